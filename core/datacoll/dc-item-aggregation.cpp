@@ -13,7 +13,7 @@ static constexpr int32_t LONGEST_HOURLY_AGGREGATED_INTERVAL = 1800;
 
 bool DCItem::isAggregationEligible() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    int type = getTransformedDataType();
    bool numeric = (type != DCI_DATA_TYPE_STRING) && (type != DCI_DATA_TYPE_NULL);
    return !m_aggregationDisabled && numeric && getEffectivePollingInterval() <= LONGEST_AGGREGATED_INTERVAL;
@@ -44,7 +44,7 @@ void DCItem::pushBackAggregationWatermark(int64_t timestamp)
 
 bool DCItem::tryAdvanceAggregationWatermark(int64_t expected, int64_t newValue, int64_t *current)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_aggregationWatermark == expected)
    {
       m_aggregationWatermark = newValue;
@@ -59,7 +59,7 @@ bool DCItem::setInitialAggregationWatermark(int64_t timestamp)
 {
    if (timestamp < 1)
       return false;
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if ((m_aggregationWatermark >= 1) && (timestamp >= m_aggregationWatermark))
       return false;
    m_aggregationWatermark = timestamp;
@@ -68,6 +68,6 @@ bool DCItem::setInitialAggregationWatermark(int64_t timestamp)
 
 int64_t DCItem::getAggregationWatermark() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_aggregationWatermark;
 }

@@ -119,7 +119,7 @@ bool DCItem::checkAnomalyAIProfile(const ItemValue &value, time_t now)
 
 void DCItem::setAnomalyProfile(json_t *profile)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    json_decref(m_anomalyProfile);
    m_anomalyProfile = json_incref(profile);
    m_anomalyProfileTimestamp = (profile != nullptr) ? time(nullptr) : 0;
@@ -133,7 +133,7 @@ bool DCItem::saveAnomalyProfileToDatabase() const
       return false;
    bool success;
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       char *text = (m_anomalyProfile != nullptr) ? json_dumps(m_anomalyProfile, JSON_COMPACT) : nullptr;
       DBBind(statement, 1, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, text, DB_BIND_TRANSIENT);
       free(text);

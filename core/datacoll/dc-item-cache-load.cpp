@@ -113,7 +113,7 @@ void DCItem::reloadCache(bool force)
    uint32_t limit;
    bool mayBeQueued;
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       if (!force && m_cacheLoaded && m_cache.size() == m_requiredCacheSize)
          return;
       limit = m_requiredCacheSize;
@@ -126,7 +126,7 @@ void DCItem::reloadCache(bool force)
       WaitForQueuedValues(owner->getId(), static_cast<int>(getStorageClass()));
    std::vector<std::unique_ptr<ItemValue>> stored = ReadHistory(buildCacheLoadQuery(*owner, limit), limit);
 
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (!force && m_cacheLoaded && m_cache.size() == m_requiredCacheSize)
       return;
    ovlog_debug_tag(DEBUG_TAG_CACHE, 8, L"DCItem::reloadCache(dci=\"%ls\", node=%ls [%d]): requiredSize=%d cacheSize=%d", m_name.cstr(),

@@ -95,7 +95,7 @@ void DCItem::updateCacheSizeInternal(bool allowLoad)
 
 void DCItem::loadCache()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    updateCacheSizeInternal(true);
 }
 
@@ -107,13 +107,13 @@ void DCItem::fillCacheWithPlaceholders()
 
 bool DCItem::isCacheLoaded()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_cacheLoaded;
 }
 
 uint64_t DCItem::getCacheMemoryUsage() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    uint64_t usage = m_cache.size() * sizeof(std::unique_ptr<ItemValue>);
    for (const auto &value : m_cache)
       usage += value->getMemoryUsage();
@@ -122,7 +122,7 @@ uint64_t DCItem::getCacheMemoryUsage() const
 
 std::vector<ItemValue> DCItem::getCachedValues() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    std::vector<ItemValue> values;
    values.reserve(m_cache.size());
    for (const auto &value : m_cache)

@@ -26,7 +26,7 @@ bool DCItem::processNewValue(Timestamp timestamp, double value, const SampleAttr
 
    if (attributes != nullptr && attributes->quality == SAMPLE_QUALITY_NO_VALUE)
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       if (m_retentionType != DCI_RETENTION_NONE)
          QueueSampleAttributes(timestamp.asMilliseconds(), m_ownerId, m_id, static_cast<int>(getStorageClass()), *attributes);
       return true;

@@ -10,7 +10,7 @@
 
 void DCItem::processNewError(DataCollectionError error, Timestamp)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    clearInterfaceUtilization();
    m_errorCount++;
    m_lastCollectionError = static_cast<uint8_t>(error);

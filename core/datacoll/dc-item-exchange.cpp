@@ -44,7 +44,7 @@ std::vector<Threshold *> PlaceKnownThresholds(std::vector<Threshold *> current, 
 void DCItem::createMessage(OVCPMessage *msg)
 {
    DCObject::createMessage(msg);
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    msg->setField(VID_DCI_DATA_TYPE, static_cast<int16_t>(m_dataType));
    msg->setField(VID_TRANSFORMED_DATA_TYPE, static_cast<int16_t>(m_transformedDataType));
    msg->setField(VID_DCI_DELTA_CALCULATION, static_cast<int16_t>(m_deltaCalculation));
@@ -68,7 +68,7 @@ void DCItem::createMessage(OVCPMessage *msg)
 void DCItem::updateFromMessage(const OVCPMessage &msg, uint32_t *numNewThresholds, uint32_t **newThresholdIndexes,
                                uint32_t **newThresholdIds)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObject::updateFromMessage(msg);
    m_dataType = static_cast<uint8_t>(msg.getFieldAsUInt16(VID_DCI_DATA_TYPE));
    m_transformedDataType = static_cast<uint8_t>(msg.getFieldAsUInt16(VID_TRANSFORMED_DATA_TYPE));

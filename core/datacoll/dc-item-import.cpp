@@ -51,7 +51,7 @@ DCItem::DCItem(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, 
 
 void DCItem::updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObject::updateFromImport(config, scriptsInV5Syntax, context);
    importItemFields(config);
    importThresholds(config, scriptsInV5Syntax);
@@ -60,7 +60,7 @@ void DCItem::updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, Impor
 
 void DCItem::updateFromImport(json_t *json, ImportContext *context)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObject::updateFromImport(json, context);
    importItemFields(json, context);
    importThresholds(json);

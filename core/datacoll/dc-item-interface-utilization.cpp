@@ -80,7 +80,7 @@ void DCItem::updateInterfaceUtilization(const ItemValue &value)
 
 void DCItem::clearInterfaceUtilization()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    bool inbound;
    std::shared_ptr<Interface> iface = FindTrafficInterface(m_relatedObject, m_systemTag, &inbound);
    if (iface != nullptr)

@@ -86,7 +86,7 @@ const CodeLookupElement g_dciSnmpRawTypeNames[] = {{0, L"none"},   {1, L"int32"}
 json_t *DCItem::toJson()
 {
    json_t *root = DCObject::toJson();
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    json_object_set_new(root, "deltaCalculation", CodeName(m_deltaCalculation, g_dciDeltaCalculationNames, L"none"));
    json_object_set_new(root, "dataType", CodeName(m_dataType, g_dciDataTypeNames, L"int32"));
    json_object_set_new(root, "transformedDataType", CodeName(m_transformedDataType, g_dciDataTypeNames, L"int32"));
@@ -114,7 +114,7 @@ json_t *DCItem::toJson()
 
 uint32_t DCItem::updateFromJSON(json_t *json, bool isNew)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    uint32_t result = DCObject::updateFromJSON(json, isNew);
    if (result != RCC_SUCCESS)
       return result;

@@ -17,7 +17,7 @@ void DCObject::fillLastValueSummaryMessage(OVCPMessage *, uint32_t, const wchar_
 
 std::unique_ptr<ItemValue> DCItem::getInternalLastValue() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_cache.empty() ? nullptr : std::make_unique<ItemValue>(*m_cache.front());
 }
 
@@ -49,7 +49,7 @@ const Threshold *DCItem::getSelectedThreshold() const
 // Only an empty cache counts as no value here: a placeholder goes as it is.
 void DCItem::fillLastValueMessage(OVCPMessage *msg)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const ItemValue *newest = m_cache.empty() ? nullptr : m_cache.front().get();
    msg->setField(VID_DCI_SOURCE_TYPE, static_cast<int32_t>(m_origin));
    msg->setField(VID_DCI_DATA_TYPE, static_cast<int16_t>((newest != nullptr) ? getTransformedDataType() : DCI_DATA_TYPE_NULL));
@@ -74,7 +74,7 @@ DCObject::LastValueDisplay DCItem::getLastValueDisplay() const
 
 void DCItem::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *, const wchar_t *)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const ItemValue *value = getReportedValue();
    fillSummaryIdentity(msg, baseId);
    msg->setField(baseId + 6, static_cast<int16_t>((value != nullptr) ? getTransformedDataType() : DCI_DATA_TYPE_NULL));
@@ -89,7 +89,7 @@ void DCItem::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, cons
 
 json_t *DCItem::lastValueToJSON()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const ItemValue *value = getReportedValue();
    const Threshold *threshold = getSelectedThreshold();
    return lastValueJson((value != nullptr) ? getTransformedDataType() : DCI_DATA_TYPE_NULL, (value != nullptr) ? value->getString() : L"",

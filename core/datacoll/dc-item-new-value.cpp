@@ -26,7 +26,7 @@ DataCollectionError DCItem::processNewValue(Timestamp timestamp, const wchar_t *
                                             const SampleAttributes *attributes)
 {
    *updateStatus = false;
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if (owner == nullptr)
       return DCE_COLLECTION_ERROR;
@@ -39,7 +39,7 @@ DataCollectionError DCItem::processCollectedValue(const std::shared_ptr<DataColl
                                                   const wchar_t *text, const char *utf8Text, bool *updateStatus)
 {
    *updateStatus = false;
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_status == ITEM_STATUS_NOT_SUPPORTED)
       setStatus(ITEM_STATUS_ACTIVE, true, false);
    int64_t ms = timestamp.asMilliseconds();

@@ -9,7 +9,7 @@
 
 void DCItem::feedValueFromPeer(Timestamp timestamp, const wchar_t *rawValue, const wchar_t *value, bool stored, bool anomaly)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    int64_t ms = timestamp.asMilliseconds();
    if (ms > m_prevValueTimestamp)
    {

@@ -8,7 +8,7 @@
 
 void DCItem::prepareForRecalc()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_prevValueTimestamp = 0;
    m_lastPollTime = 0;
    updateCacheSizeInternal(false);
@@ -16,7 +16,7 @@ void DCItem::prepareForRecalc()
 
 DataCollectionError DCItem::recalculateValue(ItemValue *value)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if (owner == nullptr)
       return DCE_COLLECTION_ERROR;

@@ -10,13 +10,13 @@
 
 SharedString DCItem::getLastValue() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_cache.empty() ? SharedString() : SharedString(m_cache.front()->getString());
 }
 
 OVSL_Value *DCItem::getRawValueForOVSL(OVSL_VM *vm) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return vm->createValue(m_prevRawValue.getString());
 }
 
@@ -33,7 +33,7 @@ OVSL_Value *DCItem::getValueForOVSL(OVSL_VM *vm, int function, int sampleCount)
    if (!isCacheLoaded())
       reloadCache(false);
 
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    int dataType = getTransformedDataType();
    int cacheSize = static_cast<int>(m_cache.size());
    int count = ((sampleCount < 0) || (sampleCount > cacheSize)) ? cacheSize : sampleCount;

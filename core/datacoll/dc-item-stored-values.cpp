@@ -63,7 +63,7 @@ SharedString DCItem::getAggregateValue(AggregationFunction function, time_t star
    bool legacy = (owner != nullptr) && owner->isDataCollectionTarget() && static_cast<DataCollectionTarget &>(*owner).hasV5DataTable();
    uint32_t id, ownerId;
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       id = m_id;
       ownerId = m_ownerId;
    }
@@ -122,7 +122,7 @@ std::vector<String> DCItem::storedDataDeletes() const
 bool DCItem::deleteAllData()
 {
    PooledConnection hdb;
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    std::vector<String> queries = storedDataDeletes();
    bool success = std::all_of(queries.begin(), queries.end(), [&hdb](const String &query) { return DBQuery(hdb.get(), query.cstr()); });
    m_cache.clear();
@@ -136,7 +136,7 @@ bool DCItem::deleteEntry(Timestamp timestamp)
    uint32_t id;
    String query;
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       id = m_id;
       switch (CurrentStorageLayout())
       {
@@ -164,7 +164,7 @@ bool DCItem::deleteEntry(Timestamp timestamp)
          return false;
    }
 
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    auto cached =
        std::find_if(m_cache.begin(), m_cache.end(), [ms](const auto &value) { return value->getTimestamp().asMilliseconds() == ms; });
    if (cached != m_cache.end())

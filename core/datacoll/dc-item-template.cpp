@@ -20,8 +20,8 @@ void DCItem::updateFromTemplate(DCObject *src)
    }
 
    auto source = static_cast<const DCItem *>(src);
-   LockGuardT<Mutex> sourceLock(source->m_mutex);
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> sourceLock(source->m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObject::updateFromTemplate(src);
    if (m_flags & TEMPLATE_OVERRIDE)
       return;
@@ -60,7 +60,7 @@ void DCItem::takeTemplateThresholds(const DCItem &source)
 
 void DCItem::changeBinding(uint32_t newId, const std::shared_ptr<DataCollectionOwner> &newOwner, bool doMacroExpansion)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObject::changeBinding(newId, newOwner, doMacroExpansion);
    if (newId != 0)
    {

@@ -27,7 +27,7 @@ Threshold *DCItem::findThreshold(uint32_t thresholdId) const
 
 std::unique_ptr<Threshold> DCItem::getThresholdCopy(uint32_t thresholdId) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    Threshold *threshold = findThreshold(thresholdId);
    return (threshold != nullptr) ? std::make_unique<Threshold>(*threshold, true) : nullptr;
 }
@@ -131,7 +131,7 @@ void DCItem::scheduleThresholdRepeatIn(Threshold *threshold, uint32_t delaySecon
 // A chain resumes where the last event left it; one overdue runs at once.
 int DCItem::scheduleThresholdRepeatEvents()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    int scheduled = 0;
    time_t now = time(nullptr);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
@@ -161,7 +161,7 @@ DCItem::ThresholdEventTexts DCItem::storedEventTexts(const Threshold &threshold,
 
 void DCItem::saveStateBeforeMaintenance()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
       m_thresholds->get(i)->saveStateBeforeMaintenance();
 }
@@ -170,7 +170,7 @@ void DCItem::saveStateBeforeMaintenance()
 // comes last.
 void DCItem::generateEventsAfterMaintenance()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (int i = (m_thresholds != nullptr) ? m_thresholds->size() - 1 : -1; i >= 0; i--)
    {
       Threshold *threshold = m_thresholds->get(i);
@@ -185,7 +185,7 @@ void DCItem::generateEventsAfterMaintenance()
 
 void DCItem::markThresholdLastEvent(uint32_t thresholdId, int severity, const wchar_t *message)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    Threshold *threshold = findThreshold(thresholdId);
    if (threshold != nullptr)
       threshold->markLastEvent(severity, message);
@@ -193,7 +193,7 @@ void DCItem::markThresholdLastEvent(uint32_t thresholdId, int severity, const wc
 
 uint32_t DCItem::postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequence)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    Threshold *threshold = findThreshold(thresholdId);
    if (threshold == nullptr)
    {

@@ -17,7 +17,7 @@ Threshold *DCItem::getThresholdById(uint32_t thresholdId) const
 
 bool DCItem::deleteThresholdById(uint32_t thresholdId)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
    {
       if (m_thresholds->get(i)->getId() == thresholdId)
@@ -31,13 +31,13 @@ bool DCItem::deleteThresholdById(uint32_t thresholdId)
 
 void DCItem::deleteAllThresholds()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_thresholds.reset();
 }
 
 bool DCItem::hasActiveThreshold() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
    {
       if (m_thresholds->get(i)->isReached())
@@ -48,14 +48,14 @@ bool DCItem::hasActiveThreshold() const
 
 int DCItem::getThresholdSeverity() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const Threshold *selected = getSelectedThreshold();
    return (selected != nullptr) ? selected->getCurrentSeverity() : 0;
 }
 
 void DCItem::getEventList(HashSet<uint32_t> *eventCodes) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
    {
       eventCodes->put(m_thresholds->get(i)->getEventCode());
@@ -65,7 +65,7 @@ void DCItem::getEventList(HashSet<uint32_t> *eventCodes) const
 
 bool DCItem::isUsingEvent(uint32_t eventCode) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
    {
       const Threshold *threshold = m_thresholds->get(i);
@@ -77,7 +77,7 @@ bool DCItem::isUsingEvent(uint32_t eventCode) const
 
 void DCItem::fillMessageWithThresholds(OVCPMessage *msg) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    int count = (m_thresholds != nullptr) ? m_thresholds->size() : 0;
    msg->setField(VID_NUM_THRESHOLDS, static_cast<uint32_t>(count));
    for (int i = 0; i < count; i++)

@@ -18,7 +18,7 @@ bool DCItem::loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedSta
       statement = DBPrepare(hdb, THRESHOLD_LOAD_QUERY, true);
    if (statement == nullptr)
       return false;
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_id);
    db_result_t *result = DBSelectPrepared(statement);
    if (result == nullptr)
@@ -39,7 +39,7 @@ bool DCItem::loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedSta
 
 bool DCItem::saveThresholdsToDB(db_handle_t *hdb)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    std::set<uint32_t> listed;
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
    {
@@ -75,7 +75,7 @@ bool DCItem::deleteThresholdsFromDB(db_handle_t *hdb)
 
 void DCItem::reloadThresholdState(db_result_t *result, const std::map<uint32_t, int> &rowByThresholdId)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
    {
       auto row = rowByThresholdId.find(m_thresholds->get(i)->getId());

@@ -23,7 +23,7 @@ DCItem::DCItem(uint32_t id, const wchar_t *name, int origin, int dataType, int s
 
 DCItem::DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds) : DCObject(src, shadowCopy)
 {
-   LockGuardT<Mutex> lock(src->m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(src->m_mutex);
    m_dataType = src->m_dataType;
    m_transformedDataType = src->m_transformedDataType;
    m_deltaCalculation = src->m_deltaCalculation;
@@ -74,20 +74,20 @@ DCObject *DCItem::clone() const
 
 int DCItem::getDataType() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_dataType;
 }
 
 int DCItem::getTransformedDataType() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return (m_transformedDataType != DCI_DATA_TYPE_NULL) ? m_transformedDataType : m_dataType;
 }
 
 // Thresholds compute in the type of the transformed values.
 void DCItem::setTransformedDataType(int dataType)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_transformedDataType = static_cast<uint8_t>(dataType);
    for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
       m_thresholds->get(i)->associate(this);
@@ -95,25 +95,25 @@ void DCItem::setTransformedDataType(int dataType)
 
 int DCItem::getDeltaCalculation() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_deltaCalculation;
 }
 
 void DCItem::setDeltaCalculation(int method)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_deltaCalculation = static_cast<uint8_t>(method);
 }
 
 SharedString DCItem::getUnitName() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_unitName;
 }
 
 void DCItem::setUnitName(const wchar_t *unitName)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_unitName = SharedString(unitName);
 }
 
@@ -140,49 +140,49 @@ int DCItem::getOVSLDataType(int dataType)
 
 void DCItem::setSampleSaveInterval(int32_t interval)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_sampleSaveInterval = interval;
 }
 
 uint16_t DCItem::getSnmpRawValueType() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_snmpRawValueType;
 }
 
 void DCItem::setSnmpRawValueType(uint16_t type)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_snmpRawValueType = type;
 }
 
 int32_t DCItem::getSampleCount() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_sampleCount;
 }
 
 void DCItem::setSampleCount(int32_t count)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_sampleCount = count;
 }
 
 void DCItem::setAllRearmedEvent(uint32_t eventCode)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_allRearmedEvent = eventCode;
 }
 
 int64_t DCItem::getPrevValueTimestamp() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_prevValueTimestamp;
 }
 
 void DCItem::addThreshold(Threshold *threshold)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_thresholds == nullptr)
       m_thresholds = std::make_unique<ObjectArray<Threshold>>(8, 8, Ownership::True);
    m_thresholds->add(threshold);
@@ -217,7 +217,7 @@ std::shared_ptr<DCObjectInfo> DCItem::createDescriptorInternal() const
 void DCItem::getScriptDependencies(StringSet *scripts) const
 {
    DCObject::getScriptDependencies(scripts);
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_thresholds == nullptr)
       return;
    for (int i = 0; i < m_thresholds->size(); i++)

@@ -104,7 +104,7 @@ void AddScriptReferences(const wchar_t *source, StringSet *scripts)
 
 void DCObject::getScriptDependencies(StringSet *scripts) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_origin == DCI_ORIGIN_SCRIPT)
       AddNamedScript(m_name, scripts);
    if (m_instanceDiscoveryMethod == IDM_SCRIPT)

@@ -126,7 +126,7 @@ DCObject::DCObject(json_t *json, const std::shared_ptr<DataCollectionOwner> &own
 
 void DCObject::updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    importDefinition(config, scriptsInV5Syntax, context);
    if (config->getSubEntryValueAsBoolean(L"isDisabled"))
       m_status = ITEM_STATUS_DISABLED;
@@ -135,7 +135,7 @@ void DCObject::updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, Imp
 
 void DCObject::updateFromImport(json_t *json, ImportContext *context)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    importDefinition(json, context);
    if (json_is_true(json_object_get(json, "isDisabled")))
       m_status = ITEM_STATUS_DISABLED;

@@ -49,7 +49,7 @@ std::shared_ptr<DCObjectInfo> DCObject::createDescriptorInternal() const
 
 std::shared_ptr<DCObjectInfo> DCObject::createDescriptor() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return createDescriptorInternal();
 }
 

@@ -151,7 +151,7 @@ const wchar_t *DCObject::getStatusName(int status)
 
 json_t *DCObject::toJson()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    json_t *root = json_object();
    json_object_set_new(root, "id", json_integer(m_id));
    json_object_set_new(root, "guid", json_string_w(m_guid.toString()));
@@ -203,7 +203,7 @@ uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
    if (isNew && (!json_is_string(name) || (*json_string_value(name) == 0)))
       return RCC_INVALID_ARGUMENT;
 
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObjectStorageClass oldStorageClass = getStorageClass();
    const NameOfCode originNames = [](int code) { return getDataProviderName(code); };
    int status = m_status;

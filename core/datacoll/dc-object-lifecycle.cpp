@@ -9,7 +9,7 @@ static constexpr const wchar_t *DEBUG_TAG_DC_CONFIG = L"dc.config";
 bool DCObject::prepareForDeletion()
 {
    ovlog_debug_tag(DEBUG_TAG_DC_CONFIG, 9, L"DCObject::prepareForDeletion for DCO %d", m_id);
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_status = ITEM_STATUS_DISABLED;
    m_scheduledForDeletion = true;
    bool canDelete = !m_busy;
@@ -33,14 +33,14 @@ void DCObject::clearBusyFlag()
 
 void DCObject::requestForcePoll(int sessionId)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_forcePollRequested = true;
    m_forcePollSessionId = sessionId;
 }
 
 int DCObject::processForcePoll()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    int sessionId = m_forcePollSessionId;
    m_forcePollSessionId = -1;
    m_forcePollRequested = false;

@@ -107,7 +107,7 @@ StringBuffer DCObject::runMacroScript(const wchar_t *text, const wchar_t *script
 
 void DCObject::expandInstance()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const wchar_t *data = m_instanceDiscoveryData.cstr();
    const wchar_t *instanceName = m_instanceName.cstr();
    auto substitute = [data, instanceName](const SharedString &text)

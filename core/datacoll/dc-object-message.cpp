@@ -18,7 +18,7 @@ constexpr size_t TIME_TEXT_LIMIT = 256;
 
 void DCObject::createMessage(OVCPMessage *msg)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    msg->setField(VID_DCI_ID, m_id);
    msg->setField(VID_DCOBJECT_TYPE, static_cast<int16_t>(getType()));
    msg->setField(VID_TEMPLATE_ID, m_templateId);
@@ -84,7 +84,7 @@ static StringList *ReadSchedules(const OVCPMessage &msg)
 
 void DCObject::updateFromMessage(const OVCPMessage &msg)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    DCObjectStorageClass oldStorageClass = getStorageClass();
    m_name = ReadSharedString(msg, VID_NAME, NAME_LIMIT);
    m_description = ReadSharedString(msg, VID_DESCRIPTION, DESCRIPTION_LIMIT);

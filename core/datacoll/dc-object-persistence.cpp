@@ -25,7 +25,7 @@ db_result_t *DCObject::selectForItem(db_handle_t *hdb, db_statement_t **statemen
 
 bool DCObject::loadAccessList(db_handle_t *hdb, db_statement_t **statements)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_accessList.clear();
    db_result_t *result = selectForItem(hdb, statements, LOAD_SLOT_DCI_ACCESS_LIST, L"SELECT user_id FROM dci_access WHERE dci_id=?");
    if (result == nullptr)
@@ -39,7 +39,7 @@ bool DCObject::loadAccessList(db_handle_t *hdb, db_statement_t **statements)
 
 bool DCObject::loadCustomSchedules(db_handle_t *hdb, db_statement_t **statements)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_pollingScheduleType != DCI_SCHEDULE_ADVANCED)
       return true;
    db_result_t *result =
@@ -61,7 +61,7 @@ bool DCObject::loadCustomSchedules(db_handle_t *hdb, db_statement_t **statements
 // switching back finds the schedules the user wrote.
 bool DCObject::saveToDatabase(db_handle_t *hdb)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (!ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_schedules WHERE item_id=?"))
       return false;
    int scheduleCount = (m_schedules != nullptr) ? m_schedules->size() : 0;

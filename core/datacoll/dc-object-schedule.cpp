@@ -37,7 +37,7 @@ bool IsNeverPolled(int origin)
 // effective value is recomputed when a text is set.
 void DCObject::setTimeSettingType(uint8_t *type, String *source, int newType)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    *type = static_cast<uint8_t>(newType);
    if (newType != DCI_SCHEDULE_CUSTOM)
       *source = L"";
@@ -45,7 +45,7 @@ void DCObject::setTimeSettingType(uint8_t *type, String *source, int newType)
 
 void DCObject::setTimeSettingText(String *source, const wchar_t *text)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    *source = (text != nullptr) ? text : L"";
    updateTimeIntervalsInternal();
 }
@@ -107,7 +107,7 @@ void DCObject::updateTimeIntervalsInternal()
 
 int32_t DCObject::getEffectivePollingInterval() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_pollingScheduleType != DCI_SCHEDULE_CUSTOM)
       return static_cast<int32_t>(m_defaultPollingInterval);
    return (m_pollingInterval > 0) ? m_pollingInterval : 1;
@@ -115,7 +115,7 @@ int32_t DCObject::getEffectivePollingInterval() const
 
 int32_t DCObject::getEffectiveRetentionTime() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_retentionType != DCI_RETENTION_CUSTOM)
       return static_cast<int32_t>(m_defaultRetentionTime);
    return (m_retentionTime > 0) ? m_retentionTime : 1;
@@ -212,7 +212,7 @@ bool DCObject::isReadyForPolling(time_t now)
 
 int16_t DCObject::getAgentCacheMode()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_origin != DCI_ORIGIN_AGENT && m_origin != DCI_ORIGIN_SNMP && m_origin != DCI_ORIGIN_MODBUS)
       return AGENT_CACHE_OFF;
 
@@ -245,7 +245,7 @@ int16_t DCObject::getAgentCacheMode()
 
 void DCObject::fillSchedulingDataMessage(OVCPMessage *msg, uint32_t baseId) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_schedules == nullptr)
    {
       msg->setField(baseId, static_cast<uint32_t>(0));

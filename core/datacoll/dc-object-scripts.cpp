@@ -94,13 +94,13 @@ void DCObject::setTransformationScriptInternal(const wchar_t *source)
 
 void DCObject::setTransformationScript(const wchar_t *source)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    setTransformationScriptInternal(source);
 }
 
 void DCObject::setInstanceFilter(const wchar_t *source)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (IsBlankScript(source))
    {
       m_instanceFilterSource = SharedString();

@@ -40,7 +40,7 @@ const wchar_t *DCObject::getDataProviderName(int origin)
 
 void DCObject::setStatus(int status, bool generateEvent, bool userChange)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (status == m_status)
       return;
    if (userChange)
@@ -80,7 +80,7 @@ bool DCObject::hasAccess(uint32_t userId) const
 {
    if (userId == 0)
       return true;
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_accessList.isEmpty())
       return true;
    for (uint32_t entry : m_accessList)
@@ -95,7 +95,7 @@ bool DCObject::hasAccess(uint32_t userId) const
 
 bool DCObject::hasValue() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_instanceDiscoveryMethod != IDM_NONE)
       return false;
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();

@@ -17,7 +17,7 @@ constexpr size_t TEMPLATE_TAG_LIMIT = 256;
 
 void DCObject::changeBinding(uint32_t newId, const std::shared_ptr<DataCollectionOwner> &newOwner, bool doMacroExpansion)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_owner = newOwner;
    m_ownerId = (newOwner != nullptr) ? newOwner->getId() : 0;
    if (newId != 0)
@@ -40,8 +40,8 @@ void DCObject::changeBinding(uint32_t newId, const std::shared_ptr<DataCollectio
 // taken first, as the template's item list lock comes before the target's.
 void DCObject::updateFromTemplate(DCObject *src)
 {
-   LockGuardT<Mutex> sourceLock(src->m_mutex);
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> sourceLock(src->m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (m_flags & TEMPLATE_OVERRIDE)
    {
       ovlog_debug_tag(TEMPLATES_TAG, 5, L"DCObject::updateFromTemplate(%u): skipped, template override flag set", m_id);

@@ -30,7 +30,7 @@ DCObject::DCObject(uint32_t id, const wchar_t *name, int origin, int scheduleTyp
 
 DCObject::DCObject(const DCObject *src, bool shadowCopy) : m_id(src->m_id)
 {
-   LockGuardT<Mutex> lock(src->m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(src->m_mutex);
    m_guid = src->m_guid;
    m_owner = src->m_owner;
    m_ownerId = src->m_ownerId;
@@ -123,20 +123,20 @@ int DCObject::getThresholdSeverity() const
 
 void DCObject::setTemplateId(uint32_t templateId, uint32_t templateItemId)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_templateId = templateId;
    m_templateItemId = templateItemId;
 }
 
 void DCObject::setSchedules(StringList *schedules)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_schedules.reset(schedules);
 }
 
 void DCObject::setAccessList(const IntegerArray<uint32_t> &accessList)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_accessList = accessList;
 }
 
@@ -168,7 +168,7 @@ const wchar_t *DCObject::getStorageClassName(DCObjectStorageClass storageClass)
 
 DCObjectStorageClass DCObject::getStorageClass() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return storageClassLocked();
 }
 

@@ -57,7 +57,7 @@ void DCTable::loadCache()
 {
    String query;
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       if (m_lastValue != nullptr)
          return;
       std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
@@ -89,7 +89,7 @@ void DCTable::loadCache()
       return;
    std::shared_ptr<Table> value(Table::createFromPackedXML(packed));
    MemFree(packed);
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if ((value != nullptr) && (m_lastValue == nullptr))
    {
       m_lastValue = value;
@@ -106,13 +106,13 @@ static bool DeleteTableValues(const String &source, const wchar_t *condition)
 
 bool DCTable::deleteAllData()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return DeleteTableValues(TableValueSource(nullptr, m_ownerId, m_id, getStorageClass()), L"");
 }
 
 bool DCTable::deleteEntry(Timestamp timestamp)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    bool storageClasses = CurrentStorageLayout() == StorageLayout::StorageClasses;
    String condition = String::format(storageClasses ? L" AND tdata_timestamp=ms_to_timestamptz(%lld)" : L" AND tdata_timestamp=%lld",
                                      static_cast<long long>(timestamp.asMilliseconds()));

@@ -70,7 +70,7 @@ DCTable::DCTable(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner
 void DCTable::updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context)
 {
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       DCObject::updateFromImport(config, scriptsInV5Syntax, context);
    }
    importDefinition(*config);
@@ -79,7 +79,7 @@ void DCTable::updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, Impo
 void DCTable::updateFromImport(json_t *json, ImportContext *context)
 {
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       DCObject::updateFromImport(json, context);
    }
    importDefinition(json);
@@ -87,7 +87,7 @@ void DCTable::updateFromImport(json_t *json, ImportContext *context)
 
 void DCTable::importDefinition(const ConfigEntry &entry)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_columns.clear();
    std::unique_ptr<ObjectArray<ConfigEntry>> columns = ListOf(entry, L"columns", L"column#*");
    for (ConfigEntry *column : *columns)
@@ -100,7 +100,7 @@ void DCTable::importDefinition(const ConfigEntry &entry)
 
 void DCTable::importDefinition(json_t *json)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_columns.clear();
    size_t i;
    json_t *element;
@@ -119,7 +119,7 @@ void DCTable::importDefinition(json_t *json)
 
 json_t *DCTable::createExportRecord() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    json_t *record = json_object();
    json_object_set_new(record, "id", json_integer(m_id));
    json_object_set_new(record, "guid", json_string_w(m_guid.toString()));

@@ -85,7 +85,7 @@ void DCTable::addDefinitionToJson(json_t *root) const
 json_t *DCTable::toJson()
 {
    json_t *root = DCObject::toJson();
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    addDefinitionToJson(root);
    return root;
 }
@@ -95,7 +95,7 @@ uint32_t DCTable::updateFromJSON(json_t *json, bool isNew)
    uint32_t rcc = DCObject::updateFromJSON(json, isNew);
    if (rcc != 0)
       return rcc;
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    json_t *columns = json_object_get(json, "columns");
    if (json_is_null(columns))
       m_columns.clear();

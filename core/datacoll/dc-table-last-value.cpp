@@ -17,7 +17,7 @@
 
 void DCTable::fillLastValueMessage(OVCPMessage *msg)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    msg->setField(VID_TIMESTAMP_MS, (m_lastValue != nullptr) ? m_lastValueTimestamp : int64_t(0));
    if (m_lastValue != nullptr)
       m_lastValue->fillMessage(msg, 0, -1);
@@ -53,7 +53,7 @@ static void FillSelectedCell(OVCPMessage *msg, uint32_t baseId, const Table *val
 
 void DCTable::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column, const wchar_t *instance)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    fillSummaryIdentity(msg, baseId);
    FillSelectedCell(msg, baseId, m_lastValue.get(), column, instance);
    msg->setField(baseId + 8, m_lastValueTimestamp);
@@ -78,7 +78,7 @@ void DCTable::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, con
 
 json_t *DCTable::lastValueToJSON()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const DCTableThreshold *threshold = getSelectedThreshold();
    json_t *selected = nullptr;
    if (threshold != nullptr)

@@ -84,7 +84,7 @@ uint32_t DCTableThreshold::fillMessage(OVCPMessage *msg, uint32_t fieldId) const
 void DCTable::createMessage(OVCPMessage *msg)
 {
    DCObject::createMessage(msg);
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    msg->setField(VID_NUM_COLUMNS, static_cast<int32_t>(m_columns.size()));
    for (size_t i = 0; i < m_columns.size(); i++)
       m_columns[i].fillMessage(msg, VID_LIST_BASE_3 + static_cast<uint32_t>(i) * COLUMN_FIELDS);
@@ -113,7 +113,7 @@ void DCTable::replaceThresholds(std::vector<std::unique_ptr<DCTableThreshold>> t
 void DCTable::updateFromMessage(const OVCPMessage &msg)
 {
    DCObject::updateFromMessage(msg);
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    std::vector<DCTableColumn> columns;
    int columnCount = msg.getFieldAsInt32(VID_NUM_COLUMNS);
    for (int i = 0; i < columnCount; i++)

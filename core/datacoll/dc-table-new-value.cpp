@@ -99,7 +99,7 @@ DataCollectionError DCTable::processNewValue(Timestamp timestamp, const std::sha
    bool toBeStored;
    DCObjectStorageClass storageClass;
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       owner = m_owner.lock();
       if (owner == nullptr)
          return DCE_COLLECTION_ERROR;
@@ -126,7 +126,7 @@ DataCollectionError DCTable::processNewValue(Timestamp timestamp, const std::sha
       return DCE_SUCCESS;
 
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       if (isThresholdCheckDue(ms))
       {
          checkThresholds(*value);

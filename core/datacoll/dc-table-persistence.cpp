@@ -174,7 +174,7 @@ bool DCTable::loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **)
    db_result_t *result = DBSelectPrepared(statement);
    if (result != nullptr)
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       for (int row = 0; row < DBGetNumRows(result); row++)
          m_thresholds.push_back(std::make_unique<DCTableThreshold>(hdb, result, row));
       DBFreeResult(result);

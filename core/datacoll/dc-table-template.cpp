@@ -24,12 +24,12 @@ void DCTable::updateFromTemplate(DCObject *src)
    std::vector<DCTableColumn> columns = source->getColumns();
    std::vector<std::unique_ptr<DCTableThreshold>> thresholds;
    {
-      LockGuardT<Mutex> lock(source->m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(source->m_mutex);
       for (const std::unique_ptr<DCTableThreshold> &threshold : source->m_thresholds)
          thresholds.push_back(std::make_unique<DCTableThreshold>(*threshold, false));
    }
 
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_columns = std::move(columns);
    size_t common = std::min(m_thresholds.size(), thresholds.size());
    size_t first = 0;

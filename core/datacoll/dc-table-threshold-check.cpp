@@ -25,7 +25,7 @@ int DCTableThreshold::getSeverity() const
 
 void DCTable::addThreshold(std::unique_ptr<DCTableThreshold> threshold)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_thresholds.push_back(std::move(threshold));
 }
 
@@ -56,7 +56,7 @@ void DCTable::postInstanceEvent(uint32_t eventCode, int row, const wchar_t *inst
 
 void DCTable::checkThresholds(const Table &value)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    std::vector<InstanceChange> changes;
    std::vector<String> present;
    wchar_t instance[INSTANCE_SIZE];
@@ -111,7 +111,7 @@ void DCTable::checkThresholds(const Table &value)
 
 bool DCTable::hasActiveThreshold() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return std::any_of(m_thresholds.begin(), m_thresholds.end(), [](const auto &t) { return t->isActive(); });
 }
 
@@ -133,7 +133,7 @@ const DCTableThreshold *DCTable::getSelectedThreshold() const
 
 int DCTable::getThresholdSeverity() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    const DCTableThreshold *selected = getSelectedThreshold();
    return (selected != nullptr) ? selected->getSeverity() : 0;
 }
@@ -149,7 +149,7 @@ std::shared_ptr<DCObjectInfo> DCTable::createDescriptorInternal() const
 
 void DCTable::getEventList(HashSet<uint32_t> *eventCodes) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
    {
       eventCodes->put(threshold->getActivationEvent());
@@ -159,21 +159,21 @@ void DCTable::getEventList(HashSet<uint32_t> *eventCodes) const
 
 bool DCTable::isUsingEvent(uint32_t eventCode) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return std::any_of(m_thresholds.begin(), m_thresholds.end(), [eventCode](const auto &t)
                       { return (t->getActivationEvent() == eventCode) || (t->getDeactivationEvent() == eventCode); });
 }
 
 void DCTable::getThresholdIdList(IntegerArray<uint32_t> *list) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
       list->add(threshold->getId());
 }
 
 std::unique_ptr<DCTableThreshold> DCTable::getThresholdCopy(uint32_t thresholdId) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
    {
       if (threshold->getId() != thresholdId)
@@ -187,21 +187,21 @@ std::unique_ptr<DCTableThreshold> DCTable::getThresholdCopy(uint32_t thresholdId
 
 void DCTable::saveStateBeforeMaintenance()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
       threshold->saveStateBeforeMaintenance();
 }
 
 void DCTable::generateEventsAfterMaintenance()
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
       threshold->generateEventsAfterMaintenance(*this);
 }
 
 void DCTable::reloadThresholdState(db_result_t *result, const std::map<uint32_t, std::pair<int, int>> &ranges)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
    {
       auto range = ranges.find(threshold->getId());

@@ -24,7 +24,7 @@ DCTable::DCTable(uint32_t id, const wchar_t *name, int origin, int scheduleType,
 
 DCTable::DCTable(const DCTable *src, bool shareData) : DCObject(src, shareData)
 {
-   LockGuardT<Mutex> lock(src->m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(src->m_mutex);
    m_columns = src->m_columns;
    for (const std::unique_ptr<DCTableThreshold> &threshold : src->m_thresholds)
       m_thresholds.push_back(std::make_unique<DCTableThreshold>(*threshold, shareData));
@@ -39,14 +39,14 @@ DCObject *DCTable::clone() const
 
 void DCTable::processNewError(DataCollectionError error, Timestamp)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_errorCount++;
    m_lastCollectionError = static_cast<uint8_t>(error);
 }
 
 std::shared_ptr<Table> DCTable::getLastValue(Timestamp *timestamp) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    if (timestamp != nullptr)
       *timestamp = Timestamp::fromMilliseconds(m_lastValueTimestamp);
    return m_lastValue;
@@ -54,7 +54,7 @@ std::shared_ptr<Table> DCTable::getLastValue(Timestamp *timestamp) const
 
 int DCTable::getColumnDataType(const wchar_t *name) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    int dataType = DCI_DATA_TYPE_STRING;
    for (const DCTableColumn &column : m_columns)
    {
@@ -75,13 +75,13 @@ int DCTable::getColumnDataType(const wchar_t *name) const
 
 void DCTable::addColumn(const DCTableColumn &column)
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    m_columns.push_back(column);
 }
 
 std::vector<DCTableColumn> DCTable::getColumns() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    return m_columns;
 }
 
@@ -113,7 +113,7 @@ std::vector<DCTableColumn> DCTable::WithUniqueNames(std::vector<DCTableColumn> c
 
 void DCTable::updateResultColumns(const std::shared_ptr<Table> &value) const
 {
-   LockGuardT<Mutex> lock(m_mutex);
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
    int position = ((m_flags & SNMP_INSTANCE_COLUMN) && (m_origin == DCI_ORIGIN_SNMP) && (value->getNumColumns() > 0) &&
                    !wcscmp(value->getColumnName(0), L"INSTANCE"))
                      ? 1

@@ -27,7 +27,7 @@ void DataCollectionTarget::updateDataCollectionTimeIntervals()
    enumDCObjects(
        [](const std::shared_ptr<DCObject> &item, uint32_t, void *)
        {
-          LockGuard guard(item->m_mutex);
+          LightLockGuard guard(item->m_mutex);
           item->updateTimeIntervalsInternal();
           return true;
        },

@@ -517,7 +517,7 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    uint32_t m_stateFlags = 0;
    uint32_t m_templateId = 0;
    uint32_t m_templateItemId = 0;
-   mutable Mutex m_mutex;
+   mutable LightRecursiveMutex m_mutex;
    std::unique_ptr<StringList> m_schedules;
    time_t m_lastCheck = 0;
    uint32_t m_errorCount = 0;

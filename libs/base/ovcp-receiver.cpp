@@ -6,6 +6,9 @@
 #include <arpa/inet.h>
 #include <ctime>
 
+// Shorter messages mostly come in one read: nothing to overlap.
+#define ARRIVING_DECODE_MIN_SIZE 65536
+
 AbstractMessageReceiver::AbstractMessageReceiver(size_t initialSize, size_t maxSize)
 {
    m_initialSize = std::max<size_t>(initialSize, OVCP_HEADER_SIZE);
@@ -75,6 +78,32 @@ OVCPMessage *AbstractMessageReceiver::decodeFrame(const OVCP_MESSAGE *frame, siz
    return msg;
 }
 
+// Decodes what has come of a long plain message at the front of the buffer.
+void AbstractMessageReceiver::decodeArriving(const OVCP_MESSAGE *frame, size_t size, size_t available)
+{
+   if (size < ARRIVING_DECODE_MIN_SIZE)
+      return;
+   if (!m_arriving.isActive() &&
+       ((ntohs(frame->code) == CMD_ENCRYPTED_MESSAGE) || (getEncryptionContext() != nullptr) || !m_arriving.begin(frame)))
+      return;
+   m_arriving.decodeArrived(frame, available);
+}
+
+// As decodeFrame would decode the whole plain frame; the session may have
+// become encrypted meanwhile.
+OVCPMessage *AbstractMessageReceiver::finishArriving(const OVCP_MESSAGE *frame, MessageReceiverResult *result)
+{
+   if (getEncryptionContext() != nullptr)
+   {
+      m_arriving.reset();
+      *result = MSGRECV_DECRYPTION_FAILURE;
+      return nullptr;
+   }
+   OVCPMessage *msg = m_arriving.finish(frame);
+   *result = (msg != nullptr) ? MSGRECV_SUCCESS : MSGRECV_PROTOCOL_ERROR;
+   return msg;
+}
+
 // Takes the next whole message from the buffer. When none is complete,
 // returns null with *result MSGRECV_WANT_READ and *needed the number of
 // bytes the next message occupies (as far as known).
@@ -102,10 +131,13 @@ OVCPMessage *AbstractMessageReceiver::extractMessage(MessageReceiverResult *resu
    }
    *needed = size;
    if (available < size)
+   {
+      decodeArriving(header, size, available);
       return nullptr;
+   }
 
    m_dataStart += size;
-   return decodeFrame(header, size, result);
+   return m_arriving.isActive() ? finishArriving(header, result) : decodeFrame(header, size, result);
 }
 
 // Makes the buffer able to hold a message of needed bytes from m_dataStart

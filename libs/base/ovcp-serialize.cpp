@@ -258,7 +258,8 @@ OVCP_MESSAGE *OVCPMessage::serialize(bool allowCompression) const
    return m;
 }
 
-// Only decodeFields calls it, and inlined: it runs for every received field.
+// Only the decoder calls it, and inlined: it runs for every received field.
+// A field whose index waits is a new one at the end.
 inline OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred)
 {
    if (!indexDeferred)
@@ -273,50 +274,98 @@ inline OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool
    return f;
 }
 
-bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
+bool OVCPMessage::beginFieldDecode(FieldDecodeState *state, size_t size, uint32_t count)
 {
    // Every field takes at least a header, which bounds a hostile count.
    if (count > size / FIELD_HEADER_SIZE)
       return false;
-   bool indexDeferred = reserveDecodedFields(count);
+   *state = FieldDecodeState{size, count};
+   state->indexDeferred = reserveDecodedFields(count);
+   return true;
+}
+
+// Decodes the fields whose bytes lie within the first available bytes of
+// the area. PARTIAL false: all have arrived, and the checks for the next
+// field's bytes are left out of the loop every message goes through. A
+// field is refused by the whole area's size, as its bytes arrive or not.
+template <bool PARTIAL>
+OVCPMessage::FieldDecodeStep OVCPMessage::decodeArrivedFields(FieldDecodeState *state, const uint8_t *data, size_t available)
+{
+   return state->indexDeferred ? decodeArrivedFieldsAs<PARTIAL, true>(state, data, available)
+                               : decodeArrivedFieldsAs<PARTIAL, false>(state, data, available);
+}
+
+// DEFERRED: the fields of a long message, each new and appended; most
+// values are short and copied as a block.
+template <bool PARTIAL, bool DEFERRED>
+OVCPMessage::FieldDecodeStep OVCPMessage::decodeArrivedFieldsAs(FieldDecodeState *state, const uint8_t *data, size_t available)
+{
+   const size_t size = state->size;
    // Kept here rather than in the message, which the field writes may alias.
-   bool listsInOrder = true;
-   uint32_t lastListId = 0;
-   size_t pos = 0;
-   for (uint32_t i = 0; i < count; i++)
+   bool listsInOrder = state->listsInOrder;
+   uint32_t lastListId = state->lastListId;
+   size_t pos = state->position;
+   uint32_t i = state->decoded;
+   FieldDecodeStep step = FieldDecodeStep::DONE;
+   for (; i < state->count; i++)
    {
       if (size - pos < FIELD_HEADER_SIZE)
-         return false;
+         return FieldDecodeStep::FAILED;
+      if (PARTIAL && available - pos < FIELD_HEADER_SIZE)
+      {
+         step = FieldDecodeStep::MORE;
+         break;
+      }
       const uint8_t *p = data + pos;
+      uint8_t type = p[4];
+      const uint8_t *v = p + FIELD_HEADER_SIZE;
+      size_t room = size - pos - FIELD_HEADER_SIZE;
+      size_t valueSize;
+      uint32_t length = 0;
+      if (HasVariableValue(type))
+      {
+         if (room < 4)
+            return FieldDecodeStep::FAILED;
+         if (PARTIAL && available - pos - FIELD_HEADER_SIZE < 4)
+         {
+            step = FieldDecodeStep::MORE;
+            break;
+         }
+         length = Get32(v);
+         if (length > room - 4 || (type == OVCP_DT_STRING && (length & 1) != 0))
+            return FieldDecodeStep::FAILED;
+         valueSize = 4 + length;
+      }
+      else
+      {
+         valueSize = FixedValueSize(type);
+         if (valueSize == 0 || room < valueSize)
+            return FieldDecodeStep::FAILED;
+      }
+      // The last field may end without its padding when the sender trimmed it.
+      size_t extent = std::min(Align8(FIELD_HEADER_SIZE + valueSize), size - pos);
+      if (PARTIAL && available - pos < extent)
+      {
+         step = FieldDecodeStep::MORE;
+         break;
+      }
       uint32_t id = Get32(p);
       if (id >= VID_LIST_BASE)
       {
          listsInOrder = listsInOrder && (id > lastListId);
          lastListId = id;
       }
-      uint8_t type = p[4];
-      bool isSigned = (p[5] & FIELD_FLAG_SIGNED) != 0;
-      const uint8_t *v = p + FIELD_HEADER_SIZE;
-      size_t room = size - pos - FIELD_HEADER_SIZE;
-      size_t valueSize;
+      OVCPField &f = decodedField(id, type, DEFERRED);
       if (HasVariableValue(type))
       {
-         if (room < 4)
-            return false;
-         uint32_t length = Get32(v);
-         if (length > room - 4 || (type == OVCP_DT_STRING && (length & 1) != 0))
-            return false;
-         valueSize = 4 + length;
-         OVCPField &f = decodedField(id, type, indexDeferred);
-         f.data.assign(v + 4, v + 4 + length);
+         if (DEFERRED && (length <= OVCPFieldBytes::SHORT_SIZE) && (available - pos - FIELD_HEADER_SIZE - 4 >= OVCPFieldBytes::SHORT_SIZE))
+            f.data.assignShortToFresh(v + 4, length);
+         else
+            f.data.assign(v + 4, v + 4 + length);
       }
       else
       {
-         valueSize = FixedValueSize(type);
-         if (valueSize == 0 || room < valueSize)
-            return false;
-         OVCPField &f = decodedField(id, type, indexDeferred);
-         f.isSigned = isSigned;
+         f.isSigned = (p[5] & FIELD_FLAG_SIGNED) != 0;
          switch (type)
          {
             case OVCP_DT_INT16:
@@ -336,16 +385,76 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
             }
             case OVCP_DT_INETADDR:
                if (!IsValidInetAddressValue(v))
-                  return false;
+                  return FieldDecodeStep::FAILED;
                f.data.assign(v, v + OVCP_INETADDR_VALUE_SIZE);
                break;
          }
       }
-      // The last field may end without its padding when the sender trimmed it.
-      pos += std::min(Align8(FIELD_HEADER_SIZE + valueSize), size - pos);
+      pos += extent;
    }
-   m_listsInOrder = indexDeferred && listsInOrder;
+   state->listsInOrder = listsInOrder;
+   state->lastListId = lastListId;
+   state->position = pos;
+   state->decoded = i;
+   return step;
+}
+
+void OVCPMessage::endFieldDecode(const FieldDecodeState &state)
+{
+   m_listsInOrder = state.indexDeferred && state.listsInOrder;
+}
+
+bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
+{
+   FieldDecodeState state;
+   if (!beginFieldDecode(&state, size, count) || decodeArrivedFields<false>(&state, data, size) != FieldDecodeStep::DONE)
+      return false;
+   endFieldDecode(state);
    return true;
+}
+
+bool OVCPArrivingMessage::begin(const OVCP_MESSAGE *frame, int version)
+{
+   reset();
+   uint16_t flags = ntohs(frame->flags);
+   if (flags & (MF_CONTROL | MF_BINARY | MF_COMPRESSED))
+      return false;
+   auto msg = std::make_unique<OVCPMessage>(ntohs(frame->code), ntohl(frame->id), version);
+   msg->m_flags = flags;
+   // A count the size cannot hold fails the same way once all has arrived.
+   if (!msg->beginFieldDecode(&m_state, ntohl(frame->size) - OVCP_HEADER_SIZE, ntohl(frame->numFields)))
+      return false;
+   m_msg = std::move(msg);
+   return true;
+}
+
+void OVCPArrivingMessage::decodeArrived(const OVCP_MESSAGE *frame, size_t available)
+{
+   if (m_msg == nullptr || m_failed || available <= OVCP_HEADER_SIZE)
+      return;
+   size_t arrived = std::min(available, static_cast<size_t>(ntohl(frame->size))) - OVCP_HEADER_SIZE;
+   m_failed = (m_msg->decodeArrivedFields<true>(&m_state, frame->payload(), arrived) == OVCPMessage::FieldDecodeStep::FAILED);
+}
+
+OVCPMessage *OVCPArrivingMessage::finish(const OVCP_MESSAGE *frame)
+{
+   if (m_msg == nullptr)
+      return nullptr;
+   // The rest, on the critical path, goes through the loop without the checks for bytes yet to come.
+   if (!m_failed)
+      m_failed = (m_msg->decodeArrivedFields<false>(&m_state, frame->payload(), m_state.size) == OVCPMessage::FieldDecodeStep::FAILED);
+   bool complete = !m_failed && (m_state.decoded == m_state.count);
+   if (complete)
+      m_msg->endFieldDecode(m_state);
+   OVCPMessage *msg = complete ? m_msg.release() : nullptr;
+   reset();
+   return msg;
+}
+
+void OVCPArrivingMessage::reset()
+{
+   m_msg.reset();
+   m_failed = false;
 }
 
 OVCPMessage *OVCPMessage::deserialize(const OVCP_MESSAGE *raw, size_t rawSize, int version)

@@ -25,7 +25,7 @@ class ProfiledItem : public DCItem
       ItemValue value;
       value.set(number);
       value.setTimestamp(Timestamp::fromMilliseconds(now * 1000));
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       bool anomalous = checkAnomalyAIProfile(value, now);
       m_cache.clear();
       m_cache.push_back(std::make_unique<ItemValue>(value));

@@ -31,7 +31,7 @@ class TransformItem : public DCItem
 
    DataCollectionError feed(const wchar_t *raw, int64_t elapsedMs, ItemValue *result = nullptr)
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       ItemValue value(raw, Timestamp::fromMilliseconds(1000000), false);
       ItemValue rawValue = value;
       DataCollectionError rc = transform(&value, elapsedMs);
@@ -44,14 +44,14 @@ class TransformItem : public DCItem
 
    void setPrevDelta(uint64_t delta)
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       m_prevDeltaValue = delta;
    }
 
    // Moves the last report back by that many seconds.
    void rewindLastReport(int64_t seconds)
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       m_lastScriptErrorReport -= seconds;
    }
 };

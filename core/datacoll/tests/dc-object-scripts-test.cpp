@@ -26,7 +26,7 @@ class InstanceItem : public CountingItem
    using CountingItem::CountingItem;
    void substituteInstance()
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       expandInstance();
    }
 };

@@ -24,7 +24,7 @@ class FlaggedItem : public CountingItem
 
    // What a value's threshold check holds across the threshold state's
    // database write.
-   Mutex &itemMutex() const { return m_mutex; }
+   LightRecursiveMutex &itemMutex() const { return m_mutex; }
 };
 
 class TargetStatusTest : public DataCollectionTest

@@ -21,7 +21,7 @@ class LoadedItem : public DCItem
    using DCItem::DCItem;
    void forgetCache()
    {
-      LockGuardT<Mutex> lock(m_mutex);
+      LockGuardT<LightRecursiveMutex> lock(m_mutex);
       m_cache.clear();
       m_cacheLoaded = false;
    }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The bytes of one field: up to INLINE_CAPACITY in place, longer ones on
@@ -41,6 +42,14 @@ class OVCPFieldBytes
    const uint8_t &operator[](size_t i) const { return data()[i]; }
 
    void clear() { m_size = 0; }
+   // Bytes that fit in place into a value that never held any, copied as
+   // one block of SHORT_SIZE: first has that many readable.
+   static constexpr uint32_t SHORT_SIZE = INLINE_CAPACITY;
+   void assignShortToFresh(const uint8_t *first, uint32_t size)
+   {
+      memcpy(m_inline, first, SHORT_SIZE);
+      m_size = size;
+   }
    // Bytes added by growing are zero.
    void resize(size_t size);
    void assign(const uint8_t *first, const uint8_t *last);

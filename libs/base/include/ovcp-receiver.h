@@ -16,6 +16,9 @@
 // key holder therefore sets the context only after it has read the peer's
 // plain CMD_SESSION_KEY answer.
 //
+// A long plain message is decoded as its bytes come in, between reads, so
+// that its decoding overlaps its transfer; the result is the same.
+//
 // Thread-safety: one thread reads from a receiver at a time. The encryption
 // context may be set from another thread.
 #pragma once
@@ -52,9 +55,14 @@ class AbstractMessageReceiver
    MessageReceiverResult m_framingError = MSGRECV_SUCCESS;
    FastMutex m_contextLock;
    std::shared_ptr<OVCPEncryptionContext> m_encryptionContext;
+   // The message at the front of the buffer, decoded as it arrives when it
+   // is long and plain.
+   OVCPArrivingMessage m_arriving;
 
    OVCPMessage *extractMessage(MessageReceiverResult *result, size_t *needed);
    OVCPMessage *decodeFrame(const OVCP_MESSAGE *frame, size_t size, MessageReceiverResult *result);
+   void decodeArriving(const OVCP_MESSAGE *frame, size_t size, size_t available);
+   OVCPMessage *finishArriving(const OVCP_MESSAGE *frame, MessageReceiverResult *result);
    bool makeRoom(size_t needed);
 
 protected:

@@ -42,6 +42,7 @@
 #include "ovstring.h"
 #include "ovtypes.h"
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // Only declared: most users of messages never touch these types, so the
@@ -115,6 +116,8 @@ struct OVCPField
 
 class OVCPMessage
 {
+   friend class OVCPArrivingMessage;
+
    uint16_t m_code;
    uint16_t m_flags;
    uint32_t m_id;
@@ -165,6 +168,29 @@ class OVCPMessage
    // decodedField then only appends.
    bool reserveDecodedFields(size_t count);
    OVCPField &decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred);
+   // How far the decoding of a field area has come: all of it at once, or
+   // as much as has arrived.
+   struct FieldDecodeState
+   {
+      size_t size; // of the whole area
+      uint32_t count;
+      uint32_t decoded = 0;
+      size_t position = 0;
+      bool indexDeferred = false;
+      bool listsInOrder = true;
+      uint32_t lastListId = 0;
+   };
+   enum class FieldDecodeStep
+   {
+      MORE, // the next field has not all arrived
+      DONE,
+      FAILED
+   };
+   bool beginFieldDecode(FieldDecodeState *state, size_t size, uint32_t count);
+   template <bool PARTIAL> FieldDecodeStep decodeArrivedFields(FieldDecodeState *state, const uint8_t *data, size_t available);
+   template <bool PARTIAL, bool DEFERRED>
+   FieldDecodeStep decodeArrivedFieldsAs(FieldDecodeState *state, const uint8_t *data, size_t available);
+   void endFieldDecode(const FieldDecodeState &state);
    void takeHeaderOf(const OVCPMessage &other);
    void copyFrom(const OVCPMessage &other);
    void moveFrom(OVCPMessage &&other);
@@ -300,6 +326,30 @@ public:
    int getFieldType(uint32_t fieldId) const; // -1 when absent
    size_t getFieldCount() const;
    void deleteAllFields();
+};
+
+// A field message decoded while its bytes still arrive, so that a long one
+// is mostly decoded by the time its last byte comes. The result is what
+// deserialize makes of the whole message; only plain field messages are
+// decoded so (neither control, binary nor compressed).
+class OVCPArrivingMessage
+{
+   std::unique_ptr<OVCPMessage> m_msg;
+   OVCPMessage::FieldDecodeState m_state{};
+   bool m_failed = false;
+
+ public:
+   bool isActive() const { return m_msg != nullptr; }
+   // frame: the message's header (its size word checked by the caller);
+   // false, and nothing begun, for a message not decoded so.
+   bool begin(const OVCP_MESSAGE *frame, int version = OVCP_VERSION);
+   // frame: the message from its header on, of which available bytes
+   // have arrived so far (more each call).
+   void decodeArrived(const OVCP_MESSAGE *frame, size_t available);
+   // Once the whole message has arrived: the message, owned by the
+   // caller, or null when it is malformed. Ends the decoding.
+   OVCPMessage *finish(const OVCP_MESSAGE *frame);
+   void reset();
 };
 
 // Integer value of an integer field; false for every other type.

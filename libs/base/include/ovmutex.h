@@ -74,6 +74,22 @@ class LightRecursiveMutex
       m_depth = 1;
    }
 
+   bool tryLock()
+   {
+      pthread_t self = pthread_self();
+      if (m_owner.load(std::memory_order_relaxed) == self)
+      {
+         m_depth++;
+         return true;
+      }
+      uint32_t state = 0;
+      if (!m_state.compare_exchange_strong(state, 1, std::memory_order_acquire, std::memory_order_relaxed))
+         return false;
+      m_owner.store(self, std::memory_order_relaxed);
+      m_depth = 1;
+      return true;
+   }
+
    void unlock()
    {
       if (--m_depth != 0)

@@ -63,3 +63,26 @@ TEST(LightRecursiveMutex, InnerReleaseKeepsTheLock)
    other.join();
    EXPECT_TRUE(acquired);
 }
+
+// A try succeeds for the holder (one more hold to release) and for nobody
+// else while it is held.
+TEST(LightRecursiveMutex, TryLockNestsForTheHolderOnly)
+{
+   LightRecursiveMutex mutex;
+   ASSERT_TRUE(mutex.tryLock());
+   EXPECT_TRUE(mutex.tryLock());
+   mutex.unlock();
+   bool otherGot = true;
+   std::thread([&] { otherGot = mutex.tryLock(); }).join();
+   EXPECT_FALSE(otherGot);
+   mutex.unlock();
+   std::thread(
+       [&]
+       {
+          otherGot = mutex.tryLock();
+          if (otherGot)
+             mutex.unlock();
+       })
+       .join();
+   EXPECT_TRUE(otherGot);
+}

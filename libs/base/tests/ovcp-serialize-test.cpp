@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ovcp.h"
+#include "ovcp-fields.h"
 #include "ovinetaddr.h"
 
 #include <algorithm>
@@ -258,4 +259,129 @@ TEST(OVCPWire, LastFieldWithoutPaddingIsAccepted)
    auto msg = Parse(wire);
    ASSERT_NE(msg, nullptr);
    EXPECT_EQ(msg->getFieldAsInt32(1), -2);
+}
+
+namespace
+{
+// What an arriving message becomes when its bytes come step bytes at a
+// time; null when it was not decoded so or is malformed.
+std::unique_ptr<OVCPMessage> ParseArriving(const std::vector<uint8_t> &wire, size_t step, bool *begun)
+{
+   auto frame = reinterpret_cast<const OVCP_MESSAGE *>(wire.data());
+   OVCPArrivingMessage arriving;
+   *begun = arriving.begin(frame);
+   if (!*begun)
+      return nullptr;
+   for (size_t available = OVCP_HEADER_SIZE; available < wire.size(); available += step)
+      arriving.decodeArrived(frame, available);
+   return std::unique_ptr<OVCPMessage>(arriving.finish(frame));
+}
+
+std::vector<uint8_t> Reserialized(const OVCPMessage &msg)
+{
+   OVCP_MESSAGE *raw = msg.serialize();
+   std::vector<uint8_t> bytes = Bytes(raw);
+   MemFree(raw);
+   return bytes;
+}
+
+// A list of records long enough for the deferred index, every field type
+// among them; repeated, one of its ids comes twice, out of order.
+std::vector<uint8_t> LongListWire(bool repeated)
+{
+   OVCPMessage msg(10, 7);
+   msg.setField(VID_NUM_ELEMENTS, static_cast<int16_t>(300));
+   for (uint32_t i = 0; i < 300; i++)
+   {
+      uint32_t base = VID_LIST_BASE + i * 10;
+      msg.setField(base, i);
+      msg.setField(base + 1, static_cast<int16_t>(i));
+      msg.setField(base + 2, static_cast<int64_t>(i) << 40);
+      msg.setField(base + 3, static_cast<double>(i) / 4);
+      msg.setField(base + 4, (i % 2 == 0) ? L"short" : L"a text longer than sixteen bytes");
+      uint8_t bytes[20] = {static_cast<uint8_t>(i)};
+      msg.setField(base + 5, bytes, (i % 3) * 10);
+      msg.setField(base + 6, InetAddress(0x0A000000u + i));
+   }
+   OVCP_MESSAGE *raw = msg.serialize();
+   std::vector<uint8_t> wire = Bytes(raw);
+   MemFree(raw);
+   if (repeated)
+   {
+      std::vector<uint8_t> extra = Header(0, 0, 0, 0);
+      Append(extra, {0x10, 0, 0, 0, OVCP_DT_INT32, 0, 0, 0, 0, 0, 0, 42, 0, 0, 0, 0});
+      wire.insert(wire.end(), extra.begin() + OVCP_HEADER_SIZE, extra.end());
+      uint32_t count = htonl(ntohl(reinterpret_cast<OVCP_MESSAGE *>(wire.data())->numFields) + 1);
+      memcpy(&wire[12], &count, 4);
+      SetSize(wire);
+   }
+   return wire;
+}
+} // namespace
+
+// Decoded as its bytes arrive, in steps of any size, a message comes out as
+// decoding it whole makes it, malformed ones refused alike.
+TEST(OVCPWire, MessageDecodedAsItArrivesIsTheWholeDecode)
+{
+   std::vector<uint8_t> badAddressLate = LongListWire(false);
+   badAddressLate[badAddressLate.size() - 24] = 5; // the last field's address family
+   std::vector<uint8_t> trimmedLastField = Header(10, 0, 0, 1);
+   Append(trimmedLastField, {0, 0, 0, 1, OVCP_DT_INT16, 1, 0, 0, 0xFF, 0xFE});
+   SetSize(trimmedLastField);
+   std::vector<uint8_t> stringBeyondEnd = Header(10, 0, 0, 1);
+   Append(stringBeyondEnd, {0, 0, 0, 1, OVCP_DT_UTF8_STRING, 0, 0, 0, 0, 0, 0, 9, 'a', 'b', 'c', 0});
+   SetSize(stringBeyondEnd);
+   std::vector<uint8_t> unknownType = Header(10, 0, 0, 2);
+   Append(unknownType, {0, 0, 0, 1, OVCP_DT_INT32, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+   SetSize(unknownType);
+
+   struct Case
+   {
+      const char *name;
+      std::vector<uint8_t> wire;
+      bool valid;
+   };
+   const Case cases[] = {
+       {"long list in order", LongListWire(false), true},        {"long list with a repeated id", LongListWire(true), true},
+       {"last field without padding", trimmedLastField, true},   {"no fields", Header(10, 0, 16, 0), true},
+       {"bad address in the last field", badAddressLate, false}, {"string length beyond message", stringBeyondEnd, false},
+       {"unknown type after a good field", unknownType, false},  {"field count without fields", Header(10, 0, 16, 1), false},
+   };
+   for (const Case &c : cases)
+   {
+      std::unique_ptr<OVCPMessage> whole = Parse(c.wire);
+      ASSERT_EQ(whole != nullptr, c.valid) << c.name;
+      for (size_t step : {size_t(1), size_t(5), size_t(8), size_t(13), size_t(4096), c.wire.size()})
+      {
+         bool begun;
+         std::unique_ptr<OVCPMessage> arrived = ParseArriving(c.wire, step, &begun);
+         if (!c.valid)
+         {
+            EXPECT_EQ(arrived, nullptr) << c.name << ", step " << step;
+            continue;
+         }
+         ASSERT_NE(arrived, nullptr) << c.name << ", step " << step;
+         EXPECT_EQ(Reserialized(*arrived), Reserialized(*whole)) << c.name << ", step " << step;
+         EXPECT_EQ(arrived->listsInOrder(), whole->listsInOrder()) << c.name << ", step " << step;
+         EXPECT_EQ(arrived->getFieldAsInt32(VID_LIST_BASE), whole->getFieldAsInt32(VID_LIST_BASE)) << c.name;
+      }
+   }
+}
+
+// Control, binary and compressed messages are decoded whole, as before.
+TEST(OVCPWire, OnlyPlainFieldMessagesAreDecodedAsTheyArrive)
+{
+   OVCPMessage fields(10, 1);
+   fields.setField(1, std::wstring(200, L'x').c_str());
+   OVCP_MESSAGE *compressed = fields.serialize(true);
+   ASSERT_NE(ntohs(compressed->flags) & MF_COMPRESSED, 0);
+   OVCP_MESSAGE *binary = CreateRawOVCPMessage(365, 2, 0, "abc", 3);
+   for (const OVCP_MESSAGE *frame : {static_cast<const OVCP_MESSAGE *>(compressed), static_cast<const OVCP_MESSAGE *>(binary)})
+   {
+      OVCPArrivingMessage arriving;
+      EXPECT_FALSE(arriving.begin(frame));
+      EXPECT_FALSE(arriving.isActive());
+   }
+   MemFree(compressed);
+   MemFree(binary);
 }

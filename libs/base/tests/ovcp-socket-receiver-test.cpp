@@ -284,3 +284,95 @@ TEST_F(SocketReceiver, EncryptedSessionRefusesInjectedPlainMessages)
 
    expectFrames({ { L"before", "before" }, { nullptr, "plain field message" }, { nullptr, "plain control message" }, { L"after", "after" } });
 }
+
+namespace
+{
+// A message of about 120 KB, long enough to be decoded as it arrives.
+std::vector<uint8_t> LongWire(uint32_t id)
+{
+   OVCPMessage msg(CMD_ADM_MESSAGE, id);
+   for (uint32_t i = 0; i < 6000; i++)
+   {
+      msg.setField(VID_LIST_BASE + i * 2, i);
+      msg.setField(VID_LIST_BASE + i * 2 + 1, L"element");
+   }
+   OVCP_MESSAGE *raw = msg.serialize();
+   auto p = reinterpret_cast<uint8_t *>(raw);
+   std::vector<uint8_t> bytes(p, p + ntohl(raw->size));
+   MemFree(raw);
+   return bytes;
+}
+
+std::shared_ptr<OVCPEncryptionContext> KeyHolderContext()
+{
+   EVP_PKEY *key = RSAGenerateKey(2048);
+   std::shared_ptr<OVCPEncryptionContext> peer, holder;
+   OVCPMessage *answer = AnswerKeyRequest(key, &peer);
+   if (answer != nullptr)
+      SetupEncryptionContext(answer, &holder, nullptr, key, OVCP_VERSION);
+   delete answer;
+   RSAFree(key);
+   return holder;
+}
+} // namespace
+
+// A long message sent in parts comes out once whole, as decoding it whole
+// makes it; a malformed one, or one the session's encryption overtook, is
+// refused then too, never before its last byte.
+TEST(SocketReceiverLongMessage, ArrivesInPartsAsItWouldWhole)
+{
+   std::vector<uint8_t> good = LongWire(1);
+   std::vector<uint8_t> malformed = LongWire(2);
+   malformed[malformed.size() - 20] = OVCP_DT_INETADDR + 3; // the last field's type
+   struct Case
+   {
+      const char *name;
+      const std::vector<uint8_t> *wire;
+      bool encryptMidway;
+      MessageReceiverResult expected;
+   };
+   const Case cases[] = {
+       {"well formed", &good, false, MSGRECV_SUCCESS},
+       {"malformed at its end", &malformed, false, MSGRECV_PROTOCOL_ERROR},
+       {"session encrypted meanwhile", &good, true, MSGRECV_DECRYPTION_FAILURE},
+   };
+   std::unique_ptr<OVCPMessage> whole(OVCPMessage::deserialize(reinterpret_cast<const OVCP_MESSAGE *>(good.data()), good.size()));
+   ASSERT_NE(whole, nullptr);
+   for (const Case &c : cases)
+   {
+      LoopbackPair pair;
+      ASSERT_TRUE(pair.ok());
+      SocketMessageReceiver receiver(pair.server, 4096, 1 << 20);
+      const std::vector<uint8_t> &wire = *c.wire;
+      const size_t part = 7001;
+      MessageReceiverResult result;
+      for (size_t sent = 0; sent + part < wire.size(); sent += part)
+      {
+         ASSERT_TRUE(pair.send(wire.data() + sent, part));
+         // Every byte sent is read before the next part goes.
+         while (receiver.getBytesReceived() < sent + part)
+         {
+            ASSERT_EQ(std::unique_ptr<OVCPMessage>(receiver.readMessage(0, &result)), nullptr) << c.name;
+            ASSERT_EQ(result, MSGRECV_WANT_READ) << c.name;
+         }
+         if (c.encryptMidway && sent == 0)
+         {
+            std::shared_ptr<OVCPEncryptionContext> context = KeyHolderContext();
+            ASSERT_NE(context, nullptr);
+            receiver.setEncryptionContext(context);
+         }
+      }
+      size_t rest = wire.size() % part;
+      ASSERT_TRUE(pair.send(wire.data() + wire.size() - rest, rest));
+      std::unique_ptr<OVCPMessage> msg(receiver.readMessage(WAIT, &result));
+      EXPECT_EQ(result, c.expected) << c.name;
+      ASSERT_EQ(msg != nullptr, c.expected == MSGRECV_SUCCESS) << c.name;
+      if (msg == nullptr)
+         continue;
+      OVCP_MESSAGE *a = msg->serialize();
+      OVCP_MESSAGE *b = whole->serialize();
+      EXPECT_EQ(memcmp(a, b, ntohl(b->size)), 0) << c.name;
+      MemFree(a);
+      MemFree(b);
+   }
+}
