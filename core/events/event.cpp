@@ -24,7 +24,7 @@ void Event::operator delete(void *memory, size_t size)
 
 Event::Event()
     : m_id(0), m_rootId(0), m_code(0), m_severity(0), m_flags(0), m_origin(EventOrigin::SYSTEM), m_sourceId(0), m_zoneUIN(0), m_dciId(0),
-      m_lastAlarmId(0), m_timestamp(0), m_originTimestamp(0), m_queueTime(0), m_queueBinding(nullptr),
+      m_lastAlarmId(0), m_timestamp(0), m_originTimestamp(0), m_queueTime(0),
       m_collectProcessingMetadata((g_flags & AF_EVENT_PROCESSING_METADATA) != 0)
 {
    m_name[0] = 0;
@@ -33,10 +33,10 @@ Event::Event()
 Event::Event(const Event &src)
     : EventQueueLink(), m_id(src.m_id), m_rootId(src.m_rootId), m_code(src.m_code), m_severity(src.m_severity), m_flags(src.m_flags),
       m_origin(src.m_origin), m_sourceId(src.m_sourceId), m_zoneUIN(src.m_zoneUIN), m_dciId(src.m_dciId), m_lastAlarmId(src.m_lastAlarmId),
-      m_timestamp(src.m_timestamp), m_originTimestamp(src.m_originTimestamp), m_queueTime(src.m_queueTime),
-      m_queueBinding(src.m_queueBinding), m_message(src.m_message), m_messageTemplate(src.m_messageTemplate), m_tags(src.m_tags),
-      m_parameters(src.m_parameters), m_lastAlarmKey(src.m_lastAlarmKey), m_lastAlarmMessage(src.m_lastAlarmMessage),
-      m_collectProcessingMetadata(src.m_collectProcessingMetadata), m_customMessage(src.m_customMessage)
+      m_timestamp(src.m_timestamp), m_originTimestamp(src.m_originTimestamp), m_queueTime(src.m_queueTime), m_message(src.m_message),
+      m_messageTemplate(src.m_messageTemplate), m_tags(src.m_tags), m_parameters(src.m_parameters), m_lastAlarmKey(src.m_lastAlarmKey),
+      m_lastAlarmMessage(src.m_lastAlarmMessage), m_collectProcessingMetadata(src.m_collectProcessingMetadata),
+      m_customMessage(src.m_customMessage)
 {
    wcscpy(m_name, src.m_name);
    for (const std::unique_ptr<EventRuleExecution> &execution : src.m_ruleExecutions)

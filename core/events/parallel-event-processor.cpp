@@ -336,7 +336,7 @@ void EventDispatcher::dispatch(Event *event)
       bind(binding, chooseWorker());
    }
    EventProcessingWorker *worker = binding->worker;
-   event->setQueueing(m_batchQueueTime, binding);
+   event->setQueueTime(m_batchQueueTime);
    worker->staged.push_back(event);
    binding->lastEvent = worker->handed + worker->staged.size();
 }

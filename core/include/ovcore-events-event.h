@@ -27,7 +27,6 @@ class Alarm;
 class EPRule;
 class NetObj;
 class OVCPMessage;
-struct EventQueueBinding;
 
 // One piece of work a matched rule did for the event.
 struct EventRuleEffect
@@ -164,14 +163,9 @@ class Event : private EventQueueLink
          m_callback(this);
    }
    // Milliseconds since 1970 when the dispatcher handed the event to a
-   // parallel processing worker, and the selector binding it went through.
+   // parallel processing worker.
    int64_t getQueueTime() const { return m_queueTime; }
-   EventQueueBinding *getQueueBinding() const { return m_queueBinding; }
-   void setQueueing(int64_t queueTime, EventQueueBinding *binding)
-   {
-      m_queueTime = queueTime;
-      m_queueBinding = binding;
-   }
+   void setQueueTime(int64_t queueTime) { m_queueTime = queueTime; }
    void setLastAlarm(const wchar_t *key, const wchar_t *message, uint32_t alarmId);
 
    void addParameter(const wchar_t *name, const wchar_t *value);
@@ -216,7 +210,6 @@ class Event : private EventQueueLink
    int64_t m_timestamp;
    int64_t m_originTimestamp;
    int64_t m_queueTime;
-   EventQueueBinding *m_queueBinding;
    SharedString m_message;
    SharedString m_messageTemplate;
    std::set<std::wstring> m_tags;
