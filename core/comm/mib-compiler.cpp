@@ -9,6 +9,7 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovcpurelax.h>
 #include <ovdirs.h>
 #include <ovlog.h>
 #include <ovprocexec.h>
@@ -28,15 +29,6 @@ namespace
 std::atomic<uint64_t> s_compilerLock{0};
 
 constexpr int LOCK_RETRIES = 4000;
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-   __builtin_ia32_pause();
-#elif defined(__aarch64__)
-   asm volatile("yield");
-#endif
-}
 
 bool TryLockCompiler()
 {

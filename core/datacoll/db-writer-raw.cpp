@@ -5,13 +5,13 @@
 // only updates and deletes rows; the row of an item is made when the item
 // is saved. An entry the database refuses costs only itself.
 #include "db-writer-internal.h"
-#include "db-writer-thread-object.h"
 
 #include "../kernel/pooled-connection.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll-statistics.h>
 #include <ovcore-ha.h>
+#include <ovcore-thread-object.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovthreadpool.h>

@@ -9,7 +9,8 @@
 // dropped, whichever thread that happens on. Only taking and giving back a
 // whole block takes a lock.
 #include "db-writer-internal.h"
-#include "db-writer-thread-object.h"
+
+#include <ovcore-thread-object.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,6 @@
 // queue, so they are written in order), one for the single table, one per
 // storage class on TimescaleDB.
 #include "db-writer-internal.h"
-#include "db-writer-thread-object.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-console.h>
@@ -12,6 +11,7 @@
 #include <ovcore-datacoll-statistics.h>
 #include <ovcore-datacoll-storage.h>
 #include <ovcore-datacoll.h>
+#include <ovcore-thread-object.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovsrvconsole.h>

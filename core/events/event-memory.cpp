@@ -1,5 +1,7 @@
 #include "event-memory.h"
 
+#include "ovcore-thread-object.h"
+
 #include <cpuid.h>
 #include <sanitizer/asan_interface.h>
 
@@ -82,38 +84,22 @@ struct LocalStock
    ~LocalStock();
 };
 
-// A thread_local object with a destructor is reached through a call into
-// the dynamic linker for every use from a shared library; these plain
-// values with the initial-exec model (the library is loaded with the
-// program) are one load each. t_stock points at the thread's stock while it
-// lives; a thread's frees after it is gone (from other thread-local
+// A thread's frees after its stock is gone (from other thread-local
 // destructors) go straight to the shared stock.
 [[gnu::tls_model("initial-exec")]] static thread_local LocalStock *t_stock = nullptr;
 [[gnu::tls_model("initial-exec")]] static thread_local bool t_stockGone = false;
 
 LocalStock::~LocalStock()
 {
-   t_stock = nullptr;
-   t_stockGone = true;
    for (size_t sizeClass = 0; sizeClass < SIZE_CLASSES; sizeClass++)
       GiveToShared(blocks[sizeClass], sizeClass, blocks[sizeClass].size());
-}
-
-static LocalStock *MakeLocalStock()
-{
-   thread_local LocalStock stock;
-   t_stock = &stock;
-   return t_stock;
 }
 
 // Null once the thread's stock is gone.
 static std::vector<void *> *LocalBlocks(size_t sizeClass)
 {
-   if (t_stock != nullptr) [[likely]]
-      return &t_stock->blocks[sizeClass];
-   if (t_stockGone)
-      return nullptr;
-   return &MakeLocalStock()->blocks[sizeClass];
+   LocalStock *stock = ThreadObjectUnlessGone(t_stock, t_stockGone);
+   return (stock != nullptr) ? &stock->blocks[sizeClass] : nullptr;
 }
 
 // A block comes back from the thread that freed it, which last wrote it,

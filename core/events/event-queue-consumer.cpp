@@ -7,6 +7,8 @@
 #include "ovcore-ha.h"
 #include "ovcore-events-event.h"
 
+#include <ovcpurelax.h>
+
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -73,7 +75,7 @@ static void SpinWhileEmpty(const ObjectQueue<Event> &queue)
    auto until = std::chrono::steady_clock::now() + WORKER_SPIN;
    while (queue.isEmpty() && (std::chrono::steady_clock::now() < until))
       for (int i = 0; i < PAUSES_PER_CLOCK_READ; i++)
-         __builtin_ia32_pause();
+         CpuRelax();
 }
 
 void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle,

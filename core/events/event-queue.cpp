@@ -1,6 +1,8 @@
 #include "ovcore-events-queue.h"
 #include "event-processing.h"
 
+#include <ovcpurelax.h>
+
 #include <chrono>
 #include <thread>
 
@@ -108,7 +110,7 @@ EventQueueLink *EventQueue::takeLink(bool patient)
       if ((link != nullptr) || !hasLinks())
          return link;
       if (spins < LINK_SPINS)
-         __builtin_ia32_pause();
+         CpuRelax();
       else if (patient)
          std::this_thread::yield();
       else

@@ -5,6 +5,7 @@
 // change for every event of the code. A thread keeps what it found, with a
 // message text of its own, until the templates change.
 #include "ovcore-events-templates.h"
+#include "ovcore-thread-object.h"
 
 #include <unordered_map>
 
@@ -17,20 +18,7 @@ struct PostingTemplates
 };
 } // namespace
 
-// The thread's templates live in a function's thread_local, reached
-// through the dynamic linker's call on every use; the pointer to them, with
-// the initial-exec model (the library is loaded with the program), is one
-// load.
 [[gnu::tls_model("initial-exec")]] static thread_local PostingTemplates *t_postingTemplates = nullptr;
-
-static PostingTemplates &ThreadPostingTemplates()
-{
-   if (t_postingTemplates != nullptr) [[likely]]
-      return *t_postingTemplates;
-   thread_local PostingTemplates templates;
-   t_postingTemplates = &templates;
-   return templates;
-}
 
 static PostingTemplate CopyForPosting(std::shared_ptr<EventTemplate> t)
 {
@@ -41,7 +29,7 @@ static PostingTemplate CopyForPosting(std::shared_ptr<EventTemplate> t)
 
 const PostingTemplate *FindEventTemplateForPosting(uint32_t code)
 {
-   PostingTemplates &templates = ThreadPostingTemplates();
+   PostingTemplates &templates = ThreadObject(t_postingTemplates);
    uint64_t changes = GetEventTemplateChangeCount();
    if (changes != templates.changes)
    {
