@@ -56,7 +56,7 @@ void NotifyTunnelUpdate(const std::shared_ptr<AgentTunnel> &tunnel)
 {
    auto *msg = new OVCPMessage(CMD_AGENT_TUNNEL_UPDATE, 0);
    tunnel->fillMessage(msg, VID_LIST_BASE);
-   msg->setField(VID_NOTIFICATION_CODE, static_cast<uint32_t>(NX_NOTIFY_AGENT_TUNNEL_OPEN));
+   msg->setField(VID_NOTIFICATION_CODE, static_cast<uint32_t>(NOTIFY_AGENT_TUNNEL_OPEN));
    ThreadPool *clientPool = ThreadPoolGetByName(L"CLIENT");
    ThreadPoolExecute((clientPool != nullptr) ? clientPool : g_mainThreadPool, SendTunnelUpdate, msg);
 }
@@ -109,7 +109,7 @@ void UnregisterAgentTunnel(AgentTunnel *tunnel)
       }
       s_allTunnels.erase(entry);
    }
-   NotifyClientSessions(NX_NOTIFY_AGENT_TUNNEL_CLOSED, tunnel->getId(), L"Core.AgentTunnels");
+   NotifyClientSessions(NOTIFY_AGENT_TUNNEL_CLOSED, tunnel->getId(), L"Core.AgentTunnels");
 }
 
 std::shared_ptr<AgentTunnel> RegisterOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel)

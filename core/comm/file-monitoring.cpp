@@ -248,7 +248,7 @@ void FileMonitoringList::removeByNode(uint32_t nodeId)
       LockGuard guard(s_monitorsLock);
       TakeMonitors([nodeId](const FileMonitor &monitor) { return monitor.nodeId == nodeId; }, false);
    }
-   NotifyClientSessions(NX_NOTIFY_FILE_MONITORING_FAILED, nodeId);
+   NotifyClientSessions(NOTIFY_FILE_MONITORING_FAILED, nodeId);
    std::shared_ptr<Node> node = FindNode(nodeId);
    if (node == nullptr)
       return;

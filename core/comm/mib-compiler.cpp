@@ -8,6 +8,7 @@
 #include <ovcore-sessions.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovcpurelax.h>
 #include <ovdirs.h>
@@ -20,8 +21,6 @@
 #include <memory>
 
 #define DEBUG_TAG L"snmp.mib"
-
-#define NX_NOTIFY_MIB_UPDATED 65
 
 namespace
 {
@@ -81,7 +80,7 @@ class MibCompilerExecutor : public ProcessExecutor
       msg.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
       m_session->sendMessage(msg);
       ReloadMIBTree();
-      NotifyClientSessions(NX_NOTIFY_MIB_UPDATED, 0);
+      NotifyClientSessions(NOTIFY_MIB_UPDATED, 0);
       ovlog_debug_tag(DEBUG_TAG, 6, L"CompileMibFiles: MIB compiler execution completed");
    }
 

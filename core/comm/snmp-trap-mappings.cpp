@@ -150,7 +150,7 @@ uint32_t CreateNewTrapMapping(uint32_t *id)
    auto mapping = std::make_shared<SNMPTrapMapping>(uuid::generate(), newId);
    if (!InsertEmptyMappingRow(*mapping))
       return RCC_DB_FAILURE;
-   PublishMapping(mapping, NX_NOTIFY_TRAPCFG_CREATED);
+   PublishMapping(mapping, NOTIFY_TRAPCFG_CREATED);
    *id = newId;
    return RCC_SUCCESS;
 }
@@ -167,7 +167,7 @@ uint32_t UpdateTrapMappingFromMsg(const OVCPMessage &msg)
    changed->guid = current->guid;
    uint32_t rcc = changed->saveToDatabase(false);
    if (rcc == RCC_SUCCESS)
-      PublishMapping(changed, NX_NOTIFY_TRAPCFG_MODIFIED);
+      PublishMapping(changed, NOTIFY_TRAPCFG_MODIFIED);
    return rcc;
 }
 
@@ -195,7 +195,7 @@ uint32_t DeleteTrapMapping(uint32_t id)
       return RCC_DB_FAILURE;
    s_mappings.erase(it);
    OVCPMessage msg(CMD_TRAP_CFG_UPDATE, 0);
-   msg.setField(VID_NOTIFICATION_CODE, static_cast<uint32_t>(NX_NOTIFY_TRAPCFG_DELETED));
+   msg.setField(VID_NOTIFICATION_CODE, static_cast<uint32_t>(NOTIFY_TRAPCFG_DELETED));
    msg.setField(VID_TRAP_ID, id);
    NotifyClientSessions(msg, nullptr);
    return RCC_SUCCESS;
@@ -274,7 +274,7 @@ uint32_t CreateTrapMappingFromJson(const json_t *json, uint32_t *id)
    uint32_t rcc = mapping->saveToDatabase(true);
    if (rcc != RCC_SUCCESS)
       return rcc;
-   PublishMapping(mapping, NX_NOTIFY_TRAPCFG_CREATED);
+   PublishMapping(mapping, NOTIFY_TRAPCFG_CREATED);
    *id = newId;
    ovlog_debug_tag(DEBUG_TAG, 4, L"Created new trap mapping [%u]", newId);
    return RCC_SUCCESS;
@@ -303,7 +303,7 @@ uint32_t ModifyTrapMappingFromJson(uint32_t id, const json_t *json, json_t **old
       return rcc;
    *oldValue = current->toJson();
    *newValue = changed->toJson();
-   PublishMapping(changed, NX_NOTIFY_TRAPCFG_MODIFIED);
+   PublishMapping(changed, NOTIFY_TRAPCFG_MODIFIED);
    ovlog_debug_tag(DEBUG_TAG, 4, L"Trap mapping [%u] updated", id);
    return RCC_SUCCESS;
 }

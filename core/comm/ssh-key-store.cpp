@@ -131,7 +131,7 @@ static void StoreSshKey(const std::shared_ptr<SshKeyPair> &key)
 {
    s_sshKeys.set(key->id, key);
    ThreadPoolExecuteSerialized(g_mainThreadPool, SshKeyLogin(key->id), WriteSshKeyRow, key);
-   NotifyClientSessions(NX_NOTIFY_SSHKEYS_MODIFIED, 0);
+   NotifyClientSessions(NOTIFY_SSHKEYS_MODIFIED, 0);
 }
 
 static bool IsValidSshKeyName(const wchar_t *name)
@@ -243,7 +243,7 @@ uint32_t DeleteSshKey(uint32_t id, bool force, std::vector<uint32_t> *nodes)
       static_cast<Node *>(users->get(i))->setSshKeyId(0);
    ThreadPoolExecuteSerialized(g_mainThreadPool, SshKeyLogin(id), DeleteSshKeyRow, id);
    s_sshKeys.remove(id);
-   NotifyClientSessions(NX_NOTIFY_SSHKEYS_MODIFIED, 0);
+   NotifyClientSessions(NOTIFY_SSHKEYS_MODIFIED, 0);
    return RCC_SUCCESS;
 }
 

@@ -88,7 +88,7 @@ static void AnswerForcedPoll(DCObject *item)
 {
    int sessionId = item->processForcePoll();
    if (sessionId != -1)
-      NotifyClientSession(static_cast<uint32_t>(sessionId), NX_NOTIFY_FORCE_DCI_POLL, item->getOwnerId());
+      NotifyClientSession(static_cast<uint32_t>(sessionId), NOTIFY_FORCE_DCI_POLL, item->getOwnerId());
 }
 
 // What follows the checks of the owner: the collection and its outcome,

@@ -94,7 +94,7 @@ static bool StoreImported(const uuid &guid, const ImportedDefinition &definition
          id = CreateUniqueId(IDG_DCI_SUMMARY_TABLE);
       success = WriteImported(hdb, id, exists, guid, definition) && (exists || SetDefaultSummaryTableACL(hdb, id));
       if (success)
-         NotifyClientSessions(NX_NOTIFY_DCISUMTBL_CHANGED, id);
+         NotifyClientSessions(NOTIFY_DCISUMTBL_CHANGED, id);
       if (success && tellProgress)
          context->log(IMPORT_LOG_INFO, LOG_LABEL, L"Summary table \"%ls\" imported", definition.title.cstr());
    }

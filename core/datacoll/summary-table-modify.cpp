@@ -72,7 +72,7 @@ static uint32_t StoreDefinition(uint32_t id, const SummaryTableRow &row, const I
    DBConnectionPoolReleaseConnection(hdb);
    if (!success)
       return RCC_DB_FAILURE;
-   NotifyClientSessions(NX_NOTIFY_DCISUMTBL_CHANGED, id);
+   NotifyClientSessions(NOTIFY_DCISUMTBL_CHANGED, id);
    *newId = id;
    return RCC_SUCCESS;
 }
@@ -102,6 +102,6 @@ uint32_t DeleteSummaryTable(uint32_t id)
    DBConnectionPoolReleaseConnection(hdb);
    if (!success)
       return RCC_DB_FAILURE;
-   NotifyClientSessions(NX_NOTIFY_DCISUMTBL_DELETED, id);
+   NotifyClientSessions(NOTIFY_DCISUMTBL_DELETED, id);
    return RCC_SUCCESS;
 }

@@ -127,7 +127,7 @@ void EventForwarder::setSendStatus(int32_t status, const wchar_t *errorMessage)
       m_sendStatus = status;
       m_errorMessage = String(errorMessage).left(MAX_ERROR_MESSAGE);
    }
-   NotifyClientSessions(NX_NOTIFY_EVENT_FORWARDER_CHANGED, 0);
+   NotifyClientSessions(NOTIFY_EVENT_FORWARDERS_CHANGED, 0);
 }
 
 void EventForwarder::reportedCounts(uint32_t *failures, uint32_t *dropped) const

@@ -50,7 +50,7 @@ uint32_t EventProcessingPolicy::createChain(const wchar_t *name, const wchar_t *
    *chainId = id;
    *chainGuid = chain->getGuid();
    ovlog_debug_tag(DEBUG_TAG, 4, L"EPP chain \"%ls\" [%u] created", name, id);
-   NotifyClientSessions(NX_NOTIFY_EPP_CHAIN_CHANGED, id);
+   NotifyClientSessions(NOTIFY_EPP_CHAIN_CHANGED, id);
    return RCC_SUCCESS;
 }
 
@@ -88,7 +88,7 @@ uint32_t EventProcessingPolicy::modifyChain(uint32_t chainId, const wchar_t *nam
       ovlog_debug_tag(DEBUG_TAG, 4, L"EPP chain \"%ls\" [%u] modified", name, chainId);
    }
    unlock();
-   NotifyClientSessions(NX_NOTIFY_EPP_CHAIN_CHANGED, chainId);
+   NotifyClientSessions(NOTIFY_EPP_CHAIN_CHANGED, chainId);
    return RCC_SUCCESS;
 }
 
@@ -118,9 +118,9 @@ uint32_t EventProcessingPolicy::deleteChain(uint32_t chainId, StructArray<EPPCha
    }
    unlock();
    ovlog_debug_tag(DEBUG_TAG, 4, L"EPP chain [%u] deleted, calls removed from rules in %d chain(s)", chainId, changedChains->size());
-   NotifyClientSessions(NX_NOTIFY_EPP_CHAIN_DELETED, chainId);
+   NotifyClientSessions(NOTIFY_EPP_CHAIN_DELETED, chainId);
    for (const EPPChainVersion &changed : *changedChains)
-      NotifyClientSessions(NX_NOTIFY_EPP_RULES_CHANGED, changed.chainId);
+      NotifyClientSessions(NOTIFY_EPP_RULES_CHANGED, changed.chainId);
    return RCC_SUCCESS;
 }
 
@@ -142,7 +142,7 @@ uint32_t EventProcessingPolicy::dropUserAccess(uint32_t userId)
    }
    unlock();
    for (uint32_t chainId : changed)
-      NotifyClientSessions(NX_NOTIFY_EPP_CHAIN_CHANGED, chainId);
+      NotifyClientSessions(NOTIFY_EPP_CHAIN_CHANGED, chainId);
    return RCC_SUCCESS;
 }
 

@@ -78,7 +78,7 @@ uint32_t EventProcessingPolicy::commitRules(uint32_t chainId, const SharedObject
    }
    *version = chain->replaceRules(rules);
    unlock();
-   NotifyClientSessions(NX_NOTIFY_EPP_RULES_CHANGED, chainId);
+   NotifyClientSessions(NOTIFY_EPP_RULES_CHANGED, chainId);
    return RCC_SUCCESS;
 }
 

@@ -336,7 +336,7 @@ bool RegisterChatBotNotificationChannel(const wchar_t *name, const wchar_t *desc
       s_channels[channel->getName().cstr()] = channel;
    }
    ovlog_debug_tag(NC_DEBUG_TAG, 4, L"Notification channel for chat bot \"%ls\" registered", name);
-   NotifyClientSessions(NX_NOTIFY_NC_CHANNEL_CHANGED, 0, name);
+   NotifyClientSessions(NOTIFY_CHANNELS_CHANGED, 0, name);
    return true;
 }
 
@@ -353,7 +353,7 @@ void UnregisterChatBotNotificationChannel(const wchar_t *name)
          ovlog_debug_tag(NC_DEBUG_TAG, 4, L"Notification channel for chat bot \"%ls\" unregistered", name);
       }
    }
-   NotifyClientSessions(NX_NOTIFY_NC_CHANNEL_CHANGED, 0, name);
+   NotifyClientSessions(NOTIFY_CHANNELS_CHANGED, 0, name);
 }
 
 void ShutdownNotificationChannels()

@@ -195,7 +195,7 @@ void NotificationChannel::setSendStatus(int32_t status, const wchar_t *errorMess
       m_sendStatus = status;
       m_errorMessage = errorMessage;
    }
-   NotifyClientSessions(NX_NOTIFY_NC_CHANNEL_CHANGED, 0, getName());
+   NotifyClientSessions(NOTIFY_CHANNELS_CHANGED, 0, getName());
 }
 
 void NotificationChannel::driverCreated()

@@ -56,6 +56,6 @@ bool removeByAgentId(const wchar_t *agentFileId, session_id_t sessionId);
 bool removeByClientId(const uuid &clientId, session_id_t sessionId);
 void removeBySession(session_id_t sessionId);
 // The node's monitoring ended (agent gone, node gone): every session is
-// told with notification code NX_NOTIFY_FILE_MONITORING_FAILED.
+// told with notification code NOTIFY_FILE_MONITORING_FAILED.
 void removeByNode(uint32_t nodeId);
 } // namespace FileMonitoringList

@@ -10,6 +10,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include <ovarray.h>
+#include <ovcp-notify-codes.h>
 #include <ovstring.h>
 #include <ovuuid.h>
 
@@ -36,10 +37,6 @@ typedef struct json_t json_t;
 #define COLUMN_DEFINITION_MULTIVALUED  0x0002u
 #define COLUMN_DEFINITION_BY_DESCRIPTION 0x0004u
 // clang-format on
-
-// Client notifications of a changed and a deleted definition.
-constexpr uint32_t NX_NOTIFY_DCISUMTBL_CHANGED = 21;
-constexpr uint32_t NX_NOTIFY_DCISUMTBL_DELETED = 22;
 
 // The system right to manage every summary table.
 constexpr uint64_t SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS = UINT64_C(0x1000000);

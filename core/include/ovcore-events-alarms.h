@@ -11,6 +11,7 @@
 // below take that lock themselves.
 #pragma once
 
+#include <ovcp-notify-codes.h>
 #include <ovsharedstring.h>
 #include <ovstring.h>
 #include <ovuuid.h>
@@ -45,14 +46,6 @@ struct db_result_t;
 #define ALARM_HELPDESK_IGNORED      0
 #define ALARM_HELPDESK_OPEN         1
 #define ALARM_HELPDESK_CLOSED       2
-
-// Change codes for module hooks and client sessions.
-#define NOTIFY_ALARM_DELETED                 3
-#define NOTIFY_NEW_ALARM                     4
-#define NOTIFY_ALARM_CHANGED                 5
-#define NOTIFY_ALARM_TERMINATED              11
-#define NOTIFY_MULTIPLE_ALARMS_TERMINATED    32
-#define NOTIFY_MULTIPLE_ALARMS_RESOLVED      33
 
 // Text limits in characters, without the terminator.
 #define MAX_ALARM_MESSAGE           1999

@@ -18,6 +18,7 @@
 #include "ovcore-events-rule.h"
 #include "ovcore-striped-count.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovhash.h>
 #include <ovmutex.h>
 #include <ovstring.h>
@@ -190,11 +191,6 @@ class EPPConflict
 #define EPP_CHAIN_FULL_ACCESS 0x3
 // The system right to manage the policy: full rights on every chain.
 constexpr uint64_t SYSTEM_ACCESS_EPP = 0x40;
-
-// Client notification codes of the policy (data: the chain ID).
-#define NX_NOTIFY_EPP_RULES_CHANGED 68
-#define NX_NOTIFY_EPP_CHAIN_CHANGED 69
-#define NX_NOTIFY_EPP_CHAIN_DELETED 70
 
 class EventProcessingPolicy
 {

@@ -17,19 +17,13 @@
 // cache has its own mutex, and lookups return copies.
 #pragma once
 
+#include <ovcp-notify-codes.h>
 #include <ovstring.h>
 
 #include <cstdint>
 #include <vector>
 
 class OVCPMessage;
-
-// Client notification codes of the changed list; the data word is the zone.
-#define NX_NOTIFY_COMMUNITIES_CONFIG_CHANGED 44
-#define NX_NOTIFY_USM_CONFIG_CHANGED 45
-#define NX_NOTIFY_PORTS_CONFIG_CHANGED 46
-#define NX_NOTIFY_SECRET_CONFIG_CHANGED 47
-#define NX_NOTIFY_SSH_CREDENTIALS_CHANGED 60
 
 struct WellKnownPort
 {

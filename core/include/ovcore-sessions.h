@@ -8,6 +8,7 @@
 // object's mutex, then the registry's read lock.
 #pragma once
 
+#include <ovcp-notify-codes.h>
 #include <ovthread.h>
 
 #include <atomic>
@@ -105,21 +106,6 @@ void EnumerateClientSessions(const std::function<void(ClientSession *)> &callbac
 // session registered after a false answer hears the next notice.
 bool AnyClientSessionRegistered();
 
-#define NX_NOTIFY_SHUTDOWN 1
-#define NX_NOTIFY_DBCONN_STATUS 10
-#define NX_NOTIFY_TRAPCFG_CREATED 16
-#define NX_NOTIFY_TRAPCFG_MODIFIED 17
-#define NX_NOTIFY_TRAPCFG_DELETED 18
-#define NX_NOTIFY_FILE_MONITORING_FAILED 26
-#define NX_NOTIFY_FORCE_DCI_POLL 34
-#define NX_NOTIFY_NC_CHANNEL_CHANGED 42
-#define NX_NOTIFY_OBJECT_CATEGORY_DELETED 49
-#define NX_NOTIFY_SSHKEYS_MODIFIED 53
-#define NX_NOTIFY_OBJECT_QUERY_UPDATED 54
-#define NX_NOTIFY_OBJECT_QUERY_DELETED 55
-#define NX_NOTIFY_AGENT_TUNNEL_OPEN 61
-#define NX_NOTIFY_AGENT_TUNNEL_CLOSED 62
-#define NX_NOTIFY_EVENT_FORWARDER_CHANGED 66
 
 void InitClientSessionManager();
 // The client listener ("ClientListener"); the handle is joined at shutdown.

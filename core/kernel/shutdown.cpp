@@ -185,7 +185,7 @@ static void BeginShutdown()
 
 static void ShutdownActiveServer()
 {
-   NotifyClientSessions(NX_NOTIFY_SHUTDOWN, 0);
+   NotifyClientSessions(NOTIFY_SHUTDOWN, 0);
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Orvane Server stopped %ls", ShutdownReasonText());
    BeginShutdown();
    WakeupSyncerThread();

@@ -55,12 +55,12 @@ static void DatabaseEventHandler(uint32_t event, const wchar_t *query, const wch
    case DBEVENT_CONNECTION_LOST:
       EventBuilder(SYS_DB_CONNECTION_LOST, GetSystemEventSourceId()).post();
       SetServerFlag(AF_DB_CONNECTION_LOST);
-      NotifyClientSessions(NX_NOTIFY_DBCONN_STATUS, 0);
+      NotifyClientSessions(NOTIFY_DBCONN_STATUS, 0);
       break;
    case DBEVENT_CONNECTION_RESTORED:
       EventBuilder(SYS_DB_CONNECTION_RESTORED, GetSystemEventSourceId()).post();
       ClearServerFlag(AF_DB_CONNECTION_LOST);
-      NotifyClientSessions(NX_NOTIFY_DBCONN_STATUS, 1);
+      NotifyClientSessions(NOTIFY_DBCONN_STATUS, 1);
       break;
    case DBEVENT_QUERY_FAILED:
       EventBuilder(SYS_DB_QUERY_FAILED, GetSystemEventSourceId())

@@ -7,7 +7,7 @@
 
 static const SecretList s_sharedSecrets = {
     L"SELECT secret FROM shared_secrets WHERE zone=? ORDER BY id ASC", L"DELETE FROM shared_secrets WHERE zone=?",
-    L"INSERT INTO shared_secrets (zone,id,secret) VALUES(?,?,?)", VID_NUM_ELEMENTS, NX_NOTIFY_SECRET_CONFIG_CHANGED};
+    L"INSERT INTO shared_secrets (zone,id,secret) VALUES(?,?,?)", VID_NUM_ELEMENTS, NOTIFY_SECRET_CONFIG_CHANGED};
 
 void GetSharedSecretList(int32_t zoneUIN, OVCPMessage *reply)
 {

@@ -7,7 +7,7 @@
 
 static const SecretList s_communities = {
     L"SELECT community FROM snmp_communities WHERE zone=? ORDER BY id ASC", L"DELETE FROM snmp_communities WHERE zone=?",
-    L"INSERT INTO snmp_communities (zone,id,community) VALUES(?,?,?)", VID_NUM_STRINGS, NX_NOTIFY_COMMUNITIES_CONFIG_CHANGED};
+    L"INSERT INTO snmp_communities (zone,id,community) VALUES(?,?,?)", VID_NUM_STRINGS, NOTIFY_COMMUNITIES_CONFIG_CHANGED};
 
 void GetCommunityList(int32_t zoneUIN, OVCPMessage *reply)
 {
@@ -97,7 +97,7 @@ uint32_t UpdateUsmCredentialList(const OVCPMessage &request, int32_t zoneUIN)
                                      BindRequestSecret(statement, 7, request, fieldId + 4, zoneUIN);
                            },
                            zoneUIN,
-                           NX_NOTIFY_USM_CONFIG_CHANGED,
+                           NOTIFY_USM_CONFIG_CHANGED,
                            nullptr};
    return ReplaceZoneList(replace);
 }

@@ -49,7 +49,7 @@ uint32_t UpdateSshCredentialList(const OVCPMessage &request, int32_t zoneUIN)
                               return BindRequestSecret(statement, 4, request, fieldId + 1, zoneUIN);
                            },
                            zoneUIN,
-                           NX_NOTIFY_SSH_CREDENTIALS_CHANGED,
+                           NOTIFY_SSH_CREDENTIALS_CHANGED,
                            nullptr};
    return ReplaceZoneList(replace);
 }

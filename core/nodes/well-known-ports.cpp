@@ -127,7 +127,7 @@ uint32_t UpdateWellKnownPortList(const OVCPMessage &request, const wchar_t *tag,
                               return true;
                            },
                            zoneUIN,
-                           NX_NOTIFY_PORTS_CONFIG_CHANGED,
+                           NOTIFY_PORTS_CONFIG_CHANGED,
                            [&]() { ReplaceCachedPorts(tag, zoneUIN, ports); }};
    return ReplaceZoneList(replace);
 }

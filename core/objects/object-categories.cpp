@@ -171,7 +171,7 @@ uint32_t DeleteObjectCategory(uint32_t id, bool forceDelete)
    for (int i = 0; i < members->size(); i++)
       members->get(i)->setCategoryId(0);
    s_categories.remove(id);
-   NotifyClientSessions(NX_NOTIFY_OBJECT_CATEGORY_DELETED, id, L"Core.Objects");
+   NotifyClientSessions(NOTIFY_OBJECT_CATEGORY_DELETED, id, L"Core.Objects");
    return RCC_SUCCESS;
 }
 

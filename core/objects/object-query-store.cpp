@@ -73,7 +73,7 @@ uint32_t ModifyObjectQuery(const OVCPMessage &msg, uint32_t *queryId)
 
    s_objectQueries.put(query->getId(), query);
    *queryId = query->getId();
-   NotifyClientSessions(NX_NOTIFY_OBJECT_QUERY_UPDATED, query->getId());
+   NotifyClientSessions(NOTIFY_OBJECT_QUERY_UPDATED, query->getId());
    return RCC_SUCCESS;
 }
 
@@ -90,7 +90,7 @@ uint32_t DeleteObjectQuery(uint32_t queryId)
       return RCC_DB_FAILURE;
 
    s_objectQueries.remove(queryId);
-   NotifyClientSessions(NX_NOTIFY_OBJECT_QUERY_DELETED, queryId);
+   NotifyClientSessions(NOTIFY_OBJECT_QUERY_DELETED, queryId);
    return RCC_SUCCESS;
 }
 
