@@ -129,8 +129,8 @@ bool SeedHistory(const BenchDatabase &db)
    {
       for (uint32_t item = 1; item <= ITEMS; item++)
          static_cast<DCItem &>(*target->getDCObjectById(item, 0)).setInitialAggregationWatermark(EPOCH);
-      RunHourlyRollup(END + 5 * MINUTE);
-      RunDailyRollup(END + AGGREGATE_HOUR_MS);
+      HourlyDataAggregationRollup(END + 5 * MINUTE);
+      DailyDataAggregationRollup(END + AGGREGATE_HOUR_MS);
       String hours = String::format(L"SELECT count(*) FROM idata_1h_%u WHERE item_id=%u", target->getId(), READ_ITEM);
       String days = String::format(L"SELECT count(*) FROM idata_1d_%u WHERE item_id=%u", target->getId(), READ_ITEM);
       seeded = RowCount(hdb, hours) == 720 && RowCount(hdb, days) == 30;

@@ -299,7 +299,7 @@ static void RollUpHour(db_handle_t *hdb, db_statement_t *storeWatermark, DataCol
    DBExecute(storeWatermark);
 }
 
-void RunHourlyRollup(int64_t now)
+void HourlyDataAggregationRollup(int64_t now)
 {
    RunRollup(HOURLY_TIER, now,
              [](db_handle_t *hdb, int64_t end) -> std::optional<int>
@@ -358,7 +358,7 @@ static void RollUpDay(db_handle_t *hdb, DataCollectionTarget *target, DCItem *it
                       target->getName(), target->getId(), static_cast<long long>(start), static_cast<long long>(end), outcome.written);
 }
 
-void RunDailyRollup(int64_t now)
+void DailyDataAggregationRollup(int64_t now)
 {
    RunRollup(DAILY_TIER, now,
              [](db_handle_t *hdb, int64_t end) -> std::optional<int>

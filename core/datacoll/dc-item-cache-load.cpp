@@ -17,6 +17,8 @@
 
 static const size_t VALUE_SIZE = 256;
 
+void (*g_cacheReloadWait)(uint32_t targetId, int storageClass) = WaitForQueuedValues;
+
 // The table part of the statement (with its item condition): the
 // per-object table, with the older-layout table of the target beside it,
 // or the single table.
@@ -123,7 +125,7 @@ void DCItem::reloadCache(bool force)
    // A value that left the cache before it grew is in neither the cache nor,
    // while the writers hold it, the table.
    if (mayBeQueued)
-      WaitForQueuedValues(owner->getId(), static_cast<int>(getStorageClass()));
+      g_cacheReloadWait(owner->getId(), static_cast<int>(getStorageClass()));
    std::vector<std::unique_ptr<ItemValue>> stored = ReadHistory(buildCacheLoadQuery(*owner, limit), limit);
 
    LockGuardT<LightRecursiveMutex> lock(m_mutex);

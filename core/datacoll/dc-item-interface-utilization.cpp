@@ -41,21 +41,22 @@ static void SetUtilization(Interface *iface, bool inbound, int32_t utilization)
       iface->setOutboundUtilization(utilization);
 }
 
+// A speed that dropped to 0 since the value was queued gives no share of it.
+static uint64_t ShareOfSpeed(int64_t value, const String &tag, uint64_t speed)
+{
+   if (EndsWith(tag, L".util"))
+      return static_cast<uint64_t>(value) * 10;
+   if (speed == 0)
+      return 0;
+   uint64_t bits = EndsWith(tag, L".bytes") ? static_cast<uint64_t>(value) * 8 : static_cast<uint64_t>(value);
+   return bits * 1000 / speed;
+}
+
 static void UpdateUtilization(const std::shared_ptr<Interface> &iface, int64_t value, const String &tag)
 {
    bool inbound = false;
    GetTrafficDirection(tag, &inbound);
-   // The speed may have dropped to 0 since the value was queued: without a
-   // speed no share of it is known.
-   uint64_t speed = iface->getSpeed();
-   if (speed == 0)
-   {
-      SetUtilization(iface.get(), inbound, UNKNOWN_UTILIZATION);
-      return;
-   }
-   uint64_t utilization = EndsWith(tag, L".util")
-                             ? static_cast<uint64_t>(value) * 10
-                             : (EndsWith(tag, L".bytes") ? static_cast<uint64_t>(value) * 8 : static_cast<uint64_t>(value)) * 1000 / speed;
+   uint64_t utilization = ShareOfSpeed(value, tag, iface->getSpeed());
    SetUtilization(iface.get(), inbound, static_cast<int32_t>(std::min<uint64_t>(utilization, FULL_UTILIZATION)));
 }
 
@@ -73,7 +74,8 @@ void DCItem::updateInterfaceUtilization(const ItemValue &value)
    if (value.getInt64() < 0)
       return;
    std::shared_ptr<Interface> iface = FindTrafficInterface(m_relatedObject, m_systemTag, &inbound);
-   if (iface == nullptr)
+   // Without a speed no share of it is known, and the last one stays.
+   if ((iface == nullptr) || (iface->getSpeed() == 0))
       return;
    ThreadPoolExecute(g_mainThreadPool, UpdateUtilization, iface, value.getInt64(), String(m_systemTag));
 }

@@ -2,6 +2,7 @@
 // fields each from VID_LIST_BASE_3, the thresholds one after another from
 // VID_LIST_BASE_2, each followed by its groups of conditions.
 #include "ovcore-datacoll-table.h"
+#include "ovcore-netobj.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -37,19 +38,31 @@ void DCTableColumn::fillMessage(OVCPMessage *msg, uint32_t baseId) const
       msg->setField(baseId + 3, m_displayName);
 }
 
-DCTableThreshold::DCTableThreshold(const OVCPMessage &msg, uint32_t *fieldId, uint32_t *requestedId) : DCTableThreshold()
+// The thresholds, groups and conditions of one message share its field
+// count, each taking one: no message holds more elements than fields, and a
+// claimed count beyond them would only walk absent fields under the item's
+// lock.
+static int TakeElements(int32_t claimed, size_t *fieldsLeft)
+{
+   int count = static_cast<int>(std::min(static_cast<size_t>(std::max(claimed, 0)), *fieldsLeft));
+   *fieldsLeft -= count;
+   return count;
+}
+
+DCTableThreshold::DCTableThreshold(const OVCPMessage &msg, uint32_t *fieldId, uint32_t *requestedId, size_t *fieldsLeft)
+    : DCTableThreshold()
 {
    uint32_t id = *fieldId;
    *requestedId = msg.getFieldAsUInt32(id);
    setEvents(msg.getFieldAsUInt32(id + 1), msg.getFieldAsUInt32(id + 2));
    setSampleCounts(msg.getFieldAsInt32(id + 3), msg.getFieldAsInt32(id + 4));
-   int groupCount = msg.getFieldAsInt32(id + 5);
+   int groupCount = TakeElements(msg.getFieldAsInt32(id + 5), fieldsLeft);
    id += 6;
    wchar_t column[64], value[256];
    for (int g = 0; g < groupCount; g++)
    {
       DCTableConditionGroup group;
-      int conditionCount = msg.getFieldAsInt32(id++);
+      int conditionCount = TakeElements(msg.getFieldAsInt32(id++), fieldsLeft);
       for (int c = 0; c < conditionCount; c++, id += 3)
          group.addCondition(
              DCTableCondition(msg.getFieldAsString(id, column, 64), msg.getFieldAsInt16(id + 1), msg.getFieldAsString(id + 2, value, 256)));
@@ -115,19 +128,20 @@ void DCTable::updateFromMessage(const OVCPMessage &msg)
    DCObject::updateFromMessage(msg);
    LockGuardT<LightRecursiveMutex> lock(m_mutex);
    std::vector<DCTableColumn> columns;
-   int columnCount = msg.getFieldAsInt32(VID_NUM_COLUMNS);
+   int columnCount = ReadListCount(msg, VID_NUM_COLUMNS);
    for (int i = 0; i < columnCount; i++)
       columns.emplace_back(msg, VID_LIST_BASE_3 + static_cast<uint32_t>(i) * COLUMN_FIELDS);
    m_columns = WithUniqueNames(std::move(columns), true);
 
    std::vector<std::unique_ptr<DCTableThreshold>> thresholds;
    std::vector<uint32_t> requestedIds;
-   int thresholdCount = msg.getFieldAsInt32(VID_NUM_THRESHOLDS);
+   size_t fieldsLeft = msg.getFieldCount();
+   int thresholdCount = TakeElements(msg.getFieldAsInt32(VID_NUM_THRESHOLDS), &fieldsLeft);
    uint32_t fieldId = VID_LIST_BASE_2;
    for (int i = 0; i < thresholdCount; i++)
    {
       uint32_t requestedId;
-      thresholds.push_back(std::make_unique<DCTableThreshold>(msg, &fieldId, &requestedId));
+      thresholds.push_back(std::make_unique<DCTableThreshold>(msg, &fieldId, &requestedId, &fieldsLeft));
       requestedIds.push_back(requestedId);
    }
    replaceThresholds(std::move(thresholds), requestedIds);

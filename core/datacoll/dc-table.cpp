@@ -4,8 +4,10 @@
 
 #include <ovlog.h>
 
-#include <algorithm>
 #include <cwchar>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 static constexpr size_t COLUMN_NAME_LIMIT = 63;
 
@@ -85,30 +87,34 @@ std::vector<DCTableColumn> DCTable::getColumns() const
    return m_columns;
 }
 
-static bool IsNameTaken(const std::vector<DCTableColumn> &columns, const wchar_t *name)
+// Names compare without case, as wcscasecmp does.
+static std::wstring NameKey(const wchar_t *name)
 {
-   return std::any_of(columns.begin(), columns.end(), [name](const DCTableColumn &c) { return !wcscasecmp(c.getName(), name); });
+   return String(name).toLowercase().cstr();
 }
 
+// Names are only ever added, so the lowest free number of a name never goes
+// down: each name's search goes on from where its last one stopped, and a
+// run of equal names costs no more than its length.
 std::vector<DCTableColumn> DCTable::WithUniqueNames(std::vector<DCTableColumn> columns, bool log)
 {
-   std::vector<DCTableColumn> unique;
+   std::unordered_set<std::wstring> taken;
+   std::unordered_map<std::wstring, int> nextSuffix;
    for (DCTableColumn &column : columns)
    {
-      if (IsNameTaken(unique, column.getName()))
-      {
-         int suffix = 2;
-         String name = String::format(L"%ls_%d", column.getName(), suffix);
-         while (IsNameTaken(unique, name))
-            name = String::format(L"%ls_%d", column.getName(), ++suffix);
-         if (log)
-            ovlog_debug_tag(L"obj.dc", 5, L"DCTable::updateFromMessage(): duplicate column name \"%ls\" renamed to \"%ls\"",
-                            column.getName(), name.cstr());
-         column.rename(name);
-      }
-      unique.push_back(std::move(column));
+      std::wstring key = NameKey(column.getName());
+      if (taken.insert(key).second)
+         continue;
+      int &suffix = nextSuffix.try_emplace(key, 2).first->second;
+      String name = String::format(L"%ls_%d", column.getName(), suffix++);
+      while (!taken.insert(NameKey(name)).second)
+         name = String::format(L"%ls_%d", column.getName(), suffix++);
+      if (log)
+         ovlog_debug_tag(L"obj.dc", 5, L"DCTable::updateFromMessage(): duplicate column name \"%ls\" renamed to \"%ls\"", column.getName(),
+                         name.cstr());
+      column.rename(name);
    }
-   return unique;
+   return columns;
 }
 
 void DCTable::updateResultColumns(const std::shared_ptr<Table> &value) const

@@ -179,7 +179,7 @@ StringMap *DataCollectionTarget::instancesFromList(const StringList &list)
    for (int i = 0; i < list.size(); i++)
    {
       const wchar_t *element = list.get(i);
-      if ((element != nullptr) && (*element != 0))
+      if (element != nullptr)
          instances->set(element, element);
    }
    return instances;

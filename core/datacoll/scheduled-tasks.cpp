@@ -5,10 +5,10 @@
 
 void HourlyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &)
 {
-   RunHourlyRollup(GetCurrentTimeMs());
+   HourlyDataAggregationRollup(GetCurrentTimeMs());
 }
 
 void DailyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &)
 {
-   RunDailyRollup(GetCurrentTimeMs());
+   DailyDataAggregationRollup(GetCurrentTimeMs());
 }

@@ -34,8 +34,9 @@ const wchar_t *NumericValueExpression(int syntax)
 }
 
 // SQLite has no regular expressions, and its CAST reads any text that is no
-// number as 0; the two patterns keep texts made of the characters of a
-// number that hold at least one digit.
+// number as 0, so its patterns spell out the others' one: the characters of
+// a number ending in a digit, one point at most and none in the exponent,
+// one exponent mark after a digit, and a sign only first or after the mark.
 const wchar_t *NumericValueFilter(int syntax)
 {
    switch (syntax)
@@ -48,7 +49,9 @@ const wchar_t *NumericValueFilter(int syntax)
       case DB_SYNTAX_DB2:
          return L" AND REGEXP_LIKE(idata_value, '^[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?$')";
       case DB_SYNTAX_SQLITE:
-         return L" AND idata_value GLOB '*[0-9]*' AND idata_value NOT GLOB '*[^0-9.eE+-]*'";
+         return L" AND idata_value GLOB '*[0-9]' AND idata_value NOT GLOB '*[^0-9.eE+-]*' AND idata_value NOT GLOB '*.*.*'"
+                L" AND idata_value NOT GLOB '*[eE]*[.eE]*' AND idata_value NOT GLOB '[eE]*' AND idata_value NOT GLOB '*[^0-9][eE]*'"
+                L" AND idata_value NOT GLOB '*[^eE][-+]*'";
       case DB_SYNTAX_INFORMIX:
          return L" AND idata_value<>''";
       default:

@@ -55,7 +55,7 @@ SummaryTable::SummaryTable(const OVCPMessage &msg) : m_guid(uuid::generate())
    m_periodStart = msg.getFieldAsTime(VID_TIME_FROM);
    m_periodEnd = msg.getFieldAsTime(VID_TIME_TO);
    m_tableDciName = ReadSharedString(msg, VID_DCI_NAME_PATTERN).cstr();
-   int count = msg.getFieldAsInt32(VID_NUM_COLUMNS);
+   int count = ReadListCount(msg, VID_NUM_COLUMNS);
    uint32_t fieldId = VID_LIST_BASE;
    for (int i = 0; i < count; i++, fieldId += 10)
    {

@@ -30,8 +30,8 @@ int ForEachAggregationEligibleDCI(db_handle_t *hdb, int32_t maxPollingInterval, 
                                   const std::function<void(db_handle_t *, DataCollectionTarget *, DCItem *)> &action);
 
 // One rollup run as at now; the scheduled tasks pass the current time.
-void RunHourlyRollup(int64_t now);
-void RunDailyRollup(int64_t now);
+void HourlyDataAggregationRollup(int64_t now);
+void DailyDataAggregationRollup(int64_t now);
 
 // Deletes the tier's buckets older than each item's aggregate retention
 // (defaultRetention days where the item sets none).

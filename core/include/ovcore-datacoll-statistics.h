@@ -2,8 +2,7 @@
 // gauges and console read: the database writers' backlogs and request
 // counters, the raw value write cache, the queues of the DCI cache loader
 // and the template updater, and what each data collection target owns.
-// The writers' figures are their own (ovcore-datacoll-writer.h); until the
-// cache loader is built its queue does not exist.
+// The writers' figures are their own (ovcore-datacoll-writer.h).
 //
 // Thread-safety: any thread.
 #pragma once
@@ -25,7 +24,6 @@ struct DBWriterRequestCounters
 };
 DBWriterRequestCounters GetDBWriterRequestCounters();
 
-// -1 while the queue does not exist.
 int64_t GetDCICacheLoaderQueueSize();
 int64_t GetTemplateUpdateQueueSize();
 

@@ -102,8 +102,10 @@ class DCTableThreshold
    // and instances read on hdb.
    DCTableThreshold(db_handle_t *hdb, db_result_t *result, int row);
    // The element of a client's message at *fieldId, which is moved past
-   // it; a new identifier, and the one the client sent in *requestedId.
-   DCTableThreshold(const OVCPMessage &msg, uint32_t *fieldId, uint32_t *requestedId);
+   // it; a new identifier, and the one the client sent in *requestedId. Its
+   // groups and conditions take one each of *fieldsLeft, the fields of the
+   // message not yet spent on elements, and none are read beyond it.
+   DCTableThreshold(const OVCPMessage &msg, uint32_t *fieldId, uint32_t *requestedId, size_t *fieldsLeft);
    // From JSON, with a new identifier and no state.
    explicit DCTableThreshold(json_t *json);
 

@@ -364,8 +364,8 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    void addProxyItems(ProxyInfo *info, const ProxyRoles &roles, const Node *snmpTarget);
    // Instance lists, new for the caller, from what a source gave: a table's
    // rows keyed by their instance string and named by the column's text
-   // (the key where there is none), or a list's non-empty elements, each its
-   // own name.
+   // (the key where there is none), or a list's elements but null ones,
+   // each its own name.
    static StringMap *instancesFromTable(const Table &table, const wchar_t *columnName);
    static StringMap *instancesFromList(const StringList &list);
 

@@ -52,7 +52,7 @@ TEST_F(AggregationTiersTest, ThirtyDaysOfMinutesBackfillIntoHourlyAndDailyTiers)
    EXPECT_EQ(MetaDataReadInt32(L"DCIAggregationNonTSDBBackfilled", 0), 1);
 
    int64_t end = EPOCH + 30 * DAY;
-   RunHourlyRollup(end + 5 * MINUTE);
+   HourlyDataAggregationRollup(end + 5 * MINUTE);
    EXPECT_EQ(tier(L"1h", L"count(*)"), L"720");
    EXPECT_EQ(tier(L"1h",
                   L"CAST(min(min_value) AS integer)||'/'||CAST(max(max_value) AS integer)||'/'||min(sample_count)||'/'||max(sample_count)"),
@@ -62,7 +62,7 @@ TEST_F(AggregationTiersTest, ThirtyDaysOfMinutesBackfillIntoHourlyAndDailyTiers)
    EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), end);
    EXPECT_EQ(storedWatermark(MINUTELY), std::to_wstring(end));
 
-   RunDailyRollup(end + HOUR);
+   DailyDataAggregationRollup(end + HOUR);
    EXPECT_EQ(tier(L"1d", L"count(*)"), L"30");
    EXPECT_EQ(tier(L"1d",
                   L"min(sample_count)||'/'||max(sample_count)||'/'||CAST(min(min_value) AS integer)||'/'||CAST(max(max_value) AS integer)"),
@@ -90,11 +90,11 @@ TEST_F(AggregationTiersTest, HourlyRunRollsUpFromTheWatermarkHourToTheLastClosed
    store(MINUTELY, EPOCH + 8 * HOUR + 1, L"abc");
    ASSERT_TRUE(item(MINUTELY).setInitialAggregationWatermark(EPOCH + 7 * HOUR + 20 * MINUTE));
 
-   RunHourlyRollup(ten + 4 * MINUTE + 59999);
+   HourlyDataAggregationRollup(ten + 4 * MINUTE + 59999);
    EXPECT_EQ(tier(L"1h", L"min(bucket_start)||'-'||max(bucket_start)"),
              std::to_wstring(EPOCH + 7 * HOUR) + L"-" + std::to_wstring(EPOCH + 8 * HOUR))
        << "before the close window ends, the last closed hour is 09:00";
-   RunHourlyRollup(ten + 5 * MINUTE);
+   HourlyDataAggregationRollup(ten + 5 * MINUTE);
    EXPECT_EQ(tier(L"1h", L"count(*)"), L"3");
    EXPECT_EQ(tier(L"1h", L"max(sample_count)"), L"6") << "a text that is no number takes no part";
    EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), ten);
@@ -103,7 +103,7 @@ TEST_F(AggregationTiersTest, HourlyRunRollsUpFromTheWatermarkHourToTheLastClosed
 TEST_F(AggregationTiersTest, AnItemWithoutWatermarkGetsOnlyTheLastClosedHour)
 {
    storeMinutes(MINUTELY, 1);
-   RunHourlyRollup(EPOCH + 12 * HOUR + 5 * MINUTE);
+   HourlyDataAggregationRollup(EPOCH + 12 * HOUR + 5 * MINUTE);
    EXPECT_EQ(tier(L"1h", L"count(*)||'/'||min(bucket_start)"), L"1/" + std::to_wstring(EPOCH + 11 * HOUR));
 }
 
@@ -120,7 +120,7 @@ TEST_F(AggregationTiersTest, AFailedBucketKeepsTheWatermarkUntilItIsWritten)
    node->noteHourlyTable();
    LogCapture log;
 
-   RunHourlyRollup(EPOCH + 2 * DAY + 5 * MINUTE);
+   HourlyDataAggregationRollup(EPOCH + 2 * DAY + 5 * MINUTE);
    EXPECT_EQ(tier(L"1h", L"count(*)"), L"47");
    EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), EPOCH);
    EXPECT_EQ(storedWatermark(MINUTELY), std::to_wstring(EPOCH));
@@ -129,7 +129,7 @@ TEST_F(AggregationTiersTest, AFailedBucketKeepsTheWatermarkUntilItIsWritten)
 
    ExecuteSQL((L"DROP TABLE idata_1h_" + id).c_str());
    ExecuteSQL(AggregateTableStatement(g_dbSyntax, true, node->getId()).cstr());
-   RunHourlyRollup(EPOCH + 2 * DAY + 5 * MINUTE);
+   HourlyDataAggregationRollup(EPOCH + 2 * DAY + 5 * MINUTE);
    EXPECT_EQ(tier(L"1h", L"count(*)"), L"48");
    EXPECT_EQ(tier(L"1h", L"CAST(max(max_value) AS integer)"), L"5000");
    EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), EPOCH + 2 * DAY);
@@ -139,10 +139,10 @@ TEST_F(AggregationTiersTest, DailyRunRecomputesTheLastWeek)
 {
    storeMinutes(MINUTELY, 20);
    BackfillNonTSDBAggregates();
-   RunHourlyRollup(EPOCH + 20 * DAY + 5 * MINUTE);
-   RunDailyRollup(EPOCH + 20 * DAY + HOUR);
+   HourlyDataAggregationRollup(EPOCH + 20 * DAY + 5 * MINUTE);
+   DailyDataAggregationRollup(EPOCH + 20 * DAY + HOUR);
    ExecuteSQL((L"UPDATE idata_1d_" + id + L" SET sample_count=1").c_str());
-   RunDailyRollup(EPOCH + 20 * DAY + HOUR);
+   DailyDataAggregationRollup(EPOCH + 20 * DAY + HOUR);
    EXPECT_EQ(tier(L"1d", L"count(*)"), L"20");
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM idata_1d_" + id + L" WHERE sample_count=1440").c_str()), L"8")
        << "the newest day and the seven before it";
@@ -152,8 +152,8 @@ TEST_F(AggregationTiersTest, PruningKeepsEachItemItsTierRetention)
 {
    storeMinutes(MINUTELY, 20);
    BackfillNonTSDBAggregates();
-   RunHourlyRollup(EPOCH + 20 * DAY + 5 * MINUTE);
-   RunDailyRollup(EPOCH + 20 * DAY + HOUR);
+   HourlyDataAggregationRollup(EPOCH + 20 * DAY + 5 * MINUTE);
+   DailyDataAggregationRollup(EPOCH + 20 * DAY + HOUR);
    ImportContext context;
    JsonPtr json = ParseJson(R"({"name":"Short","hourlyRetention":3})");
    auto shortLived = new DCItem(json.get(), node, &context);

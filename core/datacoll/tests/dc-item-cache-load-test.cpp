@@ -9,13 +9,14 @@
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
+#include "wait-until.h"
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-statistics.h>
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-datacoll.h>
 
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -96,6 +97,33 @@ class HeldWriters
    std::mutex m_lock;
    std::condition_variable m_opened;
    bool m_open = false;
+};
+
+// Long enough for a machine busy with the whole suite; the tests wait for
+// conditions, never for this time.
+constexpr uint32_t WAIT_BOUND_MS = 60000;
+
+// Tells when a reload has come to wait for the writers.
+class ReloadWaitWatch
+{
+ public:
+   ReloadWaitWatch()
+   {
+      s_reached = false;
+      g_cacheReloadWait = [](uint32_t targetId, int storageClass)
+      {
+         s_reached = true;
+         WaitForQueuedValues(targetId, storageClass);
+      };
+   }
+   ~ReloadWaitWatch() { g_cacheReloadWait = WaitForQueuedValues; }
+   ReloadWaitWatch(const ReloadWaitWatch &) = delete;
+   ReloadWaitWatch &operator=(const ReloadWaitWatch &) = delete;
+
+   bool reached() const { return s_reached; }
+
+ private:
+   static inline std::atomic<bool> s_reached{false};
 };
 
 // "value@second" newest first, "-" for a placeholder.
@@ -247,8 +275,7 @@ TEST_F(CacheLoadTest, TheCacheLoaderReadsTheHistoryOfQueuedItems)
    ASSERT_TRUE(node->addDCObject(polled, false, false));
    node->updateDciCache();
    EXPECT_EQ(Cached(*polled), (std::vector<std::wstring>{L"-", L"-", L"-", L"-", L"-"}));
-   for (int i = 0; i < 500 && !pushed->isCacheLoaded(); i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   EXPECT_TRUE(WaitUntil([pushed] { return pushed->isCacheLoaded(); }, WAIT_BOUND_MS));
    EXPECT_EQ(Cached(*pushed), (std::vector<std::wstring>{L"3@3", L"2@2", L"1@1", L"-", L"-"}));
    EXPECT_EQ(GetDCICacheLoaderQueueSize(), 0);
    ShutdownCacheLoaderQueue();
@@ -308,6 +335,8 @@ TEST_F(CacheLoadTest, AGrownCacheFindsTheValuesItPushedOutWhileTheWritersHoldThe
       WriterRun run(true, variables);
       auto item = std::make_shared<DCItem>(702, L"Metric", DCI_ORIGIN_PUSH, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
                                            DCI_RETENTION_DEFAULT, nullptr, node);
+      ReloadWaitWatch watch;
+      std::atomic<bool> reloaded{false};
       std::thread reload;
       {
          HeldWriters held;
@@ -318,8 +347,14 @@ TEST_F(CacheLoadTest, AGrownCacheFindsTheValuesItPushedOutWhileTheWritersHoldThe
          threshold->setFunction(F_AVERAGE, OP_GT, L"10");
          threshold->setSampleCounts(3, 1);
          item->addThreshold(threshold);
-         reload = std::thread([&item] { item->reloadCache(true); });
-         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         reload = std::thread(
+             [&item, &reloaded]
+             {
+                item->reloadCache(true);
+                reloaded = true;
+             });
+         EXPECT_TRUE(WaitUntil([&] { return watch.reached() || reloaded; }, WAIT_BOUND_MS));
+         EXPECT_TRUE(watch.reached()) << "the reload waits for the held writers";
       }
       reload.join();
       EXPECT_EQ(Cached(*item), (std::vector<std::wstring>{L"3@3", L"2@2", L"1@1"}));

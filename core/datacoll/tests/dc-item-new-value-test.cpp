@@ -20,6 +20,7 @@
 #include <ovthreadpool.h>
 
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace
@@ -386,12 +387,14 @@ TEST_F(NewValueTest, TrafficItemsKeepTheirInterfaceUtilization)
       EXPECT_EQ(iface->getOutboundUtilization(), -1);
    }
 
-   // A known utilisation does not outlive the speed it was a share of.
+   // Without a speed no share of it is known: a value then leaves the last
+   // utilization alone, and one whose speed went away while it waited for
+   // the pool gives none.
    auto iface = Insert(std::make_shared<Interface>(L"eth1", node->getId(), 0));
    auto item = makeItem(DCI_DATA_TYPE_INT64, nullptr, L"iface.inbound.bits");
    item->setRelatedObject(iface->getId());
    int64_t second = 0;
-   for (const auto &[speed, utilization] : {std::pair<uint64_t, int32_t>(10000, 250), std::pair<uint64_t, int32_t>(0, -1)})
+   for (const auto &[speed, utilization] : {std::pair<uint64_t, int32_t>(10000, 250), std::pair<uint64_t, int32_t>(0, 250)})
    {
       iface->setSpeed(speed);
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
@@ -400,6 +403,16 @@ TEST_F(NewValueTest, TrafficItemsKeepTheirInterfaceUtilization)
       g_mainThreadPool = nullptr;
       EXPECT_EQ(iface->getInboundUtilization(), utilization);
    }
+   iface->setSpeed(10000);
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 1);
+   std::promise<void> release;
+   ThreadPoolExecuteTask(g_mainThreadPool, [waited = release.get_future().share()] { waited.wait(); });
+   Push(item.get(), second++, L"5000");
+   iface->setSpeed(0);
+   release.set_value();
+   ThreadPoolDestroy(g_mainThreadPool);
+   g_mainThreadPool = nullptr;
+   EXPECT_EQ(iface->getInboundUtilization(), 0);
 }
 
 TEST_F(NewValueTest, NodeStatusIsRecalculatedWhenTheValueChanges)

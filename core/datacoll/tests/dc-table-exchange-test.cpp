@@ -84,6 +84,85 @@ TEST_F(TableExchangeTest, TheMessageFormReadsBackAndRenamesDuplicateColumns)
    EXPECT_TRUE(ThresholdIds(*target).empty());
 }
 
+// Each earlier name, renamed ones included, is taken without regard to case.
+TEST_F(TableExchangeTest, ADuplicateColumnNameTakesTheLowestFreeNumber)
+{
+   struct RenameCase
+   {
+      std::vector<std::wstring> sent;
+      std::vector<std::wstring> kept;
+   };
+   std::vector<RenameCase> cases = {
+       {{L"a", L"A", L"a"}, {L"a", L"A_2", L"a_3"}},
+       {{L"a_2", L"a", L"a"}, {L"a_2", L"a", L"a_3"}},
+       {{L"a", L"a", L"a_2"}, {L"a", L"a_2", L"a_2_2"}},
+       {{L"x", L"x_3", L"x", L"x", L"x"}, {L"x", L"x_3", L"x_2", L"x_4", L"x_5"}},
+       {{L"", L""}, {L"", L"_2"}},
+   };
+   RenameCase run{std::vector<std::wstring>(20000, L"n"), {L"n"}};
+   for (size_t i = 2; i <= run.sent.size(); i++)
+      run.kept.push_back(L"n_" + std::to_wstring(i));
+   cases.push_back(std::move(run));
+
+   auto item = makeTable();
+   for (const RenameCase &c : cases)
+   {
+      SCOPED_TRACE(c.sent.size() > 8 ? L"a long run" : c.sent[0] + L"...");
+      OVCPMessage msg;
+      msg.setField(VID_NUM_COLUMNS, static_cast<int32_t>(c.sent.size()));
+      for (uint32_t i = 0; i < c.sent.size(); i++)
+         DCTableColumn(c.sent[i].c_str(), DCI_DATA_TYPE_STRING).fillMessage(&msg, VID_LIST_BASE_3 + i * 10);
+      item->updateFromMessage(msg);
+      EXPECT_EQ(ColumnNames(*item), c.kept);
+   }
+}
+
+// A count beyond the fields a message holds only walks absent fields, and
+// under the item's lock: an element takes at least one field.
+TEST_F(TableExchangeTest, CountsBeyondTheMessageReadNoMoreElementsThanItsFields)
+{
+   constexpr int32_t CLAIMED = INT32_MAX;
+   struct CountCase
+   {
+      const char *count;
+      std::function<void(OVCPMessage &)> claim;
+   };
+   const CountCase cases[] = {
+       {"columns", [](OVCPMessage &msg) { msg.setField(VID_NUM_COLUMNS, CLAIMED); }},
+       {"thresholds", [](OVCPMessage &msg) { msg.setField(VID_NUM_THRESHOLDS, CLAIMED); }},
+       {"groups",
+        [](OVCPMessage &msg)
+        {
+           msg.setField(VID_NUM_THRESHOLDS, int32_t(1));
+           msg.setField(VID_LIST_BASE_2 + 5, CLAIMED);
+        }},
+       {"conditions",
+        [](OVCPMessage &msg)
+        {
+           msg.setField(VID_NUM_THRESHOLDS, int32_t(1));
+           msg.setField(VID_LIST_BASE_2 + 5, int32_t(1));
+           msg.setField(VID_LIST_BASE_2 + 6, CLAIMED);
+        }},
+   };
+   for (const CountCase &c : cases)
+   {
+      SCOPED_TRACE(c.count);
+      OVCPMessage msg;
+      c.claim(msg);
+      auto item = makeTable();
+      item->updateFromMessage(msg);
+      size_t elements = item->getColumns().size();
+      for (uint32_t id : ThresholdIds(*item))
+      {
+         elements++;
+         std::unique_ptr<DCTableThreshold> threshold = item->getThresholdCopy(id);
+         for (const DCTableConditionGroup &group : threshold->getGroups())
+            elements += 1 + group.getConditions().size();
+      }
+      EXPECT_LE(elements, msg.getFieldCount());
+   }
+}
+
 TEST_F(TableExchangeTest, TheJsonFormReadsBackAndNullClearsWhileAbsentKeeps)
 {
    auto source = makeTable();

@@ -468,6 +468,18 @@ TEST_F(AgentInstanceTest, AnEmptyListPutsEveryInstanceIntoGrace)
    EXPECT_EQ(instances(*target, *interfaces), (std::vector<std::wstring>{L"eth0=eth0/1", L"eth1=eth1/1"}));
 }
 
+// Only a null element is no instance: an empty line of the list is one.
+TEST_F(AgentInstanceTest, AnEmptyListElementIsAnInstance)
+{
+   {
+      std::lock_guard<std::mutex> guard(s_agentInstancesLock);
+      s_agentInstances = {L"eth0", L""};
+   }
+   auto interfaces = prototype(target, fromSource("agentList", "Test.Instances").c_str());
+   poll(target);
+   EXPECT_EQ(instances(*target, *interfaces), (std::vector<std::wstring>{L"=/0", L"eth0=eth0/0"}));
+}
+
 TEST_F(AgentInstanceTest, AMissingSourceNodeGivesNoList)
 {
    auto interfaces = prototype(target, R"({"instanceDiscoveryMethod": "agentList", "instanceDiscoveryData": "Test.Instances", "sourceNode": 99999})");

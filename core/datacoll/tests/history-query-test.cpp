@@ -43,8 +43,8 @@ class HistoryQueryTest : public AggregationFixture
    {
       storeMinutes(EVERY_MINUTE, 30);
       BackfillNonTSDBAggregates();
-      RunHourlyRollup(END + 5 * MINUTE);
-      RunDailyRollup(END + HOUR);
+      HourlyDataAggregationRollup(END + 5 * MINUTE);
+      DailyDataAggregationRollup(END + HOUR);
    }
 
    void storeAttributes(int64_t at, int quality, int flags, double lower, double upper)

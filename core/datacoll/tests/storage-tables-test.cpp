@@ -68,6 +68,39 @@ TEST(StorageTables, AggregatesTakeOnlyTheValuesThatAreNumbers)
    ExecuteSQL(L"DROP TABLE tdata_78");
 }
 
+// The filter admits the same texts on every database: each row is a text
+// and whether the PostgreSQL pattern takes it as a number.
+TEST(StorageTables, EveryDatabaseTakesTheSameTextsAsNumbers)
+{
+   struct NumberCase
+   {
+      const wchar_t *text;
+      bool number;
+   };
+   const NumberCase cases[] = {
+       {L"0", true},      {L"42", true},     {L"-7", true},     {L"+7", true},     {L"1.5", true},      {L".5", true},   {L"-.5", true},
+       {L"+.5", true},    {L"1e5", true},    {L"1E5", true},    {L"1.5e-3", true}, {L"-2.5E+10", true}, {L"007", true},  {L"", false},
+       {L"e1", false},    {L"E9", false},    {L"1-2", false},   {L"1.2.3", false}, {L"--5", false},     {L"+-5", false}, {L"-", false},
+       {L".", false},     {L"1.", false},    {L"1.e5", false},  {L".e5", false},   {L"-e5", false},     {L"1e", false},  {L"1e+", false},
+       {L"1e5.5", false}, {L"1e5e5", false}, {L"1e+-5", false}, {L"5-", false},    {L"1+", false},      {L" 5", false},  {L"5 ", false},
+       {L"0x1A", false},  {L"1,5", false},   {L"abc", false},
+   };
+   CreateObjectDataTables(80);
+   for (size_t i = 0; i < std::size(cases); i++)
+      ExecuteSQL((L"INSERT INTO idata_80 (item_id,idata_timestamp,idata_value,raw_value) VALUES (1," + std::to_wstring(i) + L",'" +
+                  cases[i].text + L"','')")
+                     .c_str());
+   for (size_t i = 0; i < std::size(cases); i++)
+   {
+      SCOPED_TRACE(Narrow(cases[i].text));
+      std::wstring query =
+          L"SELECT count(*) FROM idata_80 WHERE item_id=1 AND idata_timestamp=" + std::to_wstring(i) + NumericValueFilter(g_dbSyntax);
+      EXPECT_EQ(QueryValue(query.c_str()), cases[i].number ? L"1" : L"0");
+   }
+   ExecuteSQL(L"DROP TABLE idata_80");
+   ExecuteSQL(L"DROP TABLE tdata_80");
+}
+
 TEST(StorageTables, AggregateAndVersion5TablesReadInMilliseconds)
 {
    for (bool hourly : {true, false})

@@ -358,6 +358,20 @@ TEST_F(SummaryTableTest, AClientMessageCreatesATableWithItsAccessList)
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM dci_summary_table_acl WHERE table_id=" + table).c_str()), L"2");
 }
 
+// An ad hoc definition's columns come from a client: a count beyond the
+// message's fields reads no more columns than it holds.
+TEST_F(SummaryTableTest, AnAdHocMessageReadsNoMoreColumnsThanItHolds)
+{
+   OVCPMessage msg;
+   msg.setField(VID_NUM_COLUMNS, INT32_MAX);
+   msg.setField(VID_LIST_BASE, L"CPU");
+   msg.setField(VID_LIST_BASE + 1, L"System.CPU.Usage");
+   SummaryTable table(msg);
+   ASSERT_GE(table.getNumColumns(), 1);
+   EXPECT_LE(static_cast<size_t>(table.getNumColumns()), msg.getFieldCount());
+   EXPECT_EQ(table.getColumn(0)->getDciName(), L"System.CPU.Usage");
+}
+
 TEST_F(SummaryTableTest, AConfigurationEntryImportsWithItsColumnsInOrder)
 {
    const char xml[] = "<table><guid>0b7c6d52-9f3e-4c1a-8d2b-5e6f7a8b9c0d</guid><title>From file</title><path>Reports</path>"

@@ -5,7 +5,9 @@
 // and resume through V5MIGRATE beside a housekeeper's pause.
 #include "core-db-environment.h"
 #include "dc-test-fixture.h"
+#include "log-capture.h"
 #include "objects/tests/persist-test-object.h"
+#include "wait-until.h"
 
 #include <ovcore-console.h>
 #include <ovcore-datacoll-housekeeping.h>
@@ -15,9 +17,7 @@
 #include <ovcore-datacoll-target.h>
 #include <ovsrvbufferconsole.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -71,9 +71,7 @@ class MigrationTest : public testing::Test
 
    static void WaitUntilFinished()
    {
-      for (int i = 0; i < 600 && IsV5DataMigrationActive(); i++)
-         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ASSERT_FALSE(IsV5DataMigrationActive());
+      ASSERT_TRUE(WaitUntil([] { return !IsV5DataMigrationActive(); }, 60000));
    }
 
    std::wstring count(const wchar_t *table) { return QueryValue((L"SELECT count(*) FROM " + std::wstring(table) + id).c_str()); }
@@ -106,6 +104,7 @@ TEST_F(MigrationTest, MovesBothTablesAndDropsThem)
 TEST_F(MigrationTest, OperatorAndHousekeeperPauses)
 {
    EXPECT_EQ(Console(L"v5migrate status"), L"V5 data migration is not active\n");
+   LogCapture log;
    StartV5DataMigration();
    EXPECT_EQ(Console(L"v5migrate pause"), L"V5 data migration paused; running workers will stop at the next chunk boundary\n");
    EXPECT_EQ(Console(L"v5migrate p"), L"V5 data migration is already paused by operator\n");
@@ -116,8 +115,8 @@ TEST_F(MigrationTest, OperatorAndHousekeeperPauses)
    EXPECT_EQ(Console(L"v5migrate status").substr(0, 43), L"State ..............: paused by housekeeper");
    EXPECT_EQ(Console(L"v5migrate jump"), L"Invalid subcommand\n");
 
-   std::this_thread::sleep_for(std::chrono::seconds(6));
-   EXPECT_TRUE(IsV5DataMigrationActive()) << "held at the gate";
+   EXPECT_TRUE(WaitUntil([&log] { return log.contains(L"V5 data migration worker paused"); }, 60000)) << "held at the gate";
+   EXPECT_TRUE(IsV5DataMigrationActive());
    EXPECT_EQ(count(L"idata_"), L"1");
    ReleaseV5DataMigrationPause();
    WaitUntilFinished();

@@ -10,6 +10,7 @@
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
+#include "wait-until.h"
 
 #include <ovbgtask.h>
 #include <ovcore-datacoll-item.h>
@@ -19,9 +20,7 @@
 #include <ovcore-sessions.h>
 #include <ovthreadpool.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace
 {
@@ -178,8 +177,7 @@ TEST_F(RecalculationTest, AClientsRequestRunsAsABackgroundTaskOnACopy)
    EXPECT_EQ(StartDCIRecalculation(node, ITEM_ID + 1, 0), nullptr);
    std::shared_ptr<BackgroundTask> started = StartDCIRecalculation(node, ITEM_ID, 0);
    ASSERT_NE(started, nullptr);
-   while (!started->isFinished())
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+   EXPECT_TRUE(WaitUntil([&started] { return started->isFinished(); }, 60000));
    ThreadPoolDestroy(g_mainThreadPool);
    g_mainThreadPool = nullptr;
 
