@@ -42,8 +42,12 @@ terminal_answers() {
 
 enable() {
   local password
+  # Echo goes off before the prompt, as on a device: a password sent as soon
+  # as the prompt shows is never echoed back.
+  stty -echo
   printf 'Password: '
-  read -rs password || exit 0
+  read -r password || exit 0
+  stty echo
   printf '\n'
   if [ "$password" = "$enable_password" ]; then
     mode=enabled
