@@ -14,16 +14,26 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 static const wchar_t DEBUG_TAG[] = L"ssh.channel";
 static const size_t RECEIVE_BUFFER_SIZE = 65536;
 
-static const uint8_t CURSOR_POSITION_QUERY[] = {0x1B, '[', '6', 'n'};
-static const uint8_t CURSOR_POSITION_REPLY[] = {0x1B, '[', '1', ';', '1', 'R'};
-static const uint8_t IDENTIFY_QUERY[] = {0x1B, 'Z'};
-static const uint8_t DEVICE_ATTRIBUTES_QUERY[] = {0x1B, '[', 'c'};
-static const uint8_t DEVICE_ATTRIBUTES_QUERY_0[] = {0x1B, '[', '0', 'c'};
-static const uint8_t TERMINAL_ID_REPLY[] = {0x1B, '[', '?', '1', ';', '0', 'c'};
+// What the channel answers as a terminal would. No query begins another, so
+// a whole query is never also held back as the start of one.
+struct TerminalQuery
+{
+   std::string_view query;
+   std::string_view reply;
+   const wchar_t *name;
+};
+static const TerminalQuery TERMINAL_QUERIES[] = {
+   {"\x1b[6n", "\x1b[1;1R", L"cursor position query (ESC[6n)"},
+   {"\x1bZ", "\x1b[?1;0c", L"terminal identify query (ESC Z)"},
+   {"\x1b[c", "\x1b[?1;0c", L"device attributes query (ESC[c)"},
+   {"\x1b[0c", "\x1b[?1;0c", L"device attributes query (ESC[c)"},
+};
 
 SSHInteractiveChannel::SSHInteractiveChannel(const std::shared_ptr<AgentConnection> &connection, const SSHDriverHints &hints)
    : m_agentConnection(connection), m_hints(hints), m_buffer(RECEIVE_BUFFER_SIZE), m_dataArrived(false)
@@ -159,41 +169,51 @@ void SSHInteractiveChannel::onDataReceived(const uint8_t *data, size_t size, boo
       std::string text = MaskSecretsForLog(reinterpret_cast<const char *>(data), size);
       debugPrintf(7, L"SSHInteractiveChannel::onDataReceived: received %u bytes: %hs", static_cast<uint32_t>(size), text.c_str());
    }
-   respondToTerminalQueries(data, size);
+   // A query may arrive split across messages: its start waits for the rest,
+   // and reaches the buffer with it.
+   std::string joined;
+   if (!m_partialQuery.empty())
+   {
+      joined = m_partialQuery;
+      joined.append(reinterpret_cast<const char *>(data), size);
+      data = reinterpret_cast<const uint8_t *>(joined.data());
+      size = joined.size();
+   }
+   size_t partial = respondToTerminalQueries(data, size);
+   m_partialQuery.assign(reinterpret_cast<const char *>(data) + size - partial, partial);
    m_bufferLock.lock();
-   m_buffer.write(data, size);
+   m_buffer.write(data, size - partial);
    m_bufferLock.unlock();
    m_dataArrived.set();
 }
 
-static bool HasBytesAt(const uint8_t *data, size_t size, size_t offset, const uint8_t *pattern, size_t length)
+static bool IsPartialQuery(std::string_view text)
 {
-   return (size - offset >= length) && (memcmp(data + offset, pattern, length) == 0);
+   for (const TerminalQuery &q : TERMINAL_QUERIES)
+      if ((text.size() < q.query.size()) && (q.query.compare(0, text.size(), text) == 0))
+         return true;
+   return false;
 }
 
-void SSHInteractiveChannel::respondToTerminalQueries(const uint8_t *data, size_t size)
+size_t SSHInteractiveChannel::respondToTerminalQueries(const uint8_t *data, size_t size)
 {
-   for (size_t i = 0; i < size; i++)
+   std::string_view text(reinterpret_cast<const char *>(data), size);
+   size_t partial = 0;
+   for (size_t i = text.find('\x1b'); i != std::string_view::npos; i = text.find('\x1b', i + 1))
    {
-      if (data[i] != 0x1B)
-         continue;
-      if (HasBytesAt(data, size, i, CURSOR_POSITION_QUERY, sizeof(CURSOR_POSITION_QUERY)))
+      std::string_view rest = text.substr(i);
+      for (const TerminalQuery &q : TERMINAL_QUERIES)
       {
-         m_agentConnection->sendSSHChannelData(m_channelId, CURSOR_POSITION_REPLY, sizeof(CURSOR_POSITION_REPLY));
-         debugPrintf(7, L"SSHInteractiveChannel %u: responded to cursor position query (ESC[6n)", m_channelId);
+         if (rest.compare(0, q.query.size(), q.query) != 0)
+            continue;
+         m_agentConnection->sendSSHChannelData(m_channelId, reinterpret_cast<const uint8_t *>(q.reply.data()), q.reply.size());
+         debugPrintf(7, L"SSHInteractiveChannel %u: responded to %ls", m_channelId, q.name);
+         break;
       }
-      else if (HasBytesAt(data, size, i, IDENTIFY_QUERY, sizeof(IDENTIFY_QUERY)))
-      {
-         m_agentConnection->sendSSHChannelData(m_channelId, TERMINAL_ID_REPLY, sizeof(TERMINAL_ID_REPLY));
-         debugPrintf(7, L"SSHInteractiveChannel %u: responded to terminal identify query (ESC Z)", m_channelId);
-      }
-      else if (HasBytesAt(data, size, i, DEVICE_ATTRIBUTES_QUERY, sizeof(DEVICE_ATTRIBUTES_QUERY)) ||
-               HasBytesAt(data, size, i, DEVICE_ATTRIBUTES_QUERY_0, sizeof(DEVICE_ATTRIBUTES_QUERY_0)))
-      {
-         m_agentConnection->sendSSHChannelData(m_channelId, TERMINAL_ID_REPLY, sizeof(TERMINAL_ID_REPLY));
-         debugPrintf(7, L"SSHInteractiveChannel %u: responded to device attributes query (ESC[c)", m_channelId);
-      }
+      if ((partial == 0) && IsPartialQuery(rest))
+         partial = rest.size();
    }
+   return partial;
 }
 
 uint32_t SSHInteractiveChannel::sendLine(const char *text, size_t maxLength)

@@ -1,10 +1,11 @@
 // A command-and-response session on a device's command line, over an
 // interactive SSH session that an agent runs for the server. The channel
 // finds the device's prompt with the patterns of the device's
-// SSHDriverHints, answers terminal queries, pages through "more" listings,
-// strips the echoed command and the prompt from the output, enters
-// privileged mode and recognises the device's error messages; it also
-// applies a saved configuration line by line.
+// SSHDriverHints, answers terminal queries (also those split across the
+// agent's messages), pages through "more" listings, strips the echoed
+// command and the prompt from the output, enters privileged mode and
+// recognises the device's error messages; it also applies a saved
+// configuration line by line.
 //
 // Thread-safety: the agent connection's receiving thread delivers data
 // (onDataReceived); one caller at a time runs commands. The receive buffer
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 class AgentConnection;
 class ByteRegex;
@@ -50,6 +52,7 @@ class SSHInteractiveChannel : public std::enable_shared_from_this<SSHInteractive
    ByteStream m_buffer;
    mutable Mutex m_bufferLock; // guards the buffer and the error message
    Condition m_dataArrived;
+   std::string m_partialQuery; // only the thread that delivers data touches it
 
    void compilePatterns();
    void setError(uint32_t code, const wchar_t *message);
@@ -93,7 +96,9 @@ class SSHInteractiveChannel : public std::enable_shared_from_this<SSHInteractive
    void processIncomingData();
    bool handlePagination();
    void collapseCharacterByCharacterOutput();
-   void respondToTerminalQueries(const uint8_t *data, size_t size);
+   // Answers the terminal queries in the data; returns how many bytes at its
+   // end begin a query that the next data may complete.
+   size_t respondToTerminalQueries(const uint8_t *data, size_t size);
 
    // True when the last command's output holds a device error message;
    // *errorLine gets the whole line that holds it.

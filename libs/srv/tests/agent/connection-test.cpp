@@ -21,8 +21,10 @@
 
 namespace
 {
-// A request the test agent answers, with ERR_ACCESS_DENIED, only after 800 ms.
+// A request the test agent answers, with ERR_ACCESS_DENIED, only once the
+// test lets it (or after 10 s, so that no reply waits for ever).
 const uint16_t CMD_SLOW_TEST_REQUEST = 0x7F01;
+Condition s_slowReplyAllowed(true);
 TestAgentHandlerRegistration s_slowRequestHandler(CMD_SLOW_TEST_REQUEST,
                                                   [](TestAgentSession &session, OVCPMessage *msg)
                                                   {
@@ -30,7 +32,7 @@ TestAgentHandlerRegistration s_slowRequestHandler(CMD_SLOW_TEST_REQUEST,
                                                      session.runDetached(
                                                         [&session, request]
                                                         {
-                                                           std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                                                           s_slowReplyAllowed.wait(10000);
                                                            session.reply(*request, ERR_ACCESS_DENIED);
                                                         });
                                                   });
@@ -388,8 +390,10 @@ TEST_F(AgentConnectionTest, LateReplyOfATimedOutRequestIsNotTakenForAnother)
    connection->setCommandTimeout(500);
    ASSERT_TRUE(connection->connect(serverKey()));
 
+   s_slowReplyAllowed.reset();
    std::unique_ptr<OVCPMessage> slow(connection->createRequest(CMD_SLOW_TEST_REQUEST));
    EXPECT_EQ(connection->executeRequest(slow.get()), ERR_REQUEST_TIMEOUT);
+   s_slowReplyAllowed.set();
    EXPECT_EQ(connection->waitForRCC(slow->getId(), 5000), ERR_ACCESS_DENIED) << "the late reply waits in the queue under its own id";
    EXPECT_EQ(connection->nop(), ERR_SUCCESS);
    connection->disconnect();

@@ -35,15 +35,22 @@ prompt() {
 
 terminal_answers() {
   local reply
+  stty -echo # before the query: an answer that comes at once is not echoed
   printf 'Orvane test switch console\n\e[6n'
-  read -rs -N 6 -t 5 reply || return 1
+  read -r -N 6 -t 5 reply || return 1
+  stty echo
   [ "$reply" = $'\e[1;1R' ]
 }
 
 enable() {
   local password
+  # Echo goes off before the prompt, as on a device: a password sent as soon
+  # as the prompt shows is never echoed back (read -s would turn it off only
+  # once it runs).
+  stty -echo
   printf 'Password: '
-  read -rs password || exit 0
+  read -r password || exit 0
+  stty echo
   printf '\n'
   if [ "$password" = "$enable_password" ]; then
     mode=enabled

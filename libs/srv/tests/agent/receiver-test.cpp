@@ -303,10 +303,9 @@ TEST_F(AgentReceiverTest, AgentClosingEndsTheConnectionOnce)
    EXPECT_EQ(connection->waitForDisconnects(), 1);
    EXPECT_FALSE(connection->isConnected());
    EXPECT_EQ(connection->nop(), ERR_CONNECTION_BROKEN);
-   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-   EXPECT_EQ(connection->disconnects(), 1);
    EXPECT_TRUE(waitForDebugLine(L"Communication channel shutdown"));
    EXPECT_TRUE(waitForDebugLine(L"Receiver cleanup completed"));
+   EXPECT_EQ(connection->disconnects(), 1) << "the receiver, now gone, reported the end once";
 }
 
 TEST_F(AgentReceiverTest, UnreadableMessages)

@@ -212,20 +212,33 @@ TEST_F(SSHChannelTest, EnabledPromptMakesTheChannelPrivileged)
    EXPECT_FALSE(channel->checkPromptMatch());
 }
 
+const wchar_t POSITION_ANSWERED[] = L"responded to cursor position query (ESC[6n)";
+const wchar_t IDENTIFY_ANSWERED[] = L"responded to terminal identify query (ESC Z)";
+const wchar_t ATTRIBUTES_ANSWERED[] = L"responded to device attributes query (ESC[c)";
+
+// The queries the channel answered, in order, as its log tells from line
+// `from` on.
+static std::vector<std::wstring> AnsweredSince(const std::vector<std::wstring> &lines, size_t from)
+{
+   std::vector<std::wstring> answered;
+   for (size_t i = from; i < lines.size(); i++)
+      for (const wchar_t *reply : {POSITION_ANSWERED, IDENTIFY_ANSWERED, ATTRIBUTES_ANSWERED})
+         if (lines[i].find(reply) != std::wstring::npos)
+            answered.push_back(reply);
+   return answered;
+}
+
 TEST_F(SSHChannelTest, TerminalQueriesInAChunkAreAnswered)
 {
-   const std::wstring position = L"responded to cursor position query (ESC[6n)";
-   const std::wstring identify = L"responded to terminal identify query (ESC Z)";
-   const std::wstring attributes = L"responded to device attributes query (ESC[c)";
    struct Case
    {
       std::vector<std::string> chunks;
       std::vector<std::wstring> answered;
    } cases[] = {
-      {{"banner\x1b[6nswitch>"}, {position}},
-      {{"\x1bZ\x1b[c\x1b[0c"}, {identify, attributes, attributes}},
-      {{"split \x1b[", "6n"}, {}},
+      {{"banner\x1b[6nswitch>"}, {POSITION_ANSWERED}},
+      {{"\x1bZ\x1b[c\x1b[0c"}, {IDENTIFY_ANSWERED, ATTRIBUTES_ANSWERED, ATTRIBUTES_ANSWERED}},
       {{"\x1b[1;32mcolour\x1b[0m"}, {}},
+      {{"colour \x1b", "[1;32m"}, {}},
    };
    for (const Case &c : cases)
    {
@@ -234,13 +247,48 @@ TEST_F(SSHChannelTest, TerminalQueriesInAChunkAreAnswered)
       size_t before = debugLines().size();
       for (const std::string &chunk : c.chunks)
          receive(*channel, chunk);
-      std::vector<std::wstring> answered;
-      std::vector<std::wstring> lines = debugLines();
-      for (size_t i = before; i < lines.size(); i++)
-         for (const std::wstring &reply : {position, identify, attributes})
-            if (lines[i].find(reply) != std::wstring::npos)
-               answered.push_back(reply);
-      EXPECT_EQ(c.answered, answered);
+      EXPECT_EQ(c.answered, AnsweredSince(debugLines(), before));
+   }
+}
+
+TEST_F(SSHChannelTest, TerminalQuerySplitAcrossChunksIsAnsweredOnceAndLeavesNoTrace)
+{
+   struct Query
+   {
+      const char *text;
+      const wchar_t *answered;
+   } queries[] = {
+      {"\x1b[6n", POSITION_ANSWERED},
+      {"\x1bZ", IDENTIFY_ANSWERED},
+      {"\x1b[c", ATTRIBUTES_ANSWERED},
+      {"\x1b[0c", ATTRIBUTES_ANSWERED},
+   };
+   for (const Query &q : queries)
+   {
+      const std::string received = std::string("banner ") + q.text + "ready\r\nswitch>";
+      // Cut in two at every byte, then one chunk a byte.
+      std::vector<std::vector<std::string>> splits;
+      for (size_t cut = 1; cut < received.size(); cut++)
+         splits.push_back({received.substr(0, cut), received.substr(cut)});
+      splits.emplace_back();
+      for (char byte : received)
+         splits.back().push_back(std::string(1, byte));
+
+      for (const std::vector<std::string> &chunks : splits)
+      {
+         SCOPED_TRACE(testing::Message() << "query ESC" << (q.text + 1) << ", " << chunks.size() << " chunks, the first of " << chunks.front().size()
+                                         << " bytes");
+         auto channel = offlineChannel();
+         size_t before = debugLines().size();
+         for (const std::string &chunk : chunks)
+         {
+            receive(*channel, chunk);
+            channel->processIncomingData(); // cleans the buffer between chunks, as a waiting caller does
+         }
+         EXPECT_EQ(std::vector<std::wstring>{q.answered}, AnsweredSince(debugLines(), before));
+         EXPECT_TRUE(channel->checkPromptMatch());
+         EXPECT_EQ("banner ready", Bytes(*channel, nullptr));
+      }
    }
 }
 

@@ -4,6 +4,8 @@
 
 #include <libssh/libssh.h>
 
+#include <poll.h>
+
 TestSshSession::~TestSshSession()
 {
    close();
@@ -71,13 +73,11 @@ uint32_t TestSshSession::startCommand(const std::string &command)
    return (ssh_channel_request_exec(m_channel, command.c_str()) == SSH_OK) ? ERR_SUCCESS : ERR_EXEC_FAILED;
 }
 
-TestSshReadResult TestSshSession::read(void *buffer, size_t size, int timeoutMs, size_t *bytesRead)
+TestSshReadResult TestSshSession::readAvailableLocked(void *buffer, size_t size, size_t *bytesRead)
 {
-   std::lock_guard<std::mutex> lock(m_mutex);
-   *bytesRead = 0;
    if (m_channel == nullptr)
       return TestSshReadResult::END;
-   int rc = ssh_channel_read_timeout(m_channel, buffer, static_cast<uint32_t>(size), 0, timeoutMs);
+   int rc = ssh_channel_read_nonblocking(m_channel, buffer, static_cast<uint32_t>(size), 0);
    if (rc > 0)
    {
       *bytesRead = static_cast<size_t>(rc);
@@ -85,7 +85,29 @@ TestSshReadResult TestSshSession::read(void *buffer, size_t size, int timeoutMs,
    }
    if (rc == SSH_ERROR)
       return TestSshReadResult::FAILURE;
-   return ssh_channel_is_eof(m_channel) ? TestSshReadResult::END : TestSshReadResult::NONE;
+   return ((rc == SSH_EOF) || ssh_channel_is_eof(m_channel)) ? TestSshReadResult::END : TestSshReadResult::NONE;
+}
+
+// The wait runs without the lock: the relay thread reads again at once, and a
+// mutex is not fair, so a write waiting for a lock held across the wait (the
+// answer to a device's cursor position query, say) could wait for ever.
+TestSshReadResult TestSshSession::read(void *buffer, size_t size, int timeoutMs, size_t *bytesRead)
+{
+   *bytesRead = 0;
+   pollfd socket = {};
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      TestSshReadResult result = readAvailableLocked(buffer, size, bytesRead);
+      if (result != TestSshReadResult::NONE)
+         return result;
+      socket.fd = ssh_get_fd(m_session);
+   }
+   // A session closed meanwhile makes poll() return at once (or wait on an
+   // unrelated descriptor for at most timeoutMs); the read after it tells.
+   socket.events = POLLIN;
+   poll(&socket, 1, timeoutMs);
+   std::lock_guard<std::mutex> lock(m_mutex);
+   return readAvailableLocked(buffer, size, bytesRead);
 }
 
 bool TestSshSession::write(const void *data, size_t size)

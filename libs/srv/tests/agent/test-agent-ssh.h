@@ -2,7 +2,8 @@
 // the server's behalf, as an agent relaying a terminal or running a command.
 //
 // Thread-safe: every libssh call goes through the object's mutex, since the
-// relay thread reads while request handlers write, resize and close.
+// relay thread reads while request handlers write, resize and close; no one
+// holds it while waiting for data.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,8 @@ class TestSshSession
 
    uint32_t authenticate(const std::string &password, const std::string &keyFile);
    uint32_t openChannel();
+   // What the channel holds now, without waiting.
+   TestSshReadResult readAvailableLocked(void *buffer, size_t size, size_t *bytesRead);
 
  public:
    TestSshSession() = default;
