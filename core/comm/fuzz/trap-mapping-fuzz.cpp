@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       return 0;
    if ((pdu->getCommand() != SNMP_TRAP) && (pdu->getCommand() != SNMP_INFORM_REQUEST))
       return 0;
+   static int64_t s_lastTrapId = 0;
    auto *trap = new SnmpTrap();
-   trap->id = 1;
+   trap->id = ++s_lastTrapId; // the trap log's key
    trap->isInformRequest = pdu->getCommand() == SNMP_INFORM_REQUEST;
    trap->pdu = std::move(pdu);
    trap->timestamp = 1000;
