@@ -35,14 +35,15 @@ function(ov_test name)
   endif()
 endfunction()
 
-# ov_fuzz_targets(<library> [PREFIX p] [LIBS ...]): every <area>-fuzz.cpp of
-# the calling folder becomes the libFuzzer program <p><area>-fuzz, and part of
-# the target "fuzz" that builds them all. Coverage
+# ov_fuzz_targets(<library> [PREFIX p] [SOURCES ...] [LIBS ...]): every
+# <area>-fuzz.cpp of the calling folder becomes the libFuzzer program
+# <p><area>-fuzz, built with the shared SOURCES, and part of the target "fuzz"
+# that builds them all. Coverage
 # feedback has to come from the library under test, not only from the fuzz
 # driver, and undefined behaviour must stop a run like a crash. Needs clang:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF
 function(ov_fuzz_targets library)
-  cmake_parse_arguments(F "" "PREFIX" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "PREFIX" "SOURCES;LIBS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "ORVANE_FUZZ needs clang (configure with CC=clang CXX=clang++)")
   endif()
@@ -51,7 +52,7 @@ function(ov_fuzz_targets library)
   foreach(src ${sources})
     get_filename_component(area ${src} NAME_WE)
     set(name ${F_PREFIX}${area})
-    add_executable(${name} ${src})
+    add_executable(${name} ${src} ${F_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer -fno-sanitize-recover=undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${library} ${F_LIBS})

@@ -339,8 +339,9 @@ uint32_t AgentConnectionEx::processBulkCollectedData(OVCPMessage *request, OVCPM
    if (elements.reconciliationCount != nullptr)
    {
       int64_t processed = std::count_if(statuses.begin(), statuses.end(), [](uint8_t s) { return s != BULK_NOT_PROCESSED; });
-      node->updateDataReconciliationStatus(std::max<int64_t>(0, OVCPFieldAsInt64(elements.reconciliationCount) - processed),
-                                           OVCPFieldAsInt64(elements.reconciliationTime));
+      // Compared, not subtracted: a count near the int64 minimum would overflow.
+      int64_t announced = OVCPFieldAsInt64(elements.reconciliationCount);
+      node->updateDataReconciliationStatus((announced > processed) ? announced - processed : 0, OVCPFieldAsInt64(elements.reconciliationTime));
    }
    return ERR_SUCCESS;
 }

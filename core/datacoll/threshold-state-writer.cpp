@@ -192,8 +192,10 @@ static bool SaveStates(db_handle_t *hdb, ThresholdStateStatements &statements, c
    bool isolate = !TransactionSurvivesErrors();
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    refused.clear();
-   for (const auto &[thresholdId, state] : states)
+   for (const auto &entry : states)
    {
+      uint32_t thresholdId = entry.first;
+      const auto &state = entry.second;
       if (WriteInSavepoint(hdb, isolate && careful, errorText, [&] { return statements.save(thresholdId, state, errorText); }))
          continue;
       if (isolate && !careful)

@@ -211,6 +211,24 @@ TEST_F(AgentValuesTest, ABulkAnnouncingMoreElementsThanItCarriesRefusesTheMissin
    EXPECT_EQ(lastValueTime(AGENT_ITEM), BASE_MS + 2);
 }
 
+// The backlog an agent reports is what it announced less what this bulk
+// processed, never below zero; a count near the int64 minimum once wrapped
+// round to a huge backlog.
+TEST_F(AgentValuesTest, ABulkReconciliationCountBelowWhatItCarriedLeavesNoBacklog)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   for (int64_t announced : {INT64_C(2), INT64_C(-5), INT64_MIN})
+   {
+      BulkAgentValues bulk;
+      for (int i = 0; i < 4; i++)
+         bulk.elements.push_back({AGENT_ITEM, DCI_ORIGIN_AGENT, DCO_TYPE_ITEM, uuid(), BASE_MS + i, std::to_wstring(i)});
+      bulk.reconciliationCount = announced;
+      ASSERT_NE(finalReply(*session, PushBulkValues(*session, bulk)), nullptr);
+      EXPECT_EQ(node->getDataReconciliationBacklog(), 0) << announced;
+   }
+}
+
 // A bulk whose list does not come in order is read whole first: a field
 // the agent sent twice reads as its last copy, here the first element's
 // status, sent again after the second element, which turns the first
