@@ -940,12 +940,12 @@ class Node : public DataCollectionTarget
    uint32_t getRuntimeFlags() const;
    void setRuntimeFlags(uint32_t flags);
    void clearRuntimeFlags(uint32_t flags);
+   // A configuration poll that checks every capability again, run by the
+   // poll manager's next scan.
+   void requestFullConfigurationPoll();
 
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
-   // A full configuration poll as soon as possible, as after joining or
-   // leaving a cluster.
-   void requestFullConfigurationPoll();
    // The node's interfaces as the device reports them now, new for the
    // caller; null when they cannot be read. Asked in turn, each only when
    // the one before gave nothing: the agent, the server host for the

@@ -328,7 +328,7 @@ bool Node::detectDeviceReplacement(const String &oldSerial, const NodeHardwareId
        .param(L"oldSnmpObjectId", oldOidText.cstr())
        .param(L"newSnmpObjectId", newOidText.cstr())
        .post();
-   setRuntimeFlags(NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED);
+   requestFullConfigurationPoll();
    return true;
 }
 
