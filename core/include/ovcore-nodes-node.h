@@ -1299,7 +1299,7 @@ class Node : public DataCollectionTarget
    void reconnectPrimaryAgent();
    void runRestoredChecks(uint32_t stepMask);
    bool updateSystemDescription();
-   bool updateNodeName();
+   bool updateNodeName(PollerInfo *poller);
    bool renameFromPoll(const wchar_t *newName);
    bool detectDeviceReplacement(const String &oldSerial, const NodeHardwareId &oldHardwareId, const SNMP_ObjectId &oldOid);
    bool updateNodeType();

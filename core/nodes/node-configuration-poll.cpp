@@ -53,7 +53,7 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
    }
 
    uint64_t oldCapabilities = getCapabilities();
-   sendPollerMsg(L"Starting configuration of for node %ls\r\n", name);
+   sendPollerMsg(L"Starting configuration poll of node %ls\r\n", name);
    ovlog_debug_tag(CONF_POLL_DEBUG_TAG, 4, L"Starting configuration poll of node %ls (ID: %d)", name, id);
    bool recheck = (getRuntimeFlags() & NDF_RECHECK_CAPABILITIES) != 0;
    if (recheck)
@@ -168,7 +168,7 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
       }
    }
 
-   if (updateNodeName())
+   if (updateNodeName(poller))
       changeMask |= CHANGE_PROPERTIES;
 
    if (IsShuttingDown())
