@@ -1077,9 +1077,9 @@ class Node : public DataCollectionTarget
    // tree is searched first.
    bool getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const;
 
-   // The hardware part of the configuration poll, which is not built yet:
-   // the baseboard metrics and the five hardware tables of the node's
-   // agent. A read after the first one posts SYS_HARDWARE_COMPONENT_ADDED or
+   // The hardware part of the configuration poll: the baseboard metrics
+   // and the five hardware tables of the node's agent. A read after the
+   // first one posts SYS_HARDWARE_COMPONENT_ADDED or
    // SYS_HARDWARE_COMPONENT_REMOVED for every difference from the kept list,
    // which the new one then replaces. False, keeping the list, without an
    // agent or when the agent answered none of them.
