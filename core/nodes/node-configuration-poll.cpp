@@ -219,7 +219,10 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
    autoFillAssetProperties();
 
    poller->setStatus(L"cleanup");
-   clearRuntimeFlags(NDF_RECHECK_CAPABILITIES);
+   // Only the recheck this poll ran is done: one asked for meanwhile (a
+   // replaced device) is left for the next poll.
+   if (recheck)
+      clearRuntimeFlags(NDF_RECHECK_CAPABILITIES);
    endPoll(configurationPollState(), startTime);
    ovlog_debug_tag(CONF_POLL_DEBUG_TAG, 4, L"Finished configuration poll of node %ls (ID: %d)", name, id);
    if (changeMask != 0)

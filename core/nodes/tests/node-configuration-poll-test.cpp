@@ -1,8 +1,8 @@
 // The configuration poll started directly on nodes whose agent is the test
 // agent on the host's own non-loopback address: the agent probe's port and
 // secret search over the zone's stored lists, what the agent reports, and
-// the poll's own steps (capability reset, system description, names,
-// module hooks); the SNMP, SSH and Modbus probes through the test agent on
+// the poll's own steps (capability reset, system description, names and
+// the poller status meanwhile, a replaced device, module hooks); the SNMP, SSH and Modbus probes through the test agent on
 // loopback as proxy (to the test snmpd, sshd and pymodbus device), with
 // device drivers of the test's own; the EtherNet/IP probe against the
 // responder on the host's address; on a database made by the creation
@@ -439,6 +439,30 @@ TEST_F(ConfigurationPollTest, ThePollsOwnStepsFollowTheirSettings)
       ResetObjectStore();
       InitObjects();
    }
+}
+
+// The replacement asks for a poll with every capability checked again; the
+// poll that found it must not take that back.
+TEST_F(ConfigurationPollTest, AReplacedDeviceLeavesAFullConfigurationPollToTheNextScan)
+{
+   agent.config().options["value:Hardware.System.SerialNumber"] = "SN-1";
+   ASSERT_TRUE(agent.start());
+   auto node = agentNode(agent.port());
+   poll(node);
+   ExpectDescribedAs(*node, {{VID_SERIAL_NUMBER, L"SN-1"}});
+   ASSERT_FALSE(contains(eventCodes(*node), SYS_DEVICE_REPLACED));
+
+   agent.config().options["value:Hardware.System.SerialNumber"] = "SN-2";
+   poll(node);
+   EXPECT_TRUE(contains(eventCodes(*node), SYS_DEVICE_REPLACED));
+   EXPECT_EQ(node->getRuntimeFlags() & (NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES),
+             NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES);
+
+   node->setCapabilities(node->getCapabilities() | NC_IS_SSH);
+   poll(node);
+   EXPECT_FALSE(node->getCapabilities() & NC_IS_SSH) << "the next poll reset the capabilities";
+   EXPECT_FALSE(node->getRuntimeFlags() & NDF_RECHECK_CAPABILITIES);
+   EXPECT_FALSE(contains(eventCodes(*node), SYS_DEVICE_REPLACED));
 }
 
 // Each way of naming the node reports its outcome, on the line after its
