@@ -112,7 +112,7 @@ static void CompleteBindAtConnect(Node *node)
    if (node->getRuntimeFlags() & NDF_TUNNEL_BIND_PENDING)
    {
       node->clearRuntimeFlags(NDF_TUNNEL_BIND_PENDING);
-      node->setRuntimeFlags(NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED);
+      node->requestFullConfigurationPoll();
    }
 }
 

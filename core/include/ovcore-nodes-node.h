@@ -940,12 +940,12 @@ class Node : public DataCollectionTarget
    uint32_t getRuntimeFlags() const;
    void setRuntimeFlags(uint32_t flags);
    void clearRuntimeFlags(uint32_t flags);
+   // A configuration poll that checks every capability again, run by the
+   // poll manager's next scan.
+   void requestFullConfigurationPoll();
 
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
-   // A full configuration poll as soon as possible, as after joining or
-   // leaving a cluster.
-   void requestFullConfigurationPoll();
    // The node's interfaces as the device reports them now, new for the
    // caller; null when they cannot be read. Asked in turn, each only when
    // the one before gave nothing: the agent, the server host for the
@@ -1077,9 +1077,9 @@ class Node : public DataCollectionTarget
    // tree is searched first.
    bool getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const;
 
-   // The hardware part of the configuration poll, which is not built yet:
-   // the baseboard metrics and the five hardware tables of the node's
-   // agent. A read after the first one posts SYS_HARDWARE_COMPONENT_ADDED or
+   // The hardware part of the configuration poll: the baseboard metrics
+   // and the five hardware tables of the node's agent. A read after the
+   // first one posts SYS_HARDWARE_COMPONENT_ADDED or
    // SYS_HARDWARE_COMPONENT_REMOVED for every difference from the kept list,
    // which the new one then replaces. False, keeping the list, without an
    // agent or when the agent answered none of them.
@@ -1299,7 +1299,7 @@ class Node : public DataCollectionTarget
    void reconnectPrimaryAgent();
    void runRestoredChecks(uint32_t stepMask);
    bool updateSystemDescription();
-   bool updateNodeName();
+   bool updateNodeName(PollerInfo *poller);
    bool renameFromPoll(const wchar_t *newName);
    bool detectDeviceReplacement(const String &oldSerial, const NodeHardwareId &oldHardwareId, const SNMP_ObjectId &oldOid);
    bool updateNodeType();

@@ -1,5 +1,4 @@
-// Poll types of the poll manager, and the count of active pollers by type. Until the poll manager is built
-// only forced polls run.
+// Poll types of the poll manager, and the count of active pollers by type.
 //
 // Thread-safety: any thread; the poller registry is read under its mutex.
 #pragma once

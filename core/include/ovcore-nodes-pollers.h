@@ -1,5 +1,4 @@
-// Active pollers as the server console shows them. Until the poll manager
-// is built only forced polls register.
+// Active pollers as the server console shows them, scheduled and forced.
 //
 // Thread-safety: any console thread; the poller registry is read under its mutex.
 #pragma once

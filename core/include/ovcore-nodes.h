@@ -1,5 +1,5 @@
 // Nodes and polling: the server's own node, well-known ports and the poll
-// manager. Until the poll manager is built it is ready at once.
+// manager.
 //
 // Thread-safety: called on the start-up thread, the management node later
 // on the poll manager's only, so two runs never overlap.

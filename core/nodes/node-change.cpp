@@ -250,7 +250,7 @@ void Node::applyChangeLocked(const NodeChange &change)
    if (change.primaryName)
    {
       m_primaryHostName = *change.primaryName;
-      m_runtimeFlags |= NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES;
+      requestFullConfigurationPoll();
    }
    else if (change.primaryAddress)
    {

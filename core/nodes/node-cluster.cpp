@@ -12,10 +12,3 @@ int16_t Node::getAgentCacheModeSetting() const
    LockGuard guard(m_mutex);
    return m_agentCacheMode;
 }
-
-void Node::requestFullConfigurationPoll()
-{
-   LockGuard guard(m_mutex);
-   m_runtimeFlags |= NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED;
-   wakeForNextScan();
-}

@@ -6,6 +6,7 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-modules.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-poller-info.h"
 #include "ovcore-topology-addresses.h"
 
 #include <ovlog.h>
@@ -200,7 +201,7 @@ bool Node::renameFromPoll(const wchar_t *newName)
    return true;
 }
 
-bool Node::updateNodeName()
+bool Node::updateNodeName(PollerInfo *poller)
 {
    sendPollerMsg(L"Checking node name\r\n");
    wchar_t newName[64];
@@ -212,6 +213,7 @@ bool Node::updateNodeName()
    {
       sendPollerMsg(L"Synchronizing node name with DNS\r\n");
       ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): synchronizing node name with DNS", name, id);
+      poller->setStatus(L"resolving name");
       if (resolveName(true, newName, &method))
       {
          if (!renameFromPoll(newName))
@@ -230,6 +232,7 @@ bool Node::updateNodeName()
    {
       sendPollerMsg(L"Synchronizing node name with SNMP system name\r\n");
       ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): synchronizing node name with SNMP system name", name, id);
+      poller->setStatus(L"resolving name");
       String sysName = getSysName().left(63).trimmed();
       if (!ConfigReadBoolean(L"NetworkDiscovery.UseFQDNForNodeNames", true))
       {
@@ -263,6 +266,7 @@ bool Node::updateNodeName()
       }
       ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): node name is an IP address and need to be resolved", name, id);
       sendPollerMsg(L"Node name is an IP address and need to be resolved\r\n");
+      poller->setStatus(L"resolving name");
       if (!resolveName(false, newName, &method))
       {
          sendPollerMsg(L"\x7Fw"
@@ -328,7 +332,7 @@ bool Node::detectDeviceReplacement(const String &oldSerial, const NodeHardwareId
        .param(L"oldSnmpObjectId", oldOidText.cstr())
        .param(L"newSnmpObjectId", newOidText.cstr())
        .post();
-   setRuntimeFlags(NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED);
+   requestFullConfigurationPoll();
    return true;
 }
 

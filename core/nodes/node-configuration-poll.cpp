@@ -53,7 +53,7 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
    }
 
    uint64_t oldCapabilities = getCapabilities();
-   sendPollerMsg(L"Starting configuration of for node %ls\r\n", name);
+   sendPollerMsg(L"Starting configuration poll of node %ls\r\n", name);
    ovlog_debug_tag(CONF_POLL_DEBUG_TAG, 4, L"Starting configuration poll of node %ls (ID: %d)", name, id);
    bool recheck = (getRuntimeFlags() & NDF_RECHECK_CAPABILITIES) != 0;
    if (recheck)
@@ -168,7 +168,7 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
       }
    }
 
-   if (updateNodeName())
+   if (updateNodeName(poller))
       changeMask |= CHANGE_PROPERTIES;
 
    if (IsShuttingDown())
@@ -219,7 +219,10 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
    autoFillAssetProperties();
 
    poller->setStatus(L"cleanup");
-   clearRuntimeFlags(NDF_RECHECK_CAPABILITIES);
+   // Only the recheck this poll ran is done: one asked for meanwhile (a
+   // replaced device) is left for the next poll.
+   if (recheck)
+      clearRuntimeFlags(NDF_RECHECK_CAPABILITIES);
    endPoll(configurationPollState(), startTime);
    ovlog_debug_tag(CONF_POLL_DEBUG_TAG, 4, L"Finished configuration poll of node %ls (ID: %d)", name, id);
    if (changeMask != 0)

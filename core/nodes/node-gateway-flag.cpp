@@ -11,6 +11,8 @@
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>
 
+#define GATEWAY_FLAG_DEBUG_TAG L"obj.relations"
+
 // The index moves on the main pool: its lock may be held by a scan that
 // reads nodes, so it is never taken under m_mutex.
 uint32_t Node::updateFlags(uint32_t flags, uint32_t mask)
@@ -48,7 +50,8 @@ void Node::syncAddressIndexWithGatewayFlag()
    }
    std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
    if (zone == nullptr)
-      ovlog_write(OVLOG_WARNING, L"Cannot find zone object with UIN %u for node object %ls [%u]", static_cast<uint32_t>(zoneUIN), name, id);
+      ovlog_write_tag(OVLOG_WARNING, GATEWAY_FLAG_DEBUG_TAG, L"Cannot find zone object with UIN %u for node object %ls [%u]",
+                      static_cast<uint32_t>(zoneUIN), name, id);
    else if (indexed)
       zone->addToIndex(node);
    else

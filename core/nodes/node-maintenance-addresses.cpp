@@ -55,8 +55,8 @@ void Node::changeIPAddress(const InetAddress &address)
             wcslcpy(name, newText.cstr(), NAME_SIZE);
             renamed = true;
          }
-         m_runtimeFlags |= NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES;
       }
+      requestFullConfigurationPoll();
       // Changes are announced outside the mutex: the sessions' access
       // checks climb the parent lists.
       if (renamed)
@@ -80,8 +80,8 @@ void Node::changeZone(int32_t zoneUIN)
    {
       LockGuard guard(m_mutex);
       m_zoneUIN = zoneUIN;
-      m_runtimeFlags |= NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES;
    }
+   requestFullConfigurationPoll();
    std::vector<std::shared_ptr<NetObj>> subnets;
    for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
    {

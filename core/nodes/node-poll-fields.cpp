@@ -1,5 +1,4 @@
-// What the node's polls find out and keep. The polls are not built yet: the
-// values come from the node's stored row.
+// What the node's polls find out and keep.
 #include "ovcore-nodes-node.h"
 
 #include <ovsnmp-oid.h>

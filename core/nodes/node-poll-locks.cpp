@@ -148,6 +148,15 @@ void Node::setRuntimeFlags(uint32_t flags)
    m_runtimeFlags |= flags;
 }
 
+// The flag alone would wait for the poll manager to look at the node again,
+// up to a poll interval later.
+void Node::requestFullConfigurationPoll()
+{
+   LockGuard guard(m_mutex);
+   m_runtimeFlags |= NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED;
+   wakeForNextScan();
+}
+
 void Node::clearRuntimeFlags(uint32_t flags)
 {
    LockGuard guard(m_mutex);

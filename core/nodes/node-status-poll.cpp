@@ -5,6 +5,7 @@
 
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
+#include "ovcore-comm-tunnels.h"
 #include "ovcore-configvars.h"
 #include "ovcore-comm-file-monitoring.h"
 #include "ovcore-events-builder.h"
@@ -367,11 +368,12 @@ bool NodeStatusPoll::isUp(bool usablePrimaryIp)
    return false;
 }
 
-// Agent tunnels are not bound to nodes yet, so an agent node without a
-// usable address has no way to it left.
+// An agent node without a usable address is reached only through its
+// tunnel: while one is bound, a failed agent request alone says nothing of
+// its reachability.
 void NodeStatusPoll::checkAgentTunnel()
 {
-   if (!(m_node.getCapabilities() & NC_IS_NATIVE_AGENT))
+   if (!(m_node.getCapabilities() & NC_IS_NATIVE_AGENT) || (GetTunnelForNode(m_node.getId()) != nullptr))
       return;
    bool wasUnreachable;
    {

@@ -4,9 +4,11 @@
 // that refuses plain links (the tunnelled link gets the collection
 // configuration), `openssl s_server` as an agent with the wrong
 // certificate, a proxy reached through its tunnel, the "AgentEnv:"
-// attributes pushed to the agent and the file update connection kept.
+// attributes pushed to the agent, the file update connection kept, and the
+// status poll of a node that only its tunnel reaches.
 #include "agent-link-fixture.h"
 #include "free-port.h"
+#include "status-poll-fixture.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -15,6 +17,8 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -279,6 +283,38 @@ TEST_F(AgentLinkTest, AProxyBoundThroughATunnelIsUsedThroughItWhateverItsAddress
    EXPECT_EQ(connection->getProxyNodeId(), proxy->getId());
    EXPECT_EQ(proxyAgent.agent.countReceived(CMD_SETUP_PROXY_CONNECTION), 1u);
    EXPECT_EQ(target.sessions().size(), 1u) << "relayed by the proxy's agent";
+}
+
+// The agent refuses the node's secret, so the poll's one agent request
+// fails while the tunnel stays up.
+TEST_F(AgentLinkTest, ANodeWithoutAUsableAddressIsUnreachableOnlyOnceItsTunnelIsGone)
+{
+   TestAgentConfig config;
+   config.secret = "agent-secret";
+   TunnelPeer peer(s_certificate, false, config);
+   ASSERT_TRUE(peer.start());
+   auto node = agentNode(peer.port(), 2);
+   bool plainAllowed = true;
+   ASSERT_NE(node->establishReverseAgentTunnel(&plainAllowed), nullptr);
+   node->setPrimaryIPAddress(InetAddress());
+   node->setSharedSecret(L"another-secret");
+   DropQueuedEvents();
+
+   PollerSession session;
+   ForcedStatusPoll(*node, &session);
+   EXPECT_NE(session.messages.find(L"Cannot connect to Orvane agent"), std::wstring::npos) << session.messages;
+   EXPECT_NE(GetTunnelForNode(node->getId()), nullptr);
+   EXPECT_EQ(node->getState() & DCSF_UNREACHABLE, 0u);
+   std::vector<uint32_t> codes = CodesOf(TakeSystemEvents());
+   EXPECT_EQ(std::count(codes.begin(), codes.end(), SYS_NODE_UNREACHABLE), 0) << "posted while the tunnel is bound";
+
+   closeTunnel(*node);
+   ForcedStatusPoll(*node, &session);
+   EXPECT_NE(node->getState() & DCSF_UNREACHABLE, 0u);
+   std::vector<SystemEvent> events = TakeSystemEvents();
+   auto unreachable = std::find_if(events.begin(), events.end(), [](const SystemEvent &e) { return e.code == SYS_NODE_UNREACHABLE; });
+   ASSERT_NE(unreachable, events.end());
+   EXPECT_EQ(unreachable->parameters[L"reasonCode"], L"9");
 }
 
 TEST_F(AgentLinkTest, TheFirstFileUpdateConnectionStays)

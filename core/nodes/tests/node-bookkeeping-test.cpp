@@ -7,6 +7,7 @@
 #include "node-read-fixture.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-classes-circuit.h>
 #include <ovcore-classes-interface.h>
@@ -155,6 +156,8 @@ TEST_F(NodeReadTest, DeletionWaitsForRunningPollsAndLeavesCircuits)
           node->deleteObject();
           deleted = true;
        });
+   // Once the deletion has begun, it is given time to finish wrongly.
+   EXPECT_TRUE(WaitUntil([&] { return node->isDeleteInitiated(); }));
    ThreadSleepMs(300);
    EXPECT_FALSE(deleted.load()) << "a topology poll still runs";
    node->getPollState(TOPOLOGY).clearPending();

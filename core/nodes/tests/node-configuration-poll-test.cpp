@@ -1,8 +1,8 @@
 // The configuration poll started directly on nodes whose agent is the test
 // agent on the host's own non-loopback address: the agent probe's port and
 // secret search over the zone's stored lists, what the agent reports, and
-// the poll's own steps (capability reset, system description, names,
-// module hooks); the SNMP, SSH and Modbus probes through the test agent on
+// the poll's own steps (capability reset, system description, names and
+// the poller status meanwhile, a replaced device, module hooks); the SNMP, SSH and Modbus probes through the test agent on
 // loopback as proxy (to the test snmpd, sshd and pymodbus device), with
 // device drivers of the test's own; the EtherNet/IP probe against the
 // responder on the host's address; on a database made by the creation
@@ -28,6 +28,7 @@
 #include <ovcore-objects.h>
 #include <ovcore-topology-lldp.h>
 #include <ovcore-server.h>
+#include <ovcore-sessions.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -42,9 +43,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -123,6 +128,20 @@ class LoadedDrivers
    int m_count;
 };
 
+// Keeps each poller line with the poller's status when the line came.
+class StatusRecordingSession : public ClientSession
+{
+ public:
+   explicit StatusRecordingSession(const PollerInfo &poller) : m_poller(poller) {}
+   uint32_t getUserId() const override { return 0; }
+   void sendPollerMsg(uint32_t, const wchar_t *text) override { lines.emplace_back(text, m_poller.getStatus().cstr()); }
+
+   std::vector<std::pair<std::wstring, std::wstring>> lines;
+
+ private:
+   const PollerInfo &m_poller;
+};
+
 bool s_hookChanges = false;
 bool TestConfPollHook(Node *, ClientSession *, uint32_t, PollerInfo *)
 {
@@ -163,7 +182,8 @@ class ConfigurationPollTest : public testing::Test
       g_moduleList.clear();
       s_hookChanges = false;
       SetNodesClock(nullptr);
-      for (const wchar_t *name : {L"Objects.Nodes.SyncNamesWithSNMPSysName", L"NetworkDiscovery.UseFQDNForNodeNames"})
+      for (const wchar_t *name :
+           {L"Objects.Nodes.SyncNamesWithDNS", L"Objects.Nodes.SyncNamesWithSNMPSysName", L"NetworkDiscovery.UseFQDNForNodeNames"})
          ConfigDelete(name);
       ResetObjectStore();
    }
@@ -418,6 +438,77 @@ TEST_F(ConfigurationPollTest, ThePollsOwnStepsFollowTheirSettings)
       c.check(*node, eventCodes(*node));
       ResetObjectStore();
       InitObjects();
+   }
+}
+
+// The replacement asks for a poll with every capability checked again; the
+// poll that found it must not take that back.
+TEST_F(ConfigurationPollTest, AReplacedDeviceLeavesAFullConfigurationPollToTheNextScan)
+{
+   agent.config().options["value:Hardware.System.SerialNumber"] = "SN-1";
+   ASSERT_TRUE(agent.start());
+   auto node = agentNode(agent.port());
+   poll(node);
+   ExpectDescribedAs(*node, {{VID_SERIAL_NUMBER, L"SN-1"}});
+   ASSERT_FALSE(contains(eventCodes(*node), SYS_DEVICE_REPLACED));
+
+   agent.config().options["value:Hardware.System.SerialNumber"] = "SN-2";
+   poll(node);
+   EXPECT_TRUE(contains(eventCodes(*node), SYS_DEVICE_REPLACED));
+   EXPECT_EQ(node->getRuntimeFlags() & (NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES),
+             NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES);
+
+   node->setCapabilities(node->getCapabilities() | NC_IS_SSH);
+   poll(node);
+   EXPECT_FALSE(node->getCapabilities() & NC_IS_SSH) << "the next poll reset the capabilities";
+   EXPECT_FALSE(node->getRuntimeFlags() & NDF_RECHECK_CAPABILITIES);
+   EXPECT_FALSE(contains(eventCodes(*node), SYS_DEVICE_REPLACED));
+}
+
+// Each way of naming the node reports its outcome, on the line after its
+// announcement, while the poller shows the name step.
+TEST_F(ConfigurationPollTest, ThePollerShowsTheNameResolutionWhileTheNameIsSettled)
+{
+   const struct
+   {
+      const char *what;
+      std::function<void(PolledNode &)> prepare;
+      const wchar_t *announcement;
+   } cases[] = {
+       {"synchronised with DNS", [](PolledNode &) { ConfigWriteStr(L"Objects.Nodes.SyncNamesWithDNS", L"1", true); },
+        L"Synchronizing node name with DNS\r\n"},
+       {"synchronised with the SNMP system name",
+        [](PolledNode &node)
+        {
+           ConfigWriteStr(L"Objects.Nodes.SyncNamesWithSNMPSysName", L"1", true);
+           node.setSysName(L"router");
+        },
+        L"Synchronizing node name with SNMP system name\r\n"},
+       {"an address as name resolved", [this](PolledNode &node) { node.setName(address.toString()); },
+        L"Node name is an IP address and need to be resolved\r\n"},
+   };
+   ASSERT_TRUE(agent.start());
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      auto node = agentNode(agent.port());
+      c.prepare(*node);
+      std::wstring started = L"Starting configuration poll of node " + std::wstring(node->getName()) + L"\r\n";
+      PollerInfo poller(PollType::CONFIGURATION, node);
+      StatusRecordingSession session(poller);
+      node->configurationPoll(&poller, &session, 1);
+      ASSERT_FALSE(session.lines.empty());
+      EXPECT_EQ(session.lines.front().first, started);
+      auto announced = std::find_if(session.lines.begin(), session.lines.end(),
+                                    [&](const auto &line) { return line.first == c.announcement; });
+      ASSERT_NE(announced, session.lines.end());
+      ASSERT_NE(announced + 1, session.lines.end());
+      const auto &[outcome, status] = *(announced + 1);
+      EXPECT_EQ(status, L"resolving name") << std::string(outcome.begin(), outcome.end());
+      ResetObjectStore();
+      InitObjects();
+      for (const wchar_t *name : {L"Objects.Nodes.SyncNamesWithDNS", L"Objects.Nodes.SyncNamesWithSNMPSysName"})
+         ConfigDelete(name);
    }
 }
 

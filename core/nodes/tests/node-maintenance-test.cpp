@@ -8,6 +8,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-subnet.h>
@@ -342,8 +343,7 @@ TEST_F(NodeMaintenanceTest, ADeletedObjectIsForgottenWhereverTheNodeNamesIt)
 
    // The old proxy's agent learns it proxies no more, on the main pool.
    std::wstring told = L"data collection sync needed for gone [" + std::to_wstring(gone->getId()) + L"]";
-   for (int i = 0; (i < 100) && !log.contains(told); i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+   EXPECT_TRUE(WaitUntil([&] { return log.contains(told); }));
    EXPECT_EQ(log.count(told), 1u);
 }
 

@@ -25,9 +25,11 @@
 
 #include <jansson.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -252,6 +254,23 @@ TEST_F(NodeMessageTest, AnExternalGatewayTakesAnyAddressAndLeavesTheAddressIndex
    ASSERT_EQ(gateway->modifyFromMessage(flags, nullptr), RCC_SUCCESS);
    runMainPoolJobs();
    EXPECT_EQ(g_idxNodeByAddr.get(Address(L"192.0.2.1")), gateway);
+}
+
+TEST_F(NodeMessageTest, AGatewayWhoseZoneIsMissingIsLoggedUnderTheRelationsTag)
+{
+   SetServerFlag(AF_ENABLE_ZONING);
+   auto gateway = Insert(std::make_shared<Node>(L"lost-gateway", Address(L"10.0.0.21"), 7));
+   LogCapture log;
+   OVCPMessage flags;
+   flags.setField(VID_FLAGS, NF_EXTERNAL_GATEWAY);
+   flags.setField(VID_FLAGS_MASK, NF_EXTERNAL_GATEWAY);
+   ASSERT_EQ(gateway->modifyFromMessage(flags, nullptr), RCC_SUCCESS);
+   runMainPoolJobs();
+   ClearServerFlag(AF_ENABLE_ZONING);
+   std::wstring warning = L"W [obj.relations] Cannot find zone object with UIN 7 for node object lost-gateway [" +
+                          std::to_wstring(gateway->getId()) + L"]";
+   std::vector<std::wstring> lines = log.messagesStartingWith(L"W ");
+   EXPECT_NE(std::find(lines.begin(), lines.end(), warning), lines.end()) << log.dump();
 }
 
 TEST_F(NodeMessageTest, AChangedSnmpProxyResyncsBothProxiesUnlessTheRequestIsRefused)

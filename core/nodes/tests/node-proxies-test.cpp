@@ -3,6 +3,7 @@
 // with their reconnect back-off on the test clock.
 #include "node-read-fixture.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-classes-zone.h>
 #include <ovcp-codes.h>
@@ -153,11 +154,7 @@ TEST_F(NodeReadTest, AKeptProxyConnectionIsSharedAndOneUsedJustNowIsNotValidated
 
    // A dropped one is replaced at once: the slot had no failure.
    agent.lastSession()->close();
-   ASSERT_TRUE([&] {
-      for (int i = 0; (i < 500) && first->isConnected(); i++)
-         usleep(10000);
-      return !first->isConnected();
-   }());
+   ASSERT_TRUE(WaitUntil([&] { return !first->isConnected(); }));
    std::shared_ptr<AgentConnectionEx> second = proxy->acquireProxyConnection(ETHERNET_IP_PROXY);
    ASSERT_NE(second, nullptr);
    EXPECT_NE(second, first);

@@ -8,6 +8,7 @@
 #include "silent-subnet.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-events-codes.h>
@@ -24,12 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -336,8 +335,7 @@ TEST_F(StatusPollTest, ScheduledPollsOfPingedNodesEachTakeTheAnswerOfTheirOwnPin
    ScheduledStatusPoll(*stillSnmp);
    EXPECT_FALSE(stillSnmp->statusPollPending());
    for (Pinged &pinged : nodes)
-      while (pinged.node->statusPollPending())
-         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(WaitUntil([&pinged] { return !pinged.node->statusPollPending(); }, 30000)) << pinged.node->getName();
    ThreadPoolDestroy(g_pollerThreadPool);
    g_pollerThreadPool = nullptr;
    g_icmpPingTimeout = savedTimeout;

@@ -10,17 +10,22 @@
 #include <ovcore-console.h>
 #include <ovcore-ha-controller.h>
 #include <ovcore-internal-metrics.h>
+#include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poll-manager.h>
 #include <ovcore-nodes-poller-count.h>
 #include <ovcore-nodes-pollers.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 
+#include <ovrcc.h>
 #include <ovsrvbufferconsole.h>
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
+#include <jansson.h>
+
+#include <functional>
 
 
 namespace
@@ -140,18 +145,44 @@ TEST_F(PollManagerTest, ConsolePollForcesOnlyThePollsTheObjectTakes)
    EXPECT_FALSE(object->getPollState(0).isPending()) << "the forced poll completed";
 }
 
+// Every way a node comes to need a full configuration poll wakes it: the
+// next scan runs the poll instead of one a poll interval later.
 TEST_F(PollManagerTest, ANodeAskedForAFullConfigurationPollIsLookedAtByTheNextScan)
 {
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   auto node = Insert(std::make_shared<Node>(L"member", Address(L"10.9.0.1"), 0));
-   Pollable *pollable = node->getPollable();
-   time_t now = time(nullptr);
-   for (int i = 0; i < Pollable::STATE_COUNT; i++)
-      const_cast<PollState &>(pollable->getPollState(i)).setLastCompleted(now);
-   pollable->renewQuietTime(pollable->getWakeCount());
-   ASSERT_TRUE(pollable->isQuietAt(now)) << "every poll just completed";
-   node->requestFullConfigurationPoll();
-   EXPECT_FALSE(pollable->isQuietAt(now));
+   const struct
+   {
+      const char *what;
+      std::function<void(Node &)> ask;
+   } cases[] = {
+       {"asked directly, as by its cluster", [](Node &node) { node.requestFullConfigurationPoll(); }},
+       {"its address changed under a name that is the address", [](Node &node) { node.changeIPAddress(Address(L"10.9.0.2")); }},
+       {"moved to another zone", [](Node &node) { node.changeZone(5); }},
+       {"given another primary name by a client",
+        [](Node &node)
+        {
+           json_t *change = json_pack("{s:s}", "primaryName", "10.9.0.3");
+           EXPECT_EQ(node.modifyFromJSON(change, nullptr), RCC_SUCCESS);
+           json_decref(change);
+        }},
+   };
+   for (const auto &c : cases)
+   {
+      auto node = Insert(std::make_shared<Node>(L"10.9.0.1", Address(L"10.9.0.1"), 0));
+      node->setPrimaryHostName(L"10.9.0.1");
+      Pollable *pollable = node->getPollable();
+      time_t now = time(nullptr);
+      for (int i = 0; i < Pollable::STATE_COUNT; i++)
+         const_cast<PollState &>(pollable->getPollState(i)).setLastCompleted(now);
+      pollable->renewQuietTime(pollable->getWakeCount());
+      ASSERT_TRUE(pollable->isQuietAt(now)) << c.what << ": every poll just completed";
+      c.ask(*node);
+      EXPECT_EQ(node->getRuntimeFlags() & (NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES),
+                NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES)
+          << c.what;
+      EXPECT_FALSE(pollable->isQuietAt(now)) << c.what;
+      node->deleteObject();
+   }
 }
 
 TEST_F(PollManagerTest, TheServerNodeIsRecheckedEvery120PassesAndAtOnceWhenTheClusterObjectUpdateIsAsked)
