@@ -51,6 +51,7 @@ static const wchar_t *s_errorTexts[] = {
    L"Cannot create iterator on non-iterable value",
    L"Regular expression match limit reached",
    L"Array index out of range",
+   L"Value nested too deeply to convert to JSON",
 };
 
 static_assert(sizeof(s_errorTexts) / sizeof(s_errorTexts[0]) == OVSL_ERR_LAST + 1, "one text per error code");

@@ -17,7 +17,8 @@ TEST(VMError, StandardTexts)
       {41, "Cannot create iterator on non-iterable value"},
       {42, "Regular expression match limit reached"},
       {43, "Array index out of range"},
-      {44, "Unknown error code"},
+      {44, "Value nested too deeply to convert to JSON"},
+      {45, "Unknown error code"},
       {-1, "Unknown error code"},
    };
    for (const Case &c : cases)
