@@ -52,6 +52,7 @@ static const wchar_t *s_errorTexts[] = {
    L"Regular expression match limit reached",
    L"Array index out of range",
    L"Value nested too deeply to convert to JSON",
+   L"Formatted time text too long",
 };
 
 static_assert(sizeof(s_errorTexts) / sizeof(s_errorTexts[0]) == OVSL_ERR_LAST + 1, "one text per error code");

@@ -18,7 +18,8 @@ TEST(VMError, StandardTexts)
       {42, "Regular expression match limit reached"},
       {43, "Array index out of range"},
       {44, "Value nested too deeply to convert to JSON"},
-      {45, "Unknown error code"},
+      {45, "Formatted time text too long"},
+      {46, "Unknown error code"},
       {-1, "Unknown error code"},
    };
    for (const Case &c : cases)
