@@ -2,6 +2,8 @@
 #include "ovlibcrypto.h"
 #include "ovlog.h"
 
+#define DEBUG_TAG L"crypto"
+
 void LogOpenSSLErrorStack(int level)
 {
    unsigned long error;
@@ -9,6 +11,6 @@ void LogOpenSSLErrorStack(int level)
    {
       char text[256];
       LibCrypto().ERR_error_string_n(error, text, sizeof(text));
-      ovlog_debug(level, L"OpenSSL error: %hs", text);
+      ovlog_debug_tag(DEBUG_TAG, level, L"OpenSSL error: %hs", text);
    }
 }

@@ -26,3 +26,10 @@ pcre2_real_match_context_32 *BoundedRegexMatchContext32()
    }();
    return context;
 }
+
+RegexMatchResult RegexMatchResultOf(int matchReturn)
+{
+   if (matchReturn >= 0)
+      return RegexMatchResult::MATCH;
+   return (matchReturn == PCRE2_ERROR_NOMATCH) ? RegexMatchResult::NO_MATCH : RegexMatchResult::LIMIT_REACHED;
+}

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#define DEBUG_TAG L"net.listener"
+
 // How long the accept loop waits before it asks the stop test again.
 static const int STOP_TEST_INTERVAL_MS = 1000;
 
@@ -59,8 +61,8 @@ SOCKET SocketListener::bindSocket(const InetAddress &address)
    if ((bind(s, &sa.sa, length) != 0) || (stream && (listen(s, LISTEN_BACKLOG) != 0)) || (getsockname(s, &sa.sa, &length) != 0))
    {
       wchar_t error[256];
-      ovlog_write(OVLOG_ERROR, L"Listener %ls: cannot listen on %ls port %u (%ls)", m_name, address.toString().cstr(),
-                  static_cast<unsigned>(m_port), GetLastSocketErrorText(error, 256));
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Listener %ls: cannot listen on %ls port %u (%ls)", m_name, address.toString().cstr(),
+                      static_cast<unsigned>(m_port), GetLastSocketErrorText(error, 256));
       closesocket(s);
       return INVALID_SOCKET;
    }
@@ -77,7 +79,7 @@ bool SocketListener::initialize()
       m_socketV6 = bindSocket(anyAddress ? InetAddress::parse(L"::") : m_listenAddress);
    if ((m_socketV4 == INVALID_SOCKET) && (m_socketV6 == INVALID_SOCKET))
    {
-      ovlog_write(OVLOG_ERROR, L"Listener %ls: no socket is listening", m_name);
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Listener %ls: no socket is listening", m_name);
       return false;
    }
    return true;
@@ -121,7 +123,8 @@ void SocketListener::mainLoop()
          if (errno == EINTR)
             continue;
          wchar_t error[256];
-         ovlog_write(OVLOG_ERROR, L"Listener %ls: wait on its sockets failed (%ls)", m_name, GetLastSocketErrorText(error, 256));
+         ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Listener %ls: wait on its sockets failed (%ls)", m_name,
+                         GetLastSocketErrorText(error, 256));
          return;
       }
       for (nfds_t i = 0; (i < count) && (ready > 0); i++)

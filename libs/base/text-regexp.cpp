@@ -6,20 +6,25 @@
 
 static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 on this platform");
 
-bool RegexpMatchW(const wchar_t *text, const wchar_t *expression, bool matchCase)
+RegexMatchResult RegexpSearchW(const wchar_t *text, const wchar_t *expression, bool matchCase)
 {
    if (text == nullptr || expression == nullptr)
-      return false;
+      return RegexMatchResult::NO_MATCH;
    int errorCode;
    PCRE2_SIZE errorOffset;
    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (matchCase ? 0 : PCRE2_CASELESS);
    pcre2_code *code =
       pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED, options, &errorCode, &errorOffset, nullptr);
    if (code == nullptr)
-      return false;
+      return RegexMatchResult::NO_MATCH;
    pcre2_match_data *matchData = pcre2_match_data_create_from_pattern(code, nullptr);
    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), wcslen(text), 0, 0, matchData, BoundedRegexMatchContext32());
    pcre2_match_data_free(matchData);
    pcre2_code_free(code);
-   return rc >= 0;
+   return RegexMatchResultOf(rc);
+}
+
+bool RegexpMatchW(const wchar_t *text, const wchar_t *expression, bool matchCase)
+{
+   return RegexpSearchW(text, expression, matchCase) == RegexMatchResult::MATCH;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#define DEBUG_TAG L"net.wol"
+
 static const uint16_t MAGIC_PACKET_PORT = 53;
 
 static std::vector<uint8_t> MagicPacket(const MacAddress &mac)
@@ -22,13 +24,13 @@ bool SendMagicPacket(const InetAddress &broadcast, const MacAddress &mac, int co
    SockAddrBuffer sa;
    if (broadcast.fillSockAddr(&sa, MAGIC_PACKET_PORT) == nullptr)
    {
-      ovlog_write(OVLOG_ERROR, L"SendMagicPacket: cannot send to address %ls", broadcast.toString().cstr());
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SendMagicPacket: cannot send to address %ls", broadcast.toString().cstr());
       return false;
    }
    SOCKET s = socket(broadcast.getFamily(), SOCK_DGRAM | SOCK_CLOEXEC, 0);
    if (s == INVALID_SOCKET)
    {
-      ovlog_write(OVLOG_ERROR, L"SendMagicPacket: cannot create socket (%s)", strerror(errno));
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SendMagicPacket: cannot create socket (%s)", strerror(errno));
       return false;
    }
    int enable = 1;
@@ -41,7 +43,8 @@ bool SendMagicPacket(const InetAddress &broadcast, const MacAddress &mac, int co
    {
       if (sendto(s, packet.data(), packet.size(), 0, &sa.sa, length) != static_cast<ssize_t>(packet.size()))
       {
-         ovlog_write(OVLOG_ERROR, L"SendMagicPacket: cannot send magic packet to %ls (%s)", broadcast.toString().cstr(), strerror(errno));
+         ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SendMagicPacket: cannot send magic packet to %ls (%s)", broadcast.toString().cstr(),
+                         strerror(errno));
          sent = false;
       }
    }

@@ -46,27 +46,32 @@ std::string WideRegex::compileError() const
    return text;
 }
 
-bool WideRegex::matches(const wchar_t *text) const
+int WideRegex::run(const wchar_t *text) const
 {
-   if (m_code == nullptr)
-      return false;
    return pcre2_match(static_cast<pcre2_code *>(m_code), reinterpret_cast<PCRE2_SPTR>(text), wcslen(text), 0, 0,
-                      static_cast<pcre2_match_data *>(m_matchData), BoundedRegexMatchContext32()) >= 0;
+                      static_cast<pcre2_match_data *>(m_matchData), BoundedRegexMatchContext32());
 }
 
-bool WideRegex::captureGroup(const wchar_t *text, int group, size_t maxLength, String *captured) const
+RegexMatchResult WideRegex::search(const wchar_t *text) const
 {
    if (m_code == nullptr)
-      return false;
-   auto matchData = static_cast<pcre2_match_data *>(m_matchData);
-   int count = pcre2_match(static_cast<pcre2_code *>(m_code), reinterpret_cast<PCRE2_SPTR>(text), wcslen(text), 0, 0, matchData,
-                           BoundedRegexMatchContext32());
+      return RegexMatchResult::NO_MATCH;
+   return RegexMatchResultOf(run(text));
+}
+
+RegexMatchResult WideRegex::capture(const wchar_t *text, int group, size_t maxLength, String *captured) const
+{
+   if (m_code == nullptr)
+      return RegexMatchResult::NO_MATCH;
+   int count = run(text);
+   if (count < 0)
+      return RegexMatchResultOf(count);
    if (count <= group)
-      return false;
-   PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(matchData);
+      return RegexMatchResult::NO_MATCH;
+   PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(static_cast<pcre2_match_data *>(m_matchData));
    if (offsets[group * 2] == PCRE2_UNSET)
-      return false;
+      return RegexMatchResult::NO_MATCH;
    size_t length = std::min(static_cast<size_t>(offsets[group * 2 + 1] - offsets[group * 2]), maxLength);
    *captured = String(text + offsets[group * 2], length);
-   return true;
+   return RegexMatchResult::MATCH;
 }

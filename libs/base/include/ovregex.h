@@ -3,12 +3,15 @@
 // newline too, any newline sequence ends a line and "\R" matches any
 // Unicode line break.
 //
-// Every match runs under the limits of ovregex-limits.h.
+// Every match runs under the limits of ovregex-limits.h; search and capture
+// tell a match that gave up from none, matches and captureGroup count it as
+// none.
 //
 // Thread-safety: one instance belongs to one thread at a time (it keeps its
 // match buffer).
 #pragma once
 
+#include "ovregex-limits.h"
 #include "ovstring.h"
 
 #include <cstddef>
@@ -26,14 +29,23 @@ class WideRegex
    bool isValid() const { return m_code != nullptr; }
    // Why the expression did not compile (empty when it did), in UTF-8.
    std::string compileError() const;
-   // True when the expression matches somewhere in text.
-   bool matches(const wchar_t *text) const;
+   // Whether the expression matches somewhere in text (never for one that
+   // does not compile).
+   RegexMatchResult search(const wchar_t *text) const;
+   bool matches(const wchar_t *text) const { return search(text) == RegexMatchResult::MATCH; }
    // The text of the capture group (1 for the first) in the first match,
-   // cut to maxLength characters; false when nothing matches or the group
-   // took no part in the match.
-   bool captureGroup(const wchar_t *text, int group, size_t maxLength, String *captured) const;
+   // cut to maxLength characters; NO_MATCH when nothing matches or the
+   // group took no part in the match.
+   RegexMatchResult capture(const wchar_t *text, int group, size_t maxLength, String *captured) const;
+   bool captureGroup(const wchar_t *text, int group, size_t maxLength, String *captured) const
+   {
+      return capture(text, group, maxLength, captured) == RegexMatchResult::MATCH;
+   }
 
  private:
+   // What the engine returned for a match of the compiled expression.
+   int run(const wchar_t *text) const;
+
    void *m_code;
    void *m_matchData;
    int m_errorCode;

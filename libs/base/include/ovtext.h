@@ -6,6 +6,7 @@
 // are the caller's; each function says how much room it needs.
 #pragma once
 
+#include "ovregex-limits.h"
 #include "ovtypes.h"
 #include <ctime>
 #include <string>
@@ -54,8 +55,11 @@ double CalculateStringSimilarity(const wchar_t *a, const wchar_t *b, bool ignore
 bool FuzzyMatchStrings(const wchar_t *a, const wchar_t *b, double threshold);
 bool FuzzyMatchStringsIgnoreCase(const wchar_t *a, const wchar_t *b, double threshold);
 
-// True when the regular expression (PCRE2 syntax) matches somewhere in the
-// text. An expression that does not compile matches nothing.
+// Whether the regular expression (PCRE2 syntax) matches somewhere in the
+// text, under the limits of ovregex-limits.h. An expression that does not
+// compile matches nothing.
+RegexMatchResult RegexpSearchW(const wchar_t *text, const wchar_t *expression, bool matchCase);
+// RegexpSearchW, with a match that gave up counted as none.
 bool RegexpMatchW(const wchar_t *text, const wchar_t *expression, bool matchCase);
 
 // Decodes pairs of hexadecimal digits into at most size bytes and returns

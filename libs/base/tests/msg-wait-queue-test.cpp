@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include "futex-wait.h"
 #include "ovmsgwq.h"
+#include "wait-until.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -26,9 +31,18 @@ TEST(MsgWaitQueue, WaiterGetsOnlyItsOwnCodeAndId)
 TEST(MsgWaitQueue, WaitersOnDifferentIdsWakeForTheirOwnReply)
 {
    MsgWaitQueue queue;
-   auto first = std::async(std::launch::async, [&queue] { return queue.waitForMessage(29, 1, 5000); });
-   auto second = std::async(std::launch::async, [&queue] { return queue.waitForMessage(29, 2, 5000); });
-   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   std::atomic<pid_t> firstThread{0}, secondThread{0};
+   auto first = std::async(std::launch::async, [&] {
+      firstThread = gettid();
+      return queue.waitForMessage(29, 1, 30000);
+   });
+   auto second = std::async(std::launch::async, [&] {
+      secondThread = gettid();
+      return queue.waitForMessage(29, 2, 30000);
+   });
+   // Both wait before either reply comes, so each reply has to wake the
+   // right one.
+   EXPECT_TRUE(WaitUntil([&] { return ThreadWaitsInFutex(firstThread) && ThreadWaitsInFutex(secondThread); }, 30000));
    queue.put(new OVCPMessage(29, 2));
    queue.put(new OVCPMessage(29, 1));
    std::unique_ptr<OVCPMessage> one(first.get());

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
+#include "futex-wait.h"
 #include "ovmutex.h"
+#include "wait-until.h"
+
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace
 {
-// Records the order in which threads got the lock. The pauses only give a
-// started thread time to reach its wait; no result depends on their length
-// beyond that.
+// Records the order in which threads got the lock.
 class LockOrder
 {
    std::mutex m_lock;
@@ -30,10 +31,23 @@ class LockOrder
    }
 };
 
-void LetItWait()
+// A thread that takes the lock the moment it starts: once its id is
+// published, the only futex wait it can be in is the lock's.
+class Contender
 {
-   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-}
+   std::atomic<pid_t> m_id{0};
+   std::thread m_thread;
+
+ public:
+   template <typename Body> explicit Contender(Body body) : m_thread([this, body] {
+      m_id = gettid();
+      body();
+   })
+   {
+   }
+   void join() { m_thread.join(); }
+   bool reachesItsWait() const { return WaitUntil([this] { return ThreadWaitsInFutex(m_id.load()); }, 30000); }
+};
 } // namespace
 
 TEST(WritePreferringRWLock, ReaderWaitsBehindAWaitingWriter)
@@ -41,19 +55,19 @@ TEST(WritePreferringRWLock, ReaderWaitsBehindAWaitingWriter)
    WritePreferringRWLock lock;
    LockOrder order;
    lock.readLock();
-   std::thread writer([&] {
+   Contender writer([&] {
       lock.writeLock();
       order.record('W');
       lock.unlock();
    });
-   LetItWait();
-   std::thread reader([&] {
+   EXPECT_TRUE(writer.reachesItsWait());
+   Contender reader([&] {
       lock.readLock();
       order.record('R');
       lock.unlock();
    });
-   LetItWait();
-   EXPECT_TRUE(order.order().empty()) << "the new reader must not join the reader that holds the lock";
+   EXPECT_TRUE(reader.reachesItsWait()) << "the new reader must not join the reader that holds the lock";
+   EXPECT_TRUE(order.order().empty());
    lock.unlock();
    writer.join();
    reader.join();
@@ -65,18 +79,18 @@ TEST(WritePreferringRWLock, ReleasedWriterHandsOverToTheNextWriterFirst)
    WritePreferringRWLock lock;
    LockOrder order;
    lock.writeLock();
-   std::thread reader([&] {
+   Contender reader([&] {
       lock.readLock();
       order.record('R');
       lock.unlock();
    });
-   LetItWait();
-   std::thread writer([&] {
+   EXPECT_TRUE(reader.reachesItsWait());
+   Contender writer([&] {
       lock.writeLock();
       order.record('W');
       lock.unlock();
    });
-   LetItWait();
+   EXPECT_TRUE(writer.reachesItsWait());
    lock.unlock();
    reader.join();
    writer.join();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "ovtext.h"
 
+#include <string>
+
 TEST(TextRegexp, SearchesAnywhereInTheText)
 {
    struct Case
@@ -22,4 +24,17 @@ TEST(TextRegexp, SearchesAnywhereInTheText)
       EXPECT_EQ(RegexpMatchW(c.text, c.expression, c.matchCase), c.expected) << c.text << L" ~ " << c.expression;
    EXPECT_FALSE(RegexpMatchW(nullptr, L".*", true));
    EXPECT_FALSE(RegexpMatchW(L"abc", nullptr, true));
+}
+
+// The expression backtracks through every way of cutting the a's into ones
+// and twos, more steps than a match may take.
+TEST(TextRegexp, AMatchThatGivesUpIsToldApartFromNoMatch)
+{
+   const wchar_t *expression = L"^(?:(a|aa)+c|a+b)";
+   EXPECT_EQ(RegexpSearchW(L"aaab", expression, true), RegexMatchResult::MATCH);
+   EXPECT_EQ(RegexpSearchW(L"bbb", expression, true), RegexMatchResult::NO_MATCH);
+   EXPECT_EQ(RegexpSearchW(L"x", L"(unclosed", true), RegexMatchResult::NO_MATCH);
+   std::wstring longRun = std::wstring(28, L'a') + L"b";
+   EXPECT_EQ(RegexpSearchW(longRun.c_str(), expression, true), RegexMatchResult::LIMIT_REACHED);
+   EXPECT_FALSE(RegexpMatchW(longRun.c_str(), expression, true));
 }

@@ -35,12 +35,18 @@ TEST(WideRegex, CapturesTheGroupOfTheFirstMatch)
 // The first branch backtracks through every way of cutting the a's into
 // ones and twos before the second one matches: with 10 a's at once, with
 // 28 only after more steps than a match may take (but fewer than the
-// engine's own default allows).
+// engine's own default allows). Giving up is no answer, so it is told
+// apart from no match.
 TEST(WideRegex, AMatchThatBacktracksTooLongGivesUp)
 {
    WideRegex regex(L"^(?:(a|aa)+c|a+b)", false);
-   EXPECT_TRUE(regex.matches((std::wstring(10, L'a') + L"b").c_str()));
+   EXPECT_EQ(regex.search((std::wstring(10, L'a') + L"b").c_str()), RegexMatchResult::MATCH);
+   EXPECT_EQ(regex.search(L"bbb"), RegexMatchResult::NO_MATCH);
+   EXPECT_EQ(regex.search((std::wstring(28, L'a') + L"b").c_str()), RegexMatchResult::LIMIT_REACHED);
    EXPECT_FALSE(regex.matches((std::wstring(28, L'a') + L"b").c_str()));
    String captured;
+   EXPECT_EQ(regex.capture((std::wstring(28, L'a') + L"b").c_str(), 1, 255, &captured), RegexMatchResult::LIMIT_REACHED);
    EXPECT_FALSE(regex.captureGroup((std::wstring(28, L'a') + L"b").c_str(), 1, 255, &captured));
+   EXPECT_EQ(regex.capture(L"aac", 1, 255, &captured), RegexMatchResult::MATCH);
+   EXPECT_STREQ(captured.cstr(), L"a");
 }

@@ -1,8 +1,9 @@
 #include "db-test-backend.h"
+#include "futex-wait.h"
 #include "wait-until.h"
 #include <atomic>
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 class ConnectionPoolTest : public testing::TestWithParam<Backend>
 {
@@ -44,9 +45,13 @@ TEST_P(ConnectionPoolTest, AcquireWaitsAtTheLimitAndListsHolders)
    EXPECT_NE(strstr(list[0].sourceFile, "connection-pool-test.cpp"), nullptr);
 
    std::atomic<db_handle_t *> third{nullptr};
-   std::thread waiter([&] { third = DBConnectionPoolAcquireConnection(); });
-   // The waiter can only finish once a connection comes back.
-   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   std::atomic<pid_t> waiterThread{0};
+   std::thread waiter([&] {
+      waiterThread = gettid();
+      third = DBConnectionPoolAcquireConnection();
+   });
+   // The waiter sleeps until a connection comes back.
+   EXPECT_TRUE(WaitUntil([&] { return ThreadWaitsInFutex(waiterThread); }, 30000));
    EXPECT_EQ(third.load(), nullptr);
    DBConnectionPoolReleaseConnection(second);
    waiter.join();

@@ -1,7 +1,8 @@
 #include "db-test-backend.h"
+#include "futex-wait.h"
+#include "wait-until.h"
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fcntl.h>
@@ -110,6 +111,7 @@ class SQLiteTwoWritersTest : public ::testing::Test
    std::string m_file;
    db_handle_t *m_first = nullptr;
    db_handle_t *m_second = nullptr;
+   std::atomic<pid_t> m_secondThread{0};
 
    void SetUp() override
    {
@@ -131,6 +133,13 @@ class SQLiteTwoWritersTest : public ::testing::Test
       std::filesystem::remove_all(std::filesystem::path(m_file).parent_path());
    }
 
+   // Once the second writer sleeps, it has watched the turn in vain and
+   // waits to be given it: its begin cannot end before the turn is free.
+   bool secondSleepsForTheTurn()
+   {
+      return WaitUntil([this] { return ThreadWaitsInFutex(m_secondThread); }, 30000);
+   }
+
    // The second connection begins on a thread of its own, notes that it
    // began, and stores row 2.
    std::thread secondWrites(std::atomic<bool> *began)
@@ -138,6 +147,7 @@ class SQLiteTwoWritersTest : public ::testing::Test
       return std::thread(
           [this, began]
           {
+             m_secondThread = gettid();
              *began = DBBegin(m_second);
              EXPECT_TRUE(DBQuery(m_second, L"INSERT INTO t VALUES (2)"));
              EXPECT_TRUE(DBCommit(m_second));
@@ -228,7 +238,7 @@ TEST_F(SQLiteTwoWritersTest, AnOpenResultKeepsTheTurnUntilItIsFreed)
    EXPECT_TRUE(DBCommit(m_first));
    std::atomic<bool> began{false};
    std::thread waiter = secondWrites(&began);
-   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   EXPECT_TRUE(secondSleepsForTheTurn());
    EXPECT_FALSE(began.load());
    EXPECT_TRUE(DBFetch(open));
    EXPECT_EQ(DBGetFieldInt64(open, 0), 1);
@@ -246,8 +256,7 @@ TEST_F(SQLiteTwoWritersTest, AWriterWaitsForTheTurnAndThenWrites)
    std::atomic<bool> began{false};
    std::thread waiter = secondWrites(&began);
    EXPECT_TRUE(DBQuery(m_first, L"INSERT INTO t VALUES (1)"));
-   // Long enough for the waiter to stop watching the turn and sleep.
-   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   EXPECT_TRUE(secondSleepsForTheTurn());
    EXPECT_FALSE(began.load());
    EXPECT_TRUE(DBCommit(m_first));
    waiter.join();

@@ -368,6 +368,10 @@ class OVSL_Value
    // A new JSON node (caller owns it). Containers nested at depth 0 or below
    // come out empty; objects give what their class makes at this depth.
    json_t *toJson(int depth);
+   // False when toJson at this depth would leave out elements: an array or
+   // hash map at depth 0 or below that is not empty. Objects are left to
+   // their class, which cuts what it makes as it sees fit.
+   bool fitsJsonDepth(int depth) const;
 
    void serialize(ByteStream &stream) const;
    // A new value from the manager's pool: a null value at the end of the

@@ -100,7 +100,7 @@ struct OVSL_TryFrame
    int32_t argvDepth; // argument counters open at the try
 };
 
-// The standard text of an error code; "Unknown error code" outside 1 to 41.
+// The standard text of an error code; "Unknown error code" outside 1 to OVSL_ERR_LAST.
 const wchar_t *OVSLGetErrorMessage(int code);
 
 // Cells of the small integer literals of a VM's code: every push of one

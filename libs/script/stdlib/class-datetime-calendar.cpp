@@ -89,5 +89,7 @@ String OVSL_DateTime::format(const wchar_t *pattern)
    updateTime();
    if (pattern == nullptr || *pattern == 0)
       pattern = utc ? L"%a %b %d %Y %H:%M:%S UTC" : L"%a %b %d %Y %H:%M:%S %Z";
-   return utc ? FormatTimeFields(UtcPattern(pattern), fields) : FormatTimeFields(pattern, fields);
+   String text;
+   bool fits = utc ? FormatTimeFields(UtcPattern(pattern), fields, &text) : FormatTimeFields(pattern, fields, &text);
+   return fits ? text : String();
 }

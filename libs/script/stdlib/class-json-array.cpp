@@ -33,6 +33,9 @@ static int Append(OVSL_Object *object, json_t *node, OVSL_Value **result, OVSL_V
 
 static int AppendValue(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
+   int rc = JsonConvertibleCheck(argv[0]);
+   if (rc != OVSL_ERR_SUCCESS)
+      return rc;
    return Append(object, JsonStoredNode(argv[0]), result, vm);
 }
 
@@ -89,6 +92,9 @@ static int PlaceElement(OVSL_Object *object, Placement placement, OVSL_Value *in
 
 static int Insert(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
+   int rc = JsonConvertibleCheck(argv[1]);
+   if (rc != OVSL_ERR_SUCCESS)
+      return rc;
    return PlaceElement(object, Placement::INSERT, argv[0], JsonStoredNode, argv[1], result, vm);
 }
 
@@ -109,6 +115,9 @@ static int InsertString(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_V
 
 static int Set(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
+   int rc = JsonConvertibleCheck(argv[1]);
+   if (rc != OVSL_ERR_SUCCESS)
+      return rc;
    return PlaceElement(object, Placement::REPLACE, argv[0], JsonStoredNode, argv[1], result, vm);
 }
 

@@ -59,6 +59,9 @@ static int SetMemberNode(OVSL_Object *object, OVSL_Value *nameValue, json_t *(*m
 
 static int Set(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
+   int rc = JsonConvertibleCheck(argv[1]);
+   if (rc != OVSL_ERR_SUCCESS)
+      return rc;
    return SetMemberNode(object, argv[0], JsonStoredNode, argv[1], result, vm);
 }
 

@@ -36,6 +36,11 @@ void JsonMemberName(OVSL_Value *value, char (&name)[JSON_MEMBER_NAME_SIZE])
    wchar_to_utf8(value->getValueAsCString(), -1, name, JSON_MEMBER_NAME_SIZE);
 }
 
+int JsonConvertibleCheck(const OVSL_Value *value)
+{
+   return value->fitsJsonDepth(OVSL_JSON_DEPTH) ? OVSL_ERR_SUCCESS : OVSL_ERR_JSON_TOO_DEEP;
+}
+
 // A JsonObject or JsonArray object converts to its own node, so the plain
 // conversion already shares it.
 json_t *JsonStoredNode(OVSL_Value *value)

@@ -18,7 +18,12 @@ int F_new_JsonObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *
    if (argc == 0 || argv[0]->isNull())
       json = json_object();
    else if (argv[0]->isHashMap() || argv[0]->isObject())
+   {
+      int rc = JsonConvertibleCheck(argv[0]);
+      if (rc != OVSL_ERR_SUCCESS)
+         return rc;
       json = argv[0]->toJson(OVSL_JSON_DEPTH);
+   }
    else
       return OVSL_ERR_NOT_HASHMAP;
    *result = vm->createObjectValue(&g_ovslJsonObjectClass, json);
@@ -33,7 +38,12 @@ int F_new_JsonArray(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *v
    if (argc == 0 || argv[0]->isNull())
       json = json_array();
    else if (argv[0]->isArray())
+   {
+      int rc = JsonConvertibleCheck(argv[0]);
+      if (rc != OVSL_ERR_SUCCESS)
+         return rc;
       json = argv[0]->toJson(OVSL_JSON_DEPTH);
+   }
    else
       return OVSL_ERR_NOT_ARRAY;
    *result = vm->createObjectValue(&g_ovslJsonArrayClass, json);

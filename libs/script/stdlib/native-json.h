@@ -19,6 +19,11 @@ int F_JsonParse(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 // The UTF-8 member name of a string-like value, cut to fit the buffer.
 void JsonMemberName(OVSL_Value *value, char (&name)[JSON_MEMBER_NAME_SIZE]);
 
+// 0 when a value converts at OVSL_JSON_DEPTH whole, else the error that
+// says its containers nest deeper: converting it would silently leave
+// their elements out.
+int JsonConvertibleCheck(const OVSL_Value *value);
+
 // New nodes (caller owns one reference) for what the setters store: the
 // value itself (a JsonObject or JsonArray object as its own node), its
 // truth, its string form (empty for null), or JSON null whatever the value.

@@ -10,9 +10,17 @@ static locale_t CLocale()
    return locale;
 }
 
-String FormatTimeFields(const wchar_t *pattern, const struct tm &fields)
+// wcsftime answers 0 both for a text that does not fit and for an empty
+// one; a mark after the pattern makes every text that fits at least one
+// character long.
+bool FormatTimeFields(const wchar_t *pattern, const struct tm &fields, String *text)
 {
-   wchar_t buffer[OVSL_TIME_TEXT_SIZE];
-   size_t length = wcsftime_l(buffer, OVSL_TIME_TEXT_SIZE, pattern, &fields, CLocale());
-   return String(buffer, length);
+   StringBuffer marked(pattern);
+   marked.append(L"|");
+   wchar_t buffer[OVSL_TIME_TEXT_SIZE + 1];
+   size_t length = wcsftime_l(buffer, OVSL_TIME_TEXT_SIZE + 1, marked.cstr(), &fields, CLocale());
+   if (length == 0)
+      return false;
+   *text = String(buffer, length - 1);
+   return true;
 }

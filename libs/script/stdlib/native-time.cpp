@@ -91,6 +91,9 @@ int F_strftime(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       *result = vm->createValue();
       return OVSL_ERR_SUCCESS;
    }
-   *result = vm->createValue(FormatTimeFields(argv[0]->getValueAsCString(), fields).cstr());
+   String text;
+   if (!FormatTimeFields(argv[0]->getValueAsCString(), fields, &text))
+      return OVSL_ERR_TIME_TEXT_TOO_LONG;
+   *result = vm->createValue(text.cstr(), text.length());
    return OVSL_ERR_SUCCESS;
 }

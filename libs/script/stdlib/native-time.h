@@ -12,8 +12,9 @@
 #define OVSL_TIME_TEXT_SIZE 512
 
 // The fields formatted with the C locale's names, so the host's locale never
-// changes a day or month name. Empty when the text does not fit.
-String FormatTimeFields(const wchar_t *pattern, const struct tm &fields);
+// changes a day or month name. False when the text does not fit, which an
+// empty text (from an empty pattern, say) is not taken for.
+bool FormatTimeFields(const wchar_t *pattern, const struct tm &fields, String *text);
 
 int F_new_DateTime(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 // time and GetCurrentTime

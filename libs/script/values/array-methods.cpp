@@ -34,7 +34,7 @@ static OVSL_Value *IndexValue(OVSL_Array *array, int32_t index)
 static int Append(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
    if (!array->appendCopy(argv[0]))
-      return OVSL_ERR_INDEX_NOT_INTEGER;
+      return OVSL_ERR_INDEX_OUT_OF_RANGE;
    *result = IndexValue(array, array->getMaxIndex());
    return OVSL_ERR_SUCCESS;
 }
@@ -58,7 +58,7 @@ static int AppendAll(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
    if (!argv[0]->isArray())
       return OVSL_ERR_NOT_ARRAY;
    if (!array->canAppend(argv[0]->getValueAsArray()->size()))
-      return OVSL_ERR_INDEX_NOT_INTEGER;
+      return OVSL_ERR_INDEX_OUT_OF_RANGE;
    OVSL_Array *source = StableSource(array, argv[0]);
    for (int i = 0; i < source->size(); i++)
       array->append(CopyOf(array, source->getByPosition(i)));
@@ -74,25 +74,43 @@ static int IndexOf(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
    return OVSL_ERR_SUCCESS;
 }
 
+// An index argument of any integer type; one outside the int32 range names
+// no element, and cut to 32 bits it would name another.
+static int IndexArgument(const OVSL_Value *argument, int32_t *index)
+{
+   if (!argument->isInteger())
+      return OVSL_ERR_NOT_INTEGER;
+   bool fits = (argument->getDataType() == OVSL_VALUE_UINT64)
+                   ? argument->getValueAsUInt64() <= INT32_MAX
+                   : (argument->getValueAsInt64() >= INT32_MIN && argument->getValueAsInt64() <= INT32_MAX);
+   if (!fits)
+      return OVSL_ERR_INDEX_OUT_OF_RANGE;
+   *index = argument->getValueAsInt32();
+   return OVSL_ERR_SUCCESS;
+}
+
 static int Insert(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
-   if (!argv[0]->isInteger())
-      return OVSL_ERR_NOT_INTEGER;
-   if (!array->insert(argv[0]->getValueAsInt32(), CopyOf(array, argv[1])))
-      return OVSL_ERR_INDEX_NOT_INTEGER;
+   int32_t index;
+   int rc = IndexArgument(argv[0], &index);
+   if (rc != OVSL_ERR_SUCCESS)
+      return rc;
+   if (!array->insert(index, CopyOf(array, argv[1])))
+      return OVSL_ERR_INDEX_OUT_OF_RANGE;
    *result = array->getValueManager()->createValue();
    return OVSL_ERR_SUCCESS;
 }
 
 static int InsertAll(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
-   if (!argv[0]->isInteger())
-      return OVSL_ERR_NOT_INTEGER;
+   int32_t index;
+   int rc = IndexArgument(argv[0], &index);
+   if (rc == OVSL_ERR_NOT_INTEGER)
+      return rc;
    if (!argv[1]->isArray())
       return OVSL_ERR_NOT_ARRAY;
-   int32_t index = argv[0]->getValueAsInt32();
-   if (!array->canInsert(index, argv[1]->getValueAsArray()->size()))
-      return OVSL_ERR_INDEX_NOT_INTEGER;
+   if (rc != OVSL_ERR_SUCCESS || !array->canInsert(index, argv[1]->getValueAsArray()->size()))
+      return OVSL_ERR_INDEX_OUT_OF_RANGE;
    OVSL_Array *source = StableSource(array, argv[1]);
    for (int i = 0; i < source->size(); i++)
       array->insert(index + i, CopyOf(array, source->getByPosition(i)));
@@ -126,9 +144,11 @@ static int Pop(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 
 static int Remove(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
-   if (!argv[0]->isInteger())
-      return OVSL_ERR_NOT_INTEGER;
-   array->remove(argv[0]->getValueAsInt32());
+   int32_t index;
+   int rc = IndexArgument(argv[0], &index);
+   if (rc != OVSL_ERR_SUCCESS)
+      return rc;
+   array->remove(index);
    *result = array->getValueManager()->createValue();
    return OVSL_ERR_SUCCESS;
 }

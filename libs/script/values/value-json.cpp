@@ -43,6 +43,51 @@ static json_t *HashMapToJson(const OVSL_HashMap *hashMap, int depth)
    return json;
 }
 
+static bool ArrayFitsJsonDepth(const OVSL_Array *array, int depth)
+{
+   if (depth < 1)
+      return array->size() == 0;
+   for (int i = 0; i < array->size(); i++)
+   {
+      if (!array->getByPosition(i)->fitsJsonDepth(depth - 1))
+         return false;
+   }
+   return true;
+}
+
+static bool HashMapFitsJsonDepth(const OVSL_HashMap *hashMap, int depth)
+{
+   if (depth < 1)
+      return hashMap->size() == 0;
+   struct Check
+   {
+      int depth;
+      bool fits;
+   } check{depth - 1, true};
+   hashMap->forEach(
+       [](const wchar_t *key, OVSL_Value *value, void *context)
+       {
+          auto check = static_cast<Check *>(context);
+          check->fits = value->fitsJsonDepth(check->depth);
+          return check->fits ? EnumerationCallbackResult::CONTINUE : EnumerationCallbackResult::STOP;
+       },
+       &check);
+   return check.fits;
+}
+
+bool OVSL_Value::fitsJsonDepth(int depth) const
+{
+   switch (m_type)
+   {
+   case OVSL_VALUE_ARRAY:
+      return ArrayFitsJsonDepth(m_value.arrayHandle->object, depth);
+   case OVSL_VALUE_HASHMAP:
+      return HashMapFitsJsonDepth(m_value.hashMapHandle->object, depth);
+   default:
+      return true;
+   }
+}
+
 // JSON has no infinity and no NaN; jansson makes no node for them at all,
 // which would drop an array element or a member.
 static json_t *RealToJson(double value)

@@ -179,7 +179,7 @@ bool OVSL_VM::appendElement()
    container->copyOnWrite();
    if (container->getValueAsArray()->append(StorableValue(this, value)))
       return true;
-   error(OVSL_ERR_INDEX_NOT_INTEGER);
+   error(OVSL_ERR_INDEX_OUT_OF_RANGE);
    return false;
 }
 
@@ -191,7 +191,7 @@ bool OVSL_VM::appendAll()
    OVSL_Value *container = m_dataStack.peek();
    int rc = (!source->isArray() || !container->isArray()) ? OVSL_ERR_NOT_ARRAY
             : container->getValueAsArray()->canAppend(source->getValueAsArray()->size()) ? OVSL_ERR_SUCCESS
-                                                                                          : OVSL_ERR_INDEX_NOT_INTEGER;
+                                                                                          : OVSL_ERR_INDEX_OUT_OF_RANGE;
    if (rc != OVSL_ERR_SUCCESS)
    {
       releaseValue(source);

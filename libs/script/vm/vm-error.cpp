@@ -49,13 +49,17 @@ static const wchar_t *s_errorTexts[] = {
    L"Too many nested function calls",
    L"Too many nested OVSL VMs",
    L"Cannot create iterator on non-iterable value",
+   L"Regular expression match limit reached",
+   L"Array index out of range",
+   L"Value nested too deeply to convert to JSON",
+   L"Formatted time text too long",
 };
 
-static_assert(sizeof(s_errorTexts) / sizeof(s_errorTexts[0]) == OVSL_ERR_NOT_ITERABLE + 1, "one text per error code");
+static_assert(sizeof(s_errorTexts) / sizeof(s_errorTexts[0]) == OVSL_ERR_LAST + 1, "one text per error code");
 
 const wchar_t *OVSLGetErrorMessage(int code)
 {
-   return (code >= 1 && code <= OVSL_ERR_NOT_ITERABLE) ? s_errorTexts[code] : s_errorTexts[0];
+   return (code >= 1 && code <= OVSL_ERR_LAST) ? s_errorTexts[code] : s_errorTexts[0];
 }
 
 static int FindModule(const StructArray<OVSL_Module> &modules, int32_t address)

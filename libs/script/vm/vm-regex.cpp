@@ -82,7 +82,7 @@ OVSL_Value *OVSL_VM::matchRegexp(OVSL_Value *subject, OVSL_Value *pattern, bool 
    // is unknown, and "no match" would be a wrong answer.
    if (groups < 0)
    {
-      error(OVSL_ERR_REGEXP_ERROR);
+      error(OVSL_ERR_REGEXP_MATCH_LIMIT);
       return nullptr;
    }
    if (groups == 0)

@@ -15,7 +15,11 @@ TEST(VMError, StandardTexts)
       {22, "Variable already exist"},
       {32, "Execution aborted"},
       {41, "Cannot create iterator on non-iterable value"},
-      {42, "Unknown error code"},
+      {42, "Regular expression match limit reached"},
+      {43, "Array index out of range"},
+      {44, "Value nested too deeply to convert to JSON"},
+      {45, "Formatted time text too long"},
+      {46, "Unknown error code"},
       {-1, "Unknown error code"},
    };
    for (const Case &c : cases)
