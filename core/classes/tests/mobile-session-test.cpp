@@ -422,34 +422,34 @@ TEST_F(MobileSessionTest, ServerInformationAndAnEncryptedSession)
    EXPECT_NE(SessionTable().find(L"| AES-256  |"), std::wstring::npos) << SessionTable();
 }
 
-// A password in a plain session would be readable by anyone on the path.
+// A password in a plain session would be readable by anyone on the path:
+// even the mobile user's right password is refused there.
 TEST_F(MobileSessionTest, APasswordLoginIsRefusedWithoutEncryptionAndAudited)
 {
    struct Case
    {
       const char *description;
       bool encrypted;
+      const wchar_t *login;
+      const wchar_t *password;
    };
-   for (const Case &c : {Case{"plain session", false}, Case{"encrypted session, no such password", true}})
+   const Case cases[] = {{"plain session, the right password", false, L"mobile", L"mobile-password"},
+                         {"encrypted session, no such password", true, L"jdoe", L"secret-password"}};
+   for (const Case &c : cases)
    {
       TestDevice device(s_port);
       ASSERT_TRUE(device.connected());
       if (c.encrypted)
          ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
       LogCapture log(4);
-      std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(L"jdoe", L"secret-password");
+      std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(c.login, c.password);
       ASSERT_NE(reply, nullptr) << c.description;
       EXPECT_EQ(reply->getCode(), CMD_LOGIN_RESPONSE) << c.description;
       EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << c.description;
-      EXPECT_TRUE(WaitUntil(
-          [&log]
-          {
-             return log.contains(L"[SECURITY] failure user 4294967295: Mobile device login as user \"jdoe\" failed with error code 2 "
-                                 L"(client info: TestDevice "
-                                 L"(TestOS; libovcl 1.0))");
-          }))
-          << c.description << log.dump();
-      EXPECT_FALSE(log.contains(L"secret-password")) << c.description;
+      std::wstring audit = L"[SECURITY] failure user 4294967295: Mobile device login as user \"" + std::wstring(c.login) +
+                           L"\" failed with error code 2 (client info: TestDevice (TestOS; libovcl 1.0))";
+      EXPECT_TRUE(WaitUntil([&log, &audit] { return log.contains(audit); })) << c.description << log.dump();
+      EXPECT_FALSE(log.contains(c.password)) << c.description;
       EXPECT_EQ(device.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS)) << "the session stays open";
       EXPECT_NE(SessionTable().find(L"<not logged in>      | TestDevice (TestOS; libovcl 1.0)"), std::wstring::npos) << SessionTable();
    }
