@@ -1,11 +1,11 @@
 // The three polls of a cluster, forced as a client forces them, and taken
-// and run as the poll manager runs them. The status poll follows one resource through a sequence of polls of two
-// members: "db-a", unreachable, whose interface objects the test changes,
-// and "db-b", whose interface list its agent (the test agent on 127.0.0.1)
-// gives or refuses; the events tell where the resource went and when the
-// cluster went down and up. The configuration poll keeps the cluster below
-// its members' subnets; the automatic-binding poll adds and removes nodes
-// by filter.
+// and run as the poll manager runs them. The status poll follows one
+// resource through a sequence of polls of two members: "db-a", unreachable,
+// whose interface objects the test changes, and "db-b", whose interface
+// list its agent (the test agent on 127.0.0.1) gives or refuses; the events
+// tell where the resource went and when the cluster went down and up. The
+// configuration poll keeps the cluster below its members' subnets; the
+// automatic-binding poll adds and removes nodes by filter.
 #include "cluster-test-objects.h"
 #include "core-db-environment.h"
 #include "lookup-tree.h"

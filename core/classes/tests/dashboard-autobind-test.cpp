@@ -1,6 +1,6 @@
 // The automatic binding polls of dashboards and dashboard templates over a
 // small tree ("web1" and "web2" of role web, "db1" of role db), run through
-// their polling parts as the poll manager will: a dashboard joins the
+// their polling parts as the poll manager runs them: a dashboard joins the
 // dashboards of the objects its filter accepts; a template keeps one
 // instance per accepted object across polls, renames, re-creates and
 // deletes them, and rewrites them when a client changes its elements.
