@@ -19,7 +19,7 @@ void AccessPoint::configurationPoll(PollerInfo *poller, ClientSession *session, 
    int64_t startTime;
    if (!beginPoll(state, poller, session, requestId, &startTime))
       return;
-   ovlog_debug(5, L"Starting configuration poll of access point %ls (ID: %d), m_flags: %d", name, id, m_flags);
+   ovlog_debug_tag(L"poll.conf", 5, L"Starting configuration poll of access point %ls (ID: %d), m_flags: %d", name, id, m_flags);
 
    poller->setStatus(L"hook");
    executeHookScript(L"ConfigurationPoll");
@@ -37,7 +37,7 @@ void AccessPoint::configurationPoll(PollerInfo *poller, ClientSession *session, 
       m_runtimeFlags |= ODF_CONFIGURATION_POLL_PASSED;
    }
    endPoll(state, startTime);
-   ovlog_debug(5, L"Finished configuration poll of access point %ls (ID: %d)", name, id);
+   ovlog_debug_tag(L"poll.conf", 5, L"Finished configuration poll of access point %ls (ID: %d)", name, id);
 }
 
 StringMap *AccessPoint::getInstanceList(DCObject *prototype)

@@ -57,8 +57,8 @@ void Chassis::onDataCollectionChange()
    if (controller != nullptr)
       static_cast<Node &>(*controller).onDataCollectionChange();
    else
-      ovlog_debug(4, L"Chassis::onDataCollectionChange(%ls [%d]): cannot find controller node object with id %d", getName(), getId(),
-                  m_controllerId.load());
+      ovlog_debug_tag(L"obj.relations", 4, L"Chassis::onDataCollectionChange(%ls [%d]): cannot find controller node object with id %d",
+                      getName(), getId(), m_controllerId.load());
 }
 
 uint32_t Chassis::getEffectiveSourceNode(DCObject *item)

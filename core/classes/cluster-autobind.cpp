@@ -13,11 +13,8 @@
 
 static const wchar_t AUTOBIND_POLL_TAG[] = L"poll.autobind";
 
-// Like every run of the cluster's polls, this one counts as pending from
-// here until the poll manager takes the pending mark.
 void Cluster::autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
-   autobindPollState().markPending();
    runAutoBindPoll(this, &autobindPollState(), poller, session, requestId, L"cluster", [this] { bindByFilter(); });
 }
 

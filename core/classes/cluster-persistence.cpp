@@ -85,23 +85,24 @@ bool Cluster::loadMembers(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
    bool consistent = true;
    std::shared_ptr<NetObj> cluster = self();
-   bool loaded = loadCachedRows(
-       hdb, preparedStatements, LOAD_SLOT_CLUSTER_MEMBERS, L"SELECT node_id FROM cluster_members WHERE cluster_id=?",
-       [&](db_result_t *result, int row)
-       {
-          if (!consistent)
-             return;
-          uint32_t nodeId = DBGetFieldUInt32(result, row, 0);
-          std::shared_ptr<NetObj> node = FindObjectById(nodeId, OBJECT_NODE);
-          if (node != nullptr)
-          {
-             NetObj::linkObjects(cluster, node);
-             return;
-          }
-          ovlog_write(OVLOG_ERROR, L"Inconsistent database: cluster object %ls [%u] has reference to non-existent node object [%u]", name,
-                      id, nodeId);
-          consistent = false;
-       });
+   bool loaded =
+       loadCachedRows(hdb, preparedStatements, LOAD_SLOT_CLUSTER_MEMBERS, L"SELECT node_id FROM cluster_members WHERE cluster_id=?",
+                      [&](db_result_t *result, int row)
+                      {
+                         if (!consistent)
+                            return;
+                         uint32_t nodeId = DBGetFieldUInt32(result, row, 0);
+                         std::shared_ptr<NetObj> node = FindObjectById(nodeId, OBJECT_NODE);
+                         if (node != nullptr)
+                         {
+                            NetObj::linkObjects(cluster, node);
+                            return;
+                         }
+                         ovlog_write_tag(OVLOG_ERROR, L"obj.init",
+                                         L"Inconsistent database: cluster object %ls [%u] has reference to non-existent node object [%u]",
+                                         name, id, nodeId);
+                         consistent = false;
+                      });
    return loaded && consistent;
 }
 

@@ -6,13 +6,10 @@
 #include <ovshutdown.h>
 #include <ovtime.h>
 
-// Until the poll manager takes the pending mark for a scheduled poll, every
-// run counts as pending from here, so that the state's counter stays even
-// however the poll was started.
-void Cluster::runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollState &state,
-                      void (Cluster::*body)(PollerInfo *))
+// The poll manager's due check or the forced poll's entry counted the run
+// as pending; the frame counts it done.
+void Cluster::runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollState &state, void (Cluster::*body)(PollerInfo *))
 {
-   state.markPending();
    if (m_isDeleteInitiated || IsShutdownInProgress())
    {
       state.complete(0);

@@ -17,7 +17,8 @@
 static const wchar_t STATUS_POLL_TAG[] = L"poll.status";
 
 // Members that are not unmanaged and take status polls; each is asked to
-// take the poll, and polled whatever it answers.
+// take the poll, and polled whatever it answers, so one that does not take
+// it counts the cluster's run of its poll as pending all the same.
 static std::vector<std::shared_ptr<NetObj>> MembersToPoll(const Cluster &cluster)
 {
    std::vector<std::shared_ptr<NetObj>> members;
@@ -27,7 +28,8 @@ static std::vector<std::shared_ptr<NetObj>> MembersToPoll(const Cluster &cluster
       Pollable *pollable = child->getPollable();
       if ((child->getStatus() == STATUS_UNMANAGED) || (pollable == nullptr) || !(pollable->getPollTypes() & POLL_TYPE_STATUS))
          continue;
-      pollable->lockForStatusPoll();
+      if (!pollable->lockForStatusPoll())
+         pollable->markStatusPollPending();
       members.push_back(child);
    }
    return members;

@@ -78,15 +78,15 @@ StructArray<INPUT_DCI> ConditionObject::readInputs(const OVCPMessage &msg)
    return inputs;
 }
 
-// An object that no longer exists shows nothing and passes; the script then
-// reads null for it, as for an object deleted later.
+// An object that does not exist cannot be checked, and the condition would
+// read it unchecked once an object of that identifier is made.
 uint32_t ConditionObject::checkInputAccess(const StructArray<INPUT_DCI> &inputs, uint32_t userId)
 {
    for (const INPUT_DCI &input : inputs)
    {
       std::shared_ptr<NetObj> object = FindObjectById(input.nodeId, -1);
       if (object == nullptr)
-         continue;
+         return RCC_INVALID_OBJECT_ID;
       if (!object->checkAccessRights(userId, ACCESS_READ))
          return RCC_ACCESS_DENIED;
       if (!object->isDataCollectionTarget())

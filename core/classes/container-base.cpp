@@ -23,8 +23,9 @@ void ContainerBase::postLoad()
       if (member != nullptr)
          NetObj::linkObjects(owner, member);
       else
-         ovlog_write(OVLOG_ERROR, L"Inconsistent database: container object %ls [%u] has reference to non-existing child object [%u]",
-                     m_owner->getName(), m_owner->getId(), memberId);
+         ovlog_write_tag(OVLOG_ERROR, L"obj.init",
+                         L"Inconsistent database: container object %ls [%u] has reference to non-existing child object [%u]",
+                         m_owner->getName(), m_owner->getId(), memberId);
    }
    m_pendingMembers.clear();
 }

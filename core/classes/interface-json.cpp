@@ -20,8 +20,8 @@ struct UserFlag
 } // namespace
 
 static const UserFlag USER_FLAGS[] = {
-    {"excludeFromTopology", IF_EXCLUDE_FROM_TOPOLOGY},       {"includeInIcmpPoll", IF_INCLUDE_IN_ICMP_POLL},
-    {"disableSnmpStatusPoll", IF_DISABLE_SNMP_STATUS_POLL}, {"disableIcmpStatusPoll", IF_DISABLE_ICMP_STATUS_POLL},
+    {"excludeFromTopology", IF_EXCLUDE_FROM_TOPOLOGY},        {"includeInIcmpPoll", IF_INCLUDE_IN_ICMP_POLL},
+    {"disableSnmpStatusPoll", IF_DISABLE_SNMP_STATUS_POLL},   {"disableIcmpStatusPoll", IF_DISABLE_ICMP_STATUS_POLL},
     {"disableAgentStatusPoll", IF_DISABLE_AGENT_STATUS_POLL},
 };
 
@@ -53,14 +53,27 @@ static bool IsValidExpectedState(json_t *value)
           json_integer_value(value) <= IF_EXPECTED_STATE_AUTO;
 }
 
+// The interface a "peer" member names; null when there is none or it is
+// being deleted, since a link to it would outlive it.
+static std::shared_ptr<Interface> FindNamedPeer(json_t *peer)
+{
+   auto other = std::static_pointer_cast<Interface>(FindObjectById(static_cast<uint32_t>(json_integer_value(peer)), OBJECT_INTERFACE));
+   return ((other != nullptr) && !other->isDeleteInitiated()) ? other : nullptr;
+}
+
+static bool NamesNoPeer(json_t *peer)
+{
+   return json_is_null(peer) || (json_is_integer(peer) && json_integer_value(peer) == 0);
+}
+
 // The peer a "peer" member names, with the reason when it is refused.
 static uint32_t CheckPeer(const Interface &iface, json_t *peer, GenericClientSession *session)
 {
-   if (json_is_null(peer) || (json_is_integer(peer) && json_integer_value(peer) == 0))
+   if (NamesNoPeer(peer))
       return RCC_SUCCESS;
    if (!json_is_integer(peer))
       return RCC_INVALID_ARGUMENT;
-   auto other = std::static_pointer_cast<Interface>(FindObjectById(static_cast<uint32_t>(json_integer_value(peer)), OBJECT_INTERFACE));
+   std::shared_ptr<Interface> other = FindNamedPeer(peer);
    if (other == nullptr || other.get() == &iface)
       return RCC_INVALID_OBJECT_ID;
    if (session != nullptr && !other->checkAccessRights(session->getUserId(), ACCESS_MODIFY))
@@ -92,18 +105,8 @@ uint32_t Interface::checkJSONMembers(json_t *data) const
    return RCC_SUCCESS;
 }
 
-uint32_t Interface::modifyFromJSONInternal(json_t *data, GenericClientSession *session)
+void Interface::applyJSONMembers(json_t *data)
 {
-   uint32_t rcc = checkJSONMembers(data);
-   if (rcc == RCC_SUCCESS)
-   {
-      json_t *peer = json_object_get(data, "peer");
-      if (peer != nullptr)
-         rcc = CheckPeer(*this, peer, session);
-   }
-   if (rcc != RCC_SUCCESS)
-      return rcc;
-
    if (json_t *mac = json_object_get(data, "macAddress"))
       m_macAddress = MacAddress::parse(json_string_value(mac));
    if (json_t *polls = json_object_get(data, "requiredPollCount"))
@@ -125,30 +128,44 @@ uint32_t Interface::modifyFromJSONInternal(json_t *data, GenericClientSession *s
    }
    if (json_t *expectedState = json_object_get(data, "expectedState"))
       setExpectedStateInternal(static_cast<int>(json_integer_value(expectedState)));
-   return NetObj::modifyFromJSONInternal(data, session);
+}
+
+bool Interface::applyJSONPeer(json_t *peer)
+{
+   if (!NamesNoPeer(peer))
+   {
+      std::shared_ptr<Interface> other = FindNamedPeer(peer);
+      return (other != nullptr) && setPeerInterface(std::static_pointer_cast<Interface>(self()), other);
+   }
+   auto other = std::static_pointer_cast<Interface>(FindObjectById(getPeerInterfaceId(), OBJECT_INTERFACE));
+   if (other != nullptr)
+      other->clearPeer();
+   clearPeer();
+   return true;
+}
+
+// Only checks, under the mutex: linking the peer locks other interfaces, so
+// it runs in the second step, and first there, since it is the one change
+// that can still fail.
+uint32_t Interface::modifyFromJSONInternal(json_t *data, GenericClientSession *session)
+{
+   uint32_t rcc = checkJSONMembers(data);
+   json_t *peer = json_object_get(data, "peer");
+   if ((rcc == RCC_SUCCESS) && (peer != nullptr))
+      rcc = CheckPeer(*this, peer, session);
+   return rcc;
 }
 
 uint32_t Interface::modifyFromJSONInternalStage2(json_t *data, GenericClientSession *session)
 {
    json_t *peer = json_object_get(data, "peer");
-   if (peer != nullptr)
-   {
-      auto thisInterface = std::static_pointer_cast<Interface>(self());
-      if (json_is_integer(peer) && json_integer_value(peer) != 0)
-      {
-         auto other = std::static_pointer_cast<Interface>(FindObjectById(static_cast<uint32_t>(json_integer_value(peer)), OBJECT_INTERFACE));
-         if (other == nullptr || !setPeerInterface(thisInterface, other))
-            return RCC_INVALID_OBJECT_ID;
-      }
-      else
-      {
-         auto other = std::static_pointer_cast<Interface>(FindObjectById(getPeerInterfaceId(), OBJECT_INTERFACE));
-         if (other != nullptr)
-            other->clearPeer();
-         clearPeer();
-      }
-   }
-   return NetObj::modifyFromJSONInternalStage2(data, session);
+   if ((peer != nullptr) && !applyJSONPeer(peer))
+      return RCC_INVALID_OBJECT_ID;
+   m_mutex.lock();
+   applyJSONMembers(data);
+   uint32_t rcc = NetObj::modifyFromJSONInternal(data, session);
+   m_mutex.unlock();
+   return (rcc == RCC_SUCCESS) ? NetObj::modifyFromJSONInternalStage2(data, session) : rcc;
 }
 
 static json_t *TextOrEmpty(const SharedString &text)

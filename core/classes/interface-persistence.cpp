@@ -13,14 +13,41 @@
 
 #include <cwchar>
 
-static const wchar_t *const INTERFACE_COLUMNS[] = {
-    L"node_id",         L"if_type",         L"if_index",        L"mac_addr",           L"required_polls",
-    L"bridge_port",     L"phy_chassis",     L"phy_module",      L"phy_pic",            L"phy_port",
-    L"peer_node_id",    L"peer_if_id",      L"description",     L"admin_state",        L"oper_state",
-    L"dot1x_pae_state", L"dot1x_backend_state", L"peer_proto",  L"mtu",                L"speed",
-    L"parent_iface",    L"iftable_suffix",  L"last_known_oper_state", L"last_known_admin_state", L"if_alias",
-    L"ospf_area",       L"ospf_if_type",    L"ospf_if_state",   L"stp_port_state",     L"if_name",
-    L"peer_last_updated", L"max_speed",     L"state_before_maintenance", L"last_known_speed", nullptr};
+static const wchar_t *const INTERFACE_COLUMNS[] = {L"node_id",
+                                                   L"if_type",
+                                                   L"if_index",
+                                                   L"mac_addr",
+                                                   L"required_polls",
+                                                   L"bridge_port",
+                                                   L"phy_chassis",
+                                                   L"phy_module",
+                                                   L"phy_pic",
+                                                   L"phy_port",
+                                                   L"peer_node_id",
+                                                   L"peer_if_id",
+                                                   L"description",
+                                                   L"admin_state",
+                                                   L"oper_state",
+                                                   L"dot1x_pae_state",
+                                                   L"dot1x_backend_state",
+                                                   L"peer_proto",
+                                                   L"mtu",
+                                                   L"speed",
+                                                   L"parent_iface",
+                                                   L"iftable_suffix",
+                                                   L"last_known_oper_state",
+                                                   L"last_known_admin_state",
+                                                   L"if_alias",
+                                                   L"ospf_area",
+                                                   L"ospf_if_type",
+                                                   L"ospf_if_state",
+                                                   L"stp_port_state",
+                                                   L"if_name",
+                                                   L"peer_last_updated",
+                                                   L"max_speed",
+                                                   L"state_before_maintenance",
+                                                   L"last_known_speed",
+                                                   nullptr};
 
 static const wchar_t *const SELECT_INTERFACE =
     L"SELECT if_type,if_index,node_id,mac_addr,required_polls,bridge_port,phy_chassis,phy_module,phy_pic,phy_port,peer_node_id,"
@@ -250,7 +277,8 @@ bool Interface::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_stateme
       }
       else
       {
-         ovlog_write(OVLOG_ERROR, L"Inconsistent database: interface %ls [%u] linked to non-existent node [%u]", name, id, m_parentNodeId);
+         ovlog_write_tag(OVLOG_ERROR, L"obj.init", L"Inconsistent database: interface %ls [%u] linked to non-existent node [%u]", name, id,
+                         m_parentNodeId);
          success = false;
       }
    }

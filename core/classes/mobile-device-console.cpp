@@ -23,13 +23,10 @@ void DumpMobileDeviceSessions(ServerConsole *console)
 {
    console->write(L" ID  | CIPHER   | USER                 | CLIENT\n"
                   L"-----+----------+----------------------+----------------------------\n");
-   int count = 0;
-   ForEachMobileDeviceSession(
-       [console, &count](const MobileDeviceSession &session)
-       {
-          console->printf(L" %-3d | %-8ls | %-20ls | %ls\n", session.getId(), CipherName(session.getCipher()), session.getLoginName(),
-                          session.getClientInfo());
-          count++;
-       });
+   std::vector<std::shared_ptr<MobileDeviceSession>> sessions = GetMobileDeviceSessions();
+   for (const std::shared_ptr<MobileDeviceSession> &session : sessions)
+      console->printf(L" %-3d | %-8ls | %-20ls | %ls\n", session->getId(), CipherName(session->getCipher()), session->getLoginName(),
+                      session->getClientInfo());
+   int count = static_cast<int>(sessions.size());
    console->printf(L"\n%d active session%ls\n\n", count, (count == 1) ? L"" : L"s");
 }

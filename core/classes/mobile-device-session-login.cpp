@@ -64,6 +64,7 @@ void MobileDeviceSession::takeSessionKey(const OVCPMessage &msg)
    {
       LockGuard guard(m_sendLock);
       m_encryptionContext = context;
+      m_cipher = context->getCipher();
       m_receiver->setEncryptionContext(context);
    }
    m_encryptionRequestId = 0;

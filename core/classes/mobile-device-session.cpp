@@ -19,8 +19,6 @@
 
 #include <cstdarg>
 
-static const wchar_t SESSION_DEBUG_TAG[] = L"mobile.session";
-
 // Reads wait this long at a time, so the idle limits are measured on the
 // session clock rather than by the socket.
 static const uint32_t READ_SLICE_MS = 1000;
@@ -49,26 +47,25 @@ void MobileDeviceSession::drawChallenge()
 
 int MobileDeviceSession::getCipher() const
 {
-   LockGuard guard(m_sendLock);
-   return (m_encryptionContext != nullptr) ? m_encryptionContext->getCipher() : -1;
+   return m_cipher;
 }
 
 void MobileDeviceSession::debugPrintf(int level, const wchar_t *format, ...)
 {
    va_list args;
    va_start(args, format);
-   ovlog_debug_tag_object2(SESSION_DEBUG_TAG, static_cast<uint32_t>(m_id), level, format, args);
+   ovlog_debug_tag_object2(MOBILE_SESSION_DEBUG_TAG, static_cast<uint32_t>(m_id), level, format, args);
    va_end(args);
 }
 
 void MobileDeviceSession::run()
 {
+   std::shared_ptr<MobileDeviceSession> self = shared_from_this();
    ThreadCreate(
-       [this]()
+       [self]()
        {
-          readThread();
-          UnregisterMobileDeviceSession(this);
-          delete this;
+          self->readThread();
+          UnregisterMobileDeviceSession(self.get());
        });
 }
 

@@ -14,7 +14,11 @@
 
 ThreadPool *g_mobileThreadPool = nullptr;
 
-static MobileDeviceSession *s_sessions[MAX_MOBILE_DEVICE_SESSIONS];
+// While every slot is taken a flood of connections would write a line for
+// each; one line a minute, with the count, tells as much.
+static const int64_t REFUSAL_REPORT_INTERVAL_MS = 60000;
+
+static std::shared_ptr<MobileDeviceSession> s_sessions[MAX_MOBILE_DEVICE_SESSIONS];
 static RWLock s_sessionLock;
 
 static int64_t (*s_clock)() = nullptr;
@@ -32,15 +36,15 @@ void SetMobileSessionClock(int64_t (*clock)())
 void InitMobileDeviceSessions()
 {
    s_sessionLock.writeLock();
-   for (MobileDeviceSession *&slot : s_sessions)
-      slot = nullptr;
+   for (std::shared_ptr<MobileDeviceSession> &slot : s_sessions)
+      slot.reset();
    s_sessionLock.unlock();
    g_mobileThreadPool = ThreadPoolCreate(L"MOBILE", ConfigReadInt(L"ThreadPool.MobileDevices.BaseSize", 4),
                                          ConfigReadInt(L"ThreadPool.MobileDevices.MaxSize", 256));
 }
 
 // The lowest free slot becomes the session's identifier.
-bool RegisterMobileDeviceSession(MobileDeviceSession *session)
+bool RegisterMobileDeviceSession(const std::shared_ptr<MobileDeviceSession> &session)
 {
    s_sessionLock.writeLock();
    bool registered = false;
@@ -63,8 +67,8 @@ void UnregisterMobileDeviceSession(MobileDeviceSession *session)
    if ((id < 0) || (id >= MAX_MOBILE_DEVICE_SESSIONS))
       return;
    s_sessionLock.writeLock();
-   if (s_sessions[id] == session)
-      s_sessions[id] = nullptr;
+   if (s_sessions[id].get() == session)
+      s_sessions[id].reset();
    s_sessionLock.unlock();
 }
 
@@ -78,21 +82,44 @@ class MobileDeviceListener : public StreamSocketListener
  protected:
    bool isStopRequested() override { return IsShutdownInProgress(); }
    ConnectionHookResult onNewConnection(SOCKET s, const InetAddress &peer) override;
+
+ private:
+   void reportRefusal();
+
+   // Only the listener's thread reports, so these need no lock.
+   bool m_refusalReported = false;
+   int64_t m_lastRefusalReportAt = 0;
+   uint32_t m_unreportedRefusals = 0;
 };
+
+// The session clock spaces the lines, so a test can let a minute pass.
+void MobileDeviceListener::reportRefusal()
+{
+   m_unreportedRefusals++;
+   int64_t now = MobileSessionNowMs();
+   if (m_refusalReported && (now - m_lastRefusalReportAt < REFUSAL_REPORT_INTERVAL_MS))
+      return;
+   if (m_unreportedRefusals == 1)
+      ovlog_write_tag(OVLOG_WARNING, MOBILE_SESSION_DEBUG_TAG,
+                      L"Too many mobile device sessions open - unable to accept new client connection");
+   else
+      ovlog_write_tag(OVLOG_WARNING, MOBILE_SESSION_DEBUG_TAG,
+                      L"Too many mobile device sessions open - unable to accept new client connection (%u connections refused since the "
+                      L"previous message)",
+                      m_unreportedRefusals);
+   m_refusalReported = true;
+   m_lastRefusalReportAt = now;
+   m_unreportedRefusals = 0;
+}
 
 ConnectionHookResult MobileDeviceListener::onNewConnection(SOCKET s, const InetAddress &peer)
 {
    SetSocketNonBlocking(s);
-   auto session = new MobileDeviceSession(s, peer);
+   auto session = std::make_shared<MobileDeviceSession>(s, peer);
    if (RegisterMobileDeviceSession(session))
-   {
       session->run();
-   }
    else
-   {
-      ovlog_write(OVLOG_WARNING, L"Too many mobile device sessions open - unable to accept new client connection");
-      delete session;
-   }
+      reportRefusal();
    return ConnectionHookResult::KeepListening;
 }
 } // namespace
@@ -113,13 +140,15 @@ THREAD StartMobileDeviceListener()
    return ThreadCreateEx(MobileDeviceListenerThread);
 }
 
-void ForEachMobileDeviceSession(const std::function<void(const MobileDeviceSession &)> &visit)
+std::vector<std::shared_ptr<MobileDeviceSession>> GetMobileDeviceSessions()
 {
+   std::vector<std::shared_ptr<MobileDeviceSession>> sessions;
    s_sessionLock.readLock();
-   for (MobileDeviceSession *session : s_sessions)
+   for (const std::shared_ptr<MobileDeviceSession> &session : s_sessions)
    {
       if (session != nullptr)
-         visit(*session);
+         sessions.push_back(session);
    }
    s_sessionLock.unlock();
+   return sessions;
 }

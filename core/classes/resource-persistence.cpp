@@ -118,8 +118,8 @@ void Resource::postLoad()
    std::shared_ptr<NetObj> parent = FindObjectById(parentId);
    if (parent == nullptr)
    {
-      ovlog_write(OVLOG_ERROR, L"Inconsistent database: resource \"%ls\" [%u] has reference to non-existing parent object [%u]", name, id,
-                  parentId);
+      ovlog_write_tag(OVLOG_ERROR, L"obj.init",
+                      L"Inconsistent database: resource \"%ls\" [%u] has reference to non-existing parent object [%u]", name, id, parentId);
       return;
    }
    linkObjects(parent, self());

@@ -37,7 +37,7 @@ bool Template::loadPolicies(db_handle_t *hdb)
       if (policy->loadFromDatabase(hdb))
          m_policyList.add(policy);
       else
-         ovlog_write(OVLOG_ERROR, L"Template %ls [%u]: cannot load agent policy %ls", name, id, guidText);
+         ovlog_write_tag(OVLOG_ERROR, L"obj.init", L"Template %ls [%u]: cannot load agent policy %ls", name, id, guidText);
    }
    DBFreeResult(result);
    return true;
@@ -77,11 +77,11 @@ void Template::loadTargets(db_handle_t *hdb, db_statement_t **preparedStatements
       uint32_t targetId = targetIds.get(i);
       std::shared_ptr<NetObj> target = FindObjectById(targetId);
       if (target == nullptr)
-         ovlog_write(OVLOG_ERROR, L"Inconsistent database: template object %ls [%u] has reference to non-existent object [%u]", name, id,
-                     targetId);
+         ovlog_write_tag(OVLOG_ERROR, L"obj.init",
+                         L"Inconsistent database: template object %ls [%u] has reference to non-existent object [%u]", name, id, targetId);
       else if (!target->isDataCollectionTarget())
-         ovlog_write(
-             OVLOG_ERROR,
+         ovlog_write_tag(
+             OVLOG_ERROR, L"obj.init",
              L"Inconsistent database: template object %ls [%u] has reference to object %ls [%u] which is not data collection target", name,
              id, target->getName(), targetId);
       else

@@ -89,7 +89,8 @@ bool VPNConnector::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_stat
    std::shared_ptr<NetObj> node = FindObjectById(nodeId, OBJECT_NODE);
    if (node == nullptr)
    {
-      ovlog_write(OVLOG_ERROR, L"Inconsistent database: VPN connector %ls [%u] linked to non-existent node [%u]", name, id, nodeId);
+      ovlog_write_tag(OVLOG_ERROR, L"obj.init", L"Inconsistent database: VPN connector %ls [%u] linked to non-existent node [%u]", name, id,
+                      nodeId);
       return false;
    }
    linkObjects(node, self());

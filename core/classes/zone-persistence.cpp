@@ -71,7 +71,7 @@ bool Zone::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t 
    DBFreeResult(result);
    if (!found && !isDefaultZone)
    {
-      ovlog_debug(4, L"Cannot load zone object %u - missing record in \"zones\" table", objectId);
+      ovlog_debug_tag(L"obj.init", 4, L"Cannot load zone object %u - missing record in \"zones\" table", objectId);
       return false;
    }
 

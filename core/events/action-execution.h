@@ -19,7 +19,8 @@ struct ActionExecutionContext
    String recipient;
    String subject;
    String data;
-   // The command's program and arguments, each expanded on its own.
+   // The command's program or the agent action's name, then the
+   // arguments, each expanded on its own.
    StringList commandArguments;
    uint64_t eventId = 0;
    uint32_t eventCode = 0;

@@ -27,7 +27,10 @@ constexpr uint32_t SEND_TIMEOUT = 60000;
 constexpr size_t RECEIVER_INITIAL_BUFFER = 4096;
 constexpr size_t RECEIVER_MAX_BUFFER = 262144;
 constexpr int MAX_CONSECUTIVE_ACCEPT_ERRORS = 1000;
+constexpr uint32_t ACCEPT_ERROR_PAUSE_MS = 500;
 constexpr int SHUTDOWN_CHECK_INTERVAL = 1000;
+
+void (*s_acceptErrorPause)(uint32_t ms) = nullptr;
 
 struct ISCService
 {
@@ -233,8 +236,6 @@ void ListenerThread(SOCKET listener)
       }
       if (errno == EINTR)
          continue;
-      wchar_t error[256];
-      ovlog_write_tag(OVLOG_ERROR, ISC_DEBUG_TAG, L"Unable to accept incoming ISC connection (%ls)", GetLastSocketErrorText(error, 256));
       if (errorCount >= MAX_CONSECUTIVE_ACCEPT_ERRORS)
       {
          ovlog_write_tag(OVLOG_WARNING, ISC_DEBUG_TAG, L"Too many consecutive errors on accept() call in ISC listener");
@@ -242,14 +243,24 @@ void ListenerThread(SOCKET listener)
       }
       else
       {
+         wchar_t error[256];
+         ovlog_write_tag(OVLOG_ERROR, ISC_DEBUG_TAG, L"Unable to accept incoming ISC connection (%ls)", GetLastSocketErrorText(error, 256));
          errorCount++;
       }
-      ThreadSleepMs(500);
+      if (s_acceptErrorPause != nullptr)
+         s_acceptErrorPause(ACCEPT_ERROR_PAUSE_MS);
+      else
+         ThreadSleepMs(ACCEPT_ERROR_PAUSE_MS);
    }
    closesocket(listener);
    ovlog_debug_tag(ISC_DEBUG_TAG, 1, L"ISC listener stopped");
 }
 } // namespace
+
+void SetISCAcceptErrorPause(void (*pause)(uint32_t ms))
+{
+   s_acceptErrorPause = pause;
+}
 
 bool IsAllowedISCPeer(const InetAddress &peer)
 {

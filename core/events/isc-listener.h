@@ -20,6 +20,10 @@ class OVCPMessage;
 // with the reason logged, when the socket cannot be made or bound.
 bool StartISCListenerOnPort(uint16_t port, uint16_t *boundPort);
 
+// Replaces the listener's pause after a failed accept (null: the real
+// sleep), so a test can run through a thousand failures.
+void SetISCAcceptErrorPause(void (*pause)(uint32_t ms));
+
 // Whether the peer address is one of "ISC.AllowedPeers".
 bool IsAllowedISCPeer(const InetAddress &peer);
 

@@ -5,6 +5,7 @@
 
 #include "batched-log-writer.h"
 
+#include "ovcore-config-tools-commandline.h"
 #include "ovcore-events-action-execution.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-builder.h"
@@ -147,15 +148,20 @@ ActionExecutionContext::~ActionExecutionContext()
 }
 
 // The template is split before its macros are expanded, so event text can
-// only ever fill arguments: it never becomes a program, an extra argument or
-// shell syntax.
+// only ever fill arguments: it never becomes a program, an action name, an
+// extra argument or shell syntax.
+static void AddExpandedArguments(ActionExecutionContext *context, const StringList &words, const Event &event, const Alarm *alarm)
+{
+   for (int i = 0; i < words.size(); i++)
+      context->commandArguments.add(event.expandText(words.get(i), alarm));
+}
+
 static bool ExpandCommandArguments(ActionExecutionContext *context, const Event &event, const Alarm *alarm)
 {
    StringList words;
    if (!SplitCommandLine(context->action->data.cstr(), &words))
       return false;
-   for (int i = 0; i < words.size(); i++)
-      context->commandArguments.add(event.expandText(words.get(i), alarm));
+   AddExpandedArguments(context, words, event, alarm);
    return true;
 }
 
@@ -213,6 +219,7 @@ static void Dispatch(std::unique_ptr<ActionExecutionContext> context, const Even
          break;
       }
       ovlog_debug_tag(ACTION_DEBUG_TAG, 3, L"Executing agent command on \"%ls\": \"%ls\"", context->recipient.cstr(), context->data.cstr());
+      AddExpandedArguments(context.get(), SplitCommandLine(action.data.isNull() ? L"" : action.data.cstr()), *event, alarm);
       ThreadPoolExecute(g_mainThreadPool, ExecuteAgentAction, context.release());
       break;
    case ACTION_SSH_COMMAND:

@@ -4,7 +4,6 @@
 #include "action-execution.h"
 
 #include "ovcore-comm-agent-connection.h"
-#include "ovcore-config-tools-commandline.h"
 #include "ovcore-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-object-classes.h"
@@ -103,7 +102,7 @@ void ExecuteAgentAction(ActionExecutionContext *context)
       context->success = false;
       return;
    }
-   StringList arguments = SplitCommandLine(context->data);
+   StringList &arguments = context->commandArguments;
    String name = arguments.get(0);
    arguments.remove(0);
    context->success = (connection->executeCommand(name, arguments, false) == 0);

@@ -75,7 +75,8 @@ class ConditionObject : public NetObj, public Pollable
    void setScript(const wchar_t *source);
    bool loadInputs(db_handle_t *hdb);
    bool saveInputs(db_handle_t *hdb);
-   // RCC_ACCESS_DENIED when the user may not read an input's object or item.
+   // RCC_INVALID_OBJECT_ID when an input's object does not exist,
+   // RCC_ACCESS_DENIED when the user may not read its object or item.
    static uint32_t checkInputAccess(const StructArray<INPUT_DCI> &inputs, uint32_t userId);
    static StructArray<INPUT_DCI> readInputs(const OVCPMessage &msg);
    // The value the script sees for one input: null when its object, item

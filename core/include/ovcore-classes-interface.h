@@ -106,7 +106,8 @@ class Interface : public NetObj
    void onObjectDelete(const NetObj &object) override;
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
-   // Every member is checked before any is applied.
+   // Every member is checked before any is applied, and the peer is
+   // linked before the other members.
    uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
    uint32_t modifyFromJSONInternalStage2(json_t *data, GenericClientSession *session) override;
    // Only the user flags change; a change of the exclude-from-topology or
@@ -293,6 +294,10 @@ class Interface : public NetObj
    void readMaintenanceStates(const wchar_t *text);
    void readIfTableSuffix(const wchar_t *text);
    uint32_t checkJSONMembers(json_t *data) const;
+   // Under the mutex, after checkJSONMembers.
+   void applyJSONMembers(json_t *data);
+   // Outside the mutex; false when the named peer went after the check.
+   bool applyJSONPeer(json_t *peer);
    void addStateToJson(json_t *json) const;
 
    static constexpr const wchar_t *STATUS_POLL_TAG = L"poll.status";

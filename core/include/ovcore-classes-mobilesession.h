@@ -4,13 +4,15 @@
 //
 // Each session has its own reader thread; its requests run on the "MOBILE"
 // pool, so requests of one session may run in parallel. A session owns its
-// socket and is deleted by its own thread once its pending requests have
-// finished. At most MAX_MOBILE_DEVICE_SESSIONS exist at once; a session's
-// identifier is its slot in the session table.
+// socket; its own thread and the session table hold it, and the console
+// while it shows it. At most MAX_MOBILE_DEVICE_SESSIONS exist at once; a
+// session's identifier is its slot in the session table.
 //
-// Thread-safety: sends are serialised by the send lock; the encryption
-// hand-over between a pool thread waiting in setupEncryption and the reader
-// goes through m_keyArrived. The table is guarded by its own lock.
+// Thread-safety: sends are serialised by the send lock, which a send holds
+// while the peer does not read, so nothing that only looks at a session
+// takes it; the encryption hand-over between a pool thread waiting in
+// setupEncryption and the reader goes through m_keyArrived. The table is
+// guarded by its own lock.
 #pragma once
 
 #include <ovcp-crypto.h>
@@ -20,8 +22,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <vector>
 
 class AbstractMessageReceiver;
 class MobileDevice;
@@ -30,10 +32,11 @@ struct UserAuthentication;
 class ThreadPool;
 
 #define MAX_MOBILE_DEVICE_SESSIONS 256
+#define MOBILE_SESSION_DEBUG_TAG L"mobile.session"
 
 extern ThreadPool *g_mobileThreadPool;
 
-class MobileDeviceSession
+class MobileDeviceSession : public std::enable_shared_from_this<MobileDeviceSession>
 {
  public:
    MobileDeviceSession(SOCKET s, const InetAddress &address);
@@ -42,7 +45,8 @@ class MobileDeviceSession
    MobileDeviceSession(const MobileDeviceSession &) = delete;
    MobileDeviceSession &operator=(const MobileDeviceSession &) = delete;
 
-   // Starts the reader thread, which deletes the session when it ends.
+   // Starts the reader thread, which takes the session out of the table
+   // when it ends.
    void run();
    void sendMessage(const OVCPMessage &msg);
 
@@ -92,6 +96,7 @@ class MobileDeviceSession
    std::atomic<uint32_t> m_userId{0xFFFFFFFF};
    uint32_t m_deviceObjectId = 0;
    std::shared_ptr<OVCPEncryptionContext> m_encryptionContext;
+   std::atomic<int> m_cipher{-1};
    AbstractMessageReceiver *m_receiver = nullptr;
    uint8_t m_challenge[256];
    std::atomic<uint32_t> m_encryptionRequestId{0};
@@ -106,13 +111,14 @@ class MobileDeviceSession
 };
 
 // The session table's own part, for the sessions and the console.
-bool RegisterMobileDeviceSession(MobileDeviceSession *session);
+bool RegisterMobileDeviceSession(const std::shared_ptr<MobileDeviceSession> &session);
 void UnregisterMobileDeviceSession(MobileDeviceSession *session);
-// Visits the registered sessions under the table's read lock.
-void ForEachMobileDeviceSession(const std::function<void(const MobileDeviceSession &)> &visit);
+// The registered sessions in slot order, taken under the table's read lock
+// so that the caller may wait on them without holding it.
+std::vector<std::shared_ptr<MobileDeviceSession>> GetMobileDeviceSessions();
 
 // Milliseconds of the session clock, which measures login deadlines and
-// idle times: the monotonic clock unless a test set its own (null brings it
-// back).
+// idle times and spaces the listener's lines about refused connections: the
+// monotonic clock unless a test set its own (null brings it back).
 int64_t MobileSessionNowMs();
 void SetMobileSessionClock(int64_t (*clock)());

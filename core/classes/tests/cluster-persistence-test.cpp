@@ -117,7 +117,10 @@ TEST_F(ClusterPersistenceTest, AStoredMemberThatDoesNotExistKeepsTheClusterOut)
    LogCapture log;
    ASSERT_TRUE(RestartObjectStore());
    EXPECT_EQ(FindObjectById(std::stoul(id), OBJECT_CLUSTER), nullptr);
-   EXPECT_EQ(log.count(L"Inconsistent database: cluster object pair [" + id + L"] has reference to non-existent node object [999999]"), 1u)
+   EXPECT_EQ(log.messagesStartingWith(L"E [obj.init] Inconsistent database: cluster object pair [" + id +
+                                      L"] has reference to non-existent node object [999999]")
+                 .size(),
+             1u)
        << log.dump();
    EXPECT_EQ(log.count(L"Failed to load cluster object with ID " + id), 1u) << log.dump();
    // No member keeps a link to the cluster that did not load.

@@ -1,11 +1,11 @@
-// The three polls of a cluster, called directly as the poll manager would.
-// The status poll follows one resource through a sequence of polls of two
-// members: "db-a", unreachable, whose interface objects the test changes,
-// and "db-b", whose interface list its agent (the test agent on 127.0.0.1)
-// gives or refuses; the events tell where the resource went and when the
-// cluster went down and up. The configuration poll keeps the cluster below
-// its members' subnets; the automatic-binding poll adds and removes nodes
-// by filter.
+// The three polls of a cluster, forced as a client forces them, and taken
+// and run as the poll manager runs them. The status poll follows one
+// resource through a sequence of polls of two members: "db-a", unreachable,
+// whose interface objects the test changes, and "db-b", whose interface
+// list its agent (the test agent on 127.0.0.1) gives or refuses; the events
+// tell where the resource went and when the cluster went down and up. The
+// configuration poll keeps the cluster below its members' subnets; the
+// automatic-binding poll adds and removes nodes by filter.
 #include "cluster-test-objects.h"
 #include "core-db-environment.h"
 #include "lookup-tree.h"
@@ -78,11 +78,11 @@ class ClusterPollTest : public testing::Test
       return texts;
    }
 
-   void poll(void (Cluster::*pollFunction)(PollerInfo *, ClientSession *, uint32_t), PollType type)
+   // As a client's forced poll runs: counted pending, then run.
+   void poll(void (Pollable::*forcedPoll)(PollerInfo *, ClientSession *, uint32_t), PollType type)
    {
       session.messages.clear();
-      std::unique_ptr<PollerInfo> poller(RegisterPoller(type, cluster));
-      ((*cluster).*pollFunction)(poller.get(), &session, 7);
+      (cluster->getPollable()->*forcedPoll)(RegisterPoller(type, cluster), &session, 7);
    }
 
    std::shared_ptr<Cluster> cluster;
@@ -146,7 +146,7 @@ TEST_F(ClusterPollTest, TheStatusPollFollowsTheResourceFromMemberToMember)
          cached->deleteIpAddress(Address(L"10.0.0.2", 8));
       b->setUnreachable(!step.bReachable);
 
-      poll(&Cluster::statusPoll, PollType::STATUS);
+      poll(&Pollable::doForcedStatusPoll, PollType::STATUS);
       polls++;
       EXPECT_EQ(newEvents(), step.events);
       uint32_t ownerId = (step.owner == nullptr) ? 0 : (wcscmp(step.owner, L"db-a") == 0) ? a->getId() : b->getId();
@@ -162,13 +162,50 @@ TEST_F(ClusterPollTest, TheStatusPollFollowsTheResourceFromMemberToMember)
    agent.stop();
 }
 
+// The poll manager takes a poll pending before it runs it, and a member that
+// was not due counts as pending for the poll its cluster runs anyway: every
+// poll can be taken again once it ended.
+TEST_F(ClusterPollTest, ScheduledPollsLeaveNothingPendingOnTheClusterOrItsMembers)
+{
+   auto member = Insert(std::make_shared<MemberNode>(L"db-a", Address(L"10.40.0.1"), 0));
+   member->setUnreachable(true);
+   member->getPollState(0).setLastCompleted(time(nullptr));
+   ASSERT_TRUE(cluster->addNode(member));
+   struct Poll
+   {
+      const char *name;
+      int state;
+      bool (Pollable::*take)();
+      void (Pollable::*run)(PollerInfo *);
+      PollType type;
+   };
+   const Poll polls[] = {
+       {"status", 0, &Pollable::lockForStatusPoll, &Pollable::doStatusPoll, PollType::STATUS},
+       {"configuration", 1, &Pollable::lockForConfigurationPoll, &Pollable::doConfigurationPoll, PollType::CONFIGURATION},
+       {"automatic binding", 7, &Pollable::lockForAutobindPoll, &Pollable::doAutobindPoll, PollType::AUTOBIND},
+   };
+   Pollable &pollable = *cluster->getPollable();
+   for (const Poll &p : polls)
+   {
+      SCOPED_TRACE(p.name);
+      ASSERT_TRUE((pollable.*p.take)());
+      (pollable.*p.run)(RegisterPoller(p.type, cluster));
+      PollState &state = pollable.getPollState(p.state);
+      EXPECT_NE(state.getLastCompleted(), 0);
+      EXPECT_TRUE(state.takePending());
+      state.complete(0);
+   }
+   EXPECT_EQ(member->statusPolls, 1);
+   EXPECT_TRUE(member->getPollState(0).takePending());
+}
+
 TEST_F(ClusterPollTest, AClusterWithoutManagedMembersIsDownOnce)
 {
    auto unmanaged = Insert(std::make_shared<MemberNode>(L"off", Address(L"10.41.0.1"), 0));
    unmanaged->setStatus(STATUS_UNMANAGED);
    ASSERT_TRUE(cluster->addNode(unmanaged));
    for (int i = 0; i < 2; i++)
-      poll(&Cluster::statusPoll, PollType::STATUS);
+      poll(&Pollable::doForcedStatusPoll, PollType::STATUS);
    EXPECT_EQ(newEvents(), std::vector<std::wstring>{L"41"});
    EXPECT_EQ(unmanaged->statusPolls, 0);
 }
@@ -186,13 +223,13 @@ TEST_F(ClusterPollTest, TheConfigurationPollKeepsTheClusterBelowItsMembersSubnet
    }
    ASSERT_TRUE(NetObj::linkObjects(old, cluster));
 
-   poll(&Cluster::configurationPoll, PollType::CONFIGURATION);
+   poll(&Pollable::doForcedConfigurationPoll, PollType::CONFIGURATION);
    EXPECT_TRUE(lan->isDirectChild(cluster->getId()));
    EXPECT_FALSE(old->isDirectChild(cluster->getId()));
    EXPECT_EQ(session.messages,
              L"Bind cluster to subnets\r\n   Bind to subnet lan\r\n   Unbind from subnet old\r\nConfiguration poll finished\r\n");
 
-   poll(&Cluster::configurationPoll, PollType::CONFIGURATION);
+   poll(&Pollable::doForcedConfigurationPoll, PollType::CONFIGURATION);
    EXPECT_EQ(session.messages, L"Bind cluster to subnets\r\nConfiguration poll finished\r\n")
        << "a subnet already above is not bound again";
    EXPECT_EQ(lan->getChildrenCount(OBJECT_CLUSTER), 1);
@@ -208,11 +245,11 @@ TEST_F(ClusterPollTest, TheBindingPollAddsMatchingNodesAndRemovesThemOnlyWhenItU
    web->setCustomAttribute(L"role", SharedString(L"web"), 0, StateChange::SET);
    cluster->setAutoBindFilter(0, L"return $node.role == \"db\";");
 
-   poll(&Cluster::autobindPoll, PollType::AUTOBIND);
+   poll(&Pollable::doForcedAutobindPoll, PollType::AUTOBIND);
    EXPECT_EQ(session.messages, L"Automatic object binding is disabled\r\n");
 
    cluster->setAutoBindFlags(1);
-   poll(&Cluster::autobindPoll, PollType::AUTOBIND);
+   poll(&Pollable::doForcedAutobindPoll, PollType::AUTOBIND);
    EXPECT_TRUE(cluster->isDirectChild(db->getId()));
    EXPECT_FALSE(cluster->isDirectChild(remote->getId()));
    EXPECT_FALSE(cluster->isDirectChild(web->getId()));
@@ -226,11 +263,11 @@ TEST_F(ClusterPollTest, TheBindingPollAddsMatchingNodesAndRemovesThemOnlyWhenItU
    EXPECT_EQ(added[0].parameterValues[3], String(L"pair"));
 
    cluster->setAutoBindFilter(0, L"return false;");
-   poll(&Cluster::autobindPoll, PollType::AUTOBIND);
+   poll(&Pollable::doForcedAutobindPoll, PollType::AUTOBIND);
    EXPECT_TRUE(cluster->isDirectChild(db->getId())) << "unbinding is off";
 
    cluster->setAutoBindFlags(3);
-   poll(&Cluster::autobindPoll, PollType::AUTOBIND);
+   poll(&Pollable::doForcedAutobindPoll, PollType::AUTOBIND);
    EXPECT_FALSE(cluster->isDirectChild(db->getId()));
    EXPECT_NE(session.messages.find(L"   Removing node db-1\r\n"), std::wstring::npos);
    ASSERT_EQ(events.events().size(), 2u);

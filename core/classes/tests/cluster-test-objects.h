@@ -12,7 +12,12 @@ class MemberNode : public Node
 {
  public:
    using Node::Node;
-   void statusPoll(PollerInfo *, ClientSession *, uint32_t) override { statusPolls++; }
+   // Ends as a real poll's frame does, one pending poll less.
+   void statusPoll(PollerInfo *, ClientSession *, uint32_t) override
+   {
+      statusPolls++;
+      statusPollState().complete(0);
+   }
    void setUnreachable(bool unreachable)
    {
       LockGuard guard(m_mutex);

@@ -277,7 +277,8 @@ TEST_F(ConditionTest, AClientStoresOnlyInputsItsUserMayRead)
        {"a readable object's item", {load->getId(), web->getId(), 0, 1}, RCC_SUCCESS},
        {"an object the user may not read", {load->getId(), other->getId(), 0, 1}, RCC_ACCESS_DENIED},
        {"an item the user may not see", {secret->getId(), web->getId(), 0, 1}, RCC_ACCESS_DENIED},
-       {"an object that no longer exists", {load->getId(), 0x7FFFFFF0, 0, 1}, RCC_SUCCESS},
+       // Made later, it would be read without a check.
+       {"an object that does not exist", {load->getId(), 0x7FFFFFF0, 0, 1}, RCC_INVALID_OBJECT_ID},
    };
    EditorSession session;
    for (const Case &c : cases)

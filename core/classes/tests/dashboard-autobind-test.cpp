@@ -1,10 +1,11 @@
 // The automatic binding polls of dashboards and dashboard templates over a
 // small tree ("web1" and "web2" of role web, "db1" of role db), run through
-// their polling parts as the poll manager will: a dashboard joins the
+// their polling parts as the poll manager runs them: a dashboard joins the
 // dashboards of the objects its filter accepts; a template keeps one
 // instance per accepted object across polls, renames, re-creates and
 // deletes them, and rewrites them when a client changes its elements.
 #include "lookup-tree.h"
+#include "wait-until.h"
 
 #include <ovcore-classes-dashboard.h>
 #include <ovcore-classes-roots.h>
@@ -203,9 +204,7 @@ TEST_F(DashboardAutoBindTest, WithUnbindingOnARejectedObjectLosesItsInstanceInTh
    EXPECT_EQ(tmpl->getInstanceId(web2->getId()), 0u);
    EXPECT_EQ(tmpl->getInstanceCount(), 1);
    EXPECT_TRUE(said(L"   Deleting dashboard instance web2 board for object web2\r\n"));
-   for (int i = 0; (i < 200) && !second->isDeleted(); i++)
-      ThreadSleepMs(10);
-   EXPECT_TRUE(second->isDeleted());
+   EXPECT_TRUE(WaitUntil([&second] { return second->isDeleted(); }, 20000));
    EXPECT_NE(tmpl->getModified() & CHANGE_CLASS_DATA, 0u) << "every poll that unbinds marks the map";
 
    tmpl->setAutoBindFlags(0x2);

@@ -1,8 +1,9 @@
 // Mobile device sessions against a test client of ours on the base
 // library's message protocol: server information, encryption, the login
 // refusals, requests dropped before login, the pre-login time-out on the
-// session clock, the session table's limit and slot reuse, and a logged-in
-// session's reports, pushed values and the modules' command hook.
+// session clock, the session table's limit and slot reuse, refusals logged
+// at a bounded rate, the table shown while a send waits for its peer, and a
+// logged-in session's reports, pushed values and the modules' command hook.
 #include "capturing-console.h"
 #include "core-db-environment.h"
 #include "free-port.h"
@@ -38,11 +39,15 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -233,6 +238,40 @@ class TestDevice
       return (msg == nullptr) && (lastResult == MSGRECV_CLOSED || lastResult == MSGRECV_COMM_FAILURE);
    }
 
+   // Sends keep-alives without reading the answers until the server stops
+   // reading too: its answer then waits in a send, which holds the
+   // session's send lock until this device reads or a minute has passed.
+   // False when the server kept reading.
+   bool stallTheServersSend()
+   {
+      int bufferSize = 4096;
+      setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof(bufferSize));
+      OVCPMessage keepalive(CMD_KEEPALIVE, 1);
+      OVCP_MESSAGE *raw = keepalive.serialize(false);
+      const char *frame = reinterpret_cast<const char *>(raw);
+      std::vector<char> burst;
+      for (int i = 0; i < 1024; i++)
+         burst.insert(burst.end(), frame, frame + ntohl(raw->size));
+      MemFree(raw);
+      size_t offset = 0;
+      for (size_t total = 0; total < (size_t(256) << 20);)
+      {
+         ssize_t sent = ::send(m_socket, burst.data() + offset, burst.size() - offset, MSG_DONTWAIT | MSG_NOSIGNAL);
+         if (sent > 0)
+         {
+            offset = (offset + sent) % burst.size();
+            total += sent;
+            continue;
+         }
+         if ((errno != EAGAIN) && (errno != EWOULDBLOCK))
+            return false;
+         struct pollfd writable = {m_socket, POLLOUT, 0};
+         if (poll(&writable, 1, 2000) == 0)
+            return true;
+      }
+      return false;
+   }
+
    MessageReceiverResult lastResult = MSGRECV_SUCCESS;
 
  private:
@@ -318,9 +357,9 @@ class MobileSessionTest : public testing::Test
       s_device->setUserAccess(MOBILE_USER_ID, ACCESS_PUSH_DATA);
       for (auto [id, name, origin] : {std::tuple(PUSH_ITEM, L"app.state", DCI_ORIGIN_PUSH),
                                       std::tuple(POLLED_ITEM, L"MobileDevice.BatteryLevel", DCI_ORIGIN_INTERNAL)})
-         s_device->addDCObject(new DCItem(id, name, origin, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
-                                          nullptr, s_device),
-                               false, false);
+         s_device->addDCObject(
+             new DCItem(id, name, origin, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, s_device),
+             false, false);
       s_port = FreeLoopbackPort(SOCK_STREAM);
       ConfigWriteInt(L"MobileDeviceListenerPort", s_port, true);
       wcscpy(g_szListenAddress, L"127.0.0.1");
@@ -422,34 +461,36 @@ TEST_F(MobileSessionTest, ServerInformationAndAnEncryptedSession)
    EXPECT_NE(SessionTable().find(L"| AES-256  |"), std::wstring::npos) << SessionTable();
 }
 
-// A password in a plain session would be readable by anyone on the path.
+// A password in a plain session would be readable by anyone on the path:
+// even the mobile user's right password is refused there.
 TEST_F(MobileSessionTest, APasswordLoginIsRefusedWithoutEncryptionAndAudited)
 {
    struct Case
    {
       const char *description;
       bool encrypted;
+      const wchar_t *login;
+      const wchar_t *password;
    };
-   for (const Case &c : {Case{"plain session", false}, Case{"encrypted session, no such password", true}})
+   const Case cases[] = {{"plain session, the right password", false, L"mobile", L"mobile-password"},
+                         {"encrypted session, no such password", true, L"jdoe", L"secret-password"}};
+   for (const Case &c : cases)
    {
       TestDevice device(s_port);
       ASSERT_TRUE(device.connected());
       if (c.encrypted)
+      {
          ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+      }
       LogCapture log(4);
-      std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(L"jdoe", L"secret-password");
+      std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(c.login, c.password);
       ASSERT_NE(reply, nullptr) << c.description;
       EXPECT_EQ(reply->getCode(), CMD_LOGIN_RESPONSE) << c.description;
       EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << c.description;
-      EXPECT_TRUE(WaitUntil(
-          [&log]
-          {
-             return log.contains(L"[SECURITY] failure user 4294967295: Mobile device login as user \"jdoe\" failed with error code 2 "
-                                 L"(client info: TestDevice "
-                                 L"(TestOS; libovcl 1.0))");
-          }))
-          << c.description << log.dump();
-      EXPECT_FALSE(log.contains(L"secret-password")) << c.description;
+      std::wstring audit = L"[SECURITY] failure user 4294967295: Mobile device login as user \"" + std::wstring(c.login) +
+                           L"\" failed with error code 2 (client info: TestDevice (TestOS; libovcl 1.0))";
+      EXPECT_TRUE(WaitUntil([&log, &audit] { return log.contains(audit); })) << c.description << log.dump();
+      EXPECT_FALSE(log.contains(c.password)) << c.description;
       EXPECT_EQ(device.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS)) << "the session stays open";
       EXPECT_NE(SessionTable().find(L"<not logged in>      | TestDevice (TestOS; libovcl 1.0)"), std::wstring::npos) << SessionTable();
    }
@@ -564,6 +605,65 @@ TEST_F(MobileSessionTest, The257thConnectionIsRefusedAndAFreedSlotIsReused)
    EXPECT_TRUE(HasSessionLine(5)) << "the lowest free slot";
    EXPECT_TRUE(ActiveSessions(MAX_MOBILE_DEVICE_SESSIONS));
    devices.clear();
+}
+
+// Flooding the listener while every slot is taken writes one line a minute
+// on the session clock, which tells how many connections it stands for.
+TEST_F(MobileSessionTest, RefusedConnectionsAreLoggedAtABoundedRateWithTheirCount)
+{
+   std::vector<std::unique_ptr<TestDevice>> devices;
+   for (int i = 0; i < MAX_MOBILE_DEVICE_SESSIONS; i++)
+   {
+      devices.push_back(LoggedInDevice(s_port));
+      ASSERT_NE(devices.back(), nullptr) << "logged in, a session outlasts the clock's minute: " << i;
+   }
+   const std::wstring refusal = L"Too many mobile device sessions open - unable to accept new client connection";
+   // A minute after the lines of the tests before.
+   s_clockOffsetMs = 60000;
+   LogCapture log(0);
+   constexpr int FLOOD = 40;
+   for (int i = 0; i < FLOOD; i++)
+   {
+      TestDevice extra(s_port);
+      ASSERT_TRUE(extra.connected());
+      EXPECT_TRUE(extra.closedByServer()) << i;
+   }
+   EXPECT_EQ(log.count(refusal), 1u) << log.dump();
+
+   s_clockOffsetMs = 120000;
+   TestDevice late(s_port);
+   ASSERT_TRUE(late.connected());
+   EXPECT_TRUE(late.closedByServer());
+   EXPECT_EQ(log.count(refusal), 2u) << log.dump();
+   EXPECT_TRUE(log.contains(refusal + L" (" + std::to_wstring(FLOOD) + L" connections refused since the previous message)")) << log.dump();
+   std::vector<std::wstring> lines = log.messagesStartingWith(L"W [mobile.session] " + refusal);
+   EXPECT_EQ(lines.size(), 2u) << "in the sessions' tag: " << log.dump();
+   devices.clear();
+}
+
+// A device that stops reading keeps its session's answer waiting in a send
+// for up to a minute; the table is shown and new sessions are taken
+// meanwhile.
+TEST_F(MobileSessionTest, TheTableIsShownAndNewSessionsTakenWhileASendWaitsForItsPeer)
+{
+   TestDevice stalled(s_port);
+   ASSERT_TRUE(stalled.connected());
+   ASSERT_TRUE(stalled.stallTheServersSend());
+   std::atomic<bool> shown{false};
+   std::wstring table;
+   std::thread console(
+       [&]
+       {
+          table = SessionTable();
+          shown = true;
+       });
+   TestDevice next(s_port);
+   ASSERT_TRUE(next.connected());
+   EXPECT_EQ(next.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS)) << "a new session is taken";
+   EXPECT_TRUE(WaitUntil([&shown] { return shown.load(); }, 10000)) << "the table is shown";
+   stalled.close();
+   console.join();
+   EXPECT_NE(table.find(L"| NONE     | <not logged in>"), std::wstring::npos) << table;
 }
 
 TEST_F(MobileSessionTest, ALoggedInDeviceReportsAndPushesValues)

@@ -116,7 +116,7 @@ class TemplateAutoBindTest : public AutomaticRulesTest
          web->scheduleTemplateRemoval(tmpl.get(), tmpl.get());
    }
 
-   // Through the polling part, as the poll manager will call it.
+   // Through the polling part, as the poll manager calls it.
    void poll(const std::shared_ptr<Template> &tmpl)
    {
       session.messages.clear();

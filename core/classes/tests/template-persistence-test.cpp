@@ -143,10 +143,14 @@ TEST_F(TemplatePersistenceTest, StoredTargetsThatCannotBeLinkedAreLoggedAndSkipp
    ASSERT_NE(loaded, nullptr);
    EXPECT_TRUE(loaded->isDirectChild(node->getId()));
    EXPECT_FALSE(loaded->isDirectChild(other->getId()));
-   EXPECT_EQ(log.count(L"Inconsistent database: template object mixed [" + id + L"] has reference to non-existent object [4711]"), 1u)
+   EXPECT_EQ(log.messagesStartingWith(L"E [obj.init] Inconsistent database: template object mixed [" + id +
+                                      L"] has reference to non-existent object [4711]")
+                 .size(),
+             1u)
        << log.dump();
-   EXPECT_EQ(log.count(L"Inconsistent database: template object mixed [" + id + L"] has reference to object not a target [" + otherId +
-                       L"] which is not data collection target"),
+   EXPECT_EQ(log.messagesStartingWith(L"E [obj.init] Inconsistent database: template object mixed [" + id +
+                                      L"] has reference to object not a target [" + otherId + L"] which is not data collection target")
+                 .size(),
              1u)
        << log.dump();
 }

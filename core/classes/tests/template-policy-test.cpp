@@ -140,7 +140,11 @@ TEST_F(TemplatePolicyTest, PoliciesComeBackAfterARestartPastABrokenRow)
    EXPECT_TRUE(tmpl->hasPolicy(config));
    EXPECT_TRUE(tmpl->hasPolicy(parser));
    EXPECT_EQ(tmpl->getPolicyCount(), 2) << "the broken row is skipped, the rows after it still load";
-   EXPECT_TRUE(log.contains(L"Template web [" + std::to_wstring(tmpl->getId()) + L"]: cannot load agent policy broken")) << log.dump();
+   EXPECT_EQ(
+       log.messagesStartingWith(L"E [obj.init] Template web [" + std::to_wstring(tmpl->getId()) + L"]: cannot load agent policy broken")
+           .size(),
+       1u)
+       << log.dump();
 
    OVCPMessage list;
    tmpl->fillPolicyListMessage(&list);

@@ -199,7 +199,8 @@ TEST_F(VPNConnectorTest, AConnectorWithoutItsNodeOrRowDoesNotLoad)
    };
    const Case cases[] = {
        {"a node that does not exist", L"UPDATE vpn_connectors SET node_id=99999 WHERE id=" + std::to_wstring(connector->getId()),
-        L"Inconsistent database: VPN connector to-hq [" + std::to_wstring(connector->getId()) + L"] linked to non-existent node [99999]"},
+        L"E [obj.init] Inconsistent database: VPN connector to-hq [" + std::to_wstring(connector->getId()) +
+            L"] linked to non-existent node [99999]"},
        {"no row", L"DELETE FROM vpn_connectors WHERE id=" + std::to_wstring(connector->getId()), L""},
    };
    for (const Case &c : cases)
@@ -211,7 +212,7 @@ TEST_F(VPNConnectorTest, AConnectorWithoutItsNodeOrRowDoesNotLoad)
       EXPECT_FALSE(std::make_shared<VPNConnector>()->loadFromDatabase(hdb, connector->getId(), cache.slots)) << c.description;
       if (!c.logged.empty())
       {
-         EXPECT_TRUE(log.contains(c.logged)) << log.dump();
+         EXPECT_EQ(log.messagesStartingWith(c.logged).size(), 1u) << log.dump();
       }
    }
 }

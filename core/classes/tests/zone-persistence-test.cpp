@@ -1,9 +1,11 @@
 // Zones across a restart of the object store: saved by the syncer's final
 // pass and loaded again into emptied indexes (with their proxies'
 // availability from the stored nodes), a save that leaves the class
-// data alone, and a deletion that takes the zone's credential and port
-// lists. Runs on SQLite and on the PostgreSQL test server.
+// data alone, a zone whose row is gone, and a deletion that takes the
+// zone's credential and port lists. Runs on SQLite and on the PostgreSQL
+// test server.
 #include "core-db-environment.h"
+#include "log-capture.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 #include "store-restart.h"
@@ -118,4 +120,18 @@ TEST_F(ZonePersistenceTest, ADeletedZoneTakesItsCredentialAndPortRows)
       }
    }
    EXPECT_EQ(CountRows(L"zones", L"id", zone->getId()), 0);
+}
+
+TEST_F(ZonePersistenceTest, AZoneWithoutItsRowDoesNotLoad)
+{
+   auto zone = Insert(std::make_shared<Zone>(9, L"rowless"));
+   ASSERT_TRUE(SaveInTransaction(*zone));
+   std::wstring id = std::to_wstring(zone->getId());
+   ExecuteSQL((L"DELETE FROM zones WHERE id=" + id).c_str());
+   LogCapture log(4);
+   StatementCache cache;
+   PooledConnection hdb;
+   EXPECT_FALSE(std::make_shared<Zone>()->loadFromDatabase(hdb, zone->getId(), cache.slots));
+   EXPECT_EQ(log.messagesStartingWith(L"D [obj.init] Cannot load zone object " + id + L" - missing record in \"zones\" table").size(), 1u)
+       << log.dump();
 }

@@ -7,6 +7,7 @@
 #include "event-log-writer.h"
 #include "json-dump.h"
 #include "log-capture.h"
+#include "wait-until.h"
 
 #include <ovcore-events-codes.h>
 #include <ovcore-events-statistics.h>
@@ -311,10 +312,12 @@ TEST_F(EventLogWriter, PostgreSQLRevokingInsertForAMomentLosesNoRow)
       GTEST_SKIP() << "privileges are PostgreSQL's";
    PooledConnectionsAsRole role;
    role.allowInsert(false);
+   LogCapture log(4);
    THREAD writer = StartEventLogWriter();
    for (uint64_t id = 9101; id <= 9120; id++)
       QueueEventForLogWriter(MakeEvent(id, 100042, "kept").release());
-   ThreadSleepMs(1000);
+   EXPECT_TRUE(WaitUntil([&log] { return !log.messagesStartingWith(L"D [event.db] EventLogger: event with ID").empty(); }, 20000))
+       << log.dump();
    EXPECT_EQ(RowCount(), 0) << "the insert was refused";
    EXPECT_EQ(GetEventLogWriterQueueSize(), 20u);
    EXPECT_NE(std::unique_ptr<Event>(FindEventInLoggerQueue(9110)), nullptr) << "a burst in hand is still found";

@@ -1,8 +1,11 @@
 // Inter-server event forwarding: the listener on a free port of this host,
 // met by a bare peer of ours (requests in every session state, peers not
-// allowed), and the "isc" driver forwarding to it over this host's own
+// allowed, a run of failed accepts while the process is out of
+// descriptors), and the "isc" driver forwarding to it over this host's own
 // non-loopback address, the posted event read back from the event queue.
 #include "core-db-environment.h"
+#include "log-capture.h"
+#include "wait-until.h"
 #include "event-forwarder.h"
 #include "isc-listener.h"
 #include "lookup-tree.h"
@@ -23,8 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +199,50 @@ TEST_F(IscForwardingTest, PeerNotAllowedIsClosedUnanswered)
       OVCPMessage keepAlive = Bare(CMD_KEEPALIVE);
       EXPECT_EQ(peer.request(&keepAlive), CLOSED) << WideToUTF8(allowed);
    }
+}
+
+namespace
+{
+constexpr int FAILURES_BEFORE_THE_WARNING = 1000;
+std::atomic<int> s_acceptErrorPauses{0};
+struct rlimit s_descriptorLimits;
+
+// The pause after the failure that writes the warning gives the process its
+// descriptors back, so the next accept takes the waiting connection.
+void CountAcceptErrorPause(uint32_t)
+{
+   if (++s_acceptErrorPauses == FAILURES_BEFORE_THE_WARNING + 1)
+      setrlimit(RLIMIT_NOFILE, &s_descriptorLimits);
+}
+} // namespace
+
+// A process out of descriptors fails every accept while a connection waits.
+TEST_F(IscForwardingTest, TheFailedAcceptAfterAThousandInARowWritesOnlyTheWarning)
+{
+   LogCapture log(3);
+   SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
+   ASSERT_NE(client, INVALID_SOCKET);
+   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &s_descriptorLimits), 0);
+   int lowestFree = dup(0);
+   close(lowestFree);
+   struct rlimit exhausted = s_descriptorLimits;
+   exhausted.rlim_cur = static_cast<rlim_t>(lowestFree);
+   SetISCAcceptErrorPause(CountAcceptErrorPause);
+   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+   struct sockaddr_in sa = {};
+   sa.sin_family = AF_INET;
+   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   sa.sin_port = htons(s_port);
+   EXPECT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&sa), sizeof(sa)), 0) << "the kernel completes it in the backlog";
+
+   EXPECT_TRUE(WaitUntil([&log] { return log.contains(L"New ISC connection from 127.0.0.1"); }, 30000)) << log.dump();
+   setrlimit(RLIMIT_NOFILE, &s_descriptorLimits);
+   SetISCAcceptErrorPause(nullptr);
+   closesocket(client);
+   EXPECT_EQ(s_acceptErrorPauses, FAILURES_BEFORE_THE_WARNING + 1);
+   EXPECT_EQ(log.messagesStartingWith(L"E [isc] Unable to accept incoming ISC connection").size(),
+             static_cast<size_t>(FAILURES_BEFORE_THE_WARNING));
+   EXPECT_EQ(log.messagesStartingWith(L"W [isc] Too many consecutive errors on accept() call in ISC listener").size(), 1u);
 }
 
 TEST_F(IscForwardingTest, DriverForwardsToAnotherServer)

@@ -1,5 +1,6 @@
 // Agent and SSH actions against the test agent: a node found by ID, by name
-// and by address runs the agent action with its arguments; an SSH command
+// and by address runs the agent action with its arguments, event text
+// filling one argument each; an SSH command
 // reaches the test run's sshd through the node's SSH proxy, and never goes
 // to a proxy whose link is readable by others.
 #include "action-test-support.h"
@@ -114,6 +115,25 @@ TEST_F(AgentActionExecution, AnAgentActionReachesTheNodeByIdNameOrAddress)
    ASSERT_EQ(s_recorded.size(), std::size(targets));
    for (const std::vector<std::wstring> &call : s_recorded)
       EXPECT_EQ(call, (std::vector<std::wstring>{L"one two", L"three"}));
+}
+
+// Event text fills the argument it stands in and never makes arguments of
+// its own, whatever blanks and quotes it holds.
+TEST_F(AgentActionExecution, ExpandedTextIsOneArgumentOfAnAgentAction)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   std::shared_ptr<Node> node = agentNode(L"agent-node", InetAddress::LOOPBACK, agent.port());
+   const wchar_t *hostile = L"a b 'c d' \"e\"";
+   m_source->setCustomAttribute(L"hostile", SharedString(hostile), 0, StateChange::IGNORE);
+   addAction(1, ACTION_REMOTE, (L"#" + std::to_wstring(node->getId())).c_str(), L"Action.Record 'one two' %{hostile}");
+   run(1, 1);
+
+   ASSERT_TRUE(WaitForExecutions(1));
+   ThreadPoolWaitForIdle();
+   EXPECT_EQ(ExecutionLog().find(1)->second.success, L"1");
+   std::lock_guard<std::mutex> guard(s_recordedLock);
+   EXPECT_EQ(s_recorded, (std::vector<std::vector<std::wstring>>{{L"one two", hostile}}));
 }
 
 // An address no node has is reached on the agent's standard port. Each
