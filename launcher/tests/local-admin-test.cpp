@@ -1,7 +1,8 @@
 // The local administration channel as operators use it: ovadm against a real
 // server on the fixed port, a raw client where ovadm cannot say what a test
-// needs, and peers that hold the port instead of the server. Tests that bind
-// the port hold the CTest resource lock "localadmin-port".
+// needs, and peers that hold the port instead of the server. As root the
+// program has a loopback of its own (own-loopback.cpp); elsewhere the tests
+// that bind the port hold the CTest resource lock "localadmin-port".
 #include "orvaned-process.h"
 
 #include <db-test-backend.h>
@@ -80,6 +81,26 @@ sockaddr_in AdminPortAddress()
    address.sin_port = htons(LOCAL_ADMIN_PORT);
    return address;
 }
+
+// Every case needs the administration port to itself, for the server, for a
+// stand-in or for nobody. Where another program holds it (without root the
+// program has no loopback of its own), one failure says so and no case runs.
+class AdminPortFree : public testing::Environment
+{
+ public:
+   void SetUp() override
+   {
+      int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int on = 1;
+      setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+      sockaddr_in address = AdminPortAddress();
+      bool free = bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+      close(s);
+      ASSERT_TRUE(free) << "127.0.0.1:" << LOCAL_ADMIN_PORT << ", the local administration port, is held by another program: "
+                        << "these tests need it free (run as root, they get a loopback of their own)";
+   }
+};
+testing::Environment *const s_adminPortFree = testing::AddGlobalTestEnvironment(new AdminPortFree);
 
 int ConnectToAdminPort()
 {
