@@ -6,9 +6,9 @@
 # on a free port and on a Unix socket in that folder (named in pg.env, for
 # benchmarks that reach the server as same-host installations do), and
 # trusts the role "ovtest"; only the role "ovpassword" (password in pg.env)
-# must give its password, for tests where a wrong one has to fail. As root
-# the server runs as the "postgres" system user, since PostgreSQL refuses to
-# run as root.
+# must give its password, over TCP and over the socket alike, for tests where
+# a wrong one has to fail. As root the server runs as the "postgres" system
+# user, since PostgreSQL refuses to run as root.
 set -euo pipefail
 
 . "$(dirname "$0")/test-server-lib.sh" "$@"
@@ -48,7 +48,10 @@ start() {
     cat "$cluster/initdb.log" >&2
     exit 1
   }
-  as_server_user sed -i "1i host all ovpassword 127.0.0.1/32 scram-sha-256" "$cluster/data/pg_hba.conf"
+  # Over the socket too: tests in a network namespace of their own reach the
+  # server only that way.
+  as_server_user sed -i -e "1i host all ovpassword 127.0.0.1/32 scram-sha-256" -e "1i local all ovpassword scram-sha-256" \
+    "$cluster/data/pg_hba.conf"
   for attempt in 1 2 3; do
     port=$(free_tcp_port)
     if as_server_user "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \

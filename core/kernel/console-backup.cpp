@@ -11,7 +11,8 @@ enum class BackupRequest
    SHOW
 };
 
-// Nodes are not part of this build, so no ID or name finds one.
+// The command is not wired to nodes and the backup service, so it answers
+// as for a node that no ID or name finds.
 static void RunBackupRequest(BackupRequest, const wchar_t *, ServerConsole *console)
 {
    console->write(L"ERROR: Node not found\n\n");

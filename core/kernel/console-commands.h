@@ -26,6 +26,9 @@ class OVSL_VM;
 
 typedef int (*ConsoleCommandHandler)(const wchar_t *arguments, ServerConsole *console);
 
+// Debug tag of the lines the console writes about and into the server log.
+#define LOGGER_TAG L"logger"
+
 // Size of the buffer each word of a command line is read into.
 constexpr size_t CONSOLE_WORD_SIZE = 256;
 

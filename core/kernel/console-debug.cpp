@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#define LOGGER_TAG L"logger"
 #define QUERY_TRACE_TAG L"db.query"
 
 static constexpr int LEVEL_DEFAULT = -1;

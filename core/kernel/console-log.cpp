@@ -12,13 +12,13 @@ int ConsoleLog(const wchar_t *arguments, ServerConsole *)
       text++;
    // The text goes in as an argument: it is the operator's, not a format.
    if (*text != 0)
-      ovlog_write(OVLOG_INFO, L"%ls", text);
+      ovlog_write_tag(OVLOG_INFO, LOGGER_TAG, L"%ls", text);
    return CONSOLE_CONTINUE;
 }
 
 int ConsoleLogMark(const wchar_t *, ServerConsole *)
 {
-   ovlog_write(OVLOG_INFO, L"******* MARK *******");
+   ovlog_write_tag(OVLOG_INFO, LOGGER_TAG, L"******* MARK *******");
    return CONSOLE_CONTINUE;
 }
 

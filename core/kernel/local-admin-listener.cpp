@@ -2,9 +2,11 @@
 // address only: the channel is unencrypted and meant for the server host.
 //
 // Any local user can connect, so the listener guards the server against
-// them: sessions beyond MAX_LOCAL_ADMIN_SESSIONS are refused at once, and a
-// failing accept (no file descriptors left, for one) is retried after a
-// pause that grows while it keeps failing instead of at full speed.
+// them: sessions beyond MAX_LOCAL_ADMIN_SESSIONS are refused at once, a
+// session that sends no request within LOCAL_ADMIN_IDLE_TIMEOUT_MS is closed
+// so that idle connections cannot hold every place for good, and a failing
+// accept (no file descriptors left, for one) is retried after a pause that
+// grows while it keeps failing instead of at full speed.
 #include "local-admin.h"
 
 #include <ovcore-localadmin.h>
@@ -23,6 +25,9 @@ static constexpr uint16_t LOCAL_ADMIN_PORT = 21784;
 static constexpr uint32_t SHUTDOWN_CHECK_INTERVAL_MS = 1000;
 // Operators rarely hold more than a few consoles open at once.
 static constexpr int MAX_LOCAL_ADMIN_SESSIONS = 16;
+// Long enough for an operator to type a password at the tool's prompt or to
+// read a command's output before the next one.
+static constexpr uint32_t LOCAL_ADMIN_IDLE_TIMEOUT_MS = 300000;
 static constexpr uint32_t ACCEPT_RETRY_FIRST_PAUSE_MS = 10;
 static constexpr uint32_t ACCEPT_RETRY_LONGEST_PAUSE_MS = 1000;
 
@@ -58,7 +63,7 @@ static SOCKET OpenListener()
 
 static void RunCountedSession(SOCKET connection)
 {
-   RunLocalAdminSession(connection);
+   RunLocalAdminSession(connection, LOCAL_ADMIN_IDLE_TIMEOUT_MS);
    s_activeSessions--;
 }
 

@@ -18,8 +18,9 @@
 static constexpr size_t RECEIVER_INITIAL_SIZE = 4096;
 static constexpr size_t RECEIVER_MAX_SIZE = 65536;
 
-LocalAdminSession::LocalAdminSession(SOCKET socket)
-    : m_socket(socket), m_console(socket, CMD_ADM_MESSAGE), m_receiver(socket, RECEIVER_INITIAL_SIZE, RECEIVER_MAX_SIZE)
+LocalAdminSession::LocalAdminSession(SOCKET socket, uint32_t idleTimeoutMs)
+    : m_socket(socket), m_idleTimeoutMs(idleTimeoutMs), m_console(socket, CMD_ADM_MESSAGE),
+      m_receiver(socket, RECEIVER_INITIAL_SIZE, RECEIVER_MAX_SIZE)
 {
 }
 
@@ -34,14 +35,10 @@ void LocalAdminSession::run()
    while (true)
    {
       MessageReceiverResult result;
-      OVCPMessage *request = m_receiver.readMessage(INFINITE, &result);
+      OVCPMessage *request = m_receiver.readMessage(m_idleTimeoutMs, &result);
       if (request == nullptr)
       {
-         if (result == MSGRECV_CLOSED)
-            ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"Local administration interface connection closed");
-         else
-            ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"Local administration interface message receiving error (%ls)",
-                            AbstractMessageReceiver::resultToText(result));
+         reportMissingRequest(result);
          return;
       }
       if (IsShutdownInProgress())
@@ -56,6 +53,27 @@ void LocalAdminSession::run()
       if (!keepSession)
          return;
       m_console.sendMessage(reply);
+   }
+}
+
+// A peer that went silent is told why its session ends; the tool shows
+// console output as it comes, so it tells the operator.
+void LocalAdminSession::reportMissingRequest(MessageReceiverResult result)
+{
+   unsigned int seconds = m_idleTimeoutMs / 1000;
+   switch (result)
+   {
+   case MSGRECV_CLOSED:
+      ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"Local administration interface connection closed");
+      break;
+   case MSGRECV_TIMEOUT:
+      m_console.printf(L"Session closed: no request within %u seconds\n", seconds);
+      ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"Local administration session closed: no request within %u seconds", seconds);
+      break;
+   default:
+      ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"Local administration interface message receiving error (%ls)",
+                      AbstractMessageReceiver::resultToText(result));
+      break;
    }
 }
 
@@ -131,11 +149,11 @@ bool LocalAdminSession::isAccessRestricted()
    return m_restricted;
 }
 
-void RunLocalAdminSession(SOCKET socket)
+void RunLocalAdminSession(SOCKET socket, uint32_t idleTimeoutMs)
 {
    try
    {
-      LocalAdminSession session(socket);
+      LocalAdminSession session(socket, idleTimeoutMs);
       session.run();
    }
    catch (const std::exception &e)

@@ -16,9 +16,9 @@
 #define LOCAL_ADMIN_DEBUG_TAG L"localadmin"
 
 // Takes ownership of the connected socket and closes it when the peer is
-// done. Never lets an exception out: a request that fails that way ends its
-// session, not the server.
-void RunLocalAdminSession(SOCKET socket);
+// done or sent no request within idleTimeoutMs. Never lets an exception
+// out: a request that fails that way ends its session, not the server.
+void RunLocalAdminSession(SOCKET socket, uint32_t idleTimeoutMs);
 
 // Runs the library script of that name, or else the script file of that
 // name in a folder of "DebugConsole.AllowedScriptLocations", with its output
@@ -30,23 +30,26 @@ uint32_t ExecuteServerScript(const wchar_t *name, const StringList &arguments, S
 class LocalAdminSession
 {
  public:
-   explicit LocalAdminSession(SOCKET socket);
+   LocalAdminSession(SOCKET socket, uint32_t idleTimeoutMs);
    ~LocalAdminSession();
    LocalAdminSession(const LocalAdminSession &) = delete;
    LocalAdminSession &operator=(const LocalAdminSession &) = delete;
 
-   // Serves requests until the peer closes, a receive fails, a command ends
-   // the session or the server shuts down.
+   // Serves requests until the peer closes, a receive fails, no request
+   // comes within the idle time-out, a command ends the session or the
+   // server shuts down.
    void run();
 
  private:
    SOCKET m_socket;
+   uint32_t m_idleTimeoutMs;
    SocketConsole m_console;
    SocketMessageReceiver m_receiver;
    bool m_authenticated = false;
    bool m_restrictionDecided = false;
    bool m_restricted = false;
 
+   void reportMissingRequest(MessageReceiverResult result);
    // False when the session must end without a (further) reply.
    bool handleRequest(const OVCPMessage &request, OVCPMessage *reply);
    bool handleRequestSafely(const OVCPMessage &request, OVCPMessage *reply);

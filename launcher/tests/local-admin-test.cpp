@@ -1,7 +1,8 @@
 // The local administration channel as operators use it: ovadm against a real
 // server on the fixed port, a raw client where ovadm cannot say what a test
-// needs, and peers that hold the port instead of the server. Tests that bind
-// the port hold the CTest resource lock "localadmin-port".
+// needs, and peers that hold the port instead of the server. As root the
+// program has a loopback of its own (own-loopback.cpp); elsewhere the tests
+// that bind the port hold the CTest resource lock "localadmin-port".
 #include "orvaned-process.h"
 
 #include <db-test-backend.h>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -80,6 +82,26 @@ sockaddr_in AdminPortAddress()
    address.sin_port = htons(LOCAL_ADMIN_PORT);
    return address;
 }
+
+// Every case needs the administration port to itself, for the server, for a
+// stand-in or for nobody. Where another program holds it (without root the
+// program has no loopback of its own), one failure says so and no case runs.
+class AdminPortFree : public testing::Environment
+{
+ public:
+   void SetUp() override
+   {
+      int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int on = 1;
+      setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+      sockaddr_in address = AdminPortAddress();
+      bool free = bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+      close(s);
+      ASSERT_TRUE(free) << "127.0.0.1:" << LOCAL_ADMIN_PORT << ", the local administration port, is held by another program: "
+                        << "these tests need it free (run as root, they get a loopback of their own)";
+   }
+};
+testing::Environment *const s_adminPortFree = testing::AddGlobalTestEnvironment(new AdminPortFree);
 
 int ConnectToAdminPort()
 {
@@ -450,6 +472,9 @@ TEST_F(LocalAdminTest, DatabasePasswordIsTakenOnlyWhileStartupWaitsAndOnlyOnce)
    RunResult starting = RunOvadm({"-R"}, m_folder);
    EXPECT_EQ(starting.exitCode, 1) << starting.output;
    EXPECT_EQ(starting.output, "Server is starting\n");
+   RunResult refused = RunOvadm({"-c", "help"}, m_folder);
+   EXPECT_EQ(refused.exitCode, 3) << refused.output;
+   EXPECT_EQ(refused.output, "Server error 82 (Server initialization is not completed yet)\n");
 
    OrvanedProcess typed({"-P"}, m_folder, ToolEnvironment(), OVADM_PATH);
    typed.sendLine("secret");
@@ -490,6 +515,7 @@ TEST_F(LocalAdminTest, StopSignalEndsTheWaitForTheDatabasePassword)
 // Holds the administration port as the test's own user and never answers.
 class SilentServer
 {
+ protected:
    int m_listener;
 
  public:
@@ -518,10 +544,11 @@ TEST_F(LocalAdminTest, PortHeldByAnotherProcessIsAnErrorOnTheConsole)
    stopServer(&server);
 }
 
-TEST(LocalAdminToolTest, SilentServerTimesOut)
+// What every action ends with when no answer comes, after what the tool or
+// the server said first: a failure, except for a console once it is open.
+void ExpectEveryActionToFailUnanswered(const std::string &firstLine, const std::string &replyTimeout)
 {
    TestFolder folder;
-   SilentServer server;
    struct Case
    {
       std::vector<std::string> arguments;
@@ -531,15 +558,70 @@ TEST(LocalAdminToolTest, SilentServerTimesOut)
    const Case cases[] = {
        {{"-R"}, 2, "ERROR: no response from server\n"},
        {{"-p", "secret"}, 3, "ERROR: no response from server\n"},
-       {{"-c", "help"}, 0, "Connection closed\n"},
+       {{"-c", "help"}, 9, "Connection closed\n"},
+       {{"-u", "admin", "-p", "secret", "-c", "help"}, 5, "Authentication failed (no response from server)\n"},
        {{"-s", "test"}, 9, "Connection closed\n"},
+       {{"-i"}, 9, "Connection closed\n"},
    };
    for (const Case &c : cases)
    {
-      RunResult result = RunOvadm(c.arguments, folder, ToolEnvironment("1"));
-      EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[0] << ": " << result.output;
-      EXPECT_EQ(result.output, "No response from server within 1 seconds\n" + c.lastLine) << c.arguments[0];
+      RunResult result = RunOvadm(c.arguments, folder, ToolEnvironment(replyTimeout));
+      EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back() << ": " << result.output;
+      EXPECT_EQ(result.output, firstLine + c.lastLine) << c.arguments.back();
    }
+}
+
+TEST(LocalAdminToolTest, SilentServerTimesOut)
+{
+   SilentServer server;
+   ExpectEveryActionToFailUnanswered("No response from server within 1 seconds\n", "1");
+}
+
+// Takes one request on each connection and closes it with a notice instead
+// of an answer, as the server ends a session that sent nothing for too long.
+class ClosingServer : public SilentServer
+{
+   int m_stop[2] = {-1, -1};
+   std::thread m_thread;
+
+   void serve()
+   {
+      pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+      while (poll(fds, 2, -1) > 0 && fds[1].revents == 0)
+      {
+         int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+         SocketMessageReceiver receiver(connection, 4096, 65536);
+         MessageReceiverResult result;
+         delete receiver.readMessage(PROCESS_TIMEOUT_SECONDS * 1000, &result);
+         OVCPMessage notice(CMD_ADM_MESSAGE, 0, 5);
+         notice.setFieldFromUtf8String(VID_MESSAGE, NOTICE);
+         OVCP_MESSAGE *raw = notice.serialize(false);
+         (void)!send(connection, raw, ntohl(raw->size), MSG_NOSIGNAL);
+         MemFree(raw);
+         close(connection);
+      }
+   }
+
+ public:
+   static constexpr const char *NOTICE = "Session closed: no request within 300 seconds\n";
+
+   ClosingServer()
+   {
+      EXPECT_EQ(pipe2(m_stop, O_CLOEXEC), 0);
+      m_thread = std::thread(&ClosingServer::serve, this);
+   }
+   ~ClosingServer()
+   {
+      close(m_stop[1]);
+      m_thread.join();
+      close(m_stop[0]);
+   }
+};
+
+TEST(LocalAdminToolTest, ConnectionClosedBeforeTheAnswerFails)
+{
+   ClosingServer server;
+   ExpectEveryActionToFailUnanswered(ClosingServer::NOTICE, "30");
 }
 
 // Holds the administration port as user "nobody" in a child process and

@@ -107,11 +107,31 @@ static bool ReadPassword(const char *prompt, std::wstring *password)
    return done;
 }
 
+// Shows console output until the final reply, which is returned; null when
+// the connection closed or went silent first. The server may write before
+// it closes a session (to say why), and that text is no reply.
+static std::unique_ptr<OVCPMessage> ReceiveReply(AdminConnection *connection)
+{
+   while (true)
+   {
+      std::unique_ptr<OVCPMessage> message(connection->receive());
+      if (message == nullptr || message->getCode() == CMD_REQUEST_COMPLETED)
+         return message;
+      if (message->getCode() == CMD_ADM_MESSAGE)
+      {
+         wchar_t *text = message->getFieldAsString(VID_MESSAGE);
+         if (text != nullptr)
+            WriteToTerminal(text);
+         MemFree(text);
+      }
+   }
+}
+
 static std::unique_ptr<OVCPMessage> Exchange(AdminConnection *connection, OVCPMessage *request)
 {
    if (!connection->send(request))
       return nullptr;
-   return std::unique_ptr<OVCPMessage>(connection->receive());
+   return ReceiveReply(connection);
 }
 
 // Anyone may listen on the administration port before the server does, so
@@ -157,36 +177,41 @@ static bool Login(AdminConnection *connection, const AdminOptions &options)
    return true;
 }
 
-// Shows console output until the final reply, which is returned; null when
-// the connection was lost on the way.
+// The final reply of a command or script; null when the connection was lost
+// on the way, which is reported.
 static std::unique_ptr<OVCPMessage> ReadUntilCompleted(AdminConnection *connection)
 {
-   while (true)
-   {
-      std::unique_ptr<OVCPMessage> message(connection->receive());
-      if (message == nullptr)
-      {
-         WriteToTerminal(L"Connection closed\n");
-         return nullptr;
-      }
-      if (message->getCode() == CMD_REQUEST_COMPLETED)
-         return message;
-      if (message->getCode() == CMD_ADM_MESSAGE)
-      {
-         wchar_t *text = message->getFieldAsString(VID_MESSAGE);
-         if (text != nullptr)
-            WriteToTerminal(text);
-         MemFree(text);
-      }
-   }
+   std::unique_ptr<OVCPMessage> reply = ReceiveReply(connection);
+   if (reply == nullptr)
+      WriteToTerminal(L"Connection closed\n");
+   return reply;
 }
 
 enum class CommandOutcome
 {
    DONE,
    ACCESS_PROBLEM,
+   REFUSED,
    CONNECTION_LOST
 };
+
+// A caller that runs ovadm from a script must see a command that did not
+// run as a failure.
+static int CommandExitCode(CommandOutcome outcome)
+{
+   switch (outcome)
+   {
+   case CommandOutcome::DONE:
+      return EXIT_DONE;
+   case CommandOutcome::ACCESS_PROBLEM:
+      return EXIT_ACCESS_PROBLEM;
+   case CommandOutcome::REFUSED:
+      return EXIT_SERVER_ERROR;
+   case CommandOutcome::CONNECTION_LOST:
+      break;
+   }
+   return EXIT_CONNECTION_LOST;
+}
 
 static CommandOutcome ExecuteCommand(AdminConnection *connection, const wchar_t *command, const AdminOptions *loginOptions)
 {
@@ -207,14 +232,13 @@ static CommandOutcome ExecuteCommand(AdminConnection *connection, const wchar_t 
    if (rcc == RCC_SUCCESS)
       return CommandOutcome::DONE;
    WriteToTerminalEx(L"Server error %u (%ls)\n", rcc, ResultCodeText(rcc));
-   return (rcc == RCC_ACCESS_DENIED) ? CommandOutcome::ACCESS_PROBLEM : CommandOutcome::DONE;
+   return (rcc == RCC_ACCESS_DENIED) ? CommandOutcome::ACCESS_PROBLEM : CommandOutcome::REFUSED;
 }
 
 static int RunCommandAction(AdminConnection *connection, const AdminOptions &options)
 {
    const AdminOptions *loginOptions = options.login.empty() ? nullptr : &options;
-   return (ExecuteCommand(connection, options.text.c_str(), loginOptions) == CommandOutcome::ACCESS_PROBLEM) ? EXIT_ACCESS_PROBLEM
-                                                                                                             : EXIT_DONE;
+   return CommandExitCode(ExecuteCommand(connection, options.text.c_str(), loginOptions));
 }
 
 static int RunScriptAction(AdminConnection *connection, const AdminOptions &options)
@@ -283,26 +307,26 @@ static int RunStatusCheckAction(AdminConnection *connection)
 }
 
 // Asks for login and password when the server requires them and none was
-// given; false when the session cannot go on.
-static bool AuthenticateInteractively(AdminConnection *connection, const AdminOptions &options)
+// given; the exit code when the session cannot go on, else EXIT_DONE.
+static int AuthenticateInteractively(AdminConnection *connection, const AdminOptions &options)
 {
    OVCPMessage request(CMD_GET_SERVER_INFO, 0, PROTOCOL_VERSION);
    std::unique_ptr<OVCPMessage> reply = Exchange(connection, &request);
    if (reply == nullptr)
    {
       WriteToTerminal(L"Connection closed\n");
-      return false;
+      return EXIT_CONNECTION_LOST;
    }
    if (!options.login.empty())
-      return Login(connection, options);
+      return Login(connection, options) ? EXIT_DONE : EXIT_ACCESS_PROBLEM;
    if (!reply->getFieldAsBoolean(VID_AUTH_TYPE))
-      return true;
+      return EXIT_DONE;
 
    WriteToTerminal(L"Server requires authentication. Please provide login and password.\n\nLogin: ");
    fflush(stdout);
    char login[LOGIN_BUFFER_SIZE];
    if (!ReadLine(login, sizeof(login)))
-      return false;
+      return EXIT_ACCESS_PROBLEM;
    AdminOptions credentials;
    wchar_t *wideLogin = WideStringFromMBString(login);
    credentials.login = wideLogin;
@@ -310,15 +334,18 @@ static bool AuthenticateInteractively(AdminConnection *connection, const AdminOp
    if (!ReadPassword("Password: ", &credentials.password))
    {
       WriteToTerminal(L"Cannot read password from terminal\n");
-      return false;
+      return EXIT_NO_PASSWORD;
    }
-   return Login(connection, credentials);
+   return Login(connection, credentials) ? EXIT_DONE : EXIT_ACCESS_PROBLEM;
 }
 
-static void RunInteractiveAction(AdminConnection *connection, const AdminOptions &options)
+// Once the console is open, a closed connection is how it normally ends:
+// the server's "exit" closes it without a reply.
+static int RunInteractiveAction(AdminConnection *connection, const AdminOptions &options)
 {
-   if (!AuthenticateInteractively(connection, options))
-      return;
+   int authentication = AuthenticateInteractively(connection, options);
+   if (authentication != EXIT_DONE)
+      return authentication;
    WriteToTerminal(L"\nOrvane Server Remote Console V" ORVANE_VERSION_STRING L" Ready\nEnter \"help\" for command list\n\n");
    char line[COMMAND_BUFFER_SIZE];
    while (true)
@@ -338,6 +365,7 @@ static void RunInteractiveAction(AdminConnection *connection, const AdminOptions
       if (lost)
          break;
    }
+   return EXIT_DONE;
 }
 
 static int RunAction(AdminConnection *connection, const AdminOptions &options)
@@ -353,8 +381,7 @@ static int RunAction(AdminConnection *connection, const AdminOptions &options)
    case AdminAction::STATUS_CHECK:
       return RunStatusCheckAction(connection);
    case AdminAction::INTERACTIVE:
-      RunInteractiveAction(connection, options);
-      return EXIT_DONE;
+      return RunInteractiveAction(connection, options);
    case AdminAction::NONE:
       break;
    }

@@ -327,8 +327,9 @@ TEST(ConsoleLog, TextMarksAndRotationReachTheLogFile)
    std::ifstream in(file + ".0");
    std::stringstream text;
    text << in.rdbuf();
-   EXPECT_NE(text.str().find("operator note %s %n 100%"), std::string::npos) << text.str();
-   EXPECT_NE(text.str().find("******* MARK *******"), std::string::npos) << text.str();
+   // Both go out under the logger's tag, so a tag filter finds them.
+   EXPECT_NE(text.str().find("[logger              ] operator note %s %n 100%"), std::string::npos) << text.str();
+   EXPECT_NE(text.str().find("[logger              ] ******* MARK *******"), std::string::npos) << text.str();
    EXPECT_EQ(Output(L"logrotate"), L"Log rotation failed\n") << "no log file is open";
    system((std::string("rm -rf ") + folder).c_str());
 }

@@ -2,73 +2,84 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
-// The writers' queue as the test sets it; counts how often it was measured.
+// The writers' queue as a script of sizes: measurement n reads size n (the
+// last one from then on), so what the worker sees never depends on when the
+// test thread gets to run.
 class HousekeeperThrottleTest : public ::testing::Test
 {
  protected:
    Condition m_wakeup{false};
    std::atomic<bool> m_shutdown{false};
-   std::atomic<uint64_t> m_queueSize{0};
-   std::atomic<int> m_measurements{0};
+   std::vector<uint64_t> m_queueSizes{0};
+   std::atomic<size_t> m_measurements{0};
    HousekeeperThrottle m_throttle{m_wakeup, m_shutdown,
                                   [this]
                                   {
-                                     m_measurements++;
-                                     return m_queueSize.load();
+                                     size_t n = m_measurements++;
+                                     return m_queueSizes[std::min(n, m_queueSizes.size() - 1)];
                                   }};
 
-   void waitForMeasurements(int count)
+   // Guards against a hang only.
+   bool waitForMeasurements(size_t count)
    {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (m_measurements.load() < count)
+      {
+         if (std::chrono::steady_clock::now() > deadline)
+            return false;
          std::this_thread::yield();
+      }
+      return true;
    }
 };
 } // namespace
 
 TEST_F(HousekeeperThrottleTest, ZeroHighWatermarkNeverPauses)
 {
-   m_queueSize = 1000000;
+   m_queueSizes = {1000000};
    m_throttle.setWatermarks(0, 0);
    EXPECT_TRUE(m_throttle.check());
-   EXPECT_EQ(0, m_measurements.load());
+   EXPECT_EQ(0u, m_measurements.load());
 }
 
 TEST_F(HousekeeperThrottleTest, QueueBelowHighWatermarkPassesAtOnce)
 {
-   m_queueSize = 249999;
+   m_queueSizes = {249999};
    m_throttle.setWatermarks(250000, 50000);
    EXPECT_TRUE(m_throttle.check());
-   EXPECT_EQ(1, m_measurements.load());
+   EXPECT_EQ(1u, m_measurements.load());
 }
 
 TEST_F(HousekeeperThrottleTest, PausedRunResumesAtTheLowWatermark)
 {
-   m_queueSize = 250000;
+   // 60000 is still above the low watermark: the run stays paused.
+   m_queueSizes = {250000, 60000, 50000};
    m_throttle.setWatermarks(250000, 50000);
    bool answer = false;
    std::thread run([&] { answer = m_throttle.check(); });
-   waitForMeasurements(1);
-   m_queueSize = 60000; // still above the low watermark: stays paused
+   EXPECT_TRUE(waitForMeasurements(1));
    m_wakeup.set();
-   waitForMeasurements(2);
-   m_queueSize = 50000;
+   EXPECT_TRUE(waitForMeasurements(2));
    m_wakeup.set();
    run.join();
    EXPECT_TRUE(answer);
-   EXPECT_EQ(3, m_measurements.load());
+   EXPECT_EQ(3u, m_measurements.load());
 }
 
 TEST_F(HousekeeperThrottleTest, ShutdownEndsAPauseWithStop)
 {
-   m_queueSize = 300000;
+   m_queueSizes = {300000};
    m_throttle.setWatermarks(250000, 50000);
    bool answer = true;
    std::thread run([&] { answer = m_throttle.check(); });
-   waitForMeasurements(1);
+   EXPECT_TRUE(waitForMeasurements(1));
    m_shutdown = true;
    m_wakeup.set();
    run.join();
