@@ -249,7 +249,8 @@ static bool SaveEntries(db_handle_t *hdb, RawDataStatements &statements, const R
 }
 
 // Transactions of up to recordsPerTransaction entries, each begun again
-// until it succeeds; a fenced node writes nothing more.
+// until it succeeds; a fenced node writes nothing more, and what is given
+// up in the shutdown is counted.
 static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTransaction)
 {
    PooledConnection db;
@@ -263,6 +264,7 @@ static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTran
               hdb, [&](bool careful) { return SaveEntries(hdb, statements, &entries[start], count, careful); },
               !TransactionSurvivesErrors()))
       {
+         CountUnsaved(&g_dbWriterUnsaved.rawValues, entries.size() - start);
          s_inFlight -= static_cast<int64_t>(entries.size() - start);
          return;
       }

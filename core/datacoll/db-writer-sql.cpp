@@ -217,7 +217,8 @@ static void SQLWriterThread()
       if (HACheckFence())
          break;
       PooledConnection db;
-      WriteBatchInTransaction(db.get(), [&](bool careful) { return ExecuteBatch(db.get(), batch, careful); });
+      if (!WriteBatchInTransaction(db.get(), [&](bool careful) { return ExecuteBatch(db.get(), batch, careful); }))
+         CountUnsaved(&g_dbWriterUnsaved.sqlRequests, batch.size());
    }
 }
 
