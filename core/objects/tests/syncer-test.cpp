@@ -7,7 +7,9 @@
 // and on the PostgreSQL test server.
 #include "capturing-console.h"
 #include "core-db-environment.h"
+#include "log-capture.h"
 #include "lookup-tree.h"
+#include "wait-until.h"
 
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-console.h>
@@ -320,9 +322,12 @@ class SyncerThreadTest : public testing::Test
 TEST_F(SyncerThreadTest, AWakeupSavesOnlyOnceTheServerHasStartedAndRecordsThePass)
 {
    auto probe = Insert(std::make_shared<ProbeObject>(L"woken"));
-   m_syncer = StartObjectSyncer();
-   WakeupSyncerThread();
-   ThreadSleepMs(500);
+   {
+      LogCapture log;
+      m_syncer = StartObjectSyncer();
+      WakeupSyncerThread();
+      ASSERT_TRUE(WaitUntil([&log] { return log.contains(L"Syncer run completed"); }, 30000));
+   }
    EXPECT_EQ(StoredValue(*probe), L"<none>") << "the server has not started yet";
 
    time_t before = time(nullptr);
