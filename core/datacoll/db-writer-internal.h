@@ -171,12 +171,31 @@ struct RowWriteMode
 // logged. A pipelined fast pass left open is judged by the pipeline's end.
 bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t count, int rowsPerStatement, RowWriteMode mode);
 
-// The records of each transaction in turn on a pooled connection, each
+// The records of each transaction in turn on a writer's connection, each
 // begun again until it succeeds; where the transactions can go in one
 // pipeline, they do. False when the node was fenced first; values given up
 // in the shutdown are counted as not saved, and the writer goes on, so that
 // the rest of its queue is counted too.
 bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement);
+
+// A pooled connection for one write, given back at the end of the scope.
+// While the server runs it is waited for as long as it takes; once shutdown
+// has begun only while the writers may try again, so that a pool that can
+// open no connection does not hold the stop. Null then, and on a fenced
+// node.
+class WriterConnection
+{
+ public:
+   WriterConnection();
+   ~WriterConnection();
+   WriterConnection(const WriterConnection &) = delete;
+   WriterConnection &operator=(const WriterConnection &) = delete;
+
+   db_handle_t *get() const { return m_handle; }
+
+ private:
+   db_handle_t *m_handle;
+};
 
 // Begins a transaction, waiting and trying again after a failure; false
 // when the node is fenced or the shutdown's wait is over.

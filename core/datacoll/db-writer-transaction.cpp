@@ -12,13 +12,12 @@
 // counted and logged once the writers have stopped.
 #include "db-writer-internal.h"
 
-#include "../kernel/pooled-connection.h"
-
 #include <ovcore-datacoll-storage.h>
 #include <ovcore-ha.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 
@@ -35,17 +34,44 @@ static int64_t SteadyMs()
    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// False when the node is fenced or the shutdown's wait is over.
-static bool MayRetry()
+// How long the writers may still try again: without end while the server
+// runs, 0 on a fenced node or once the shutdown's wait is over.
+static uint32_t RetryTimeLeftMs()
 {
    if (HACheckFence())
-      return false;
+      return 0;
    if (!IsShutdownInProgress())
-      return true;
+      return UINT32_MAX;
    int64_t now = SteadyMs();
    int64_t unset = 0;
    s_retriesEndAt.compare_exchange_strong(unset, now + g_dbWriterRetryWaitAtShutdownMs);
-   return now < s_retriesEndAt.load();
+   return static_cast<uint32_t>(std::max<int64_t>(s_retriesEndAt.load() - now, 0));
+}
+
+static bool MayRetry()
+{
+   return RetryTimeLeftMs() > 0;
+}
+
+// As long as the pool's own wait between attempts to open a connection.
+static const uint32_t CONNECTION_WAIT_SLICE_MS = 5000;
+
+// Once the time is over a free connection is still taken, without waiting.
+WriterConnection::WriterConnection() : m_handle(nullptr)
+{
+   for (;;)
+   {
+      uint32_t left = RetryTimeLeftMs();
+      m_handle = DBConnectionPoolAcquireConnectionWithin(std::min(left, CONNECTION_WAIT_SLICE_MS));
+      if (m_handle != nullptr || left == 0)
+         return;
+   }
+}
+
+WriterConnection::~WriterConnection()
+{
+   if (m_handle != nullptr)
+      DBConnectionPoolReleaseConnection(m_handle);
 }
 
 void CountUnsaved(std::atomic<uint64_t> *counter, size_t count)
@@ -266,7 +292,9 @@ static bool DropTransactionsFrom(const std::vector<std::vector<const IDataRecord
 // a pipeline must not outlast; so there each commit goes on its own.
 bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement)
 {
-   PooledConnection db;
+   WriterConnection db;
+   if (db.get() == nullptr)
+      return DropTransactionsFrom(transactions, 0);
    bool pipelined = !TransactionSurvivesErrors() && CurrentStorageLayout() != StorageLayout::PerObject;
    std::vector<BatchWrite> writes;
    for (const std::vector<const IDataRecord *> &records : transactions)
