@@ -88,8 +88,8 @@ void LogUnsavedAtShutdown()
    if (values + rawValues + sqlRequests == 0)
       return;
    ovlog_write_tag(OVLOG_ERROR, DBWRITER_DEBUG_TAG,
-                   L"%llu collected values, %llu raw values and %llu SQL requests were not saved: the database refused them until the "
-                   L"shutdown could wait no longer",
+                   L"%llu collected values, %llu raw values and %llu SQL requests were not saved: the database did not take them "
+                   L"before the shutdown's wait ran out",
                    static_cast<unsigned long long>(values), static_cast<unsigned long long>(rawValues),
                    static_cast<unsigned long long>(sqlRequests));
 }

@@ -78,7 +78,7 @@ TEST(DBWriterAtShutdown, TheStopEndsWithWhatWasNotSavedCounted)
       g_dbWriterBegin = WriterBegin;
       EXPECT_EQ(log.messagesStartingWith(L"E [db.writer] "),
                 std::vector<std::wstring>{L"E [db.writer] 10 collected values, 1 raw values and 1 SQL requests were not saved: the "
-                                          L"database refused them until the shutdown could wait no longer"})
+                                          L"database did not take them before the shutdown's wait ran out"})
           << log.dump();
       EXPECT_EQ(RowCount(f.singleTable ? L"idata" : L"idata_7"), 0);
       EXPECT_EQ(RowCount(L"dci_delete_list"), 0);
