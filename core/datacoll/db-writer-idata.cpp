@@ -19,14 +19,19 @@ static bool WriteTake(IDataWriter *writer, RecordTake &take)
    return WriteRecordsInTransactions({RecordPointers(take.records)}, 1);
 }
 
+// The values in hand stay counted as pending until written, so that the
+// queue's bound sees them while a failing database holds the writer.
 void IDataWriteThread(IDataWriter *writer)
 {
    ThreadSetName("DBWriter/IData");
    size_t limit = static_cast<size_t>(RecordsPerTransaction()) + 1;
    for (;;)
    {
-      RecordTake take = TakeRecords(writer, limit, nullptr);
-      if (HACheckFence() || !WriteTake(writer, take))
+      RecordTake take = TakeRecords(writer, limit, &writer->pending);
+      auto taken = static_cast<int64_t>(take.records.size());
+      bool goOn = !HACheckFence() && WriteTake(writer, take);
+      writer->pending -= taken;
+      if (!goOn)
          break;
       if (take.removal != nullptr)
          RunTargetDataRemoval(writer, *take.removal);

@@ -171,29 +171,52 @@ struct RowWriteMode
 // logged. A pipelined fast pass left open is judged by the pipeline's end.
 bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t count, int rowsPerStatement, RowWriteMode mode);
 
-// The records of each transaction in turn on a pooled connection, each
+// The records of each transaction in turn on a writer's connection, each
 // begun again until it succeeds; where the transactions can go in one
-// pipeline, they do. False when the node was fenced first.
+// pipeline, they do. False when the node was fenced first; values given up
+// in the shutdown are counted as not saved, and the writer goes on, so that
+// the rest of its queue is counted too.
 bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement);
 
+// A pooled connection for one write, given back at the end of the scope.
+// While the server runs it is waited for as long as it takes; once shutdown
+// has begun only while the writers may try again, so that a pool that can
+// open no connection does not hold the stop. Null then, and on a fenced
+// node.
+class WriterConnection
+{
+ public:
+   WriterConnection();
+   ~WriterConnection();
+   WriterConnection(const WriterConnection &) = delete;
+   WriterConnection &operator=(const WriterConnection &) = delete;
+
+   db_handle_t *get() const { return m_handle; }
+
+ private:
+   db_handle_t *m_handle;
+};
+
 // Begins a transaction, waiting and trying again after a failure; false
-// when the node is fenced.
+// when the node is fenced or the shutdown's wait is over.
 bool BeginWithRetry(db_handle_t *hdb);
 // Runs a write of a batch in a transaction: a fast pass (careful false),
 // and after its failure a rolled back transaction and a careful pass that
 // isolates each failing row. A failed commit rolls back and writes the
 // whole batch again, so it never drops what it carried (a repeat of rows
 // that did reach the database is skipped by the careful pass). False only
-// when the node is fenced. A pipelined fast pass sends its executions into
+// when the node is fenced or the shutdown's wait is over. A pipelined fast pass sends its executions into
 // a pipeline between the begin and the commit (DBExecutePipelined, leaving
 // the pipeline open), and any failure in it, the commit's too, goes on to
 // the careful pass.
 using BatchWrite = std::function<bool(bool careful)>;
 bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined = false);
-// Pipelined batches chained in one pipeline, each in its own transaction.
-bool WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);
+// Pipelined batches chained in one pipeline, each in its own transaction;
+// how many of them, from the first, were written.
+size_t WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);
 // A statement or plain query, run again while SQLite answers busy after its
-// own time-out. The error text of the last attempt goes to errorText.
+// own time-out (until the shutdown's wait is over). The error text of the
+// last attempt goes to errorText.
 bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText);
 bool QueryWithRetry(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText);
 
@@ -210,6 +233,20 @@ bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, cons
 // Counts and logs a row the database refused.
 void CountRefusedRow(const wchar_t *what, uint32_t dciId, int64_t timestamp, const wchar_t *errorText);
 
+// What the writers dropped after giving up in the shutdown.
+struct DBWriterUnsaved
+{
+   std::atomic<uint64_t> values{0};
+   std::atomic<uint64_t> rawValues{0};
+   std::atomic<uint64_t> sqlRequests{0};
+};
+extern DBWriterUnsaved g_dbWriterUnsaved;
+// Adds what a write given up drops; a fenced node drops what it holds by
+// design, uncounted.
+void CountUnsaved(std::atomic<uint64_t> *counter, size_t count);
+// Logs the counts as an error, when any, and resets them.
+void LogUnsavedAtShutdown();
+
 // Test seams: the begin and commit calls of the writers (by default
 // WriterBegin and WriterCommit: DBBegin and DBCommit, in a pipeline
 // DBBeginPipelined and DBCommitPipelined).
@@ -217,6 +254,8 @@ bool WriterBegin(db_handle_t *hdb, bool pipelined);
 bool WriterCommit(db_handle_t *hdb, bool pipelined);
 extern bool (*g_dbWriterBegin)(db_handle_t *hdb, bool pipelined);
 extern bool (*g_dbWriterCommit)(db_handle_t *hdb, bool pipelined);
+// How long, in all, the writers try again once shutdown has begun.
+extern uint32_t g_dbWriterRetryWaitAtShutdownMs;
 
 inline std::vector<const IDataRecord *> RecordPointers(const IDataRecordList &records)
 {

@@ -16,8 +16,6 @@
 // preparation threads took before it and deliver later are discarded.
 #include "db-writer-internal.h"
 
-#include "../kernel/pooled-connection.h"
-
 #include <ovcore-configvars.h>
 #include <ovcore-ha.h>
 #include <ovlog.h>
@@ -185,20 +183,29 @@ class PostgreSQLWriter
    void runJob(const std::vector<StatementBlock *> &blocks)
    {
       if (!HAIsFenced())
-      {
-         PooledConnection db;
-         if (blocks.size() == 1 || !writeBlocksTogether(db.get(), blocks))
-         {
-            for (const StatementBlock *block : blocks)
-               writeBlockAlone(db.get(), block);
-         }
-      }
+         writeJob(blocks);
       finish(blocks);
       {
          std::lock_guard<std::mutex> lock(m_jobsLock);
          m_jobsRunning--;
       }
       m_jobEnded.notify_all();
+   }
+
+   void writeJob(const std::vector<StatementBlock *> &blocks)
+   {
+      WriterConnection db;
+      if (db.get() == nullptr)
+      {
+         for (const StatementBlock *block : blocks)
+            CountUnsaved(&g_dbWriterUnsaved.values, block->records.size());
+         return;
+      }
+      if (blocks.size() == 1 || !writeBlocksTogether(db.get(), blocks))
+      {
+         for (const StatementBlock *block : blocks)
+            writeBlockAlone(db.get(), block);
+      }
    }
 
    // A job starts only when a worker is free, so that the blocks arriving

@@ -6,8 +6,6 @@
 // is saved. An entry the database refuses costs only itself.
 #include "db-writer-internal.h"
 
-#include "../kernel/pooled-connection.h"
-
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll-statistics.h>
 #include <ovcore-ha.h>
@@ -248,14 +246,27 @@ static bool SaveEntries(db_handle_t *hdb, RawDataStatements &statements, const R
    return true;
 }
 
+// Entries left unwritten by a fenced node, or given up in the shutdown.
+static void DropEntries(size_t count)
+{
+   CountUnsaved(&g_dbWriterUnsaved.rawValues, count);
+   s_inFlight -= static_cast<int64_t>(count);
+}
+
 // Transactions of up to recordsPerTransaction entries, each begun again
-// until it succeeds; a fenced node writes nothing more.
+// until it succeeds; a fenced node writes nothing more, and what is given
+// up in the shutdown is counted.
 static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTransaction)
 {
-   PooledConnection db;
-   db_handle_t *hdb = db.get();
-   RawDataStatements statements(hdb);
    const std::vector<RawDataEntry> &entries = batch.entries;
+   WriterConnection db;
+   db_handle_t *hdb = db.get();
+   if (hdb == nullptr)
+   {
+      DropEntries(entries.size());
+      return;
+   }
+   RawDataStatements statements(hdb);
    for (size_t start = 0; start < entries.size(); start += recordsPerTransaction)
    {
       size_t count = std::min(recordsPerTransaction, entries.size() - start);
@@ -263,7 +274,7 @@ static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTran
               hdb, [&](bool careful) { return SaveEntries(hdb, statements, &entries[start], count, careful); },
               !TransactionSurvivesErrors()))
       {
-         s_inFlight -= static_cast<int64_t>(entries.size() - start);
+         DropEntries(entries.size() - start);
          return;
       }
       s_inFlight -= static_cast<int64_t>(count);

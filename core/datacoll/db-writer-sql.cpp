@@ -9,8 +9,6 @@
 // library's log.
 #include "db-writer-internal.h"
 
-#include "../kernel/pooled-connection.h"
-
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-ha.h>
 #include <ovlog.h>
@@ -216,8 +214,9 @@ static void SQLWriterThread()
          continue;
       if (HACheckFence())
          break;
-      PooledConnection db;
-      WriteBatchInTransaction(db.get(), [&](bool careful) { return ExecuteBatch(db.get(), batch, careful); });
+      WriterConnection db;
+      if (db.get() == nullptr || !WriteBatchInTransaction(db.get(), [&](bool careful) { return ExecuteBatch(db.get(), batch, careful); }))
+         CountUnsaved(&g_dbWriterUnsaved.sqlRequests, batch.size());
    }
 }
 

@@ -1,18 +1,98 @@
 // Transactions and statements of the writers that are tried again instead
 // of dropping what they carry: a begin or a commit that fails (a lost or
-// overloaded server, SQLite refusing a commit as busy), and any write that still finds SQLite busy once the driver's own
-// busy time-out has run out, since SQLite lets one writer in at a time.
+// overloaded server, SQLite refusing a commit as busy), and any write that
+// still finds SQLite busy once the driver's own busy time-out has run out,
+// since SQLite lets one writer in at a time.
+//
+// While the server runs they are tried for as long as it takes, so nothing
+// is lost; what queues up meanwhile is bounded by "DBWriter.MaxQueueSize".
+// Once shutdown has begun, the writers together try for
+// g_dbWriterRetryWaitAtShutdownMs from their first retry after that; past
+// it a failure gives up at once, so the stop ends, and what is given up is
+// counted and logged once the writers have stopped.
 #include "db-writer-internal.h"
-
-#include "../kernel/pooled-connection.h"
 
 #include <ovcore-datacoll-storage.h>
 #include <ovcore-ha.h>
 #include <ovlog.h>
+#include <ovshutdown.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cwchar>
 
 static const uint32_t RETRY_PAUSE_MS = 500;
+
+uint32_t g_dbWriterRetryWaitAtShutdownMs = 30000;
+DBWriterUnsaved g_dbWriterUnsaved;
+
+// Milliseconds of the steady clock; 0 until the shutdown's first retry.
+static std::atomic<int64_t> s_retriesEndAt{0};
+
+static int64_t SteadyMs()
+{
+   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// How long the writers may still try again: without end while the server
+// runs, 0 on a fenced node or once the shutdown's wait is over.
+static uint32_t RetryTimeLeftMs()
+{
+   if (HACheckFence())
+      return 0;
+   if (!IsShutdownInProgress())
+      return UINT32_MAX;
+   int64_t now = SteadyMs();
+   int64_t unset = 0;
+   s_retriesEndAt.compare_exchange_strong(unset, now + g_dbWriterRetryWaitAtShutdownMs);
+   return static_cast<uint32_t>(std::max<int64_t>(s_retriesEndAt.load() - now, 0));
+}
+
+static bool MayRetry()
+{
+   return RetryTimeLeftMs() > 0;
+}
+
+// As long as the pool's own wait between attempts to open a connection.
+static const uint32_t CONNECTION_WAIT_SLICE_MS = 5000;
+
+// Once the time is over a free connection is still taken, without waiting.
+WriterConnection::WriterConnection() : m_handle(nullptr)
+{
+   for (;;)
+   {
+      uint32_t left = RetryTimeLeftMs();
+      m_handle = DBConnectionPoolAcquireConnectionWithin(std::min(left, CONNECTION_WAIT_SLICE_MS));
+      if (m_handle != nullptr || left == 0)
+         return;
+   }
+}
+
+WriterConnection::~WriterConnection()
+{
+   if (m_handle != nullptr)
+      DBConnectionPoolReleaseConnection(m_handle);
+}
+
+void CountUnsaved(std::atomic<uint64_t> *counter, size_t count)
+{
+   if (!HAIsFenced())
+      *counter += count;
+}
+
+void LogUnsavedAtShutdown()
+{
+   uint64_t values = g_dbWriterUnsaved.values.exchange(0);
+   uint64_t rawValues = g_dbWriterUnsaved.rawValues.exchange(0);
+   uint64_t sqlRequests = g_dbWriterUnsaved.sqlRequests.exchange(0);
+   if (values + rawValues + sqlRequests == 0)
+      return;
+   ovlog_write_tag(OVLOG_ERROR, DBWRITER_DEBUG_TAG,
+                   L"%llu collected values, %llu raw values and %llu SQL requests were not saved: the database did not take them "
+                   L"before the shutdown's wait ran out",
+                   static_cast<unsigned long long>(values), static_cast<unsigned long long>(rawValues),
+                   static_cast<unsigned long long>(sqlRequests));
+}
 
 bool WriterBegin(db_handle_t *hdb, bool pipelined)
 {
@@ -35,10 +115,10 @@ static bool IsDatabaseBusy(const wchar_t *errorText)
                                              wcsstr(errorText, L"database table is locked") != nullptr);
 }
 
-// False when the node is fenced.
+// False when the node is fenced or the shutdown's wait is over.
 static bool PauseAfterFailedBegin()
 {
-   if (HACheckFence())
+   if (!MayRetry())
       return false;
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Cannot start transaction, retrying in %u milliseconds", RETRY_PAUSE_MS);
    ThreadSleepMs(RETRY_PAUSE_MS);
@@ -62,7 +142,7 @@ template <typename Attempt> static bool RunWithRetry(wchar_t *errorText, Attempt
       errorText[0] = 0;
       if (attempt())
          return true;
-      if (!IsDatabaseBusy(errorText) || HACheckFence())
+      if (!IsDatabaseBusy(errorText) || !MayRetry())
          return false;
       ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Database busy, retrying in %u milliseconds", RETRY_PAUSE_MS);
       ThreadSleepMs(RETRY_PAUSE_MS);
@@ -129,7 +209,7 @@ static bool BeginAndWriteCarefully(db_handle_t *hdb, const BatchWrite &write)
 }
 
 // A fast pass that leaves its transaction open for the commit; false when
-// the node is fenced.
+// the node is fenced or the shutdown's wait is over.
 static bool WriteInOpenTransaction(db_handle_t *hdb, const BatchWrite &write)
 {
    if (!BeginWithRetry(hdb))
@@ -165,7 +245,7 @@ bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pip
       if (g_dbWriterCommit(hdb, false))
          return true;
       DBRollback(hdb);
-      if (HACheckFence())
+      if (!MayRetry())
          return false;
       ovlog_write_tag(OVLOG_WARNING, DBWRITER_DEBUG_TAG, L"Commit of collected data failed, writing it again in %u milliseconds",
                       RETRY_PAUSE_MS);
@@ -175,31 +255,46 @@ bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pip
 
 // After a failure in the chain each batch is written again alone: those
 // that were committed meet their rows again, which the careful pass skips.
-bool WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes)
+size_t WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes)
 {
    if (writes.size() == 1)
-      return WriteBatchInTransaction(hdb, writes[0], true);
+      return WriteBatchInTransaction(hdb, writes[0], true) ? 1 : 0;
    FastPass outcome;
    while ((outcome = RunFastPassInPipeline(hdb, writes)) == FastPass::NotBegun)
    {
       if (!PauseAfterFailedBegin())
-         return false;
+         return 0;
    }
    if (outcome == FastPass::Committed)
-      return true;
-   for (const BatchWrite &write : writes)
+      return writes.size();
+   for (size_t i = 0; i < writes.size(); i++)
    {
-      if (!WriteBatchInTransaction(hdb, write, true))
-         return false;
+      if (!WriteBatchInTransaction(hdb, writes[i], true))
+         return i;
    }
-   return true;
+   return writes.size();
+}
+
+// The transactions from the first one not written on are dropped; false
+// when that is because the node is fenced.
+static bool DropTransactionsFrom(const std::vector<std::vector<const IDataRecord *>> &transactions, size_t first)
+{
+   if (first == transactions.size())
+      return true;
+   size_t values = 0;
+   for (size_t i = first; i < transactions.size(); i++)
+      values += transactions[i].size();
+   CountUnsaved(&g_dbWriterUnsaved.values, values);
+   return !HAIsFenced();
 }
 
 // The statements of per-object tables are freed as their pass ends, which
 // a pipeline must not outlast; so there each commit goes on its own.
 bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement)
 {
-   PooledConnection db;
+   WriterConnection db;
+   if (db.get() == nullptr)
+      return DropTransactionsFrom(transactions, 0);
    bool pipelined = !TransactionSurvivesErrors() && CurrentStorageLayout() != StorageLayout::PerObject;
    std::vector<BatchWrite> writes;
    for (const std::vector<const IDataRecord *> &records : transactions)
@@ -210,11 +305,11 @@ bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord 
           });
    }
    if (pipelined)
-      return WriteBatchesInTransactions(db.get(), writes);
-   for (const BatchWrite &write : writes)
+      return DropTransactionsFrom(transactions, WriteBatchesInTransactions(db.get(), writes));
+   for (size_t i = 0; i < writes.size(); i++)
    {
-      if (!WriteBatchInTransaction(db.get(), write))
-         return false;
+      if (!WriteBatchInTransaction(db.get(), writes[i]))
+         return DropTransactionsFrom(transactions, i);
    }
    return true;
 }

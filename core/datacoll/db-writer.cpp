@@ -129,6 +129,7 @@ void StopDBWriter()
    StopDataWriters();
    StopSQLWriter();
    StopRawDataWriter();
+   LogUnsavedAtShutdown();
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"All background database writers stopped");
 }
 

@@ -575,6 +575,8 @@ class NetObj : public NObject
    ChildStatusCounts countChildStatuses() const;
    int mergeAlarmAndAdditionalStatus(int status);
    void onAccessListChange();
+   struct RightsWalk;
+   uint64_t walkUserRights(uint32_t userId, RightsWalk *walk) const;
    StringBuffer expandComments(const wchar_t *source);
 
    // Modification steps shared by the message and the JSON form. The name

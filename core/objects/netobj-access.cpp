@@ -1,12 +1,31 @@
 #include "ovcore-netobj.h"
 
 #include <memory>
+#include <optional>
+#include <unordered_map>
+
+// One walk for one user's inherited rights: each object is walked once, so
+// a loop of parents in a stored tree ends the walk. An object met again
+// while its own parents are still walked adds nothing its first visit will
+// not; but what the objects between computed without it is partial, so
+// once a loop was met only the object asked caches its answer.
+struct NetObj::RightsWalk
+{
+   const NetObj *asked;
+   std::unordered_map<uint32_t, std::optional<uint64_t>> rights; // empty while an object's parents are walked
+   bool metLoop = false;
+};
 
 uint64_t NetObj::getUserRights(uint32_t userId) const
 {
    if (userId == 0)
       return ACCESS_ALL;
+   RightsWalk walk{this};
+   return walkUserRights(userId, &walk);
+}
 
+uint64_t NetObj::walkUserRights(uint32_t userId, RightsWalk *walk) const
+{
    uint64_t rights;
    if (m_accessList.getUserRights(userId, &rights))
       return rights;
@@ -15,10 +34,20 @@ uint64_t NetObj::getUserRights(uint32_t userId) const
    if (m_accessList.getCachedUserRights(userId, &rights))
       return rights;
 
+   auto [visit, firstVisit] = walk->rights.emplace(id, std::nullopt);
+   if (!firstVisit)
+   {
+      if (visit->second.has_value())
+         return *visit->second;
+      walk->metLoop = true;
+      return 0;
+   }
    rights = 0;
    for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
-      rights |= static_cast<const NetObj &>(*parent).getUserRights(userId);
-   m_accessList.addElement(userId, rights, true);
+      rights |= static_cast<const NetObj &>(*parent).walkUserRights(userId, walk);
+   walk->rights[id] = rights;
+   if (!walk->metLoop || (this == walk->asked))
+      m_accessList.addElement(userId, rights, true);
    return rights;
 }
 

@@ -92,8 +92,9 @@ void NetObj::linkChildren(IntegerArray<uint32_t> *ids)
       if (child != nullptr)
          linkObjects(parent, child);
       else
-         ovlog_write(OVLOG_ERROR, L"Inconsistent database: %ls object %ls [%u] has reference to non-existent child object [%u]",
-                     getObjectClassNameW(), name, id, ids->get(i));
+         ovlog_write_tag(OVLOG_ERROR, L"obj.relations",
+                         L"Inconsistent database: %ls object %ls [%u] has reference to non-existent child object [%u]",
+                         getObjectClassNameW(), name, id, ids->get(i));
    }
    ids->clear();
 }

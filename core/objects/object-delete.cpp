@@ -80,7 +80,7 @@ static void DeleteFromModule(const NetObj &object)
    bool taken = !IsServerFlagSet(AF_SHUTDOWN) && ForEachModuleEntry(&OVMODULE::pfNetObjDelete, [&object](const OVMODULE &, auto claim)
                                                                     { return claim(const_cast<NetObj *>(&object)); });
    if (!taken)
-      ovlog_write(OVLOG_ERROR, L"Internal error: invalid object class %d", object.getObjectClass());
+      ovlog_write_tag(OVLOG_ERROR, L"obj.lifecycle", L"Internal error: invalid object class %d", object.getObjectClass());
 }
 
 void NetObjDeleteFromIndexes(const NetObj &object)

@@ -102,7 +102,7 @@ static void InsertIntoModule(const std::shared_ptr<NetObj> &object)
    bool taken = !IsServerFlagSet(AF_SHUTDOWN) &&
                 ForEachModuleEntry(&OVMODULE::pfNetObjInsert, [&object](const OVMODULE &, auto claim) { return claim(object); });
    if (!taken)
-      ovlog_write(OVLOG_ERROR, L"Internal error: invalid object class %d", object->getObjectClass());
+      ovlog_write_tag(OVLOG_ERROR, L"obj.lifecycle", L"Internal error: invalid object class %d", object->getObjectClass());
 }
 
 static void InsertIntoClassIndexes(const std::shared_ptr<NetObj> &object, bool newObject)

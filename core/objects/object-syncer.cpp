@@ -27,11 +27,25 @@ static const wchar_t *const OBJECT_SYNC_TAG = L"obj.sync";
 static Condition s_syncerWakeup(false);
 static std::atomic<int32_t> s_outstandingSaves{0};
 
+// Without its transaction a save or delete is not tried: a statement
+// failing midway would leave half an object in the database. The object
+// keeps its change bits (a deleted one its place in the ID index), so the
+// next pass does it.
+static bool BeginObjectTransaction(db_handle_t *hdb, const NetObj &object)
+{
+   if (DBBegin(hdb))
+      return true;
+   ovlog_debug_tag(OBJECT_SYNC_TAG, 4, L"Cannot start transaction for object %ls [%u], left for the next pass", object.getName(),
+                   object.getId());
+   return false;
+}
+
 // True when the object's rows and their journal record are committed.
 static bool SaveObjectInTransaction(db_handle_t *hdb, NetObj *object)
 {
+   if (!BeginObjectTransaction(hdb, *object))
+      return false;
    uint32_t savedFlags = object->beginSave();
-   DBBegin(hdb);
    if (object->saveToDatabase(hdb) &&
        HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, object->getId(), object->getObjectClass()) && DBCommit(hdb))
    {
@@ -53,7 +67,8 @@ static void SaveObjectTask(const std::shared_ptr<NetObj> &object)
 static void DeleteObjectRows(db_handle_t *hdb, NetObj *object)
 {
    ovlog_debug_tag(OBJECT_SYNC_TAG, 5, L"Object %ls [%u] marked for deletion", object->getName(), object->getId());
-   DBBegin(hdb);
+   if (!BeginObjectTransaction(hdb, *object))
+      return;
    if (object->deleteFromDatabase(hdb) &&
        HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_DELETED, object->getId(), object->getObjectClass()) && DBCommit(hdb))
    {

@@ -4,12 +4,14 @@
 // are taken again. Setting the bound to 0 lets values in at once.
 #include "writer-fixture.h"
 
+#include "datacoll/db-writer-internal.h"
 #include "log-capture.h"
 #include "netobj-test-observers.h"
 
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-writer.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -74,6 +76,48 @@ TEST(DBWriterQueueBound, OverflowDropsValuesUntilTheWriterCatchesUp)
    EXPECT_EQ(RowCount(L"idata_7"), 55);
    EXPECT_EQ(log.count(L"Background database writer queue size for DCI data exceeds threshold (current="), 1u) << log.dump();
    EXPECT_EQ(log.count(L"Background database writer queue size for DCI data is below threshold (current=0, threshold=10)"), 1u);
+}
+
+std::atomic<bool> s_commitsRefused{false};
+
+bool CommitUnlessRefused(db_handle_t *hdb, bool pipelined)
+{
+   return !s_commitsRefused && WriterCommit(hdb, pipelined);
+}
+
+// Declared after the run, so that a failed case lets its writer stop.
+class RefusedCommits
+{
+ public:
+   RefusedCommits()
+   {
+      s_commitsRefused = true;
+      g_dbWriterCommit = CommitUnlessRefused;
+   }
+   ~RefusedCommits() { end(); }
+   void end() { s_commitsRefused = false; }
+};
+
+// A writer whose commits fail tries its batch again for as long as it
+// takes; the values it holds meanwhile count toward the bound like those
+// still queued, so the bound holds the backlog.
+TEST(DBWriterQueueBound, ValuesHeldByAWriterWhoseCommitFailsCountTowardTheBound)
+{
+   PostedCodes events;
+   WriterRun run(false, {{L"DBWriter.MaxQueueSize", L"10"}, {L"DBWriter.MaxRecordsPerTransaction", L"100"}}, {7});
+   RefusedCommits refused;
+   QueueValues(0, 50);
+   ASSERT_TRUE(events.waitFor(1));
+   EXPECT_EQ(GetIDataWriterQueueSize(), 50u);
+   QueueValues(50, 20);
+   EXPECT_EQ(GetIDataWriterQueueSize(), 50u) << "dropped at the door";
+
+   refused.end();
+   ASSERT_TRUE(events.waitFor(2));
+   EXPECT_EQ(events.codes(), (std::vector<uint32_t>{SYS_DBWRITER_QUEUE_OVERFLOW, SYS_DBWRITER_QUEUE_NORMAL}));
+   run.finish();
+   g_dbWriterCommit = WriterCommit;
+   EXPECT_EQ(RowCount(L"idata_7"), 50);
 }
 
 TEST(DBWriterQueueBound, ABoundOfZeroStopsTheMonitorAndLetsValuesIn)

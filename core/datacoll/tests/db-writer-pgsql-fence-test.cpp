@@ -24,7 +24,7 @@ TEST(PostgreSQLWriterFence, AFencedNodeWritesOnlyTheJobsAlreadyAtTheDatabase)
    HeldValueTableLock lock;
    for (int i = 0; i < 2000; i++)
       QueueIDataInsert(BASE_MS + i, 7, 1 + static_cast<uint32_t>(i % 10), L"1", L"1", 0, nullptr);
-   lock.waitForWaitingInserts(2);
+   ASSERT_TRUE(lock.waitForWaitingInserts(2));
    HASetFenced();
    lock.release();
    run.finish();

@@ -61,20 +61,22 @@ TEST(PostgreSQLWriter, EveryDegreeStoresEachValueOnceAndCountsItUntilStored)
          QueueIDataInsert(timestamp, 7, 1 + static_cast<uint32_t>(i % 10), text.c_str(), (i == 777) ? tooLong.c_str() : text.c_str(), 0,
                           (i == 20) ? &bounded : nullptr);
       }
-      lock.waitForWaitingInserts(1);
+      ASSERT_TRUE(lock.waitForWaitingInserts(1));
       EXPECT_EQ(GetIDataWriterQueueSize(), static_cast<uint64_t>(values));
       lock.release();
 
       const long long stored = values - 2;
-      for (;;)
-      {
-         uint64_t waiting = GetIDataWriterQueueSize();
-         long long rows = RowCount(L"idata");
-         ASSERT_GE(rows + static_cast<long long>(waiting), stored) << "values counted as written before they were";
-         if (waiting == 0)
-            break;
-         ThreadSleepMs(5);
-      }
+      bool countedEarly = false;
+      bool drained = WaitUntil(
+          [stored, &countedEarly]
+          {
+             uint64_t waiting = GetIDataWriterQueueSize();
+             countedEarly = countedEarly || (RowCount(L"idata") + static_cast<long long>(waiting) < stored);
+             return waiting == 0 || countedEarly;
+          },
+          60000);
+      ASSERT_FALSE(countedEarly) << "values counted as written before they were";
+      ASSERT_TRUE(drained);
       EXPECT_EQ(RowCount(L"idata"), stored);
       std::wstring last = L"SELECT idata_value FROM idata WHERE item_id=10 AND idata_timestamp=" + std::to_wstring(FIRST_VALUE_MS + 4999);
       EXPECT_EQ(QueryValue(last.c_str()), L"4999");
@@ -98,8 +100,7 @@ TEST(PostgreSQLWriter, ParallelWriteNeedsTheHousekeeperInterlockOff)
       for (int i = 0; i < 500; i++)
          QueueIDataInsert(FIRST_VALUE_MS + i, 7, 1, L"1", L"1", 0, nullptr);
       // The writer thread makes its pool once its preparation threads run.
-      while (!interlock && ThreadPoolGetByName(L"DBWRITE") == nullptr)
-         ThreadSleepMs(5);
+      EXPECT_TRUE(interlock || WaitUntil([] { return ThreadPoolGetByName(L"DBWRITE") != nullptr; }, 30000));
       run.finish();
       EXPECT_EQ(RowCount(L"idata"), 500);
       EXPECT_EQ(log.contains(L"Using parallel write mode for idata (3 writers)"), !interlock);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core-db-environment.h"
+#include "wait-until.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll-tables.h>
@@ -104,10 +105,9 @@ class HeldValueTableLock
    HeldValueTableLock(const HeldValueTableLock &) = delete;
    HeldValueTableLock &operator=(const HeldValueTableLock &) = delete;
 
-   void waitForWaitingInserts(int count)
+   bool waitForWaitingInserts(int count)
    {
-      while (waitingInserts() < count)
-         ThreadSleepMs(10);
+      return WaitUntil([this, count] { return waitingInserts() >= count; }, 60000);
    }
 
    void release()

@@ -88,12 +88,15 @@ TEST_F(AccessNotification, NothingIsSentWhileLoadingOrForAnUnpublishedObject)
 TEST_F(AccessNotification, AParentLoopIsWalkedOnce)
 {
    UserSession reader(READER);
+   UserSession outsider(OUTSIDER);
    ASSERT_TRUE(NetObj::linkObjects(bottom, top));
    reader.forget();
+   outsider.forget();
 
    top->setUserAccess(READER, ACCESS_READ | ACCESS_MODIFY);
 
    EXPECT_EQ(Sorted(reader.sent()), std::vector<uint32_t>({1, 2, 3, 4}));
+   EXPECT_EQ(Sorted(outsider.lost()), std::vector<uint32_t>({1, 2, 3, 4}));
    NetObj::unlinkObjects(bottom, top);
 }
 } // namespace

@@ -161,6 +161,36 @@ TEST_F(AccessRights, ALinkChangeClearsTheCachesOfTheMovedSubtree)
    EXPECT_EQ(leaf->getUserRights(USER), 0u);
 }
 
+// A stored tree may hold a loop of parents: each object asked must answer,
+// whichever object of the loop is asked first, and what one answer caches
+// must hold for the others.
+TEST_F(AccessRights, APathOfParentsThatLoopsIsWalkedOnce)
+{
+   struct Case
+   {
+      const char *name;
+      uint64_t aboveRights;
+      uint64_t expected;
+   };
+   const Case cases[] = {
+       {"no entry anywhere", 0, 0},
+       {"an entry above the loop", ACCESS_READ, ACCESS_READ},
+   };
+   for (const Case &c : cases)
+   {
+      Tree tree;
+      auto above = std::make_shared<RightsObject>(6, L"above");
+      NetObj::linkObjects(above, tree.root);
+      if (c.aboveRights != 0)
+         above->setUserAccess(USER, c.aboveRights);
+      NetObj::linkObjects(tree.leaf, tree.root);
+      for (const std::shared_ptr<RightsObject> &object : {tree.left, tree.shared, tree.leaf, tree.right, tree.root})
+         EXPECT_EQ(object->getUserRights(USER), c.expected) << c.name << ", object " << object->getId();
+      NetObj::unlinkObjects(tree.leaf, tree.root);
+      above->destroy();
+   }
+}
+
 TEST_F(AccessRights, CheckNeedsEveryRequiredBit)
 {
    root->setUserAccess(USER, ACCESS_READ | ACCESS_MODIFY);

@@ -1,12 +1,15 @@
 // The object syncer's save pass and thread on a real database: each object
 // is saved or deleted in a transaction of its own, inline or on the
 // "SYNCER" pool; a failed save keeps the object's change bits and a failed
-// delete keeps it in the ID index, so the next pass retries; a change made
+// delete keeps it in the ID index, so the next pass retries, and without
+// its transaction nothing of it is written at all; a change made
 // while an object is being saved is saved by the next pass. Runs on SQLite
 // and on the PostgreSQL test server.
 #include "capturing-console.h"
 #include "core-db-environment.h"
+#include "log-capture.h"
 #include "lookup-tree.h"
+#include "wait-until.h"
 
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-console.h>
@@ -216,6 +219,67 @@ TEST_P(SyncerPassTest, AFullSaveWritesModifiedObjectsWholeAndRuntimeDataOfTheRes
    EXPECT_EQ(modified->runtimeSaves, 0);
 }
 
+namespace
+{
+// The pass's connection refuses the next BEGIN: on SQLite it is inside a
+// transaction the library does not know of; on PostgreSQL its backend is
+// ended, so the BEGIN meets the lost connection and the statements after
+// it would run one by one on the restored one.
+void RefuseNextBegin(db_handle_t *hdb)
+{
+   if (CurrentBackend() == Backend::SQLite)
+   {
+      ASSERT_TRUE(DBQuery(hdb, L"BEGIN"));
+      return;
+   }
+   db_result_t *result = DBSelect(hdb, L"SELECT pg_backend_pid()");
+   ASSERT_NE(result, nullptr);
+   int32_t pid = DBGetFieldInt32(result, 0, 0);
+   DBFreeResult(result);
+   ExecuteSQL((L"SELECT pg_terminate_backend(" + std::to_wstring(pid) + L")").c_str());
+}
+
+void RunPassRefusingBegin()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   RefuseNextBegin(hdb);
+   SaveObjects(hdb, -1, false);
+   if (CurrentBackend() == Backend::SQLite)
+      DBQuery(hdb, L"ROLLBACK");
+   DBConnectionPoolReleaseConnection(hdb);
+}
+} // namespace
+
+// A statement failing midway must not leave half an object behind, so
+// nothing is written without the transaction; the next pass does it.
+TEST_P(SyncerPassTest, NothingIsSavedOrDeletedWithoutItsTransaction)
+{
+   if (GetParam())
+      GTEST_SKIP() << "the pool's saves take connections of their own";
+   auto saved = NewProbe(L"stored");
+   auto deleted = NewProbe(L"doomed");
+   RunPass();
+   deleted->markDeleted();
+   deleted->failDelete = true;
+   RunPassRefusingBegin();
+   EXPECT_EQ(StoredValue(*deleted), L"doomed");
+   EXPECT_EQ(g_idxObjectById.get(deleted->getId()), deleted);
+   deleted->failDelete = false;
+   RunPass();
+   EXPECT_EQ(StoredValue(*deleted), L"<none>");
+
+   saved->change(L"unsaved", CHANGE_PROPERTIES);
+   saved->failSave = true;
+   RunPassRefusingBegin();
+   EXPECT_EQ(saved->saves, 1);
+   EXPECT_EQ(StoredValue(*saved), L"stored");
+   EXPECT_EQ(saved->getModified(), CHANGE_PROPERTIES);
+   saved->failSave = false;
+   RunPass();
+   EXPECT_EQ(StoredValue(*saved), L"unsaved");
+   EXPECT_EQ(saved->getModified(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Syncer, SyncerPassTest, testing::Bool(), PoolName);
 
 namespace
@@ -258,9 +322,12 @@ class SyncerThreadTest : public testing::Test
 TEST_F(SyncerThreadTest, AWakeupSavesOnlyOnceTheServerHasStartedAndRecordsThePass)
 {
    auto probe = Insert(std::make_shared<ProbeObject>(L"woken"));
-   m_syncer = StartObjectSyncer();
-   WakeupSyncerThread();
-   ThreadSleepMs(500);
+   {
+      LogCapture log;
+      m_syncer = StartObjectSyncer();
+      WakeupSyncerThread();
+      ASSERT_TRUE(WaitUntil([&log] { return log.contains(L"Syncer run completed"); }, 30000));
+   }
    EXPECT_EQ(StoredValue(*probe), L"<none>") << "the server has not started yet";
 
    time_t before = time(nullptr);
