@@ -2,6 +2,7 @@
 // queues, the data writers, and the pieces their threads share.
 #pragma once
 
+#include "ovcore-datacoll-retry.h"
 #include "ovcore-datacoll-writer.h"
 
 #include <ovdb.h>
@@ -176,20 +177,6 @@ bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t c
 // pipeline, they do. False when the node was fenced first.
 bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement);
 
-// Begins a transaction, waiting and trying again after a failure; false
-// when the node is fenced.
-bool BeginWithRetry(db_handle_t *hdb);
-// Runs a write of a batch in a transaction: a fast pass (careful false),
-// and after its failure a rolled back transaction and a careful pass that
-// isolates each failing row. A failed commit rolls back and writes the
-// whole batch again, so it never drops what it carried (a repeat of rows
-// that did reach the database is skipped by the careful pass). False only
-// when the node is fenced. A pipelined fast pass sends its executions into
-// a pipeline between the begin and the commit (DBExecutePipelined, leaving
-// the pipeline open), and any failure in it, the commit's too, goes on to
-// the careful pass.
-using BatchWrite = std::function<bool(bool careful)>;
-bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined = false);
 // Pipelined batches chained in one pipeline, each in its own transaction.
 bool WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);
 // A statement or plain query, run again while SQLite answers busy after its
@@ -209,14 +196,6 @@ bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, cons
 
 // Counts and logs a row the database refused.
 void CountRefusedRow(const wchar_t *what, uint32_t dciId, int64_t timestamp, const wchar_t *errorText);
-
-// Test seams: the begin and commit calls of the writers (by default
-// WriterBegin and WriterCommit: DBBegin and DBCommit, in a pipeline
-// DBBeginPipelined and DBCommitPipelined).
-bool WriterBegin(db_handle_t *hdb, bool pipelined);
-bool WriterCommit(db_handle_t *hdb, bool pipelined);
-extern bool (*g_dbWriterBegin)(db_handle_t *hdb, bool pipelined);
-extern bool (*g_dbWriterCommit)(db_handle_t *hdb, bool pipelined);
 
 inline std::vector<const IDataRecord *> RecordPointers(const IDataRecordList &records)
 {

@@ -9,10 +9,35 @@
 #include <ovcore-datacoll-storage.h>
 #include <ovcore-ha.h>
 #include <ovlog.h>
+#include <ovsrvflags.h>
+#include <ovtime.h>
 
 #include <cwchar>
 
 static const uint32_t RETRY_PAUSE_MS = 500;
+// A database that comes back within this time of the shutdown still gets
+// what the writers hold; one that does not must not keep the server from
+// stopping. The time is counted per writer thread from its first retry in
+// the shutdown, so that its later batches do not each wait it out again.
+static const int64_t RETRIES_AT_SHUTDOWN_MS = 5000;
+static thread_local int64_t s_firstRetryAtShutdown = 0;
+
+// False when the node is fenced, or when the shutdown has waited long
+// enough for the database.
+static bool MayRetry()
+{
+   if (HACheckFence())
+      return false;
+   if (!IsServerFlagSet(AF_SHUTDOWN))
+   {
+      s_firstRetryAtShutdown = 0;
+      return true;
+   }
+   int64_t now = GetMonotonicClockTime();
+   if (s_firstRetryAtShutdown == 0)
+      s_firstRetryAtShutdown = now;
+   return now - s_firstRetryAtShutdown < RETRIES_AT_SHUTDOWN_MS;
+}
 
 bool WriterBegin(db_handle_t *hdb, bool pipelined)
 {
@@ -35,10 +60,10 @@ static bool IsDatabaseBusy(const wchar_t *errorText)
                                              wcsstr(errorText, L"database table is locked") != nullptr);
 }
 
-// False when the node is fenced.
+// False when no more retries are allowed.
 static bool PauseAfterFailedBegin()
 {
-   if (HACheckFence())
+   if (!MayRetry())
       return false;
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Cannot start transaction, retrying in %u milliseconds", RETRY_PAUSE_MS);
    ThreadSleepMs(RETRY_PAUSE_MS);
@@ -62,7 +87,7 @@ template <typename Attempt> static bool RunWithRetry(wchar_t *errorText, Attempt
       errorText[0] = 0;
       if (attempt())
          return true;
-      if (!IsDatabaseBusy(errorText) || HACheckFence())
+      if (!IsDatabaseBusy(errorText) || !MayRetry())
          return false;
       ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Database busy, retrying in %u milliseconds", RETRY_PAUSE_MS);
       ThreadSleepMs(RETRY_PAUSE_MS);
@@ -165,7 +190,7 @@ bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pip
       if (g_dbWriterCommit(hdb, false))
          return true;
       DBRollback(hdb);
-      if (HACheckFence())
+      if (!MayRetry())
          return false;
       ovlog_write_tag(OVLOG_WARNING, DBWRITER_DEBUG_TAG, L"Commit of collected data failed, writing it again in %u milliseconds",
                       RETRY_PAUSE_MS);
