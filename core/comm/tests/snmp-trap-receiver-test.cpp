@@ -362,3 +362,22 @@ TEST_F(SnmpTrapReceiverTest, AMappedTrapRaisesItsEventWithTheParametersItSelects
    EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SNMP_UNMATCHED_TRAP));
    EXPECT_EQ(log.count(L"Script execution error"), 1u);
 }
+
+// Junk on the trap port costs only its reading, so a trap sent behind a
+// flood of it is not held up by it.
+TEST_F(SnmpTrapReceiverTest, ATrapBehindAFloodOfUndecodableDatagramsArrivesPromptly)
+{
+   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+   ASSERT_EQ(waitForLoggedTraps(1, 5000), 1) << "the receiver listens";
+   ClearTables({L"snmp_trap_log"});
+   LogCapture log;
+   SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+   SockAddrBuffer sa;
+   InetAddress::LOOPBACK.fillSockAddr(&sa, s_port);
+   for (int i = 0; i < 100; i++)
+      ASSERT_EQ(sendto(s, "x", 1, 0, &sa.sa, sizeof(sa.sa4)), 1);
+   closesocket(s);
+   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+   EXPECT_EQ(waitForLoggedTraps(1, 5000), 1);
+   EXPECT_TRUE(log.contains(L"SNMP datagrams that could not be decoded were dropped (the last from 127.0.0.1)")) << log.dump();
+}
