@@ -7,6 +7,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "package-test-store.h"
+#include "registry-test-support.h"
 #include "test-agent.h"
 #include "wait-until.h"
 
@@ -178,6 +179,28 @@ TEST_F(PackageDeploymentTest, RemovalDeletesTheFileAndRowAndCancelsWaitingJobs)
    std::ofstream(m_folder + "/outside") << "not the store's";
    EXPECT_EQ(UninstallPackage(5), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_TRUE(std::filesystem::exists(m_folder + "/outside")) << "a name leaving the store deletes nothing outside it";
+}
+
+// Neither half of a removal is left done alone: a row the database will not
+// delete keeps its file, and a file that cannot be deleted (here a folder
+// with something in it) keeps its row. Jobs stay as they were.
+TEST_F(PackageDeploymentTest, AFailedRemovalLeavesBothTheRowAndTheFile)
+{
+   PackageDetails package = addPackage(6, L"deb", L"linux-*", L"3.0", "tool-3.0.deb");
+   auto waiting = schedule(package, s_now + 3600);
+   {
+      RefusedDeletion refused(L"agent_pkg");
+      EXPECT_EQ(UninstallPackage(6), static_cast<uint32_t>(RCC_DB_FAILURE));
+   }
+   EXPECT_TRUE(std::filesystem::exists(m_folder + "/packages/tool-3.0.deb"));
+   EXPECT_TRUE(IsValidPackageId(6));
+
+   std::filesystem::remove(m_folder + "/packages/tool-3.0.deb");
+   std::filesystem::create_directories(m_folder + "/packages/tool-3.0.deb/inside");
+   EXPECT_EQ(UninstallPackage(6), static_cast<uint32_t>(RCC_IO_ERROR));
+   EXPECT_TRUE(IsValidPackageId(6));
+   EXPECT_EQ(waiting->getStatus(), PackageDeploymentStatus::SCHEDULED);
+   std::filesystem::remove_all(m_folder + "/packages/tool-3.0.deb");
 }
 
 TEST_F(PackageDeploymentTest, RetryDelaysDoubleUpToAnHour)
