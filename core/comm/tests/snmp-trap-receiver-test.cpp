@@ -24,6 +24,10 @@
 
 #include <ovsrvflags.h>
 
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+
 #include <ovsnmp.h>
 #include <ovsocket.h>
 
@@ -380,4 +384,37 @@ TEST_F(SnmpTrapReceiverTest, ATrapBehindAFloodOfUndecodableDatagramsArrivesPromp
    ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
    EXPECT_EQ(waitForLoggedTraps(1, 5000), 1);
    EXPECT_TRUE(log.contains(L"SNMP datagrams that could not be decoded were dropped (the last from 127.0.0.1)")) << log.dump();
+}
+
+// A text of the trap is decoded from the node's SNMP code page, else from
+// the server's, else as UTF-8.
+TEST_F(SnmpTrapReceiverTest, TrapTextsAreDecodedFromTheNodesCodePageElseTheServers)
+{
+   const struct
+   {
+      const char *nodeCodepage;
+      const char *serverCodepage;
+      const char *bytes;
+      const wchar_t *text;
+   } cases[] = {
+       {"KOI8-R", "ISO-8859-1", "C1 C2", L"\x0430\x0431"},
+       {"", "ISO-8859-1", "E9", L"\x00E9"},
+       {"", "", "C3 A9", L"\x00E9"},
+   };
+   ClearServerFlag(AF_ALLOW_TRAP_VARBIND_CONVERSION);
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.nodeCodepage + std::string("/") + c.serverCodepage);
+      OVCPMessage change(CMD_MODIFY_OBJECT, 1);
+      change.setField(VID_OBJECT_ID, device->getId());
+      change.setFieldFromUtf8String(VID_SNMP_CODEPAGE, c.nodeCodepage);
+      ASSERT_EQ(device->modifyFromMessage(change, nullptr), 0u);
+      snprintf(g_snmpCodepage, sizeof(g_snmpCodepage), "%s", c.serverCodepage);
+      ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public", std::string("'' ") + TRAP_OID + " .1.3.6.1.2.1.1.6.0 x '" + c.bytes + "'"));
+      ASSERT_EQ(waitForLoggedTraps(1, 5000), 1);
+      EXPECT_EQ(QueryValue(L"SELECT trap_varlist FROM snmp_trap_log"), std::wstring(L".1.3.6.1.2.1.1.6.0 == '") + c.text + L"'");
+      ClearTables({L"snmp_trap_log"});
+   }
+   g_snmpCodepage[0] = 0;
+   SetServerFlag(AF_ALLOW_TRAP_VARBIND_CONVERSION);
 }
