@@ -337,8 +337,10 @@ TEST_F(PackageDeploymentTest, OnlyScheduledJobsCanBeCancelled)
    EXPECT_EQ(storedStatus(later->getId()), L"8");
    EXPECT_EQ(CancelPackageDeploymentJob(later->getId(), 0, &nodeId), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST));
    EXPECT_EQ(CancelPackageDeploymentJob(999999, 0, &nodeId), static_cast<uint32_t>(RCC_INVALID_TASK_ID));
+   // A job due at the same time runs in the scan that would run the cancelled one.
+   auto alongside = schedule(package, s_now + 3600);
    s_now += 3600;
-   std::this_thread::sleep_for(std::chrono::milliseconds(700));
+   EXPECT_TRUE(WaitUntil([&] { return alongside->isCompleted(); }, 10000));
    EXPECT_EQ(later->getStatus(), PackageDeploymentStatus::CANCELLED) << "a cancelled job never runs";
 }
 
