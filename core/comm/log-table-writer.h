@@ -427,13 +427,15 @@ template <class Record, class Queue> class LogTableBatch
          return Attempt::GaveUp;
       if (!m_rows->begin(hdb))
       {
+         // Taken all the same, so that what cannot be written is counted a
+         // transaction at a time.
          m_rows->discard(hdb);
+         takeMore(hdb, false);
          return Attempt::NotPrepared;
       }
       for (const PendingLogRow<Record> &row : m_taken)
          m_rows->add(hdb, row);
-      if (!m_allTaken)
-         takeMore(hdb);
+      takeMore(hdb, true);
       if (m_fenced)
       {
          m_rows->discard(hdb);
@@ -442,10 +444,12 @@ template <class Record, class Queue> class LogTableBatch
       return m_rows->finish(hdb) ? Attempt::Wrote : Attempt::GaveUp;
    }
 
-   // Up to the limit: within the first 500 ms records are waited for, after
-   // them only those already queued are taken.
-   void takeMore(db_handle_t *hdb)
+   // Up to the limit, once: within the first 500 ms records are waited for,
+   // after them only those already queued are taken.
+   void takeMore(db_handle_t *hdb, bool write)
    {
+      if (m_allTaken)
+         return;
       auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
       m_allTaken = true;
       while (m_taken.size() < m_limit)
@@ -465,7 +469,8 @@ template <class Record, class Queue> class LogTableBatch
             m_fenced = true;
             return;
          }
-         m_rows->add(hdb, row);
+         if (write)
+            m_rows->add(hdb, row);
       }
    }
 };

@@ -187,6 +187,20 @@ TEST_F(SnmpTrapWriter, AtShutdownTrapsTheDatabaseKeepsRefusingAreGivenUpOnCounte
    }
 }
 
+// Traps that find no table are not lost without a word: each is refused on
+// its own, or, where the insert cannot even be prepared (a connection that
+// has not cached it yet), the transaction's traps are counted in one line.
+TEST_F(SnmpTrapWriter, TrapsThatFindNoTableAreReported)
+{
+   LogCapture log;
+   ExecuteSQL(L"ALTER TABLE snmp_trap_log RENAME TO snmp_trap_log_away");
+   Write({Record(BIG_ID + 1, 1), Record(BIG_ID + 2, 2), Record(BIG_ID + 3, 3)});
+   ExecuteSQL(L"ALTER TABLE snmp_trap_log_away RENAME TO snmp_trap_log");
+   EXPECT_TRUE((log.count(L"could not be written to the trap log") == 3) ||
+               log.contains(L"3 records were not stored in table snmp_trap_log (the insert could not be prepared)"))
+       << log.dump();
+}
+
 // Last: a fenced node stays fenced for the rest of the process.
 TEST_F(SnmpTrapWriter, ZZAFencedNodeRollsItsBatchBackAndStops)
 {
