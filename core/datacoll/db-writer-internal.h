@@ -174,7 +174,8 @@ bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t c
 
 // The records of each transaction in turn on a pooled connection, each
 // begun again until it succeeds; where the transactions can go in one
-// pipeline, they do. False when the node was fenced first.
+// pipeline, they do. False when the node was fenced, or the shutdown gave up
+// on the database, first.
 bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement);
 
 // Pipelined batches chained in one pipeline, each in its own transaction.
