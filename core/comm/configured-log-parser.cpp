@@ -20,7 +20,9 @@ void ConfiguredLogParser::init()
    free(xml);
    if (parsers.empty())
    {
-      ovlog_write_tag(OVLOG_ERROR, m_setting.errorTag, m_setting.errorFormat, errorText);
+      ovlog_write_tag(OVLOG_ERROR, m_setting.debugTag, m_setting.errorFormat, errorText);
+      if (!m_setting.failedLoadKeepsParser)
+         m_parser.reset();
       return;
    }
    std::unique_ptr<LogParser> parser = std::move(parsers[0]);

@@ -1,10 +1,11 @@
 // A receiver's log parser whose rule set is a long configuration value
-// (the syslog and the Windows event parser), behind one recursive lock
-// that serialises matching, re-creation, the absence check and its save.
-// A rule set that does not load leaves the one in force, so a mistyped
-// change does not silence every rule until it is corrected. A new parser
-// carries on with the counters of the one it replaces; the first one reads
-// the saved absence state.
+// (the syslog, the Windows event and the OpenTelemetry log parser), behind
+// one recursive lock that serialises matching, re-creation, the absence
+// check and its save. A rule set that does not load leaves the syslog and
+// Windows event parsers in force, so a mistyped change does not silence
+// every rule until it is corrected; the OpenTelemetry log receiver runs
+// without a parser then. A new parser carries on with the counters of the
+// one it replaces; the first one reads the saved absence state.
 #pragma once
 
 #include "log-parser-absence-state.h"
@@ -21,8 +22,8 @@ struct LogParserSetting
    const wchar_t *configName; // the long value holding the rules
    char parserType;           // of its rows in lp_absence_state
    const wchar_t *debugTag;
-   const wchar_t *errorTag;     // of the line of a rule set that does not load; null: none
-   const wchar_t *errorFormat;  // that line, with the reason
+   const wchar_t *errorFormat;  // the line of a rule set that does not load, with the reason
+   bool failedLoadKeepsParser;  // else such a rule set leaves no parser
    const wchar_t *loadedFormat; // the count of absence states read
    const wchar_t *createdText;  // a parser made from the rules
    const wchar_t *savedFormat;  // the count of absence states saved; null: not logged

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <utility>
 
+#define DEBUG_TAG L"backup"
+
 // Written during start-up before the polls run, read without a lock after.
 static DeviceBackupInterface *s_interface = nullptr;
 
@@ -49,8 +51,9 @@ static const OVMODULE *FindBackupProvider()
                             provider = &module;
                             return true;
                          }
-                         ovlog_write(OVLOG_ERROR, L"Network device backup interface provided by module %ls cannot be initialized (%ls)",
-                                     module.name, GetDeviceBackupApiErrorMessage(status));
+                         ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG,
+                                         L"Network device backup interface provided by module %ls cannot be initialized (%ls)", module.name,
+                                         GetDeviceBackupApiErrorMessage(status));
                          return false;
                       });
    return provider;
@@ -65,10 +68,10 @@ void InitDeviceBackupInterface()
    SetServerFlag(AF_DEVICE_BACKUP_API_ENABLED, provider != nullptr);
    if (provider == nullptr)
    {
-      ovlog_write(OVLOG_INFO, L"Network device backup interface is not available");
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Network device backup interface is not available");
       return;
    }
-   ovlog_write(OVLOG_INFO, L"Network device backup interface is provided by module %ls", provider->name);
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Network device backup interface is provided by module %ls", provider->name);
    RegisterComponent(L"CFGBACKUP");
 }
 

@@ -15,14 +15,22 @@
 // it is full. Ids are taken from the
 // table's counter as records are written, unless the records carry their
 // own. A fenced server rolls back and the writer ends.
+//
+// A transaction that cannot be begun or committed, or whose insert cannot
+// be prepared, is tried again as the data writers try theirs
+// (ovcore-datacoll-retry.h): its records are kept until it is committed.
+// Once the shutdown has waited for the database long enough, the records
+// left are dropped and their count logged as an error.
 #pragma once
 
 #include <ovcore-configvars.h>
+#include <ovcore-datacoll-retry.h>
 #include <ovcore-ha.h>
 
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovqueue.h>
+#include <ovsrvflags.h>
 #include <ovstring.h>
 #include <ovthread.h>
 
@@ -80,21 +88,28 @@ template <class Record> String LogTableInsertStatement(const LogTable<Record> &t
    return LogTableInsertStatement(table.name, table.columns, table.row, table.tsdbRow, rows, syntax, table.recordId == nullptr);
 }
 
+template <class Record> struct PendingLogRow
+{
+   uint64_t id;
+   Record *record;
+};
+
+// The rows of one attempt at a transaction, in the form of the dialect.
+// The records stay their caller's, who may hand them in again after a
+// failed commit.
 template <class Record> class LogTableRows
 {
  public:
-   struct Pending
-   {
-      uint64_t id;
-      Record *record;
-   };
+   using Pending = PendingLogRow<Record>;
 
    explicit LogTableRows(const LogTable<Record> &table) : m_table(table) {}
    virtual ~LogTableRows() = default;
    // False when nothing can be written on the connection.
    virtual bool begin(db_handle_t *hdb) = 0;
    virtual void add(db_handle_t *hdb, const Pending &row) = 0;
-   virtual void finish(db_handle_t *hdb) = 0;
+   // False when the rows could not be written again carefully after a
+   // failure, since no transaction could be begun for it.
+   virtual bool finish(db_handle_t *hdb) = 0;
    virtual void discard(db_handle_t *hdb) = 0;
 
  protected:
@@ -104,13 +119,6 @@ template <class Record> class LogTableRows
    {
       for (size_t i = 0; i < count; i++)
          m_table.bind(stmt, static_cast<int>(i) * m_table.columnCount, rows[i].id, *rows[i].record);
-   }
-
-   static void release(std::vector<Pending> *rows)
-   {
-      for (const Pending &row : *rows)
-         delete row.record;
-      rows->clear();
    }
 
    // The connection keeps the statement of full size, which nearly every batch uses.
@@ -152,20 +160,16 @@ template <class Record> class LogTableRows
 
    // A transaction PostgreSQL aborted, rolled back and written again one
    // statement at a time.
-   void writeAgainCarefully(db_handle_t *hdb, std::vector<Pending> *rows, int recordsPerStatement, const wchar_t *errorText) const
+   bool writeAgainCarefully(db_handle_t *hdb, const std::vector<Pending> &rows, int recordsPerStatement, const wchar_t *errorText) const
    {
       ovlog_debug_tag(m_table.debugTag, 4, L"Batch of %d rows for %ls failed (%ls), writing it again statement by statement",
-                      static_cast<int>(rows->size()), m_table.name, errorText);
+                      static_cast<int>(rows.size()), m_table.name, errorText);
       DBRollback(hdb);
-      if (!DBBegin(hdb))
-      {
-         for (const Pending &row : *rows)
-            m_table.reportRefused(row.id, *row.record, L"no transaction could be begun");
-         return;
-      }
-      for (size_t start = 0; start < rows->size(); start += recordsPerStatement)
-         insertCarefully(hdb, &(*rows)[start], std::min(rows->size() - start, static_cast<size_t>(recordsPerStatement)),
-                         recordsPerStatement);
+      if (!BeginWithRetry(hdb))
+         return false;
+      for (size_t start = 0; start < rows.size(); start += recordsPerStatement)
+         insertCarefully(hdb, &rows[start], std::min(rows.size() - start, static_cast<size_t>(recordsPerStatement)), recordsPerStatement);
+      return true;
    }
 };
 
@@ -189,21 +193,20 @@ template <class Record> class PipelinedLogTableRows : public LogTableRows<Record
       if (static_cast<int>(m_rows.size() - m_sent) == m_recordsPerStatement)
          sendPipelined(hdb);
    }
-   void finish(db_handle_t *hdb) override
+   bool finish(db_handle_t *hdb) override
    {
       sendPipelined(hdb);
       wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-      bool written = endPipeline(hdb, errorText) && !m_failed;
+      bool written = (endPipeline(hdb, errorText) && !m_failed) || this->writeAgainCarefully(hdb, m_rows, m_recordsPerStatement, errorText);
       m_failed = false;
-      if (!written)
-         this->writeAgainCarefully(hdb, &m_rows, m_recordsPerStatement, errorText);
-      Base::release(&m_rows);
+      m_rows.clear();
+      return written;
    }
    void discard(db_handle_t *hdb) override
    {
       endPipeline(hdb, nullptr);
       m_failed = false;
-      Base::release(&m_rows);
+      m_rows.clear();
    }
 
  private:
@@ -263,14 +266,14 @@ template <class Record> class CopiedLogTableRows : public LogTableRows<Record>
       if (m_rows.size() % m_recordsPerStatement == 0)
          send(hdb);
    }
-   void finish(db_handle_t *hdb) override
+   bool finish(db_handle_t *hdb) override
    {
       send(hdb);
-      bool written = m_copying && DBCopyEnd(hdb, m_failed ? L"a row could not be sent" : nullptr, m_errorText) && !m_failed;
+      bool copied = m_copying && DBCopyEnd(hdb, m_failed ? L"a row could not be sent" : nullptr, m_errorText) && !m_failed;
       m_copying = false;
-      if (!written)
-         this->writeAgainCarefully(hdb, &m_rows, m_recordsPerStatement, m_errorText);
+      bool written = copied || this->writeAgainCarefully(hdb, m_rows, m_recordsPerStatement, m_errorText);
       discard(hdb);
+      return written;
    }
    void discard(db_handle_t *hdb) override
    {
@@ -278,7 +281,7 @@ template <class Record> class CopiedLogTableRows : public LogTableRows<Record>
          DBCopyEnd(hdb, L"abandoned", nullptr);
       m_copying = m_failed = false;
       m_errorText[0] = 0;
-      Base::release(&m_rows);
+      m_rows.clear();
       m_data.clear();
    }
 
@@ -325,9 +328,12 @@ template <class Record> class PreparedLogTableRows : public LogTableRows<Record>
       this->bindRows(m_stmt, &row, 1);
       if (!DBExecuteEx(m_stmt, errorText))
          this->m_table.reportRefused(row.id, *row.record, errorText);
-      delete row.record;
    }
-   void finish(db_handle_t *hdb) override { discard(hdb); }
+   bool finish(db_handle_t *hdb) override
+   {
+      discard(hdb);
+      return true;
+   }
    void discard(db_handle_t *hdb) override
    {
       if (m_stmt != nullptr)
@@ -339,49 +345,149 @@ template <class Record> class PreparedLogTableRows : public LogTableRows<Record>
    db_statement_t *m_stmt = nullptr;
 };
 
-// One transaction starting with the record given. False when the server is
-// fenced.
-template <class Record, class Queue>
-bool WriteLogTableTransaction(const LogTable<Record> &table, Queue *queue, Record *first, LogTableRows<Record> *rows,
-                              int recordsPerTransaction, bool *stop)
+// The records of one transaction, taken from the queue while the first
+// attempt writes them and kept until the transaction is committed, so that
+// any later attempt writes them all again.
+template <class Record, class Queue> class LogTableBatch
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   if (!rows->begin(hdb) || !DBBegin(hdb))
+ public:
+   enum class Outcome
    {
-      rows->discard(hdb);
-      delete first;
+      Written,
+      NotPrepared, // no attempt could prepare the insert
+      GaveUp,      // the shutdown's wait for the database ran out
+      Fenced
+   };
+
+   LogTableBatch(const LogTable<Record> &table, Queue *queue, LogTableRows<Record> *rows, Record *first, int limit)
+       : m_table(table), m_queue(queue), m_rows(rows), m_limit(static_cast<size_t>(limit))
+   {
+      keep(first);
+   }
+   ~LogTableBatch()
+   {
+      for (const PendingLogRow<Record> &row : m_taken)
+         delete row.record;
+   }
+   LogTableBatch(const LogTableBatch &) = delete;
+   LogTableBatch &operator=(const LogTableBatch &) = delete;
+
+   Outcome write()
+   {
+      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+      bool committed = WriteBatchInTransaction(hdb, [this, hdb](bool) { return attempt(hdb) == Attempt::Wrote; });
       DBConnectionPoolReleaseConnection(hdb);
-      return true;
+      if (m_fenced || HACheckFence())
+         return Outcome::Fenced;
+      if (!committed || m_lastAttempt == Attempt::GaveUp)
+         return Outcome::GaveUp;
+      return (m_lastAttempt == Attempt::Wrote) ? Outcome::Written : Outcome::NotPrepared;
    }
-   Record *record = first;
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-   for (int count = 0;;)
+
+   size_t size() const { return m_taken.size(); }
+   // The queue's stop marker came while records were taken.
+   bool stopped() const { return m_stopped; }
+
+ private:
+   const LogTable<Record> &m_table;
+   Queue *m_queue;
+   LogTableRows<Record> *m_rows;
+   size_t m_limit;
+   std::vector<PendingLogRow<Record>> m_taken;
+   bool m_allTaken = false;
+   bool m_stopped = false;
+   bool m_fenced = false;
+
+   enum class Attempt
    {
-      if (HACheckFence())
+      Wrote,
+      NotPrepared,
+      GaveUp // on the careful rewrite's begin, or fenced
+   };
+   Attempt m_lastAttempt = Attempt::NotPrepared;
+
+   const PendingLogRow<Record> &keep(Record *record)
+   {
+      uint64_t id = (m_table.recordId != nullptr) ? m_table.recordId(*record) : (*m_table.nextId)++;
+      m_taken.push_back({id, record});
+      return m_taken.back();
+   }
+
+   // One attempt inside the open transaction.
+   Attempt attempt(db_handle_t *hdb)
+   {
+      m_lastAttempt = writeRows(hdb);
+      return m_lastAttempt;
+   }
+
+   Attempt writeRows(db_handle_t *hdb)
+   {
+      m_fenced = m_fenced || HACheckFence();
+      if (m_fenced)
+         return Attempt::GaveUp;
+      if (!m_rows->begin(hdb))
       {
-         delete record;
-         rows->discard(hdb);
-         DBRollback(hdb);
-         DBConnectionPoolReleaseConnection(hdb);
-         return false;
+         // Taken all the same, so that what cannot be written is counted a
+         // transaction at a time.
+         m_rows->discard(hdb);
+         takeMore(hdb, false);
+         return Attempt::NotPrepared;
       }
-      rows->add(hdb, {(table.recordId != nullptr) ? table.recordId(*record) : (*table.nextId)++, record});
-      if (++count >= recordsPerTransaction)
-         break;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-      record = queue->getOrBlock(static_cast<uint32_t>(std::max<int64_t>(left, 0)));
-      if (record == nullptr)
-         break;
-      if (record == ObjectQueue<Record>::stopMarker())
+      for (const PendingLogRow<Record> &row : m_taken)
+         m_rows->add(hdb, row);
+      takeMore(hdb, true);
+      if (m_fenced)
       {
-         *stop = true;
-         break;
+         m_rows->discard(hdb);
+         return Attempt::GaveUp;
+      }
+      return m_rows->finish(hdb) ? Attempt::Wrote : Attempt::GaveUp;
+   }
+
+   // Up to the limit, once: within the first 500 ms records are waited for,
+   // after them only those already queued are taken.
+   void takeMore(db_handle_t *hdb, bool write)
+   {
+      if (m_allTaken)
+         return;
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      m_allTaken = true;
+      while (m_taken.size() < m_limit)
+      {
+         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+         Record *record = m_queue->getOrBlock(static_cast<uint32_t>(std::max<int64_t>(left, 0)));
+         if (record == nullptr)
+            return;
+         if (record == ObjectQueue<Record>::stopMarker())
+         {
+            m_stopped = true;
+            return;
+         }
+         const PendingLogRow<Record> &row = keep(record);
+         if (HACheckFence())
+         {
+            m_fenced = true;
+            return;
+         }
+         if (write)
+            m_rows->add(hdb, row);
       }
    }
-   rows->finish(hdb);
-   DBCommit(hdb);
-   DBConnectionPoolReleaseConnection(hdb);
-   return true;
+};
+
+// Deletes the records left before the queue's stop marker; returns how many.
+template <class Record, class Queue> size_t DropQueuedLogRecords(Queue *queue)
+{
+   size_t count = 0;
+   for (Record *record; (record = queue->getOrBlock()) != ObjectQueue<Record>::stopMarker(); count++)
+      delete record;
+   return count;
+}
+
+template <class Record> void ReportLogRecordsNotStored(const LogTable<Record> &table, size_t count, const wchar_t *reason)
+{
+   ovlog_write_tag(OVLOG_ERROR, table.debugTag, L"%llu records were not stored in table %ls (%ls)", static_cast<unsigned long long>(count),
+                   table.name, reason);
 }
 
 // Runs until the queue's stop marker, or until the server is fenced.
@@ -411,8 +517,20 @@ template <class Record, class Queue> void RunLogTableWriter(const LogTable<Recor
       Record *record = queue->getOrBlock();
       if (record == ObjectQueue<Record>::stopMarker())
          break;
-      if (!WriteLogTableTransaction(table, queue, record, rows.get(), recordsPerTransaction, &stop))
+      LogTableBatch<Record, Queue> batch(table, queue, rows.get(), record, recordsPerTransaction);
+      auto outcome = batch.write();
+      stop = batch.stopped();
+      if (outcome == LogTableBatch<Record, Queue>::Outcome::Fenced)
          return;
+      if (outcome == LogTableBatch<Record, Queue>::Outcome::NotPrepared)
+         ReportLogRecordsNotStored(table, batch.size(), L"the insert could not be prepared");
+      if (outcome == LogTableBatch<Record, Queue>::Outcome::GaveUp)
+      {
+         // The database is given up on for the rest of the shutdown.
+         size_t dropped = batch.size() + (stop ? 0 : DropQueuedLogRecords<Record>(queue));
+         ReportLogRecordsNotStored(table, dropped, L"the database did not take them before the shutdown");
+         break;
+      }
    }
    ovlog_debug_tag(table.debugTag, 2, L"%ls stopped", table.writerName);
 }

@@ -15,7 +15,6 @@
 #include <memory>
 
 static const uint32_t AGENT_READ_TIMEOUT_MS = 2000;
-static const uint32_t AGENT_READ_ERROR_PAUSE_MS = 100;
 static const size_t AGENT_RECEIVE_BUFFER_SIZE = 65507;
 
 static THREAD s_agentThread = INVALID_THREAD_HANDLE;
@@ -48,13 +47,9 @@ void SNMPAgentListener::onDatagramReady(SOCKET s)
       return;
    transport->setSecurityContext(CopySNMPAgentUser());
    SockAddrBuffer sender;
-   socklen_t senderLength = sizeof(sender);
    SNMP_PDU *received = nullptr;
-   if ((transport->readMessage(&received, AGENT_READ_TIMEOUT_MS, &sender.sa, &senderLength) <= 0) || (received == nullptr))
-   {
-      ThreadSleepMs(AGENT_READ_ERROR_PAUSE_MS);
+   if (readMessage(transport, AGENT_READ_TIMEOUT_MS, &received, &sender) != Read::Message)
       return;
-   }
    std::unique_ptr<SNMP_PDU> request(received);
    HandleSNMPAgentRequest(*request, transport, InetAddress::createFromSockaddr(&sender.sa));
 }

@@ -1,10 +1,19 @@
 #include "snmp-socket-listener.h"
 
 #include <ovlog.h>
+#include <ovthread.h>
+#include <ovtime.h>
+
+#include <cerrno>
+#include <cstring>
+
+static const uint32_t SOCKET_ERROR_PAUSE_MS = 100;
+static const int64_t MALFORMED_LOG_INTERVAL_MS = 60000;
 
 bool SnmpSocketListener::run(const wchar_t *debugTag, const wchar_t *bindFailureMessage, const wchar_t *startedMessage,
                              const wchar_t *stoppedMessage)
 {
+   m_debugTag = debugTag;
    if (!initialize())
    {
       ovlog_debug_tag(debugTag, 1, L"%ls", bindFailureMessage);
@@ -26,4 +35,41 @@ SNMP_UDPTransport *SnmpSocketListener::findTransport(SOCKET s)
          return m_transports[i].get();
    }
    return nullptr;
+}
+
+// The transport stores the sender of every datagram it read, decodable or
+// not, which tells a datagram that did not decode from a failing socket.
+SnmpSocketListener::Read SnmpSocketListener::readMessage(SNMP_UDPTransport *transport, uint32_t timeoutMs, SNMP_PDU **pdu,
+                                                         SockAddrBuffer *sender, SNMP_ContextFinder contextFinder)
+{
+   memset(sender, 0, sizeof(SockAddrBuffer));
+   socklen_t senderLength = sizeof(SockAddrBuffer);
+   int rc = transport->readMessage(pdu, timeoutMs, &sender->sa, &senderLength, contextFinder);
+   if ((rc > 0) && (*pdu != nullptr))
+      return Read::Message;
+   // A refused datagram is an answer of ours that bounced, not a fault of the socket.
+   if ((rc == 0) || (rc == -2))
+      return Read::Nothing;
+   if (sender->sa.sa_family != AF_UNSPEC)
+   {
+      countMalformed(InetAddress::createFromSockaddr(&sender->sa));
+      return Read::Malformed;
+   }
+   int error = errno;
+   ovlog_debug_tag(m_debugTag, 8, L"Error reading from SNMP socket (rc=%d, errno=%d, errtext=\"%hs\")", rc, error, strerror(error));
+   ThreadSleepMs(SOCKET_ERROR_PAUSE_MS);
+   return Read::Failed;
+}
+
+// The first of a flood is logged at once, the rest as a count a minute.
+void SnmpSocketListener::countMalformed(const InetAddress &sender)
+{
+   m_malformedNotLogged++;
+   int64_t now = GetMonotonicClockTime();
+   if ((m_malformedLoggedAt != 0) && (now - m_malformedLoggedAt < MALFORMED_LOG_INTERVAL_MS))
+      return;
+   ovlog_write_tag(OVLOG_WARNING, m_debugTag, L"%llu SNMP datagrams that could not be decoded were dropped (the last from %ls)",
+                   static_cast<unsigned long long>(m_malformedNotLogged), sender.toString().cstr());
+   m_malformedNotLogged = 0;
+   m_malformedLoggedAt = now;
 }

@@ -1,6 +1,10 @@
 // A datagram listener with one SNMP transport per bound socket, shared by
 // the trap receiver and the built-in agent. The transports belong to the
 // listener and are used only by the thread that runs it.
+//
+// Anyone may send anything to the port: a datagram that does not decode
+// costs only its reading, counted and logged at a bounded rate. Only a
+// failing socket pauses the thread, so that it does not spin on it.
 #pragma once
 
 #include <ovlistener.h>
@@ -22,10 +26,27 @@ class SnmpSocketListener : public GenericSocketListener
    bool run(const wchar_t *debugTag, const wchar_t *bindFailureMessage, const wchar_t *startedMessage, const wchar_t *stoppedMessage);
 
  protected:
+   enum class Read
+   {
+      Message,   // *pdu set, the caller's
+      Nothing,   // none came in time
+      Malformed, // a datagram that did not decode
+      Failed     // the socket failed (after the pause)
+   };
+
    // The transport of a bound socket, or null for a socket not listed.
    SNMP_UDPTransport *findTransport(SOCKET s);
+   // One message through the transport, waiting up to timeoutMs, with the
+   // context the finder names for its sender (the transport's own without one).
+   Read readMessage(SNMP_UDPTransport *transport, uint32_t timeoutMs, SNMP_PDU **pdu, SockAddrBuffer *sender,
+                    SNMP_ContextFinder contextFinder = nullptr);
 
  private:
    size_t m_receiveBufferSize;
    std::vector<std::unique_ptr<SNMP_UDPTransport>> m_transports;
+   const wchar_t *m_debugTag = L"";
+   uint64_t m_malformedNotLogged = 0;
+   int64_t m_malformedLoggedAt = 0;
+
+   void countMalformed(const InetAddress &sender);
 };

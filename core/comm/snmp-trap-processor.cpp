@@ -7,6 +7,7 @@
 #include "ovcore-comm-queues.h"
 #include "ovcore-comm-snmp.h"
 #include "ovcore-comm-trap-mappings.h"
+#include "ovcore-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-modules.h"
@@ -24,6 +25,7 @@
 #include <ovthread.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #define DEBUG_TAG L"snmp.trap"
@@ -42,13 +44,15 @@ static size_t FirstOwnVariable(const SNMP_PDU &pdu)
    return (pdu.getVersion() == SNMP_VERSION_1) ? 0 : 2;
 }
 
-static String VariableText(const SNMP_Variable &variable, bool convert, size_t size)
+// Only the plain text is decoded from the code page; the converted one
+// takes the MIB's display hint or printable form as the MIB tree gives it.
+static String VariableText(const SNMP_Variable &variable, bool convert, size_t size, const std::string &codepage)
 {
    std::vector<wchar_t> buffer(size);
    if (convert)
       FormatSNMPValue(&variable, buffer.data(), size);
    else
-      variable.getValueAsString(buffer.data(), size);
+      variable.getValueAsString(buffer.data(), size, codepage.c_str());
    return String(buffer.data());
 }
 
@@ -61,7 +65,7 @@ static void BuildTrapVarbindList(SnmpTrap *trap, const wchar_t *kind, const Stri
    {
       const SNMP_Variable &variable = *pdu.getVariable(i);
       String name = variable.getName().toString();
-      String value = VariableText(variable, convert, VARBIND_VALUE_SIZE);
+      String value = VariableText(variable, convert, VARBIND_VALUE_SIZE, trap->codepage);
       ovlog_debug_tag(DEBUG_TAG, 5, L"   %ls == '%ls'", name.cstr(), value.cstr());
       if (!trap->varbinds.isEmpty())
          trap->varbinds.append(L"; ");
@@ -132,7 +136,8 @@ static void GenerateTrapEvent(const SnmpTrap &trap, const SNMPTrapMapping &mappi
       if (variable == nullptr)
          continue;
       String name = parameter.byPosition ? String::toString(parameter.position) : variable->getName().toString();
-      String value = VariableText(*variable, convert && ((parameter.flags & TRAP_VARBIND_FORCE_TEXT) == 0), PARAMETER_VALUE_SIZE);
+      String value =
+          VariableText(*variable, convert && ((parameter.flags & TRAP_VARBIND_FORCE_TEXT) == 0), PARAMETER_VALUE_SIZE, trap.codepage);
       event.param(name.cstr(), value.cstr());
    }
    event.param(L"sourcePort", static_cast<uint32_t>(trap.sourcePort));
@@ -191,6 +196,7 @@ void ProcessTrap(SnmpTrap *trap)
       trap->sourceNodeId = node->getId();
       trap->zoneUIN = node->getZoneUIN();
    }
+   trap->codepage = (node != nullptr) ? node->getSnmpCodepage() : std::string(g_snmpCodepage);
    String oid = trap->pdu->getTrapId().toString();
    bool logged = (node != nullptr) || IsServerFlagSet(AF_LOG_ALL_SNMP_TRAPS);
    if (logged || (ovlog_get_debug_level_tag(DEBUG_TAG) >= 5))

@@ -20,14 +20,11 @@
 #include <ovthread.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #define DEBUG_TAG L"snmp.trap"
 
 static const uint32_t READ_TIMEOUT_MS = 2000;
-static const uint32_t READ_ERROR_PAUSE_MS = 100;
 static const int DATAGRAMS_PER_WAKE_UP = 64;
 static const size_t RECEIVE_BUFFER_SIZE = 65507;
 // A burst of traps waits in the kernel while the receiver catches up.
@@ -159,27 +156,19 @@ class SNMPTrapListener : public SnmpSocketListener
    SNMP_Engine m_localEngine;
 };
 
-// False when nothing more is to be read now: none is waiting, or the read
-// failed (after its pause).
+// False when nothing more is to be read now: none is waiting, or the
+// socket failed.
 bool SNMPTrapListener::readDatagram(SNMP_UDPTransport *transport, uint32_t timeoutMs)
 {
    SockAddrBuffer sender;
-   socklen_t senderLength = sizeof(sender);
    SNMP_PDU *pdu = nullptr;
-   int rc = transport->readMessage(&pdu, timeoutMs, &sender.sa, &senderLength, FindTrapSecurityContext);
-   if ((rc > 0) && (pdu != nullptr))
+   Read read = readMessage(transport, timeoutMs, &pdu, &sender, FindTrapSecurityContext);
+   if (read == Read::Message)
    {
       uint16_t port = ntohs((sender.sa.sa_family == AF_INET) ? sender.sa4.sin_port : sender.sa6.sin6_port);
       HandleReceivedPdu(m_localEngine, transport, pdu, InetAddress::createFromSockaddr(&sender.sa), port);
-      return true;
    }
-   if ((rc == 0) && (timeoutMs == 0))
-      return false;
-   int error = errno;
-   ovlog_debug_tag(DEBUG_TAG, 8, L"SNMPTrapReceiver: error reading PDU from socket (rc=%d, errno=%d, errtext=\"%hs\")", rc, error,
-                   strerror(error));
-   ThreadSleepMs(READ_ERROR_PAUSE_MS);
-   return false;
+   return (read == Read::Message) || (read == Read::Malformed);
 }
 
 // A flood is read on while datagrams wait, up to a batch a wake-up, so that

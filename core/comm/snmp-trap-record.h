@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct SnmpTrap
@@ -25,6 +26,9 @@ struct SnmpTrap
    bool isInformRequest;
    StringBuffer varbinds;
    uint32_t sourceNodeId = 0;
+   // Of the PDU's texts: the node's SNMP code page, else "SNMP.Codepage";
+   // empty for UTF-8.
+   std::string codepage;
 };
 
 // The processing queue EnqueueSnmpTrap fills: moves the next records to the

@@ -85,7 +85,7 @@ void LoadSshKeys()
                       key->privateKey = OpenPrivateKey(key->id, FieldUTF8(rows, row, 3).c_str());
                       s_sshKeys.set(key->id, key);
                    }))
-      ovlog_write(OVLOG_ERROR, L"Error loading ssh keys configuration from database");
+      ovlog_write_tag(OVLOG_ERROR, SSH_KEYS_DEBUG_TAG, L"Error loading ssh keys configuration from database");
    DBConnectionPoolReleaseConnection(hdb);
 }
 
@@ -154,14 +154,14 @@ uint32_t GenerateSshKey(const wchar_t *name, uint32_t *id)
    EVP_PKEY *rsa = EVP_RSA_gen(SSH_KEY_BITS);
    if (rsa == nullptr)
    {
-      ovlog_write(OVLOG_ERROR, L"SshKeyData::generateNewKeys: failed to generate RSA key");
+      ovlog_write_tag(OVLOG_ERROR, SSH_KEYS_DEBUG_TAG, L"SshKeyData::generateNewKeys: failed to generate RSA key");
       return RCC_INTERNAL_ERROR;
    }
    bool encoded = EncodeRsaSshKeyPair(rsa, name, &key->privateKey, &key->publicKey);
    EVP_PKEY_free(rsa);
    if (!encoded)
    {
-      ovlog_write(OVLOG_ERROR, L"SshKeyData::generateNewKeys: failed to generate RSA key components");
+      ovlog_write_tag(OVLOG_ERROR, SSH_KEYS_DEBUG_TAG, L"SshKeyData::generateNewKeys: failed to generate RSA key components");
       return RCC_INTERNAL_ERROR;
    }
    StoreSshKey(key);

@@ -11,9 +11,6 @@
 #include <ovbytestream.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>
-#include <ovunicode.h>
-
-#include <strings.h>
 
 static std::atomic<uint64_t> s_receivedCount{0};
 static std::atomic<uint64_t> s_nextRecordId{1};
@@ -31,31 +28,6 @@ uint64_t GetNextSyslogRecordId()
 void SetNextSyslogRecordId(uint64_t id)
 {
    s_nextRecordId = id;
-}
-
-static bool IsUtf8(const std::string &codepage)
-{
-   return codepage.empty() || !strcasecmp(codepage.c_str(), "UTF-8") || !strcasecmp(codepage.c_str(), "UTF8");
-}
-
-// UTF-8 takes the fast path; a code page iconv does not know reads as UTF-8.
-static std::wstring DecodeText(const char *bytes, size_t length, const std::string &codepage)
-{
-   std::wstring text;
-   if (!IsUtf8(codepage))
-   {
-      ConstByteStream stream(reinterpret_cast<const uint8_t *>(bytes), length);
-      wchar_t *decoded = stream.readStringWCore(codepage.c_str(), static_cast<ssize_t>(length), false, false);
-      if (decoded != nullptr)
-      {
-         text = decoded;
-         MemFree(decoded);
-         return text;
-      }
-   }
-   text.resize(utf8_wchar_len(bytes, static_cast<ssize_t>(length)) + 1);
-   text.resize(utf8_to_wchar(bytes, static_cast<ssize_t>(length), text.data(), text.size()));
-   return text;
 }
 
 // Clients and the database take no lone UTF-16 halves.
@@ -110,7 +82,7 @@ void ProcessSyslogMessage(SyslogMessage *record, SyslogQueue *writerQueue)
    record->setId(s_nextRecordId.fetch_add(1, std::memory_order_relaxed));
 
    std::string codepage = CodepageOf(*record);
-   std::wstring text = DecodeText(record->getMessageText(), record->getMessageTextLength(), codepage);
+   std::wstring text = DecodeCodepageText(record->getMessageText(), record->getMessageTextLength(), codepage.c_str());
    ReplaceSurrogates(&text);
    record->setWideText(std::move(text));
    if (ovlog_get_debug_level_tag(SYSLOG_DEBUG_TAG) >= 6)
@@ -122,7 +94,7 @@ void ProcessSyslogMessage(SyslogMessage *record, SyslogQueue *writerQueue)
    bool store = true;
    if (bound || g_syslogSettings.parseUnknownSourceMessages)
    {
-      std::wstring tag = DecodeText(record->getTag(), strlen(record->getTag()), codepage);
+      std::wstring tag = DecodeCodepageText(record->getTag(), strlen(record->getTag()), codepage.c_str());
       tag.resize(std::min<size_t>(tag.size(), 48));
       MatchSyslogMessage(*record, tag.c_str(), record->getWideText(), &store);
    }

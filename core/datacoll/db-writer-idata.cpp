@@ -9,7 +9,7 @@
 
 #include <ovcore-ha.h>
 
-// False when the node was fenced first.
+// False when the node was fenced, or the shutdown gave up on the database, first.
 static bool WriteTake(IDataWriter *writer, RecordTake &take)
 {
    DiscardValuesOfRemovedTargets(writer, take.records);

@@ -2,6 +2,7 @@
 // queues, the data writers, and the pieces their threads share.
 #pragma once
 
+#include "ovcore-datacoll-retry.h"
 #include "ovcore-datacoll-writer.h"
 
 #include <ovdb.h>
@@ -197,20 +198,6 @@ class WriterConnection
    db_handle_t *m_handle;
 };
 
-// Begins a transaction, waiting and trying again after a failure; false
-// when the node is fenced or the shutdown's wait is over.
-bool BeginWithRetry(db_handle_t *hdb);
-// Runs a write of a batch in a transaction: a fast pass (careful false),
-// and after its failure a rolled back transaction and a careful pass that
-// isolates each failing row. A failed commit rolls back and writes the
-// whole batch again, so it never drops what it carried (a repeat of rows
-// that did reach the database is skipped by the careful pass). False only
-// when the node is fenced or the shutdown's wait is over. A pipelined fast pass sends its executions into
-// a pipeline between the begin and the commit (DBExecutePipelined, leaving
-// the pipeline open), and any failure in it, the commit's too, goes on to
-// the careful pass.
-using BatchWrite = std::function<bool(bool careful)>;
-bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined = false);
 // Pipelined batches chained in one pipeline, each in its own transaction;
 // how many of them, from the first, were written.
 size_t WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);
@@ -247,15 +234,6 @@ void CountUnsaved(std::atomic<uint64_t> *counter, size_t count);
 // Logs the counts as an error, when any, and resets them.
 void LogUnsavedAtShutdown();
 
-// Test seams: the begin and commit calls of the writers (by default
-// WriterBegin and WriterCommit: DBBegin and DBCommit, in a pipeline
-// DBBeginPipelined and DBCommitPipelined).
-bool WriterBegin(db_handle_t *hdb, bool pipelined);
-bool WriterCommit(db_handle_t *hdb, bool pipelined);
-extern bool (*g_dbWriterBegin)(db_handle_t *hdb, bool pipelined);
-extern bool (*g_dbWriterCommit)(db_handle_t *hdb, bool pipelined);
-// How long, in all, the writers try again once shutdown has begun.
-extern uint32_t g_dbWriterRetryWaitAtShutdownMs;
 
 inline std::vector<const IDataRecord *> RecordPointers(const IDataRecordList &records)
 {

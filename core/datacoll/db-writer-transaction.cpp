@@ -16,6 +16,7 @@
 #include <ovcore-ha.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
+#include <ovsrvflags.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,13 +36,19 @@ static int64_t SteadyMs()
 }
 
 // How long the writers may still try again: without end while the server
-// runs, 0 on a fenced node or once the shutdown's wait is over.
+// runs, 0 on a fenced node or once the shutdown's wait is over. The
+// shutdown is the server's flag or the process's signal, whichever comes first.
 static uint32_t RetryTimeLeftMs()
 {
    if (HACheckFence())
       return 0;
-   if (!IsShutdownInProgress())
+   if (!IsShutdownInProgress() && !IsServerFlagSet(AF_SHUTDOWN))
+   {
+      // A stop that was called off (as tests do) leaves the next one its whole wait.
+      if (s_retriesEndAt.load(std::memory_order_relaxed) != 0)
+         s_retriesEndAt.store(0, std::memory_order_relaxed);
       return UINT32_MAX;
+   }
    int64_t now = SteadyMs();
    int64_t unset = 0;
    s_retriesEndAt.compare_exchange_strong(unset, now + g_dbWriterRetryWaitAtShutdownMs);

@@ -727,6 +727,9 @@ class Node : public DataCollectionTarget
    // or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
    // version, when the setting names none.
    SNMP_Version getSnmpMinVersion() const;
+   // The code page the node's SNMP texts are decoded with: its own, else
+   // the server's "SNMP.Codepage"; empty for UTF-8.
+   std::string getSnmpCodepage() const;
    // A transport to the additional SNMP agent of that exact name, through
    // the node's SNMP proxy when it has one; null when SNMP is off for the
    // node, the agent's version is below the minimum or its port blocked, or

@@ -16,6 +16,12 @@
 
 #define DEBUG_TAG_SNMP_TRANSPORT L"snmp"
 
+std::string Node::getSnmpCodepage() const
+{
+   LockGuard guard(m_mutex);
+   return (m_snmpCodepage[0] != 0) ? m_snmpCodepage : g_snmpCodepage;
+}
+
 // The longest community an agent is sent, context suffix included.
 static const size_t MAX_COMMUNITY_WITH_CONTEXT = 127;
 

@@ -3,6 +3,7 @@
 #include "ovbytestream.h"
 #include "ovunicode.h"
 #include <cerrno>
+#include <strings.h>
 #include <iconv.h>
 #include <string>
 
@@ -175,4 +176,21 @@ size_t ByteStream::writeString(const wchar_t *text, const char *codepage, ssize_
    for (size_t i = 0; i < terminatorWidth; i++)
       writeByte(0);
    return written + bytes.size() + terminatorWidth;
+}
+
+static bool IsUtf8(const char *codepage)
+{
+   return (codepage == nullptr) || (*codepage == 0) || !strcasecmp(codepage, "UTF-8") || !strcasecmp(codepage, "UTF8");
+}
+
+// UTF-8 takes the fast path, which replaces what is not valid rather than
+// failing.
+std::wstring DecodeCodepageText(const char *bytes, size_t length, const char *codepage)
+{
+   std::wstring text;
+   if (!IsUtf8(codepage) && Decode(reinterpret_cast<const uint8_t *>(bytes), length, codepage, &text))
+      return text;
+   text.resize(utf8_wchar_len(bytes, static_cast<ssize_t>(length)) + 1);
+   text.resize(utf8_to_wchar(bytes, static_cast<ssize_t>(length), text.data(), text.size()));
+   return text;
 }

@@ -1,11 +1,14 @@
 #include "ovsnmp-variable.h"
 #include "ovsnmp-ber.h"
+#include <ovbytestream.h>
 #include <ovunicode.h>
 #include <arpa/inet.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cwchar>
 #include <stdio.h>
+#include <string>
 #include <wctype.h>
 
 SNMP_Variable::SNMP_Variable() = default;
@@ -259,15 +262,23 @@ wchar_t *SNMP_Variable::getValueAsMACAddr(wchar_t *buffer) const
    return buffer;
 }
 
-// Octet strings are decoded as UTF-8 (our code pages are UTF-8 everywhere);
-// invalid sequences become U+FFFD rather than being dropped.
-static void DecodeText(const BYTE *data, size_t length, wchar_t *buffer, size_t bufferSize)
+// Octet strings are decoded from the device's code page, UTF-8 when it has
+// none; invalid sequences become U+FFFD rather than being dropped.
+static void DecodeText(const BYTE *data, size_t length, wchar_t *buffer, size_t bufferSize, const char *codepage)
 {
-   size_t n = utf8_to_wchar(reinterpret_cast<const char *>(data), length, buffer, bufferSize - 1);
-   buffer[(n < bufferSize) ? n : bufferSize - 1] = 0;
+   if ((codepage == nullptr) || (*codepage == 0))
+   {
+      size_t n = utf8_to_wchar(reinterpret_cast<const char *>(data), length, buffer, bufferSize - 1);
+      buffer[(n < bufferSize) ? n : bufferSize - 1] = 0;
+      return;
+   }
+   std::wstring text = DecodeCodepageText(reinterpret_cast<const char *>(data), length, codepage);
+   size_t n = std::min(text.size(), bufferSize - 1);
+   wmemcpy(buffer, text.data(), n);
+   buffer[n] = 0;
 }
 
-wchar_t *SNMP_Variable::getValueAsString(wchar_t *buffer, size_t bufferSize, const char *) const
+wchar_t *SNMP_Variable::getValueAsString(wchar_t *buffer, size_t bufferSize, const char *codepage) const
 {
    if (buffer == nullptr || bufferSize == 0)
       return buffer;
@@ -293,11 +304,11 @@ wchar_t *SNMP_Variable::getValueAsString(wchar_t *buffer, size_t bufferSize, con
          break;
       case ASN_OPAQUE:
          if (!FormatOpaqueFloat(m_value, m_valueLength, buffer, bufferSize))
-            DecodeText(m_value, m_valueLength, buffer, bufferSize);
+            DecodeText(m_value, m_valueLength, buffer, bufferSize, codepage);
          break;
       case ASN_OCTET_STRING:
       case ASN_NSAP_ADDR:
-         DecodeText(m_value, m_valueLength, buffer, bufferSize);
+         DecodeText(m_value, m_valueLength, buffer, bufferSize, codepage);
          break;
       default:
          break;

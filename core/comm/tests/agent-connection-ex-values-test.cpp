@@ -181,11 +181,14 @@ TEST_F(AgentValuesTest, ABulkOf9000GivesAStatusByteForEachOfTheFirst8192WithInte
    const uint8_t *statuses = reply->getBinaryFieldPtr(VID_STATUS, &size);
    ASSERT_EQ(size, 8192u);
    EXPECT_EQ(std::vector<uint8_t>(statuses, statuses + size), expected);
-   // Interim replies go through the posting queue, so some may trail the final one.
-   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-   while (session->waitForMessage(CMD_REQUEST_COMPLETED, 0, 0) != nullptr)
-      interimReplies++;
-   EXPECT_GT(interimReplies, 0);
+   // Interim replies go through the posting queue, so they may trail the final one.
+   EXPECT_TRUE(WaitUntil(
+       [&]
+       {
+          while (session->waitForMessage(CMD_REQUEST_COMPLETED, 0, 0) != nullptr)
+             interimReplies++;
+          return interimReplies > 0;
+       }));
    EXPECT_EQ(lastValueTime(AGENT_ITEM), BASE_MS + 8190);
    EXPECT_EQ(node->getDataReconciliationBacklog(), 10000 - 8192);
 }

@@ -670,8 +670,8 @@ TEST_F(AgentTunnelTest, SixtyFifthConcurrentSetupIsRefused)
       ASSERT_EQ(::connect(s, &sa.sa, sizeof(sa.sa4)), 0);
       silent.push_back(s);
    }
-   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-   EXPECT_FALSE(OpensslHandshake(s_port, "-tls1_3")) << "the 65th connection is refused";
+   // Refused once the listener has taken all of them.
+   EXPECT_TRUE(WaitUntil([] { return !OpensslHandshake(s_port, "-tls1_3"); }, 10000)) << "the 65th connection is refused";
    closesocket(silent.back());
    silent.pop_back();
    EXPECT_TRUE(WaitUntil([this] { return OpensslHandshake(s_port, "-tls1_3"); })) << "a finished set-up makes room";

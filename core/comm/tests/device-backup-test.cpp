@@ -58,7 +58,7 @@ TEST_F(DeviceBackupInterfaceTest, WithoutAModuleEveryWrapperAnswersItsDefault)
    LogCapture log;
    SetServerFlag(AF_DEVICE_BACKUP_API_ENABLED);
    InitDeviceBackupInterface();
-   EXPECT_TRUE(log.contains(L"Network device backup interface is not available")) << log.dump();
+   EXPECT_EQ(log.messagesStartingWith(L"I [backup] Network device backup interface is not available").size(), 1u) << log.dump();
    EXPECT_FALSE(IsServerFlagSet(AF_DEVICE_BACKUP_API_ENABLED));
 
    expectEveryWrapperAnswers(DeviceBackupApiStatus::PROVIDER_UNAVAILABLE);

@@ -1,4 +1,5 @@
 #include "mib-test-folder.h"
+#include "wait-until.h"
 
 #include <gtest/gtest.h>
 #include <ovcore-comm-snmp.h>
@@ -91,10 +92,7 @@ std::wstring FormattedTestAddress()
 // The tree is loaded after the completion is sent.
 bool AwaitCompiledTree()
 {
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-   while (FormattedTestAddress() != L"10-1-2-3" && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   return FormattedTestAddress() == L"10-1-2-3";
+   return WaitUntil([] { return FormattedTestAddress() == L"10-1-2-3"; }, 10000);
 }
 } // namespace
 
@@ -119,10 +117,8 @@ TEST_F(MibCompiler, SecondRunFromAnotherThreadIsBusy)
    ASSERT_TRUE(m_client.awaitCompletions(2));
 
    // The monitor threads gave the lock back: another thread may run now.
-   auto released = std::chrono::steady_clock::now() + std::chrono::seconds(10);
    uint32_t rc;
-   while ((rc = compileOnOtherThread(4)) == RCC_RESOURCE_BUSY && std::chrono::steady_clock::now() < released)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   WaitUntil([&] { return (rc = compileOnOtherThread(4)) != RCC_RESOURCE_BUSY; }, 10000);
    EXPECT_EQ(RCC_SUCCESS, rc);
    EXPECT_TRUE(m_client.awaitCompletions(3));
 }
@@ -132,10 +128,8 @@ TEST_F(MibCompiler, MissingCompilerIsAnInternalErrorAndFreesTheLock)
    setenv("ORVANE_BINDIR", "/nonexistent-orvane-bin", 1);
    // The lock of an earlier test's last run is given back only when that
    // run's executor ends, a moment after its completion was sent.
-   auto released = std::chrono::steady_clock::now() + std::chrono::seconds(10);
    uint32_t rc;
-   while ((rc = CompileMibFiles(&m_client, 5)) == RCC_RESOURCE_BUSY && std::chrono::steady_clock::now() < released)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   WaitUntil([&] { return (rc = CompileMibFiles(&m_client, 5)) != RCC_RESOURCE_BUSY; }, 10000);
    EXPECT_EQ(RCC_INTERNAL_ERROR, rc);
    EXPECT_EQ(RCC_INTERNAL_ERROR, compileOnOtherThread(6));
 }

@@ -146,6 +146,19 @@ TEST_F(OtelLogTest, MatchingRecordsRaiseEventsOfTheirNodeAndFlaggedRecordsStayOu
    EXPECT_EQ(std::to_wstring(GetFirstFreeOtelLogId() - 1), QueryValue(L"SELECT max(id) FROM otel_log")) << "the counter the shutdown saves";
 }
 
+// Unlike the other receivers' parsers, a rule set that does not load leaves
+// none: the rules in force before match no more.
+TEST_F(OtelLogTest, ARuleSetThatDoesNotLoadLeavesNoParser)
+{
+   LogCapture log;
+   ASSERT_TRUE(ConfigWriteCLOB(L"OpenTelemetryLogParser", L"<parser><rules><rule>", true));
+   InitOtelLogParser();
+   EXPECT_TRUE(log.contains(L"Cannot initialize OpenTelemetry log parser")) << log.dump();
+   QueueOtelLog(Record(node->getId(), L"disk sda failed"));
+   ASSERT_TRUE(WaitUntil([] { return StoredRows() == 1; }));
+   EXPECT_TRUE(WaitForEvents(1, 200).empty()) << "the record went past the parser before it was stored";
+}
+
 TEST_F(OtelLogTest, WithStorageOffNothingIsWrittenButEventsAreRaised)
 {
    ASSERT_TRUE(ConfigWriteStr(L"OTLP.Logs.EnableStorage", L"0", true));

@@ -7,6 +7,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "package-test-store.h"
+#include "registry-test-support.h"
 #include "test-agent.h"
 #include "wait-until.h"
 
@@ -180,6 +181,28 @@ TEST_F(PackageDeploymentTest, RemovalDeletesTheFileAndRowAndCancelsWaitingJobs)
    EXPECT_TRUE(std::filesystem::exists(m_folder + "/outside")) << "a name leaving the store deletes nothing outside it";
 }
 
+// Neither half of a removal is left done alone: a row the database will not
+// delete keeps its file, and a file that cannot be deleted (here a folder
+// with something in it) keeps its row. Jobs stay as they were.
+TEST_F(PackageDeploymentTest, AFailedRemovalLeavesBothTheRowAndTheFile)
+{
+   PackageDetails package = addPackage(6, L"deb", L"linux-*", L"3.0", "tool-3.0.deb");
+   auto waiting = schedule(package, s_now + 3600);
+   {
+      RefusedDeletion refused(L"agent_pkg");
+      EXPECT_EQ(UninstallPackage(6), static_cast<uint32_t>(RCC_DB_FAILURE));
+   }
+   EXPECT_TRUE(std::filesystem::exists(m_folder + "/packages/tool-3.0.deb"));
+   EXPECT_TRUE(IsValidPackageId(6));
+
+   std::filesystem::remove(m_folder + "/packages/tool-3.0.deb");
+   std::filesystem::create_directories(m_folder + "/packages/tool-3.0.deb/inside");
+   EXPECT_EQ(UninstallPackage(6), static_cast<uint32_t>(RCC_IO_ERROR));
+   EXPECT_TRUE(IsValidPackageId(6));
+   EXPECT_EQ(waiting->getStatus(), PackageDeploymentStatus::SCHEDULED);
+   std::filesystem::remove_all(m_folder + "/packages/tool-3.0.deb");
+}
+
 TEST_F(PackageDeploymentTest, RetryDelaysDoubleUpToAnHour)
 {
    std::map<int32_t, uint32_t> delays = {{0, 300}, {1, 600}, {2, 1200}, {3, 2400}, {4, 3600}, {25, 3600}};
@@ -314,8 +337,10 @@ TEST_F(PackageDeploymentTest, OnlyScheduledJobsCanBeCancelled)
    EXPECT_EQ(storedStatus(later->getId()), L"8");
    EXPECT_EQ(CancelPackageDeploymentJob(later->getId(), 0, &nodeId), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST));
    EXPECT_EQ(CancelPackageDeploymentJob(999999, 0, &nodeId), static_cast<uint32_t>(RCC_INVALID_TASK_ID));
+   // A job due at the same time runs in the scan that would run the cancelled one.
+   auto alongside = schedule(package, s_now + 3600);
    s_now += 3600;
-   std::this_thread::sleep_for(std::chrono::milliseconds(700));
+   EXPECT_TRUE(WaitUntil([&] { return alongside->isCompleted(); }, 10000));
    EXPECT_EQ(later->getStatus(), PackageDeploymentStatus::CANCELLED) << "a cancelled job never runs";
 }
 

@@ -24,6 +24,10 @@
 
 #include <ovsrvflags.h>
 
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+
 #include <ovsnmp.h>
 #include <ovsocket.h>
 
@@ -361,4 +365,56 @@ TEST_F(SnmpTrapReceiverTest, AMappedTrapRaisesItsEventWithTheParametersItSelects
    ASSERT_EQ(events.size(), 1u) << "a failing script leaves the event posted";
    EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SNMP_UNMATCHED_TRAP));
    EXPECT_EQ(log.count(L"Script execution error"), 1u);
+}
+
+// Junk on the trap port costs only its reading, so a trap sent behind a
+// flood of it is not held up by it.
+TEST_F(SnmpTrapReceiverTest, ATrapBehindAFloodOfUndecodableDatagramsArrivesPromptly)
+{
+   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+   ASSERT_EQ(waitForLoggedTraps(1, 5000), 1) << "the receiver listens";
+   ClearTables({L"snmp_trap_log"});
+   LogCapture log;
+   SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+   SockAddrBuffer sa;
+   InetAddress::LOOPBACK.fillSockAddr(&sa, s_port);
+   for (int i = 0; i < 100; i++)
+      ASSERT_EQ(sendto(s, "x", 1, 0, &sa.sa, sizeof(sa.sa4)), 1);
+   closesocket(s);
+   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+   EXPECT_EQ(waitForLoggedTraps(1, 5000), 1);
+   EXPECT_TRUE(log.contains(L"SNMP datagrams that could not be decoded were dropped (the last from 127.0.0.1)")) << log.dump();
+}
+
+// A text of the trap is decoded from the node's SNMP code page, else from
+// the server's, else as UTF-8.
+TEST_F(SnmpTrapReceiverTest, TrapTextsAreDecodedFromTheNodesCodePageElseTheServers)
+{
+   const struct
+   {
+      const char *nodeCodepage;
+      const char *serverCodepage;
+      const char *bytes;
+      const wchar_t *text;
+   } cases[] = {
+       {"KOI8-R", "ISO-8859-1", "C1 C2", L"\x0430\x0431"},
+       {"", "ISO-8859-1", "E9", L"\x00E9"},
+       {"", "", "C3 A9", L"\x00E9"},
+   };
+   ClearServerFlag(AF_ALLOW_TRAP_VARBIND_CONVERSION);
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.nodeCodepage + std::string("/") + c.serverCodepage);
+      OVCPMessage change(CMD_MODIFY_OBJECT, 1);
+      change.setField(VID_OBJECT_ID, device->getId());
+      change.setFieldFromUtf8String(VID_SNMP_CODEPAGE, c.nodeCodepage);
+      ASSERT_EQ(device->modifyFromMessage(change, nullptr), 0u);
+      snprintf(g_snmpCodepage, sizeof(g_snmpCodepage), "%s", c.serverCodepage);
+      ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public", std::string("'' ") + TRAP_OID + " .1.3.6.1.2.1.1.6.0 x '" + c.bytes + "'"));
+      ASSERT_EQ(waitForLoggedTraps(1, 5000), 1);
+      EXPECT_EQ(QueryValue(L"SELECT trap_varlist FROM snmp_trap_log"), std::wstring(L".1.3.6.1.2.1.1.6.0 == '") + c.text + L"'");
+      ClearTables({L"snmp_trap_log"});
+   }
+   g_snmpCodepage[0] = 0;
+   SetServerFlag(AF_ALLOW_TRAP_VARBIND_CONVERSION);
 }

@@ -19,6 +19,8 @@
 
 #include "ovtypes.h"
 
+#include <string>
+
 class ConstByteStream
 {
  protected:
@@ -137,3 +139,8 @@ class ByteStream : public ConstByteStream
    // than tab, LF and CR. The position ends at the new end.
    void removeTerminalControlCharacters();
 };
+
+// Bytes in a code page (null or empty: UTF-8) as wide text; bytes the code
+// page does not define become U+FFFD, and a code page iconv does not know
+// reads as UTF-8.
+std::wstring DecodeCodepageText(const char *bytes, size_t length, const char *codepage);

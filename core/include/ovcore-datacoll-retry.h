@@ -1,0 +1,41 @@
+// Transactions of the background writers that are tried again instead of
+// dropping what they carry: a begin or a commit that fails (a lost or
+// overloaded server, a full disk, SQLite refusing a commit as busy). The
+// data writers and the receivers' log table writers share them, so that
+// every writer gives up at the same moments: when the node is fenced, and
+// once the shutdown has begun and the database has kept refusing for a
+// bounded time, so that the server can stop.
+//
+// Thread-safety: any writer thread, each on its own connection.
+#pragma once
+
+#include <ovdb.h>
+
+#include <cstdint>
+#include <functional>
+
+// Begins a transaction, waiting and trying again after a failure; false
+// when the node is fenced or the shutdown's wait has run out.
+bool BeginWithRetry(db_handle_t *hdb);
+
+// Runs a write of a batch in a transaction: a fast pass (careful false),
+// and after its failure a rolled back transaction and a careful pass that
+// isolates each failing row. A failed commit rolls back and writes the
+// whole batch again, so it never drops what it carried (a repeat of rows
+// that did reach the database is skipped by the careful pass). False only
+// when the node is fenced or the shutdown's wait has run out. A pipelined
+// fast pass sends its executions into a pipeline between the begin and the
+// commit (DBExecutePipelined, leaving the pipeline open), and any failure
+// in it, the commit's too, goes on to the careful pass.
+using BatchWrite = std::function<bool(bool careful)>;
+bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined = false);
+
+// Test seams: the begin and commit calls of the writers (by default
+// WriterBegin and WriterCommit: DBBegin and DBCommit, in a pipeline
+// DBBeginPipelined and DBCommitPipelined).
+bool WriterBegin(db_handle_t *hdb, bool pipelined);
+bool WriterCommit(db_handle_t *hdb, bool pipelined);
+extern bool (*g_dbWriterBegin)(db_handle_t *hdb, bool pipelined);
+extern bool (*g_dbWriterCommit)(db_handle_t *hdb, bool pipelined);
+// How long, in all, the writers try again once shutdown has begun.
+extern uint32_t g_dbWriterRetryWaitAtShutdownMs;
