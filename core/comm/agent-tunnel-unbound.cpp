@@ -155,7 +155,7 @@ static void CompleteTunnelNodeCreation(std::shared_ptr<Node> node)
       return;
    }
    node->setMgmtStatus(true);
-   node->setRuntimeFlags(NDF_CONFIGURATION_POLL_FORCED);
+   node->requestConfigurationPoll();
    ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4, L"Node creation completed (%ls [%d])", node->getName(), static_cast<int>(node->getId()));
 }
 

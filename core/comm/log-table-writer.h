@@ -374,9 +374,12 @@ template <class Record, class Queue> class LogTableBatch
 
    Outcome write()
    {
-      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-      bool committed = WriteBatchInTransaction(hdb, [this, hdb](bool) { return attempt(hdb) == Attempt::Wrote; });
-      DBConnectionPoolReleaseConnection(hdb);
+      bool committed = false;
+      {
+         WriterConnection connection;
+         db_handle_t *hdb = connection.get();
+         committed = (hdb != nullptr) && WriteBatchInTransaction(hdb, [this, hdb](bool) { return attempt(hdb) == Attempt::Wrote; });
+      }
       if (m_fenced || HACheckFence())
          return Outcome::Fenced;
       if (!committed || m_lastAttempt == Attempt::GaveUp)

@@ -179,25 +179,6 @@ bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t c
 // the rest of its queue is counted too.
 bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement);
 
-// A pooled connection for one write, given back at the end of the scope.
-// While the server runs it is waited for as long as it takes; once shutdown
-// has begun only while the writers may try again, so that a pool that can
-// open no connection does not hold the stop. Null then, and on a fenced
-// node.
-class WriterConnection
-{
- public:
-   WriterConnection();
-   ~WriterConnection();
-   WriterConnection(const WriterConnection &) = delete;
-   WriterConnection &operator=(const WriterConnection &) = delete;
-
-   db_handle_t *get() const { return m_handle; }
-
- private:
-   db_handle_t *m_handle;
-};
-
 // Pipelined batches chained in one pipeline, each in its own transaction;
 // how many of them, from the first, were written.
 size_t WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);

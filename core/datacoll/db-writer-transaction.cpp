@@ -43,16 +43,16 @@ static uint32_t RetryTimeLeftMs()
    if (HACheckFence())
       return 0;
    if (!IsShutdownInProgress() && !IsServerFlagSet(AF_SHUTDOWN))
-   {
-      // A stop that was called off (as tests do) leaves the next one its whole wait.
-      if (s_retriesEndAt.load(std::memory_order_relaxed) != 0)
-         s_retriesEndAt.store(0, std::memory_order_relaxed);
       return UINT32_MAX;
-   }
    int64_t now = SteadyMs();
    int64_t unset = 0;
    s_retriesEndAt.compare_exchange_strong(unset, now + g_dbWriterRetryWaitAtShutdownMs);
    return static_cast<uint32_t>(std::max<int64_t>(s_retriesEndAt.load() - now, 0));
+}
+
+void ResetDBWriterRetryWait()
+{
+   s_retriesEndAt.store(0);
 }
 
 static bool MayRetry()

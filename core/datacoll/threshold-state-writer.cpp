@@ -262,17 +262,28 @@ static void SettlePass(PendingThresholdStates &&states, const RefusedRows &refus
    }
 }
 
+static bool WriteStates(db_handle_t *hdb, const PendingThresholdStates &states, RefusedRows &refused)
+{
+   ThresholdStateStatements statements(hdb);
+   return WriteBatchInTransaction(hdb, [&](bool careful) { return SaveStates(hdb, statements, states, careful, refused); });
+}
+
 static void FlushThresholdStates(bool all)
 {
    PendingThresholdStates states = TakeDueStates(all);
    if (states.empty())
       return;
-   PooledConnection db;
-   ThresholdStateStatements statements(db.get());
+   WriterConnection db;
    RefusedRows refused;
-   // On a fenced node the pass is dropped, as the node writes no more.
-   if (!WriteBatchInTransaction(db.get(), [&](bool careful) { return SaveStates(db.get(), statements, states, careful, refused); }))
+   if (db.get() == nullptr || !WriteStates(db.get(), states, refused))
+   {
+      // A fenced node writes no more; at shutdown the wait for the database ran out.
+      if (!HACheckFence())
+         ovlog_write_tag(OVLOG_ERROR, THRESHOLD_STATE_DEBUG_TAG,
+                         L"%u threshold states were not saved (the database did not take them before the shutdown)",
+                         static_cast<unsigned int>(states.size()));
       refused.clear();
+   }
    SettlePass(std::move(states), refused);
 }
 

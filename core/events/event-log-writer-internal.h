@@ -3,6 +3,7 @@
 // burst of events as event_log rows.
 #pragma once
 
+#include "ovcore-datacoll-retry.h"
 #include "ovcore-events-event.h"
 
 #include <ovdb.h>
@@ -97,12 +98,17 @@ class EventLogBatch
    // database takes them. After a failure the rows go one at a time, and a
    // failing row is tried again with growing pauses until it is written or
    // has failed MAX_ATTEMPTS times, when it is counted and logged as
-   // refused. False when the node is fenced: the rest stays unwritten.
+   // refused. Without a connection (the shutdown's wait for one is over)
+   // the events are counted and logged as refused. False when the node is
+   // fenced: the rest stays unwritten.
    bool write(const std::vector<LoggedEvent *> &events);
 
    static constexpr int MAX_ATTEMPTS = 10;
 
  private:
+   // Its wait ends with the shutdown's, so a database that can no longer be
+   // opened does not hold the stop; m_hdb is null then.
+   WriterConnection m_connection;
    db_handle_t *m_hdb;
    db_statement_t *m_rowStatement;
    db_statement_t *m_rowsStatement;

@@ -65,7 +65,7 @@ static void CountRefusedEvent(const Event &event, const wchar_t *errorText)
 }
 
 EventLogBatch::EventLogBatch(int rowsPerStatement)
-    : m_hdb(DBConnectionPoolAcquireConnection()), m_rowStatement(nullptr), m_rowsStatement(nullptr),
+    : m_hdb(m_connection.get()), m_rowStatement(nullptr), m_rowsStatement(nullptr),
       m_rowsPerStatement(static_cast<size_t>(std::max(rowsPerStatement, 1)))
 {
 }
@@ -73,7 +73,6 @@ EventLogBatch::EventLogBatch(int rowsPerStatement)
 EventLogBatch::~EventLogBatch()
 {
    forgetStatements();
-   DBConnectionPoolReleaseConnection(m_hdb);
 }
 
 // A lost connection is brought back with new driver statements, so a
@@ -101,6 +100,15 @@ db_statement_t *EventLogBatch::statementFor(size_t rows, wchar_t *errorText)
 
 bool EventLogBatch::write(const std::vector<LoggedEvent *> &events)
 {
+   if (m_hdb == nullptr)
+   {
+      if (HACheckFence())
+         return false;
+      s_refusedEvents.fetch_add(events.size(), std::memory_order_relaxed);
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG_EVENT_DB, L"EventLogger: %u events not written: the database gave no connection before the shutdown",
+                      static_cast<unsigned int>(events.size()));
+      return true;
+   }
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    size_t next = 0;
    bool oneByOne = false;

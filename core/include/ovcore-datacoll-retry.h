@@ -1,10 +1,11 @@
 // Transactions of the background writers that are tried again instead of
 // dropping what they carry: a begin or a commit that fails (a lost or
-// overloaded server, a full disk, SQLite refusing a commit as busy). The
-// data writers and the receivers' log table writers share them, so that
-// every writer gives up at the same moments: when the node is fenced, and
-// once the shutdown has begun and the database has kept refusing for a
-// bounded time, so that the server can stop.
+// overloaded server, a full disk, SQLite refusing a commit as busy), and
+// the wait for a connection. The data writers, the receivers' log table
+// writers and the event logger share them, so that every writer gives up at
+// the same moments: when the node is fenced, and once the shutdown has begun
+// and the database has kept refusing for a bounded time, so that the server
+// can stop.
 //
 // Thread-safety: any writer thread, each on its own connection.
 #pragma once
@@ -13,6 +14,25 @@
 
 #include <cstdint>
 #include <functional>
+
+// A pooled connection for one write, given back at the end of the scope.
+// While the server runs it is waited for as long as it takes; once shutdown
+// has begun only while the writers may try again, so that a pool that can
+// open no connection does not hold the stop. Null then, and on a fenced
+// node.
+class WriterConnection
+{
+ public:
+   WriterConnection();
+   ~WriterConnection();
+   WriterConnection(const WriterConnection &) = delete;
+   WriterConnection &operator=(const WriterConnection &) = delete;
+
+   db_handle_t *get() const { return m_handle; }
+
+ private:
+   db_handle_t *m_handle;
+};
 
 // Begins a transaction, waiting and trying again after a failure; false
 // when the node is fenced or the shutdown's wait has run out.
@@ -37,5 +57,7 @@ bool WriterBegin(db_handle_t *hdb, bool pipelined);
 bool WriterCommit(db_handle_t *hdb, bool pipelined);
 extern bool (*g_dbWriterBegin)(db_handle_t *hdb, bool pipelined);
 extern bool (*g_dbWriterCommit)(db_handle_t *hdb, bool pipelined);
-// How long, in all, the writers try again once shutdown has begun.
+// How long, in all, the writers try again once shutdown has begun, and,
+// for tests that call a stop off, the whole wait given back to the next.
 extern uint32_t g_dbWriterRetryWaitAtShutdownMs;
+void ResetDBWriterRetryWait();

@@ -943,8 +943,9 @@ class Node : public DataCollectionTarget
    uint32_t getRuntimeFlags() const;
    void setRuntimeFlags(uint32_t flags);
    void clearRuntimeFlags(uint32_t flags);
-   // A configuration poll that checks every capability again, run by the
-   // poll manager's next scan.
+   // A configuration poll, run by the poll manager's next scan; the full one
+   // checks every capability again.
+   void requestConfigurationPoll(bool recheckCapabilities = false);
    void requestFullConfigurationPoll();
 
    // The cluster the node is a member of; empty when none.

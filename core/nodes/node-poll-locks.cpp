@@ -150,11 +150,16 @@ void Node::setRuntimeFlags(uint32_t flags)
 
 // The flag alone would wait for the poll manager to look at the node again,
 // up to a poll interval later.
-void Node::requestFullConfigurationPoll()
+void Node::requestConfigurationPoll(bool recheckCapabilities)
 {
    LockGuard guard(m_mutex);
-   m_runtimeFlags |= NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED;
+   m_runtimeFlags |= NDF_CONFIGURATION_POLL_FORCED | (recheckCapabilities ? NDF_RECHECK_CAPABILITIES : 0);
    wakeForNextScan();
+}
+
+void Node::requestFullConfigurationPoll()
+{
+   requestConfigurationPoll(true);
 }
 
 void Node::clearRuntimeFlags(uint32_t flags)

@@ -174,6 +174,7 @@ TEST_F(SnmpTrapWriter, AtShutdownTrapsTheDatabaseKeepsRefusingAreGivenUpOnCounte
       ClearTables({L"snmp_trap_log"});
       RefusedTransactions refused(step);
       LogCapture log;
+      ResetDBWriterRetryWait();
       SetServerFlag(AF_SHUTDOWN);
       for (int64_t id : {BIG_ID + 1, BIG_ID + 2, BIG_ID + 3})
          QueueSnmpTrapForWriting(Record(id, 1));

@@ -6,12 +6,16 @@
 #include "writer-fixture.h"
 
 #include "datacoll/db-writer-internal.h"
+#include "datacoll/threshold-state-writer.h"
 #include "log-capture.h"
 
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-writer.h>
+#include <ovcore-datacoll.h>
 #include <ovshutdown.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -83,5 +87,22 @@ TEST(DBWriterAtShutdown, TheStopEndsWithWhatWasNotSavedCounted)
       EXPECT_EQ(RowCount(f.singleTable ? L"idata" : L"idata_7"), 0);
       EXPECT_EQ(RowCount(L"dci_delete_list"), 0);
    }
+}
+// The threshold state writer's last pass finds no connection either: it
+// ends within the wait and says what it did not save.
+TEST(DBWriterAtShutdown, TheThresholdStateWriterEndsWithWhatWasNotSavedCounted)
+{
+   g_dbWriterRetryWaitAtShutdownMs = 1000;
+   InitiateProcessShutdown();
+   LogCapture log;
+   StartThresholdStateWriter();
+   {
+      ExhaustedPool pool;
+      QueueThresholdLastEvent(41, 2, 1000, L"high", 4);
+      QueueThresholdLastEvent(42, 3, 1000, L"higher", 6);
+      std::future<void> stopped = std::async(std::launch::async, StopThresholdStateWriter);
+      ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+   }
+   EXPECT_TRUE(log.contains(L"2 threshold states were not saved (the database did not take them before the shutdown)")) << log.dump();
 }
 } // namespace

@@ -12,11 +12,15 @@
 #include <ovcore-events-codes.h>
 #include <ovcore-events-statistics.h>
 
+#include <ovcore-datacoll-retry.h>
+#include <ovsrvflags.h>
 #include <ovthread.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -205,6 +209,34 @@ TEST_F(EventLogWriter, ARowRefusedForGoodIsCountedAndLoggedAndTheOthersAreWritte
    EXPECT_EQ(RowCount(), 3);
    EXPECT_EQ(RowValue(L"event_code", 9011), L"100042") << "the stored row stays as it was";
    EXPECT_EQ(RowValue(L"event_message", 9012), L"after");
+}
+
+// A pool with no connection to give while the server stops: the writer
+// waits for one only as long as the writers' shutdown wait, so the stop
+// ends, and the events it could not write are counted and logged.
+TEST_F(EventLogWriter, AtShutdownEventsThatFindNoConnectionAreCountedAndTheStopEnds)
+{
+   uint32_t retryWait = g_dbWriterRetryWaitAtShutdownMs;
+   g_dbWriterRetryWaitAtShutdownMs = 1000;
+   ResetDBWriterRetryWait();
+   std::vector<db_handle_t *> held;
+   for (db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(0); hdb != nullptr; hdb = DBConnectionPoolAcquireConnectionWithin(0))
+      held.push_back(hdb);
+   LogCapture log(0);
+   SetServerFlag(AF_SHUTDOWN);
+   std::vector<std::unique_ptr<Event>> events;
+   for (uint64_t id : {9101, 9102, 9103})
+      events.push_back(MakeEvent(id, 100042, "unwritten"));
+   std::future<void> stopped = std::async(std::launch::async, [&] { WriteThroughWriter(std::move(events)); });
+   bool stoppedInTime = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+   ClearServerFlag(AF_SHUTDOWN);
+   for (db_handle_t *hdb : held)
+      DBConnectionPoolReleaseConnection(hdb);
+   g_dbWriterRetryWaitAtShutdownMs = retryWait;
+   ASSERT_TRUE(stoppedInTime);
+   EXPECT_EQ(refusedSinceStart(), 3u);
+   EXPECT_TRUE(log.contains(L"EventLogger: 3 events not written: the database gave no connection before the shutdown")) << log.dump();
+   EXPECT_EQ(RowCount(), 0);
 }
 
 // Bursts written by statements of several rows each, with the rows short

@@ -145,17 +145,20 @@ TEST_F(PollManagerTest, ConsolePollForcesOnlyThePollsTheObjectTakes)
    EXPECT_FALSE(object->getPollState(0).isPending()) << "the forced poll completed";
 }
 
-// Every way a node comes to need a full configuration poll wakes it: the
-// next scan runs the poll instead of one a poll interval later.
-TEST_F(PollManagerTest, ANodeAskedForAFullConfigurationPollIsLookedAtByTheNextScan)
+// Every way a node comes to need a configuration poll wakes it: the next
+// scan runs the poll instead of one a poll interval later.
+TEST_F(PollManagerTest, ANodeAskedForAConfigurationPollIsLookedAtByTheNextScan)
 {
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   const uint32_t FULL = NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES;
    const struct
    {
       const char *what;
       std::function<void(Node &)> ask;
+      uint32_t flags = FULL;
    } cases[] = {
        {"asked directly, as by its cluster", [](Node &node) { node.requestFullConfigurationPoll(); }},
+       {"made for a tunnel that bound to it", [](Node &node) { node.requestConfigurationPoll(); }, NDF_CONFIGURATION_POLL_FORCED},
        {"its address changed under a name that is the address", [](Node &node) { node.changeIPAddress(Address(L"10.9.0.2")); }},
        {"moved to another zone", [](Node &node) { node.changeZone(5); }},
        {"given another primary name by a client",
@@ -177,9 +180,7 @@ TEST_F(PollManagerTest, ANodeAskedForAFullConfigurationPollIsLookedAtByTheNextSc
       pollable->renewQuietTime(pollable->getWakeCount());
       ASSERT_TRUE(pollable->isQuietAt(now)) << c.what << ": every poll just completed";
       c.ask(*node);
-      EXPECT_EQ(node->getRuntimeFlags() & (NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES),
-                NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES)
-          << c.what;
+      EXPECT_EQ(node->getRuntimeFlags() & FULL, c.flags) << c.what;
       EXPECT_FALSE(pollable->isQuietAt(now)) << c.what;
       node->deleteObject();
    }
