@@ -32,7 +32,7 @@
 class Interface;
 class OVCPMessage;
 class SNMP_Transport;
-struct PollerInfo;
+class PollerInfo;
 
 // Change bits of the access point's row and of its radio list.
 #define CHANGE_AP_DATA 0x10000000u

@@ -35,7 +35,7 @@
 
 class OVCPMessage;
 class Resource;
-struct PollerInfo;
+class PollerInfo;
 struct ResourceDescriptor;
 struct db_result_t;
 typedef struct json_t json_t;

@@ -30,7 +30,7 @@ class DCTable;
 class Table;
 class Node;
 
-struct PollerInfo;
+class PollerInfo;
 
 // Change bit: the resource list and its owners.
 #define CHANGE_CLUSTER_RESOURCES 0x00000100u

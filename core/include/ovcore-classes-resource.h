@@ -30,7 +30,7 @@
 class CloudDomain;
 class OVCPMessage;
 struct CloudConnectorInterface;
-struct PollerInfo;
+class PollerInfo;
 struct ResourceDescriptor;
 struct db_result_t;
 typedef struct json_t json_t;

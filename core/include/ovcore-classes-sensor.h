@@ -41,7 +41,7 @@ class OVCPMessage;
 // Capability: the device answered Modbus TCP.
 #define SC_MODBUS_TCP 0x00000001u
 
-struct PollerInfo;
+class PollerInfo;
 
 class Sensor : public DataCollectionTarget
 {

@@ -32,7 +32,7 @@
 
 class AccessPoint;
 class Node;
-struct PollerInfo;
+class PollerInfo;
 
 // Access points reported by the last configuration poll, by reported state.
 struct AccessPointCounts

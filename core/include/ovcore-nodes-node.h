@@ -285,7 +285,7 @@ class NodeHardwareId
 };
 
 struct NewNodeData;
-struct PollerInfo;
+class PollerInfo;
 
 struct NetconfTarget
 {

@@ -43,7 +43,7 @@ class Table;
 struct CloudConnectorInterface;
 struct DeviceBackupInterface;
 struct OVCORE_LOG;
-struct PollerInfo;
+class PollerInfo;
 struct ResponsibleUser;
 struct TrafficConnectorInterface;
 struct WirelessControllerBridge;

@@ -46,7 +46,7 @@ class VlanList;
 // Defined with the topology and wireless code that consume them.
 class InterfaceId;
 class LinkLayerNeighbors;
-class WirelessStationInfo;
+struct WirelessStationInfo;
 
 // A library built for another value is refused.
 #define NDD_API_VERSION 14
