@@ -13,7 +13,7 @@
 
 #include "netobj-test-object.h"
 
-#include <ovcore-access-list.h>
+#include <ovcore-objects-access-list.h>
 #include <ovcore-access-rights.h>
 #include <ovcore-netobj.h>
 #include <ovcore-object-classes.h>

@@ -6,7 +6,7 @@
 #include <ovcore-configvars.h>
 #include <ovcore-netobj.h>
 #include <ovcore-nodes-poll-manager.h>
-#include <ovcore-nodes-pollable.h>
+#include <ovcore-objects-pollable.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-server.h>

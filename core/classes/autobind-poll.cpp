@@ -8,7 +8,7 @@
 #include "ovcore-configvars.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-binding.h"

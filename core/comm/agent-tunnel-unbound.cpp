@@ -8,7 +8,7 @@
 #include <ovcore-events-builder.h>
 #include <ovcore-nodes-newnode.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-index.h>
+#include <ovcore-objects-index.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>

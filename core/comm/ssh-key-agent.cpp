@@ -6,7 +6,7 @@
 #include "ovcore-comm-agent-relays.h"
 #include "ovcore-comm-ssh-keys.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-index.h"
+#include "ovcore-objects-index.h"
 #include "ovcore-object-indexes.h"
 
 #include <ovcp-fields.h>

@@ -8,7 +8,7 @@
 #include "ovcore-ids.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-index.h"
+#include "ovcore-objects-index.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"

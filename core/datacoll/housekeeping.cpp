@@ -8,7 +8,7 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-target-indexes.h"
 #include "ovcore-dc-services.h"
-#include "ovcore-object-index.h"
+#include "ovcore-objects-index.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <ovarray.h>
 

@@ -11,7 +11,7 @@
 
 #include "ovcore-classes-autobind.h"
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 class ContainerBase
 {

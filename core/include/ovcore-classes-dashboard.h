@@ -24,7 +24,7 @@
 #include "ovcore-classes-autobind.h"
 #include "ovcore-classes-container.h"
 #include "ovcore-classes-delegate.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <ovuuid.h>
 

@@ -24,7 +24,7 @@
 #include "ovcore-classes-autobind.h"
 #include "ovcore-classes-versionable.h"
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <ovstring.h>
 

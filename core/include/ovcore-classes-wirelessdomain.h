@@ -23,7 +23,7 @@
 #pragma once
 
 #include "ovcore-classes-container.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <ovsrv-wireless.h>
 

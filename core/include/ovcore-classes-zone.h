@@ -21,9 +21,9 @@
 
 #include "ovcore-classes-zone-proxy.h"
 #include "ovcore-index.h"
-#include "ovcore-inetaddr-index.h"
+#include "ovcore-objects-inetaddr-index.h"
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <memory>
 

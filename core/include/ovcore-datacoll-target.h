@@ -39,7 +39,7 @@
 
 #include "ovcore-datacoll-error.h"
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <atomic>
 #include <functional>
@@ -78,7 +78,7 @@ template <class T> class StringObjectMap;
 
 // Object flag: no configuration or instance discovery polls.
 #define DCF_DISABLE_CONF_POLL 0x00000002u
-// Runtime flags (beside the poll flags of ovcore-nodes-pollable.h): the
+// Runtime flags (beside the poll flags of ovcore-objects-pollable.h): the
 // configuration poll has passed, which instance discovery waits for; a new
 // object waits for its first configuration poll.
 #define ODF_CONFIGURATION_POLL_PASSED 0x0004u

@@ -14,7 +14,7 @@
 // their rows first and change memory only once the rows are committed.
 #pragma once
 
-#include "ovcore-access-list.h"
+#include "ovcore-objects-access-list.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-striped-count.h"
 

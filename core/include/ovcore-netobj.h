@@ -24,7 +24,7 @@
 // is set only by deleteObject, after every link is gone.
 #pragma once
 
-#include "ovcore-access-list.h"
+#include "ovcore-objects-access-list.h"
 #include "ovcore-access-rights.h"
 #include "ovcore-object-changes.h"
 #include "ovcore-object-classes.h"

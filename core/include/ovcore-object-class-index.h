@@ -3,7 +3,7 @@
 // Thread-safety: pure functions.
 #pragma once
 
-#include "ovcore-object-index.h"
+#include "ovcore-objects-index.h"
 
 // The index by object ID that holds the live objects of the class and of no
 // other (business services and their prototypes share one); null for a

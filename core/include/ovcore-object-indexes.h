@@ -7,10 +7,10 @@
 // other thread uses them.
 #pragma once
 
-#include "ovcore-hash-index.h"
-#include "ovcore-inetaddr-index.h"
-#include "ovcore-inetaddr-multi-index.h"
-#include "ovcore-object-index.h"
+#include "ovcore-objects-hash-index.h"
+#include "ovcore-objects-inetaddr-index.h"
+#include "ovcore-objects-inetaddr-multi-index.h"
+#include "ovcore-objects-index.h"
 
 extern ObjectIndex g_idxObjectById;
 extern ObjectIndex g_idxNodeById;

@@ -4,7 +4,7 @@
 
 #include <ovcore-netobj.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-pollable.h>
+#include <ovcore-objects-pollable.h>
 #include <ovcore-nodes-poller-count.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-objects-lookup.h>

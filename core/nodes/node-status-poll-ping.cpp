@@ -8,7 +8,7 @@
 #include "poller-handoff.h"
 
 #include "ovcore-configvars.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-object-status.h"
 #include "ovcore-server.h"
 #include "ovcore-topology-addresses.h"

@@ -12,7 +12,7 @@
 #include "ovcore-events.h"
 #include "ovcore-modules.h"
 #include "ovcore-nodes-networkservice.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-object-status.h"
 #include "ovcore-objects-lookup-address.h"

@@ -2,7 +2,7 @@
 // state at once; one that runs holds the poller mutex, sends its progress to
 // the session that asked for it and completes its state with its duration.
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-object-changes.h"
 

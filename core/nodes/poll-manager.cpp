@@ -5,7 +5,7 @@
 #include "ovcore-ha.h"
 #include "ovcore-netobj.h"
 #include "ovcore-nodes-poll-manager.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-nodes.h"
 #include "ovcore-object-indexes.h"

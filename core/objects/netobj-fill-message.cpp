@@ -2,7 +2,7 @@
 // (essential), the rest of the object's own fields, and in full mode its
 // lists. Derived classes add their fields in the same four steps.
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -3,7 +3,7 @@
 // guards it, one group at a time.
 #include "ovcore-events.h"
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovmodule-data.h"
 
 #include <ovjson.h>

@@ -1,7 +1,7 @@
 // Reading the common part of an object. The load hands every object the
 // same cache of prepared statements, so each query is prepared once per load.
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-object-load-slots.h"
 
 #include <ovdb.h>

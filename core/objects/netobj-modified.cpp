@@ -1,5 +1,5 @@
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-sessions.h"
 
 #include <ovlog.h>

@@ -3,7 +3,7 @@
 // makes the save all or nothing.
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <ovdb.h>
 #include <ovmodule-data.h>

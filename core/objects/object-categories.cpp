@@ -2,7 +2,7 @@
 #include "ovcore-ids.h"
 #include "ovcore-netobj.h"
 #include "ovcore-object-categories.h"
-#include "ovcore-object-index.h"
+#include "ovcore-objects-index.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects.h"
 #include "ovcore-sessions.h"

@@ -1,7 +1,7 @@
 #include "object-activation.h"
 
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-objects.h"
 
 #include <ovlog.h>

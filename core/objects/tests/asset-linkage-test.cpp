@@ -8,7 +8,7 @@
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
 #include <ovcore-business-assets.h>
-#include <ovcore-nodes-pollable.h>
+#include <ovcore-objects-pollable.h>
 
 #include <ovrcc.h>
 #include <ovsrvflags.h>

@@ -1,7 +1,7 @@
 #include "json-text.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-nodes-pollable.h>
+#include <ovcore-objects-pollable.h>
 #include <ovmodule-data.h>
 #include <ovrcc.h>
 

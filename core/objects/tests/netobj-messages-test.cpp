@@ -4,7 +4,7 @@
 #include "netobj-test-object.h"
 #include "netobj-test-observers.h"
 
-#include <ovcore-nodes-pollable.h>
+#include <ovcore-objects-pollable.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovmodule-data.h>

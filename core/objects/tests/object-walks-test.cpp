@@ -4,7 +4,7 @@
 #include "lookup-tree.h"
 
 #include <ovcore-classes-container.h>
-#include <ovcore-nodes-pollable.h>
+#include <ovcore-objects-pollable.h>
 #include <ovcore-objects.h>
 
 #include <ovsrvflags.h>

@@ -2,7 +2,7 @@
 // configuration poll found.
 #include "ovcore-business-asset.h"
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-objects-lookup.h"
 
 void Pollable::autoFillAssetProperties()

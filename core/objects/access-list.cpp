@@ -1,4 +1,4 @@
-#include "ovcore-access-list.h"
+#include "ovcore-objects-access-list.h"
 #include "ovcore-security-users.h"
 
 #include <ovcp-fields.h>

@@ -3,7 +3,7 @@
 // setting, with the custom attribute that overrides it per object.
 #pragma once
 
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-count.h"
 
 #include <cstdint>

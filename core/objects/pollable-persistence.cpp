@@ -2,7 +2,7 @@
 // configuration and instance discovery, in pollable_objects, in 64-bit
 // seconds so that they stay right after 2038.
 #include "ovcore-netobj.h"
-#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-pollable.h"
 
 #include <ovdb.h>
 

@@ -1,8 +1,8 @@
 // Readers racing a writer on the lock-free indexes. Run under
 // ThreadSanitizer too: a reader that touches a copy the writer is changing,
 // or an object dropped while a reader still uses it, shows there.
-#include <ovcore-hash-index.h>
-#include <ovcore-object-index.h>
+#include <ovcore-objects-hash-index.h>
+#include <ovcore-objects-index.h>
 
 #include "netobj-test-object.h"
 

@@ -1,5 +1,5 @@
-#include <ovcore-inetaddr-index.h>
-#include <ovcore-inetaddr-multi-index.h>
+#include <ovcore-objects-inetaddr-index.h>
+#include <ovcore-objects-inetaddr-multi-index.h>
 
 #include "netobj-test-object.h"
 

@@ -1,6 +1,6 @@
-#include "ovcore-hash-index.h"
+#include "ovcore-objects-hash-index.h"
 
-#include "index-copies.h"
+#include "../kernel/index-copies.h"
 
 #include <ovuthash.h>
 

@@ -1,4 +1,4 @@
-#include "ovcore-object-index.h"
+#include "ovcore-objects-index.h"
 
 std::unique_ptr<SharedObjectArray<NetObj>> ObjectIndex::getObjects(bool (*filter)(NetObj *, void *), void *context)
 {

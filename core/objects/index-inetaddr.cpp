@@ -1,4 +1,4 @@
-#include "ovcore-inetaddr-index.h"
+#include "ovcore-objects-inetaddr-index.h"
 #include "index-inetaddr-key.h"
 #include "ovcore-topology-addresses.h"
 

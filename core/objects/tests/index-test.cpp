@@ -1,4 +1,4 @@
-#include <ovcore-object-index.h>
+#include <ovcore-objects-index.h>
 
 #include "netobj-test-object.h"
 

@@ -1,5 +1,5 @@
 #include "index-inetaddr-key.h"
-#include "ovcore-inetaddr-multi-index.h"
+#include "ovcore-objects-inetaddr-multi-index.h"
 #include "ovcore-topology-addresses.h"
 
 #include <algorithm>

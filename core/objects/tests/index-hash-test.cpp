@@ -1,4 +1,4 @@
-#include <ovcore-hash-index.h>
+#include <ovcore-objects-hash-index.h>
 
 #include "netobj-test-object.h"
 

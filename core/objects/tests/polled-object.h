@@ -5,7 +5,7 @@
 
 #include "netobj-test-object.h"
 
-#include <ovcore-nodes-pollable.h>
+#include <ovcore-objects-pollable.h>
 #include <ovmutex.h>
 
 #include <string>
