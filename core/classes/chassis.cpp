@@ -78,9 +78,9 @@ void Chassis::collectProxyInfo(ProxyInfo *info)
       return;
    }
    ProxyRoles roles;
-   roles.primarySnmpProxy = controller->getEffectiveSnmpProxy(ProxySelection::PRIMARY);
+   roles.primarySnmpProxy = controller->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY);
    roles.snmp = (info->proxyId == roles.primarySnmpProxy);
-   roles.backupSnmp = (info->proxyId == controller->getEffectiveSnmpProxy(ProxySelection::BACKUP));
+   roles.backupSnmp = (info->proxyId == controller->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP));
    addProxyItems(info, roles, controller.get());
 }
 

@@ -149,7 +149,7 @@ static void ScheduleAgentSync(uint32_t nodeId)
 // background.
 static void ReselectBackupProxy(const std::shared_ptr<Node> &node)
 {
-   ThreadPoolExecute(g_mainThreadPool, [node] { node->getEffectiveSnmpProxy(ProxySelection::BACKUP); });
+   ThreadPoolExecute(g_mainThreadPool, [node] { node->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP); });
 }
 
 void Zone::migrateProxyLoad(ZoneProxy *source, ZoneProxy *target)

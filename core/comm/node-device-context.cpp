@@ -91,7 +91,7 @@ void NodeDeviceContext::prepareSession(SSHInteractiveChannel *channel)
 
 bool NodeDeviceContext::executeSSHCommand(const char *command, ByteStream *output)
 {
-   uint32_t proxyId = m_node->getEffectiveSshProxy();
+   uint32_t proxyId = m_node->getEffectiveProxy(ProxyKind::SSH);
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
    {

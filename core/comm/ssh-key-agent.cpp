@@ -25,7 +25,7 @@ bool IsSshKeyServableTo(AgentConnectionEx *connection, uint32_t keyId)
        [keyId, agentNodeId](NetObj *object)
        {
           Node *node = static_cast<Node *>(object);
-          return (node->getSshKeyId() == keyId) && ((node->getId() == agentNodeId) || (node->getEffectiveSshProxy() == agentNodeId));
+          return (node->getSshKeyId() == keyId) && ((node->getId() == agentNodeId) || (node->getEffectiveProxy(ProxyKind::SSH) == agentNodeId));
        });
    return users->size() > 0;
 }

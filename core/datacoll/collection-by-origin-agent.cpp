@@ -28,7 +28,7 @@ DataCollectionError CollectSshCommandOutput(Node *node, const wchar_t *command, 
                       port);
       return DCE_COMM_ERROR;
    }
-   std::shared_ptr<Node> proxy = ProxyNode(node->getEffectiveSshProxy());
+   std::shared_ptr<Node> proxy = ProxyNode(node->getEffectiveProxy(ProxyKind::SSH));
    if (proxy == nullptr)
       return DCE_COMM_ERROR;
    StringBuffer metric;
@@ -40,7 +40,7 @@ DataCollectionError CollectSshCommandOutput(Node *node, const wchar_t *command, 
 
 DataCollectionError CollectMqttTopic(Node *node, const wchar_t *topic, wchar_t *buffer, size_t size)
 {
-   std::shared_ptr<Node> proxy = ProxyNode(node->getEffectiveMqttProxy());
+   std::shared_ptr<Node> proxy = ProxyNode(node->getEffectiveProxy(ProxyKind::MQTT));
    if (proxy == nullptr)
       return DCE_COMM_ERROR;
    StringBuffer metric;

@@ -9,6 +9,7 @@
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-object-load-slots.h"
 #include "row-binder.h"
+#include "stored-columns.h"
 
 #include <ovdb.h>
 #include <ovjson.h>
@@ -77,62 +78,13 @@ enum ItemColumn
 };
 
 // The columns written, in binding order; the key item_id follows them.
-const wchar_t *const s_itemColumns[] = {L"node_id",
-                                        L"template_id",
-                                        L"name",
-                                        L"source",
-                                        L"datatype",
-                                        L"polling_interval",
-                                        L"retention_time",
-                                        L"status",
-                                        L"delta_calculation",
-                                        L"transformation",
-                                        L"description",
-                                        L"instance",
-                                        L"template_item_id",
-                                        L"flags",
-                                        L"resource_id",
-                                        L"proxy_node",
-                                        L"units_name",
-                                        L"perftab_settings",
-                                        L"system_tag",
-                                        L"snmp_port",
-                                        L"snmp_raw_value_type",
-                                        L"instd_method",
-                                        L"instd_data",
-                                        L"instd_filter",
-                                        L"samples",
-                                        L"sample_save_interval",
-                                        L"comments",
-                                        L"guid",
-                                        L"instance_retention_time",
-                                        L"grace_period_start",
-                                        L"related_object",
-                                        L"polling_interval_src",
-                                        L"retention_time_src",
-                                        L"polling_schedule_type",
-                                        L"retention_type",
-                                        L"snmp_version",
-                                        L"state_flags",
-                                        L"all_rearmed_event",
-                                        L"transformed_datatype",
-                                        L"user_tag",
-                                        L"thresholds_disable_end_time",
-                                        L"snmp_context",
-                                        L"aggregation_disabled",
-                                        L"aggregation_watermark",
-                                        L"snmp_agent_name",
-                                        L"multiplier",
-                                        L"npe_name",
-                                        L"ai_hint",
-                                        L"hourly_retention",
-                                        L"daily_retention",
-                                        L"mapping_table_id",
-                                        L"anomaly_profile",
-                                        L"anomaly_profile_timestamp",
-                                        nullptr};
+const std::vector<const wchar_t *> s_itemColumns = StoredColumnsThen(
+    L"transformation", {L"datatype", L"delta_calculation", L"units_name", L"snmp_raw_value_type", L"samples", L"sample_save_interval",
+                        L"all_rearmed_event", L"transformed_datatype", L"aggregation_disabled", L"aggregation_watermark", L"multiplier",
+                        L"npe_name", L"ai_hint", L"hourly_retention", L"daily_retention", L"mapping_table_id", L"anomaly_profile",
+                        L"anomaly_profile_timestamp"});
 
-constexpr int ITEM_COLUMN_COUNT = sizeof(s_itemColumns) / sizeof(s_itemColumns[0]) - 1;
+const int ITEM_COLUMN_COUNT = static_cast<int>(s_itemColumns.size()) - 1;
 } // namespace
 
 DCItem::DCItem(db_handle_t *hdb, db_statement_t **statements, db_result_t *result, int row,
@@ -243,51 +195,17 @@ void DCItem::loadRawValue(db_handle_t *hdb, db_statement_t **statements)
 void DCItem::bindItemColumns(db_statement_t *statement) const
 {
    RowBinder row(statement);
-   row.unsignedInteger(m_ownerId);
-   row.unsignedInteger(m_templateId);
-   row.text(m_name.cstr(), 1023);
-   row.integer(m_origin);
+   bindStoredColumns(row, m_pollingInterval, m_retentionTime);
    row.integer(m_dataType);
-   row.integer(m_pollingInterval);
-   row.integer(m_retentionTime);
-   row.integer(m_status);
    row.integer(m_deltaCalculation);
-   row.largeText(m_transformationScriptSource.cstr());
-   row.text(m_description.cstr(), 255);
-   row.text(m_instanceName.cstr(), 1023);
-   row.unsignedInteger(m_templateItemId);
-   row.unsignedInteger(m_flags);
-   row.unsignedInteger(m_resourceId);
-   row.unsignedInteger(m_sourceNode);
    row.text(m_unitName.cstr(), 63);
-   row.largeText(m_perfTabSettings.cstr());
-   row.text(m_systemTag.cstr(), 63);
-   row.integer(m_snmpPort);
    row.integer(m_snmpRawValueType);
-   row.integer(m_instanceDiscoveryMethod);
-   row.text(m_instanceDiscoveryData.cstr(), 1023);
-   row.largeText(m_instanceFilterSource.cstr());
    row.integer(m_sampleCount);
    row.integer(m_sampleSaveInterval);
-   row.largeText(m_comments.cstr());
-   row.guid(m_guid);
-   row.integer(m_instanceRetentionTime);
-   row.time(m_instanceGracePeriodStart);
-   row.unsignedInteger(m_relatedObject);
-   row.text(m_pollingIntervalSrc.cstr(), 255);
-   row.text(m_retentionTimeSrc.cstr(), 255);
-   row.digit(m_pollingScheduleType);
-   row.digit(m_retentionType);
-   row.integer(m_snmpVersion);
-   row.unsignedInteger(m_stateFlags);
    row.unsignedInteger(m_allRearmedEvent);
    row.integer(m_transformedDataType);
-   row.text(m_userTag.cstr(), 63);
-   row.time(m_thresholdDisableEndTime);
-   row.text(m_snmpContext.cstr(), 255);
    row.text(m_aggregationDisabled ? L"1" : L"0", 1);
    row.time(m_aggregationWatermark);
-   row.text(m_snmpAgentName.cstr(), 63);
    row.integer(m_multiplier);
    row.text(m_predictionEngine.cstr(), 15);
    row.text(m_aiHint.cstr(), 2000);
@@ -324,7 +242,7 @@ bool DCItem::insertMissingRawValue(db_handle_t *hdb) const
 
 bool DCItem::saveToDatabase(db_handle_t *hdb)
 {
-   db_statement_t *statement = DBPrepareMerge(hdb, L"items", L"item_id", m_id, s_itemColumns);
+   db_statement_t *statement = DBPrepareMerge(hdb, L"items", L"item_id", m_id, s_itemColumns.data());
    if (statement == nullptr)
       return false;
    m_mutex.lock();

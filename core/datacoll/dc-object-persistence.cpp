@@ -8,6 +8,8 @@
 #include "ovcore-netobj.h"
 #include "ovcore-object-load-slots.h"
 #include "ovcore-server.h"
+#include "row-binder.h"
+#include "stored-columns.h"
 
 #include <ovdb.h>
 #include <ovstrlist.h>
@@ -95,6 +97,69 @@ void DCObject::deleteFromDatabase()
    QueueSQLRequest(query);
    if (ConfigReadBoolean(L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", true))
       ThreadPoolExecuteSerialized(g_mainThreadPool, L"TerminateDataCollectionAlarms", ResolveAlarmByDCObjectId, m_id, true);
+}
+
+namespace
+{
+// In the order of bindStoredColumns; null stands for the transformation
+// script column, which the kinds name differently.
+const wchar_t *const s_storedColumns[] = {
+    L"node_id",          L"template_id",     L"template_item_id", L"name",          L"description",
+    L"flags",            L"source",          L"snmp_port",        L"polling_interval", L"retention_time",
+    L"status",           L"system_tag",      L"resource_id",      L"proxy_node",    L"perftab_settings",
+    nullptr,             L"comments",        L"guid",             L"instd_method",  L"instd_data",
+    L"instd_filter",     L"instance",        L"instance_retention_time", L"grace_period_start", L"related_object",
+    L"polling_interval_src", L"retention_time_src", L"polling_schedule_type", L"retention_type", L"snmp_version",
+    L"state_flags",      L"user_tag",        L"thresholds_disable_end_time", L"snmp_context", L"snmp_agent_name"};
+} // namespace
+
+std::vector<const wchar_t *> StoredColumnsThen(const wchar_t *transformationColumn, std::initializer_list<const wchar_t *> ownColumns)
+{
+   std::vector<const wchar_t *> columns;
+   for (const wchar_t *column : s_storedColumns)
+      columns.push_back((column != nullptr) ? column : transformationColumn);
+   columns.insert(columns.end(), ownColumns);
+   columns.push_back(nullptr);
+   return columns;
+}
+
+void DCObject::bindStoredColumns(RowBinder &row, int32_t pollingInterval, int32_t retentionTime) const
+{
+   row.unsignedInteger(m_ownerId);
+   row.unsignedInteger(m_templateId);
+   row.unsignedInteger(m_templateItemId);
+   row.text(m_name.cstr(), 1023);
+   row.text(m_description.cstr(), 255);
+   row.unsignedInteger(m_flags);
+   row.integer(m_origin);
+   row.unsignedInteger(m_snmpPort);
+   row.integer(pollingInterval);
+   row.integer(retentionTime);
+   row.integer(m_status);
+   row.text(m_systemTag.cstr(), 63);
+   row.unsignedInteger(m_resourceId);
+   row.unsignedInteger(m_sourceNode);
+   row.largeText(m_perfTabSettings.cstr());
+   row.largeText(m_transformationScriptSource.cstr());
+   row.largeText(m_comments.cstr());
+   row.guid(m_guid);
+   row.integer(m_instanceDiscoveryMethod);
+   row.text(m_instanceDiscoveryData.cstr(), 1023);
+   row.largeText(m_instanceFilterSource.cstr());
+   row.text(m_instanceName.cstr(), 1023);
+   row.integer(m_instanceRetentionTime);
+   row.time(m_instanceGracePeriodStart);
+   row.unsignedInteger(m_relatedObject);
+   row.text(m_pollingIntervalSrc.cstr(), 255);
+   row.text(m_retentionTimeSrc.cstr(), 255);
+   row.digit(m_pollingScheduleType);
+   row.digit(m_retentionType);
+   row.integer(m_snmpVersion);
+   row.unsignedInteger(m_stateFlags);
+   row.text(m_userTag.cstr(), 63);
+   row.time(m_thresholdDisableEndTime);
+   row.text(m_snmpContext.cstr(), 255);
+   row.text(m_snmpAgentName.cstr(), 63);
 }
 
 void DCObject::readStoredColumns(db_result_t *result, int row, const StoredColumns &columns)

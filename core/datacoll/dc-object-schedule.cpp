@@ -228,9 +228,9 @@ int16_t DCObject::getAgentCacheMode()
       return AGENT_CACHE_OFF;
 
    auto collector = std::static_pointer_cast<Node>(node);
-   if (m_origin == DCI_ORIGIN_SNMP && (collector->getEffectiveSnmpProxy(ProxySelection::AVAILABLE) == 0 || !m_snmpAgentName.isEmpty()))
+   if (m_origin == DCI_ORIGIN_SNMP && (collector->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE) == 0 || !m_snmpAgentName.isEmpty()))
       return AGENT_CACHE_OFF;
-   if (m_origin == DCI_ORIGIN_MODBUS && collector->getEffectiveModbusProxy(ProxySelection::AVAILABLE) == 0)
+   if (m_origin == DCI_ORIGIN_MODBUS && collector->getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::AVAILABLE) == 0)
       return AGENT_CACHE_OFF;
 
    // An item's own "on" would leave it collected by nobody.

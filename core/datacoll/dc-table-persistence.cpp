@@ -12,6 +12,7 @@
 #include "ovcore-netobj.h"
 #include "ovcore-object-load-slots.h"
 #include "row-binder.h"
+#include "stored-columns.h"
 
 #include <ovdb.h>
 
@@ -19,17 +20,9 @@
 namespace
 {
 // The columns written, in binding order; the key item_id follows them.
-const wchar_t *const s_tableColumns[] = {
-    L"node_id",          L"template_id",     L"template_item_id", L"name",          L"description",
-    L"flags",            L"source",          L"snmp_port",        L"polling_interval", L"retention_time",
-    L"status",           L"system_tag",      L"resource_id",      L"proxy_node",    L"perftab_settings",
-    L"transformation_script", L"comments",   L"guid",             L"instd_method",  L"instd_data",
-    L"instd_filter",     L"instance",        L"instance_retention_time", L"grace_period_start", L"related_object",
-    L"polling_interval_src", L"retention_time_src", L"polling_schedule_type", L"retention_type", L"snmp_version",
-    L"state_flags",      L"user_tag",        L"thresholds_disable_end_time", L"snmp_context", L"snmp_agent_name",
-    nullptr};
+const std::vector<const wchar_t *> s_tableColumns = StoredColumnsThen(L"transformation_script", {});
 
-constexpr int TABLE_COLUMN_COUNT = sizeof(s_tableColumns) / sizeof(s_tableColumns[0]) - 1;
+const int TABLE_COLUMN_COUNT = static_cast<int>(s_tableColumns.size()) - 1;
 
 DCTableColumn ColumnFromRow(db_result_t *result, int row)
 {
@@ -74,41 +67,7 @@ void DCTable::readTableRow(db_result_t *result, int row)
 void DCTable::bindTableColumns(db_statement_t *statement) const
 {
    RowBinder row(statement);
-   row.unsignedInteger(m_ownerId);
-   row.unsignedInteger(m_templateId);
-   row.unsignedInteger(m_templateItemId);
-   row.text(m_name.cstr(), 1023);
-   row.text(m_description.cstr(), 255);
-   row.unsignedInteger(m_flags);
-   row.integer(m_origin);
-   row.unsignedInteger(m_snmpPort);
-   row.integer(getEffectivePollingInterval());
-   row.integer(getEffectiveRetentionTime());
-   row.integer(m_status);
-   row.text(m_systemTag.cstr(), 63);
-   row.unsignedInteger(m_resourceId);
-   row.unsignedInteger(m_sourceNode);
-   row.largeText(m_perfTabSettings.cstr());
-   row.largeText(m_transformationScriptSource.cstr());
-   row.largeText(m_comments.cstr());
-   row.guid(m_guid);
-   row.integer(m_instanceDiscoveryMethod);
-   row.text(m_instanceDiscoveryData.cstr(), 1023);
-   row.largeText(m_instanceFilterSource.cstr());
-   row.text(m_instanceName.cstr(), 1023);
-   row.integer(m_instanceRetentionTime);
-   row.time(m_instanceGracePeriodStart);
-   row.unsignedInteger(m_relatedObject);
-   row.text(m_pollingIntervalSrc.cstr(), 255);
-   row.text(m_retentionTimeSrc.cstr(), 255);
-   row.digit(m_pollingScheduleType);
-   row.digit(m_retentionType);
-   row.integer(m_snmpVersion);
-   row.unsignedInteger(m_stateFlags);
-   row.text(m_userTag.cstr(), 63);
-   row.time(m_thresholdDisableEndTime);
-   row.text(m_snmpContext.cstr(), 255);
-   row.text(m_snmpAgentName.cstr(), 63);
+   bindStoredColumns(row, getEffectivePollingInterval(), getEffectiveRetentionTime());
    DBBind(statement, TABLE_COLUMN_COUNT + 1, DB_SQLTYPE_INTEGER, m_id);
 }
 
@@ -135,7 +94,7 @@ bool DCTable::saveColumns(db_handle_t *hdb) const
 
 bool DCTable::saveToDatabase(db_handle_t *hdb)
 {
-   db_statement_t *statement = DBPrepareMerge(hdb, L"dc_tables", L"item_id", m_id, s_tableColumns);
+   db_statement_t *statement = DBPrepareMerge(hdb, L"dc_tables", L"item_id", m_id, s_tableColumns.data());
    if (statement == nullptr)
       return false;
    m_mutex.lock();

@@ -157,19 +157,19 @@ static void CorrelateNodeEvent(Node *node, Event *event)
       TieToNodeDown(node, event);
       break;
    case SYS_SNMP_UNREACHABLE:
-      CorrelateProtocolUnreachable(node, event, node->getEffectiveSnmpProxy(ProxySelection::AVAILABLE), L"SNMP proxy");
+      CorrelateProtocolUnreachable(node, event, node->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE), L"SNMP proxy");
       break;
    case SYS_ETHERNET_IP_UNREACHABLE:
-      CorrelateProtocolUnreachable(node, event, node->getEffectiveEtherNetIPProxy(ProxySelection::AVAILABLE), L"EtherNet/IP proxy");
+      CorrelateProtocolUnreachable(node, event, node->getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE), L"EtherNet/IP proxy");
       break;
    case SYS_ICMP_UNREACHABLE:
-      CorrelateProtocolUnreachable(node, event, node->getEffectiveIcmpProxy(), L"ICMP proxy");
+      CorrelateProtocolUnreachable(node, event, node->getEffectiveProxy(ProxyKind::ICMP), L"ICMP proxy");
       break;
    case SYS_SSH_UNREACHABLE:
-      CorrelateProtocolUnreachable(node, event, node->getEffectiveSshProxy(), L"SSH proxy");
+      CorrelateProtocolUnreachable(node, event, node->getEffectiveProxy(ProxyKind::SSH), L"SSH proxy");
       break;
    case SYS_MODBUS_UNREACHABLE:
-      CorrelateProtocolUnreachable(node, event, node->getEffectiveModbusProxy(ProxySelection::AVAILABLE), L"Modbus proxy");
+      CorrelateProtocolUnreachable(node, event, node->getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::AVAILABLE), L"Modbus proxy");
       break;
    case SYS_AGENT_UNREACHABLE:
       node->setAgentDownEventId(event->getId());

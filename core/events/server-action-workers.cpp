@@ -120,7 +120,7 @@ static std::shared_ptr<Node> FindSshTarget(const wchar_t *target)
 // they go only over a link no one else can read.
 static std::shared_ptr<AgentConnectionEx> ConnectToSshProxy(const Node &node)
 {
-   uint32_t proxyId = node.getEffectiveSshProxy();
+   uint32_t proxyId = node.getEffectiveProxy(ProxyKind::SSH);
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    std::shared_ptr<AgentConnectionEx> connection = (proxy != nullptr) ? proxy->getAgentConnection(false) : nullptr;
    if ((connection != nullptr) && !connection->isLinkConfidential())

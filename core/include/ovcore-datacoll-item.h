@@ -57,6 +57,7 @@ class DataCollectionOwner;
 class DCObjectInfo;
 class ImportContext;
 class NetObj;
+class RowBinder;
 class InstanceDiscoveryData;
 class OVCPMessage;
 class OVSL_Program;
@@ -441,6 +442,11 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    };
    // The source texts are read only for the custom types that use them.
    void readStoredColumns(db_result_t *result, int row, const StoredColumns &columns);
+   // Binds the same fields, in the same order, as the first columns of the
+   // kind's insert-or-update; its own columns follow. The caller holds
+   // m_mutex. An item stores its parsed interval and retention, a table
+   // its effective ones.
+   void bindStoredColumns(RowBinder &row, int32_t pollingInterval, int32_t retentionTime) const;
    // Read through the load's statement cache, prepared once per load.
    bool loadAccessList(db_handle_t *hdb, db_statement_t **statements);
    // Only items of the "advanced" schedule type read theirs.

@@ -236,6 +236,31 @@ enum ProxyType
    PROXY_TYPE_COUNT = 9
 };
 
+// The access methods a node names a proxy node for, each set on its own.
+enum class ProxyKind
+{
+   AGENT,
+   SNMP,
+   MODBUS,
+   ETHERNET_IP,
+   ICMP,
+   SSH,
+   MQTT,
+   NETCONF,
+   VNC
+};
+constexpr size_t PROXY_KIND_COUNT = 9;
+static_assert(static_cast<size_t>(ProxyKind::VNC) + 1 == PROXY_KIND_COUNT, "a kind without a slot");
+
+// A node's proxy node per access method (0: none set).
+struct NodeProxies
+{
+   uint32_t ids[PROXY_KIND_COUNT] = {};
+
+   uint32_t &operator[](ProxyKind kind) { return ids[static_cast<size_t>(kind)]; }
+   uint32_t operator[](ProxyKind kind) const { return ids[static_cast<size_t>(kind)]; }
+};
+
 // One kept proxy connection of a node and the back-off of its reconnects:
 // after failure n the next attempt waits 2^(n-1) seconds, 60 from the
 // seventh on. The lock is held across a whole acquisition, creation
@@ -470,32 +495,17 @@ class Node : public DataCollectionTarget
    // The latest routing loop event per destination: an entry with the same
    // destination node or address gives way to the new one at the end.
    void setRoutingLoopEvent(const InetAddress &destination, uint32_t destinationNodeId, uint64_t eventId);
-   // Proxy nodes the node goes through (0: direct). An own setting wins
-   // except for BACKUP, which asks the zone only; without one, with zoning
-   // on, a proxy of its zone answers its own id (it proxies for itself over
-   // loopback), any other node gets the zone's choice. SSH, NETCONF and
-   // VNC fall back to the management node. The agent takes its own
-   // setting, else an available zone proxy unless the node is one itself.
-   uint32_t getEffectiveAgentProxy() const;
-   uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
-   uint32_t getEffectiveIcmpProxy() const;
-   uint32_t getEffectiveModbusProxy(ProxySelection selection) const;
-   uint32_t getEffectiveEtherNetIPProxy(ProxySelection selection) const;
-   uint32_t getEffectiveSshProxy() const;
-   uint32_t getEffectiveNetconfProxy() const;
-   uint32_t getEffectiveVncProxy() const;
-   // MQTT topics are read through the node's own setting, else (with
-   // zoning) an available proxy of its zone, else the management node.
-   uint32_t getEffectiveMqttProxy() const;
-   void setEtherNetIPProxy(uint32_t proxyId);
-   void setAgentProxy(uint32_t proxyId);
-   void setSnmpProxy(uint32_t proxyId);
-   void setModbusProxy(uint32_t proxyId);
-   void setIcmpProxy(uint32_t proxyId);
-   void setSshProxy(uint32_t proxyId);
-   void setNetconfProxy(uint32_t proxyId);
-   void setVncProxy(uint32_t proxyId);
-   void setMqttProxy(uint32_t proxyId);
+   // The proxy node the node goes through for that access method (0:
+   // direct). An own setting wins except for BACKUP, which asks the zone
+   // only; without one, with zoning on, a proxy of its zone answers its own
+   // id (it proxies for itself over loopback), any other node gets the
+   // zone's choice. SSH, NETCONF and VNC fall back to the management node.
+   // The agent takes its own setting, else an available zone proxy unless
+   // the node is one itself. MQTT topics are read through the node's own
+   // setting, else (with zoning) an available proxy of its zone, else the
+   // management node, whatever the selection.
+   uint32_t getEffectiveProxy(ProxyKind kind, ProxySelection selection = ProxySelection::AVAILABLE) const;
+   void setProxy(ProxyKind kind, uint32_t proxyId);
    // Called on the proxy node: its kept connection for that use, made anew
    // when it is gone and the back-off has passed; empty when the slot stays
    // locked 4 s, the agent does not answer or grants no master access.
@@ -512,7 +522,7 @@ class Node : public DataCollectionTarget
    // server-opened tunnel. A new link also gets the "AgentEnv:" variables.
    bool connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId);
    // Points a new link of the node at its agent proxy (see
-   // getEffectiveAgentProxy); false when that node does not exist.
+   // getEffectiveProxy with ProxyKind::AGENT); false when that node does not exist.
    bool setAgentProxy(AgentConnectionEx *connection);
    // The node's own compression mode (1 on, 2 off), or with 0 the server's
    // "Agent.DefaultProtocolCompressionMode".
@@ -1461,7 +1471,7 @@ class Node : public DataCollectionTarget
    std::unique_ptr<SNMP_Transport> createSnmpReadTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
                                                            const wchar_t *agentName, bool *agentNotConfigured);
    // One of the node's proxy settings, read under its lock.
-   uint32_t proxySetting(const uint32_t &setting) const;
+   uint32_t proxySetting(ProxyKind kind) const;
    uint32_t availableZoneProxyOrServer() const;
    // A new, unconnected link to the agent on the primary address and agent
    // port with the node's secret and compression mode.
@@ -1558,15 +1568,7 @@ class Node : public DataCollectionTarget
    NodeHardwareId m_hardwareId;
    int m_certificateMappingMethod = 2;
    String m_certificateMappingData;
-   uint32_t m_agentProxy = 0;
-   uint32_t m_snmpProxy = 0;
-   uint32_t m_modbusProxy = 0;
-   uint32_t m_eipProxy = 0;
-   uint32_t m_icmpProxy = 0;
-   uint32_t m_sshProxy = 0;
-   uint32_t m_mqttProxy = 0;
-   uint32_t m_netconfProxy = 0;
-   uint32_t m_vncProxy = 0;
+   NodeProxies m_proxies;
    uint32_t m_pollerNode = 0;
    uint16_t m_agentPort = 4700;
    int16_t m_agentCacheMode = 0;

@@ -43,10 +43,21 @@ class StripedCount
    };
    Stripe m_stripes[STRIPES];
 
+   // A thread's stripe is chosen at its first add. The index is kept one
+   // above the stripe, so that its constant zero means "not chosen yet":
+   // initialised that way and initial-exec, the lookup is one load with no
+   // call into the dynamic linker (see ovcore-thread-object.h).
    std::atomic<int64_t> &stripe()
    {
+      [[gnu::tls_model("initial-exec")]] static thread_local size_t threadStripePlusOne = 0;
+      if (threadStripePlusOne == 0) [[unlikely]]
+         threadStripePlusOne = chooseStripe() + 1;
+      return m_stripes[threadStripePlusOne - 1].count;
+   }
+
+   static size_t chooseStripe()
+   {
       static std::atomic<size_t> nextStripe{0};
-      static thread_local size_t threadStripe = nextStripe.fetch_add(1, std::memory_order_relaxed) % STRIPES;
-      return m_stripes[threadStripe].count;
+      return nextStripe.fetch_add(1, std::memory_order_relaxed) % STRIPES;
    }
 };

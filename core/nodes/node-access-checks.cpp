@@ -16,6 +16,6 @@ bool Node::checkNetconfConnection()
    }
    if (target.login.isEmpty())
       return false;
-   return NetconfCheckConnection(getEffectiveNetconfProxy(), target.address, target.port, target.login, target.password, target.keyId,
+   return NetconfCheckConnection(getEffectiveProxy(ProxyKind::NETCONF), target.address, target.port, target.login, target.password, target.keyId,
                                  nullptr);
 }

@@ -76,7 +76,7 @@ bool Node::isAgentCompressionAllowed() const
 
 bool Node::setAgentProxy(AgentConnectionEx *connection)
 {
-   uint32_t proxyId = getEffectiveAgentProxy();
+   uint32_t proxyId = getEffectiveProxy(ProxyKind::AGENT);
    if (proxyId == 0)
    {
       connection->setProxyNodeId(0);

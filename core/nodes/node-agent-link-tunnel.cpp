@@ -59,7 +59,7 @@ std::shared_ptr<AgentTunnel> Node::establishReverseAgentTunnel(bool *plainAllowe
    *plainAllowed = (getAgentTlsMode() != 2);
    if (!isReverseTunnelWanted() || (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY))
       return nullptr;
-   if (getEffectiveAgentProxy() != 0)
+   if (getEffectiveProxy(ProxyKind::AGENT) != 0)
    {
       ovlog_debug_tag(REVERSE_TUNNEL_DEBUG_TAG, 6,
                       L"Node::establishReverseAgentTunnel(%ls [%u]): TLS tunnel connections through agent proxy are not supported",

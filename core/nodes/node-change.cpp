@@ -195,10 +195,10 @@ void Node::applySnmpChangeLocked(const NodeChange &change)
    if (change.touchesSnmpCredentials())
       m_lastSnmpTrapAuthFailureReport = 0;
    CopyCodepage(change.snmpCodepage, m_snmpCodepage, sizeof(m_snmpCodepage));
-   if (change.snmpProxy && (*change.snmpProxy != m_snmpProxy))
+   if (change.snmpProxy && (*change.snmpProxy != m_proxies[ProxyKind::SNMP]))
    {
-      uint32_t previous = m_snmpProxy;
-      m_snmpProxy = *change.snmpProxy;
+      uint32_t previous = m_proxies[ProxyKind::SNMP];
+      m_proxies[ProxyKind::SNMP] = *change.snmpProxy;
       auto node = std::static_pointer_cast<Node>(self());
       ThreadPoolExecute(g_mainThreadPool, [node, previous] { node->onSnmpProxyChange(previous); });
    }
@@ -274,24 +274,24 @@ void Node::applyChangeLocked(const NodeChange &change)
    applySnmpChangeLocked(change);
    ApplyIfPresent(change.eipPort, &m_eipPort);
    ApplyIfPresent(change.eipAddress, &m_eipAddress);
-   ApplyIfPresent(change.agentProxy, &m_agentProxy);
-   ApplyIfPresent(change.icmpProxy, &m_icmpProxy);
-   ApplyIfPresent(change.eipProxy, &m_eipProxy);
-   ApplyIfPresent(change.mqttProxy, &m_mqttProxy);
-   ApplyIfPresent(change.modbusProxy, &m_modbusProxy);
+   ApplyIfPresent(change.agentProxy, &m_proxies[ProxyKind::AGENT]);
+   ApplyIfPresent(change.icmpProxy, &m_proxies[ProxyKind::ICMP]);
+   ApplyIfPresent(change.eipProxy, &m_proxies[ProxyKind::ETHERNET_IP]);
+   ApplyIfPresent(change.mqttProxy, &m_proxies[ProxyKind::MQTT]);
+   ApplyIfPresent(change.modbusProxy, &m_proxies[ProxyKind::MODBUS]);
    ApplyIfPresent(change.modbusTcpPort, &m_modbusTcpPort);
    ApplyIfPresent(change.modbusUnitId, &m_modbusUnitId);
    ApplyIfPresent(change.requiredPollCount, &m_requiredPollCount);
    ApplyIfPresent(change.useIfXTable, &m_useIfXTable);
    applyPlacementChangeLocked(change);
-   ApplyIfPresent(change.sshProxy, &m_sshProxy);
+   ApplyIfPresent(change.sshProxy, &m_proxies[ProxyKind::SSH]);
    ApplyIfPresent(change.sshLogin, &m_sshLogin);
    ApplyIfPresent(change.sshPassword, &m_sshPassword);
    ApplyIfPresent(change.sshKeyId, &m_sshKeyId);
    ApplyIfPresent(change.sshPort, &m_sshPort);
-   ApplyIfPresent(change.netconfProxy, &m_netconfProxy);
+   ApplyIfPresent(change.netconfProxy, &m_proxies[ProxyKind::NETCONF]);
    ApplyIfPresent(change.netconfPort, &m_netconfPort);
-   ApplyIfPresent(change.vncProxy, &m_vncProxy);
+   ApplyIfPresent(change.vncProxy, &m_proxies[ProxyKind::VNC]);
    ApplyIfPresent(change.vncPassword, &m_vncPassword);
    ApplyIfPresent(change.vncPort, &m_vncPort);
    ApplyIfPresent(change.agentCompressionMode, &m_agentCompressionMode);
@@ -308,7 +308,7 @@ void Node::applyChangeLocked(const NodeChange &change)
 
 void Node::onSnmpProxyChange(uint32_t previousProxyId)
 {
-   for (uint32_t proxyId : {proxySetting(m_snmpProxy), previousProxyId})
+   for (uint32_t proxyId : {proxySetting(ProxyKind::SNMP), previousProxyId})
    {
       std::shared_ptr<NetObj> proxy = FindObjectById(proxyId, OBJECT_NODE);
       if (proxy == nullptr)

@@ -31,12 +31,12 @@ void Node::collectProxyInfo(ProxyInfo *info)
    if ((getStatus() == STATUS_UNMANAGED) || (getState() & DCSF_UNREACHABLE))
       return;
    ProxyRoles roles;
-   roles.primarySnmpProxy = getEffectiveSnmpProxy(ProxySelection::PRIMARY);
+   roles.primarySnmpProxy = getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY);
    roles.snmp = (info->proxyId == roles.primarySnmpProxy);
-   roles.backupSnmp = (info->proxyId == getEffectiveSnmpProxy(ProxySelection::BACKUP));
-   roles.primaryModbusProxy = getEffectiveModbusProxy(ProxySelection::PRIMARY);
+   roles.backupSnmp = (info->proxyId == getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP));
+   roles.primaryModbusProxy = getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::PRIMARY);
    roles.modbus = (info->proxyId == roles.primaryModbusProxy);
-   roles.backupModbus = (info->proxyId == getEffectiveModbusProxy(ProxySelection::BACKUP));
+   roles.backupModbus = (info->proxyId == getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::BACKUP));
    ovlog_debug_tag(DEBUG_TAG, 5, L"Node::collectProxyInfo(%ls [%u]): proxyId=%u snmp=%ls backup-snmp=%ls modbus=%ls backup-modbus=%ls",
                    getName(), getId(), info->proxyId, BoolText(roles.snmp), BoolText(roles.backupSnmp), BoolText(roles.modbus),
                    BoolText(roles.backupModbus));

@@ -129,7 +129,7 @@ bool Node::confPollEthernetIP()
 
    bool changed = false;
    EIP_Status status;
-   uint32_t proxyId = getEffectiveEtherNetIPProxy(ProxySelection::AVAILABLE);
+   uint32_t proxyId = getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE);
    IdentityHandle identity =
        (proxyId == 0) ? ReadIdentityDirectly(this, port, &status, &changed) : ReadIdentityViaProxy(this, proxyId, port, &status);
    if (identity == nullptr)

@@ -23,7 +23,7 @@ DataCollectionError Node::getMetricFromEtherNetIP(const wchar_t *name, wchar_t *
       return DCE_COMM_ERROR;
    }
    DataCollectionError rc;
-   uint32_t proxy = getEffectiveEtherNetIPProxy(ProxySelection::AVAILABLE);
+   uint32_t proxy = getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE);
    if (proxy != 0)
    {
       std::shared_ptr<Node> proxyNode =

@@ -109,7 +109,7 @@ void Node::startIcmpPoll(bool onPollerWorker, std::function<void()> onEnd)
    auto round = std::make_shared<IcmpPollRound>();
    round->onEnd = std::move(onEnd);
    fillIcmpPollTargets(round.get());
-   uint32_t proxyId = getEffectiveIcmpProxy();
+   uint32_t proxyId = getEffectiveProxy(ProxyKind::ICMP);
    if (proxyId != 0)
    {
       pingThroughIcmpProxy(proxyId, *round);

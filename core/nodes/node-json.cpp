@@ -173,7 +173,7 @@ void Node::addIdentityToJsonLocked(json_t *json) const
    json_object_set_new(json, "driverName", json_string_w((m_driver != nullptr) ? m_driver->getName() : L""));
    json_object_set_new(json, "downSince", TimestampOrNull(m_downSince));
    json_object_set_new(json, "bootTime", TimestampOrNull(m_bootTime));
-   json_object_set_new(json, "icmpProxyNodeId", json_integer(m_icmpProxy));
+   json_object_set_new(json, "icmpProxyNodeId", json_integer(m_proxies[ProxyKind::ICMP]));
    json_t *lastEvents = json_array();
    for (uint32_t eventId : m_lastEvents)
       json_array_append_new(lastEvents, json_integer(eventId));
@@ -219,16 +219,16 @@ void Node::addAccessToJsonLocked(json_t *json, bool includeSecrets) const
       json_object_set_new(json, "sshKeyId", json_integer(m_sshKeyId));
    }
    json_object_set_new(json, "sshPort", json_integer(m_sshPort));
-   json_object_set_new(json, "sshProxy", json_integer(m_sshProxy));
+   json_object_set_new(json, "sshProxy", json_integer(m_proxies[ProxyKind::SSH]));
    json_object_set_new(json, "netconfPort", json_integer(m_netconfPort));
-   json_object_set_new(json, "netconfProxy", json_integer(m_netconfProxy));
+   json_object_set_new(json, "netconfProxy", json_integer(m_proxies[ProxyKind::NETCONF]));
    json_object_set_new(json, "portNumberingScheme", json_integer(m_portNumberingScheme));
    json_object_set_new(json, "portRowCount", json_integer(m_portRowCount));
    json_object_set_new(json, "icmpStatCollectionMode", json_integer(m_icmpPolling));
    json_object_set_new(json, "icmpTargets", m_icmpTargets.toJson());
    json_object_set_new(json, "eipPort", json_integer(m_eipPort));
    json_object_set_new(json, "eipAddress", EtherNetIPAddressToJson(m_eipAddress));
-   json_object_set_new(json, "eipProxy", json_integer(m_eipProxy));
+   json_object_set_new(json, "eipProxy", json_integer(m_proxies[ProxyKind::ETHERNET_IP]));
    json_object_set_new(json, "cipDeviceType", json_integer(m_cipDeviceType));
    json_object_set_new(json, "cipVendorCode", json_integer(m_cipVendorCode));
    json_object_set_new(json, "cipStatus", json_integer(m_cipStatus));
@@ -236,11 +236,11 @@ void Node::addAccessToJsonLocked(json_t *json, bool includeSecrets) const
    json_object_set_new(json, "syslogCodepage", json_string(m_syslogCodepage));
    json_object_set_new(json, "modbusUnitId", json_integer(m_modbusUnitId));
    json_object_set_new(json, "modbusTCPPort", json_integer(m_modbusTcpPort));
-   json_object_set_new(json, "modbusProxyNodeId", json_integer(m_modbusProxy));
+   json_object_set_new(json, "modbusProxyNodeId", json_integer(m_proxies[ProxyKind::MODBUS]));
    if (includeSecrets)
       json_object_set_new(json, "vncPassword", SecretText(m_vncPassword));
    json_object_set_new(json, "vncPort", json_integer(m_vncPort));
-   json_object_set_new(json, "vncProxy", json_integer(m_vncProxy));
+   json_object_set_new(json, "vncProxy", json_integer(m_proxies[ProxyKind::VNC]));
    json_t *radios = json_array();
    for (int i = 0; (m_radioInterfaces != nullptr) && (i < m_radioInterfaces->size()); i++)
       json_array_append_new(radios, m_radioInterfaces->get(i)->toJson());
@@ -285,7 +285,7 @@ json_t *Node::agentConfigToJson(bool includeSecrets) const
    LockGuard guard(m_mutex);
    json_t *json = json_object();
    json_object_set_new(json, "port", json_integer(m_agentPort));
-   json_object_set_new(json, "proxy", json_integer(m_agentProxy));
+   json_object_set_new(json, "proxy", json_integer(m_proxies[ProxyKind::AGENT]));
    json_object_set_new(json, "cacheMode", json_string(CacheModeName(m_agentCacheMode)));
    json_object_set_new(json, "compressionMode", json_string(CompressionModeName(m_agentCompressionMode)));
    json_object_set_new(json, "forceEncryption", json_boolean((m_flags & NF_FORCE_ENCRYPTION) != 0));

@@ -81,16 +81,16 @@ void Node::onObjectDelete(const NetObj &object)
    {
       LockGuard guard(m_mutex);
       cleared = clearDeletedReference(m_pollerNode, object, L"poller node");
-      snmpProxyDeleted = clearDeletedReference(m_snmpProxy, object, L"SNMP proxy node");
-      cleared |= clearDeletedReference(m_agentProxy, object, L"agent proxy node");
-      cleared |= clearDeletedReference(m_icmpProxy, object, L"ICMP proxy node");
-      cleared |= clearDeletedReference(m_eipProxy, object, L"EtherNet/IP proxy node");
-      cleared |= clearDeletedReference(m_mqttProxy, object, L"MQTT proxy node");
-      cleared |= clearDeletedReference(m_modbusProxy, object, L"MODBUS proxy node");
-      cleared |= clearDeletedReference(m_sshProxy, object, L"SSH proxy node");
-      cleared |= clearDeletedReference(m_netconfProxy, object, L"NETCONF proxy node");
+      snmpProxyDeleted = clearDeletedReference(m_proxies[ProxyKind::SNMP], object, L"SNMP proxy node");
+      cleared |= clearDeletedReference(m_proxies[ProxyKind::AGENT], object, L"agent proxy node");
+      cleared |= clearDeletedReference(m_proxies[ProxyKind::ICMP], object, L"ICMP proxy node");
+      cleared |= clearDeletedReference(m_proxies[ProxyKind::ETHERNET_IP], object, L"EtherNet/IP proxy node");
+      cleared |= clearDeletedReference(m_proxies[ProxyKind::MQTT], object, L"MQTT proxy node");
+      cleared |= clearDeletedReference(m_proxies[ProxyKind::MODBUS], object, L"MODBUS proxy node");
+      cleared |= clearDeletedReference(m_proxies[ProxyKind::SSH], object, L"SSH proxy node");
+      cleared |= clearDeletedReference(m_proxies[ProxyKind::NETCONF], object, L"NETCONF proxy node");
       // A deleted VNC proxy would otherwise stay named, as no other proxy is.
-      cleared |= clearDeletedReference(m_vncProxy, object, L"VNC proxy node");
+      cleared |= clearDeletedReference(m_proxies[ProxyKind::VNC], object, L"VNC proxy node");
       containerDeleted = clearDeletedReference(m_physicalContainer, object, L"physical container");
    }
    // Announced outside the mutex: the sessions' access checks climb the

@@ -137,12 +137,12 @@ void Node::fillProxiesLocked(OVCPMessage *msg) const
 {
    msg->setField(VID_POLLER_NODE_ID, m_pollerNode);
    msg->setField(VID_ZONE_UIN, m_zoneUIN);
-   msg->setField(VID_AGENT_PROXY, m_agentProxy);
-   msg->setField(VID_SNMP_PROXY, m_snmpProxy);
-   msg->setField(VID_MQTT_PROXY, m_mqttProxy);
-   msg->setField(VID_MODBUS_PROXY, m_modbusProxy);
-   msg->setField(VID_ETHERNET_IP_PROXY, m_eipProxy);
-   msg->setField(VID_ICMP_PROXY, m_icmpProxy);
+   msg->setField(VID_AGENT_PROXY, m_proxies[ProxyKind::AGENT]);
+   msg->setField(VID_SNMP_PROXY, m_proxies[ProxyKind::SNMP]);
+   msg->setField(VID_MQTT_PROXY, m_proxies[ProxyKind::MQTT]);
+   msg->setField(VID_MODBUS_PROXY, m_proxies[ProxyKind::MODBUS]);
+   msg->setField(VID_ETHERNET_IP_PROXY, m_proxies[ProxyKind::ETHERNET_IP]);
+   msg->setField(VID_ICMP_PROXY, m_proxies[ProxyKind::ICMP]);
    msg->setField(VID_REQUIRED_POLLS, static_cast<uint16_t>(m_requiredPollCount));
 }
 
@@ -183,15 +183,15 @@ void Node::fillPlacementLocked(OVCPMessage *msg) const
 
 void Node::fillRemoteAccessLocked(OVCPMessage *msg, bool withCredentials) const
 {
-   msg->setField(VID_SSH_PROXY, m_sshProxy);
+   msg->setField(VID_SSH_PROXY, m_proxies[ProxyKind::SSH]);
    msg->setField(VID_SSH_LOGIN, m_sshLogin);
    msg->setField(VID_SSH_KEY_ID, m_sshKeyId);
    if (withCredentials)
       msg->setField(VID_SSH_PASSWORD, m_sshPassword);
    msg->setField(VID_SSH_PORT, m_sshPort);
    msg->setField(VID_NETCONF_PORT, m_netconfPort);
-   msg->setField(VID_NETCONF_PROXY, m_netconfProxy);
-   msg->setField(VID_VNC_PROXY, m_vncProxy);
+   msg->setField(VID_NETCONF_PROXY, m_proxies[ProxyKind::NETCONF]);
+   msg->setField(VID_VNC_PROXY, m_proxies[ProxyKind::VNC]);
    if (withCredentials)
       msg->setField(VID_VNC_PASSWORD, m_vncPassword);
    msg->setField(VID_VNC_PORT, m_vncPort);

@@ -97,7 +97,7 @@ std::unique_ptr<ModbusTransport> Node::createModbusTransport(uint16_t unitId, ui
                       static_cast<uint32_t>(port));
       return nullptr;
    }
-   uint32_t proxy = getEffectiveModbusProxy(ProxySelection::AVAILABLE);
+   uint32_t proxy = getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::AVAILABLE);
    if (proxyId != nullptr)
       *proxyId = proxy;
    if (proxy == 0)

@@ -54,7 +54,7 @@ DataCollectionError Node::getMetricFromNetconf(const wchar_t *metric, wchar_t *b
                       static_cast<uint32_t>(target.port));
       return DCE_COMM_ERROR;
    }
-   auto proxy = std::static_pointer_cast<Node>(FindObjectById(getEffectiveNetconfProxy(), OBJECT_NODE));
+   auto proxy = std::static_pointer_cast<Node>(FindObjectById(getEffectiveProxy(ProxyKind::NETCONF), OBJECT_NODE));
    if (proxy == nullptr)
    {
       ovlog_debug_tag(NETCONF_DC_DEBUG_TAG, 6, L"Node::getMetricFromNetconf(%ls [%u]): invalid NETCONF proxy node", name, id);

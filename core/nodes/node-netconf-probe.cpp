@@ -33,7 +33,7 @@ bool Node::confPollNetconf()
       return false;
    }
    StringList capabilities;
-   if (!NetconfCheckConnection(getEffectiveNetconfProxy(), address, port, login, getSshPassword(), getSshKeyId(), &capabilities))
+   if (!NetconfCheckConnection(getEffectiveProxy(ProxyKind::NETCONF), address, port, login, getSshPassword(), getSshKeyId(), &capabilities))
    {
       sendPollerMsg(L"   Cannot connect to NETCONF\r\n");
       ovlog_debug_tag(NETCONF_PROBE_TAG, 6, L"ConfPoll(%ls): NETCONF unreachable", name);

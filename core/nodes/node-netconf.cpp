@@ -39,7 +39,7 @@ int ExecuteNetconfRpcBatch(Node *node, int count, const char *const *requests, c
 {
    for (int i = 0; i < count; i++)
       replies[i] = nullptr;
-   auto proxy = std::static_pointer_cast<Node>(FindObjectById(node->getEffectiveNetconfProxy(), OBJECT_NODE));
+   auto proxy = std::static_pointer_cast<Node>(FindObjectById(node->getEffectiveProxy(ProxyKind::NETCONF), OBJECT_NODE));
    if (proxy == nullptr)
    {
       ovlog_debug_tag(NETCONF_RPC_DEBUG_TAG, 6, L"ExecuteNetconfRpcBatch(%ls [%u]): invalid NETCONF proxy node", node->getName(),

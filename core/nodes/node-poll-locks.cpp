@@ -52,8 +52,8 @@ static bool IsProxyInRestartWait(uint32_t proxyId)
 
 bool Node::isProxyAgentRestarting()
 {
-   return IsProxyInRestartWait(getEffectiveAgentProxy()) || IsProxyInRestartWait(getEffectiveSnmpProxy(ProxySelection::PRIMARY)) ||
-          IsProxyInRestartWait(getEffectiveEtherNetIPProxy(ProxySelection::PRIMARY)) || IsProxyInRestartWait(getEffectiveIcmpProxy());
+   return IsProxyInRestartWait(getEffectiveProxy(ProxyKind::AGENT)) || IsProxyInRestartWait(getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY)) ||
+          IsProxyInRestartWait(getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::PRIMARY)) || IsProxyInRestartWait(getEffectiveProxy(ProxyKind::ICMP));
 }
 
 // The forced path, or the node's own conditions; the caller holds the

@@ -28,10 +28,16 @@ void SetNodesClock(time_t (*clock)())
    s_nodesClock.store(clock);
 }
 
-uint32_t Node::proxySetting(const uint32_t &setting) const
+uint32_t Node::proxySetting(ProxyKind kind) const
 {
    LockGuard guard(m_mutex);
-   return setting;
+   return m_proxies[kind];
+}
+
+void Node::setProxy(ProxyKind kind, uint32_t proxyId)
+{
+   LockGuard guard(m_mutex);
+   m_proxies[kind] = proxyId;
 }
 
 // Called without the node's lock: the zone takes its own and the object
@@ -57,48 +63,6 @@ uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, 
    return (proxy != 0) ? proxy : defaultProxyId;
 }
 
-// A zone proxy reaches its own agent directly, not through itself.
-uint32_t Node::getEffectiveAgentProxy() const
-{
-   uint32_t proxy = resolveEffectiveProxy(proxySetting(m_agentProxy), m_zoneUIN, ProxySelection::AVAILABLE, 0);
-   return (proxy != id) ? proxy : 0;
-}
-
-uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
-{
-   return resolveEffectiveProxy(proxySetting(m_snmpProxy), m_zoneUIN, selection, 0);
-}
-
-uint32_t Node::getEffectiveEtherNetIPProxy(ProxySelection selection) const
-{
-   return resolveEffectiveProxy(proxySetting(m_eipProxy), m_zoneUIN, selection, 0);
-}
-
-uint32_t Node::getEffectiveModbusProxy(ProxySelection selection) const
-{
-   return resolveEffectiveProxy(proxySetting(m_modbusProxy), m_zoneUIN, selection, 0);
-}
-
-uint32_t Node::getEffectiveIcmpProxy() const
-{
-   return resolveEffectiveProxy(proxySetting(m_icmpProxy), m_zoneUIN, ProxySelection::AVAILABLE, 0);
-}
-
-uint32_t Node::getEffectiveSshProxy() const
-{
-   return resolveEffectiveProxy(proxySetting(m_sshProxy), m_zoneUIN, ProxySelection::AVAILABLE, g_dwMgmtNode);
-}
-
-uint32_t Node::getEffectiveNetconfProxy() const
-{
-   return resolveEffectiveProxy(proxySetting(m_netconfProxy), m_zoneUIN, ProxySelection::AVAILABLE, g_dwMgmtNode);
-}
-
-uint32_t Node::getEffectiveVncProxy() const
-{
-   return resolveEffectiveProxy(proxySetting(m_vncProxy), m_zoneUIN, ProxySelection::AVAILABLE, g_dwMgmtNode);
-}
-
 // Without an explicit setting in zoning mode any zone, the default one
 // included, serves: these channels have no direct form.
 uint32_t Node::availableZoneProxyOrServer() const
@@ -108,69 +72,31 @@ uint32_t Node::availableZoneProxyOrServer() const
    return (proxy != 0) ? proxy : g_dwMgmtNode;
 }
 
-uint32_t Node::getEffectiveMqttProxy() const
+uint32_t Node::getEffectiveProxy(ProxyKind kind, ProxySelection selection) const
 {
-   uint32_t setting = proxySetting(m_mqttProxy);
-   return (setting != 0) ? setting : availableZoneProxyOrServer();
+   uint32_t setting = proxySetting(kind);
+   switch (kind)
+   {
+      case ProxyKind::AGENT:
+      {
+         // A zone proxy reaches its own agent directly, not through itself.
+         uint32_t proxy = resolveEffectiveProxy(setting, m_zoneUIN, selection, 0);
+         return (proxy != id) ? proxy : 0;
+      }
+      case ProxyKind::MQTT:
+         return (setting != 0) ? setting : availableZoneProxyOrServer();
+      case ProxyKind::SSH:
+      case ProxyKind::NETCONF:
+      case ProxyKind::VNC:
+         return resolveEffectiveProxy(setting, m_zoneUIN, selection, g_dwMgmtNode);
+      default:
+         return resolveEffectiveProxy(setting, m_zoneUIN, selection, 0);
+   }
 }
 
 uint32_t Node::getEffectiveTcpProxy() const
 {
    return availableZoneProxyOrServer();
-}
-
-void Node::setSshProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_sshProxy = proxyId;
-}
-
-void Node::setNetconfProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_netconfProxy = proxyId;
-}
-
-void Node::setVncProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_vncProxy = proxyId;
-}
-
-void Node::setMqttProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_mqttProxy = proxyId;
-}
-
-void Node::setAgentProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_agentProxy = proxyId;
-}
-
-void Node::setSnmpProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_snmpProxy = proxyId;
-}
-
-void Node::setEtherNetIPProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_eipProxy = proxyId;
-}
-
-void Node::setModbusProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_modbusProxy = proxyId;
-}
-
-void Node::setIcmpProxy(uint32_t proxyId)
-{
-   LockGuard guard(m_mutex);
-   m_icmpProxy = proxyId;
 }
 
 Node::~Node()

@@ -43,22 +43,18 @@ void Node::populateInternalCommunicationTopologyMap(NetworkMapObjectList *map, u
          map->linkObjects(id, 0, nullptr, serverNode, 0, nullptr, L"Agent tunnel", LINK_TYPE_AGENT_TUNNEL);
       }
    }
-   else if (!checkProxyAndLink(map, rootId, getEffectiveAgentProxy(), LINK_TYPE_AGENT_PROXY, L"Agent proxy", expandProxiesFully))
+   else if (!checkProxyAndLink(map, rootId, getEffectiveProxy(ProxyKind::AGENT), LINK_TYPE_AGENT_PROXY, L"Agent proxy", expandProxiesFully))
    {
       unproxied.append(L"Agent ");
    }
 
    if (!proxyHop && (wcscmp(getPrimaryHostName().cstr(), L"0.0.0.0") != 0))
    {
-      if (!checkProxyAndLink(map, rootId, resolveEffectiveProxy(proxySetting(m_icmpProxy), m_zoneUIN, ProxySelection::AVAILABLE, 0),
-                             LINK_TYPE_ICMP_PROXY, L"ICMP proxy", expandProxiesFully))
+      if (!checkProxyAndLink(map, rootId, getEffectiveProxy(ProxyKind::ICMP), LINK_TYPE_ICMP_PROXY, L"ICMP proxy", expandProxiesFully))
          unproxied.append(L"ICMP ");
-      if (!checkProxyAndLink(map, rootId, resolveEffectiveProxy(proxySetting(m_snmpProxy), m_zoneUIN, ProxySelection::AVAILABLE, 0),
-                             LINK_TYPE_SNMP_PROXY, L"SNMP proxy", expandProxiesFully))
+      if (!checkProxyAndLink(map, rootId, getEffectiveProxy(ProxyKind::SNMP), LINK_TYPE_SNMP_PROXY, L"SNMP proxy", expandProxiesFully))
          unproxied.append(L"SNMP ");
-      if (!checkProxyAndLink(map, rootId,
-                             resolveEffectiveProxy(proxySetting(m_sshProxy), m_zoneUIN, ProxySelection::AVAILABLE, g_dwMgmtNode),
-                             LINK_TYPE_SSH_PROXY, L"SSH proxy", expandProxiesFully))
+      if (!checkProxyAndLink(map, rootId, getEffectiveProxy(ProxyKind::SSH), LINK_TYPE_SSH_PROXY, L"SSH proxy", expandProxiesFully))
          unproxied.append(L"SSH");
       if (unproxied.isEmpty())
          return;

@@ -40,10 +40,10 @@ void Node::onDataCollectionChange()
    DataCollectionTarget::onDataCollectionChange();
    scheduleDataCollectionSyncWithAgent();
 
-   updateProxyDataCollectionConfiguration(getEffectiveSnmpProxy(ProxySelection::PRIMARY), L"SNMP proxy");
-   updateProxyDataCollectionConfiguration(getEffectiveSnmpProxy(ProxySelection::BACKUP), L"backup SNMP proxy");
-   updateProxyDataCollectionConfiguration(getEffectiveModbusProxy(ProxySelection::PRIMARY), L"Modbus proxy");
-   updateProxyDataCollectionConfiguration(getEffectiveModbusProxy(ProxySelection::BACKUP), L"backup Modbus proxy");
+   updateProxyDataCollectionConfiguration(getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY), L"SNMP proxy");
+   updateProxyDataCollectionConfiguration(getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP), L"backup SNMP proxy");
+   updateProxyDataCollectionConfiguration(getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::PRIMARY), L"Modbus proxy");
+   updateProxyDataCollectionConfiguration(getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::BACKUP), L"backup Modbus proxy");
 
    std::vector<uint32_t> sources = AgentItemSourceNodes(this);
    std::vector<uint32_t> previous;

@@ -21,7 +21,7 @@ static void AppendCommandOutput(ActionCallbackEvent event, const void *text, voi
 
 bool Node::getDataFromSmclp(const wchar_t *command, StringBuffer *output)
 {
-   uint32_t proxyId = getEffectiveSshProxy();
+   uint32_t proxyId = getEffectiveProxy(ProxyKind::SSH);
    auto proxy = (proxyId == id) ? std::static_pointer_cast<Node>(self()) : std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
       return false;

@@ -174,7 +174,7 @@ json_t *Node::snmpConfigToJson(bool includePasswords) const
    json_t *json = json_object();
    json_object_set_new(json, "version", json_string(SnmpVersionToName(m_snmpVersion)));
    json_object_set_new(json, "port", json_integer(m_snmpPort));
-   json_object_set_new(json, "proxy", json_integer(m_snmpProxy));
+   json_object_set_new(json, "proxy", json_integer(m_proxies[ProxyKind::SNMP]));
    json_object_set_new(json, "codepage", json_string(m_snmpCodepage));
    json_object_set_new(json, "settingsLocked", json_boolean(m_flags & NF_SNMP_SETTINGS_LOCKED));
    // A community and a USM user name share the context's one name field.

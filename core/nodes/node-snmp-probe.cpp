@@ -49,7 +49,7 @@ bool Node::findSnmpSettings(std::unique_ptr<SNMP_Transport> *transport)
       ovlog_debug_tag(SNMP_PROBE_TAG, 5, L"ConfPoll(%ls): SNMP settings are locked, skip SnmpCheckCommSettings()", name);
       return false;
    }
-   uint32_t proxyId = getEffectiveSnmpProxy(ProxySelection::AVAILABLE);
+   uint32_t proxyId = getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE);
    InetAddress address = (proxyId == id) ? InetAddress::LOOPBACK : getPrimaryIpAddress();
    SNMP_Version version = getSnmpVersion();
    std::unique_ptr<SNMP_SecurityContext> context(getSnmpSecurityContext());

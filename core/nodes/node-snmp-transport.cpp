@@ -61,7 +61,7 @@ static void ReportUnusableSnmpProxy(Node *node, const Node &proxy)
 std::unique_ptr<SNMP_Transport> Node::createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
                                                                   uint32_t *proxyIdOut, bool *proxyFailedOut)
 {
-   uint32_t proxyId = getEffectiveSnmpProxy(ProxySelection::AVAILABLE);
+   uint32_t proxyId = getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE);
    if (proxyIdOut != nullptr)
       *proxyIdOut = proxyId;
    if (proxyId == 0)

@@ -26,7 +26,7 @@ std::shared_ptr<SSHInteractiveChannel> Node::openInteractiveSSHChannel(const wch
       ovlog_debug_tag(L"ssh", 5, L"Node::openSSHInteractiveChannel(%ls [%u]): node does not support SSH", getName(), getId());
       return nullptr;
    }
-   uint32_t proxyId = getEffectiveSshProxy();
+   uint32_t proxyId = getEffectiveProxy(ProxyKind::SSH);
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
    {

@@ -41,7 +41,7 @@ bool Node::checkSshConnection()
    String login = getSshLogin();
    if (login.isEmpty())
       return false;
-   return SSHCheckConnection(getEffectiveSshProxy(), getPrimaryIpAddress(), getSshPort(), login, getSshPassword(), getSshKeyId());
+   return SSHCheckConnection(getEffectiveProxy(ProxyKind::SSH), getPrimaryIpAddress(), getSshPort(), login, getSshPassword(), getSshKeyId());
 }
 
 bool Node::confPollSsh()
@@ -54,7 +54,7 @@ bool Node::confPollSsh()
    String login = getSshLogin();
    String password = getSshPassword();
    uint32_t keyId = getSshKeyId();
-   uint32_t proxyId = getEffectiveSshProxy();
+   uint32_t proxyId = getEffectiveProxy(ProxyKind::SSH);
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
 
    bool loginWorks = false;

@@ -234,7 +234,7 @@ bool NodeStatusPoll::retrySnmp(uint32_t result, SNMP_Transport *transport)
    {
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
                       L"StatusPoll(%ls): got communication error on proxy transport, checking connection to proxy", m_node.getName());
-      uint32_t proxyId = m_node.getEffectiveSnmpProxy(ProxySelection::AVAILABLE);
+      uint32_t proxyId = m_node.getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE);
       auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
       if (proxy == nullptr)
       {
@@ -394,7 +394,7 @@ bool NodeStatusPoll::checkEtherNetIP()
 
    EIP_Status status;
    CIP_Identity *identity = nullptr;
-   uint32_t proxyId = m_node.getEffectiveEtherNetIPProxy(ProxySelection::AVAILABLE);
+   uint32_t proxyId = m_node.getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE);
    bool proxyFailed = false;
    if (proxyId != 0)
    {

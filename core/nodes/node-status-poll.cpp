@@ -208,7 +208,7 @@ NodeStatusPoll::PassEnd NodeStatusPoll::pollChildren()
    {
       LockGuard guard(m_node.m_mutex);
       pollerNodeId = m_node.m_pollerNode;
-      icmpProxy = m_node.m_icmpProxy;
+      icmpProxy = m_node.m_proxies[ProxyKind::ICMP];
    }
    auto pollerNode = std::static_pointer_cast<Node>(FindObjectById(pollerNodeId, OBJECT_NODE));
    if ((pollerNodeId == 0) || (pollerNode == nullptr))
@@ -315,7 +315,7 @@ bool NodeStatusPoll::isUp(bool usablePrimaryIp)
    {
       if (!(state & NSF_AGENT_UNREACHABLE))
          return true;
-      if (usablePrimaryIp && (m_node.getEffectiveAgentProxy() == 0) && !(flags & NF_AGENT_OVER_TUNNEL_ONLY))
+      if (usablePrimaryIp && (m_node.getEffectiveProxy(ProxyKind::AGENT) == 0) && !(flags & NF_AGENT_OVER_TUNNEL_ONLY))
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): using TCP ping on primary IP address", m_node.getName());
          m_node.sendPollerMsg(L"Checking primary IP address with TCP ping on agent's port\r\n");
@@ -332,7 +332,7 @@ bool NodeStatusPoll::isUp(bool usablePrimaryIp)
       if (!(state & NSF_ETHERNET_IP_UNREACHABLE))
          return true;
       InetAddress eipAddress = m_node.getEtherNetIPAddress();
-      if (IsUsableUnicastAddress(eipAddress) && (m_node.getEffectiveEtherNetIPProxy(ProxySelection::AVAILABLE) == 0))
+      if (IsUsableUnicastAddress(eipAddress) && (m_node.getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE) == 0))
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): using TCP ping on EtherNet/IP address", m_node.getName());
          m_node.sendPollerMsg(L"Checking EtherNet/IP address with TCP ping on port %d\r\n", static_cast<int>(m_node.getEtherNetIPPort()));
@@ -344,7 +344,7 @@ bool NodeStatusPoll::isUp(bool usablePrimaryIp)
    {
       if (!(state & NSF_MODBUS_UNREACHABLE))
          return true;
-      if (usablePrimaryIp && (m_node.getEffectiveModbusProxy(ProxySelection::AVAILABLE) == 0))
+      if (usablePrimaryIp && (m_node.getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::AVAILABLE) == 0))
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): using TCP ping on primary IP address", m_node.getName());
          m_node.sendPollerMsg(L"Checking primary IP address with TCP ping on Modbus TCP port\r\n");

@@ -50,7 +50,7 @@ bool Node::confPollVnc()
    if (IsUsableUnicastAddress(address))
    {
       sendPollerMsg(L"   Checking direct VNC connectivity...\r\n");
-      changed |= confPollVncThrough(getEffectiveVncProxy(), address, false);
+      changed |= confPollVncThrough(getEffectiveProxy(ProxyKind::VNC), address, false);
    }
    if (getCapabilities() & NC_IS_NATIVE_AGENT)
    {

@@ -41,14 +41,20 @@ Node::Node() : DataCollectionTarget(NODE_POLL_TYPES), m_snmpSecurity(DefaultSnmp
 Node::Node(const NewNodeData *data, uint32_t flags)
     : DataCollectionTarget((data->name[0] != 0) ? data->name : data->ipAddr.toString().cstr(), NODE_POLL_TYPES), m_zoneUIN(data->zoneUIN),
       m_primaryIpAddress(data->ipAddr), m_primaryHostName(data->ipAddr.toString()), m_agentId(data->agentId),
-      m_agentProxy(data->agentProxy), m_snmpProxy(data->snmpProxy), m_modbusProxy(data->modbusProxy), m_eipProxy(data->etherNetIpProxy),
-      m_icmpProxy(data->icmpProxy), m_sshProxy(data->sshProxy), m_mqttProxy(data->mqttProxy), m_vncProxy(data->vncProxy),
       m_agentPort(data->agentPort), m_secret(data->agentSecret.left(88)), m_snmpVersion(data->snmpVersion), m_snmpPort(data->snmpPort),
       m_snmpSecurity((data->snmpSecurity != nullptr) ? *data->snmpSecurity : DefaultSnmpSecurity()), m_sshPort(data->sshPort),
       m_sshLogin(data->sshLogin), m_sshPassword(data->sshPassword), m_sshKeyId(data->sshKeyId), m_vncPort(data->vncPort),
       m_vncPassword(data->vncPassword), m_modbusUnitId(data->modbusUnitId), m_modbusTcpPort(data->modbusTcpPort),
       m_eipPort(data->etherNetIpPort), m_eipAddress(data->etherNetIpAddress)
 {
+   m_proxies[ProxyKind::AGENT] = data->agentProxy;
+   m_proxies[ProxyKind::SNMP] = data->snmpProxy;
+   m_proxies[ProxyKind::MODBUS] = data->modbusProxy;
+   m_proxies[ProxyKind::ETHERNET_IP] = data->etherNetIpProxy;
+   m_proxies[ProxyKind::ICMP] = data->icmpProxy;
+   m_proxies[ProxyKind::SSH] = data->sshProxy;
+   m_proxies[ProxyKind::MQTT] = data->mqttProxy;
+   m_proxies[ProxyKind::VNC] = data->vncProxy;
    m_flags = flags;
    m_runtimeFlags |= NDF_AWAITING_FIRST_CONF_POLL;
    setWebServiceProxy(data->webServiceProxy);

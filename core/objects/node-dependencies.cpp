@@ -5,11 +5,11 @@
 static uint32_t DependencyOn(const Node &node, uint32_t nodeId)
 {
    uint32_t type = 0;
-   if (node.getEffectiveAgentProxy() == nodeId)
+   if (node.getEffectiveProxy(ProxyKind::AGENT) == nodeId)
       type |= NODE_DEP_AGENT_PROXY;
-   if (node.getEffectiveSnmpProxy(ProxySelection::AVAILABLE) == nodeId)
+   if (node.getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE) == nodeId)
       type |= NODE_DEP_SNMP_PROXY;
-   if (node.getEffectiveIcmpProxy() == nodeId)
+   if (node.getEffectiveProxy(ProxyKind::ICMP) == nodeId)
       type |= NODE_DEP_ICMP_PROXY;
    if (node.isDataCollectionSource(nodeId))
       type |= NODE_DEP_DC_SOURCE;

@@ -246,13 +246,13 @@ TEST_F(ZoneProxyTest, TheAvailableProxyIsThePrimaryElseTheBackup)
 TEST_F(ZoneProxyTest, ANodesSnmpProxyIsItselfAsAProxyElseTheZonesChoice)
 {
    useProxies(2);
-   EXPECT_EQ(proxies[1]->getEffectiveSnmpProxy(ProxySelection::PRIMARY), idOf(1));
-   EXPECT_EQ(device->getEffectiveSnmpProxy(ProxySelection::PRIMARY), idOf(0));
-   EXPECT_EQ(device->getEffectiveSnmpProxy(ProxySelection::BACKUP), idOf(1));
-   device->setSnmpProxy(idOf(4));
-   EXPECT_EQ(device->getEffectiveSnmpProxy(ProxySelection::AVAILABLE), idOf(4));
+   EXPECT_EQ(proxies[1]->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY), idOf(1));
+   EXPECT_EQ(device->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY), idOf(0));
+   EXPECT_EQ(device->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP), idOf(1));
+   device->setProxy(ProxyKind::SNMP, idOf(4));
+   EXPECT_EQ(device->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE), idOf(4));
    // The backup is always the zone's.
-   EXPECT_EQ(device->getEffectiveSnmpProxy(ProxySelection::BACKUP), idOf(1));
+   EXPECT_EQ(device->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP), idOf(1));
 }
 
 TEST_F(ZoneProxyTest, AProxyIsAvailableWhenItsAgentAnswersAndMayBeUsed)

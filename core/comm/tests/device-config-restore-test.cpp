@@ -169,7 +169,7 @@ class ConfigRestoreTest : public testing::Test
       proxy->setCapabilities(NC_IS_NATIVE_AGENT);
       proxy->setAgentPort(agent.port());
       device = newDevice(L"switch", &driver);
-      device->setSshProxy(proxy->getId());
+      device->setProxy(ProxyKind::SSH, proxy->getId());
       device->setSshPort(SshdPeer::get().consolePort());
       device->setSshCredentials(SshdPeer::get().user().c_str(), ENABLE_PASSWORD);
       device->setSshKeyId(SSH_KEY_ID);

@@ -338,7 +338,7 @@ TEST_F(EtherNetIPTest, NodeMetricsGoDirectOrThroughTheProxyAgent)
    // Through the proxy the agent is asked for the device's EtherNet/IP address.
    device->setPrimaryIPAddress(Address(L"10.1.1.1"));
    device->setEtherNetIPAddress(Address(L"10.2.2.2"));
-   device->setEtherNetIPProxy(proxy->getId());
+   device->setProxy(ProxyKind::ETHERNET_IP, proxy->getId());
    wcscpy(value, L"");
    EXPECT_EQ(device->getMetricFromEtherNetIP(L"1.1.4", value, 64), DCE_SUCCESS);
    EXPECT_STREQ(value, L"20.11");
@@ -350,14 +350,14 @@ TEST_F(EtherNetIPTest, NodeMetricsGoDirectOrThroughTheProxyAgent)
    device->setPrimaryIPAddress(InetAddress::LOOPBACK);
    device->setAgentPort(agent.port());
    device->updateCapabilities(NC_IS_NATIVE_AGENT, true);
-   device->setEtherNetIPProxy(device->getId());
+   device->setProxy(ProxyKind::ETHERNET_IP, device->getId());
    EXPECT_EQ(device->getMetricFromEtherNetIP(L"1.1.1", value, 64), DCE_SUCCESS);
    EXPECT_EQ(askedOfProxy().back(), L"EtherNetIP.Attribute(127.0.0.1," + port() + L",1.1.1)");
 
-   device->setEtherNetIPProxy(999999);
+   device->setProxy(ProxyKind::ETHERNET_IP, 999999);
    EXPECT_EQ(device->getMetricFromEtherNetIP(L"1.1.7", value, 64), DCE_COMM_ERROR);
 
-   device->setEtherNetIPProxy(0);
+   device->setProxy(ProxyKind::ETHERNET_IP, 0);
    device->blockTcpPort(responder.port());
    int connections = responder.connectionCount();
    EXPECT_EQ(device->getMetricFromEtherNetIP(L"1.1.7", value, 64), DCE_COMM_ERROR);

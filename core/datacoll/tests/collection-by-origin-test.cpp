@@ -156,7 +156,7 @@ TEST_F(OriginTest, AnSshCommandGoesToTheProxyAgentWithTheNodesCredentials)
    ASSERT_TRUE(agent.start());
    auto proxy = agentNode(L"ssh-proxy", agent);
    auto device = Insert(std::make_shared<Node>(L"router", Address(L"10.7.0.9"), 0));
-   device->setSshProxy(proxy->getId());
+   device->setProxy(ProxyKind::SSH, proxy->getId());
    device->setSshPort(2222);
    device->setSshCredentials(L"admin", L"s3cr\"t");
    device->setSshKeyId(3);
@@ -172,7 +172,7 @@ TEST_F(OriginTest, AnSshPortOnTheStopListIsNotAsked)
    TestAgent agent;
    ASSERT_TRUE(agent.start());
    auto proxy = agentNode(L"ssh-proxy", agent);
-   node->setSshProxy(proxy->getId());
+   node->setProxy(ProxyKind::SSH, proxy->getId());
    OVCPMessage stopList;
    stopList.setField(VID_PORT_STOP_COUNT, static_cast<uint32_t>(1));
    stopList.setField(VID_PORT_STOP_LIST_BASE, static_cast<uint32_t>(22));
@@ -277,13 +277,13 @@ TEST_F(SnmpOriginTest, AProxyAgentAsksTheDeviceForTheNode)
    TestAgent agent;
    ASSERT_TRUE(agent.start());
    auto proxy = agentNode(L"snmp-proxy", agent);
-   device->setSnmpProxy(proxy->getId());
+   device->setProxy(ProxyKind::SNMP, proxy->getId());
    Collected collected = collect(device, L".1.3.6.1.2.1.1.5.0", DCI_ORIGIN_SNMP);
    EXPECT_EQ(collected.rc, DCE_SUCCESS);
    EXPECT_EQ(collected.value, L"ovtest-agent");
    EXPECT_EQ(agent.countReceived(CMD_SNMP_REQUEST), 1u);
 
-   device->setSnmpProxy(proxy->getId() + 1000);
+   device->setProxy(ProxyKind::SNMP, proxy->getId() + 1000);
    EXPECT_EQ(collect(device, L".1.3.6.1.2.1.1.5.0", DCI_ORIGIN_SNMP).rc, DCE_COMM_ERROR);
 }
 

@@ -209,7 +209,7 @@ TEST_F(ScheduleTest, TheAgentCachesOnlyWhatItCanCollect)
    };
    for (const Case &c : cases)
    {
-      node->setSnmpProxy(c.snmpProxy ? proxy->getId() : 0);
+      node->setProxy(ProxyKind::SNMP, c.snmpProxy ? proxy->getId() : 0);
       auto item = makeItem(L"Metric", c.origin);
       item->setFlags(c.flags);
       item->setSnmpAgentName(c.agentName);

@@ -185,7 +185,7 @@ TEST_F(ProxyConfigTest, AnAgentThatDoesNotKnowTheRequestMarksTheNode)
 TEST_F(ProxyConfigTest, SnmpItemsGoToTheirNodesProxyWithTheNodesCredentials)
 {
    auto device = target(L"device", L"10.0.0.5");
-   device->setSnmpProxy(proxy->getId());
+   device->setProxy(ProxyKind::SNMP, proxy->getId());
    device->setSnmpVersion(SNMP_VERSION_3);
    device->setSnmpPort(1161);
    device->setSnmpSecurityContext(SNMP_SecurityContext("monitor", "auth-secret", "priv-secret", SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_128));
@@ -229,7 +229,7 @@ TEST_F(ProxyConfigTest, SnmpItemsGoToTheirNodesProxyWithTheNodesCredentials)
 TEST_F(ProxyConfigTest, ModbusItemsBecomeTheAgentsModbusMetrics)
 {
    auto device = target(L"device", L"10.0.0.5");
-   device->setModbusProxy(proxy->getId());
+   device->setProxy(ProxyKind::MODBUS, proxy->getId());
    device->setModbusUnitId(7);
    struct Case
    {
@@ -259,7 +259,7 @@ TEST_F(ProxyConfigTest, ModbusItemsBecomeTheAgentsModbusMetrics)
 TEST_F(ProxyConfigTest, AChassisIsCollectedThroughItsController)
 {
    auto controller = target(L"controller", L"10.0.0.9");
-   controller->setSnmpProxy(proxy->getId());
+   controller->setProxy(ProxyKind::SNMP, proxy->getId());
    auto chassis = Insert(std::make_shared<Chassis>(L"chassis", controller->getId()));
    DCItem *snmp = addItem(chassis, L".1.3.6.1.2.1.1.3.0", DCI_ORIGIN_SNMP);
    DCItem *agentItem = addItem(chassis, L"Agent.Version", DCI_ORIGIN_AGENT, proxy->getId());

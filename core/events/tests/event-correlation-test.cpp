@@ -124,7 +124,7 @@ TEST_F(Correlation, SymptomsGetTheEventOfTheirCause)
         [](Correlation &t)
         {
            t.proxy->setStateBits(NSF_AGENT_UNREACHABLE);
-           t.node->setSnmpProxy(t.proxy->getId());
+           t.node->setProxy(ProxyKind::SNMP, t.proxy->getId());
         },
         [NODE_UNREACHABLE_REASON](Correlation &t)
         {

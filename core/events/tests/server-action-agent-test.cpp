@@ -74,7 +74,7 @@ class AgentActionExecution : public ActionTestBase
       node->setSshPort(SshdPeer::get().port());
       node->setSshCredentials(SshdPeer::get().user().c_str(), L"");
       node->setSshKeyId(SSH_KEY_ID);
-      node->setSshProxy(proxy->getId());
+      node->setProxy(ProxyKind::SSH, proxy->getId());
       return node;
    }
    void run(uint32_t actionId, uint64_t eventId)

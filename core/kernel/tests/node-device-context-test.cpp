@@ -111,7 +111,7 @@ class DeviceContextTest : public testing::Test
       proxy->setAgentPort(agent.port());
       device = Insert(std::make_shared<Node>(L"switch", Address(L"127.0.0.1"), 0));
       device->setCapabilities(NC_IS_SSH | NC_SSH_INTERACTIVE_CHANNEL | NC_SSH_COMMAND_CHANNEL);
-      device->setSshProxy(proxy->getId());
+      device->setProxy(ProxyKind::SSH, proxy->getId());
       device->setSshPort(SshdPeer::get().consolePort());
       device->setSshCredentials(SshdPeer::get().user().c_str(), ENABLE_PASSWORD);
       device->setSshKeyId(SSH_KEY_ID);
@@ -219,7 +219,7 @@ TEST_F(DeviceContextTest, NoPromptGivesNoSessionAndTheNextRequestTriesAgain)
 
 TEST_F(DeviceContextTest, SessionNeedsAnSSHProxy)
 {
-   device->setSshProxy(0);
+   device->setProxy(ProxyKind::SSH, 0);
    LogCapture log;
    NodeDeviceContext context(device, nullptr);
    EXPECT_EQ(nullptr, context.getInteractiveSSH());
@@ -262,7 +262,7 @@ TEST_F(DeviceContextTest, SSHCommandFailuresAreLoggedAndFalse)
    for (const Case &c : cases)
    {
       SCOPED_TRACE(c.what);
-      device->setSshProxy(c.proxyId);
+      device->setProxy(ProxyKind::SSH, c.proxyId);
       device->setSshKeyId(c.keyId);
       LogCapture log;
       ByteStream output;
@@ -281,7 +281,7 @@ TEST_F(DeviceContextTest, NetconfBatchThatRunsShortIsLogged)
 {
    agent.config().options["netconf.127.0.0.1.capabilities"] = "urn:ietf:params:netconf:base:1.0";
    device->setCapabilities(NC_IS_NETCONF);
-   device->setNetconfProxy(proxy->getId());
+   device->setProxy(ProxyKind::NETCONF, proxy->getId());
    const std::wstring prefix = L"NodeDeviceContext::executeNETCONFRequests(switch [" + std::to_wstring(device->getId()) + L"]): ";
    const char *requests[] = {"<rpc><get-config><source>", "<rpc><get/></rpc>"};
    char *responses[2];
@@ -303,7 +303,7 @@ TEST_F(DeviceContextTest, NetconfBatchThatRunsShortIsLogged)
       EXPECT_TRUE(log.contains(prefix + L"1 of 2 RPCs executed (agent error 0: Success)")) << log.dump();
       EXPECT_FALSE(log.contains(ENABLE_PASSWORD)) << log.dump();
    }
-   device->setNetconfProxy(proxy->getId() + 1000);
+   device->setProxy(ProxyKind::NETCONF, proxy->getId() + 1000);
    LogCapture log;
    responses[0] = reinterpret_cast<char *>(0x1);
    EXPECT_EQ(-1, NodeDeviceContext(device, nullptr).executeNETCONFRequests(1, requests, responses, 1000));
@@ -352,7 +352,7 @@ TEST_F(DeviceContextTest, PasswordsGoOnlyOverLoopbackOrEncryptedLinks)
    auto remoteProxy = Insert(std::make_shared<Node>(L"remote-proxy", external, 0));
    remoteProxy->setAgentPort(remote.port());
    remoteProxy->updateCapabilities(NC_IS_NATIVE_AGENT, true);
-   device->setSshProxy(remoteProxy->getId());
+   device->setProxy(ProxyKind::SSH, remoteProxy->getId());
    LogCapture log;
    NodeDeviceContext context(device, nullptr);
    ByteStream output;

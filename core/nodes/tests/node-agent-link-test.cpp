@@ -97,7 +97,7 @@ TEST_F(AgentLinkTest, TlsModesDecideWhetherTheServerOpensATunnel)
       if (c.requiresTls)
          node->markAgentTlsRequired();
       if (c.proxied)
-         node->setAgentProxy(proxy->getId());
+         node->setProxy(ProxyKind::AGENT, proxy->getId());
       g_agentReverseTunnelMode = c.serverMode;
       bool plainAllowed = false;
       std::shared_ptr<AgentTunnel> tunnel = node->establishReverseAgentTunnel(&plainAllowed);
@@ -277,7 +277,7 @@ TEST_F(AgentLinkTest, AProxyBoundThroughATunnelIsUsedThroughItWhateverItsAddress
    proxy->setPrimaryIPAddress(Address(L"192.0.2.1"));
 
    auto node = agentNode(target.port(), 0);
-   node->setAgentProxy(proxy->getId());
+   node->setProxy(ProxyKind::AGENT, proxy->getId());
    std::shared_ptr<AgentConnectionEx> connection = node->createAgentConnection();
    ASSERT_NE(connection, nullptr);
    EXPECT_EQ(connection->getProxyNodeId(), proxy->getId());

@@ -178,7 +178,7 @@ class SshChannelTest : public NodeReadTest
       proxy = agentNode(L"proxy", agent.port());
       device = Insert(std::make_shared<ReadNode>(L"device", InetAddress::LOOPBACK, 0));
       device->setCapabilities(NC_IS_SSH);
-      device->setSshProxy(proxy->getId());
+      device->setProxy(ProxyKind::SSH, proxy->getId());
       device->setSshPort(SshdPeer::get().port());
       device->setSshCredentials(SshdPeer::get().user().c_str(), SSH_PASSWORD);
       device->setSshKeyId(1);
@@ -227,7 +227,7 @@ TEST_F(SshChannelTest, AProxyReachedInClearGetsNoCredentials)
    auto remoteProxy = Insert(std::make_shared<ReadNode>(L"remote-proxy", external, 0));
    remoteProxy->setCapabilities(NC_IS_NATIVE_AGENT);
    remoteProxy->setAgentPort(remote.port());
-   device->setSshProxy(remoteProxy->getId());
+   device->setProxy(ProxyKind::SSH, remoteProxy->getId());
 
    LogCapture log;
    EXPECT_EQ(device->openInteractiveSSHChannel(nullptr, nullptr, 0), nullptr);

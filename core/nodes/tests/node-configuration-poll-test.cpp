@@ -219,7 +219,7 @@ class ConfigurationPollTest : public testing::Test
          return nullptr;
       auto device = agentNode(ClosedPort(address));
       device->updateFlags(NF_DISABLE_AGENT, NF_DISABLE_AGENT | NF_DISABLE_SNMP);
-      device->setSnmpProxy(proxy->getId());
+      device->setProxy(ProxyKind::SNMP, proxy->getId());
       device->setSnmpPort(SnmpPeer::get().agentPort());
       return device;
    }
@@ -644,11 +644,11 @@ TEST_F(ConfigurationPollTest, TheSshAndModbusProbesReachTheirDevicesThroughThePr
    ASSERT_NE(proxy, nullptr);
    auto device = agentNode(ClosedPort(address));
    device->updateFlags(NF_DISABLE_AGENT | NF_DISABLE_NETCONF, NF_DISABLE_AGENT | NF_DISABLE_NETCONF | NF_DISABLE_SSH | NF_DISABLE_MODBUS);
-   device->setSshProxy(proxy->getId());
+   device->setProxy(ProxyKind::SSH, proxy->getId());
    device->setSshPort(SshdPeer::get().port());
    device->setSshCredentials(SshdPeer::get().user().c_str(), L"");
    device->setSshKeyId(1);
-   device->setModbusProxy(proxy->getId());
+   device->setProxy(ProxyKind::MODBUS, proxy->getId());
    device->setModbusTcpPort(ModbusPeer::get().port());
    device->setModbusUnitId(1);
    poll(device);

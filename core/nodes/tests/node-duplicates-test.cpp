@@ -58,7 +58,7 @@ class Duplicates : public ReconcileTest
       agent.config().options["snmp.redirect.10.99.0.2"] = "127.0.0.1";
       a->setCapabilities(NC_IS_SNMP);
       b->setCapabilities(NC_IS_SNMP);
-      b->setSnmpProxy(proxy->getId());
+      b->setProxy(ProxyKind::SNMP, proxy->getId());
       b->setSnmpPort(SnmpPeer::get().agentPort());
       b->setSnmpSecurityContext(SNMP_SecurityContext("public"));
    }
@@ -152,7 +152,7 @@ TEST_F(Duplicates, TheChoiceKeepsTheReachableTheAgentTheSnmpThenTheOlderNode)
         [](Duplicates &t)
         {
            t.a->setCapabilities(NC_IS_SNMP);
-           t.a->setSnmpProxy(MISSING_PROXY);
+           t.a->setProxy(ProxyKind::SNMP, MISSING_PROXY);
         },
         2},
        {"alike: the lower id stays", [](Duplicates &) {}, 2},

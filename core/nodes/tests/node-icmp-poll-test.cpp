@@ -126,7 +126,7 @@ class IcmpPollTest : public testing::Test
    std::shared_ptr<Node> proxiedNode(const wchar_t *address)
    {
       auto node = Insert(std::make_shared<Node>(L"target", Address(address), 0));
-      node->setIcmpProxy(proxy->getId());
+      node->setProxy(ProxyKind::ICMP, proxy->getId());
       return node;
    }
 

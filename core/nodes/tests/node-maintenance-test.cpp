@@ -326,18 +326,18 @@ TEST_F(NodeMaintenanceTest, ADeletedObjectIsForgottenWhereverTheNodeNamesIt)
    auto node = Insert(std::make_shared<MaintainedNode>(L"node", Address(L"10.1.1.1"), 0));
    auto gone = Insert(std::make_shared<MaintainedNode>(L"gone", Address(L"10.1.1.2"), 0));
    auto kept = Insert(std::make_shared<MaintainedNode>(L"kept", Address(L"10.1.1.3"), 0));
-   node->setSnmpProxy(gone->getId());
-   node->setVncProxy(gone->getId());
-   node->setSshProxy(kept->getId());
+   node->setProxy(ProxyKind::SNMP, gone->getId());
+   node->setProxy(ProxyKind::VNC, gone->getId());
+   node->setProxy(ProxyKind::SSH, kept->getId());
    node->endSave(node->beginSave());
    kept->endSave(kept->beginSave());
    LogCapture log;
    kept->onObjectDelete(*gone);
    EXPECT_EQ(kept->getModified(), 0u) << "nothing named it";
    node->onObjectDelete(*gone);
-   EXPECT_EQ(node->getEffectiveSnmpProxy(ProxySelection::PRIMARY), 0u);
-   EXPECT_EQ(node->getEffectiveVncProxy(), 0u) << "the VNC proxy goes with the others";
-   EXPECT_EQ(node->getEffectiveSshProxy(), kept->getId());
+   EXPECT_EQ(node->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY), 0u);
+   EXPECT_EQ(node->getEffectiveProxy(ProxyKind::VNC), 0u) << "the VNC proxy goes with the others";
+   EXPECT_EQ(node->getEffectiveProxy(ProxyKind::SSH), kept->getId());
    EXPECT_EQ(log.count(L"SNMP proxy node gone [" + std::to_wstring(gone->getId()) + L"] deleted"), 1u);
    EXPECT_NE(node->getModified() & CHANGE_NODE_PROPERTIES, 0u);
 

@@ -79,7 +79,7 @@ class NetconfTest : public testing::Test
       proxy->setCapabilities(NC_IS_NATIVE_AGENT);
       proxy->setAgentPort(agent.port());
       device = Insert(std::make_shared<Node>(L"router", Address(DEVICE_ADDRESS), 0));
-      device->setNetconfProxy(proxy->getId());
+      device->setProxy(ProxyKind::NETCONF, proxy->getId());
       device->setSshCredentials(L"admin", L"pw");
       device->setSshKeyId(KEY_ID);
    }
@@ -220,7 +220,7 @@ TEST_F(NetconfTest, ABatchStopsAtTheFirstFailureAndReturnsTheRepliesThatCame)
         {"<rpc-reply><rpc><get/></rpc></rpc-reply>", "", ""}},
        {"not a NETCONF device", [&] { agent.config().options.erase(option("capabilities")); }, -1, ERR_CONNECT_FAILED, {"", "", ""}},
        {"agent silent", [&] { agent.config().options[option("silent")] = "1"; }, -1, ERR_REQUEST_TIMEOUT, {"", "", ""}},
-       {"no proxy node", [&] { device->setNetconfProxy(proxy->getId() + 1000); }, -1, ERR_CONNECT_FAILED, {"", "", ""}},
+       {"no proxy node", [&] { device->setProxy(ProxyKind::NETCONF, proxy->getId() + 1000); }, -1, ERR_CONNECT_FAILED, {"", "", ""}},
    };
    for (const Case &c : cases)
    {
@@ -228,7 +228,7 @@ TEST_F(NetconfTest, ABatchStopsAtTheFirstFailureAndReturnsTheRepliesThatCame)
       agent.config().options.erase(option("unsendable"));
       agent.config().options.erase(option("silent"));
       agent.config().options[option("capabilities")] = CAPABILITIES;
-      device->setNetconfProxy(proxy->getId());
+      device->setProxy(ProxyKind::NETCONF, proxy->getId());
       if (c.setUp)
          c.setUp();
       char *replies[3] = {reinterpret_cast<char *>(0x1), reinterpret_cast<char *>(0x1), reinterpret_cast<char *>(0x1)};
@@ -295,7 +295,7 @@ TEST_F(NetconfTest, AMetricNamesAQueryDefinitionAndAnXPathTheAgentEvaluates)
        {L"unknown:/system/uptime", nullptr, DCE_NOT_SUPPORTED, L"", false},
        {L"state:/system/uptime", [&] { agent.config().options[option("error")] = "500"; }, DCE_COMM_ERROR, L"", true},
        {L"state:/system/uptime", [&] { agent.config().options[option("silent")] = "1"; }, DCE_COMM_ERROR, L"", true},
-       {L"state:/system/uptime", [&] { device->setNetconfProxy(proxy->getId() + 1000); }, DCE_COMM_ERROR, L"", false},
+       {L"state:/system/uptime", [&] { device->setProxy(ProxyKind::NETCONF, proxy->getId() + 1000); }, DCE_COMM_ERROR, L"", false},
        {L"state:/system/uptime", [&] { SetTcpPortStopList(*device, {830}); }, DCE_COMM_ERROR, L"", false},
    };
    for (const Case &c : cases)
@@ -304,7 +304,7 @@ TEST_F(NetconfTest, AMetricNamesAQueryDefinitionAndAnXPathTheAgentEvaluates)
       agent.config().options.erase(option("error"));
       agent.config().options.erase(option("silent"));
       SetTcpPortStopList(*device, {});
-      device->setNetconfProxy(proxy->getId());
+      device->setProxy(ProxyKind::NETCONF, proxy->getId());
       agent.clearReceived();
       if (c.setUp)
          c.setUp();
@@ -347,7 +347,7 @@ TEST_F(NetconfTest, ThePasswordGoesOnlyOverLoopbackOrEncryptedLinks)
    auto remoteProxy = Insert(std::make_shared<Node>(L"remote-proxy", external, 0));
    remoteProxy->setCapabilities(NC_IS_NATIVE_AGENT);
    remoteProxy->setAgentPort(remote.port());
-   device->setNetconfProxy(remoteProxy->getId());
+   device->setProxy(ProxyKind::NETCONF, remoteProxy->getId());
    device->setSshCredentials(L"admin", L"s3cr3t-pw");
 
    LogCapture log;

@@ -109,7 +109,7 @@ TEST_F(PathCheckTest, ANodeBehindADownSwitchIsUnreachableAndItsOwnEventsStayUnto
 
    auto node = silentNode(L"host", 10);
    node->setCapabilities(NC_IS_NATIVE_AGENT);
-   node->setAgentProxy(proxy->getId());
+   node->setProxy(ProxyKind::AGENT, proxy->getId());
    auto sw = answeringSwitch(L"switch");
    auto swPort = addInterface(sw, 5, nullptr, Mac(0x55));
    Connect(node, node->findInterfaceByIndex(1), sw, swPort);
@@ -169,7 +169,7 @@ TEST_F(PathCheckTest, AZoneProxyWhoseAgentDroppedTheLinkIsTheRootCauseThoughItAn
 
    auto node = silentNode(L"branch-host", 11, 7);
    node->setCapabilities(NC_IS_NATIVE_AGENT);
-   node->setAgentProxy(proxy->getId());
+   node->setProxy(ProxyKind::AGENT, proxy->getId());
 
    ForcedStatusPoll(*node, nullptr);
    std::vector<SystemEvent> events = TakeSystemEvents();

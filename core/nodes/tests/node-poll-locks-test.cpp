@@ -209,19 +209,18 @@ TEST_F(NodePollLocks, AProxyWhoseAgentRestartsHoldsPollsBack)
    g_agentRestartWaitTime = 120;
    auto proxy = Insert(std::make_shared<Node>(L"proxy", Address(L"10.9.0.2"), 0));
    proxy->setAgentRestartTime(time(nullptr) - 60);
-   using Setter = void (Node::*)(uint32_t);
-   for (Setter set : {&Node::setAgentProxy, &Node::setSnmpProxy, &Node::setEtherNetIPProxy, &Node::setIcmpProxy})
+   for (ProxyKind kind : {ProxyKind::AGENT, ProxyKind::SNMP, ProxyKind::ETHERNET_IP, ProxyKind::ICMP})
    {
-      ((*node).*set)(proxy->getId());
+      node->setProxy(kind, proxy->getId());
       node->setIcmpPolling(1);
       EXPECT_TRUE(node->isProxyAgentRestarting());
       EXPECT_FALSE(node->lockForStatusPoll());
       EXPECT_FALSE(node->lockForIcmpPoll());
-      ((*node).*set)(0);
+      node->setProxy(kind, 0);
    }
    EXPECT_FALSE(node->isProxyAgentRestarting());
    proxy->setAgentRestartTime(time(nullptr) - 121);
-   node->setSnmpProxy(proxy->getId());
+   node->setProxy(ProxyKind::SNMP, proxy->getId());
    EXPECT_TRUE(node->lockForStatusPoll());
 }
 } // namespace

@@ -55,28 +55,28 @@ TEST_F(ProxyTest, EachAccessMethodTakesItsOwnSettingElseTheZonesProxyElseItsFall
       uint32_t expected; // ZONE, 0, OWN, or the management node when 1
    };
    const Case cases[] = {
-       {"SNMP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::AVAILABLE); }, ZONE},
-       {"SNMP, own set", true, [=](Node &n) { n.setSnmpProxy(OWN); },
-        [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::PRIMARY); }, OWN},
-       {"SNMP backup ignores the own setting", true, [=](Node &n) { n.setSnmpProxy(OWN); },
-        [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::BACKUP); }, ZONE},
-       {"EtherNet/IP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveEtherNetIPProxy(ProxySelection::PRIMARY); }, ZONE},
-       {"Modbus, own set", true, [=](Node &n) { n.setModbusProxy(OWN); },
-        [](const Node &n) { return n.getEffectiveModbusProxy(ProxySelection::AVAILABLE); }, OWN},
-       {"ICMP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveIcmpProxy(); }, ZONE},
-       {"agent, none set", true, nullptr, [](const Node &n) { return n.getEffectiveAgentProxy(); }, ZONE},
-       {"agent, own set", true, [=](Node &n) { n.setAgentProxy(OWN); }, [](const Node &n) { return n.getEffectiveAgentProxy(); }, OWN},
-       {"SSH without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveSshProxy(); }, 1},
-       {"NETCONF without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveNetconfProxy(); }, 1},
-       {"VNC without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveVncProxy(); }, 1},
-       {"VNC, own set", false, [=](Node &n) { n.setVncProxy(OWN); }, [](const Node &n) { return n.getEffectiveVncProxy(); }, OWN},
-       {"SSH with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveSshProxy(); }, ZONE},
-       {"ICMP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveIcmpProxy(); }, 0},
-       {"SNMP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::AVAILABLE); }, 0},
+       {"SNMP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE); }, ZONE},
+       {"SNMP, own set", true, [=](Node &n) { n.setProxy(ProxyKind::SNMP, OWN); },
+        [](const Node &n) { return n.getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY); }, OWN},
+       {"SNMP backup ignores the own setting", true, [=](Node &n) { n.setProxy(ProxyKind::SNMP, OWN); },
+        [](const Node &n) { return n.getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP); }, ZONE},
+       {"EtherNet/IP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::PRIMARY); }, ZONE},
+       {"Modbus, own set", true, [=](Node &n) { n.setProxy(ProxyKind::MODBUS, OWN); },
+        [](const Node &n) { return n.getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::AVAILABLE); }, OWN},
+       {"ICMP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::ICMP); }, ZONE},
+       {"agent, none set", true, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::AGENT); }, ZONE},
+       {"agent, own set", true, [=](Node &n) { n.setProxy(ProxyKind::AGENT, OWN); }, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::AGENT); }, OWN},
+       {"SSH without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::SSH); }, 1},
+       {"NETCONF without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::NETCONF); }, 1},
+       {"VNC without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::VNC); }, 1},
+       {"VNC, own set", false, [=](Node &n) { n.setProxy(ProxyKind::VNC, OWN); }, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::VNC); }, OWN},
+       {"SSH with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::SSH); }, ZONE},
+       {"ICMP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::ICMP); }, 0},
+       {"SNMP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE); }, 0},
        {"TCP with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveTcpProxy(); }, ZONE},
        {"TCP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveTcpProxy(); }, 1},
-       {"MQTT with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveMqttProxy(); }, ZONE},
-       {"MQTT without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveMqttProxy(); }, 1},
+       {"MQTT with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::MQTT); }, ZONE},
+       {"MQTT without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveProxy(ProxyKind::MQTT); }, 1},
    };
    for (const Case &c : cases)
    {
@@ -99,16 +99,16 @@ TEST_F(ProxyTest, EachAccessMethodTakesItsOwnSettingElseTheZonesProxyElseItsFall
 
 TEST_F(ProxyTest, AZoneProxyProxiesForItselfButReachesItsOwnAgentDirectly)
 {
-   EXPECT_EQ(proxyA->getEffectiveSnmpProxy(ProxySelection::AVAILABLE), proxyA->getId());
-   EXPECT_EQ(proxyA->getEffectiveModbusProxy(ProxySelection::PRIMARY), proxyA->getId());
-   EXPECT_EQ(proxyA->getEffectiveAgentProxy(), 0u);
-   uint32_t primary = device->getEffectiveSnmpProxy(ProxySelection::PRIMARY);
-   uint32_t backup = device->getEffectiveSnmpProxy(ProxySelection::BACKUP);
+   EXPECT_EQ(proxyA->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE), proxyA->getId());
+   EXPECT_EQ(proxyA->getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::PRIMARY), proxyA->getId());
+   EXPECT_EQ(proxyA->getEffectiveProxy(ProxyKind::AGENT), 0u);
+   uint32_t primary = device->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY);
+   uint32_t backup = device->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP);
    EXPECT_EQ(zoneProxies(), (std::set<uint32_t>{primary, backup}));
 
    // A node of the default zone (0) asks no zone.
    auto outside = Insert(std::make_shared<ReadNode>(L"outside", Address(L"10.6.0.1"), 0));
-   EXPECT_EQ(outside->getEffectiveSnmpProxy(ProxySelection::AVAILABLE), 0u);
+   EXPECT_EQ(outside->getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE), 0u);
 }
 
 // After failure n the next attempt waits 2^(n-1) seconds, from the seventh

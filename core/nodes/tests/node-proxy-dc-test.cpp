@@ -29,7 +29,7 @@ TEST_F(NodeReadTest, ADataCollectionChangeTellsTheProxiesAndEverySourceNodeOldOr
    auto snmpProxy = Insert(std::make_shared<ReadNode>(L"snmp-proxy", Address(L"10.2.0.1"), 0));
    auto source = Insert(std::make_shared<ReadNode>(L"source", Address(L"10.2.0.2"), 0));
    auto device = Insert(std::make_shared<ReadNode>(L"device", Address(L"10.2.0.3"), 0));
-   device->setSnmpProxy(snmpProxy->getId());
+   device->setProxy(ProxyKind::SNMP, snmpProxy->getId());
    LogCapture log(5);
    auto syncsFor = [&log](const wchar_t *role, const std::shared_ptr<ReadNode> &node)
    { return log.count(std::wstring(L"scheduling data collection sync for ") + role + L" " + node->getName() + L" ["); };
@@ -147,7 +147,7 @@ TEST_F(CommunicationMapTest, AnSnmpProxyThatIsAZoneProxyIsDrawnOnceAsZoneProxy)
    zone->addProxy(*proxy);
    zone->markAllAvailable();
    auto device = Insert(std::make_shared<ReadNode>(L"device", Address(L"10.7.0.9"), 7));
-   device->setSnmpProxy(proxy->getId());
+   device->setProxy(ProxyKind::SNMP, proxy->getId());
 
    std::shared_ptr<NetworkMapObjectList> map = device->buildInternalCommunicationTopology();
    ASSERT_NE(link(*map, device, proxy, LINK_TYPE_ZONE_PROXY), nullptr);
@@ -160,9 +160,9 @@ TEST_F(CommunicationMapTest, NodesThatProxyForEachOtherDoNotLoop)
 {
    auto first = Insert(std::make_shared<ReadNode>(L"first", Address(L"10.3.1.1"), 0));
    auto second = Insert(std::make_shared<ReadNode>(L"second", Address(L"10.3.1.2"), 0));
-   first->setAgentProxy(second->getId());
-   second->setAgentProxy(first->getId());
-   first->setSnmpProxy(second->getId());
+   first->setProxy(ProxyKind::AGENT, second->getId());
+   second->setProxy(ProxyKind::AGENT, first->getId());
+   first->setProxy(ProxyKind::SNMP, second->getId());
 
    NetworkMapObjectList map;
    map.setAllowDuplicateLinks(true);

@@ -35,7 +35,7 @@ class SmclpTest : public NodeReadTest
       auto proxy = agentNode(L"ssh-proxy", agent.port());
       device = Insert(std::make_shared<ReadNode>(L"bmc", InetAddress::LOOPBACK, 0));
       device->setCapabilities(NC_IS_SMCLP);
-      device->setSshProxy(proxy->getId());
+      device->setProxy(ProxyKind::SSH, proxy->getId());
       device->setSshCredentials(L"admin", L"");
       // Commands without canned output go to a port no one listens on.
       device->setSshPort(9);

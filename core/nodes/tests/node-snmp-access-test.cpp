@@ -109,7 +109,7 @@ TEST_F(NodeSnmpAccess, TheIfTableIsWalkedDirectlyAndThroughTheNodesOwnAgent)
    device->setAgentPort(agent.port());
    device->setSnmpPort(SnmpPeer::get().agentPort());
    device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
-   device->setSnmpProxy(device->getId());
+   device->setProxy(ProxyKind::SNMP, device->getId());
 
    std::vector<std::wstring> proxied;
    EXPECT_EQ(device->callSnmpEnumerate(IF_DESCR, CollectText, &proxied), static_cast<uint32_t>(SNMP_ERR_SUCCESS));
@@ -145,7 +145,7 @@ TEST_F(NodeSnmpAccess, AnUnusableProxyIsReportedToThePollByItsState)
    };
    for (const Case &c : cases)
    {
-      node->setSnmpProxy(c.proxyId);
+      node->setProxy(ProxyKind::SNMP, c.proxyId);
       proxy->setStateBits(c.proxyState);
       PollerSession session;
       node->setPollRequestor(&session, 1);

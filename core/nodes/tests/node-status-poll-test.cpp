@@ -132,7 +132,7 @@ TEST_F(StatusPollTest, AnSnmpAgentThatStopsTakesTheNodeDownAndBackUpWithASecondR
 
    auto node = Insert(std::make_shared<TestNode>(L"device", Address(L"192.0.2.20"), 0));
    node->setCapabilities(NC_IS_SNMP);
-   node->setSnmpProxy(proxy->getId());
+   node->setProxy(ProxyKind::SNMP, proxy->getId());
    node->setSnmpPort(snmpd.port());
    node->setSnmpVersion(SNMP_VERSION_2C);
    SNMP_SecurityContext community("public");
@@ -170,7 +170,7 @@ TEST_F(StatusPollTest, AnSshLoginThroughTheProxyAgentKeepsSshReachable)
 
    auto node = Insert(std::make_shared<TestNode>(L"ssh-device", Address(L"192.0.2.50"), 0));
    node->setCapabilities(NC_IS_SSH);
-   node->setSshProxy(proxy->getId());
+   node->setProxy(ProxyKind::SSH, proxy->getId());
    node->setSshPort(SshdPeer::get().port());
    node->setSshCredentials(SshdPeer::get().user().c_str(), L"");
    node->setSshKeyId(1);
@@ -195,7 +195,7 @@ TEST_F(StatusPollTest, ANetconfDeviceThatStopsAnsweringThroughTheProxyAgentBecom
 
    auto node = Insert(std::make_shared<TestNode>(L"netconf-device", Address(L"192.0.2.51"), 0));
    node->setCapabilities(NC_IS_NETCONF);
-   node->setNetconfProxy(proxy->getId());
+   node->setProxy(ProxyKind::NETCONF, proxy->getId());
    node->setSshCredentials(L"admin", L"");
    PollerSession session;
    ForcedStatusPoll(*node, &session);

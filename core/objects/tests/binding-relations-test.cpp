@@ -39,10 +39,10 @@ TEST(BindingRelations, NodesThatUseANodeAsProxyAreListedOnceWithEveryUse)
    auto snmp = Insert(std::make_shared<Node>(L"snmp", Address(L"10.0.0.3"), 0));
    auto direct = Insert(std::make_shared<Node>(L"direct", Address(L"10.0.0.4"), 0));
    auto elsewhere = Insert(std::make_shared<Node>(L"elsewhere", Address(L"10.0.0.5"), 0));
-   agentAndIcmp->setAgentProxy(proxy->getId());
-   agentAndIcmp->setIcmpProxy(proxy->getId());
-   snmp->setSnmpProxy(proxy->getId());
-   elsewhere->setAgentProxy(direct->getId());
+   agentAndIcmp->setProxy(ProxyKind::AGENT, proxy->getId());
+   agentAndIcmp->setProxy(ProxyKind::ICMP, proxy->getId());
+   snmp->setProxy(ProxyKind::SNMP, proxy->getId());
+   elsewhere->setProxy(ProxyKind::AGENT, direct->getId());
 
    std::unique_ptr<StructArray<DependentNode>> dependents(GetNodeDependencies(proxy->getId()));
    std::vector<std::pair<uint32_t, uint32_t>> found;
