@@ -24,7 +24,7 @@
 #include "bench-cpu-time.h"
 #include "bench-process-cases.h"
 #include "kernel/config-internal.h"
-#include "kernel/server-internal.h"
+#include "server/server-internal.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll-item.h>

@@ -30,7 +30,7 @@
 #include "bench-cpu-time.h"
 #include "bench-policy-rules.h"
 #include "bench-process-cases.h"
-#include "kernel/server-internal.h"
+#include "server/server-internal.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll.h>

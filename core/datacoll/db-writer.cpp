@@ -6,7 +6,6 @@
 #include "db-writer-internal.h"
 
 #include <ovcore-configvars.h>
-#include <ovcore-console.h>
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-statistics.h>
 #include <ovcore-datacoll-storage.h>

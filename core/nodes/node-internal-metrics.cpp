@@ -3,10 +3,10 @@
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-internal-metrics.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
+#include "ovcore-server-internal-metrics.h"
 #include "ovcore-topology-addresses.h"
 
 #include <ovagent.h>

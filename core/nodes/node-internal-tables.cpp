@@ -8,7 +8,7 @@
 #include "ovcore-events-nc.h"
 #include "ovcore-events-statistics.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-statcoll.h"
+#include "ovcore-server-statcoll.h"
 
 #include <ovtable.h>
 

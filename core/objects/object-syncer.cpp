@@ -12,7 +12,7 @@
 #include "ovcore-security.h"
 #include "ovcore-watchdog.h"
 
-#include "../kernel/server-internal.h"
+#include "../server/server-internal.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

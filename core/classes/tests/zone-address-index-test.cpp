@@ -8,10 +8,10 @@
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-subnet.h>
 #include <ovcore-classes-zone.h>
-#include <ovcore-console.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects-lookup-address.h>
+#include <ovcore-server-console.h>
 
 #include <ovsrvflags.h>
 

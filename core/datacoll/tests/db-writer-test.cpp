@@ -7,9 +7,9 @@
 
 #include "datacoll/db-writer-internal.h"
 
-#include <ovcore-console.h>
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-statistics.h>
+#include <ovcore-server-console.h>
 #include <ovsrvbufferconsole.h>
 
 #include <atomic>

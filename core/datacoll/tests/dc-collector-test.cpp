@@ -6,7 +6,7 @@
 // polled from the test agent.
 #include "dc-test-fixture.h"
 #include "kernel/config-internal.h"
-#include "kernel/server-internal.h"
+#include "server/server-internal.h"
 #include "log-capture.h"
 #include "snmp-peer.h"
 #include "test-agent.h"

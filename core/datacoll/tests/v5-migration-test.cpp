@@ -9,7 +9,7 @@
 #include "objects/tests/persist-test-object.h"
 #include "wait-until.h"
 
-#include <ovcore-console.h>
+#include <ovcore-server-console.h>
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-migration.h>
 #include <ovcore-datacoll-tables.h>

@@ -4,11 +4,11 @@
 #include "capturing-console.h"
 #include "../scheduler-internal.h"
 #include "scheduler-test-support.h"
-#include "../server-internal.h"
+#include "../../server/server-internal.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
 
-#include <ovcore-console.h>
+#include <ovcore-server-console.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovtext.h>

@@ -4,9 +4,9 @@
 #include "reconcile-fixture.h"
 
 #include <ovcore-classes-interface.h>
-#include <ovcore-console.h>
 #include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects-lookup-address.h>
+#include <ovcore-server-console.h>
 
 #include <ovsrvbufferconsole.h>
 

@@ -7,14 +7,14 @@
 #include "polled-object.h"
 #include "wait-until.h"
 
-#include <ovcore-console.h>
 #include <ovcore-ha-controller.h>
-#include <ovcore-internal-metrics.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poll-manager.h>
 #include <ovcore-nodes-poller-count.h>
 #include <ovcore-nodes-pollers.h>
 #include <ovcore-objects.h>
+#include <ovcore-server-console.h>
+#include <ovcore-server-internal-metrics.h>
 #include <ovcore-server.h>
 
 #include <ovrcc.h>

@@ -7,8 +7,8 @@
 #include "snmp-peer.h"
 
 #include <ovcore-classes-interface.h>
-#include <ovcore-console.h>
 #include <ovcore-nodes-poller-info.h>
+#include <ovcore-server-console.h>
 #include <ovsrvconsole.h>
 #include <ovsrvndd.h>
 

@@ -16,7 +16,7 @@
 #include <ovcore-objects-syncer-stats.h>
 #include <ovcore-objects.h>
 
-#include "../../kernel/server-internal.h"
+#include "../../server/server-internal.h"
 
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>

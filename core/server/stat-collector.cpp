@@ -1,4 +1,4 @@
-#include "ovcore-statcoll.h"
+#include "ovcore-server-statcoll.h"
 #include "stat-collector.h"
 
 #include <ovlog.h>

@@ -12,7 +12,7 @@
 // not exist.
 #pragma once
 
-#include <ovcore-console.h>
+#include <ovcore-server-console.h>
 #include <ovsrvconsole.h>
 #include <ovstrlist.h>
 

@@ -7,7 +7,7 @@
 // AT alike. The local administration channel runs its scripts through the
 // same gate.
 #include "console-commands.h"
-#include "scheduler-internal.h"
+#include "../kernel/scheduler-internal.h"
 
 #include <ovcmdline.h>
 #include <ovcore-configvars.h>

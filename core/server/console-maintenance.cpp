@@ -5,8 +5,8 @@
 #include <ovcore-comm-snmp.h>
 #include <ovcore-datacoll-writer.h>
 #include <ovcore-events-nc.h>
-#include <ovcore-housekeeper.h>
 #include <ovcore-objects.h>
+#include <ovcore-server-housekeeper.h>
 #include <ovdb.h>
 #include <ovtext.h>
 

@@ -1,6 +1,6 @@
 // The housekeeper thread: its daily schedule, the order of a run's steps and
 // the console's run request.
-#include "ovcore-housekeeper.h"
+#include "ovcore-server-housekeeper.h"
 
 #include "ovcore-events-builder.h"
 #include "housekeeper-internal.h"

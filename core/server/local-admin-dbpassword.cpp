@@ -6,7 +6,7 @@
 // one, from a typing error or from another local user, cannot take the
 // place of the right one.
 #include "ovcore-config.h"
-#include "ovcore-localadmin.h"
+#include "ovcore-server-localadmin.h"
 #include "server-internal.h"
 
 #include <ovdb.h>

@@ -2,9 +2,9 @@
 // mode is process-wide): the seven names answer, any other "Server.HA." name
 // does not. Without a lease manager, peer channel or data feed every value
 // is 0.
-#include "ha-config.h"
+#include "../../kernel/ha-config.h"
 
-#include <ovcore-internal-metrics.h>
+#include <ovcore-server-internal-metrics.h>
 #include <ovconfig.h>
 #include <ovdb.h>
 

@@ -9,7 +9,7 @@
 // grows while it keeps failing instead of at full speed.
 #include "local-admin.h"
 
-#include <ovcore-localadmin.h>
+#include <ovcore-server-localadmin.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 #include <ovthread.h>

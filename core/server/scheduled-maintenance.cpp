@@ -3,7 +3,7 @@
 // object when the task runs, not only when it was scheduled. An entry task
 // may carry a duration in minutes as its data: the exit is then scheduled
 // as a one-time system task.
-#include "scheduler-internal.h"
+#include "../kernel/scheduler-internal.h"
 #include "server-internal.h"
 
 #include <ovcore-access-rights.h>

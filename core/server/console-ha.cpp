@@ -1,7 +1,7 @@
 // HA: status of this node in the high-availability cluster and the graceful
 // hand-over of the active role.
 #include "console-commands.h"
-#include "ha-lease.h"
+#include "../kernel/ha-lease.h"
 
 #include <ovcore-ha.h>
 #include <ovtext.h>

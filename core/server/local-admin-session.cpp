@@ -2,7 +2,7 @@
 
 #include <ovcore-configvars.h>
 #include <ovcore-ha.h>
-#include <ovcore-localadmin.h>
+#include <ovcore-server-localadmin.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovlog.h>

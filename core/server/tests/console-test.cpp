@@ -3,14 +3,14 @@
 // test environment, so GET, SET and EXEC meet the real configuration API.
 #include "capturing-console.h"
 #include "core-db-environment.h"
-#include "ha-config.h"
-#include "ha-lease.h"
+#include "../../kernel/ha-config.h"
+#include "../../kernel/ha-lease.h"
 #include "log-capture.h"
 
 #include <ovconfig.h>
 #include <ovcore-configvars.h>
 #include <ovcore-config.h>
-#include <ovcore-console.h>
+#include <ovcore-server-console.h>
 #include <ovcore-modules.h>
 #include <ovcore-script-env.h>
 #include <ovcore-script-objects.h>

@@ -8,10 +8,10 @@
 
 #include <ovcore-classes-container.h>
 #include <ovcore-configvars.h>
-#include <ovcore-housekeeper.h>
 #include <ovcore-modules.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-insert.h>
+#include <ovcore-server-housekeeper.h>
 #include <ovdirs.h>
 #include <ovsrvconsole.h>
 #include <ovsrvflags.h>

@@ -14,7 +14,7 @@
 #include "ovcore-events.h"
 #include "ovcore-ha-controller.h"
 #include "ovcore-ha.h"
-#include "ovcore-housekeeper.h"
+#include "ovcore-server-housekeeper.h"
 #include "ovcore-metadata.h"
 #include "ovcore-modules.h"
 #include "ovcore-ndd.h"
@@ -28,7 +28,7 @@
 #include "ovcore-security.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
-#include "ovcore-statcoll.h"
+#include "ovcore-server-statcoll.h"
 #include "ovcore-topology.h"
 #include "server-internal.h"
 

@@ -6,7 +6,7 @@
 // collection result code.
 #pragma once
 
-#include <ovcore-internal-metrics.h>
+#include <ovcore-server-internal-metrics.h>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Reads of the queue gauges: the internal table, one statistic of one gauge
 // and the list of gauge names.
-#include "ovcore-statcoll.h"
+#include "ovcore-server-statcoll.h"
 #include "stat-collector.h"
 
 #include <ovagent.h>

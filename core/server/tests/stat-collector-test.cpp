@@ -2,7 +2,7 @@
 // by the collector's 5-second tick.
 #include "stat-collector.h"
 
-#include <ovcore-statcoll.h>
+#include <ovcore-server-statcoll.h>
 #include <ovmutex.h>
 #include <ovtable.h>
 #include <ovthreadpool.h>

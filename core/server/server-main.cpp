@@ -1,7 +1,7 @@
 // The server's main loop after the start-up: a service sleeps until it is
 // stopped, a server without a console waits for the Escape key, and an
 // interactive server runs the operator console at the terminal.
-#include "ovcore-console.h"
+#include "ovcore-server-console.h"
 #include "ovcore-server.h"
 
 #include <ovlog.h>

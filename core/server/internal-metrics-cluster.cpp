@@ -1,5 +1,5 @@
 // Metrics of the high-availability cluster, answered only in cluster mode.
-#include "ha-lease.h"
+#include "../kernel/ha-lease.h"
 #include "internal-metrics.h"
 
 #include <ovcore-ha.h>

@@ -11,9 +11,9 @@
 #include <ovcore-nodes-poller-count.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-syncer-stats.h>
+#include <ovcore-server-statcoll.h>
 #include <ovcore-server-stats.h>
 #include <ovcore-server.h>
-#include <ovcore-statcoll.h>
 #include <ovheap.h>
 
 #include <ctime>

@@ -1,7 +1,7 @@
 // The server's own metrics, each read once the way data collection reads
 // them. Subsystems that are not built answer through their stand-ins, so the
 // counts are 0 and lookups of named instances find nothing.
-#include <ovcore-internal-metrics.h>
+#include <ovcore-server-internal-metrics.h>
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
