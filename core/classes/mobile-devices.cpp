@@ -7,6 +7,7 @@
 #include "ovcore-configvars.h"
 
 #include <ovlistener.h>
+#include <ovlog-throttle.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 #include <ovthreadpool.h>
@@ -86,30 +87,22 @@ class MobileDeviceListener : public StreamSocketListener
  private:
    void reportRefusal();
 
-   // Only the listener's thread reports, so these need no lock.
-   bool m_refusalReported = false;
-   int64_t m_lastRefusalReportAt = 0;
-   uint32_t m_unreportedRefusals = 0;
+   // Only the listener's thread reports, so it needs no lock.
+   LogThrottle m_refusalLog{REFUSAL_REPORT_INTERVAL_MS};
 };
 
 // The session clock spaces the lines, so a test can let a minute pass.
 void MobileDeviceListener::reportRefusal()
 {
-   m_unreportedRefusals++;
-   int64_t now = MobileSessionNowMs();
-   if (m_refusalReported && (now - m_lastRefusalReportAt < REFUSAL_REPORT_INTERVAL_MS))
-      return;
-   if (m_unreportedRefusals == 1)
+   uint64_t count = m_refusalLog.occurred(MobileSessionNowMs());
+   if (count == 1)
       ovlog_write_tag(OVLOG_WARNING, MOBILE_SESSION_DEBUG_TAG,
                       L"Too many mobile device sessions open - unable to accept new client connection");
-   else
+   else if (count > 1)
       ovlog_write_tag(OVLOG_WARNING, MOBILE_SESSION_DEBUG_TAG,
-                      L"Too many mobile device sessions open - unable to accept new client connection (%u connections refused since the "
-                      L"previous message)",
-                      m_unreportedRefusals);
-   m_refusalReported = true;
-   m_lastRefusalReportAt = now;
-   m_unreportedRefusals = 0;
+                      L"Too many mobile device sessions open - unable to accept new client connection (%llu connections refused since "
+                      L"the previous message)",
+                      static_cast<unsigned long long>(count));
 }
 
 ConnectionHookResult MobileDeviceListener::onNewConnection(SOCKET s, const InetAddress &peer)

@@ -8,7 +8,6 @@
 #include <cstring>
 
 static const uint32_t SOCKET_ERROR_PAUSE_MS = 100;
-static const int64_t MALFORMED_LOG_INTERVAL_MS = 60000;
 
 bool SnmpSocketListener::run(const wchar_t *debugTag, const wchar_t *bindFailureMessage, const wchar_t *startedMessage,
                              const wchar_t *stoppedMessage)
@@ -64,12 +63,8 @@ SnmpSocketListener::Read SnmpSocketListener::readMessage(SNMP_UDPTransport *tran
 // The first of a flood is logged at once, the rest as a count a minute.
 void SnmpSocketListener::countMalformed(const InetAddress &sender)
 {
-   m_malformedNotLogged++;
-   int64_t now = GetMonotonicClockTime();
-   if ((m_malformedLoggedAt != 0) && (now - m_malformedLoggedAt < MALFORMED_LOG_INTERVAL_MS))
-      return;
-   ovlog_write_tag(OVLOG_WARNING, m_debugTag, L"%llu SNMP datagrams that could not be decoded were dropped (the last from %ls)",
-                   static_cast<unsigned long long>(m_malformedNotLogged), sender.toString().cstr());
-   m_malformedNotLogged = 0;
-   m_malformedLoggedAt = now;
+   uint64_t count = m_malformedLog.occurred(GetMonotonicClockTime());
+   if (count > 0)
+      ovlog_write_tag(OVLOG_WARNING, m_debugTag, L"%llu SNMP datagrams that could not be decoded were dropped (the last from %ls)",
+                      static_cast<unsigned long long>(count), sender.toString().cstr());
 }

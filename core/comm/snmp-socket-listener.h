@@ -8,6 +8,7 @@
 #pragma once
 
 #include <ovlistener.h>
+#include <ovlog-throttle.h>
 #include <ovsnmp.h>
 
 #include <memory>
@@ -45,8 +46,8 @@ class SnmpSocketListener : public GenericSocketListener
    size_t m_receiveBufferSize;
    std::vector<std::unique_ptr<SNMP_UDPTransport>> m_transports;
    const wchar_t *m_debugTag = L"";
-   uint64_t m_malformedNotLogged = 0;
-   int64_t m_malformedLoggedAt = 0;
+   // Undecodable datagrams: one line a minute at most.
+   LogThrottle m_malformedLog{60000};
 
    void countMalformed(const InetAddress &sender);
 };
