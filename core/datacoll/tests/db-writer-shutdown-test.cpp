@@ -26,27 +26,6 @@ bool RefuseBegin(db_handle_t *, bool)
    return false;
 }
 
-// Holds every connection the test's pool can open (at most 4).
-class ExhaustedPool
-{
- public:
-   ExhaustedPool()
-   {
-      for (db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(0); hdb != nullptr; hdb = DBConnectionPoolAcquireConnectionWithin(0))
-         m_held.push_back(hdb);
-   }
-   ~ExhaustedPool()
-   {
-      for (db_handle_t *hdb : m_held)
-         DBConnectionPoolReleaseConnection(hdb);
-   }
-   ExhaustedPool(const ExhaustedPool &) = delete;
-   ExhaustedPool &operator=(const ExhaustedPool &) = delete;
-
- private:
-   std::vector<db_handle_t *> m_held;
-};
-
 struct Fault
 {
    const char *name;

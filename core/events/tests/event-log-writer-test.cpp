@@ -219,9 +219,7 @@ TEST_F(EventLogWriter, AtShutdownEventsThatFindNoConnectionAreCountedAndTheStopE
    uint32_t retryWait = g_dbWriterRetryWaitAtShutdownMs;
    g_dbWriterRetryWaitAtShutdownMs = 1000;
    ResetDBWriterRetryWait();
-   std::vector<db_handle_t *> held;
-   for (db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(0); hdb != nullptr; hdb = DBConnectionPoolAcquireConnectionWithin(0))
-      held.push_back(hdb);
+   auto pool = std::make_unique<ExhaustedPool>();
    LogCapture log(0);
    SetServerFlag(AF_SHUTDOWN);
    std::vector<std::unique_ptr<Event>> events;
@@ -230,8 +228,7 @@ TEST_F(EventLogWriter, AtShutdownEventsThatFindNoConnectionAreCountedAndTheStopE
    std::future<void> stopped = std::async(std::launch::async, [&] { WriteThroughWriter(std::move(events)); });
    bool stoppedInTime = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
    ClearServerFlag(AF_SHUTDOWN);
-   for (db_handle_t *hdb : held)
-      DBConnectionPoolReleaseConnection(hdb);
+   pool.reset();
    g_dbWriterRetryWaitAtShutdownMs = retryWait;
    ASSERT_TRUE(stoppedInTime);
    EXPECT_EQ(refusedSinceStart(), 3u);

@@ -6,7 +6,10 @@
 
 #include "db-test-backend.h"
 
+#include <ovdb.h>
+
 #include <initializer_list>
+#include <vector>
 
 Backend CurrentBackend();
 // Runs SQL on a pooled connection; fails the test when it does not succeed.
@@ -23,3 +26,25 @@ void DefineEventTemplates(std::initializer_list<uint32_t> codes, uint32_t flags 
 // PostgreSQL while the settings are checked; the logic under test is the same
 // on either engine.
 void LoadClusterMode(bool on);
+
+// Holds every connection the test's pool can open (at most 4), as a pool
+// that has no connection to give.
+class ExhaustedPool
+{
+ public:
+   ExhaustedPool()
+   {
+      for (db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(0); hdb != nullptr; hdb = DBConnectionPoolAcquireConnectionWithin(0))
+         m_held.push_back(hdb);
+   }
+   ~ExhaustedPool()
+   {
+      for (db_handle_t *hdb : m_held)
+         DBConnectionPoolReleaseConnection(hdb);
+   }
+   ExhaustedPool(const ExhaustedPool &) = delete;
+   ExhaustedPool &operator=(const ExhaustedPool &) = delete;
+
+ private:
+   std::vector<db_handle_t *> m_held;
+};
