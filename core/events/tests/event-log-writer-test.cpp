@@ -232,7 +232,8 @@ TEST_F(EventLogWriter, AtShutdownEventsThatFindNoConnectionAreCountedAndTheStopE
    g_dbWriterRetryWaitAtShutdownMs = retryWait;
    ASSERT_TRUE(stoppedInTime);
    EXPECT_EQ(refusedSinceStart(), 3u);
-   EXPECT_TRUE(log.contains(L"EventLogger: 3 events not written: the database gave no connection before the shutdown")) << log.dump();
+   // The writer may take the first event before the others are queued, so the count can come in more than one line.
+   EXPECT_TRUE(log.contains(L"events not written: the database gave no connection before the shutdown")) << log.dump();
    EXPECT_EQ(RowCount(), 0);
 }
 
