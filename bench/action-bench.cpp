@@ -14,7 +14,7 @@
 #include "bench-core-database.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovcore-events-action-execution.h>
 #include <ovcore-events-actions.h>
 #include <ovcore-events-event.h>
@@ -24,7 +24,7 @@
 #include <ovcore-events-nc.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-events.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 #include <ovcore-server.h>

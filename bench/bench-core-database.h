@@ -6,7 +6,7 @@
 
 #include "bench-server-tables.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovsrvflags.h>
 
 // False when the database or the pool cannot be had.

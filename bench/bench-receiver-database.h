@@ -6,7 +6,7 @@
 
 #include "bench-server-tables.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-server.h>
 #include <ovthreadpool.h>
 

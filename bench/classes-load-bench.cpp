@@ -21,8 +21,8 @@
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
-#include <ovcore-object-load-slots.h>
+#include <ovcore-objects-indexes.h>
+#include <ovcore-objects-load-slots.h>
 #include <ovcore-objects-insert.h>
 #include <ovdb.h>
 #include <ovsrvflags.h>

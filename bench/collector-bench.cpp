@@ -26,7 +26,7 @@
 #include "kernel/config-internal.h"
 #include "server/server-internal.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-queuing.h>
 #include <ovcore-datacoll-threshold.h>

@@ -13,7 +13,7 @@
 // at the end.
 #include "bench-server-tables.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-writer.h>
 #include <ovcore-datacoll.h>
 #include <ovdb.h>

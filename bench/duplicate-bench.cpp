@@ -10,7 +10,7 @@
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 
 #include <ovsrvflags.h>

@@ -62,15 +62,15 @@
 #include "event-memory.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-channel-status.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-statistics.h>
 #include <ovcore-events.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-vm.h>
 
 #include <ovsl-program.h>
 #include <ovsl-vm.h>

@@ -15,7 +15,7 @@
 #include "event-forwarder.h"
 #include "isc-listener.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-templates.h>

@@ -18,7 +18,7 @@
 
 #include "datacoll/history-query-sql.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-aggregation.h>
 #include <ovcore-datacoll-history.h>
 #include <ovcore-datacoll-tables.h>

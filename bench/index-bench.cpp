@@ -16,9 +16,9 @@
 #include "bench-lookup-load.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-netobj.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>

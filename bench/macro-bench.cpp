@@ -5,7 +5,7 @@
 // (goal: within 3x its time).
 #include "macro-test-object.h"
 
-#include <ovcore-macros.h>
+#include <ovcore-objects-macros.h>
 
 #include <chrono>
 #include <cstdio>

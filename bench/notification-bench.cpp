@@ -16,8 +16,8 @@
 
 #include "notification-channel.h"
 
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-channel-status.h>
 #include <ovcore-events.h>
 #include <ovcore-server.h>

@@ -12,8 +12,8 @@
 #include "bench-databases.h"
 #include "bench-schema.h"
 
-#include <ovcore-netobj.h>
-#include <ovcore-object-load-slots.h>
+#include <ovcore-objects-netobj.h>
+#include <ovcore-objects-load-slots.h>
 #include <ovdb.h>
 #include <ovdbmgr.h>
 #include <ovtext.h>

@@ -16,7 +16,7 @@
 #include <ovcore-comm-otel.h>
 #include <ovcore-comm-queues.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-server.h>
 #include <ovthreadpool.h>
 

@@ -5,8 +5,8 @@
 // attribute (goal: within 4x Lua's time). Both run in the same command; the
 // Lua side times its own passes, so its start-up is not counted.
 #include <ovcore-classes-container.h>
-#include <ovcore-object-memory.h>
-#include <ovcore-object-query.h>
+#include <ovcore-objects-memory.h>
+#include <ovcore-objects-query.h>
 #include <ovcore-objects-insert.h>
 
 #include <benchmark/benchmark.h>

@@ -17,7 +17,7 @@
 
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-server.h>
 #include <ovthreadpool.h>
 

@@ -9,8 +9,8 @@
 #include "bench-databases.h"
 #include "bench-schema.h"
 
-#include <ovcore-netobj.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-netobj.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects.h>
 #include <ovdb.h>

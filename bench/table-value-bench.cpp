@@ -17,7 +17,7 @@
 // at the end.
 #include "bench-server-tables.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-table.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>

@@ -32,7 +32,7 @@
 #include "bench-process-cases.h"
 #include "server/server-internal.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>

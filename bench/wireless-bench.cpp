@@ -17,9 +17,9 @@
 
 #include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-wirelessdomain.h>
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-objects-insert.h>
 

@@ -14,9 +14,9 @@
 #include "netobj-test-object.h"
 
 #include <ovcore-objects-access-list.h>
-#include <ovcore-access-rights.h>
-#include <ovcore-netobj.h>
-#include <ovcore-object-classes.h>
+#include <ovcore-objects-access-rights.h>
+#include <ovcore-objects-netobj.h>
+#include <ovcore-objects-classes.h>
 #include <ovcore-security-users.h>
 
 #include <benchmark/benchmark.h>

@@ -16,7 +16,7 @@
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-zone.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects-lookup-address.h>
 

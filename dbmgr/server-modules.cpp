@@ -1,6 +1,6 @@
 #include "dbmgr.h"
-#include <ovm-filename.h>
-#include <ovm-metadata.h>
+#include <ovcore-kernel-module-filename.h>
+#include <ovcore-kernel-module-metadata.h>
 #include <ovterminal.h>
 #include <ovunicode.h>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "launcher.h"
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovterminal.h>
 #include <ovunicode.h>
 

@@ -1,6 +1,6 @@
 #include "launcher.h"
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovdirs.h>
 #include <ovprocexec.h>
 #include <ovsrvflags.h>

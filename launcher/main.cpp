@@ -1,7 +1,7 @@
 #include "launcher.h"
 #include "service-manager.h"
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovinit.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>

@@ -1,7 +1,7 @@
 #include "launcher.h"
 #include "service-manager.h"
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovdb.h>
 #include <ovgetopt.h>
 #include <ovlog.h>

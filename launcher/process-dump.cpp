@@ -1,6 +1,6 @@
 #include "launcher.h"
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovdeflate.h>
 #include <ovprocexec.h>
 #include <ovterminal.h>

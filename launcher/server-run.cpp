@@ -1,7 +1,7 @@
 #include "launcher.h"
 #include "shutdown-signals.h"
 
-#include <ovcore-dblock.h>
+#include <ovcore-kernel-dblock.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 #include <ovinit.h>

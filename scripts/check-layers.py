@@ -46,7 +46,7 @@ def core_header_folder(header, folders):
         return None
     stem = name[len('ovcore-'):].rsplit('.', 1)[0]
     fitting = [f for f in folders if stem == f or stem.startswith(f + '-')]
-    return max(fitting, key=len) if fitting else 'kernel'
+    return max(fitting, key=len) if fitting else None
 
 
 def core_include_folder(include, folders):
@@ -91,6 +91,13 @@ def upward_lib_includes(root, order):
                     yield '%s -> %s' % (os.path.relpath(path, root), include)
 
 
+def unprefixed_core_headers(root, order):
+    include_dir = os.path.join(root, 'core', 'include')
+    for path in sources(include_dir) if os.path.isdir(include_dir) else []:
+        if core_header_folder(path, order) is None:
+            yield os.path.relpath(path, root)
+
+
 def missing_folders(root, parent, order):
     present = {d for d in os.listdir(os.path.join(root, parent))
                if os.path.isdir(os.path.join(root, parent, d)) and d != 'include'}
@@ -110,6 +117,8 @@ def main():
     for parent, order in (('core', core_order), ('libs', lib_order)):
         for folder in missing_folders(args.root, parent, order):
             faults.append('%s/%s has no place in %s-order' % (parent, folder, parent))
+    faults += ['%s does not name the folder that defines it' % header
+               for header in sorted(unprefixed_core_headers(args.root, core_order))]
     found = set(upward_core_includes(args.root, core_order)) | set(upward_lib_includes(args.root, lib_order))
     faults += ['upward include: ' + entry for entry in sorted(found - allowed)]
     faults += ['allowed but no longer there (take it off the list): ' + entry for entry in sorted(allowed - found)]

@@ -20,7 +20,7 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -3,7 +3,7 @@
 #include "bulk-links.h"
 #include "median.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-datacoll-writer.h>
 #include <ovcp.h>

@@ -4,7 +4,7 @@
 
 #include "bench-server-tables.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-events.h>
 #include <ovcore-nodes-node.h>

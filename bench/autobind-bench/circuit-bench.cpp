@@ -9,9 +9,9 @@
 #include <ovcore-classes-circuit.h>
 #include <ovcore-classes-interface.h>
 #include <ovcore-nodes-poller-info.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-vm.h>
 
 #include <ovsl-program.h>
 

@@ -14,9 +14,9 @@
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-events-event.h>
-#include <ovcore-ndd.h>
+#include <ovcore-kernel-ndd.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-objects-insert.h>
 
 #include <benchmark/benchmark.h>

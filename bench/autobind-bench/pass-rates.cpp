@@ -1,7 +1,7 @@
 #include "pass-rates.h"
 
-#include <ovcore-netobj.h>
-#include <ovcore-script-vm.h>
+#include <ovcore-objects-netobj.h>
+#include <ovcore-script-objects-vm.h>
 
 #include <ovsl-program.h>
 #include <ovsl-vm.h>

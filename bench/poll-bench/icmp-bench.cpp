@@ -8,12 +8,12 @@
 #include "bench-core-database.h"
 #include "silent-subnet.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poller-count.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-server.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovsrvflags.h>
 #include <ovthread.h>

@@ -3,11 +3,11 @@
 // over them on a "POLLERS" pool of the server's default sizes.
 #include "manager-bench.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-netobj.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-nodes-poll-manager.h>
 #include <ovcore-objects-pollable.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-server.h>
 

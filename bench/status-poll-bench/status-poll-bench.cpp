@@ -20,7 +20,7 @@
 #include "silent-subnet.h"
 #include "test-agent.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poller-info.h>

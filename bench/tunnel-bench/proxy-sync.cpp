@@ -10,13 +10,13 @@
 #include "test-agent.h"
 
 #include <ovcore-comm-traffic.h>
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-security-ca.h>
 #include <ovcore-server.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

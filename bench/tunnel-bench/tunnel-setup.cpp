@@ -11,9 +11,9 @@
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm-tunnels.h>
 #include <ovcore-comm.h>
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-security.h>
 #include <ovcore-server.h>
 #include <ovshutdown.h>

@@ -1,5 +1,5 @@
 #include "ovcore-business-asset-counter.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 
 int64_t GetLastAssetChangeLogRecordId()
 {

@@ -1,5 +1,5 @@
 #include "ovcore-business-asset.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 

@@ -1,6 +1,6 @@
 #include "ovcore-business-asset-schema.h"
 #include "ovcore-business-asset.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovinetaddr.h>

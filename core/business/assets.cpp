@@ -2,7 +2,7 @@
 #include "ovcore-business-asset-changes.h"
 #include "ovcore-business-assets.h"
 #include "ovcore-classes-accesspoint.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security.h"
 #include "ovcore-sessions.h"

@@ -1,6 +1,6 @@
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-radios.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 

@@ -1,7 +1,7 @@
 #include "ovcore-classes-accesspoint.h"
 
 #include "ovcore-classes-wirelessdomain.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-poller-info.h"
 

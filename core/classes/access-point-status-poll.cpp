@@ -2,7 +2,7 @@
 
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"

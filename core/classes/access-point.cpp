@@ -7,7 +7,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
-#include "ovcore-script-wireless.h"
+#include "ovcore-script-objects-wireless.h"
 
 #include "../objects/status-algorithms.h"
 

@@ -5,12 +5,12 @@
 #include "ovcore-classes-autobind.h"
 
 #include "../datacoll/autobind-events.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-binding.h"
 
 #include <ovlog.h>

@@ -3,7 +3,7 @@
 #include "ovcore-classes-autobind.h"
 
 #include "../datacoll/script-dependencies.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovconfig.h>
 #include <ovcp-fields.h>

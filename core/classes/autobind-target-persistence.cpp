@@ -3,7 +3,7 @@
 #include "ovcore-classes-autobind.h"
 
 #include "ovcore-config-tools-merge.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovdb.h>
 

@@ -4,10 +4,10 @@
 #include "ovcore-classes-autobind.h"
 
 #include "ovcore-datacoll-item.h"
-#include "ovcore-netobj.h"
-#include "ovcore-script-netobj.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovsl-program.h>
 #include <ovsl-variable.h>

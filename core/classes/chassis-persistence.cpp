@@ -1,7 +1,7 @@
 // A chassis's row in `chassis`, beside the data collection target's; its
 // bindings are made again from it after the load.
 #include "ovcore-classes-chassis.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 

@@ -1,7 +1,7 @@
 // A chassis's controller: its items collected through it, its deletion,
 // and the objects laid out in the chassis.
 #include "ovcore-classes-chassis.h"
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-proxy.h"
 #include "ovcore-nodes-node.h"

@@ -7,7 +7,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

@@ -1,6 +1,6 @@
 #include "ovcore-classes-circuit.h"
 
-#include "ovcore-script-circuit.h"
+#include "ovcore-script-objects-circuit.h"
 
 #include <ovsl-array.h>
 #include <ovsl-vm.h>

@@ -1,6 +1,6 @@
 #include "ovcore-classes-cloud-connector.h"
 #include "ovcore-classes.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

@@ -10,7 +10,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-topology-addresses.h"
-#include "ovcore-object-memory.h"
+#include "ovcore-objects-memory.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

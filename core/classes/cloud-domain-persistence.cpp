@@ -2,7 +2,7 @@
 // target's, with its credentials in the encrypted form.
 #include "ovcore-classes-clouddomain.h"
 
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 #include <ovsecret.h>

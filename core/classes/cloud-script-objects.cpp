@@ -1,7 +1,7 @@
 // What scripts see of cloud domains and their resources.
 #include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-resource.h"
-#include "ovcore-script-cloud.h"
+#include "ovcore-script-objects-cloud.h"
 
 #include <ovsl-vm.h>
 

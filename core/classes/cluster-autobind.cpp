@@ -4,7 +4,7 @@
 
 #include "../datacoll/autobind-events.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

@@ -3,7 +3,7 @@
 // cluster's parents.
 #include "ovcore-classes-cluster.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-poller-info.h"
 
 #include <ovlog.h>

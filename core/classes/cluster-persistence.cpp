@@ -1,6 +1,6 @@
 #include "ovcore-classes-cluster.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

@@ -2,7 +2,7 @@
 
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-housekeeping.h"
 
 #include <ovtext.h>

@@ -8,8 +8,8 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-array.h>

@@ -6,7 +6,7 @@
 #include "ovcore-datacoll-catalogue.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 

@@ -2,7 +2,7 @@
 // in `cond_dci_map` in list order, rewritten whole when its own data changed.
 #include "ovcore-classes-condition.h"
 
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovdb.h>
 #include <ovsl-program.h>

@@ -3,7 +3,7 @@
 // size its inputs ask of the items.
 #include "ovcore-classes-condition.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-codes.h"
 
 #include <ovsl-program.h>

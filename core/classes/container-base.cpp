@@ -1,5 +1,5 @@
 #include "ovcore-classes-container.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

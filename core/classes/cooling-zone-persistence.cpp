@@ -1,7 +1,7 @@
 // A cooling zone's row in `cooling_zones`, beside the data collection
 // container's.
 #include "ovcore-classes-coolingzone.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 

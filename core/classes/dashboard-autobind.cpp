@@ -3,7 +3,7 @@
 // The candidates take the change themselves; the dashboard is not marked.
 #include "ovcore-classes-dashboard.h"
 
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

@@ -5,11 +5,11 @@
 #include "ovcore-classes-dashboard.h"
 
 #include "ovcore-classes-roots.h"
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-server.h"
-#include "ovcore-object-memory.h"
+#include "ovcore-objects-memory.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>

@@ -4,7 +4,7 @@
 #include "ovcore-classes-delegate.h"
 
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-security-object-access.h"
 
 #include <ovarray.h>

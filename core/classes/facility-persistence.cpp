@@ -1,6 +1,6 @@
 // A facility's row in `facilities`, beside the data collection container's.
 #include "ovcore-classes-facility.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 

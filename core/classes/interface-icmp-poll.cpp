@@ -3,7 +3,7 @@
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"

@@ -1,9 +1,9 @@
 // The interface's management status and the name it takes from the
 // server's name pattern.
 #include "ovcore-classes-interface.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 

@@ -3,7 +3,7 @@
 // previous save.
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

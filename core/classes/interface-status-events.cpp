@@ -3,7 +3,7 @@
 // status, speed changes, and the spanning tree and 802.1x port states.
 #include "ovcore-classes-interface.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-status.h"
 #include "ovcore-topology-link-layer.h"
 
 #include <ovnumtext.h>

@@ -4,8 +4,8 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-status.h"
-#include "ovcore-settings.h"
+#include "ovcore-objects-status.h"
+#include "ovcore-kernel-settings.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

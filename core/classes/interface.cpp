@@ -1,7 +1,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-interface.h"
+#include "ovcore-script-objects-interface.h"
 
 #include <ovsl-vm.h>
 

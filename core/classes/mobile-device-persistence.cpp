@@ -1,7 +1,7 @@
 // A mobile device's row in `mobile_devices`, beside the data collection
 // target's: its identity and the status fields worth keeping.
 #include "ovcore-classes-mobiledevice.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 

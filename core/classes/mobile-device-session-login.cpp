@@ -1,9 +1,9 @@
 // What a mobile device session serves before login: server information, the
 // encryption set-up and the login itself, with its audit records.
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-mobilesession.h"
-#include "ovcore-dblock.h"
+#include "ovcore-kernel-dblock.h"
 #include "ovcore-objects-lookup-node.h"
 #include "ovcore-security-auth.h"
 #include "ovcore-security.h"

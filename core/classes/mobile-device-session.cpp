@@ -3,7 +3,7 @@
 // to the "MOBILE" pool, and the sends of every thread.
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-mobilesession.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security.h"
 

@@ -1,7 +1,7 @@
 // A mobile device's reports: identity and status as they arrive, and the
 // status it shows.
 #include "ovcore-classes-mobiledevice.h"
-#include "ovcore-script-mobiledevice.h"
+#include "ovcore-script-objects-mobiledevice.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

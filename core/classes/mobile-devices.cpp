@@ -3,8 +3,8 @@
 // its identifier.
 #include "ovcore-classes-mobilesession.h"
 #include "ovcore-classes.h"
-#include "ovcore-config.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovlistener.h>
 #include <ovlog-throttle.h>

@@ -2,7 +2,7 @@
 #include "ovcore-classes-chassis.h"
 #include "ovcore-classes-coolingzone.h"
 #include "ovcore-classes-facility.h"
-#include "ovcore-script-plant.h"
+#include "ovcore-script-objects-plant.h"
 
 #include <ovsl-vm.h>
 

@@ -1,5 +1,5 @@
 #include "ovcore-classes-radios.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovdb.h>
 #include <ovtext.h>

@@ -2,7 +2,7 @@
 // data collection target's, and its links restored after the tree load.
 #include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-resource.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

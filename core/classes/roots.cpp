@@ -1,5 +1,5 @@
 #include "ovcore-classes-roots.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovtext.h>
 

@@ -2,7 +2,7 @@
 // the gateway node, the device identification, and the templates' and
 // containers' rules.
 #include "ovcore-classes-sensor.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-node.h"

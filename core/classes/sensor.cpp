@@ -1,9 +1,9 @@
 #include "ovcore-classes-sensor.h"
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-sensor.h"
+#include "ovcore-script-objects-sensor.h"
 #include "ovcore-topology-map-objects.h"
 
 #include "ovcore-events-builder.h"

@@ -3,7 +3,7 @@
 // deleting one takes it out of the index being read.
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-housekeeping.h"
 #include "ovcore-objects-lookup.h"
 

@@ -1,5 +1,5 @@
 #include "ovcore-classes-subnet.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 

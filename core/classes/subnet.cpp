@@ -1,9 +1,9 @@
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-script-subnet.h"
+#include "ovcore-script-objects-subnet.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -1,6 +1,6 @@
 #include "ovcore-classes-template.h"
 #include "ovcore-comm-agent-policy.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

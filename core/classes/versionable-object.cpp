@@ -1,5 +1,5 @@
 #include "ovcore-classes-versionable.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovconfig.h>
 #include <ovcp-fields.h>

@@ -2,12 +2,12 @@
 
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-clock.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-status-batch.h"
-#include "ovcore-object-memory.h"
+#include "ovcore-objects-memory.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

@@ -4,9 +4,9 @@
 // that a quarter of the overloaded proxy's load goes. A proxy that took part
 // in a move is left alone for a while, so load does not swing back and forth.
 #include "ovcore-classes-zone.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-server.h"
 

@@ -1,5 +1,5 @@
 #include "ovcore-classes-zone.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -2,7 +2,7 @@
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-script-zone.h"
+#include "ovcore-script-objects-zone.h"
 
 #include <ovlog.h>
 #include <ovrandom.h>

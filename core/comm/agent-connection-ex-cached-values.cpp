@@ -12,7 +12,7 @@
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-settings.h"
 
 #include <ovcp-codes.h>
 #include <ovcp.h>

@@ -6,7 +6,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-status.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -2,7 +2,7 @@
 // removal. A macro policy is resent exactly when its expansion for the
 // node changed, whatever the versions say.
 #include "ovcore-comm-agent-policy.h"
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovcp.h>

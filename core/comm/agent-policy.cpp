@@ -1,7 +1,7 @@
 // What a policy is for clients, exports and imports: its message, JSON and
 // import forms, and the message that installs it on an agent.
 #include "ovcore-comm-agent-policy.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovconfig.h>

@@ -5,8 +5,8 @@
 #include "inbound-agent-tunnel.h"
 
 #include <ovcore-comm-cert-mapping.h>
-#include <ovcore-configvars.h>
-#include <ovcore-dblock.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-dblock.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup.h>

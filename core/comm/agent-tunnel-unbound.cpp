@@ -4,12 +4,12 @@
 #include "inbound-agent-tunnel.h"
 
 #include <ovcore-classes-roots.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-nodes-newnode.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-index.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
 

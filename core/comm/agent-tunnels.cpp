@@ -5,8 +5,8 @@
 
 #include <ovcore-comm-cert-mapping.h>
 #include <ovcore-comm.h>
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup-address.h>

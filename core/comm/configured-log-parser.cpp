@@ -1,6 +1,6 @@
 #include "configured-log-parser.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-templates.h>
 
 #include <ovdb.h>

@@ -1,7 +1,7 @@
 #include "ovcore-comm-device-backup.h"
 
 #include "ovcore-comm.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 #include "ovcore-server.h"
 
 #include <ovtypes.h>

@@ -1,6 +1,6 @@
 #include "ovcore-comm-device-backup.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-comm-device-context.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"

@@ -4,7 +4,7 @@
 // "DOMAIN\user" and permissions without execute bits, so those are
 // compared only as far as they can be.
 #include "ovcore-comm-file-delivery-policy.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovcp-codes.h>

@@ -3,7 +3,7 @@
 // uncompressed body. An import accepts a body exactly at
 // "AgentPolicy.MaxFileSize"; an export refuses it.
 #include "ovcore-comm-file-delivery-policy.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-import.h"
 
 #include <ovbase64.h>

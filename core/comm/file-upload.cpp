@@ -1,13 +1,13 @@
 #include "ovcore-comm-file-upload.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-comm.h"
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-comm-file-delivery-policy.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 #include "ovcore-server.h"
 
 #include <ovbgtask.h>

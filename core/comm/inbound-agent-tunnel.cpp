@@ -2,10 +2,10 @@
 // identified itself, on its messages and when it closes.
 #include "inbound-agent-tunnel.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-vm.h>
 #include <ovcore-server.h>
 
 #include <ovcp-codes.h>

@@ -23,9 +23,9 @@
 // left are dropped and their count logged as an error.
 #pragma once
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-retry.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -4,7 +4,7 @@
 // waiting writer goes before new readers) and deletes the old tree after
 // releasing it, so no reader waits for a load or sees half a tree.
 #include <ovcore-comm-snmp.h>
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 

@@ -9,13 +9,13 @@
 #include <ovcore-comm-otel.h>
 #include <ovcore-comm-queues.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-ha.h>
-#include <ovcore-netobj.h>
-#include <ovcore-object-classes.h>
-#include <ovcore-object-status.h>
+#include <ovcore-kernel-ha.h>
+#include <ovcore-objects-netobj.h>
+#include <ovcore-objects-classes.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
 

@@ -3,12 +3,12 @@
 // with the wait for the upgraded agent.
 #include "ovcore-comm-package-jobs.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-comm-agent-connection.h"
-#include "ovcore-configvars.h"
-#include "ovcore-macros.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-objects-macros.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>

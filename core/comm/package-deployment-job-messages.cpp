@@ -2,9 +2,9 @@
 // the notification to the sessions whose users may read the target node.
 #include "ovcore-comm-package-jobs.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
 

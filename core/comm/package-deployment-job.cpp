@@ -2,10 +2,10 @@
 // with the retry it schedules.
 #include "ovcore-comm-package-jobs.h"
 
-#include "ovcore-configvars.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

@@ -3,12 +3,12 @@
 // jobs to the "PACKAGE-MANAGER" pool.
 #include "ovcore-comm-package-jobs.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-comm.h"
-#include "ovcore-configvars.h"
-#include "ovcore-index.h"
-#include "ovcore-object-classes.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-index.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovcp-fields.h>

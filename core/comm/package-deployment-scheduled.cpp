@@ -3,10 +3,10 @@
 // to every node below its object that the task's owner may read.
 #include "ovcore-comm-package-jobs.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-comm.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>

@@ -3,7 +3,7 @@
 #include "snmp-trap-record.h"
 #include "syslog-service.h"
 #include "windows-event-service.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "ovcore-comm.h"
 #include "snmp-agent.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 
 #include <ovlog.h>
 

@@ -3,7 +3,7 @@
 // a connection of its own, one node after the other.
 #include "ovcore-comm.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-config-tools-commandline.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"

@@ -4,8 +4,8 @@
 #include "snmp-agent.h"
 #include "snmp-socket-listener.h"
 
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
 
 #include <ovlog.h>
 #include <ovshutdown.h>

@@ -5,7 +5,7 @@
 #include "snmp-agent.h"
 
 #include <ovcore-comm-snmp-traps.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 
 #include <ovlog.h>
 #include <ovmutex.h>

@@ -2,7 +2,7 @@
 // MIB tables, newest first: the two CIDR tables are read as one snapshot
 // each, the older two row by row with one GET per row.
 #include <ovcore-comm-snmp.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
 #include <ovlog.h>
 #include <ovsrvndd.h>

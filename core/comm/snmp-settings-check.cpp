@@ -5,10 +5,10 @@
 #include "snmp-credentials.h"
 
 #include <ovcore-comm-snmp.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes.h>
-#include <ovcore-object-classes.h>
+#include <ovcore-objects-classes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovlog.h>
 #include <ovshutdown.h>

@@ -1,6 +1,6 @@
 // Whether a trap carries the credentials its device is configured with.
 #include "ovcore-comm-snmp-traps.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovsnmp.h>

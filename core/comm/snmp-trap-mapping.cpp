@@ -3,7 +3,7 @@
 #include "ovcore-comm-trap-mappings.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-events-templates.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>

@@ -6,7 +6,7 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-events-reference.h"
 #include "ovcore-events-templates.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-sessions.h"
 
 #include <ovarray.h>

@@ -7,15 +7,15 @@
 #include "ovcore-comm-queues.h"
 #include "ovcore-comm-snmp.h"
 #include "ovcore-comm-trap-mappings.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-status.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-snmp-varbind.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-objects-status.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-snmp-varbind.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-array.h>

@@ -4,10 +4,10 @@
 // informs. Only the receiver thread touches the sockets and transports.
 #include "ovcore-comm-snmp-traps.h"
 #include "ovcore-comm.h"
-#include "ovcore-config.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-ha.h"
+#include "ovcore-kernel-ha.h"
 #include "ovcore-objects-lookup-address.h"
 #include "snmp-socket-listener.h"
 #include "snmp-trap-record.h"

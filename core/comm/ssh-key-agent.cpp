@@ -7,7 +7,7 @@
 #include "ovcore-comm-ssh-keys.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-index.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

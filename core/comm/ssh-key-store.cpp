@@ -5,11 +5,11 @@
 #include "ovcore-comm-ssh-keys.h"
 #include "ovcore-comm.h"
 #include "ovcore-config-tools-merge.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-index.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 

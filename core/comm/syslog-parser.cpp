@@ -4,13 +4,13 @@
 #include "log-parser-match-event.h"
 #include "syslog-service.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-reference.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-classes.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-classes.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>

@@ -4,8 +4,8 @@
 // kernel while the processor catches up instead of being dropped.
 #include "syslog-receiver.h"
 
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
 
 #include <ovlistener.h>
 #include <ovlog.h>

@@ -3,7 +3,7 @@
 #include "syslog-resolver-cache.h"
 
 #include <ovcore-comm-syslog.h>
-#include <ovcore-object-classes.h>
+#include <ovcore-objects-classes.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>

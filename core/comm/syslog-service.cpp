@@ -9,8 +9,8 @@
 #include <ovcore-comm-agent-relays.h>
 #include <ovcore-comm-queues.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ha.h>
 #include <ovcore-server.h>
 
 #include <ovdb.h>

@@ -6,8 +6,8 @@
 #include "syslog-tls-session.h"
 #include "syslog-tls.h"
 
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-security.h>
 
 #include <ovlistener.h>

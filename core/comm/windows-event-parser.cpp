@@ -8,9 +8,9 @@
 #include <ovcore-comm-windows-events.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-reference.h>
-#include <ovcore-netobj.h>
-#include <ovcore-object-classes.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-netobj.h>
+#include <ovcore-objects-classes.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
 

@@ -9,8 +9,8 @@
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm-windows-events.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ha.h>
 #include <ovcore-server.h>
 
 #include <ovlog.h>

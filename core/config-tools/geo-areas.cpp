@@ -2,8 +2,8 @@
 // "latitude/longitude" pairs joined by ";"; a pair that is not two whole
 // numbers is passed over, so one damaged point does not lose the area.
 #include "ovcore-config-tools.h"
-#include "ovcore-geo-areas.h"
-#include "ovcore-index.h"
+#include "ovcore-config-tools-geo-areas.h"
+#include "ovcore-kernel-index.h"
 
 #include <ovdb.h>
 

@@ -1,5 +1,5 @@
 #include "ovcore-config-tools-resolver.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovsrvflags.h>
 

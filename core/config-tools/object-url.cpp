@@ -1,4 +1,4 @@
-#include "ovcore-object-url.h"
+#include "ovcore-objects-url.h"
 
 #include <ovcp.h>
 #include <ovdb.h>

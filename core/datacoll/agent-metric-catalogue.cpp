@@ -5,7 +5,7 @@
 #include "ovcore-datacoll-catalogue.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovcp.h>

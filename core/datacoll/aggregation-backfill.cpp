@@ -7,8 +7,8 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-configvars.h"
-#include "ovcore-metadata.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-metadata.h"
 #include "ovcore-server.h"
 #include "../kernel/pooled-connection.h"
 

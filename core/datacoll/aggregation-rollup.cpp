@@ -9,7 +9,7 @@
 #include "ovcore-datacoll-tables.h"
 #include "ovcore-datacoll-target-indexes.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-server.h"
 #include "../kernel/pooled-connection.h"
 

@@ -5,7 +5,7 @@
 #include "ovcore-datacoll.h"
 #include "ovcore-datacoll-aggregation.h"
 #include "ovcore-datacoll-storage.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-server.h"
 #include "../kernel/pooled-connection.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ovcore-events-builder.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovrcc.h>
 #include <ovstring.h>

@@ -1,14 +1,14 @@
 #include "dc-item-cache-internal.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-queuing.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-datacoll.h"
-#include "ovcore-ha.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-kernel-ha.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-server.h"
-#include "ovcore-watchdog.h"
+#include "ovcore-kernel-watchdog.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>

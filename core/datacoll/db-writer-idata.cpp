@@ -7,7 +7,7 @@
 // the transaction too, and is handed on once it is committed.
 #include "db-writer-internal.h"
 
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 
 // False when the node was fenced, or the shutdown gave up on the database, first.
 static bool WriteTake(IDataWriter *writer, RecordTake &take)

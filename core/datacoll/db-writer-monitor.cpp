@@ -7,7 +7,7 @@
 
 #include "ovcore-events-builder.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovlog.h>
 #include <ovmutex.h>

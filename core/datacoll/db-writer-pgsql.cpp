@@ -16,8 +16,8 @@
 // preparation threads took before it and deliver later are discarded.
 #include "db-writer-internal.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ha.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>

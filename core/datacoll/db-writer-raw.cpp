@@ -6,10 +6,10 @@
 // is saved. An entry the database refuses costs only itself.
 #include "db-writer-internal.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-statistics.h>
-#include <ovcore-ha.h>
-#include <ovcore-thread-object.h>
+#include <ovcore-kernel-ha.h>
+#include <ovcore-kernel-thread-object.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovthreadpool.h>

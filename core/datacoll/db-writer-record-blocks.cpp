@@ -10,7 +10,7 @@
 // whole block takes a lock.
 #include "db-writer-internal.h"
 
-#include <ovcore-thread-object.h>
+#include <ovcore-kernel-thread-object.h>
 
 #include <cstdint>
 #include <cstdlib>

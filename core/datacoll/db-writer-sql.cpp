@@ -10,7 +10,7 @@
 #include "db-writer-internal.h"
 
 #include <ovcore-datacoll-housekeeping.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 #include <ovlog.h>
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "db-writer-internal.h"
 
 #include <ovcore-datacoll-storage.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 #include <ovsrvflags.h>

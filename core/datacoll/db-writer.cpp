@@ -5,12 +5,12 @@
 // storage class on TimescaleDB.
 #include "db-writer-internal.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-statistics.h>
 #include <ovcore-datacoll-storage.h>
 #include <ovcore-datacoll.h>
-#include <ovcore-thread-object.h>
+#include <ovcore-kernel-thread-object.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovsrvconsole.h>

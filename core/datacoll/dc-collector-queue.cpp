@@ -4,12 +4,12 @@
 // node cannot be reached over their protocol wait half a status poll
 // instead of taking a worker.
 #include "ovcore-classes-sensor.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-settings.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

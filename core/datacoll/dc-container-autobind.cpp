@@ -6,7 +6,7 @@
 #include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-binding.h"
 
 #include <ovlog.h>

@@ -12,8 +12,8 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-datacoll.h"
-#include "ovcore-object-classes.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovarray.h>
 #include <ovlog.h>

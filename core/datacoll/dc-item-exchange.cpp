@@ -5,7 +5,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-threshold.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

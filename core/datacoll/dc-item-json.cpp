@@ -8,7 +8,7 @@
 #include "ovcore-config-tools-mapping.h"
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovjson.h>

@@ -5,13 +5,13 @@
 // state: every other write is queued for the writers.
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-dc-services.h"
-#include "ovcore-ha.h"
-#include "ovcore-object-classes.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-ha.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-kernel-settings.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

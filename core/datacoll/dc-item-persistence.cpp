@@ -7,7 +7,7 @@
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "row-binder.h"
 #include "stored-columns.h"
 

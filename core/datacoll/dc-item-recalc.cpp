@@ -4,7 +4,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 
 void DCItem::prepareForRecalc()
 {

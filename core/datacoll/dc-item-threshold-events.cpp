@@ -5,7 +5,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-threshold.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-settings.h"
 #include "ovcore-events-builder.h"
 
 #include <ovarray.h>

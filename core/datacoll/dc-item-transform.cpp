@@ -4,11 +4,11 @@
 // were reset: the value is refused and becomes the new base.
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-script-env-server.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 #include "blank-script.h"
 
 #include <ovlog.h>

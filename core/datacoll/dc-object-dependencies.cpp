@@ -3,7 +3,7 @@
 #include "ovcore-datacoll-item.h"
 #include "script-dependencies.h"
 
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 #include "ovcore-script-objects.h"
 
 #include <ovsl-library.h>

@@ -8,8 +8,8 @@
 #include "imported-script.h"
 #include "ovcore-config-tools-import.h"
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-ids.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-kernel-ids.h"
+#include "ovcore-objects-classes.h"
 
 #include <ovconfig.h>
 #include <ovjson.h>

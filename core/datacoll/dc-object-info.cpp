@@ -3,7 +3,7 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-script-dci.h"
+#include "ovcore-script-env-dci.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -4,10 +4,10 @@
 
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

@@ -2,7 +2,7 @@
 // kinds add their own fields after these.
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

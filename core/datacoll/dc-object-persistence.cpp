@@ -2,11 +2,11 @@
 // list. The item kinds own their main rows and the transaction around them.
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-events.h"
-#include "ovcore-netobj.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-server.h"
 #include "row-binder.h"
 #include "stored-columns.h"

@@ -6,11 +6,11 @@
 #include "ovcore-classes-chassis.h"
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-scheduler.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-scheduler.h"
+#include "ovcore-kernel-settings.h"
 
 #include <ovcp.h>
 #include <ovlog.h>

@@ -7,9 +7,9 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-env-server.h"
-#include "ovcore-script-netobj.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 #include "blank-script.h"
 
 #include <ovlog.h>

@@ -1,6 +1,6 @@
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-dc-services.h"

@@ -5,12 +5,12 @@
 // in batches rather than item by item.
 #include "ovcore-datacoll-owner.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-datacoll-writer.h"
-#include "ovcore-object-load-slots.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-load-slots.h"
+#include "ovcore-objects-status.h"
 
 #include <ovdb.h>
 

@@ -2,7 +2,7 @@
 // fields each from VID_LIST_BASE_3, the thresholds one after another from
 // VID_LIST_BASE_2, each followed by its groups of conditions.
 #include "ovcore-datacoll-table.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -7,7 +7,7 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-dc-services.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 #include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>

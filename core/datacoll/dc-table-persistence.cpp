@@ -9,8 +9,8 @@
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
-#include "ovcore-netobj.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects-load-slots.h"
 #include "row-binder.h"
 #include "stored-columns.h"
 

@@ -4,7 +4,7 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-threshold.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 
 #include <ovtable.h>
 

@@ -4,7 +4,7 @@
 #include "ovcore-datacoll-table.h"
 
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 #include "blank-script.h"
 
 #include <ovsl-table.h>

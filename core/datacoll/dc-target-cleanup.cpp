@@ -8,8 +8,8 @@
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
-#include "ovcore-object-changes.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-changes.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -1,6 +1,6 @@
 // Ad-hoc metric, list and table reads that a client asks of a target: the
 // right the origin needs, the source, and the client code of the result.
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-business-observation-hosts.h"
 #include "ovcore-business-trafficobserver.h"
 #include "ovcore-datacoll-item.h"

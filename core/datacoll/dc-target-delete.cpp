@@ -8,7 +8,7 @@
 
 #include <ovcore-datacoll-storage.h>
 #include <ovcore-datacoll-writer.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 #include <ovdb.h>
 
 #include <vector>

@@ -3,7 +3,7 @@
 // none while the breach lasts, and the rule re-armed once it is kept again.
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-geo-areas.h"
+#include "ovcore-config-tools-geo-areas.h"
 
 #include <ovlog.h>
 

@@ -1,12 +1,12 @@
 // The instance discovery poll of a target: when it is due, the poll itself,
 // and the instance lists of the prototypes it runs through.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
-#include "ovcore-object-changes.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-changes.h"
+#include "ovcore-objects-status.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>

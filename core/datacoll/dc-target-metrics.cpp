@@ -1,7 +1,7 @@
 // Internal metrics and tables of a target: what server modules answer, the
 // poll timings, and the few the target computes itself.
 #include "ovcore-datacoll-target.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovagent.h>

@@ -1,7 +1,7 @@
 // A target's own row in dc_targets, and the per-object data tables of
 // older layouts and of aggregates that the load finds beside it.
 #include "ovcore-datacoll-target.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "target-optional-tables.h"
 
 #include <ovdb.h>

@@ -1,11 +1,11 @@
 // Metrics, tables and lists that library scripts produce for a target. A
 // script reports a collection error by returning one of the
 // DataCollection:: markers instead of a value.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-macros.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-objects-macros.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-array.h>

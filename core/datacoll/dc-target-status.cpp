@@ -4,8 +4,8 @@
 #include "ovcore-datacoll-target.h"
 
 #include "ovcore-datacoll-item.h"
-#include "ovcore-object-classes.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-status.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -4,7 +4,7 @@
 #include "ovcore-classes-zone.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-dc-services-websvc.h"
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"

@@ -6,7 +6,7 @@
 #include "ovcore-classes-template.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-sessions.h"
 

@@ -4,12 +4,12 @@
 // apply decision cancels) and the target's templates for scripts.
 #include "autobind-events.h"
 #include "ovcore-classes-template.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>

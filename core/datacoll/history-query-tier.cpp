@@ -6,7 +6,7 @@
 #include "ovcore-datacoll-aggregation.h"
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovdb.h>
 

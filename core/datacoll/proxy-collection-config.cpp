@@ -4,7 +4,7 @@
 #include "ovcore-datacoll-proxy.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-settings.h"
 
 #include <ovcp.h>
 #include <ovsnmp-security.h>

@@ -4,7 +4,7 @@
 
 #include "imported-script.h"
 #include "ovcore-events-import.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-sessions.h"
 
 #include <ovconfig.h>

@@ -1,8 +1,8 @@
 // Stored summary table definitions created, changed and deleted from the
 // client; every change is announced to the client sessions.
 #include "ovcore-datacoll-summary-table.h"
-#include "ovcore-ids.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-ids.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp.h>

@@ -1,11 +1,11 @@
 // A summary table run over the targets below an object: the rights and the
 // base object's class checked, each readable target that passes the node
 // filter adding its rows.
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-summary-table.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovrcc.h>

@@ -2,10 +2,10 @@
 // parsed columns and compiled node filter, or an ad hoc one from a client.
 #include "ovcore-datacoll-summary-table.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-script-env-server.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovcp.h>
 #include <ovcp-fields.h>

@@ -1,5 +1,5 @@
 #include "ovcore-datacoll-target-indexes.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 static ObjectIndex *const TARGET_INDEXES[] = {
     &g_idxAccessPointById, &g_idxChassisById, &g_idxCircuitById, &g_idxCloudDomainById,   &g_idxClusterById,          &g_idxCollectorById,

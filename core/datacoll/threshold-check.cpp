@@ -4,11 +4,11 @@
 #include "ovcore-datacoll-threshold.h"
 
 #include "ovcore-datacoll-item.h"
-#include "ovcore-configvars.h"
-#include "ovcore-macros.h"
-#include "ovcore-netobj.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-objects-macros.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-hashmap.h>

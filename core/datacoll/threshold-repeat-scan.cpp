@@ -4,7 +4,7 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovlog.h>
 

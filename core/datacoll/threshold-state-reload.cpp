@@ -6,7 +6,7 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "../kernel/pooled-connection.h"
 
 #include <ovlog.h>

@@ -15,7 +15,7 @@
 #include "../kernel/pooled-connection.h"
 
 #include <ovcore-datacoll.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 

@@ -3,10 +3,10 @@
 #include "threshold-state-writer.h"
 
 #include "ovcore-datacoll-item.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-env-server.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>

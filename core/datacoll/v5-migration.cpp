@@ -8,7 +8,7 @@
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-target-indexes.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-objects-index.h"
 
 #include <ovdb.h>

@@ -5,7 +5,7 @@
 
 #include "ovcore-ai.h"
 #include "ovcore-events.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>

@@ -3,7 +3,7 @@
 // only after its rows are saved.
 #include "ovcore-events-alarm-categories.h"
 #include "ovcore-events.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>

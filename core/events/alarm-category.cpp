@@ -1,5 +1,5 @@
 #include "ovcore-events-alarm-categories.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-security-users.h"
 
 #include <ovcp-fields.h>

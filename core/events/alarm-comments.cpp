@@ -5,7 +5,7 @@
 #include "ovcore-events-alarm-comments.h"
 
 #include "ovcore-config-tools-helpdesk.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-security-users.h"
 
 #include <ovcp.h>

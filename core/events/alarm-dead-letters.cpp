@@ -1,6 +1,6 @@
 #include "alarm-dead-letters.h"
 
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 
 #include <ovjson.h>
 #include <ovlog.h>

@@ -5,7 +5,7 @@
 #include "ovcore-events-alarm-helpdesk.h"
 
 #include "ovcore-config-tools-helpdesk.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions-generic.h"
 

@@ -1,7 +1,7 @@
 #include "ovcore-events-alarms.h"
-#include "ovcore-netobj.h"
-#include "ovcore-script-alarm.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-alarm.h"
+#include "ovcore-script-objects-vm.h"
 #include "ovcore-server.h"
 
 #include <ovlog.h>

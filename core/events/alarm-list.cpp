@@ -1,6 +1,6 @@
 #include "alarm-list.h"
-#include "ovcore-modules.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"

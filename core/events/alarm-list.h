@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ovcore-events-alarms.h"
-#include "ovcore-index.h"
+#include "ovcore-kernel-index.h"
 
 #include <ovmutex.h>
 #include <ovstrmap.h>

@@ -1,8 +1,8 @@
 // Read access to alarms for clients, scripts and other subsystems: copies
 // and filled messages only; nothing here changes an alarm.
 #include "alarm-list.h"
-#include "ovcore-access-rights.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-relations.h"
 #include "ovcore-security-users.h"

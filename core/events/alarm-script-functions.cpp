@@ -2,7 +2,7 @@
 // "FindAlarmByKey" and "FindAlarmByKeyRegex". Each returns an Alarm object
 // that owns a copy, or null.
 #include "alarm-list.h"
-#include "ovcore-script-alarm.h"
+#include "ovcore-script-objects-alarm.h"
 
 #include <ovregex.h>
 #include <ovsl-errors.h>

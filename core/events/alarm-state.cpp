@@ -2,13 +2,13 @@
 // a list of IDs, by key or key pattern, by data collection item and by
 // help-desk reference.
 #include "alarm-list.h"
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-config-tools-helpdesk.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events.h"
-#include "ovcore-ha-journal.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-ha-journal.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions-generic.h"

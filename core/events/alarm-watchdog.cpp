@@ -8,9 +8,9 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-event.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-event.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

@@ -5,7 +5,7 @@
 #include "alarm-writer-rows.h"
 
 #include "ovcore-datacoll-writer.h"
-#include "ovcore-ha-journal.h"
+#include "ovcore-kernel-ha-journal.h"
 
 #include <ovlog.h>
 

@@ -7,9 +7,9 @@
 #include "alarm-dead-letters.h"
 #include "alarm-writer-rows.h"
 
-#include "ovcore-ha.h"
+#include "ovcore-kernel-ha.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include <ovlog.h>
 #include <ovqueue.h>
 #include <ovshutdown.h>

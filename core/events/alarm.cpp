@@ -3,7 +3,7 @@
 #include "ovcore-events-alarm-categories.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-templates.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-security-users.h"
 #include "ovcore-sessions-generic.h"
 

@@ -5,8 +5,8 @@
 #include "alarm-writer.h"
 #include "ovcore-events.h"
 
-#include "ovcore-configvars.h"
-#include "ovcore-ha.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ha.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

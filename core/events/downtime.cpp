@@ -1,8 +1,8 @@
 // Downtime start and end in one transaction each, and the downtime of an
 // object (or a container's members) within a time range.
-#include "ovcore-downtime.h"
+#include "ovcore-events-downtime.h"
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

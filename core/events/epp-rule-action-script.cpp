@@ -5,9 +5,9 @@
 
 #include "ovcore-events-event.h"
 #include "ovcore-events-rule.h"
-#include "ovcore-netobj.h"
-#include "ovcore-script-event.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-event.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

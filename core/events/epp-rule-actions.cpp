@@ -7,7 +7,7 @@
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-rule.h"
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 #include <ovlog.h>
 #include <ovtext.h>

@@ -5,14 +5,14 @@
 #include "ovcore-events-alarm-categories.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event.h"
-#include "ovcore-incidents.h"
+#include "ovcore-events-incidents.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-ai.h"
-#include "ovcore-netobj.h"
-#include "ovcore-scheduler.h"
-#include "ovcore-script-event.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-kernel-scheduler.h"
+#include "ovcore-script-objects-event.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovjson.h>
 #include <ovlog.h>

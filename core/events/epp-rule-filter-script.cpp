@@ -8,10 +8,10 @@
 #include "ovcore-events-event.h"
 #include "ovcore-events.h"
 #include "ovcore-events-rule.h"
-#include "ovcore-netobj.h"
-#include "ovcore-script-event.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-event.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 #include "script-vm-pool.h"
 
 #include <ovlog.h>

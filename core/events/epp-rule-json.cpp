@@ -5,7 +5,7 @@
 #include "ovcore-events-rule.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-events.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 

@@ -4,7 +4,7 @@
 #include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
 #include "ovcore-events-rule.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>
 

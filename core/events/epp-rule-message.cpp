@@ -1,7 +1,7 @@
 // A rule in a client message: what the policy sends to clients and reads
 // back from an edit.
 #include "ovcore-events-rule.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

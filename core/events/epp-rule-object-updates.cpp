@@ -1,10 +1,10 @@
 // What a matching rule writes outside the event: persistent storage
 // entries, custom attributes of the source object and downtime requests.
 // Failures of these services are theirs; the rule does not see them.
-#include "ovcore-downtime.h"
+#include "ovcore-events-downtime.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-rule.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-server.h"
 

@@ -9,7 +9,7 @@
 #include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
 #include "ovcore-events-rule.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects.h"
 
 #include <ovlog.h>

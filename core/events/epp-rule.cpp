@@ -2,7 +2,7 @@
 // two scripts and the small questions other parts ask about it.
 #include "ovcore-events-rule.h"
 
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 #include "script-vm-pool.h"
 
 #include <ovlog.h>

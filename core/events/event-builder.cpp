@@ -3,7 +3,7 @@
 #include "ovcore-events-templates.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
-#include "ovcore-script-event.h"
+#include "ovcore-script-objects-event.h"
 
 #include <ovcp.h>
 #include <ovinetaddr.h>

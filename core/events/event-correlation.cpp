@@ -3,7 +3,7 @@
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-events-event.h"
 #include "ovcore-nodes-node.h"

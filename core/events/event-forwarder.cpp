@@ -2,7 +2,7 @@
 
 #include "retry-wait.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-sessions.h"
 
 #include <ovlog.h>

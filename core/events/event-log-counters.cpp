@@ -1,6 +1,6 @@
 #include "ovcore-events-log-counters.h"
-#include "ovcore-configvars.h"
-#include "ovcore-ha.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ha.h"
 
 #include <ovdb.h>
 

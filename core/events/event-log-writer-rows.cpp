@@ -8,8 +8,8 @@
 
 #include "../comm/log-table-writer.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ha.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 

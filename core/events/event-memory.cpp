@@ -1,6 +1,6 @@
 #include "event-memory.h"
 
-#include "ovcore-thread-object.h"
+#include "ovcore-kernel-thread-object.h"
 
 #include <cpuid.h>
 #include <sanitizer/asan_interface.h>

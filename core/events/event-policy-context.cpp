@@ -3,7 +3,7 @@
 // first time a rule asks.
 #include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 EventProcessingContext::EventProcessingContext(EventProcessingPolicy *policy, const wchar_t *chainName,

@@ -2,7 +2,7 @@
 // and the look-ups of chains that the other parts share.
 #include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

@@ -7,12 +7,12 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
-#include "ovcore-modules.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-event.h"
+#include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 #include "ovcore-sessions.h"
 
 #include <ovlog.h>

@@ -8,7 +8,7 @@
 
 #include "ovcore-events-queue.h"
 #include "ovcore-events-statistics.h"
-#include "ovcore-striped-count.h"
+#include "ovcore-kernel-striped-count.h"
 
 #include <ovqueue.h>
 

@@ -4,7 +4,7 @@
 // stop marker, the joins and the policy's end at shutdown.
 #include "event-log-writer.h"
 #include "event-processing.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-policy.h"
 #include "ovcore-events.h"

@@ -4,7 +4,7 @@
 // event of a stream; a worker spins a moment on its empty queue instead.
 #include "event-processing.h"
 
-#include "ovcore-ha.h"
+#include "ovcore-kernel-ha.h"
 #include "ovcore-events-event.h"
 
 #include <ovcpurelax.h>

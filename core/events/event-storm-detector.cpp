@@ -1,7 +1,7 @@
 #include "event-storm-detector.h"
 #include "event-log-writer.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-channel-status.h"
 #include "ovcore-server.h"

@@ -2,7 +2,7 @@
 // one writer-preferring lock. A change is made on a copy and enters the
 // indexes only once its row is saved.
 #include "ovcore-events-templates.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>

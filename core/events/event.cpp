@@ -1,7 +1,7 @@
 #include "ovcore-events-event.h"
 #include "event-memory.h"
-#include "ovcore-macros.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-macros.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovcp-fields.h>

@@ -7,7 +7,7 @@
 // incident's lock, never the other way round.
 #pragma once
 
-#include "ovcore-incidents.h"
+#include "ovcore-events-incidents.h"
 
 #include <map>
 #include <memory>

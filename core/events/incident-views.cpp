@@ -2,10 +2,10 @@
 // pushes, the filtered lists, the activity log and the JSON forms. A user
 // sees an incident when the user may read its source object.
 #include "incident-list.h"
-#include "ovcore-incidents.h"
+#include "ovcore-events-incidents.h"
 
-#include "ovcore-access-rights.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-users.h"
 #include "ovcore-sessions.h"

@@ -1,11 +1,11 @@
 // One incident's life cycle: state changes, assignment, title, linked
 // alarms, and the rows each change writes.
 #include "incident-list.h"
-#include "ovcore-incidents.h"
+#include "ovcore-events-incidents.h"
 
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-security-users.h"
 

@@ -2,7 +2,7 @@
 // for after a delay, created when the alarm is still active and in no
 // incident.
 #include "incident-list.h"
-#include "ovcore-incidents.h"
+#include "ovcore-events-incidents.h"
 
 #include "ovcore-ai.h"
 #include "ovcore-events-alarms.h"

@@ -1,12 +1,12 @@
 // The incident manager: loading the active incidents, creating incidents,
 // the ID-based operations and comments.
 #include "incident-list.h"
-#include "ovcore-incidents.h"
+#include "ovcore-events-incidents.h"
 
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -3,7 +3,7 @@
 #include "event-forwarder.h"
 
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-topology-addresses.h"
 
 #include <ovcp-codes.h>

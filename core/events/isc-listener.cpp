@@ -1,6 +1,6 @@
 #include "isc-listener.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events.h"
 
 #include <ovcp-codes.h>

@@ -1,6 +1,6 @@
 #include "notification-channel.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-event.h"
 

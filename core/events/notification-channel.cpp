@@ -5,8 +5,8 @@
 #include "ovcore-ai.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-channel-status.h"
-#include "ovcore-configvars.h"
-#include "ovcore-ha.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ha.h"
 #include "ovcore-sessions.h"
 
 #include <ovlog.h>

@@ -4,8 +4,8 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-event.h"
 #include "ovcore-script-env-server.h"
-#include "ovcore-script-event.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-event.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovconfig.h>
 #include <ovlog.h>

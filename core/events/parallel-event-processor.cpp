@@ -29,7 +29,7 @@
 #include "queue-bindings.h"
 #include "queue-selector.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 
 #include <ovlog.h>

@@ -5,7 +5,7 @@
 // change for every event of the code. A thread keeps what it found, with a
 // message text of its own, until the templates change.
 #include "ovcore-events-templates.h"
-#include "ovcore-thread-object.h"
+#include "ovcore-kernel-thread-object.h"
 
 #include <unordered_map>
 

@@ -1,6 +1,6 @@
 #include "script-vm-pool.h"
 
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovsl-vm.h>
 

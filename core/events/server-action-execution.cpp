@@ -13,7 +13,7 @@
 #include "ovcore-events-log-counters.h"
 #include "ovcore-events-nc.h"
 #include "ovcore-events.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-server.h"

@@ -4,7 +4,7 @@
 #include "server-actions.h"
 
 #include "ovcore-events-import.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 
 #include <ovconfig.h>
 #include <ovjson.h>

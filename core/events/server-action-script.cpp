@@ -3,11 +3,11 @@
 // as "$event" and the event's parameter values after the given arguments.
 #include "action-execution.h"
 
-#include "ovcore-macros.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-macros.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-event.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-event.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

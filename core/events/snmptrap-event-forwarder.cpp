@@ -4,8 +4,8 @@
 #include "event-forwarder.h"
 
 #include "ovcore-comm-snmp-traps.h"
-#include "ovcore-configvars.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovjson.h>
 #include <ovlog.h>

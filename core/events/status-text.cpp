@@ -1,5 +1,5 @@
 #include "ovcore-events.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-status.h"
 
 static const wchar_t *s_statusTextUpper[] = {L"NORMAL",    L"WARNING",   L"MINOR",    L"MAJOR",  L"CRITICAL",
                                               L"UNKNOWN",   L"UNMANAGED", L"DISABLED", L"TESTING"};

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ovcore-business-asset-schema.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovstring.h>
 #include <ovstrmap.h>

@@ -7,7 +7,7 @@
 // Thread-safety: as NetObj.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 class AssetGroup : public NetObj
 {

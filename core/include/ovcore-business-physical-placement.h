@@ -7,7 +7,7 @@
 // and commits an accepted change itself.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovuuid.h>
 

@@ -11,7 +11,7 @@
 // construction.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 class BusinessService : public NetObj
 {

@@ -5,7 +5,7 @@
 // Thread-safety: start-up thread only.
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 void LoadObservationPointHosts();
 // False, with the reason logged, stops the activation.

@@ -15,7 +15,7 @@
 // it on a copy of the inputs, on the status poll's thread.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 
 #include <ovarray.h>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ovcore-classes-autobind.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 
 class ContainerBase

@@ -19,7 +19,7 @@
 // the global index).
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-topology-link-layer.h"
 
 #include <ovarray.h>

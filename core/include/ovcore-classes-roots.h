@@ -15,7 +15,7 @@
 // read by postLoad, both on the start-up thread.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovarray.h>
 

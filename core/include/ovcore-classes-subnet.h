@@ -11,7 +11,7 @@
 // themselves.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovarray.h>
 #include <ovinetaddr.h>

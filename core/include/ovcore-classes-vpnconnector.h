@@ -13,7 +13,7 @@
 // by the object's mutex.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovinetaddr.h>
 

@@ -20,9 +20,9 @@
 #pragma once
 
 #include "ovcore-classes-zone-proxy.h"
-#include "ovcore-index.h"
+#include "ovcore-kernel-index.h"
 #include "ovcore-objects-inetaddr-index.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 // shutdown thread.
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 #include <ovthread.h>
 

@@ -8,7 +8,7 @@
 // one connection per caller).
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 struct db_handle_t;
 

@@ -23,7 +23,7 @@
 #pragma once
 
 #include "ovcore-datacoll-item-index.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovarray.h>
 #include <ovhash.h>

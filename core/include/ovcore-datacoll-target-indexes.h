@@ -5,7 +5,7 @@
 // Thread-safety: the list is fixed; the indexes are safe for any thread.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <span>
 

@@ -7,7 +7,7 @@
 // threads.
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 #include <ovqueue.h>
 

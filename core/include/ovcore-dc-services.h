@@ -5,7 +5,7 @@
 // Thread-safety: start-up and shutdown threads only.
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 #include <ovtime.h>
 

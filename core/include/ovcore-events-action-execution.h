@@ -12,7 +12,7 @@
 // the action record as it was when it started.
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 #include <ovstring.h>
 #include <ovuuid.h>

@@ -16,7 +16,7 @@
 
 #include "ovcore-objects-access-list.h"
 #include "ovcore-events-rule.h"
-#include "ovcore-striped-count.h"
+#include "ovcore-kernel-striped-count.h"
 
 #include <ovcp-notify-codes.h>
 #include <ovhash.h>

@@ -25,7 +25,7 @@
 #pragma once
 
 #include "ovcore-events-event.h"
-#include "ovcore-striped-count.h"
+#include "ovcore-kernel-striped-count.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ovcore-events-templates.h"
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 #include <ovtext.h>
 #include <ovthread.h>

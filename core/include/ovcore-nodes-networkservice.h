@@ -15,7 +15,7 @@
 // never keeps its node alive.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovinetaddr.h>
 #include <ovsharedstring.h>

@@ -1,4 +1,4 @@
-// An object's access list: rights (64-bit masks, ovcore-access-rights.h) per
+// An object's access list: rights (64-bit masks, ovcore-objects-access-rights.h) per
 // user or group (group identifiers have GROUP_FLAG set), and apart from them
 // the rights computed from the parents, cached per user. The object decides
 // what the cache holds; the list only keeps it and empties it whenever its

@@ -2,7 +2,7 @@
 // uses 16-byte keys).
 //
 // Readers never lock: the index keeps two hash tables and uses the same
-// copy-and-swap protocol as the ordered index (ovcore-index.h). The single
+// copy-and-swap protocol as the ordered index (ovcore-kernel-index.h). The single
 // writer changes the standby table, swaps it in with one atomic exchange,
 // waits until the last reader has left the old table, then repeats the
 // change there. The tables do not share entries: each holds its own
@@ -18,8 +18,8 @@
 // valid after the call.
 #pragma once
 
-#include "ovcore-index-readers.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-index-readers.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovmutex.h>
 

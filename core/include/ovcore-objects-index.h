@@ -1,14 +1,14 @@
 // The index of server objects by ID: a shared-pointer index of NetObj with
-// the object list queries. The global ID indexes (ovcore-object-indexes.h)
+// the object list queries. The global ID indexes (ovcore-objects-indexes.h)
 // are of this class.
 //
-// Thread-safety and invariants: those of SharedPointerIndex (ovcore-index.h).
+// Thread-safety and invariants: those of SharedPointerIndex (ovcore-kernel-index.h).
 // Filters run inside the index's reader count: they may read any index but
 // must not change this one.
 #pragma once
 
-#include "ovcore-index.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-index.h"
+#include "ovcore-objects-netobj.h"
 
 class ObjectIndex : public SharedPointerIndex<NetObj>
 {

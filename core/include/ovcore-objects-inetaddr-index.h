@@ -11,7 +11,7 @@
 // index. Lookups return shared pointers, valid after the lock is released.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovarray.h>
 #include <ovinetaddr.h>

@@ -1,5 +1,5 @@
 // How an object enters and leaves the global object indexes
-// (ovcore-object-indexes.h): NetObjInsert puts it into every index its class
+// (ovcore-objects-indexes.h): NetObjInsert puts it into every index its class
 // belongs to, NetObjDeleteFromIndexes takes it out of all but the index by
 // ID, which keeps a deleted object until the syncer has deleted its rows.
 //
@@ -12,7 +12,7 @@
 // yet in others; lookups may see that.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // Lookups of server objects in the global indexes by identifier, GUID,
 // name and predicate. An object class argument of -1 accepts every class;
-// any other code searches the index of that class (ovcore-object-class-index.h)
+// any other code searches the index of that class (ovcore-objects-class-index.h)
 // and accepts only objects of that class.
 //
 // Every lookup returns a strong reference (or a new array owned by the
@@ -13,7 +13,7 @@
 // insert into or delete from that index.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovarray.h>
 #include <ovuuid.h>

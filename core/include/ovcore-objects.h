@@ -6,7 +6,7 @@
 // the task handlers on any thread.
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 #include <ovthread.h>
 

@@ -6,7 +6,7 @@
 // its own lock (see OVSL_Library).
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 struct db_handle_t;
 class OVSL_Library;

@@ -4,7 +4,7 @@
 // Thread-safety: any thread.
 #pragma once
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // shutdown calls on the shutdown thread.
 #pragma once
 
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct ssl_ctx_st SSL_CTX;

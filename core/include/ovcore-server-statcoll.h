@@ -1,6 +1,6 @@
 // Server queue statistics: a background thread ("StatCollector") samples
 // the backlog of the server's work queues and thread pools every 5 seconds
-// into named gauges (ovcore-gauge.h) with a 900-second moving average. The
+// into named gauges (ovcore-kernel-gauge.h) with a 900-second moving average. The
 // gauges answer the "Server.QueueSize.*" internal metrics, the internal
 // table "Server.Queues" and the list of queue names scripts ask for.
 //

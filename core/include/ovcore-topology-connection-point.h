@@ -4,7 +4,7 @@
 // Thread-safety: any thread.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovmacaddr.h>
 

@@ -6,7 +6,7 @@
 // strong references.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovmacaddr.h>
 

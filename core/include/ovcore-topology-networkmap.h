@@ -11,7 +11,7 @@
 // object's mutex, the type and seeds are set once, at construction.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovarray.h>
 

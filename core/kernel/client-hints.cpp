@@ -1,5 +1,5 @@
-#include "ovcore-clienthints.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-client-hints.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

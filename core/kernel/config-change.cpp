@@ -2,9 +2,9 @@
 // ends here, after the cache lock is released, and the new value is pushed
 // into the running server.
 #include "config-internal.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -1,7 +1,7 @@
 // Long configuration values (table config_clob): read from the database every
 // time, never cached for reading, but announced through the change dispatcher.
 #include "config-internal.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "pooled-connection.h"
 
 #include <ovunicode.h>

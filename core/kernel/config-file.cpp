@@ -1,4 +1,4 @@
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 
 #include <ovdirs.h>
 #include <ovlog.h>

@@ -1,5 +1,5 @@
 #include "config-internal.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "pooled-connection.h"
 
 #include <ovsrvflags.h>

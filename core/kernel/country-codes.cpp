@@ -1,4 +1,4 @@
-#include "ovcore-countries.h"
+#include "ovcore-kernel-countries.h"
 #include "pooled-connection.h"
 
 #include <ovlog.h>

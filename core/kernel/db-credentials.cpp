@@ -1,7 +1,7 @@
 // Database credentials from outside the configuration file: a command of the
 // operator's and a secrets vault, both consulted before the first database
 // connection. Neither the password nor the command output is ever logged.
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 
 #include <ovlog.h>
 #include <ovsecret.h>

@@ -3,9 +3,9 @@
 // configuration cache may hold an old value.
 #include "db-lock.h"
 #include "ovcore-config-tools-localhost.h"
-#include "ovcore-configvars.h"
-#include "ovcore-dblock.h"
-#include "ovcore-ha.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-dblock.h"
+#include "ovcore-kernel-ha.h"
 #include "pooled-connection.h"
 
 #include <ovlog.h>

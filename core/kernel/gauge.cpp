@@ -1,4 +1,4 @@
-#include "ovcore-gauge.h"
+#include "ovcore-kernel-gauge.h"
 
 #include <ovtext.h>
 #include <ovthreadpool.h>

@@ -2,14 +2,14 @@
 // which the server has always read them, so that the debug output of a
 // start-up reads the same.
 #include "config-internal.h"
-#include "ovcore-config.h"
-#include "ovcore-configvars.h"
-#include "ovcore-ha.h"
-#include "ovcore-metadata.h"
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ha.h"
+#include "ovcore-kernel-metadata.h"
 #include "ovcore-nodes-agent-tunnel-mode.h"
 #include "ovcore-script-env-http-settings.h"
 #include "ovcore-security-cas.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-settings.h"
 
 #include <ovdb.h>
 #include <ovdirs.h>

@@ -1,8 +1,8 @@
 // The "CLUSTER" section: read once at start-up, checked, then constant.
 #include "ha-config.h"
 
-#include "ovcore-config.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovdb.h>
 #include <ovinetaddr.h>

@@ -2,7 +2,7 @@
 // configuration file and database.
 #pragma once
 
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 
 #include <cstdint>
 

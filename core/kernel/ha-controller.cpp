@@ -1,4 +1,4 @@
-#include "ovcore-ha-controller.h"
+#include "ovcore-kernel-ha-controller.h"
 
 #include <ovlog.h>
 

@@ -1,5 +1,5 @@
-#include "ovcore-ha-journal.h"
-#include "ovcore-ha.h"
+#include "ovcore-kernel-ha-journal.h"
+#include "ovcore-kernel-ha.h"
 
 bool HAJournalAppend(db_handle_t *, HAJournalEntityType, HAJournalChangeType, uint32_t, int)
 {

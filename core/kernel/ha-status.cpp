@@ -2,7 +2,7 @@
 // cluster controller stores here.
 #include "ha-lease.h"
 
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 #include <ovtext.h>
 
 #include <atomic>

@@ -3,10 +3,10 @@
 #include "ovcore-ai-task-counter.h"
 #include "ovcore-business-asset-counter.h"
 #include "ovcore-comm-log-counters.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-log-counters.h"
-#include "ovcore-ha.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ha.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-security-audit-counter.h"
 #include "pooled-connection.h"
 

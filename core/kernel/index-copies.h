@@ -1,6 +1,6 @@
 // The reader and writer steps shared by the two-copy indexes (the ordered
 // index and the hash index). A copy (Head) has a reader count (striped, see
-// ovcore-index-readers.h) and an atomic writerLock counter; the active copy
+// ovcore-kernel-index-readers.h) and an atomic writerLock counter; the active copy
 // is reached through one atomic pointer.
 //
 // All counter operations are sequentially consistent: a writer that saw no

@@ -1,4 +1,4 @@
-#include "ovcore-index.h"
+#include "ovcore-kernel-index.h"
 
 #include "index-copies.h"
 

@@ -1,6 +1,6 @@
 #include "library-folder.h"
 
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 
 #include <ovdirs.h>
 #include <ovlog.h>

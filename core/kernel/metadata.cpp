@@ -1,4 +1,4 @@
-#include "ovcore-metadata.h"
+#include "ovcore-kernel-metadata.h"
 #include "pooled-connection.h"
 #include "variable-cache.h"
 

@@ -1,4 +1,4 @@
-#include "ovmodule-data.h"
+#include "ovcore-objects-module-data.h"
 
 #include <jansson.h>
 

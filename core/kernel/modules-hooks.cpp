@@ -1,4 +1,4 @@
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 
 #include <ovsrvflags.h>
 

@@ -1,11 +1,11 @@
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 
 #include "library-folder.h"
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 
 #include <ovdl.h>
 #include <ovlog.h>
-#include <ovm-filename.h>
+#include <ovcore-kernel-module-filename.h>
 
 #include <cwchar>
 

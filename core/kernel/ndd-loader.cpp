@@ -1,7 +1,7 @@
 #include "library-folder.h"
 #include "ndd-table.h"
-#include "ovcore-configvars.h"
-#include "ovcore-ndd.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ndd.h"
 
 #include <ovdl.h>
 #include <ovlog.h>

@@ -1,5 +1,5 @@
 #include "ndd-table.h"
-#include "ovcore-ndd.h"
+#include "ovcore-kernel-ndd.h"
 
 #include <ovlog.h>
 #include <ovsrvconsole.h>

@@ -6,7 +6,7 @@
 // held together; no scheduler lock is held while a handler runs.
 #pragma once
 
-#include <ovcore-scheduler.h>
+#include <ovcore-kernel-scheduler.h>
 #include <ovarray.h>
 #include <ovmutex.h>
 

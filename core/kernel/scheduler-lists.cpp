@@ -3,7 +3,7 @@
 // change together or not at all.
 #include "scheduler-internal.h"
 
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 #include <ovcore-sessions.h>
 #include <ovdb.h>
 #include <ovlog.h>

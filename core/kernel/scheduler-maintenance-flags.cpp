@@ -3,7 +3,7 @@
 // change to them; only objects whose flag changes are told.
 #include "scheduler-internal.h"
 
-#include <ovcore-netobj.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-objects-lookup.h>
 
 #include <set>

@@ -4,11 +4,11 @@
 // completed one-time tasks once their retention time has passed.
 #include "scheduler-internal.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ha.h>
 #include <ovcore-server.h>
 #include <ovcore-sessions.h>
-#include <ovcore-watchdog.h>
+#include <ovcore-kernel-watchdog.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 #include <ovsrvflags.h>

@@ -1,8 +1,8 @@
 // The server's permanent identifier, kept in the metadata of the database it
 // belongs to. Two servers creating it at once both end up with whatever the
 // database kept.
-#include "ovcore-dblock.h"
-#include "ovcore-metadata.h"
+#include "ovcore-kernel-dblock.h"
+#include "ovcore-kernel-metadata.h"
 #include "pooled-connection.h"
 
 #include <ovlog.h>

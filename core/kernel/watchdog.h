@@ -6,7 +6,7 @@
 // called with it held.
 #pragma once
 
-#include "ovcore-watchdog.h"
+#include "ovcore-kernel-watchdog.h"
 #include "ovmutex.h"
 
 #include <ctime>

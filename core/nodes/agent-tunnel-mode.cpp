@@ -1,5 +1,5 @@
 #include "ovcore-nodes-agent-tunnel-mode.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovlog.h>
 

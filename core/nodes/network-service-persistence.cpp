@@ -2,7 +2,7 @@
 // parameter.
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>

@@ -6,7 +6,7 @@
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-settings.h"
 #include "ovcore-topology-addresses.h"
 
 #include <ovlog.h>

@@ -3,14 +3,14 @@
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-config-tools-resolver.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-topology-addresses.h"
-#include "ovcore-object-memory.h"
+#include "ovcore-objects-memory.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

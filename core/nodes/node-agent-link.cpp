@@ -5,8 +5,8 @@
 #include "agent-link-address.h"
 #include "node-status-poll.h"
 #include "ovcore-comm-tunnels.h"
-#include "ovcore-config.h"
-#include "ovcore-dblock.h"
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-dblock.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-server.h"
 

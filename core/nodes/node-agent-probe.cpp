@@ -2,12 +2,12 @@
 // port and shared secret when the stored ones do not work, then what the
 // agent reports about itself and its host and which of its services exist.
 #include "ovcore-comm-tunnels.h"
-#include "ovcore-configvars.h"
-#include "ovcore-dblock.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-dblock.h"
 #include "ovcore-dc-services-winperf.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 #include "ovcore-config-tools-user-agent.h"
 #include "ovcore-nodes-agent-config-cache.h"
 #include "ovcore-nodes-credentials.h"

@@ -4,7 +4,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-classes.h"
+#include "ovcore-objects-classes.h"
 
 #include <ovlog.h>
 #include <ovthread.h>

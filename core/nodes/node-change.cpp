@@ -7,7 +7,7 @@
 #include "ovcore-comm-cert-mapping.h"
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-config-tools-resolver.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"

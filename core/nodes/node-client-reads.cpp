@@ -1,7 +1,7 @@
 // Metrics, lists and tables a client reads from a node on demand, each
 // origin under the right that guards its data; the origins that need no
 // device protocol are the target's.
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 

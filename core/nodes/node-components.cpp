@@ -1,7 +1,7 @@
 // The node's ENTITY-MIB component tree in node_components, one row per
 // component, parents before their children.
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -1,16 +1,16 @@
 // The configuration poll's steps around its probes: the capability reset,
 // the primary agent link, the restored checks, the system description, the
 // node name, device replacement, node type and the modules' hooks.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-topology-addresses.h"
 
 #include <ovlog.h>
-#include <ovmodule.h>
+#include <ovcore-kernel-module-descriptor.h>
 #include <ovsrv-agent-errors.h>
 #include <ovtext.h>
 

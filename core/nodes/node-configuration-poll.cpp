@@ -8,8 +8,8 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-nodes.h"
-#include "ovcore-object-status.h"
-#include "ovcore-object-changes.h"
+#include "ovcore-objects-status.h"
+#include "ovcore-objects-changes.h"
 #include "ovcore-server.h"
 
 #include <ovlog.h>

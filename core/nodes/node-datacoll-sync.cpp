@@ -5,9 +5,9 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-proxy.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-settings.h"
 
 #include <ovcp.h>
 #include <ovcp-codes.h>

@@ -2,7 +2,7 @@
 // so the node address index leaves it out while the flag is set.
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-server.h"
 #include "ovcore-topology-addresses.h"

@@ -4,7 +4,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-nodes-poller-info.h"
 
 #include <ovdb.h>

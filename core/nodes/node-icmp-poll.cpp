@@ -6,14 +6,14 @@
 
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-status.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-settings.h"
+#include "ovcore-kernel-settings.h"
 #include "ovcore-topology-addresses.h"
 
 #include <ovlog.h>

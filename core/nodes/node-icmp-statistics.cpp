@@ -1,6 +1,6 @@
 // The node's ICMP statistic collectors, one per poll target ("PRI" for the
 // primary address), under the node's mutex.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-addresses.h"
 

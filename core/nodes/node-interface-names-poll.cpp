@@ -4,7 +4,7 @@
 // follows the device only while nobody gave it a text of its own.
 #include "interface-display-name.h"
 #include "ovcore-classes-interface.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovlog.h>

@@ -5,7 +5,7 @@
 #include "interface-display-name.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-subnet.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"

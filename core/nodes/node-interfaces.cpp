@@ -3,7 +3,7 @@
 // below the node.
 #include "ovcore-classes-interface.h"
 #include "ovcore-comm-device-context.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-local.h"
 

@@ -4,8 +4,8 @@
 // left out without a gap.
 #include "ovcore-business-assets.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-script-inventory.h"
-#include "ovcore-script-node.h"
+#include "ovcore-script-objects-inventory.h"
+#include "ovcore-script-objects-node.h"
 #include "package-filter.h"
 
 #include <ovlog.h>

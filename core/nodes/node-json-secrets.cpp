@@ -1,5 +1,5 @@
-#include "ovcore-access-rights.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-json.h"
 
 bool NodeJsonCarriesSecrets(const NetObj &object, uint32_t userId, uint32_t flags)

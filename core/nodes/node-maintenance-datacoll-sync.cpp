@@ -2,7 +2,7 @@
 // deferred upload per node at a time, held back while the agent was found
 // unreachable less than half a minute ago.
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-housekeeping.h"
 #include "ovcore-server.h"
 

@@ -1,7 +1,7 @@
 // The node's description for a client. Credentials (the agent's secret,
 // SNMP and trap credentials, SSH and VNC passwords, and the secrets of the
 // additional SNMP agents) go only to a user who may modify the node.
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-business-observation-hosts.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"

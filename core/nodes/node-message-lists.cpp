@@ -1,7 +1,7 @@
 // Lists a client asks of a node: its Windows performance objects, read
 // from the agent again when the kept list is old, its OSPF data and its
 // SM-CLP metric names.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-dc-services-winperf.h"
 #include "ovcore-nodes-node.h"
 

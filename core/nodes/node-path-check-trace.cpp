@@ -6,7 +6,7 @@
 
 #include "ovcore-classes-interface.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-status.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-topology-paths.h"

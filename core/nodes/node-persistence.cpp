@@ -1,9 +1,9 @@
 // The node's own rows: the nodes row and the order in which a save, a load
 // and a delete walk the companion tables.
 #include "node-row.h"
-#include "ovcore-ndd.h"
+#include "ovcore-kernel-ndd.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 #include "ovcore-topology-addresses.h"
 
 #include <ovdb.h>

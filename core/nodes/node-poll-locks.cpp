@@ -3,7 +3,7 @@
 // objects (cluster membership, the proxies' agents) run only when the
 // node's own conditions hold and never under the node's mutex, so that two
 // nodes serving as each other's proxy cannot block each other.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 

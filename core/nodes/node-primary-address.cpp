@@ -1,7 +1,7 @@
 // The primary address following the node's host name: resolved again, and
 // moved (or, when configured, cleared or refused) as DNS answers.
 #include "ovcore-config-tools-resolver.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"

@@ -3,7 +3,7 @@
 // layer-3 path tracing for the way out to a destination.
 #include "ovcore-classes-interface.h"
 #include "ovcore-comm-snmp.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-topology-routes.h"

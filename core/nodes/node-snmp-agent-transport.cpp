@@ -1,5 +1,5 @@
 // Transports to a node's additional SNMP agents, found by their exact name.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovlog.h>

@@ -1,7 +1,7 @@
 // The SNMP probe's driver analysis and its fixed series of MIB checks, each
 // setting or clearing one SNMP capability of the node.
 #include "ovcore-comm-device-context.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-lldp.h"
 #include "ovcore-topology-vrrp.h"

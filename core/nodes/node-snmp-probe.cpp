@@ -5,10 +5,10 @@
 #include "node-snmp-reads.h"
 #include "ovcore-comm-device-context.h"
 #include "ovcore-comm-snmp.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-ndd.h"
+#include "ovcore-kernel-ndd.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-addresses.h"
 

@@ -3,7 +3,7 @@
 // node, blocked port, a version below the allowed minimum), the path to it
 // (direct or through the SNMP proxy's agent) and the credentials it is
 // asked with.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"

@@ -2,7 +2,7 @@
 // rate for long enough has its traps dropped until the rate falls back. The
 // trap processor checks with every trap and the status poll with every pass,
 // so that a flood also ends when the device falls silent.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"

@@ -1,6 +1,6 @@
 // The node's software packages in software_inventory.
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -7,7 +7,7 @@
 
 #include "ovcore-comm-ethernetip.h"
 #include "ovcore-config-tools-resolver.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-objects-lookup.h"

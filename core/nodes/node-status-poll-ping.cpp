@@ -7,9 +7,9 @@
 #include "node-status-poll.h"
 #include "poller-handoff.h"
 
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-status.h"
 #include "ovcore-server.h"
 #include "ovcore-topology-addresses.h"
 

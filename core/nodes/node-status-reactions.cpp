@@ -3,7 +3,7 @@
 #include "ovcore-classes-zone.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 

@@ -8,7 +8,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology.h"
-#include "ovcore-object-memory.h"
+#include "ovcore-objects-memory.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>

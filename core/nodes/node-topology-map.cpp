@@ -1,7 +1,7 @@
 // The layer-2 topology map around a node, for network maps and for the
 // ad-hoc request of clients, which is cached for a while per radius.
 #include "ovcore-classes-interface.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-l2.h"
 #include "ovcore-topology-map-objects.h"

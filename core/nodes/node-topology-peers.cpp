@@ -6,7 +6,7 @@
 // time.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-objects-lookup.h"

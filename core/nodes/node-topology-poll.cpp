@@ -7,7 +7,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-comm-device-context.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-objects-lookup-address.h"
@@ -19,7 +19,7 @@
 #include "ovcore-topology-paths.h"
 
 #include <ovlog.h>
-#include <ovmodule.h>
+#include <ovcore-kernel-module-descriptor.h>
 #include <ovsnmp-transport.h>
 #include <ovsrv-vlan.h>
 #include <ovsrvflags.h>

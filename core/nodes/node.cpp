@@ -1,4 +1,4 @@
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-newnode.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-insert.h"

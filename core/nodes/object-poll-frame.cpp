@@ -1,10 +1,10 @@
 // The frame of an object's polls: a poll that must not run completes its
 // state at once; one that runs holds the poller mutex, sends its progress to
 // the session that asked for it and completes its state with its duration.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"
-#include "ovcore-object-changes.h"
+#include "ovcore-objects-changes.h"
 
 #include <ovsrvflags.h>
 #include <ovtime.h>

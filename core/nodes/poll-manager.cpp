@@ -1,16 +1,16 @@
 // The poll manager: a scan of every object every 5 seconds that queues the
 // polls that are due, and the server's own node checked about every 10
 // minutes and whenever a cluster object update is asked for.
-#include "ovcore-ha-controller.h"
-#include "ovcore-ha.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-ha-controller.h"
+#include "ovcore-kernel-ha.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-poll-manager.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-nodes.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-server.h"
-#include "ovcore-watchdog.h"
+#include "ovcore-kernel-watchdog.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>

@@ -1,5 +1,5 @@
 #include "ovcore-nodes-pollers.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-poller-info.h"
 
 #include <ovsrvconsole.h>

@@ -1,6 +1,6 @@
 #include "zone-list-store.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-objects-lookup-address.h"

@@ -5,7 +5,7 @@
 #include "object-activation.h"
 
 #include "ovcore-business-asset.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovlog.h>
 

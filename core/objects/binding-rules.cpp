@@ -1,8 +1,8 @@
 #include "ovcore-objects-binding.h"
 #include "ovcore-business-asset.h"
-#include "ovcore-configvars.h"
-#include "ovcore-modules.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

@@ -3,7 +3,7 @@
 // values before the first polls. It works on snapshots of the indexes, so
 // objects added or deleted meanwhile do not disturb it.
 #include "ovcore-datacoll-target.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "object-activation.h"
 
 #include <ovlog.h>

@@ -3,7 +3,7 @@
 // object is visited once, so an object reachable along several paths is
 // listed once and a loop in stored links ends the walk instead of the stack.
 #include "ovcore-datacoll-target.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-node.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // A high-availability standby follows the active node through the database:
 // an object that changed there is unlinked, or reloaded in place.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovdb.h>
 

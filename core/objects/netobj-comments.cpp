@@ -1,8 +1,8 @@
 // Comments are kept twice: as entered (their source, which may hold text
 // macros) and expanded, so that they can be expanded again when what the
 // macros name changes.
-#include "ovcore-macros.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-macros.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>
 

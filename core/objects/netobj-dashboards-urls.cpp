@@ -1,5 +1,5 @@
 // The dashboards associated with an object and the URLs attached to it.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <jansson.h>
 

@@ -2,13 +2,13 @@
 // keep about the object (AI memory, events and alarms, location history,
 // module data, maintenance journal, downtimes).
 #include "ovcore-ai-memory.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-events.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-binding.h"
 
 #include <ovdb.h>
-#include <ovmodule-data.h>
+#include <ovcore-objects-module-data.h>
 
 static const wchar_t *const s_commonRowDeletes[] = {
    L"DELETE FROM acl WHERE object_id=?",

@@ -1,11 +1,11 @@
 #include "ovcore-business-asset.h"
 #include "ovcore-business-assets.h"
-#include "ovcore-modules.h"
-#include "ovcore-netobj.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-scheduler.h"
+#include "ovcore-kernel-scheduler.h"
 #include "ovcore-events-builder.h"
 
 #include <ovlog.h>

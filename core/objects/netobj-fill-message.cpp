@@ -1,12 +1,12 @@
 // The common part of an object message: what a list of objects needs
 // (essential), the rest of the object's own fields, and in full mode its
 // lists. Derived classes add their fields in the same four steps.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
-#include <ovmodule-data.h>
+#include <ovcore-objects-module-data.h>
 
 void NetObj::fillMessage(OVCPMessage *msg, uint32_t userId, bool full)
 {

@@ -1,8 +1,8 @@
 // The object's location and its history table gps_history_<id>, one row per
 // stay at a place. History writes run on the main pool so that a poller
 // reporting a position never waits for the database.
-#include "ovcore-metadata.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-metadata.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-server.h"
 
 #include <ovdb.h>

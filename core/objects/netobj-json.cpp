@@ -2,9 +2,9 @@
 // members after it. Each group of members is read under the lock that
 // guards it, one group at a time.
 #include "ovcore-events.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
-#include "ovmodule-data.h"
+#include "ovcore-objects-module-data.h"
 
 #include <ovjson.h>
 #include <ovtext.h>

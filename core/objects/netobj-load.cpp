@@ -1,8 +1,8 @@
 // Reading the common part of an object. The load hands every object the
 // same cache of prepared statements, so each query is prepared once per load.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-object-load-slots.h"
+#include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

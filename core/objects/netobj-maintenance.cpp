@@ -2,7 +2,7 @@
 // passes down to the managed children, each of which does its own class's
 // work (data collection targets record and announce it) and passes it on.
 // The bookkeeping fields are set by those classes and by the scheduler.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>
 

@@ -1,7 +1,7 @@
 // Management status and visibility to clients. An unmanaged object keeps
 // STATUS_UNMANAGED through every recalculation; managing it again starts it
 // from STATUS_UNKNOWN until the next status poll or recalculation.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
 
 #include <ovlog.h>

@@ -1,4 +1,4 @@
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovrcc.h>
 

@@ -1,7 +1,7 @@
 // A modify request in JSON form (the web API's): the members present
 // replace the object's common fields. The members' types are checked before
 // any is applied.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "status-settings.h"
 
 #include <ovjson.h>

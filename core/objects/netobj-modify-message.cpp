@@ -1,6 +1,6 @@
 // A client's modify request in message form: the common fields it carries
 // replace the object's, each only when present.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "status-settings.h"
 
 #include <ovcp-fields.h>

@@ -1,6 +1,6 @@
 // Records that server modules attach to an object, one per module name.
-#include "ovcore-netobj.h"
-#include "ovmodule-data.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects-module-data.h"
 
 ModuleData *NetObj::getModuleData(const wchar_t *module)
 {

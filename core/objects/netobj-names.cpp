@@ -1,5 +1,5 @@
 // The names an object shows under: its own, its alias and its name on maps.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovtext.h>
 

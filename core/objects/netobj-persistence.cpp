@@ -1,4 +1,4 @@
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 bool NetObj::loadFromDatabase(db_handle_t *, uint32_t, db_statement_t **)
 {

@@ -1,7 +1,7 @@
 // Progress messages of a running poll: to the client session that asked for
 // the poll and to the buffer of whoever keeps them for later. Poller threads
 // call this; the session send and the buffer each guard themselves.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
 
 #include <ovstring.h>

@@ -1,7 +1,7 @@
 // Ports the server must not use towards devices: an object's own list, or
 // what the network around it (some direct parents and the zone) blocks.
 #include "ovcore-classes-zone.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup-address.h"
 
 #include <set>

@@ -1,5 +1,5 @@
-#include "ovcore-modules.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-security-users.h"
 #include "ovcore-sessions.h"
 #include "ovcore-events-builder.h"

@@ -2,11 +2,11 @@
 // then insert) only when its change bit is set; the caller's transaction
 // makes the save all or nothing.
 #include "ovcore-config-tools-merge.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 
 #include <ovdb.h>
-#include <ovmodule-data.h>
+#include <ovcore-objects-module-data.h>
 
 #include <functional>
 #include <vector>

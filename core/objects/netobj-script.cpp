@@ -1,9 +1,9 @@
 // Objects and their relatives as scripts see them, the attributes that
 // server modules compute for objects, and the hook scripts objects run.
-#include "ovcore-modules.h"
-#include "ovcore-netobj.h"
-#include "ovcore-script-netobj.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovsl-array.h>
 #include <ovsl-vm.h>

@@ -1,6 +1,6 @@
 #include "ovcore-events.h"
-#include "ovcore-modules.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-status-batch.h"
 #include "status-algorithms.h"
 

@@ -1,7 +1,7 @@
 // An object's time zone lives in the inheritable custom attribute
 // "$$timeZone" as "<name>|<rule>", so a container's zone reaches everything
 // below it that sets none of its own.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

@@ -1,7 +1,7 @@
 // Reads of the object tree. Work that calls into the listed objects (their
 // locks, the indexes) runs on a snapshot of the list, so the list locks stay
 // leaves as the lock order on NObject asks.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-binding.h"
 #include "ovcore-objects-insert.h"
 

@@ -1,8 +1,8 @@
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
-#include <ovmodule-data.h>
+#include <ovcore-objects-module-data.h>
 
 NetObj::NetObj() = default;
 

@@ -1,5 +1,5 @@
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-relations.h"
 
 static uint32_t DependencyOn(const Node &node, uint32_t nodeId)

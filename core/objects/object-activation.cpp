@@ -2,9 +2,9 @@
 // announced from here on, and the store's background work starts.
 #include "object-activation.h"
 
-#include "ovcore-metadata.h"
+#include "ovcore-kernel-metadata.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-template-updates.h"
 #include "ovcore-objects.h"
 

@@ -1,9 +1,9 @@
 #include "ovcore-config-tools-merge.h"
-#include "ovcore-ids.h"
-#include "ovcore-netobj.h"
-#include "ovcore-object-categories.h"
+#include "ovcore-kernel-ids.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects-categories.h"
 #include "ovcore-objects-index.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects.h"
 #include "ovcore-sessions.h"
 

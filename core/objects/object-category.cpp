@@ -1,4 +1,4 @@
-#include "ovcore-object-categories.h"
+#include "ovcore-objects-categories.h"
 
 #include <ovcp.h>
 #include <ovjson.h>

@@ -1,5 +1,5 @@
-#include "ovcore-object-class-index.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-class-index.h"
+#include "ovcore-objects-indexes.h"
 
 ObjectIndex *IdIndexOfClass(int objectClass)
 {

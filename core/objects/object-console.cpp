@@ -1,7 +1,7 @@
 // The console's object commands: dumps of objects chosen by GUID,
 // identifier or name pattern, and the tree of parents above one object.
 #include "ovcore-objects-console.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 #include "object-parent-tree.h"
 

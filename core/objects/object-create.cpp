@@ -29,12 +29,12 @@
 #include "ovcore-classes-zone.h"
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-datacoll-item.h"
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-nodes-json.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-newnode.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-binding.h"
 #include "ovcore-objects-create.h"
 #include "ovcore-objects-insert.h"
@@ -44,7 +44,7 @@
 #include "ovcore-sessions-generic.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology-networkmap.h"
-#include "ovcore-object-memory.h"
+#include "ovcore-objects-memory.h"
 #include "object-create-readings.h"
 
 #include <ovjson.h>

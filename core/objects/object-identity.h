@@ -2,7 +2,7 @@
 // NetObj lets it reach them through this class only.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 class ObjectIdentity
 {

@@ -1,4 +1,4 @@
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 
 ObjectIndex g_idxObjectById;
 ObjectIndex g_idxNodeById;

@@ -1,7 +1,7 @@
 // The class and deletion tests every lookup applies.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 // Any class for -1.
 inline bool IsOfClass(const NetObj &object, int objectClass)

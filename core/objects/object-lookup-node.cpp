@@ -1,6 +1,6 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-node.h"
 
 #include <ovsrvflags.h>

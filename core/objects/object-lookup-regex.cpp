@@ -1,4 +1,4 @@
-#include "ovcore-object-class-index.h"
+#include "ovcore-objects-class-index.h"
 #include "ovcore-objects-lookup.h"
 #include "object-lookup-filters.h"
 

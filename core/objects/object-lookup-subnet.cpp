@@ -1,6 +1,6 @@
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-topology-addresses.h"
 

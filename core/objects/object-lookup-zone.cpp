@@ -1,5 +1,5 @@
 #include "ovcore-classes-zone.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
 
 std::shared_ptr<Zone> FindZoneByUIN(int32_t uin)

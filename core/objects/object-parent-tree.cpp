@@ -1,6 +1,6 @@
 #include "object-parent-tree.h"
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovsrvconsole.h>
 

@@ -1,5 +1,5 @@
 // Query script output handed to the caller.
-#include "ovcore-object-query.h"
+#include "ovcore-objects-query.h"
 
 void OVSL_OutputCallbackEnv::print(const wchar_t *text)
 {

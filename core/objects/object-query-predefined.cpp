@@ -1,10 +1,10 @@
 // One predefined object query: built from a client message or a stored row,
 // its message form and its rows.
-#include "ovcore-object-query-store.h"
+#include "ovcore-objects-query-store.h"
 
 #include "ovcore-config-tools-merge.h"
-#include "ovcore-ids.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-kernel-ids.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

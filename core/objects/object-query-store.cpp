@@ -1,8 +1,8 @@
 // The registry of predefined object queries: loaded at activation, changed
 // on clients' requests, listed and run.
-#include "ovcore-object-query-store.h"
+#include "ovcore-objects-query-store.h"
 
-#include "ovcore-index.h"
+#include "ovcore-kernel-index.h"
 #include "ovcore-objects.h"
 #include "ovcore-sessions.h"
 

@@ -1,15 +1,15 @@
 // The object query engine: one script run per readable object, then the
 // rows sorted, cut and stripped of the columns the script hides.
-#include "ovcore-object-query.h"
+#include "ovcore-objects-query.h"
 
-#include "ovcore-access-rights.h"
-#include "ovcore-netobj.h"
-#include "ovcore-object-classes.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-netobj.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovsl-hashmap.h>
 #include <ovsl-vm.h>

@@ -1,6 +1,6 @@
 #include "ovcore-classes-roots.h"
-#include "ovcore-netobj.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects-status.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects.h"
 

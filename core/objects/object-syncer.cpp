@@ -3,14 +3,14 @@
 // the pass itself, which the shutdown runs once more in full. Each object's
 // save or delete is one transaction; its change bits are cleared only after
 // the commit, and only those the save wrote.
-#include "ovcore-configvars.h"
-#include "ovcore-ha-journal.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ha-journal.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-syncer-stats.h"
 #include "ovcore-objects.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-security.h"
-#include "ovcore-watchdog.h"
+#include "ovcore-kernel-watchdog.h"
 
 #include "../server/server-internal.h"
 

@@ -4,7 +4,7 @@
 // writers (the syncer removing deleted objects) or reach them.
 #include "object-activation.h"
 
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects.h"
 
 #include <ovlog.h>

@@ -1,7 +1,7 @@
 // The asset that describes a polled object takes what the object's
 // configuration poll found.
 #include "ovcore-business-asset.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-objects-lookup.h"
 

@@ -1,8 +1,8 @@
 // When a scheduled poll is due: the interval rule, the intervals with their
 // per-object overrides, and the time before which nothing can be due.
-#include "ovcore-configvars.h"
-#include "ovcore-netobj.h"
-#include "ovcore-object-status.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects-status.h"
 #include "poll-state-types.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The completion times of the persistent poll states that outlive a restart:
 // configuration and instance discovery, in pollable_objects, in 64-bit
 // seconds so that they stay right after 2038.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 
 #include <ovdb.h>

@@ -1,6 +1,6 @@
 #include "object-activation.h"
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-objects.h"
 

@@ -1,12 +1,12 @@
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event.h"
-#include "ovcore-netobj.h"
-#include "ovcore-script-alarm.h"
-#include "ovcore-script-event.h"
-#include "ovcore-script-security.h"
-#include "ovcore-script-vm.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-alarm.h"
+#include "ovcore-script-objects-event.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

@@ -1,7 +1,7 @@
 #include "status-algorithms.h"
 
 #include "ovcore-events.h"
-#include "ovcore-object-status.h"
+#include "ovcore-objects-status.h"
 
 #include <algorithm>
 

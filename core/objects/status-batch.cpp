@@ -1,6 +1,6 @@
 #include "ovcore-objects-status-batch.h"
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 // A plain pointer: a thread-local object with a destructor would be
 // registered with the C library on every thread that opens a batch.

@@ -1,5 +1,5 @@
-#include "ovcore-configvars.h"
-#include "ovcore-object-status.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-objects-status.h"
 #include "status-algorithms.h"
 
 #include <cwchar>

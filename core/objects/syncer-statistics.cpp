@@ -1,6 +1,6 @@
 #include "ovcore-objects-console.h"
 #include "ovcore-objects-syncer-stats.h"
-#include "ovcore-gauge.h"
+#include "ovcore-kernel-gauge.h"
 
 #include <ovmutex.h>
 #include <ovsrvconsole.h>

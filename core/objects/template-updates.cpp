@@ -1,6 +1,6 @@
 // The "ApplyTemplates" thread and its queue.
 #include "ovcore-datacoll-target.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-template-updates.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"

@@ -1,4 +1,4 @@
-#include "ovcore-macros.h"
+#include "ovcore-objects-macros.h"
 
 #include "ovcore-classes-zone.h"
 #include "ovcore-datacoll-info.h"
@@ -7,7 +7,7 @@
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 

@@ -1,5 +1,5 @@
-#include "ovcore-configvars.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-zone-uin.h"
 #include "ovcore-server.h"
 

@@ -1,7 +1,7 @@
-#include "ovcore-script-dci.h"
+#include "ovcore-script-env-dci.h"
 
 #include "ovcore-datacoll-info.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovsl-vm.h>

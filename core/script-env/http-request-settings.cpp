@@ -1,5 +1,5 @@
 #include "ovcore-script-env-http-settings.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovlog.h>
 

@@ -1,8 +1,8 @@
 #include "ovcore-script-env-server.h"
 #include "ovcore-classes-sensor.h"
 #include "ovcore-datacoll-item.h"
-#include "ovcore-modules.h"
-#include "ovcore-script-alarm.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-script-objects-alarm.h"
 #include "ovcore-script-objects.h"
 
 #include <ovlog.h>

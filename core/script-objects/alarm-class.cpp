@@ -1,4 +1,4 @@
-#include "ovcore-script-alarm.h"
+#include "ovcore-script-objects-alarm.h"
 
 #include "ovcore-events-alarms.h"
 

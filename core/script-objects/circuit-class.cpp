@@ -1,4 +1,4 @@
-#include "ovcore-script-circuit.h"
+#include "ovcore-script-objects-circuit.h"
 
 #include "ovcore-classes-circuit.h"
 

@@ -1,4 +1,4 @@
-#include "ovcore-script-cloud.h"
+#include "ovcore-script-objects-cloud.h"
 
 OVSL_CloudDomainClass g_ovslCloudDomainClass;
 OVSL_ResourceClass g_ovslResourceClass;

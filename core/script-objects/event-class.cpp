@@ -1,4 +1,4 @@
-#include "ovcore-script-event.h"
+#include "ovcore-script-objects-event.h"
 
 #include "ovcore-events-event.h"
 

@@ -1,6 +1,6 @@
-#include "ovcore-script-interface.h"
+#include "ovcore-script-objects-interface.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-classes-interface.h"
 
 #include <ovsl-vm.h>

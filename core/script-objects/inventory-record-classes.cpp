@@ -1,7 +1,7 @@
 #include "ovcore-comm-hardware.h"
 #include "ovcore-config-tools-software-package.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-script-inventory.h"
+#include "ovcore-script-objects-inventory.h"
 #include "record-class.h"
 
 #include <ovsl-netclasses.h>

@@ -1,4 +1,4 @@
-#include "ovcore-script-mobiledevice.h"
+#include "ovcore-script-objects-mobiledevice.h"
 
 OVSL_MobileDeviceClass g_ovslMobileDeviceClass;
 

@@ -1,6 +1,6 @@
-#include "ovcore-script-netobj.h"
+#include "ovcore-script-objects-netobj.h"
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 OVSL_NetObjClass g_ovslNetObjClass;
 

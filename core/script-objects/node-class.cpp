@@ -1,4 +1,4 @@
-#include "ovcore-script-node.h"
+#include "ovcore-script-objects-node.h"
 
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-nodes-node.h"

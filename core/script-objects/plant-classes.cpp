@@ -1,4 +1,4 @@
-#include "ovcore-script-plant.h"
+#include "ovcore-script-objects-plant.h"
 
 OVSL_FacilityClass g_ovslFacilityClass;
 OVSL_CoolingZoneClass g_ovslCoolingZoneClass;

@@ -1,6 +1,6 @@
-#include "ovcore-script-security.h"
+#include "ovcore-script-objects-security.h"
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>
 

@@ -1,9 +1,9 @@
 // Script errors reach the log and the event processing. How many are
 // reported per period is not limited yet: the task that would open each
 // period comes with the event processor.
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 
 #include "ovcore-events-builder.h"
 

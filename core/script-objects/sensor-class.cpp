@@ -1,4 +1,4 @@
-#include "ovcore-script-sensor.h"
+#include "ovcore-script-objects-sensor.h"
 
 OVSL_SensorClass g_ovslSensorClass;
 

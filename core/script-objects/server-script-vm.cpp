@@ -1,7 +1,7 @@
-#include "ovcore-script-vm.h"
+#include "ovcore-script-objects-vm.h"
 
-#include "ovcore-netobj.h"
-#include "ovcore-script-dci.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-env-dci.h"
 #include "ovcore-script-env-server.h"
 #include "ovcore-script-objects.h"
 

@@ -1,4 +1,4 @@
-#include "ovcore-script-snmp-varbind.h"
+#include "ovcore-script-objects-snmp-varbind.h"
 
 #include <ovsl-vm.h>
 #include <ovsnmp.h>

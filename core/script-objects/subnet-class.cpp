@@ -1,4 +1,4 @@
-#include "ovcore-script-subnet.h"
+#include "ovcore-script-objects-subnet.h"
 
 #include "ovcore-classes-subnet.h"
 

@@ -1,4 +1,4 @@
-#include "ovcore-script-wireless.h"
+#include "ovcore-script-objects-wireless.h"
 
 #include "ovcore-classes-wirelessdomain.h"
 

@@ -1,4 +1,4 @@
-#include "ovcore-script-zone.h"
+#include "ovcore-script-objects-zone.h"
 
 OVSL_ZoneClass g_ovslZoneClass;
 

@@ -2,7 +2,7 @@
 // the files the configuration names, and the TLS server contexts built on
 // them. The key is read from the certificate file when no key file is given.
 #include "certificate-files.h"
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 #include "ovcore-security-ca.h"
 #include "ovcore-security.h"
 

@@ -3,7 +3,7 @@
 // agents. Every issued certificate has serial 0; agents are told apart by
 // the OU (node GUID) and CN (tunnel GUID) of their subject.
 #include "certificate-files.h"
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 #include "ovcore-security-ca.h"
 
 #include <ovlog.h>

@@ -1,4 +1,4 @@
-#include "ovcore-ids.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-objects.h"
 #include "ovcore-security-users.h"
 

@@ -3,7 +3,7 @@
 #include "console-commands.h"
 #include "../kernel/ha-lease.h"
 
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 #include <ovtext.h>
 
 #include <cstring>

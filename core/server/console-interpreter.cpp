@@ -1,7 +1,7 @@
 // Keyword matching and dispatch of console command lines.
 #include "console-commands.h"
 
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovsrvflags.h>
 #include <ovtext.h>
 

@@ -1,7 +1,7 @@
 // PING and TCPPING: reachability of an address from the server itself.
 #include "console-commands.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovping.h>
 #include <ovtext.h>
 

@@ -2,7 +2,7 @@
 // Path traces find no node yet.
 #include "console-commands.h"
 
-#include <ovcore-netobj.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-pollable.h>
 #include <ovcore-nodes-poller-count.h>

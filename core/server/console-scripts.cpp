@@ -10,7 +10,7 @@
 #include "../kernel/scheduler-internal.h"
 
 #include <ovcmdline.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 #include <ovrcc.h>

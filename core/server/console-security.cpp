@@ -1,7 +1,7 @@
 // LDAPSYNC and SNAPSHOT: users and their access rights.
 #include "console-commands.h"
 
-#include <ovcore-object-classes.h>
+#include <ovcore-objects-classes.h>
 #include <ovcore-objects-relations.h>
 
 #include <ovtext.h>

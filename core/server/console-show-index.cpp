@@ -2,7 +2,7 @@
 #include "console-show.h"
 
 #include "ovcore-classes-zone.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
 
 #include <ovtext.h>

@@ -5,15 +5,15 @@
 
 #include "ovcore-datacoll-statistics.h"
 #include "ovcore-events-statistics.h"
-#include "ovcore-gauge.h"
-#include "ovcore-modules.h"
-#include "ovcore-ndd.h"
-#include "ovcore-netobj.h"
+#include "ovcore-kernel-gauge.h"
+#include "ovcore-kernel-modules.h"
+#include "ovcore-kernel-ndd.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-server-stats.h"
 #include "ovcore-server.h"
-#include "ovcore-watchdog.h"
+#include "ovcore-kernel-watchdog.h"
 
 #include <ovbgtask.h>
 #include <ovdb.h>

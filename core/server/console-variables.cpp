@@ -3,7 +3,7 @@
 // and pushes the new value into the running server.
 #include "console-commands.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovtext.h>
 
 static constexpr size_t VARIABLE_VALUE_SIZE = 2000;

@@ -3,9 +3,9 @@
 #include "housekeeper-internal.h"
 
 #include <ovcore-comm-package-jobs.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-housekeeping.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-housekeeping.h>
 #include <ovdb.h>
 #include <ovlog.h>

@@ -7,8 +7,8 @@
 #include <ovcore-ai-observations.h>
 #include <ovcore-business-observation-hosts.h>
 #include <ovcore-config-tools-user-agent.h>
-#include <ovcore-configvars.h>
-#include <ovcore-ha-journal.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ha-journal.h>
 #include <ovcore-security-trusted-devices.h>
 #include <ovdb.h>
 #include <ovlog.h>

@@ -1,6 +1,6 @@
 #include "housekeeper-internal.h"
 
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 #include <ovlog.h>
 
 // A paused run looks at the queues again at least this often.

@@ -5,11 +5,11 @@
 #include "ovcore-events-builder.h"
 #include "housekeeper-internal.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-events-policy.h>
-#include <ovcore-ids.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-objects-housekeeping.h>
 #include <ovcore-script-objects.h>
 #include <ovdb.h>

@@ -2,7 +2,7 @@
 #include "../kernel/ha-lease.h"
 #include "internal-metrics.h"
 
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 
 #include <cwchar>
 

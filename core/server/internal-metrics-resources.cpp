@@ -9,7 +9,7 @@
 #include <ovcore-events-channel-status.h>
 #include <ovcore-events-statistics.h>
 #include <ovcore-nodes-poller-count.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-syncer-stats.h>
 #include <ovcore-server-statcoll.h>
 #include <ovcore-server-stats.h>

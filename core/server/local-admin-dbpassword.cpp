@@ -5,7 +5,7 @@
 // window only a password that opens the database ends the wait, so a wrong
 // one, from a typing error or from another local user, cannot take the
 // place of the right one.
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 #include "ovcore-server-localadmin.h"
 #include "server-internal.h"
 

@@ -1,7 +1,7 @@
 #include "local-admin.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ha.h>
 #include <ovcore-server-localadmin.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -2,7 +2,7 @@
 // dump of this process. The child gets an argument vector, never a shell
 // line, so the dump folder's name cannot change what runs.
 #include "ovcore-server-stats.h"
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 #include "process-dump.h"
 
 #include <ovsrvconsole.h>

@@ -6,10 +6,10 @@
 #include "../kernel/scheduler-internal.h"
 #include "server-internal.h"
 
-#include <ovcore-access-rights.h>
-#include <ovcore-netobj.h>
+#include <ovcore-objects-access-rights.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-scheduler.h>
+#include <ovcore-kernel-scheduler.h>
 #include <ovcore-security.h>
 #include <ovlog.h>
 

@@ -2,7 +2,7 @@
 #include "ovcore-server-stats.h"
 #include "ovcore-datacoll-statistics.h"
 #include "ovcore-events-statistics.h"
-#include "ovcore-object-indexes.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-server.h"
 
 #include <ovjson.h>

@@ -4,7 +4,7 @@
 // file that only the server's account can read; it is generated once and
 // reused, so agents see the same public key after a restart.
 #include "ovcore-comm.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-security.h"
 #include "server-internal.h"
 

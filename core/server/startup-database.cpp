@@ -4,8 +4,8 @@
 // later reader uses.
 #include "ovcore-events-builder.h"
 #include "ovcore-config-tools.h"
-#include "ovcore-config.h"
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 #include "server-internal.h"

@@ -2,7 +2,7 @@
 // configuration file, the console writer that also feeds operators' remote
 // consoles, and the header that starts every log file (version, time zone,
 // configuration file and tree, secrets masked).
-#include "ovcore-config.h"
+#include "ovcore-kernel-config.h"
 #include "ovcore-sessions.h"
 #include "server-internal.h"
 

@@ -1,7 +1,7 @@
 // The kernel's own thread pools: created once the configuration variables
 // can be read, destroyed at the end of the shutdown after every user of them
 // stopped.
-#include "ovcore-configvars.h"
+#include "ovcore-kernel-configvars.h"
 #include "ovcore-server.h"
 #include "server-internal.h"
 

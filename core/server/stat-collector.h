@@ -8,7 +8,7 @@
 // gauge from FindQueueGauge.
 #pragma once
 
-#include "ovcore-gauge.h"
+#include "ovcore-kernel-gauge.h"
 
 #include <ovmutex.h>
 

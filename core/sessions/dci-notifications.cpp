@@ -1,7 +1,7 @@
 #include "ovcore-sessions.h"
 
-#include "ovcore-access-rights.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 // Calls notify for every session whose user may read the owner.

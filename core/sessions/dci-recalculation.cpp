@@ -3,7 +3,7 @@
 // the task holds the target for its lifetime.
 #include "ovcore-sessions.h"
 
-#include "ovcore-access-rights.h"
+#include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"

@@ -1,8 +1,8 @@
 // Clients that may change a template hear of changes to its agent policies.
 #include "ovcore-sessions.h"
 
-#include "ovcore-access-rights.h"
-#include "ovcore-netobj.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

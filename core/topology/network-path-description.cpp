@@ -1,6 +1,6 @@
 // The sentence that names a network path check's root cause, and the short
 // texts of its reasons.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-path-check.h"
 #include "ovcore-objects-lookup.h"
 

@@ -1,6 +1,6 @@
 // Paths between nodes as they were last recorded, until the topology polls
 // trace routes themselves.
-#include "ovcore-netobj.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-paths.h"
 

@@ -1,5 +1,5 @@
 // A server module that keeps tables of its own and exports every database hook.
-#include <ovm-metadata.h>
+#include <ovcore-kernel-module-metadata.h>
 
 DEFINE_MODULE_METADATA("TESTHOOKS", "Orvane")
 

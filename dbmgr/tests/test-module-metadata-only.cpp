@@ -1,5 +1,5 @@
 // A server module without database hooks: the tool must skip it.
-#include <ovm-metadata.h>
+#include <ovcore-kernel-module-metadata.h>
 
 DEFINE_MODULE_METADATA("PLAIN", "Orvane")
 

@@ -2,8 +2,8 @@
 // the exit code a cluster node leaves with when it must restart into
 // standby, so a test sees which code the process ends with.
 #include <ovcore-server.h>
-#include <ovm-metadata.h>
-#include <ovmodule.h>
+#include <ovcore-kernel-module-metadata.h>
+#include <ovcore-kernel-module-descriptor.h>
 
 #include <cwchar>
 

@@ -2,7 +2,8 @@
 # The layering check against its small fixture: two upward includes (the
 # kernel including an objects header, the base library a database one)
 # fail it, the allow-list lets them pass, a stale allow-list entry and a
-# folder missing from an order fail it again. Tests are never checked.
+# folder missing from an order or a core header whose name starts with no
+# folder's fail it again. Tests are never checked.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 check="$here/../check-layers.py"
@@ -30,4 +31,7 @@ expect 1 "allowed but no longer there (take it off the list): core/kernel/gone.c
 sed -i '$d' "$work/allowed-upward-includes"
 mkdir "$work/core/server"
 expect 1 "core/server has no place in core-order" "a folder out of the order"
+rmdir "$work/core/server"
+touch "$work/core/include/ovcore-loose.h"
+expect 1 "core/include/ovcore-loose.h does not name the folder that defines it" "a header of no folder"
 echo "Layering check fixture: passed"

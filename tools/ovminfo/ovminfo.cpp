@@ -3,8 +3,8 @@
 // before the server loads it.
 #include <ovgetopt.h>
 #include <ovinit.h>
-#include <ovm-filename.h>
-#include <ovm-metadata.h>
+#include <ovcore-kernel-module-filename.h>
+#include <ovcore-kernel-module-metadata.h>
 #include <ovunicode.h>
 #include <ovversion.h>
 #include <algorithm>

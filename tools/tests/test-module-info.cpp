@@ -1,5 +1,5 @@
 // A module with metadata and some of the optional entry points.
-#include <ovm-metadata.h>
+#include <ovcore-kernel-module-metadata.h>
 
 DEFINE_MODULE_METADATA("TESTINFO", "Orvane Test Vendor")
 

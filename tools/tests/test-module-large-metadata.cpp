@@ -1,6 +1,6 @@
 // A module built with a larger record than this server knows: the reader
 // warns and takes the fields it knows.
-#include <ovm-metadata.h>
+#include <ovcore-kernel-module-metadata.h>
 
 struct LargerMetadata
 {

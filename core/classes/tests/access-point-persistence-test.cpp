@@ -8,7 +8,7 @@
 #include "store-restart.h"
 #include "wireless-fixture.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-objects-lookup.h>
 

@@ -15,11 +15,11 @@
 #include <ovcore-classes-coolingzone.h>
 #include <ovcore-classes-facility.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-script-env-server.h>
-#include <ovcore-script-netobj.h>
+#include <ovcore-script-objects-netobj.h>
 
 #include <ovsl-vm.h>
 

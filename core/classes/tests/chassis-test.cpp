@@ -11,7 +11,7 @@
 #include <ovcore-business-rack.h>
 #include <ovcore-classes-chassis.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
 #include <ovcore-sessions-generic.h>

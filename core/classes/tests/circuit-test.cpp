@@ -12,9 +12,9 @@
 #include <ovcore-classes-circuit.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-poller-info.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-script-netobj.h>
+#include <ovcore-script-objects-netobj.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -1,7 +1,7 @@
 #include "classes-test-fixture.h"
 
 #include <ovcore-classes-clock.h>
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 
 #include <cwchar>
 

@@ -4,7 +4,7 @@
 // test, and a session that keeps the poller messages.
 #pragma once
 
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-sessions.h>
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "store-restart.h"
 
 #include <ovcore-nodes-poller-info.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovcp-fields.h>

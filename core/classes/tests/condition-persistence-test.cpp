@@ -13,7 +13,7 @@
 
 #include <ovcore-classes-condition.h>
 #include <ovcore-datacoll-table.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovcp-fields.h>

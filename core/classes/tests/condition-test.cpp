@@ -9,11 +9,11 @@
 #include "touch-function.h"
 
 #include <ovcore-classes-condition.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-script-env-server.h>
-#include <ovcore-script-netobj.h>
+#include <ovcore-script-objects-netobj.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -11,7 +11,7 @@
 #include <ovcore-classes-collector.h>
 #include <ovcore-classes-container.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovsrvflags.h>

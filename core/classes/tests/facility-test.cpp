@@ -10,7 +10,7 @@
 #include <ovcore-classes-coolingzone.h>
 #include <ovcore-classes-facility.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovcp-fields.h>

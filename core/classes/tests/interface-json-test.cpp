@@ -4,7 +4,7 @@
 #include "json-text.h"
 #include "lookup-tree.h"
 
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 
 #include <ovrcc.h>
 #include <ovsrvflags.h>

@@ -8,11 +8,11 @@
 #include "snmp-peer.h"
 #include "test-agent.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-ndd.h>
-#include <ovcore-object-status.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-ndd.h>
+#include <ovcore-objects-status.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovping.h>
 #include <ovrcc.h>

@@ -10,7 +10,7 @@
 #include <ovcore-classes-mobiledevice.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-table.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup-node.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>

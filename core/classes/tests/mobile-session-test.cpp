@@ -14,12 +14,12 @@
 #include <ovcore-classes-mobiledevice.h>
 #include <ovcore-classes-mobilesession.h>
 #include <ovcore-classes.h>
-#include <ovcore-access-rights.h>
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
+#include <ovcore-objects-access-rights.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-item.h>
-#include <ovcore-dblock.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-dblock.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-security-auth.h>
 #include <ovcore-server.h>

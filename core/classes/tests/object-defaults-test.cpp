@@ -2,7 +2,7 @@
 // of the object bases and the polling part, and the completion of a poll
 // state with its statistics, the average kept in fixed point.
 #include <ovcore-datacoll-target.h>
-#include <ovcore-netobj.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-nodes-poller-info.h>
 
 #include <jansson.h>

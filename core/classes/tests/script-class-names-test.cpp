@@ -9,7 +9,7 @@
 #include <ovcore-classes-facility.h>
 #include <ovcore-classes-mobiledevice.h>
 #include <ovcore-classes-resource.h>
-#include <ovcore-script-netobj.h>
+#include <ovcore-script-objects-netobj.h>
 
 #include <ovsl-vm.h>
 

@@ -3,10 +3,10 @@
 // methods, and the methods refused under the read-only security context.
 #include "lookup-tree.h"
 
-#include <ovcore-script-interface.h>
-#include <ovcore-script-security.h>
-#include <ovcore-script-subnet.h>
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-interface.h>
+#include <ovcore-script-objects-security.h>
+#include <ovcore-script-objects-subnet.h>
+#include <ovcore-script-objects-vm.h>
 
 #include <ovsl-compiler.h>
 #include <ovsl-vm.h>

@@ -13,9 +13,9 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poller-info.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-script-netobj.h>
+#include <ovcore-script-objects-netobj.h>
 #include <ovcore-sessions.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovsl-vm.h>

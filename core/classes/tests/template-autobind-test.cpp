@@ -15,7 +15,7 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-poller-info.h>
-#include <ovcore-scheduler.h>
+#include <ovcore-kernel-scheduler.h>
 
 #include <memory>
 #include <string>

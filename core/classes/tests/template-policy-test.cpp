@@ -10,7 +10,7 @@
 
 #include <ovcore-classes-template.h>
 #include <ovcore-comm-file-delivery-policy.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-import.h>
 #include <ovcore-events-reference.h>
 #include <ovcore-objects-lookup.h>

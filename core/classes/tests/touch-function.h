@@ -4,7 +4,7 @@
 // context grants modify (0x2), and returns whether it was allowed.
 #pragma once
 
-#include <ovcore-script-netobj.h>
+#include <ovcore-script-objects-netobj.h>
 #include <ovsl-vm.h>
 
 #include <memory>

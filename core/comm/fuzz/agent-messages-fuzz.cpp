@@ -8,7 +8,7 @@
 #include <ovcore-comm-snmp-traps.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp-codes.h>
 #include <ovcp.h>

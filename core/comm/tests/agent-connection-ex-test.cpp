@@ -16,14 +16,14 @@
 #include <ovcore-comm-ssh-keys.h>
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-server.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-objects-insert.h>
 
 #include <ovcp-codes.h>

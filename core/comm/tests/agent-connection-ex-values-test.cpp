@@ -4,12 +4,12 @@
 #include "agent-connection-test-fixture.h"
 #include "test-agent-values.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-writer.h>
 #include <ovcore-datacoll.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -14,7 +14,7 @@
 #include <ovcore-comm-agent-relays.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-objects-insert.h>
 
 #include <ovsrv-agent-errors.h>

@@ -19,11 +19,11 @@
 #include <ovcore-comm-console.h>
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects-lookup.h>

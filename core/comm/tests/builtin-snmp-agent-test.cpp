@@ -11,7 +11,7 @@
 #include "wait-until.h"
 
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-server.h>
 
 #include <ovversion.h>

@@ -6,7 +6,7 @@
 
 #include <ovcore-comm-device-backup.h>
 #include <ovcore-comm.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-server.h>
 

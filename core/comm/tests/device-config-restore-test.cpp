@@ -12,12 +12,12 @@
 #include "test-agent.h"
 #include "wait-until.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-comm-device-backup.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-server.h>
 
 #include <ovbgtask.h>

@@ -7,7 +7,7 @@
 #include "scheduler-test-support.h"
 #include "test-agent.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-comm-file-upload.h>
 #include <ovcore-comm.h>
 #include <ovcore-objects.h>

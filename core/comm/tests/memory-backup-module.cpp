@@ -1,6 +1,6 @@
 #include "memory-backup-module.h"
 
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-node.h>
 
 #include <openssl/evp.h>

@@ -2,7 +2,7 @@
 // it while the object lives, and it is removed with everything in it.
 #pragma once
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovdirs.h>
 #include <ovtext.h>
 

@@ -5,7 +5,7 @@
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-objects.h>
 
 #include <ovsrvflags.h>

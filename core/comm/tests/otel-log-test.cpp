@@ -15,10 +15,10 @@
 #include <ovcore-comm-otel.h>
 #include <ovcore-comm-queues.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
-#include <ovcore-ha.h>
-#include <ovcore-object-status.h>
+#include <ovcore-kernel-ha.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-server.h>
 
 #include <ovthreadpool.h>

@@ -13,9 +13,9 @@
 
 #include <ovcore-comm-package-jobs.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <ovcore-comm-snmp.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
 
 namespace

@@ -3,7 +3,7 @@
 #include "lookup-tree.h"
 #include "wait-for-events.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects.h>

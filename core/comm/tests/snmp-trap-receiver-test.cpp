@@ -16,10 +16,10 @@
 #include <ovcore-comm-queues.h>
 #include <ovcore-comm-trap-mappings.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-objects-lookup-address.h>
 
 #include <ovsrvflags.h>

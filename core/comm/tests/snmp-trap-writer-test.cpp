@@ -11,7 +11,7 @@
 
 #include <ovcore-comm-queues.h>
 #include <ovcore-datacoll-retry.h>
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include <ovcore-comm-ssh-keys.h>
 #include <ovcore-comm.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-server.h>

@@ -5,7 +5,7 @@
 #include "lookup-tree.h"
 
 #include <ovcore-comm-syslog.h>
-#include <ovcore-object-classes.h>
+#include <ovcore-objects-classes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>

@@ -18,7 +18,7 @@
 #include <ovcore-comm-log-counters.h>
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 

@@ -11,8 +11,8 @@
 #include "syslog-recording-session.h"
 
 #include <ovcore-comm.h>
-#include <ovcore-config.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-security.h>
 #include <ovcore-server.h>
 

@@ -13,7 +13,7 @@
 #include <ovcore-comm-queues.h>
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-server.h>
 
 #include <ovcp-codes.h>

@@ -9,7 +9,7 @@
 #include "dc-test-fixture.h"
 #include "objects/tests/persist-test-object.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-aggregation.h>
 #include <ovcore-datacoll-target.h>
 

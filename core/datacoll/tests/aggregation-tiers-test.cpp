@@ -10,7 +10,7 @@
 #include <ovcore-datacoll-tables.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-events-import.h>
-#include <ovcore-metadata.h>
+#include <ovcore-kernel-metadata.h>
 #include <ovtime.h>
 
 namespace

@@ -6,7 +6,7 @@
 
 #include "datacoll/db-writer-internal.h"
 
-#include <ovcore-ha.h>
+#include <ovcore-kernel-ha.h>
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "snmp-peer.h"
 #include "test-agent.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-collector.h>
 #include <ovcore-datacoll-table.h>
 #include <ovcore-datacoll.h>

@@ -15,7 +15,7 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-sessions.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 namespace
 {

@@ -10,7 +10,7 @@
 
 #include <ovcore-classes-template.h>
 #include <ovcore-datacoll-threshold.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 
 #include <chrono>
 #include <future>

@@ -8,7 +8,7 @@
 #include "log-capture.h"
 
 #include <ovcore-datacoll-info.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-script-env-server.h>
 
 #include <ovsl-errors.h>

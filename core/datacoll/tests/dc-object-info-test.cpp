@@ -4,7 +4,7 @@
 #include "dc-test-fixture.h"
 
 #include <ovcore-datacoll-info.h>
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-vm.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

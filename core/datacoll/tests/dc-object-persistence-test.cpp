@@ -6,7 +6,7 @@
 #include "writer-fixture.h"
 
 #include <ovcore-datacoll-item.h>
-#include <ovcore-object-load-slots.h>
+#include <ovcore-objects-load-slots.h>
 #include <ovcore-server.h>
 
 #include <ovdb.h>

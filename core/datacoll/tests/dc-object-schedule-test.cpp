@@ -5,10 +5,10 @@
 
 #include "log-capture.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-script-objects.h>
 #include <ovcore-script-env-server.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp.h>
 #include <ovsl-library.h>

@@ -12,7 +12,7 @@
 
 #include <ovcore-datacoll-table.h>
 #include <ovcore-datacoll-threshold.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovdb.h>
 #include <ovtable.h>

@@ -8,7 +8,7 @@
 #include <ovcore-config-tools.h>
 #include <ovcore-datacoll-target.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-geo-areas.h>
+#include <ovcore-config-tools-geo-areas.h>
 #include <ovcore-server.h>
 
 #include <ovthreadpool.h>

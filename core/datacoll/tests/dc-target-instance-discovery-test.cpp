@@ -11,11 +11,11 @@
 
 #include <ovcore-classes-collector.h>
 #include <ovcore-classes-sensor.h>
-#include <ovcore-configvars.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-nodes-pollers.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 

@@ -5,9 +5,9 @@
 #include "dc-test-fixture.h"
 #include "log-capture.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-classes-condition.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-topology-map-objects.h>
 
 #include <ovrcc.h>

@@ -7,7 +7,7 @@
 #include "kernel/config-internal.h"
 #include "log-capture.h"
 
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 

@@ -16,7 +16,7 @@
 #include <ovcore-objects-template-updates.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
-#include <ovcore-scheduler.h>
+#include <ovcore-kernel-scheduler.h>
 
 #include <ovsl-array.h>
 #include <ovsl-vm.h>

@@ -12,7 +12,7 @@
 #include <ovcore-classes-zone.h>
 #include <ovcore-datacoll-proxy.h>
 #include <ovcore-datacoll-table.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp.h>
 #include <ovcp-codes.h>

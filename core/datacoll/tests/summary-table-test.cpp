@@ -7,7 +7,7 @@
 #include "dc-test-fixture.h"
 #include "log-capture.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-classes-container.h>
 #include <ovcore-datacoll-summary-table.h>
 #include <ovcore-datacoll-table.h>

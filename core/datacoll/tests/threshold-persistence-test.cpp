@@ -10,7 +10,7 @@
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
-#include <ovcore-object-load-slots.h>
+#include <ovcore-objects-load-slots.h>
 
 #include <ovdb.h>
 

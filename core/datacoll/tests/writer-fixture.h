@@ -7,7 +7,7 @@
 #include "core-db-environment.h"
 #include "wait-until.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-tables.h>
 #include <ovcore-datacoll.h>
 #include <ovdb.h>

@@ -14,7 +14,7 @@
 #include <ovcore-events-event.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-events.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 

@@ -7,7 +7,7 @@
 
 #include <ovcore-events-alarm-categories.h>
 #include <ovcore-events.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-security-users.h>
 
 #include <ovcp-codes.h>

@@ -8,7 +8,7 @@
 
 #include <ovcore-ai.h>
 #include <ovcore-config-tools-helpdesk-stub.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-alarm-comments.h>
 #include <ovcore-events-alarm-helpdesk.h>
 #include <ovcore-events-builder.h>

@@ -3,9 +3,9 @@
 // counts, and the script functions that find alarms.
 #include "alarm-test-support.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-events-alarm-categories.h>
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-vm.h>
 #include <ovcore-sessions-generic.h>
 
 #include <ovcp-codes.h>

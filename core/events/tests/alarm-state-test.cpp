@@ -5,7 +5,7 @@
 #include "log-capture.h"
 #include "recording-session.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 

@@ -12,8 +12,8 @@
 #include <ovcore-events-alarms.h>
 #include <ovcore-events-event.h>
 #include <ovcore-events-statistics.h>
-#include <ovcore-object-status.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-status.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-server.h>
 #include <ovcore-sessions.h>
 

@@ -8,7 +8,7 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovcore-events-statistics.h>
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "log-capture.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-downtime.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-events-downtime.h>
+#include <ovcore-objects-indexes.h>
 
 #include <gtest/gtest.h>
 

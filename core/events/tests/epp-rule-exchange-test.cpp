@@ -13,8 +13,8 @@
 #include <ovcore-events-import.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-events.h>
-#include <ovcore-ids.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-objects-indexes.h>
 
 #include <ovconfig.h>
 #include <ovcp-fields.h>

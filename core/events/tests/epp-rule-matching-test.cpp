@@ -8,7 +8,7 @@
 #include <ovcore-events-event.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-events-rule.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovsrvflags.h>

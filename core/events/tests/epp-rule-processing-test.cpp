@@ -11,7 +11,7 @@
 #include <ovcore-events-policy.h>
 #include <ovcore-events-rule.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-scheduler.h>
+#include <ovcore-kernel-scheduler.h>
 
 #include <ovsrvflags.h>
 

@@ -10,8 +10,8 @@
 #include <ovcore-events-builder.h>
 #include <ovcore-events-log-counters.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-object-indexes.h>
-#include <ovcore-configvars.h>
+#include <ovcore-objects-indexes.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-script-env-server.h>
 
 #include <ovcp.h>

@@ -6,7 +6,7 @@
 #include "core-db-environment.h"
 #include "event-forwarder.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events.h>
 
 #include <ovcp-fields.h>

@@ -6,7 +6,7 @@
 #include <ovcore-events-alarms.h>
 #include <ovcore-events-event.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-macros.h>
+#include <ovcore-objects-macros.h>
 
 #include <ovdb.h>
 #include <ovstrlist.h>

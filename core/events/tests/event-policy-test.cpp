@@ -9,7 +9,7 @@
 #include <ovcore-events-event.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-events.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 
 #include <ovsrvflags.h>
 

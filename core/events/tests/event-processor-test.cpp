@@ -8,14 +8,14 @@
 #include "log-capture.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-channel-status.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-events-statistics.h>
 #include <ovcore-events.h>
-#include <ovcore-modules.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>

@@ -7,7 +7,7 @@
 
 #include <ovcore-events-codes.h>
 #include <ovcore-events.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

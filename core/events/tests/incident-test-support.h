@@ -6,7 +6,7 @@
 
 #include <incident-list.h>
 #include <ovcore-events-builder.h>
-#include <ovcore-incidents.h>
+#include <ovcore-events-incidents.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -2,7 +2,7 @@
 #include "log-capture.h"
 
 #include <ovcore-events.h>
-#include <ovcore-scheduler.h>
+#include <ovcore-kernel-scheduler.h>
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "isc-listener.h"
 #include "lookup-tree.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-templates.h>
 

@@ -3,8 +3,8 @@
 #include "core-db-environment.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-config.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-config.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects.h>
 #include <ovrcc.h>
 #include <ovthread.h>

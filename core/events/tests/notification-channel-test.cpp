@@ -6,7 +6,7 @@
 #include "nc-test-support.h"
 #include "registry-test-support.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-action-execution.h>
 #include <ovcore-events-actions.h>
 #include <ovcore-events-event.h>

@@ -9,7 +9,7 @@
 
 #include <ovcore-events-event.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovunicode.h>
 
 #include <gtest/gtest.h>

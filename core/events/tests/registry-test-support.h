@@ -6,7 +6,7 @@
 
 #include <ovcore-events-actions.h>
 #include <ovcore-events.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp.h>

@@ -2,7 +2,7 @@
 // the pool was cleared for a new program while it was out.
 #include "../script-vm-pool.h"
 
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-vm.h>
 
 #include <ovsl-program.h>
 #include <ovsl-value.h>

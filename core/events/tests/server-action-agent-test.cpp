@@ -10,7 +10,7 @@
 #include "test-agent-actions.h"
 #include "test-agent.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-action-execution.h>
 #include <ovcore-nodes-node.h>
 

@@ -5,7 +5,7 @@
 #include "log-capture.h"
 
 #include <ovcore-events-action-execution.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>

@@ -7,7 +7,7 @@
 #include "lookup-tree.h"
 #include "snmp-peer.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-templates.h>
 
 #include <ovsecret.h>

@@ -1,7 +1,7 @@
 #include "core-db-environment.h"
 
-#include <ovcore-clienthints.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-client-hints.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 

@@ -1,7 +1,7 @@
 // Each case loads a file in a child process: LoadConfig fills process-wide
 // variables once, as it does in the server.
 #include <gtest/gtest.h>
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovlog.h>
 #include <ovsecret.h>
 #include <ovsrvflags.h>

@@ -3,7 +3,7 @@
 // start-up does.
 #include "core-db-environment.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovsrvflags.h>
 
 #include <string>

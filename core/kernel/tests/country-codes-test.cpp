@@ -1,6 +1,6 @@
 #include "core-db-environment.h"
 
-#include <ovcore-countries.h>
+#include <ovcore-kernel-countries.h>
 
 namespace
 {

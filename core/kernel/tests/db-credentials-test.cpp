@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovtext.h>
 
 #include <string>

@@ -7,7 +7,7 @@
 #include "log-capture.h"
 
 #include <ovcore-config-tools-localhost.h>
-#include <ovcore-dblock.h>
+#include <ovcore-kernel-dblock.h>
 #include <ovconfig.h>
 #include <ovsrvflags.h>
 

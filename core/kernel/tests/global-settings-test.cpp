@@ -4,9 +4,9 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-metadata.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-metadata.h>
+#include <ovcore-kernel-settings.h>
 #include <ovconfig.h>
 #include <ovsrvflags.h>
 

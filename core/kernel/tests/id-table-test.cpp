@@ -4,9 +4,9 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-log-counters.h>
-#include <ovcore-ids.h>
+#include <ovcore-kernel-ids.h>
 #include <ovconfig.h>
 
 namespace

@@ -2,7 +2,7 @@
 // order: the first one runs before the cache is loaded.
 #include "core-db-environment.h"
 
-#include <ovcore-metadata.h>
+#include <ovcore-kernel-metadata.h>
 
 namespace
 {

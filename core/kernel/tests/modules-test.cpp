@@ -1,8 +1,8 @@
 #include "capturing-console.h"
 #include "log-capture.h"
 
-#include "ovcore-config.h"
-#include "ovcore-modules.h"
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-modules.h"
 
 #include <ovdirs.h>
 #include <ovsrvconsole.h>

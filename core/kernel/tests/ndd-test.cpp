@@ -2,9 +2,9 @@
 #include "log-capture.h"
 
 #include "ovcore-comm-device-context.h"
-#include "ovcore-config.h"
-#include "ovcore-configvars.h"
-#include "ovcore-ndd.h"
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ndd.h"
 
 #include <ovlog.h>
 #include <ovsnmp.h>

@@ -10,7 +10,7 @@
 #include "test-agent.h"
 
 #include <ovcore-comm-device-context.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-config-tools-localhost.h>
 
 #include <ovbytestream.h>

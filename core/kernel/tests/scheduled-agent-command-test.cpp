@@ -7,7 +7,7 @@
 #include "lookup-tree.h"
 #include "test-agent.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-comm.h>
 
 #include <ovcp-codes.h>

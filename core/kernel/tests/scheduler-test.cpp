@@ -9,7 +9,7 @@
 #include "log-capture.h"
 
 #include <ovcore-server-console.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovtext.h>
 #include <ovcp-fields.h>

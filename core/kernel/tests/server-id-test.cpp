@@ -3,8 +3,8 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 
-#include <ovcore-dblock.h>
-#include <ovcore-metadata.h>
+#include <ovcore-kernel-dblock.h>
+#include <ovcore-kernel-metadata.h>
 
 #include <ctime>
 #include <cwctype>

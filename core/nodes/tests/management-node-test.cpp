@@ -7,10 +7,10 @@
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-roots.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>
 #include <ovcore-topology-addresses.h>

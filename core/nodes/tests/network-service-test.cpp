@@ -19,7 +19,7 @@
 #include <ovcore-nodes-networkservice.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -18,10 +18,10 @@
 #include "wait-for-events.h"
 
 #include <ovcore-config-tools-localhost.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-event.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-nodes.h>
@@ -32,7 +32,7 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
-#include <ovmodule.h>
+#include <ovcore-kernel-module-descriptor.h>
 #include <ovsnmp-request.h>
 #include <ovsocket.h>
 #include <ovsrv-device-view.h>

@@ -10,7 +10,7 @@
 #include "wait-until.h"
 
 #include <ovcore-classes-interface.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-node.h>
@@ -18,7 +18,7 @@
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>

@@ -6,7 +6,7 @@
 #include "snmp-peer.h"
 #include "test-agent.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-classes-wirelessdomain.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-networkservice.h>

@@ -5,7 +5,7 @@
 #include "reconcile-fixture.h"
 #include "test-agent.h"
 
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-vm.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

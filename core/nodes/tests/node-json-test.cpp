@@ -3,7 +3,7 @@
 // audit value; and the forms of the values the web interface reads.
 #include "reconcile-fixture.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-nodes-json.h>
 
 #include <jansson.h>

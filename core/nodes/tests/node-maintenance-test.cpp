@@ -19,7 +19,7 @@
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

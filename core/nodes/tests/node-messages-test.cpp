@@ -5,12 +5,12 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-classes-interface.h>
 #include <ovcore-comm-cert-mapping.h>
 #include <ovcore-comm-tunnels.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-server.h>
 #include <ovcore-sessions-generic.h>
 #include <ovcore-sessions.h>

@@ -12,9 +12,9 @@
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-zone.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-objects.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 #include <ovcore-topology-paths.h>
 
 #include <ovsrvflags.h>

@@ -11,7 +11,7 @@
 #include "second-process.h"
 #include "table-with-check.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-newnode.h>
 #include <ovcore-nodes-credentials.h>
 #include <ovcore-objects.h>

@@ -4,7 +4,7 @@
 // pending poll of a type.
 #include "lookup-tree.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>

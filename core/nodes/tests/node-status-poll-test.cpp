@@ -10,11 +10,11 @@
 #include "test-agent.h"
 #include "wait-until.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 
 #include <ovcp-codes.h>
 #include <ovsnmp-request.h>

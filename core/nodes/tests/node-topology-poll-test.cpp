@@ -5,7 +5,7 @@
 #include "topology-fixture.h"
 
 #include <ovcore-events-event.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovcore-topology-neighbors.h>
 #include <ovcore-topology-lldp.h>

@@ -7,7 +7,7 @@
 #include "polled-object.h"
 #include "wait-until.h"
 
-#include <ovcore-ha-controller.h>
+#include <ovcore-kernel-ha-controller.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poll-manager.h>
 #include <ovcore-nodes-poller-count.h>

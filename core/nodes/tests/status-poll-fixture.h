@@ -8,7 +8,7 @@
 
 #include <ovcore-events-builder.h>
 #include <ovcore-objects.h>
-#include <ovcore-settings.h>
+#include <ovcore-kernel-settings.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-sessions.h>

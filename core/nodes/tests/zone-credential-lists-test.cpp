@@ -7,7 +7,7 @@
 #include "lookup-tree.h"
 #include "table-with-check.h"
 
-#include <ovcore-access-rights.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-comm-snmp.h>
 #include <ovcore-nodes-credentials.h>
 #include <ovsrvflags.h>

@@ -1,6 +1,6 @@
 #include "netobj-test-object.h"
 
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-security-users.h>
 
 #include <ovrcc.h>

@@ -2,7 +2,7 @@
 // sent with their data and notices of objects that left its view.
 #pragma once
 
-#include <ovcore-netobj.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-sessions.h>
 
 #include <mutex>

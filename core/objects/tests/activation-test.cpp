@@ -8,7 +8,7 @@
 
 #include <ovcore-business-asset.h>
 #include <ovcore-classes-container.h>
-#include <ovcore-metadata.h>
+#include <ovcore-kernel-metadata.h>
 #include <ovcore-objects.h>
 
 #include <ovsrvflags.h>

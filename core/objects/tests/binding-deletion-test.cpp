@@ -4,7 +4,7 @@
 #include "netobj-test-object.h"
 
 #include <ovcore-business-asset.h>
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-objects-binding.h>
 
 #include <ovrcc.h>

@@ -1,6 +1,6 @@
 #include "netobj-test-object.h"
 
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-objects-binding.h>
 
 #include <ovrcc.h>

@@ -4,10 +4,10 @@
 #include "core-db-environment.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-ids.h>
-#include <ovcore-object-categories.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-objects-categories.h>
 #include <ovcore-objects-index.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects.h>
 
 #include <ovcp-fields.h>

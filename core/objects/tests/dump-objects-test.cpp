@@ -3,7 +3,7 @@
 #include "dump-tree.h"
 
 #include <ovcore-business-asset.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 
 #include <ovsrvflags.h>
 #include <ovtext.h>

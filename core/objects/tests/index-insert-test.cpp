@@ -7,8 +7,8 @@
 #include <ovcore-business-asset.h>
 #include <ovcore-business-assets.h>
 #include <ovcore-comm-cert-mapping.h>
-#include <ovcore-modules.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
 

@@ -3,7 +3,7 @@
 // ThreadSanitizer too.
 #include "lookup-tree.h"
 
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
 

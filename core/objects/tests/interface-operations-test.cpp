@@ -5,7 +5,7 @@
 #include "lookup-tree.h"
 #include "netobj-test-observers.h"
 
-#include <ovcore-configvars.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>

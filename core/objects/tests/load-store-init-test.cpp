@@ -5,8 +5,8 @@
 #include "lookup-tree.h"
 
 #include <ovcore-classes-roots.h>
-#include <ovcore-configvars.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-zone-uin.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>

@@ -11,7 +11,7 @@
 #include "objects/object-load.h"
 
 #include <ovcore-classes-roots.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 

@@ -2,7 +2,7 @@
 // on and off (the class indexes do not depend on it, the tree does).
 #include "lookup-tree.h"
 
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 
 #include <gtest/gtest.h>

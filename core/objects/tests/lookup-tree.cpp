@@ -1,7 +1,7 @@
 #include "lookup-tree.h"
 
-#include <ovcore-modules.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-objects-indexes.h>
 
 #include <ovsrvflags.h>
 #include <ovtext.h>

@@ -3,8 +3,8 @@
 
 #include <ovcore-business-asset.h>
 #include <ovcore-classes-subnet.h>
-#include <ovcore-modules.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects.h>
 #include <ovsrvflags.h>
 

@@ -2,7 +2,7 @@
 #include "netobj-test-object.h"
 
 #include <ovcore-objects-pollable.h>
-#include <ovmodule-data.h>
+#include <ovcore-objects-module-data.h>
 #include <ovrcc.h>
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <ovcore-classes-zone.h>
 #include <ovcore-objects-insert.h>
-#include <ovmodule-data.h>
+#include <ovcore-objects-module-data.h>
 
 #include <gtest/gtest.h>
 

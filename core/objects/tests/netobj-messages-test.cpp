@@ -7,7 +7,7 @@
 #include <ovcore-objects-pollable.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
-#include <ovmodule-data.h>
+#include <ovcore-objects-module-data.h>
 #include <ovrcc.h>
 
 #include <gtest/gtest.h>

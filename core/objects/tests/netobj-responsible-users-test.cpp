@@ -4,7 +4,7 @@
 #include "netobj-test-object.h"
 #include "netobj-test-observers.h"
 
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Reading an object's message back in tests.
 #pragma once
 
-#include <ovcore-netobj.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcp.h>
 
 #include <memory>

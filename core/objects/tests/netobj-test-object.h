@@ -2,7 +2,7 @@
 // store and a derived class would set them.
 #pragma once
 
-#include <ovcore-netobj.h>
+#include <ovcore-objects-netobj.h>
 #include <ovtext.h>
 
 class TestObject : public NetObj

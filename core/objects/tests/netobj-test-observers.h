@@ -6,8 +6,8 @@
 #include "netobj-test-object.h"
 
 #include <ovcore-events-builder.h>
-#include <ovcore-netobj.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-netobj.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects.h>
 #include <ovcore-sessions.h>
 

@@ -11,7 +11,7 @@
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-object-status.h>
+#include <ovcore-objects-status.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -16,7 +16,7 @@
 #include <ovcore-classes-roots.h>
 #include <ovcore-classes-sensor.h>
 #include <ovcore-datacoll-item.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-create.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects-zone-uin.h>

@@ -1,5 +1,5 @@
 #include <ovcore-classes-container.h>
-#include <ovcore-object-memory.h>
+#include <ovcore-objects-memory.h>
 
 #include <gtest/gtest.h>
 

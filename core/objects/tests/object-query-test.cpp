@@ -3,7 +3,7 @@
 // the system user and as a user who may read only the first site.
 #include "dump-tree.h"
 
-#include <ovcore-object-query.h>
+#include <ovcore-objects-query.h>
 #include <ovcore-objects-lookup.h>
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "persist-test-object.h"
 
 #include <ovcore-business-asset.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovsrvflags.h>

@@ -6,8 +6,8 @@
 #include "log-capture.h"
 #include "persist-test-object.h"
 
-#include <ovcore-ha-journal.h>
-#include <ovmodule-data.h>
+#include <ovcore-kernel-ha-journal.h>
+#include <ovcore-objects-module-data.h>
 
 #include <gtest/gtest.h>
 

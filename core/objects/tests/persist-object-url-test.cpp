@@ -1,5 +1,5 @@
 // A URL's message and JSON forms, as a client sends and reads them.
-#include <ovcore-object-url.h>
+#include <ovcore-objects-url.h>
 
 #include <ovcp.h>
 

@@ -2,7 +2,7 @@
 #include "core-db-environment.h"
 
 #include <ovgeolocation.h>
-#include <ovmodule-data.h>
+#include <ovcore-objects-module-data.h>
 
 #include <algorithm>
 #include <cmath>

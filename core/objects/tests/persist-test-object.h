@@ -6,7 +6,7 @@
 
 #include "netobj-test-object.h"
 
-#include <ovcore-object-load-slots.h>
+#include <ovcore-objects-load-slots.h>
 #include <ovdb.h>
 
 #include <functional>

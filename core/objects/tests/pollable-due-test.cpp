@@ -3,8 +3,8 @@
 // the forcing flag on an unmanaged object.
 #include "polled-object.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-object-status.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-objects-status.h>
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "core-db-environment.h"
 #include "netobj-test-object.h"
 
-#include <ovcore-ids.h>
-#include <ovcore-object-indexes.h>
-#include <ovcore-object-query-store.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-objects-indexes.h>
+#include <ovcore-objects-query-store.h>
 #include <ovcore-objects.h>
 
 #include <ovcp-fields.h>

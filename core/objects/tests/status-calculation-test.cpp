@@ -2,7 +2,7 @@
 #include "netobj-test-observers.h"
 
 #include <objects/status-algorithms.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-objects-status-batch.h>
 #include <ovsrvflags.h>
 

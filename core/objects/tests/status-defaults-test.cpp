@@ -2,8 +2,8 @@
 // a database made by the creation script.
 #include "core-db-environment.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-object-status.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-objects-status.h>
 
 #include <gtest/gtest.h>
 

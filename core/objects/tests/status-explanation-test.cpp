@@ -1,6 +1,6 @@
 #include "status-test-object.h"
 
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 
 #include <gtest/gtest.h>
 

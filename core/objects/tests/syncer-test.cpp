@@ -11,7 +11,7 @@
 #include "lookup-tree.h"
 #include "wait-until.h"
 
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-console.h>
 #include <ovcore-objects-syncer-stats.h>
 #include <ovcore-objects.h>

@@ -7,7 +7,7 @@
 
 #include <ovcore-events-event.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-macros.h>
+#include <ovcore-objects-macros.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 

@@ -6,12 +6,12 @@
 #include "log-capture.h"
 #include "netobj-test-observers.h"
 
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-script-env-server.h>
-#include <ovcore-script-netobj.h>
+#include <ovcore-script-objects-netobj.h>
 #include <ovcore-script-objects.h>
-#include <ovcore-script-security.h>
-#include <ovcore-script-vm.h>
+#include <ovcore-script-objects-security.h>
+#include <ovcore-script-objects-vm.h>
 
 #include <ovsl-array.h>
 #include <ovsl-library.h>

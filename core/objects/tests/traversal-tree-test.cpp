@@ -3,8 +3,8 @@
 // node, and the first node has an interface.
 #include "dump-tree.h"
 
-#include <ovcore-access-rights.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-access-rights.h>
+#include <ovcore-objects-indexes.h>
 
 #include <gtest/gtest.h>
 

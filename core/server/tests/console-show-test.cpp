@@ -2,9 +2,9 @@
 // global indexes by the test, as the object store will put them there.
 #include "capturing-console.h"
 #include "netobj-test-object.h"
-#include <ovcore-netobj.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-template-updates.h>
 #include <ovcore-server-console.h>
 #include <ovsrvconsole.h>

@@ -8,10 +8,10 @@
 #include "log-capture.h"
 
 #include <ovconfig.h>
-#include <ovcore-configvars.h>
-#include <ovcore-config.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-config.h>
 #include <ovcore-server-console.h>
-#include <ovcore-modules.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-script-env.h>
 #include <ovcore-script-objects.h>
 #include <ovlog.h>

@@ -7,9 +7,9 @@
 #include "log-capture.h"
 
 #include <ovcore-classes-container.h>
-#include <ovcore-configvars.h>
-#include <ovcore-modules.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-server-housekeeper.h>
 #include <ovdirs.h>

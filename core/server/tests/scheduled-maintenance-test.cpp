@@ -10,8 +10,8 @@
 #include "netobj-test-observers.h"
 #include "scheduler-test-support.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-object-indexes.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovrcc.h>
 

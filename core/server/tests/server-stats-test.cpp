@@ -4,7 +4,7 @@
 #include "log-capture.h"
 #include "process-dump.h"
 
-#include <ovcore-config.h>
+#include <ovcore-kernel-config.h>
 #include <ovcore-server-stats.h>
 #include <ovcore-server.h>
 #include <ovsrvconsole.h>

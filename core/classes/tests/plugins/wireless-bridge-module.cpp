@@ -6,8 +6,8 @@
 //
 // Thread-safety: the script is guarded by one mutex; tests script it while
 // no poll runs, polls read it from any thread.
-#include <ovm-metadata.h>
-#include <ovmodule.h>
+#include <ovcore-kernel-module-metadata.h>
+#include <ovcore-kernel-module-descriptor.h>
 #include <ovmutex.h>
 #include <ovsrv-wireless.h>
 

@@ -10,8 +10,8 @@
 // and TEST_MODULE_NAME gives a variant a name of its own.
 // The module counts the calls of its entries in exported variables, so a
 // test reads what the server did through the module's handle.
-#include <ovm-metadata.h>
-#include <ovmodule.h>
+#include <ovcore-kernel-module-metadata.h>
+#include <ovcore-kernel-module-descriptor.h>
 #include <ovsrvconsole.h>
 
 #include <cwchar>

@@ -1,13 +1,13 @@
 // How many readers are inside one copy of a two-copy index. Every object
 // look-up enters and leaves a copy, so the count is striped (see
-// ovcore-striped-count.h); only the writer, which is rare, reads it.
+// ovcore-kernel-striped-count.h); only the writer, which is rare, reads it.
 //
 // Thread-safety: a thread leaves on the thread it entered on. Every
 // operation but leave is sequentially consistent, as the index's writer
 // protocol needs (see core/kernel/index-copies.h).
 #pragma once
 
-#include "ovcore-striped-count.h"
+#include "ovcore-kernel-striped-count.h"
 
 class IndexReaderCount
 {

@@ -15,7 +15,7 @@
 // definitions from the headers of those components.
 #pragma once
 
-#include <ovm-metadata.h>
+#include <ovcore-kernel-module-metadata.h>
 #include <ovtypes.h>
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Predefined object queries: named query scripts kept in tables
 // object_queries and input_fields, each with the input fields whose values
 // its caller supplies, held in a registry by ID and run through the object
-// query engine (ovcore-object-query.h). The registry is filled at
+// query engine (ovcore-objects-query.h). The registry is filled at
 // activation by LoadObjectQueries (ovcore-objects.h).
 //
 // Thread-safety: any thread. A query is never changed once built: a change
@@ -9,7 +9,7 @@
 // copy after it was replaced or deleted.
 #pragma once
 
-#include <ovcore-object-query.h>
+#include <ovcore-objects-query.h>
 
 #include <ovstring.h>
 #include <ovuuid.h>

@@ -25,11 +25,11 @@
 #pragma once
 
 #include "ovcore-objects-access-list.h"
-#include "ovcore-access-rights.h"
-#include "ovcore-object-changes.h"
-#include "ovcore-object-classes.h"
-#include "ovcore-object-status.h"
-#include "ovcore-object-url.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-changes.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-status.h"
+#include "ovcore-objects-url.h"
 
 #include <ovarray.h>
 #include <ovgeolocation.h>
@@ -365,7 +365,7 @@ class NetObj : public NObject
    void setMaintenanceScheduled(bool scheduled);
    void updateMaintenanceEventId(uint64_t eventId);
    // Appends the result of one %[...] macro body run with this object as
-   // context (RunScriptMacro, ovcore-macros.h).
+   // context (RunScriptMacro, ovcore-objects-macros.h).
    void expandScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event,
                           const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);
 
@@ -440,7 +440,7 @@ class NetObj : public NObject
    // its change bit is set (the trusted objects always) and leaves
    // m_modified to the caller, who runs the whole save in one transaction.
    // The loads take the load's cache of prepared statements (slots in
-   // ovcore-object-load-slots.h) and fill empty slots on first use.
+   // ovcore-objects-load-slots.h) and fill empty slots on first use.
    bool saveACLToDB(db_handle_t *hdb);
    bool saveTrustedObjects(db_handle_t *hdb);
    bool saveModuleData(db_handle_t *hdb);

@@ -1,7 +1,7 @@
 // Server modules (".ovm" plug-in libraries): loaded at start-up from the
 // configuration file's "Module" list, then called only through the entry
 // points of their descriptors at fixed places in the server. The descriptor
-// layout is in ovmodule.h.
+// layout is in ovcore-kernel-module-descriptor.h.
 //
 // Where modules are found: an entry holding a '/' is a path used as written;
 // a bare name is a file in the server's library folder ("LibraryDirectory",
@@ -13,7 +13,7 @@
 // without a lock afterwards; modules are never unloaded.
 #pragma once
 
-#include "ovmodule.h"
+#include "ovcore-kernel-module-descriptor.h"
 
 #include <ovarray.h>
 #include <ovstring.h>

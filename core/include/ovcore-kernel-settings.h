@@ -2,7 +2,7 @@
 // into bits of g_flags and process-wide integer settings. Later changes
 // arrive through the configuration change dispatcher. The settings that the
 // dispatcher also keeps (polling intervals, agent and ICMP time-outs, SNMP
-// version and trap limits ...) are declared in ovcore-configvars.h; these
+// version and trap limits ...) are declared in ovcore-kernel-configvars.h; these
 // are the ones only start-up fills.
 //
 // Thread-safety: LoadGlobalConfig runs on the start-up thread; afterwards

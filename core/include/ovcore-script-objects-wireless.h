@@ -8,7 +8,7 @@
 // classes.
 #pragma once
 
-#include "ovcore-script-netobj.h"
+#include "ovcore-script-objects-netobj.h"
 
 class OVSL_AccessPointClass : public OVSL_NetObjClass
 {

@@ -46,7 +46,7 @@ class StripedCount
    // A thread's stripe is chosen at its first add. The index is kept one
    // above the stripe, so that its constant zero means "not chosen yet":
    // initialised that way and initial-exec, the lookup is one load with no
-   // call into the dynamic linker (see ovcore-thread-object.h).
+   // call into the dynamic linker (see ovcore-kernel-thread-object.h).
    std::atomic<int64_t> &stripe()
    {
       [[gnu::tls_model("initial-exec")]] static thread_local size_t threadStripePlusOne = 0;

@@ -4,7 +4,7 @@
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once
 
-#include "ovcore-script-netobj.h"
+#include "ovcore-script-objects-netobj.h"
 
 class OVSL_SubnetClass : public OVSL_NetObjClass
 {

@@ -1,7 +1,7 @@
 // The server's start-up settings: the configuration file, read once by
 // LoadConfig before anything else starts, and the process-wide variables it
 // fills. Everything the server changes at run time lives in the database
-// configuration variables instead (ovcore-configvars.h).
+// configuration variables instead (ovcore-kernel-configvars.h).
 //
 // Thread-safety: LoadConfig, FindConfigFile and the credential helpers run on
 // the main thread during start-up; afterwards the variables are only read.

@@ -6,7 +6,7 @@
 // classes.
 #pragma once
 
-#include "ovcore-script-netobj.h"
+#include "ovcore-script-objects-netobj.h"
 
 class OVSL_CloudDomainClass : public OVSL_NetObjClass
 {

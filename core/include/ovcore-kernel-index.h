@@ -23,8 +23,8 @@
 // (through the value destructor) and, at destruction, the values it holds.
 #pragma once
 
-#include "ovcore-index-readers.h"
-#include "ovcore-index-slot-pool.h"
+#include "ovcore-kernel-index-readers.h"
+#include "ovcore-kernel-index-slot-pool.h"
 
 #include <ovarray.h>
 #include <ovmutex.h>

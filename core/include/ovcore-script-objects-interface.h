@@ -7,7 +7,7 @@
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once
 
-#include "ovcore-script-netobj.h"
+#include "ovcore-script-objects-netobj.h"
 
 class OVSL_InterfaceClass : public OVSL_NetObjClass
 {
