@@ -29,7 +29,7 @@ FileDownloadTask::FileDownloadTask(const std::shared_ptr<Node> &node, ClientSess
       m_maxSize(maxSize), m_follow(follow), m_nameExpanded(nameExpanded)
 {
    if (m_session != nullptr)
-      m_session->incRefCount();
+      m_session->incPendingRequests();
    ovlog_debug_tag(DEBUG_TAG, 5, L"Download task created for file %ls at node %ls, monitor = %ls", remoteFile, node->getName(),
                    follow ? L"true" : L"false");
 }
@@ -37,7 +37,7 @@ FileDownloadTask::FileDownloadTask(const std::shared_ptr<Node> &node, ClientSess
 FileDownloadTask::~FileDownloadTask()
 {
    if (m_session != nullptr)
-      m_session->decRefCount();
+      m_session->decPendingRequests();
 }
 
 String FileDownloadTask::buildFileId(const wchar_t *remoteFile, uint32_t nodeId)

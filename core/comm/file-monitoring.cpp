@@ -28,9 +28,9 @@ struct FileMonitor
    FileMonitor(const uuid &clientId, const wchar_t *agentFileId, ClientSession *session, uint32_t nodeId)
        : clientId(clientId), agentFileId(agentFileId), session(session), nodeId(nodeId)
    {
-      session->incRefCount();
+      session->incPendingRequests();
    }
-   ~FileMonitor() { session->decRefCount(); }
+   ~FileMonitor() { session->decPendingRequests(); }
    FileMonitor(const FileMonitor &) = delete;
    FileMonitor &operator=(const FileMonitor &) = delete;
 };
@@ -164,13 +164,13 @@ template <typename Match> bool RemoveMonitors(Match match, bool firstOnly, const
 
 FileMonitorReceiver::FileMonitorReceiver(ClientSession *session, const uuid &clientId) : m_session(session), m_clientId(clientId)
 {
-   m_session->incRefCount();
+   m_session->incPendingRequests();
 }
 
 FileMonitorReceiver::~FileMonitorReceiver()
 {
    if (m_session != nullptr)
-      m_session->decRefCount();
+      m_session->decPendingRequests();
 }
 
 FileMonitorReceiver::FileMonitorReceiver(FileMonitorReceiver &&other) noexcept : m_session(other.m_session), m_clientId(other.m_clientId)

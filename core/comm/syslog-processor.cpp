@@ -56,7 +56,7 @@ static void OfferToClients(const SyslogMessage &record)
    EnumerateClientSessions(
        [&record](ClientSession *session)
        {
-          if (session->getFlags() & CSF_AUTHENTICATED)
+          if (session->getFlags() & CS_FLAG_AUTHENTICATED)
              session->onSyslogMessage(record);
        });
 }

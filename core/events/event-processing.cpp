@@ -74,7 +74,7 @@ static void AnnounceToClients(Event *event)
    EnumerateClientSessions(
        [event](ClientSession *session)
        {
-          if ((session->getFlags() & CSF_AUTHENTICATED) != 0)
+          if ((session->getFlags() & CS_FLAG_AUTHENTICATED) != 0)
              session->onNewEvent(event);
        });
 }

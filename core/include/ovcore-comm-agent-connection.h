@@ -18,6 +18,8 @@
 // one pending acknowledgement task.
 #pragma once
 
+#include "ovcore-comm-tcp-proxy-callback.h"
+
 #include <ovmutex.h>
 #include <ovsrv-agent-connection.h>
 #include <ovsrv-agent-tunnel.h>
@@ -36,15 +38,6 @@ class TrapContextCache;
 struct RelayedRecordKind;
 class StringMap;
 class uuid;
-
-// A session that opened TCP proxy channels through an agent.
-class TcpProxyCallback
-{
- public:
-   virtual ~TcpProxyCallback() = default;
-   virtual void onTcpProxyData(AgentConnectionEx *connection, uint32_t channelId, const void *data, size_t size, bool errorIndicator) = 0;
-   virtual void onTcpProxyAgentDisconnect(AgentConnectionEx *connection) = 0;
-};
 
 struct WebServiceCustomRequestResult
 {

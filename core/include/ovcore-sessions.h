@@ -1,111 +1,286 @@
-// Client sessions and the web API framework: the session manager, the
-// client listener, notifications to sessions and the HTTP server. Until these
-// are built no client logs in: the registry holds only the sessions that
-// tests register, and messages reach nobody.
+// Client sessions: one connected management client over the client protocol
+// (OVCP on "Client.ListenerPort"), the registry that keeps the sessions under
+// small identifiers, the "ClientManager" and "ClientListener" threads, the
+// request dispatcher and the notification services the other subsystems use.
 //
-// Thread-safety: notifications and the registry may be used from any thread;
-// the rest runs on the start-up and shutdown threads. Lock order: an
-// object's mutex, then the registry's read lock.
+// A session has no thread of its own: a shared background poller watches its
+// socket, its requests run on the "CLIENT" pool, and whoever sends to it
+// goes through its send lock. Work queued for a session raises its pending
+// count, and the session is deleted only after that count fell to zero.
+//
+// The hooks (onObjectChange and the others) are virtual so that a test can
+// register a session of its own, made without a socket, and record what the
+// other subsystems tell it.
+//
+// Thread-safety: notifications and the registry may be used from any thread.
+// Lock order: an object's mutex, then the registry's read lock, then a
+// session's own locks; sendMutex is taken last.
 #pragma once
 
+#include "ovcore-comm-tcp-proxy-callback.h"
+#include "ovcore-sessions-generic.h"
+
 #include <ovcp-notify-codes.h>
+#include <ovinetaddr.h>
+#include <ovmutex.h>
+#include <ovsocket.h>
+#include <ovsockpoll.h>
 #include <ovthread.h>
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
+class AbstractMessageReceiver;
 class Action;
+class AgentConnectionEx;
 class Alarm;
 class BackgroundTask;
+class ClientSessionConsole;
 class DataCollectionTarget;
 class DCObject;
 class Event;
 class NetObj;
+class OVCPEncryptionContext;
 class OVCPMessage;
+class OVSL_VM;
+class SyslogMessage;
+class ThreadPool;
 class uuid;
+struct OVCP_MESSAGE;
+struct RealTimeDciFeeds;
 
 typedef int32_t session_id_t;
 
-// One client's connection. The registry does not own sessions: whoever
-// registers one unregisters it before destroying it.
-class SyslogMessage;
+// Session flags; a session with CS_FLAG_TERMINATED or CS_FLAG_CONNECTION_BROKEN
+// set is closing and is sent nothing more.
+#define CS_FLAG_TERMINATED          0x0001
+#define CS_FLAG_RECEIVING_EPP       0x0010
+#define CS_FLAG_CONSOLE_OPEN        0x0020
+#define CS_FLAG_AUTHENTICATED       0x0080
+#define CS_FLAG_COMPRESSION         0x0100
+#define CS_FLAG_OBJECTS_SENT        0x0800
+#define CS_FLAG_OBJECTS_OUT_OF_SYNC 0x1000
+#define CS_FLAG_CONNECTION_BROKEN   0x2000
+#define CS_FLAG_TOKEN_LOGIN         0x4000
+#define CS_CLOSING_MASK             (CS_FLAG_TERMINATED | CS_FLAG_CONNECTION_BROKEN)
 
-class ClientSession
+#define CLIENT_SESSION_DEBUG_TAG L"client.session"
+
+// The pool every session's work runs on, made by InitClientSessionManager.
+extern ThreadPool *g_clientThreadPool;
+
+// One TCP proxy or SSH terminal channel a client opened through an agent.
+struct TcpProxy
+{
+   std::shared_ptr<AgentConnectionEx> agentConnection;
+   uint32_t agentChannelId;
+   uint32_t clientChannelId;
+   uint32_t nodeId;
+   bool sshTerminal;
+};
+
+class ClientSession : public GenericClientSession, public TcpProxyCallback
 {
  public:
-   virtual ~ClientSession() = default;
+   // A session without a connection, for tests that watch what reaches it.
+   ClientSession();
+   // The listener's session for an accepted, non-blocking socket, which the
+   // session owns from now on.
+   ClientSession(SOCKET s, const InetAddress &peer);
+   ~ClientSession() override;
 
+   ClientSession(const ClientSession &) = delete;
+   ClientSession &operator=(const ClientSession &) = delete;
+
+   // --- life cycle (the registry assigns the id and the poller first)
+   // Arms the first poll with "Client.FirstPacketTimeout"; false when the
+   // session has no poller.
+   bool start();
+   // Marks the session broken after telling the client it was killed, and
+   // cancels its poll; the session then ends through its poller callback.
+   void terminate();
+   // Finalizes, unregisters and deletes the session (on a "CLIENT" worker).
+   static void terminate(ClientSession *session);
+   void finalize();
+   // The client manager's periodic work for an authenticated session.
+   void runHousekeeper();
+
+   // --- sending
+   // Synchronous: false when the session is closing or the send failed
+   // (which marks the session broken).
+   virtual bool sendMessage(const OVCPMessage &msg);
+   // Serialized now, sent later on the session's ordered queue ("POST/%u").
+   void postMessage(const OVCPMessage &msg);
+   void sendRawMessage(const OVCP_MESSAGE *msg);
+   void sendRawMessageAndDelete(OVCP_MESSAGE *msg);
+   // Takes ownership of the block and queues its send.
+   void postRawMessageAndDelete(OVCP_MESSAGE *msg);
+   bool sendFile(const wchar_t *path, uint32_t requestId, int64_t offset, bool allowCompression);
+   // CMD_NOTIFY with the code and data word; nothing for a closing session.
+   void notify(uint32_t code, uint32_t data = 0);
+   // CMD_REQUEST_COMPLETED with the request id and the result code.
+   void sendResult(uint32_t requestId, uint32_t rcc);
+
+   // --- what the other subsystems tell a session
    // Queues the object for the client; skipAccessCheck also sends objects
-   // the session's user may no longer read. A session that is not logged in
-   // and subscribed to "Core.Objects" ignores it, which is every session
-   // until logins exist.
+   // the session's user may no longer read.
    virtual void onObjectChange(const std::shared_ptr<NetObj> &object, bool skipAccessCheck);
-   // Tells the client that the object left its view because its user may
-   // no longer read it; no data of the object goes with it.
+   // The object left the client's view because its user may no longer read it.
    virtual void onObjectAccessLost(uint32_t objectId);
-   // The status of one of the object's data collection items changed.
    virtual void onDCIStatusChange(uint32_t objectId, uint32_t dciId, int status);
-   // One of the object's items was added or changed: the client gets its
-   // definition.
    virtual void onDCIUpdate(uint32_t objectId, const DCObject &item);
-   // One of the object's items was deleted.
    virtual void onDCIDelete(uint32_t objectId, uint32_t dciId);
-   // A threshold of one of the object's items was activated or rearmed;
    // instance is null for single-value items.
    virtual void onThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, bool activated);
    // One progress line of the poll the client asked for with that request.
    virtual void sendPollerMsg(uint32_t requestId, const wchar_t *text);
-   // Sends the message as it stands; sessions have no connection to send on
-   // until the client listener exists, so the base drops it.
-   virtual void sendMessage(const OVCPMessage &msg);
-   // The client gets the event when it has subscribed to new events, holds
-   // the right to see them and may read the source object.
    virtual void onNewEvent(Event *event);
-   // An action was created, changed or deleted (ACTION_CREATED and the
-   // others): the session tells a client whose user may see actions; none
-   // is logged in yet, so the base tells nobody.
    virtual void onActionDBUpdate(uint32_t code, const Action &action);
-   // A received syslog record, sent (SyslogMessage::fillMessage) to
-   // sessions subscribed to "Core.Syslog"; no session subscribes until
-   // logins exist, so the base drops it.
    virtual void onSyslogMessage(const SyslogMessage &record);
-   // An alarm changed (NOTIFY_NEW_ALARM and the others): the session tells
-   // a client whose user may see it; none is logged in yet, so the base
-   // tells nobody.
    virtual void onAlarmUpdate(uint32_t code, const Alarm &alarm);
-   // CSF_ flags; none until logins exist.
-   virtual uint32_t getFlags() const;
-   // Every kind of session names its user: none may fall back to the
-   // system user, who holds every right.
-   virtual uint32_t getUserId() const = 0;
-   // Given by the session manager, which does not exist yet: 0 until then.
-   virtual session_id_t getId() const;
-   // Whether the client announced protocol-level compression at login;
-   // false until logins exist.
-   virtual bool isCompressionEnabled() const;
-   // A holder of a session pointer raises the count while it keeps the
-   // pointer, so a closing session can wait until it drops to zero.
-   void incRefCount() { m_refCount.fetch_add(1); }
-   void decRefCount() { m_refCount.fetch_sub(1); }
-   int getRefCount() const { return m_refCount.load(); }
+   void onTcpProxyData(AgentConnectionEx *connection, uint32_t agentChannelId, const void *data, size_t size, bool errorIndicator) override;
+   void onTcpProxyAgentDisconnect(AgentConnectionEx *connection) override;
+   void sendTcpProxyDataToClient(uint32_t clientChannelId, const void *data, size_t size, bool end);
+   // Re-reads the user's effective system rights and tells the client when they changed.
+   void updateSystemAccessRights();
+
+   // --- state
+   virtual uint32_t getFlags() const { return m_flags.load(); }
+   void setFlag(uint32_t flag) { m_flags.fetch_or(flag); }
+   void clearFlag(uint32_t flag) { m_flags.fetch_and(~flag); }
+   bool isAuthenticated() const { return (getFlags() & CS_FLAG_AUTHENTICATED) != 0; }
+   bool isClosing() const { return (getFlags() & CS_CLOSING_MASK) != 0; }
+   virtual bool isCompressionEnabled() const { return (getFlags() & CS_FLAG_COMPRESSION) != 0; }
+   virtual session_id_t getId() const { return m_id; }
+   void setId(session_id_t id) { m_id = id; }
+   uint32_t getUserId() const override { return m_userId; }
+   uint64_t getSystemAccessRights() const { return m_systemAccessRights; }
+   const wchar_t *getLoginName() const override { return m_loginName; }
+   const wchar_t *getWorkstation() const { return m_workstation; }
+   const wchar_t *getWebServerAddress() const { return m_webServerAddress; }
+   const wchar_t *getSessionName() const { return m_sessionName; }
+   const wchar_t *getClientInfo() const { return m_clientInfo; }
+   uint32_t getClientType() const { return m_clientType; }
+   const InetAddress &getClientAddress() const { return m_clientAddress; }
+   time_t getLoginTime() const { return m_loginTime; }
+   // -1 without an encryption context.
+   int getCipher() const;
+   bool isSubscribedTo(const wchar_t *channel) const;
+   BackgroundSocketPollerHandle *getPoller() const { return m_poller; }
+   void setPoller(BackgroundSocketPollerHandle *poller) { m_poller = poller; }
+   // Work queued for the session (requests, posted sends, tasks of its
+   // handlers) raises the count before it is queued and lowers it when done;
+   // the session is not deleted while it is above zero.
+   void incPendingRequests() { m_pendingRequests.fetch_add(1); }
+   void decPendingRequests() { m_pendingRequests.fetch_sub(1); }
+   int32_t getPendingRequests() const { return m_pendingRequests.load(); }
+
+   void debugPrintf(int level, const wchar_t *format, ...);
+
+   // --- requests
+   // The dispatcher: gates, then the command table, then the reporting
+   // server, the modules and RCC_NOT_IMPLEMENTED. Owns and deletes the request.
+   void processRequest(OVCPMessage *request);
+   // Handlers of this and later issues; each sends its own reply.
+   void setupEncryption(const OVCPMessage &request);
+   void readAgentConfiguration(const OVCPMessage &request, bool effective);
+   void writeAgentConfigFile(const OVCPMessage &request);
+   void changeObjectZone(const OVCPMessage &request);
+   // Codes of the table whose handler a later issue builds.
+   void notImplemented(const OVCPMessage &request);
+   void forwardToReportingServer(OVCPMessage *request);
+
+ protected:
+   void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args) override;
+   void writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,
+                                 const wchar_t *format, va_list args) override;
 
  private:
-   std::atomic<int> m_refCount{0};
+   static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);
+   int readMessage(bool allowSocketRead);
+   void scheduleRequest(OVCPMessage *msg);
+   void takeSessionKey(const OVCPMessage &msg);
+   void failEncryptionRequest(uint32_t requestId);
+   void handleTcpProxyData(const OVCPMessage &msg);
+   void closeTcpProxies();
+   void stopRunningScripts();
+   void applyOpenDciLists();
+   void dumpMessage(const OVCPMessage &msg);
+   bool sendSerialized(const OVCP_MESSAGE *msg);
+   void markBroken();
+   void waitForPendingRequests();
+
+   SOCKET m_socket = INVALID_SOCKET;
+   BackgroundSocketPollerHandle *m_poller = nullptr;
+   AbstractMessageReceiver *m_receiver = nullptr;
+   session_id_t m_id = -1;
+   std::atomic<uint32_t> m_userId{0xFFFFFFFF};
+   uint64_t m_systemAccessRights = 0;
+   std::atomic<uint32_t> m_flags{0};
+   uint32_t m_clientType = 0;
+   std::shared_ptr<OVCPEncryptionContext> m_encryptionContext;
+   mutable Mutex m_encryptionLock;
+   uint8_t m_challenge[256];
+   Mutex m_sendMutex;
+   Mutex m_alarmListMutex;
+   Mutex m_actionListMutex;
+   InetAddress m_clientAddress;
+   wchar_t m_loginName[64] = L"";
+   wchar_t m_workstation[64] = L"";
+   wchar_t m_webServerAddress[64] = L"";
+   wchar_t m_sessionName[256] = L"<not logged in>";
+   wchar_t m_clientInfo[96] = L"n/a";
+   wchar_t m_language[8] = L"en";
+   time_t m_loginTime;
+   std::atomic<int32_t> m_pendingRequests{0};
+   // The one key exchange that may be pending: its request id (0 when none).
+   std::atomic<uint32_t> m_encryptionRequestId{0};
+   // Bytes of posted messages not yet written; over the cap the session closes.
+   std::atomic<int64_t> m_postedBytes{0};
+   ClientSessionConsole *m_console = nullptr;
+   std::vector<std::wstring> m_downloadableFileTypes{L"wav"};
+   mutable Mutex m_subscriptionLock;
+   std::set<std::wstring> m_subscriptions;
+   Mutex m_openDciListsLock;
+   std::multiset<uint32_t> m_openDciLists;
+   Mutex m_tcpProxyLock;
+   std::vector<TcpProxy> m_tcpProxies;
+   std::atomic<int32_t> m_nextProxyChannelId{0};
+   RealTimeDciFeeds *m_realTimeFeeds = nullptr;
+   Mutex m_runningScriptsLock;
+   std::map<uint32_t, OVSL_VM *> m_runningScripts;
+
+   friend class ClientListener;
 };
 
-// The session has logged in.
-#define CSF_AUTHENTICATED 0x80
-
-void RegisterClientSession(ClientSession *session);
+// The registry. Register gives the session the next free identifier (and
+// false when all "MaxClientSessions" are in use); the listener and tests
+// register, the session's end unregisters.
+bool RegisterClientSession(ClientSession *session);
+void UnregisterClientSession(session_id_t id);
 void UnregisterClientSession(ClientSession *session);
-// Calls the callback for every session under the registry's read lock.
+// Under the registry's read lock, skipping closing sessions; the callback
+// must not register or unregister sessions.
 void EnumerateClientSessions(const std::function<void(ClientSession *)> &callback);
+void EnumerateClientSessions(void (*callback)(ClientSession *, void *), void *context);
 // Without a lock, for a notice to skip its own work when nobody listens: a
 // session registered after a false answer hears the next notice.
 bool AnyClientSessionRegistered();
-
+// Sends the session the shutdown notice and ends it; false for an unknown id.
+bool KillClientSession(session_id_t id);
+// Whether any registered session belongs to the user, logged in or not.
+bool IsLoggedIn(uint32_t userId);
+// Ends every session of the user except the one given.
+void CloseOtherSessions(uint32_t userId, session_id_t keepSessionId);
+// The notice to one session; false for an unknown id.
+bool NotifyClientSession(session_id_t sessionId, uint32_t code, uint32_t data);
 
 void InitClientSessionManager();
 // The client listener ("ClientListener"); the handle is joined at shutdown.
@@ -120,9 +295,6 @@ void ShutdownRestAPI();
 // A notification with the code and data word to the sessions subscribed to
 // the channel (null: every session).
 void NotifyClientSessions(uint32_t code, uint32_t data, const wchar_t *channel = nullptr);
-// A notification to the one session with that identifier; sessions have no
-// identifiers yet, so it reaches nobody.
-void NotifyClientSession(uint32_t sessionId, uint32_t code, uint32_t data);
 // A copy of the message to every authenticated session subscribed to the
 // channel (null: every authenticated session).
 void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel);

@@ -29,6 +29,9 @@ void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel)
 
 void NotifyClientSessionsWithRights(const OVCPMessage &, uint64_t, uint32_t) {}
 
-void NotifyClientSession(uint32_t, uint32_t, uint32_t) {}
+bool NotifyClientSession(session_id_t, uint32_t, uint32_t)
+{
+   return false;
+}
 
 void SendMessageToConsoleSessions(const OVCPMessage &) {}

@@ -9,7 +9,7 @@ void NotifyClientSessions(const OVCPMessage &msg, const std::function<bool(Clien
    EnumerateClientSessions(
        [&msg, &filter](ClientSession *session)
        {
-          if (((session->getFlags() & CSF_AUTHENTICATED) != 0) && filter(session))
+          if (((session->getFlags() & CS_FLAG_AUTHENTICATED) != 0) && filter(session))
              session->sendMessage(msg);
        });
 }

@@ -13,7 +13,7 @@ void NotifyClientsOnPolicyUpdate(const OVCPMessage &msg, const NetObj &owner)
    EnumerateClientSessions(
        [&msg, &owner](ClientSession *session)
        {
-          if (((session->getFlags() & CSF_AUTHENTICATED) != 0) && owner.checkAccessRights(session->getUserId(), ACCESS_MODIFY))
+          if (((session->getFlags() & CS_FLAG_AUTHENTICATED) != 0) && owner.checkAccessRights(session->getUserId(), ACCESS_MODIFY))
              session->sendMessage(msg);
        });
 }

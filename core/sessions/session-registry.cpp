@@ -1,71 +1,65 @@
+// The session registry: every registered session under a small identifier
+// taken from a pool of "MaxClientSessions" of them, reused last freed first.
 #include "ovcore-sessions.h"
+
+#include "ovcore-kernel-config.h"
 
 #include <ovmutex.h>
 
-#include <algorithm>
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 static RWLock s_registryLock;
-static std::vector<ClientSession *> s_sessions;
+static std::unordered_map<session_id_t, ClientSession *> s_sessions;
+static std::vector<session_id_t> s_freeIds;
+static size_t s_idsInUse = 0;
 // Changed under the writer lock. Every object change enumerates the
 // sessions, and with none registered it need not take the lock: an
 // enumeration that reads zero is one that ran before the registration.
 static std::atomic<size_t> s_sessionCount{0};
 
-void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
-
-void ClientSession::onObjectAccessLost(uint32_t) {}
-
-void ClientSession::sendPollerMsg(uint32_t, const wchar_t *) {}
-
-void ClientSession::sendMessage(const OVCPMessage &) {}
-
-void ClientSession::onDCIStatusChange(uint32_t, uint32_t, int) {}
-
-void ClientSession::onDCIUpdate(uint32_t, const DCObject &) {}
-
-void ClientSession::onDCIDelete(uint32_t, uint32_t) {}
-
-void ClientSession::onThresholdChange(uint32_t, uint32_t, uint32_t, const wchar_t *, bool) {}
-
-void ClientSession::onNewEvent(Event *) {}
-
-void ClientSession::onActionDBUpdate(uint32_t, const Action &) {}
-
-void ClientSession::onSyslogMessage(const SyslogMessage &) {}
-
-void ClientSession::onAlarmUpdate(uint32_t, const Alarm &) {}
-
-uint32_t ClientSession::getFlags() const
+static void FillIdentifierPool()
 {
-   return 0;
+   if (!s_freeIds.empty())
+      return;
+   uint32_t limit = (g_maxClientSessions > 0) ? g_maxClientSessions : 256;
+   s_freeIds.resize(limit);
+   for (uint32_t i = 0; i < limit; i++)
+      s_freeIds[i] = static_cast<session_id_t>(i);
 }
 
-session_id_t ClientSession::getId() const
-{
-   return 0;
-}
-
-bool ClientSession::isCompressionEnabled() const
-{
-   return false;
-}
-
-void RegisterClientSession(ClientSession *session)
+bool RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();
-   s_sessions.push_back(session);
+   FillIdentifierPool();
+   if (s_idsInUse >= s_freeIds.size())
+   {
+      s_registryLock.unlock();
+      return false;
+   }
+   session_id_t id = s_freeIds[s_idsInUse++];
+   session->setId(id);
+   s_sessions[id] = session;
    s_sessionCount.store(s_sessions.size());
+   s_registryLock.unlock();
+   return true;
+}
+
+void UnregisterClientSession(session_id_t id)
+{
+   s_registryLock.writeLock();
+   if (s_sessions.erase(id) != 0)
+   {
+      s_freeIds[--s_idsInUse] = id;
+      s_sessionCount.store(s_sessions.size());
+   }
    s_registryLock.unlock();
 }
 
 void UnregisterClientSession(ClientSession *session)
 {
-   s_registryLock.writeLock();
-   s_sessions.erase(std::remove(s_sessions.begin(), s_sessions.end(), session), s_sessions.end());
-   s_sessionCount.store(s_sessions.size());
-   s_registryLock.unlock();
+   UnregisterClientSession(session->getId());
 }
 
 bool AnyClientSessionRegistered()
@@ -78,7 +72,13 @@ void EnumerateClientSessions(const std::function<void(ClientSession *)> &callbac
    if (!AnyClientSessionRegistered())
       return;
    s_registryLock.readLock();
-   for (ClientSession *session : s_sessions)
-      callback(session);
+   for (const auto &entry : s_sessions)
+      if (!entry.second->isClosing())
+         callback(entry.second);
    s_registryLock.unlock();
+}
+
+void EnumerateClientSessions(void (*callback)(ClientSession *, void *), void *context)
+{
+   EnumerateClientSessions([callback, context](ClientSession *session) { callback(session, context); });
 }

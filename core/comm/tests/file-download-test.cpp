@@ -51,7 +51,7 @@ class FileDownloadTest : public testing::Test
    {
       RecordingSession session(1);
       FileDownloadTask(node, &session, 42, name, false, maxSize, follow).run();
-      EXPECT_EQ(session.getRefCount(), follow ? 1 : 0) << "a followed file's monitor keeps the session";
+      EXPECT_EQ(session.getPendingRequests(), follow ? 1 : 0) << "a followed file's monitor keeps the session";
       FileMonitoringList::removeBySession(1);
       return session.sent();
    }
@@ -118,13 +118,13 @@ TEST_F(FileDownloadTest, FollowingAFollowedFileAddsAMonitorOnly)
    FileDownloadTask(node, &session, 42, L"app.log", false, 0, true).run();
    FileDownloadTask(node, &session, 42, L"app.log", false, 0, true).run();
    EXPECT_EQ(agent.lastReceived(CMD_GET_AGENT_FILE)->getFieldAsInt16(VID_FILE_FOLLOW), 0);
-   EXPECT_EQ(session.getRefCount(), 2);
+   EXPECT_EQ(session.getPendingRequests(), 2);
    std::vector<FileMonitorReceiver> receivers = FileMonitoringList::findClientsByAgentId(fileId);
    ASSERT_EQ(receivers.size(), 2u);
    EXPECT_NE(receivers[0].clientId(), receivers[1].clientId());
    receivers.clear();
    FileMonitoringList::removeBySession(1);
-   EXPECT_EQ(session.getRefCount(), 0);
+   EXPECT_EQ(session.getPendingRequests(), 0);
 }
 
 TEST_F(FileDownloadTest, UnreadableFileGivesReplyAbortAndResult)

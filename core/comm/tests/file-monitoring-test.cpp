@@ -125,7 +125,7 @@ TEST_F(FileMonitoringTest, AgentStopsFileOnlyWhenItsLastFollowerGoes)
       follow(node, connection);
       EXPECT_EQ(node->getFileUpdateConnection(), connection);
       EXPECT_EQ(agent.countReceived(CMD_ENABLE_FILE_UPDATES), 1u) << "the kept connection is enabled once";
-      EXPECT_EQ(first.getRefCount(), 1);
+      EXPECT_EQ(first.getPendingRequests(), 1);
       for (const Expected &e : c.steps)
       {
          apply(e.step);
@@ -141,8 +141,8 @@ TEST_F(FileMonitoringTest, AgentStopsFileOnlyWhenItsLastFollowerGoes)
       }
       FileMonitoringList::removeBySession(1);
       FileMonitoringList::removeBySession(2);
-      EXPECT_EQ(first.getRefCount(), 0);
-      EXPECT_EQ(second.getRefCount(), 0);
+      EXPECT_EQ(first.getPendingRequests(), 0);
+      EXPECT_EQ(second.getPendingRequests(), 0);
    }
 }
 
@@ -175,7 +175,7 @@ TEST_F(FileMonitoringTest, AgentDataReachesEveryFollowerAndItsDisconnectEndsTheM
    agent.stop();
    WaitUntil([&] { return !FileMonitoringList::isMonitored(node->getId(), FILE_ID); });
    EXPECT_FALSE(FileMonitoringList::isMonitored(node->getId(), FILE_ID));
-   EXPECT_EQ(first.getRefCount(), 0);
+   EXPECT_EQ(first.getPendingRequests(), 0);
    connection.reset();
    g_agentConnectionThreadPool = nullptr;
    ThreadPoolDestroy(pool);
@@ -209,5 +209,5 @@ TEST_F(FileMonitoringTest, RecordOfAMissingNodeIsRemovedSilently)
    FileMonitoringList::removeBySession(1);
    EXPECT_TRUE(log.contains(L"File monitor for unknown node [" + std::to_wstring(gone->getId()) + L"] with agent ID " + FILE_ID)) << log.dump();
    EXPECT_EQ(agent.countReceived(CMD_CANCEL_FILE_MONITORING), 0u);
-   EXPECT_EQ(first.getRefCount(), 0);
+   EXPECT_EQ(first.getPendingRequests(), 0);
 }

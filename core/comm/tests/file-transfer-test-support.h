@@ -44,7 +44,7 @@ class RecordingSession : public ClientSession
 
    session_id_t getId() const override { return m_id; }
    uint32_t getUserId() const override { return 7; }
-   void sendMessage(const OVCPMessage &msg) override
+   bool sendMessage(const OVCPMessage &msg) override
    {
       SentMessage sent{msg.getCode(), msg.getId(), 0, 0, std::wstring(), uuid(), std::string()};
       if (msg.isBinary())
@@ -61,6 +61,7 @@ class RecordingSession : public ClientSession
       }
       std::lock_guard<std::mutex> guard(m_lock);
       m_sent.push_back(sent);
+      return true;
    }
 
    std::vector<SentMessage> sent() const

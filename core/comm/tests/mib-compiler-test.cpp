@@ -23,7 +23,7 @@ class CompilerClient : public ClientSession
  public:
    uint32_t getUserId() const override { return 0; }
 
-   void sendMessage(const OVCPMessage &msg) override
+   bool sendMessage(const OVCPMessage &msg) override
    {
       std::lock_guard<std::mutex> guard(m_lock);
       if (msg.getCode() == CMD_COMMAND_OUTPUT)
@@ -36,6 +36,7 @@ class CompilerClient : public ClientSession
          m_completed.push_back({msg.getId(), msg.getFieldAsUInt32(VID_RCC)});
          m_changed.notify_all();
       }
+      return true;
    }
 
    bool awaitCompletions(size_t count)

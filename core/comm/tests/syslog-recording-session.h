@@ -26,7 +26,7 @@ class SyslogRecordingSession : public ClientSession
    SyslogRecordingSession() { RegisterClientSession(this); }
    ~SyslogRecordingSession() override { UnregisterClientSession(this); }
 
-   uint32_t getFlags() const override { return CSF_AUTHENTICATED; }
+   uint32_t getFlags() const override { return CS_FLAG_AUTHENTICATED; }
    uint32_t getUserId() const override { return 0; }
    void onSyslogMessage(const SyslogMessage &r) override
    {

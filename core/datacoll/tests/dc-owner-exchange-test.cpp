@@ -29,9 +29,10 @@ class DownloadSession : public ClientSession
  public:
    explicit DownloadSession(uint32_t userId) : m_userId(userId) {}
    uint32_t getUserId() const override { return m_userId; }
-   void sendMessage(const OVCPMessage &msg) override
+   bool sendMessage(const OVCPMessage &msg) override
    {
       sent.push_back({msg.getCode(), msg.getId(), msg.isEndOfSequence(), msg.getFieldAsUInt32(VID_DCI_ID), msg.getFieldCount()});
+      return true;
    }
 
    std::vector<SentMessage> sent;

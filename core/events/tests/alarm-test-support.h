@@ -36,16 +36,17 @@ class AlarmWatchingSession : public ClientSession
    ~AlarmWatchingSession() override { UnregisterClientSession(this); }
 
    uint32_t getUserId() const override { return m_userId; }
-   uint32_t getFlags() const override { return CSF_AUTHENTICATED; }
+   uint32_t getFlags() const override { return CS_FLAG_AUTHENTICATED; }
    void onAlarmUpdate(uint32_t code, const Alarm &alarm) override
    {
       std::lock_guard<std::mutex> lock(m_mutex);
       changes.emplace_back(code, alarm.getAlarmId());
    }
-   void sendMessage(const OVCPMessage &msg) override
+   bool sendMessage(const OVCPMessage &msg) override
    {
       std::lock_guard<std::mutex> lock(m_mutex);
       messages.push_back(std::make_unique<OVCPMessage>(msg));
+      return true;
    }
 
    std::vector<std::pair<uint32_t, uint32_t>> changes;

@@ -186,7 +186,7 @@ TEST_F(EventProcessorTest, ThePoolSizeChoosesTheSingleThreadOrUpTo128Workers)
 
 TEST_F(EventProcessorTest, OnlyAuthenticatedSessionsHearOfEventsTheTemplateAnnounces)
 {
-   AnnouncedEvents authenticated(CSF_AUTHENTICATED);
+   AnnouncedEvents authenticated(CS_FLAG_AUTHENTICATED);
    AnnouncedEvents anonymous(0);
    start(1);
    ASSERT_TRUE(EventBuilder(UNANNOUNCED_EVENT, FIRST_SOURCE_ID).post());

@@ -36,15 +36,16 @@ class RecordingClient : public ClientSession
    ~RecordingClient() override { UnregisterClientSession(this); }
 
    uint32_t getUserId() const override { return 0; }
-   uint32_t getFlags() const override { return CSF_AUTHENTICATED; }
+   uint32_t getFlags() const override { return CS_FLAG_AUTHENTICATED; }
 
-   void sendMessage(const OVCPMessage &msg) override
+   bool sendMessage(const OVCPMessage &msg) override
    {
       OVCP_MESSAGE *raw = msg.serialize();
       std::shared_ptr<OVCPMessage> received(OVCPMessage::deserialize(raw, ntohl(raw->size), msg.getProtocolVersion()));
       MemFree(raw);
       std::lock_guard<std::mutex> lock(m_mutex);
       m_messages.push_back(received);
+      return true;
    }
    void onActionDBUpdate(uint32_t code, const Action &action) override
    {
