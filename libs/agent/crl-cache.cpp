@@ -1,3 +1,6 @@
+// The revocation list cache: each list kept by its file or URL, a list that cannot be read
+// again keeps the last good copy, and a certificate is revoked when a list its issuer signed
+// names it.
 #include "ovagent-crl.h"
 
 #include <ovmutex.h>

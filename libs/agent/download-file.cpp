@@ -1,3 +1,5 @@
+// A file received in chunks: written as each chunk arrives, compressed stream chunks inflated
+// first, and removed on a failed close when the receiver asks.
 #include "ovagent-download.h"
 
 #include <ovstreamcomp.h>

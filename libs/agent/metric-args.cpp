@@ -1,3 +1,5 @@
+// The arguments of a metric name, "Name(a, 'b', f(c))": split at top-level commas, trimmed,
+// and unquoted with doubled quotes as escapes; a malformed list gives no argument.
 #include "ovagent.h"
 
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// One Modbus TCP operation on a connection of its own, the connection check built on it, and
+// the error numbers that mean the device has no such data.
 #include "ovagent-modbus.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The encapsulation layer: one framed message out, its reply read whole before a deadline
+// and checked for command and status, and the search for an item in a reply's item list.
 #include "eip-encapsulation.h"
 
 #include <ovbytestream.h>

@@ -1,3 +1,4 @@
+// An access point's record as a driver reports it, owning copies of its texts.
 #include "ovsrv-wireless.h"
 
 AccessPointInfo::AccessPointInfo(uint32_t index, const MacAddress &macAddr, const InetAddress &ipAddr, AccessPointState state,

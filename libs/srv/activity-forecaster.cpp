@@ -1,3 +1,5 @@
+// The daily activity forecaster: day-of-week and day-of-month factors learned with forgetting and
+// shrunk towards 1, the forecast of a day, and when a remaining capacity will be used up.
 #include "ovsrv-activity-forecaster.h"
 
 #include <algorithm>

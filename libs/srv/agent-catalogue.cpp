@@ -1,3 +1,5 @@
+// The agent's catalogue entries (metrics, lists, tables, actions): read from the agent's
+// messages, put into client messages and JSON.
 #include "ovsrv-agent-catalogue.h"
 #include "ovsrv-dci-types.h"
 

@@ -1,3 +1,5 @@
+// Agent error codes: their texts, the client result codes they map to, and the agent error of a
+// failed key exchange.
 #include "ovsrv-agent-errors.h"
 
 #include <ovcp-crypto.h>

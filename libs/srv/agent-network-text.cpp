@@ -1,3 +1,4 @@
+// Addresses with an optional prefix length, as the agent writes them in its network lists.
 #include "agent-network-text.h"
 
 #include <ovstring.h>

@@ -1,3 +1,5 @@
+// Process-wide settings of agent connections: the default encryption policy, the switch that
+// stops new connections at shutdown, and the shared pool of background socket pollers.
 #include "agent-poller-pool.h"
 #include "ovsrvagent.h"
 

@@ -1,3 +1,5 @@
+// A device's ARP cache: entries in the order read, an index by address that ignores the
+// prefix length, and the dump of every entry to the topology debug log.
 #include "ovsrv-arp-cache.h"
 
 #include <ovlog.h>

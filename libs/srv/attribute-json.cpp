@@ -1,3 +1,4 @@
+// Structured attribute values: JSON objects and arrays in one canonical text, and back.
 #include "attribute-json.h"
 
 #include <ovtypes.h>

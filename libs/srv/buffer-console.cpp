@@ -1,3 +1,4 @@
+// A console that collects what commands print, with terminal colour sequences dropped.
 #include "ovsrvbufferconsole.h"
 
 static constexpr wchar_t ESCAPE = 0x1B;

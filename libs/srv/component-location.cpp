@@ -1,3 +1,5 @@
+// The physical location of an interface (chassis, module, PIC, port) from the positions of the
+// hardware components above its port.
 #include "ovsrv-component.h"
 
 InterfacePhysicalLocation InterfacePhysicalLocationFromEntityMib(const Component *port)

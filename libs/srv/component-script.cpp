@@ -1,3 +1,5 @@
+// The script class "Component": a hardware component's attributes and its children as script
+// objects, each holding the whole tree so that it outlives the server's copy.
 #include "ovsrv-component-script.h"
 
 #include <ovsl-array.h>

@@ -1,3 +1,5 @@
+// The hardware component tree read over SNMP from ENTITY-MIB: each entity's class, parent,
+// position and texts, and the interface index of a port.
 #include "ovsrv-component.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// Hardware components and their tree: linked by parent index and ordered by position, compared,
+// put into client messages and printed on the console.
 #include "ovsrv-component.h"
 
 #include <ovcp.h>

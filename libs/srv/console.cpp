@@ -1,3 +1,5 @@
+// Formatted output of console commands, cut at the output buffer rather than failed, and debug
+// lines written to a console as well as to the log.
 #include "ovsrvconsole.h"
 
 #include <ovlog.h>

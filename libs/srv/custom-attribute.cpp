@@ -1,3 +1,5 @@
+// A custom attribute as JSON: its name, its value (a structured value as a document), its flags
+// and the object it was inherited from.
 #include "ovsrv-custom-attribute.h"
 
 #include "attribute-json.h"

@@ -1,3 +1,4 @@
+// Names of the data types of collected values, in code order.
 #include "ovsrv-dci-types.h"
 
 const CodeLookupElement g_dciDataTypeNames[] = {

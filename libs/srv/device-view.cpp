@@ -1,3 +1,5 @@
+// A device's front-panel picture, its elements and images, and the client message that carries
+// it.
 #include "ovsrv-device-view.h"
 
 #include <ovcp-fields.h>

@@ -1,3 +1,5 @@
+// The holiday calendar of the activity forecaster: recurring and one-year dates parsed from a
+// comma-separated list, the lookup of a date, and day-of-week names.
 #include "ovsrv-holiday-calendar.h"
 
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// The list of an object's parents or children: each id once, walked while short and indexed by
+// a set of ids once long.
 #include "ovsrv-link-list.h"
 
 #include "ovsrv-nobject.h"

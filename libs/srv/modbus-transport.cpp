@@ -1,3 +1,4 @@
+// Texts of Modbus operation statuses, and the identification objects of a device by object id.
 #include "ovsrv-modbus-transport.h"
 
 const wchar_t *GetModbusStatusText(ModbusOperationStatus status)

@@ -1,3 +1,4 @@
+// Per-node driver state: attached to its node once the driver has analysed the device.
 #include "ovsrvndd.h"
 
 #include <ovlog.h>

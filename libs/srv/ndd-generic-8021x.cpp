@@ -1,3 +1,5 @@
+// The generic driver's 802.1X port state: whether the device has the port access table, and
+// each port's authenticator and back-end states read in one request.
 #include "ndd-generic.h"
 
 #include <ovsrvndd.h>

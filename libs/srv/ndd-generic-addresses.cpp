@@ -1,3 +1,5 @@
+// Interface addresses over SNMP: the IPv4 ipAddrTable, the ipAddressTable of both families with
+// prefix lengths from its row pointers, and the prefix table for addresses that lack one.
 #include "ndd-generic.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// The generic driver's ARP cache over SNMP: ipNetToPhysicalTable for both address families,
+// else the older IPv4-only ipNetToMediaTable; entries without a hardware address are skipped.
 #include "ndd-generic.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// The generic driver's bridge ports and forwarding database over SNMP: Q-BRIDGE-MIB entries and
+// then BRIDGE-MIB ones, without invalid entries and the device's own addresses.
 #include "ndd-generic.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// Metrics of one storage entry of HOST-RESOURCES-MIB: free, used and total bytes and their
+// percentages, by metric name.
 #include <ovsrv-hostmib.h>
 
 #include <ovtext.h>

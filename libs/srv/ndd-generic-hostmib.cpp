@@ -1,3 +1,5 @@
+// Physical memory metrics of devices with HOST-RESOURCES-MIB: the per-node storage cache, read
+// again every hour, with the used units of an entry read again at most every 5 seconds.
 #include "ndd-generic.h"
 
 #include <ovlog.h>

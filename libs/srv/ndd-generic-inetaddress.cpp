@@ -1,3 +1,5 @@
+// Addresses written into an object id's index as an InetAddress convention: IPv4, IPv6 and
+// their zoned forms, with an optional prefix length, and how far an unreadable entry reaches.
 #include "ndd-generic.h"
 
 #include <ovsrvndd.h>

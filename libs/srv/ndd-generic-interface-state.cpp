@@ -1,3 +1,6 @@
+// The generic driver's interface states and speed: admin and operational status and
+// ifHighSpeed in one request, ifSpeed where it is more precise, and a fallback for agents
+// that refuse part of it.
 #include "ndd-generic.h"
 
 #include <ovsrvndd.h>

@@ -1,3 +1,5 @@
+// The generic driver's interface list over SNMP: indexes from ifTable and ifXTable, each
+// interface's names, type, MTU, speed and MAC address, then its addresses and their prefixes.
 #include "ndd-generic.h"
 
 #include <ovlog.h>

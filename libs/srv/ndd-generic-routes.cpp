@@ -1,3 +1,5 @@
+// Prefix lengths of interface addresses taken from directly connected routes of the routing
+// table, for addresses the address tables left without one, within a budget of routes.
 #include "ndd-generic.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// The generic driver's VLANs from Q-BRIDGE-MIB: names, untagged and egress ports, current
+// membership when the device has it, else the configured one.
 #include "ndd-generic.h"
 
 #include <ovsrv-vlan.h>

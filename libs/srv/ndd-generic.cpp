@@ -1,3 +1,5 @@
+// What the generic driver's SNMP bodies share: the node label of their debug lines, a GET of
+// several objects in one request, and instance and address arithmetic on object ids.
 #include "ndd-generic.h"
 
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// The interfaces a driver reads from a device, and their lookup by index, by physical location
+// and by address.
 #include "ovsrvndd.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The generic network device driver's answers where a device driver adds nothing: SNMP only,
+// any device supported, and no hardware, wireless, metrics or configuration backup.
 #include "ovsrvndd.h"
 
 #include <ovstring.h>

@@ -1,3 +1,6 @@
+// An object's custom attributes for listings, JSON and scripts: "$$" names hidden, structured
+// values as maps and arrays, and a single value read by a script as a boolean when it is
+// "true" or "false".
 #include "ovsrv-nobject.h"
 
 #include "attribute-json.h"

@@ -1,3 +1,5 @@
+// Reading an object's custom attributes: its own value, else the one the object computes, as
+// text or copies, and its own value as a number or a boolean with a default.
 #include "ovsrv-nobject.h"
 
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// An object's custom attributes replaced from a client message: the whole list checked before
+// any of it is applied, then set, and the attributes the message left out removed.
 #include "ovsrv-nobject.h"
 
 #include "attribute-json.h"

@@ -1,3 +1,6 @@
+// Changing an object's custom attributes: setting, redefining and deleting one with the change
+// passed down to its children, loading them from the database, and dropping redefinitions
+// that no longer differ from what is inherited.
 #include "ovsrv-nobject.h"
 
 #include "attribute-json.h"

@@ -1,3 +1,5 @@
+// Inherited custom attributes: what the parents provide, conflicts between parents of different
+// origins, redefinitions that shadow an inherited value, and changes passed on to the children.
 #include "ovsrv-nobject.h"
 
 // Inheritance of custom attributes down the object tree: what parents

@@ -1,3 +1,5 @@
+// Links between objects: adding and removing parents and children under their locks, the
+// attributes a new child inherits or a removed parent takes away, and walks up and down the tree.
 #include "ovsrv-nobject.h"
 
 #include <algorithm>

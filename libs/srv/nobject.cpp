@@ -1,3 +1,5 @@
+// The base of every object in the object tree: its custom attribute map, the hooks that
+// subclasses override, and snapshots and lookups of its parents and children under their locks.
 #include "ovsrv-nobject.h"
 
 NObject::NObject() : id(0), customAttributes(Ownership::True), parentList(8, 8), childList(0, 32)

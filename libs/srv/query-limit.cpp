@@ -1,3 +1,4 @@
+// Row limits on a SELECT in the database's own dialect: LIMIT, FETCH FIRST, ROWNUM or TOP.
 #include "ovsrv-query-limit.h"
 
 #include <ovdb.h>

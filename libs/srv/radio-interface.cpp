@@ -1,3 +1,4 @@
+// Radio interfaces of an access point: two lists compared radio by radio, and a radio as JSON.
 #include "ovsrv-wireless.h"
 
 #include <ovjson.h>

@@ -1,3 +1,5 @@
+// The server's RSA key: read from its file in the data folder, or generated and written back
+// through a fresh owner-only file renamed over the old one.
 #include "ovsrv-server-key.h"
 
 #include <ovcp-crypto.h>

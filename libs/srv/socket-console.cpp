@@ -1,3 +1,5 @@
+// A console whose output goes to a remote peer, one message per text, with a send time-out so
+// that a peer that stops reading cannot hold a command.
 #include "ovsrvsocketconsole.h"
 
 #include <ovcp-fields.h>

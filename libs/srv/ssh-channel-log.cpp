@@ -1,3 +1,5 @@
+// Secrets masked in the log of an SSH channel: on each line, what follows a word naming a
+// password, secret, key or community becomes "***".
 #include "ssh-channel-log.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Compiled patterns of an interactive SSH channel: byte patterns searched in the receive buffer
+// and wide patterns matched against output lines, each match bounded in effort.
 #define PCRE2_CODE_UNIT_WIDTH 0
 #include "ssh-channel-regex.h"
 

@@ -1,3 +1,5 @@
+// The defaults of the SSH driver hints, which a device driver then changes to fit its device's
+// command line: prompts, paging, the test command, terminal type and time-outs.
 #include "ovsrvndd.h"
 
 SSHDriverHints::SSHDriverHints()

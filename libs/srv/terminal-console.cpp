@@ -1,3 +1,4 @@
+// The operator's console at the server's own terminal: output goes straight to the terminal.
 #include "ovsrvterminal.h"
 
 #include <ovterminal.h>

@@ -1,3 +1,5 @@
+// The agent connection of a command-line tool's run: direct, or through a TLS tunnel with its
+// own thread pool, and a warning when the agent's certificate was not pinned.
 #include "tool-connection.h"
 #include "ovsrv-outbound-tunnel.h"
 #include "ovsrv-tunnel-agent-connection.h"

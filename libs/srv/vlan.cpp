@@ -1,3 +1,5 @@
+// VLANs of a device and their member ports, by port number or physical location, and their
+// client message and JSON forms.
 #include "ovsrv-vlan.h"
 
 #include <ovcp-fields.h>

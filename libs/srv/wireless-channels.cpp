@@ -1,3 +1,5 @@
+// Band and channel arithmetic of wireless radios: band names, the band and channel of a
+// frequency, and the frequency of a channel.
 #include "ovsrv-wireless.h"
 
 namespace

@@ -1,3 +1,4 @@
+// A wireless station as a client message carries it, field by field from a base id.
 #include "ovsrv-wireless.h"
 
 #include <ovcp.h>

@@ -1,3 +1,5 @@
+// Stored XML configuration converted to JSON: whole decimal texts as integers, list elements as
+// arrays, embedded documents as compact JSON text.
 #include "ovsrv-xml-json.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Metric name arguments: split, trimmed and unquoted, nested parentheses kept whole, malformed
+// lists refused, long arguments cut to the buffer, and escaped texts returned as they were.
 #include <ovagent.h>
 #include <ovstring.h>
 

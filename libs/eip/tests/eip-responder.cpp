@@ -1,3 +1,5 @@
+// The tests' EtherNet/IP device: List Identity, sessions and Get_Attribute_Single answered
+// from canned values, with replies rewritten by tampers or withheld when silent.
 #include "eip-responder.h"
 
 #include <arpa/inet.h>

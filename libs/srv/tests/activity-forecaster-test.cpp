@@ -1,3 +1,5 @@
+// The daily activity forecaster: weekday and month-day factors as each day's share, a total
+// after midday counted for the next date, too few samples, holidays, and threshold crossings.
 #include <gtest/gtest.h>
 
 #include <ovsrv-activity-forecaster.h>

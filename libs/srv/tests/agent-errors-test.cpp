@@ -1,3 +1,5 @@
+// Agent error codes: the text and client result code of each, the numbers of named codes, and
+// the agent error of each key exchange result.
 #include <ovsrv-agent-errors.h>
 
 #include <ovcp-crypto.h>

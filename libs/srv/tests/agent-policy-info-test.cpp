@@ -1,3 +1,5 @@
+// The agent's policy inventory: types in the named and the legacy code format, empty values
+// outside the list, and counts that are empty, negative or beyond what the reply holds.
 #include <ovsrv-agent-connection.h>
 
 #include <ovcp-fields.h>

@@ -1,3 +1,5 @@
+// The ARP cache: lookups that ignore the prefix length, a later entry for an address winning the
+// lookup while both stay, and the dump to the log at debug level 7 only.
 #include <ovsrv-arp-cache.h>
 
 #include <gtest/gtest.h>

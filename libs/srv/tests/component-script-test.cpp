@@ -1,3 +1,5 @@
+// The script class "Component": its attributes read from the component, its children as script
+// objects, and the tree kept alive as long as any of them is.
 #include <ovsl.h>
 #include <ovsrv-component-script.h>
 

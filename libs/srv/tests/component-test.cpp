@@ -1,3 +1,5 @@
+// Hardware component trees: children in position order with no self-parent linked, a port's
+// physical location, the client message depth first, equality, and the console print.
 #include <ovcp.h>
 #include <ovsrv-component.h>
 #include <ovsrvbufferconsole.h>

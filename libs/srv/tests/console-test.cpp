@@ -1,3 +1,5 @@
+// Consoles: the buffer console drops colour sequences and keeps concurrent texts whole, output
+// is cut at the buffer, and debug lines reach the console, the log and a socket peer.
 #include <ovcp-fields.h>
 #include <ovcp-receiver.h>
 #include <ovcp.h>

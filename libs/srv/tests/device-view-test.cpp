@@ -1,3 +1,5 @@
+// The device view's client message: elements in blocks of twenty, images in blocks of ten,
+// absent texts left out, and an empty view written as its two counts.
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovsrv-device-view.h>

@@ -1,3 +1,5 @@
+// The holiday calendar: valid items kept and invalid ones reported (February 29, year range),
+// a new parse replacing the dates but not the reference day, and day-of-week names.
 #include <gtest/gtest.h>
 
 #include <ovsrv-holiday-calendar.h>

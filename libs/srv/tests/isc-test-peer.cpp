@@ -1,3 +1,5 @@
+// The other server's end of an inter-server connection for the client's tests: version query,
+// key exchange, keep-alives, service requests and file data answered as the behaviour asks.
 #include "isc-test-peer.h"
 
 #include <ovcp-codes.h>

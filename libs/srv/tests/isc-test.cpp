@@ -1,3 +1,6 @@
+// The inter-server connection against a test peer: error texts, the peer's protocol version,
+// encryption, service requests, a peer that is not there, goes away or sends too much, messages
+// it sends on its own, and a file sent encrypted.
 #include "isc-test-peer.h"
 
 #include <ovcp-codes.h>

@@ -1,3 +1,5 @@
+// The generic device driver: a driver that overrides nothing claims every device and offers no
+// extras, the base changes only what it sets, and interface lists and driver data.
 #include "debug-capture.h"
 
 #include <ovbytestream.h>

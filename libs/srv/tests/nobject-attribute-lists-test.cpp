@@ -1,3 +1,5 @@
+// Listing custom attributes: JSON without hidden names and with structured values parsed,
+// selection by regular expression, and script values by wide or UTF-8 name.
 #include "test-object.h"
 
 #include <ovsl.h>

@@ -1,3 +1,5 @@
+// Reading custom attributes: numbers in any base and booleans, defaults only when missing, text
+// forms falling back to computed attributes, and structured values stored compact and sorted.
 #include "test-object.h"
 
 #include <gtest/gtest.h>

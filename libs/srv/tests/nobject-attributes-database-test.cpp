@@ -1,3 +1,5 @@
+// Custom attributes loaded from the database: rows become local attributes with their flags,
+// rows with a null name or value are skipped, and loading calls no change callback.
 #include "test-object.h"
 
 #include <db-test-backend.h>

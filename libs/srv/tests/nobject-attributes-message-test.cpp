@@ -1,3 +1,5 @@
+// Custom attributes from a client message: own attributes replaced while system and inherited
+// ones stay, a malformed structured value refusing the whole message, and an overlong count.
 #include "test-object.h"
 
 #include <ovcp-fields.h>

@@ -1,3 +1,5 @@
+// Objects linked, moved, deleted and relinked from many threads end with consistent parent and
+// child lists, and attribute propagation racing unlinking and deletion never deadlocks.
 #include "test-object.h"
 
 #include <gtest/gtest.h>

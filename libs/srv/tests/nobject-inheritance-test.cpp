@@ -1,3 +1,5 @@
+// Custom attribute inheritance: a table of steps on a small tree and the records they end in
+// (redefinitions, conflicts, unlinking, pruning), callbacks only on change, and shared texts.
 #include "test-object.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Object links: lists in link order answering across levels, self and duplicate links refused,
+// unlinking one link only and releasing the object, and long link lists at every length.
 #include "test-object.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Row limits: each database dialect gets its own form, a limit below 1 becomes 1, and TOP goes
+// after SELECT DISTINCT.
 #include <gtest/gtest.h>
 
 #include <ovdb.h>

@@ -1,3 +1,5 @@
+// VLANs: a port added again kept once with its last flag, lookups by id and name, ports resolved
+// in range only, JSON, and message fields that keep their place when a name is missing.
 #include <ovsrv-vlan.h>
 
 #include <ovcp-fields.h>

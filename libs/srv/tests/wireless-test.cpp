@@ -1,3 +1,5 @@
+// Wireless records: band and channel of frequencies and back, radio lists equal in any order,
+// a radio as JSON, access point texts copied, and a station's nine message fields.
 #include <ovcp.h>
 #include <ovjson.h>
 #include <ovsrv-wireless.h>

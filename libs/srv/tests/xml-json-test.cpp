@@ -1,3 +1,5 @@
+// XML configuration to JSON: numbers, lists, repeated and empty elements, attributes and
+// embedded documents; and the data type names of collected values both ways.
 #include <ovsrv-dci-types.h>
 #include <ovsrv-xml-json.h>
 

@@ -1,3 +1,5 @@
+// What the test agent sends on its own: events, relayed syslog messages and Windows events,
+// notifications and TCP proxy data and closes; the server's event acknowledgements are taken.
 #include "test-agent-events.h"
 #include "test-agent.h"
 

@@ -1,3 +1,5 @@
+// The test agent waiting for tunnels the server side opens: a TLS listener on 127.0.0.1 that
+// sets up a tunnel on each session, holds it silent when told, or serves plain agent links.
 #include "test-agent-outbound-tunnel.h"
 
 #include <ovcp-codes.h>

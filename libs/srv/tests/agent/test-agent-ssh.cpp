@@ -1,3 +1,5 @@
+// One SSH session of the test agent to a target: log-in by password or key, a shell or a
+// command on one channel, and reads that wait without holding the lock writers need.
 #include "test-agent-ssh.h"
 
 #include <ovsrv-agent-errors.h>

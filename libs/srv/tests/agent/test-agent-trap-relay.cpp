@@ -1,3 +1,5 @@
+// The test agent as a trap relay: datagrams on its UDP port go unparsed to the server in
+// CMD_SNMP_TRAP, each under the next relay id, with the sender or a reported source address.
 #include "test-agent-trap-relay.h"
 #include "test-agent.h"
 

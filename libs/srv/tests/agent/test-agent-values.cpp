@@ -1,3 +1,6 @@
+// Collected values the test agent pushes as a real agent does: a value by name, one cached
+// value, and cached values in bulk, with a reconciliation count and an announced count that
+// may differ from the values sent.
 #include "test-agent-values.h"
 #include "test-agent.h"
 

@@ -1,3 +1,5 @@
+// The test agent's sessions and listener: messages read one at a time and refused, handled or
+// kept as a real agent would, pushed messages, byte relays, and a record of what was received.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>

@@ -1,3 +1,5 @@
+// The hardware component tree read from the test snmpd's switch: inventory in position order,
+// texts the agent lacks left empty, ports with their interface index, and a silent device.
 #include "snmp-peer.h"
 
 #include <ovsnmp.h>

@@ -1,3 +1,5 @@
+// Physical memory metrics against the test snmpd's hrStorageTable: what the registered metrics
+// read, unknown names, storage lookup by name and type, concurrent refreshes, and odd sizes.
 #include "ndd-test-fixture.h"
 
 #include <ovsrv-agent-catalogue.h>

@@ -1,3 +1,5 @@
+// Addresses in object id indexes: every address shape with and without prefix length, clamped
+// prefixes, and how far an entry reaches when it is short, malformed or of unknown type.
 #include <ovsrvndd.h>
 
 #include <gtest/gtest.h>

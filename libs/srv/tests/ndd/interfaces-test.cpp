@@ -1,3 +1,5 @@
+// The generic driver's interfaces against the test snmpd, compared with what snmpwalk shows:
+// names, types, addresses and speeds, interface states, index suffixes and a silent device.
 #include "ndd-test-fixture.h"
 
 #include <ovsnmp-codes.h>

@@ -1,3 +1,5 @@
+// The generic driver on a node without SNMP: every body reports nothing available and never
+// touches the missing transport.
 #include "ndd-test-fixture.h"
 
 #include <ovsrv-arp-cache.h>
