@@ -2,9 +2,6 @@
 // origins, redefinitions that shadow an inherited value, and changes passed on to the children.
 #include "ovsrv-nobject.h"
 
-// Inheritance of custom attributes down the object tree: what parents
-// provide, receiving and losing inherited values, and passing them on.
-
 static bool SameText(const SharedString &a, const SharedString &b)
 {
    return wcscmp(a.cstr(), b.cstr()) == 0;
