@@ -1,3 +1,5 @@
+// An access point in client messages and JSON: the essential fields with its radio list,
+// then its domain, controller, address, state and wired peer.
 #include "ovcore-classes-accesspoint.h"
 
 #include <ovcp-fields.h>

@@ -1,3 +1,5 @@
+// An access point's row in `access_points`, beside the data collection target's, and its
+// radios in `radios`: each written only when changed, deleted and loaded with the object.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-radios.h"
 #include "ovcore-objects-load-slots.h"

@@ -1,3 +1,5 @@
+// An access point's configuration poll (hook script, templates and containers; the domain's
+// poll refreshes the rest), its instance lists, and its WLANLink metrics through the bridge.
 #include "ovcore-classes-accesspoint.h"
 
 #include "ovcore-classes-wirelessdomain.h"

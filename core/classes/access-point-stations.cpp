@@ -1,3 +1,5 @@
+// The wireless stations of an access point, as a list and in a client's message: from its
+// controller node when it has one, otherwise from its domain's bridge.
 #include "ovcore-classes-accesspoint.h"
 
 #include "ovcore-classes-wirelessdomain.h"

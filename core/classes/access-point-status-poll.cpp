@@ -1,3 +1,5 @@
+// An access point's status poll: the state its bridge or controller reports, down through a
+// disappearance grace period, and otherwise an ICMP ping, directly or through a zone proxy.
 #include "ovcore-classes-accesspoint.h"
 
 #include "ovcore-classes-wirelessdomain.h"

@@ -1,3 +1,5 @@
+// An access point: its attachment to a wireless domain and controller, radios and inventory
+// data marked only when they change, its state with the events it posts, and its wired peer.
 #include "ovcore-classes-accesspoint.h"
 
 #include "ovcore-classes-interface.h"

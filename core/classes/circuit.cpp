@@ -1,3 +1,5 @@
+// A circuit: a data collection container filled by automatic binding, and the interfaces
+// among its members as scripts see them.
 #include "ovcore-classes-circuit.h"
 
 #include "ovcore-script-objects-circuit.h"

@@ -1,3 +1,4 @@
+// The object classes' clock: the system clock, or the one a test set in its place.
 #include "ovcore-classes-clock.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The cloud connectors that modules provide: each initialised at start-up and registered by
+// its module's name, found by that name, and the text of their error codes.
 #include "ovcore-classes-cloud-connector.h"
 #include "ovcore-classes.h"
 #include "ovcore-kernel-modules.h"

@@ -1,3 +1,5 @@
+// A cloud domain: its connector, credentials (parsed once, never logged), discovery filter,
+// removal policy and grace period, as clients and the web API create, change and see them.
 #include "ovcore-classes-clouddomain.h"
 
 #include <ovcp-fields.h>

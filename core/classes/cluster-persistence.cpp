@@ -1,3 +1,6 @@
+// A cluster's rows: type and zone in `clusters`, and its members, synchronisation networks
+// and resources in their own tables, each rewritten only when changed; a missing member
+// fails the load.
 #include "ovcore-classes-cluster.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"

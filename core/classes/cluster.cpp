@@ -1,3 +1,5 @@
+// A cluster of nodes: its zone and type, synchronisation networks and resources with their
+// owners, its members, maintenance passed on to the managed ones, and queued updates.
 #include "ovcore-classes-cluster.h"
 
 #include "ovcore-events-builder.h"

@@ -1,3 +1,4 @@
+// A collector's construction: a data collection container polled for automatic binding.
 #include "ovcore-classes-collector.h"
 
 Collector::Collector() : DataCollectionContainer(POLL_TYPE_AUTOBIND) {}

@@ -1,3 +1,5 @@
+// The member list that every kind of container shares: its rows in `object_containers` and
+// `container_members`, and members linked after load once all objects exist.
 #include "ovcore-classes-container.h"
 #include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"

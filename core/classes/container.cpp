@@ -1,3 +1,5 @@
+// Containers: the plain base that dashboard groups and the like share, and the container
+// that gathers its members by automatic binding.
 #include "ovcore-classes-container.h"
 
 #include <ovjson.h>

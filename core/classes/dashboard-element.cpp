@@ -1,3 +1,5 @@
+// A dashboard element: its type, data and layout documents, copies of them, and whether its
+// type runs a script.
 #include "ovcore-classes-dashboard.h"
 
 #include <jansson.h>

@@ -1,3 +1,4 @@
+// A dashboard group: a container whose status is always normal.
 #include "ovcore-classes-dashboard.h"
 
 void DashboardGroup::postLoad()

@@ -1,3 +1,5 @@
+// A container that is also a data collection target (the base of collectors and circuits):
+// members, automatic binding, items, and maintenance passed on to its managed nodes.
 #include "ovcore-classes-dc-container.h"
 
 #include <ovjson.h>

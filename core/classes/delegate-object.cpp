@@ -1,3 +1,5 @@
+// The lists of what an object that shows others names in its documents: object and item
+// identifiers found anywhere in the JSON, for delegated read.
 #include "ovcore-classes-delegate.h"
 
 #include <jansson.h>

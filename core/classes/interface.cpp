@@ -1,3 +1,5 @@
+// A network interface: its construction, the loopback flag, its addresses, names, speed,
+// port position, states and peer, and flags kept in step with the address index.
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"

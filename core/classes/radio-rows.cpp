@@ -1,3 +1,5 @@
+// The radios of a node or an access point as rows of `radios`, replaced as a whole on save and
+// read back in order on load.
 #include "ovcore-classes-radios.h"
 #include "ovcore-objects-netobj.h"
 

@@ -1,3 +1,5 @@
+// A cloud resource: its status from the state its connector reports, the data discovery
+// brings, the domain that owns it, and its metrics and state asked of the domain's connector.
 #include "ovcore-classes-resource.h"
 
 #include "ovcore-classes-clock.h"

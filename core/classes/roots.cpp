@@ -1,3 +1,5 @@
+// The fixed roots of the object tree (network, services, templates, assets, maps, dashboards,
+// business services): their identities, member rows, and which of them always show normal.
 #include "ovcore-classes-roots.h"
 #include "ovcore-objects-load-slots.h"
 

@@ -1,3 +1,5 @@
+// A sensor: its construction from a client's message or JSON, its device data, and its
+// gateway node, through which it is reached, its access checked and its Modbus items read.
 #include "ovcore-classes-sensor.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-item.h"

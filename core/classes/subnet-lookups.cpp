@@ -1,3 +1,5 @@
+// What a subnet finds among its addresses: a MAC address in its nodes' ARP caches, and the
+// map of which node or cluster owns each address of an IPv4 network.
 #include "ovcore-classes-subnet.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"

@@ -1,3 +1,5 @@
+// The subnets that contain or lie within a network, searched among all subnets, or within
+// its zone when zoning is on.
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-indexes.h"

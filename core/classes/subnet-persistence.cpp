@@ -1,3 +1,5 @@
+// A subnet's row in `subnets` and its member nodes in `nsmap`; a stored mask is cut to its
+// family's range, and the members are linked after load.
 #include "ovcore-classes-subnet.h"
 #include "ovcore-objects-load-slots.h"
 

@@ -1,3 +1,5 @@
+// A subnet: its name from its network, its flags, messages and JSON, and a corrected mask
+// taken from a learned network with the subnet moved in the address index.
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-events-builder.h"

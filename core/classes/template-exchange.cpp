@@ -1,3 +1,5 @@
+// A template in JSON, imports and exports: its items, agent policies (ones an import drops
+// are deleted at the next save), automatic binding and the template groups above it.
 #include "ovcore-classes-template.h"
 #include "ovcore-comm-agent-policy.h"
 #include "ovcore-datacoll-item.h"

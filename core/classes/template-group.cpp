@@ -1,3 +1,4 @@
+// A template group: a container whose status is always normal.
 #include "ovcore-classes-templategroup.h"
 
 void TemplateGroup::postLoad()

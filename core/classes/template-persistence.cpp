@@ -1,3 +1,5 @@
+// A template's rows: its exclusion group in `templates`, its targets in `dct_node_map`, and
+// its agent policies, dropped ones deleted before the list is written.
 #include "ovcore-classes-template.h"
 #include "ovcore-comm-agent-policy.h"
 #include "ovcore-objects-load-slots.h"

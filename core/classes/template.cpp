@@ -1,3 +1,5 @@
+// A data collection template: its version bumped on each change, its agent policies deployed
+// with its items, its exclusion group, and its removal from targets on deletion.
 #include "ovcore-classes-template.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"

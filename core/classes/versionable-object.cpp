@@ -1,3 +1,5 @@
+// The version a template carries, raised on each change: its row in `versionable_object`,
+// and its field in client messages, imports and JSON.
 #include "ovcore-classes-versionable.h"
 #include "ovcore-objects-netobj.h"
 

@@ -1,3 +1,5 @@
+// A VPN connector of a node: its peer gateway and the local and remote networks it joins,
+// as clients and JSON set and see them, and whether an address lies in them.
 #include "ovcore-classes-vpnconnector.h"
 
 #include "ovcore-nodes-node.h"

@@ -1,3 +1,6 @@
+// A wireless domain's configuration poll: access points read from its bridge or controllers,
+// created or updated by MAC address or name, and those no longer reported retired after
+// their grace period.
 #include "ovcore-classes-wirelessdomain.h"
 
 #include "ovcore-classes-accesspoint.h"

@@ -1,3 +1,5 @@
+// A wireless domain's status poll: each managed access point's state asked of the domain's
+// bridge, or of its controller over one SNMP transport per controller.
 #include "ovcore-classes-wirelessdomain.h"
 
 #include "ovcore-classes-accesspoint.h"

@@ -1,3 +1,5 @@
+// A wireless domain: its controllers and access points, the lookups of an access point by MAC
+// address, radio, BSSID, serial or station, its bridge, and the stations of all of them.
 #include "ovcore-classes-wirelessdomain.h"
 
 #include "ovcore-classes-accesspoint.h"

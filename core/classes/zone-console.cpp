@@ -1,3 +1,5 @@
+// What the server console shows of a zone: its proxies with their load, and its address
+// indexes of nodes, interfaces and subnets.
 #include "ovcore-classes-zone.h"
 
 #include <ovsrvconsole.h>

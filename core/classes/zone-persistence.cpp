@@ -1,3 +1,6 @@
+// A zone's rows: its UIN in `zones` and its proxy list, rewritten on every save; deletion
+// also drops the credentials and ports kept for its UIN, and the default zone loads without
+// a row.
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-load-slots.h"
 

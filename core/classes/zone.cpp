@@ -1,3 +1,5 @@
+// A zone: its UIN and key, its proxy nodes, and its own address indexes of nodes, interfaces
+// and subnets.
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"

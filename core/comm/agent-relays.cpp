@@ -1,3 +1,5 @@
+// A Windows event record relayed by an agent, read from the agent's message with the time
+// the server received it.
 #include "ovcore-comm-agent-relays.h"
 
 #include <ovcp-fields.h>

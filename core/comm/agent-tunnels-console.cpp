@@ -1,3 +1,5 @@
+// The server console's table of agent tunnels: the bound ones with their nodes, then the
+// unbound ones.
 #include "inbound-agent-tunnel.h"
 
 #include <ovcore-comm-console.h>

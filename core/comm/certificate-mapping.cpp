@@ -1,3 +1,5 @@
+// The index of nodes by certificate mapping method and data, through which a tunnel whose
+// agent shows its own certificate finds its node.
 #include "ovcore-comm-cert-mapping.h"
 
 #include <ovmutex.h>

@@ -1,3 +1,5 @@
+// A receiver's log parser made from its rule set in the configuration: re-created with the
+// old counters, matching under its lock, and its absence state checked and saved in turn.
 #include "configured-log-parser.h"
 
 #include <ovcore-kernel-configvars.h>

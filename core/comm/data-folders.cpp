@@ -1,3 +1,4 @@
+// The server's private folders under its data directory, created for the owner alone.
 #include "ovcore-comm-data-folders.h"
 
 #include <ovdirs.h>

@@ -1,3 +1,5 @@
+// The network device backup interface: the first module whose provider initialises, the
+// calls on nodes passed to it (or answered as unavailable), and the text of its status codes.
 #include "ovcore-comm-device-backup.h"
 
 #include "ovcore-comm.h"

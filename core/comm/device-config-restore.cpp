@@ -1,3 +1,5 @@
+// Restoring a device's configuration from a backup or a client's text: access, driver and
+// channel checks, the audit record with its hash, the background task, and its events.
 #include "ovcore-comm-device-backup.h"
 
 #include "ovcore-objects-access-rights.h"

@@ -1,3 +1,5 @@
+// A log parser's absence rule state in `lp_absence_state`: read once for a new parser, and
+// replaced in one transaction, at shutdown only with a connection that comes in time.
 #include "log-parser-absence-state.h"
 
 #include <ovlog.h>

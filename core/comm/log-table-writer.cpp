@@ -1,3 +1,5 @@
+// The helpers of the receivers' log table writers that are not per record type: the next
+// free id of a table, the records per transaction, the insert text per dialect, COPY text.
 #include "log-table-writer.h"
 
 uint64_t NextFreeStoredLogId(const wchar_t *table, const wchar_t *idColumn)

@@ -1,3 +1,5 @@
+// The bounded queue of received OpenTelemetry log records: a record that finds it full is
+// dropped and counted, and the first drop of an episode logged.
 #include "otel-log-queue.h"
 
 #include <ovlog.h>

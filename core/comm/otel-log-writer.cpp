@@ -1,3 +1,5 @@
+// OpenTelemetry log records as rows of `otel_log`: their columns, attributes as JSON, COPY
+// rows, the refused rows counted and logged, and the writer thread that takes them.
 #include "otel-log-writer.h"
 #include "log-table-writer.h"
 

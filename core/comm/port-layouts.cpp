@@ -1,3 +1,4 @@
+// The port layout of a device model, looked up by its object identifier in `port_layouts`.
 #include "ovcore-comm-device-context.h"
 
 #include <ovdb.h>

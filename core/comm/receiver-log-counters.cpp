@@ -1,3 +1,5 @@
+// The record counters of the receivers' logs as the kernel saves them: the live counter of
+// each receiver, never below the value saved last.
 #include "ovcore-comm-log-counters.h"
 #include "otel-log-writer.h"
 #include "snmp-trap-record.h"

@@ -1,3 +1,5 @@
+// The built-in SNMP agent's start, when the configuration enables it, and stop, with its
+// settings followed as they change.
 #include "ovcore-comm.h"
 #include "snmp-agent.h"
 

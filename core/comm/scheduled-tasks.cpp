@@ -1,3 +1,5 @@
+// The scheduled tasks of agent communication: renewal of agent certificates, and handling
+// of unbound tunnels left idle.
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-comm.h"
 

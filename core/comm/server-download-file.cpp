@@ -1,3 +1,5 @@
+// A file a client sends into the server's own store: its completion action run on close,
+// and the package record it may add to `agent_pkg`.
 #include "ovcore-comm-server-download.h"
 
 #include <ovdb.h>

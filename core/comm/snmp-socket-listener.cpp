@@ -1,3 +1,5 @@
+// The datagram loop shared by the trap receiver and the built-in SNMP agent: a transport per
+// bound socket, undecodable datagrams counted at a bounded log rate, failing sockets paused.
 #include "snmp-socket-listener.h"
 
 #include <ovlog.h>

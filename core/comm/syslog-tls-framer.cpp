@@ -1,3 +1,5 @@
+// Syslog messages cut out of a TLS stream: octet-counted framing when the stream opens with
+// a digit, line feed delimited framing otherwise, and overlong messages cut to size.
 #include "syslog-tls-framer.h"
 
 #include <ovlog.h>

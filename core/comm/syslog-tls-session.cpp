@@ -1,3 +1,5 @@
+// One syslog TLS connection on a thread of its own: the handshake with the client certificate
+// check, reads until the peer, the listener or a framing error ends it, and messages queued.
 #include "syslog-tls-session.h"
 
 #include <ovcore-comm-agent-relays.h>

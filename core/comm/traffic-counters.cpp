@@ -1,3 +1,4 @@
+// The counts of bytes received from and sent to agents.
 #include "ovcore-comm-traffic.h"
 
 #include <atomic>

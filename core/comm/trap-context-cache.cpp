@@ -1,3 +1,5 @@
+// The one-entry cache of SNMPv3 credentials localised to the engine of an agent's relayed
+// traps, replaced when the node, its credentials or the engine change.
 #include "trap-context-cache.h"
 
 #include <cstring>

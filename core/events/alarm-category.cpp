@@ -1,3 +1,5 @@
+// An alarm category: its texts cut to their columns, its message, JSON and row with its access
+// list saved in one transaction, and whether a user or one of the user's groups may see it.
 #include "ovcore-events-alarm-categories.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-security-users.h"

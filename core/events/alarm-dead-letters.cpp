@@ -1,3 +1,5 @@
+// The dead-letter log of alarm changes the database would not take: each written as a line
+// of JSON to a file in the data directory, so that no change is lost without trace.
 #include "alarm-dead-letters.h"
 
 #include "ovcore-kernel-config.h"

@@ -1,3 +1,5 @@
+// The hook script run on each change of an alarm's state, given a copy of the alarm as
+// `$alarm` on the main thread pool.
 #include "ovcore-events-alarms.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-script-objects-alarm.h"

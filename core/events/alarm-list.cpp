@@ -1,3 +1,5 @@
+// The list of active alarms by identifier and by key, the notification of their changes to
+// clients, and the most critical severity of each object's alarms for its status.
 #include "alarm-list.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"

@@ -1,3 +1,5 @@
+// An alarm: its clock, texts cut to their columns, its creation from an event or a row, its
+// categories, its message and JSON, the snapshots its writer stores, its state change log.
 #include "alarm-list.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-events-alarm-categories.h"

@@ -1,3 +1,5 @@
+// A log table's rows written by one thread of the writer's own, many in a transaction and
+// each in a savepoint; rows queued while no thread runs are written at once.
 #include "batched-log-writer.h"
 
 #include <ovdb.h>

@@ -1,3 +1,5 @@
+// What the server's own metrics read of event processing: a notification channel's status and
+// the count of processed events.
 #include "ovcore-events-channel-status.h"
 
 #include "event-processing.h"

@@ -1,3 +1,5 @@
+// Events are made and posted through here: parameters in their formats, origin, tags and
+// item, the source checked and the template applied at posting, and an observer told.
 #include "ovcore-events-builder.h"
 #include "ovcore-events-log-counters.h"
 #include "ovcore-events-templates.h"

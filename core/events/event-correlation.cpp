@@ -1,3 +1,5 @@
+// Topology-based event correlation: an event of a node, interface or access point tied to the
+// root cause (node down, an agent or proxy unreachable, a lost network) or to maintenance.
 #include "event-correlation.h"
 
 #include "ovcore-classes-accesspoint.h"

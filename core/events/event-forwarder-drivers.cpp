@@ -1,3 +1,5 @@
+// The registry of event forwarder drivers, filled at start-up: a driver by name, an instance
+// made from a forwarder's configuration, and the list of names for clients.
 #include "event-forwarder.h"
 
 #include <ovcp-fields.h>

@@ -1,3 +1,5 @@
+// An event forwarder as clients and the web API see it: its configuration, driver, status,
+// and the counts of messages, failures, queued and dropped events.
 #include "event-forwarder.h"
 
 #include <ovcp.h>

@@ -1,3 +1,5 @@
+// One event forwarder: its names and driver (replaced when its setup changes), its queue and
+// worker thread delivering with a few retries, its send status, counts and health check.
 #include "event-forwarder.h"
 
 #include "retry-wait.h"

@@ -1,3 +1,5 @@
+// The server's event forwarders: loaded at start and stopped at shutdown, created, updated,
+// renamed and deleted with their rows in `event_forwarders`, listed, and handed events.
 #include "event-forwarder.h"
 
 #include "periodic-check.h"

@@ -1,3 +1,5 @@
+// The identifiers of events, notifications and server action executions: each starts above the
+// saved counter and the largest stored id, by the gap that clears a former active server's rows.
 #include "ovcore-events-log-counters.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"

@@ -1,3 +1,4 @@
+// The rate limit of the event log writer's database-failure events: a few in any window.
 #include "event-log-writer-internal.h"
 
 #include <algorithm>

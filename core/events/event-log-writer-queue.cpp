@@ -1,3 +1,5 @@
+// The event log writer's queue and its hand of events taken but not yet written: taken with
+// refused ones dropped, searched for a copy by id, and counted while unwritten.
 #include "event-log-writer-internal.h"
 
 #include <algorithm>

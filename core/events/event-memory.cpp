@@ -1,3 +1,5 @@
+// The memory pool of events and their parameter blocks: size classes kept per thread and
+// traded a batch at a time with a shared stock, which gives its surplus back.
 #include "event-memory.h"
 
 #include "ovcore-kernel-thread-object.h"

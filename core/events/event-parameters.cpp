@@ -1,3 +1,5 @@
+// An event's named parameters, kept with their text in one block from the event memory pool,
+// grown only when full, and copied in one allocation.
 #include "ovcore-events-parameters.h"
 
 #include "event-memory.h"

@@ -1,3 +1,4 @@
+// The server console's table of the event processing policy's rules, by chain.
 #include "ovcore-events-console.h"
 #include "ovcore-events-policy.h"
 

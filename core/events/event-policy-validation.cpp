@@ -1,3 +1,4 @@
+// The check of the event processing policy's configuration, once the policy exists.
 #include "ovcore-events-policy.h"
 
 void ValidateEventProcessingPolicy()

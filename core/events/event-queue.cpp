@@ -1,3 +1,5 @@
+// The queue of posted events: a lock-free list from many posters to the processing threads,
+// with sleeping readers woken, batches taken, a stop marker, and its size from its counts.
 #include "ovcore-events-queue.h"
 #include "event-processing.h"
 

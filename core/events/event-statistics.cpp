@@ -1,3 +1,5 @@
+// What the server's statistics read of alarms and event processing: the alarm count and memory,
+// the alarm writer's backlog, the event queues' sizes and the processing threads' counts.
 #include "ovcore-events-statistics.h"
 
 #include "alarm-list.h"

@@ -1,3 +1,5 @@
+// The event storm detector: a storm declared after enough busy seconds in a row and ended by
+// the first quiet one, each posting its event, on a thread of its own when enabled.
 #include "event-storm-detector.h"
 #include "event-log-writer.h"
 

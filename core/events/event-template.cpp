@@ -1,3 +1,5 @@
+// An event template: its row, its making and change from a client's message or JSON, its
+// message, JSON and export record, and its save.
 #include "ovcore-events-templates.h"
 
 #include <ovcp-fields.h>

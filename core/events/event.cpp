@@ -1,3 +1,5 @@
+// An event: its memory from the event pool, its copies, source and zone, template, tags,
+// parameters and last alarm, its message expanded with macros, and its client message.
 #include "ovcore-events-event.h"
 #include "event-memory.h"
 #include "ovcore-objects-macros.h"

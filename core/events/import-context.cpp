@@ -1,3 +1,5 @@
+// The log of a configuration import: each line kept with its level for the importer's reply
+// and written to the debug log.
 #include "ovcore-events-import.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// The list of open incidents by identifier, with the incident that owns each linked alarm, so
+// that an alarm belongs to one incident at most.
 #include "incident-list.h"
 
 IncidentList g_incidentList;

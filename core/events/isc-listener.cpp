@@ -1,3 +1,5 @@
+// The inter-server listener: the accept thread, peers limited to the allowed addresses, and a
+// session per peer that picks a service (event forwarding) and passes its requests on.
 #include "isc-listener.h"
 
 #include "ovcore-kernel-configvars.h"

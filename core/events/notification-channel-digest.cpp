@@ -1,3 +1,5 @@
+// The digest of notifications a channel's rate limit held back: a summary asked of the AI
+// assistant, its closing offer of further help cut, or else the list of subjects.
 #include "notification-channel.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// The notification channel drivers: built-in ones registered and libraries loaded with
+// their API version checked, chat bot drivers beside them, and a channel's driver made.
 #include "notification-channel.h"
 
 #include "../kernel/library-folder.h"

@@ -1,3 +1,5 @@
+// The notification channels as clients, the web API and the server's tables see them: their
+// configuration, driver, status and counts.
 #include "notification-channel.h"
 
 #include "ovcore-events-channel-status.h"

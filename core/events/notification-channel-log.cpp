@@ -1,3 +1,5 @@
+// The notification log: one row of `notification_log` per message sent or failed, queued
+// and written by a batched writer thread.
 #include "notification-channel.h"
 
 #include "batched-log-writer.h"

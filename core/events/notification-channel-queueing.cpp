@@ -1,3 +1,5 @@
+// Notifications queued on a channel: one message per recipient, none about the channel's own
+// failure, a needed recipient checked, and a full queue reported once per overflow.
 #include "notification-channel.h"
 
 #include "ovcore-kernel-configvars.h"

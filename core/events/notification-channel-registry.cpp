@@ -1,3 +1,5 @@
+// The registry of notification channels: loaded from `notification_channels`, created,
+// updated, renamed and deleted with their rows, chat bot channels beside them, health checks.
 #include "notification-channel.h"
 
 #include "periodic-check.h"

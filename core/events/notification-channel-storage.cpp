@@ -1,3 +1,5 @@
+// The persistent storage that notification channel drivers keep their entries in: rows of
+// `nc_persistent_storage` under the channel's name, which follows a rename.
 #include "notification-channel.h"
 
 #include "ovcore-config-tools-merge.h"

@@ -1,3 +1,5 @@
+// The rate limits of a notification channel: token buckets for the channel and for each
+// recipient, re-read when the settings change, and messages over them gathered into digests.
 #include "notification-channel.h"
 
 #include "ovcore-kernel-configvars.h"

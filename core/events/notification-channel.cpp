@@ -1,3 +1,5 @@
+// A notification channel: its driver and texts, its worker thread delivering each message
+// with retries, failures reported as events, its send status, counts and health check.
 #include "notification-channel.h"
 
 #include "retry-wait.h"

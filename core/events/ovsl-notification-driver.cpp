@@ -1,3 +1,5 @@
+// The script notification driver: the channel's configuration compiled as a script, run in a
+// fresh VM for each message with recipient, subject, message and event, its result mapped.
 #include "notification-channel.h"
 
 #include "ovcore-datacoll-item.h"

@@ -1,3 +1,4 @@
+// A check run on a thread of its own at a fixed interval until stopped or shutdown.
 #include "periodic-check.h"
 
 #include <ovshutdown.h>

@@ -1,3 +1,5 @@
+// The wait between delivery attempts: seconds cut short by a stop or shutdown, or the wait a
+// test put in its place.
 #include "retry-wait.h"
 
 #include <ovshutdown.h>

@@ -1,3 +1,5 @@
+// A pool of VMs loaded with one program (a rule's filter script), kept between runs with their
+// storage dropped, and emptied when the program is compiled again.
 #include "script-vm-pool.h"
 
 #include "ovcore-script-objects-vm.h"

@@ -1,3 +1,4 @@
+// The names of object statuses, in capitals or capitalised.
 #include "ovcore-events.h"
 #include "ovcore-objects-status.h"
 

@@ -1,3 +1,5 @@
+// The helpers the classes tests share: a server module loaded once and listed again after a
+// store reset, the classes' clock set and moved by the test, and the poller messages kept.
 #include "classes-test-fixture.h"
 
 #include <ovcore-classes-clock.h>

@@ -1,3 +1,5 @@
+// The cloud tests' helpers: the stub connector modules loaded and registered once, their
+// script functions, discovered records and their sibling chains, and domains built from JSON.
 #include "cloud-fixture.h"
 
 #include "log-capture.h"

@@ -1,3 +1,5 @@
+// The wireless tests' helpers: the stub bridge module loaded once with its script functions,
+// and builders of radios, MAC addresses and reported access points.
 #include "wireless-fixture.h"
 
 #include <ovtext.h>

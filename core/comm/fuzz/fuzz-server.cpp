@@ -1,3 +1,5 @@
+// The fuzz targets' server core: a fresh SQLite database from the creation script, the data
+// writer, one managed node, and the events and log rows the inputs leave cleared away.
 #include "fuzz-server.h"
 
 #include <ovcore-events-builder.h>

@@ -1,3 +1,5 @@
+// A device backup module held in the test process: backups per node in memory, started jobs
+// recorded, and every operation answering the status the test set.
 #include "memory-backup-module.h"
 
 #include <ovcore-kernel-modules.h>

@@ -1,3 +1,5 @@
+// The MIB compiler's tests: a run sends its output, then its completion, and loads the new
+// tree; another thread is told it is busy meanwhile; a missing compiler is an internal error.
 #include "mib-test-folder.h"
 #include "wait-until.h"
 

@@ -1,3 +1,5 @@
+// The MIB tree's tests: values formatted by the display hints of the loaded tree, a missing or
+// damaged file keeps the old tree, and readers always see one whole tree during reloads.
 #include "mib-test-folder.h"
 #include "test-mib-tree.h"
 

@@ -1,3 +1,5 @@
+// A stored package for the package tests: its row in `agent_pkg` and its file in the data
+// folder's packages.
 #include "package-test-store.h"
 
 #include "core-db-environment.h"

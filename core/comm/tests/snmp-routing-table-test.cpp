@@ -1,3 +1,5 @@
+// The SNMP routing table's tests: each source table in turn, an empty table when none has
+// routes, the size limit that stops the walk and keeps its routes, and null for a mute device.
 #include "log-capture.h"
 #include "snmp-peer.h"
 

@@ -1,3 +1,5 @@
+// The SNMP settings check's tests: the order in which versions, ports, communities and zone
+// users are tried, the minimum version, the discovery probe switches, an unknown proxy node.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "snmp-peer.h"

@@ -1,3 +1,5 @@
+// The downtime tests: start and end keep the active and logged tables in step, each downtime
+// is clipped to the range asked, and a container gets one element per member with downtime.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "netobj-test-object.h"

@@ -1,3 +1,5 @@
+// The incident view tests: lists of active incidents from memory and the rest from the
+// database newest first, as the user's access allows, and an incident's full message and JSON.
 #include "incident-test-support.h"
 
 #include <ovrcc.h>

@@ -1,3 +1,5 @@
+// The incident tests: state changes and their rules, linked alarms resolved and terminated,
+// one incident per alarm, reload after restart, refused writes, and delayed creation.
 #include "incident-test-support.h"
 #include "log-capture.h"
 

@@ -1,3 +1,5 @@
+// The notification channel tests' helpers: the subsystem started once with the test drivers,
+// posted events and retry waits recorded, the drivers' calls, and the log rows awaited.
 #include "nc-test-support.h"
 
 #include "core-db-environment.h"
