@@ -1,3 +1,4 @@
+// Text as it goes between double quotes in an agent metric's argument list: each quote doubled.
 #include "ovstring.h"
 
 String EscapeStringForAgent(const wchar_t *text)

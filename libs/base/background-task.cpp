@@ -1,3 +1,5 @@
+// Background tasks and their registry: jobs run on a thread pool, found by identifier with their
+// progress and failure reason until the retention time after they finished has passed.
 #include "ovbgtask.h"
 #include "ovthreadpool.h"
 

@@ -1,3 +1,4 @@
+// Base64 through libcrypto's block coder, with the strict checks of alphabet and padding first.
 #include "ovbase64.h"
 #include "ovlibcrypto.h"
 #include <cstring>

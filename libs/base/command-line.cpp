@@ -1,3 +1,5 @@
+// Command lines into words: blank-separated words with double quotes, or the list form of
+// single-quoted items in brackets, and the list form built back from arguments.
 #include "ovcmdline.h"
 
 #include <cwctype>

@@ -1,3 +1,5 @@
+// Entries of the configuration tree: their values and attributes read as numbers and flags,
+// and their children found, created and listed by name or mask.
 #include "config-value.h"
 #include "ovtext.h"
 #include "ovconfig.h"

@@ -1,3 +1,5 @@
+// INI text into the configuration tree: [section/path] headers, "name = value" lines and
+// "#" comments, each entry remembering the file and line it came from.
 #include "ovconfig.h"
 
 // Finds the child or creates it, remembering where it was first written.

@@ -1,3 +1,5 @@
+// Where the server's configuration file is: the ORVANED_CONFIG variable, else the file in the
+// installation's configuration folder.
 #include "ovdirs.h"
 #include "ovstring.h"
 

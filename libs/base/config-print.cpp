@@ -1,3 +1,4 @@
+// The configuration tree as indented "name = value" lines, secret values masked.
 #include "ovconfig.h"
 
 static void PrintEntry(const ConfigEntry &entry, int level, const std::function<void(const wchar_t *)> &output,

@@ -1,3 +1,5 @@
+// Program variables filled from a configuration section by a template of names, types and
+// targets: numbers, flags and texts cut to their buffers, and lists joined or collected.
 #include "config-value.h"
 #include "ovconfig.h"
 #include "ovunicode.h"

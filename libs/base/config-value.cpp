@@ -1,3 +1,5 @@
+// Configuration values as numbers: integers in decimal or hex, byte sizes with a K, M, G or T
+// suffix, and booleans in words or digits.
 #include "config-value.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// XML text into the configuration tree, an element's id attribute in its entry's name and merged
+// into entries already there when asked, errors with their line, and the tree written back as XML.
 #include "ovconfig.h"
 #include "ovunicode.h"
 

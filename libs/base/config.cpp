@@ -1,3 +1,5 @@
+// Configuration trees: files and memory read as INI or XML, errors kept with their file and
+// line, and values read and set by path.
 #include "ovconfig.h"
 #include "ovunicode.h"
 

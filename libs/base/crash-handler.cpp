@@ -1,3 +1,5 @@
+// Crash handler: on a fatal signal the process's hook runs and a backtrace goes to a report file
+// in the dump folder, prepared beforehand since the handler may not allocate.
 #include "ovinit.h"
 #include "ovunicode.h"
 

@@ -1,3 +1,4 @@
+// Whole files compressed into gzip through zlib.
 #include "ovdeflate.h"
 
 #include "ovstring.h"

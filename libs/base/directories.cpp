@@ -1,3 +1,5 @@
+// Folders of the installation: the defaults found from where the executable and the library lie,
+// each one moved by its environment variable.
 #include "ovdirs.h"
 #include "ovmutex.h"
 #include "ovstring.h"

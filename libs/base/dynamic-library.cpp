@@ -1,3 +1,4 @@
+// Plug-in libraries through the dynamic linker, with wide paths and error texts kept per thread.
 #include "ovdl.h"
 #include "ovunicode.h"
 

@@ -1,3 +1,4 @@
+// Copies of files and directory trees through std::filesystem.
 #include "ovfilecopy.h"
 #include <filesystem>
 #include <system_error>

@@ -1,3 +1,4 @@
+// Whole-buffer writes to a file descriptor, retried after interruptions and short writes.
 #include "ovfileio.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// A location from the GPS reading an agent reports as comma-separated fields.
 #include "ovgeolocation.h"
 
 #include <cwchar>

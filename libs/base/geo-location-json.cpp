@@ -1,3 +1,4 @@
+// JSON form of a location.
 #include "ovgeolocation.h"
 
 #include <jansson.h>

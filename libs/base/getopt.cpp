@@ -1,3 +1,4 @@
+// Option parsing of the programs over the C library's getopt and getopt_long.
 #include "ovgetopt.h"
 
 int getoptA(int argc, char *const argv[], const char *optstring)

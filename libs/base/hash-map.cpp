@@ -1,3 +1,5 @@
+// Storage under the hash containers: a uthash table of entries keyed by raw bytes, each key
+// held in its entry's own allocation.
 #include "ovhash.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Heap statistics of the process from the C library's allocator, for diagnostics.
 #include "ovheap.h"
 #include "ovunicode.h"
 

@@ -1,3 +1,5 @@
+// Lenient readings of JSON members from requests: numbers and flags given as text, texts that
+// may be missing, enumerations by name, and a document's compact text.
 #include "ovjson.h"
 
 #include <cstdlib>

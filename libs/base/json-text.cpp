@@ -1,3 +1,4 @@
+// JSON strings from wide text: jansson values, and escaped text appended straight to a document.
 #include "ovjson.h"
 #include "ovunicode.h"
 

@@ -1,3 +1,5 @@
+// libcrypto's function table, loaded through the dynamic linker at first use; a missing library
+// or function ends the process with the reason.
 #include "ovlibcrypto.h"
 #include "ovdl.h"
 

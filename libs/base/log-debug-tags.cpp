@@ -1,3 +1,5 @@
+// Debug levels of the log: the default level and the levels set per tag, read on every debug
+// line without the lock while no tag has a level of its own.
 #include "log-internal.h"
 #include "ovmutex.h"
 

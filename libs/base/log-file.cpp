@@ -1,3 +1,5 @@
+// The log file: appends, and rotation by size into numbered files or by day into dated ones
+// with the oldest removed.
 #include "log-internal.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The logger: lines as text or JSON routed to the log file, a background writer, standard output,
+// syslog or the journal, echoed to the console, with debug lines by tag and rotation.
 #include "log-internal.h"
 #include "ovmutex.h"
 #include "ovthread.h"

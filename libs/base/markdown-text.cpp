@@ -1,3 +1,5 @@
+// Markdown as plain text: line marks, emphasis, code and fences dropped, links kept as text
+// with the address after it.
 #include "ovmarkdown.h"
 
 #include <cwchar>

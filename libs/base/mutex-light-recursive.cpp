@@ -1,3 +1,4 @@
+// The sleeping side of LightRecursiveMutex: waits and wakes on its state word through futexes.
 #include "ovmutex.h"
 
 #include <linux/futex.h>

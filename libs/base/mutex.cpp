@@ -1,3 +1,5 @@
+// Recursive mutexes over pthreads, and conditions that are set, pulsed and reset, their waits
+// timed on the monotonic clock.
 #include "ovmutex.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Numbers as short texts: values with a metric or binary prefix and units, and uptimes from
+// second counts.
 #include "ovnumtext.h"
 #include "ovtext.h"
 

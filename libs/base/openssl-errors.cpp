@@ -1,3 +1,4 @@
+// The thread's OpenSSL error queue written out as debug lines.
 #include "ovopenssl.h"
 #include "ovlibcrypto.h"
 #include "ovlog.h"

@@ -1,3 +1,4 @@
+// A child process whose output is collected in memory for its caller to read.
 #include "ovprocexec.h"
 
 OutputCapturingProcessExecutor::OutputCapturingProcessExecutor(const wchar_t *command, bool shellExecute, bool includeStderr)

@@ -1,3 +1,5 @@
+// The ciphers OVCP sessions may use: those allowed by the settings that this process's crypto
+// library can run, and their names as text.
 #include "ovcp-crypto.h"
 
 #include <atomic>

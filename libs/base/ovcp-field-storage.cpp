@@ -1,3 +1,5 @@
+// Storage behind OVCPMessage's fields: value bytes inline or on the heap, and the open-addressing
+// index from field id to position.
 #include "ovcp-field-storage.h"
 
 #include <algorithm>

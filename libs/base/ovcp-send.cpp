@@ -1,3 +1,4 @@
+// Sending of one OVCP message on a socket, encrypted first when the session has a context.
 #include "ovcp-crypto.h"
 #include "ovsocket.h"
 

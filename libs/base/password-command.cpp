@@ -1,3 +1,5 @@
+// Passwords read from the output of an operator's command, with its time-out, exit code and
+// length checked.
 #include "ovlibcrypto.h"
 #include "ovprocexec.h"
 #include "ovsecret.h"

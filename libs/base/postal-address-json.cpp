@@ -1,3 +1,4 @@
+// JSON form of a postal address.
 #include "ovjson.h"
 #include "ovpostaladdr.h"
 

@@ -1,3 +1,5 @@
+// Child processes started through posix_spawn, with or without a shell, in their own process
+// group: the monitor thread streams their output, and callers wait, stop or read the exit code.
 #include "ovcmdline.h"
 #include "ovlog.h"
 #include "ovprocexec.h"

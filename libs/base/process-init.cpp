@@ -1,3 +1,5 @@
+// Start-up of a process on the base library: UTF-8 character type, SIGPIPE ignored, the C random
+// generator seeded, and how output and early log lines go.
 #include "ovinit.h"
 #include "log-internal.h"
 

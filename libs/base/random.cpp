@@ -1,3 +1,5 @@
+// Unpredictable bytes from libcrypto's generator, or from the kernel's when that one fails, and
+// uniform numbers in a range drawn from them.
 #include "ovlibcrypto.h"
 #include "ovrandom.h"
 #include <sys/random.h>

@@ -1,3 +1,5 @@
+// The bounded match contexts that every user-given regular expression runs under, and what a
+// match's return code means.
 #define PCRE2_CODE_UNIT_WIDTH 0
 #include "ovregex-limits.h"
 

@@ -1,3 +1,4 @@
+// A byte queue in one circular buffer that grows by its step when a write does not fit.
 #include "ovringbuf.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Read-write lock whose waiting writer keeps new readers out.
 #include "ovmutex.h"
 
 WritePreferringRWLock::WritePreferringRWLock()

@@ -1,3 +1,5 @@
+// Stored passwords: encrypted into text and back with AES-256-GCM under a key derived from the
+// login, buffers wiped after use, and the login the agents' shared secrets use.
 #include "ovlibcrypto.h"
 #include "ovlog.h"
 #include "ovsecret.h"

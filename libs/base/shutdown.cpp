@@ -1,3 +1,4 @@
+// The process-wide shutdown signal, and sleeps that end as soon as it is given.
 #include "ovshutdown.h"
 #include "ovmutex.h"
 

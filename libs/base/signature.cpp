@@ -1,3 +1,4 @@
+// HMAC-SHA256 signatures of messages, checked in constant time.
 #include "ovlibcrypto.h"
 #include "ovsignature.h"
 

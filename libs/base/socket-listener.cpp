@@ -1,3 +1,5 @@
+// Listeners on the IPv4 and IPv6 sockets of one port: binding, the poll loop that tests for a
+// stop each second, and accepted connections handed to the subclass.
 #include "ovlistener.h"
 #include "ovlog.h"
 #include "ovtext.h"

@@ -1,3 +1,4 @@
+// Growable wide-text buffers: appends of texts, numbers, formats and hex, and in-place edits.
 #include "ovstring.h"
 #include "ovunicode.h"
 

@@ -1,3 +1,4 @@
+// JSON array form of a string list.
 #include "ovstrlist.h"
 #include "ovjson.h"
 

@@ -1,3 +1,5 @@
+// Ordered lists of wide texts: adding, splitting, searching, sorting and joining, and the split
+// of a String into one.
 #include "ovstrlist.h"
 #include "ovunicode.h"
 

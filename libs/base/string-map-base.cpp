@@ -1,3 +1,5 @@
+// Storage under the wide-text maps: a few entries in a small array, more in a uthash table kept
+// to short chains, keys folded to upper case when the map ignores case.
 #include "ovstrmap.h"
 #include "ovobject-memory.h"
 #include "ovunicode.h"

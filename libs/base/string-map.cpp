@@ -1,3 +1,4 @@
+// Maps of wide-text values, and their values read as numbers and flags.
 #include "ovstrmap.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Sets of wide texts in a uthash table: adding, removing, joining and iteration.
 #include "ovstrset.h"
 
 #include <ovuthash.h>

@@ -1,3 +1,5 @@
+// Immutable wide-text values: construction from wide and UTF-8 text, comparison, search,
+// substrings, case and number conversions.
 #include "ovstring.h"
 #include "ovunicode.h"
 

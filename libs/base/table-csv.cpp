@@ -1,3 +1,4 @@
+// Tables read from CSV text: the first record names the columns, quoted fields may span lines.
 #include "ovtable.h"
 
 #include <memory>

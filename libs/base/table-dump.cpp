@@ -1,3 +1,4 @@
+// Tables written out line by line, with or without a header, to the debug log or a file.
 #include "ovtable.h"
 #include "ovlog.h"
 

@@ -1,3 +1,4 @@
+// Instance strings of table rows: the instance columns' texts joined, and the row found by one.
 #include "ovtable.h"
 
 #include <algorithm>

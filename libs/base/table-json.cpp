@@ -1,3 +1,4 @@
+// JSON form of a table: title, source, columns and rows with their cells.
 #include "ovjson.h"
 #include "ovtable.h"
 

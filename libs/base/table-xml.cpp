@@ -1,3 +1,5 @@
+// The packed XML form of tables that travels in messages: XML written and read without loss of
+// any cell text, compressed with zlib behind a length and carried as Base64.
 #include "ovlibcrypto.h"
 #include "ovtable.h"
 #include "ovunicode.h"

@@ -1,3 +1,5 @@
+// Tables: typed column definitions, rows of cells with status and object id, and the edits and
+// reads of columns, rows and cells.
 #include "ovtable.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Output of command-line programs, colour sequences kept only on a terminal, and input modes
+// without echo or line editing, restored when they end.
 #include "ovterminal.h"
 #include "ovmutex.h"
 #include "ovstring.h"

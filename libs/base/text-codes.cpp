@@ -1,3 +1,4 @@
+// Lookups in code-to-text tables, both ways, the text compared without regard to case.
 #include "ovtext.h"
 
 const wchar_t *CodeToText(int32_t code, const CodeLookupElement *table, const wchar_t *defaultText)

@@ -1,3 +1,4 @@
+// Bytes as hexadecimal text, with or without a separator, and hexadecimal text back into bytes.
 #include "ovtext.h"
 
 namespace

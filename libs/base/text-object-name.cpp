@@ -1,3 +1,5 @@
+// Which texts may name an object: no blanks at the ends, no control characters, and none of the
+// reserved characters unless extended names are allowed.
 #include "ovtext.h"
 
 #include <cwctype>

@@ -1,3 +1,4 @@
+// One-off regular expression searches in wide text, under the bounded match limits.
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include "ovtext.h"
 #include "ovregex-limits.h"

@@ -1,3 +1,4 @@
+// Similarity of texts by edit distance, and fuzzy matches above a threshold.
 #include "ovtext.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Times as text: local and ISO 8601 timestamps written, timestamps parsed as ISO 8601 or
+// seconds, and durations with unit suffixes.
 #include "ovtext.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// Small text helpers on C strings: trimming, comparison and search without case, bounded copies,
+// words of a line, wildcard matching and numbers in a given base.
 #include "ovtext.h"
 
 #include <cctype>

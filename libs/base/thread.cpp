@@ -1,3 +1,4 @@
+// Threads over pthreads: creation with a stack size, join and detach, names, sleeps and ids.
 #include "ovthread.h"
 #include "ovunicode.h"
 

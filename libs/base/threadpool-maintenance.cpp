@@ -1,3 +1,5 @@
+// The pool's maintenance thread: delayed requests run when due, the queue sampled each second,
+// and workers added or retired as the average wait time rises or falls.
 #include "threadpool-internal.h"
 #include "ovlog.h"
 #include "ovtime.h"

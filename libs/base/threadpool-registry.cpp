@@ -1,3 +1,5 @@
+// All thread pools of the process by name, their information, and the resize parameters they
+// share.
 #include "threadpool-internal.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Requests serialised by key: one pool request drains a key's queue, so requests of one key run
+// in order and never at once.
 #include "threadpool-internal.h"
 #include "ovtime.h"
 

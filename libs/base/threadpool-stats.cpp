@@ -1,3 +1,5 @@
+// Statistics of thread pools: wait time and queue size averages, load averages over 1, 5 and
+// 15 minutes, and what ThreadPoolGetInfo reports.
 #include "threadpool-internal.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Thread pools: workers that take requests from the queue, started as the load needs, and the
+// pool's creation, stop and destruction.
 #include "threadpool-internal.h"
 #include "ovlog.h"
 #include "ovtime.h"

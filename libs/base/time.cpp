@@ -1,3 +1,4 @@
+// Clock readings in milliseconds, wall clock and monotonic, and local time.
 #include "ovtime.h"
 
 int64_t GetCurrentTimeMs()

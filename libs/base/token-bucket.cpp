@@ -1,3 +1,5 @@
+// Token buckets for rate limits: refills by elapsed time, consumption, the wait for the next
+// token, and rates given as counts per second, minute, hour or day.
 #include "ovtokenbucket.h"
 #include "ovtime.h"
 

@@ -1,3 +1,4 @@
+// Conversions between UTF-8, UTF-16 and wide text, with invalid sequences replaced.
 #include "ovunicode.h"
 #include "ovunicode-string.h"
 

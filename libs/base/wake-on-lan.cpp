@@ -1,3 +1,4 @@
+// Wake-on-LAN magic packets sent to a broadcast address.
 #include "ovwakeonlan.h"
 
 #include "ovlog.h"

@@ -1,3 +1,5 @@
+// Wide-text regular expressions compiled once with the multi-line rules, and their bounded
+// searches and captures.
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include "ovregex.h"
 #include "ovregex-limits.h"

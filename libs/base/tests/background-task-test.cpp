@@ -1,3 +1,5 @@
+// Background tasks: the outcome, progress and failure reason of plain and serialised tasks stay
+// in the registry, found by id, and a task without a pool is refused.
 #include <gtest/gtest.h>
 #include "ovbgtask.h"
 #include "ovthreadpool.h"

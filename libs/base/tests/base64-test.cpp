@@ -1,3 +1,5 @@
+// Base64 decoding: padded and unpadded texts give their bytes, and a wrong length, stray
+// padding or a character outside the alphabet is refused.
 #include <gtest/gtest.h>
 #include <ovbase64.h>
 #include <string>

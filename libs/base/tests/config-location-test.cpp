@@ -1,3 +1,5 @@
+// The configuration file's location: a path given wins, then the ORVANED_CONFIG variable, then
+// the file in the configuration folder.
 #include <gtest/gtest.h>
 #include "ovdirs.h"
 

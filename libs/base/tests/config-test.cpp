@@ -1,3 +1,5 @@
+// Configuration: INI and XML text with their sections, merges and errors by line, the form of a
+// file told from its content, typed reads by path, XML written back, and every template kind.
 #include <gtest/gtest.h>
 #include "ovconfig.h"
 

@@ -1,3 +1,5 @@
+// The crash handler in a child process that faults: the hook runs, the report is written, and
+// the process still ends by its signal.
 #include <gtest/gtest.h>
 #include "ovinit.h"
 #include "ovstring.h"

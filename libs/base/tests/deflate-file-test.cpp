@@ -1,3 +1,5 @@
+// File compression: the gzip file inflates to the original, beside it or under the name given,
+// and an input or output that fails leaves no output behind.
 #include <gtest/gtest.h>
 #include <ovdeflate.h>
 #include <ovstring.h>

@@ -1,3 +1,5 @@
+// Installation folders: the defaults follow where the executable and the library lie, and the
+// environment variables and the data folder setting move them.
 #include <gtest/gtest.h>
 #include "ovdirs.h"
 

@@ -1,3 +1,5 @@
+// Plug-in library loading: libraries found on the library path with their symbols, and the
+// reason of a failure kept for the caller.
 #include <ovdl.h>
 
 #include <gtest/gtest.h>

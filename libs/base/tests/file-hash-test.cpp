@@ -1,3 +1,4 @@
+// File digests: MD5 of a whole file and of its first bytes, SHA-256, and a missing file.
 #include <gtest/gtest.h>
 #include <ovfilehash.h>
 #include <ovtext.h>

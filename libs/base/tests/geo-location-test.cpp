@@ -1,3 +1,5 @@
+// Locations: coordinates as degree texts, which values are valid, what a location keeps, the
+// same place within the larger accuracy, and points inside or outside an area.
 #include <gtest/gtest.h>
 #include "ovgeolocation.h"
 #include <ovarray.h>

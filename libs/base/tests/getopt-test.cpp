@@ -1,3 +1,5 @@
+// Option parsing as the programs use it: the server's long and short options, and a tool's
+// short options mixed with operands up to "--".
 #include <gtest/gtest.h>
 #include "ovgetopt.h"
 

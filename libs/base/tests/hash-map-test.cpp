@@ -1,3 +1,5 @@
+// Hash containers: integer and record keys, counted keys, ownership of map values, shared values,
+// and the synchronised map's walk, search and use from several threads.
 #include <gtest/gtest.h>
 #include "ovhash.h"
 

@@ -1,3 +1,4 @@
+// Heap statistics: a large mapped block shows in the figures, and the allocator's report is XML.
 #include <gtest/gtest.h>
 #include "ovheap.h"
 

@@ -1,3 +1,5 @@
+// ICMP echo: answers on loopback for both families, packet sizes and the fragment flag, the
+// datagram socket fallback, no route, and many asynchronous pings answered once each.
 #include <gtest/gtest.h>
 #include "ovping.h"
 #include <condition_variable>

@@ -1,3 +1,5 @@
+// Address lists in messages: each address with its mask in fields from the base id, the count
+// in its own field, and an empty list as a count of zero.
 #include <gtest/gtest.h>
 #include "ovcp.h"
 #include "ovinetaddr.h"

@@ -1,3 +1,5 @@
+// IP addresses: parsing and canonical text, classification, masks and subnets, containment and
+// ranges, identity without the mask, socket addresses, name lookups, JSON, lists, the host name.
 #include <gtest/gtest.h>
 #include <jansson.h>
 #include "ovinetaddr.h"

@@ -1,3 +1,4 @@
+// When the log file's rotation falls due: past the size limit, on a new day, or never when off.
 #include <gtest/gtest.h>
 #include "../log-internal.h"
 

@@ -1,3 +1,5 @@
+// The logger: UTF-8 lines with severity and tag, JSON and the background writer, size and daily
+// rotation with the hook, debug levels by dotted tag prefix, filtering and the console echo.
 #include <gtest/gtest.h>
 #include "ovinit.h"
 #include "ovlog.h"

@@ -1,3 +1,5 @@
+// Hardware addresses: the forms parsed, whole and partial, the notations written, and
+// classification and hashing.
 #include <gtest/gtest.h>
 #include "ovmacaddr.h"
 #include <unordered_set>

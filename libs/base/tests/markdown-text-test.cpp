@@ -1,3 +1,4 @@
+// Markdown as plain text: marks dropped, link addresses kept, other text left as written.
 #include <ovmarkdown.h>
 
 #include <gtest/gtest.h>

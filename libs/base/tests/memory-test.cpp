@@ -1,3 +1,4 @@
+// Heap copies of blocks: the bytes copied, and bad_alloc when the heap cannot hold the copy.
 #include <gtest/gtest.h>
 #include <ovtypes.h>
 #include <new>

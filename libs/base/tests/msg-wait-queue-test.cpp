@@ -1,3 +1,5 @@
+// A connection's reply queue: each waiter gets only its own code and id, is woken for its own
+// reply alone, unclaimed messages expire, and released waits end at once until it reopens.
 #include <gtest/gtest.h>
 #include "futex-wait.h"
 #include "ovmsgwq.h"

@@ -1,3 +1,5 @@
+// The light recursive mutex: nested holders on many threads exclude each other, an inner release
+// keeps the lock, and tryLock nests only for the holder.
 #include <gtest/gtest.h>
 #include "ovmutex.h"
 

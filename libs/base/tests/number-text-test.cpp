@@ -1,3 +1,5 @@
+// Numbers as short texts: metric and binary prefixes with units and precision, and uptimes with
+// the hour padded.
 #include <gtest/gtest.h>
 #include "ovnumtext.h"
 

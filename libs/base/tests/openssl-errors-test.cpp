@@ -1,3 +1,5 @@
+// OpenSSL's error queue in the log: each entry becomes a debug line, and the queue is emptied
+// even when the level filters the lines out.
 #include <ovlog.h>
 #include <ovopenssl.h>
 

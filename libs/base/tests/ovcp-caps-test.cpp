@@ -1,3 +1,5 @@
+// Protocol version negotiation: the request as a bare control message with its version bits,
+// and the peer's version and capabilities read from a control or an old field answer.
 #include <gtest/gtest.h>
 #include "ovcp.h"
 #include "ovcp-codes.h"

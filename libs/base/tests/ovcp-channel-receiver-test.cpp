@@ -1,3 +1,5 @@
+// The receiver on a byte channel: the peer's version read from each kind of answer without
+// losing the message that follows, and closed, empty and timed-out channels reported.
 #include <gtest/gtest.h>
 #include "loopback-socket.h"
 #include "ovcommchannel.h"

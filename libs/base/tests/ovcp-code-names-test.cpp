@@ -1,3 +1,4 @@
+// Names of message codes for log lines: known codes by name, unknown ones in hex.
 #include <gtest/gtest.h>
 #include "ovcp-codes.h"
 

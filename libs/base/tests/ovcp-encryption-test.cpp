@@ -1,3 +1,6 @@
+// Session encryption: key exchange and round trips both ways for each cipher, tampered, replayed,
+// reflected and foreign frames refused, reordering within the window, failed exchanges,
+// the allowed ciphers, and keys from PEM files.
 #include <gtest/gtest.h>
 #include "ovcp-codes.h"
 #include "ovcp-crypto.h"

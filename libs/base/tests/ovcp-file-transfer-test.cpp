@@ -1,3 +1,5 @@
+// File transfers: a file sent from its offset in chunks, compressed or not, an empty file as one
+// final chunk, encrypted chunks, aborts on an unreadable file or a cancel, and the bandwidth limit.
 #include <gtest/gtest.h>
 #include "loopback-socket.h"
 #include <ovcp-codes.h>

@@ -1,3 +1,6 @@
+// Message fields: integers, texts by protocol version, buffers, binary, address and array values
+// read back, absent fields, replacement in place, element lists, and long received messages
+// that read alike before and after their index.
 #include <gtest/gtest.h>
 #include "ovcp.h"
 #include "ovcp-fields.h"

@@ -1,3 +1,5 @@
+// The wire form: sizes and padding, control, binary and field layouts, compression only when it
+// pays, malformed messages refused, and messages decoded as they arrive as when decoded whole.
 #include <gtest/gtest.h>
 #include "ovcp.h"
 #include "ovcp-fields.h"

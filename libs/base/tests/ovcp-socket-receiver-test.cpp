@@ -1,3 +1,5 @@
+// The receiver on a socket: messages split at any byte or several in one read, the buffer's
+// growth and limit, garbage, close and time-out, and encrypted sessions that drop bad frames.
 #include <gtest/gtest.h>
 #include "loopback-socket.h"
 #include "ovcp-codes.h"

@@ -1,3 +1,5 @@
+// The receiver on a TLS session: messages split across records or sharing one, oversize, orderly
+// and dropped ends, time-out, and a writer not held up by a waiting reader.
 #include <gtest/gtest.h>
 #include "loopback-socket.h"
 #include "self-signed-certificate.h"

@@ -1,3 +1,5 @@
+// Passwords from a command: the trimmed output, a failing, silent or too talkative command that
+// leaves the buffer alone, and a slow one that times out.
 #include <gtest/gtest.h>
 #include "ovsecret.h"
 

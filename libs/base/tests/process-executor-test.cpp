@@ -1,3 +1,5 @@
+// Child processes: exit codes, arguments as given, commands that cannot start, captured output,
+// output hooks, time-outs and stops that end the whole group, and detached runs.
 #include <gtest/gtest.h>
 #include "ovprocexec.h"
 #include "wait-until.h"

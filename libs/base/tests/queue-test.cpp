@@ -1,3 +1,5 @@
+// Object queues: order, records put in front, ownership, the end marker and shutdown mode,
+// batch gets and puts, and a gathering reader fed by many producers.
 #include <gtest/gtest.h>
 #include "ovqueue.h"
 #include "ovthread.h"

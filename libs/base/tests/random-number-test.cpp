@@ -1,3 +1,5 @@
+// Random numbers in a range: within both bounds given either way round, and every value of a
+// small range reached.
 #include <gtest/gtest.h>
 #include <ovrandom.h>
 #include <algorithm>

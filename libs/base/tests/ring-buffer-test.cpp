@@ -1,3 +1,5 @@
+// The ring buffer: bytes keep their order across wrap-around and growth, with large writes and
+// small reads.
 #include <ovringbuf.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The write-preferring lock: a reader waits behind a waiting writer, a released writer hands over
+// to the next writer first, readers share and writers exclude.
 #include <gtest/gtest.h>
 #include "futex-wait.h"
 #include "ovmutex.h"

@@ -1,3 +1,5 @@
+// Stored passwords: narrow and wide round trips, a new salt each time, text that does not decrypt
+// left as it is, small buffers refused, and the agents' secret login from the environment.
 #include <gtest/gtest.h>
 #include "ovsecret.h"
 

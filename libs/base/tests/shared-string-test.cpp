@@ -1,3 +1,4 @@
+// Shared strings: a null one reads as empty, and copies share one text.
 #include <gtest/gtest.h>
 #include "ovsharedstring.h"
 

@@ -1,3 +1,4 @@
+// The shutdown signal: sleepers wake at once, and it stays given.
 #include <gtest/gtest.h>
 #include "ovshutdown.h"
 #include "ovthread.h"

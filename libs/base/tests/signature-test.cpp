@@ -1,3 +1,5 @@
+// Message signatures: the standard HMAC-SHA256 digest, refused under another key or with one
+// byte changed.
 #include <gtest/gtest.h>
 #include <ovsignature.h>
 #include <ovtext.h>

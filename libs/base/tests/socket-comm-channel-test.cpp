@@ -1,3 +1,5 @@
+// The socket channel: reads, writes, waits and the end of the stream, background polls, and a
+// close that cancels a pending poll and gives its slot back.
 #include <gtest/gtest.h>
 #include "ovcommchannel.h"
 #include <cerrno>

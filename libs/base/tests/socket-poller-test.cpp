@@ -1,3 +1,5 @@
+// The background socket poller: each outcome reported once, a callback that waits again until
+// the peer closes, many sockets at once, bad descriptors and late registrations.
 #include <gtest/gtest.h>
 #include "ovsockpoll.h"
 #include <condition_variable>

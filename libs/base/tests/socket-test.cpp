@@ -1,3 +1,5 @@
+// Socket helpers: whole sends, messages kept whole under the send lock, send time-outs and closed
+// peers, receives, connect outcomes, non-blocking mode, and TCP pings.
 #include <gtest/gtest.h>
 #include "ovping.h"
 #include "ovsocket.h"

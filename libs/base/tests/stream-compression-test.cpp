@@ -1,3 +1,5 @@
+// Stream compression: chunks of one stream round trip in order, methods without a codec, empty
+// and malformed chunks, and a method that cannot change within a stream.
 #include <gtest/gtest.h>
 #include <ovrandom.h>
 #include <ovstreamcomp.h>

@@ -1,3 +1,5 @@
+// The stream listener: both families on the any address, one family for an address, a foreign
+// address, refused peers closed before the hook, and the stop test and shutdown.
 #include <gtest/gtest.h>
 #include "ipv6-loopback.h"
 #include "ovlistener.h"

@@ -1,3 +1,4 @@
+// String lists as JSON arrays, empty or with escaped and non-ASCII values.
 #include <gtest/gtest.h>
 #include "ovstrlist.h"
 

@@ -1,3 +1,5 @@
+// String lists in messages: round trips at either protocol version, appends from bad input, and
+// the whole list in one binary field.
 #include <gtest/gtest.h>
 #include "ovcp.h"
 #include "ovstrlist.h"

@@ -1,3 +1,5 @@
+// String lists and arrays: splitting, joining and searching, ownership of array elements, and
+// indexes out of range.
 #include <gtest/gtest.h>
 #include "ovarray.h"
 #include "ovstrlist.h"

@@ -1,3 +1,5 @@
+// String maps in messages: key then value per entry, received entries replacing old values, and
+// keyless entries and false counts skipped.
 #include <gtest/gtest.h>
 #include "ovcp.h"
 #include "ovstrmap.h"

@@ -1,3 +1,5 @@
+// String maps: set, get and remove, insertion order, growth, the bound of the small form, keys
+// without case, typed reads, copies, object and shared maps, UTF-8 keys and value destructors.
 #include <gtest/gtest.h>
 #include "ovstrmap.h"
 

@@ -1,3 +1,4 @@
+// String sets in messages: members travel as a list in order and merge into the set read.
 #include <gtest/gtest.h>
 #include "ovcp.h"
 #include "ovstrset.h"

@@ -1,3 +1,4 @@
+// String sets: unique members in order, bulk additions and copies.
 #include <gtest/gtest.h>
 #include "ovstrset.h"
 

@@ -1,3 +1,5 @@
+// Strings and string buffers: short and long values, search and slices, UTF-8, edits, decimal
+// and formatted appends, self-appends, hex and narrow arguments that do not convert.
 #include <gtest/gtest.h>
 #include "ovinit.h"
 #include "ovstring.h"

@@ -1,3 +1,4 @@
+// Tables from CSV: header, quotes and line ends, and malformed text refused.
 #include <gtest/gtest.h>
 #include "ovtable.h"
 

@@ -1,3 +1,4 @@
+// Tables as JSON, plain and in extended format.
 #include <gtest/gtest.h>
 #include "ovtable.h"
 

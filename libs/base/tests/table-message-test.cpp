@@ -1,3 +1,5 @@
+// Tables in messages: header, columns and cells, pages that cover each row once, row and cell
+// attributes of the extended format, and the same table read back.
 #include <gtest/gtest.h>
 #include "ovcp-fields.h"
 #include "ovcp.h"

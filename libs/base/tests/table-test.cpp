@@ -1,3 +1,5 @@
+// Tables: columns and cells, column edits that move the cells with them, instance strings,
+// copies with the extended attributes, and dumps as delimited text.
 #include <gtest/gtest.h>
 #include "ovtable.h"
 

@@ -1,3 +1,5 @@
+// The packed XML form of tables: everything kept through a round trip, characters escaped
+// wherever they stand, damaged text refused, and packing unchanged after a large table.
 #include <gtest/gtest.h>
 #include "ovbase64.h"
 #include "ovtable.h"

@@ -1,3 +1,4 @@
+// Terminal output redirected to a file loses its colour sequences; random bytes fill a buffer.
 #include <gtest/gtest.h>
 #include "ovrandom.h"
 #include "ovterminal.h"

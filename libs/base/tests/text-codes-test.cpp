@@ -1,3 +1,5 @@
+// Code-to-text tables looked up both ways: the first row of a code wins, texts match without
+// case, and the default stands for what a table lacks.
 #include <gtest/gtest.h>
 #include "ovtext.h"
 

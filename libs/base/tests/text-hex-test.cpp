@@ -1,3 +1,4 @@
+// Hexadecimal text: decoded into bytes, and bytes encoded with and without a separator.
 #include <gtest/gtest.h>
 #include "ovtext.h"
 

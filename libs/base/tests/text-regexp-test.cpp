@@ -1,3 +1,5 @@
+// One-off regular expression searches: a match anywhere in the text, and a match that gives up
+// told apart from no match.
 #include <gtest/gtest.h>
 #include "ovtext.h"
 

@@ -1,3 +1,4 @@
+// Text similarity as the ratio of the edit distance, with and without case.
 #include <gtest/gtest.h>
 #include "ovtext.h"
 

@@ -1,3 +1,5 @@
+// Text helpers: trimming, comparison and search without case, bounded copies, words of a line,
+// wildcards, integers in any base, trailing zeroes and object names.
 #include <gtest/gtest.h>
 #include "ovtext.h"
 

@@ -1,3 +1,5 @@
+// Times as text: local timestamps, ISO forms in UTC, and the forms of timestamps and durations
+// that parse.
 #include <gtest/gtest.h>
 #include "ovtext.h"
 

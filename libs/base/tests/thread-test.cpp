@@ -1,3 +1,5 @@
+// Threads: the body gets its arguments and its name reaches the system, the default stack size
+// applies, and a detached thread runs.
 #include <gtest/gtest.h>
 #include "ovthread.h"
 

@@ -1,3 +1,5 @@
+// Thread pools: every request run and counted, growth within the maximum, batches and calls in
+// order, serialised requests per key, delayed requests, the registry, resizing and idle workers.
 #include <gtest/gtest.h>
 #include "ovthreadpool.h"
 #include "ovthread.h"

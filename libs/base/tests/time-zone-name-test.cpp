@@ -1,3 +1,5 @@
+// Time zone names: only names inside the zone folder, resolved from the system database to rules
+// that parse, and the rule taken from the footer of version 2 and later zone files only.
 #include <gtest/gtest.h>
 #include <ovtimezone.h>
 

@@ -1,3 +1,5 @@
+// Time zone rules: standard and daylight parts with their offsets and transitions, and malformed
+// rules refused with the rule left invalid.
 #include <gtest/gtest.h>
 #include <ovtimezone.h>
 

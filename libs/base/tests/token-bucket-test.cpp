@@ -1,3 +1,5 @@
+// Token buckets: rates from units, a full start and refills up to capacity, earlier times that
+// add nothing, a bucket without rate, and reconfiguration that cuts the tokens.
 #include <ovtokenbucket.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Unicode conversions: UTF-8 decoded with replacement, round trips through UTF-8 and UTF-16,
+// invalid wide code points, and short buffers that never split a character.
 #include <gtest/gtest.h>
 #include "ovunicode.h"
 

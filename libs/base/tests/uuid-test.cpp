@@ -1,3 +1,4 @@
+// UUIDs: parsing and text forms, generation and comparison.
 #include <gtest/gtest.h>
 #include "ovuuid.h"
 #include <set>

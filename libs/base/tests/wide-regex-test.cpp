@@ -1,3 +1,5 @@
+// Wide-text regular expressions: the group of the first match captured, and a match that
+// backtracks too long gives up.
 #include <gtest/gtest.h>
 #include "ovregex.h"
 

@@ -1,3 +1,5 @@
+// Fields of X.509 certificates as wide text: subject and issuer, CN, OU, the template id, the
+// start and end of validity, and the CRL distribution point.
 #include "ovtls-certificate.h"
 
 #include <openssl/asn1.h>

@@ -1,3 +1,5 @@
+// A TLS handshake on a non-blocking socket, bounded by a time-out, with the reason of a failure
+// logged and handed back.
 #include "ovtls-handshake.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// Database credentials from the secrets vault over HTTPS: a login by role and secret id, then
+// the read of the secret, every text with a token or password in it wiped after use.
 #include "ovlog.h"
 #include "ovvault.h"
 #include "ovstring.h"

@@ -1,3 +1,5 @@
+// Credentials from the vault against a fake service on loopback: versioned and plain secrets
+// read, failures that leave login and password unchanged, and missing settings or no service.
 #include <gtest/gtest.h>
 #include "ovvault.h"
 
