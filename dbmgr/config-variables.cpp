@@ -1,3 +1,5 @@
+// The "get" and "set" commands: server configuration variables matching a pattern, printed
+// aligned or as name=value lines, and one variable written, replacing its value unless -N.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovstrmap.h>

@@ -1,3 +1,5 @@
+// The database settings of the server's configuration file, as the manager connects with them:
+// the password asked for when it is "?", decrypted, or taken from a command or the vault.
 #include "dbmgr.h"
 #include <ovconfig.h>
 #include <ovsecret.h>

@@ -1,3 +1,4 @@
+// The manager's connection to the configured database, with the reason shown when it fails.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>

@@ -1,3 +1,5 @@
+// Creation of the database and its login with a DBA's credentials (-C), in the statements of
+// each engine, every configured name quoted so that it can never end its identifier early.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>

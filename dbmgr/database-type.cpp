@@ -1,3 +1,5 @@
+// The operator's choice of the database type when the driver serves more than one (ODBC, and
+// PostgreSQL with TimescaleDB): a numbered menu, asked again until a valid number or 0.
 #include "dbmgr.h"
 #include <ovterminal.h>
 #include <cstdio>

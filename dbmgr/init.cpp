@@ -1,3 +1,5 @@
+// The "init" command: the creation script of the database type run on an empty database, with
+// stock images, built-in GUIDs and the admin passwords, in one transaction where the engine can.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>

@@ -1,3 +1,5 @@
+// The database manager's entry point: command line, configuration, driver and connection, server
+// modules and syntax, then the one command, pausing after an error when -P asks for it.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovgetopt.h>

@@ -1,3 +1,5 @@
+// The manager's command-line options, including the log names of -L and -Z, each standing for
+// the tables that hold that log, and the checked numbers of -j and -T.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovgetopt.h>

@@ -1,3 +1,5 @@
+// The database password taken from the output of the configured command, under a time-out and a
+// length limit, with each way it can fail reported on the terminal.
 #include "dbmgr.h"
 #include <ovsecret.h>
 #include <ovterminal.h>

@@ -1,3 +1,5 @@
+// Password hashes in the form the users table stores ("$A", a random salt, then SHA-256 of
+// salt and password, in hex) and the random passwords that "init" generates for the admin.
 #include "dbmgr.h"
 #include <ovrandom.h>
 #include <ovunicode.h>

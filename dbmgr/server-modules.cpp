@@ -1,3 +1,5 @@
+// The server modules named in the configuration, loaded for their database hooks: schema checks,
+// upgrades, their tables, schema prefixes and version tags; a module without hooks is skipped.
 #include "dbmgr.h"
 #include <ovcore-kernel-module-filename.h>
 #include <ovcore-kernel-module-metadata.h>

@@ -1,3 +1,5 @@
+// The "batch" command: an SQL file, or standard input for "-", split into statements and run one
+// by one, showing the output of selects when asked.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>

@@ -1,3 +1,5 @@
+// The stock images that "init" puts into a new database, built in as Base64 PNGs under their
+// fixed GUIDs, and the lookup of one by GUID.
 #include "dbmgr.h"
 #include "stock-image-data.h"
 #include <ovbase64.h>

@@ -1,3 +1,5 @@
+// Reading from the operator's terminal: passwords without echo, the pause that waits for one key,
+// and whether standard input is a terminal at all.
 #include "dbmgr.h"
 #include <ovunicode.h>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The manager's banner and its command-line help.
 #include "dbmgr.h"
 #include <ovversion.h>
 #include <cwchar>

@@ -1,3 +1,5 @@
+// The -G option: a configuration file written from the -A entries under a dated header, readable
+// by its owner only since an entry may hold a database password in clear.
 #include "launcher.h"
 
 #include <ovcore-kernel-config.h>

@@ -1,3 +1,4 @@
+// The -e option: the database manager's "check" run on the configured database before start-up.
 #include "launcher.h"
 
 #include <ovcore-kernel-config.h>

@@ -1,3 +1,5 @@
+// The server executable's entry point: options, the service requests, configuration and debug
+// level, the crash handler and the database check, then the server's run.
 #include "launcher.h"
 #include "service-manager.h"
 

@@ -1,3 +1,5 @@
+// The server's command-line options, short and long: those that only set something for the start,
+// and those that act at once (help, version, checks, service and dump requests) and exit.
 #include "launcher.h"
 #include "service-manager.h"
 

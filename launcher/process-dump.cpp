@@ -1,3 +1,5 @@
+// Dumps of a running process for support: gcore's core file of the given process, with a note of
+// the build beside it, compressed and readable by its owner only.
 #include "launcher.h"
 
 #include <ovcore-kernel-config.h>

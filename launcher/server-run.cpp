@@ -1,3 +1,5 @@
+// The server's run: start-up with the stop signals held until it is up, the main loop, and the
+// wait for the whole shutdown; a failed start undoes what it left in place.
 #include "launcher.h"
 #include "shutdown-signals.h"
 

@@ -1,3 +1,5 @@
+// The service check: the unit's ExecStart must carry the daemon option, and " -d" is added when
+// it does not, leaving every other setting of the unit as it was.
 #include "service-manager.h"
 
 #include <ovterminal.h>

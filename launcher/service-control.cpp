@@ -1,3 +1,5 @@
+// Removing, starting and stopping the service through systemctl; with -m a service set up for
+// manual start is not started.
 #include "service-manager.h"
 
 #include <ovterminal.h>

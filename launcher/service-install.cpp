@@ -1,3 +1,5 @@
+// Installing the service: the unit file with its quoted command line, account and restart after
+// a failure, and its start type; an existing unit changes its start type only.
 #include "service-manager.h"
 
 #include <ovcore-kernel-config.h>

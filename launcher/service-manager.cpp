@@ -1,3 +1,5 @@
+// The launcher's way to systemd: the unit folder and systemctl as the environment names them,
+// systemctl runs that keep its output, and reading and writing the unit file.
 #include "service-manager.h"
 
 #include <ovprocexec.h>

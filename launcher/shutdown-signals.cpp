@@ -1,3 +1,5 @@
+// SIGTERM and SIGINT blocked in every thread and taken by one thread of their own, which starts
+// the server's shutdown once.
 #include "shutdown-signals.h"
 
 #include <ovcore-server.h>

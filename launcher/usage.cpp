@@ -1,3 +1,4 @@
+// The server executable's command-line help and its version text.
 #include "launcher.h"
 
 #include <ovcore-server.h>

@@ -1,3 +1,5 @@
+// The test agent as the benchmark's child process: spawned from the benchmark's own folder, its
+// port read from the first line it prints, stopped with SIGTERM and reaped at the end.
 #include "agent-process.h"
 
 #include <climits>

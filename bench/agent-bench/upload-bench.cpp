@@ -1,3 +1,5 @@
+// The upload comparison: a file of seeded random bytes in a temporary folder, a throw-away sshd
+// for scp, and each side timed over one whole copy that counts only when it arrived complete.
 #include "upload-bench.h"
 
 #include <ovinetaddr.h>

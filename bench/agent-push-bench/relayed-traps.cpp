@@ -1,3 +1,5 @@
+// Relayed trap rates: v2c and v3 traps sent to the test agent's relay and to snmptrapd, each
+// rate taken from the first send to the last arrival its counter saw.
 #include "relayed-traps.h"
 #include "bench-snmp-agent.h"
 #include "bench-snmp-traps.h"

@@ -1,3 +1,5 @@
+// The database writer case: each writer setting stores the link's values on PostgreSQL, each
+// run followed by a raw COPY of the same rows, so that every setting meets the same machine.
 #include "writer-case.h"
 #include "bench-server-tables.h"
 #include "bulk-links.h"

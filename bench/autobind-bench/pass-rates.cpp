@@ -1,3 +1,5 @@
+// Measuring the binding pass: filter runs per second with owners spread over threads, pairs of
+// frame and bare rates in alternating order, medians, and the bare VM's run of a filter.
 #include "pass-rates.h"
 
 #include <ovcore-objects-netobj.h>

@@ -1,3 +1,5 @@
+// The manager's command line and configuration: each usage error and unusable setting ends with
+// its own exit code and message, help lists every command and option, log names pick tables.
 #include "tool-runner.h"
 #include <dbmgr.h>
 

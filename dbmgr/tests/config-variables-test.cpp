@@ -1,3 +1,5 @@
+// The "get", "set" and "batch" commands on SQLite and PostgreSQL: values round-trip, -N keeps an
+// existing one, a quoted name stays data, a batch stops at its first failure.
 #include "tool-runner.h"
 
 namespace

@@ -1,3 +1,5 @@
+// The database type menu: a valid number chooses, a wrong answer is asked again, and 0 or the end
+// of input aborts.
 #include "tool-runner.h"
 #include <dbmgr.h>
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The "init" command: a filled database with stock images, GUIDs and salted admin passwords, the
+// password shown once, a second init refused, a failure leaving it empty, and DBA creation.
 #include "tool-runner.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Password hashes are SHA-256 of a fresh salt and the UTF-8 password, and generated passwords are
+// letters and digits of the asked length.
 #include <dbmgr.h>
 #include <gtest/gtest.h>
 #include <openssl/sha.h>

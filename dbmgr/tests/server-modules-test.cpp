@@ -1,3 +1,5 @@
+// Server module loading: a module with database hooks is kept and called, one without is skipped,
+// and a missing module fails only when mandatory, silently in quiet mode otherwise.
 #include "tool-runner.h"
 #include <dbmgr.h>
 #include <ovstring.h>

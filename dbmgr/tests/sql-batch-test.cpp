@@ -1,3 +1,5 @@
+// Splitting of SQL batch scripts into statements: semicolons and line ends inside quotes, blank
+// statements, and procedure and function bodies that end at "/" or at LANGUAGE.
 #include <dbmgr.h>
 #include <ovdbmgr.h>
 #include <gtest/gtest.h>

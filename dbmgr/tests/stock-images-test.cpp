@@ -1,3 +1,4 @@
+// The built-in stock images: each a distinct 48x48 RGBA PNG, found by its GUID in any case.
 #include <dbmgr.h>
 #include <gtest/gtest.h>
 #include <ovbase64.h>

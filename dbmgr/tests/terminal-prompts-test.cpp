@@ -1,3 +1,5 @@
+// Questions asked on a real terminal: the script path warning, the pause after an error and the
+// database type menu, each answered, and each ending when the terminal vanishes.
 #include "tool-runner.h"
 
 namespace

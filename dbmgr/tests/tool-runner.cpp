@@ -1,3 +1,5 @@
+// The manager's test harness: the built tool run as a child, on a pipe or a pseudo-terminal, and
+// fresh SQLite files or PostgreSQL databases with their configuration files.
 #include "tool-runner.h"
 #include <db-test-backend.h>
 #include <ovdb.h>

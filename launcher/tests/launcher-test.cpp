@@ -1,3 +1,5 @@
+// The server executable's options as operators give them: help, version, configuration checks and
+// generation, debug levels and tags, the database check, and starts that fail with their codes.
 #include "orvaned-process.h"
 
 #include <gtest/gtest.h>

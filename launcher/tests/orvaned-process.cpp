@@ -1,3 +1,5 @@
+// The launcher tests' harness: a server process of the build in a test's own folder, its output
+// read as it comes, its input, signals and exit, and the folder with its files.
 #include "orvaned-process.h"
 
 #include <gtest/gtest.h>

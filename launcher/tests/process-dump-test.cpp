@@ -1,3 +1,5 @@
+// Process dumps: a process that does not exist or a folder that cannot be written is reported, and
+// a dump is compressed, carries its build note and can be read by its owner only.
 #include "orvaned-process.h"
 
 #include <gtest/gtest.h>

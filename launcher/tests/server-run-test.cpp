@@ -1,3 +1,5 @@
+// Whole server runs on a fresh database: stops from the console, input's end, SIGTERM and Ctrl+C,
+// the database lock, schema and files, scheduled tasks over restarts, and exit codes.
 #include "orvaned-process.h"
 
 #include <db-test-backend.h>

@@ -1,3 +1,5 @@
+// The systemd service with a unit folder and systemctl of the test's own: install, reinstall,
+// remove, start and stop, unit command lines that no path can change, and the daemon check.
 #include "orvaned-process.h"
 
 #include <gtest/gtest.h>

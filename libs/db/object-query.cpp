@@ -1,3 +1,5 @@
+// Statements on one object's rows: a cached prepared statement with the object's id bound as
+// its one parameter, run or selected.
 #include "ovdb.h"
 
 bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query)

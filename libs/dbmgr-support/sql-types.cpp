@@ -1,3 +1,5 @@
+// The column type names that stand for the portable types (text, 4K text, 64-bit integer, blob,
+// double) in each database syntax; "ERROR" for a type or syntax out of range.
 #include "ovdbmgr.h"
 
 // Rows: database syntax codes 0..7; columns: SQLTypeIndex.

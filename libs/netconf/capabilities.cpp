@@ -1,3 +1,5 @@
+// Capability sets: base versions matched with or without parameters, parameters and modules
+// read from the URIs, the peer's hello parsed and our own hello built.
 #include "netconf-internal.h"
 #include <ovlog.h>
 #include <ovunicode.h>

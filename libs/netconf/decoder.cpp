@@ -1,3 +1,5 @@
+// The message decoder: bytes read from the channel cut into messages by the end-of-message marker
+// or by chunks, split anywhere between reads, with a size limit and no use after a violation.
 #include <ovnetconf.h>
 #include <ovlog.h>
 

@@ -1,3 +1,5 @@
+// Message encoding in either framing: the end-of-message marker after the text, or the text as
+// one chunk followed by the end of chunks.
 #include <ovnetconf.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Request documents: the rpc envelope and each operation (get, get-config, edit-config, lock,
+// unlock, commit, validate, discard-changes, close-session) with its datastore, filter and options.
 #include <ovnetconf.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Replies: the message id, ok, and the rpc-errors found anywhere outside the data, whose
+// severities tell success; the data element and values read from it by XPath.
 #include "netconf-internal.h"
 #include <ovlog.h>
 

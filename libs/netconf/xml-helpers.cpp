@@ -1,3 +1,5 @@
+// Element lookups by local name whatever the peer's prefix, XPath values, and documents parsed
+// down to their expected root, with each refusal logged at level 6.
 #include "netconf-internal.h"
 #include <ovlog.h>
 

@@ -1,3 +1,5 @@
+// BER reading and writing: elements read in place with every length checked against the packet,
+// the content decoders of integers and OIDs, and the writer's headers and constructed elements.
 #include "ovsnmp-ber.h"
 
 bool SNMP_BerReader::next(SNMP_BerElement *element)

@@ -1,3 +1,5 @@
+// Names and texts of the library's fixed numbers: versions, USM methods, result and protocol
+// error codes and data types, both ways, and the process's request ids.
 #include "ovsnmp-codes.h"
 #include <atomic>
 #include <strings.h>

@@ -1,3 +1,5 @@
+// Object identifiers: inline storage for short ones, comparison and prefixes, and the dotted
+// text form, parsed with or without the leading dot and written without cutting a sub-identifier.
 #include "ovsnmp-oid.h"
 #include <stdio.h>
 

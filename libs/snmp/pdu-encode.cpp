@@ -1,3 +1,5 @@
+// Encoding of messages: community messages, and v3 messages signed and encrypted as the context
+// and its engine allow, with salts that never repeat; v1 trap fields from the trap OID.
 #include "pdu-codec.h"
 #include "usm.h"
 #include <openssl/crypto.h>

@@ -1,3 +1,5 @@
+// Parsing of messages: community and v3 messages read in place, digests checked and scoped PDUs
+// decrypted, v1 traps and their v2 trap OID, and security failures kept as marks for a REPORT.
 #include "pdu-codec.h"
 #include "usm.h"
 #include <openssl/crypto.h>

@@ -1,3 +1,5 @@
+// The PDU itself: requests, and traps with their sysUpTime and trap OID bindings (v1 trap fields
+// for v1), the variables it owns, the v3 context fields, and its parse and encode entry points.
 #include "ovsnmp-pdu.h"
 #include "pdu-codec.h"
 #include <stdio.h>

@@ -1,3 +1,5 @@
+// Reading ahead: the objects read in GETs of the given size, answers without an error kept by
+// name, and a later GET answered from them when every one of its objects was read.
 #include "ovsnmp-read-ahead.h"
 #include "ovsnmp-request.h"
 #include "ovsnmp-transport.h"

@@ -1,3 +1,5 @@
+// The authoritative engine (id, boots, time kept running since the last sync) and the security
+// context, whose localised keys are dropped when the engine, a password or a method changes.
 #include "ovsnmp-security.h"
 #include "usm.h"
 #include <openssl/crypto.h>

@@ -1,3 +1,5 @@
+// The user-based security model's cryptography: localised keys, truncated HMAC digests and the
+// DES and AES privacy transforms, with OpenSSL's digests and ciphers set up once.
 #include "usm.h"
 #include "ovsnmp-security.h"
 #include <openssl/crypto.h>

@@ -1,3 +1,5 @@
+// Variable bindings: the raw BER value read as numbers, OIDs, addresses, floats in an Opaque and
+// text in the device's code page, printable or hex, and set from values of each type.
 #include "ovsnmp-variable.h"
 #include "ovsnmp-ber.h"
 #include <ovbytestream.h>

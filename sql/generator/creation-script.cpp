@@ -1,3 +1,5 @@
+// The creation script builder: each fragment walked as the manager's splitter will cut it, type
+// macros expanded outside quotes, and what the splitter would cut wrongly refused with its line.
 #include "creation-script.h"
 #include <ovdb.h>
 #include <ovdbmgr.h>

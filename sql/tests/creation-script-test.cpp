@@ -1,3 +1,5 @@
+// The creation script builder: each kind of fragment the splitter would cut wrongly is refused
+// with its line, accepted ones come out in each dialect as written, and fragments follow in order.
 #include "creation-script.h"
 #include <ovdbmgr.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The administration tool's connection: connect and send under time-outs, request ids counted
+// up, replies read whole under the reply time-out, and the owner of the server end.
 #include "admin-connection.h"
 #include "peer-owner.h"
 

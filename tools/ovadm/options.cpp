@@ -1,3 +1,4 @@
+// The administration tool's help text and the reading of its options into the action to run.
 #include "options.h"
 
 #include <ovgetopt.h>

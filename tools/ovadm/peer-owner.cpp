@@ -1,3 +1,5 @@
+// The owner of the server end of a connection, found in the kernel's IPv4 socket table, then in
+// its IPv6 one, by the addresses and ports of both ends.
 #include "peer-owner.h"
 
 #include <cstdio>

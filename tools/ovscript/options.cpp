@@ -1,3 +1,5 @@
+// The script host's usage text and options; options end at the script name, and what follows is
+// the script's own arguments.
 #include "options.h"
 #include <ovgetopt.h>
 #include <ovterminal.h>

@@ -1,3 +1,5 @@
+// Script sources and compiled programs read whole, and programs written in compiled form to a
+// file readable by its owner only, each failure reported on the terminal.
 #include "program-io.h"
 #include <ovbytestream.h>
 #include <ovfileio.h>

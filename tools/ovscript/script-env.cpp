@@ -1,3 +1,5 @@
+// The console host's script environment: file access, the OS module, modules from the current
+// directory, a coloured trace, and the host's version in "$ovscript".
 #include "script-env.h"
 #include <ovsl-vm.h>
 #include <ovterminal.h>

@@ -1,3 +1,5 @@
+// The tools' test harness: a built tool run as a child with its arguments, input and
+// environment, its output and errors read together so that neither pipe can block it.
 #include "child-process.h"
 #include <gtest/gtest.h>
 #include <cstdlib>

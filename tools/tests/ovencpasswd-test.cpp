@@ -1,3 +1,5 @@
+// The password encryption tool: texts new on each run that decrypt with their login, passwords
+// from a pipe or a terminal without echo, the agent secret, a wrong login refused, and exit codes.
 #include "child-process.h"
 #include <gtest/gtest.h>
 #include <poll.h>

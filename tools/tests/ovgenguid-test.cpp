@@ -1,3 +1,5 @@
+// The GUID tool: a new GUID on each run, the option without a line end, help, version and
+// unknown options.
 #include "child-process.h"
 #include <gtest/gtest.h>
 #include <regex>

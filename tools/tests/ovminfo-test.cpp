@@ -1,3 +1,5 @@
+// The module information tool: metadata and entry points, server modules, larger records, the
+// failures with their exit codes, and which file names and extensions it takes.
 #include "child-process.h"
 #include <gtest/gtest.h>
 #include <filesystem>

@@ -1,3 +1,6 @@
+// Lost PostgreSQL sessions: the statement that meets the loss fails and is counted, the session
+// is restored and set up anew, a cut transaction cannot commit, and without reconnect it stays
+// lost.
 #include "db-test-backend.h"
 #include <atomic>
 

@@ -1,3 +1,5 @@
+// The connection pool: acquiring waits at the limit or gives up in time, idle connections above
+// the base set close, connections are recycled, a release rolls back, and exit stays clean.
 #include "db-test-backend.h"
 #include "futex-wait.h"
 #include "wait-until.h"

@@ -1,3 +1,5 @@
+// The database tests' engines: drivers loaded once, fresh SQLite files and PostgreSQL
+// connections from the test server's facts, and the driver events recorded for the tests.
 #include "db-test-backend.h"
 #include <fcntl.h>
 #include <fstream>

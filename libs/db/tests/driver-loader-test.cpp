@@ -1,3 +1,5 @@
+// Driver loading: a bare name or one with ".ddr" is found in the library folder, or beside the
+// libraries without that setting; unknown drivers fail, and a failed connect gives its reason.
 #include "db-test-backend.h"
 
 TEST(DriverLoaderTest, NamesResolveInTheLibraryFolder)

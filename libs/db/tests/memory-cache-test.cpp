@@ -1,3 +1,5 @@
+// The in-memory cache: a table is copied with its integer columns stored as integers, and an
+// already cached, missing or malformed table name is refused.
 #include "db-test-backend.h"
 
 class MemoryCacheTest : public DatabaseTest

@@ -1,3 +1,5 @@
+// Password masking: the literals of password columns and of the engines' password clauses are
+// masked, and every other literal is left as it was.
 #include "db-test-backend.h"
 
 struct MaskCase

@@ -1,3 +1,4 @@
+// The PostgreSQL driver's server setting: a host address or the folder of the Unix socket.
 #include "db-test-backend.h"
 
 namespace

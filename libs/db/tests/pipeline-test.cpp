@@ -1,3 +1,5 @@
+// Pipelined executions: every one lands, a failure ends the pipeline and leaves the connection
+// usable, and commits and begins in a pipeline end their transactions only as they should.
 #include "db-test-backend.h"
 
 class PipelineTest : public DatabaseTest

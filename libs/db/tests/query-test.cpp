@@ -1,3 +1,5 @@
+// Plain statements: failures reported, counted and logged with passwords masked, the counters
+// and tracers, nested transactions and after-commit actions, and the schema syntax detection.
 #include "db-test-backend.h"
 #include <ovlog.h>
 #include <atomic>

@@ -1,3 +1,5 @@
+// Results as tables: the result's column names and cell texts, NULL as no text, and the columns
+// of an empty result.
 #include "db-test-backend.h"
 #include <ovtable.h>
 

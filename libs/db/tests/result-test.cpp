@@ -1,3 +1,5 @@
+// Reading results: every value reader on buffered and unbuffered results, bound types read back
+// equal, NULL kept apart from empty, and number cells read as their text would be.
 #include "db-test-backend.h"
 #include <functional>
 

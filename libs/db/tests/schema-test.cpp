@@ -1,3 +1,5 @@
+// Schema operations on each engine: tables listed and renamed with their rows, NOT NULL, keys,
+// column sizes and indexes changed, and names that are not identifiers refused.
 #include "db-test-backend.h"
 #include <ovstrlist.h>
 

@@ -1,3 +1,5 @@
+// The SQLite driver: a missing file is not created, journal files take the file's mode, and the
+// writers of one file take turns on one shared connection that sees its own writes.
 #include "db-test-backend.h"
 #include "futex-wait.h"
 #include "wait-until.h"

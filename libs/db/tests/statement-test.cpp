@@ -1,3 +1,5 @@
+// Prepared statements: every bind type and buffer mode, NULLs, field reads, unbuffered results,
+// cached and kept statements, and integers that keep their value or are refused.
 #include "db-test-backend.h"
 #include <cmath>
 

@@ -1,3 +1,5 @@
+// Stage lines of the consistency check: the verdict follows the error and fix counters, progress
+// is drawn again after an error and stops at the total, and a stage without work shows complete.
 #include "dbmgr-test-support.h"
 
 static const std::string STAGE_LINE = "\033[1m*\033[0m Checking things" + std::string(67 - 15, ' ') +

@@ -1,3 +1,5 @@
+// Configuration variables and metadata: creation with every attribute, existing values kept
+// unless forced, the layouts of older schemas, defaults, patterns, and names that stay data.
 #include "dbmgr-test-support.h"
 #include <ovstrmap.h>
 

@@ -1,3 +1,5 @@
+// Yes/no questions: keystrokes on a terminal, lines from a pipe, answers for the rest of a stage,
+// forced and GUI modes, no at the end of input, and the end of the run on a fix under -E.
 #include "dbmgr-test-support.h"
 
 class Confirmations : public testing::Test

@@ -1,3 +1,5 @@
+// The support tests' fixtures: a fresh database installed as the tool's connection, a
+// pseudo-terminal that captures standard output and feeds keys, and input piped from a text.
 #include "dbmgr-test-support.h"
 #include <ovunicode.h>
 #include <cstdio>

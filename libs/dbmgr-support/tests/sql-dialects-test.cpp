@@ -1,3 +1,5 @@
+// Statements each engine writes its own way: table creation over an empty or a filled table, the
+// MySQL table suffix, widening a column to 64 bits, and index lookups.
 #include "dbmgr-test-support.h"
 
 class SQLDialects : public DBMgrTest

@@ -1,3 +1,5 @@
+// Running SQL for the tool: type macros, failures reported once with their statement, traces with
+// passwords masked, select output, and batches that stop, go on or drop columns.
 #include "dbmgr-test-support.h"
 
 class SQLExecution : public DBMgrTest

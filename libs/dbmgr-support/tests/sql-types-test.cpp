@@ -1,3 +1,4 @@
+// Portable column type names for each syntax, and "ERROR" out of range.
 #include <gtest/gtest.h>
 #include "ovdbmgr.h"
 

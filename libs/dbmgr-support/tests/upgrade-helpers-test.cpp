@@ -1,3 +1,5 @@
+// Helpers of the upgrade steps: event templates and policy rules, library scripts added once,
+// object queries, GUIDs from a mapping or fresh, and the decoding of "#xx" escaped strings.
 #include "dbmgr-test-support.h"
 #include <ovuuid.h>
 

@@ -1,3 +1,5 @@
+// Capability sets: URIs kept once in order, base versions matched with or without parameters,
+// parameters and modules read exactly, hellos parsed or refused, and our hello's offer.
 #include <ovnetconf.h>
 #include "xml-text.h"
 

@@ -1,3 +1,5 @@
+// The message decoder: every framing case gives the same messages however the reads cut it, input
+// after a violation is ignored, the switch to chunks, and a marker that never comes.
 #include <ovnetconf.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Each refusal of a hello, a reply, an XPath expression or a framing is explained by one line
+// under the debug tag at level 6, and by none below it.
 #include <ovnetconf.h>
 #include <ovlog.h>
 

@@ -1,3 +1,5 @@
+// Request documents: one operation per document with its datastore, filter and options, fragments
+// that do not parse refused, and documents encoded with their declaration in either framing.
 #include <ovnetconf.h>
 #include "xml-text.h"
 

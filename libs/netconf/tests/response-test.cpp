@@ -1,3 +1,5 @@
+// Replies: ok, success and errors told apart, every field of an error read, data and values only
+// once parsed, and errors found in deeply nested replies in document order.
 #include <ovnetconf.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Code generation that depends on what a name refers to or on the construct's neighbours:
+// variables, constants and calls, switch cases that fall through, select entries, format strings.
 #include "compiler.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The compiler's entry points: source text, narrow with or without its length or wide, parsed and
+// built into an optimised program, or the first error's line and text in the diagnostic.
 #include "compiler.h"
 #include "lexer.h"
 

@@ -1,3 +1,5 @@
+// The compilation run's own state: the first error and its line, the warnings, and the break and
+// continue jumps that wait for the end or the condition of their loop.
 #include "compiler.h"
 #include "lexer.h"
 

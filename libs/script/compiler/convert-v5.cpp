@@ -1,3 +1,5 @@
+// Conversion of old-syntax scripts to the current syntax: only the tokens whose meaning changed
+// are swapped, and everything else in the source is kept byte for byte.
 #include "compiler.h"
 #include "lexer.h"
 

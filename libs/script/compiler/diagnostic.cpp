@@ -1,3 +1,5 @@
+// A compilation's diagnostic as JSON: the error's line and message (null when there is none) and
+// the list of warnings.
 #include <ovsl-compiler.h>
 
 #include <jansson.h>

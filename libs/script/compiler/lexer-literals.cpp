@@ -1,3 +1,5 @@
+// Identifier and number literals turned into token values, numbers saturating at their limits,
+// and the scanner's allocator, which tests can make fail after a given count.
 #include "lexer-literals.h"
 #include "lexer.h"
 

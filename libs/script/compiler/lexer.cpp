@@ -1,3 +1,6 @@
+// The scanner around the generated rules: its private copy of the source, blocks told from
+// initializers by their brackets, string and text block accumulators, and scanner failures that
+// end the compilation instead of the process.
 #include "lexer.h"
 #include "compiler.h"
 #include "lexer-literals.h"

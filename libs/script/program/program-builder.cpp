@@ -1,3 +1,5 @@
+// The program builder: instructions with their source lines, back-patched jumps, constants,
+// functions, required modules, imports and metadata, turned into a program at the end.
 #include "program-builder.h"
 
 #include <ovsl-optimizer.h>

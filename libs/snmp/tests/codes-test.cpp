@@ -1,3 +1,5 @@
+// The library's fixed numbers: names round-trip, texts for known and unknown codes, data type
+// names both ways, and request ids that are positive and distinct.
 #include <gtest/gtest.h>
 #include <ovsnmp.h>
 

@@ -1,3 +1,5 @@
+// DISPLAY-HINT formatting: octet-string and integer hints, and malformed hints refused without
+// appending anything.
 #include "ovsnmp-mib.h"
 #include <gtest/gtest.h>
 #include <vector>

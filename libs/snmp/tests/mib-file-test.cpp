@@ -1,3 +1,5 @@
+// The compiled MIB file: every field survives every flag combination, a save replaces the file
+// and leaves no temporary, and missing, truncated, changed, forged or malformed files are refused.
 #include "../mib-file-format.h"
 #include "ovsnmp-codes.h"
 #include "ovsnmp-mib.h"

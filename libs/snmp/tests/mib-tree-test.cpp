@@ -1,3 +1,5 @@
+// The MIB tree: children in insertion order found by id, set info replacing every field, full
+// OIDs, and the deepest object found on an OID's path.
 #include "ovsnmp-mib.h"
 #include <gtest/gtest.h>
 #include <memory>

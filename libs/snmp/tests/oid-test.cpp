@@ -1,3 +1,5 @@
+// Object identifiers: text parsed with or without the leading dot, the length limit, order and
+// prefixes, text that never cuts a sub-identifier, and growth beyond inline storage.
 #include <gtest/gtest.h>
 #include <ovsnmp.h>
 

@@ -1,3 +1,5 @@
+// Messages: community and USM round trips for every method pair, tampering, context finders,
+// discovery and reports, trap OID mapping, and every truncation or corruption refused.
 #include <gtest/gtest.h>
 #include <ovsnmp.h>
 #include <memory>

@@ -1,3 +1,5 @@
+// Reading ahead: covered GETs are answered as the agent would, for each version, without a round
+// trip, and a silent agent ends the reading.
 #include "snmp-peer.h"
 #include "test-responder.h"
 #include <ovsnmp-read-ahead.h>

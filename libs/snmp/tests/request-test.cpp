@@ -1,3 +1,5 @@
+// Single-object requests: the library defaults, and against the test snmpd GETs in each result
+// form, floats, missing objects and bad OIDs, a SET read back, and a wrong community timing out.
 #include "snmp-peer.h"
 
 namespace

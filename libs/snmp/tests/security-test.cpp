@@ -1,3 +1,5 @@
+// USM keys: localised keys match the published vectors, privacy keys are cut or extended to the
+// cipher, and keys follow engine and password changes.
 #include <gtest/gtest.h>
 #include <ovsnmp.h>
 #include <string>

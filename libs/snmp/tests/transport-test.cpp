@@ -1,3 +1,5 @@
+// Transports against real peers: v3 discovery for each method pair, resynchronisation and a new
+// engine id, wrong passwords and users, traps and informs, and listener sockets.
 #include "snmp-peer.h"
 #include "snmp-tool-state.h"
 #include "test-responder.h"

@@ -1,3 +1,5 @@
+// Display hints applied to variables by their value type, the printable form when the hint cannot
+// be used, and the result cut to the buffer.
 #include "ovsnmp-mib.h"
 #include "ovsnmp-variable.h"
 #include <gtest/gtest.h>

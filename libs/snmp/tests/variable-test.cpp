@@ -1,3 +1,5 @@
+// Variables and BER: every type round-trips, text that does not fit its type is refused, binary
+// shows as hex, floats in an Opaque, and lengths and encodings the reader must refuse.
 #include <gtest/gtest.h>
 #include <ovsnmp.h>
 

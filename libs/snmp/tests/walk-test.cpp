@@ -1,3 +1,5 @@
+// Walks, snapshots and scans: subtrees as a reference bulk walk sees them, v3, handler stop codes,
+// end of view, large tables, failures, OIDs that do not increase, and agents found in a range.
 #include "snmp-peer.h"
 #include "test-responder.h"
 #include <stdio.h>

@@ -1,3 +1,5 @@
+// The owner of the server end: picked from kernel table lines by both ends' addresses and ports,
+// and read for a real connection to a listener of the test's own.
 #include "../peer-owner.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The writer each database file of the process shares, found by path and file identity, and the
+// checkpoints of the log that its commits schedule ahead of SQLite's own.
 #include "sqlite-file-writer.h"
 
 #include <map>

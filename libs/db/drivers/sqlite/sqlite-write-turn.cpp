@@ -1,3 +1,5 @@
+// The write turn of one database file: a few waiting writers watch for it, spinning, and the
+// rest sleep until a watcher's place comes free.
 #include "sqlite-write-turn.h"
 
 #include <chrono>

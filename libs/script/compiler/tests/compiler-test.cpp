@@ -1,3 +1,5 @@
+// The compiler: the text and line of each kind of error, the statement forms, warnings and their
+// JSON, local calls, loop jumps, the conversion to the current syntax, and concurrent runs.
 #include <ovsl-compiler.h>
 #include <ovsl-environment.h>
 #include <ovsl-program.h>

@@ -1,3 +1,5 @@
+// The scanner: literals, keywords, operators and string forms, identifier and string limits,
+// bracket contexts, errors with their lines, and allocation failures that end as errors.
 #include "compiler.h"
 #include "lexer-literals.h"
 #include "lexer.h"

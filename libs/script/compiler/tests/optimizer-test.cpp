@@ -1,3 +1,5 @@
+// The optimiser: each pass's listing of hand-made code, function addresses moved with the code,
+// results and stack depth unchanged by optimising, and values of dropped instructions released.
 #include "hand-code.h"
 #include <ovsl-optimizer.h>
 #include <gtest/gtest.h>

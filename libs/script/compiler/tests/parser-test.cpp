@@ -1,3 +1,4 @@
+// A parse aborted half-way through a construct leaves each value it emitted owned exactly once.
 #include "compiler.h"
 #include "lexer.h"
 

@@ -1,3 +1,5 @@
+// The program listing: each operand form as it is printed and addresses that count instructions;
+// what makes a program empty, and its required modules with their flags.
 #include "hand-code.h"
 #include <ovsl-array.h>
 #include <ovsl-hashmap.h>

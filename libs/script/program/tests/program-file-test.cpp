@@ -1,3 +1,5 @@
+// Compiled program files: everything a program holds survives the round trip, constants are
+// shared and keep their text, older versions are read, and damaged or truncated files are refused.
 #include "hand-code.h"
 #include <ovsl-array.h>
 #include <ovsl-hashmap.h>

@@ -1,3 +1,5 @@
+// The print functions: each piece, and each separator, reaches the environment on its own; null
+// prints as empty text.
 #include <ovsl-environment.h>
 #include <ovsl-value.h>
 #include <ovsl-vm.h>

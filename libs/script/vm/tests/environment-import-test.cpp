@@ -1,3 +1,5 @@
+// Module imports: missing modules fail unless optional, library scripts and wildcards, native
+// modules before scripts, and module files found only in the module folder, by plain names.
 #include <ovsl-compiler.h>
 #include <ovsl-environment.h>
 #include <ovsl-library.h>

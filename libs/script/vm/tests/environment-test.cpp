@@ -1,3 +1,5 @@
+// The script environment: core functions with their argument counts and deprecation flags,
+// modules, selectors, constants, print, and functions set later hiding core ones.
 #include <ovsl-environment.h>
 #include <ovsl-errors.h>
 #include <ovsl-value.h>

@@ -1,3 +1,5 @@
+// The script library: lookups by name ignoring case, compilation outcomes, the reasons a VM cannot
+// be created, script dependencies, and the library's listing and script messages.
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovsl-environment.h>
