@@ -1,5 +1,3 @@
-// The registry of client sessions, enumerated for every change that clients hear of, and the
-// session's own handlers of those changes, which send nothing yet.
 #include "ovcore-sessions.h"
 
 #include <ovmutex.h>
