@@ -1,3 +1,5 @@
+// Start-up and shutdown of the AI assistant and its chat bots; until the assistant is built
+// they start nothing and stop nothing.
 #include "ovcore-ai.h"
 
 void InitAIAssistant() {}

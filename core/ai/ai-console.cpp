@@ -1,3 +1,5 @@
+// The AI assistant's console listings: memory entries, AI operators, providers and the
+// provider slots, so far empty but for the slots, each shown as not defined.
 #include "ovcore-ai-console.h"
 
 #include <ovsrvconsole.h>

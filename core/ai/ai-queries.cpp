@@ -1,3 +1,5 @@
+// Queries to the AI assistant, answered only with the canned text set for them, and the
+// registration of chat bot drivers, which keeps none yet.
 #include "ovcore-ai.h"
 
 #include <ovtypes.h>

@@ -1,3 +1,4 @@
+// The AI task log's record counter, read from where the kernel last saved it.
 #include "ovcore-ai-task-counter.h"
 #include "ovcore-kernel-configvars.h"
 

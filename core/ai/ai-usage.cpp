@@ -1,3 +1,5 @@
+// Usage counters of the AI assistant's language-model providers and their table, which has its
+// columns and no rows until providers are configured.
 #include "ovcore-ai-usage.h"
 #include "ovcore-datacoll-item.h"
 

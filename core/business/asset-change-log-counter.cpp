@@ -1,3 +1,4 @@
+// The asset change log's record counter, read from where the kernel last saved it.
 #include "ovcore-business-asset-counter.h"
 #include "ovcore-kernel-configvars.h"
 

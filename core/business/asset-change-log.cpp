@@ -1,3 +1,4 @@
+// The asset change log's queue: each logged change waits in it as a record for the writer.
 #include "ovcore-business-asset-changes.h"
 
 ObjectQueue<AssetChangeLogRecord> g_assetChangeLogQueue(64, Ownership::True);

@@ -1,3 +1,4 @@
+// An asset group, a folder of the asset tree; so far it holds only its name.
 #include "ovcore-business-assetgroup.h"
 
 #include <ovtext.h>

@@ -1,3 +1,4 @@
+// An asset's row in `assets`, beside the object's: the linked object and component serial.
 #include "ovcore-business-asset.h"
 #include "ovcore-objects-load-slots.h"
 

@@ -1,3 +1,5 @@
+// The asset attribute schema in memory: attributes registered, listed and looked up by name or
+// by system type under one read-write lock.
 #include "ovcore-business-asset-schema.h"
 
 #include <ovmutex.h>

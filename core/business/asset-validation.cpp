@@ -1,3 +1,5 @@
+// Validation of an asset property value against its attribute: the rule of the attribute's
+// data type, its range or length, and uniqueness across all assets.
 #include "ovcore-business-asset-schema.h"
 #include "ovcore-business-asset.h"
 #include "ovcore-objects-indexes.h"

@@ -1,3 +1,5 @@
+// An asset's link to the object it describes and its properties; each change of a property is
+// validated first and then written to the asset change log.
 #include "ovcore-business-asset.h"
 #include "ovcore-business-asset-changes.h"
 

@@ -1,3 +1,5 @@
+// Linking and unlinking assets and objects, each announced by an event, logged and audited, and
+// the identification of an asset by the serial or MAC address of what it describes.
 #include "ovcore-business-asset.h"
 #include "ovcore-business-asset-changes.h"
 #include "ovcore-business-assets.h"

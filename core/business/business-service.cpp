@@ -1,3 +1,5 @@
+// A business service and a business service prototype; so far each holds only its name and a
+// prototype its instance discovery method.
 #include "ovcore-business-service.h"
 
 #include <ovtext.h>

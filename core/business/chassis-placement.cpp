@@ -1,3 +1,5 @@
+// A chassis's placement as the web API gives it in JSON, checked and converted to and from the
+// XML the chassis stores.
 #include "ovcore-business-physical-placement.h"
 
 #include <ovrcc.h>

@@ -1,3 +1,5 @@
+// Hosts seen by traffic observation points and their metrics; until traffic observation is
+// built there is nothing to age out and no metric is supported.
 #include "ovcore-business-observation-hosts.h"
 
 void AgeOutObservationPointHosts(db_handle_t *, time_t) {}

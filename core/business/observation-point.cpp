@@ -1,3 +1,4 @@
+// A traffic observation point, whose metrics and tables no connector supplies yet.
 #include "ovcore-business-observationpoint.h"
 
 ObservationPoint::ObservationPoint(const wchar_t *pointName) : DataCollectionTarget(pointName, 0) {}

@@ -1,3 +1,5 @@
+// An object's place in a rack or chassis as JSON: a change checked whole against the container
+// and its height in units, then committed member by member.
 #include "ovcore-business-physical-placement.h"
 #include "ovcore-business-rack.h"
 #include "ovcore-objects-lookup.h"

@@ -1,3 +1,4 @@
+// A power domain as creation makes it: its kind of domain, feed tag and rated power.
 #include "ovcore-business-powerdomain.h"
 
 #include <ovjson.h>

@@ -1,3 +1,4 @@
+// A rack as creation makes it, with defaults for a height, width or depth not given.
 #include "ovcore-business-rack.h"
 
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// A room as creation makes it: its kind, ceiling height and floor outline, a rectangle of the
+// given or default size when no valid outline is given.
 #include "ovcore-business-room.h"
 
 #include <ovjson.h>

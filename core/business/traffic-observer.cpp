@@ -1,3 +1,4 @@
+// A traffic observer as creation makes it, whose metrics and tables no connector supplies yet.
 #include "ovcore-business-trafficobserver.h"
 
 #include <ovjson.h>

@@ -1,3 +1,5 @@
+// Splitting of an agent action's command line into words, where blanks separate words and
+// quotes group them.
 #include "ovcore-config-tools-commandline.h"
 
 #include <ovstring.h>

@@ -1,3 +1,4 @@
+// Reporting of configuration errors as warnings in the server log, naming the subsystem and tag.
 #include "ovcore-config-tools-errors.h"
 
 #include <ovlog.h>

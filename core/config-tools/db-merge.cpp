@@ -1,3 +1,5 @@
+// Insert-or-update statements prepared for the dialects that have ON CONFLICT ... DO UPDATE;
+// for other databases there is none yet.
 #include "ovcore-config-tools-merge.h"
 
 #include <ovdb.h>

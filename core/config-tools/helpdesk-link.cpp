@@ -1,3 +1,5 @@
+// The registered helpdesk link through which issues are opened, commented and looked up, and
+// the resolution of alarms whose issue the helpdesk resolved.
 #include "ovcore-config-tools-helpdesk.h"
 #include "ovcore-events-alarm-comments.h"
 #include "ovcore-events-alarms.h"

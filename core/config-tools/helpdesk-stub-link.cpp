@@ -1,3 +1,5 @@
+// The in-memory helpdesk link: numbered issues with their comments, closed, resolved or
+// terminated from the helpdesk side.
 #include "ovcore-config-tools-helpdesk-stub.h"
 
 #include <ovrcc.h>

@@ -1,3 +1,5 @@
+// Resolving host names to addresses with the configured address family, locally or, for a
+// node in a zone, only when falling back to the local resolver is allowed.
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-kernel-configvars.h"
 

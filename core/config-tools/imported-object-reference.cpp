@@ -1,3 +1,5 @@
+// Finding the object an imported definition refers to, by GUID, as the local management node,
+// or by name, with a warning in the import log when none is found.
 #include "ovcore-config-tools-import.h"
 
 #include "ovcore-events-import.h"

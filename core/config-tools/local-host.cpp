@@ -1,3 +1,5 @@
+// The server machine's own addresses, the recognition of one of them, and a short description
+// of the system from its host name, kernel and architecture.
 #include "ovcore-config-tools-localhost.h"
 
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// A URL attached to an object, read from a client message or a stored row and written back into
+// a message or JSON.
 #include "ovcore-objects-url.h"
 
 #include <ovcp.h>

@@ -1,3 +1,5 @@
+// An installed software package of a node: read from its stored row or a row of the agent's
+// package table, stored again, and ordered by name, user and version.
 #include "ovcore-config-tools-software-package.h"
 
 #include <ovdb.h>

@@ -1,3 +1,4 @@
+// Running an SQL command file on a database connection, one statement after another.
 #include "ovcore-config-tools.h"
 
 #include <ovdb.h>

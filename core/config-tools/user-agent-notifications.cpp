@@ -1,3 +1,5 @@
+// Notifications of the desktop user agent; until they are built none expires and a node's
+// message lists none.
 #include "ovcore-config-tools-user-agent.h"
 
 #include <ovcp-fields.h>

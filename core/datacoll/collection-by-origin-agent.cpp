@@ -1,3 +1,5 @@
+// Items read through an agent on a node's behalf: Windows performance counters from the node's
+// own agent, SSH command output and MQTT topics from the node's proxy for them.
 #include "collection-by-origin.h"
 
 #include "ovcore-datacoll-item.h"

@@ -1,3 +1,4 @@
+// The names of data collection error codes, as logs and messages show them.
 #include "ovcore-datacoll-error.h"
 
 const wchar_t *GetDataCollectionErrorName(int code)

@@ -1,3 +1,5 @@
+// Start and stop of the data collector: its thread pools, the cache loader and the item poller,
+// which each second has every target queue its due items in batches.
 #include "dc-item-cache-internal.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-collector.h"

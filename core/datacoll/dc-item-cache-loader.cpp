@@ -1,3 +1,5 @@
+// The DCI cache loader thread: it fills the value caches of queued items from their stored
+// history, one at a time.
 #include "dc-item-cache-internal.h"
 
 #include "ovcore-datacoll-info.h"

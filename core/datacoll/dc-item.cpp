@@ -1,3 +1,5 @@
+// A single-value item: its construction and copies, the fields of its values' type, delta,
+// unit and samples, its thresholds, and the descriptor that sums up the active ones.
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"

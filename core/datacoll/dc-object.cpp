@@ -1,3 +1,5 @@
+// What every item kind has: construction and copies, the defaults of polling and retention,
+// the owner, and the storage class that its retention time selects.
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-kernel-configvars.h"

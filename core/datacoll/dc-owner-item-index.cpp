@@ -1,3 +1,5 @@
+// An owner's index of its items by identifier and by name without letter case, rebuilt from the
+// list after the owner drops it.
 #include "ovcore-datacoll-item-index.h"
 #include "ovcore-datacoll-item.h"
 

@@ -1,3 +1,5 @@
+// An owner of items: its creation, the queued apply and removal of its items on the targets
+// below it, and binding its items to itself.
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-template-updates.h"

@@ -1,3 +1,5 @@
+// A table item: its columns, a failed collection, its last value, and column names made unique
+// by numbering the repeats.
 #include "ovcore-datacoll-table.h"
 
 #include <ovtable.h>

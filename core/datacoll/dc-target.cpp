@@ -1,3 +1,5 @@
+// A data collection target's construction, its proxy load recalculated when its items load or
+// change, and its items' polling and retention intervals brought up to date.
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 

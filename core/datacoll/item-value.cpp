@@ -1,3 +1,5 @@
+// One collected value: the text parsed into its numeric forms, with multiplier suffixes when
+// asked, and numbers given their text.
 #include "ovcore-datacoll-value.h"
 
 #include <ovdb.h>

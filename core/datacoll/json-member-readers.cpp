@@ -1,3 +1,4 @@
+// Readers of the text, code and flag members of partial updates from clients and the web API.
 #include "json-member-readers.h"
 
 json_t *JsonTextOrNull(const SharedString &text)

@@ -1,3 +1,4 @@
+// Parsing of a Modbus item's metric name into unit, kind, register address and conversion.
 #include "ovcore-datacoll-modbus.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// Creation of an object's data tables in each database dialect: values, table values, and the
+// hourly and daily aggregates.
 #include "ovcore-datacoll-tables.h"
 
 #include "../kernel/pooled-connection.h"

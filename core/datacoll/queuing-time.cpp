@@ -1,3 +1,4 @@
+// The moving average of the item poller's passes, in milliseconds.
 #include "ovcore-datacoll-queuing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The scheduled hourly and daily rollups of collected data into their aggregates.
 #include "ovcore-datacoll.h"
 #include "ovcore-datacoll-aggregation.h"
 

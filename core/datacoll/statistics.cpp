@@ -1,3 +1,5 @@
+// Load figures of data collection: the cache loader and template update queues, and the items
+// and value cache memory of a target.
 #include "ovcore-datacoll-statistics.h"
 
 #include "ovcore-datacoll-item.h"

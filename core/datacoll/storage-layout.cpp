@@ -1,3 +1,5 @@
+// The storage layout of collected values and the SQL pieces that depend on it and the dialect:
+// storage class names, numeric casts and filters, and reads across the old-layout tables.
 #include "ovcore-datacoll-storage.h"
 
 #include <ovdb.h>

@@ -1,3 +1,4 @@
+// The indexes of every object class that collects data, and all such targets gathered from them.
 #include "ovcore-datacoll-target-indexes.h"
 #include "ovcore-objects-indexes.h"
 

@@ -1,3 +1,5 @@
+// Parsing of a web service metric name into definition, arguments and path, with quoted
+// arguments and their escapes.
 #include "webservice-metric-name.h"
 
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// A search query parsed from an operator's text into words, each of which a matching thing's
+// text must contain, letter case ignored.
 #include "ovcore-dc-services-search.h"
 
 #include <ovtext.h>

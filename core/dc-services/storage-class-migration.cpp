@@ -1,3 +1,5 @@
+// Migration of an item's stored values to another storage class; not available yet, so a
+// request is only logged.
 #include "ovcore-dc-services.h"
 
 #include "ovcore-datacoll-item.h"

@@ -1,3 +1,4 @@
+// Metrics of the performance-data storage drivers, of which none is loaded yet.
 #include "ovcore-dc-services-storage-metrics.h"
 
 // No driver is loaded, so every name is one that does not exist.

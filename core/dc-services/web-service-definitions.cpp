@@ -1,3 +1,5 @@
+// The registry of web service definitions by name, letter case ignored; a definition of a
+// known name replaces the old one.
 #include "ovcore-dc-services-websvc.h"
 #include "ovcore-dc-services.h"
 

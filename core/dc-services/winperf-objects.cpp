@@ -1,3 +1,4 @@
+// The Windows performance objects of a node; no agent is asked yet, so no node has any.
 #include "ovcore-dc-services-winperf.h"
 
 ObjectArray<WinPerfObject> *WinPerfObject::getWinPerfObjectsFromNode(Node *, AgentConnection *)

@@ -1,3 +1,5 @@
+// Counting a node access method's answers and silences until its reachability flips, and the
+// expiry of a capability the method no longer shows.
 #include "access-hysteresis.h"
 
 AccessStep CountAnswer(AccessReachability *state, int32_t required, bool keepsCountWhileReachable)

@@ -1,3 +1,5 @@
+// A further SNMP agent of a node: made from its stored row, a client's message or JSON, and
+// written back to each, its secrets stored only encrypted.
 #include "ovcore-nodes-snmp-agent.h"
 
 #include "ovcore-nodes-credentials.h"

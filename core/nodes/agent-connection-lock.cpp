@@ -1,3 +1,5 @@
+// The bounded wait for a node's agent connection lock: tries, rounds of spinning and short
+// sleeps, then giving up.
 #include "ovcore-nodes-agent-lock.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The mode of reverse agent TLS tunnels, read again from the configuration when it changes.
 #include "ovcore-nodes-agent-tunnel-mode.h"
 #include "ovcore-kernel-configvars.h"
 

@@ -1,3 +1,5 @@
+// The node that stands for the server's own host: found by its interfaces' addresses, or made
+// at start-up, in cluster, roaming or normal mode, and the only one with the management flag.
 #include "ovcore-nodes.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-roots.h"

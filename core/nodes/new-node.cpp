@@ -1,3 +1,5 @@
+// Creating a node at run time: its new-node data from a client message or JSON, the refusal of
+// an address its zone knows, then insertion, DNS name, subnet, first interface and options.
 #include "ovcore-nodes-newnode.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-subnet.h"

@@ -1,3 +1,4 @@
+// A node's cluster and its agent cache mode setting.
 #include "ovcore-classes-cluster.h"
 #include "ovcore-nodes-node.h"
 

@@ -1,3 +1,4 @@
+// A node's device configuration backup status, taken from the last backup job.
 #include "ovcore-comm-device-backup.h"
 #include "ovcore-nodes-node.h"
 

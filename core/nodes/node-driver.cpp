@@ -1,3 +1,4 @@
+// The network device driver a node is polled with.
 #include "ovcore-nodes-node.h"
 
 NetworkDeviceDriver *Node::getDriver() const

@@ -1,3 +1,4 @@
+// The agent connection through which a node's monitored files send their updates.
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-nodes-node.h"
 

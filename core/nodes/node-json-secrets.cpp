@@ -1,3 +1,4 @@
+// A node's JSON form with its secrets only for a caller who asks for them and may modify it.
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-json.h"

@@ -1,3 +1,4 @@
+// The JSON member names of the node flags that switch polls and access methods off.
 #include "node-polling-flag-names.h"
 
 #include "ovcore-nodes-node.h"

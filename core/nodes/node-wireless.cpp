@@ -1,3 +1,5 @@
+// A wireless controller node's access points and their state, read through its driver, and the
+// wireless stations it last reported.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-comm-device-context.h"
 #include "ovcore-nodes-node.h"

@@ -1,3 +1,5 @@
+// A node's construction and its identity: addresses and names, LLDP and bridge IDs,
+// capabilities, agent and hardware IDs, flags and the mapping of its agent certificate.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-newnode.h"
 #include "ovcore-nodes-node.h"

@@ -1,3 +1,5 @@
+// Picking a node's software packages by name or description: by substring, wildcard pattern or
+// regular expression, letter case ignored.
 #include "package-filter.h"
 
 #include <ovtext.h>

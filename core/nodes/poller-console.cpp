@@ -1,3 +1,5 @@
+// The console listings of the running pollers: each one with its object and status, and the
+// count of each type.
 #include "ovcore-nodes-pollers.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-poller-info.h"

@@ -1,3 +1,4 @@
+// The number of running pollers, of one type or of all.
 #include "ovcore-nodes-poller-count.h"
 #include "ovcore-nodes-poller-info.h"
 

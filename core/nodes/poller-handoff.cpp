@@ -1,3 +1,5 @@
+// Work handed on to a poller worker, or done at once when there is no pool or the server is
+// shutting down.
 #include "poller-handoff.h"
 
 #include "ovcore-server.h"

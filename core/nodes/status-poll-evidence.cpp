@@ -1,3 +1,4 @@
+// The proxies a node's status poll went through, each recorded once with whether it failed.
 #include "ovcore-nodes-path-check.h"
 
 void StatusPollProxyEvidence::add(uint32_t proxyId, bool failed)

@@ -1,3 +1,5 @@
+// The lists kept per zone: rows read into client replies, secrets decrypted, and a list
+// replaced whole in one transaction from a client's message, secrets stored encrypted.
 #include "zone-list-store.h"
 
 #include "ovcore-objects-access-rights.h"

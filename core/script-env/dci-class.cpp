@@ -1,3 +1,5 @@
+// The script class "DCI": the attributes scripts read from an item's descriptor, and the
+// script objects made from it.
 #include "ovcore-script-env-dci.h"
 
 #include "ovcore-datacoll-info.h"

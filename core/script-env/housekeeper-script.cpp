@@ -1,3 +1,5 @@
+// A housekeeper script compiled and run in the server's script environment, with SQL queries
+// allowed, and the error text of a failure.
 #include "ovcore-script-env-housekeeper.h"
 #include "ovcore-script-env-server.h"
 

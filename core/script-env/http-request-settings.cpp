@@ -1,3 +1,4 @@
+// The settings that bound scripts' HTTP requests, read again from the configuration.
 #include "ovcore-script-env-http-settings.h"
 #include "ovcore-kernel-configvars.h"
 

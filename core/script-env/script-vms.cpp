@@ -1,3 +1,4 @@
+// Stopping every script virtual machine the server runs.
 #include "ovcore-script-env.h"
 
 #include <ovsl-vm.h>

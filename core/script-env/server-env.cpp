@@ -1,3 +1,5 @@
+// The server's script environment: the script library and module functions it offers, where
+// output and traces go, and the sensor and data collection constants scripts may name.
 #include "ovcore-script-env-server.h"
 #include "ovcore-classes-sensor.h"
 #include "ovcore-datacoll-item.h"

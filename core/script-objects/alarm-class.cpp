@@ -1,3 +1,4 @@
+// The script class "Alarm": the attributes scripts read from their copy of an alarm.
 #include "ovcore-script-objects-alarm.h"
 
 #include "ovcore-events-alarms.h"

@@ -1,3 +1,4 @@
+// The script classes "CloudDomain" and "Resource", which so far answer what "NetObj" answers.
 #include "ovcore-script-objects-cloud.h"
 
 OVSL_CloudDomainClass g_ovslCloudDomainClass;

@@ -1,3 +1,5 @@
+// The script class "Event": the attributes scripts read from an event, and the event set as
+// the script's "$event".
 #include "ovcore-script-objects-event.h"
 
 #include "ovcore-events-event.h"

@@ -1,3 +1,5 @@
+// The script class "Interface": its attributes and flags, and the methods that clear its peer
+// or set its expected state when the script may change it.
 #include "ovcore-script-objects-interface.h"
 
 #include "ovcore-objects-access-rights.h"

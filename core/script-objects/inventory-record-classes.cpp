@@ -1,3 +1,5 @@
+// The script classes of a node's inventory records: hardware components, software packages,
+// wireless stations, OSPF areas and OSPF neighbours.
 #include "ovcore-comm-hardware.h"
 #include "ovcore-config-tools-software-package.h"
 #include "ovcore-nodes-node.h"

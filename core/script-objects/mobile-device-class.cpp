@@ -1,3 +1,4 @@
+// The script class "MobileDevice", which so far answers what "NetObj" answers.
 #include "ovcore-script-objects-mobiledevice.h"
 
 OVSL_MobileDeviceClass g_ovslMobileDeviceClass;

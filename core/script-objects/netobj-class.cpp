@@ -1,3 +1,5 @@
+// The script class "NetObj", the base of every object's class: its attributes, or else the
+// object's custom attribute of the name.
 #include "ovcore-script-objects-netobj.h"
 
 #include "ovcore-objects-netobj.h"

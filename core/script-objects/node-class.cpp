@@ -1,3 +1,5 @@
+// The script class "Node": its inventory, interfaces, OSPF and wireless attributes, and the
+// method that lists installed packages through a filter.
 #include "ovcore-script-objects-node.h"
 
 #include "ovcore-classes-wirelessdomain.h"

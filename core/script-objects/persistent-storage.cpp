@@ -1,3 +1,4 @@
+// The persistent storage that scripts write values to; until it is built it holds nothing.
 #include "ovcore-script-objects.h"
 
 void InitPersistentStorage() {}

@@ -1,3 +1,5 @@
+// The script classes "Facility", "CoolingZone" and "Chassis", which so far answer what
+// "NetObj" answers.
 #include "ovcore-script-objects-plant.h"
 
 OVSL_FacilityClass g_ovslFacilityClass;

@@ -1,3 +1,5 @@
+// The security context of read-only scripts: object access within reading is allowed, anything
+// more refused and logged.
 #include "ovcore-script-objects-security.h"
 
 #include "ovcore-objects-netobj.h"

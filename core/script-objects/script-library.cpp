@@ -1,3 +1,4 @@
+// The server's script library, which nothing loads, validates or starts from yet.
 #include "ovcore-script-objects.h"
 
 #include <ovsl-library.h>

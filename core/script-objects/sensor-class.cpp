@@ -1,3 +1,4 @@
+// The script class "Sensor", which so far answers what "NetObj" answers.
 #include "ovcore-script-objects-sensor.h"
 
 OVSL_SensorClass g_ovslSensorClass;

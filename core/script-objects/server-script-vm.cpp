@@ -1,3 +1,5 @@
+// Compiling server scripts with their errors reported, and making the VMs that run them, with
+// the object, the node or map, and the item set as the script's globals.
 #include "ovcore-script-objects-vm.h"
 
 #include "ovcore-objects-netobj.h"

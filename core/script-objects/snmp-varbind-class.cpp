@@ -1,3 +1,4 @@
+// The script class "SNMPVarBind": the name, type and value of an SNMP variable.
 #include "ovcore-script-objects-snmp-varbind.h"
 
 #include <ovsl-vm.h>

@@ -1,3 +1,4 @@
+// The script class "Subnet": whether its mask is synthetic, and what "NetObj" answers.
 #include "ovcore-script-objects-subnet.h"
 
 #include "ovcore-classes-subnet.h"

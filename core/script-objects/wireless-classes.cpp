@@ -1,3 +1,5 @@
+// The script classes "AccessPoint" and "WirelessDomain", the latter with the counts of its
+// access points in each state.
 #include "ovcore-script-objects-wireless.h"
 
 #include "ovcore-classes-wirelessdomain.h"

@@ -1,3 +1,4 @@
+// The settings of single sign-on ticket validation, which has none to read yet.
 #include "ovcore-security-cas.h"
 
 // Ticket validation, the only reader of the "CAS." settings, is not part of

@@ -1,3 +1,4 @@
+// The expiry of the server's own certificate; until the server has one there is no date.
 #include "ovcore-security-certificate-expiry.h"
 
 String GetServerCertificateExpirationDate()

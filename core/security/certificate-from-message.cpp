@@ -1,3 +1,4 @@
+// The certificate a client's login request carries, decoded from its DER form.
 #include "ovcore-security-auth.h"
 
 #include <ovcp-fields.h>

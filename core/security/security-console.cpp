@@ -1,3 +1,4 @@
+// The console listings of users and authentication tokens, so far only their headings.
 #include "ovcore-security-console.h"
 
 #include <ovsrvconsole.h>

@@ -1,3 +1,4 @@
+// User logins by password or certificate, refused one and all until user accounts exist.
 #include "ovcore-security-auth.h"
 
 #include <ovrcc.h>

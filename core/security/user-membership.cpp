@@ -1,3 +1,5 @@
+// Users and groups in memory: creation with unique names, group membership through nested
+// groups, system rights, and the names of user IDs.
 #include "ovcore-kernel-ids.h"
 #include "ovcore-objects.h"
 #include "ovcore-security-users.h"

@@ -1,3 +1,4 @@
+// Whether a user holds the given access rights on an object, or the object does not exist.
 #include "ovcore-security-object-access.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"

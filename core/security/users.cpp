@@ -1,3 +1,5 @@
+// Start-up and shutdown of users, authentication tokens and the audit log; until they are
+// built, audit records go to the debug log.
 #include "ovcore-security.h"
 
 #include <ovlog.h>

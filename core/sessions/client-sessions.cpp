@@ -1,3 +1,5 @@
+// Notifications to client sessions: until logins exist no session subscribes to a channel, so
+// only a notification for every session is sent; the client listener starts nothing yet.
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>

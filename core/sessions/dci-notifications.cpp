@@ -1,3 +1,5 @@
+// Changes of items and their thresholds told to the client sessions whose users may read the
+// item's owner.
 #include "ovcore-sessions.h"
 
 #include "ovcore-objects-access-rights.h"

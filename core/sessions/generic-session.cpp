@@ -1,3 +1,5 @@
+// What every kind of client session offers the object model: its login name and audit records,
+// with or without old and new values, in its user's name.
 #include "ovcore-sessions-generic.h"
 
 #include "ovcore-security.h"

@@ -1,3 +1,4 @@
+// Start-up and shutdown of the web API server, which is not built yet.
 #include "ovcore-sessions.h"
 
 bool InitRestAPI()

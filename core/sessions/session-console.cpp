@@ -1,3 +1,4 @@
+// The console listing of client sessions, none of which exists yet.
 #include "ovcore-sessions-console.h"
 
 #include <ovsrvconsole.h>

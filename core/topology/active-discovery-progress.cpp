@@ -1,3 +1,4 @@
+// The progress of active discovery, which does not run yet.
 #include "ovcore-topology-active-discovery.h"
 
 bool IsActiveDiscoveryRunning()

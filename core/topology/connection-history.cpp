@@ -1,3 +1,5 @@
+// Changes between a switch's last two forwarding databases: MAC addresses that appeared,
+// disappeared or moved to another port, logged for debugging.
 #include "ovcore-topology-paths.h"
 
 #include <ovlog.h>

@@ -1,3 +1,4 @@
+// Finding the switch port a MAC address connects to; not built yet, so none is found.
 #include "ovcore-topology-connection-point.h"
 
 std::shared_ptr<NetObj> FindInterfaceConnectionPoint(const MacAddress &, int *type)

@@ -1,3 +1,5 @@
+// The state of the discovery poller, which does not run yet: an empty queue and a sleeping
+// poller on the console.
 #include "ovcore-topology-discovery.h"
 
 #include <ovsrvconsole.h>

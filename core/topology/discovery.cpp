@@ -1,3 +1,5 @@
+// Start-up of network discovery: local network information, the OUI database, excluded
+// subnets and the discovery and beacon pollers, none of which is built yet.
 #include "ovcore-topology.h"
 
 void InitLocalNetInfo() {}

@@ -1,3 +1,5 @@
+// A switch's forwarding database as a table: each MAC address with its port, VLAN, and the
+// node and zone it belongs to.
 #include "ovcore-classes-interface.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"

@@ -1,3 +1,5 @@
+// A switch's forwarding database: entries mapped from bridge ports to interfaces, looked up by
+// MAC address or port, and printed on the console.
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-paths.h"

@@ -1,3 +1,5 @@
+// The layer 2 topology around a node: its interfaces' peers, and theirs in turn, to the
+// given depth.
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"

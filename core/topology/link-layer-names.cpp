@@ -1,3 +1,5 @@
+// The names of link layer protocols, STP port states and 802.1X states, and the vendor of a
+// MAC address, which no OUI database tells yet.
 #include "ovcore-topology-link-layer.h"
 
 static const wchar_t *const PROTOCOL_NAMES[] = {L"UNKNOWN", L"FDB", L"CDP", L"LLDP", L"NDP", L"EDP", L"STP", L"OTHER", L"MANUAL"};

@@ -1,3 +1,5 @@
+// A node's link layer neighbours, from its host connections and its known links, without
+// duplicates.
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-neighbors.h"
 

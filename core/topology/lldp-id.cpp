@@ -1,3 +1,5 @@
+// The text identity of an LLDP chassis or port, the same for a MAC address given as bytes,
+// padded bytes or text.
 #include "ovcore-topology-lldp.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The server host's own ARP cache, read from the kernel with only the resolved neighbours kept.
 #include "ovcore-topology-local.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The server host's own interfaces, each with its type, MAC address and all its addresses.
 #include "ovcore-topology-local.h"
 
 #include <ovsrvndd.h>

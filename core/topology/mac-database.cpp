@@ -1,3 +1,4 @@
+// The MAC address database: the interface or access point that owns each MAC address.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-topology-macdb.h"

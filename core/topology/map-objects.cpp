@@ -1,3 +1,5 @@
+// The objects and links of a map view: a link found again between the same ends, in either
+// direction, is updated rather than added.
 #include "ovcore-topology-map-objects.h"
 
 void NetworkMapObjectList::addObject(uint32_t id)

@@ -1,3 +1,5 @@
+// A network map with its type and seed objects, the server's own node seeding the internal
+// communication map, and a map group of the map tree.
 #include "ovcore-objects.h"
 #include "ovcore-topology-networkmap.h"
 

@@ -1,3 +1,5 @@
+// A node's OSPF areas, interfaces and neighbours read from the OSPF MIB, and the names of
+// OSPF interface types and states.
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"

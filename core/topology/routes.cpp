@@ -1,3 +1,5 @@
+// Choosing the route of a destination from a routing table, and the table sorted so that the
+// most specific routes come first.
 #include "ovcore-topology-routes.h"
 
 #include <algorithm>

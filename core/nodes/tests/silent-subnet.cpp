@@ -1,3 +1,5 @@
+// A subnet on which no address answers, for the tests: a network namespace per process whose
+// routes send every packet to the subnet into a blackhole.
 #include "silent-subnet.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// A test table made again with an extra CHECK constraint while the guard lives, so that an
+// insert fails, and made again without it afterwards.
 #include "table-with-check.h"
 
 #include "core-db-environment.h"

@@ -1,3 +1,5 @@
+// The LLDP identity's tests: a MAC address reported as text, bytes or padded bytes gives one
+// identity, other text stays in hexadecimal, and only the first 120 bytes count.
 #include "ovcore-topology-lldp.h"
 
 #include <gtest/gtest.h>

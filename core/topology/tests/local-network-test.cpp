@@ -1,3 +1,5 @@
+// The local network's tests: loopback is a software loopback with its prefix, every interface
+// is listed once, and the ARP cache holds only resolved neighbours.
 #include "ovcore-topology-local.h"
 
 #include <gtest/gtest.h>
