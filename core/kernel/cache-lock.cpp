@@ -1,3 +1,5 @@
+// The writer-preferring lock of the configuration and metadata caches: a writer waits for the
+// readers inside to leave, new readers wait behind it, and the last to leave wakes a writer first.
 #include "cache-lock.h"
 
 void CacheLock::readLock()

@@ -1,3 +1,5 @@
+// Client configuration hints sent at login: the "Client." variables of the configuration cache
+// and the user's custom attributes of that prefix, as message fields or as one JSON object.
 #include "ovcore-kernel-client-hints.h"
 #include "ovcore-kernel-configvars.h"
 

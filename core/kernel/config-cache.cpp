@@ -1,3 +1,6 @@
+// The cache of table config: its load at start-up, the reload that reports the variables changed
+// since (warning of those that need a restart), and the one-row read and update statements that
+// reading and writing variables share.
 #include "config-internal.h"
 #include "ovcore-kernel-configvars.h"
 #include "pooled-connection.h"

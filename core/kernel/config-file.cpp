@@ -1,3 +1,6 @@
+// The server's configuration file: where it is found, the process-wide settings it fills (log,
+// database, folders, certificates) and what start-up applies from it: debug tags, decrypted
+// passwords, peer nodes and the environment variables of section ENV.
 #include "ovcore-kernel-config.h"
 
 #include <ovdirs.h>

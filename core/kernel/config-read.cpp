@@ -1,3 +1,5 @@
+// Reading configuration variables: from the cache once it is loaded, from table config before
+// that, converted to the caller's type (strings, numbers, booleans, byte arrays).
 #include "config-internal.h"
 #include "ovcore-kernel-configvars.h"
 #include "pooled-connection.h"

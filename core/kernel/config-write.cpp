@@ -1,3 +1,6 @@
+// Writing configuration variables: one upsert statement where the database has one, else a check
+// for the row and an update or insert, then the change dispatcher; a deleted variable also leaves
+// the cache.
 #include "config-internal.h"
 #include "ovcore-kernel-configvars.h"
 #include "pooled-connection.h"

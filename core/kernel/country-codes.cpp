@@ -1,3 +1,5 @@
+// Country and currency codes: loaded from tables country_codes and currency_codes at start-up,
+// then looked up by numeric or letter code for names, letter codes and currency exponents.
 #include "ovcore-kernel-countries.h"
 #include "pooled-connection.h"
 

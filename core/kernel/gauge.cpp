@@ -1,3 +1,5 @@
+// Gauges: the fixed-point moving average and extremes of a sampled value, the gauge of a thread
+// pool's waiting requests, and the manual gauge whose owner feeds it the samples.
 #include "ovcore-kernel-gauge.h"
 
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// The cluster controller of a build without high availability: starting it fails with a logged
+// error, the rest does nothing, and only a request to update the cluster object is kept.
 #include "ovcore-kernel-ha-controller.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// The change journal of a build without high availability: nothing is journalled, and an append
+// succeeds only outside cluster mode.
 #include "ovcore-kernel-ha-journal.h"
 #include "ovcore-kernel-ha.h"
 

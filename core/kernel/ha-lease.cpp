@@ -1,3 +1,5 @@
+// The cluster lease manager until the lease thread exists: it never fences, and hands out the
+// status of the last lease read together with its state.
 #include "ha-lease.h"
 
 HALeaseManager::HALeaseManager() : m_status{}

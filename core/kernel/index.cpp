@@ -1,3 +1,5 @@
+// The ordered index behind object, alarm and job lookups: two sorted copies swapped atomically,
+// readers without locks, one writer applying each change to both, and the bulk load of start-up.
 #include "ovcore-kernel-index.h"
 
 #include "index-copies.h"

@@ -1,3 +1,5 @@
+// The folder of the server's plug-ins, the libraries in it with a given extension in name order,
+// and the opening of one with its failure logged.
 #include "library-folder.h"
 
 #include "ovcore-kernel-config.h"

@@ -1,3 +1,5 @@
+// Variables of table metadata: cached at start-up for reads, read from the database where the
+// stored value itself is needed, and written through the cache with an update or an insert.
 #include "ovcore-kernel-metadata.h"
 #include "pooled-connection.h"
 #include "variable-cache.h"

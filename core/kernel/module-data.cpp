@@ -1,3 +1,5 @@
+// The base of the data a module attaches to a server object: it keeps nothing, and saving,
+// deleting and serialising it succeed without doing anything.
 #include "ovcore-objects-module-data.h"
 
 #include <jansson.h>

@@ -1,3 +1,5 @@
+// Calls into the loaded server modules: server start, shutdown, and the console and mobile device
+// commands a module may take; only shutdown is called once the server is shutting down.
 #include "ovcore-kernel-modules.h"
 
 #include <ovsrvflags.h>

@@ -1,3 +1,5 @@
+// Loading the server modules the configuration file names: each is opened from the library folder,
+// registered and initialised, and a required one that fails to load stops the start-up.
 #include "ovcore-kernel-modules.h"
 
 #include "library-folder.h"

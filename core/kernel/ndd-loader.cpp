@@ -1,3 +1,5 @@
+// Loading the network device drivers (the .ndd libraries of the library folder) into the driver
+// table, leaving out blacklisted drivers and those the table has no room for.
 #include "library-folder.h"
 #include "ndd-table.h"
 #include "ovcore-kernel-configvars.h"

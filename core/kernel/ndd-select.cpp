@@ -1,3 +1,5 @@
+// Choosing a node's network device driver: the best-rated loaded driver that supports the device
+// over SNMP, else the one the operator chose, else the generic one; and the console's driver list.
 #include "ndd-table.h"
 #include "ovcore-kernel-ndd.h"
 

@@ -1,3 +1,5 @@
+// The in-memory name/value cache of the configuration and metadata tables: lookups that copy values
+// out under the read lock, stores, removals, wholesale replacement and the load from a query.
 #include "variable-cache.h"
 #include "pooled-connection.h"
 

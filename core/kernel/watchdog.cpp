@@ -1,3 +1,5 @@
+// The thread watchdog: registered threads report in, one past its deadline raises an event and an
+// error line, and a second event when it reports again; its console status and its own thread.
 #include "watchdog.h"
 
 #include "ovcore-events-builder.h"

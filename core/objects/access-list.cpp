@@ -1,3 +1,5 @@
+// An object's access list: the rights granted to users and groups, apart from them the cached
+// rights computed from the parents, and the list in client messages and JSON.
 #include "ovcore-objects-access-list.h"
 #include "ovcore-security-users.h"
 

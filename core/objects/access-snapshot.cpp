@@ -1,3 +1,5 @@
+// The access snapshot for reporting: the objects of a class on which a user holds any right,
+// written to "object_access_snapshot" in place of the user's earlier rows in one transaction.
 #include "ovcore-objects-class-index.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-relations.h"

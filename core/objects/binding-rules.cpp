@@ -1,3 +1,5 @@
+// The rules of the object tree: which classes may be bound under which (and what modules add), the
+// checks before a binding and before a deletion, asset link targets and event sources.
 #include "ovcore-objects-binding.h"
 #include "ovcore-business-asset.h"
 #include "ovcore-kernel-configvars.h"

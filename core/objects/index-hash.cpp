@@ -1,3 +1,5 @@
+// The index of objects by a fixed-size binary key, such as the GUID: two hash tables changed in
+// turn by one writer and swapped atomically, so readers never lock.
 #include "ovcore-objects-hash-index.h"
 
 #include "../kernel/index-copies.h"

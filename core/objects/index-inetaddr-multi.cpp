@@ -1,3 +1,5 @@
+// The index of object identifiers by IP address where one address may belong to several objects,
+// each address with a short sorted list of identifiers.
 #include "index-inetaddr-key.h"
 #include "ovcore-objects-inetaddr-multi-index.h"
 #include "ovcore-topology-addresses.h"

@@ -1,3 +1,5 @@
+// The index of nodes, subnets and interfaces by IP address: an open-addressing table keyed by
+// usable addresses, enumerated in the order the addresses were first put.
 #include "ovcore-objects-inetaddr-index.h"
 #include "index-inetaddr-key.h"
 #include "ovcore-topology-addresses.h"

@@ -1,3 +1,5 @@
+// The object lists of the index of objects by ID: every object a filter accepts, in a new array
+// or added to the caller's.
 #include "ovcore-objects-index.h"
 
 std::unique_ptr<SharedObjectArray<NetObj>> ObjectIndex::getObjects(bool (*filter)(NetObj *, void *), void *context)

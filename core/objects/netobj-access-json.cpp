@@ -1,3 +1,5 @@
+// An object's access list in JSON: its form for clients, and its replacement from a document that
+// is refused whole when any part of it is malformed.
 #include "ovcore-objects-netobj.h"
 
 #include <ovjson.h>

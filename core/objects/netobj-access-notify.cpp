@@ -1,3 +1,5 @@
+// Telling the client sessions of a change of access: each gets the objects its user may still read,
+// and of the others only that they left its view.
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
 

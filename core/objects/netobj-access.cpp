@@ -1,3 +1,5 @@
+// A user's rights on an object: its own access list, else the rights inherited from the parents,
+// walked once per object and cached; changing an access list empties the caches of the subtree.
 #include "ovcore-objects-netobj.h"
 
 #include <memory>

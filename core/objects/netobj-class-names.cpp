@@ -1,3 +1,5 @@
+// The names of the object classes: the name of a class code and the code of a name, unknown ones
+// giving the generic class.
 #include "ovcore-objects-netobj.h"
 
 #include <ovtext.h>

@@ -1,3 +1,6 @@
+// Deleting an object: module hooks, the delete event, removal from the indexes, detaching from
+// parents and children (deleting the children it alone held and emptied subnets), the parents'
+// status recalculated, and live objects told of every object deleted.
 #include "ovcore-business-asset.h"
 #include "ovcore-business-assets.h"
 #include "ovcore-kernel-modules.h"

@@ -1,3 +1,5 @@
+// Linking a parent and a child on both sides, refused when either is being deleted, and unlinking;
+// each changes the relations saved and the child's inherited rights.
 #include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>

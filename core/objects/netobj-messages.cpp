@@ -1,3 +1,5 @@
+// What changes made on a client's behalf share: object flags set under a mask, and the status
+// recalculated once the object was modified.
 #include "ovcore-objects-netobj.h"
 
 #include <ovrcc.h>

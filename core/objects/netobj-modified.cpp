@@ -1,3 +1,5 @@
+// Marking an object modified: the change flags the syncer saves, the save's begin and end, and the
+// clients told of a custom attribute change unless the attribute is the server's own.
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-sessions.h"

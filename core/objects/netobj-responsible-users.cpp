@@ -1,3 +1,5 @@
+// The users responsible for an object, with tags: its own list, those inherited from the parents,
+// and their changes, each reported as an event and a log line.
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-security-users.h"

@@ -1,3 +1,5 @@
+// Why an object has its status, as JSON for clients: the calculation algorithm and propagation, the
+// children's statuses and thresholds, alarms and what modules contributed.
 #include "ovcore-events.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"

@@ -1,3 +1,5 @@
+// An object's status calculation and propagation settings, stored so that parents can read them
+// without the object's mutex.
 #include "ovcore-objects-netobj.h"
 #include "status-settings.h"
 

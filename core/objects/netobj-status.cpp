@@ -1,3 +1,5 @@
+// An object's compound status: the children's statuses by the chosen algorithm and thresholds,
+// merged with alarms, the class's own part and modules, then propagated to the parents.
 #include "ovcore-events.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"

@@ -1,3 +1,5 @@
+// An object's list of trusted objects: with the check of trusted objects on, only those are
+// trusted; with it off, every object is.
 #include "ovcore-objects-netobj.h"
 
 #include <ovsrvflags.h>

@@ -1,3 +1,5 @@
+// The base of every server object: its plain properties (status, state, category, alias, comments,
+// asset) and the defaults of what derived classes override.
 #include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>

@@ -1,3 +1,5 @@
+// The nodes that depend on a node: those using it as agent, SNMP or ICMP proxy or as a source of
+// data collection.
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-relations.h"

@@ -1,3 +1,5 @@
+// Moving a node or an interface to its new address in the address index: the global one with zoning
+// off, else the index of its zone.
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"

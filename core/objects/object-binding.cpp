@@ -1,3 +1,5 @@
+// Binding and unbinding objects: the checks, templates applied to their targets with exclusion
+// group conflicts resolved, the parents' status, and an audit record of each change.
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-template.h"
 #include "ovcore-datacoll-target.h"

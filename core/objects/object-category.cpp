@@ -1,3 +1,4 @@
+// One object category in a client message and in JSON.
 #include "ovcore-objects-categories.h"
 
 #include <ovcp.h>

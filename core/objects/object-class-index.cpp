@@ -1,3 +1,4 @@
+// Which global index holds the objects of a class, by identifier and for all objects.
 #include "ovcore-objects-class-index.h"
 #include "ovcore-objects-indexes.h"
 

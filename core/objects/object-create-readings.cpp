@@ -1,3 +1,5 @@
+// Reading the members of a JSON creation request leniently: numbers given as numbers or texts,
+// booleans, texts cut to their limit and addresses, with the default for anything else.
 #include "object-create-readings.h"
 
 #include <ovjson.h>

@@ -1,3 +1,5 @@
+// Creating an object from a client's JSON request: the request read and checked (existence, rights,
+// classes, links), the object of its class built, attached to its parent, audited and published.
 #include "ovcore-business-asset.h"
 #include "ovcore-business-asset-changes.h"
 #include "ovcore-business-assetgroup.h"

@@ -1,3 +1,5 @@
+// Taking a deleted object out of the indexes: the GUID index, its class's index or a module's, the
+// address entries of subnets, nodes and interfaces (global or their zone's); a zone's UIN is kept.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-subnet.h"

@@ -1,3 +1,5 @@
+// The global object indexes: every object by ID and GUID, per-class ID indexes and the address
+// indexes of nodes, subnets and interfaces.
 #include "ovcore-objects-indexes.h"
 
 ObjectIndex g_idxObjectById;

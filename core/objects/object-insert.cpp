@@ -1,3 +1,5 @@
+// Inserting an object into the store: a new one gets its identifier, GUID and data tables, then it
+// joins the global and class indexes (or a module's), and the modules are told of it.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-subnet.h"

@@ -1,3 +1,5 @@
+// The in-memory copy of the object configuration tables that the tree load reads from instead of
+// the database: the tables copied in order, with the indexes their lookups need.
 #include "object-load-cache.h"
 
 #include <ovdb.h>

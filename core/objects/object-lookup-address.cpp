@@ -1,3 +1,5 @@
+// Finding nodes and interfaces by IP address, in a zone or in all zones: a node's primary address
+// first, then the node of an interface holding the address.
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"

@@ -1,3 +1,4 @@
+// Whether an address is a virtual or synchronisation address of a cluster in the zone, and which.
 #include "ovcore-classes-cluster.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"

@@ -1,3 +1,4 @@
+// Finding interfaces, their nodes and access points by hardware (MAC) address.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-objects-lookup-address.h"

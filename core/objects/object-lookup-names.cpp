@@ -1,3 +1,5 @@
+// Finding objects by name: exactly, of a class, among templates or data collection targets, or by
+// the most similar name when no object has it exactly.
 #include "ovcore-objects-class-index.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"

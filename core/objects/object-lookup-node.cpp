@@ -1,3 +1,5 @@
+// Finding nodes by their identities (host name, system name, LLDP, bridge, agent and hardware ID),
+// the local management node, and mobile devices by device ID.
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-objects-indexes.h"

@@ -1,3 +1,4 @@
+// Finding the objects of a class whose names match a regular expression.
 #include "ovcore-objects-class-index.h"
 #include "ovcore-objects-lookup.h"
 #include "object-lookup-filters.h"

@@ -1,3 +1,5 @@
+// Finding the subnet of an address and the one a new node belongs in, and narrowing the mask of a
+// new subnet until no existing subnet holds it.
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-indexes.h"

@@ -1,3 +1,4 @@
+// Finding zones by UIN and by the node that serves as their proxy.
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"

@@ -1,3 +1,5 @@
+// Finding objects by ID (optionally of a class or classes), by GUID and by filter, reading one in
+// place, and the name of an object ID.
 #include "ovcore-objects-class-index.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"

@@ -1,3 +1,5 @@
+// The console's tree of every path from the roots down to an object, with loops in the parent
+// links cut where an object would come again.
 #include "object-parent-tree.h"
 
 #include "ovcore-objects-netobj.h"

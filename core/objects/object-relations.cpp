@@ -1,3 +1,4 @@
+// Whether one object is a parent of another, by their identifiers.
 #include "ovcore-objects-relations.h"
 #include "ovcore-objects-lookup.h"
 

@@ -1,3 +1,5 @@
+// The object store's start: the status calculation defaults and the built-in root objects, and the
+// process-wide object settings (management node, server cluster object, loading flag).
 #include "ovcore-classes-roots.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-status.h"

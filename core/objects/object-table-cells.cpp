@@ -1,3 +1,4 @@
+// The node's name, zone UIN and zone name as three table cells, empty when there is no node.
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-table-cells.h"

@@ -1,3 +1,5 @@
+// The polling part of polled objects: the state of each kind of poll (pending, last completion,
+// moving average of poll times), its client message and JSON forms, and the poll time metrics.
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"

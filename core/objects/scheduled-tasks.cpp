@@ -1,3 +1,5 @@
+// The object store's scheduled tasks: expanding the macros of every object's comments again, and
+// resetting the poll timers of every polled object.
 #include "object-activation.h"
 
 #include "ovcore-objects-netobj.h"

@@ -1,3 +1,5 @@
+// The script macro of text expansion: a library script named with an optional entry point and
+// arguments runs for the object, alarm and event, and its result becomes the macro's text.
 #include "ovcore-objects-macros.h"
 
 #include "ovcore-events-alarms.h"

@@ -1,3 +1,5 @@
+// The status algorithms: how a status propagates to the parent (unchanged, fixed, shifted or
+// translated), the status from the children's (most critical or by thresholds), and the merging.
 #include "status-algorithms.h"
 
 #include "ovcore-events.h"

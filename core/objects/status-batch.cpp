@@ -1,3 +1,5 @@
+// Status recalculation batches: while one is open on a thread, the parents asked to recalculate
+// are queued, each once, and recalculated when the outermost batch closes.
 #include "ovcore-objects-status-batch.h"
 
 #include "ovcore-objects-netobj.h"

@@ -1,3 +1,5 @@
+// The server-wide defaults of status calculation and propagation, read from the configuration at
+// start-up, a value that is not a whole number giving the built-in default.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-objects-status.h"
 #include "status-algorithms.h"

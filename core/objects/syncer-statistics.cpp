@@ -1,3 +1,5 @@
+// The object syncer's run-time statistics: a gauge of each save pass's length, the start of the
+// last pass, and their console display.
 #include "ovcore-objects-console.h"
 #include "ovcore-objects-syncer-stats.h"
 #include "ovcore-kernel-gauge.h"

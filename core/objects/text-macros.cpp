@@ -1,3 +1,5 @@
+// Text macro expansion: the %-macros of event messages, alarm, action and notification texts and
+// object comments, for a context of object, alarm, event, DCI descriptor and extra strings.
 #include "ovcore-objects-macros.h"
 
 #include "ovcore-classes-zone.h"

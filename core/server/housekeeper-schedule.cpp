@@ -1,3 +1,5 @@
+// When the housekeeper runs: its configured start time "HH:MM", a part out of range read as 0, and
+// the sleep until the next occurrence of that time.
 #include "housekeeper-internal.h"
 
 #include <ovlog.h>

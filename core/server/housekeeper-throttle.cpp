@@ -1,3 +1,5 @@
+// The housekeeper's throttle: a run pauses while the writers' queue is above its high watermark
+// until it drains to the low one, and stops at shutdown or when the node is fenced.
 #include "housekeeper-internal.h"
 
 #include <ovcore-kernel-ha.h>

@@ -1,3 +1,5 @@
+// The value writers of the internal server metrics: numbers, flags and texts written to the
+// caller's buffer, none when it does not fit, and the arguments read from a metric's name.
 #include "internal-metrics.h"
 
 #include <ovagent.h>

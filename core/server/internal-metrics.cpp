@@ -1,3 +1,5 @@
+// The server's internal metrics: a metric name is looked up in the activity metrics, the cluster
+// ones and the resource metrics, in that order, exact names or patterns ending in "(*)".
 #include "internal-metrics.h"
 
 #include <ovtext.h>

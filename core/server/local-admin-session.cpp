@@ -1,3 +1,6 @@
+// One session of the local administration tool: requests read from its socket and answered until
+// it closes, goes idle or the server shuts down; with restricted access, console commands need a
+// login first.
 #include "local-admin.h"
 
 #include <ovcore-kernel-configvars.h>

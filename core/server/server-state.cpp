@@ -1,3 +1,5 @@
+// The server's state over its life: the texts of shutdown reasons, the exit code, the activated
+// flag, and the completion of start-up that waiters are released by.
 #include "ovcore-server.h"
 #include "server-internal.h"
 

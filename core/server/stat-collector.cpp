@@ -1,3 +1,5 @@
+// The "StatCollector" thread: samples the server's queue gauges at each interval and logs the
+// figures once a minute.
 #include "ovcore-server-statcoll.h"
 #include "stat-collector.h"
 

@@ -1,3 +1,4 @@
+// The console's load test of a thread pool: a number of tasks, each sleeping up to half a second.
 #include "ovcore-server-stats.h"
 
 #include <ovlog.h>

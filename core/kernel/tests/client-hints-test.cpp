@@ -1,3 +1,6 @@
+// Client configuration hints: the message lists the "Client." variables, then the user's attributes
+// of that prefix, the prefix removed and a hint without value sent as a name alone; in JSON the
+// user's attribute wins over the variable.
 #include "core-db-environment.h"
 
 #include <ovcore-kernel-client-hints.h>

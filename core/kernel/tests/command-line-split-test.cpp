@@ -1,3 +1,5 @@
+// Splitting a command line: blanks separate words, quotes group them and are dropped, and an
+// empty line or an unclosed quote still gives words.
 #include <ovcore-config-tools-commandline.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The database of the core's tests: a pool on a fresh SQLite file or on a schema of its own in the
+// PostgreSQL test server, filled by the creation script, and the SQL helpers the tests share.
 #include "core-db-environment.h"
 
 #include "../ha-config.h"

@@ -1,3 +1,5 @@
+// Country and currency lookups on the seed rows: by numeric or three-letter code in any case,
+// numeric codes compared as text, and unknown codes giving nothing.
 #include "core-db-environment.h"
 
 #include <ovcore-kernel-countries.h>

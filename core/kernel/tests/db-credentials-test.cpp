@@ -1,3 +1,5 @@
+// Database credentials from outside the file: the password command's output, trimmed, replaces the
+// password only when the command succeeds with output that fits; no vault changes nothing.
 #include <gtest/gtest.h>
 #include <ovcore-kernel-config.h>
 #include <ovtext.h>

@@ -1,3 +1,5 @@
+// The "CLUSTER" section: the settings it gives or the errors that stop the start-up, the record ID
+// gap of cluster mode, and the fenced flag and lease manager of the cluster status.
 #include "ha-config.h"
 #include "ha-lease.h"
 

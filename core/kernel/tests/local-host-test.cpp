@@ -1,3 +1,5 @@
+// The local host: the address it reports is one of its own usable unicast addresses, loopback and
+// foreign ones are not local, and the system description names the machine and its system.
 #include <ovcore-config-tools-localhost.h>
 
 #include <gtest/gtest.h>

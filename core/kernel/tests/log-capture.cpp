@@ -1,3 +1,5 @@
+// The tests' log capture: every line written while a LogCapture lives, reduced to severity, tag and
+// message and kept in memory for the test to count and search.
 #include "log-capture.h"
 
 #include <ovlog.h>

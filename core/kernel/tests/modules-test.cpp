@@ -1,3 +1,5 @@
+// Server modules: the path a module name gives, loading with and without metadata, refused modules
+// reported once and unloaded, and hooks reaching the modules in list order.
 #include "capturing-console.h"
 #include "log-capture.h"
 

@@ -1,3 +1,5 @@
+// Network device drivers: loading a folder's libraries, bad ones refused and blacklisted drivers
+// left out; the choice of a node's driver; a loaded driver analysing a node through its context.
 #include "capturing-console.h"
 #include "log-capture.h"
 

@@ -1,3 +1,5 @@
+// SQL command files: every statement runs (semicolons in literals kept, empty ones skipped, a
+// failure not stopping the rest, text read as UTF-8), and a missing file fails.
 #include "db-test-backend.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The thread watchdog on a clock the tests move: a missed deadline and the return are reported once
+// each, sleeping threads are not checked, and shutdown ends the watchdog thread.
 #include "capturing-console.h"
 #include "watchdog.h"
 

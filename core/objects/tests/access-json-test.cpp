@@ -1,3 +1,5 @@
+// An access list from JSON: a document replaces the list and the inheritance flag, absent members
+// keep what they stand for, and a malformed document changes nothing.
 #include "json-text.h"
 #include "netobj-test-object.h"
 

@@ -1,3 +1,5 @@
+// Access lists: the edge cases of adding and deleting entries, rights through nested and looping
+// groups, the cache emptied only with replaced or deleted entries, and the message and JSON forms.
 #include <ovcore-objects-access-list.h>
 #include <ovcore-security-users.h>
 

@@ -1,3 +1,5 @@
+// Telling clients of a change of access: readers get each object of the subtree once, others only
+// removal notices; nothing is sent while loading or for an unpublished object; loops walked once.
 #include "access-test-session.h"
 #include "netobj-test-object.h"
 

@@ -1,3 +1,5 @@
+// A user's effective rights: from entries, groups and inheritance, cached until a change above, a
+// membership change or a move clears them, a looping parent path walked once; every bit required.
 #include "netobj-test-object.h"
 
 #include <ovcore-objects-indexes.h>

@@ -1,3 +1,4 @@
+// Trusted objects: without the check every object is trusted, with it only the listed ones.
 #include "netobj-test-object.h"
 
 #include <ovsrvflags.h>

@@ -1,3 +1,5 @@
+// Relations over the store: a parent is found at any depth, and the nodes using a node as proxy or
+// source are listed once each with every use.
 #include "lookup-tree.h"
 
 #include <ovcore-objects-relations.h>

@@ -1,3 +1,6 @@
+// The rules of the object tree: the class matrix, the pairs modules admit until shutdown, the
+// order of a binding's refusals (class, loops, the object), and the fixed classes of asset targets
+// and event sources.
 #include "netobj-test-object.h"
 
 #include <ovcore-kernel-modules.h>

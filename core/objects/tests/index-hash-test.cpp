@@ -1,3 +1,5 @@
+// The hash index: an empty one finds nothing, a known key's object is replaced in both copies,
+// removal ignores unknown keys, and enumeration follows the order keys were first put.
 #include <ovcore-objects-hash-index.h>
 
 #include "netobj-test-object.h"

@@ -1,3 +1,5 @@
+// The address indexes: addresses that name no host are ignored, a known one's object is replaced,
+// removals inside long probe runs keep the rest findable and in put order; the multi-index's lists.
 #include <ovcore-objects-inetaddr-index.h>
 #include <ovcore-objects-inetaddr-multi-index.h>
 

@@ -1,3 +1,5 @@
+// The ordered index: replaced values destroyed once, both copies sorted, unsigned keys, lookups
+// outside the range, start-up mode, early stops of enumeration and the object lists.
 #include <ovcore-objects-index.h>
 
 #include "netobj-test-object.h"

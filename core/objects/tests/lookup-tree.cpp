@@ -1,3 +1,5 @@
+// The lookup tests' tree: a few thousand objects in three zones (subnets of nodes with interfaces,
+// containers, templates, clusters, access points, mobile devices), inserted as new objects are.
 #include "lookup-tree.h"
 
 #include <ovcore-kernel-modules.h>

@@ -1,3 +1,5 @@
+// Object class names: each code gives its name in both widths, names give their code without regard
+// to case, an object names its own class, and the status texts.
 #include "netobj-test-object.h"
 
 #include <ovcore-events.h>

@@ -1,3 +1,5 @@
+// Lock order under load: children created, deleted and relinked while their parents keep
+// propagating an inheritable attribute; a lock order violation hangs.
 #include "netobj-test-object.h"
 
 #include <gtest/gtest.h>

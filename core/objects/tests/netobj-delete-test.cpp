@@ -1,3 +1,5 @@
+// Deleting objects: orphans go along and shared children are detached, empty subnets go when asked,
+// live objects forget the deleted, delete events, module hooks, clients, and assets unlinked.
 #include "netobj-test-object.h"
 #include "netobj-test-observers.h"
 

@@ -1,3 +1,5 @@
+// The JSON form of an object: every common member in order then the poll states, the defaults of an
+// untouched object, which custom attributes appear, and the time zone's source.
 #include "json-text.h"
 #include "netobj-test-object.h"
 

@@ -1,3 +1,5 @@
+// Linking and unlinking: both lists change and both objects are marked, the child hears of the
+// parent it lost, and an object being deleted takes no new links.
 #include "netobj-test-object.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// An object's lists: the port stop list from its own or its parents' and zone's, dashboards and
+// URLs with their changes marked and announced, and the module data records the object owns.
 #include "json-text.h"
 #include "netobj-test-object.h"
 #include "netobj-test-observers.h"

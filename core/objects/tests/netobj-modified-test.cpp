@@ -1,3 +1,5 @@
+// Marking objects modified: the change bits are marked and the object announced, except while
+// loading or for an unpublished object, and attributes with one leading "$" go unannounced.
 #include "netobj-test-object.h"
 #include "netobj-test-observers.h"
 

@@ -1,3 +1,5 @@
+// An object's time zone: the name stored with the given or resolved rule, refusals logged keeping
+// the earlier zone, a child reading its parent's until it has its own, and bad stored values.
 #include "log-capture.h"
 #include "netobj-test-object.h"
 

@@ -1,3 +1,5 @@
+// The memory of server objects: pieces over many blocks aligned and apart, a freed piece reused for
+// its size, none shared by threads, and an object's memory kept until its last weak reference goes.
 #include <ovcore-classes-container.h>
 #include <ovcore-objects-memory.h>
 

@@ -1,3 +1,6 @@
+// The persistence tests' object, its common part filled away from every default and read back
+// member by member, and their database helpers: the load's statement cache, saves in a
+// transaction, row counts.
 #include "persist-test-object.h"
 #include "core-db-environment.h"
 

@@ -1,3 +1,5 @@
+// A second process reading what this one stored: a forked child with its own database connection
+// runs the load and hands its text back through a pipe.
 #include "second-process.h"
 
 #include "core-db-environment.h"

@@ -1,3 +1,6 @@
+// Status calculation: the propagation algorithms and their defaults, the status from children, the
+// merge of contributions and modules, and the ripple up to every ancestor, with and without
+// batches.
 #include "status-test-object.h"
 #include "netobj-test-observers.h"
 

@@ -1,3 +1,5 @@
+// Lock order under load: statuses recalculated up through two containers while leaves are linked,
+// moved and deleted below them; a lock order violation hangs.
 #include "status-test-object.h"
 
 #include <gtest/gtest.h>

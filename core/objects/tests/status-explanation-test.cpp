@@ -1,3 +1,5 @@
+// Status explanations: what each source contributes and which decides, a single threshold shown as
+// four, no thresholds without counted children, and an unmanaged object.
 #include "status-test-object.h"
 
 #include <ovcore-kernel-modules.h>

@@ -1,3 +1,5 @@
+// A server restart as far as the object store goes: the syncer's last pass saves every object, then
+// the roots are built and the stored tree is loaded and activated again.
 #include "store-restart.h"
 #include "lookup-tree.h"
 

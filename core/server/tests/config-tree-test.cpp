@@ -1,3 +1,5 @@
+// The configuration tree as the console prints it: which keys hold secrets, and their values masked
+// while the rest are shown.
 #include "server-internal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The hardware identifier: the system UUID read from SMBIOS tables built by the test.
 #include "server-internal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The housekeeper's schedule: start times parsed, bad parts read as 0, and the sleep lasting until
+// the next occurrence of the time, tomorrow's when it is now.
 #include "../housekeeper-internal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The housekeeper's scripts: a missing folder is created private, only regular files of the
+// server's user that nobody else may write are run, and script errors are reported.
 #include "../housekeeper-internal.h"
 #include "core-db-environment.h"
 #include "log-capture.h"

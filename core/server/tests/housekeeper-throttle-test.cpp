@@ -1,3 +1,5 @@
+// The housekeeper's throttle on a scripted queue: no pause with a zero high watermark or below it,
+// a paused run resumes at the low watermark, and shutdown ends a pause with a stop.
 #include "../housekeeper-internal.h"
 
 #include <gtest/gtest.h>

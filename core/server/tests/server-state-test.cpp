@@ -1,3 +1,5 @@
+// The server's state: shutdown reason texts, the exit code, the component registry, the release of
+// start-up waiters, and shutdown ending a console process but returning in a service.
 #include "server-internal.h"
 
 #include <gtest/gtest.h>
