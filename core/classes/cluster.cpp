@@ -29,6 +29,15 @@ int32_t Cluster::getZoneUIN() const
    return m_zoneUIN;
 }
 
+void Cluster::changeZone(int32_t zoneUIN)
+{
+   {
+      LockGuard guard(m_mutex);
+      m_zoneUIN = zoneUIN;
+   }
+   setModified(CHANGE_CLASS_DATA);
+}
+
 uint32_t Cluster::getClusterType() const
 {
    LockGuard guard(m_mutex);

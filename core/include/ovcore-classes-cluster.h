@@ -60,6 +60,8 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    int getObjectClass() const override { return OBJECT_CLUSTER; }
    uint32_t getDeleteEventCode() const override;
    int32_t getZoneUIN() const override;
+   // Moves the cluster to the zone; its member nodes stay where they are.
+   void changeZone(int32_t zoneUIN);
    // Queues the removal of the cluster's items from every member first.
    void prepareForDeletion() override;
    // The cluster, then every member that is not unmanaged.

@@ -35,6 +35,8 @@ bool CallModulesConsoleCommand(const wchar_t *command, ServerConsole *console);
 // -1 when none did (or shutdown has begun), else the taker's answer (1: the
 // module keeps the request).
 int CallModulesMobileDeviceCommand(uint32_t command, OVCPMessage *request, MobileDeviceSession *session);
+// The same for a client session's command.
+int CallModulesClientCommand(uint16_t command, OVCPMessage *request, ClientSession *session);
 
 // The file a "Module" entry names (see above).
 String GetServerModulePath(const wchar_t *name);

@@ -877,6 +877,9 @@ class Node : public DataCollectionTarget
    // else the cached copy with the time it was cached; access denied by the
    // agent is answered as it is.
    uint32_t readAgentConfiguration(AgentConfigType type, char **content, int64_t *updateTime);
+   // Keeps the agent's configuration text (UTF-8; null does nothing) in
+   // agent_config_cache, encrypted (see ovcore-nodes-agent-config-cache.h).
+   void updateAgentConfigCache(AgentConfigType type, const char *content);
    // A known node found at another address: follows it when the primary
    // name does not say otherwise, and asks for a full configuration poll.
    // Both hold the poller lock throughout.
@@ -1376,9 +1379,6 @@ class Node : public DataCollectionTarget
    // Queues the removal of the agent's policies that no template of the
    // node (or of its clusters) has, and lets each template deploy its own.
    void checkAgentPolicyBinding(const std::shared_ptr<AgentConnectionEx> &connection);
-   // Keeps the agent's configuration text (UTF-8; null does nothing) in
-   // agent_config_cache, encrypted (see ovcore-nodes-agent-config-cache.h).
-   void updateAgentConfigCache(AgentConfigType type, const char *content);
    // 0 disabled, 1 allowed, 2 required.
    int16_t getAgentTlsMode() const;
    void setAgentTlsMode(int16_t mode);

@@ -75,6 +75,9 @@ typedef int32_t session_id_t;
 
 // The pool every session's work runs on, made by InitClientSessionManager.
 extern ThreadPool *g_clientThreadPool;
+// How long a key request waits for the client's session key before the
+// request is answered RCC_TIMEOUT, in milliseconds (30000).
+extern std::atomic<uint32_t> g_clientKeyExchangeTimeout;
 
 // One TCP proxy or SSH terminal channel a client opened through an agent.
 struct TcpProxy
@@ -196,8 +199,17 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
+   // Ends the pending key exchange of that request with the result; only
+   // the first call for the pending id replies, later ones do nothing.
+   void completeEncryptionRequest(uint32_t requestId, uint32_t rcc);
+   // Whether the key exchange has given the session its encryption context.
+   bool isEncrypted() const;
 
  protected:
+   // What the reader's key exchange stores; a test's session without a
+   // socket sets it to pass the encryption gate.
+   void setEncryptionContext(const std::shared_ptr<OVCPEncryptionContext> &context);
+
    void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args) override;
    void writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,
                                  const wchar_t *format, va_list args) override;

@@ -34,16 +34,29 @@ bool CallModulesConsoleCommand(const wchar_t *command, ServerConsole *console)
                              [&](const OVMODULE &, auto processCommand) { return processCommand(command, console); });
 }
 
-int CallModulesMobileDeviceCommand(uint32_t command, OVCPMessage *request, MobileDeviceSession *session)
+// The first module in load order that takes a session's command; -1 when
+// none did or shutdown has begun.
+template <typename Handler, typename Code, typename Session>
+static int CallModulesCommandHandler(Handler OVMODULE::*slot, Code command, OVCPMessage *request, Session *session)
 {
    if (IsServerFlagSet(AF_SHUTDOWN))
       return -1;
    int result = -1;
-   ForEachModuleEntry(&OVMODULE::pfMobileDeviceCommandHandler,
+   ForEachModuleEntry(slot,
                       [&](const OVMODULE &, auto handleCommand)
                       {
                          result = handleCommand(command, request, session);
                          return result != -1;
                       });
    return result;
+}
+
+int CallModulesMobileDeviceCommand(uint32_t command, OVCPMessage *request, MobileDeviceSession *session)
+{
+   return CallModulesCommandHandler(&OVMODULE::pfMobileDeviceCommandHandler, command, request, session);
+}
+
+int CallModulesClientCommand(uint16_t command, OVCPMessage *request, ClientSession *session)
+{
+   return CallModulesCommandHandler(&OVMODULE::pfClientCommandHandler, command, request, session);
 }

@@ -5,7 +5,11 @@
 
 #include "ovcore-security.h"
 
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
 #include <ovcp-receiver.h>
+#include <ovcp.h>
+#include <ovlog.h>
 #include <ovstring.h>
 
 ClientSession::ClientSession() : m_loginTime(time(nullptr)) {}
@@ -44,6 +48,21 @@ void ClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bool succ
 bool ClientSession::sendMessage(const OVCPMessage &)
 {
    return false;
+}
+
+void ClientSession::sendResult(uint32_t requestId, uint32_t rcc)
+{
+   OVCPMessage response(CMD_REQUEST_COMPLETED, requestId);
+   response.setField(VID_RCC, rcc);
+   sendMessage(response);
+}
+
+void ClientSession::debugPrintf(int level, const wchar_t *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   ovlog_debug_tag_object2(CLIENT_SESSION_DEBUG_TAG, static_cast<uint32_t>(m_id), level, format, args);
+   va_end(args);
 }
 
 void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}

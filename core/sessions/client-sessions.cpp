@@ -6,6 +6,8 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 
+ThreadPool *g_clientThreadPool = nullptr;
+
 void InitClientSessionManager() {}
 
 THREAD StartClientListener()

@@ -181,6 +181,8 @@
 #define VID_ENABLED                          151
 #define VID_PUBLIC_KEY                       154
 #define VID_CONFIG_FILE                      159
+#define VID_APPLY_FLAG                       163
+#define VID_CONFIG_FROM_CACHE                451
 #define VID_NUM_SCRIPTS                      206
 #define VID_SCRIPT_ID                        207
 #define VID_SCRIPT_CODE                      208

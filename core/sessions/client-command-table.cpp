@@ -1,0 +1,528 @@
+// The command table as one dense array indexed by code (1 to 569), with
+// the report definition upload (0x1109) kept beside it.
+#include "client-command-table.h"
+
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+
+#include <array>
+
+namespace
+{
+// Every row of the protocol: ROW(code, handler name, method) or
+// ROW_ARG(code, handler name, method, argument). A handler not built yet is
+// served by notImplemented; building it means naming its method in its row.
+// clang-format off
+#define CLIENT_COMMANDS(ROW, ROW_ARG) \
+   ROW(CMD_LOGIN, login, notImplemented) \
+   ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, notImplemented) \
+   ROW(CMD_GET_OBJECTS, getObjects, notImplemented) \
+   ROW(CMD_DELETE_OBJECT, deleteObject, notImplemented) \
+   ROW(CMD_MODIFY_OBJECT, modifyObject, notImplemented) \
+   ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, notImplemented) \
+   ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, notImplemented) \
+   ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, notImplemented) \
+   ROW(CMD_GET_OBJECT_TOOLS, getObjectTools, notImplemented) \
+   ROW(CMD_EXECUTE_ACTION, executeAction, notImplemented) \
+   ROW(CMD_DELETE_CONFIGURATION_VARIABLE, deleteConfigurationVariable, notImplemented) \
+   ROW(CMD_TRAP, onTrap, notImplemented) \
+   ROW(CMD_GET_EVENT_PROCESSING_POLICY, getEventProcessingPolicy, notImplemented) \
+   ROW(CMD_SAVE_EVENT_PROCESSING_POLICY, saveEventProcessingPolicy, notImplemented) \
+   ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, notImplemented) \
+   ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, notImplemented) \
+   ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, notImplemented) \
+   ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, notImplemented) \
+   ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, notImplemented) \
+   ROW(CMD_GET_USER_DB, sendUserDB, notImplemented) \
+   ROW(CMD_UPDATE_USER, updateUser, notImplemented) \
+   ROW(CMD_DELETE_USER, deleteUser, notImplemented) \
+   ROW(CMD_CREATE_USER, createUser, notImplemented) \
+   ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, notImplemented) \
+   ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, notImplemented) \
+   ROW(CMD_SET_PASSWORD, setPassword, notImplemented) \
+   ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, notImplemented) \
+   ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, notImplemented) \
+   ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, notImplemented) \
+   ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, notImplemented) \
+   ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, notImplemented) \
+   ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, notImplemented) \
+   ROW(CMD_GET_COLLECTED_DATA, getCollectedData, notImplemented) \
+   ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, notImplemented) \
+   ROW(CMD_GET_MIB_FILE, getMIBFile, notImplemented) \
+   ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
+   ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, notImplemented) \
+   ROW(CMD_CREATE_OBJECT, createObject, notImplemented) \
+   ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, notImplemented, true) \
+   ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, notImplemented, false) \
+   ROW(CMD_OPEN_SERVER_LOG, openServerLog, notImplemented) \
+   ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, notImplemented) \
+   ROW(CMD_QUERY_SERVER_LOG, queryServerLog, notImplemented) \
+   ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, notImplemented) \
+   ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, notImplemented) \
+   ROW(CMD_GET_ALARMS, getAlarms, notImplemented) \
+   ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, notImplemented) \
+   ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, notImplemented) \
+   ROW(CMD_DELETE_ALARM, deleteAlarm, notImplemented) \
+   ROW(CMD_ADD_CLUSTER_NODE, addClusterNode, notImplemented) \
+   ROW(CMD_GET_ACTIONS, sendAllActions, notImplemented) \
+   ROW(CMD_UPDATE_ACTION, updateAction, notImplemented) \
+   ROW(CMD_CREATE_ACTION, createAction, notImplemented) \
+   ROW(CMD_DELETE_ACTION, deleteAction, notImplemented) \
+   ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
+   ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, notImplemented) \
+   ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, notImplemented) \
+   ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, notImplemented) \
+   ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, notImplemented) \
+   ROW(CMD_COPY_DCI, copyDCI, notImplemented) \
+   ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
+   ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, notImplemented) \
+   ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, notImplemented) \
+   ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, notImplemented) \
+   ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, notImplemented) \
+   ROW_ARG(CMD_CREATE_TRAP, editTrap, notImplemented, 1) \
+   ROW_ARG(CMD_MODIFY_TRAP, editTrap, notImplemented, 2) \
+   ROW_ARG(CMD_DELETE_TRAP, editTrap, notImplemented, 3) \
+   ROW(CMD_GET_ALL_TRAPS, sendAllTraps, notImplemented) \
+   ROW(CMD_QUERY_METRIC, queryMetric, notImplemented) \
+   ROW(CMD_GET_SERVER_INFO, sendServerInfo, notImplemented) \
+   ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, notImplemented) \
+   ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
+   ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
+   ROW(CMD_INSTALL_PACKAGE, installPackage, notImplemented) \
+   ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, notImplemented) \
+   ROW_ARG(CMD_READ_AGENT_CONFIG_FILE, readAgentConfiguration, readAgentConfiguration, false) \
+   ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
+   ROW(CMD_GET_PARAMETER_LIST, getParametersList, notImplemented) \
+   ROW(CMD_DEPLOY_PACKAGE, deployPackage, notImplemented) \
+   ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, notImplemented) \
+   ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, notImplemented) \
+   ROW(CMD_SET_USER_VARIABLE, setUserVariable, notImplemented) \
+   ROW(CMD_GET_USER_VARIABLE, getUserVariable, notImplemented) \
+   ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, notImplemented) \
+   ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, notImplemented) \
+   ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, notImplemented) \
+   ROW(CMD_GET_NETWORK_PATH, getNetworkPath, notImplemented) \
+   ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
+   ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
+   ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
+   ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
+   ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, notImplemented) \
+   ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, notImplemented) \
+   ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
+   ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
+   ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, notImplemented) \
+   ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, notImplemented) \
+   ROW(CMD_UPDATE_OBJECT_TOOL, updateObjectTool, notImplemented) \
+   ROW(CMD_DELETE_OBJECT_TOOL, deleteObjectTool, notImplemented) \
+   ROW(CMD_GENERATE_OBJECT_TOOL_ID, generateObjectToolId, notImplemented) \
+   ROW(CMD_GET_SERVER_STATS, sendServerStats, notImplemented) \
+   ROW(CMD_GET_SCRIPT_LIST, sendScriptList, notImplemented) \
+   ROW(CMD_GET_SCRIPT, sendScript, notImplemented) \
+   ROW(CMD_UPDATE_SCRIPT, updateScript, notImplemented) \
+   ROW(CMD_DELETE_SCRIPT, deleteScript, notImplemented) \
+   ROW(CMD_RENAME_SCRIPT, renameScript, notImplemented) \
+   ROW(CMD_START_SNMP_WALK, startSnmpWalk, notImplemented) \
+   ROW(CMD_GET_ASSET_MANAGEMENT_SCHEMA, getAssetManagementSchema, notImplemented) \
+   ROW(CMD_CREATE_ASSET_ATTRIBUTE, createAssetAttribute, notImplemented) \
+   ROW(CMD_UPDATE_ASSET_ATTRIBUTE, updateAssetAttribute, notImplemented) \
+   ROW(CMD_DELETE_ASSET_ATTRIBUTE, deleteAssetAttribute, notImplemented) \
+   ROW(CMD_SET_ASSET_PROPERTY, setAssetProperty, notImplemented) \
+   ROW(CMD_DELETE_ASSET_PROPERTY, deleteAssetProperty, notImplemented) \
+   ROW(CMD_LINK_ASSET, linkAsset, notImplemented) \
+   ROW(CMD_UNLINK_ASSET, unlinkAsset, notImplemented) \
+   ROW(CMD_GET_USER_SESSIONS, getUserSessions, notImplemented) \
+   ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
+   ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, notImplemented) \
+   ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, notImplemented) \
+   ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, notImplemented) \
+   ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, notImplemented) \
+   ROW(CMD_GET_AGENT_CONFIGURATION, getAgentConfiguration, notImplemented) \
+   ROW(CMD_UPDATE_AGENT_CONFIGURATION, updateAgentConfiguration, notImplemented) \
+   ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, notImplemented) \
+   ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, notImplemented) \
+   ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, notImplemented, true) \
+   ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
+   ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, notImplemented) \
+   ROW(CMD_PUSH_DCI_DATA, pushDCIData, notImplemented) \
+   ROW(CMD_GET_ADDR_LIST, getAddrList, notImplemented) \
+   ROW(CMD_SET_ADDR_LIST, setAddrList, notImplemented) \
+   ROW(CMD_RESET_COMPONENT, resetComponent, notImplemented) \
+   ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, notImplemented) \
+   ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, notImplemented) \
+   ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, notImplemented) \
+   ROW(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, notImplemented) \
+   ROW(CMD_GET_GRAPH_LIST, getGraphList, notImplemented) \
+   ROW(CMD_SAVE_GRAPH, saveGraph, notImplemented) \
+   ROW(CMD_DELETE_GRAPH, deleteGraph, notImplemented) \
+   ROW(CMD_GET_PERF_TAB_DCI_LIST, getPerfTabDCIList, notImplemented) \
+   ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, notImplemented) \
+   ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, notImplemented) \
+   ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, notImplemented) \
+   ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, notImplemented) \
+   ROW(CMD_SEND_NOTIFICATION, sendNotification, notImplemented) \
+   ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, notImplemented) \
+   ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, notImplemented) \
+   ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, notImplemented) \
+   ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, notImplemented) \
+   ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, notImplemented) \
+   ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
+   ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
+   ROW(CMD_UPLOAD_FILE, receiveFile, notImplemented) \
+   ROW(CMD_DELETE_FILE, deleteFile, notImplemented) \
+   ROW(CMD_RENAME_FILE, renameFile, notImplemented) \
+   ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, notImplemented) \
+   ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, notImplemented) \
+   ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, notImplemented) \
+   ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, notImplemented) \
+   ROW(CMD_CLEAR_DCI_DATA, clearDCIData, notImplemented) \
+   ROW(CMD_REGISTER_AGENT, registerAgent, notImplemented) \
+   ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
+   ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, notImplemented) \
+   ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, notImplemented) \
+   ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, notImplemented) \
+   ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, notImplemented) \
+   ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
+   ROW(CMD_DELETE_LIBRARY_IMAGE, deleteLibraryImage, notImplemented) \
+   ROW(CMD_MODIFY_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
+   ROW(CMD_LIST_LIBRARY_IMAGES, listLibraryImages, notImplemented) \
+   ROW(CMD_LIST_SERVER_FILES, listServerFileStore, notImplemented) \
+   ROW(CMD_QUERY_TABLE, queryTable, notImplemented) \
+   ROW(CMD_OPEN_CONSOLE, openConsole, notImplemented) \
+   ROW(CMD_CLOSE_CONSOLE, closeConsole, notImplemented) \
+   ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, notImplemented) \
+   ROW(CMD_GET_VLANS, getVlans, notImplemented) \
+   ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
+   ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
+   ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, notImplemented) \
+   ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, notImplemented) \
+   ROW(CMD_GET_ALARM, getAlarm, notImplemented) \
+   ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, notImplemented) \
+   ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, notImplemented) \
+   ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, notImplemented) \
+   ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, notImplemented, false) \
+   ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
+   ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, notImplemented) \
+   ROW(CMD_GET_MAPPING_TABLE, getMappingTable, notImplemented) \
+   ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, notImplemented) \
+   ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, notImplemented) \
+   ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, notImplemented) \
+   ROW(CMD_GET_NODE_SOFTWARE, getNodeSoftware, notImplemented) \
+   ROW(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, notImplemented) \
+   ROW(CMD_GET_WIRELESS_STATIONS, getWirelessStations, notImplemented) \
+   ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, notImplemented) \
+   ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, notImplemented) \
+   ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, notImplemented) \
+   ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, notImplemented) \
+   ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, notImplemented) \
+   ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, notImplemented) \
+   ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, notImplemented) \
+   ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, notImplemented) \
+   ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, notImplemented) \
+   ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, notImplemented) \
+   ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, notImplemented) \
+   ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, notImplemented) \
+   ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, notImplemented) \
+   ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, notImplemented) \
+   ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, notImplemented) \
+   ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, notImplemented) \
+   ROW(CMD_MOVE_AGENT_FILE, fileManagerControl, notImplemented) \
+   ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, notImplemented) \
+   ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, notImplemented) \
+   ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, notImplemented) \
+   ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
+   ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
+   ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
+   ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
+   ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, notImplemented) \
+   ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, notImplemented) \
+   ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, notImplemented) \
+   ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
+   ROW(CMD_VALIDATE_PASSWORD, validatePassword, notImplemented) \
+   ROW(CMD_COMPILE_SCRIPT, compileScript, notImplemented) \
+   ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, notImplemented) \
+   ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, notImplemented) \
+   ROW(CMD_GET_SCHEDULER_TASK_HANDLERS, getSchedulerTaskHandlers, notImplemented) \
+   ROW(CMD_GET_SCHEDULED_TASKS, getScheduledTasks, notImplemented) \
+   ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, notImplemented) \
+   ROW(CMD_UPDATE_SCHEDULED_TASK, updateScheduledTask, notImplemented) \
+   ROW(CMD_REMOVE_SCHEDULED_TASK, removeScheduledTask, notImplemented) \
+   ROW(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, notImplemented) \
+   ROW(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, notImplemented) \
+   ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, notImplemented) \
+   ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, notImplemented) \
+   ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, notImplemented) \
+   ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, notImplemented) \
+   ROW(CMD_GET_REPOSITORIES, getRepositories, notImplemented) \
+   ROW(CMD_ADD_REPOSITORY, addRepository, notImplemented) \
+   ROW(CMD_MODIFY_REPOSITORY, modifyRepository, notImplemented) \
+   ROW(CMD_DELETE_REPOSITORY, deleteRepository, notImplemented) \
+   ROW(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, notImplemented) \
+   ROW(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, notImplemented) \
+   ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, notImplemented) \
+   ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, notImplemented, true) \
+   ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, notImplemented, false) \
+   ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
+   ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
+   ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
+   ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
+   ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
+   ROW(CMD_QUERY_OBJECTS, queryObjects, notImplemented) \
+   ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, notImplemented) \
+   ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, notImplemented) \
+   ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
+   ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
+   ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, notImplemented) \
+   ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, notImplemented) \
+   ROW(CMD_GET_GRAPH, getGraph, notImplemented) \
+   ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
+   ROW(CMD_DELETE_POLICY, deletePolicy, notImplemented) \
+   ROW(CMD_GET_POLICY_LIST, getPolicyList, notImplemented) \
+   ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, notImplemented) \
+   ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, notImplemented) \
+   ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, notImplemented) \
+   ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, notImplemented) \
+   ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, notImplemented) \
+   ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, notImplemented) \
+   ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, notImplemented) \
+   ROW(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, notImplemented) \
+   ROW(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, notImplemented) \
+   ROW(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, notImplemented) \
+   ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, notImplemented) \
+   ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, notImplemented) \
+   ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, notImplemented) \
+   ROW(CMD_GET_POLICY, getPolicy, notImplemented) \
+   ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
+   ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
+   ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
+   ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, notImplemented) \
+   ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, notImplemented) \
+   ROW(CMD_GET_DEVICE_VIEW, getDeviceView, notImplemented) \
+   ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
+   ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, notImplemented) \
+   ROW(CMD_GET_WEB_SERVICES, getWebServices, notImplemented) \
+   ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, notImplemented) \
+   ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, notImplemented) \
+   ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, notImplemented) \
+   ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, notImplemented) \
+   ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, notImplemented) \
+   ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, notImplemented) \
+   ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, notImplemented) \
+   ROW(CMD_GET_LAST_VALUE, getLastValue, notImplemented) \
+   ROW(CMD_GET_GEO_AREAS, getGeoAreas, notImplemented) \
+   ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, notImplemented) \
+   ROW(CMD_DELETE_GEO_AREA, deleteGeoArea, notImplemented) \
+   ROW(CMD_FIND_PROXY_FOR_NODE, findProxyForNode, notImplemented) \
+   ROW(CMD_BULK_DCI_UPDATE, bulkDCIUpdate, notImplemented) \
+   ROW(CMD_GET_SCHEDULED_REPORTING_TASKS, getScheduledReportingTasks, notImplemented) \
+   ROW(CMD_GET_SSH_KEYS, getSshKeys, notImplemented) \
+   ROW(CMD_DELETE_SSH_KEY, deleteSshKey, notImplemented) \
+   ROW(CMD_UPDATE_SSH_KEY, updateSshKey, notImplemented) \
+   ROW(CMD_GENERATE_SSH_KEY, generateSshKey, notImplemented) \
+   ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, notImplemented) \
+   ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, notImplemented) \
+   ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, notImplemented) \
+   ROW(CMD_GET_2FA_METHODS, get2FAMethods, notImplemented) \
+   ROW(CMD_GET_OSPF_DATA, getOspfData, notImplemented) \
+   ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, notImplemented) \
+   ROW(CMD_DELETE_2FA_METHOD, delete2FAMethod, notImplemented) \
+   ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, notImplemented) \
+   ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, notImplemented) \
+   ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, notImplemented) \
+   ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, notImplemented) \
+   ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, notImplemented) \
+   ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, notImplemented) \
+   ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, notImplemented) \
+   ROW(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, notImplemented) \
+   ROW(CMD_GET_BUSINESS_SERVICE_UPTIME, getBusinessServiceUptime, notImplemented) \
+   ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, notImplemented) \
+   ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, notImplemented) \
+   ROW(CMD_FIND_DCI, findDci, notImplemented) \
+   ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, notImplemented) \
+   ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, notImplemented) \
+   ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
+   ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, notImplemented) \
+   ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, notImplemented) \
+   ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, notImplemented) \
+   ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, notImplemented) \
+   ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, notImplemented) \
+   ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, notImplemented) \
+   ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, notImplemented) \
+   ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, notImplemented) \
+   ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, notImplemented) \
+   ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
+   ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \
+   ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, notImplemented) \
+   ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, notImplemented) \
+   ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, notImplemented) \
+   ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, notImplemented) \
+   ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, notImplemented) \
+   ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, notImplemented) \
+   ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \
+   ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, notImplemented) \
+   ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, notImplemented) \
+   ROW(CMD_GET_DC_OBJECT, getDCObject, notImplemented) \
+   ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, notImplemented) \
+   ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, notImplemented) \
+   ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, notImplemented) \
+   ROW(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, notImplemented) \
+   ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, notImplemented) \
+   ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, notImplemented) \
+   ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
+   ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, notImplemented) \
+   ROW(CMD_DECOMMISSION_NODE, decommissionNode, notImplemented) \
+   ROW(CMD_GET_INCIDENTS, getIncidents, notImplemented) \
+   ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, notImplemented) \
+   ROW(CMD_CREATE_INCIDENT, createIncident, notImplemented) \
+   ROW(CMD_UPDATE_INCIDENT, updateIncident, notImplemented) \
+   ROW(CMD_CHANGE_INCIDENT_STATE, changeIncidentState, notImplemented) \
+   ROW(CMD_ASSIGN_INCIDENT, assignIncident, notImplemented) \
+   ROW(CMD_LINK_ALARM_TO_INCIDENT, linkAlarmToIncident, notImplemented) \
+   ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, notImplemented) \
+   ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, notImplemented) \
+   ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, notImplemented) \
+   ROW(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, notImplemented) \
+   ROW(CMD_GET_AI_MESSAGES, getAIMessages, notImplemented) \
+   ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, notImplemented) \
+   ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, notImplemented) \
+   ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, notImplemented) \
+   ROW(CMD_GET_LISTS_LIST, getListsList, notImplemented) \
+   ROW(CMD_QUERY_LIST, queryList, notImplemented) \
+   ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, notImplemented) \
+   ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, notImplemented) \
+   ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, notImplemented) \
+   ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, notImplemented) \
+   ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, notImplemented) \
+   ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, notImplemented) \
+   ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
+   ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, notImplemented) \
+   ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, notImplemented) \
+   ROW(CMD_GET_POLICY_FILE, getPolicyFile, notImplemented) \
+   ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
+   ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, notImplemented) \
+   ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, notImplemented) \
+   ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, notImplemented) \
+   ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, notImplemented) \
+   ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, notImplemented) \
+   ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, notImplemented) \
+   ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, notImplemented) \
+   ROW(CMD_GET_AI_OPERATORS, getAiOperators, notImplemented) \
+   ROW(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, notImplemented) \
+   ROW(CMD_DELETE_AI_OPERATOR, deleteAiOperator, notImplemented) \
+   ROW(CMD_RESET_AI_OPERATOR, resetAiOperator, notImplemented) \
+   ROW(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, notImplemented) \
+   ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, notImplemented) \
+   ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, notImplemented) \
+   ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, notImplemented) \
+   ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, notImplemented) \
+   ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, notImplemented) \
+   ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, notImplemented) \
+   ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, notImplemented) \
+   ROW(CMD_GET_CHAT_BOTS, getChatBots, notImplemented) \
+   ROW(CMD_CREATE_CHAT_BOT, createChatBot, notImplemented) \
+   ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, notImplemented) \
+   ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, notImplemented) \
+   ROW(CMD_RENAME_CHAT_BOT, renameChatBot, notImplemented) \
+   ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, notImplemented) \
+   ROW(CMD_GET_AI_OPERATOR_CHECKS, getAiOperatorChecks, notImplemented) \
+   ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, notImplemented) \
+   ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, notImplemented) \
+   ROW(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, getAiOperatorInstructionsHistory, notImplemented) \
+   ROW(CMD_CREATE_EPP_CHAIN, createEppChain, notImplemented) \
+   ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, notImplemented) \
+   ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, notImplemented) \
+   ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, notImplemented) \
+   ROW(CMD_GET_AI_MEMORY, getAiMemory, notImplemented) \
+   ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, notImplemented) \
+   ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, notImplemented) \
+   ROW_ARG(CMD_READ_EFFECTIVE_AGENT_CONFIG, readAgentConfiguration, readAgentConfiguration, true) \
+   ROW(CMD_EXPORT_DCI_DATA, exportDciData, notImplemented) \
+   ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, notImplemented) \
+   ROW(CMD_GET_DCI_DATA_EXPORT_METRICS, getDciDataExportMetrics, notImplemented) \
+   ROW(CMD_RS_UPLOAD_REPORT_DEFINITION, uploadReportDefinition, notImplemented)
+// clang-format on
+
+template <typename Argument>
+void InvokeWith(ClientSession *session, void (ClientSession::*method)(const OVCPMessage &, Argument), const OVCPMessage &request,
+                Argument argument)
+{
+   (session->*method)(request, argument);
+}
+
+// A row whose handler is not built yet drops its argument.
+template <typename Argument>
+void InvokeWith(ClientSession *session, void (ClientSession::*method)(const OVCPMessage &), const OVCPMessage &request, Argument)
+{
+   (session->*method)(request);
+}
+
+struct Row
+{
+   uint16_t code;
+   ClientCommand command;
+};
+
+#define COMMAND_ROW(code, name, method)                                                                                                    \
+   {code, {L## #name, nullptr, [](ClientSession *session, const OVCPMessage &request) { session->method(request); }}},
+#define COMMAND_ROW_ARG(code, name, method, argument)                                                                                      \
+   {code, {L## #name, L## #argument, [](ClientSession *session, const OVCPMessage &request) {                                              \
+              InvokeWith(session, &ClientSession::method, request, argument);                                                              \
+           }}},
+
+constexpr Row s_rows[] = {CLIENT_COMMANDS(COMMAND_ROW, COMMAND_ROW_ARG)};
+
+constexpr uint16_t DENSE_CODES = 570;
+
+constexpr std::array<ClientCommand, DENSE_CODES> MakeDenseTable()
+{
+   std::array<ClientCommand, DENSE_CODES> table{};
+   for (const Row &row : s_rows)
+   {
+      if (row.code < DENSE_CODES)
+         table[row.code] = row.command;
+   }
+   return table;
+}
+
+constexpr const ClientCommand *FindRow(uint16_t code)
+{
+   for (const Row &row : s_rows)
+   {
+      if (row.code == code)
+         return &row.command;
+   }
+   return nullptr;
+}
+
+constexpr std::array<ClientCommand, DENSE_CODES> s_table = MakeDenseTable();
+constexpr const ClientCommand *s_reportDefinitionUpload = FindRow(CMD_RS_UPLOAD_REPORT_DEFINITION);
+
+constexpr bool OnlyReportDefinitionUploadOutsideDenseRange()
+{
+   for (const Row &row : s_rows)
+   {
+      if ((row.code >= DENSE_CODES) && (row.code != CMD_RS_UPLOAD_REPORT_DEFINITION))
+         return false;
+   }
+   return true;
+}
+static_assert(OnlyReportDefinitionUploadOutsideDenseRange());
+
+// A second row of a code would silently replace the first in the table.
+constexpr bool EveryCodeOnce()
+{
+   for (size_t i = 0; i < std::size(s_rows); i++)
+      for (size_t j = i + 1; j < std::size(s_rows); j++)
+         if (s_rows[i].code == s_rows[j].code)
+            return false;
+   return true;
+}
+static_assert(EveryCodeOnce());
+} // namespace
+
+const ClientCommand *FindClientCommand(uint16_t code)
+{
+   if (code < DENSE_CODES)
+      return (s_table[code].invoke != nullptr) ? &s_table[code] : nullptr;
+   return (code == CMD_RS_UPLOAD_REPORT_DEFINITION) ? s_reportDefinitionUpload : nullptr;
+}

@@ -1,0 +1,64 @@
+// The client's request to encrypt its session: one key exchange may be
+// pending per session. The key request goes out at once and the request is
+// answered when the reader has taken the client's session key, or by a
+// time-out task; no pool thread waits for the client.
+#include "ovcore-kernel-server-key.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-crypto.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+#include <ovthreadpool.h>
+
+std::atomic<uint32_t> g_clientKeyExchangeTimeout{30000};
+
+void ClientSession::setupEncryption(const OVCPMessage &request)
+{
+   uint32_t requestId = request.getId();
+   // 0 marks that no exchange is pending, so it cannot name one.
+   if (requestId == 0)
+   {
+      sendResult(requestId, RCC_INVALID_REQUEST);
+      return;
+   }
+   uint32_t pendingId = 0;
+   if (!m_encryptionRequestId.compare_exchange_strong(pendingId, requestId))
+   {
+      debugPrintf(4, L"Encryption request %u refused: key exchange of request %u is pending", requestId, pendingId);
+      sendResult(requestId, RCC_OUT_OF_STATE_REQUEST);
+      return;
+   }
+
+   OVCPMessage keyRequest;
+   keyRequest.setId(requestId);
+   PrepareKeyRequestMsg(&keyRequest, g_serverKey, request.getFieldAsBoolean(VID_USE_X509_KEY_FORMAT));
+   incPendingRequests();
+   ThreadPoolScheduleRelative(g_clientThreadPool, g_clientKeyExchangeTimeout.load(),
+                              [this, requestId]
+                              {
+                                 completeEncryptionRequest(requestId, RCC_TIMEOUT);
+                                 decPendingRequests();
+                              });
+   sendMessage(keyRequest);
+}
+
+void ClientSession::completeEncryptionRequest(uint32_t requestId, uint32_t rcc)
+{
+   uint32_t expected = requestId;
+   if (m_encryptionRequestId.compare_exchange_strong(expected, 0))
+      sendResult(requestId, rcc);
+}
+
+bool ClientSession::isEncrypted() const
+{
+   LockGuard guard(m_encryptionLock);
+   return m_encryptionContext != nullptr;
+}
+
+void ClientSession::setEncryptionContext(const std::shared_ptr<OVCPEncryptionContext> &context)
+{
+   LockGuard guard(m_encryptionLock);
+   m_encryptionContext = context;
+}

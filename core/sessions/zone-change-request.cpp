@@ -1,0 +1,56 @@
+// The client's move of a node or a cluster into another zone. A node may
+// not take its address into a zone where that address is already known.
+#include "ovcore-classes-cluster.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+
+namespace
+{
+// A node that is exempt from duplicate detection carries its address
+// anywhere.
+bool AddressConflictsInZone(const Node &node, int32_t zoneUIN)
+{
+   if ((node.getFlags() & NF_EXTERNAL_GATEWAY) != 0)
+      return false;
+   InetAddress address = node.getPrimaryIpAddress();
+   return (FindNodeByIP(zoneUIN, address) != nullptr) || (FindSubnetByIP(zoneUIN, address) != nullptr);
+}
+
+uint32_t MoveNode(Node &node, int32_t zoneUIN)
+{
+   if (AddressConflictsInZone(node, zoneUIN))
+      return RCC_ZONE_CONFLICT;
+   if (node.getCluster() != nullptr)
+      return RCC_NODE_IN_CLUSTER;
+   node.changeZone(zoneUIN);
+   return RCC_SUCCESS;
+}
+} // namespace
+
+void ClientSession::changeObjectZone(const OVCPMessage &request)
+{
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
+   int32_t zoneUIN = request.getFieldAsInt32(VID_ZONE_UIN);
+   if (object == nullptr)
+      response.setField(VID_RCC, RCC_INVALID_OBJECT_ID);
+   else if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_MODIFY))
+      response.setField(VID_RCC, RCC_ACCESS_DENIED);
+   else if ((object->getObjectClass() != OBJECT_NODE) && (object->getObjectClass() != OBJECT_CLUSTER))
+      response.setField(VID_RCC, RCC_INCOMPATIBLE_OPERATION);
+   else if (FindZoneByUIN(zoneUIN) == nullptr)
+      response.setField(VID_RCC, RCC_INVALID_ZONE_ID);
+   else if (object->getObjectClass() == OBJECT_CLUSTER)
+      static_cast<Cluster &>(*object).changeZone(zoneUIN); // answered without a code, which clients read as success
+   else
+      response.setField(VID_RCC, MoveNode(static_cast<Node &>(*object), zoneUIN));
+   sendMessage(response);
+}
