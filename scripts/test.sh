@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that includes point down the layers,
-# builds the whole tree, builds the fuzz targets with clang in their own
-# folder (so they cannot break unseen) and runs every test. Ends with the CPU
-# time the two builds took.
+# Installs what is missing, checks that includes point down the layers and
+# that every source file opens with what it is for, builds the whole tree,
+# builds the fuzz targets with clang in their own folder (so they cannot
+# break unseen) and runs every test. Ends with the CPU time the two builds
+# took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 # Includes must point down the layers before anything is built.
 bash scripts/layers/check-layers-test.sh
 python3 scripts/check-layers.py
+python3 scripts/check-opening-comments.py
 build=${ORVANE_BUILD_DIR:-build}
 fuzz_build=${ORVANE_FUZZ_BUILD_DIR:-build-fuzz}
 build_type=${ORVANE_BUILD_TYPE:-CI}
