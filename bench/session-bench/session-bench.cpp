@@ -4,7 +4,8 @@
 // CS-1: sessions (62 per poller) send keep-alives and a module's request by
 // turns, one outstanding each, plain and then encrypted; requests/s, p99
 // and CPU per request of each server; goal: the sessions reach at least 0.5
-// of the echo server's rate. CS-2: the server pushes messages to 998 reading
+// of the echo server's rate (the client sessions answer a plain session's
+// module request at the dispatcher's encryption gate). CS-2: the server pushes messages to 998 reading
 // sessions, once with a 999th that reads nothing; goal: the readers' p99
 // with the slow reader within 1.5x of the run without it. Runs alternate
 // and the summary gives the medians.
