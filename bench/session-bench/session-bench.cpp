@@ -5,10 +5,10 @@
 // turns, one outstanding each, plain and then encrypted; requests/s, p99
 // and CPU per request of each server; goal: the sessions reach at least 0.5
 // of the echo server's rate (the client sessions answer a plain session's
-// module request at the dispatcher's encryption gate). CS-2: the server pushes messages to 998 reading
-// sessions, once with a 999th that reads nothing; goal: the readers' p99
-// with the slow reader within 1.5x of the run without it. Runs alternate
-// and the summary gives the medians.
+// module request at the dispatcher's encryption gate). CS-2: the server
+// pushes messages to 998 reading sessions, once with a 999th that reads
+// nothing; goal: the readers' p99 with the slow reader within 1.5x of the
+// run without it. Runs alternate and the summary gives the medians.
 //
 // The client sessions' side is built with -DORVANE_SESSION_BENCH_SERVER=ON;
 // without it only the echo server's figures are printed.

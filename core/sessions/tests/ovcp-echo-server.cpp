@@ -14,7 +14,10 @@
 
 struct OVCPEchoServer::Connection
 {
-   Connection(SOCKET s, BackgroundSocketPollerHandle *p) : socket(s), receiver(s, OVCP_TEST_RECEIVE_BUFFER_SIZE, OVCP_TEST_MAX_MESSAGE_SIZE), poller(p) {}
+   Connection(SOCKET s, BackgroundSocketPollerHandle *p)
+       : socket(s), receiver(s, OVCP_TEST_RECEIVE_BUFFER_SIZE, OVCP_TEST_MAX_MESSAGE_SIZE), poller(p)
+   {
+   }
    // Closed only here, so that a push still holding the connection never
    // writes to a descriptor that has been reused.
    ~Connection() { closesocket(socket); }
