@@ -16,7 +16,7 @@ packages=(
   rsyslog rsyslog-openssl
   libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll python3-pysnmp4
   openssh-server libssh-dev
-  fping iputils-ping iproute2
+  fping iputils-ping iproute2 socat
   gdb flex bison
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
