@@ -171,6 +171,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    const wchar_t *getSessionName() const { return m_sessionName; }
    const wchar_t *getClientInfo() const { return m_clientInfo; }
    uint32_t getClientType() const { return m_clientType; }
+   // DESKTOP 0, WEB 1, MOBILE 2, TABLET 3, APP 4, as the client says at login.
+   void setClientType(uint32_t type) { m_clientType = type; }
    const InetAddress &getClientAddress() const { return m_clientAddress; }
    time_t getLoginTime() const { return m_loginTime; }
    // -1 without an encryption context.
@@ -297,6 +299,9 @@ bool NotifyClientSession(session_id_t sessionId, uint32_t code, uint32_t data);
 void InitClientSessionManager();
 // The client listener ("ClientListener"); the handle is joined at shutdown.
 THREAD StartClientListener();
+// The port the listener bound ("Client.ListenerPort" 0 binds any), 0 before
+// it has bound one.
+uint16_t GetClientListenerPort();
 
 // False stops the start-up.
 bool InitRestAPI();

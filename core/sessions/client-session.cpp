@@ -11,6 +11,7 @@
 #include <ovcp.h>
 #include <ovlog.h>
 #include <ovstring.h>
+#include <ovtext.h>
 
 ClientSession::ClientSession() : m_loginTime(time(nullptr)) {}
 
