@@ -10,6 +10,8 @@
 // lock afterwards.
 #pragma once
 
+#include "ovcore-kernel-server-key.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -17,7 +19,6 @@ class ThreadPool;
 class OVCPMessage;
 class String;
 struct json_t;
-typedef struct evp_pkey_st EVP_PKEY;
 
 enum ShutdownReason : int32_t
 {
@@ -34,9 +35,6 @@ extern time_t g_serverStartTime;
 extern ThreadPool *g_mainThreadPool;
 extern ThreadPool *g_pollerThreadPool;
 extern ThreadPool *g_fileTransferThreadPool;
-// The server's RSA key pair for session-key exchanges with agents and
-// mobile devices; loaded at start-up.
-extern EVP_PKEY *g_serverKey;
 
 // True when the server runs (or stands by in a cluster); false after logging
 // why it did not start. Never ends the process.

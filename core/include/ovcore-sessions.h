@@ -184,6 +184,13 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 
    void debugPrintf(int level, const wchar_t *format, ...);
 
+   // --- key exchange
+   // Ends the pending key exchange of that request id with the reply
+   // CMD_REQUEST_COMPLETED carrying rcc; whoever clears the pending id first
+   // (the reader with the session key, or the exchange's time-out) replies,
+   // the other does nothing.
+   void completeEncryptionRequest(uint32_t requestId, uint32_t rcc);
+
    // --- requests
    // The dispatcher: gates, then the command table, then the reporting
    // server, the modules and RCC_NOT_IMPLEMENTED. Owns and deletes the request.
@@ -209,6 +216,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void takeSessionKey(const OVCPMessage &msg);
    void failEncryptionRequest(uint32_t requestId);
    void handleTcpProxyData(const OVCPMessage &msg);
+   void closeClientProxyChannel(uint32_t clientChannelId, bool error);
    void closeTcpProxies();
    void stopRunningScripts();
    void applyOpenDciLists();
@@ -216,6 +224,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    bool sendSerialized(const OVCP_MESSAGE *msg);
    void markBroken();
    void waitForPendingRequests();
+   bool dumpEnabled() const;
+   void dumpRawMessage(const OVCP_MESSAGE *msg);
+   // Counts a posted block; false (and the session closed) over "Client.MaxPostedBytes".
+   bool admitPostedBytes(uint32_t size);
 
    SOCKET m_socket = INVALID_SOCKET;
    BackgroundSocketPollerHandle *m_poller = nullptr;
