@@ -50,23 +50,25 @@ enum AuthenticationTokenType
 // "persistent", "service", "single-use"; "ephemeral" for any other value.
 const wchar_t *AuthenticationTokenTypeName(AuthenticationTokenType type);
 
+// The fields a validation reads come first, so that they share a cache line
+// with the reference count.
 struct AuthenticationTokenDescriptor
 {
+   // From the group "Authentication Tokens" for persistent tokens, else 0.
+   uint32_t id = 0;
+   uint32_t userId = 0;
+   AuthenticationTokenType type = TOKEN_TYPE_EPHEMERAL;
+   std::atomic<uint32_t> useCount{0};
+   // Moves forward when a validation extends it; never past maxExpirationTime.
+   std::atomic<int64_t> expirationTime{0};
+   // Fixed at issue; 0 or less is no maximum.
+   int64_t maxExpirationTime = 0;
+   int64_t issuingTime = 0;
    // All zero for a token loaded from the database, whose value is not known.
    UserAuthenticationToken token;
    uint8_t hash[AUTH_TOKEN_HASH_SIZE] = {};
    // "abcd****wxyz"; empty for a loaded token.
    std::wstring maskedText;
-   // From the group "Authentication Tokens" for persistent tokens, else 0.
-   uint32_t id = 0;
-   uint32_t userId = 0;
-   AuthenticationTokenType type = TOKEN_TYPE_EPHEMERAL;
-   int64_t issuingTime = 0;
-   // Moves forward when a validation extends it; never past maxExpirationTime.
-   std::atomic<int64_t> expirationTime{0};
-   // Fixed at issue; 0 or less is no maximum.
-   int64_t maxExpirationTime = 0;
-   std::atomic<uint32_t> useCount{0};
    std::wstring description;
 };
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <cwctype>
 #include <thread>
 
@@ -408,30 +409,41 @@ TEST_F(AuthTokenTest, ListingsForClientsHoldOnlyTheUsersTokens)
    auto singleUse = IssueAuthenticationToken(s_userId, 600, TOKEN_TYPE_SINGLE_USE, nullptr, 0);
    Issue(TOKEN_TYPE_SERVICE, 3600, 0, s_otherUserId);
 
+   // Map order follows the hashes, so the elements are compared as a set.
    json_t *json = AuthenticationTokensToJson(s_userId);
-   char *text = json_dumps(json, JSON_COMPACT);
-   std::string expected = "[{\"id\":" + std::to_string(persistent->id) + ",\"userId\":" + std::to_string(s_userId) +
-                          ",\"persistent\":true,\"service\":false,\"singleUse\":false,\"description\":\"desk\",\"issuingTime\":" +
-                          std::to_string(START) + ",\"expirationTime\":" + std::to_string(START + 3600) + "},{\"id\":0,\"userId\":" +
-                          std::to_string(s_userId) +
-                          ",\"persistent\":false,\"service\":false,\"singleUse\":true,\"description\":null,\"issuingTime\":" +
-                          std::to_string(START) + ",\"expirationTime\":" + std::to_string(START + 600) + "}]";
-   EXPECT_EQ(text, expected);
-   free(text);
+   std::set<std::string> elements;
+   for (size_t i = 0; i < json_array_size(json); i++)
+   {
+      char *text = json_dumps(json_array_get(json, i), JSON_COMPACT);
+      elements.insert(text);
+      free(text);
+   }
    json_decref(json);
+   std::string user = std::to_string(s_userId), start = std::to_string(START);
+   EXPECT_EQ(elements, (std::set<std::string>{
+                           "{\"id\":" + std::to_string(persistent->id) + ",\"userId\":" + user +
+                               ",\"persistent\":true,\"service\":false,\"singleUse\":false,\"description\":\"desk\",\"issuingTime\":" + start +
+                               ",\"expirationTime\":" + std::to_string(START + 3600) + "}",
+                           "{\"id\":0,\"userId\":" + user +
+                               ",\"persistent\":false,\"service\":false,\"singleUse\":true,\"description\":null,\"issuingTime\":" + start +
+                               ",\"expirationTime\":" + std::to_string(START + 600) + "}"}));
 
    OVCPMessage message(0, 0);
    AuthenticationTokensToMessage(s_userId, &message);
    ASSERT_EQ(message.getFieldAsInt32(VID_NUM_ELEMENTS), 2);
-   EXPECT_EQ(message.getFieldAsUInt32(VID_LIST_BASE), persistent->id);
-   EXPECT_EQ(message.getFieldAsUInt32(VID_LIST_BASE + 1), s_userId);
-   EXPECT_EQ(message.getFieldAsInt16(VID_LIST_BASE + 2), 1);
-   wchar_t description[64];
-   EXPECT_EQ(std::wstring(message.getFieldAsString(VID_LIST_BASE + 3, description, 64)), L"desk");
-   EXPECT_EQ(message.getFieldAsInt64(VID_LIST_BASE + 5), START);
-   EXPECT_EQ(message.getFieldAsInt64(VID_LIST_BASE + 6), START + 3600);
-   EXPECT_EQ(message.getFieldAsInt16(VID_LIST_BASE + 12), 0);
-   EXPECT_EQ(message.getFieldAsInt16(VID_LIST_BASE + 17), 0);
-   EXPECT_EQ(message.getFieldAsInt16(VID_LIST_BASE + 18), 1);
+   for (uint32_t base = VID_LIST_BASE; base < VID_LIST_BASE + 20; base += 10)
+   {
+      bool isPersistent = message.getFieldAsUInt32(base) == persistent->id;
+      const auto &token = isPersistent ? persistent : singleUse;
+      EXPECT_EQ(message.getFieldAsUInt32(base), token->id);
+      EXPECT_EQ(message.getFieldAsUInt32(base + 1), s_userId);
+      EXPECT_EQ(message.getFieldAsInt16(base + 2), isPersistent ? 1 : 0);
+      wchar_t description[64];
+      EXPECT_EQ(std::wstring(message.getFieldAsString(base + 3, description, 64)), isPersistent ? L"desk" : L"");
+      EXPECT_EQ(message.getFieldAsInt64(base + 5), START);
+      EXPECT_EQ(message.getFieldAsInt64(base + 6), token->expirationTime);
+      EXPECT_EQ(message.getFieldAsInt16(base + 7), 0);
+      EXPECT_EQ(message.getFieldAsInt16(base + 8), isPersistent ? 0 : 1);
+   }
 }
 } // namespace
