@@ -6,9 +6,10 @@
 // live in memory only. A single-use token is good for one consumption at a
 // login entry point.
 //
-// Thread-safety: any thread. The map has its own recursive lock, held for one
-// operation or one walk and never across a database call; a descriptor a
-// caller holds stays valid after another thread removed it from the map.
+// Thread-safety: any thread. The map is split into shards, each with its own
+// recursive lock, held for one operation (a walk takes one shard at a time)
+// and never across a database call; a descriptor a caller holds stays valid
+// after another thread removed it from the map.
 #pragma once
 
 #include <atomic>
