@@ -1,7 +1,10 @@
-// The console listings of users and authentication tokens, so far only their headings.
+// The console listings of users, so far only their heading, and of authentication tokens.
+#include "auth-token-map.h"
 #include "ovcore-security-console.h"
+#include "ovcore-security-users.h"
 
 #include <ovsrvconsole.h>
+#include <ovtext.h>
 
 void DumpUsers(ServerConsole *console)
 {
@@ -14,4 +17,11 @@ void ShowAuthenticationTokens(ServerConsole *console)
 {
    console->printf(L" %-10ls | %-10ls | %-12ls | %-6ls | %-24ls | %ls\n", L"ID", L"Type", L"Token", L"UID", L"User name", L"Expires at");
    console->write(L"------------+------------+--------------+--------+--------------------------+----------------------\n");
+   for (const auto &token : CollectAuthTokens([](const AuthenticationTokenDescriptor &) { return true; }))
+   {
+      wchar_t userName[64], expires[TIMESTAMP_TEXT_SIZE];
+      console->printf(L" %10u | %-10ls | %-12ls | %6u | %-24ls | %ls\n", token->id, AuthenticationTokenTypeName(token->type),
+                      token->maskedText.empty() ? L"unavailable" : token->maskedText.c_str(), token->userId,
+                      ResolveUserId(token->userId, userName, true), FormatTimestamp(static_cast<time_t>(token->expirationTime.load()), expires));
+   }
 }

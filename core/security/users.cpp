@@ -16,8 +16,6 @@ bool LoadUsers()
    return true;
 }
 
-void LoadAuthenticationTokens() {}
-
 void InitAuditLog() {}
 
 // Until the audit log exists its records are debug lines, so that what

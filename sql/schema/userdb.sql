@@ -62,3 +62,13 @@ INSERT INTO user_groups (id,guid,name,system_access,flags,description,created)
    VALUES (1073741825,'00000000-0000-0000-0000-000000000000','Admins',2305843009213693951,0,'Built-in administrators group',0);
 
 INSERT INTO user_group_members (group_id,user_id) VALUES (1073741825,1);
+
+CREATE TABLE auth_tokens (
+   id integer not null,
+   user_id integer not null,
+   issuing_time integer not null,
+   expiration_time integer not null,
+   description varchar(127) null,
+   token_data char(64) not null,
+   PRIMARY KEY(id)
+);
