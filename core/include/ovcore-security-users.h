@@ -1,15 +1,21 @@
-// Users and groups as the rest of the server asks about them. Group
-// identifiers carry GROUP_FLAG; every user belongs to GROUP_EVERYONE. Until
-// the user database is built it knows the system user (0), that group and
-// the names and group members it is given in memory: nothing is stored.
+// Users and groups as the rest of the server asks about them: the user
+// database, loaded at activation and saved by the syncer. Group identifiers
+// carry GROUP_FLAG; every user belongs to GROUP_EVERYONE; ID 0 is the system
+// user, which holds every system right.
 //
-// Thread-safety: any thread; one reader/writer lock guards the users and
-// groups, and no other lock is taken under it.
+// Thread-safety: any thread; one writer-preferring reader/writer lock guards
+// the users and groups, and no other lock is taken under it. Callers get
+// copies, never the objects the database holds.
 #pragma once
 
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class UserDatabaseObject;
+typedef struct json_t json_t;
 
 // clang-format off
 #define GROUP_FLAG      0x40000000u
@@ -39,6 +45,27 @@ uint64_t GetEffectiveSystemRights(uint32_t userId);
 // else an empty text. Returns buffer.
 const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail);
 
-// The GUID of the user or group; the null GUID when it is unknown, which
-// every user is until the user database keeps GUIDs.
+// The GUID of the user or group; the null GUID when it is unknown.
 uuid GetUserGuidById(uint32_t id);
+
+// The ID of the user (groups are not looked at) with that login name, or 0xFFFFFFFF.
+uint32_t ResolveUserName(const wchar_t *name);
+// Copies of the users and groups with these IDs, in that order; unknown IDs are skipped.
+std::vector<std::unique_ptr<UserDatabaseObject>> FindUserDBObjects(const std::vector<uint32_t> &ids);
+// Marks the user or group deleted and takes a user out of every group; the
+// object goes at the save that removes its rows. RCC_SUCCESS.
+uint32_t DeleteUserDatabaseObject(uint32_t id);
+// Applies a JSON change; on success the object's JSON before and after goes
+// to the caller. A new name must be valid (RCC_INVALID_OBJECT_NAME) and held
+// by no other user or group (RCC_OBJECT_ALREADY_EXISTS).
+uint32_t ModifyUserDatabaseObjectFromJson(uint32_t id, const json_t *json, json_t **oldValue, json_t **newValue);
+// Calls the callback with each custom attribute of the object; nothing for an unknown ID.
+void EnumerateUserDbObjectAttributes(uint32_t id, void (*callback)(const wchar_t *name, const wchar_t *value, void *context),
+                                     void *context);
+// Stores the attribute (an absent value as empty) and marks the object modified.
+void SetUserDbObjectAttr(uint32_t id, const wchar_t *name, const wchar_t *value);
+
+// Where changes of users and groups are announced: the client sessions set
+// it. A deletion carries no object; the object is valid only during the call.
+typedef void (*UserDBUpdateSender)(int code, uint32_t id, const UserDatabaseObject *object);
+void SetUserDBUpdateSender(UserDBUpdateSender sender);

@@ -1,5 +1,7 @@
-// The console listings of users and authentication tokens, so far only their headings.
+// The console listings of users and authentication tokens; tokens so far only their heading.
 #include "ovcore-security-console.h"
+#include "ovcore-security-userdb-objects.h"
+#include "userdb-internal.h"
 
 #include <ovsrvconsole.h>
 
@@ -7,6 +9,15 @@ void DumpUsers(ServerConsole *console)
 {
    console->write(L"Login name           GUID                                 System rights\n"
                   L"-----------------------------------------------------------------------\n");
+   UserDatabaseLock().readLock();
+   for (const UserDatabaseObject *object : AllUserDBObjectsLocked())
+   {
+      if (object->isGroup())
+         continue;
+      console->printf(L"%-20ls %-36ls 0x%016llX\n", object->getName(), object->getGuid().toString().cstr(),
+                      static_cast<unsigned long long>(GetEffectiveSystemRightsLocked(object->getId())));
+   }
+   UserDatabaseLock().unlock();
    console->write(L"\n");
 }
 

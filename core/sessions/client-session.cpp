@@ -7,6 +7,7 @@
 
 #include <ovcp-receiver.h>
 #include <ovstring.h>
+#include <ovtext.h>
 
 ClientSession::ClientSession() : m_loginTime(time(nullptr)) {}
 

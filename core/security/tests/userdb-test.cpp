@@ -1,0 +1,214 @@
+// The user database on the tables the creation script makes (SQLite, then the PostgreSQL test
+// server): load with built-in objects missing, nested groups, renames, saves and deletes that
+// fail and are retried, unreadable hashes, and SHOW USERS.
+#include "core-db-environment.h"
+
+#include <ovcore-kernel-ids.h>
+#include <ovcore-kernel-scheduler.h>
+#include <ovcore-security-console.h>
+#include <ovcore-security-userdb-objects.h>
+#include <ovcore-security.h>
+
+#include <ovrcc.h>
+#include <ovsrvbufferconsole.h>
+
+#include <gtest/gtest.h>
+#include <jansson.h>
+
+namespace
+{
+const uint32_t ADMINS = GROUP_FLAG | 1;
+const uint64_t EVERYONE_RIGHTS = UINT64_C(0x4000000010);
+const wchar_t CUSTOM_ATTRIBUTES_TABLE[] =
+    L"CREATE TABLE userdb_custom_attributes (object_id integer not null, attr_name varchar(127) not null, "
+    L"attr_value text null, PRIMARY KEY(object_id,attr_name))";
+const wchar_t BINDINGS_TABLE[] = L"CREATE TABLE two_factor_auth_bindings (user_id integer not null, name varchar(63) not null, "
+                                 L"configuration text null, PRIMARY KEY(user_id,name))";
+
+class UserDatabaseTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      ASSERT_TRUE(InitIdTable());
+      ASSERT_TRUE(LoadUsers());
+   }
+   void TearDown() override { ShutdownUsers(); }
+
+   static void Save()
+   {
+      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+      SaveUsers(hdb, -1);
+      DBConnectionPoolReleaseConnection(hdb);
+   }
+
+   static std::unique_ptr<UserDatabaseObject> Copy(uint32_t id)
+   {
+      auto copies = FindUserDBObjects({id});
+      return copies.empty() ? nullptr : std::move(copies.front());
+   }
+
+   static uint32_t Create(const wchar_t *name, bool group)
+   {
+      uint32_t id = 0;
+      EXPECT_EQ(CreateNewUser(name, group, &id), static_cast<uint32_t>(RCC_SUCCESS)) << name;
+      return id;
+   }
+
+   static uint32_t Modify(uint32_t id, const char *jsonText)
+   {
+      json_t *json = json_loads(jsonText, 0, nullptr);
+      json_t *before = nullptr;
+      json_t *after = nullptr;
+      uint32_t rcc = ModifyUserDatabaseObjectFromJson(id, json, &before, &after);
+      json_decref(json);
+      json_decref(before);
+      json_decref(after);
+      return rcc;
+   }
+
+   static std::wstring Count(const std::wstring &sql) { return QueryValue(sql.c_str()); }
+};
+
+TEST_F(UserDatabaseTest, SeedRowsLoadWithTheirGroupsAndRights)
+{
+   EXPECT_EQ(ResolveUserName(L"admin"), 1u);
+   EXPECT_EQ(ResolveUserName(L"Admins"), 0xFFFFFFFFu);
+   EXPECT_TRUE(CheckUserMembership(1, ADMINS));
+   EXPECT_EQ(GetEffectiveSystemRights(1), SYSTEM_ACCESS_FULL);
+   EXPECT_EQ(GetEffectiveSystemRights(2), EVERYONE_RIGHTS);
+   EXPECT_EQ(GetEffectiveSystemRights(ADMINS), 0u);
+}
+
+TEST_F(UserDatabaseTest, MissingSystemUserAndEveryoneAreRebuilt)
+{
+   ShutdownUsers();
+   ExecuteSQL(L"DELETE FROM users WHERE id=0");
+   ExecuteSQL(L"DELETE FROM user_groups WHERE id=1073741824");
+   ASSERT_TRUE(LoadUsers());
+
+   EXPECT_EQ(Count(L"SELECT count(*) FROM user_groups WHERE id=1073741824"), L"1");
+   auto system = Copy(0);
+   ASSERT_NE(system, nullptr);
+   EXPECT_STREQ(system->getName(), L"system");
+   EXPECT_EQ(system->getSystemRights(), SYSTEM_ACCESS_FULL);
+   EXPECT_TRUE(system->isModified());
+   EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE id=0"), L"0");
+   Save();
+   EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE id=0"), L"1");
+   EXPECT_EQ(Copy(GROUP_EVERYONE)->getSystemRights(), EVERYONE_RIGHTS);
+}
+
+TEST_F(UserDatabaseTest, NestedGroupsInALoopGiveEveryRightOnce)
+{
+   uint32_t user = Create(L"loop-user", false);
+   uint32_t a = Create(L"loop-a", true);
+   uint32_t b = Create(L"loop-b", true);
+   UpdateUserGroupMembership(user, 1, &a);
+   UpdateUserGroupMembership(a, 1, &b);
+   UpdateUserGroupMembership(b, 1, &a);
+   ASSERT_EQ(Modify(user, R"({"systemRights":1})"), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(Modify(a, R"({"systemRights":"0x100"})"), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(Modify(b, R"({"systemRights":1024})"), static_cast<uint32_t>(RCC_SUCCESS));
+
+   EXPECT_EQ(GetEffectiveSystemRights(user), 0x501 | EVERYONE_RIGHTS);
+   EXPECT_TRUE(CheckUserMembership(user, b));
+   EXPECT_FALSE(CheckUserMembership(2, b));
+
+   ASSERT_EQ(Modify(a, R"({"flags":{"disabled":true}})"), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(GetEffectiveSystemRights(user), 0x1 | EVERYONE_RIGHTS);
+   EXPECT_FALSE(CheckUserMembership(user, b));
+}
+
+TEST_F(UserDatabaseTest, RenameToAHeldNameIsRefused)
+{
+   uint32_t alice = Create(L"alice", false);
+   uint32_t bob = Create(L"bob", false);
+   Create(L"ops", true);
+   EXPECT_EQ(CreateNewUser(L"alice", false, &alice), static_cast<uint32_t>(RCC_OBJECT_ALREADY_EXISTS));
+
+   EXPECT_EQ(Modify(bob, R"({"name":"alice"})"), static_cast<uint32_t>(RCC_OBJECT_ALREADY_EXISTS));
+   EXPECT_EQ(Modify(bob, R"({"name":"ops"})"), static_cast<uint32_t>(RCC_OBJECT_ALREADY_EXISTS));
+   EXPECT_EQ(Modify(bob, R"({"name":""})"), static_cast<uint32_t>(RCC_INVALID_OBJECT_NAME));
+   EXPECT_EQ(ResolveUserName(L"bob"), bob);
+   EXPECT_EQ(ResolveUserName(L"alice"), alice);
+
+   EXPECT_EQ(Modify(bob, R"({"name":"carol"})"), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(ResolveUserName(L"bob"), 0xFFFFFFFFu);
+   EXPECT_EQ(ResolveUserName(L"carol"), bob);
+   EXPECT_EQ(Modify(bob, R"({"name":"carol"})"), static_cast<uint32_t>(RCC_SUCCESS));
+}
+
+TEST_F(UserDatabaseTest, FailedSaveKeepsTheObjectModifiedAndIsRetried)
+{
+   uint32_t id = Create(L"save-retry", false);
+   SetUserDbObjectAttr(id, L"Client.Colour", L"blue");
+   ExecuteSQL(L"DROP TABLE userdb_custom_attributes");
+   Save();
+   EXPECT_TRUE(Copy(id)->isModified());
+   EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE name='save-retry'"), L"0");
+
+   ExecuteSQL(CUSTOM_ATTRIBUTES_TABLE);
+   Save();
+   EXPECT_FALSE(Copy(id)->isModified());
+   EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE name='save-retry'"), L"1");
+   EXPECT_EQ(Count(L"SELECT attr_value FROM userdb_custom_attributes WHERE attr_name='Client.Colour'"), L"blue");
+}
+
+TEST_F(UserDatabaseTest, FailedDeleteKeepsTheObjectUntilItsRowsAreGone)
+{
+   uint32_t group = Create(L"delete-group", true);
+   uint32_t id = Create(L"delete-retry", false);
+   UpdateUserGroupMembership(id, 1, &group);
+   Save();
+   ASSERT_EQ(Count(L"SELECT count(*) FROM users WHERE name='delete-retry'"), L"1");
+
+   DeleteUserDatabaseObject(id);
+   EXPECT_FALSE(CheckUserMembership(id, group));
+   ExecuteSQL(L"DROP TABLE two_factor_auth_bindings");
+   Save();
+   auto copy = Copy(id);
+   ASSERT_NE(copy, nullptr);
+   EXPECT_TRUE(copy->isDeleted());
+   EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE name='delete-retry'"), L"1");
+   uint32_t other;
+   EXPECT_EQ(CreateNewUser(L"delete-retry", false, &other), static_cast<uint32_t>(RCC_OBJECT_ALREADY_EXISTS));
+
+   ExecuteSQL(BINDINGS_TABLE);
+   Save();
+   EXPECT_EQ(Copy(id), nullptr);
+   EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE name='delete-retry'"), L"0");
+   EXPECT_EQ(CreateNewUser(L"delete-retry", false, &other), static_cast<uint32_t>(RCC_SUCCESS));
+}
+
+TEST_F(UserDatabaseTest, NoPasswordIsAcceptedForANewUserOrAnUnreadableHash)
+{
+   uint32_t id = Create(L"fresh", false);
+   bool needsUpgrade = false;
+   EXPECT_FALSE(static_cast<User &>(*Copy(id)).validatePassword("", &needsUpgrade));
+   EXPECT_FALSE(static_cast<User &>(*Copy(id)).validatePassword("kelpud", &needsUpgrade));
+
+   ShutdownUsers();
+   ExecuteSQL(L"UPDATE users SET password='$Agarbage' WHERE id=1");
+   ASSERT_TRUE(LoadUsers());
+   auto admin = Copy(1);
+   EXPECT_EQ(static_cast<User &>(*admin).getPasswordHash().type, PasswordHashType::NONE);
+   EXPECT_FALSE(static_cast<User &>(*admin).validatePassword("kelpud", &needsUpgrade));
+   EXPECT_FALSE(static_cast<User &>(*admin).validatePassword("", &needsUpgrade));
+}
+
+TEST_F(UserDatabaseTest, ShowUsersListsUsersWithEffectiveRights)
+{
+   StringBufferConsole console;
+   DumpUsers(&console);
+   std::wstring output = console.getOutput().cstr();
+   EXPECT_EQ(output.find(L"Login name           GUID                                 System rights\n"
+                         L"-----------------------------------------------------------------------\n"),
+             0u);
+   EXPECT_NE(output.find(L"admin                00000000-0000-0000-0000-000000000000 0x1FFFFFFFFFFFFFFF\n"), std::wstring::npos)
+       << Narrow(output.c_str());
+   EXPECT_NE(output.find(L"anonymous            00000000-0000-0000-0000-000000000000 0x0000004000000010\n"), std::wstring::npos);
+   EXPECT_EQ(output.find(L"Everyone"), std::wstring::npos);
+   EXPECT_EQ(output.substr(output.size() - 2), L"\n\n");
+}
+} // namespace
