@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class OVCPMessage;
 struct db_handle_t;
 struct db_result_t;
 typedef struct json_t json_t;
@@ -79,6 +80,11 @@ class UserDatabaseObject
    virtual json_t *toJson() const;
    // Applies the members a change names; RCC_SUCCESS.
    virtual uint32_t modifyFromJson(const json_t *json);
+   // The object as clients see it; a user's groups come from the user
+   // database, so its lock must be held.
+   virtual void fillMessage(OVCPMessage *message) const;
+   // Applies the fields the request's mask (VID_NUM_MEMBERS) names.
+   virtual uint32_t modifyFromMessage(const OVCPMessage &request);
 
    uint32_t getId() const { return m_id; }
    bool isGroup() const { return (m_id & GROUP_FLAG) != 0; }
@@ -156,6 +162,11 @@ class User : public UserDatabaseObject
    bool deleteFromDatabase(db_handle_t *hdb) override;
    json_t *toJson() const override;
    uint32_t modifyFromJson(const json_t *json) override;
+   void fillMessage(OVCPMessage *message) const override;
+   // A change of the certificate mapping is refused (RCC_INVALID_ARGUMENT)
+   // until mappings can be checked.
+   uint32_t modifyFromMessage(const OVCPMessage &request) override;
+   void fill2FAMethodBindingInfo(OVCPMessage *message) const;
 
    const wchar_t *getFullName() const { return m_fullName.c_str(); }
    UserAuthenticationMethod getAuthMethod() const { return m_authMethod; }
@@ -175,6 +186,7 @@ class User : public UserDatabaseObject
 
  private:
    void readPasswordColumn(db_result_t *result, int row, int column);
+   void modify2FABindingsFromMessage(const OVCPMessage &request);
 
    std::wstring m_fullName;
    PasswordHash m_password;
@@ -209,6 +221,8 @@ class Group : public UserDatabaseObject
    bool deleteFromDatabase(db_handle_t *hdb) override;
    json_t *toJson() const override;
    uint32_t modifyFromJson(const json_t *json) override;
+   void fillMessage(OVCPMessage *message) const override;
+   uint32_t modifyFromMessage(const OVCPMessage &request) override;
 
    // Direct membership (Everyone holds everybody; a disabled or deleted
    // group nobody) or, with a path, through nested groups: the path holds

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class OVCPMessage;
 class UserDatabaseObject;
 typedef struct json_t json_t;
 
@@ -59,11 +60,20 @@ uint32_t DeleteUserDatabaseObject(uint32_t id);
 // to the caller. A new name must be valid (RCC_INVALID_OBJECT_NAME) and held
 // by no other user or group (RCC_OBJECT_ALREADY_EXISTS).
 uint32_t ModifyUserDatabaseObjectFromJson(uint32_t id, const json_t *json, json_t **oldValue, json_t **newValue);
+// The same for a client's change request: the ID in VID_USER_ID, the
+// fields to change in the mask VID_NUM_MEMBERS.
+uint32_t ModifyUserDatabaseObject(const OVCPMessage &request, json_t **oldValue, json_t **newValue);
 // Calls the callback with each custom attribute of the object; nothing for an unknown ID.
 void EnumerateUserDbObjectAttributes(uint32_t id, void (*callback)(const wchar_t *name, const wchar_t *value, void *context),
                                      void *context);
 // Stores the attribute (an absent value as empty) and marks the object modified.
 void SetUserDbObjectAttr(uint32_t id, const wchar_t *name, const wchar_t *value);
+
+// A clean-up another subsystem does for a deleted user or group (access
+// lists of its own, stored entries of the user); called before the user
+// database's lock is taken. Subsystems register theirs when the library loads.
+typedef void (*UserDeletionHook)(uint32_t id);
+void AddUserDeletionHook(UserDeletionHook hook);
 
 // Where changes of users and groups are announced: the client sessions set
 // it. A deletion carries no object; the object is valid only during the call.

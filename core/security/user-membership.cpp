@@ -7,6 +7,8 @@
 #include "ovcore-security-users.h"
 #include "userdb-internal.h"
 
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovjson.h>
 #include <ovlog.h>
 #include <ovrcc.h>
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
+#include <functional>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -318,11 +322,28 @@ std::vector<std::unique_ptr<UserDatabaseObject>> FindUserDBObjects(const std::ve
    return copies;
 }
 
+namespace
+{
+// Built on first use: hooks register during static initialisation of other files.
+std::vector<UserDeletionHook> &UserDeletionHooks()
+{
+   static std::vector<UserDeletionHook> hooks;
+   return hooks;
+}
+} // namespace
+
+void AddUserDeletionHook(UserDeletionHook hook)
+{
+   UserDeletionHooks().push_back(hook);
+}
+
 // The object stays indexed, flagged deleted, until the save has removed its
 // rows, so that a failed delete is retried rather than forgotten.
 uint32_t DeleteUserDatabaseObject(uint32_t id)
 {
    DeleteUserFromAllObjects(id);
+   for (UserDeletionHook hook : UserDeletionHooks())
+      hook(id);
    s_lock.writeLock();
    UserDatabaseObject *object = FindById(id);
    if (object != nullptr)
@@ -368,15 +389,16 @@ void Reindex(UserDatabaseObject *object, const std::wstring &oldName)
                    object->getName());
 }
 
-bool ChangesAccessRights(const json_t *json)
+// What both forms of a change request give: the new name when the request
+// names one, the change itself, and whether it touches rights or members.
+struct ChangeRequest
 {
-   json_t *document = const_cast<json_t *>(json);
-   return json_object_get(document, "systemRights") != nullptr || json_object_get(document, "groupMembership") != nullptr ||
-          json_object_get(document, "members") != nullptr;
-}
-} // namespace
+   std::optional<std::wstring> newName;
+   std::function<uint32_t(UserDatabaseObject *)> apply;
+   bool changesAccessRights;
+};
 
-uint32_t ModifyUserDatabaseObjectFromJson(uint32_t id, const json_t *json, json_t **oldValue, json_t **newValue)
+uint32_t ModifyObject(uint32_t id, const ChangeRequest &change, json_t **oldValue, json_t **newValue)
 {
    s_lock.writeLock();
    UserDatabaseObject *object = FindById(id);
@@ -385,18 +407,13 @@ uint32_t ModifyUserDatabaseObjectFromJson(uint32_t id, const json_t *json, json_
       s_lock.unlock();
       return RCC_INVALID_USER_ID;
    }
-   String newName = json_text_or_empty(json_object_get(const_cast<json_t *>(json), "name"));
    std::wstring oldName = object->getName();
-   bool renamed = json_is_string(json_object_get(const_cast<json_t *>(json), "name")) && oldName != newName.substring(0, 63).cstr();
-   uint32_t rcc = renamed ? CheckNewName(object, newName.substring(0, 63).cstr()) : RCC_SUCCESS;
-   if (rcc != RCC_SUCCESS)
-   {
-      s_lock.unlock();
-      return rcc;
-   }
-   json_t *before = object->toJson();
+   bool renamed = change.newName.has_value() && *change.newName != oldName;
+   uint32_t rcc = renamed ? CheckNewName(object, change.newName->c_str()) : RCC_SUCCESS;
+   json_t *before = (rcc == RCC_SUCCESS) ? object->toJson() : nullptr;
    bool wasDisabled = object->isDisabled();
-   rcc = object->modifyFromJson(json);
+   if (rcc == RCC_SUCCESS)
+      rcc = change.apply(object);
    if (rcc != RCC_SUCCESS)
    {
       json_decref(before);
@@ -408,11 +425,48 @@ uint32_t ModifyUserDatabaseObjectFromJson(uint32_t id, const json_t *json, json_
    AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, id, object);
    if (renamed)
       Reindex(object, oldName);
-   bool refreshRights = ChangesAccessRights(json) || (object->isGroup() && wasDisabled != object->isDisabled());
+   bool refreshRights = change.changesAccessRights || (object->isGroup() && wasDisabled != object->isDisabled());
    s_lock.unlock();
    if (refreshRights)
       ClearAllObjectsInheritedAccessCache();
    return RCC_SUCCESS;
+}
+
+std::wstring CutName(const wchar_t *name)
+{
+   std::wstring value = (name != nullptr) ? name : L"";
+   if (value.size() > 63)
+      value.resize(63);
+   return value;
+}
+} // namespace
+
+uint32_t ModifyUserDatabaseObject(const OVCPMessage &request, json_t **oldValue, json_t **newValue)
+{
+   uint32_t fields = request.getFieldAsUInt32(VID_NUM_MEMBERS);
+   ChangeRequest change;
+   if (fields & 0x0001)
+   {
+      wchar_t *name = request.getFieldAsString(VID_USER_NAME);
+      change.newName = CutName(name);
+      MemFree(name);
+   }
+   change.apply = [&request](UserDatabaseObject *object) { return object->modifyFromMessage(request); };
+   change.changesAccessRights = (fields & (0x0010 | 0x0020 | 0x1000)) != 0;
+   return ModifyObject(request.getFieldAsUInt32(VID_USER_ID), change, oldValue, newValue);
+}
+
+uint32_t ModifyUserDatabaseObjectFromJson(uint32_t id, const json_t *json, json_t **oldValue, json_t **newValue)
+{
+   json_t *document = const_cast<json_t *>(json);
+   ChangeRequest change;
+   json_t *name = json_object_get(document, "name");
+   if (json_is_string(name))
+      change.newName = CutName(json_text_or_empty(name).cstr());
+   change.apply = [json](UserDatabaseObject *object) { return object->modifyFromJson(json); };
+   change.changesAccessRights = json_object_get(document, "systemRights") != nullptr ||
+                                json_object_get(document, "groupMembership") != nullptr || json_object_get(document, "members") != nullptr;
+   return ModifyObject(id, change, oldValue, newValue);
 }
 
 void EnumerateUserDbObjectAttributes(uint32_t id, void (*callback)(const wchar_t *name, const wchar_t *value, void *context), void *context)

@@ -2,6 +2,7 @@
 // server): load with built-in objects missing, nested groups, renames, saves and deletes that
 // fail and are retried, unreadable hashes, and SHOW USERS.
 #include "core-db-environment.h"
+#include "security/userdb-internal.h"
 
 #include <ovcore-kernel-ids.h>
 #include <ovcore-kernel-scheduler.h>
@@ -9,6 +10,8 @@
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security.h>
 
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovrcc.h>
 #include <ovsrvbufferconsole.h>
 
@@ -210,5 +213,69 @@ TEST_F(UserDatabaseTest, ShowUsersListsUsersWithEffectiveRights)
    EXPECT_NE(output.find(L"anonymous            00000000-0000-0000-0000-000000000000 0x0000004000000010\n"), std::wstring::npos);
    EXPECT_EQ(output.find(L"Everyone"), std::wstring::npos);
    EXPECT_EQ(output.substr(output.size() - 2), L"\n\n");
+}
+} // namespace
+
+namespace
+{
+OVCPMessage ChangeRequest(uint32_t id, uint32_t fields)
+{
+   OVCPMessage request;
+   request.setField(VID_USER_ID, id);
+   request.setField(VID_NUM_MEMBERS, fields);
+   return request;
+}
+
+uint32_t ModifyByMessage(const OVCPMessage &request)
+{
+   json_t *before = nullptr;
+   json_t *after = nullptr;
+   uint32_t rcc = ModifyUserDatabaseObject(request, &before, &after);
+   json_decref(before);
+   json_decref(after);
+   return rcc;
+}
+
+TEST_F(UserDatabaseTest, ChangeRequestsByMessageKeepTheFlagRulesAndNames)
+{
+   struct
+   {
+      uint32_t id;
+      uint32_t storedFlags; // of the changeable bits, after a request setting all 16
+   } flagCases[] = {{0, 0x000C}, {GROUP_EVERYONE, 0x0208}, {2, 0x3E1C}};
+   for (const auto &c : flagCases)
+   {
+      OVCPMessage request = ChangeRequest(c.id, 0x0008 | 0x0010);
+      request.setField(VID_USER_FLAGS, static_cast<uint16_t>(0xFFFF));
+      request.setField(VID_USER_SYS_RIGHTS, static_cast<uint64_t>(0));
+      ASSERT_EQ(ModifyByMessage(request), static_cast<uint32_t>(RCC_SUCCESS)) << c.id;
+      EXPECT_EQ(Copy(c.id)->getFlags() & 0x3E1C, c.storedFlags) << c.id;
+   }
+   EXPECT_EQ(Copy(0)->getSystemRights(), SYSTEM_ACCESS_FULL);
+
+   uint32_t dave = Create(L"dave", false);
+   uint32_t team = Create(L"team", true);
+   OVCPMessage rename = ChangeRequest(dave, 0x0001);
+   rename.setField(VID_USER_NAME, L"team");
+   EXPECT_EQ(ModifyByMessage(rename), static_cast<uint32_t>(RCC_OBJECT_ALREADY_EXISTS));
+   EXPECT_EQ(ModifyByMessage(ChangeRequest(dave, 0x0040)), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_EQ(ModifyByMessage(ChangeRequest(4242, 0x0002)), static_cast<uint32_t>(RCC_INVALID_USER_ID));
+
+   OVCPMessage members = ChangeRequest(team, 0x0020);
+   members.setField(VID_NUM_GROUP_MEMBERS, static_cast<uint32_t>(3));
+   members.setField(VID_GROUP_MEMBER_BASE, dave);
+   members.setField(VID_GROUP_MEMBER_BASE + 1, static_cast<uint32_t>(2));
+   members.setField(VID_GROUP_MEMBER_BASE + 2, dave);
+   ASSERT_EQ(ModifyByMessage(members), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(static_cast<Group &>(*Copy(team)).getMembers(), (std::vector<uint32_t>{2, dave}));
+
+   OVCPMessage described;
+   UserDatabaseLock().readLock();
+   Copy(dave)->fillMessage(&described);
+   UserDatabaseLock().unlock();
+   EXPECT_EQ(described.getFieldAsUInt32(VID_NUM_GROUPS), 1u);
+   uint32_t groups[2] = {};
+   EXPECT_EQ(described.getFieldAsInt32Array(VID_GROUPS, 2, groups), 1u);
+   EXPECT_EQ(groups[0], team);
 }
 } // namespace
