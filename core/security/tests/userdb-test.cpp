@@ -13,6 +13,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
+#include <ovsrvflags.h>
 #include <ovsrvbufferconsole.h>
 
 #include <gtest/gtest.h>
@@ -277,5 +278,36 @@ TEST_F(UserDatabaseTest, ChangeRequestsByMessageKeepTheFlagRulesAndNames)
    uint32_t groups[2] = {};
    EXPECT_EQ(described.getFieldAsInt32Array(VID_GROUPS, 2, groups), 1u);
    EXPECT_EQ(groups[0], team);
+}
+} // namespace
+
+namespace
+{
+// The attributes, members and bindings read through the start-up cache and
+// straight from the tables; a binding that is no JSON is skipped.
+TEST_F(UserDatabaseTest, DetailRowsLoadWithAndWithoutTheStartupCache)
+{
+   ShutdownUsers();
+   ExecuteSQL(L"INSERT INTO userdb_custom_attributes (object_id,attr_name,attr_value) VALUES (2,'Client.Theme','dark')");
+   ExecuteSQL(L"INSERT INTO two_factor_auth_bindings (user_id,name,configuration) VALUES (2,'TOTP','{\"secret\":\"abc\"}')");
+   ExecuteSQL(L"INSERT INTO two_factor_auth_bindings (user_id,name,configuration) VALUES (2,'Broken','not json')");
+   ExecuteSQL(L"INSERT INTO user_group_members (group_id,user_id) VALUES (1073741825,2)");
+   for (bool cached : {false, true})
+   {
+      SetServerFlag(AF_CACHE_DB_ON_STARTUP, cached);
+      ASSERT_TRUE(LoadUsers());
+      auto anonymous = Copy(2);
+      EXPECT_STREQ(anonymous->getCustomAttribute(L"Client.Theme"), L"dark") << cached;
+      const auto &bindings = static_cast<User &>(*anonymous).get2FABindings();
+      ASSERT_EQ(bindings.size(), 1u) << cached;
+      EXPECT_EQ(*bindings.at(L"TOTP"), "{\"secret\":\"abc\"}");
+      EXPECT_TRUE(CheckUserMembership(2, ADMINS)) << cached;
+      ShutdownUsers();
+   }
+   ClearServerFlag(AF_CACHE_DB_ON_STARTUP);
+   ExecuteSQL(L"DELETE FROM userdb_custom_attributes WHERE object_id=2");
+   ExecuteSQL(L"DELETE FROM two_factor_auth_bindings WHERE user_id=2");
+   ExecuteSQL(L"DELETE FROM user_group_members WHERE user_id=2");
+   ASSERT_TRUE(LoadUsers());
 }
 } // namespace
