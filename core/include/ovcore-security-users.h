@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class OVCPMessage;
@@ -74,6 +76,28 @@ void SetUserDbObjectAttr(uint32_t id, const wchar_t *name, const wchar_t *value)
 // database's lock is taken. Subsystems register theirs when the library loads.
 typedef void (*UserDeletionHook)(uint32_t id);
 void AddUserDeletionHook(UserDeletionHook hook);
+
+// The full name of a user; empty for groups and unknown IDs.
+std::wstring GetUserFullName(uint32_t id);
+// True, with the login name (into 64 characters) and the effective rights,
+// for a user that is not disabled; else false with RCC_INVALID_USER_ID (an
+// unknown ID or a group) or RCC_ACCOUNT_DISABLED in *rcc.
+bool ValidateUserId(uint32_t id, wchar_t *loginName, uint64_t *systemRights, uint32_t *rcc);
+// The user's interface access rules followed by those of its groups, ";"
+// between; "*" for the system user, empty for groups and unknown IDs.
+std::wstring GetEffectiveUIAccessRules(uint32_t id);
+// Whether the user or one of its groups asks that a login closes the
+// user's other sessions.
+bool IsCloseOtherSessionsRequested(uint32_t id);
+// Whether two-factor authentication is enforced: for every user when the
+// server says so, else for the direct members of a group that enforces it;
+// never for the system user or an exempt user.
+bool Is2FAEnforcedForUser(uint32_t id);
+// A custom attribute of the user or group, or none.
+std::optional<std::wstring> GetUserDbObjectAttr(uint32_t id, const wchar_t *name);
+// The attribute as an unsigned number (decimal, "0x" hexadecimal, leading
+// "0" octal); 0 when missing.
+uint32_t GetUserDbObjectAttrAsULong(uint32_t id, const wchar_t *name);
 
 // Where changes of users and groups are announced: the client sessions set
 // it. A deletion carries no object; the object is valid only during the call.

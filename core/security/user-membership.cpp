@@ -57,7 +57,13 @@ UserDatabaseObject *FindByName(const wchar_t *name, bool group)
    return (entry != index.end()) ? entry->second : nullptr;
 }
 
-UserDatabaseObject *FindById(uint32_t id)
+bool SetMembership(Group *group, uint32_t memberId, bool member)
+{
+   return member ? group->addUser(memberId) : group->deleteUser(memberId);
+}
+} // namespace
+
+UserDatabaseObject *FindUserDBObjectLocked(uint32_t id)
 {
    auto entry = s_objects.find(id);
    return (entry != s_objects.end()) ? entry->second.get() : nullptr;
@@ -66,7 +72,7 @@ UserDatabaseObject *FindById(uint32_t id)
 // Every enabled group holding the user directly or through nested groups,
 // every enabled group holding Everyone, and Everyone itself when enabled. A
 // group reached twice is walked once, so loops of groups end.
-std::set<uint32_t> CollectUserGroups(uint32_t userId)
+std::set<uint32_t> CollectUserGroupsLocked(uint32_t userId)
 {
    std::unordered_map<uint32_t, std::vector<uint32_t>> groupsOfMember;
    for (const auto &[id, object] : s_objects)
@@ -77,7 +83,7 @@ std::set<uint32_t> CollectUserGroups(uint32_t userId)
          groupsOfMember[member].push_back(id);
    }
    std::set<uint32_t> groups;
-   const UserDatabaseObject *everyone = FindById(GROUP_EVERYONE);
+   const UserDatabaseObject *everyone = FindUserDBObjectLocked(GROUP_EVERYONE);
    if (everyone != nullptr && !everyone->hasFlag(UF_DELETED | UF_DISABLED))
       groups.insert(GROUP_EVERYONE);
    std::vector<uint32_t> stack = {userId, GROUP_EVERYONE};
@@ -94,12 +100,6 @@ std::set<uint32_t> CollectUserGroups(uint32_t userId)
    }
    return groups;
 }
-
-bool SetMembership(Group *group, uint32_t memberId, bool member)
-{
-   return member ? group->addUser(memberId) : group->deleteUser(memberId);
-}
-} // namespace
 
 WritePreferringRWLock &UserDatabaseLock()
 {
@@ -133,7 +133,7 @@ std::vector<UserDatabaseObject *> AllUserDBObjectsLocked()
 
 void RemoveUserDBObjectLocked(uint32_t id)
 {
-   UserDatabaseObject *object = FindById(id);
+   UserDatabaseObject *object = FindUserDBObjectLocked(id);
    if (object == nullptr)
       return;
    auto &index = NameIndex(object->isGroup());
@@ -152,7 +152,7 @@ void ClearUserDatabaseLocked()
 
 const Group *FindGroupLocked(uint32_t id)
 {
-   const UserDatabaseObject *object = IsGroup(id) ? FindById(id) : nullptr;
+   const UserDatabaseObject *object = IsGroup(id) ? FindUserDBObjectLocked(id) : nullptr;
    return static_cast<const Group *>(object);
 }
 
@@ -196,7 +196,7 @@ void AnnounceUserDBChange(int code, uint32_t id, const UserDatabaseObject *objec
    if (sender == nullptr)
       return;
    if (object == nullptr && code != USERDB_UPDATE_DELETED)
-      object = FindById(id);
+      object = FindUserDBObjectLocked(id);
    if (object != nullptr || code == USERDB_UPDATE_DELETED)
       sender(code, id, object);
 }
@@ -211,7 +211,7 @@ uint32_t CreateNewUser(const wchar_t *name, bool isGroup, uint32_t *id)
    {
       uint32_t newId = CreateUniqueId(isGroup ? IDG_USER_GROUP : IDG_USER);
       rcc = RCC_INTERNAL_ERROR;
-      if (newId != 0 && FindById(newId) == nullptr)
+      if (newId != 0 && FindUserDBObjectLocked(newId) == nullptr)
       {
          UserDatabaseObject *object =
              isGroup ? static_cast<UserDatabaseObject *>(new Group(newId, name)) : new User(newId, name, UserAuthenticationMethod::LOCAL);
@@ -252,12 +252,12 @@ uint64_t GetEffectiveSystemRightsLocked(uint32_t userId)
 {
    if (userId == 0)
       return SYSTEM_ACCESS_FULL;
-   const UserDatabaseObject *user = IsGroup(userId) ? nullptr : FindById(userId);
+   const UserDatabaseObject *user = IsGroup(userId) ? nullptr : FindUserDBObjectLocked(userId);
    if (user == nullptr)
       return 0;
    uint64_t rights = user->getSystemRights();
-   for (uint32_t group : CollectUserGroups(userId))
-      rights |= FindById(group)->getSystemRights();
+   for (uint32_t group : CollectUserGroupsLocked(userId))
+      rights |= FindUserDBObjectLocked(group)->getSystemRights();
    return rights;
 }
 
@@ -272,7 +272,7 @@ uint64_t GetEffectiveSystemRights(uint32_t userId)
 const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail)
 {
    s_lock.readLock();
-   const UserDatabaseObject *object = FindById(id);
+   const UserDatabaseObject *object = FindUserDBObjectLocked(id);
    if (object != nullptr)
       wcslcpy(buffer, object->getName(), 64);
    s_lock.unlock();
@@ -302,7 +302,7 @@ uint32_t ResolveUserName(const wchar_t *name)
 uuid GetUserGuidById(uint32_t id)
 {
    s_lock.readLock();
-   const UserDatabaseObject *object = FindById(id);
+   const UserDatabaseObject *object = FindUserDBObjectLocked(id);
    uuid guid = (object != nullptr) ? object->getGuid() : uuid::NULL_UUID;
    s_lock.unlock();
    return guid;
@@ -314,7 +314,7 @@ std::vector<std::unique_ptr<UserDatabaseObject>> FindUserDBObjects(const std::ve
    s_lock.readLock();
    for (uint32_t id : ids)
    {
-      const UserDatabaseObject *object = FindById(id);
+      const UserDatabaseObject *object = FindUserDBObjectLocked(id);
       if (object != nullptr)
          copies.emplace_back(object->clone());
    }
@@ -345,7 +345,7 @@ uint32_t DeleteUserDatabaseObject(uint32_t id)
    for (UserDeletionHook hook : UserDeletionHooks())
       hook(id);
    s_lock.writeLock();
-   UserDatabaseObject *object = FindById(id);
+   UserDatabaseObject *object = FindUserDBObjectLocked(id);
    if (object != nullptr)
    {
       object->markDeleted();
@@ -401,7 +401,7 @@ struct ChangeRequest
 uint32_t ModifyObject(uint32_t id, const ChangeRequest &change, json_t **oldValue, json_t **newValue)
 {
    s_lock.writeLock();
-   UserDatabaseObject *object = FindById(id);
+   UserDatabaseObject *object = FindUserDBObjectLocked(id);
    if (object == nullptr)
    {
       s_lock.unlock();
@@ -472,7 +472,7 @@ uint32_t ModifyUserDatabaseObjectFromJson(uint32_t id, const json_t *json, json_
 void EnumerateUserDbObjectAttributes(uint32_t id, void (*callback)(const wchar_t *name, const wchar_t *value, void *context), void *context)
 {
    s_lock.readLock();
-   const UserDatabaseObject *object = FindById(id);
+   const UserDatabaseObject *object = FindUserDBObjectLocked(id);
    if (object != nullptr)
       for (const auto &[name, value] : object->getCustomAttributes())
          callback(name.c_str(), value.c_str(), context);
@@ -482,7 +482,7 @@ void EnumerateUserDbObjectAttributes(uint32_t id, void (*callback)(const wchar_t
 void SetUserDbObjectAttr(uint32_t id, const wchar_t *name, const wchar_t *value)
 {
    s_lock.writeLock();
-   UserDatabaseObject *object = FindById(id);
+   UserDatabaseObject *object = FindUserDBObjectLocked(id);
    if (object != nullptr)
       object->setCustomAttribute(name, value);
    s_lock.unlock();

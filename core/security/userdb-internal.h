@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ std::vector<UserDatabaseObject *> AllUserDBObjectsLocked();
 void RemoveUserDBObjectLocked(uint32_t id);
 void ClearUserDatabaseLocked();
 
+UserDatabaseObject *FindUserDBObjectLocked(uint32_t id);
+// Every enabled group holding the user directly or through nested groups,
+// every enabled group holding Everyone, and Everyone itself when enabled.
+std::set<uint32_t> CollectUserGroupsLocked(uint32_t userId);
 uint64_t GetEffectiveSystemRightsLocked(uint32_t userId);
 // The group with that ID, or null.
 const Group *FindGroupLocked(uint32_t id);

@@ -311,3 +311,44 @@ TEST_F(UserDatabaseTest, DetailRowsLoadWithAndWithoutTheStartupCache)
    ASSERT_TRUE(LoadUsers());
 }
 } // namespace
+
+namespace
+{
+TEST_F(UserDatabaseTest, LookupsOfOneUserFollowItsGroups)
+{
+   uint32_t erin = Create(L"erin", false);
+   uint32_t a = Create(L"rules-a", true);
+   uint32_t b = Create(L"rules-b", true);
+   uint32_t groups[] = {a, b};
+   UpdateUserGroupMembership(erin, 2, groups);
+   ASSERT_EQ(Modify(a, R"({"uiAccessRules":"a","flags":{"closeOtherSessions":true}})"), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(Modify(b, R"({"uiAccessRules":"b","flags":{"twoFAEnforce":true}})"), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(Modify(erin, R"({"fullName":"Erin Example","attributes":{"limit":"0x10"}})"), static_cast<uint32_t>(RCC_SUCCESS));
+
+   EXPECT_EQ(GetEffectiveUIAccessRules(0), L"*");
+   EXPECT_EQ(GetEffectiveUIAccessRules(erin), L"a;b");
+   EXPECT_EQ(GetEffectiveUIAccessRules(a), L"");
+   EXPECT_TRUE(IsCloseOtherSessionsRequested(erin));
+   EXPECT_FALSE(IsCloseOtherSessionsRequested(2));
+   EXPECT_TRUE(Is2FAEnforcedForUser(erin));
+   EXPECT_FALSE(Is2FAEnforcedForUser(0));
+   EXPECT_FALSE(Is2FAEnforcedForUser(2));
+   EXPECT_EQ(GetUserFullName(erin), L"Erin Example");
+   EXPECT_EQ(GetUserFullName(a), L"");
+   EXPECT_EQ(GetUserDbObjectAttr(erin, L"limit"), std::optional<std::wstring>(L"0x10"));
+   EXPECT_EQ(GetUserDbObjectAttr(erin, L"none"), std::nullopt);
+   EXPECT_EQ(GetUserDbObjectAttrAsULong(erin, L"limit"), 16u);
+
+   wchar_t login[64];
+   uint64_t rights = 0;
+   uint32_t rcc = 0;
+   EXPECT_TRUE(ValidateUserId(erin, login, &rights, &rcc));
+   EXPECT_STREQ(login, L"erin");
+   EXPECT_EQ(rights, EVERYONE_RIGHTS);
+   EXPECT_FALSE(ValidateUserId(a, login, &rights, &rcc));
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_INVALID_USER_ID));
+   ASSERT_EQ(Modify(erin, R"({"flags":{"disabled":true}})"), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_FALSE(ValidateUserId(erin, login, &rights, &rcc));
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_ACCOUNT_DISABLED));
+}
+} // namespace
