@@ -8,6 +8,7 @@
 #include <ovlog.h>
 #include <ovrcc.h>
 
+#include <algorithm>
 #include <set>
 
 #define DEBUG_TAG L"userdb"
@@ -37,6 +38,13 @@
 
 namespace
 {
+// A count the client sent, bounded by the fields the message carries, so
+// that a false count costs neither time nor memory.
+uint32_t RequestCount(const OVCPMessage &request, uint32_t fieldId)
+{
+   return static_cast<uint32_t>(std::min<size_t>(request.getFieldAsUInt32(fieldId), request.getFieldCount()));
+}
+
 std::optional<std::wstring> OptionalMessageText(const OVCPMessage &request, uint32_t fieldId)
 {
    if (!request.isFieldExist(fieldId))
@@ -95,7 +103,7 @@ uint32_t UserDatabaseObject::modifyFromMessage(const OVCPMessage &request)
    if ((fields & USER_MODIFY_CUSTOM_ATTRIBUTES) || request.isFieldExist(VID_NUM_CUSTOM_ATTRIBUTES))
    {
       m_customAttributes.clear();
-      uint32_t count = request.getFieldAsUInt32(VID_NUM_CUSTOM_ATTRIBUTES);
+      uint32_t count = RequestCount(request, VID_NUM_CUSTOM_ATTRIBUTES);
       for (uint32_t i = 0, fieldId = VID_LIST_BASE_7; i < count; i++, fieldId += 2)
          m_customAttributes[MessageText(request, fieldId, SIZE_MAX)] = MessageText(request, fieldId + 1, SIZE_MAX);
    }
@@ -166,7 +174,7 @@ uint32_t User::modifyFromMessage(const OVCPMessage &request)
       m_disabledUntil = static_cast<time_t>(request.getFieldAsUInt32(VID_DISABLED_UNTIL));
    if (fields & USER_MODIFY_GROUP_MEMBERSHIP)
    {
-      std::vector<uint32_t> groups(request.getFieldAsUInt32(VID_NUM_GROUPS));
+      std::vector<uint32_t> groups(RequestCount(request, VID_NUM_GROUPS));
       groups.resize(request.getFieldAsInt32Array(VID_GROUPS, groups.size(), groups.data()));
       UpdateUserGroupMembershipLocked(m_id, groups);
    }
@@ -186,7 +194,7 @@ uint32_t User::modifyFromMessage(const OVCPMessage &request)
 void User::modify2FABindingsFromMessage(const OVCPMessage &request)
 {
    std::set<std::wstring> named;
-   uint32_t count = request.getFieldAsUInt32(VID_2FA_METHOD_COUNT);
+   uint32_t count = RequestCount(request, VID_2FA_METHOD_COUNT);
    for (uint32_t i = 0, fieldId = BINDING_FIELDS_BASE; i < count; i++, fieldId += BINDING_FIELDS_STEP)
    {
       std::wstring method = MessageText(request, fieldId, 63);
@@ -213,7 +221,7 @@ uint32_t Group::modifyFromMessage(const OVCPMessage &request)
    UserDatabaseObject::modifyFromMessage(request);
    if (fields & USER_MODIFY_MEMBERS)
    {
-      uint32_t count = request.getFieldAsUInt32(VID_NUM_GROUP_MEMBERS);
+      uint32_t count = RequestCount(request, VID_NUM_GROUP_MEMBERS);
       std::vector<uint32_t> members;
       for (uint32_t i = 0; i < count; i++)
          members.push_back(request.getFieldAsUInt32(VID_GROUP_MEMBER_BASE + i));

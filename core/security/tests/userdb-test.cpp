@@ -270,6 +270,14 @@ TEST_F(UserDatabaseTest, ChangeRequestsByMessageKeepTheFlagRulesAndNames)
    ASSERT_EQ(ModifyByMessage(members), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(static_cast<Group &>(*Copy(team)).getMembers(), (std::vector<uint32_t>{2, dave}));
 
+   // Counts far beyond the fields sent are read as far as the message goes.
+   OVCPMessage falseCounts = ChangeRequest(dave, 0x1000 | 0x0400);
+   falseCounts.setField(VID_NUM_GROUPS, UINT32_MAX);
+   falseCounts.setFieldFromInt32Array(VID_GROUPS, 1, &team);
+   falseCounts.setField(VID_NUM_CUSTOM_ATTRIBUTES, UINT32_MAX);
+   ASSERT_EQ(ModifyByMessage(falseCounts), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_TRUE(CheckUserMembership(dave, team));
+
    OVCPMessage described;
    UserDatabaseLock().readLock();
    Copy(dave)->fillMessage(&described);
