@@ -182,6 +182,14 @@ class User : public UserDatabaseObject
    // Method name to the binding's configuration (JSON text), shared with copies.
    const std::map<std::wstring, std::shared_ptr<const std::string>> &get2FABindings() const { return m_twoFABindings; }
    void set2FABinding(const wchar_t *method, const std::string &configuration);
+   // RCC_SUCCESS, or RCC_NO_SUCH_2FA_BINDING for a null name or a method without binding.
+   uint32_t delete2FAMethodBinding(const wchar_t *method);
+   std::vector<std::wstring> getConfigured2FAMethods() const;
+   // An array of {"methodName", "configuration"}; the configuration is what
+   // the method shows of it, an empty object while no method is loaded.
+   json_t *get2FABindingsAsJson() const;
+   void decrease2FAGraceLogins();
+   void reset2FAGraceLogins();
    bool load2FABindings(db_handle_t *hdb);
 
  private:

@@ -99,6 +99,20 @@ std::optional<std::wstring> GetUserDbObjectAttr(uint32_t id, const wchar_t *name
 // "0" octal); 0 when missing.
 uint32_t GetUserDbObjectAttrAsULong(uint32_t id, const wchar_t *name);
 
+// Two-factor bindings and grace logins of a user, as data (no two-factor
+// method is loaded yet); unknown IDs and groups give none, 0 or
+// RCC_INVALID_USER_ID and change nothing.
+void GetUser2FABindings(uint32_t userId, OVCPMessage *message);
+json_t *GetUser2FABindingsAsJson(uint32_t userId);
+std::optional<std::vector<std::wstring>> GetUserConfigured2FAMethods(uint32_t userId);
+// The binding's configuration (JSON text), shared with the user; null when none.
+std::shared_ptr<const std::string> GetUser2FABinding(uint32_t userId, const wchar_t *method);
+uint32_t DeleteUser2FAMethodBinding(uint32_t userId, const wchar_t *method);
+uint32_t Get2FAGraceLogins(uint32_t userId);
+// Counts down to 0; the user is marked modified either way.
+void Decrease2FAGraceLogins(uint32_t userId);
+void Reset2FAGraceLogins(uint32_t userId);
+
 // Where changes of users and groups are announced: the client sessions set
 // it. A deletion carries no object; the object is valid only during the call.
 typedef void (*UserDBUpdateSender)(int code, uint32_t id, const UserDatabaseObject *object);

@@ -69,6 +69,12 @@ UserDatabaseObject *FindUserDBObjectLocked(uint32_t id)
    return (entry != s_objects.end()) ? entry->second.get() : nullptr;
 }
 
+User *FindUserLocked(uint32_t id)
+{
+   UserDatabaseObject *object = IsGroup(id) ? nullptr : FindUserDBObjectLocked(id);
+   return static_cast<User *>(object);
+}
+
 // Every enabled group holding the user directly or through nested groups,
 // every enabled group holding Everyone, and Everyone itself when enabled. A
 // group reached twice is walked once, so loops of groups end.

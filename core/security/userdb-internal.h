@@ -16,6 +16,7 @@
 
 class UserDatabaseObject;
 class Group;
+class User;
 
 WritePreferringRWLock &UserDatabaseLock();
 void SetCaseInsensitiveUserNames(bool on);
@@ -29,6 +30,8 @@ void RemoveUserDBObjectLocked(uint32_t id);
 void ClearUserDatabaseLocked();
 
 UserDatabaseObject *FindUserDBObjectLocked(uint32_t id);
+// The user (not a group) with that ID, or null.
+User *FindUserLocked(uint32_t id);
 // Every enabled group holding the user directly or through nested groups,
 // every enabled group holding Everyone, and Everyone itself when enabled.
 std::set<uint32_t> CollectUserGroupsLocked(uint32_t userId);

@@ -11,12 +11,6 @@
 
 namespace
 {
-const User *FindUserLocked(uint32_t id)
-{
-   const UserDatabaseObject *object = ((id & GROUP_FLAG) == 0) ? FindUserDBObjectLocked(id) : nullptr;
-   return static_cast<const User *>(object);
-}
-
 // Runs the reader under the user database's read lock.
 template <typename Reader> auto ReadLocked(Reader reader)
 {

@@ -360,3 +360,34 @@ TEST_F(UserDatabaseTest, LookupsOfOneUserFollowItsGroups)
    EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_ACCOUNT_DISABLED));
 }
 } // namespace
+
+namespace
+{
+TEST_F(UserDatabaseTest, TwoFactorBindingsAndGraceLoginsAsData)
+{
+   ShutdownUsers();
+   ExecuteSQL(L"INSERT INTO two_factor_auth_bindings (user_id,name,configuration) VALUES (2,'TOTP','{\"secret\":\"abc\"}')");
+   ASSERT_TRUE(LoadUsers());
+
+   EXPECT_EQ(GetUserConfigured2FAMethods(2), std::optional<std::vector<std::wstring>>({L"TOTP"}));
+   EXPECT_EQ(GetUserConfigured2FAMethods(ADMINS), std::nullopt);
+   ASSERT_NE(GetUser2FABinding(2, L"TOTP"), nullptr);
+   EXPECT_EQ(*GetUser2FABinding(2, L"TOTP"), "{\"secret\":\"abc\"}");
+   json_t *bindings = GetUser2FABindingsAsJson(2);
+   EXPECT_EQ(json_array_size(bindings), 1u);
+   json_decref(bindings);
+
+   EXPECT_EQ(DeleteUser2FAMethodBinding(2, L"SMS"), static_cast<uint32_t>(RCC_NO_SUCH_2FA_BINDING));
+   EXPECT_EQ(DeleteUser2FAMethodBinding(ADMINS, L"TOTP"), static_cast<uint32_t>(RCC_INVALID_USER_ID));
+   EXPECT_EQ(DeleteUser2FAMethodBinding(2, L"TOTP"), static_cast<uint32_t>(RCC_SUCCESS));
+   Save();
+   EXPECT_EQ(Count(L"SELECT count(*) FROM two_factor_auth_bindings WHERE user_id=2"), L"0");
+
+   EXPECT_EQ(Get2FAGraceLogins(2), 5u);
+   Decrease2FAGraceLogins(2);
+   EXPECT_EQ(Get2FAGraceLogins(2), 4u);
+   Reset2FAGraceLogins(2);
+   EXPECT_EQ(Get2FAGraceLogins(2), 5u);
+   EXPECT_EQ(Get2FAGraceLogins(ADMINS), 0u);
+}
+} // namespace
