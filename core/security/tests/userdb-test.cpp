@@ -97,6 +97,10 @@ TEST_F(UserDatabaseTest, MissingSystemUserAndEveryoneAreRebuilt)
    EXPECT_STREQ(system->getName(), L"system");
    EXPECT_EQ(system->getSystemRights(), SYSTEM_ACCESS_FULL);
    EXPECT_TRUE(system->isModified());
+   EXPECT_TRUE(system->hasFlag(UF_CHANGE_PASSWORD));
+   bool needsUpgrade = true;
+   EXPECT_TRUE(static_cast<User &>(*system).validatePassword("kelpud", &needsUpgrade)) << "the default of the setting";
+   EXPECT_FALSE(needsUpgrade);
    EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE id=0"), L"0");
    Save();
    EXPECT_EQ(Count(L"SELECT count(*) FROM users WHERE id=0"), L"1");
