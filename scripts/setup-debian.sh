@@ -11,6 +11,7 @@ set -euo pipefail
 packages=(
   g++ clang libclang-rt-dev cmake ninja-build ccache pkg-config
   libssl-dev openssl libcurl4-openssl-dev libjansson-dev libpcre2-dev zlib1g-dev uthash-dev
+  libargon2-dev argon2
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
   snmpd snmptrapd snmp
   rsyslog rsyslog-openssl

@@ -1,7 +1,8 @@
-// The console listings of users, so far only their heading, and of authentication tokens.
+// The console listings of users and authentication tokens.
 #include "auth-token-map.h"
 #include "ovcore-security-console.h"
-#include "ovcore-security-users.h"
+#include "ovcore-security-userdb-objects.h"
+#include "userdb-internal.h"
 
 #include <ovsrvconsole.h>
 #include <ovtext.h>
@@ -10,6 +11,15 @@ void DumpUsers(ServerConsole *console)
 {
    console->write(L"Login name           GUID                                 System rights\n"
                   L"-----------------------------------------------------------------------\n");
+   UserDatabaseLock().readLock();
+   for (const UserDatabaseObject *object : AllUserDBObjectsLocked())
+   {
+      if (object->isGroup())
+         continue;
+      console->printf(L"%-20ls %-36ls 0x%016llX\n", object->getName(), object->getGuid().toString().cstr(),
+                      static_cast<unsigned long long>(GetEffectiveSystemRightsLocked(object->getId())));
+   }
+   UserDatabaseLock().unlock();
    console->write(L"\n");
 }
 
