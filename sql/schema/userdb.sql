@@ -62,3 +62,22 @@ INSERT INTO user_groups (id,guid,name,system_access,flags,description,created)
    VALUES (1073741825,'00000000-0000-0000-0000-000000000000','Admins',2305843009213693951,0,'Built-in administrators group',0);
 
 INSERT INTO user_group_members (group_id,user_id) VALUES (1073741825,1);
+
+CREATE TABLE audit_log (
+   record_id integer not null,
+   timestamp $SQL:INT64 not null,
+   subsystem varchar(32) not null,
+   success integer not null,
+   user_id integer not null,
+   workstation varchar(63) not null,
+   session_id integer not null,
+   object_id integer not null,
+   message $SQL:TEXT null,
+   old_value $SQL:TEXT null,
+   new_value $SQL:TEXT null,
+   value_type char(1) null,
+   hmac varchar(64) null,
+   PRIMARY KEY(record_id)
+);
+
+CREATE INDEX idx_audit_log_timestamp ON audit_log(timestamp);
