@@ -10,7 +10,6 @@
 #include <ovsocket.h>
 #include <ovunicode.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <ctime>
@@ -38,30 +37,82 @@ static bool IsForwardingOn()
    return s_auditCollector.address.isValidUnicast();
 }
 
+namespace
+{
+// Opening a socket for each datagram takes the process's descriptor table
+// lock, on which every writing thread would queue, so each thread keeps an
+// unconnected socket of the collector's family until it ends.
+class CollectorSocket
+{
+ public:
+   ~CollectorSocket() { close(); }
+
+   SOCKET get(int family)
+   {
+      if ((m_socket == INVALID_SOCKET) || (m_family != family))
+      {
+         close();
+         m_socket = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+         m_family = family;
+      }
+      return m_socket;
+   }
+
+ private:
+   void close()
+   {
+      if (m_socket != INVALID_SOCKET)
+         closesocket(m_socket);
+      m_socket = INVALID_SOCKET;
+   }
+
+   SOCKET m_socket = INVALID_SOCKET;
+   int m_family = 0;
+};
+
+thread_local CollectorSocket t_collectorSocket;
+} // namespace
+
+// The local time as the header gives it ("Jan  5 09:03:07"). It changes
+// once a second, and localtime_r takes the time zone lock, on which every
+// writing thread would queue, so each thread keeps the last one.
+static const char *TimeHeader(time_t now)
+{
+   static const char *const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+   thread_local time_t second = -1;
+   thread_local char header[32];
+   if (now != second)
+   {
+      struct tm local;
+      localtime_r(&now, &local);
+      snprintf(header, sizeof(header), "%s %2d %02d:%02d:%02d", MONTHS[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min,
+               local.tm_sec);
+      second = now;
+   }
+   return header;
+}
+
+// The text goes as UTF-8, which on this platform is also the system's
+// multibyte code page, so "AuditLog.External.UseUTF8" gives the same bytes
+// either way. The datagram is cut at its limit without splitting a
+// character.
 static void SendAuditRecordToSyslog(const wchar_t *text)
 {
    if (!IsForwardingOn())
       return;
-   char *encoded = ConfigReadBoolean(L"AuditLog.External.UseUTF8", false) ? UTF8StringFromWideString(text) : MBStringFromWideString(text);
-   static const char *const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-   time_t now = time(nullptr);
-   struct tm local;
-   localtime_r(&now, &local);
    char datagram[MAX_AUDIT_DATAGRAM_SIZE + 1];
-   int length = snprintf(datagram, sizeof(datagram), "<%d>%s %2d %02d:%02d:%02d %s %s %s", s_auditCollector.facility * 8 + s_auditCollector.severity,
-                         MONTHS[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, s_auditCollector.hostName, s_auditCollector.tag,
-                         encoded);
-   MemFree(encoded);
-   if (length < 0)
+   int header = snprintf(datagram, sizeof(datagram), "<%d>%s %s %s ", s_auditCollector.facility * 8 + s_auditCollector.severity,
+                         TimeHeader(time(nullptr)), s_auditCollector.hostName, s_auditCollector.tag);
+   if ((header < 0) || (static_cast<size_t>(header) >= sizeof(datagram)))
       return;
-   SOCKET s = socket(s_auditCollector.address.getFamily(), SOCK_DGRAM | SOCK_CLOEXEC, 0);
+   size_t length = header + wchar_to_utf8(text, -1, datagram + header, sizeof(datagram) - header);
+   SOCKET s = t_collectorSocket.get(s_auditCollector.address.getFamily());
    if (s == INVALID_SOCKET)
       return;
    SockAddrBuffer peer;
    struct sockaddr *peerAddress = s_auditCollector.address.fillSockAddr(&peer, s_auditCollector.port);
-   sendto(s, datagram, std::min(static_cast<size_t>(length), MAX_AUDIT_DATAGRAM_SIZE), 0, peerAddress, (s_auditCollector.address.getFamily() == AF_INET) ? sizeof(peer.sa4) : sizeof(peer.sa6));
-   shutdown(s, SHUT_RDWR);
-   closesocket(s);
+   sendto(s, datagram, length, 0, peerAddress,
+          (s_auditCollector.address.getFamily() == AF_INET) ? sizeof(peer.sa4) : sizeof(peer.sa6));
 }
 
 void StartAuditForwarding()
