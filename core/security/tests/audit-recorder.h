@@ -18,12 +18,17 @@ class AuditRecorder
  public:
    AuditRecorder()
    {
-      current() = this;
+      {
+         std::lock_guard<std::mutex> lock(currentLock());
+         current() = this;
+      }
       SetAuditRecordListener(keep);
    }
+   // A writer that took the listener before it was reset may still call it.
    ~AuditRecorder()
    {
       SetAuditRecordListener(nullptr);
+      std::lock_guard<std::mutex> lock(currentLock());
       current() = nullptr;
    }
    AuditRecorder(const AuditRecorder &) = delete;
@@ -75,9 +80,17 @@ class AuditRecorder
       static AuditRecorder *recorder = nullptr;
       return recorder;
    }
+   static std::mutex &currentLock()
+   {
+      static std::mutex lock;
+      return lock;
+   }
    static void keep(const OVCPMessage &record)
    {
+      std::lock_guard<std::mutex> currentGuard(currentLock());
       AuditRecorder *recorder = current();
+      if (recorder == nullptr)
+         return;
       std::lock_guard<std::mutex> lock(recorder->m_lock);
       recorder->m_records.push_back(std::make_shared<OVCPMessage>(record));
    }
