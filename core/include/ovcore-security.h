@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ovcore-kernel-scheduler.h"
+#include "ovcore-security-audit.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct ssl_ctx_st SSL_CTX;
@@ -19,15 +20,6 @@ void InitUsers();
 // False, with the reason logged, stops the activation.
 bool LoadUsers();
 void LoadAuthenticationTokens();
-void InitAuditLog();
-// Appends a record to the audit log; until the audit log is built records
-// go nowhere. workstation may be null.
-void WriteAuditLog(const wchar_t *subsystem, bool success, uint32_t userId, const wchar_t *workstation, uint32_t sessionId,
-                   uint32_t objectId, const wchar_t *format, ...);
-// The same with the JSON forms before and after a change (either may be
-// null); the documents stay the caller's.
-void WriteAuditLogWithJsonValues(const wchar_t *subsystem, bool success, uint32_t userId, const wchar_t *workstation, uint32_t sessionId,
-                                 uint32_t objectId, json_t *oldValue, json_t *newValue, const wchar_t *format, ...);
 void SaveUsers(db_handle_t *hdb, int watchdogIndex);
 void ShutdownUsers();
 

@@ -7,7 +7,7 @@
 #include "../syslog-service.h"
 #include "core-db-environment.h"
 #include "free-port.h"
-#include "rsyslog-peer.h"
+#include "network-namespace.h"
 #include "syslog-recording-session.h"
 
 #include <ovcore-comm.h>

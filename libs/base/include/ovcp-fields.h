@@ -574,6 +574,12 @@
 #define VID_FORCED_CONTEXT_OBJECT_ID         867
 #define VID_NAME_TEMPLATE                    868
 
+// Audit records pushed to clients.
+#define VID_SESSION_ID                       209
+#define VID_SUBSYSTEM                        295
+#define VID_SUCCESSFUL                       296
+#define VID_WORKSTATION                      297
+
 // Mobile devices: their identity and last reported status.
 #define VID_USER_ID                          35
 #define VID_BATTERY_LEVEL                    427
