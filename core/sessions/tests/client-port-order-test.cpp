@@ -3,7 +3,9 @@
 // with requests that may overlap.
 #include "client-port-fixture.h"
 
+#include <iterator>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -11,8 +13,12 @@ constexpr int ORDERED_REQUESTS = 300;
 constexpr int UNORDERED_REQUESTS = 300;
 constexpr int BUSY_SESSIONS = 3;
 
-const uint16_t ORDERED_CODES[] = {CMD_LOGIN, CMD_EPP_RECORD, CMD_GET_EVENT_PROCESSING_POLICY, CMD_SAVE_EVENT_PROCESSING_POLICY,
-                                  CMD_PREPARE_2FA_CHALLENGE, CMD_VALIDATE_2FA_RESPONSE};
+const uint16_t ORDERED_CODES[] = {CMD_LOGIN,
+                                  CMD_EPP_RECORD,
+                                  CMD_GET_EVENT_PROCESSING_POLICY,
+                                  CMD_SAVE_EVENT_PROCESSING_POLICY,
+                                  CMD_PREPARE_2FA_CHALLENGE,
+                                  CMD_VALIDATE_2FA_RESPONSE};
 
 // Sends them all before reading any answer; the number answered.
 int SendAndCollect(OVCPTestClient &client, uint16_t code, int count)
