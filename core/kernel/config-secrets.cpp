@@ -5,6 +5,8 @@
 #include <cwchar>
 
 static const wchar_t *const SECRET_VARIABLES[] = {
+    L"RADIUS.Secret",
+    L"RADIUS.SecondarySecret",
     L"SNMP.Agent.CommunityString",
     L"SNMP.Agent.V3.AuthenticationPassword",
     L"SNMP.Agent.V3.EncryptionPassword",
