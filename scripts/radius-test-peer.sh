@@ -8,7 +8,7 @@
 set -euo pipefail
 
 command=$1
-dir=$2
+dir=$(realpath -m "$2")
 
 stop() {
   if [ -f "$dir/radiusd.pid" ]; then
