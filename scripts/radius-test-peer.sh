@@ -76,6 +76,8 @@ security {
 client test {
   ipaddr = 0.0.0.0/0
   secret = $secret
+  # Every request of the client under test must prove the secret.
+  require_message_authenticator = yes
 }
 thread pool {
   start_servers = 2
