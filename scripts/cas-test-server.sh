@@ -2,7 +2,8 @@
 # Throw-away CAS peers for the tests, every file in one folder, each on a
 # free port of 127.0.0.1:
 #  - the CAS server (Debian's django-cas-server, user "test" with password
-#    "test") behind stunnel, with a certificate of a CA made here;
+#    "test", proxy tickets for a portal on 127.0.0.1) behind stunnel, with
+#    a certificate of a CA made here;
 #  - socat serving, over TLS with the same certificate, whatever the test
 #    last wrote to canned-reply (replies no real server sends);
 #  - socat with a self-signed certificate no CA here vouches for.
@@ -70,7 +71,11 @@ urlpatterns = [re_path(r'^cas/', include('cas_server.urls', namespace='cas_serve
 URLS
 django=(env PYTHONPATH="$dir/project" DJANGO_SETTINGS_MODULE=settings /usr/bin/python3 -m django)
 "${django[@]}" migrate -v 0
-"${django[@]}" shell -c "from cas_server.models import ServicePattern; ServicePattern.objects.create(pos=1, name='orvane', pattern='^https://orvane\\.test/.*')"
+# The server under test takes tickets and proxy tickets; a portal on
+# 127.0.0.1 may receive proxy-granting tickets to obtain the latter.
+"${django[@]}" shell -c "from cas_server.models import ServicePattern
+ServicePattern.objects.create(pos=1, name='orvane', pattern='^https://orvane\\.test/.*', proxy=True)
+ServicePattern.objects.create(pos=2, name='portal', pattern='^http://127\\.0\\.0\\.1:[0-9]+/.*', proxy_callback=True)"
 
 http_port=$(free_port)
 tls_port=$(free_port)

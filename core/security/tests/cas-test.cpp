@@ -1,5 +1,5 @@
 // CAS ticket validation against Debian's CAS server behind stunnel (real
-// tickets, replayed, for another service), against socat serving replies no
+// tickets, replayed, for another service, proxied), against socat serving replies no
 // real server sends, and against a server whose certificate no trusted CA
 // signed; and the settings as they shape the request. The peers are
 // started by the CTest fixture "caspeers" (scripts/cas-test-server.sh).
@@ -61,6 +61,22 @@ class CASPeers : public ::testing::Test
       return ticket;
    }
 
+   // A proxy ticket for the service, got through a portal, and the proxy
+   // the reply will name.
+   std::pair<std::string, std::string> proxyTicketFor(const char *service)
+   {
+      std::string command = std::string("/usr/bin/python3 " CMAKE_CURRENT_SOURCE_DIR "/cas-login.py --proxied ") + m_peers["CAS_HTTP_PORT"] +
+                            " '" + service + "'";
+      FILE *output = popen(command.c_str(), "r");
+      char ticket[256] = {};
+      char proxy[256] = {};
+      if ((output == nullptr) || (fscanf(output, "%255s %255s", ticket, proxy) != 2))
+         ticket[0] = 0;
+      if (output != nullptr)
+         pclose(output);
+      return {ticket, proxy};
+   }
+
    // The canned server's next reply, sent to every connection from now on.
    void cannedReply(const std::string &reply)
    {
@@ -115,6 +131,24 @@ TEST_F(CASPeers, ARealTicketIsValidOnceAndOnlyForItsService)
    std::string other = ticketFor("https://orvane.test/elsewhere");
    ASSERT_FALSE(other.empty());
    EXPECT_FALSE(CASValidateTicket(other.c_str(), login));
+}
+
+TEST_F(CASPeers, ARealProxyTicketPassesOnlyThroughAnAllowedProxy)
+{
+   Set(L"CAS.ValidateURL", "/cas/proxyValidate");
+   CASReadSettings();
+   auto [refused, proxy] = proxyTicketFor(SERVICE);
+   ASSERT_FALSE(refused.empty());
+   LogCapture log;
+   wchar_t login[64] = L"";
+   EXPECT_FALSE(CASValidateTicket(refused.c_str(), login));
+   EXPECT_TRUE(log.contains(L"CAS: proxy " + std::wstring(proxy.begin(), proxy.end()) + L" is not in allowed proxies list")) << log.dump();
+
+   auto [allowed, sameProxy] = proxyTicketFor(SERVICE);
+   ASSERT_FALSE(allowed.empty());
+   Set(L"CAS.AllowedProxies", "https://proxy.orvane.test/a, " + sameProxy);
+   EXPECT_TRUE(CASValidateTicket(allowed.c_str(), login)) << log.dump();
+   EXPECT_STREQ(login, L"test");
 }
 
 // The service is sent percent-encoded, so a service with a blank and
