@@ -77,15 +77,33 @@ django=(env PYTHONPATH="$dir/project" DJANGO_SETTINGS_MODULE=settings /usr/bin/p
 ServicePattern.objects.create(pos=1, name='orvane', pattern='^https://orvane\\.test/.*', proxy=True)
 ServicePattern.objects.create(pos=2, name='portal', pattern='^http://127\\.0\\.0\\.1:[0-9]+/.*', proxy_callback=True)"
 
-http_port=$(free_port)
-tls_port=$(free_port)
-canned_port=$(free_port)
-untrusted_port=$(free_port)
+# Ready once each peer still runs and its port takes a connection, 20
+# seconds at most; a peer that ended lost its port to another program.
+ready() {
+  local pidfile=$1 port=$2
+  for _ in $(seq 200); do
+    kill -0 "$(cat "$pidfile" 2>/dev/null)" 2>/dev/null || return 1
+    if /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
 
-setsid "${django[@]}" runserver --noreload "127.0.0.1:$http_port" </dev/null >django.log 2>&1 &
-echo $! >django.pid
+# Each peer on a port the kernel just called free; another program may
+# take one before the peer binds it, so a failed start is tried again with
+# new ports.
+launch() {
+  http_port=$(free_port)
+  tls_port=$(free_port)
+  canned_port=$(free_port)
+  untrusted_port=$(free_port)
 
-cat >stunnel.conf <<STUNNEL
+  setsid "${django[@]}" runserver --noreload "127.0.0.1:$http_port" </dev/null >django.log 2>&1 &
+  echo $! >django.pid
+
+  cat >stunnel.conf <<STUNNEL
 foreground = no
 pid = $dir/stunnel.pid
 output = $dir/stunnel.log
@@ -95,32 +113,34 @@ connect = 127.0.0.1:$http_port
 cert = $dir/server.pem
 key = $dir/server.key
 STUNNEL
-stunnel4 stunnel.conf
+  stunnel4 stunnel.conf || return 1
 
-: >canned-reply
-for name in canned untrusted; do
-  port_var=${name}_port
-  cert=$([ $name = canned ] && echo server || echo untrusted)
-  setsid socat "OPENSSL-LISTEN:${!port_var},bind=127.0.0.1,reuseaddr,fork,cert=$dir/$cert.pem,key=$dir/$cert.key,verify=0" \
-    "SYSTEM:cat $dir/canned-reply" </dev/null >"$name-socat.log" 2>&1 &
-  echo $! >"$name-socat.pid"
-done
-
-# Ready once each port takes a connection; 20 seconds at most.
-for port in $http_port $tls_port $canned_port $untrusted_port; do
-  for i in $(seq 200); do
-    if /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null; then
-      break
-    fi
-    if [ "$i" = 200 ]; then
-      echo "CAS test peer on port $port did not start" >&2
-      cat django.log stunnel.log >&2 || true
-      stop
-      exit 1
-    fi
-    sleep 0.1
+  : >canned-reply
+  for name in canned untrusted; do
+    port_var=${name}_port
+    cert=$([ $name = canned ] && echo server || echo untrusted)
+    setsid socat "OPENSSL-LISTEN:${!port_var},bind=127.0.0.1,reuseaddr,fork,cert=$dir/$cert.pem,key=$dir/$cert.key,verify=0" \
+      "SYSTEM:cat $dir/canned-reply" </dev/null >"$name-socat.log" 2>&1 &
+    echo $! >"$name-socat.pid"
   done
+
+  ready django.pid "$http_port" && ready stunnel.pid "$tls_port" && ready canned-socat.pid "$canned_port" &&
+    ready untrusted-socat.pid "$untrusted_port"
+}
+
+started=no
+for _ in 1 2 3; do
+  if launch; then
+    started=yes
+    break
+  fi
+  stop
 done
+if [ $started = no ]; then
+  echo "The CAS test peers did not start" >&2
+  cat django.log stunnel.log >&2 || true
+  exit 1
+fi
 
 cat >cas.env <<ENV
 CAS_HTTP_PORT=$http_port
