@@ -246,9 +246,10 @@ TEST_F(RadiusPeers, AStoppedPrimaryFailsOverAndTheSecondaryIsAskedFirstNextTime)
    FreeRadiusPeer primary(*s_network, 1, SECRET);
    ASSERT_TRUE(primary.running());
    UseServer(primary.address(), primary.port());
-   // With no secondary, the flag ends on the primary whichever it pointed to.
+   // With no secondary, both flags end on the primary whichever they pointed to.
    Configure({{L"RADIUS.SecondaryServer", "none"}});
    ASSERT_EQ(RadiusAuth(L"alice", L"alice-pw", nullptr), RADIUS_RESULT_ACCEPT);
+   ASSERT_TRUE(RadiusCheckPassword(L"alice", L"alice-pw"));
    Configure({{L"RADIUS.SecondaryServer", s_server->address()}, {L"RADIUS.SecondaryPort", std::to_string(s_server->port())}});
    primary.stop();
 
@@ -261,6 +262,11 @@ TEST_F(RadiusPeers, AStoppedPrimaryFailsOverAndTheSecondaryIsAskedFirstNextTime)
    EXPECT_EQ(log.count(L"Timeout waiting for RADIUS server response"), 0u) << log.dump();
    std::wstring secondary(s_server->address().begin(), s_server->address().end());
    EXPECT_TRUE(log.contains(L"Authenticating user alice on RADIUS server " + secondary)) << log.dump();
+
+   // Password checks keep a flag of their own: theirs still points to the primary.
+   log.clear();
+   EXPECT_TRUE(RadiusCheckPassword(L"alice", L"alice-pw"));
+   EXPECT_EQ(log.count(L"Unable to use primary RADIUS server, switching to secondary"), 1u) << log.dump();
 }
 
 TEST_F(RadiusPeers, RepliesThatAreNotTheServersAnswerAreRefused)
