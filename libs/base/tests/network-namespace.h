@@ -93,6 +93,8 @@ class SilentSubnet
    }
 
    const std::string &unavailable() const { return m_namespace.unavailable().empty() ? m_unavailable : m_namespace.unavailable(); }
+   // The namespace behind the subnet, for peers that run there.
+   const std::string &namespaceName() const { return m_namespace.name(); }
    // Of the default /23.
    static constexpr int SILENT_ADDRESSES = 508;
    // The addresses that never answer: all but the four of the veth pair's
