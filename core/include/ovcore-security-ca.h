@@ -22,9 +22,9 @@ typedef struct evp_pkey_st EVP_PKEY;
 // the pair cannot be read.
 bool LoadInternalCACertificate();
 void CleanupInternalCACertificate();
-// A certificate signed by the internal CA for the request, with the OU and
-// CN entries (UTF-8, may be null) replacing the request's; null on any
-// failure (logged). legacyAgent also accepts a request whose signature
+// A certificate signed by the internal CA for the request, with a random
+// positive 63-bit serial number and the OU and CN entries (UTF-8, may be
+// null) replacing the request's; null on any failure (logged). legacyAgent also accepts a request whose signature
 // verifies only without the PKCS#10 version check. The caller frees it.
 X509 *IssueCertificate(X509_REQ *request, const char *ouOverride, const char *cnOverride, int validityDays, bool legacyAgent);
 
@@ -39,4 +39,4 @@ bool GetServerCertificateOrganization(wchar_t *buffer, size_t size);
 void InitCertificateActionLog();
 void LogCertificateAction(int operation, uint32_t userId, uint32_t nodeId, const uuid &nodeGuid, int certificateType, X509 *certificate);
 void LogCertificateAction(int operation, uint32_t userId, uint32_t nodeId, const uuid &nodeGuid, int certificateType,
-                          const wchar_t *subject, int32_t serial);
+                          const wchar_t *subject, int64_t serial);
