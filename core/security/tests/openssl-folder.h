@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ovtext.h>
 #include <ovunicode.h>
 
 #include <cstdio>
