@@ -16,6 +16,7 @@
 // without it the bench starts its own server with that script and stops it
 // at the end.
 #include "bench-server-tables.h"
+#include "bench-threads.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-table.h>
@@ -107,16 +108,6 @@ void ClearValues()
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    DBQuery(hdb, L"DELETE FROM tdata");
    DBConnectionPoolReleaseConnection(hdb);
-}
-
-// Runs body(t) for t = 0 .. threads - 1, each on a thread of its own.
-template <typename Body> void OnThreads(int threads, Body body)
-{
-   std::vector<std::thread> running;
-   for (int t = 0; t < threads; t++)
-      running.emplace_back(body, t);
-   for (std::thread &thread : running)
-      thread.join();
 }
 
 // The items' road on a database with the server's tables, through the

@@ -8,6 +8,7 @@
 #include "ovcore-security.h"
 
 #include <ovcp-codes.h>
+#include <ovcp-dump.h>
 #include <ovcp-fields.h>
 #include <ovcp-receiver.h>
 #include <ovcp.h>
@@ -27,6 +28,14 @@ static const int64_t IDLE_LIMIT_MS = 900000;
 // connections cannot lock every device out.
 static const int64_t LOGIN_LIMIT_MS = 30000;
 static const uint32_t SEND_TIMEOUT_MS = 60000;
+
+// Messages that carry secrets as a whole are left out; the others show with
+// their secret fields masked.
+static void DumpMessage(int32_t sessionId, const OVCPMessage &msg)
+{
+   if (ovlog_is_object_debug_enabled(MOBILE_SESSION_DEBUG_TAG, static_cast<uint32_t>(sessionId), 8) && OVCPMayDumpMessage(msg.getCode()))
+      ovlog_debug_tag_object(MOBILE_SESSION_DEBUG_TAG, static_cast<uint32_t>(sessionId), 8, L"Message dump:\n%ls", OVCPDumpMessage(msg).cstr());
+}
 
 MobileDeviceSession::MobileDeviceSession(SOCKET s, const InetAddress &address) : m_socket(s), m_keyArrived(false), m_address(address)
 {
@@ -99,6 +108,7 @@ void MobileDeviceSession::readThread()
       lastMessageAt = MobileSessionNowMs();
       wchar_t codeName[64];
       debugPrintf(6, L"Received message %ls", OVCPMessageCodeName(msg->getCode(), codeName));
+      DumpMessage(m_id, *msg);
       if (!handleOnReaderThread(msg))
       {
          m_pendingRequests++;
@@ -228,6 +238,7 @@ void MobileDeviceSession::sendMessage(const OVCPMessage &msg)
 {
    wchar_t codeName[64];
    debugPrintf(6, L"Sending message %ls", OVCPMessageCodeName(msg.getCode(), codeName));
+   DumpMessage(m_id, msg);
    OVCP_MESSAGE *raw = msg.serialize(false);
    LockGuard guard(m_sendLock);
    if (m_socket == INVALID_SOCKET)

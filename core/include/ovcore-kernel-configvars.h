@@ -81,6 +81,9 @@ extern uint32_t g_agentDefaultCompressionMode;
 extern uint32_t g_agentRestartWaitTime;
 extern uint32_t g_agentUploadBandwidthLimit;
 extern uint32_t g_clientFirstPacketTimeout;
+// Bytes a session may have posted and not yet written; a client that reads
+// slower than that is disconnected rather than buffered without end.
+extern uint32_t g_clientMaxPostedBytes;
 extern uint32_t g_defaultDCIPollingInterval;
 extern uint32_t g_defaultDCIRetentionTime;
 extern uint32_t g_instancePollingInterval;

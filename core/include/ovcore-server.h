@@ -19,7 +19,6 @@ class ThreadPool;
 class OVCPMessage;
 class String;
 struct json_t;
-typedef struct evp_pkey_st EVP_PKEY;
 
 enum ShutdownReason : int32_t
 {

@@ -1,5 +1,4 @@
-// Client sessions as the server console lists them. Until client sessions
-// are built there are none.
+// Client sessions as the server console lists them.
 //
 // Thread-safety: any console thread; the registry is read under its lock.
 #pragma once

@@ -1,5 +1,4 @@
-// Counting of registered client sessions. Until client sessions are built
-// there are none.
+// Counting of registered client sessions, closing ones included.
 //
 // Thread-safety: any thread; the session registry is read under its lock.
 #pragma once
@@ -9,7 +8,9 @@ enum ClientTypeFilter : int
    CLIENT_TYPE_ANY = -1,
    CLIENT_TYPE_DESKTOP = 0,
    CLIENT_TYPE_WEB = 1,
-   CLIENT_TYPE_MOBILE = 2
+   CLIENT_TYPE_MOBILE = 2,
+   CLIENT_TYPE_TABLET = 3,
+   CLIENT_TYPE_APP = 4
 };
 
 // Sessions that pass every filter; loginName (compared exactly) may be null.

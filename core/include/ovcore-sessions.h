@@ -49,7 +49,6 @@ class Event;
 class NetObj;
 class OVCPEncryptionContext;
 class OVCPMessage;
-class OVSL_VM;
 class SyslogMessage;
 class ThreadPool;
 class uuid;
@@ -171,6 +170,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    const wchar_t *getSessionName() const { return m_sessionName; }
    const wchar_t *getClientInfo() const { return m_clientInfo; }
    uint32_t getClientType() const { return m_clientType; }
+   // DESKTOP 0, WEB 1, MOBILE 2, TABLET 3, APP 4, as the client says at login.
+   void setClientType(uint32_t type) { m_clientType = type; }
    const InetAddress &getClientAddress() const { return m_clientAddress; }
    time_t getLoginTime() const { return m_loginTime; }
    // -1 without an encryption context.
@@ -187,6 +188,13 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 
    void debugPrintf(int level, const wchar_t *format, ...);
 
+   // --- key exchange
+   // Ends the pending key exchange of that request id with the reply
+   // CMD_REQUEST_COMPLETED carrying rcc; whoever clears the pending id first
+   // (the reader with the session key, or the exchange's time-out) replies,
+   // the other does nothing.
+   void completeEncryptionRequest(uint32_t requestId, uint32_t rcc);
+
    // --- requests
    // The dispatcher: gates, then the command table, then the reporting
    // server, the modules and RCC_NOT_IMPLEMENTED. Owns and deletes the request.
@@ -199,9 +207,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
-   // Ends the pending key exchange of that request with the result; only
-   // the first call for the pending id replies, later ones do nothing.
-   void completeEncryptionRequest(uint32_t requestId, uint32_t rcc);
    // Whether the key exchange has given the session its encryption context.
    bool isEncrypted() const;
 
@@ -219,15 +224,18 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    int readMessage(bool allowSocketRead);
    void scheduleRequest(OVCPMessage *msg);
    void takeSessionKey(const OVCPMessage &msg);
-   void failEncryptionRequest(uint32_t requestId);
    void handleTcpProxyData(const OVCPMessage &msg);
+   void closeClientProxyChannel(uint32_t clientChannelId, bool error);
    void closeTcpProxies();
-   void stopRunningScripts();
    void applyOpenDciLists();
    void dumpMessage(const OVCPMessage &msg);
    bool sendSerialized(const OVCP_MESSAGE *msg);
    void markBroken();
    void waitForPendingRequests();
+   bool dumpEnabled() const;
+   void dumpRawMessage(const OVCP_MESSAGE *msg);
+   // Counts a posted block; false (and the session closed) over "Client.MaxPostedBytes".
+   bool admitPostedBytes(uint32_t size);
 
    SOCKET m_socket = INVALID_SOCKET;
    BackgroundSocketPollerHandle *m_poller = nullptr;
@@ -266,8 +274,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::vector<TcpProxy> m_tcpProxies;
    std::atomic<int32_t> m_nextProxyChannelId{0};
    RealTimeDciFeeds *m_realTimeFeeds = nullptr;
-   Mutex m_runningScriptsLock;
-   std::map<uint32_t, OVSL_VM *> m_runningScripts;
 
    friend class ClientListener;
 };
@@ -297,6 +303,9 @@ bool NotifyClientSession(session_id_t sessionId, uint32_t code, uint32_t data);
 void InitClientSessionManager();
 // The client listener ("ClientListener"); the handle is joined at shutdown.
 THREAD StartClientListener();
+// The port the listener bound ("Client.ListenerPort" 0 binds any), 0 before
+// it has bound one.
+uint16_t GetClientListenerPort();
 
 // False stops the start-up.
 bool InitRestAPI();

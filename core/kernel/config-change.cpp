@@ -22,6 +22,7 @@ uint32_t g_agentDefaultCompressionMode = 1;
 uint32_t g_agentRestartWaitTime = 0;
 uint32_t g_agentUploadBandwidthLimit = 0;
 uint32_t g_clientFirstPacketTimeout = 2000;
+uint32_t g_clientMaxPostedBytes = 67108864;
 uint32_t g_defaultDCIPollingInterval = 60;
 uint32_t g_defaultDCIRetentionTime = 30;
 uint32_t g_instancePollingInterval = 600;
@@ -129,6 +130,7 @@ static const NumberVariable s_numberVariables[] = {
    {L"Agent.RestartWaitTime", &g_agentRestartWaitTime, 0, nullptr},
    {L"Agent.UploadBandwidthLimit", &g_agentUploadBandwidthLimit, 0, nullptr},
    {L"Client.FirstPacketTimeout", &g_clientFirstPacketTimeout, 2000, ClientFirstPacketTimeoutRule},
+   {L"Client.MaxPostedBytes", &g_clientMaxPostedBytes, 67108864, nullptr},
    {L"DataCollection.DefaultDCIPollingInterval", &g_defaultDCIPollingInterval, 60, nullptr},
    {L"DataCollection.DefaultDCIRetentionTime", &g_defaultDCIRetentionTime, 30, nullptr},
    {L"DataCollection.InstancePollingInterval", &g_instancePollingInterval, 600, nullptr},

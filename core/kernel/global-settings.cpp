@@ -175,6 +175,7 @@ static void ReadSnmpAndNodeSettings()
    SnmpSetDefaultTimeout(ConfigReadULong(L"SNMP.RequestTimeout", 1500));
    SnmpSetDefaultRetryCount(ConfigReadInt(L"SNMP.RetryCount", 3));
    ApplyNumberVariable(L"Client.FirstPacketTimeout", ConfigReadULong(L"Client.FirstPacketTimeout", 2000));
+   ApplyNumberVariable(L"Client.MaxPostedBytes", ConfigReadULong(L"Client.MaxPostedBytes", 67108864));
 }
 
 void LoadGlobalConfig()

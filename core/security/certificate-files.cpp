@@ -57,7 +57,7 @@ EVP_PKEY *ReadPrivateKey(const wchar_t *path, const char *password)
    return key;
 }
 
-static const char *OpenSSLErrorText(char *buffer, size_t size)
+static const char *LoadErrorText(char *buffer, size_t size)
 {
    unsigned long error = ERR_get_error();
    if (error == 0)
@@ -85,7 +85,7 @@ static bool ReadPair(BIO *certificateFile, const CertificateFiles &files, const 
    {
       char error[256];
       ovlog_write_tag(OVLOG_ERROR, CERTIFICATE_DEBUG_TAG, L"Cannot load %ls certificate from %ls (%hs)", label, files.certificate,
-                      OpenSSLErrorText(error, sizeof(error)));
+                      LoadErrorText(error, sizeof(error)));
       return false;
    }
    return true;

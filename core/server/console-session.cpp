@@ -1,18 +1,9 @@
 // EXIT, KILL and NOTIFY: the console's own session and the client sessions.
 #include "console-commands.h"
 
+#include "ovcore-sessions.h"
+
 #include <ovtext.h>
-
-// Client sessions are not part of this build, so no session ID names one.
-static bool KillSession(int32_t)
-{
-   return false;
-}
-
-static bool NotifySession(int32_t, uint32_t, uint32_t)
-{
-   return false;
-}
 
 int ConsoleExit(const wchar_t *, ServerConsole *console)
 {
@@ -35,7 +26,7 @@ int ConsoleKill(const wchar_t *arguments, ServerConsole *console)
       return CONSOLE_CONTINUE;
    }
    int64_t session;
-   if (ParseConsoleInteger(word, 10, 0, INT32_MAX, &session) && KillSession(static_cast<int32_t>(session)))
+   if (ParseConsoleInteger(word, 10, 0, INT32_MAX, &session) && KillClientSession(static_cast<session_id_t>(session)))
       console->write(L"Session killed\n");
    else
       console->write(L"Invalid session ID\n");
@@ -67,7 +58,7 @@ int ConsoleNotify(const wchar_t *arguments, ServerConsole *console)
       console->write(L"Invalid notification data\n");
       return CONSOLE_CONTINUE;
    }
-   if (!NotifySession(static_cast<int32_t>(session), static_cast<uint32_t>(code), static_cast<uint32_t>(data)))
+   if (!NotifyClientSession(static_cast<session_id_t>(session), static_cast<uint32_t>(code), static_cast<uint32_t>(data)))
       console->write(L"Invalid session ID\n");
    return CONSOLE_CONTINUE;
 }

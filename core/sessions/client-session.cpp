@@ -3,30 +3,54 @@
 // and a test's session overrides.
 #include "ovcore-sessions.h"
 
+#include "ovcore-dc-services-realtime-feeds.h"
 #include "ovcore-security.h"
+#include "ovcore-sessions-client-console.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp-receiver.h>
 #include <ovcp.h>
 #include <ovlog.h>
+#include <ovrandom.h>
 #include <ovstring.h>
+#include <ovtext.h>
+#include <ovthread.h>
 
-ClientSession::ClientSession() : m_loginTime(time(nullptr)) {}
-
-ClientSession::ClientSession(SOCKET s, const InetAddress &peer) : m_socket(s), m_clientAddress(peer), m_loginTime(time(nullptr))
+ClientSession::ClientSession() : m_loginTime(time(nullptr)), m_realTimeFeeds(new RealTimeDciFeeds())
 {
-   wcslcpy(m_workstation, peer.toString().cstr(), sizeof(m_workstation) / sizeof(wchar_t));
+   GenerateRandomBytes(m_challenge, sizeof(m_challenge));
 }
 
+ClientSession::ClientSession(SOCKET s, const InetAddress &peer)
+    : m_socket(s), m_clientAddress(peer), m_loginTime(time(nullptr)), m_realTimeFeeds(new RealTimeDciFeeds())
+{
+   wcslcpy(m_workstation, peer.toString().cstr(), sizeof(m_workstation) / sizeof(wchar_t));
+   GenerateRandomBytes(m_challenge, sizeof(m_challenge));
+}
+
+// Work queued for the session may still be running after finalize (a post
+// queued while it waited): it holds the session until it is done.
 ClientSession::~ClientSession()
 {
+   if (m_pendingRequests.load() > 0)
+   {
+      debugPrintf(3, L"Pending requests after ClientSession::finalize() call, waiting for completion");
+      while (m_pendingRequests.load() > 0)
+         ThreadSleepMs(100);
+   }
+   if (m_poller != nullptr)
+      m_poller->usageCount.fetch_sub(1);
    delete m_receiver;
    if (m_socket != INVALID_SOCKET)
    {
       shutdown(m_socket, SHUT_RDWR);
       closesocket(m_socket);
+      debugPrintf(6, L"Socket closed");
    }
+   delete m_console;
+   delete m_realTimeFeeds;
+   debugPrintf(5, L"Session object destroyed");
 }
 
 void ClientSession::writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args)
@@ -43,26 +67,6 @@ void ClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bool succ
    text.appendFormattedStringV(format, args);
    WriteAuditLogWithJsonValues(subsystem, success, getUserId(), m_workstation, static_cast<uint32_t>(m_id), objectId, oldValue, newValue,
                                L"%ls", text.cstr());
-}
-
-bool ClientSession::sendMessage(const OVCPMessage &)
-{
-   return false;
-}
-
-void ClientSession::sendResult(uint32_t requestId, uint32_t rcc)
-{
-   OVCPMessage response(CMD_REQUEST_COMPLETED, requestId);
-   response.setField(VID_RCC, rcc);
-   sendMessage(response);
-}
-
-void ClientSession::debugPrintf(int level, const wchar_t *format, ...)
-{
-   va_list args;
-   va_start(args, format);
-   ovlog_debug_tag_object2(CLIENT_SESSION_DEBUG_TAG, static_cast<uint32_t>(m_id), level, format, args);
-   va_end(args);
 }
 
 void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
@@ -86,7 +90,3 @@ void ClientSession::onActionDBUpdate(uint32_t, const Action &) {}
 void ClientSession::onSyslogMessage(const SyslogMessage &) {}
 
 void ClientSession::onAlarmUpdate(uint32_t, const Alarm &) {}
-
-void ClientSession::onTcpProxyData(AgentConnectionEx *, uint32_t, const void *, size_t, bool) {}
-
-void ClientSession::onTcpProxyAgentDisconnect(AgentConnectionEx *) {}

@@ -1,19 +1,10 @@
 // Notifications to client sessions: until logins exist no session subscribes to a channel, so
-// only a notification for every session is sent; the client listener starts nothing yet.
+// only a notification for every session is sent.
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
-
-ThreadPool *g_clientThreadPool = nullptr;
-
-void InitClientSessionManager() {}
-
-THREAD StartClientListener()
-{
-   return INVALID_THREAD_HANDLE;
-}
 
 void NotifyClientSessions(uint32_t code, uint32_t data, const wchar_t *channel)
 {
@@ -32,10 +23,5 @@ void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel)
 }
 
 void NotifyClientSessionsWithRights(const OVCPMessage &, uint64_t, uint32_t) {}
-
-bool NotifyClientSession(session_id_t, uint32_t, uint32_t)
-{
-   return false;
-}
 
 void SendMessageToConsoleSessions(const OVCPMessage &) {}

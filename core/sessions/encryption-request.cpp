@@ -43,22 +43,3 @@ void ClientSession::setupEncryption(const OVCPMessage &request)
                               });
    sendMessage(keyRequest);
 }
-
-void ClientSession::completeEncryptionRequest(uint32_t requestId, uint32_t rcc)
-{
-   uint32_t expected = requestId;
-   if (m_encryptionRequestId.compare_exchange_strong(expected, 0))
-      sendResult(requestId, rcc);
-}
-
-bool ClientSession::isEncrypted() const
-{
-   LockGuard guard(m_encryptionLock);
-   return m_encryptionContext != nullptr;
-}
-
-void ClientSession::setEncryptionContext(const std::shared_ptr<OVCPEncryptionContext> &context)
-{
-   LockGuard guard(m_encryptionLock);
-   m_encryptionContext = context;
-}

@@ -1,19 +1,30 @@
 // The session registry: every registered session under a small identifier
-// taken from a pool of "MaxClientSessions" of them, reused last freed first.
-#include "ovcore-sessions.h"
+// taken from a pool of "MaxClientSessions" of them, reused last freed first,
+// and the shared pollers that watch the sessions' sockets.
+#include "session-registry.h"
 
 #include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
 
+#include <ovlog.h>
 #include <ovmutex.h>
+#include <ovsockpoll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 #include <vector>
 
+// One poll() watches at most 64 descriptors well; the poller's own wake-up
+// descriptor takes one of them.
+static const uint32_t MAX_SESSIONS_PER_POLLER = 63;
+
 static RWLock s_registryLock;
 static std::unordered_map<session_id_t, ClientSession *> s_sessions;
-static std::vector<session_id_t> s_freeIds;
+static std::vector<session_id_t> s_identifierPool;
 static size_t s_idsInUse = 0;
+static SocketPollerList s_pollers;
+static uint32_t s_maxSessionsPerPoller = MAX_SESSIONS_PER_POLLER;
 // Changed under the writer lock. Every object change enumerates the
 // sessions, and with none registered it need not take the lock: an
 // enumeration that reads zero is one that ran before the registration.
@@ -21,40 +32,75 @@ static std::atomic<size_t> s_sessionCount{0};
 
 static void FillIdentifierPool()
 {
-   if (!s_freeIds.empty())
-      return;
    uint32_t limit = (g_maxClientSessions > 0) ? g_maxClientSessions : 256;
-   s_freeIds.resize(limit);
+   s_identifierPool.resize(limit);
    for (uint32_t i = 0; i < limit; i++)
-      s_freeIds[i] = static_cast<session_id_t>(i);
+      s_identifierPool[i] = static_cast<session_id_t>(i);
+   s_idsInUse = 0;
+}
+
+void InitClientSessionRegistry()
+{
+   s_registryLock.writeLock();
+   s_maxSessionsPerPoller = std::min(ConfigReadULong(L"ClientConnector.MaxSessionsPerPoller", MAX_SESSIONS_PER_POLLER), MAX_SESSIONS_PER_POLLER);
+   FillIdentifierPool();
+   s_registryLock.unlock();
+}
+
+// Tests register sessions without starting the manager, so the pool may
+// still be empty at the first registration.
+static bool IsRegistryFull()
+{
+   if (s_identifierPool.empty())
+      FillIdentifierPool();
+   return s_idsInUse >= s_identifierPool.size();
+}
+
+static void AddSession(ClientSession *session)
+{
+   session_id_t id = s_identifierPool[s_idsInUse++];
+   session->setId(id);
+   s_sessions[id] = session;
+   s_sessionCount.store(s_sessions.size());
 }
 
 bool RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();
-   FillIdentifierPool();
-   if (s_idsInUse >= s_freeIds.size())
-   {
-      s_registryLock.unlock();
-      return false;
-   }
-   session_id_t id = s_freeIds[s_idsInUse++];
-   session->setId(id);
-   s_sessions[id] = session;
-   s_sessionCount.store(s_sessions.size());
+   bool registered = !IsRegistryFull();
+   if (registered)
+      AddSession(session);
    s_registryLock.unlock();
-   return true;
+   return registered;
+}
+
+// A poller carries one session less than the cap: a new count must stay
+// below it.
+bool RegisterConnectedClientSession(ClientSession *session)
+{
+   s_registryLock.writeLock();
+   bool registered = !IsRegistryFull();
+   if (registered)
+   {
+      session->setPoller(TakeSocketPoller(&s_pollers, static_cast<int32_t>(s_maxSessionsPerPoller) - 1));
+      AddSession(session);
+   }
+   s_registryLock.unlock();
+   return registered;
 }
 
 void UnregisterClientSession(session_id_t id)
 {
    s_registryLock.writeLock();
-   if (s_sessions.erase(id) != 0)
+   bool removed = (s_sessions.erase(id) != 0);
+   if (removed)
    {
-      s_freeIds[--s_idsInUse] = id;
+      s_identifierPool[--s_idsInUse] = id;
       s_sessionCount.store(s_sessions.size());
    }
    s_registryLock.unlock();
+   if (removed)
+      ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 3, L"Client session with ID %d unregistered", id);
 }
 
 void UnregisterClientSession(ClientSession *session)
@@ -62,23 +108,81 @@ void UnregisterClientSession(ClientSession *session)
    UnregisterClientSession(session->getId());
 }
 
+void DestroyClientSessionPollers()
+{
+   s_registryLock.writeLock();
+   s_pollers.clear();
+   s_registryLock.unlock();
+}
+
 bool AnyClientSessionRegistered()
 {
    return s_sessionCount.load() != 0;
+}
+
+void ForEachRegisteredSession(const std::function<void(ClientSession *)> &callback)
+{
+   s_registryLock.readLock();
+   for (const auto &entry : s_sessions)
+      callback(entry.second);
+   s_registryLock.unlock();
 }
 
 void EnumerateClientSessions(const std::function<void(ClientSession *)> &callback)
 {
    if (!AnyClientSessionRegistered())
       return;
-   s_registryLock.readLock();
-   for (const auto &entry : s_sessions)
-      if (!entry.second->isClosing())
-         callback(entry.second);
-   s_registryLock.unlock();
+   ForEachRegisteredSession(
+       [&callback](ClientSession *session)
+       {
+          if (!session->isClosing())
+             callback(session);
+       });
 }
 
 void EnumerateClientSessions(void (*callback)(ClientSession *, void *), void *context)
 {
    EnumerateClientSessions([callback, context](ClientSession *session) { callback(session, context); });
+}
+
+// The action runs under the read lock, so the session cannot end meanwhile.
+static bool WithClientSession(session_id_t id, const std::function<void(ClientSession *)> &action)
+{
+   s_registryLock.readLock();
+   auto entry = s_sessions.find(id);
+   bool found = (entry != s_sessions.end());
+   if (found)
+      action(entry->second);
+   s_registryLock.unlock();
+   return found;
+}
+
+bool KillClientSession(session_id_t id)
+{
+   return WithClientSession(id, [](ClientSession *session) { session->terminate(); });
+}
+
+bool NotifyClientSession(session_id_t sessionId, uint32_t code, uint32_t data)
+{
+   return WithClientSession(sessionId, [code, data](ClientSession *session) { session->notify(code, data); });
+}
+
+bool IsLoggedIn(uint32_t userId)
+{
+   bool found = false;
+   ForEachRegisteredSession([userId, &found](ClientSession *session) { found = found || (session->getUserId() == userId); });
+   return found;
+}
+
+void CloseOtherSessions(uint32_t userId, session_id_t keepSessionId)
+{
+   ForEachRegisteredSession(
+       [userId, keepSessionId](ClientSession *session)
+       {
+          if ((session->getUserId() != userId) || (session->getId() == keepSessionId))
+             return;
+          ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 4, L"CloseOtherSessions(%u,%u): disconnecting session %u", userId, keepSessionId,
+                          session->getId());
+          session->terminate();
+       });
 }

@@ -14,12 +14,6 @@
 
 #define AGENT_SOCKETS_PER_POLLER 62
 
-typedef std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> SocketPollerList;
-
-// The first poller of the list with room for one more socket, or a new one
-// appended, its usage count taken. The caller holds the list's lock.
-BackgroundSocketPollerHandle *TakeSocketPoller(SocketPollerList *list);
-
 // A poller with room for one more socket, its usage count already taken
 // (the channel gives it back when closed); null once agent connections are
 // disabled.

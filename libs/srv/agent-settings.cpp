@@ -40,32 +40,12 @@ bool AreAgentConnectionsEnabled()
    return s_agentConnectionsEnabled;
 }
 
-static bool TakeAgentPollerSlot(BackgroundSocketPollerHandle *handle)
-{
-   if (handle->usageCount++ < AGENT_SOCKETS_PER_POLLER)
-      return true;
-   handle->usageCount--;
-   return false;
-}
-
-BackgroundSocketPollerHandle *TakeSocketPoller(SocketPollerList *list)
-{
-   for (auto &handle : *list)
-   {
-      if (TakeAgentPollerSlot(handle.get()))
-         return handle.get();
-   }
-   list->push_back(std::make_unique<BackgroundSocketPollerHandle>());
-   list->back()->usageCount = 1;
-   return list->back().get();
-}
-
 BackgroundSocketPollerHandle *AcquireAgentSocketPoller()
 {
    LockGuard lock(s_pollerPoolLock);
    if (!s_agentConnectionsEnabled)
       return nullptr;
-   return TakeSocketPoller(&s_pollerPool);
+   return TakeSocketPoller(&s_pollerPool, AGENT_SOCKETS_PER_POLLER);
 }
 
 size_t GetAgentSocketPollerCount()

@@ -18,7 +18,7 @@ static std::unordered_map<uint32_t, std::shared_ptr<OutboundAgentTunnel>> s_outb
 BackgroundSocketPollerHandle *AcquireOutboundTunnelPoller()
 {
    LockGuard lock(s_outboundPollerLock);
-   return TakeSocketPoller(&s_outboundPollers);
+   return TakeSocketPoller(&s_outboundPollers, AGENT_SOCKETS_PER_POLLER);
 }
 
 void KeepOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel)

@@ -717,3 +717,21 @@ TEST_F(MobileSessionTest, CommandsTheSessionDoesNotServeGoToTheModules)
    g_moduleList.clear();
    s_requestKeptByModule.reset();
 }
+
+// At the highest debug level the login and the key exchange stay out of the
+// dumps, while the other messages are dumped.
+TEST_F(MobileSessionTest, MessageDumpsLeaveTheLoginAndTheKeysOut)
+{
+   LogCapture log(8);
+   std::unique_ptr<TestDevice> device = LoggedInDevice(s_port);
+   ASSERT_NE(device, nullptr);
+   EXPECT_EQ(device->requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS));
+   device->close();
+   ASSERT_TRUE(WaitUntil([] { return ActiveSessions(0); }));
+   std::string text = log.dump();
+   EXPECT_NE(text.find("Message dump"), std::string::npos) << "other messages are dumped";
+   EXPECT_NE(text.find("CMD_KEEPALIVE"), std::string::npos);
+   EXPECT_EQ(text.find("mobile-password"), std::string::npos) << text;
+   EXPECT_EQ(text.find("code=0x0001 (CMD_LOGIN)"), std::string::npos) << text;
+   EXPECT_EQ(text.find("CMD_SESSION_KEY)"), std::string::npos) << text;
+}

@@ -709,3 +709,25 @@
 // NETCONF queries run by proxy agents.
 #define VID_NETCONF_DATASTORE 1019
 #define VID_NETCONF_FILTER_TYPE 1020
+
+// Users and groups as the user database describes them and client change requests name their fields.
+#define VID_USER_FLAGS                       37
+#define VID_NUM_GROUP_MEMBERS                38
+#define VID_USER_FULL_NAME                   40
+#define VID_USER_DESCRIPTION                 41
+#define VID_NUM_GROUPS                       284
+#define VID_NUM_MEMBERS                      337
+#define VID_MIN_PASSWORD_LENGTH              350
+#define VID_LAST_LOGIN                       351
+#define VID_LAST_PASSWORD_CHANGE             352
+#define VID_DISABLED_UNTIL                   353
+#define VID_AUTH_FAILURES                    354
+#define VID_GROUPS                           462
+#define VID_LDAP_DN                          551
+#define VID_LDAP_ID                          552
+#define VID_USER_EMAIL                       728
+#define VID_PHONE_NUMBER                     729
+#define VID_2FA_METHOD_COUNT                 751
+#define VID_UI_ACCESS_RULES                  847
+#define VID_2FA_GRACE_LOGINS                 944
+#define VID_GROUP_MEMBER_BASE                0x00004000

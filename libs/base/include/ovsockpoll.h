@@ -15,6 +15,7 @@
 #include "ovsocket.h"
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -91,3 +92,11 @@ struct BackgroundSocketPollerHandle
    BackgroundSocketPoller poller;
    std::atomic<int32_t> usageCount{0};
 };
+
+typedef std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> SocketPollerList;
+
+// The first poller of the list that carried fewer than maxSockets sockets,
+// or a new one appended, which takes its first socket whatever maxSockets
+// says; the usage count of the poller returned is raised. The caller keeps
+// others from changing the list; the counts may change at the same time.
+BackgroundSocketPollerHandle *TakeSocketPoller(SocketPollerList *list, int32_t maxSockets);

@@ -1,0 +1,213 @@
+// Speed of the client sessions beside a minimal echo server over the same
+// framing and background socket pollers, in one run.
+//
+// CS-1: sessions (62 per poller) send keep-alives and a module's request by
+// turns, one outstanding each, plain and then encrypted; requests/s, p99
+// and CPU per request of each server; goal: the sessions reach at least 0.5
+// of the echo server's rate (the client sessions answer a plain session's
+// module request at the dispatcher's encryption gate). CS-2: the server
+// pushes messages to 998 reading sessions, once with a 999th that reads
+// nothing; goal: the readers' p99 with the slow reader within 1.5x of the
+// run without it. Runs alternate and the summary gives the medians.
+//
+// The client sessions' side is built with -DORVANE_SESSION_BENCH_SERVER=ON;
+// without it only the echo server's figures are printed.
+//   session-bench [-n runs] [-s sessions] [-r requests per session] [-t driver threads]
+//                 [-p pushes] [-i push interval ms] [-b push payload bytes]
+#include "bench-target.h"
+#include "median.h"
+#include "session-swarm.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// A code outside the command table, which the dispatcher hands to the modules.
+constexpr uint16_t MODULE_CODE = 0x7E01;
+constexpr uint32_t REQUEST_LIMIT_MS = 120000;
+constexpr uint32_t PUSH_LIMIT_MS = 10000;
+constexpr double RATE_GOAL = 0.5;
+constexpr double SLOW_READER_GOAL = 1.5;
+
+struct Options
+{
+   int runs = 5;
+   int sessions = 1000;
+   int requests = 200;
+   int threads = 4;
+   int pushes = 1000;
+   uint32_t pushIntervalMs = 10;
+   // Enough that the slow reader's share (4 MB) fills the socket buffers of
+   // both ends, so that sends to it wait.
+   size_t payload = 4096;
+};
+
+struct TargetRuns
+{
+   BenchTarget *target;
+   SessionSwarm swarm;
+   std::vector<double> rates, p99s, cpus;
+};
+
+void PrintRequests(const char *name, const RequestFigures &f)
+{
+   printf("    %-22s %10.0f req/s  p99 %7.2f ms  %7.1f CPU us/req  (%lld unanswered)\n", name, f.requestsPerSecond, f.p99Ms,
+          f.cpuUsPerRequest, static_cast<long long>(f.unanswered));
+   fflush(stdout);
+}
+
+// False when a swarm could not connect.
+bool RunRequestCase(const Options &options, const std::vector<BenchTarget *> &targets, bool encrypted)
+{
+   printf("CS-1 %s: %d sessions, %d requests each\n", encrypted ? "encrypted" : "plain", options.sessions, options.requests);
+   std::vector<std::unique_ptr<TargetRuns>> runs;
+   for (BenchTarget *target : targets)
+   {
+      runs.push_back(std::unique_ptr<TargetRuns>(new TargetRuns{target, SessionSwarm(options.threads), {}, {}, {}}));
+      if (!runs.back()->swarm.connect(target->port(), options.sessions, encrypted))
+      {
+         fprintf(stderr, "session-bench: the sessions of %s did not all connect\n", target->name());
+         return false;
+      }
+      target->admit();
+   }
+   for (int run = 0; run < options.runs; run++)
+   {
+      printf("  run %d\n", run + 1);
+      // Alternate the order so neither server always runs on a warmer machine.
+      for (size_t k = 0; k < runs.size(); k++)
+      {
+         TargetRuns &r = *runs[(run % 2 == 0) ? k : runs.size() - 1 - k];
+         RequestFigures f = r.swarm.runRequests(MODULE_CODE, options.requests, REQUEST_LIMIT_MS);
+         r.rates.push_back(f.requestsPerSecond);
+         r.p99s.push_back(f.p99Ms);
+         r.cpus.push_back(f.cpuUsPerRequest);
+         PrintRequests(r.target->name(), f);
+      }
+   }
+   printf("  median of %d runs\n", options.runs);
+   for (const auto &r : runs)
+      printf("    %-22s %10.0f req/s  p99 %7.2f ms  %7.1f CPU us/req\n", r->target->name(), Median(r->rates), Median(r->p99s),
+             Median(r->cpus));
+   if (runs.size() < 2)
+   {
+      printf("    sessions / echo rate: not measured (the client sessions' side is not built)\n\n");
+      return true;
+   }
+   double ratio = Median(runs[1]->rates) / Median(runs[0]->rates);
+   printf("    sessions / echo rate %5.2fx  (goal >= %.1fx: %s)\n\n", ratio, RATE_GOAL, (ratio >= RATE_GOAL) ? "met" : "NOT met");
+   return true;
+}
+
+// The readers' p99 of one run; negative when the sessions did not connect.
+double PushRun(const Options &options, BenchTarget *target, bool slowReader)
+{
+   SessionSwarm swarm(options.threads);
+   if (!swarm.connect(target->port(), options.sessions - 2, true) || (slowReader && !swarm.addSlowReader(target->port(), true)))
+      return -1;
+   target->admit();
+   PushFigures f = swarm.receivePushes(target, options.pushes, options.pushIntervalMs, options.payload, PUSH_LIMIT_MS);
+   printf("    %-22s p99 %7.2f ms  (%lld received, %lld missing)\n", slowReader ? "with the slow reader" : "without it", f.p99Ms,
+          static_cast<long long>(f.received), static_cast<long long>(f.missing));
+   fflush(stdout);
+   return f.p99Ms;
+}
+
+bool RunSlowReaderCase(const Options &options, BenchTarget *target)
+{
+   printf("CS-2: %d reading sessions, %d pushes of %zu bytes %u ms apart\n", options.sessions - 2, options.pushes, options.payload,
+          options.pushIntervalMs);
+   std::vector<double> with, without;
+   for (int run = 0; run < options.runs; run++)
+   {
+      printf("  run %d\n", run + 1);
+      for (int k = 0; k < 2; k++)
+      {
+         bool slow = ((run + k) % 2 == 0);
+         double p99 = PushRun(options, target, slow);
+         if (p99 < 0)
+         {
+            fprintf(stderr, "session-bench: the sessions did not all connect\n");
+            return false;
+         }
+         (slow ? with : without).push_back(p99);
+      }
+   }
+   printf("  median of %d runs: p99 %.2f ms with the slow reader, %.2f ms without", options.runs, Median(with), Median(without));
+   if (std::isinf(Median(without)))
+   {
+      printf("  (not comparable: pushes were lost without the slow reader too; push less)\n\n");
+      return true;
+   }
+   double ratio = Median(with) / Median(without);
+   printf("  %5.2fx  (goal <= %.1fx: %s)\n\n", ratio, SLOW_READER_GOAL, (ratio <= SLOW_READER_GOAL) ? "met" : "NOT met");
+   return true;
+}
+
+bool ParseOptions(int argc, char *argv[], Options *options)
+{
+   int ch;
+   while ((ch = getopt(argc, argv, "n:s:r:t:p:i:b:")) != -1)
+   {
+      int value = std::max(1, atoi(optarg));
+      if (ch == 'n')
+         options->runs = value;
+      else if (ch == 's')
+         options->sessions = std::max(3, value);
+      else if (ch == 'r')
+         options->requests = value;
+      else if (ch == 't')
+         options->threads = value;
+      else if (ch == 'p')
+         options->pushes = value;
+      else if (ch == 'i')
+         options->pushIntervalMs = static_cast<uint32_t>(value);
+      else if (ch == 'b')
+         options->payload = static_cast<size_t>(value);
+      else
+         return false;
+   }
+   return true;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+   Options options;
+   if (!ParseOptions(argc, argv, &options))
+   {
+      fprintf(stderr, "Usage: session-bench [-n runs] [-s sessions] [-r requests per session] [-t driver threads] [-p pushes] "
+                      "[-i push interval ms] [-b push payload bytes]\n");
+      return 1;
+   }
+   std::unique_ptr<BenchTarget> echo = StartEchoTarget();
+   if (echo == nullptr)
+   {
+      fprintf(stderr, "session-bench: the echo server cannot listen\n");
+      return 1;
+   }
+   std::vector<BenchTarget *> targets{echo.get()};
+   std::unique_ptr<BenchTarget> sessions;
+#ifdef ORVANE_SESSION_BENCH_SERVER
+   sessions = StartSessionServerTarget(MODULE_CODE);
+   if (sessions == nullptr)
+   {
+      fprintf(stderr, "session-bench: the client sessions do not start\n");
+      return 1;
+   }
+   targets.push_back(sessions.get());
+#endif
+   if (!RunRequestCase(options, targets, false) || !RunRequestCase(options, targets, true))
+      return 1;
+   if (sessions == nullptr)
+   {
+      printf("CS-2: not measured (the client sessions' side is not built)\n");
+      return 0;
+   }
+   return RunSlowReaderCase(options, sessions.get()) ? 0 : 1;
+}

@@ -1,0 +1,82 @@
+// The server core's client sessions as a target of the session benchmark:
+// the session manager and the client listener on a port of the system's
+// choosing, in this process, on a SQLite database of their own, with a
+// module that answers the benchmark's request code. Keep-alives are
+// answered by the session core itself; pushes go through the notification
+// service every subsystem uses.
+#include "bench-target.h"
+
+#include "bench-core-database.h"
+
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-sessions.h>
+#include <ovrcc.h>
+#include <ovshutdown.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Sessions the benchmark opens at most (two swarms, a slow reader) with room.
+constexpr int32_t MAX_SESSIONS = 4096;
+
+uint16_t s_moduleCode = 0;
+
+int AnswerModuleCode(uint16_t command, OVCPMessage *request, ClientSession *session)
+{
+   if (command != s_moduleCode)
+      return -1;
+   session->sendResult(request->getId(), RCC_SUCCESS);
+   return 0;
+}
+
+class SessionServerTarget : public BenchTarget
+{
+ public:
+   ~SessionServerTarget() override
+   {
+      InitiateProcessShutdown();
+      if (m_listener != INVALID_THREAD_HANDLE)
+         ThreadJoin(m_listener);
+   }
+
+   bool start()
+   {
+      if (!StartCoreDatabase("sessions.db"))
+         return false;
+      g_maxClientSessions = MAX_SESSIONS;
+      ConfigWriteInt(L"Client.ListenerPort", 0, true);
+      InitClientSessionManager();
+      m_listener = StartClientListener();
+      for (int i = 0; (i < 100) && (GetClientListenerPort() == 0); i++)
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return GetClientListenerPort() != 0;
+   }
+
+   const char *name() const override { return "client sessions"; }
+   uint16_t port() const override { return GetClientListenerPort(); }
+
+   // There is no user to log in as: the sessions are marked logged in, as a
+   // login would leave them.
+   void admit() override
+   {
+      EnumerateClientSessions([](ClientSession *session) { session->setFlag(CS_FLAG_AUTHENTICATED); });
+   }
+
+   void push(const OVCPMessage &msg) override { NotifyClientSessions(msg, nullptr); }
+
+ private:
+   THREAD m_listener = INVALID_THREAD_HANDLE;
+};
+} // namespace
+
+std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode)
+{
+   s_moduleCode = moduleCode;
+   g_moduleList.addPlaceholder()->pfClientCommandHandler = AnswerModuleCode;
+   auto target = std::make_unique<SessionServerTarget>();
+   return target->start() ? std::move(target) : nullptr;
+}

@@ -1,0 +1,212 @@
+// The session benchmark's driver: connecting the sessions in parallel, the
+// closed request loop and the reception of pushes, each thread polling the
+// sockets of its own sessions.
+#include "session-swarm.h"
+
+#include "bench-cpu-time.h"
+#include "bench-threads.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovrcc.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+namespace
+{
+constexpr int POLL_SLICE_MS = 100;
+constexpr int SLOW_READER_BUFFER = 4096;
+
+int64_t NowNs()
+{
+   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Polls the sessions' sockets until done() or the deadline, calling
+// onReadable(index) for each readable session.
+template <typename Done, typename OnReadable>
+void PollSessions(const std::vector<OVCPTestClient *> &sessions, int64_t deadlineNs, Done done, OnReadable onReadable)
+{
+   std::vector<pollfd> fds(sessions.size());
+   for (size_t i = 0; i < sessions.size(); i++)
+      fds[i] = {sessions[i]->socket(), POLLIN, 0};
+   while (!done() && (NowNs() < deadlineNs))
+   {
+      if (poll(fds.data(), fds.size(), POLL_SLICE_MS) <= 0)
+         continue;
+      for (size_t i = 0; i < fds.size(); i++)
+      {
+         if (fds[i].revents == 0)
+            continue;
+         if (!sessions[i]->readArrived())
+            fds[i].fd = -1; // ended: poll skips it
+         onReadable(i);
+      }
+   }
+}
+} // namespace
+
+double Percentile(std::vector<double> values, double fraction)
+{
+   if (values.empty())
+      return 0;
+   size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+   std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(index), values.end());
+   return values[index];
+}
+
+std::vector<OVCPTestClient *> SessionSwarm::share(int thread)
+{
+   std::vector<OVCPTestClient *> sessions;
+   for (size_t i = static_cast<size_t>(thread); i < m_sessions.size(); i += static_cast<size_t>(m_threads))
+      sessions.push_back(m_sessions[i].get());
+   return sessions;
+}
+
+bool SessionSwarm::connect(uint16_t port, int sessions, bool encrypted)
+{
+   m_sessions.clear();
+   for (int i = 0; i < sessions; i++)
+      m_sessions.push_back(std::make_unique<OVCPTestClient>());
+   std::atomic<int> failed{0};
+   OnThreads(m_threads,
+             [&](int thread)
+             {
+                for (OVCPTestClient *session : share(thread))
+                {
+                   if (!session->connect(InetAddress::LOOPBACK, port) || (encrypted && (session->startEncryption() != RCC_SUCCESS)))
+                      failed++;
+                }
+             });
+   return failed == 0;
+}
+
+bool SessionSwarm::addSlowReader(uint16_t port, bool encrypted)
+{
+   m_slowReader = std::make_unique<OVCPTestClient>();
+   if (!m_slowReader->connect(InetAddress::LOOPBACK, port) || (encrypted && (m_slowReader->startEncryption() != RCC_SUCCESS)))
+      return false;
+   // A fixed buffer also stops the system from growing it (to tens of
+   // megabytes) while the pushes pile up.
+   int size = SLOW_READER_BUFFER;
+   return setsockopt(m_slowReader->socket(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) == 0;
+}
+
+RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSession, uint32_t limitMs)
+{
+   std::vector<std::vector<double>> latencies(static_cast<size_t>(m_threads));
+   std::atomic<int64_t> unanswered{0};
+   double cpuBefore = ProcessCpuSeconds();
+   int64_t start = NowNs();
+   int64_t deadline = start + static_cast<int64_t>(limitMs) * 1000000;
+   OnThreads(m_threads,
+             [&](int thread)
+             {
+                std::vector<OVCPTestClient *> sessions = share(thread);
+                std::vector<uint32_t> pending(sessions.size());
+                std::vector<int64_t> sentAt(sessions.size());
+                std::vector<int> done(sessions.size(), 0);
+                size_t finished = 0;
+                auto sendNext = [&](size_t i)
+                {
+                   OVCPMessage msg((done[i] % 2 == 0) ? static_cast<uint16_t>(CMD_KEEPALIVE) : moduleCode, sessions[i]->newRequestId());
+                   pending[i] = msg.getId();
+                   sentAt[i] = NowNs();
+                   if (!sessions[i]->send(msg))
+                      pending[i] = 0;
+                };
+                for (size_t i = 0; i < sessions.size(); i++)
+                   sendNext(i);
+                PollSessions(
+                    sessions, deadline, [&] { return finished == sessions.size(); },
+                    [&](size_t i)
+                    {
+                       if ((pending[i] == 0) || (sessions[i]->takeReply(pending[i]) == nullptr))
+                          return;
+                       latencies[static_cast<size_t>(thread)].push_back(static_cast<double>(NowNs() - sentAt[i]) / 1e6);
+                       pending[i] = 0;
+                       if (++done[i] < requestsPerSession)
+                          sendNext(i);
+                       else
+                          finished++;
+                    });
+                for (size_t i = 0; i < sessions.size(); i++)
+                   unanswered += requestsPerSession - done[i];
+             });
+   double seconds = static_cast<double>(NowNs() - start) / 1e9;
+   double cpu = ProcessCpuSeconds() - cpuBefore;
+   std::vector<double> all;
+   for (const auto &part : latencies)
+      all.insert(all.end(), part.begin(), part.end());
+   RequestFigures figures;
+   figures.answered = static_cast<int64_t>(all.size());
+   figures.unanswered = unanswered;
+   figures.requestsPerSecond = static_cast<double>(all.size()) / seconds;
+   figures.p99Ms = Percentile(all, 0.99);
+   figures.cpuUsPerRequest = all.empty() ? 0 : cpu * 1e6 / static_cast<double>(all.size());
+   return figures;
+}
+
+PushFigures SessionSwarm::receivePushes(BenchTarget *target, int count, uint32_t intervalMs, size_t payloadSize, uint32_t limitMs)
+{
+   std::vector<std::atomic<int64_t>> pushedAt(static_cast<size_t>(count));
+   std::vector<uint8_t> payload(payloadSize, 0x5A);
+   // A server whose pushes wait on the slow reader stops being pushed to at
+   // the deadline; what it did not deliver counts as missing.
+   int64_t deadline = NowNs() + (static_cast<int64_t>(count) * intervalMs + limitMs) * 1000000;
+   std::thread pusher(
+       [&]
+       {
+          for (int seq = 0; (seq < count) && (NowNs() < deadline); seq++)
+          {
+             OVCPMessage msg(CMD_NOTIFY, 0);
+             msg.setField(VID_NOTIFICATION_CODE, static_cast<uint32_t>(0));
+             msg.setField(VID_NOTIFICATION_DATA, static_cast<uint32_t>(seq));
+             msg.setField(VID_FILE_DATA, payload.data(), payload.size());
+             pushedAt[static_cast<size_t>(seq)] = NowNs();
+             target->push(msg);
+             std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+          }
+       });
+   std::vector<std::vector<double>> delays(static_cast<size_t>(m_threads));
+   OnThreads(m_threads,
+             [&](int thread)
+             {
+                std::vector<OVCPTestClient *> sessions = share(thread);
+                std::vector<int> received(sessions.size(), 0);
+                size_t finished = 0;
+                PollSessions(
+                    sessions, deadline, [&] { return finished == sessions.size(); },
+                    [&](size_t i)
+                    {
+                       while (std::unique_ptr<OVCPMessage> msg = sessions[i]->takeUnsolicited(CMD_NOTIFY))
+                       {
+                          uint32_t seq = msg->getFieldAsUInt32(VID_NOTIFICATION_DATA);
+                          if (seq >= static_cast<uint32_t>(count))
+                             continue;
+                          delays[static_cast<size_t>(thread)].push_back(static_cast<double>(NowNs() - pushedAt[seq]) / 1e6);
+                          if (++received[i] == count)
+                             finished++;
+                       }
+                    });
+             });
+   pusher.join();
+   std::vector<double> all;
+   for (const auto &part : delays)
+      all.insert(all.end(), part.begin(), part.end());
+   PushFigures figures;
+   figures.received = static_cast<int64_t>(all.size());
+   figures.missing = static_cast<int64_t>(m_sessions.size()) * count - figures.received;
+   // A push that never came is later than any that did.
+   all.insert(all.end(), static_cast<size_t>(figures.missing), std::numeric_limits<double>::infinity());
+   figures.p99Ms = Percentile(all, 0.99);
+   return figures;
+}

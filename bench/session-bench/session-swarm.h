@@ -1,0 +1,59 @@
+// Many sessions of the session tests' client on one loopback port, driven
+// by a few threads that each poll their share of the sockets: a closed loop
+// of requests (one outstanding per session) for the request rate, and the
+// reception of pushes for their delay. Every loop is bounded in time.
+#pragma once
+
+#include "bench-target.h"
+
+#include <ovcp-test-client.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct RequestFigures
+{
+   double requestsPerSecond = 0;
+   double p99Ms = 0;
+   // CPU of the whole process (server and driver) per answered request.
+   double cpuUsPerRequest = 0;
+   int64_t answered = 0;
+   int64_t unanswered = 0; // still waiting when the time ran out
+};
+
+struct PushFigures
+{
+   double p99Ms = 0; // from the push call to its reading; infinite when over 1% never came
+   int64_t received = 0;
+   int64_t missing = 0;
+};
+
+class SessionSwarm
+{
+ public:
+   explicit SessionSwarm(int threads) : m_threads(threads) {}
+
+   // False when a session could not connect or exchange its key.
+   bool connect(uint16_t port, int sessions, bool encrypted);
+   // A session that reads nothing more once connected, its receive buffer
+   // made small, so that what the server sends it piles up.
+   bool addSlowReader(uint16_t port, bool encrypted);
+   // Each session sends requestsPerSession requests, keep-alives and
+   // moduleCode by turns, the next one when the last was answered.
+   RequestFigures runRequests(uint16_t moduleCode, int requestsPerSession, uint32_t limitMs);
+   // The target pushes count CMD_NOTIFY messages, intervalMs apart, each
+   // with payloadSize bytes; the figures are of the sessions that read.
+   PushFigures receivePushes(BenchTarget *target, int count, uint32_t intervalMs, size_t payloadSize, uint32_t limitMs);
+
+ private:
+   // The sessions of one driver thread.
+   std::vector<OVCPTestClient *> share(int thread);
+
+   int m_threads;
+   std::vector<std::unique_ptr<OVCPTestClient>> m_sessions;
+   std::unique_ptr<OVCPTestClient> m_slowReader;
+};
+
+// The value below which that fraction of the values lies.
+double Percentile(std::vector<double> values, double fraction);

@@ -1,0 +1,98 @@
+// The client listener ("ClientListener"): accepts management clients on
+// "Client.ListenerPort", registers a session for each on a shared poller,
+// and at shutdown ends the sessions still open and waits until all are gone.
+#include "session-registry.h"
+
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ha.h"
+#include "ovcore-sessions-count.h"
+
+#include <ovlistener.h>
+#include <ovlog.h>
+#include <ovshutdown.h>
+#include <ovsrvflags.h>
+#include <ovthread.h>
+
+#include <atomic>
+
+static const uint32_t DRAIN_CHECK_INTERVAL_MS = 100;
+static const uint32_t STARTUP_CHECK_INTERVAL_MS = 100;
+
+static std::atomic<uint16_t> s_listenerPort{0};
+
+class ClientListener : public StreamSocketListener
+{
+ public:
+   explicit ClientListener(uint16_t port) : StreamSocketListener(port, true, true) { setName(L"Clients"); }
+
+ protected:
+   bool isStopRequested() override { return IsShutdownInProgress(); }
+   ConnectionHookResult onNewConnection(SOCKET s, const InetAddress &peer) override;
+};
+
+// A refused client is closed at once and told nothing.
+ConnectionHookResult ClientListener::onNewConnection(SOCKET s, const InetAddress &peer)
+{
+   SetSocketNonBlocking(s);
+   auto *session = new ClientSession(s, peer);
+   if (!RegisterConnectedClientSession(session))
+   {
+      ovlog_write_tag(OVLOG_WARNING, CLIENT_SESSION_DEBUG_TAG, L"Too many client sessions open - unable to accept new client connection");
+      delete session;
+      return ConnectionHookResult::KeepListening;
+   }
+   ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 3, L"Client session with ID %d registered", session->getId());
+   if (!session->start())
+   {
+      ovlog_write_tag(OVLOG_ERROR, CLIENT_SESSION_DEBUG_TAG, L"Cannot start client session");
+      UnregisterClientSession(session->getId());
+      delete session;
+   }
+   return ConnectionHookResult::KeepListening;
+}
+
+// Start-up may fail and never complete, so the wait also ends at shutdown.
+static void WaitForStartupCompletion()
+{
+   while (!IsServerFlagSet(AF_SERVER_INITIALIZED) && !SleepAndCheckForShutdownEx(STARTUP_CHECK_INTERVAL_MS))
+      ;
+}
+
+// The sessions unregister themselves as they end, so the count is read
+// without holding the registry.
+static void DrainClientSessions()
+{
+   ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 3, L"Terminating client sessions that are still active...");
+   ForEachRegisteredSession([](ClientSession *session) { session->terminate(); });
+   while (GetSessionCount(true, true, CLIENT_TYPE_ANY, nullptr) > 0)
+      ThreadSleepMs(DRAIN_CHECK_INTERVAL_MS);
+   DestroyClientSessionPollers();
+}
+
+// In cluster mode a standby node accepts clients at once, so that they get
+// its standby answer.
+static void ClientListenerThread()
+{
+   ThreadSetName("ClientListener");
+   ClientListener listener(static_cast<uint16_t>(ConfigReadULong(L"Client.ListenerPort", 4701)));
+   listener.setListenAddress(g_szListenAddress);
+   if (!listener.initialize())
+      return;
+   s_listenerPort = listener.getBoundPort();
+   if (!HAIsClusterMode())
+      WaitForStartupCompletion();
+   listener.mainLoop();
+   listener.shutdown();
+   DrainClientSessions();
+}
+
+THREAD StartClientListener()
+{
+   return ThreadCreateEx(ClientListenerThread);
+}
+
+uint16_t GetClientListenerPort()
+{
+   return s_listenerPort;
+}

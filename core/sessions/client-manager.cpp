@@ -1,0 +1,86 @@
+// The client session manager: the registry and the "CLIENT" pool at
+// start-up, and the "ClientManager" thread that sends keep-alives, runs
+// each logged-in session's housekeeping and closes connections that never
+// log in.
+#include "client-manager.h"
+#include "session-registry.h"
+
+#include "ovcore-kernel-config.h"
+#include "ovcore-kernel-configvars.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovlog.h>
+#include <ovshutdown.h>
+#include <ovthread.h>
+#include <ovthreadpool.h>
+
+#include <algorithm>
+
+ThreadPool *g_clientThreadPool = nullptr;
+
+static const uint32_t MAX_KEEPALIVE_INTERVAL = 300;
+
+uint32_t ClientKeepAliveInterval()
+{
+   return std::min(ConfigReadULong(L"Client.KeepAliveInterval", 60), MAX_KEEPALIVE_INTERVAL);
+}
+
+uint32_t ClientLoginTimeout()
+{
+   return ConfigReadULong(L"Client.LoginTimeout", 120);
+}
+
+// loginTime holds the connection time until the session logs in.
+void CloseSessionsNotLoggedInSince(time_t connectedBefore)
+{
+   EnumerateClientSessions(
+       [connectedBefore](ClientSession *session)
+       {
+          if (session->isAuthenticated() || (session->getLoginTime() >= connectedBefore))
+             return;
+          ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 4, L"Client session with ID %d closed: not logged in within the time limit",
+                          session->getId());
+          session->terminate();
+       });
+}
+
+// A closing session is sent nothing, but its housekeeping still runs.
+static void ServeAuthenticatedSessions(const OVCPMessage &keepAlive)
+{
+   ForEachRegisteredSession(
+       [&keepAlive](ClientSession *session)
+       {
+          if (!session->isAuthenticated())
+             return;
+          if (!session->isClosing())
+             session->postRawMessageAndDelete(keepAlive.serialize(session->isCompressionEnabled()));
+          session->runHousekeeper();
+       });
+}
+
+static void ClientManagerThread()
+{
+   ThreadSetName("ClientManager");
+   uint32_t interval = ClientKeepAliveInterval();
+   uint32_t loginTimeout = ClientLoginTimeout();
+   ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 1, L"Client session manager started (check interval %u seconds)", interval);
+   OVCPMessage keepAlive(CMD_KEEPALIVE, 0, 5);
+   while (!SleepAndCheckForShutdown(interval))
+   {
+      time_t now = time(nullptr);
+      keepAlive.setField(VID_TIMESTAMP, static_cast<uint64_t>(now));
+      ServeAuthenticatedSessions(keepAlive);
+      CloseSessionsNotLoggedInSince(now - static_cast<time_t>(loginTimeout));
+   }
+   ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 1, L"Client session manager thread stopped");
+}
+
+void InitClientSessionManager()
+{
+   InitClientSessionRegistry();
+   g_clientThreadPool = ThreadPoolCreate(L"CLIENT", ConfigReadInt(L"ThreadPool.Client.BaseSize", 16),
+                                         ConfigReadInt(L"ThreadPool.Client.MaxSize", 8 * g_maxClientSessions));
+   ThreadCreate(ClientManagerThread);
+}

@@ -1,0 +1,49 @@
+// What a client session tells about itself: its cipher, its subscriptions,
+// and its user's system rights, kept in step with the user database.
+#include "ovcore-security-users.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-crypto.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+
+#include <cinttypes>
+
+int ClientSession::getCipher() const
+{
+   LockGuard guard(m_encryptionLock);
+   return (m_encryptionContext != nullptr) ? m_encryptionContext->getCipher() : -1;
+}
+
+bool ClientSession::isSubscribedTo(const wchar_t *channel) const
+{
+   LockGuard guard(m_subscriptionLock);
+   return m_subscriptions.find(channel) != m_subscriptions.end();
+}
+
+void ClientSession::updateSystemAccessRights()
+{
+   if (!isAuthenticated())
+      return;
+   uint64_t rights = GetEffectiveSystemRights(m_userId);
+   if (rights == m_systemAccessRights)
+      return;
+   debugPrintf(3, L"System access rights updated (%016" PRIX64 L" -> %016" PRIX64 L")", m_systemAccessRights, rights);
+   m_systemAccessRights = rights;
+   OVCPMessage msg(CMD_UPDATE_SYSTEM_ACCESS_RIGHTS, 0);
+   msg.setField(VID_USER_SYS_RIGHTS, rights);
+   postMessage(msg);
+}
+
+bool ClientSession::isEncrypted() const
+{
+   LockGuard guard(m_encryptionLock);
+   return m_encryptionContext != nullptr;
+}
+
+void ClientSession::setEncryptionContext(const std::shared_ptr<OVCPEncryptionContext> &context)
+{
+   LockGuard guard(m_encryptionLock);
+   m_encryptionContext = context;
+}

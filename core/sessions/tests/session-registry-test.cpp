@@ -1,0 +1,198 @@
+// The session registry on sessions without a connection: the identifier
+// pool, the shared pollers' choice, counting, killing, notifying and the
+// user's other sessions.
+#include "recording-session.h"
+#include "log-capture.h"
+
+#include <sessions/session-registry.h>
+
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-sessions-count.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace
+{
+class SessionRegistryTest : public testing::Test
+{
+ protected:
+   void SetUp() override { ResetRegistry(256); }
+   void TearDown() override
+   {
+      sessions.clear();
+      DestroyClientSessionPollers();
+      g_maxClientSessions = 256;
+   }
+   static void ResetRegistry(int32_t maxSessions)
+   {
+      g_maxClientSessions = maxSessions;
+      InitClientSessionRegistry();
+   }
+   RecordingSession *add(uint32_t userId, const wchar_t *loginName = L"", bool authenticated = true)
+   {
+      sessions.push_back(std::make_unique<RecordingSession>(userId, loginName, authenticated));
+      EXPECT_TRUE(sessions.back()->enroll());
+      return sessions.back().get();
+   }
+
+   std::vector<std::unique_ptr<RecordingSession>> sessions;
+};
+
+TEST_F(SessionRegistryTest, IdentifiersAreLimitedAndReusedLastFreedFirst)
+{
+   ResetRegistry(2);
+   RecordingSession first(1), second(1), third(1);
+   ASSERT_TRUE(first.enroll());
+   ASSERT_TRUE(second.enroll());
+   EXPECT_EQ(first.getId(), 0);
+   EXPECT_EQ(second.getId(), 1);
+   EXPECT_FALSE(third.enroll()) << "a third session over \"MaxClientSessions\" 2";
+   EXPECT_EQ(third.getId(), -1);
+   EXPECT_EQ(GetSessionCount(true, true, CLIENT_TYPE_ANY, nullptr), 2);
+
+   first.leave();
+   second.leave();
+   ASSERT_TRUE(third.enroll());
+   EXPECT_EQ(third.getId(), 1) << "the identifier freed last is given first";
+   ASSERT_TRUE(first.enroll());
+   EXPECT_EQ(first.getId(), 0);
+}
+
+// With cap C a poller carries at most C - 1 sessions, except that a new
+// poller always takes the session it was made for; the cap is cut to 63.
+TEST_F(SessionRegistryTest, PollerChoiceFollowsTheCap)
+{
+   struct Case
+   {
+      const wchar_t *cap;
+      int sessions;
+      size_t pollers;
+      int32_t sessionsOnFirst;
+   } cases[] = {{L"2", 4, 4, 1}, {L"3", 5, 3, 2}, {L"1", 3, 3, 1}, {L"63", 63, 2, 62}, {L"100", 63, 2, 62}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(testing::Message() << "cap " << c.cap);
+      ASSERT_TRUE(ConfigWriteStr(L"ClientConnector.MaxSessionsPerPoller", c.cap, true));
+      ResetRegistry(64);
+      std::vector<std::unique_ptr<ClientSession>> connected;
+      std::set<BackgroundSocketPollerHandle *> pollers;
+      for (int i = 0; i < c.sessions; i++)
+      {
+         connected.push_back(std::make_unique<ClientSession>());
+         ASSERT_TRUE(RegisterConnectedClientSession(connected.back().get()));
+         pollers.insert(connected.back()->getPoller());
+      }
+      EXPECT_EQ(pollers.size(), c.pollers);
+      EXPECT_EQ(connected.front()->getPoller()->usageCount.load(), c.sessionsOnFirst);
+      for (auto &session : connected)
+         UnregisterClientSession(session->getId());
+      connected.clear();
+      DestroyClientSessionPollers();
+   }
+}
+
+TEST_F(SessionRegistryTest, RefusedConnectionTakesNoPoller)
+{
+   ResetRegistry(1);
+   ClientSession admitted, refused;
+   ASSERT_TRUE(RegisterConnectedClientSession(&admitted));
+   EXPECT_FALSE(RegisterConnectedClientSession(&refused));
+   EXPECT_EQ(refused.getPoller(), nullptr);
+   EXPECT_EQ(admitted.getPoller()->usageCount.load(), 1);
+   UnregisterClientSession(admitted.getId());
+}
+
+TEST_F(SessionRegistryTest, CountFiltersCombine)
+{
+   add(0, L"system")->setClientType(CLIENT_TYPE_DESKTOP);
+   add(5, L"alice")->setClientType(CLIENT_TYPE_WEB);
+   add(6, L"Alice")->setClientType(CLIENT_TYPE_APP);
+   add(7, L"", false)->setClientType(CLIENT_TYPE_TABLET);
+   add(8, L"bob")->setClientType(CLIENT_TYPE_TABLET);
+   sessions.back()->setFlag(CS_FLAG_CONNECTION_BROKEN);
+   struct Case
+   {
+      bool includeSystemUser;
+      bool includeUnauthenticated;
+      ClientTypeFilter type;
+      const wchar_t *loginName;
+      int expected;
+   } cases[] = {
+       {true, true, CLIENT_TYPE_ANY, nullptr, 5},   {false, true, CLIENT_TYPE_ANY, nullptr, 4},     {true, false, CLIENT_TYPE_ANY, nullptr, 4},
+       {false, false, CLIENT_TYPE_ANY, nullptr, 3}, {true, true, CLIENT_TYPE_TABLET, nullptr, 2},   {true, false, CLIENT_TYPE_TABLET, nullptr, 1},
+       {true, true, CLIENT_TYPE_APP, nullptr, 1},   {true, true, CLIENT_TYPE_MOBILE, nullptr, 0},   {true, true, CLIENT_TYPE_ANY, L"alice", 1},
+       {true, true, CLIENT_TYPE_WEB, L"Alice", 0},  {false, true, CLIENT_TYPE_DESKTOP, L"system", 0},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(testing::Message() << c.includeSystemUser << c.includeUnauthenticated << " type " << c.type);
+      EXPECT_EQ(GetSessionCount(c.includeSystemUser, c.includeUnauthenticated, c.type, c.loginName), c.expected);
+   }
+}
+
+TEST_F(SessionRegistryTest, KillEndsOnlyTheSessionNamed)
+{
+   RecordingSession *victim = add(5);
+   RecordingSession *bystander = add(6);
+   EXPECT_FALSE(KillClientSession(77));
+   EXPECT_FALSE(KillClientSession(-1));
+   EXPECT_FALSE(victim->isClosing());
+   EXPECT_TRUE(victim->notices.empty());
+
+   EXPECT_TRUE(KillClientSession(victim->getId()));
+   EXPECT_TRUE(victim->isClosing());
+   ASSERT_EQ(victim->notices.size(), 1u);
+   EXPECT_EQ(victim->notices[0].first, static_cast<uint32_t>(NOTIFY_SESSION_KILLED));
+   EXPECT_FALSE(bystander->isClosing());
+   EXPECT_TRUE(bystander->notices.empty());
+}
+
+TEST_F(SessionRegistryTest, NotifyReachesTheSessionNamed)
+{
+   RecordingSession *target = add(5);
+   RecordingSession *other = add(6);
+   EXPECT_FALSE(NotifyClientSession(77, 42, 1));
+   EXPECT_TRUE(NotifyClientSession(target->getId(), 42, 7));
+   ASSERT_EQ(target->notices.size(), 1u);
+   EXPECT_EQ(target->notices[0], std::make_pair(42u, 7u));
+   EXPECT_TRUE(other->notices.empty());
+}
+
+TEST_F(SessionRegistryTest, LoggedInCountsSessionsBeforeTheirLoginCompletes)
+{
+   add(5, L"", false);
+   EXPECT_TRUE(IsLoggedIn(5)) << "a session waiting for its second factor";
+   EXPECT_FALSE(IsLoggedIn(6));
+}
+
+TEST_F(SessionRegistryTest, CloseOtherSessionsKeepsTheOneGivenAndOtherUsers)
+{
+   LogCapture log;
+   RecordingSession *first = add(5);
+   RecordingSession *kept = add(5);
+   RecordingSession *third = add(5, L"", false);
+   RecordingSession *otherUser = add(6);
+   CloseOtherSessions(5, kept->getId());
+   EXPECT_TRUE(first->isClosing());
+   EXPECT_TRUE(third->isClosing());
+   EXPECT_FALSE(kept->isClosing());
+   EXPECT_FALSE(otherUser->isClosing());
+   EXPECT_TRUE(log.contains(L"CloseOtherSessions(5,1): disconnecting session 0"));
+   EXPECT_TRUE(log.contains(L"CloseOtherSessions(5,1): disconnecting session 2"));
+}
+
+TEST_F(SessionRegistryTest, EnumerationSkipsClosingSessions)
+{
+   add(5);
+   add(6)->setFlag(CS_FLAG_TERMINATED);
+   add(7)->setFlag(CS_FLAG_CONNECTION_BROKEN);
+   std::vector<uint32_t> users;
+   EnumerateClientSessions([&users](ClientSession *session) { users.push_back(session->getUserId()); });
+   EXPECT_EQ(users, std::vector<uint32_t>{5});
+}
+} // namespace
