@@ -4,6 +4,8 @@
 // rather than its own output.
 #pragma once
 
+#include "temp-folder.h"
+
 #include <gtest/gtest.h>
 
 #include <ovtext.h>
@@ -19,16 +21,7 @@
 class OpenSSLFolder
 {
  public:
-   OpenSSLFolder()
-   {
-      char pattern[] = "/tmp/ovcerttest.XXXXXX";
-      m_folder = mkdtemp(pattern);
-   }
-   ~OpenSSLFolder() { std::system(("rm -rf " + m_folder).c_str()); }
-   OpenSSLFolder(const OpenSSLFolder &) = delete;
-   OpenSSLFolder &operator=(const OpenSSLFolder &) = delete;
-
-   std::string path(const std::string &name) const { return m_folder + "/" + name; }
+   std::string path(const std::string &name) const { return m_folder.file(name); }
    std::wstring widePath(const std::string &name) const
    {
       wchar_t wide[1024];
@@ -39,7 +32,7 @@ class OpenSSLFolder
    // Runs openssl in the folder; false (with the command shown) when it fails.
    testing::AssertionResult run(const std::string &arguments) const
    {
-      std::string command = "cd " + m_folder + " && openssl " + arguments + " >/dev/null 2>&1";
+      std::string command = "cd " + m_folder.path() + " && openssl " + arguments + " >/dev/null 2>&1";
       if (std::system(command.c_str()) == 0)
          return testing::AssertionSuccess();
       return testing::AssertionFailure() << "openssl " << arguments;
@@ -62,7 +55,7 @@ class OpenSSLFolder
       write(name + ".crlnumber", "01\n");
       write(name + ".serial", "1000\n");
       write(name + ".cnf", "[ca]\ndefault_ca=own\n[own]\ndatabase=" + path(name + ".index") + "\ncrlnumber=" + path(name + ".crlnumber") +
-                               "\nserial=" + path(name + ".serial") + "\nnew_certs_dir=" + m_folder +
+                               "\nserial=" + path(name + ".serial") + "\nnew_certs_dir=" + m_folder.path() +
                                "\npolicy=any\ndefault_md=sha256\ndefault_crl_days=2\n[any]\ncommonName=supplied\n");
       return run("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /O=Test/CN=" + name +
                  " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign -keyout " + name +
@@ -112,6 +105,6 @@ class OpenSSLFolder
       return text;
    }
 
-   std::string m_folder;
+   TempFolder m_folder{"ovcerttest"};
    int m_serial = 0;
 };
