@@ -18,8 +18,8 @@ typedef struct evp_pkey_st EVP_PKEY;
 #define CERTIFICATE_OPERATION_REVOKED 2
 #define CERTIFICATE_TYPE_AGENT 2
 
-// From the files g_internalCACertificate names; false when none is set or
-// the pair cannot be read.
+// From the files g_internalCACertificate names; false when none is set, the
+// pair cannot be read or the key is not the certificate's.
 bool LoadInternalCACertificate();
 void CleanupInternalCACertificate();
 // A certificate signed by the internal CA for the request, with a random
