@@ -16,7 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <thread>
 #include <vector>
 
@@ -40,6 +40,7 @@ class BackgroundSocketPoller
       int64_t deadline; // steady-clock milliseconds, -1 for none
       std::function<void(BackgroundSocketPollResult, SOCKET)> handler;
       bool cancelled;
+      bool failed; // the descriptor could not be watched
    };
    struct Outcome
    {
@@ -52,12 +53,14 @@ class BackgroundSocketPoller
    uint64_t m_nextId;
    bool m_shutdown;
    int m_wakeupFd;
+   int m_epollFd;
    std::thread m_thread;
 
    void wakeup();
    void workerThread();
-   int collectDue(std::vector<Outcome> *due, std::vector<struct pollfd> *fds, std::vector<uint64_t> *ids);
-   void collectReady(const std::vector<struct pollfd> &fds, const std::vector<uint64_t> &ids, std::vector<Outcome> *ready);
+   bool watch(SOCKET s);
+   int collectDue(std::vector<Outcome> *due);
+   void collectReady(const struct epoll_event *events, int count, std::vector<Outcome> *ready);
    static void deliver(const std::vector<Outcome> &outcomes);
 
  public:
