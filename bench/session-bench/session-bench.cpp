@@ -7,10 +7,12 @@
 // echo server's rate. An encrypted session's request is a module's code; a
 // plain session's is the server information, one of the few codes the
 // dispatcher serves without encryption (a module's code would stop at the
-// encryption gate). CS-2: the server
-// pushes messages to 998 reading sessions, once with a 999th that reads
-// nothing; goal: the readers' p99 with the slow reader within 1.5x of the
-// run without it. Runs alternate and the summary gives the medians.
+// encryption gate); its handler answers "not implemented" until it is
+// built, after the same gates and table look-up. CS-2: the server pushes
+// messages to 998 reading sessions, once with a 999th that reads nothing;
+// goal: the readers' p99 with the slow reader within 1.5x of the run
+// without it; each run also tells how long a push held the pushing thread.
+// Runs alternate and the summary gives the medians.
 //   session-bench [-n runs] [-s sessions] [-r requests per session] [-t driver threads]
 //                 [-p pushes] [-i push interval ms] [-b push payload bytes]
 #include "bench-target.h"
@@ -41,11 +43,14 @@ struct Options
    int sessions = 1000;
    int requests = 200;
    int threads = 4;
-   int pushes = 1000;
-   uint32_t pushIntervalMs = 10;
-   // Enough that the slow reader's share (4 MB) fills the socket buffers of
-   // both ends, so that sends to it wait.
-   size_t payload = 4096;
+   // A push reaches every session through its own posted copy, which costs
+   // the pushing thread tens of microseconds a session on a busy machine:
+   // 100 ms apart leaves the fan-out room. The slow reader's share (4.8 MB)
+   // is more than the socket buffers of both ends hold (at most 4 MB and
+   // 4 KB), so that sends to it wait.
+   int pushes = 100;
+   uint32_t pushIntervalMs = 100;
+   size_t payload = 49152;
 };
 
 struct TargetRuns
@@ -114,8 +119,9 @@ double PushRun(const Options &options, BenchTarget *target, bool slowReader)
        !target->admit(slowReader ? sessions + 1 : sessions))
       return -1;
    PushFigures f = swarm.receivePushes(target, options.pushes, options.pushIntervalMs, options.payload, PUSH_LIMIT_MS);
-   printf("    %-22s p99 %7.2f ms  (%lld received, %lld missing)\n", slowReader ? "with the slow reader" : "without it", f.p99Ms,
-          static_cast<long long>(f.received), static_cast<long long>(f.missing));
+   printf("    %-22s p99 %7.2f ms  (%lld received, %lld missing; %lld pushed, %.2f ms a push)\n",
+          slowReader ? "with the slow reader" : "without it", f.p99Ms, static_cast<long long>(f.received),
+          static_cast<long long>(f.missing), static_cast<long long>(f.pushed), f.pushCallP50Ms);
    fflush(stdout);
    return f.p99Ms;
 }
