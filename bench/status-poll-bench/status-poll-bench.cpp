@@ -129,7 +129,7 @@ std::vector<BenchNode> MakeNodes(TestAgent &agent, const SilentSubnet &subnet)
          agent.config().options[std::string("snmp.redirect.") + address.toStringA(text)] = "127.0.0.1";
          auto node = InsertNode(L"snmp-" + std::to_wstring(live), address);
          node->setCapabilities(NC_IS_SNMP);
-         node->setSnmpProxy(proxy->getId());
+         node->setProxy(ProxyKind::SNMP, proxy->getId());
          node->setSnmpPort(bench_snmp::TheAgent().port);
          node->setSnmpVersion(SNMP_VERSION_2C);
          node->setSnmpSecurityContext(SNMP_SecurityContext("public"));
