@@ -6,7 +6,8 @@
 // thread, with the outcome. A callback may register the next wait for its
 // socket (the usual "read what arrived, then wait again" loop), and may call
 // cancel, but must not destroy the poller. The poller never owns or closes
-// the sockets.
+// the sockets; a socket closed while it is waited on is no longer watched,
+// so its wait ends by time-out or cancel: cancel before closing.
 //
 // All operations are thread-safe. Destroying the poller (or shutdown) ends
 // every pending wait with BackgroundSocketPollResult::SHUTDOWN.
@@ -24,7 +25,7 @@ enum class BackgroundSocketPollResult
 {
    SUCCESS = 0, // readable: data, end of stream or a pending error to read
    TIMEOUT = 1,
-   FAILURE = 2, // the descriptor is not an open file
+   FAILURE = 2, // the descriptor cannot be watched (not open) when the wait starts
    CANCELLED = 3,
    SHUTDOWN = 4
 };
