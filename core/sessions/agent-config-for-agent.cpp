@@ -30,8 +30,14 @@ struct AgentIdentity
    uint16_t major, minor, release;
 };
 
-// Whether the filter accepts the agent; failures are reported and count as no.
-bool AgentConfigFilterMatches(const AgentConfigFilter &filter, const AgentIdentity &agent)
+enum class FilterResult
+{
+   MATCHED,
+   NOT_MATCHED,
+   FAILED // reported as a script error
+};
+
+FilterResult RunAgentConfigFilter(const AgentConfigFilter &filter, const AgentIdentity &agent)
 {
    auto vm = std::make_unique<OVSL_VM>(new OVSL_ServerEnv());
    wchar_t context[32];
@@ -39,16 +45,16 @@ bool AgentConfigFilterMatches(const AgentConfigFilter &filter, const AgentIdenti
    if (!vm->load(filter.program.get()))
    {
       ReportScriptError(context, nullptr, 0, vm->getErrorText(), L"Agent configuration");
-      return false;
+      return FilterResult::FAILED;
    }
    OVSL_Value *argv[] = {vm->createValue(agent.address), vm->createValue(agent.platform), vm->createValue(static_cast<int32_t>(agent.major)),
                          vm->createValue(static_cast<int32_t>(agent.minor)), vm->createValue(static_cast<int32_t>(agent.release))};
    if (!vm->run(5, argv))
    {
       ReportScriptError(context, nullptr, 0, vm->getErrorText(), L"Agent configuration");
-      return false;
+      return FilterResult::FAILED;
    }
-   return vm->getResult()->isTrue();
+   return vm->getResult()->isTrue() ? FilterResult::MATCHED : FilterResult::NOT_MATCHED;
 }
 } // namespace
 
@@ -80,11 +86,11 @@ void ClientSession::sendConfigForAgent(const OVCPMessage &request)
          if (filter.program == nullptr)
             continue;
          debugPrintf(3, L"Running configuration matching script %u", filter.id);
-         if (!AgentConfigFilterMatches(filter, agent))
-         {
+         FilterResult result = RunAgentConfigFilter(filter, agent);
+         if (result == FilterResult::NOT_MATCHED)
             debugPrintf(3, L"Configuration script %u not matched for agent %ls", filter.id, agent.address);
+         if (result != FilterResult::MATCHED)
             continue;
-         }
          debugPrintf(3, L"Configuration script %u matched for agent %ls, sending config", filter.id, agent.address);
          response.setField(VID_RCC, AGENT_CONFIG_FOUND);
          if (!filter.file.isNull())

@@ -413,4 +413,20 @@ TEST_F(FileTransferTest, AbortOfARelayReachesTheAgent)
    client.send(*FileChunk(requestId, "late", true));
    EXPECT_EQ(client.waitForReply(requestId, 300), nullptr);
 }
+// A client that stops sending would otherwise hold the agent's transfer for
+// the life of the session.
+TEST_F(FileTransferTest, RelayIdleFor60SecondsIsAbortedOnTheAgent)
+{
+   uint32_t requestId = startRelay(L"stalled.bin", false);
+   ASSERT_NE(requestId, 0u);
+   sendChunks(client, requestId, Content(2 * CHUNK_SIZE), false);
+   ASSERT_TRUE(agent.waitForReceived(CMD_FILE_DATA, 5000));
+   relaySession()->runHousekeeper(time(nullptr) + 59);
+   ASSERT_TRUE(WaitUntil([&] { return fileTransfersIdle(relaySession()->getId()); }));
+   relaySession()->runHousekeeper(time(nullptr) + 61);
+   EXPECT_TRUE(agent.waitForReceived(CMD_ABORT_FILE_TRANSFER, 5000));
+   EXPECT_EQ(agent.countReceived(CMD_ABORT_FILE_TRANSFER), 1u) << "59 idle seconds are allowed";
+   client.send(*FileChunk(requestId, "late", true));
+   EXPECT_EQ(client.waitForReply(requestId, 300), nullptr) << "the transfer is gone";
+}
 } // namespace
