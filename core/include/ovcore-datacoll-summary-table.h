@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ovcore-datacoll-item.h"
+#include "ovcore-security-system-rights.h"
 
 #include <ovarray.h>
 #include <ovcp-notify-codes.h>
@@ -37,9 +38,6 @@ typedef struct json_t json_t;
 #define COLUMN_DEFINITION_MULTIVALUED  0x0002u
 #define COLUMN_DEFINITION_BY_DESCRIPTION 0x0004u
 // clang-format on
-
-// The system right to manage every summary table.
-constexpr uint64_t SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS = UINT64_C(0x1000000);
 
 class SummaryTableColumn
 {

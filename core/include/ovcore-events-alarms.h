@@ -11,6 +11,8 @@
 // below take that lock themselves.
 #pragma once
 
+#include "ovcore-security-system-rights.h"
+
 #include <ovcp-notify-codes.h>
 #include <ovsharedstring.h>
 #include <ovstring.h>
@@ -55,9 +57,6 @@ struct db_result_t;
 
 // A user ID field that no user filled.
 #define ALARM_NO_USER               0xFFFFFFFF
-
-// A user who sees every alarm whatever its categories.
-#define SYSTEM_ACCESS_VIEW_ALL_ALARMS UINT64_C(0x4000000000)
 
 #define ALARM_WRITE_INSERT          0
 #define ALARM_WRITE_UPDATE          1

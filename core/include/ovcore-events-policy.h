@@ -17,6 +17,7 @@
 #include "ovcore-objects-access-list.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-kernel-striped-count.h"
+#include "ovcore-security-system-rights.h"
 
 #include <ovcp-notify-codes.h>
 #include <ovhash.h>
@@ -189,8 +190,6 @@ class EPPConflict
 #define EPP_CHAIN_READ 0x1
 #define EPP_CHAIN_EDIT 0x2
 #define EPP_CHAIN_FULL_ACCESS 0x3
-// The system right to manage the policy: full rights on every chain.
-constexpr uint64_t SYSTEM_ACCESS_EPP = 0x40;
 
 class EventProcessingPolicy
 {

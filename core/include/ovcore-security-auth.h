@@ -5,13 +5,13 @@
 // Thread-safety: any thread.
 #pragma once
 
+#include "ovcore-security-system-rights.h"
+
 #include <cstddef>
 #include <cstdint>
 
 typedef struct x509_st X509;
 
-// Server console access: a login on the local administration channel needs it.
-#define SYSTEM_ACCESS_SERVER_CONSOLE UINT64_C(0x200000)
 // A mobile device session may log in as the user.
 #define SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN UINT64_C(0x40000)
 

@@ -1,5 +1,5 @@
 // Users and authentication tokens as the server console lists them. Until
-// users are built there are neither.
+// tokens are built there are none.
 //
 // Thread-safety: any console thread; the user database is read under its lock.
 #pragma once

@@ -1,15 +1,24 @@
-// Users and groups as the rest of the server asks about them. Group
-// identifiers carry GROUP_FLAG; every user belongs to GROUP_EVERYONE. Until
-// the user database is built it knows the system user (0), that group and
-// the names and group members it is given in memory: nothing is stored.
+// Users and groups as the rest of the server asks about them: the user
+// database, loaded at activation and saved by the syncer. Group identifiers
+// carry GROUP_FLAG; every user belongs to GROUP_EVERYONE; ID 0 is the system
+// user, which holds every system right.
 //
-// Thread-safety: any thread; one reader/writer lock guards the users and
-// groups, and no other lock is taken under it.
+// Thread-safety: any thread; one writer-preferring reader/writer lock guards
+// the users and groups, and no other lock is taken under it. Callers get
+// copies, never the objects the database holds.
 #pragma once
 
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class OVCPMessage;
+class UserDatabaseObject;
+typedef struct json_t json_t;
 
 // clang-format off
 #define GROUP_FLAG      0x40000000u
@@ -39,6 +48,72 @@ uint64_t GetEffectiveSystemRights(uint32_t userId);
 // else an empty text. Returns buffer.
 const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail);
 
-// The GUID of the user or group; the null GUID when it is unknown, which
-// every user is until the user database keeps GUIDs.
+// The GUID of the user or group; the null GUID when it is unknown.
 uuid GetUserGuidById(uint32_t id);
+
+// The ID of the user (groups are not looked at) with that login name, or 0xFFFFFFFF.
+uint32_t ResolveUserName(const wchar_t *name);
+// Copies of the users and groups with these IDs, in that order; unknown IDs are skipped.
+std::vector<std::unique_ptr<UserDatabaseObject>> FindUserDBObjects(const std::vector<uint32_t> &ids);
+// Marks the user or group deleted and takes a user out of every group; the
+// object goes at the save that removes its rows. RCC_SUCCESS.
+uint32_t DeleteUserDatabaseObject(uint32_t id);
+// Applies a JSON change; on success the object's JSON before and after goes
+// to the caller. A new name must be valid (RCC_INVALID_OBJECT_NAME) and held
+// by no other user or group (RCC_OBJECT_ALREADY_EXISTS).
+uint32_t ModifyUserDatabaseObjectFromJson(uint32_t id, const json_t *json, json_t **oldValue, json_t **newValue);
+// The same for a client's change request: the ID in VID_USER_ID, the
+// fields to change in the mask VID_NUM_MEMBERS.
+uint32_t ModifyUserDatabaseObject(const OVCPMessage &request, json_t **oldValue, json_t **newValue);
+// Calls the callback with each custom attribute of the object; nothing for an unknown ID.
+void EnumerateUserDbObjectAttributes(uint32_t id, void (*callback)(const wchar_t *name, const wchar_t *value, void *context),
+                                     void *context);
+// Stores the attribute (an absent value as empty) and marks the object modified.
+void SetUserDbObjectAttr(uint32_t id, const wchar_t *name, const wchar_t *value);
+
+// A clean-up another subsystem does for a deleted user or group (access
+// lists of its own, stored entries of the user); called before the user
+// database's lock is taken. Subsystems register theirs when the library loads.
+typedef void (*UserDeletionHook)(uint32_t id);
+void AddUserDeletionHook(UserDeletionHook hook);
+
+// The full name of a user; empty for groups and unknown IDs.
+std::wstring GetUserFullName(uint32_t id);
+// True, with the login name (into 64 characters) and the effective rights,
+// for a user that is not disabled; else false with RCC_INVALID_USER_ID (an
+// unknown ID or a group) or RCC_ACCOUNT_DISABLED in *rcc.
+bool ValidateUserId(uint32_t id, wchar_t *loginName, uint64_t *systemRights, uint32_t *rcc);
+// The user's interface access rules followed by those of its groups, ";"
+// between; "*" for the system user, empty for groups and unknown IDs.
+std::wstring GetEffectiveUIAccessRules(uint32_t id);
+// Whether the user or one of its groups asks that a login closes the
+// user's other sessions.
+bool IsCloseOtherSessionsRequested(uint32_t id);
+// Whether two-factor authentication is enforced: for every user when the
+// server says so, else for the direct members of a group that enforces it;
+// never for the system user or an exempt user.
+bool Is2FAEnforcedForUser(uint32_t id);
+// A custom attribute of the user or group, or none.
+std::optional<std::wstring> GetUserDbObjectAttr(uint32_t id, const wchar_t *name);
+// The attribute as an unsigned number (decimal, "0x" hexadecimal, leading
+// "0" octal); 0 when missing.
+uint32_t GetUserDbObjectAttrAsULong(uint32_t id, const wchar_t *name);
+
+// Two-factor bindings and grace logins of a user, as data (no two-factor
+// method is loaded yet); unknown IDs and groups give none, 0 or
+// RCC_INVALID_USER_ID and change nothing.
+void GetUser2FABindings(uint32_t userId, OVCPMessage *message);
+json_t *GetUser2FABindingsAsJson(uint32_t userId);
+std::optional<std::vector<std::wstring>> GetUserConfigured2FAMethods(uint32_t userId);
+// The binding's configuration (JSON text), shared with the user; null when none.
+std::shared_ptr<const std::string> GetUser2FABinding(uint32_t userId, const wchar_t *method);
+uint32_t DeleteUser2FAMethodBinding(uint32_t userId, const wchar_t *method);
+uint32_t Get2FAGraceLogins(uint32_t userId);
+// Counts down to 0; the user is marked modified either way.
+void Decrease2FAGraceLogins(uint32_t userId);
+void Reset2FAGraceLogins(uint32_t userId);
+
+// Where changes of users and groups are announced: the client sessions set
+// it. A deletion carries no object; the object is valid only during the call.
+typedef void (*UserDBUpdateSender)(int code, uint32_t id, const UserDatabaseObject *object);
+void SetUserDBUpdateSender(UserDBUpdateSender sender);

@@ -1,47 +1,123 @@
-// Start-up and shutdown of users, authentication tokens and the audit log; until they are
-// built, audit records go to the debug log.
+// Start-up and shutdown of users: the user database is loaded from and saved to its tables.
+#include "ovcore-kernel-client-hints.h"
+#include "ovcore-kernel-watchdog.h"
+#include "ovcore-security-userdb-objects.h"
 #include "ovcore-security.h"
+#include "userdb-internal.h"
 
+#include <ovdb.h>
 #include <ovlog.h>
-
-#include <cstdarg>
-#include <cwchar>
+#include <ovsrvflags.h>
 
 void Load2FAMethods() {}
 
-void InitUsers() {}
+#define DEBUG_TAG L"userdb"
+
+void InitUsers()
+{
+   SetCaseInsensitiveUserNames(IsServerFlagSet(AF_CASE_INSENSITIVE_LOGINS));
+   SetUserAttributeEnumerator(EnumerateUserDbObjectAttributes);
+}
+
+namespace
+{
+// Rows are read from hdb; the objects read their attributes, members and
+// bindings from detailsDb (the start-up cache or hdb itself).
+template <typename T> bool LoadTable(db_handle_t *hdb, db_handle_t *detailsDb, const wchar_t *query)
+{
+   return DBReadRows(DBSelect(hdb, query),
+                     [detailsDb](db_result_t *result, int row) { IndexUserDBObjectLocked(new T(detailsDb, result, row)); });
+}
+
+// A copy of the per-object tables in memory, so that each object's reads
+// are local; null when caching is off or a copy fails.
+db_handle_t *CacheDetailTables(db_handle_t *hdb)
+{
+   if (!IsServerFlagSet(AF_CACHE_DB_ON_STARTUP))
+      return nullptr;
+   db_handle_t *cache = DBOpenInMemoryDatabase();
+   if (cache == nullptr)
+      return nullptr;
+   ovlog_debug_tag(DEBUG_TAG, 2, L"Caching user configuration tables");
+   if (DBCacheTable(cache, hdb, L"userdb_custom_attributes", L"object_id,attr_name", L"*", nullptr) &&
+       DBCacheTable(cache, hdb, L"user_group_members", L"group_id,user_id", L"*", nullptr) &&
+       DBCacheTable(cache, hdb, L"two_factor_auth_bindings", L"user_id,name", L"*", nullptr))
+      return cache;
+   DBCloseInMemoryDatabase(cache);
+   return nullptr;
+}
+
+// Runs at activation, before anything else uses the user database.
+bool LoadUsersAndGroups(db_handle_t *hdb, db_handle_t *detailsDb)
+{
+   if (!LoadTable<User>(hdb, detailsDb,
+                        L"SELECT id,name,system_access,flags,description,guid,ldap_dn,ldap_unique_id,created,ui_access_rules,"
+                        L"password,full_name,grace_logins,auth_method,cert_mapping_method,cert_mapping_data,auth_failures,"
+                        L"last_passwd_change,min_passwd_length,disabled_until,last_login,email,phone_number,tfa_grace_logins "
+                        L"FROM users"))
+      return false;
+   if (!IsUserDBObjectIndexedLocked(0))
+   {
+      IndexUserDBObjectLocked(new User());
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"System account was created because it was not presented in database");
+   }
+   if (!LoadTable<Group>(hdb, detailsDb,
+                         L"SELECT id,name,system_access,flags,description,guid,ldap_dn,ldap_unique_id,created,ui_access_rules "
+                         L"FROM user_groups"))
+      return false;
+   if (!IsUserDBObjectIndexedLocked(GROUP_EVERYONE))
+   {
+      Group *everyone = new Group();
+      everyone->saveToDatabase(hdb);
+      IndexUserDBObjectLocked(everyone);
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"User group \"Everyone\" was created because it was not presented in database");
+   }
+   return true;
+}
+} // namespace
 
 bool LoadUsers()
 {
-   return true;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_handle_t *cache = CacheDetailTables(hdb);
+   UserDatabaseLock().writeLock();
+   bool success = LoadUsersAndGroups(hdb, (cache != nullptr) ? cache : hdb);
+   UserDatabaseLock().unlock();
+   if (cache != nullptr)
+      DBCloseInMemoryDatabase(cache);
+   DBConnectionPoolReleaseConnection(hdb);
+   return success;
 }
 
-void LoadAuthenticationTokens() {}
-
-void InitAuditLog() {}
-
-// Until the audit log exists its records are debug lines, so that what
-// would be audited can be followed.
-void WriteAuditLog(const wchar_t *subsystem, bool success, uint32_t userId, const wchar_t *, uint32_t, uint32_t objectId,
-                   const wchar_t *format, ...)
+// A deleted object leaves memory only once its rows are gone, and a modified
+// one stays marked until its save commits, so a failed write is retried at
+// the next cycle instead of being lost.
+void SaveUsers(db_handle_t *hdb, int watchdogIndex)
 {
-   if (!ovlog_is_object_debug_enabled(L"audit", objectId, 4))
-      return;
-   wchar_t text[1024];
-   va_list args;
-   va_start(args, format);
-   vswprintf(text, 1024, format, args);
-   va_end(args);
-   ovlog_debug_tag(L"audit", 4, L"[%ls] %ls user %u: %ls", subsystem, success ? L"success" : L"failure", userId, text);
+   UserDatabaseLock().writeLock();
+   for (UserDatabaseObject *object : AllUserDBObjectsLocked())
+   {
+      if (watchdogIndex >= 0)
+         WatchdogNotify(static_cast<uint32_t>(watchdogIndex));
+      if (object->isDeleted())
+      {
+         if (object->deleteFromDatabase(hdb))
+            RemoveUserDBObjectLocked(object->getId());
+      }
+      else if (object->isModified())
+      {
+         object->saveToDatabase(hdb);
+      }
+   }
+   UserDatabaseLock().unlock();
 }
 
-void WriteAuditLogWithJsonValues(const wchar_t *, bool, uint32_t, const wchar_t *, uint32_t, uint32_t, json_t *, json_t *, const wchar_t *,
-                                 ...)
+void ShutdownUsers()
 {
+   SetUserAttributeEnumerator(nullptr);
+   UserDatabaseLock().writeLock();
+   ClearUserDatabaseLocked();
+   UserDatabaseLock().unlock();
 }
-
-void SaveUsers(db_handle_t *, int) {}
-
-void ShutdownUsers() {}
 
 void StartLDAPSynchronization() {}

@@ -49,6 +49,20 @@ CREATE TABLE user_group_members (
 
 CREATE INDEX idx_user_group_members_user_id ON user_group_members(user_id);
 
+CREATE TABLE userdb_custom_attributes (
+   object_id integer not null,
+   attr_name varchar(127) not null,
+   attr_value $SQL:TEXT null,
+   PRIMARY KEY(object_id,attr_name)
+);
+
+CREATE TABLE two_factor_auth_bindings (
+   user_id integer not null,
+   name varchar(63) not null,
+   configuration $SQL:TEXT null,
+   PRIMARY KEY(user_id,name)
+);
+
 INSERT INTO users (id,guid,name,password,system_access,flags,full_name,description,grace_logins,auth_method,cert_mapping_method,cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,password_history,created,tfa_grace_logins)
    VALUES (0,'00000000-0000-0000-0000-000000000000','system','$$',2305843009213693951,8,'','Built-in system account',5,0,2,'',0,0,-1,0,0,'',0,5);
 INSERT INTO users (id,guid,name,password,system_access,flags,full_name,description,grace_logins,auth_method,cert_mapping_method,cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,password_history,created,tfa_grace_logins)
@@ -62,3 +76,32 @@ INSERT INTO user_groups (id,guid,name,system_access,flags,description,created)
    VALUES (1073741825,'00000000-0000-0000-0000-000000000000','Admins',2305843009213693951,0,'Built-in administrators group',0);
 
 INSERT INTO user_group_members (group_id,user_id) VALUES (1073741825,1);
+
+CREATE TABLE auth_tokens (
+   id integer not null,
+   user_id integer not null,
+   issuing_time integer not null,
+   expiration_time integer not null,
+   description varchar(127) null,
+   token_data char(64) not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE audit_log (
+   record_id integer not null,
+   timestamp $SQL:INT64 not null,
+   subsystem varchar(32) not null,
+   success integer not null,
+   user_id integer not null,
+   workstation varchar(63) not null,
+   session_id integer not null,
+   object_id integer not null,
+   message $SQL:TEXT null,
+   old_value $SQL:TEXT null,
+   new_value $SQL:TEXT null,
+   value_type char(1) null,
+   hmac varchar(64) null,
+   PRIMARY KEY(record_id)
+);
+
+CREATE INDEX idx_audit_log_timestamp ON audit_log(timestamp);

@@ -253,6 +253,17 @@ TEST_F(AlarmCategories, AccessListsGrantNamedUsersAndMembersOfNestedGroups)
    EXPECT_EQ(CategoryNotices(m_client), (std::vector<std::pair<int, uint32_t>>{{30, aliceOnly}, {30, twice}}));
 }
 
+TEST_F(AlarmCategories, ADeletedUserLeavesTheAccessLists)
+{
+   uint32_t carol;
+   ASSERT_EQ(CreateNewUser(L"cat-carol", false, &carol), RCC_SUCCESS);
+   uint32_t carolOnly = Modify(0, {L"Carol only", false, L"", {carol}});
+   ASSERT_TRUE(CheckAlarmCategoryAccess(carol, carolOnly));
+   DeleteUserDatabaseObject(carol);
+   EXPECT_FALSE(CheckAlarmCategoryAccess(carol, carolOnly));
+   EXPECT_EQ(StoredAccessList(carolOnly), L"0");
+}
+
 TEST_F(AlarmCategories, RefusedWritesLeaveMemoryAndTablesAsTheyWere)
 {
    uint32_t id = Modify(0, {L"Kept", true, L"As it was", {1, 2}});

@@ -2,10 +2,8 @@
 // server's codes, and the modules' hook for codes the table does not hold
 // (declined, answered, kept, or skipped once shutdown has begun).
 #include "dispatch-test-fixture.h"
-#include "ha-config.h"
+#include "cluster-mode.h"
 
-#include <ovconfig.h>
-#include <ovdb.h>
 #include <ovsrvflags.h>
 
 #include <string>
@@ -37,16 +35,6 @@ const GateState STANDBY_LOGGED_IN = {"standby, logged in", true, true, true};
 
 constexpr uint16_t MODULE_ANSWERED_CODE = 0x5000;
 constexpr uint16_t MODULE_KEPT_CODE = 0x5001;
-
-void EnterClusterMode(bool on)
-{
-   Config file;
-   std::string text = on ? "[server]\n[CLUSTER]\nClusterMode = yes\n" : "[server]\n";
-   ASSERT_TRUE(file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false));
-   g_dbSyntax = on ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
-   ASSERT_TRUE(HALoadConfigFrom(file));
-   ASSERT_EQ(HAIsClusterMode(), on);
-}
 
 // What the request's own handler sends first when the gates let it pass.
 void ExpectServed(const OVCPMessage &first, uint16_t code, const std::string &what)

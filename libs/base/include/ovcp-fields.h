@@ -574,6 +574,12 @@
 #define VID_FORCED_CONTEXT_OBJECT_ID         867
 #define VID_NAME_TEMPLATE                    868
 
+// Audit records pushed to clients.
+#define VID_SESSION_ID                       209
+#define VID_SUBSYSTEM                        295
+#define VID_SUCCESSFUL                       296
+#define VID_WORKSTATION                      297
+
 // Mobile devices: their identity and last reported status.
 #define VID_USER_ID                          35
 #define VID_BATTERY_LEVEL                    427
@@ -726,3 +732,25 @@
 
 // Uploads into the server's file store.
 #define VID_MIB_FILE                         61
+
+// Users and groups as the user database describes them and client change requests name their fields.
+#define VID_USER_FLAGS                       37
+#define VID_NUM_GROUP_MEMBERS                38
+#define VID_USER_FULL_NAME                   40
+#define VID_USER_DESCRIPTION                 41
+#define VID_NUM_GROUPS                       284
+#define VID_NUM_MEMBERS                      337
+#define VID_MIN_PASSWORD_LENGTH              350
+#define VID_LAST_LOGIN                       351
+#define VID_LAST_PASSWORD_CHANGE             352
+#define VID_DISABLED_UNTIL                   353
+#define VID_AUTH_FAILURES                    354
+#define VID_GROUPS                           462
+#define VID_LDAP_DN                          551
+#define VID_LDAP_ID                          552
+#define VID_USER_EMAIL                       728
+#define VID_PHONE_NUMBER                     729
+#define VID_2FA_METHOD_COUNT                 751
+#define VID_UI_ACCESS_RULES                  847
+#define VID_2FA_GRACE_LOGINS                 944
+#define VID_GROUP_MEMBER_BASE                0x00004000

@@ -1,0 +1,41 @@
+// Password hashes as users keep them: new ones are Argon2id in its standard
+// encoded form; SHA-1 and "$A" salted SHA-256 hashes of older databases are
+// still verified, and a match asks for an upgrade. The stored text forms are
+// 40 hexadecimal digits (SHA-1), "$A" with 16 digits of salt and 64 of hash,
+// "$$" (no password matches) and the encoded Argon2id string.
+//
+// Thread-safety: values; hashing reads the cost settings from the
+// configuration cache.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class PasswordHashType : uint32_t
+{
+   SHA1 = 0,
+   SHA256 = 1,
+   NONE = 2,
+   ARGON2ID = 3
+};
+
+struct PasswordHash
+{
+   PasswordHashType type = PasswordHashType::NONE;
+   uint8_t hash[32] = {};
+   uint8_t salt[8] = {};
+   std::string encoded; // Argon2id only
+
+   // The hash of a stored text; false when the text is of no known form
+   // (the hash is then NONE).
+   bool parse(const wchar_t *text);
+   std::wstring toText() const;
+   bool verify(const char *password, bool *needsUpgrade) const;
+};
+
+// A new Argon2id hash with the configured costs; NONE (nothing matches) when
+// the library fails, which is logged.
+PasswordHash HashPasswordArgon2id(const char *password);
+// The older forms, kept for verification (type 1 with the given salt).
+PasswordHash HashPasswordSHA1(const char *password);
+PasswordHash HashPasswordSHA256(const char *password, const uint8_t *salt);

@@ -1,0 +1,89 @@
+// The script classes of users and groups, read from copies of the user database's objects.
+#include "ovcore-script-env-userdb.h"
+#include "ovcore-security-userdb-objects.h"
+
+#include <ovsl-vm.h>
+
+OVSL_UserDBObjectClass g_ovslUserDBObjectClass;
+OVSL_UserClass g_ovslUserClass;
+OVSL_UserGroupClass g_ovslUserGroupClass;
+
+typedef std::unique_ptr<UserDatabaseObject> UserDBObjectHandle;
+
+static const User &AsUser(const UserDBObjectHandle &object)
+{
+   return static_cast<const User &>(*object);
+}
+
+static const Group &AsGroup(const UserDBObjectHandle &object)
+{
+   return static_cast<const Group &>(*object);
+}
+
+static const OVSL_AttributeReader<UserDBObjectHandle> s_objectAttributes[] = {
+    {"description", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(o->getDescription()); }},
+    {"flags", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(o->getFlags()); }},
+    {"guid", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(o->getGuid().toString().cstr()); }},
+    {"id", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(o->getId()); }},
+    {"isDisabled", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(o->isDisabled()); }},
+    {"isGroup", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(o->isGroup()); }},
+    {"name", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(o->getName()); }},
+    {"systemRights", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(o->getSystemRights()); }},
+};
+
+static const OVSL_AttributeReader<UserDBObjectHandle> s_userAttributes[] = {
+    {"authMethod",
+     [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(static_cast<uint32_t>(AsUser(o).getAuthMethod())); }},
+    {"fullName", [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(AsUser(o).getFullName()); }},
+};
+
+static const OVSL_AttributeReader<UserDBObjectHandle> s_groupAttributes[] = {
+    {"memberCount",
+     [](const UserDBObjectHandle &o, OVSL_VM *vm) { return vm->createValue(static_cast<uint32_t>(AsGroup(o).getMembers().size())); }},
+};
+
+OVSL_UserDBObjectClass::OVSL_UserDBObjectClass()
+{
+   setName(L"UserDBObject");
+}
+
+OVSL_Value *OVSL_UserDBObjectClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
+{
+   return getTableAttribute(object, name, s_objectAttributes);
+}
+
+void OVSL_UserDBObjectClass::onObjectDelete(OVSL_Object *object)
+{
+   delete static_cast<UserDBObjectHandle *>(object->getData());
+}
+
+OVSL_UserClass::OVSL_UserClass()
+{
+   setName(L"User");
+}
+
+OVSL_Value *OVSL_UserClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
+{
+   OVSL_Value *value = getTableAttribute(object, name, s_userAttributes);
+   return (value != nullptr) ? value : OVSL_UserDBObjectClass::getAttr(object, name);
+}
+
+OVSL_UserGroupClass::OVSL_UserGroupClass()
+{
+   setName(L"UserGroup");
+}
+
+OVSL_Value *OVSL_UserGroupClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
+{
+   OVSL_Value *value = getTableAttribute(object, name, s_groupAttributes);
+   return (value != nullptr) ? value : OVSL_UserDBObjectClass::getAttr(object, name);
+}
+
+OVSL_Value *GetUserDBObjectForOVSL(uint32_t id, OVSL_VM *vm)
+{
+   std::vector<std::unique_ptr<UserDatabaseObject>> copies = FindUserDBObjects({id});
+   if (copies.empty())
+      return vm->createValue();
+   OVSL_Class *objectClass = copies.front()->isGroup() ? static_cast<OVSL_Class *>(&g_ovslUserGroupClass) : &g_ovslUserClass;
+   return vm->createObjectValue(objectClass, new UserDBObjectHandle(std::move(copies.front())));
+}

@@ -1,0 +1,183 @@
+// Password hashes: Argon2id for new passwords, SHA-1 and salted SHA-256 read and verified for
+// older databases, and their stored text forms.
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-security-password-hash.h"
+
+#include <ovlog.h>
+#include <ovrandom.h>
+#include <ovtext.h>
+
+#include <argon2.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#define DEBUG_TAG L"userdb"
+#define ARGON2_SALT_SIZE 16
+#define ARGON2_HASH_SIZE 32
+#define ARGON2_ENCODED_SIZE 128
+#define SALTED_TEXT_LENGTH 82
+
+namespace
+{
+struct Argon2Costs
+{
+   uint32_t timeCost;
+   uint32_t memoryCost;
+   uint32_t parallelism;
+};
+
+// Settings below the library's minimums are raised to them.
+Argon2Costs CurrentArgon2Costs()
+{
+   Argon2Costs costs;
+   costs.timeCost = ConfigReadULong(L"Server.Security.PasswordHash.TimeCost", 3);
+   if (costs.timeCost < 2)
+      costs.timeCost = 1;
+   costs.memoryCost = ConfigReadULong(L"Server.Security.PasswordHash.MemoryCostKB", 65536);
+   if (costs.memoryCost < 9)
+      costs.memoryCost = 8;
+   costs.parallelism = ConfigReadULong(L"Server.Security.PasswordHash.Parallelism", 1);
+   if (costs.parallelism < 2)
+      costs.parallelism = 1;
+   return costs;
+}
+
+bool ParseHex(const wchar_t *text, uint8_t *data, size_t size)
+{
+   for (size_t i = 0; i < size * 2; i++)
+      if (!iswxdigit(text[i]))
+         return false;
+   return StrToBinW(text, data, size) == size;
+}
+
+// Lower case, as the database manager writes the hashes it stores.
+std::wstring Hex(const uint8_t *data, size_t size)
+{
+   static const wchar_t digits[] = L"0123456789abcdef";
+   std::wstring text;
+   for (size_t i = 0; i < size; i++)
+   {
+      text += digits[data[i] >> 4];
+      text += digits[data[i] & 0x0F];
+   }
+   return text;
+}
+
+bool NeedsArgon2Upgrade(const std::string &encoded)
+{
+   unsigned int m, t, p;
+   if (sscanf(encoded.c_str(), "$argon2id$v=%*u$m=%u,t=%u,p=%u$", &m, &t, &p) != 3)
+      return true;
+   Argon2Costs costs = CurrentArgon2Costs();
+   return m < costs.memoryCost || t < costs.timeCost || p != costs.parallelism;
+}
+} // namespace
+
+bool PasswordHash::parse(const wchar_t *text)
+{
+   *this = PasswordHash();
+   if (text[0] != L'$')
+   {
+      if (wcslen(text) < 40 || !ParseHex(text, hash, 20))
+         return false;
+      type = PasswordHashType::SHA1;
+      return true;
+   }
+   if (wcsncmp(text, L"$argon2id$", 10) == 0)
+   {
+      if (wcslen(text) > ARGON2_ENCODED_SIZE - 1)
+         return false;
+      encoded.assign(text, text + wcslen(text));
+      type = PasswordHashType::ARGON2ID;
+      return true;
+   }
+   if (wcscmp(text, L"$$") == 0)
+      return true;
+   if (text[1] != L'A' || wcslen(text) < SALTED_TEXT_LENGTH || !ParseHex(text + 2, salt, 8) || !ParseHex(text + 18, hash, 32))
+   {
+      *this = PasswordHash();
+      return false;
+   }
+   type = PasswordHashType::SHA256;
+   return true;
+}
+
+std::wstring PasswordHash::toText() const
+{
+   switch (type)
+   {
+   case PasswordHashType::SHA1:
+      return Hex(hash, 20);
+   case PasswordHashType::SHA256:
+      return L"$A" + Hex(salt, 8) + Hex(hash, 32);
+   case PasswordHashType::ARGON2ID:
+      return std::wstring(encoded.begin(), encoded.end());
+   default:
+      return L"$$";
+   }
+}
+
+bool PasswordHash::verify(const char *password, bool *needsUpgrade) const
+{
+   if (password == nullptr || type == PasswordHashType::NONE)
+      return false;
+   if (type == PasswordHashType::ARGON2ID)
+   {
+      if (argon2id_verify(encoded.c_str(), password, strlen(password)) != ARGON2_OK)
+         return false;
+      *needsUpgrade = NeedsArgon2Upgrade(encoded);
+      return true;
+   }
+   PasswordHash candidate = (type == PasswordHashType::SHA1) ? HashPasswordSHA1(password) : HashPasswordSHA256(password, salt);
+   size_t size = (type == PasswordHashType::SHA1) ? 20 : 32;
+   if (CRYPTO_memcmp(candidate.hash, hash, size) != 0)
+      return false;
+   *needsUpgrade = true;
+   return true;
+}
+
+PasswordHash HashPasswordArgon2id(const char *password)
+{
+   PasswordHash result;
+   uint8_t salt[ARGON2_SALT_SIZE];
+   GenerateRandomBytes(salt, sizeof(salt));
+   Argon2Costs costs = CurrentArgon2Costs();
+   char encoded[ARGON2_ENCODED_SIZE];
+   int rc = argon2id_hash_encoded(costs.timeCost, costs.memoryCost, costs.parallelism, password, strlen(password), salt, sizeof(salt),
+                                  ARGON2_HASH_SIZE, encoded, sizeof(encoded));
+   if (rc != ARGON2_OK)
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"argon2id_hash_encoded failed: %hs", argon2_error_message(rc));
+      return result;
+   }
+   result.type = PasswordHashType::ARGON2ID;
+   result.encoded = encoded;
+   return result;
+}
+
+PasswordHash HashPasswordSHA1(const char *password)
+{
+   PasswordHash result;
+   result.type = PasswordHashType::SHA1;
+   SHA1(reinterpret_cast<const uint8_t *>(password), strlen(password), result.hash);
+   return result;
+}
+
+PasswordHash HashPasswordSHA256(const char *password, const uint8_t *salt)
+{
+   PasswordHash result;
+   result.type = PasswordHashType::SHA256;
+   memcpy(result.salt, salt, sizeof(result.salt));
+   EVP_MD_CTX *context = EVP_MD_CTX_new();
+   EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+   EVP_DigestUpdate(context, salt, sizeof(result.salt));
+   EVP_DigestUpdate(context, password, strlen(password));
+   EVP_DigestFinal_ex(context, result.hash, nullptr);
+   EVP_MD_CTX_free(context);
+   return result;
+}

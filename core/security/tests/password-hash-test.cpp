@@ -1,0 +1,108 @@
+// Password hashes in every stored form, and Argon2id hashes exchanged with the argon2 command.
+#include <ovcore-security-password-hash.h>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+struct HashCase
+{
+   const char *label;
+   std::wstring stored;
+   bool parses;
+   bool verifies;
+   bool needsUpgrade;
+};
+
+// "secret" as the older forms store it (computed outside: sha1sum, and
+// SHA-256 of the salt bytes 1 to 8 followed by the password).
+const std::wstring SHA1_OF_SECRET = L"e5e9fa1ba31ecd1ae84f75caaa474f3a663f05f4";
+const std::wstring SALTED_SHA256_OF_SECRET = L"$A0102030405060708fcf85edc0c0fdca589c280076265df7efa0e7cdccf7d689522b76cac1de13d62";
+
+TEST(PasswordHashTest, StoredFormsVerifyUpgradeOrRefuse)
+{
+   const std::wstring &salted = SALTED_SHA256_OF_SECRET;
+   const HashCase cases[] = {
+       {"argon2id made here", HashPasswordArgon2id("secret").toText(), true, true, false},
+       {"SHA-1", SHA1_OF_SECRET, true, true, true},
+       {"salted SHA-256", salted, true, true, true},
+       {"salted SHA-256 cut to 81 characters", salted.substr(0, 81), false, false, false},
+       {"no password", L"$$", true, false, false},
+       {"unknown form", L"$Xsomething", false, false, false},
+   };
+   for (const HashCase &c : cases)
+   {
+      PasswordHash hash;
+      EXPECT_EQ(hash.parse(c.stored.c_str()), c.parses) << c.label;
+      bool needsUpgrade = false;
+      EXPECT_EQ(hash.verify("secret", &needsUpgrade), c.verifies) << c.label;
+      EXPECT_EQ(needsUpgrade, c.needsUpgrade) << c.label;
+      EXPECT_FALSE(hash.verify("wrong", &needsUpgrade)) << c.label;
+      EXPECT_FALSE(hash.verify("", &needsUpgrade)) << c.label;
+      if (c.parses)
+         EXPECT_EQ(hash.toText(), c.stored) << c.label;
+   }
+}
+
+std::string RunArgon2(const std::string &password, const std::string &salt, const std::string &options)
+{
+   std::string command = "printf '%s' '" + password + "' | argon2 '" + salt + "' -id -e " + options;
+   FILE *pipe = popen(command.c_str(), "r");
+   if (pipe == nullptr)
+      return std::string();
+   char line[512] = "";
+   if (fgets(line, sizeof(line), pipe) == nullptr)
+      line[0] = 0;
+   pclose(pipe);
+   std::string output = line;
+   while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+      output.pop_back();
+   return output;
+}
+
+TEST(PasswordHashTest, HashOfTheArgon2CommandVerifiesAndAsksForUpgrade)
+{
+   std::string encoded = RunArgon2("secret", "saltsaltsaltsalt", "-t 2 -m 16 -p 1");
+   ASSERT_EQ(encoded.rfind("$argon2id$", 0), 0u) << "the argon2 command (Debian package argon2) gave: " << encoded;
+   PasswordHash hash;
+   ASSERT_TRUE(hash.parse(std::wstring(encoded.begin(), encoded.end()).c_str()));
+   bool needsUpgrade = false;
+   EXPECT_TRUE(hash.verify("secret", &needsUpgrade));
+   EXPECT_TRUE(needsUpgrade);
+   EXPECT_FALSE(hash.verify("secreT", &needsUpgrade));
+}
+
+// The salt of an encoded hash, decoded from its unpadded base64.
+std::string SaltOf(const std::string &encoded)
+{
+   size_t end = encoded.rfind('$');
+   size_t start = encoded.rfind('$', end - 1) + 1;
+   std::string text = encoded.substr(start, end - start);
+   while (text.size() % 4 != 0)
+      text += '=';
+   unsigned char salt[64];
+   int length = EVP_DecodeBlock(salt, reinterpret_cast<const unsigned char *>(text.c_str()), static_cast<int>(text.size()));
+   return std::string(reinterpret_cast<char *>(salt), 16 * (length >= 16));
+}
+
+// The command takes the salt as an argument, so a salt it can be given
+// (no zero byte, no quote) is searched for among a bounded number of hashes.
+TEST(PasswordHashTest, HashMadeHereVerifiesWithTheArgon2Command)
+{
+   for (int attempt = 0; attempt < 64; attempt++)
+   {
+      std::string encoded = HashPasswordArgon2id("secret").encoded;
+      std::string salt = SaltOf(encoded);
+      ASSERT_EQ(salt.size(), 16u) << encoded;
+      if (salt.find('\0') != std::string::npos || salt.find('\'') != std::string::npos)
+         continue;
+      EXPECT_EQ(RunArgon2("secret", salt, "-t 3 -k 65536 -p 1 -l 32"), encoded);
+      return;
+   }
+   FAIL() << "no salt the command can take in 64 hashes";
+}
+} // namespace
