@@ -39,6 +39,7 @@
 
 class AbstractMessageReceiver;
 class Action;
+class AgentConnection;
 class AgentConnectionEx;
 class Alarm;
 class BackgroundTask;
@@ -49,9 +50,11 @@ class Event;
 class NetObj;
 class OVCPEncryptionContext;
 class OVCPMessage;
+class ServerDownloadFileInfo;
 class SyslogMessage;
 class ThreadPool;
 class uuid;
+struct AgentFileTransfer;
 struct OVCP_MESSAGE;
 struct RealTimeDciFeeds;
 
@@ -111,8 +114,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Finalizes, unregisters and deletes the session (on a "CLIENT" worker).
    static void terminate(ClientSession *session);
    void finalize();
-   // The client manager's periodic work for an authenticated session.
-   void runHousekeeper();
+   // The client manager's periodic work for an authenticated session; now
+   // is the time the idle transfers are measured against.
+   void runHousekeeper(time_t now = time(nullptr));
 
    // --- sending
    // Synchronous: false when the session is closing or the send failed
@@ -210,6 +214,28 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Whether the key exchange has given the session its encryption context.
    bool isEncrypted() const;
 
+   // --- server information, agent configurations and file transfers
+   // The system user passes every test; others need every bit of rights.
+   bool hasSystemRights(uint64_t rights) const { return (getUserId() == 0) || ((m_systemAccessRights & rights) == rights); }
+   void sendServerInfo(const OVCPMessage &request);
+   void sendConfigForAgent(const OVCPMessage &request);
+   void getAgentConfigurationList(const OVCPMessage &request);
+   void getAgentConfiguration(const OVCPMessage &request);
+   void updateAgentConfiguration(const OVCPMessage &request);
+   void deleteAgentConfiguration(const OVCPMessage &request);
+   void swapAgentConfigurations(const OVCPMessage &request);
+   void receiveFile(const OVCPMessage &request);
+   // A raw CMD_FILE_DATA or CMD_ABORT_FILE_TRANSFER of the client, run in
+   // arrival order under "FT_<session id>"; owns the chunk.
+   void processFileTransferMessage(OVCPMessage *chunk);
+   // The chunks of that request go into the file from now on; the session
+   // owns it. False (and the file closed as failed) when the request id
+   // already has a transfer.
+   bool registerServerFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file);
+   // The chunks of that request are relayed to the agent from now on, which
+   // has accepted the transfer under the same request id.
+   void registerAgentFileTransfer(uint32_t requestId, const std::shared_ptr<AgentConnection> &connection, bool reportProgress);
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.
@@ -236,6 +262,28 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void dumpRawMessage(const OVCP_MESSAGE *msg);
    // Counts a posted block; false (and the session closed) over "Client.MaxPostedBytes".
    bool admitPostedBytes(uint32_t size);
+   // Queued on the "CLIENT" pool after the tasks of the key, the pending
+   // count raised until it has run.
+   void queueSerializedTask(const wchar_t *key, std::function<void()> task);
+   // After the chunks that arrived before.
+   void queueFileTransferTask(std::function<void()> task);
+   bool receiveServerFileChunk(const OVCPMessage &chunk);
+   void relayFileChunk(OVCPMessage *chunk);
+   std::shared_ptr<AgentFileTransfer> findAgentFileTransfer(uint32_t requestId);
+   void removeAgentFileTransfer(const AgentFileTransfer &transfer);
+   // Ends the transfer as the client's abort does, relaying the abort.
+   void cancelAgentFileTransfer(const std::shared_ptr<AgentFileTransfer> &transfer, OVCPMessage *abort);
+   void sendAgentFileTransferMessage(const std::shared_ptr<AgentFileTransfer> &transfer, OVCPMessage *chunk);
+   void agentFileTransferFromFile(const std::shared_ptr<AgentFileTransfer> &transfer);
+   bool sendDataFromCacheFile(AgentFileTransfer *transfer);
+   void finalizeFileTransferToAgent(const std::shared_ptr<AgentConnection> &connection, uint32_t requestId);
+   void sendFileTransferProgress(AgentFileTransfer *transfer, uint64_t bytes, time_t interval);
+   // Idle transfers (no chunk for 60 seconds) end; run under "FT_<session id>".
+   bool checkFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file, time_t now);
+   void checkFileTransfers(time_t now);
+   // At the session's end: relays are cancelled, files still open closed as failed.
+   void cancelAgentFileTransfers();
+   void closeServerFileTransfers();
 
    SOCKET m_socket = INVALID_SOCKET;
    BackgroundSocketPollerHandle *m_poller = nullptr;
@@ -274,6 +322,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::vector<TcpProxy> m_tcpProxies;
    std::atomic<int32_t> m_nextProxyChannelId{0};
    RealTimeDciFeeds *m_realTimeFeeds = nullptr;
+   Mutex m_downloadFilesLock;
+   std::map<uint32_t, std::unique_ptr<ServerDownloadFileInfo>> m_downloadFiles;
+   Mutex m_agentFileTransfersLock;
+   std::map<uint32_t, std::shared_ptr<AgentFileTransfer>> m_agentFileTransfers;
 
    friend class ClientListener;
 };

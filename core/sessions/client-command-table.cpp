@@ -85,7 +85,7 @@ namespace
    ROW_ARG(CMD_DELETE_TRAP, editTrap, notImplemented, 3) \
    ROW(CMD_GET_ALL_TRAPS, sendAllTraps, notImplemented) \
    ROW(CMD_QUERY_METRIC, queryMetric, notImplemented) \
-   ROW(CMD_GET_SERVER_INFO, sendServerInfo, notImplemented) \
+   ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
    ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, notImplemented) \
    ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
    ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
@@ -135,12 +135,12 @@ namespace
    ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, notImplemented) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, notImplemented) \
-   ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, notImplemented) \
-   ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, notImplemented) \
-   ROW(CMD_GET_AGENT_CONFIGURATION, getAgentConfiguration, notImplemented) \
-   ROW(CMD_UPDATE_AGENT_CONFIGURATION, updateAgentConfiguration, notImplemented) \
-   ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, notImplemented) \
-   ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, notImplemented) \
+   ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
+   ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, getAgentConfigurationList) \
+   ROW(CMD_GET_AGENT_CONFIGURATION, getAgentConfiguration, getAgentConfiguration) \
+   ROW(CMD_UPDATE_AGENT_CONFIGURATION, updateAgentConfiguration, updateAgentConfiguration) \
+   ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, deleteAgentConfiguration) \
+   ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, notImplemented, true) \
    ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
    ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, notImplemented) \
@@ -168,7 +168,7 @@ namespace
    ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, notImplemented) \
    ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
    ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
-   ROW(CMD_UPLOAD_FILE, receiveFile, notImplemented) \
+   ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
    ROW(CMD_DELETE_FILE, deleteFile, notImplemented) \
    ROW(CMD_RENAME_FILE, renameFile, notImplemented) \
    ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, notImplemented) \

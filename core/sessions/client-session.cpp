@@ -3,6 +3,8 @@
 // and a test's session overrides.
 #include "ovcore-sessions.h"
 
+#include "agent-file-transfer.h"
+#include "ovcore-comm-server-download.h"
 #include "ovcore-dc-services-realtime-feeds.h"
 #include "ovcore-security.h"
 #include "ovcore-sessions-client-console.h"
@@ -39,6 +41,7 @@ ClientSession::~ClientSession()
       while (m_pendingRequests.load() > 0)
          ThreadSleepMs(100);
    }
+   closeServerFileTransfers();
    if (m_poller != nullptr)
       m_poller->usageCount.fetch_sub(1);
    delete m_receiver;

@@ -453,9 +453,17 @@ const ExpectedCommand EXPECTED_COMMANDS[] = {
 // The rows whose handlers are built, with the first message each sends for
 // a request that names no object.
 const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
+    {103, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
     {116, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {117, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {133, {CMD_REQUEST_SESSION_KEY, 0}},
+    {175, {CMD_REQUEST_COMPLETED, 1}}, // no configuration for the agent
+    {176, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {177, {CMD_REQUEST_COMPLETED, RCC_INVALID_CONFIG_ID}},
+    {178, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {179, {CMD_REQUEST_COMPLETED, RCC_INVALID_CONFIG_ID}},
+    {180, {CMD_REQUEST_COMPLETED, RCC_INVALID_CONFIG_ID}},
+    {219, {CMD_REQUEST_COMPLETED, RCC_IO_ERROR}}, // no file name
     {253, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {566, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
 };

@@ -15,6 +15,7 @@ namespace
 enum class Outcome
 {
    NotImplemented, // passed every gate and reached its row of the table
+   Served,         // passed every gate and was answered by its handler
    Dropped,
    OutOfState,
    Standby
@@ -66,6 +67,9 @@ void ExpectOutcome(PortClient &peer, uint16_t code, Outcome outcome, const std::
    case Outcome::NotImplemented:
       EXPECT_EQ(rcc, RCC_NOT_IMPLEMENTED) << what << ": the row's handler is not built yet";
       break;
+   case Outcome::Served:
+      EXPECT_EQ(rcc, RCC_SUCCESS) << what;
+      break;
    case Outcome::OutOfState:
       EXPECT_EQ(rcc, RCC_OUT_OF_STATE_REQUEST) << what;
       break;
@@ -88,7 +92,7 @@ TEST_F(ClientPortTest, GatesOverTheWire)
       Outcome outcome;
    };
    const Case cases[] = {
-       {State::Fresh, CMD_GET_SERVER_INFO, Outcome::NotImplemented},
+       {State::Fresh, CMD_GET_SERVER_INFO, Outcome::Served},
        {State::Fresh, CMD_LOGIN, Outcome::OutOfState},
        {State::Fresh, CMD_GET_OBJECTS, Outcome::Dropped},
        {State::Encrypted, CMD_LOGIN, Outcome::NotImplemented},
@@ -108,7 +112,7 @@ TEST_F(ClientPortTest, AStandbyNodeServesOnlyWhatLeadsToTheActiveNode)
 {
    PortClient &peer = connectIn(State::Encrypted);
    StandbyNode standby;
-   ExpectOutcome(peer, CMD_GET_SERVER_INFO, Outcome::NotImplemented, "server info on a standby node");
+   ExpectOutcome(peer, CMD_GET_SERVER_INFO, Outcome::Served, "server info on a standby node");
    ExpectOutcome(peer, CMD_LOGIN, Outcome::Standby, "login on a standby node");
    PortClient &fresh = connectIn(State::Fresh);
    EXPECT_EQ(fresh.client.startEncryption(), RCC_SUCCESS) << "a standby node still exchanges keys";
@@ -140,8 +144,8 @@ TEST_F(ClientPortTest, AnUnansweredKeyRequestTimesOutWhileOtherRequestsAreServed
    ASSERT_NE(keyRequest, nullptr);
    ASSERT_EQ(keyRequest->getCode(), CMD_REQUEST_SESSION_KEY);
 
-   EXPECT_EQ(silent.client.requestRcc(CMD_GET_SERVER_INFO), RCC_NOT_IMPLEMENTED) << "the same session is served meanwhile";
-   EXPECT_EQ(other.client.requestRcc(CMD_GET_SERVER_INFO), RCC_NOT_IMPLEMENTED) << "another session is served meanwhile";
+   EXPECT_EQ(silent.client.requestRcc(CMD_GET_SERVER_INFO), RCC_SUCCESS) << "the same session is served meanwhile";
+   EXPECT_EQ(other.client.requestRcc(CMD_GET_SERVER_INFO), RCC_SUCCESS) << "another session is served meanwhile";
    EXPECT_EQ(other.client.startEncryption(), RCC_SUCCESS) << "another session's exchange goes on meanwhile";
 
    std::unique_ptr<OVCPMessage> reply = silent.client.waitForReply(encryption.getId());

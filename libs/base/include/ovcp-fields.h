@@ -716,6 +716,23 @@
 #define VID_NETCONF_DATASTORE 1019
 #define VID_NETCONF_FILTER_TYPE 1020
 
+// The server information a client reads first, and the agent configurations
+// the server keeps for agents that ask before any login.
+#define VID_SERVER_BUILD                     306
+#define VID_TILE_SERVER_URL                  384
+#define VID_DATE_FORMAT                      421
+#define VID_TIME_FORMAT                      422
+#define VID_SHORT_TIME_FORMAT                453
+#define VID_PROTOCOL_COMPONENT_VERSIONS      496
+#define VID_CONFIG_ID                        231
+#define VID_VERSION_MAJOR                    234
+#define VID_VERSION_MINOR                    235
+#define VID_VERSION_RELEASE                  236
+#define VID_CONFIG_ID_2                      237
+
+// Uploads into the server's file store.
+#define VID_MIB_FILE                         61
+
 // Users and groups as the user database describes them and client change requests name their fields.
 #define VID_USER_FLAGS                       37
 #define VID_NUM_GROUP_MEMBERS                38
