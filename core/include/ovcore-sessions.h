@@ -206,6 +206,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void changeObjectZone(const OVCPMessage &request);
    // Object creation, binding, membership, deletion, decommissioning and
    // forced polls.
+   void createObject(const OVCPMessage &request);
    void changeObjectBinding(const OVCPMessage &request, bool bind);
    void addClusterNode(const OVCPMessage &request);
    void addWirelessDomainController(const OVCPMessage &request);

@@ -52,7 +52,7 @@ namespace
    ROW(CMD_GET_MIB_FILE, getMIBFile, notImplemented) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
    ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, notImplemented) \
-   ROW(CMD_CREATE_OBJECT, createObject, notImplemented) \
+   ROW(CMD_CREATE_OBJECT, createObject, createObject) \
    ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
    ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, changeObjectBinding, false) \
    ROW(CMD_OPEN_SERVER_LOG, openServerLog, notImplemented) \
