@@ -208,6 +208,17 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void readAgentConfiguration(const OVCPMessage &request, bool effective);
    void writeAgentConfigFile(const OVCPMessage &request);
    void changeObjectZone(const OVCPMessage &request);
+   // Object creation, binding, membership, deletion, decommissioning and
+   // forced polls.
+   void createObject(const OVCPMessage &request);
+   void changeObjectBinding(const OVCPMessage &request, bool bind);
+   void addClusterNode(const OVCPMessage &request);
+   void addWirelessDomainController(const OVCPMessage &request);
+   void deleteObject(const OVCPMessage &request);
+   void decommissionNode(const OVCPMessage &request);
+   // Answers first, then streams the poll's lines under the request's id
+   // and ends them with an empty CMD_POLLING_INFO.
+   void forcedObjectPoll(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);

@@ -18,7 +18,7 @@ namespace
    ROW(CMD_LOGIN, login, notImplemented) \
    ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, notImplemented) \
    ROW(CMD_GET_OBJECTS, getObjects, notImplemented) \
-   ROW(CMD_DELETE_OBJECT, deleteObject, notImplemented) \
+   ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
    ROW(CMD_MODIFY_OBJECT, modifyObject, notImplemented) \
    ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, notImplemented) \
    ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, notImplemented) \
@@ -52,9 +52,9 @@ namespace
    ROW(CMD_GET_MIB_FILE, getMIBFile, notImplemented) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
    ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, notImplemented) \
-   ROW(CMD_CREATE_OBJECT, createObject, notImplemented) \
-   ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, notImplemented, true) \
-   ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, notImplemented, false) \
+   ROW(CMD_CREATE_OBJECT, createObject, createObject) \
+   ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
+   ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, changeObjectBinding, false) \
    ROW(CMD_OPEN_SERVER_LOG, openServerLog, notImplemented) \
    ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, notImplemented) \
    ROW(CMD_QUERY_SERVER_LOG, queryServerLog, notImplemented) \
@@ -64,7 +64,7 @@ namespace
    ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, notImplemented) \
    ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, notImplemented) \
    ROW(CMD_DELETE_ALARM, deleteAlarm, notImplemented) \
-   ROW(CMD_ADD_CLUSTER_NODE, addClusterNode, notImplemented) \
+   ROW(CMD_ADD_CLUSTER_NODE, addClusterNode, addClusterNode) \
    ROW(CMD_GET_ACTIONS, sendAllActions, notImplemented) \
    ROW(CMD_UPDATE_ACTION, updateAction, notImplemented) \
    ROW(CMD_CREATE_ACTION, createAction, notImplemented) \
@@ -73,7 +73,7 @@ namespace
    ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, notImplemented) \
    ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, notImplemented) \
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, notImplemented) \
-   ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, notImplemented) \
+   ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
    ROW(CMD_COPY_DCI, copyDCI, notImplemented) \
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
    ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, notImplemented) \
@@ -349,7 +349,7 @@ namespace
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, notImplemented) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, notImplemented) \
    ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, notImplemented) \
-   ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, notImplemented) \
+   ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
    ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \
    ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, notImplemented) \
@@ -370,7 +370,7 @@ namespace
    ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, notImplemented) \
    ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
    ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, notImplemented) \
-   ROW(CMD_DECOMMISSION_NODE, decommissionNode, notImplemented) \
+   ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, notImplemented) \
    ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, notImplemented) \
    ROW(CMD_CREATE_INCIDENT, createIncident, notImplemented) \

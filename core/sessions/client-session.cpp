@@ -76,8 +76,6 @@ void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
 
 void ClientSession::onObjectAccessLost(uint32_t) {}
 
-void ClientSession::sendPollerMsg(uint32_t, const wchar_t *) {}
-
 void ClientSession::onDCIStatusChange(uint32_t, uint32_t, int) {}
 
 void ClientSession::onDCIUpdate(uint32_t, const DCObject &) {}

@@ -754,3 +754,25 @@
 #define VID_UI_ACCESS_RULES                  847
 #define VID_2FA_GRACE_LOGINS                 944
 #define VID_GROUP_MEMBER_BASE                0x00004000
+
+// Object creation, binding, deletion and forced polls of client sessions.
+// 827 names the asset a new object is linked to; an object's own messages
+// carry its linked asset there as VID_LINKED_OBJECT_ID.
+#define VID_PARENT_ID                        78
+#define VID_CHILD_ID                         79
+#define VID_POLL_TYPE                        107
+#define VID_POLLER_MESSAGE                   108
+#define VID_REMOVE_DCI                       152
+#define VID_ERROR_TEXT                       259
+#define VID_MAP_LAYOUT                       357
+#define VID_SEED_OBJECTS                     359
+#define VID_IF_PHYSICAL                      407
+#define VID_CREATE_STATUS_DCI                408
+#define VID_NUM_ASSET_PROPERTIES             813
+#define VID_NEW_ASSET_LINKED_OBJECT_ID       825
+#define VID_ASSET_ID                         827
+#define VID_CLEAR_IP_ADDRESSES               879
+#define VID_FORCE_BINDING                    955
+#define VID_MAP_TYPE                         990
+#define VID_DEPTH                            1065
+#define VID_ASSET_PROPERTIES_BASE            0x76000000
