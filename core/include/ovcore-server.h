@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ovcore-kernel-server-key.h"
+#include "ovcore-kernel-start-time.h"
 
 #include <cstdint>
 #include <ctime>
@@ -31,7 +32,6 @@ enum ShutdownReason : int32_t
 
 const wchar_t *GetShutdownReasonText(ShutdownReason reason);
 
-extern time_t g_serverStartTime;
 extern ThreadPool *g_mainThreadPool;
 extern ThreadPool *g_pollerThreadPool;
 extern ThreadPool *g_fileTransferThreadPool;
