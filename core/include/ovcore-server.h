@@ -10,6 +10,7 @@
 
 #include "ovcore-kernel-components.h"
 #include "ovcore-kernel-server-key.h"
+#include "ovcore-kernel-start-time.h"
 
 #include <cstdint>
 #include <ctime>
@@ -28,7 +29,6 @@ enum ShutdownReason : int32_t
 
 const wchar_t *GetShutdownReasonText(ShutdownReason reason);
 
-extern time_t g_serverStartTime;
 extern ThreadPool *g_mainThreadPool;
 extern ThreadPool *g_pollerThreadPool;
 extern ThreadPool *g_fileTransferThreadPool;

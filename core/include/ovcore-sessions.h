@@ -51,6 +51,7 @@ class NetObj;
 class OVCPEncryptionContext;
 class OVCPMessage;
 class ServerDownloadFileInfo;
+class StringSet;
 class SyslogMessage;
 class ThreadPool;
 class uuid;
@@ -219,6 +220,22 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Answers first, then streams the poll's lines under the request's id
    // and ends them with an empty CMD_POLLING_INFO.
    void forcedObjectPoll(const OVCPMessage &request);
+   // Update channels, server statistics, the script library and the library
+   // scripts other configuration depends on.
+   void changeSubscription(const OVCPMessage &request);
+   void sendServerStats(const OVCPMessage &request);
+   void sendScriptList(const OVCPMessage &request);
+   void sendScript(const OVCPMessage &request);
+   void updateScript(const OVCPMessage &request);
+   void renameScript(const OVCPMessage &request);
+   void deleteScript(const OVCPMessage &request);
+   void getScriptDependencies(const OVCPMessage &request);
+   void getDCIScriptList(const OVCPMessage &request);
+   void getEPPScriptList(const OVCPMessage &request);
+   void getSummaryTableScriptList(const OVCPMessage &request);
+   // What a login would leave, for tests that drive a session before logins
+   // are served.
+   void setUserForTest(uint32_t userId, uint64_t systemRights);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -265,6 +282,16 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void closeClientProxyChannel(uint32_t clientChannelId, bool error);
    void closeTcpProxies();
    void applyOpenDciLists();
+   bool hasOpenDciList(uint32_t objectId);
+   // Whether the client follows the item changes of that object now.
+   bool followsItemsOf(uint32_t objectId);
+   // False also when there is no such object.
+   bool mayRead(uint32_t objectId, uint64_t access) const;
+   // The queued alarm change: sent, then the copy freed.
+   void sendAlarmUpdate(Alarm *alarm);
+   // The common reply of the script dependency requests: the names, each
+   // once, with their count.
+   void sendScriptNames(uint32_t requestId, const StringSet &names);
    void dumpMessage(const OVCPMessage &msg);
    bool sendSerialized(const OVCP_MESSAGE *msg);
    void markBroken();
@@ -362,6 +389,8 @@ bool IsLoggedIn(uint32_t userId);
 void CloseOtherSessions(uint32_t userId, session_id_t keepSessionId);
 // The notice to one session; false for an unknown id.
 bool NotifyClientSession(session_id_t sessionId, uint32_t code, uint32_t data);
+// The message posted to that session, logged in or not; false for an unknown id.
+bool NotifyClientSession(session_id_t sessionId, const OVCPMessage &msg);
 
 void InitClientSessionManager();
 // The client listener ("ClientListener"); the handle is joined at shutdown.
@@ -401,6 +430,9 @@ void NotifyClientsOnPolicyDelete(const uuid &guid, const NetObj &owner);
 // changeCode: a threshold check result; 0 (activated) and 4 (value changed)
 // are activations. Nothing is sent when the object does not exist.
 void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, int changeCode);
+// A graph's change (CMD_GRAPH_UPDATE) to every authenticated session whose
+// user may read the graph.
+void NotifyClientsOnGraphUpdate(const OVCPMessage &msg, uint32_t graphId);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);

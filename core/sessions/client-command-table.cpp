@@ -70,8 +70,8 @@ namespace
    ROW(CMD_CREATE_ACTION, createAction, notImplemented) \
    ROW(CMD_DELETE_ACTION, deleteAction, notImplemented) \
    ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
-   ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, notImplemented) \
-   ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, notImplemented) \
+   ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, getSummaryTableScriptList) \
+   ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, notImplemented) \
    ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
    ROW(CMD_COPY_DCI, copyDCI, notImplemented) \
@@ -107,7 +107,7 @@ namespace
    ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
    ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
-   ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, notImplemented) \
+   ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
    ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, notImplemented) \
    ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
@@ -116,12 +116,12 @@ namespace
    ROW(CMD_UPDATE_OBJECT_TOOL, updateObjectTool, notImplemented) \
    ROW(CMD_DELETE_OBJECT_TOOL, deleteObjectTool, notImplemented) \
    ROW(CMD_GENERATE_OBJECT_TOOL_ID, generateObjectToolId, notImplemented) \
-   ROW(CMD_GET_SERVER_STATS, sendServerStats, notImplemented) \
-   ROW(CMD_GET_SCRIPT_LIST, sendScriptList, notImplemented) \
-   ROW(CMD_GET_SCRIPT, sendScript, notImplemented) \
-   ROW(CMD_UPDATE_SCRIPT, updateScript, notImplemented) \
-   ROW(CMD_DELETE_SCRIPT, deleteScript, notImplemented) \
-   ROW(CMD_RENAME_SCRIPT, renameScript, notImplemented) \
+   ROW(CMD_GET_SERVER_STATS, sendServerStats, sendServerStats) \
+   ROW(CMD_GET_SCRIPT_LIST, sendScriptList, sendScriptList) \
+   ROW(CMD_GET_SCRIPT, sendScript, sendScript) \
+   ROW(CMD_UPDATE_SCRIPT, updateScript, updateScript) \
+   ROW(CMD_DELETE_SCRIPT, deleteScript, deleteScript) \
+   ROW(CMD_RENAME_SCRIPT, renameScript, renameScript) \
    ROW(CMD_START_SNMP_WALK, startSnmpWalk, notImplemented) \
    ROW(CMD_GET_ASSET_MANAGEMENT_SCHEMA, getAssetManagementSchema, notImplemented) \
    ROW(CMD_CREATE_ASSET_ATTRIBUTE, createAssetAttribute, notImplemented) \
@@ -235,7 +235,7 @@ namespace
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, notImplemented) \
-   ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, notImplemented) \
+   ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, notImplemented) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
    ROW(CMD_VALIDATE_PASSWORD, validatePassword, notImplemented) \
@@ -388,7 +388,7 @@ namespace
    ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, notImplemented) \
    ROW(CMD_GET_LISTS_LIST, getListsList, notImplemented) \
    ROW(CMD_QUERY_LIST, queryList, notImplemented) \
-   ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, notImplemented) \
+   ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \
    ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, notImplemented) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, notImplemented) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, notImplemented) \

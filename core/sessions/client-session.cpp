@@ -76,18 +76,3 @@ void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
 
 void ClientSession::onObjectAccessLost(uint32_t) {}
 
-void ClientSession::onDCIStatusChange(uint32_t, uint32_t, int) {}
-
-void ClientSession::onDCIUpdate(uint32_t, const DCObject &) {}
-
-void ClientSession::onDCIDelete(uint32_t, uint32_t) {}
-
-void ClientSession::onThresholdChange(uint32_t, uint32_t, uint32_t, const wchar_t *, bool) {}
-
-void ClientSession::onNewEvent(Event *) {}
-
-void ClientSession::onActionDBUpdate(uint32_t, const Action &) {}
-
-void ClientSession::onSyslogMessage(const SyslogMessage &) {}
-
-void ClientSession::onAlarmUpdate(uint32_t, const Alarm &) {}

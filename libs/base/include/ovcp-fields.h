@@ -776,3 +776,19 @@
 #define VID_MAP_TYPE                         990
 #define VID_DEPTH                            1065
 #define VID_ASSET_PROPERTIES_BASE            0x76000000
+
+// Update notifications, subscriptions and the server's statistics.
+#define VID_UPDATE_TYPE                      42
+#define VID_NUM_OBJECTS                      138
+#define VID_OPERATION                        140
+#define VID_SERVER_UPTIME                    200
+#define VID_SERVER_PROCESS_WKSET             203
+#define VID_SERVER_PROCESS_VMSIZE            204
+#define VID_NUM_SESSIONS                     205
+#define VID_QSIZE_DCI_POLLER                 287
+#define VID_QSIZE_DBWRITER                   288
+#define VID_QSIZE_EVENT                      289
+#define VID_QSIZE_DISCOVERY                  291
+#define VID_QSIZE_DCI_CACHE_LOADER           492
+#define VID_THRESHOLD_ID                     644
+#define VID_CHECK_ID                         769
