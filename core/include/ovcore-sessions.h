@@ -233,6 +233,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getDCIScriptList(const OVCPMessage &request);
    void getEPPScriptList(const OVCPMessage &request);
    void getSummaryTableScriptList(const OVCPMessage &request);
+   // Completes a login whose credential was accepted (the session holds its
+   // user, login name and rights): the session becomes authenticated and the
+   // reply carries the user and session. RCC_ACCESS_DENIED, and the session
+   // stays as it was, when no user was accepted. So far without the module
+   // and hook-script checks and the server settings of the full completion.
+   uint32_t finalizeLogin(const OVCPMessage &request, OVCPMessage *reply);
    // What a login would leave, for tests that drive a session before logins
    // are served.
    void setUserForTest(uint32_t userId, uint64_t systemRights);
