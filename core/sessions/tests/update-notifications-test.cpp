@@ -13,9 +13,11 @@
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects.h>
 #include <ovcore-script-objects.h>
+#include <ovcore-security-audit.h>
 #include <ovcore-security-system-rights.h>
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security-users.h>
+#include <ovcore-sessions-audit.h>
 #include <ovcore-sessions-userdb.h>
 #include <ovcore-sessions.h>
 
@@ -119,6 +121,23 @@ TEST_F(UpdateNotificationsTest, ASessionNotLoggedInHearsNothingNotEvenForEveryon
 
 // Each kind of change against a session that follows its channel with the
 // rights it needs and one that lacks exactly one of them.
+// Without the audit log's right a subscriber reads nothing of the others'
+// audit trail.
+TEST_F(UpdateNotificationsTest, AnAuditRecordReachesOnlyASubscriberWithTheAuditRight)
+{
+   StartAuditRecordDelivery();
+   Follower auditor(READER, SYSTEM_ACCESS_VIEW_AUDIT_LOG);
+   Follower subscriberWithoutRight(READER, SYSTEM_ACCESS_VIEW_EVENT_LOG);
+   Follower rightWithoutSubscription(READER, SYSTEM_ACCESS_VIEW_AUDIT_LOG);
+   ASSERT_EQ(auditor.subscribe(AUDIT_NOTIFICATION_CHANNEL), RCC_SUCCESS);
+   ASSERT_EQ(subscriberWithoutRight.subscribe(AUDIT_NOTIFICATION_CHANNEL), RCC_SUCCESS);
+
+   WriteAuditLog(L"SECURITY", true, 0, L"console", 0, 0, L"Audited %ls", L"change");
+   EXPECT_EQ(auditor.codes(1), std::vector<uint16_t>{CMD_AUDIT_RECORD});
+   EXPECT_TRUE(subscriberWithoutRight.codes(0).empty());
+   EXPECT_TRUE(rightWithoutSubscription.codes(0).empty());
+}
+
 TEST_F(UpdateNotificationsTest, EachChangeReachesTheSessionsEntitledToIt)
 {
    struct Case
