@@ -178,6 +178,20 @@ class User : public UserDatabaseObject
    // hash is of an older form or weaker settings and should be replaced.
    bool validatePassword(const char *password, bool *needsUpgrade) const;
    void setPassword(const char *password, bool clearChangePasswordFlag, bool resetGraceLogins);
+   // The same with a hash made beforehand, so that the hashing runs outside
+   // the user database's lock.
+   void setPasswordHash(const PasswordHash &hash, bool clearChangePasswordFlag, bool resetGraceLogins);
+
+   // Account status: what the password policy and the status updater read.
+   int32_t getMinPasswordLength() const { return m_minPasswordLength; }
+   time_t getLastLogin() const { return m_lastLogin; }
+   time_t getDisabledUntil() const { return m_disabledUntil; }
+   time_t getEnableTime() const { return m_enableTime; }
+   void setLastPasswordChange(time_t when);
+   // Ends a lockout: clears disabled and intruderLockout, zeroes the failure
+   // count and disabledUntil, resets the grace logins; announced.
+   void enable();
+   void disable();
 
    // Method name to the binding's configuration (JSON text), shared with copies.
    const std::map<std::wstring, std::shared_ptr<const std::string>> &get2FABindings() const { return m_twoFABindings; }

@@ -55,6 +55,12 @@ uuid GetUserGuidById(uint32_t id);
 uint32_t ResolveUserName(const wchar_t *name);
 // Copies of the users and groups with these IDs, in that order; unknown IDs are skipped.
 std::vector<std::unique_ptr<UserDatabaseObject>> FindUserDBObjects(const std::vector<uint32_t> &ids);
+// Each user and group not marked deleted as clients see it (CMD_USER_DATA
+// or CMD_GROUP_DATA, request id 0), in ID order, or with ids only those,
+// in that order. Filled under the read lock and sent by the caller after
+// it, so that a slow client never holds up the user database.
+std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages();
+std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages(const std::vector<uint32_t> &ids);
 // Marks the user or group deleted and takes a user out of every group; the
 // object goes at the save that removes its rows. RCC_SUCCESS.
 uint32_t DeleteUserDatabaseObject(uint32_t id);

@@ -242,6 +242,21 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // What a login would leave, for tests that drive a session before logins
    // are served.
    void setUserForTest(uint32_t userId, uint64_t systemRights);
+   // Users, groups and passwords; the records are sent after the user
+   // database's lock is released.
+   void sendUserDB(const OVCPMessage &request);
+   void getSelectedUsers(const OVCPMessage &request);
+   void createUser(const OVCPMessage &request);
+   void updateUser(const OVCPMessage &request);
+   void deleteUser(const OVCPMessage &request);
+   void setPassword(const OVCPMessage &request);
+   void validatePassword(const OVCPMessage &request);
+   // User variables of the own user, or of any user with the user management right.
+   void getUserVariable(const OVCPMessage &request);
+   void setUserVariable(const OVCPMessage &request);
+   void deleteUserVariable(const OVCPMessage &request);
+   void enumUserVariables(const OVCPMessage &request);
+   void copyUserVariable(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);

@@ -19,6 +19,9 @@ class Group;
 class User;
 
 WritePreferringRWLock &UserDatabaseLock();
+// The "AccountUpdate" thread, from InitUsers to ShutdownUsers.
+void StartAccountStatusUpdater();
+void StopAccountStatusUpdater();
 void SetCaseInsensitiveUserNames(bool on);
 // Takes ownership; the object goes into the ID index and the name index of its kind.
 void IndexUserDBObjectLocked(UserDatabaseObject *object);

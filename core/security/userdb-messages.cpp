@@ -3,6 +3,7 @@
 #include "ovcore-security-userdb-objects.h"
 #include "userdb-internal.h"
 
+#include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovlog.h>
@@ -229,4 +230,36 @@ uint32_t Group::modifyFromMessage(const OVCPMessage &request)
          AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, changed, nullptr);
    }
    return RCC_SUCCESS;
+}
+
+namespace
+{
+void AddObjectMessage(const UserDatabaseObject *object, std::vector<std::unique_ptr<OVCPMessage>> *messages)
+{
+   if (object == nullptr || object->isDeleted())
+      return;
+   auto message = std::make_unique<OVCPMessage>(object->isGroup() ? CMD_GROUP_DATA : CMD_USER_DATA, 0);
+   object->fillMessage(message.get());
+   messages->push_back(std::move(message));
+}
+} // namespace
+
+std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages()
+{
+   std::vector<std::unique_ptr<OVCPMessage>> messages;
+   UserDatabaseLock().readLock();
+   for (const UserDatabaseObject *object : AllUserDBObjectsLocked())
+      AddObjectMessage(object, &messages);
+   UserDatabaseLock().unlock();
+   return messages;
+}
+
+std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages(const std::vector<uint32_t> &ids)
+{
+   std::vector<std::unique_ptr<OVCPMessage>> messages;
+   UserDatabaseLock().readLock();
+   for (uint32_t id : ids)
+      AddObjectMessage(FindUserDBObjectLocked(id), &messages);
+   UserDatabaseLock().unlock();
+   return messages;
 }

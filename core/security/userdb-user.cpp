@@ -107,12 +107,40 @@ bool User::validatePassword(const char *password, bool *needsUpgrade) const
 
 void User::setPassword(const char *password, bool clearChangePasswordFlag, bool resetGraceLogins)
 {
-   m_password = HashPasswordArgon2id(password);
+   setPasswordHash(HashPasswordArgon2id(password), clearChangePasswordFlag, resetGraceLogins);
+}
+
+void User::setPasswordHash(const PasswordHash &hash, bool clearChangePasswordFlag, bool resetGraceLogins)
+{
+   m_password = hash;
    if (resetGraceLogins)
       m_graceLogins = GraceLoginSetting();
    setModified();
    if (clearChangePasswordFlag)
       m_flags &= ~UF_CHANGE_PASSWORD;
+   AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
+}
+
+void User::setLastPasswordChange(time_t when)
+{
+   m_lastPasswordChange = when;
+   setModified();
+}
+
+void User::enable()
+{
+   m_flags &= ~(UF_DISABLED | UF_INTRUDER_LOCKOUT);
+   m_authFailures = 0;
+   m_graceLogins = GraceLoginSetting();
+   m_disabledUntil = 0;
+   setModified();
+   AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
+}
+
+void User::disable()
+{
+   m_flags |= UF_DISABLED;
+   setModified();
    AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
 }
 
@@ -234,7 +262,7 @@ bool User::deleteFromDatabase(db_handle_t *hdb)
 {
    static const OwnedRows rows[] = {
        {L"users", L"id", true},
-       {L"user_profiles", L"user_id", false},
+       {L"user_profiles", L"user_id", true},
        {L"userdb_custom_attributes", L"object_id", true},
        {L"two_factor_auth_bindings", L"user_id", true},
        {L"dci_access", L"user_id", false},

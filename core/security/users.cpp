@@ -17,6 +17,7 @@ void InitUsers()
 {
    SetCaseInsensitiveUserNames(IsServerFlagSet(AF_CASE_INSENSITIVE_LOGINS));
    SetUserAttributeEnumerator(EnumerateUserDbObjectAttributes);
+   StartAccountStatusUpdater();
 }
 
 namespace
@@ -114,6 +115,7 @@ void SaveUsers(db_handle_t *hdb, int watchdogIndex)
 
 void ShutdownUsers()
 {
+   StopAccountStatusUpdater();
    SetUserAttributeEnumerator(nullptr);
    UserDatabaseLock().writeLock();
    ClearUserDatabaseLocked();

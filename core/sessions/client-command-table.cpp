@@ -34,13 +34,13 @@ namespace
    ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, notImplemented) \
    ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, notImplemented) \
    ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, notImplemented) \
-   ROW(CMD_GET_USER_DB, sendUserDB, notImplemented) \
-   ROW(CMD_UPDATE_USER, updateUser, notImplemented) \
-   ROW(CMD_DELETE_USER, deleteUser, notImplemented) \
-   ROW(CMD_CREATE_USER, createUser, notImplemented) \
+   ROW(CMD_GET_USER_DB, sendUserDB, sendUserDB) \
+   ROW(CMD_UPDATE_USER, updateUser, updateUser) \
+   ROW(CMD_DELETE_USER, deleteUser, deleteUser) \
+   ROW(CMD_CREATE_USER, createUser, createUser) \
    ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, notImplemented) \
    ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, notImplemented) \
-   ROW(CMD_SET_PASSWORD, setPassword, notImplemented) \
+   ROW(CMD_SET_PASSWORD, setPassword, setPassword) \
    ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, notImplemented) \
    ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, notImplemented) \
    ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, notImplemented) \
@@ -90,17 +90,17 @@ namespace
    ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
    ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
    ROW(CMD_INSTALL_PACKAGE, installPackage, notImplemented) \
-   ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, notImplemented) \
+   ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, getSelectedUsers) \
    ROW_ARG(CMD_READ_AGENT_CONFIG_FILE, readAgentConfiguration, readAgentConfiguration, false) \
    ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
    ROW(CMD_GET_PARAMETER_LIST, getParametersList, notImplemented) \
    ROW(CMD_DEPLOY_PACKAGE, deployPackage, notImplemented) \
    ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, notImplemented) \
    ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, notImplemented) \
-   ROW(CMD_SET_USER_VARIABLE, setUserVariable, notImplemented) \
-   ROW(CMD_GET_USER_VARIABLE, getUserVariable, notImplemented) \
-   ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, notImplemented) \
-   ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, notImplemented) \
+   ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
+   ROW(CMD_GET_USER_VARIABLE, getUserVariable, getUserVariable) \
+   ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, enumUserVariables) \
+   ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, deleteUserVariable) \
    ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, notImplemented) \
    ROW(CMD_GET_NETWORK_PATH, getNetworkPath, notImplemented) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
@@ -133,7 +133,7 @@ namespace
    ROW(CMD_UNLINK_ASSET, unlinkAsset, notImplemented) \
    ROW(CMD_GET_USER_SESSIONS, getUserSessions, notImplemented) \
    ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
-   ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, notImplemented) \
+   ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, notImplemented) \
    ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
    ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, getAgentConfigurationList) \
@@ -238,7 +238,7 @@ namespace
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, notImplemented) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
-   ROW(CMD_VALIDATE_PASSWORD, validatePassword, notImplemented) \
+   ROW(CMD_VALIDATE_PASSWORD, validatePassword, validatePassword) \
    ROW(CMD_COMPILE_SCRIPT, compileScript, notImplemented) \
    ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, notImplemented) \
    ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, notImplemented) \

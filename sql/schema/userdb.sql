@@ -56,6 +56,13 @@ CREATE TABLE userdb_custom_attributes (
    PRIMARY KEY(object_id,attr_name)
 );
 
+CREATE TABLE user_profiles (
+   user_id integer not null,
+   var_name varchar(127) not null,
+   var_value $SQL:TEXT null,
+   PRIMARY KEY(user_id,var_name)
+);
+
 CREATE TABLE two_factor_auth_bindings (
    user_id integer not null,
    name varchar(63) not null,

@@ -733,6 +733,15 @@
 // Uploads into the server's file store.
 #define VID_MIB_FILE                         61
 
+// Client requests on users, passwords and user variables.
+#define VID_IS_GROUP                         39
+#define VID_SEARCH_QUERY                     143
+#define VID_NUM_VARIABLES                    144
+#define VID_DST_USER_ID                      219
+#define VID_MOVE_FLAG                        220
+#define VID_OLD_PASSWORD                     349
+#define VID_PASSWORD_IS_VALID                508
+
 // Users and groups as the user database describes them and client change requests name their fields.
 #define VID_USER_FLAGS                       37
 #define VID_NUM_GROUP_MEMBERS                38
