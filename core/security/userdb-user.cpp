@@ -116,6 +116,19 @@ void User::setPassword(const char *password, bool clearChangePasswordFlag, bool 
    AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
 }
 
+void User::increaseAuthFailures()
+{
+   m_authFailures++;
+   int32_t threshold = ConfigReadInt(L"Server.Security.IntruderLockoutThreshold", 0);
+   if ((threshold > 0) && (m_authFailures >= threshold))
+   {
+      m_disabledUntil = time(nullptr) + static_cast<time_t>(ConfigReadULong(L"Server.Security.IntruderLockoutTime", 30)) * 60;
+      m_flags |= UF_DISABLED | UF_INTRUDER_LOCKOUT;
+   }
+   setModified();
+   AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
+}
+
 void User::set2FABinding(const wchar_t *method, const std::string &configuration)
 {
    m_twoFABindings[method] = std::make_shared<const std::string>(configuration);
