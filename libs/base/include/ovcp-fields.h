@@ -737,3 +737,11 @@
 #define VID_UI_ACCESS_RULES                  847
 #define VID_2FA_GRACE_LOGINS                 944
 #define VID_GROUP_MEMBER_BASE                0x00004000
+
+// Two-factor methods, bindings and the second step of a login.
+#define VID_NEW_NAME                         657
+#define VID_2FA_METHOD                       752
+#define VID_2FA_RESPONSE                     753
+#define VID_2FA_QR_TEXT                      787
+#define VID_TRUSTED_DEVICE_TOKEN             823
+#define VID_TRUSTED_DEVICES_ALLOWED          824
