@@ -18,6 +18,7 @@ packages=(
   libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll python3-pysnmp4
   openssh-server libssh-dev
   freeradius freeradius-utils python3-pyrad
+  oathtool python3-pyotp
   python3-django-cas-server stunnel4
   fping iputils-ping iproute2 socat
   gdb flex bison

@@ -196,12 +196,20 @@ class User : public UserDatabaseObject
    // Method name to the binding's configuration (JSON text), shared with copies.
    const std::map<std::wstring, std::shared_ptr<const std::string>> &get2FABindings() const { return m_twoFABindings; }
    void set2FABinding(const wchar_t *method, const std::string &configuration);
+   // The method's driver applies the client's settings to the binding (a new
+   // one when there is none; the first binding resets the two-factor grace
+   // logins). RCC_NO_SUCH_2FA_METHOD, with nothing stored, for an unknown method.
+   uint32_t modify2FAMethodBinding(const wchar_t *method, const std::map<std::wstring, std::wstring> &settings);
    // RCC_SUCCESS, or RCC_NO_SUCH_2FA_BINDING for a null name or a method without binding.
    uint32_t delete2FAMethodBinding(const wchar_t *method);
    std::vector<std::wstring> getConfigured2FAMethods() const;
    // An array of {"methodName", "configuration"}; the configuration is what
-   // the method shows of it, an empty object while no method is loaded.
+   // the method's driver shows of it, an empty object while the method is not loaded.
    json_t *get2FABindingsAsJson() const;
+   // Counts a failed login; at "Server.Security.IntruderLockoutThreshold"
+   // (0: never) the account is disabled for "Server.Security.IntruderLockoutTime"
+   // minutes with the intruder lockout flag. The change is announced.
+   void increaseAuthFailures();
    void decrease2FAGraceLogins();
    void reset2FAGraceLogins();
    bool load2FABindings(db_handle_t *hdb);

@@ -11,6 +11,7 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,19 +106,33 @@ std::optional<std::wstring> GetUserDbObjectAttr(uint32_t id, const wchar_t *name
 // "0" octal); 0 when missing.
 uint32_t GetUserDbObjectAttrAsULong(uint32_t id, const wchar_t *name);
 
-// Two-factor bindings and grace logins of a user, as data (no two-factor
-// method is loaded yet); unknown IDs and groups give none, 0 or
-// RCC_INVALID_USER_ID and change nothing.
+// Two-factor bindings and grace logins of a user, the bindings' settings as
+// their methods' drivers show them (ovcore-security-2fa.h); unknown IDs and
+// groups give none, 0 or RCC_INVALID_USER_ID and change nothing.
 void GetUser2FABindings(uint32_t userId, OVCPMessage *message);
 json_t *GetUser2FABindingsAsJson(uint32_t userId);
 std::optional<std::vector<std::wstring>> GetUserConfigured2FAMethods(uint32_t userId);
 // The binding's configuration (JSON text), shared with the user; null when none.
 std::shared_ptr<const std::string> GetUser2FABinding(uint32_t userId, const wchar_t *method);
+// Replaces the binding only while it is still expected (the one read
+// before), so that two checks of one code cannot both pass; false otherwise.
+// The user is marked modified and the change announced.
+bool ReplaceUser2FABinding(uint32_t userId, const wchar_t *method, const std::shared_ptr<const std::string> &expected,
+                           const std::string &replacement);
+// RCC_SUCCESS, RCC_INVALID_USER_ID or RCC_NO_SUCH_2FA_METHOD.
+uint32_t ModifyUser2FAMethodBinding(uint32_t userId, const wchar_t *method, const std::map<std::wstring, std::wstring> &settings);
 uint32_t DeleteUser2FAMethodBinding(uint32_t userId, const wchar_t *method);
+// Every user's binding to the method moves to the new name; the users are
+// marked modified.
+void RenameUser2FABindings(const wchar_t *oldName, const wchar_t *newName);
 uint32_t Get2FAGraceLogins(uint32_t userId);
 // Counts down to 0; the user is marked modified either way.
 void Decrease2FAGraceLogins(uint32_t userId);
 void Reset2FAGraceLogins(uint32_t userId);
+
+// A failed login of the user (a wrong password or two-factor response)
+// counts toward the intruder lockout; nothing for unknown IDs and groups.
+void IncreaseUserAuthFailures(uint32_t userId);
 
 // Where changes of users and groups are announced: the client sessions set
 // it. A deletion carries no object; the object is valid only during the call.

@@ -257,11 +257,22 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteUserVariable(const OVCPMessage &request);
    void enumUserVariables(const OVCPMessage &request);
    void copyUserVariable(const OVCPMessage &request);
+   // Two-factor methods and users' bindings to them.
+   void get2FADrivers(const OVCPMessage &request);
+   void get2FAMethods(const OVCPMessage &request);
+   void modify2FAMethod(const OVCPMessage &request);
+   void rename2FAMethod(const OVCPMessage &request);
+   void delete2FAMethod(const OVCPMessage &request);
+   void getUser2FABindings(const OVCPMessage &request);
+   void modifyUser2FABinding(const OVCPMessage &request);
+   void deleteUser2FABinding(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
    // Whether the key exchange has given the session its encryption context.
    bool isEncrypted() const;
+   // Whether the user holds every right of the mask; the system user holds all.
+   bool hasSystemAccessRights(uint64_t rights) const { return (getUserId() == 0) || ((m_systemAccessRights & rights) == rights); }
 
    // --- server information, agent configurations and file transfers
    // The system user passes every test; others need every bit of rights.

@@ -208,6 +208,15 @@ void AnnounceUserDBChange(int code, uint32_t id, const UserDatabaseObject *objec
       sender(code, id, object);
 }
 
+void IncreaseUserAuthFailures(uint32_t userId)
+{
+   s_lock.writeLock();
+   User *user = FindUserLocked(userId);
+   if (user != nullptr)
+      user->increaseAuthFailures();
+   s_lock.unlock();
+}
+
 // The ID group gives 0 when it is exhausted: that is refused rather than
 // letting the new object replace the one that holds ID 0.
 uint32_t CreateNewUser(const wchar_t *name, bool isGroup, uint32_t *id)

@@ -9,8 +9,6 @@
 #include <ovlog.h>
 #include <ovsrvflags.h>
 
-void Load2FAMethods() {}
-
 #define DEBUG_TAG L"userdb"
 
 void InitUsers()

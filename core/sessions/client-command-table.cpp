@@ -38,8 +38,8 @@ namespace
    ROW(CMD_UPDATE_USER, updateUser, updateUser) \
    ROW(CMD_DELETE_USER, deleteUser, deleteUser) \
    ROW(CMD_CREATE_USER, createUser, createUser) \
-   ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, notImplemented) \
-   ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, notImplemented) \
+   ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, get2FADrivers) \
+   ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, rename2FAMethod) \
    ROW(CMD_SET_PASSWORD, setPassword, setPassword) \
    ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, notImplemented) \
    ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, notImplemented) \
@@ -322,13 +322,13 @@ namespace
    ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, notImplemented) \
    ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, notImplemented) \
    ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, notImplemented) \
-   ROW(CMD_GET_2FA_METHODS, get2FAMethods, notImplemented) \
+   ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
    ROW(CMD_GET_OSPF_DATA, getOspfData, notImplemented) \
-   ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, notImplemented) \
-   ROW(CMD_DELETE_2FA_METHOD, delete2FAMethod, notImplemented) \
-   ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, notImplemented) \
-   ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, notImplemented) \
-   ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, notImplemented) \
+   ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, modify2FAMethod) \
+   ROW(CMD_DELETE_2FA_METHOD, delete2FAMethod, delete2FAMethod) \
+   ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, getUser2FABindings) \
+   ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, modifyUser2FABinding) \
+   ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
    ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, notImplemented) \
    ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, notImplemented) \
    ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, notImplemented) \

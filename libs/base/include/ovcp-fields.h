@@ -801,3 +801,11 @@
 #define VID_QSIZE_DCI_CACHE_LOADER           492
 #define VID_THRESHOLD_ID                     644
 #define VID_CHECK_ID                         769
+
+// Two-factor methods, bindings and the second step of a login.
+#define VID_NEW_NAME                         657
+#define VID_2FA_METHOD                       752
+#define VID_2FA_RESPONSE                     753
+#define VID_2FA_QR_TEXT                      787
+#define VID_TRUSTED_DEVICE_TOKEN             823
+#define VID_TRUSTED_DEVICES_ALLOWED          824
