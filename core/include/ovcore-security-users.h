@@ -38,6 +38,9 @@ uint64_t GetEffectiveSystemRights(uint32_t userId);
 // which holds at least 64; an unknown identifier gives "{id}" with noFail,
 // else an empty text. Returns buffer.
 const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail);
+// The identifier of the user (not group) with that login name; 0xFFFFFFFF
+// when there is none.
+uint32_t ResolveUserName(const wchar_t *name);
 
 // The GUID of the user or group; the null GUID when it is unknown, which
 // every user is until the user database keeps GUIDs.

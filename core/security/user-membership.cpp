@@ -143,3 +143,14 @@ uuid GetUserGuidById(uint32_t)
 {
    return uuid::NULL_UUID;
 }
+
+uint32_t ResolveUserName(const wchar_t *name)
+{
+   uint32_t found = 0xFFFFFFFF;
+   s_lock.readLock();
+   for (const auto &[id, entry] : s_entries)
+      if (!IsGroup(id) && (entry.name == name))
+         found = id;
+   s_lock.unlock();
+   return found;
+}

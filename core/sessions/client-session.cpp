@@ -69,10 +69,6 @@ void ClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bool succ
                                L"%ls", text.cstr());
 }
 
-void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
-
-void ClientSession::onObjectAccessLost(uint32_t) {}
-
 void ClientSession::sendPollerMsg(uint32_t, const wchar_t *) {}
 
 void ClientSession::onDCIStatusChange(uint32_t, uint32_t, int) {}

@@ -53,7 +53,7 @@ void ExpectServed(const OVCPMessage &first, uint16_t code, const std::string &wh
 {
    if (code == CMD_REQUEST_ENCRYPTION)
       EXPECT_EQ(first.getCode(), CMD_REQUEST_SESSION_KEY) << what;
-   else if (code == MODULE_ANSWERED_CODE)
+   else if ((code == MODULE_ANSWERED_CODE) || (code == CMD_GET_OBJECTS))
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << what;
    else
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_NOT_IMPLEMENTED) << what << ": the table's row not built yet";
