@@ -89,10 +89,12 @@ TEST_F(ObjectUpdateTest, AChangeReachesSubscribedSessionsThatMayReadTheObject)
    ASSERT_FALSE(readerSaw.empty());
    EXPECT_EQ(std::find(readerSaw.begin(), readerSaw.end(), secret->getId()), readerSaw.end()) << "the reader may not read it";
 
-   // A notice to every session comes after any update queued before it.
-   NotifyClientSessions(NOTIFY_SESSION_KILLED, 0);
-   EXPECT_NE(unsubscribed.client.waitForUnsolicited(CMD_NOTIFY, UPDATE_WAIT_MS), nullptr);
-   EXPECT_EQ(unsubscribed.client.takeUnsolicited(CMD_OBJECT_UPDATE), nullptr) << "no subscription, no updates";
+   // Subscribed now, it hears of the next change only.
+   unsubscribed.session->subscribeForTest(L"Core.Objects");
+   shared->setComments(L"third");
+   std::vector<uint32_t> lateSaw = UpdatesUntil(unsubscribed.client, shared->getId());
+   ASSERT_FALSE(lateSaw.empty());
+   EXPECT_EQ(std::find(lateSaw.begin(), lateSaw.end(), secret->getId()), lateSaw.end()) << "no subscription, no updates";
 }
 
 TEST_F(ObjectUpdateTest, AUserWhoLostReadAccessIsToldTheObjectIsGone)
@@ -108,16 +110,41 @@ TEST_F(ObjectUpdateTest, AUserWhoLostReadAccessIsToldTheObjectIsGone)
    EXPECT_FALSE(update->isFieldExist(VID_OBJECT_NAME)) << "nothing more of an object it may not read";
 }
 
+// The secret node's change came before the list was fetched: had it been
+// recorded, it would have come before the shared node's.
 TEST_F(ObjectUpdateTest, ASessionThatHasNotFetchedItsObjectsGetsNoUpdates)
 {
    LoggedInClient &early = connectAs(ownerId);
    early.session->subscribeForTest(L"Core.Objects");
-   LoggedInClient &synchronized = connectAs(ownerId);
-   Synchronize(synchronized, true);
 
-   shared->setComments(L"changed");
-   ASSERT_FALSE(UpdatesUntil(synchronized.client, shared->getId()).empty());
-   NotifyClientSessions(NOTIFY_SESSION_KILLED, 0);
-   EXPECT_NE(early.client.waitForUnsolicited(CMD_NOTIFY, UPDATE_WAIT_MS), nullptr);
-   EXPECT_EQ(early.client.takeUnsolicited(CMD_OBJECT_UPDATE), nullptr);
+   secret->setComments(L"before the list");
+   Synchronize(early, false);
+   shared->setComments(L"after the list");
+
+   std::vector<uint32_t> saw = UpdatesUntil(early.client, shared->getId());
+   ASSERT_FALSE(saw.empty());
+   EXPECT_EQ(std::find(saw.begin(), saw.end(), secret->getId()), saw.end());
+}
+
+// More changes than one batch carries: the client is told it fell behind,
+// then that it caught up, also when the batch size has just grown.
+TEST_F(ObjectUpdateTest, AClientBehindByMoreThanABatchIsToldSoAndThenThatItCaughtUp)
+{
+   LoggedInClient &c = connectAs(ownerId);
+   Synchronize(c, true);
+   constexpr uint32_t CHANGED = 600;
+   for (uint32_t id = 1; id <= CHANGED; id++)
+      c.session->onObjectAccessLost(0x30000000 + id);
+
+   std::unique_ptr<OVCPMessage> behind = c.client.waitForUnsolicited(CMD_NOTIFY, UPDATE_WAIT_MS);
+   ASSERT_NE(behind, nullptr);
+   EXPECT_EQ(behind->getFieldAsUInt32(VID_NOTIFICATION_CODE), static_cast<uint32_t>(NOTIFY_OBJECTS_OUT_OF_SYNC));
+   std::unique_ptr<OVCPMessage> caughtUp = c.client.waitForUnsolicited(CMD_NOTIFY, UPDATE_WAIT_MS);
+   ASSERT_NE(caughtUp, nullptr);
+   EXPECT_EQ(caughtUp->getFieldAsUInt32(VID_NOTIFICATION_CODE), static_cast<uint32_t>(NOTIFY_OBJECTS_IN_SYNC));
+   EXPECT_FALSE(c.session->getFlags() & CS_FLAG_OBJECTS_OUT_OF_SYNC);
+   uint32_t updates = 0;
+   while (c.client.takeUnsolicited(CMD_OBJECT_UPDATE) != nullptr)
+      updates++;
+   EXPECT_EQ(updates, CHANGED) << "each as deleted, none lost";
 }
