@@ -3,6 +3,7 @@
 // address named, management status, maintenance, anonymous read access
 // with its reused token, and object queries that see only the caller's
 // objects and cannot change them.
+#include "log-capture.h"
 #include "object-session-fixture.h"
 
 #include <ovcore-objects-access-rights.h>
@@ -68,8 +69,12 @@ TEST_F(ObjectModifyRequestTest, AModificationNeedsModifyAndTheAccessListAlsoItsO
    LoggedInClient &modifier = connectAs(modifierId);
    LoggedInClient &owner = connectAs(ownerId);
 
+   LogCapture log(4);
    EXPECT_EQ(reader.rcc(CMD_MODIFY_OBJECT, node->getId(), Renamed(L"by-reader")), RCC_ACCESS_DENIED);
+   EXPECT_EQ(log.count(L"Access denied on object modification"), 1u);
+   log.clear();
    EXPECT_EQ(modifier.rcc(CMD_MODIFY_OBJECT, node->getId(), WithAccessList(modifierId, UINT32_MAX)), RCC_ACCESS_DENIED);
+   EXPECT_TRUE(log.messagesStartingWith(L"D [audit]").empty()) << "a refused access list is not audited";
    EXPECT_FALSE(node->checkAccessRights(modifierId, OBJECT_ACCESS_ACL)) << "the refused access list changed nothing";
    EXPECT_STREQ(node->getName(), L"node");
 
@@ -135,6 +140,7 @@ TEST_F(ObjectModifyRequestTest, MaintenanceIsEnteredAndLeftWhereItAppliesWithIts
 // One test, in this order: the user "anonymous" exists only once it is made.
 TEST_F(ObjectModifyRequestTest, AnonymousAccessGrantsReadToTheAnonymousUserWithOneLastingToken)
 {
+   LogCapture log;
    uint32_t aclHolderId = NewUser(L"acl-holder");
    uint32_t readerId = NewUser(L"reader");
    node->setUserAccess(aclHolderId, OBJECT_ACCESS_READ | OBJECT_ACCESS_ACL);
@@ -162,6 +168,7 @@ TEST_F(ObjectModifyRequestTest, AnonymousAccessGrantsReadToTheAnonymousUserWithO
    std::unique_ptr<OVCPMessage> second = aclHolder.request(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, node->getId());
    ASSERT_NE(second, nullptr);
    EXPECT_EQ(Text(*second, VID_TOKEN), token) << "the live token is handed out again";
+   EXPECT_FALSE(log.contains(token)) << "no token in the log";
 
    // A token of another user in the attribute is revoked and replaced.
    auto foreign = IssueAuthenticationToken(readerId, 3600, TOKEN_TYPE_PERSISTENT, L"foreign", 0);
