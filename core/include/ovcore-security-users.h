@@ -48,12 +48,13 @@ uint64_t GetEffectiveSystemRights(uint32_t userId);
 // which holds at least 64; an unknown identifier gives "{id}" with noFail,
 // else an empty text. Returns buffer.
 const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail);
+// The identifier of the user (not group) with that login name; 0xFFFFFFFF
+// when there is none.
+uint32_t ResolveUserName(const wchar_t *name);
 
 // The GUID of the user or group; the null GUID when it is unknown.
 uuid GetUserGuidById(uint32_t id);
 
-// The ID of the user (groups are not looked at) with that login name, or 0xFFFFFFFF.
-uint32_t ResolveUserName(const wchar_t *name);
 // Copies of the users and groups with these IDs, in that order; unknown IDs are skipped.
 std::vector<std::unique_ptr<UserDatabaseObject>> FindUserDBObjects(const std::vector<uint32_t> &ids);
 // Each user and group not marked deleted as clients see it (CMD_USER_DATA

@@ -17,9 +17,9 @@ namespace
 #define CLIENT_COMMANDS(ROW, ROW_ARG) \
    ROW(CMD_LOGIN, login, notImplemented) \
    ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, notImplemented) \
-   ROW(CMD_GET_OBJECTS, getObjects, notImplemented) \
+   ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
    ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
-   ROW(CMD_MODIFY_OBJECT, modifyObject, notImplemented) \
+   ROW(CMD_MODIFY_OBJECT, modifyObject, modifyObject) \
    ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, notImplemented) \
    ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, notImplemented) \
    ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, notImplemented) \
@@ -46,7 +46,7 @@ namespace
    ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, notImplemented) \
    ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, notImplemented) \
    ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, notImplemented) \
-   ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, notImplemented) \
+   ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, changeObjectMgmtStatus) \
    ROW(CMD_GET_COLLECTED_DATA, getCollectedData, notImplemented) \
    ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, notImplemented) \
    ROW(CMD_GET_MIB_FILE, getMIBFile, notImplemented) \
@@ -190,7 +190,7 @@ namespace
    ROW(CMD_QUERY_TABLE, queryTable, notImplemented) \
    ROW(CMD_OPEN_CONSOLE, openConsole, notImplemented) \
    ROW(CMD_CLOSE_CONSOLE, closeConsole, notImplemented) \
-   ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, notImplemented) \
+   ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
    ROW(CMD_GET_VLANS, getVlans, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
    ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
@@ -247,11 +247,11 @@ namespace
    ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, notImplemented) \
    ROW(CMD_UPDATE_SCHEDULED_TASK, updateScheduledTask, notImplemented) \
    ROW(CMD_REMOVE_SCHEDULED_TASK, removeScheduledTask, notImplemented) \
-   ROW(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, notImplemented) \
-   ROW(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, notImplemented) \
-   ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, notImplemented) \
-   ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, notImplemented) \
-   ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, notImplemented) \
+   ROW(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, enterMaintenanceMode) \
+   ROW(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, leaveMaintenanceMode) \
+   ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, getObjectQueries) \
+   ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, modifyObjectQuery) \
+   ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, deleteObjectQuery) \
    ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, notImplemented) \
    ROW(CMD_GET_REPOSITORIES, getRepositories, notImplemented) \
    ROW(CMD_ADD_REPOSITORY, addRepository, notImplemented) \
@@ -267,8 +267,8 @@ namespace
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
    ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
-   ROW(CMD_QUERY_OBJECTS, queryObjects, notImplemented) \
-   ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, notImplemented) \
+   ROW(CMD_QUERY_OBJECTS, queryObjects, queryObjects) \
+   ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
    ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, notImplemented) \
    ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
@@ -348,7 +348,7 @@ namespace
    ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, notImplemented) \
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, notImplemented) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, notImplemented) \
-   ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, notImplemented) \
+   ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
    ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
    ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \

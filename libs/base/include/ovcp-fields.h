@@ -809,3 +809,19 @@
 #define VID_2FA_QR_TEXT                      787
 #define VID_TRUSTED_DEVICE_TOKEN             823
 #define VID_TRUSTED_DEVICES_ALLOWED          824
+
+// Object lists, object queries and object changes of client sessions.
+#define VID_MGMT_STATUS                      49
+#define VID_MAP_ID                           216
+#define VID_ERROR_TEXT                       259
+#define VID_NUM_MEMBERS                      337
+#define VID_ROOT_OBJECT_ID                   480
+#define VID_NUM_INPUT_FIELDS                 603
+#define VID_QUERY                            617
+#define VID_NUM_ORDER_FIELDS                 632
+#define VID_RECORD_LIMIT                     633
+#define VID_SYNC_NODE_COMPONENTS             679
+#define VID_READ_ALL_FIELDS                  750
+#define VID_REPORT_PROGRESS                  785
+#define VID_CONTEXT_OBJECT_ID                846
+#define VID_NUM_QUERY_METADATA               871
