@@ -3,6 +3,7 @@
 // debug log.
 #include "ovcore-kernel-client-hints.h"
 #include "ovcore-kernel-watchdog.h"
+#include "ovcore-security-ldap.h"
 #include "ovcore-security-userdb-objects.h"
 #include "ovcore-security.h"
 #include "userdb-internal.h"
@@ -147,4 +148,7 @@ void ShutdownUsers()
    UserDatabaseLock().unlock();
 }
 
-void StartLDAPSynchronization() {}
+void StartLDAPSynchronization()
+{
+   StartLDAPSyncThread();
+}
