@@ -91,6 +91,10 @@ class LDAPConnection
    static std::wstring uniqueIdOf(const std::vector<std::string> &values);
 
  private:
+   // Directories send ranged members only when asked for a range, so the
+   // tests start a ranged read of their own through it.
+   friend class LDAPRangedReadProbe;
+
    void initLDAP();
    uint32_t loginLDAP(bool forSync);
    int readInPages(const std::wstring &baseDn);

@@ -2,6 +2,8 @@
 // the server started in the foreground on free ports and stopped by its process id.
 #include "slapd-peer.h"
 
+#include "ldap-tool.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -37,11 +39,6 @@ int FreePort()
    return port;
 }
 
-bool Quietly(const std::string &command)
-{
-   return system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
-}
-
 void WriteFile(const std::string &path, const std::string &text)
 {
    std::ofstream(path) << text;
@@ -54,10 +51,10 @@ bool MakeCertificates(const std::string &folder)
    std::string ca = folder + "/ca";
    std::string server = folder + "/server";
    WriteFile(folder + "/san.ext", "subjectAltName=IP:127.0.0.1\n");
-   return Quietly("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=orvane-test-ca -keyout " + ca + ".key -out " + ca +
+   return RunTestCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=orvane-test-ca -keyout " + ca + ".key -out " + ca +
                   ".pem") &&
-          Quietly("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + server + ".key -out " + server + ".csr") &&
-          Quietly("openssl x509 -req -days 2 -in " + server + ".csr -CA " + ca + ".pem -CAkey " + ca + ".key -CAcreateserial -extfile " +
+          RunTestCommand("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + server + ".key -out " + server + ".csr") &&
+          RunTestCommand("openssl x509 -req -days 2 -in " + server + ".csr -CA " + ca + ".pem -CAkey " + ca + ".key -CAcreateserial -extfile " +
                   folder + "/san.ext -out " + server + ".pem");
 }
 
@@ -102,7 +99,7 @@ SlapdPeer::SlapdPeer(const std::string &ldif)
    }
    m_folder = pattern;
    m_caFile = m_folder + "/ca.pem";
-   if (!Quietly("command -v slapd && command -v slapadd && command -v ldapmodify"))
+   if (!RunTestCommand("command -v slapd && command -v slapadd && command -v ldapmodify"))
    {
       m_unavailable = "slapd or ldap-utils is not installed (scripts/setup-debian.sh installs them)";
       return;
@@ -114,7 +111,7 @@ SlapdPeer::SlapdPeer(const std::string &ldif)
    }
    WriteFile(m_folder + "/slapd.conf", Configuration(m_folder));
    WriteFile(m_folder + "/entries.ldif", BaseEntries() + ldif);
-   if (!Quietly("mkdir " + m_folder + "/db && slapadd -q -f " + m_folder + "/slapd.conf -l " + m_folder + "/entries.ldif"))
+   if (!RunTestCommand("mkdir " + m_folder + "/db && slapadd -q -f " + m_folder + "/slapd.conf -l " + m_folder + "/entries.ldif"))
    {
       m_unavailable = "slapadd refused the entries (see " + m_folder + "/entries.ldif)";
       return;
@@ -129,7 +126,7 @@ SlapdPeer::~SlapdPeer()
 {
    stop();
    if (!m_folder.empty())
-      Quietly("rm -rf " + m_folder);
+      RunTestCommand("rm -rf " + m_folder);
 }
 
 bool SlapdPeer::start()
@@ -160,7 +157,7 @@ bool SlapdPeer::waitUntilServing() const
    {
       if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
          return false;
-      if (Quietly("ldapsearch -x -H " + plainUri() + " -b '' -s base"))
+      if (RunTestCommand("ldapsearch -x -H " + plainUri() + " -b '' -s base"))
          return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
    }
@@ -188,7 +185,5 @@ std::string SlapdPeer::secureUri(bool namedAddress) const
 
 bool SlapdPeer::run(const std::string &command, const std::string &input) const
 {
-   std::string file = m_folder + "/input.ldif";
-   WriteFile(file, input);
-   return Quietly(command + " -x -H " + plainUri() + " -D " + ADMIN_DN + " -w " + ADMIN_PASSWORD + " -f " + file);
+   return RunLdapTool(command, plainUri(), ADMIN_DN, ADMIN_PASSWORD, input, m_folder);
 }
