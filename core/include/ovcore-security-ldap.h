@@ -10,11 +10,11 @@
 #include <ovuuid.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct ldap;
@@ -42,8 +42,8 @@ struct LDAP_Object
    std::set<std::wstring> members;
 };
 
-using LDAPObjectsByDn = std::map<std::wstring, std::unique_ptr<LDAP_Object>>;
-using LDAPObjectsById = std::map<std::wstring, LDAP_Object *>;
+using LDAPObjectsByDn = std::unordered_map<std::wstring, std::unique_ptr<LDAP_Object>>;
+using LDAPObjectsById = std::unordered_map<std::wstring, LDAP_Object *>;
 
 // Create or update the user or group of an entry; conflicts are posted as
 // SYS_LDAP_SYNC_ERROR and never stop a run.
@@ -99,8 +99,8 @@ class LDAPConnection
    uint32_t loginLDAP(bool forSync);
    int readInPages(const std::wstring &baseDn);
    void fillLists(ldapmsg *result);
-   void updateMembers(LDAP_Object *object, const char *rangeAttribute, berval **values, const std::string &groupDn);
-   void readAttributes(ldapmsg *entry, LDAP_Object *object, const std::string &dn);
+   void updateMembers(LDAP_Object *object, const std::string &rangeAttribute, const berval *values, const std::string &groupDn);
+   bool readEntry(ldapmsg *entry, LDAP_Object *object, std::wstring *dn);
    void storeEntry(std::unique_ptr<LDAP_Object> object, const std::wstring &dn);
    void compareUserLists();
    void compareGroupList();

@@ -25,9 +25,21 @@ const char RANGE_PREFIX[] = "member;range=";
 
 
 
-bool SameAttribute(const char *name, const std::string &configured)
+bool SameAttribute(const berval &name, const std::string &configured)
 {
-   return !configured.empty() && strcasecmp(name, configured.c_str()) == 0;
+   return !configured.empty() && name.bv_len == configured.size() && strncasecmp(name.bv_val, configured.c_str(), name.bv_len) == 0;
+}
+
+bool IsAttribute(const berval &name, const char *attribute)
+{
+   size_t length = strlen(attribute);
+   return name.bv_len == length && strncasecmp(name.bv_val, attribute, length) == 0;
+}
+
+bool IsRangeAttribute(const berval &name)
+{
+   size_t length = sizeof(RANGE_PREFIX) - 1;
+   return name.bv_len >= length && strncasecmp(name.bv_val, RANGE_PREFIX, length) == 0;
 }
 
 struct MemberRange
@@ -38,55 +50,55 @@ struct MemberRange
 
 // "member;range=low-high", high "*" for the last chunk (-1); both -1
 // when the name has no range.
-MemberRange ParseMemberRange(const char *attribute)
+MemberRange ParseMemberRange(const std::string &attribute)
 {
-   const char *equals = strchr(attribute, '=');
-   const char *dash = (equals != nullptr) ? strchr(equals, '-') : nullptr;
-   if (dash == nullptr)
+   size_t equals = attribute.find('=');
+   size_t dash = (equals != std::string::npos) ? attribute.find('-', equals) : std::string::npos;
+   if (dash == std::string::npos)
       return {-1, -1};
-   int low = atoi(equals + 1);
-   int high = (dash[1] == '*') ? -1 : atoi(dash + 1);
+   int low = atoi(attribute.c_str() + equals + 1);
+   int high = (attribute[dash + 1] == '*') ? -1 : atoi(attribute.c_str() + dash + 1);
    return {low, high};
 }
 
-bool IsRangeAttribute(const char *name)
+std::wstring WideFromValue(const berval &value)
 {
-   return strncasecmp(name, RANGE_PREFIX, sizeof(RANGE_PREFIX) - 1) == 0;
+   return WideFromLDAP(value.bv_val, value.bv_len);
 }
 
-void AddMembers(LDAP_Object *object, berval **values, const wchar_t *context)
+void AddMembers(LDAP_Object *object, const berval *values, const wchar_t *context)
 {
-   for (int i = 0; values != nullptr && values[i] != nullptr; i++)
+   for (int i = 0; values != nullptr && values[i].bv_val != nullptr; i++)
    {
-      std::wstring member = WideFromLDAP(values[i]->bv_val, values[i]->bv_len);
+      std::wstring member = WideFromValue(values[i]);
       ovlog_debug_tag(DEBUG_TAG, 7, L"%ls: member = %ls", context, member.c_str());
-      object->members.insert(member);
+      object->members.insert(std::move(member));
    }
 }
 
 // Each value as raw bytes, for the unique id of binary attributes.
-std::vector<std::string> RawValues(berval **values)
+std::vector<std::string> RawValues(const berval *values)
 {
    std::vector<std::string> raw;
-   for (int i = 0; values != nullptr && values[i] != nullptr; i++)
-      raw.emplace_back(values[i]->bv_val, values[i]->bv_len);
+   for (int i = 0; values != nullptr && values[i].bv_val != nullptr; i++)
+      raw.emplace_back(values[i].bv_val, values[i].bv_len);
    return raw;
 }
 
-std::optional<std::wstring> FirstValue(berval **values)
+std::optional<std::wstring> FirstValue(const berval *values)
 {
-   if (values == nullptr || values[0] == nullptr)
+   if (values == nullptr || values[0].bv_val == nullptr)
       return std::nullopt;
-   return WideFromLDAP(values[0]->bv_val, values[0]->bv_len);
+   return WideFromValue(values[0]);
 }
 
 // The first objectClass value that names the user class (asked first) or
 // the group class decides; the classes joined for the log otherwise.
-LDAPObjectType ClassifyEntry(berval **classes, const std::wstring &userClass, const std::wstring &groupClass, std::wstring *joined)
+LDAPObjectType ClassifyEntry(const berval *classes, const std::wstring &userClass, const std::wstring &groupClass, std::wstring *joined)
 {
-   for (int i = 0; classes != nullptr && classes[i] != nullptr; i++)
+   for (int i = 0; classes != nullptr && classes[i].bv_val != nullptr; i++)
    {
-      std::wstring value = WideFromLDAP(classes[i]->bv_val, classes[i]->bv_len);
+      std::wstring value = WideFromValue(classes[i]);
       if (!userClass.empty() && value == userClass)
          return LDAPObjectType::USER;
       if (!groupClass.empty() && value == groupClass)
@@ -98,6 +110,56 @@ LDAPObjectType ClassifyEntry(berval **classes, const std::wstring &userClass, co
    return LDAPObjectType::OTHER;
 }
 
+// An entry's DN and attributes as the reply holds them, read without
+// copies: names and values point into the reply, so they are valid while
+// it is.
+class EntryAttributes
+{
+ public:
+   struct Attribute
+   {
+      berval name;
+      berval *values;
+   };
+
+   EntryAttributes(LDAP *session, LDAPMessage *entry)
+   {
+      BerElement *ber = nullptr;
+      m_valid = ldap_get_dn_ber(session, entry, &ber, &m_dn) == LDAP_SUCCESS;
+      while (m_valid)
+      {
+         Attribute attribute = {{0, nullptr}, nullptr};
+         if (ldap_get_attribute_ber(session, entry, ber, &attribute.name, &attribute.values) != LDAP_SUCCESS ||
+             attribute.name.bv_val == nullptr)
+            break;
+         m_attributes.push_back(attribute);
+      }
+      ber_free(ber, 0);
+   }
+   ~EntryAttributes()
+   {
+      for (Attribute &attribute : m_attributes)
+         ber_memfree(attribute.values);
+   }
+   EntryAttributes(const EntryAttributes &) = delete;
+   EntryAttributes &operator=(const EntryAttributes &) = delete;
+
+   bool valid() const { return m_valid; }
+   const berval &dn() const { return m_dn; }
+   const std::vector<Attribute> &attributes() const { return m_attributes; }
+   const berval *values(const char *name) const
+   {
+      for (const Attribute &attribute : m_attributes)
+         if (IsAttribute(attribute.name, name))
+            return attribute.values;
+      return nullptr;
+   }
+
+ private:
+   berval m_dn = {0, nullptr};
+   std::vector<Attribute> m_attributes;
+   bool m_valid;
+};
 } // namespace
 
 std::vector<std::wstring> LDAPConnection::splitSearchBase(const std::wstring &searchBase)
@@ -208,42 +270,36 @@ void LDAPConnection::fillLists(LDAPMessage *result)
    ovlog_debug_tag(DEBUG_TAG, 6, L"LDAPConnection::fillLists(): Found entry count: %d", ldap_count_entries(m_session, result));
    for (LDAPMessage *entry = ldap_first_entry(m_session, result); entry != nullptr; entry = ldap_next_entry(m_session, entry))
    {
-      char *dnText = ldap_get_dn(m_session, entry);
-      if (dnText == nullptr)
-         continue;
-      std::string dn = dnText;
-      ldap_memfree(dnText);
-      std::wstring wideDn = WideFromLDAP(dn.c_str());
-      ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::fillLists(): Found DN: %ls", wideDn.c_str());
-      berval **classes = ldap_get_values_len(m_session, entry, "objectClass");
-      std::wstring joined;
       auto object = std::make_unique<LDAP_Object>();
-      object->type = ClassifyEntry(classes, m_userClass, m_groupClass, &joined);
-      ldap_value_free_len(classes);
-      if (object->type == LDAPObjectType::OTHER)
-      {
-         ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::fillLists(): %ls is not a user or a group (classes: %ls)", wideDn.c_str(),
-                         joined.c_str());
-         continue;
-      }
-      readAttributes(entry, object.get(), dn);
-      if (!hook.accepts(object.get(), wideDn))
-         continue;
-      storeEntry(std::move(object), wideDn);
+      std::wstring dn;
+      if (readEntry(entry, object.get(), &dn) && hook.accepts(object.get(), dn))
+         storeEntry(std::move(object), dn);
    }
 }
 
-void LDAPConnection::readAttributes(LDAPMessage *entry, LDAP_Object *object, const std::string &dn)
+// False for an entry that is neither user nor group.
+bool LDAPConnection::readEntry(LDAPMessage *entry, LDAP_Object *object, std::wstring *dn)
 {
-   bool isUser = (object->type == LDAPObjectType::USER);
-   const std::string &idAttr = isUser ? m_userIdAttr : m_groupIdAttr;
-   BerElement *ber = nullptr;
-   for (char *name = ldap_first_attribute(m_session, entry, &ber); name != nullptr; name = ldap_next_attribute(m_session, entry, ber))
+   EntryAttributes attributes(m_session, entry);
+   if (!attributes.valid())
+      return false;
+   *dn = WideFromValue(attributes.dn());
+   ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::fillLists(): Found DN: %ls", dn->c_str());
+   std::wstring joined;
+   object->type = ClassifyEntry(attributes.values("objectClass"), m_userClass, m_groupClass, &joined);
+   if (object->type == LDAPObjectType::OTHER)
    {
-      berval **values = ldap_get_values_len(m_session, entry, name);
+      ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::fillLists(): %ls is not a user or a group (classes: %ls)", dn->c_str(), joined.c_str());
+      return false;
+   }
+   bool isUser = (object->type == LDAPObjectType::USER);
+   const std::string &nameAttr = isUser ? m_userNameAttr : m_groupNameAttr;
+   const std::string &idAttr = isUser ? m_userIdAttr : m_groupIdAttr;
+   for (const auto &[name, values] : attributes.attributes())
+   {
       if (SameAttribute(name, m_fullNameAttr))
          object->fullName = FirstValue(values);
-      if (SameAttribute(name, isUser ? m_userNameAttr : m_groupNameAttr))
+      if (SameAttribute(name, nameAttr))
          object->loginName = FirstValue(values);
       if (SameAttribute(name, m_descriptionAttr))
          object->description = FirstValue(values);
@@ -257,22 +313,21 @@ void LDAPConnection::readAttributes(LDAPMessage *entry, LDAP_Object *object, con
          if (!id.empty())
             object->id = id;
       }
-      if (strcasecmp(name, "member") == 0)
+      if (IsAttribute(name, "member"))
          AddMembers(object, values, L"LDAPConnection::fillLists()");
       if (IsRangeAttribute(name))
       {
          ovlog_debug_tag(DEBUG_TAG, 6, L"LDAPConnection::fillLists(): there are more members, than can be provided in one request");
-         updateMembers(object, name, values, dn);
+         updateMembers(object, std::string(name.bv_val, name.bv_len), values,
+                       std::string(attributes.dn().bv_val, attributes.dn().bv_len));
       }
-      ldap_value_free_len(values);
-      ldap_memfree(name);
    }
-   ber_free(ber, 0);
+   return true;
 }
 
 // Large groups come in chunks: each request asks for the members after the
 // last chunk's high end until the server marks the final one with "*".
-void LDAPConnection::updateMembers(LDAP_Object *object, const char *rangeAttribute, berval **values, const std::string &groupDn)
+void LDAPConnection::updateMembers(LDAP_Object *object, const std::string &rangeAttribute, const berval *values, const std::string &groupDn)
 {
    MemberRange range = ParseMemberRange(rangeAttribute);
    AddMembers(object, values, L"LDAPConnection::updateMembers()");
@@ -280,12 +335,12 @@ void LDAPConnection::updateMembers(LDAP_Object *object, const char *rangeAttribu
    {
       char attribute[64];
       snprintf(attribute, sizeof(attribute), "member;range=%d-*", range.high + 1);
-      char *attributes[] = {attribute, nullptr};
+      char *attributeList[] = {attribute, nullptr};
       timeval limit = {SEARCH_TIME_LIMIT_SECONDS, 0};
       LDAPMessage *result = nullptr;
       ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::updateMembers(): request members id %hs group: %hs", attribute, groupDn.c_str());
-      int rc = ldap_search_ext_s(m_session, groupDn.c_str(), LDAP_SCOPE_SUBTREE, "(objectClass=*)", attributes, 0, nullptr, nullptr, &limit,
-                                 LDAP_NO_LIMIT, &result);
+      int rc = ldap_search_ext_s(m_session, groupDn.c_str(), LDAP_SCOPE_SUBTREE, "(objectClass=*)", attributeList, 0, nullptr, nullptr,
+                                 &limit, LDAP_NO_LIMIT, &result);
       if (rc != LDAP_SUCCESS)
       {
          ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::updateMembers(): could not get search results (%ls)", describeError(rc).c_str());
@@ -296,20 +351,15 @@ void LDAPConnection::updateMembers(LDAP_Object *object, const char *rangeAttribu
       bool gotRange = false;
       for (LDAPMessage *entry = ldap_first_entry(m_session, result); entry != nullptr; entry = ldap_next_entry(m_session, entry))
       {
-         BerElement *ber = nullptr;
-         for (char *name = ldap_first_attribute(m_session, entry, &ber); name != nullptr; name = ldap_next_attribute(m_session, entry, ber))
+         EntryAttributes attributes(m_session, entry);
+         for (const auto &[name, chunk] : attributes.attributes())
          {
-            if (IsRangeAttribute(name))
-            {
-               gotRange = true;
-               range = ParseMemberRange(name);
-               berval **chunk = ldap_get_values_len(m_session, entry, name);
-               AddMembers(object, chunk, L"LDAPConnection::updateMembers()");
-               ldap_value_free_len(chunk);
-            }
-            ldap_memfree(name);
+            if (!IsRangeAttribute(name))
+               continue;
+            gotRange = true;
+            range = ParseMemberRange(std::string(name.bv_val, name.bv_len));
+            AddMembers(object, chunk, L"LDAPConnection::updateMembers()");
          }
-         ber_free(ber, 0);
       }
       ldap_msgfree(result);
       if (!gotRange)

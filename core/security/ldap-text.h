@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
+// Decoded straight into the result: a sync converts every value it keeps.
 inline std::wstring WideFromLDAP(const char *text, size_t length)
 {
-   std::string bytes(text, length);
-   wchar_t *wide = WideStringFromUTF8String(bytes.c_str());
-   std::wstring result = wide;
-   MemFree(wide);
+   std::wstring result(utf8_wchar_len(text, static_cast<ssize_t>(length)), L'\0');
+   // The unit after the last holds the terminator that the decoder writes.
+   size_t count = utf8_to_wchar(text, static_cast<ssize_t>(length), result.data(), result.size() + 1);
+   result.resize(count);
    return result;
 }
 

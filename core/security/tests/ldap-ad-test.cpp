@@ -37,14 +37,13 @@ class LDAPRangedReadProbe
       {
          LDAPMessage *entry = ldap_first_entry(connection.m_session, result);
          BerElement *ber = nullptr;
-         char *name = (entry != nullptr) ? ldap_first_attribute(connection.m_session, entry, &ber) : nullptr;
-         if (name != nullptr)
-         {
-            berval **values = ldap_get_values_len(connection.m_session, entry, name);
-            connection.updateMembers(&group, name, values, groupDn);
-            ldap_value_free_len(values);
-            ldap_memfree(name);
-         }
+         berval dn = {0, nullptr};
+         berval name = {0, nullptr};
+         berval *values = nullptr;
+         if (entry != nullptr && ldap_get_dn_ber(connection.m_session, entry, &ber, &dn) == LDAP_SUCCESS &&
+             ldap_get_attribute_ber(connection.m_session, entry, ber, &name, &values) == LDAP_SUCCESS && name.bv_val != nullptr)
+            connection.updateMembers(&group, std::string(name.bv_val, name.bv_len), values, groupDn);
+         ber_memfree(values);
          ber_free(ber, 0);
       }
       ldap_msgfree(result);

@@ -6,6 +6,7 @@
 #include "capturing-console.h"
 #include "core-db-environment.h"
 #include "slapd-peer.h"
+#include "slapd-sync-settings.h"
 
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
@@ -71,11 +72,6 @@ std::string Entries()
    return ldif;
 }
 
-std::wstring Wide(const std::string &text)
-{
-   return std::wstring(text.begin(), text.end());
-}
-
 // One directory for the whole program: starting slapd is the slow part.
 SlapdPeer *s_directory = nullptr;
 
@@ -119,25 +115,7 @@ class LDAPSyncTest : public testing::Test
       ShutdownUsers();
    }
 
-   static void Configure(const std::string &servers, const std::string &searchBase)
-   {
-      ConfigWriteStr(L"LDAP.ConnectionString", Wide(servers).c_str(), true);
-      ConfigWriteStr(L"LDAP.SearchBase", Wide(searchBase).c_str(), true);
-      ConfigWriteStr(L"LDAP.SyncUser", Wide(SlapdPeer::SYNC_DN).c_str(), true);
-      ConfigWriteStr(L"LDAP.SyncUserPassword", Wide(SlapdPeer::SYNC_PASSWORD).c_str(), true);
-      ConfigWriteStr(L"LDAP.UserClass", L"inetOrgPerson", true);
-      ConfigWriteStr(L"LDAP.GroupClass", L"groupOfNames", true);
-      ConfigWriteStr(L"LDAP.Mapping.UserName", L"uid", true);
-      ConfigWriteStr(L"LDAP.Mapping.GroupName", L"cn", true);
-      ConfigWriteStr(L"LDAP.Mapping.FullName", L"cn", true);
-      ConfigWriteStr(L"LDAP.Mapping.Description", L"description", true);
-      ConfigWriteStr(L"LDAP.Mapping.Email", L"mail", true);
-      ConfigWriteStr(L"LDAP.UserUniqueId", L"employeeNumber", true);
-      ConfigWriteStr(L"LDAP.GroupUniqueId", L"", true);
-      ConfigWriteInt(L"LDAP.UserDeleteAction", 1, true);
-      ConfigWriteInt(L"LDAP.PageSize", 1000, true);
-      ConfigWriteStr(L"LDAP.VerifyServerCertificate", L"1", true);
-   }
+   static void Configure(const std::string &servers, const std::string &searchBase) { WriteSlapdSyncSettings(servers, searchBase); }
 
    static void Sync()
    {
@@ -328,7 +306,7 @@ TEST_F(LDAPSyncTest, BindLoginChecksThePasswordAndTheServer)
       Configure(c.secure ? s_directory->secureUri(c.namedAddress) : s_directory->plainUri(), "dc=orv,dc=test");
       ConfigWriteStr(L"LDAP.VerifyServerCertificate", c.verify ? L"1" : L"0", true);
       LDAPConnection connection;
-      EXPECT_EQ(connection.authenticateUser(Wide(UserDn("user010")).c_str(), c.password), c.expected) << c.name;
+      EXPECT_EQ(connection.authenticateUser(WideAscii(UserDn("user010")).c_str(), c.password), c.expected) << c.name;
    }
    EXPECT_TRUE(syncErrors().empty()) << "logins post no sync events";
 }
@@ -341,7 +319,7 @@ TEST_F(LDAPSyncTest, ServerDownRefusesTheLogin)
    stopped.stop();
    Configure(stopped.plainUri(), "dc=orv,dc=test");
    LDAPConnection connection;
-   EXPECT_EQ(connection.authenticateUser(Wide(UserDn("user010")).c_str(), "pw-user010"), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(connection.authenticateUser(WideAscii(UserDn("user010")).c_str(), "pw-user010"), static_cast<uint32_t>(RCC_ACCESS_DENIED));
 }
 
 TEST_F(LDAPSyncTest, ConsoleLdapsyncRunsASynchronisation)
