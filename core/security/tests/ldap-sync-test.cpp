@@ -1,8 +1,9 @@
 // Directory synchronisation and bind logins against a real slapd (size limit 50, 200 users):
 // paged reads past the limit, renames that keep the user, vanished entries disabled once or
 // deleted, a read without users refused, group members following the directory, bind logins
-// plain and over ldaps with and without certificate verification, the sync error event, and
-// LDAPSYNC from the console. The user database runs on SQLite and on PostgreSQL.
+// plain and over ldaps with and without certificate verification, the sync error event, the
+// library hook script that drops and renames entries, and LDAPSYNC from the console. The user
+// database runs on SQLite and on PostgreSQL.
 #include "capturing-console.h"
 #include "core-db-environment.h"
 #include "slapd-peer.h"
@@ -18,7 +19,11 @@
 #include <ovcore-security-ldap.h>
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security.h>
+#include <ovcore-script-objects.h>
 #include <ovcore-server-console.h>
+
+#include <ovsl-environment.h>
+#include <ovsl-library.h>
 
 #include <ovrcc.h>
 
@@ -320,6 +325,28 @@ TEST_F(LDAPSyncTest, ServerDownRefusesTheLogin)
    Configure(stopped.plainUri(), "dc=orv,dc=test");
    LDAPConnection connection;
    EXPECT_EQ(connection.authenticateUser(WideAscii(UserDn("user010")).c_str(), "pw-user010"), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+}
+
+TEST_F(LDAPSyncTest, HookScriptDropsAndRenamesEntries)
+{
+   const wchar_t *source = L"if ($ldapObject.loginName == \"user003\") return false;\n"
+                           L"if ($ldapObject.isUser and $ldapObject.loginName == \"user004\") $ldapObject.loginName = \"renamed004\";\n"
+                           L"return null;";
+   OVSL_Environment env;
+   OVSL_Library *library = GetServerScriptLibrary();
+   library->lock();
+   library->addScript(new OVSL_LibraryScript(1, uuid::generate(), L"Hook::LDAPSynchronization", MemCopyStringW(source), &env));
+   library->unlock();
+   Sync();
+   library->lock();
+   library->deleteScript(L"Hook::LDAPSynchronization");
+   library->unlock();
+
+   EXPECT_EQ(ResolveUserName(L"user003"), 0xFFFFFFFFu) << "vetoed";
+   EXPECT_EQ(ResolveUserName(L"user004"), 0xFFFFFFFFu);
+   EXPECT_NE(ResolveUserName(L"renamed004"), 0xFFFFFFFFu) << "renamed by the script";
+   EXPECT_NE(ResolveUserName(L"user005"), 0xFFFFFFFFu) << "null keeps the entry";
+   EXPECT_EQ(CountLDAPUsers(), USER_COUNT - 1);
 }
 
 TEST_F(LDAPSyncTest, ConsoleLdapsyncRunsASynchronisation)
