@@ -20,6 +20,7 @@
 struct ldap;
 struct ldapmsg;
 struct berval;
+struct ldapcontrol;
 
 enum class LDAPObjectType : int32_t
 {
@@ -98,6 +99,8 @@ class LDAPConnection
    void initLDAP();
    uint32_t loginLDAP(bool forSync);
    int readInPages(const std::wstring &baseDn);
+   int readPage(const std::string &base, const std::string &filter, berval *cookie);
+   int readPageCookie(ldapcontrol **controls, berval *cookie);
    void fillLists(ldapmsg *result);
    void updateMembers(LDAP_Object *object, const std::string &rangeAttribute, const berval *values, const std::string &groupDn);
    bool readEntry(ldapmsg *entry, LDAP_Object *object, std::wstring *dn);

@@ -197,70 +197,69 @@ int LDAPConnection::searchBase(const std::wstring &baseDn, bool *sizeLimitExceed
    return rc;
 }
 
+// One page under the control: its entries go to fillLists, the next
+// page's cookie to *cookie (empty after the last page).
+int LDAPConnection::readPage(const std::string &base, const std::string &filter, berval *cookie)
+{
+   LDAPControl *pageControl = nullptr;
+   int rc = ldap_create_page_control(m_session, static_cast<ber_int_t>(m_pageSize), cookie, 1, &pageControl);
+   ber_memfree(cookie->bv_val);
+   *cookie = {0, nullptr};
+   if (rc != LDAP_SUCCESS)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::readInPages(): could not create page control (%ls)", describeError(rc).c_str());
+      return rc;
+   }
+   LDAPControl *serverControls[] = {pageControl, nullptr};
+   timeval limit = {SEARCH_TIME_LIMIT_SECONDS, 0};
+   LDAPMessage *result = nullptr;
+   ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::readInPages(): search base DN = %hs", base.c_str());
+   rc = ldap_search_ext_s(m_session, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), nullptr, 0, serverControls, nullptr, &limit,
+                          LDAP_NO_LIMIT, &result);
+   ldap_control_free(pageControl);
+   if (rc != LDAP_SUCCESS && rc != LDAP_PARTIAL_RESULTS)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::readInPages(): error reading result page (%ls)", describeError(rc).c_str());
+      ldap_msgfree(result);
+      return rc;
+   }
+   LDAPControl **returnedControls = nullptr;
+   int resultCode = LDAP_SUCCESS;
+   rc = ldap_parse_result(m_session, result, &resultCode, nullptr, nullptr, nullptr, &returnedControls, 0);
+   if (rc != LDAP_SUCCESS)
+      ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::readInPages(): error parsing results (%ls)", describeError(rc).c_str());
+   else
+      fillLists(result);
+   ldap_msgfree(result);
+   if (rc == LDAP_SUCCESS)
+      rc = readPageCookie(returnedControls, cookie);
+   ldap_controls_free(returnedControls);
+   return rc;
+}
+
+// The cookie is opaque and may hold zero bytes: it goes back as it came.
+int LDAPConnection::readPageCookie(LDAPControl **controls, berval *cookie)
+{
+   LDAPControl *response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, controls, nullptr);
+   ber_int_t estimate = 0;
+   int rc = (response != nullptr) ? ldap_parse_pageresponse_control(m_session, response, &estimate, cookie) : LDAP_CONTROL_NOT_FOUND;
+   if (rc != LDAP_SUCCESS)
+      ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::readInPages(): error parsing page control (%ls)", describeError(rc).c_str());
+   return rc;
+}
+
 int LDAPConnection::readInPages(const std::wstring &baseDn)
 {
    ovlog_debug_tag(DEBUG_TAG, 6, L"LDAPConnection::readInPages(): reading directory in pages");
    std::string base = UTF8ForLDAP(baseDn);
    std::string filter = UTF8ForLDAP(m_searchFilter);
    berval cookie = {0, nullptr};
-   berval *nextCookie = nullptr;
    int rc;
-   while (true)
+   do
    {
-      LDAPControl *pageControl = nullptr;
-      rc = ldap_create_page_control(m_session, static_cast<ber_int_t>(m_pageSize), &cookie, 1, &pageControl);
-      ber_bvfree(nextCookie);
-      nextCookie = nullptr;
-      if (rc != LDAP_SUCCESS)
-      {
-         ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::readInPages(): could not create page control (%ls)", describeError(rc).c_str());
-         break;
-      }
-      LDAPControl *serverControls[] = {pageControl, nullptr};
-      timeval limit = {SEARCH_TIME_LIMIT_SECONDS, 0};
-      LDAPMessage *result = nullptr;
-      ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::readInPages(): search base DN = %ls", baseDn.c_str());
-      rc = ldap_search_ext_s(m_session, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), nullptr, 0, serverControls, nullptr, &limit,
-                             LDAP_NO_LIMIT, &result);
-      ldap_control_free(pageControl);
-      if (rc != LDAP_SUCCESS && rc != LDAP_PARTIAL_RESULTS)
-      {
-         ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::readInPages(): error reading result page (%ls)", describeError(rc).c_str());
-         ldap_msgfree(result);
-         break;
-      }
-      LDAPControl **returnedControls = nullptr;
-      int resultCode = LDAP_SUCCESS;
-      rc = ldap_parse_result(m_session, result, &resultCode, nullptr, nullptr, nullptr, &returnedControls, 0);
-      if (rc != LDAP_SUCCESS)
-      {
-         ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::readInPages(): error parsing results (%ls)", describeError(rc).c_str());
-         ldap_msgfree(result);
-         break;
-      }
-      fillLists(result);
-      ldap_msgfree(result);
-      LDAPControl *response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returnedControls, nullptr);
-      ber_int_t estimate = 0;
-      berval responseCookie = {0, nullptr};
-      rc = (response != nullptr) ? ldap_parse_pageresponse_control(m_session, response, &estimate, &responseCookie) : LDAP_CONTROL_NOT_FOUND;
-      ldap_controls_free(returnedControls);
-      if (rc != LDAP_SUCCESS)
-      {
-         ovlog_debug_tag(DEBUG_TAG, 4, L"LDAPConnection::readInPages(): error parsing page control (%ls)", describeError(rc).c_str());
-         break;
-      }
-      if (responseCookie.bv_val == nullptr || responseCookie.bv_len == 0)
-      {
-         ber_memfree(responseCookie.bv_val);
-         break;
-      }
-      // The cookie is opaque and may hold zero bytes: it goes back as it came.
-      nextCookie = ber_bvdup(&responseCookie);
-      ber_memfree(responseCookie.bv_val);
-      cookie = *nextCookie;
-   }
-   ber_bvfree(nextCookie);
+      rc = readPage(base, filter, &cookie);
+   } while (rc == LDAP_SUCCESS && cookie.bv_val != nullptr && cookie.bv_len > 0);
+   ber_memfree(cookie.bv_val);
    return rc;
 }
 

@@ -276,6 +276,26 @@ TEST_F(LDAPSyncTest, NameHeldByALocalUserGetsAGeneratedNameAndAnEvent)
    EXPECT_TRUE(reported);
 }
 
+TEST_F(LDAPSyncTest, DetachedUserIsNoLongerTiedToItsEntry)
+{
+   Sync();
+   uint32_t id = ResolveUserName(L"user006");
+   ASSERT_NE(id, 0xFFFFFFFFu);
+   EXPECT_EQ(DetachLDAPUser(0x3FFFFFFF), static_cast<uint32_t>(RCC_INVALID_USER_ID));
+   ASSERT_EQ(DetachLDAPUser(id), static_cast<uint32_t>(RCC_SUCCESS));
+   Sync();
+   auto detached = Find(L"user006");
+   ASSERT_NE(detached, nullptr);
+   EXPECT_EQ(detached->getId(), id);
+   EXPECT_FALSE(detached->hasFlag(UF_LDAP_USER));
+   EXPECT_FALSE(detached->isDisabled()) << "a detached user is not the run's to disable";
+   EXPECT_EQ(CountLDAPUsers(), USER_COUNT) << "a new user for the entry";
+   bool generated = false;
+   for (const std::wstring &error : syncErrors())
+      generated |= error.find(L"User with name \"user006\" already exists") == 0;
+   EXPECT_TRUE(generated);
+}
+
 TEST_F(LDAPSyncTest, WrongSyncPasswordPostsTheEventAndChangesNothing)
 {
    ConfigWriteStr(L"LDAP.SyncUserPassword", L"wrong", true);
