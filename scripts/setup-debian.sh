@@ -18,6 +18,8 @@ packages=(
   rsyslog rsyslog-openssl
   libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll python3-pysnmp4
   openssh-server libssh-dev
+  freeradius freeradius-utils python3-pyrad
+  python3-django-cas-server stunnel4
   fping iputils-ping iproute2 socat
   gdb flex bison
   tzdata

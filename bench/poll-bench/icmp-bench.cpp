@@ -6,7 +6,7 @@
 #include "icmp-bench.h"
 
 #include "bench-core-database.h"
-#include "silent-subnet.h"
+#include "network-namespace.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>

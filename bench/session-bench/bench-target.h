@@ -17,8 +17,8 @@ class BenchTarget
    virtual uint16_t port() const = 0;
    // Once the sessions of a swarm are connected (and encrypted): the
    // server core's sessions are marked logged in, which the baseline
-   // needs not.
-   virtual void admit() {}
+   // needs not; false when fewer than that many sessions turned up.
+   virtual bool admit(int sessions) { return sessions >= 0; }
    // The message to every session.
    virtual void push(const OVCPMessage &msg) = 0;
 };

@@ -1,22 +1,25 @@
 // Speed of the client sessions beside a minimal echo server over the same
 // framing and background socket pollers, in one run.
 //
-// CS-1: sessions (62 per poller) send keep-alives and a module's request by
-// turns, one outstanding each, plain and then encrypted; requests/s, p99
-// and CPU per request of each server; goal: the sessions reach at least 0.5
-// of the echo server's rate (the client sessions answer a plain session's
-// module request at the dispatcher's encryption gate). CS-2: the server
-// pushes messages to 998 reading sessions, once with a 999th that reads
-// nothing; goal: the readers' p99 with the slow reader within 1.5x of the
-// run without it. Runs alternate and the summary gives the medians.
-//
-// The client sessions' side is built with -DORVANE_SESSION_BENCH_SERVER=ON;
-// without it only the echo server's figures are printed.
+// CS-1: sessions (62 per poller) send keep-alives and a request by turns,
+// one outstanding each, plain and then encrypted; requests/s, p99 and CPU
+// per request of each server; goal: the sessions reach at least 0.5 of the
+// echo server's rate. An encrypted session's request is a module's code; a
+// plain session's is the server information, one of the few codes the
+// dispatcher serves without encryption (a module's code would stop at the
+// encryption gate); its handler answers "not implemented" until it is
+// built, after the same gates and table look-up. CS-2: the server pushes
+// messages to 998 reading sessions, once with a 999th that reads nothing;
+// goal: the readers' p99 with the slow reader within 1.5x of the run
+// without it; each run also tells how long a push held the pushing thread.
+// Runs alternate and the summary gives the medians.
 //   session-bench [-n runs] [-s sessions] [-r requests per session] [-t driver threads]
 //                 [-p pushes] [-i push interval ms] [-b push payload bytes]
 #include "bench-target.h"
 #include "median.h"
 #include "session-swarm.h"
+
+#include <ovcp-codes.h>
 
 #include <cmath>
 #include <cstdio>
@@ -40,11 +43,14 @@ struct Options
    int sessions = 1000;
    int requests = 200;
    int threads = 4;
-   int pushes = 1000;
-   uint32_t pushIntervalMs = 10;
-   // Enough that the slow reader's share (4 MB) fills the socket buffers of
-   // both ends, so that sends to it wait.
-   size_t payload = 4096;
+   // A push reaches every session through its own posted copy, which costs
+   // the pushing thread tens of microseconds a session on a busy machine:
+   // 100 ms apart leaves the fan-out room. The slow reader's share (4.8 MB)
+   // is more than the socket buffers of both ends hold (at most 4 MB and
+   // 4 KB), so that sends to it wait.
+   int pushes = 100;
+   uint32_t pushIntervalMs = 100;
+   size_t payload = 49152;
 };
 
 struct TargetRuns
@@ -74,8 +80,13 @@ bool RunRequestCase(const Options &options, const std::vector<BenchTarget *> &ta
          fprintf(stderr, "session-bench: the sessions of %s did not all connect\n", target->name());
          return false;
       }
-      target->admit();
+      if (!target->admit(options.sessions))
+      {
+         fprintf(stderr, "session-bench: the sessions of %s did not all register\n", target->name());
+         return false;
+      }
    }
+   uint16_t code = encrypted ? MODULE_CODE : static_cast<uint16_t>(CMD_GET_SERVER_INFO);
    for (int run = 0; run < options.runs; run++)
    {
       printf("  run %d\n", run + 1);
@@ -83,7 +94,7 @@ bool RunRequestCase(const Options &options, const std::vector<BenchTarget *> &ta
       for (size_t k = 0; k < runs.size(); k++)
       {
          TargetRuns &r = *runs[(run % 2 == 0) ? k : runs.size() - 1 - k];
-         RequestFigures f = r.swarm.runRequests(MODULE_CODE, options.requests, REQUEST_LIMIT_MS);
+         RequestFigures f = r.swarm.runRequests(code, options.requests, REQUEST_LIMIT_MS);
          r.rates.push_back(f.requestsPerSecond);
          r.p99s.push_back(f.p99Ms);
          r.cpus.push_back(f.cpuUsPerRequest);
@@ -94,11 +105,6 @@ bool RunRequestCase(const Options &options, const std::vector<BenchTarget *> &ta
    for (const auto &r : runs)
       printf("    %-22s %10.0f req/s  p99 %7.2f ms  %7.1f CPU us/req\n", r->target->name(), Median(r->rates), Median(r->p99s),
              Median(r->cpus));
-   if (runs.size() < 2)
-   {
-      printf("    sessions / echo rate: not measured (the client sessions' side is not built)\n\n");
-      return true;
-   }
    double ratio = Median(runs[1]->rates) / Median(runs[0]->rates);
    printf("    sessions / echo rate %5.2fx  (goal >= %.1fx: %s)\n\n", ratio, RATE_GOAL, (ratio >= RATE_GOAL) ? "met" : "NOT met");
    return true;
@@ -108,12 +114,14 @@ bool RunRequestCase(const Options &options, const std::vector<BenchTarget *> &ta
 double PushRun(const Options &options, BenchTarget *target, bool slowReader)
 {
    SessionSwarm swarm(options.threads);
-   if (!swarm.connect(target->port(), options.sessions - 2, true) || (slowReader && !swarm.addSlowReader(target->port(), true)))
+   int sessions = options.sessions - 2;
+   if (!swarm.connect(target->port(), sessions, true) || (slowReader && !swarm.addSlowReader(target->port(), true)) ||
+       !target->admit(slowReader ? sessions + 1 : sessions))
       return -1;
-   target->admit();
    PushFigures f = swarm.receivePushes(target, options.pushes, options.pushIntervalMs, options.payload, PUSH_LIMIT_MS);
-   printf("    %-22s p99 %7.2f ms  (%lld received, %lld missing)\n", slowReader ? "with the slow reader" : "without it", f.p99Ms,
-          static_cast<long long>(f.received), static_cast<long long>(f.missing));
+   printf("    %-22s p99 %7.2f ms  (%lld received, %lld missing; %lld pushed, %.2f ms a push)\n",
+          slowReader ? "with the slow reader" : "without it", f.p99Ms, static_cast<long long>(f.received),
+          static_cast<long long>(f.missing), static_cast<long long>(f.pushed), f.pushCallP50Ms);
    fflush(stdout);
    return f.p99Ms;
 }
@@ -192,22 +200,14 @@ int main(int argc, char *argv[])
       return 1;
    }
    std::vector<BenchTarget *> targets{echo.get()};
-   std::unique_ptr<BenchTarget> sessions;
-#ifdef ORVANE_SESSION_BENCH_SERVER
-   sessions = StartSessionServerTarget(MODULE_CODE);
+   std::unique_ptr<BenchTarget> sessions = StartSessionServerTarget(MODULE_CODE);
    if (sessions == nullptr)
    {
       fprintf(stderr, "session-bench: the client sessions do not start\n");
       return 1;
    }
    targets.push_back(sessions.get());
-#endif
    if (!RunRequestCase(options, targets, false) || !RunRequestCase(options, targets, true))
       return 1;
-   if (sessions == nullptr)
-   {
-      printf("CS-2: not measured (the client sessions' side is not built)\n");
-      return 0;
-   }
    return RunSlowReaderCase(options, sessions.get()) ? 0 : 1;
 }

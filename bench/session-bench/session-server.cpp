@@ -11,9 +11,12 @@
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-modules.h>
+#include <ovcore-kernel-server-key.h>
 #include <ovcore-sessions.h>
+#include <ovcp-crypto.h>
 #include <ovrcc.h>
 #include <ovshutdown.h>
+#include <ovsrvflags.h>
 
 #include <chrono>
 #include <thread>
@@ -22,6 +25,10 @@ namespace
 {
 // Sessions the benchmark opens at most (two swarms, a slow reader) with room.
 constexpr int32_t MAX_SESSIONS = 4096;
+
+constexpr int SERVER_KEY_BITS = 2048;
+constexpr int ADMIT_CHECKS = 200;
+constexpr int ADMIT_CHECK_INTERVAL_MS = 50;
 
 uint16_t s_moduleCode = 0;
 
@@ -49,7 +56,14 @@ class SessionServerTarget : public BenchTarget
          return false;
       g_maxClientSessions = MAX_SESSIONS;
       ConfigWriteInt(L"Client.ListenerPort", 0, true);
+      // The server loads its key at start-up; the key exchange answers with it.
+      g_serverKey = RSAGenerateKey(SERVER_KEY_BITS);
+      if (g_serverKey == nullptr)
+         return false;
       InitClientSessionManager();
+      // The listener accepts clients once the server has started; nothing
+      // else of the server runs here.
+      SetServerFlag(AF_SERVER_INITIALIZED);
       m_listener = StartClientListener();
       for (int i = 0; (i < 100) && (GetClientListenerPort() == 0); i++)
          std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -59,11 +73,29 @@ class SessionServerTarget : public BenchTarget
    const char *name() const override { return "client sessions"; }
    uint16_t port() const override { return GetClientListenerPort(); }
 
-   // There is no user to log in as: the sessions are marked logged in, as a
-   // login would leave them.
-   void admit() override
+   // Logins are not built yet, and the dispatcher's authentication gate
+   // drops every request of a session that has not logged in: the sessions
+   // are marked logged in, as a login would leave them. The listener
+   // registers a session a little after its client's connect returned, and
+   // the sessions of an earlier swarm may still be ending, so only the
+   // sessions marked here count.
+   bool admit(int sessions) override
    {
-      EnumerateClientSessions([](ClientSession *session) { session->setFlag(CS_FLAG_AUTHENTICATED); });
+      int marked = 0;
+      for (int i = 0; (i < ADMIT_CHECKS) && (marked < sessions); i++)
+      {
+         if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ADMIT_CHECK_INTERVAL_MS));
+         EnumerateClientSessions(
+             [&marked](ClientSession *session)
+             {
+                if (session->isAuthenticated())
+                   return;
+                session->setFlag(CS_FLAG_AUTHENTICATED);
+                marked++;
+             });
+      }
+      return marked >= sessions;
    }
 
    void push(const OVCPMessage &msg) override { NotifyClientSessions(msg, nullptr); }

@@ -162,6 +162,7 @@ PushFigures SessionSwarm::receivePushes(BenchTarget *target, int count, uint32_t
    // A server whose pushes wait on the slow reader stops being pushed to at
    // the deadline; what it did not deliver counts as missing.
    int64_t deadline = NowNs() + (static_cast<int64_t>(count) * intervalMs + limitMs) * 1000000;
+   std::vector<double> pushCalls;
    std::thread pusher(
        [&]
        {
@@ -173,6 +174,7 @@ PushFigures SessionSwarm::receivePushes(BenchTarget *target, int count, uint32_t
              msg.setField(VID_FILE_DATA, payload.data(), payload.size());
              pushedAt[static_cast<size_t>(seq)] = NowNs();
              target->push(msg);
+             pushCalls.push_back(static_cast<double>(NowNs() - pushedAt[static_cast<size_t>(seq)]) / 1e6);
              std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
           }
        });
@@ -204,6 +206,8 @@ PushFigures SessionSwarm::receivePushes(BenchTarget *target, int count, uint32_t
       all.insert(all.end(), part.begin(), part.end());
    PushFigures figures;
    figures.received = static_cast<int64_t>(all.size());
+   figures.pushed = static_cast<int64_t>(pushCalls.size());
+   figures.pushCallP50Ms = Percentile(pushCalls, 0.5);
    figures.missing = static_cast<int64_t>(m_sessions.size()) * count - figures.received;
    // A push that never came is later than any that did.
    all.insert(all.end(), static_cast<size_t>(figures.missing), std::numeric_limits<double>::infinity());

@@ -27,6 +27,8 @@ struct PushFigures
    double p99Ms = 0; // from the push call to its reading; infinite when over 1% never came
    int64_t received = 0;
    int64_t missing = 0;
+   int64_t pushed = 0;        // pushes the server took before the deadline
+   double pushCallP50Ms = 0;  // how long the server's fan-out held the pushing thread
 };
 
 class SessionSwarm

@@ -5,7 +5,7 @@
 //   - 2,500 agent nodes on the loopback address, each with its own link to
 //     the test agent;
 //   - 5,000 nodes on unassigned addresses of a /19 in a network namespace
-//     that never answers (silent-subnet.h), each with only the ping of its
+//     that never answers (SilentSubnet), each with only the ping of its
 //     primary address ("enablePrimaryIPPing"), which the status poll makes
 //     with 3 attempts of "ICMP.PingTimeout" (its default 1,500 ms).
 // Beside it, in the same run, fping pings the dead half's addresses with the
@@ -17,7 +17,7 @@
 //   status-poll-bench
 #include "bench-core-database.h"
 #include "bench-snmp-agent.h"
-#include "silent-subnet.h"
+#include "network-namespace.h"
 #include "test-agent.h"
 
 #include <ovcore-kernel-configvars.h>
@@ -129,7 +129,7 @@ std::vector<BenchNode> MakeNodes(TestAgent &agent, const SilentSubnet &subnet)
          agent.config().options[std::string("snmp.redirect.") + address.toStringA(text)] = "127.0.0.1";
          auto node = InsertNode(L"snmp-" + std::to_wstring(live), address);
          node->setCapabilities(NC_IS_SNMP);
-         node->setSnmpProxy(proxy->getId());
+         node->setProxy(ProxyKind::SNMP, proxy->getId());
          node->setSnmpPort(bench_snmp::TheAgent().port);
          node->setSnmpVersion(SNMP_VERSION_2C);
          node->setSnmpSecurityContext(SNMP_SecurityContext("public"));

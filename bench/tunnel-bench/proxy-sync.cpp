@@ -151,7 +151,7 @@ void AddProxiedNodes(const ProxyList &proxies, int count)
    for (int n = 0; n < count; n++)
    {
       auto node = std::make_shared<Node>(L"device", InetAddress(0x0A000000 + static_cast<uint32_t>(n) + 1), 0);
-      node->setSnmpProxy(proxies[static_cast<size_t>(n) % proxies.size()]->node->getId());
+      node->setProxy(ProxyKind::SNMP, proxies[static_cast<size_t>(n) % proxies.size()]->node->getId());
       NetObjInsert(node, true, false);
       node->addDCObject(new DCItem(1000000 + static_cast<uint32_t>(n), L".1.3.6.1.2.1.1.3.0", DCI_ORIGIN_SNMP, DCI_DATA_TYPE_STRING,
                                    DCI_SCHEDULE_CUSTOM, L"60", DCI_RETENTION_DEFAULT, nullptr, node),

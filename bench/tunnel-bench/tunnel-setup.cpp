@@ -14,6 +14,7 @@
 #include <ovcore-kernel-config.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-security-ca.h>
 #include <ovcore-security.h>
 #include <ovcore-server.h>
 #include <ovshutdown.h>
@@ -113,12 +114,12 @@ bool StartTunnelServer(const std::string &folder, uint16_t port)
       return false;
    g_mainThreadPool = ThreadPoolCreate(L"MAIN", 8, 32);
    g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 32, 256);
-   utf8_to_wchar((folder + "/server.crt").c_str(), -1, g_serverCertificate.certificate, MAX_PATH);
-   utf8_to_wchar((folder + "/server.key").c_str(), -1, g_serverCertificate.key, MAX_PATH);
+   utf8_to_wchar((folder + "/server.crt").c_str(), -1, g_tunnelCertificate.certificate, MAX_PATH);
+   utf8_to_wchar((folder + "/server.key").c_str(), -1, g_tunnelCertificate.key, MAX_PATH);
    EVP_PKEY *key = nullptr;
    if (!LoadServerCertificate(&key))
       return false;
-   InitTunnelCertificates();
+   LoadInternalCACertificate();
    InitCertificates();
    ConfigWriteStr(L"AgentTunnels.ListenPort", std::to_wstring(port).c_str(), true);
    SetServerStartupCompleted();

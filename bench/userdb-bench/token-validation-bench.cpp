@@ -4,6 +4,8 @@
 // Five runs of each side alternate; the figures are their medians.
 #include "userdb-bench.h"
 
+#include "tunnel-bench/median.h"
+
 #include <ovcore-security-tokens.h>
 #include <ovcore-security-users.h>
 #include <ovrandom.h>
@@ -150,11 +152,6 @@ bool IssueTokens(std::vector<UserAuthenticationToken> *tokens)
    return true;
 }
 
-double Median(std::vector<double> values)
-{
-   std::sort(values.begin(), values.end());
-   return values[values.size() / 2];
-}
 } // namespace
 
 void RunTokenValidationBench()

@@ -130,7 +130,7 @@ void Cluster::prepareForDeletion()
    for (const std::shared_ptr<NetObj> &member : *members)
    {
       if (member->isDataCollectionTarget())
-         queueRemoveFromTarget(member->getId(), true);
+         queueRemoveFromTarget(member->getId(), deletionRemovesItems());
    }
    DataCollectionTarget::prepareForDeletion();
 }

@@ -84,7 +84,7 @@ void Template::prepareForDeletion()
    {
       if (!child->isDataCollectionTarget())
          continue;
-      queueRemoveFromTarget(child->getId(), true);
+      queueRemoveFromTarget(child->getId(), deletionRemovesItems());
       if (child->getObjectClass() == OBJECT_NODE)
          removeAllPolicies(std::static_pointer_cast<Node>(child));
    }

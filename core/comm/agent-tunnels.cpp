@@ -44,12 +44,6 @@ static int s_maxTunnelsPerPoller = MAX_TUNNELS_PER_POLLER;
 static Mutex s_pollerLock;
 static std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> s_pollers;
 
-bool InitTunnelCertificates()
-{
-   LoadInternalCACertificate();
-   return false;
-}
-
 static void ReportTunnelSetupError(const InetAddress &peer, const wchar_t *error)
 {
    ovlog_debug_tag(TUNNEL_DEBUG_TAG, 4, L"SetupTunnel(%ls): %ls", peer.toString().cstr(), error);

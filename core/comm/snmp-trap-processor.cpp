@@ -1,6 +1,6 @@
 // The trap processor: one thread, so events of traps are posted in arrival
-// order. A trap of a node, or any trap with "SNMP.Traps.LogAll", goes on to
-// the trap log writer.
+// order. A trap of a node, or any trap with "SNMP.Traps.LogAll", is offered
+// to the client sessions and goes on to the trap log writer.
 #include "snmp-trap-record.h"
 
 #include "ovcore-comm-snmp-traps.h"
@@ -206,7 +206,10 @@ void ProcessTrap(SnmpTrap *trap)
    else
       ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls not matched to any node", trap->sourceAddress.toString().cstr());
    if (logged)
+   {
+      OfferSnmpTrapRecord(*trap);
       QueueSnmpTrapForWriting(trap);
+   }
    else
       delete trap;
 }

@@ -56,6 +56,8 @@ void ProcessTrap(SnmpTrap *trap);
 // database refuses is logged with its id and the rest of its batch is still
 // written; a fenced cluster node rolls its batch back and stops writing.
 void StartSnmpTrapWriter();
+// Builds the trap's client record and hands it to the registered listener.
+void OfferSnmpTrapRecord(const SnmpTrap &trap);
 // Puts the stop marker on the queue and waits for the writer; records put
 // after the marker are not written.
 void StopSnmpTrapWriter();

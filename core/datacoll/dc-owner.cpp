@@ -37,6 +37,12 @@ void DataCollectionOwner::queueRemoveFromTarget(uint32_t targetId, bool removeDC
        new TemplateUpdateTask{std::static_pointer_cast<DataCollectionOwner>(self()), targetId, TEMPLATE_UPDATE_REMOVE, removeDCI});
 }
 
+void DataCollectionOwner::decideDeletionRemovesItems(bool removeItems)
+{
+   int32_t undecided = -1;
+   m_deletionRemovesItems.compare_exchange_strong(undecided, removeItems ? 1 : 0);
+}
+
 void DataCollectionOwner::associateItems()
 {
    std::shared_ptr<DataCollectionOwner> owner = std::static_pointer_cast<DataCollectionOwner>(self());

@@ -15,6 +15,7 @@
 #include <ovsocket.h>
 #include <ovsrv-isc.h>
 #include <ovstring.h>
+#include <ovstrlist.h>
 
 #include <cerrno>
 #include <netinet/in.h>

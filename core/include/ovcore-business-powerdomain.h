@@ -11,6 +11,8 @@
 // construction.
 #pragma once
 
+class OVCPMessage;
+
 #include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 
@@ -37,6 +39,9 @@ class PowerDomain : public DataCollectionTarget, public AutoBindTarget
    // Reads "domainType" (a code or its name; anything else is OTHER),
    // "feedTag" and "ratedPower" of a creation request.
    PowerDomain(const wchar_t *name, json_t *request);
+   // A client's message: its fields are not read yet, so the new domain
+   // starts from the defaults.
+   PowerDomain(const wchar_t *name, const OVCPMessage &request) : PowerDomain(name, static_cast<json_t *>(nullptr)) {}
 
    int getObjectClass() const override { return OBJECT_POWERDOMAIN; }
    // Through the prototype's source node, or the object itself.

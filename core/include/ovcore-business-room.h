@@ -11,6 +11,8 @@
 // construction.
 #pragma once
 
+class OVCPMessage;
+
 #include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 
@@ -42,6 +44,9 @@ class Room : public DataCollectionTarget, public AutoBindTarget
    // the floor is the rectangle of "width" and "depth" (each below 1 taken
    // as 6000).
    Room(const wchar_t *name, json_t *request);
+   // A client's message: its fields are not read yet, so the new room
+   // starts from the defaults.
+   Room(const wchar_t *name, const OVCPMessage &request) : Room(name, static_cast<json_t *>(nullptr)) {}
 
    int getObjectClass() const override { return OBJECT_ROOM; }
    // Through the prototype's source node, or the object itself.

@@ -13,6 +13,8 @@
 // construction.
 #pragma once
 
+class OVCPMessage;
+
 #include "ovcore-datacoll-target.h"
 
 #include <ovstring.h>
@@ -28,6 +30,9 @@ class TrafficObserver : public DataCollectionTarget
    // their text), "zoneUIN", "linkedNodeId", "removalPolicy" and
    // "gracePeriod" (default 30) of a creation request.
    TrafficObserver(const wchar_t *name, json_t *request);
+   // A client's message: its fields are not read yet, so the new observer
+   // starts from the defaults.
+   TrafficObserver(const wchar_t *name, const OVCPMessage &request) : TrafficObserver(name, static_cast<json_t *>(nullptr)) {}
 
    int getObjectClass() const override { return OBJECT_TRAFFICOBSERVER; }
    int32_t getZoneUIN() const override { return m_zoneUIN; }

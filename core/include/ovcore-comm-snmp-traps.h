@@ -19,6 +19,7 @@
 #include <vector>
 
 class Node;
+class OVCPMessage;
 class SNMP_Engine;
 class SNMP_PDU;
 class SNMP_SecurityContext;
@@ -79,3 +80,10 @@ struct QueuedSnmpTrap
 // transport.
 void EnqueueSnmpTrap(SNMP_PDU *pdu, const InetAddress &sourceAddress, int32_t zoneUIN, uint16_t sourcePort, SNMP_Transport *transport);
 std::vector<QueuedSnmpTrap> TakeQueuedSnmpTraps();
+
+// Each logged trap as one CMD_TRAP_LOG_RECORDS message, built once and
+// handed to the listener with the trap's node (0 when none), which decides
+// which client sessions see it. The client sessions register theirs; until
+// then, or with null, trap records go to no client.
+typedef void (*SnmpTrapRecordListener)(const OVCPMessage &record, uint32_t nodeId);
+void SetSnmpTrapRecordListener(SnmpTrapRecordListener listener);

@@ -9,6 +9,8 @@
 // Bind and renewal block the caller for up to 60 s.
 #pragma once
 
+#include "ovcore-security-user-certificates.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -16,14 +18,6 @@ class AgentTunnel;
 class OutboundAgentTunnel;
 class OVCPMessage;
 typedef struct json_t json_t;
-
-enum CertificateMappingMethod : int
-{
-   MAP_CERTIFICATE_BY_SUBJECT = 0,
-   MAP_CERTIFICATE_BY_PUBKEY = 1,
-   MAP_CERTIFICATE_BY_CN = 2,
-   MAP_CERTIFICATE_BY_TEMPLATE_ID = 3
-};
 
 const wchar_t *CertificateMappingMethodToName(CertificateMappingMethod method);
 // Letter case ignored; false for any other name.

@@ -33,8 +33,6 @@ void StopOtelLogProcessing();
 void StartPackageDeploymentManager();
 void StopPackageDeploymentManager();
 
-// True when no tunnel certificate is configured and self-signed ones were made.
-bool InitTunnelCertificates();
 // The agent tunnel listener ("TunnelListener"); the handle is joined at shutdown.
 THREAD StartTunnelListener();
 void CloseAgentTunnels();

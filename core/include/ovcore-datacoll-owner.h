@@ -30,6 +30,7 @@
 #include <ovmutex.h>
 #include <ovuuid.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -92,6 +93,12 @@ class DataCollectionOwner : public NetObj
    // when removeDCI is set.
    void queueUpdate();
    void queueRemoveFromTarget(uint32_t targetId, bool removeDCI);
+
+   // Whether deleting the owner also deletes the items it made on its
+   // targets. The first deletion request decides; later ones change
+   // nothing. Undecided means yes.
+   void decideDeletionRemovesItems(bool removeItems);
+   bool deletionRemovesItems() const { return m_deletionRemovesItems.load() != 0; }
 
    // Empties the list; each item goes when its last reference does.
    void destroyItems();
@@ -240,4 +247,5 @@ class DataCollectionOwner : public NetObj
  private:
    bool m_itemsChanged = false;
    bool m_instanceDiscoveryChanged = false;
+   std::atomic<int32_t> m_deletionRemovesItems{-1}; // -1 undecided, else 0 or 1
 };

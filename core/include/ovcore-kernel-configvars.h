@@ -52,6 +52,10 @@ wchar_t *ConfigReadCLOB(const wchar_t *name, const wchar_t *defaultValue);
 char *ConfigReadCLOBUTF8(const wchar_t *name, const char *defaultValue);
 bool ConfigWriteCLOB(const wchar_t *name, const wchar_t *value, bool create);
 
+// Whether the variable holds a password or another secret, whose value is
+// never shown in the clear.
+bool IsSecretConfigVariable(const wchar_t *name);
+
 // Changed variables (name to new value) found by a cache reload.
 typedef std::map<std::wstring, std::wstring> ConfigChangeMap;
 

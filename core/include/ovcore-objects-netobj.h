@@ -282,8 +282,9 @@ class NetObj : public NObject
    // AF_DELETE_EMPTY_SUBNETS, the subnets it leaves empty. initiator is the
    // object whose deletion caused this one; deletedObjects collects every
    // object of the operation (null at the top level, which then tells every
-   // live object about all of them once).
-   void deleteObject(NetObj *initiator = nullptr, SharedObjectArray<NetObj> *deletedObjects = nullptr);
+   // live object about all of them once). False, doing nothing, when the
+   // object's deletion had begun before.
+   bool deleteObject(NetObj *initiator = nullptr, SharedObjectArray<NetObj> *deletedObjects = nullptr);
    // Breaks this subtree's links so that it can be freed at shutdown.
    void destroy();
 

@@ -1,5 +1,6 @@
 // The server's script library and persistent storage. Until these are built
-// the library is empty and persistent storage holds nothing.
+// the library is not loaded from or stored in the database (clients' changes
+// last as long as the process) and persistent storage holds nothing.
 //
 // Thread-safety: load calls run on the start-up thread, save and shutdown
 // calls on the shutdown thread. The library is shared by every thread under
@@ -8,11 +9,28 @@
 
 #include "ovcore-kernel-scheduler.h"
 
+#include <cstddef>
+#include <cstdint>
+
 struct db_handle_t;
+class OVCPMessage;
 class OVSL_Library;
 
 // The server's named scripts; lives as long as the process.
 OVSL_Library *GetServerScriptLibrary();
+
+// Lookups of library scripts by identifier and by name (0: none).
+bool GetScriptName(uint32_t id, wchar_t *buffer, size_t size);
+uint32_t ResolveScriptName(const wchar_t *name);
+// Creates or updates the script named by VID_NAME with the UTF-8 source of
+// VID_SCRIPT_CODE; id gets its identifier (0 when nothing changed). The
+// caller, which knows the session, writes the audit record.
+// RCC_INVALID_REQUEST without source, RCC_INVALID_SCRIPT_NAME for a name
+// that cannot be imported.
+uint32_t UpdateScriptFromMessage(const OVCPMessage &request, uint32_t *id);
+// RCC_INVALID_SCRIPT_ID for an unknown script, then RCC_INVALID_SCRIPT_NAME.
+uint32_t RenameScript(uint32_t id, const wchar_t *newName);
+uint32_t DeleteScript(uint32_t id);
 
 void LoadScripts();
 void ValidateScripts();

@@ -18,13 +18,13 @@ typedef struct evp_pkey_st EVP_PKEY;
 #define CERTIFICATE_OPERATION_REVOKED 2
 #define CERTIFICATE_TYPE_AGENT 2
 
-// From the files g_internalCACertificate names; false when none is set or
-// the pair cannot be read.
+// From the files g_internalCACertificate names; false when none is set, the
+// pair cannot be read or the key is not the certificate's.
 bool LoadInternalCACertificate();
 void CleanupInternalCACertificate();
-// A certificate signed by the internal CA for the request, with the OU and
-// CN entries (UTF-8, may be null) replacing the request's; null on any
-// failure (logged). legacyAgent also accepts a request whose signature
+// A certificate signed by the internal CA for the request, with a random
+// positive 63-bit serial number and the OU and CN entries (UTF-8, may be
+// null) replacing the request's; null on any failure (logged). legacyAgent also accepts a request whose signature
 // verifies only without the PKCS#10 version check. The caller frees it.
 X509 *IssueCertificate(X509_REQ *request, const char *ouOverride, const char *cnOverride, int validityDays, bool legacyAgent);
 
@@ -39,4 +39,4 @@ bool GetServerCertificateOrganization(wchar_t *buffer, size_t size);
 void InitCertificateActionLog();
 void LogCertificateAction(int operation, uint32_t userId, uint32_t nodeId, const uuid &nodeGuid, int certificateType, X509 *certificate);
 void LogCertificateAction(int operation, uint32_t userId, uint32_t nodeId, const uuid &nodeGuid, int certificateType,
-                          const wchar_t *subject, int32_t serial);
+                          const wchar_t *subject, int64_t serial);

@@ -1,5 +1,4 @@
-// When the server certificate expires. Until certificates are built the
-// server has none.
+// When the server certificate expires.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -8,9 +7,10 @@
 
 #include <ctime>
 
-// "%Y-%m-%d"; empty when there is no certificate.
+// Local date "%Y-%m-%d"; empty when there is no certificate.
 String GetServerCertificateExpirationDate();
 // Seconds since 1970; 0 when there is no certificate.
 time_t GetServerCertificateExpirationTime();
-// Whole days until it expires; -1 when there is no certificate.
+// Whole days until it expires, truncated toward zero; -1 when there is no
+// certificate.
 int GetServerCertificateDaysUntilExpiration();

@@ -21,6 +21,10 @@
 #define SYSTEM_ACCESS_VIEW_EVENT_LOG           UINT64_C(0x400)
 #define SYSTEM_ACCESS_MANAGE_TOOLS             UINT64_C(0x800)
 #define SYSTEM_ACCESS_MANAGE_SCRIPTS           UINT64_C(0x1000)
+// The rights the server logs require of their readers: the trap log and the
+// audit log (its log view and its pushed records).
+#define SYSTEM_ACCESS_VIEW_TRAP_LOG            UINT64_C(0x2000)
+#define SYSTEM_ACCESS_VIEW_AUDIT_LOG           UINT64_C(0x4000)
 #define SYSTEM_ACCESS_MANAGE_AGENT_CFG         UINT64_C(0x8000)
 #define SYSTEM_ACCESS_PERSISTENT_STORAGE       UINT64_C(0x10000)
 #define SYSTEM_ACCESS_SEND_NOTIFICATION        UINT64_C(0x20000)

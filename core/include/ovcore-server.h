@@ -1,24 +1,22 @@
 // The server's life: the passive start-up (Initialize), the activation that
 // starts every worker (ActivateServer), the console loop that runs for the
 // life of the server (Main) and the ordered shutdown. Also the shutdown
-// reason and exit code, the registry of present components and the start-up
-// completion signal other threads wait on.
+// reason and exit code and the start-up completion signal other threads
+// wait on; the component registry it fills lives in the kernel.
 //
 // Thread-safety: Initialize and Main run on the launcher's thread. Shutdown
 // runs on whichever thread asked for it; AF_SHUTDOWN is set exactly once.
-// The component registry is filled during start-up only and read without a
-// lock afterwards.
 #pragma once
 
+#include "ovcore-kernel-components.h"
 #include "ovcore-kernel-server-key.h"
+#include "ovcore-kernel-start-time.h"
 
 #include <cstdint>
 #include <ctime>
 
 class ThreadPool;
-class OVCPMessage;
 class String;
-struct json_t;
 
 enum ShutdownReason : int32_t
 {
@@ -31,7 +29,6 @@ enum ShutdownReason : int32_t
 
 const wchar_t *GetShutdownReasonText(ShutdownReason reason);
 
-extern time_t g_serverStartTime;
 extern ThreadPool *g_mainThreadPool;
 extern ThreadPool *g_pollerThreadPool;
 extern ThreadPool *g_fileTransferThreadPool;
@@ -60,8 +57,3 @@ void WaitForServerStartupCompletion();
 // The "OVCP: ..." and "Built with: ..." lines of the version texts.
 String GetServerBuildInfo();
 
-void RegisterComponent(const wchar_t *name);
-bool IsComponentRegistered(const wchar_t *name);
-void FillComponentsMessage(OVCPMessage *msg);
-// A new JSON array of the names in registration order (the caller's).
-json_t *ComponentsToJson();

@@ -1,6 +1,5 @@
-// Changes of users and groups for the client sessions that follow the user
-// database. Until those sessions are built (no session subscribes yet) the
-// changes go nowhere; the user database calls this through its sender hook,
+// Changes of users and groups for the client sessions subscribed to
+// "Core.UserDB"; the user database calls this through its sender hook,
 // which this file registers when the library loads.
 //
 // Thread-safety: any thread; called under the user database's lock, so it

@@ -39,6 +39,7 @@
 
 class AbstractMessageReceiver;
 class Action;
+class AgentConnection;
 class AgentConnectionEx;
 class Alarm;
 class BackgroundTask;
@@ -49,9 +50,12 @@ class Event;
 class NetObj;
 class OVCPEncryptionContext;
 class OVCPMessage;
+class ServerDownloadFileInfo;
+class StringSet;
 class SyslogMessage;
 class ThreadPool;
 class uuid;
+struct AgentFileTransfer;
 struct OVCP_MESSAGE;
 struct RealTimeDciFeeds;
 
@@ -111,8 +115,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Finalizes, unregisters and deletes the session (on a "CLIENT" worker).
    static void terminate(ClientSession *session);
    void finalize();
-   // The client manager's periodic work for an authenticated session.
-   void runHousekeeper();
+   // The client manager's periodic work for an authenticated session; now
+   // is the time the idle transfers are measured against.
+   void runHousekeeper(time_t now = time(nullptr));
 
    // --- sending
    // Synchronous: false when the session is closing or the send failed
@@ -204,11 +209,60 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void readAgentConfiguration(const OVCPMessage &request, bool effective);
    void writeAgentConfigFile(const OVCPMessage &request);
    void changeObjectZone(const OVCPMessage &request);
+   // Object creation, binding, membership, deletion, decommissioning and
+   // forced polls.
+   void createObject(const OVCPMessage &request);
+   void changeObjectBinding(const OVCPMessage &request, bool bind);
+   void addClusterNode(const OVCPMessage &request);
+   void addWirelessDomainController(const OVCPMessage &request);
+   void deleteObject(const OVCPMessage &request);
+   void decommissionNode(const OVCPMessage &request);
+   // Answers first, then streams the poll's lines under the request's id
+   // and ends them with an empty CMD_POLLING_INFO.
+   void forcedObjectPoll(const OVCPMessage &request);
+   // Update channels, server statistics, the script library and the library
+   // scripts other configuration depends on.
+   void changeSubscription(const OVCPMessage &request);
+   void sendServerStats(const OVCPMessage &request);
+   void sendScriptList(const OVCPMessage &request);
+   void sendScript(const OVCPMessage &request);
+   void updateScript(const OVCPMessage &request);
+   void renameScript(const OVCPMessage &request);
+   void deleteScript(const OVCPMessage &request);
+   void getScriptDependencies(const OVCPMessage &request);
+   void getDCIScriptList(const OVCPMessage &request);
+   void getEPPScriptList(const OVCPMessage &request);
+   void getSummaryTableScriptList(const OVCPMessage &request);
+   // What a login would leave, for tests that drive a session before logins
+   // are served.
+   void setUserForTest(uint32_t userId, uint64_t systemRights);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
    // Whether the key exchange has given the session its encryption context.
    bool isEncrypted() const;
+
+   // --- server information, agent configurations and file transfers
+   // The system user passes every test; others need every bit of rights.
+   bool hasSystemRights(uint64_t rights) const { return (getUserId() == 0) || ((m_systemAccessRights & rights) == rights); }
+   void sendServerInfo(const OVCPMessage &request);
+   void sendConfigForAgent(const OVCPMessage &request);
+   void getAgentConfigurationList(const OVCPMessage &request);
+   void getAgentConfiguration(const OVCPMessage &request);
+   void updateAgentConfiguration(const OVCPMessage &request);
+   void deleteAgentConfiguration(const OVCPMessage &request);
+   void swapAgentConfigurations(const OVCPMessage &request);
+   void receiveFile(const OVCPMessage &request);
+   // A raw CMD_FILE_DATA or CMD_ABORT_FILE_TRANSFER of the client, run in
+   // arrival order under "FT_<session id>"; owns the chunk.
+   void processFileTransferMessage(OVCPMessage *chunk);
+   // The chunks of that request go into the file from now on; the session
+   // owns it. False (and the file closed as failed) when the request id
+   // already has a transfer.
+   bool registerServerFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file);
+   // The chunks of that request are relayed to the agent from now on, which
+   // has accepted the transfer under the same request id.
+   void registerAgentFileTransfer(uint32_t requestId, const std::shared_ptr<AgentConnection> &connection, bool reportProgress);
 
  protected:
    // What the reader's key exchange stores; a test's session without a
@@ -228,6 +282,16 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void closeClientProxyChannel(uint32_t clientChannelId, bool error);
    void closeTcpProxies();
    void applyOpenDciLists();
+   bool hasOpenDciList(uint32_t objectId);
+   // Whether the client follows the item changes of that object now.
+   bool followsItemsOf(uint32_t objectId);
+   // False also when there is no such object.
+   bool mayRead(uint32_t objectId, uint64_t access) const;
+   // The queued alarm change: sent, then the copy freed.
+   void sendAlarmUpdate(Alarm *alarm);
+   // The common reply of the script dependency requests: the names, each
+   // once, with their count.
+   void sendScriptNames(uint32_t requestId, const StringSet &names);
    void dumpMessage(const OVCPMessage &msg);
    bool sendSerialized(const OVCP_MESSAGE *msg);
    void markBroken();
@@ -236,6 +300,28 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void dumpRawMessage(const OVCP_MESSAGE *msg);
    // Counts a posted block; false (and the session closed) over "Client.MaxPostedBytes".
    bool admitPostedBytes(uint32_t size);
+   // Queued on the "CLIENT" pool after the tasks of the key, the pending
+   // count raised until it has run.
+   void queueSerializedTask(const wchar_t *key, std::function<void()> task);
+   // After the chunks that arrived before.
+   void queueFileTransferTask(std::function<void()> task);
+   bool receiveServerFileChunk(const OVCPMessage &chunk);
+   void relayFileChunk(OVCPMessage *chunk);
+   std::shared_ptr<AgentFileTransfer> findAgentFileTransfer(uint32_t requestId);
+   void removeAgentFileTransfer(const AgentFileTransfer &transfer);
+   // Ends the transfer as the client's abort does, relaying the abort.
+   void cancelAgentFileTransfer(const std::shared_ptr<AgentFileTransfer> &transfer, OVCPMessage *abort);
+   void sendAgentFileTransferMessage(const std::shared_ptr<AgentFileTransfer> &transfer, OVCPMessage *chunk);
+   void agentFileTransferFromFile(const std::shared_ptr<AgentFileTransfer> &transfer);
+   bool sendDataFromCacheFile(AgentFileTransfer *transfer);
+   void finalizeFileTransferToAgent(const std::shared_ptr<AgentConnection> &connection, uint32_t requestId);
+   void sendFileTransferProgress(AgentFileTransfer *transfer, uint64_t bytes, time_t interval);
+   // Idle transfers (no chunk for 60 seconds) end; run under "FT_<session id>".
+   bool checkFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file, time_t now);
+   void checkFileTransfers(time_t now);
+   // At the session's end: relays are cancelled, files still open closed as failed.
+   void cancelAgentFileTransfers();
+   void closeServerFileTransfers();
 
    SOCKET m_socket = INVALID_SOCKET;
    BackgroundSocketPollerHandle *m_poller = nullptr;
@@ -274,6 +360,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::vector<TcpProxy> m_tcpProxies;
    std::atomic<int32_t> m_nextProxyChannelId{0};
    RealTimeDciFeeds *m_realTimeFeeds = nullptr;
+   Mutex m_downloadFilesLock;
+   std::map<uint32_t, std::unique_ptr<ServerDownloadFileInfo>> m_downloadFiles;
+   Mutex m_agentFileTransfersLock;
+   std::map<uint32_t, std::shared_ptr<AgentFileTransfer>> m_agentFileTransfers;
 
    friend class ClientListener;
 };
@@ -299,6 +389,8 @@ bool IsLoggedIn(uint32_t userId);
 void CloseOtherSessions(uint32_t userId, session_id_t keepSessionId);
 // The notice to one session; false for an unknown id.
 bool NotifyClientSession(session_id_t sessionId, uint32_t code, uint32_t data);
+// The message posted to that session, logged in or not; false for an unknown id.
+bool NotifyClientSession(session_id_t sessionId, const OVCPMessage &msg);
 
 void InitClientSessionManager();
 // The client listener ("ClientListener"); the handle is joined at shutdown.
@@ -338,6 +430,9 @@ void NotifyClientsOnPolicyDelete(const uuid &guid, const NetObj &owner);
 // changeCode: a threshold check result; 0 (activated) and 4 (value changed)
 // are activations. Nothing is sent when the object does not exist.
 void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, int changeCode);
+// A graph's change (CMD_GRAPH_UPDATE) to every authenticated session whose
+// user may read the graph.
+void NotifyClientsOnGraphUpdate(const OVCPMessage &msg, uint32_t graphId);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);

@@ -14,7 +14,7 @@
 #include <ovlog.h>
 #include <ovsrvflags.h>
 
-void NetObj::deleteObject(NetObj *initiator, SharedObjectArray<NetObj> *deletedObjects)
+bool NetObj::deleteObject(NetObj *initiator, SharedObjectArray<NetObj> *deletedObjects)
 {
    ovlog_debug_tag(L"obj.lifecycle", 4, L"Deleting object %d [%ls]", id, name);
 
@@ -23,7 +23,7 @@ void NetObj::deleteObject(NetObj *initiator, SharedObjectArray<NetObj> *deletedO
    {
       m_mutex.unlock();
       ovlog_debug_tag(L"obj.lifecycle", 4, L"Attempt to call NetObj::deleteObject() multiple times for object %d [%ls]", id, name);
-      return;
+      return false;
    }
    m_isDeleteInitiated = true;
    m_isUnpublished = true;
@@ -71,6 +71,7 @@ void NetObj::deleteObject(NetObj *initiator, SharedObjectArray<NetObj> *deletedO
                       id, deleted->size());
       notifyLiveObjectsOfDeletion(*deleted);
    }
+   return true;
 }
 
 // The child list is taken whole under its lock and worked on after the lock

@@ -23,7 +23,7 @@ void InitCertificateActionLog()
 }
 
 void LogCertificateAction(int operation, uint32_t userId, uint32_t nodeId, const uuid &nodeGuid, int certificateType,
-                          const wchar_t *subject, int32_t serial)
+                          const wchar_t *subject, int64_t serial)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_statement_t *statement = DBPrepare(
@@ -41,7 +41,7 @@ void LogCertificateAction(int operation, uint32_t userId, uint32_t nodeId, const
       DBBind(statement, 6, DB_SQLTYPE_VARCHAR, nodeGuid);
       DBBind(statement, 7, DB_SQLTYPE_INTEGER, static_cast<int32_t>(certificateType));
       DBBind(statement, 8, DB_SQLTYPE_VARCHAR, subject, DB_BIND_STATIC, 255);
-      DBBind(statement, 9, DB_SQLTYPE_INTEGER, serial);
+      DBBind(statement, 9, DB_SQLTYPE_BIGINT, serial);
       DBExecute(statement);
       DBFreeStatement(statement);
    }
@@ -50,7 +50,9 @@ void LogCertificateAction(int operation, uint32_t userId, uint32_t nodeId, const
 
 void LogCertificateAction(int operation, uint32_t userId, uint32_t nodeId, const uuid &nodeGuid, int certificateType, X509 *certificate)
 {
-   long serial = ASN1_INTEGER_get(X509_get0_serialNumber(certificate));
-   LogCertificateAction(operation, userId, nodeId, nodeGuid, certificateType, GetCertificateSubjectString(certificate),
-                        static_cast<int32_t>(serial));
+   // Serials of other issuers may not fit; they are logged as 0.
+   int64_t serial = 0;
+   if (ASN1_INTEGER_get_int64(&serial, X509_get0_serialNumber(certificate)) != 1)
+      serial = 0;
+   LogCertificateAction(operation, userId, nodeId, nodeGuid, certificateType, GetCertificateSubjectString(certificate), serial);
 }

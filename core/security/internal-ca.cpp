@@ -1,52 +1,36 @@
 // The internal certificate authority: its pair is read from the files the
-// configuration names, and it signs the certificates the server issues to
-// agents. Every issued certificate has serial 0; agents are told apart by
-// the OU (node GUID) and CN (tunnel GUID) of their subject.
+// configuration names (or generated in the data folder), and it signs the
+// certificates the server issues to agents. Agents are told apart by the OU
+// (node GUID) and CN (tunnel GUID) of their subject; every issued
+// certificate still gets a random serial of its own, so that revocation
+// lists and peers can tell one issue from the next.
 #include "certificate-files.h"
+#include "certificate-pairs.h"
 #include "ovcore-kernel-config.h"
 #include "ovcore-security-ca.h"
 
 #include <ovlog.h>
 
 #include <openssl/evp.h>
-#include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
 
 #define CA_DEBUG_TAG L"crypto.cert"
 
-static X509 *s_caCertificate = nullptr;
-static EVP_PKEY *s_caKey = nullptr;
-
 bool LoadInternalCACertificate()
 {
-   const CertificateFiles &files = g_internalCACertificate;
-   if (files.certificate[0] == 0)
-   {
-      ovlog_write_tag(OVLOG_INFO, CA_DEBUG_TAG, L"Internal CA certificate not set");
+   X509 *certificate;
+   EVP_PKEY *key;
+   if (!LoadCertificateFromFiles(g_internalCACertificate, L"Internal CA", &certificate, &key))
       return false;
-   }
-   X509 *certificate = ReadCertificate(files.certificate);
-   EVP_PKEY *key = ReadPrivateKey((files.key[0] != 0) ? files.key : files.certificate, files.password);
-   if ((certificate == nullptr) || (key == nullptr))
-   {
-      ovlog_write_tag(OVLOG_ERROR, CA_DEBUG_TAG, L"Cannot load Internal CA certificate from %ls", files.certificate);
-      X509_free(certificate);
-      EVP_PKEY_free(key);
-      return false;
-   }
-   CleanupInternalCACertificate();
-   s_caCertificate = certificate;
-   s_caKey = key;
+   g_internalCAPair.set(certificate, key);
    return true;
 }
 
 void CleanupInternalCACertificate()
 {
-   X509_free(s_caCertificate);
-   EVP_PKEY_free(s_caKey);
-   s_caCertificate = nullptr;
-   s_caKey = nullptr;
+   g_internalCAPair.clear();
 }
 
 static X509 *IssueFailed(const wchar_t *text, X509 *certificate)
@@ -104,6 +88,19 @@ static bool VerifyRequest(X509_REQ *request, EVP_PKEY *key, bool legacyAgent)
    return VerifyLegacyCertificateRequest(request, key);
 }
 
+// Positive and 63 bits wide, so that it fits the action log's 64-bit column.
+static bool SetRandomSerialNumber(X509 *certificate)
+{
+   uint64_t serial = 0;
+   while (serial == 0)
+   {
+      if (RAND_bytes(reinterpret_cast<unsigned char *>(&serial), sizeof(serial)) != 1)
+         return false;
+      serial &= INT64_MAX;
+   }
+   return ASN1_INTEGER_set_int64(X509_get_serialNumber(certificate), static_cast<int64_t>(serial)) == 1;
+}
+
 static bool SetSubject(X509 *certificate, X509_REQ *request, const char *ouOverride, const char *cnOverride)
 {
    X509_NAME *subject = X509_NAME_dup(X509_REQ_get_subject_name(request));
@@ -122,7 +119,7 @@ X509 *IssueCertificate(X509_REQ *request, const char *ouOverride, const char *cn
 {
    ovlog_debug_tag(CA_DEBUG_TAG, 4, L"IssueCertificate: new certificate request (CN override: %hs, OU override: %hs)",
                    (cnOverride != nullptr) ? cnOverride : "<not set>", (ouOverride != nullptr) ? ouOverride : "<not set>");
-   if ((s_caCertificate == nullptr) || (s_caKey == nullptr))
+   if (!g_internalCAPair.isComplete())
       return IssueFailed(L"CA certificate not set", nullptr);
    if (X509_REQ_get_subject_name(request) == nullptr)
       return IssueFailed(L"cannot get subject from certificate request", nullptr);
@@ -131,11 +128,11 @@ X509 *IssueCertificate(X509_REQ *request, const char *ouOverride, const char *cn
       return IssueFailed(L"call to X509_new() failed", nullptr);
    if (X509_set_version(certificate, 2) != 1)
       return IssueFailed(L"call to X509_set_version() failed", certificate);
-   if (ASN1_INTEGER_set(X509_get_serialNumber(certificate), 0) != 1)
+   if (!SetRandomSerialNumber(certificate))
       return IssueFailed(L"cannot set certificate serial number", certificate);
    if (!SetSubject(certificate, request, ouOverride, cnOverride))
       return IssueFailed(L"call to X509_set_subject_name() failed", certificate);
-   if (X509_set_issuer_name(certificate, X509_get_subject_name(s_caCertificate)) != 1)
+   if (X509_set_issuer_name(certificate, X509_get_subject_name(g_internalCAPair.certificate())) != 1)
       return IssueFailed(L"call to X509_set_issuer_name() failed", certificate);
    EVP_PKEY *key = X509_REQ_get0_pubkey(request);
    if (key == nullptr)
@@ -148,7 +145,7 @@ X509 *IssueCertificate(X509_REQ *request, const char *ouOverride, const char *cn
       return IssueFailed(L"cannot set start time", certificate);
    if (X509_gmtime_adj(X509_getm_notAfter(certificate), static_cast<long>(validityDays) * 86400) == nullptr)
       return IssueFailed(L"cannot set end time", certificate);
-   if (X509_sign(certificate, s_caKey, EVP_sha256()) <= 0)
+   if (X509_sign(certificate, g_internalCAPair.key(), EVP_sha256()) <= 0)
       return IssueFailed(L"call to X509_sign() failed", certificate);
    char subject[512];
    X509_NAME_oneline(X509_get_subject_name(certificate), subject, sizeof(subject));

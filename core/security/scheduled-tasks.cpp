@@ -1,8 +1,8 @@
-// The scheduled clean-up of expired user authentication tokens, and reloads of CRLs, which do
-// nothing yet.
+// The scheduled clean-up of expired user authentication tokens, and reloads of CRLs.
 #include "auth-token-map.h"
 #include "ovcore-security.h"
 
+#include <ovagent-crl.h>
 #include <ovlog.h>
 
 namespace
@@ -28,4 +28,8 @@ void CheckUserAuthTokensTask(const std::shared_ptr<ScheduledTaskParameters> &)
    }
 }
 
-void ReloadCRLsTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+void ReloadCRLsTask(const std::shared_ptr<ScheduledTaskParameters> &)
+{
+   ovlog_debug_tag(L"crypto.cert", 2, L"Reloading all registered CRLs");
+   ReloadAllCRLs();
+}

@@ -5,8 +5,6 @@
 
 #include <atomic>
 
-time_t g_serverStartTime = 0;
-
 static std::atomic<int> s_exitCode{0};
 static std::atomic<bool> s_activated{false};
 // Manual reset: set once at the end of the activation and never reset.

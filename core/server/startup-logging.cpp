@@ -3,6 +3,7 @@
 // consoles, and the header that starts every log file (version, time zone,
 // configuration file and tree, secrets masked).
 #include "ovcore-kernel-config.h"
+#include "ovcore-kernel-timezone.h"
 #include "ovcore-sessions.h"
 #include "server-internal.h"
 
@@ -101,19 +102,6 @@ void LogConfigTree()
    g_serverConfig.print([](const wchar_t *line) { ovlog_write_tag(OVLOG_INFO, L"config", L"   %ls", line); }, IsSecretConfigKey);
 }
 
-static String SystemTimeZone()
-{
-   time_t now = time(nullptr);
-   struct tm local;
-   localtime_r(&now, &local);
-   char name[64];
-   strftime(name, sizeof(name), "%Z", &local);
-   long offset = local.tm_gmtoff / 60;
-   wchar_t text[128];
-   swprintf(text, 128, L"%s (UTC%c%02ld:%02ld)", name, (offset < 0) ? L'-' : L'+', labs(offset) / 60, labs(offset) % 60);
-   return String(text);
-}
-
 // Every rotated log file starts with what the first one started with, so
 // each file can be read on its own.
 static void LogRotationHook()
@@ -125,7 +113,8 @@ static void LogRotationHook()
 void LogStartupHeader()
 {
    ovlog_write_tag(OVLOG_INFO, L"startup", L"Starting Orvane server version " ORVANE_VERSION_STRING L" build tag " ORVANE_BUILD_TAG);
-   ovlog_write_tag(OVLOG_INFO, L"startup", L"System time zone is %ls", SystemTimeZone().cstr());
+   wchar_t timeZone[128];
+   ovlog_write_tag(OVLOG_INFO, L"startup", L"System time zone is %ls", GetSystemTimeZone(timeZone, 128));
    ovlog_write_tag(OVLOG_INFO, L"logger", L"Debug level set to %d", ovlog_get_debug_level());
    LogConfigTree();
    ovlog_set_rotation_hook(LogRotationHook);

@@ -18,7 +18,7 @@ namespace
    ROW(CMD_LOGIN, login, notImplemented) \
    ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, notImplemented) \
    ROW(CMD_GET_OBJECTS, getObjects, notImplemented) \
-   ROW(CMD_DELETE_OBJECT, deleteObject, notImplemented) \
+   ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
    ROW(CMD_MODIFY_OBJECT, modifyObject, notImplemented) \
    ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, notImplemented) \
    ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, notImplemented) \
@@ -52,9 +52,9 @@ namespace
    ROW(CMD_GET_MIB_FILE, getMIBFile, notImplemented) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
    ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, notImplemented) \
-   ROW(CMD_CREATE_OBJECT, createObject, notImplemented) \
-   ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, notImplemented, true) \
-   ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, notImplemented, false) \
+   ROW(CMD_CREATE_OBJECT, createObject, createObject) \
+   ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
+   ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, changeObjectBinding, false) \
    ROW(CMD_OPEN_SERVER_LOG, openServerLog, notImplemented) \
    ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, notImplemented) \
    ROW(CMD_QUERY_SERVER_LOG, queryServerLog, notImplemented) \
@@ -64,16 +64,16 @@ namespace
    ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, notImplemented) \
    ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, notImplemented) \
    ROW(CMD_DELETE_ALARM, deleteAlarm, notImplemented) \
-   ROW(CMD_ADD_CLUSTER_NODE, addClusterNode, notImplemented) \
+   ROW(CMD_ADD_CLUSTER_NODE, addClusterNode, addClusterNode) \
    ROW(CMD_GET_ACTIONS, sendAllActions, notImplemented) \
    ROW(CMD_UPDATE_ACTION, updateAction, notImplemented) \
    ROW(CMD_CREATE_ACTION, createAction, notImplemented) \
    ROW(CMD_DELETE_ACTION, deleteAction, notImplemented) \
    ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
-   ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, notImplemented) \
-   ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, notImplemented) \
+   ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, getSummaryTableScriptList) \
+   ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, notImplemented) \
-   ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, notImplemented) \
+   ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
    ROW(CMD_COPY_DCI, copyDCI, notImplemented) \
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
    ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, notImplemented) \
@@ -85,7 +85,7 @@ namespace
    ROW_ARG(CMD_DELETE_TRAP, editTrap, notImplemented, 3) \
    ROW(CMD_GET_ALL_TRAPS, sendAllTraps, notImplemented) \
    ROW(CMD_QUERY_METRIC, queryMetric, notImplemented) \
-   ROW(CMD_GET_SERVER_INFO, sendServerInfo, notImplemented) \
+   ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
    ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, notImplemented) \
    ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
    ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
@@ -107,7 +107,7 @@ namespace
    ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
    ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
-   ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, notImplemented) \
+   ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
    ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, notImplemented) \
    ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
@@ -116,12 +116,12 @@ namespace
    ROW(CMD_UPDATE_OBJECT_TOOL, updateObjectTool, notImplemented) \
    ROW(CMD_DELETE_OBJECT_TOOL, deleteObjectTool, notImplemented) \
    ROW(CMD_GENERATE_OBJECT_TOOL_ID, generateObjectToolId, notImplemented) \
-   ROW(CMD_GET_SERVER_STATS, sendServerStats, notImplemented) \
-   ROW(CMD_GET_SCRIPT_LIST, sendScriptList, notImplemented) \
-   ROW(CMD_GET_SCRIPT, sendScript, notImplemented) \
-   ROW(CMD_UPDATE_SCRIPT, updateScript, notImplemented) \
-   ROW(CMD_DELETE_SCRIPT, deleteScript, notImplemented) \
-   ROW(CMD_RENAME_SCRIPT, renameScript, notImplemented) \
+   ROW(CMD_GET_SERVER_STATS, sendServerStats, sendServerStats) \
+   ROW(CMD_GET_SCRIPT_LIST, sendScriptList, sendScriptList) \
+   ROW(CMD_GET_SCRIPT, sendScript, sendScript) \
+   ROW(CMD_UPDATE_SCRIPT, updateScript, updateScript) \
+   ROW(CMD_DELETE_SCRIPT, deleteScript, deleteScript) \
+   ROW(CMD_RENAME_SCRIPT, renameScript, renameScript) \
    ROW(CMD_START_SNMP_WALK, startSnmpWalk, notImplemented) \
    ROW(CMD_GET_ASSET_MANAGEMENT_SCHEMA, getAssetManagementSchema, notImplemented) \
    ROW(CMD_CREATE_ASSET_ATTRIBUTE, createAssetAttribute, notImplemented) \
@@ -135,12 +135,12 @@ namespace
    ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, notImplemented) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, notImplemented) \
-   ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, notImplemented) \
-   ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, notImplemented) \
-   ROW(CMD_GET_AGENT_CONFIGURATION, getAgentConfiguration, notImplemented) \
-   ROW(CMD_UPDATE_AGENT_CONFIGURATION, updateAgentConfiguration, notImplemented) \
-   ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, notImplemented) \
-   ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, notImplemented) \
+   ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
+   ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, getAgentConfigurationList) \
+   ROW(CMD_GET_AGENT_CONFIGURATION, getAgentConfiguration, getAgentConfiguration) \
+   ROW(CMD_UPDATE_AGENT_CONFIGURATION, updateAgentConfiguration, updateAgentConfiguration) \
+   ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, deleteAgentConfiguration) \
+   ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, notImplemented, true) \
    ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
    ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, notImplemented) \
@@ -168,7 +168,7 @@ namespace
    ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, notImplemented) \
    ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
    ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
-   ROW(CMD_UPLOAD_FILE, receiveFile, notImplemented) \
+   ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
    ROW(CMD_DELETE_FILE, deleteFile, notImplemented) \
    ROW(CMD_RENAME_FILE, renameFile, notImplemented) \
    ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, notImplemented) \
@@ -235,7 +235,7 @@ namespace
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, notImplemented) \
-   ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, notImplemented) \
+   ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, notImplemented) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
    ROW(CMD_VALIDATE_PASSWORD, validatePassword, notImplemented) \
@@ -349,7 +349,7 @@ namespace
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, notImplemented) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, notImplemented) \
    ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, notImplemented) \
-   ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, notImplemented) \
+   ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
    ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \
    ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, notImplemented) \
@@ -370,7 +370,7 @@ namespace
    ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, notImplemented) \
    ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
    ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, notImplemented) \
-   ROW(CMD_DECOMMISSION_NODE, decommissionNode, notImplemented) \
+   ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, notImplemented) \
    ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, notImplemented) \
    ROW(CMD_CREATE_INCIDENT, createIncident, notImplemented) \
@@ -388,7 +388,7 @@ namespace
    ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, notImplemented) \
    ROW(CMD_GET_LISTS_LIST, getListsList, notImplemented) \
    ROW(CMD_QUERY_LIST, queryList, notImplemented) \
-   ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, notImplemented) \
+   ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \
    ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, notImplemented) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, notImplemented) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, notImplemented) \

@@ -7,6 +7,7 @@
 
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-sessions-audit.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -80,6 +81,7 @@ static void ClientManagerThread()
 void InitClientSessionManager()
 {
    InitClientSessionRegistry();
+   StartAuditRecordDelivery();
    g_clientThreadPool = ThreadPoolCreate(L"CLIENT", ConfigReadInt(L"ThreadPool.Client.BaseSize", 16),
                                          ConfigReadInt(L"ThreadPool.Client.MaxSize", 8 * g_maxClientSessions));
    ThreadCreate(ClientManagerThread);

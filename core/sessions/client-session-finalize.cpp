@@ -45,7 +45,9 @@ void ClientSession::finalize()
       m_realTimeFeeds->stopAll();
       m_realTimeFeeds->clear();
    }
+   cancelAgentFileTransfers();
    waitForPendingRequests();
+   closeServerFileTransfers();
    closeTcpProxies();
    CloseAllLogsForSession(m_id);
    if (isAuthenticated())

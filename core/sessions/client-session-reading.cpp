@@ -1,8 +1,8 @@
 // The reading side of a client session, on its poller's thread: every
 // complete message is taken as soon as it has arrived. Keep-alives and the
 // pending session key are handled here, so that a busy pool never delays
-// them; proxy data is forwarded; every other message is scheduled on the
-// "CLIENT" pool.
+// them; proxy data is forwarded; file chunks are scheduled in order under
+// "FT_<session id>"; every other message is scheduled on the "CLIENT" pool.
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-sessions.h"
@@ -95,10 +95,13 @@ int ClientSession::readMessage(bool allowSocketRead)
    if (msg->isBinary())
    {
       debugPrintf(6, L"Received raw message %ls", OVCPMessageCodeName(msg->getCode(), codeName));
+      if ((msg->getCode() == CMD_FILE_DATA) || (msg->getCode() == CMD_ABORT_FILE_TRANSFER))
+      {
+         queueFileTransferTask([this, msg]() { processFileTransferMessage(msg); });
+         return MSGRECV_SUCCESS;
+      }
       if (msg->getCode() == CMD_TCP_PROXY_DATA)
          handleTcpProxyData(*msg);
-      else if ((msg->getCode() == CMD_FILE_DATA) || (msg->getCode() == CMD_ABORT_FILE_TRANSFER))
-         debugPrintf(5, L"File transfer message for request %u dropped: client file transfers are not served", msg->getId());
       delete msg;
       return MSGRECV_SUCCESS;
    }

@@ -3,6 +3,8 @@
 // and a test's session overrides.
 #include "ovcore-sessions.h"
 
+#include "agent-file-transfer.h"
+#include "ovcore-comm-server-download.h"
 #include "ovcore-dc-services-realtime-feeds.h"
 #include "ovcore-security.h"
 #include "ovcore-sessions-client-console.h"
@@ -39,6 +41,7 @@ ClientSession::~ClientSession()
       while (m_pendingRequests.load() > 0)
          ThreadSleepMs(100);
    }
+   closeServerFileTransfers();
    if (m_poller != nullptr)
       m_poller->usageCount.fetch_sub(1);
    delete m_receiver;
@@ -73,20 +76,3 @@ void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
 
 void ClientSession::onObjectAccessLost(uint32_t) {}
 
-void ClientSession::sendPollerMsg(uint32_t, const wchar_t *) {}
-
-void ClientSession::onDCIStatusChange(uint32_t, uint32_t, int) {}
-
-void ClientSession::onDCIUpdate(uint32_t, const DCObject &) {}
-
-void ClientSession::onDCIDelete(uint32_t, uint32_t) {}
-
-void ClientSession::onThresholdChange(uint32_t, uint32_t, uint32_t, const wchar_t *, bool) {}
-
-void ClientSession::onNewEvent(Event *) {}
-
-void ClientSession::onActionDBUpdate(uint32_t, const Action &) {}
-
-void ClientSession::onSyslogMessage(const SyslogMessage &) {}
-
-void ClientSession::onAlarmUpdate(uint32_t, const Alarm &) {}

@@ -1,5 +1,7 @@
-// Notifications to client sessions: until logins exist no session subscribes to a channel, so
-// only a notification for every session is sent.
+// Notifications to the client sessions by channel, by system right, to the
+// open server consoles and to one session. Each session gets its own
+// serialized copy posted, so a client that reads slowly never holds up the
+// caller, the registry or the other sessions.
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
@@ -14,14 +16,33 @@ void NotifyClientSessions(uint32_t code, uint32_t data, const wchar_t *channel)
    NotifyClientSessions(msg, channel);
 }
 
-// No session subscribes to a channel until logins exist, so only a message
-// for every session reaches anyone.
 void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel)
 {
    if (channel == nullptr)
       NotifyClientSessions(msg, [](ClientSession *) { return true; });
+   else
+      NotifyClientSessions(msg, [channel](ClientSession *session) { return session->isSubscribedTo(channel); });
 }
 
-void NotifyClientSessionsWithRights(const OVCPMessage &, uint64_t, uint32_t) {}
+void NotifyClientSessionsWithRights(const OVCPMessage &msg, uint64_t systemRights, uint32_t excludedFlags)
+{
+   NotifyClientSessions(msg,
+                        [systemRights, excludedFlags](ClientSession *session)
+                        {
+                           return ((session->getFlags() & excludedFlags) == 0) &&
+                                  ((session->getUserId() == 0) || ((session->getSystemAccessRights() & systemRights) != 0));
+                        });
+}
 
-void SendMessageToConsoleSessions(const OVCPMessage &) {}
+// Console sessions are those of administrators who opened the console; they
+// need not be logged in again for it, so the authentication test of the
+// other notifications does not apply.
+void SendMessageToConsoleSessions(const OVCPMessage &msg)
+{
+   EnumerateClientSessions(
+       [&msg](ClientSession *session)
+       {
+          if ((session->getFlags() & CS_FLAG_CONSOLE_OPEN) != 0)
+             session->postMessage(msg);
+       });
+}

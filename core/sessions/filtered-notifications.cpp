@@ -1,5 +1,6 @@
 // Notifications whose readers the caller chooses, such as the users who may
-// read the object a message is about.
+// read the object a message is about. Each session gets the message posted,
+// so a client that reads slowly never holds up the caller or the others.
 #include "ovcore-sessions.h"
 
 #include <ovcp.h>
@@ -10,6 +11,6 @@ void NotifyClientSessions(const OVCPMessage &msg, const std::function<bool(Clien
        [&msg, &filter](ClientSession *session)
        {
           if (((session->getFlags() & CS_FLAG_AUTHENTICATED) != 0) && filter(session))
-             session->sendMessage(msg);
+             session->postMessage(msg);
        });
 }

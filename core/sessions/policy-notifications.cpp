@@ -10,12 +10,7 @@
 
 void NotifyClientsOnPolicyUpdate(const OVCPMessage &msg, const NetObj &owner)
 {
-   EnumerateClientSessions(
-       [&msg, &owner](ClientSession *session)
-       {
-          if (((session->getFlags() & CS_FLAG_AUTHENTICATED) != 0) && owner.checkAccessRights(session->getUserId(), ACCESS_MODIFY))
-             session->sendMessage(msg);
-       });
+   NotifyClientSessions(msg, [&owner](ClientSession *session) { return owner.checkAccessRights(session->getUserId(), ACCESS_MODIFY); });
 }
 
 void NotifyClientsOnPolicyDelete(const uuid &guid, const NetObj &owner)

@@ -1,5 +1,8 @@
-// Background socket poller: one thread, one poll() over every pending wait,
-// and an eventfd that wakes the thread whenever the set of waits changes.
+// Background socket poller: one thread, one epoll set that keeps every
+// socket it has watched, each armed for one readiness report at a time, and
+// an eventfd in the set that wakes the thread whenever the waits change.
+// Keeping the set saves handing the kernel every socket on each round, which
+// with tens of busy connections a poller was spending most of its time on.
 #include "ovsockpoll.h"
 #include "ovlog.h"
 #include <cerrno>
@@ -7,6 +10,8 @@
 #include <sys/eventfd.h>
 
 #define DEBUG_TAG L"net.poller"
+
+static const int MAX_EVENTS_PER_ROUND = 64;
 
 static int64_t NowMs()
 {
@@ -16,9 +21,14 @@ static int64_t NowMs()
 BackgroundSocketPoller::BackgroundSocketPoller() : m_nextId(1), m_shutdown(false)
 {
    m_wakeupFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-   if (m_wakeupFd == -1)
+   m_epollFd = epoll_create1(EPOLL_CLOEXEC);
+   struct epoll_event wakeupEvent = {};
+   wakeupEvent.events = EPOLLIN;
+   wakeupEvent.data.fd = m_wakeupFd;
+   if ((m_wakeupFd == -1) || (m_epollFd == -1) || (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeupFd, &wakeupEvent) == -1))
    {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot create wake-up descriptor for background socket poller (%s)", strerror(errno));
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot create wake-up or epoll descriptor for background socket poller (%s)",
+                      strerror(errno));
       m_shutdown = true;
       return;
    }
@@ -30,6 +40,8 @@ BackgroundSocketPoller::~BackgroundSocketPoller()
    shutdown();
    if (m_wakeupFd != -1)
       close(m_wakeupFd);
+   if (m_epollFd != -1)
+      close(m_epollFd);
 }
 
 void BackgroundSocketPoller::wakeup()
@@ -49,7 +61,10 @@ void BackgroundSocketPoller::poll(SOCKET s, uint32_t timeoutMs, std::function<vo
       return;
    }
    int64_t deadline = (timeoutMs == INFINITE) ? -1 : NowMs() + timeoutMs;
-   m_requests.push_back(Request{m_nextId++, s, deadline, std::move(handler), false});
+   m_requests.push_back(Request{m_nextId++, s, deadline, std::move(handler), false, false});
+   // A descriptor that cannot be watched fails on the poller's thread, as
+   // every outcome is reported there.
+   m_requests.back().failed = !watch(s);
    m_mutex.unlock();
    // A callback that waits again runs on the poller's thread, which collects
    // the new wait before it polls again: waking itself would cost a round.
@@ -101,61 +116,76 @@ void BackgroundSocketPoller::deliver(const std::vector<Outcome> &outcomes)
       o.request.handler(o.result, o.request.socket);
 }
 
-// Takes cancelled and expired waits out of the list and fills the poll set
-// with the rest. Returns the poll time-out in milliseconds (-1 for none).
-int BackgroundSocketPoller::collectDue(std::vector<Outcome> *due, std::vector<struct pollfd> *fds, std::vector<uint64_t> *ids)
+// Arms the socket for one readiness report. A socket stays in the set once
+// watched: the kernel drops it when it is closed, so a descriptor number
+// reused by a new socket is added anew, and an armed socket nobody waits on
+// any more reports once and is ignored. Removing sockets instead could remove
+// the next owner's socket under a reused number. Caller holds m_mutex.
+bool BackgroundSocketPoller::watch(SOCKET s)
+{
+   struct epoll_event event = {};
+   event.events = EPOLLIN | EPOLLONESHOT;
+   event.data.fd = s;
+   if (epoll_ctl(m_epollFd, EPOLL_CTL_MOD, s, &event) == 0)
+      return true;
+   return (errno == ENOENT) && (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, s, &event) == 0);
+}
+
+// Takes cancelled, failed and expired waits out of the list. Returns the
+// wait time-out in milliseconds (-1 for none).
+int BackgroundSocketPoller::collectDue(std::vector<Outcome> *due)
 {
    int64_t now = NowMs();
    int64_t nearest = -1;
-   fds->assign(1, pollfd{m_wakeupFd, POLLIN, 0});
-   ids->assign(1, 0);
    for (auto it = m_requests.begin(); it != m_requests.end();)
    {
-      if (it->cancelled || ((it->deadline != -1) && (it->deadline <= now)))
+      if (it->cancelled || it->failed || ((it->deadline != -1) && (it->deadline <= now)))
       {
-         BackgroundSocketPollResult result = it->cancelled ? BackgroundSocketPollResult::CANCELLED : BackgroundSocketPollResult::TIMEOUT;
+         BackgroundSocketPollResult result = it->cancelled ? BackgroundSocketPollResult::CANCELLED
+                                             : it->failed  ? BackgroundSocketPollResult::FAILURE
+                                                           : BackgroundSocketPollResult::TIMEOUT;
          due->push_back(Outcome{std::move(*it), result});
          it = m_requests.erase(it);
          continue;
       }
       if ((it->deadline != -1) && ((nearest == -1) || (it->deadline < nearest)))
          nearest = it->deadline;
-      fds->push_back(pollfd{it->socket, POLLIN, 0});
-      ids->push_back(it->id);
       ++it;
    }
    return (nearest == -1) ? -1 : static_cast<int>(nearest - now);
 }
 
-void BackgroundSocketPoller::collectReady(const std::vector<struct pollfd> &fds, const std::vector<uint64_t> &ids,
-                                          std::vector<Outcome> *ready)
+// A readable hang-up or error is for the reader to discover. Every wait on
+// a ready socket ends, as each of them asked for that socket.
+void BackgroundSocketPoller::collectReady(const struct epoll_event *events, int count, std::vector<Outcome> *ready)
 {
-   for (size_t i = 1; i < fds.size(); i++)
+   for (int i = 0; i < count; i++)
    {
-      if (fds[i].revents == 0)
-         continue;
-      // A readable hang-up or error is for the reader to discover; only an
-      // unusable descriptor is a failure of the wait itself.
-      BackgroundSocketPollResult result =
-          (fds[i].revents & POLLNVAL) ? BackgroundSocketPollResult::FAILURE : BackgroundSocketPollResult::SUCCESS;
-      for (auto it = m_requests.begin(); it != m_requests.end(); ++it)
+      SOCKET s = events[i].data.fd;
+      if (s == m_wakeupFd)
       {
-         if (it->id == ids[i])
+         uint64_t counter;
+         ssize_t rc = read(m_wakeupFd, &counter, sizeof(counter));
+         (void)rc; // only clears the counter
+         continue;
+      }
+      for (auto it = m_requests.begin(); it != m_requests.end();)
+      {
+         if (it->socket != s)
          {
-            if (it->cancelled)
-               result = BackgroundSocketPollResult::CANCELLED;
-            ready->push_back(Outcome{std::move(*it), result});
-            m_requests.erase(it);
-            break;
+            ++it;
+            continue;
          }
+         BackgroundSocketPollResult result = it->cancelled ? BackgroundSocketPollResult::CANCELLED : BackgroundSocketPollResult::SUCCESS;
+         ready->push_back(Outcome{std::move(*it), result});
+         it = m_requests.erase(it);
       }
    }
 }
 
 void BackgroundSocketPoller::workerThread()
 {
-   std::vector<struct pollfd> fds;
-   std::vector<uint64_t> ids;
+   struct epoll_event events[MAX_EVENTS_PER_ROUND];
    std::vector<Outcome> outcomes;
    while (true)
    {
@@ -163,7 +193,7 @@ void BackgroundSocketPoller::workerThread()
       m_mutex.lock();
       if (m_shutdown)
          break;
-      int timeout = collectDue(&outcomes, &fds, &ids);
+      int timeout = collectDue(&outcomes);
       m_mutex.unlock();
       if (!outcomes.empty())
       {
@@ -171,17 +201,16 @@ void BackgroundSocketPoller::workerThread()
          continue;
       }
 
-      if ((::poll(fds.data(), fds.size(), timeout) < 0) && (errno != EINTR))
-         ovlog_debug_tag(DEBUG_TAG, 4, L"BackgroundSocketPoller: poll() failed (%s)", strerror(errno));
-      if (fds[0].revents != 0)
+      int count = epoll_wait(m_epollFd, events, MAX_EVENTS_PER_ROUND, timeout);
+      if (count < 0)
       {
-         uint64_t count;
-         ssize_t rc = read(m_wakeupFd, &count, sizeof(count));
-         (void)rc; // only clears the counter
+         if (errno != EINTR)
+            ovlog_debug_tag(DEBUG_TAG, 4, L"BackgroundSocketPoller: epoll_wait() failed (%s)", strerror(errno));
+         continue;
       }
 
       m_mutex.lock();
-      collectReady(fds, ids, &outcomes);
+      collectReady(events, count, &outcomes);
       m_mutex.unlock();
       deliver(outcomes);
    }

@@ -2,12 +2,11 @@
 // DES and AES privacy transforms, with OpenSSL's digests and ciphers set up once.
 #include "usm.h"
 #include "ovsnmp-security.h"
+#include <ovlegacycrypto.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/core_names.h>
-#include <openssl/provider.h>
 #include <array>
-#include <mutex>
 #include <stdio.h>
 
 static const EVP_MD *DigestOf(SNMP_AuthMethod method)
@@ -176,20 +175,11 @@ bool UsmSign(SNMP_AuthMethod method, const BYTE *key, size_t keyLength, const BY
    return success;
 }
 
-// Single DES lives in OpenSSL's legacy provider. It is loaded into a library
-// context of our own so that the process-wide default stays as configured.
+// Single DES lives in OpenSSL's legacy provider (ovlegacycrypto.h); fetched
+// once, for the reason told at HmacTemplate.
 static EVP_CIPHER *FetchDesCbc()
 {
-   static std::once_flag s_once;
-   static EVP_CIPHER *s_cipher = nullptr;
-   std::call_once(s_once, [] {
-      OSSL_LIB_CTX *libctx = OSSL_LIB_CTX_new();
-      if (libctx == nullptr)
-         return;
-      OSSL_PROVIDER_load(libctx, "legacy");
-      OSSL_PROVIDER_load(libctx, "default");
-      s_cipher = EVP_CIPHER_fetch(libctx, "DES-CBC", nullptr);
-   });
+   static EVP_CIPHER *const s_cipher = EVP_CIPHER_fetch(LegacyCryptoContext(), "DES-CBC", nullptr);
    return s_cipher;
 }
 

@@ -217,7 +217,7 @@ CREATE TABLE certificate_action_log (
    node_guid varchar(36) null,
    cert_type integer not null,
    subject varchar(255) null,
-   serial integer not null,
+   serial $SQL:INT64 not null,
    PRIMARY KEY(record_id)
 );
 

@@ -86,3 +86,22 @@ CREATE TABLE auth_tokens (
    token_data char(64) not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE audit_log (
+   record_id integer not null,
+   timestamp $SQL:INT64 not null,
+   subsystem varchar(32) not null,
+   success integer not null,
+   user_id integer not null,
+   workstation varchar(63) not null,
+   session_id integer not null,
+   object_id integer not null,
+   message $SQL:TEXT null,
+   old_value $SQL:TEXT null,
+   new_value $SQL:TEXT null,
+   value_type char(1) null,
+   hmac varchar(64) null,
+   PRIMARY KEY(record_id)
+);
+
+CREATE INDEX idx_audit_log_timestamp ON audit_log(timestamp);

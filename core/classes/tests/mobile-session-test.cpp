@@ -4,6 +4,7 @@
 // session clock, the session table's limit and slot reuse, refusals logged
 // at a bounded rate, the table shown while a send waits for its peer, and a
 // logged-in session's reports, pushed values and the modules' command hook.
+#include "audit-recorder.h"
 #include "capturing-console.h"
 #include "core-db-environment.h"
 #include "free-port.h"
@@ -483,14 +484,16 @@ TEST_F(MobileSessionTest, APasswordLoginIsRefusedWithoutEncryptionAndAudited)
          ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
       }
       LogCapture log(4);
+      AuditRecorder audits;
       std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(c.login, c.password);
       ASSERT_NE(reply, nullptr) << c.description;
       EXPECT_EQ(reply->getCode(), CMD_LOGIN_RESPONSE) << c.description;
       EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << c.description;
       std::wstring audit = L"[SECURITY] failure user 4294967295: Mobile device login as user \"" + std::wstring(c.login) +
                            L"\" failed with error code 2 (client info: TestDevice (TestOS; libovcl 1.0))";
-      EXPECT_TRUE(WaitUntil([&log, &audit] { return log.contains(audit); })) << c.description << log.dump();
+      EXPECT_TRUE(WaitUntil([&audits, &audit] { return audits.contains(audit); })) << c.description << audits.dump();
       EXPECT_FALSE(log.contains(c.password)) << c.description;
+      EXPECT_FALSE(audits.contains(c.password)) << c.description;
       EXPECT_EQ(device.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS)) << "the session stays open";
       EXPECT_NE(SessionTable().find(L"<not logged in>      | TestDevice (TestOS; libovcl 1.0)"), std::wstring::npos) << SessionTable();
    }
@@ -519,12 +522,12 @@ TEST_F(MobileSessionTest, RefusedLoginsOfKnownUsersAreAuditedWithTheReason)
       TestDevice device(s_port);
       ASSERT_TRUE(device.connected());
       ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
-      LogCapture log(4);
+      AuditRecorder recorded;
       std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(c.login, c.password);
       ASSERT_NE(reply, nullptr);
       EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << c.login;
       for (const wchar_t *audit : c.audits)
-         EXPECT_TRUE(WaitUntil([&log, audit] { return log.contains(audit); })) << c.login << log.dump();
+         EXPECT_TRUE(WaitUntil([&recorded, audit] { return recorded.contains(audit); })) << c.login << recorded.dump();
       EXPECT_NE(SessionTable().find(L"<not logged in>"), std::wstring::npos) << SessionTable();
    }
 }

@@ -154,13 +154,13 @@ class AgentTunnelTest : public testing::Test
       g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 96);
       s_certificates = new CertificateFactory();
       std::string serverFolder = ServerCertificateFolder();
-      utf8_to_wchar((serverFolder + "/server.crt").c_str(), -1, g_serverCertificate.certificate, MAX_PATH);
-      utf8_to_wchar((serverFolder + "/server.key").c_str(), -1, g_serverCertificate.key, MAX_PATH);
+      utf8_to_wchar((serverFolder + "/server.crt").c_str(), -1, g_tunnelCertificate.certificate, MAX_PATH);
+      utf8_to_wchar((serverFolder + "/server.key").c_str(), -1, g_tunnelCertificate.key, MAX_PATH);
       utf8_to_wchar(s_certificates->caCertificate().c_str(), -1, g_internalCACertificate.certificate, MAX_PATH);
       utf8_to_wchar(s_certificates->caKey().c_str(), -1, g_internalCACertificate.key, MAX_PATH);
       EVP_PKEY *key = nullptr;
       ASSERT_TRUE(LoadServerCertificate(&key)) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
-      InitTunnelCertificates();
+      ASSERT_TRUE(LoadInternalCACertificate());
       InitCertificates();
       s_port = FreeLoopbackPort(SOCK_STREAM);
       ConfigWriteStr(L"AgentTunnels.ListenPort", std::to_wstring(s_port).c_str(), true);

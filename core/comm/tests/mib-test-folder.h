@@ -2,6 +2,8 @@
 // it while the object lives, and it is removed with everything in it.
 #pragma once
 
+#include "temp-folder.h"
+
 #include <ovcore-kernel-config.h>
 #include <ovdirs.h>
 #include <ovtext.h>
@@ -16,21 +18,13 @@ class MibTestFolder
  public:
    MibTestFolder()
    {
-      char pattern[] = "/tmp/ovmibtest.XXXXXX";
-      m_path = mkdtemp(pattern);
-      std::wstring wide(m_path.begin(), m_path.end());
+      std::wstring wide(m_folder.path().begin(), m_folder.path().end());
       wcslcpy(g_orvanedDataDir, wide.c_str(), MAX_PATH);
       SetOrvaneDataDirectory(wide.c_str());
    }
-   ~MibTestFolder()
-   {
-      SetOrvaneDataDirectory(nullptr);
-      std::filesystem::remove_all(m_path);
-   }
-   MibTestFolder(const MibTestFolder &) = delete;
-   MibTestFolder &operator=(const MibTestFolder &) = delete;
+   ~MibTestFolder() { SetOrvaneDataDirectory(nullptr); }
 
-   std::string file(const char *name) const { return m_path + "/" + name; }
+   std::string file(const char *name) const { return m_folder.file(name); }
    std::string treeFileA() const { return file("orvane.cmib"); }
    std::wstring treeFile() const
    {
@@ -40,5 +34,5 @@ class MibTestFolder
    void removeTreeFile() const { std::filesystem::remove(treeFileA()); }
 
  private:
-   std::string m_path;
+   TempFolder m_folder{"ovmibtest"};
 };

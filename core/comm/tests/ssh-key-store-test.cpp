@@ -4,6 +4,7 @@
 // ssh-keygen, names, and the private keys' stored form.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
+#include "temp-folder.h"
 #include "wait-until.h"
 
 #include <ovcore-comm-ssh-keys.h>
@@ -30,21 +31,6 @@
 
 namespace
 {
-class TempFolder
-{
- public:
-   TempFolder()
-   {
-      char pattern[] = "/tmp/ovsshkeys.XXXXXX";
-      m_path = mkdtemp(pattern);
-   }
-   ~TempFolder() { std::system(("rm -rf " + m_path).c_str()); }
-   const std::string &path() const { return m_path; }
-
- private:
-   std::string m_path;
-};
-
 std::string ReadFile(const std::string &path)
 {
    std::ifstream file(path);
@@ -122,7 +108,7 @@ class SshKeyStore : public testing::Test
       return value;
    }
 
-   TempFolder folder;
+   TempFolder folder{"ovsshkeys"};
 };
 
 TEST_F(SshKeyStore, KeysOfEveryTypeAreImportedWithTheirPublicKey)

@@ -9,7 +9,7 @@
 #include "free-port.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
-#include "rsyslog-peer.h"
+#include "network-namespace.h"
 #include "syslog-recording-session.h"
 #include "wait-for-events.h"
 #include "wait-until.h"

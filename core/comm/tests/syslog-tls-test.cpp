@@ -7,7 +7,7 @@
 #include "../syslog-service.h"
 #include "core-db-environment.h"
 #include "free-port.h"
-#include "rsyslog-peer.h"
+#include "network-namespace.h"
 #include "syslog-recording-session.h"
 
 #include <ovcore-comm.h>
@@ -117,8 +117,8 @@ class SyslogTlsTest : public testing::Test
       signal(SIGPIPE, SIG_IGN);
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
       std::string folder = CertificateFolder();
-      utf8_to_wchar((folder + "/server.crt").c_str(), -1, g_serverCertificate.certificate, MAX_PATH);
-      utf8_to_wchar((folder + "/server.key").c_str(), -1, g_serverCertificate.key, MAX_PATH);
+      utf8_to_wchar((folder + "/server.crt").c_str(), -1, g_tunnelCertificate.certificate, MAX_PATH);
+      utf8_to_wchar((folder + "/server.key").c_str(), -1, g_tunnelCertificate.key, MAX_PATH);
       EVP_PKEY *key = nullptr;
       s_certificateLoaded = LoadServerCertificate(&key);
    }

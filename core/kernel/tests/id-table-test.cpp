@@ -7,6 +7,7 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-log-counters.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-security-audit.h>
 #include <ovconfig.h>
 
 namespace
@@ -90,10 +91,12 @@ TEST(IdTable, SavingKeepsEveryCounterAndStoredWatermarks)
 {
    ASSERT_TRUE(ConfigWriteStr(L"LastAuditRecordId", L"77", true, false, true));
    ASSERT_TRUE(ConfigWriteStr(L"LastNotificationId", L"123456789012", true, false, true));
-   // The notification counter is live: it starts from the saved value.
+   // The notification and audit record counters are live: they start from
+   // the saved values.
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    InitLastNotificationId(hdb);
    DBConnectionPoolReleaseConnection(hdb);
+   InitAuditLog();
    SaveIdCounters();
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeObjectId'"), L"6002");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"2");

@@ -5,7 +5,7 @@
 // which never answer. Seen through the statistics, the unreachable state
 // and the events posted; scheduled polls also through the pool's workers.
 #include "lookup-tree.h"
-#include "silent-subnet.h"
+#include "network-namespace.h"
 #include "test-agent.h"
 #include "wait-until.h"
 

@@ -5,7 +5,7 @@
 #include "status-poll-fixture.h"
 
 #include "modbus-peer.h"
-#include "silent-subnet.h"
+#include "network-namespace.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
 #include "wait-until.h"

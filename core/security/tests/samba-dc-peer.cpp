@@ -1,8 +1,9 @@
 // The samba domain controller of the tests: provisioned with samba-tool, started in the
-// foreground inside the subnet's namespace, and stopped by its process id.
+// foreground inside its namespace, and stopped by its process id.
 #include "samba-dc-peer.h"
 
 #include "ldap-tool.h"
+#include "network-namespace.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,28 +14,16 @@
 #include <fstream>
 #include <thread>
 
-namespace
+SambaDomainController::SambaDomainController() : m_namespace("ovdc", PeerNetwork())
 {
-// What the subnet's namespace is called: SilentSubnet names it after the process.
-std::string SubnetNamespace()
-{
-   return "ovsilent" + std::to_string(getpid());
-}
-} // namespace
-
-SambaDomainController::SambaDomainController() : m_subnet(std::make_unique<SilentSubnet>()), m_namespace(SubnetNamespace())
-{
-   if (!m_subnet->unavailable().empty())
+   if (!m_namespace.unavailable().empty())
    {
-      m_unavailable = m_subnet->unavailable();
+      m_unavailable = m_namespace.unavailable();
       return;
    }
-   char text[64];
-   m_address = m_subnet->silentAddress(0).toStringA(text);
-   std::string inNamespace = "ip netns exec " + m_namespace + " ";
-   if (!RunTestCommand(inNamespace + "ip link set lo up") || !RunTestCommand(inNamespace + "ip addr add " + m_address + "/32 dev lo"))
+   if (!m_namespace.run("ip link set lo up"))
    {
-      m_unavailable = "the controller's address cannot be set in the namespace";
+      m_unavailable = "the namespace's loopback cannot be brought up";
       return;
    }
    char pattern[] = "/tmp/orvane-samba-XXXXXX";
@@ -44,7 +33,7 @@ SambaDomainController::SambaDomainController() : m_subnet(std::make_unique<Silen
       return;
    }
    m_folder = pattern;
-   if (!RunTestCommand("command -v samba && command -v samba-tool && command -v ldapadd"))
+   if (!RunQuietly("command -v samba") || !RunQuietly("command -v samba-tool") || !RunQuietly("command -v ldapadd"))
       m_unavailable = "samba, samba-tool or ldap-utils is not installed (scripts/setup-debian.sh installs them)";
    else if (!provision())
       m_unavailable = "samba-tool could not provision the domain (see " + m_folder + "/provision.log)";
@@ -56,14 +45,15 @@ SambaDomainController::~SambaDomainController()
 {
    stop();
    if (!m_folder.empty())
-      RunTestCommand("rm -rf " + m_folder);
+      RunQuietly("rm -rf " + m_folder);
 }
 
 bool SambaDomainController::provision()
 {
-   return RunTestCommand("ip netns exec " + m_namespace + " samba-tool domain provision --realm=ORV.TEST --domain=ORV --server-role=dc" +
+   // Its output goes to its log, so that a failure can be read there.
+   return system(("ip netns exec " + m_namespace.name() + " samba-tool domain provision --realm=ORV.TEST --domain=ORV --server-role=dc" +
                   " --dns-backend=NONE --adminpass='" + ADMIN_PASSWORD + "' --targetdir=" + m_folder + "/dc" +
-                  " > " + m_folder + "/provision.log 2>&1");
+                  " > " + m_folder + "/provision.log 2>&1").c_str()) == 0;
 }
 
 bool SambaDomainController::start()
@@ -76,7 +66,7 @@ bool SambaDomainController::start()
    {
       freopen(log.c_str(), "a", stdout);
       freopen(log.c_str(), "a", stderr);
-      execlp("ip", "ip", "netns", "exec", m_namespace.c_str(), "samba", "-s", conf.c_str(), "--foreground", "--no-process-group",
+      execlp("ip", "ip", "netns", "exec", m_namespace.name().c_str(), "samba", "-s", conf.c_str(), "--foreground", "--no-process-group",
              "--option=ldap server require strong auth = no", logFile.c_str(), static_cast<char *>(nullptr));
       _exit(127);
    }
@@ -89,15 +79,15 @@ bool SambaDomainController::start()
          m_pid = -1;
          return false;
       }
-      if (RunTestCommand("ldapsearch -x -H " + uri() + " -D " + ADMIN_DN + " -w '" + ADMIN_PASSWORD + "' -b " + BASE_DN + " -s base dn"))
+      if (RunQuietly("ldapsearch -x -H " + uri() + " -D " + ADMIN_DN + " -w '" + ADMIN_PASSWORD + "' -b " + BASE_DN + " -s base dn"))
          return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
    }
    return false;
 }
 
-// samba's workers end with their master; the namespace goes with the
-// subnet once none is left in it.
+// samba's workers end with their master; the namespace goes once none is
+// left in it.
 void SambaDomainController::stop()
 {
    if (m_pid <= 0)
@@ -106,13 +96,14 @@ void SambaDomainController::stop()
    waitpid(m_pid, nullptr, 0);
    m_pid = -1;
    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-   while (std::chrono::steady_clock::now() < deadline && !RunTestCommand("test -z \"$(ip netns pids " + m_namespace + ")\""))
+   while (std::chrono::steady_clock::now() < deadline && !RunQuietly("test -z \"$(ip netns pids " + m_namespace.name() + ")\""))
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 std::string SambaDomainController::uri() const
 {
-   return "ldap://" + m_address;
+   char text[64];
+   return std::string("ldap://") + m_namespace.farEnd().toStringA(text);
 }
 
 bool SambaDomainController::run(const std::string &command, const std::string &input) const

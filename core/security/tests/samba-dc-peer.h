@@ -1,13 +1,12 @@
 // A real Active Directory for the tests: a samba domain controller
-// provisioned into a temporary folder and started inside the network
-// namespace of a SilentSubnet, on an address of that subnet, so that its
+// provisioned into a temporary folder and started inside a network
+// namespace of the test's own, on the namespace's peer address, so that its
 // fixed ports (LDAP 389 among them) meet nothing on this host. Simple binds
 // over plain LDAP are allowed. Started once per test program.
 #pragma once
 
-#include "silent-subnet.h"
+#include "network-namespace.h"
 
-#include <memory>
 #include <string>
 
 class SambaDomainController
@@ -33,9 +32,7 @@ class SambaDomainController
    bool start();
    void stop();
 
-   std::unique_ptr<SilentSubnet> m_subnet;
-   std::string m_namespace;
-   std::string m_address;
+   NetworkNamespace m_namespace;
    std::string m_folder;
    int m_pid = -1;
    std::string m_unavailable;

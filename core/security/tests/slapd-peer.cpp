@@ -51,10 +51,10 @@ bool MakeCertificates(const std::string &folder)
    std::string ca = folder + "/ca";
    std::string server = folder + "/server";
    WriteFile(folder + "/san.ext", "subjectAltName=IP:127.0.0.1\n");
-   return RunTestCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=orvane-test-ca -keyout " + ca + ".key -out " + ca +
+   return RunQuietly("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=orvane-test-ca -keyout " + ca + ".key -out " + ca +
                   ".pem") &&
-          RunTestCommand("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + server + ".key -out " + server + ".csr") &&
-          RunTestCommand("openssl x509 -req -days 2 -in " + server + ".csr -CA " + ca + ".pem -CAkey " + ca + ".key -CAcreateserial -extfile " +
+          RunQuietly("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + server + ".key -out " + server + ".csr") &&
+          RunQuietly("openssl x509 -req -days 2 -in " + server + ".csr -CA " + ca + ".pem -CAkey " + ca + ".key -CAcreateserial -extfile " +
                   folder + "/san.ext -out " + server + ".pem");
 }
 
@@ -99,7 +99,7 @@ SlapdPeer::SlapdPeer(const std::string &ldif)
    }
    m_folder = pattern;
    m_caFile = m_folder + "/ca.pem";
-   if (!RunTestCommand("command -v slapd && command -v slapadd && command -v ldapmodify"))
+   if (!RunQuietly("command -v slapd") || !RunQuietly("command -v slapadd") || !RunQuietly("command -v ldapmodify"))
    {
       m_unavailable = "slapd or ldap-utils is not installed (scripts/setup-debian.sh installs them)";
       return;
@@ -111,7 +111,7 @@ SlapdPeer::SlapdPeer(const std::string &ldif)
    }
    WriteFile(m_folder + "/slapd.conf", Configuration(m_folder));
    WriteFile(m_folder + "/entries.ldif", BaseEntries() + ldif);
-   if (!RunTestCommand("mkdir " + m_folder + "/db && slapadd -q -f " + m_folder + "/slapd.conf -l " + m_folder + "/entries.ldif"))
+   if (!RunQuietly("mkdir " + m_folder + "/db && slapadd -q -f " + m_folder + "/slapd.conf -l " + m_folder + "/entries.ldif"))
    {
       m_unavailable = "slapadd refused the entries (see " + m_folder + "/entries.ldif)";
       return;
@@ -126,7 +126,7 @@ SlapdPeer::~SlapdPeer()
 {
    stop();
    if (!m_folder.empty())
-      RunTestCommand("rm -rf " + m_folder);
+      RunQuietly("rm -rf " + m_folder);
 }
 
 bool SlapdPeer::start()
@@ -157,7 +157,7 @@ bool SlapdPeer::waitUntilServing() const
    {
       if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
          return false;
-      if (RunTestCommand("ldapsearch -x -H " + plainUri() + " -b '' -s base"))
+      if (RunQuietly("ldapsearch -x -H " + plainUri() + " -b '' -s base"))
          return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
    }

@@ -47,13 +47,13 @@ class HousekeeperRun : public ::testing::Test
    int64_t m_lastOtelLogId = 0;
    int64_t m_lastSyslogId = 0;
    int64_t m_lastWinEventId = 0;
+   int64_t m_lastAuditRecordId = 0;
    std::string m_scriptFolder = "/tmp/ovhk-run-" + std::to_string(getpid());
 
    static void SetUpTestSuite()
    {
       for (const wchar_t *sql :
-           {L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
-            L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
+           {L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)", L"CREATE TABLE maintenance_journal (creation_time bigint)",
             L"CREATE TABLE asset_change_log (operation_timestamp bigint)",
             L"CREATE TABLE business_service_tickets (close_timestamp bigint)",
@@ -109,6 +109,10 @@ class HousekeeperRun : public ::testing::Test
          ExecuteSQL((L"INSERT INTO otel_log (id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,severity_number,flags,"
                      L"dropped_attributes_count) VALUES (" +
                      Number(++m_lastOtelLogId) + L"," + Number(timestamp) + L",0,0,0,0,0,0,0)")
+                        .c_str());
+      else if (table == L"audit_log")
+         ExecuteSQL((L"INSERT INTO audit_log (record_id,timestamp,subsystem,success,user_id,workstation,session_id,object_id) VALUES (" +
+                     Number(++m_lastAuditRecordId) + L"," + Number(timestamp) + L",'SECURITY',1,0,'SYSTEM',0,0)")
                         .c_str());
       else
          ExecuteSQL((L"INSERT INTO " + table + L" VALUES (" + Number(timestamp) + L")").c_str());

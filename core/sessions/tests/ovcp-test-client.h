@@ -85,6 +85,9 @@ class OVCPTestClient
    std::unique_ptr<OVCPMessage> takeReply(uint32_t requestId);
    std::unique_ptr<OVCPMessage> takeUnsolicited(uint16_t code = 0);
    size_t unsolicitedCount() const { return m_unsolicited.size(); }
+   // Replies read and not taken yet: a caller that waits for each reply in
+   // turn sees none left over while they arrive in request order.
+   size_t replyCount() const { return m_replies.size(); }
 
  private:
    // Reads and files one message within the time; false when none came.

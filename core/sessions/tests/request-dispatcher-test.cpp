@@ -2,10 +2,8 @@
 // server's codes, and the modules' hook for codes the table does not hold
 // (declined, answered, kept, or skipped once shutdown has begun).
 #include "dispatch-test-fixture.h"
-#include "ha-config.h"
+#include "cluster-mode.h"
 
-#include <ovconfig.h>
-#include <ovdb.h>
 #include <ovsrvflags.h>
 
 #include <string>
@@ -38,23 +36,15 @@ const GateState STANDBY_LOGGED_IN = {"standby, logged in", true, true, true};
 constexpr uint16_t MODULE_ANSWERED_CODE = 0x5000;
 constexpr uint16_t MODULE_KEPT_CODE = 0x5001;
 
-void EnterClusterMode(bool on)
-{
-   Config file;
-   std::string text = on ? "[server]\n[CLUSTER]\nClusterMode = yes\n" : "[server]\n";
-   ASSERT_TRUE(file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false));
-   g_dbSyntax = on ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
-   ASSERT_TRUE(HALoadConfigFrom(file));
-   ASSERT_EQ(HAIsClusterMode(), on);
-}
-
 // What the request's own handler sends first when the gates let it pass.
 void ExpectServed(const OVCPMessage &first, uint16_t code, const std::string &what)
 {
    if (code == CMD_REQUEST_ENCRYPTION)
       EXPECT_EQ(first.getCode(), CMD_REQUEST_SESSION_KEY) << what;
-   else if (code == MODULE_ANSWERED_CODE)
+   else if ((code == MODULE_ANSWERED_CODE) || (code == CMD_GET_SERVER_INFO))
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << what;
+   else if (code == CMD_GET_CONFIG_FOR_AGENT)
+      EXPECT_EQ(first.getFieldAsInt16(VID_RCC), 1) << what << ": no configuration for the agent";
    else
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_NOT_IMPLEMENTED) << what << ": the table's row not built yet";
 }

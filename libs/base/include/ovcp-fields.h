@@ -574,6 +574,12 @@
 #define VID_FORCED_CONTEXT_OBJECT_ID         867
 #define VID_NAME_TEMPLATE                    868
 
+// Audit records pushed to clients.
+#define VID_SESSION_ID                       209
+#define VID_SUBSYSTEM                        295
+#define VID_SUCCESSFUL                       296
+#define VID_WORKSTATION                      297
+
 // Mobile devices: their identity and last reported status.
 #define VID_USER_ID                          35
 #define VID_BATTERY_LEVEL                    427
@@ -710,6 +716,23 @@
 #define VID_NETCONF_DATASTORE 1019
 #define VID_NETCONF_FILTER_TYPE 1020
 
+// The server information a client reads first, and the agent configurations
+// the server keeps for agents that ask before any login.
+#define VID_SERVER_BUILD                     306
+#define VID_TILE_SERVER_URL                  384
+#define VID_DATE_FORMAT                      421
+#define VID_TIME_FORMAT                      422
+#define VID_SHORT_TIME_FORMAT                453
+#define VID_PROTOCOL_COMPONENT_VERSIONS      496
+#define VID_CONFIG_ID                        231
+#define VID_VERSION_MAJOR                    234
+#define VID_VERSION_MINOR                    235
+#define VID_VERSION_RELEASE                  236
+#define VID_CONFIG_ID_2                      237
+
+// Uploads into the server's file store.
+#define VID_MIB_FILE                         61
+
 // Users and groups as the user database describes them and client change requests name their fields.
 #define VID_USER_FLAGS                       37
 #define VID_NUM_GROUP_MEMBERS                38
@@ -731,3 +754,41 @@
 #define VID_UI_ACCESS_RULES                  847
 #define VID_2FA_GRACE_LOGINS                 944
 #define VID_GROUP_MEMBER_BASE                0x00004000
+
+// Object creation, binding, deletion and forced polls of client sessions.
+// 827 names the asset a new object is linked to; an object's own messages
+// carry its linked asset there as VID_LINKED_OBJECT_ID.
+#define VID_PARENT_ID                        78
+#define VID_CHILD_ID                         79
+#define VID_POLL_TYPE                        107
+#define VID_POLLER_MESSAGE                   108
+#define VID_REMOVE_DCI                       152
+#define VID_ERROR_TEXT                       259
+#define VID_MAP_LAYOUT                       357
+#define VID_SEED_OBJECTS                     359
+#define VID_IF_PHYSICAL                      407
+#define VID_CREATE_STATUS_DCI                408
+#define VID_NUM_ASSET_PROPERTIES             813
+#define VID_NEW_ASSET_LINKED_OBJECT_ID       825
+#define VID_ASSET_ID                         827
+#define VID_CLEAR_IP_ADDRESSES               879
+#define VID_FORCE_BINDING                    955
+#define VID_MAP_TYPE                         990
+#define VID_DEPTH                            1065
+#define VID_ASSET_PROPERTIES_BASE            0x76000000
+
+// Update notifications, subscriptions and the server's statistics.
+#define VID_UPDATE_TYPE                      42
+#define VID_NUM_OBJECTS                      138
+#define VID_OPERATION                        140
+#define VID_SERVER_UPTIME                    200
+#define VID_SERVER_PROCESS_WKSET             203
+#define VID_SERVER_PROCESS_VMSIZE            204
+#define VID_NUM_SESSIONS                     205
+#define VID_QSIZE_DCI_POLLER                 287
+#define VID_QSIZE_DBWRITER                   288
+#define VID_QSIZE_EVENT                      289
+#define VID_QSIZE_DISCOVERY                  291
+#define VID_QSIZE_DCI_CACHE_LOADER           492
+#define VID_THRESHOLD_ID                     644
+#define VID_CHECK_ID                         769

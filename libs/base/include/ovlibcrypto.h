@@ -15,6 +15,7 @@
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
 #include <openssl/pem.h>
+#include <openssl/provider.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -71,6 +72,8 @@
    F(EVP_sha256)                        \
    F(HMAC)                              \
    F(OPENSSL_cleanse)                   \
+   F(OSSL_LIB_CTX_new)                  \
+   F(OSSL_PROVIDER_load)                \
    F(OSSL_PARAM_construct_end)          \
    F(OSSL_PARAM_construct_octet_string) \
    F(OSSL_PARAM_construct_utf8_string)  \

@@ -6,7 +6,8 @@
 // thread, with the outcome. A callback may register the next wait for its
 // socket (the usual "read what arrived, then wait again" loop), and may call
 // cancel, but must not destroy the poller. The poller never owns or closes
-// the sockets.
+// the sockets; a socket closed while it is waited on is no longer watched,
+// so its wait ends by time-out or cancel: cancel before closing.
 //
 // All operations are thread-safe. Destroying the poller (or shutdown) ends
 // every pending wait with BackgroundSocketPollResult::SHUTDOWN.
@@ -16,7 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,7 @@ enum class BackgroundSocketPollResult
 {
    SUCCESS = 0, // readable: data, end of stream or a pending error to read
    TIMEOUT = 1,
-   FAILURE = 2, // the descriptor is not an open file
+   FAILURE = 2, // the descriptor cannot be watched (not open) when the wait starts
    CANCELLED = 3,
    SHUTDOWN = 4
 };
@@ -40,6 +41,7 @@ class BackgroundSocketPoller
       int64_t deadline; // steady-clock milliseconds, -1 for none
       std::function<void(BackgroundSocketPollResult, SOCKET)> handler;
       bool cancelled;
+      bool failed; // the descriptor could not be watched
    };
    struct Outcome
    {
@@ -52,12 +54,14 @@ class BackgroundSocketPoller
    uint64_t m_nextId;
    bool m_shutdown;
    int m_wakeupFd;
+   int m_epollFd;
    std::thread m_thread;
 
    void wakeup();
    void workerThread();
-   int collectDue(std::vector<Outcome> *due, std::vector<struct pollfd> *fds, std::vector<uint64_t> *ids);
-   void collectReady(const std::vector<struct pollfd> &fds, const std::vector<uint64_t> &ids, std::vector<Outcome> *ready);
+   bool watch(SOCKET s);
+   int collectDue(std::vector<Outcome> *due);
+   void collectReady(const struct epoll_event *events, int count, std::vector<Outcome> *ready);
    static void deliver(const std::vector<Outcome> &outcomes);
 
  public:

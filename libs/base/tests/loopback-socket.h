@@ -1,11 +1,32 @@
-// A connected pair of TCP sockets on 127.0.0.1 for receiver tests.
+// TCP sockets on 127.0.0.1 for receiver tests: a listener on a free port
+// and a connected pair.
 #pragma once
 
 #include <arpa/inet.h>
+#include <cstdint>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// A TCP socket listening on 127.0.0.1 on a port the kernel chose, written
+// to port; -1 on failure.
+inline int ListenOnLoopback(uint16_t *port, int backlog = 1)
+{
+   int listener = socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in addr = {};
+   addr.sin_family = AF_INET;
+   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   socklen_t len = sizeof(addr);
+   if (bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(listener, backlog) != 0 ||
+       getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+   {
+      close(listener);
+      return -1;
+   }
+   *port = ntohs(addr.sin_port);
+   return listener;
+}
 
 struct LoopbackPair
 {
@@ -14,17 +35,14 @@ struct LoopbackPair
 
    LoopbackPair()
    {
-      int listener = socket(AF_INET, SOCK_STREAM, 0);
+      uint16_t port;
+      int listener = ListenOnLoopback(&port);
+      if (listener < 0)
+         return;
       sockaddr_in addr = {};
       addr.sin_family = AF_INET;
       addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t len = sizeof(addr);
-      if (bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(listener, 1) != 0 ||
-          getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-      {
-         close(listener);
-         return;
-      }
+      addr.sin_port = htons(port);
       client = socket(AF_INET, SOCK_STREAM, 0);
       if (connect(client, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0)
          server = accept(listener, nullptr, nullptr);

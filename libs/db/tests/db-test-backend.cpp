@@ -1,8 +1,8 @@
 // The database tests' engines: drivers loaded once, fresh SQLite files and PostgreSQL
 // connections from the test server's facts, and the driver events recorded for the tests.
 #include "db-test-backend.h"
+#include "env-file.h"
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -24,19 +24,7 @@ std::vector<RecordedEvent> TakeRecordedEvents()
 
 std::map<std::string, std::string> PostgresFacts()
 {
-   std::map<std::string, std::string> facts;
-   const char *path = getenv("ORVANE_TEST_PG_ENV");
-   if (path == nullptr)
-      return facts;
-   std::ifstream in(path);
-   std::string line;
-   while (std::getline(in, line))
-   {
-      size_t eq = line.find('=');
-      if (eq != std::string::npos)
-         facts[line.substr(0, eq)] = line.substr(eq + 1);
-   }
-   return facts;
+   return ReadPeerEnvironment("ORVANE_TEST_PG_ENV");
 }
 
 static std::wstring Wide(const std::string &s)

@@ -1,9 +1,11 @@
 // The snmpd and snmptrapd that scripts/snmpd-test-server.sh started for the
 // test run, as the tests need them: addresses, credentials, ready transports.
 #pragma once
+
+#include "env-file.h"
+
 #include <gtest/gtest.h>
 #include <ovsnmp-request.h>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,18 +64,7 @@ class SnmpPeer
    }
 
  private:
-   SnmpPeer()
-   {
-      const char *file = getenv("ORVANE_TEST_SNMP_ENV");
-      std::ifstream in((file != nullptr) ? file : "");
-      std::string line;
-      while (std::getline(in, line))
-      {
-         size_t eq = line.find('=');
-         if (eq != std::string::npos)
-            m_values[line.substr(0, eq)] = line.substr(eq + 1);
-      }
-   }
+   SnmpPeer() : m_values(ReadPeerEnvironment("ORVANE_TEST_SNMP_ENV")) {}
    // "aes-128" -> "aes128", as in the peer's user names.
    static std::string userPart(const char *name)
    {

@@ -3,6 +3,8 @@
 // nothing listens.
 #pragma once
 
+#include "loopback-socket.h"
+
 #include <ovsrv-outbound-tunnel.h>
 
 #include <openssl/pem.h>
@@ -52,16 +54,9 @@ class ClosingListener
    std::thread m_thread;
 
  public:
-   ClosingListener() : m_socket(socket(AF_INET, SOCK_STREAM, 0))
+   ClosingListener()
    {
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t length = sizeof(address);
-      bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-      listen(m_socket, 4);
-      getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
-      m_port = ntohs(address.sin_port);
+      m_socket = ListenOnLoopback(&m_port, 4);
       m_thread = std::thread([this] {
          int s;
          while ((s = accept(m_socket, nullptr, nullptr)) != -1)

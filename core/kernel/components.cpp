@@ -1,6 +1,6 @@
 // The registry of the server's components: names registered once each during start-up, then
 // tested and sent to clients in messages and JSON.
-#include "ovcore-server.h"
+#include "ovcore-kernel-components.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -1,0 +1,144 @@
+// The server's script library as clients list, read and edit it. Every
+// request needs the right to manage scripts.
+#include "ovcore-script-objects.h"
+#include "ovcore-security-system-rights.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovjson.h>
+#include <ovrcc.h>
+#include <ovsl-library.h>
+#include <ovtext.h>
+
+#include <jansson.h>
+
+namespace
+{
+bool MayManageScripts(const ClientSession &session)
+{
+   return (session.getUserId() == 0) || ((session.getSystemAccessRights() & SYSTEM_ACCESS_MANAGE_SCRIPTS) != 0);
+}
+
+// The source of the named script as an audit value; null when there is no
+// such script or it has no source.
+json_t *CurrentSource(const wchar_t *name)
+{
+   OVSL_Library *library = GetServerScriptLibrary();
+   library->lock();
+   const OVSL_LibraryScript *script = library->findScript(name);
+   json_t *value = ((script != nullptr) && (script->getSourceCode() != nullptr)) ? json_string_w(script->getSourceCode()) : nullptr;
+   library->unlock();
+   return value;
+}
+} // namespace
+
+void ClientSession::sendScriptList(const OVCPMessage &request)
+{
+   OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
+   if (MayManageScripts(*this))
+   {
+      GetServerScriptLibrary()->fillMessage(&msg);
+      msg.setField(VID_RCC, RCC_SUCCESS);
+   }
+   else
+   {
+      msg.setField(VID_RCC, RCC_ACCESS_DENIED);
+   }
+   sendMessage(msg);
+}
+
+// A script found is sent without a result code: clients read its absence as success.
+void ClientSession::sendScript(const OVCPMessage &request)
+{
+   if (!MayManageScripts(*this))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
+   OVSL_Library *library = GetServerScriptLibrary();
+   library->lock();
+   const OVSL_LibraryScript *script = library->findScript(request.getFieldAsUInt32(VID_SCRIPT_ID));
+   if (script != nullptr)
+      script->fillMessage(&msg);
+   else
+      msg.setField(VID_RCC, RCC_INVALID_SCRIPT_ID);
+   library->unlock();
+   sendMessage(msg);
+}
+
+void ClientSession::updateScript(const OVCPMessage &request)
+{
+   wchar_t name[256];
+   request.getFieldAsString(VID_NAME, name, 256);
+   OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
+   if (!MayManageScripts(*this))
+   {
+      uint32_t existingId = ResolveScriptName(name);
+      if (existingId == 0)
+         writeAuditLog(L"SYSCFG", false, 0, L"Access denied on creating library script %ls", name);
+      else
+         writeAuditLog(L"SYSCFG", false, 0, L"Access denied on updating library script %ls [%u]", name, existingId);
+      msg.setField(VID_RCC, RCC_ACCESS_DENIED);
+      sendMessage(msg);
+      return;
+   }
+   json_t *oldSource = CurrentSource(name);
+   bool created = (ResolveScriptName(name) == 0);
+   uint32_t id = 0;
+   uint32_t rcc = UpdateScriptFromMessage(request, &id);
+   if (rcc == RCC_SUCCESS)
+   {
+      json_t *newSource = CurrentSource(name);
+      writeAuditLogWithValues(L"SYSCFG", true, 0, oldSource, newSource, L"Library script %ls [%u] %ls", name, id,
+                              created ? L"created" : L"modified");
+      json_decref(newSource);
+   }
+   json_decref(oldSource);
+   msg.setField(VID_RCC, rcc);
+   msg.setField(VID_SCRIPT_ID, id);
+   sendMessage(msg);
+}
+
+void ClientSession::renameScript(const OVCPMessage &request)
+{
+   uint32_t id = request.getFieldAsUInt32(VID_SCRIPT_ID);
+   wchar_t newName[256];
+   request.getFieldAsString(VID_NAME, newName, 256);
+   if (!MayManageScripts(*this))
+   {
+      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on renaming library script with ID %u to %ls", id, newName);
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   wchar_t oldName[256];
+   if (!GetScriptName(id, oldName, 256))
+   {
+      sendResult(request.getId(), RCC_INVALID_SCRIPT_ID);
+      return;
+   }
+   uint32_t rcc = RenameScript(id, newName);
+   if (rcc == RCC_SUCCESS)
+      writeAuditLog(L"SYSCFG", true, 0, L"Library script with ID %u renamed from %ls to %ls", id, oldName, newName);
+   sendResult(request.getId(), rcc);
+}
+
+void ClientSession::deleteScript(const OVCPMessage &request)
+{
+   uint32_t id = request.getFieldAsUInt32(VID_SCRIPT_ID);
+   if (!MayManageScripts(*this))
+   {
+      wchar_t name[256];
+      if (!GetScriptName(id, name, 256))
+         wcslcpy(name, L"<unknown>", 256);
+      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting library script %ls [%u]", name, id);
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   uint32_t rcc = DeleteScript(id);
+   if (rcc == RCC_SUCCESS)
+      writeAuditLog(L"SYSCFG", true, 0, L"Library script [%u] deleted", id);
+   sendResult(request.getId(), rcc);
+}

@@ -1,0 +1,177 @@
+// Test peers beyond the loopback: a network namespace joined to this host by
+// a veth pair, a subnet behind one on which no address answers, and rsyslogd
+// on a configuration of the test's own, in this host's namespace or in one
+// of these. Names and addresses are made of the process id, so concurrent
+// runs do not meet. Namespaces need root (ip netns); unavailable() tells
+// why one is not there.
+#pragma once
+
+#include <ovinetaddr.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+inline bool RunQuietly(const std::string &command)
+{
+   return system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The host end holds the first address of the /30 at network (host byte
+// order), the far end inside the namespace the second.
+class NetworkNamespace
+{
+ public:
+   NetworkNamespace(const std::string &prefix, uint32_t network)
+       : m_name(prefix + std::to_string(getpid())), m_hostEnd(prefix.substr(0, 3) + "h" + std::to_string(getpid())), m_network(network)
+   {
+      std::string farInterface = prefix.substr(0, 3) + "f" + std::to_string(getpid());
+      if (!RunQuietly("ip netns add " + m_name))
+      {
+         m_unavailable = "no network namespace can be made here (ip netns add failed; root is needed)";
+         return;
+      }
+      char text[64];
+      std::string hostAddress = std::string(hostEnd().toStringA(text)) + "/30";
+      std::string farAddress = std::string(farEnd().toStringA(text)) + "/30";
+      if (!RunQuietly("ip link add " + m_hostEnd + " type veth peer name " + farInterface) ||
+          !RunQuietly("ip link set " + farInterface + " netns " + m_name) || !RunQuietly("ip addr add " + hostAddress + " dev " + m_hostEnd) ||
+          !RunQuietly("ip link set " + m_hostEnd + " up") || !run("ip addr add " + farAddress + " dev " + farInterface) ||
+          !run("ip link set " + farInterface + " up"))
+         m_unavailable = "the veth pair into the namespace cannot be set up";
+   }
+   ~NetworkNamespace()
+   {
+      RunQuietly("ip link del " + m_hostEnd);
+      RunQuietly("ip netns del " + m_name);
+   }
+   NetworkNamespace(const NetworkNamespace &) = delete;
+   NetworkNamespace &operator=(const NetworkNamespace &) = delete;
+
+   // Empty when the namespace is there, else the reason it is not.
+   const std::string &unavailable() const { return m_unavailable; }
+   const std::string &name() const { return m_name; }
+   const std::string &hostInterface() const { return m_hostEnd; }
+   InetAddress hostEnd() const { return InetAddress(m_network + 1); }
+   InetAddress farEnd() const { return InetAddress(m_network + 2); }
+   // The command run inside the namespace, its output dropped.
+   bool run(const std::string &command) const { return RunQuietly("ip netns exec " + m_name + " " + command); }
+
+ private:
+   std::string m_name;
+   std::string m_hostEnd;
+   uint32_t m_network;
+   std::string m_unavailable;
+};
+
+// A subnet on which no address answers: packets to it go into a namespace
+// that forwards them into a blackhole, so no address answers, not even with
+// an error, and this host keeps one neighbour entry only. The default /23
+// lies in 198.18.20.0 to 198.18.239.255, larger ones in 198.19.0.0/16; the
+// veth pair takes the /30 at its start.
+class SilentSubnet
+{
+ public:
+   // prefixLength 16 to 23.
+   explicit SilentSubnet(int prefixLength = 23)
+       : m_prefixLength(prefixLength), m_network(SilentNetwork(prefixLength)), m_namespace("ovsilent", m_network)
+   {
+      if (!m_namespace.unavailable().empty())
+         return;
+      char text[64];
+      std::string subnet = std::string(InetAddress(m_network).toStringA(text)) + "/" + std::to_string(prefixLength);
+      if (!m_namespace.run("sysctl -w net.ipv4.ip_forward=1") || !m_namespace.run("ip route add blackhole " + subnet) ||
+          !RunQuietly("ip route add " + subnet + " via " + std::string(m_namespace.farEnd().toStringA(text)) + " dev " +
+                      m_namespace.hostInterface()))
+         m_unavailable = "the route into the namespace cannot be set up";
+   }
+
+   const std::string &unavailable() const { return m_namespace.unavailable().empty() ? m_unavailable : m_namespace.unavailable(); }
+   // The namespace behind the subnet, for peers that run there.
+   const std::string &namespaceName() const { return m_namespace.name(); }
+   // Of the default /23.
+   static constexpr int SILENT_ADDRESSES = 508;
+   // The addresses that never answer: all but the four of the veth pair's
+   // /30 at the start.
+   int silentAddresses() const { return (1 << (32 - m_prefixLength)) - 4; }
+   // The n-th address (0 to silentAddresses() - 1) after the veth pair's.
+   InetAddress silentAddress(int n) const { return InetAddress(m_network + 4 + static_cast<uint32_t>(n)); }
+
+ private:
+   static uint32_t SilentNetwork(int prefixLength)
+   {
+      if (prefixLength == 23)
+         return 0xC6120000 | (static_cast<uint32_t>(2 * (10 + getpid() % 110)) << 8);
+      uint32_t blockSize = 1u << (32 - prefixLength);
+      uint32_t blocks = 0x10000 / blockSize;
+      return 0xC6130000 + static_cast<uint32_t>(getpid()) % blocks * blockSize;
+   }
+
+   int m_prefixLength;
+   // The network address, host byte order.
+   uint32_t m_network;
+   NetworkNamespace m_namespace;
+   std::string m_unavailable;
+};
+
+// A namespace with one reachable peer address (farEnd), a /30 in
+// 198.18.240.0 to 198.18.255.255, clear of the silent subnets.
+inline uint32_t PeerNetwork()
+{
+   return 0xC612F000 + static_cast<uint32_t>(getpid()) % 1024 * 4;
+}
+
+// rsyslogd in the foreground, with every file in a temporary folder of its
+// own; stopped when this goes.
+class RsyslogPeer
+{
+ public:
+   // globalOptions go into the global() statement beside the work folder;
+   // rules (inputs and actions) follow it. With a namespace, rsyslogd runs
+   // inside it.
+   RsyslogPeer(const std::string &name, const std::string &globalOptions, const std::string &rules,
+               const NetworkNamespace *inside = nullptr)
+       : m_folder("/tmp/" + name + "-" + std::to_string(getpid()))
+   {
+      mkdir(m_folder.c_str(), 0700);
+      std::string config = m_folder + "/rsyslog.conf";
+      FILE *f = fopen(config.c_str(), "w");
+      if (f == nullptr)
+         return;
+      fprintf(f, "global(workDirectory=\"%s\" %s)\n%s", m_folder.c_str(), globalOptions.c_str(), rules.c_str());
+      fclose(f);
+      std::string pidFile = m_folder + "/rsyslogd.pid";
+      std::vector<const char *> argv;
+      if (inside != nullptr)
+         argv.insert(argv.end(), {"ip", "netns", "exec", inside->name().c_str()});
+      argv.insert(argv.end(), {"rsyslogd", "-n", "-f", config.c_str(), "-i", pidFile.c_str(), nullptr});
+      if (posix_spawnp(&m_pid, argv[0], nullptr, nullptr, const_cast<char **>(argv.data()), environ) != 0)
+         m_pid = 0;
+   }
+   ~RsyslogPeer()
+   {
+      if (m_pid != 0)
+      {
+         kill(m_pid, SIGTERM);
+         waitpid(m_pid, nullptr, 0);
+      }
+      system(("rm -rf " + m_folder).c_str());
+   }
+   RsyslogPeer(const RsyslogPeer &) = delete;
+   RsyslogPeer &operator=(const RsyslogPeer &) = delete;
+
+   bool running() const { return m_pid != 0; }
+   // Where the configuration and rsyslogd's own files lie; rules may write
+   // their output here.
+   const std::string &folder() const { return m_folder; }
+
+ private:
+   std::string m_folder;
+   pid_t m_pid = 0;
+};
