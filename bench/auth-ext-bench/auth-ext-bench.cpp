@@ -107,8 +107,8 @@ int main()
    double syncMedian = Median(sync);
    double searchMedian = Median(search);
    double ratio = syncMedian / searchMedian;
-   printf("EA-1 LDAP sync of %d users and %d groups: %.3f s; ldapsearch -E pr=1000/noprompt: %.3f s; ratio %.2f (goal <= %.1f) %s\n",
-          USERS, GROUPS, syncMedian, searchMedian, ratio, GOAL, ratio <= GOAL ? "met" : "missed");
+   printf("EA-1 LDAP sync of %d users and %d groups: %.3f s; ldapsearch -E pr=1000/noprompt: %.3f s; ratio %.2f (goal <= %.1f) %s\n", USERS,
+          GROUPS, syncMedian, searchMedian, ratio, GOAL, ratio <= GOAL ? "met" : "missed");
    ShutdownUsers();
    DBConnectionPoolShutdown();
    return 0;

@@ -12,9 +12,7 @@
 #include <ovrcc.h>
 #include <ovsecret.h>
 #include <ovtext.h>
-#include <ovunicode.h>
 
-#include <cwctype>
 #include <sstream>
 
 #define DEBUG_TAG L"ldap"
@@ -65,7 +63,6 @@ std::string ReadSyncPassword(const std::wstring &syncUser)
    explicit_bzero(decrypted, sizeof(decrypted));
    return password;
 }
-
 
 } // namespace
 

@@ -68,10 +68,7 @@ class OVSL_LDAPObjectClass : public OVSL_Class
  public:
    OVSL_LDAPObjectClass() { setName(L"LDAPObject"); }
 
-   OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name) override
-   {
-      return getTableAttribute(object, name, s_attributes);
-   }
+   OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name) override { return getTableAttribute(object, name, s_attributes); }
 
    // A scalar is stored as its string form; anything else clears the field.
    bool setAttr(OVSL_Object *object, const OVSL_Identifier &name, OVSL_Value *value) override

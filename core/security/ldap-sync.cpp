@@ -10,7 +10,6 @@
 #include <ovlog.h>
 #include <ovrcc.h>
 #include <ovthreadpool.h>
-#include <ovunicode.h>
 
 #include <cstring>
 #include <strings.h>
@@ -21,9 +20,6 @@ namespace
 {
 const int SEARCH_TIME_LIMIT_SECONDS = 10;
 const char RANGE_PREFIX[] = "member;range=";
-
-
-
 
 bool SameAttribute(const berval &name, const std::string &configured)
 {
@@ -288,7 +284,8 @@ bool LDAPConnection::readEntry(LDAPMessage *entry, LDAP_Object *object, std::wst
    object->type = ClassifyEntry(attributes.values("objectClass"), m_userClass, m_groupClass, &joined);
    if (object->type == LDAPObjectType::OTHER)
    {
-      ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::fillLists(): %ls is not a user or a group (classes: %ls)", dn->c_str(), joined.c_str());
+      ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::fillLists(): %ls is not a user or a group (classes: %ls)", dn->c_str(),
+                      joined.c_str());
       return false;
    }
    bool isUser = (object->type == LDAPObjectType::USER);
@@ -317,8 +314,7 @@ bool LDAPConnection::readEntry(LDAPMessage *entry, LDAP_Object *object, std::wst
       if (IsRangeAttribute(name))
       {
          ovlog_debug_tag(DEBUG_TAG, 6, L"LDAPConnection::fillLists(): there are more members, than can be provided in one request");
-         updateMembers(object, std::string(name.bv_val, name.bv_len), values,
-                       std::string(attributes.dn().bv_val, attributes.dn().bv_len));
+         updateMembers(object, std::string(name.bv_val, name.bv_len), values, std::string(attributes.dn().bv_val, attributes.dn().bv_len));
       }
    }
    return true;
@@ -375,16 +371,18 @@ void LDAPConnection::storeEntry(std::unique_ptr<LDAP_Object> object, const std::
 {
    if (!object->loginName.has_value())
    {
-      ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::fillLists(): Unknown object (skipped): DN: %ls, login name: %ls, full name: %ls, description: %ls",
+      ovlog_debug_tag(DEBUG_TAG, 7,
+                      L"LDAPConnection::fillLists(): Unknown object (skipped): DN: %ls, login name: %ls, full name: %ls, description: %ls",
                       dn.c_str(), TextOrNull(object->loginName), TextOrNull(object->fullName), TextOrNull(object->description));
       return;
    }
    bool isUser = (object->type == LDAPObjectType::USER);
    if (isUser)
-      ovlog_debug_tag(DEBUG_TAG, 7,
-                      L"LDAPConnection::fillLists(): User: DN: %ls, login name: %ls, full name: %ls, description: %ls, email: %ls, phone: %ls",
-                      dn.c_str(), TextOrNull(object->loginName), TextOrNull(object->fullName), TextOrNull(object->description),
-                      TextOrNull(object->email), TextOrNull(object->phoneNumber));
+      ovlog_debug_tag(
+          DEBUG_TAG, 7,
+          L"LDAPConnection::fillLists(): User: DN: %ls, login name: %ls, full name: %ls, description: %ls, email: %ls, phone: %ls",
+          dn.c_str(), TextOrNull(object->loginName), TextOrNull(object->fullName), TextOrNull(object->description),
+          TextOrNull(object->email), TextOrNull(object->phoneNumber));
    else
       ovlog_debug_tag(DEBUG_TAG, 7, L"LDAPConnection::fillLists(): Group: DN: %ls, login name: %ls, full name: %ls, description: %ls",
                       dn.c_str(), TextOrNull(object->loginName), TextOrNull(object->fullName), TextOrNull(object->description));

@@ -224,7 +224,8 @@ bool RemoveVanishedMembersLocked(Group *group, const LDAP_Object &entry, const w
          continue;
       if (member->getLdapDn().has_value() && entry.members.count(*member->getLdapDn()) != 0)
          continue;
-      ovlog_debug_tag(DEBUG_TAG, 4, L"SyncGroupMembers: Remove LDAP user %ls from LDAP group %ls", TextOrNull(member->getLdapDn()), groupDn);
+      ovlog_debug_tag(DEBUG_TAG, 4, L"SyncGroupMembers: Remove LDAP user %ls from LDAP group %ls", TextOrNull(member->getLdapDn()),
+                      groupDn);
       changed |= group->deleteUser(memberId);
    }
    return changed;
@@ -369,9 +370,9 @@ int CountLDAPUsers()
 {
    UserDatabaseLock().readLock();
    std::vector<UserDatabaseObject *> objects = AllUserDBObjectsLocked();
-   int count = static_cast<int>(std::count_if(objects.begin(), objects.end(), [](const UserDatabaseObject *object) {
-      return !object->isGroup() && object->hasFlag(UF_LDAP_USER) && !object->isDeleted();
-   }));
+   int count = static_cast<int>(std::count_if(objects.begin(), objects.end(),
+                                              [](const UserDatabaseObject *object)
+                                              { return !object->isGroup() && object->hasFlag(UF_LDAP_USER) && !object->isDeleted(); }));
    UserDatabaseLock().unlock();
    return count;
 }

@@ -106,12 +106,14 @@ class LDAPSyncTest : public testing::Test
       ASSERT_TRUE(InitIdTable());
       ASSERT_TRUE(LoadUsers());
       Configure(s_directory->plainUri(), "dc=orv,dc=test");
-      SetEventObserver([this](const PostedEvent &event) {
-         if (event.code != SYS_LDAP_SYNC_ERROR)
-            return;
-         std::lock_guard<std::mutex> lock(m_eventLock);
-         m_syncErrors.push_back(event.parameterValues.back().cstr());
-      });
+      SetEventObserver(
+          [this](const PostedEvent &event)
+          {
+             if (event.code != SYS_LDAP_SYNC_ERROR)
+                return;
+             std::lock_guard<std::mutex> lock(m_eventLock);
+             m_syncErrors.push_back(event.parameterValues.back().cstr());
+          });
    }
    void TearDown() override
    {
@@ -201,10 +203,12 @@ TEST_F(LDAPSyncTest, VanishedEntryIsDisabledOnceOrDeleted)
    static std::atomic<uint32_t> s_watched;
    s_announcements = 0;
    s_watched = kept;
-   SetUserDBUpdateSender([](int code, uint32_t id, const UserDatabaseObject *) {
-      if (code == USERDB_UPDATE_MODIFIED && id == s_watched)
-         s_announcements++;
-   });
+   SetUserDBUpdateSender(
+       [](int code, uint32_t id, const UserDatabaseObject *)
+       {
+          if (code == USERDB_UPDATE_MODIFIED && id == s_watched)
+             s_announcements++;
+       });
    Sync();
    auto disabled = Find(L"leaver-kept");
    ASSERT_NE(disabled, nullptr);
@@ -253,14 +257,14 @@ TEST_F(LDAPSyncTest, GroupMembersFollowTheDirectoryAndHandAddedStay)
    ASSERT_EQ(CreateNewUser(L"local-member", false, &local), static_cast<uint32_t>(RCC_SUCCESS));
    uint32_t staffId = staff->getId();
    UpdateUserGroupMembership(local, 1, &staffId);
-   ASSERT_TRUE(s_directory->run("ldapmodify", "dn: cn=staff,ou=groups,dc=orv,dc=test\nchangetype: modify\ndelete: member\nmember: " +
-                                                  UserDn("member-a") + "\n"));
+   ASSERT_TRUE(s_directory->run(
+       "ldapmodify", "dn: cn=staff,ou=groups,dc=orv,dc=test\nchangetype: modify\ndelete: member\nmember: " + UserDn("member-a") + "\n"));
    Sync();
    EXPECT_FALSE(CheckUserMembership(memberA, staffId));
    EXPECT_TRUE(CheckUserMembership(memberB, staffId));
    EXPECT_TRUE(CheckUserMembership(local, staffId)) << "a member added by hand stays";
-   ASSERT_TRUE(s_directory->run("ldapmodify", "dn: cn=staff,ou=groups,dc=orv,dc=test\nchangetype: modify\nadd: member\nmember: " +
-                                                  UserDn("member-a") + "\n"));
+   ASSERT_TRUE(s_directory->run(
+       "ldapmodify", "dn: cn=staff,ou=groups,dc=orv,dc=test\nchangetype: modify\nadd: member\nmember: " + UserDn("member-a") + "\n"));
 }
 
 TEST_F(LDAPSyncTest, NameHeldByALocalUserGetsAGeneratedNameAndAnEvent)

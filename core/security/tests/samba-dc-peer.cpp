@@ -52,8 +52,9 @@ bool SambaDomainController::provision()
 {
    // Its output goes to its log, so that a failure can be read there.
    return system(("ip netns exec " + m_namespace.name() + " samba-tool domain provision --realm=ORV.TEST --domain=ORV --server-role=dc" +
-                  " --dns-backend=NONE --adminpass='" + ADMIN_PASSWORD + "' --targetdir=" + m_folder + "/dc" +
-                  " > " + m_folder + "/provision.log 2>&1").c_str()) == 0;
+                  " --dns-backend=NONE --adminpass='" + ADMIN_PASSWORD + "' --targetdir=" + m_folder + "/dc" + " > " + m_folder +
+                  "/provision.log 2>&1")
+                     .c_str()) == 0;
 }
 
 bool SambaDomainController::start()

@@ -52,10 +52,10 @@ bool MakeCertificates(const std::string &folder)
    std::string server = folder + "/server";
    WriteFile(folder + "/san.ext", "subjectAltName=IP:127.0.0.1\n");
    return RunQuietly("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=orvane-test-ca -keyout " + ca + ".key -out " + ca +
-                  ".pem") &&
+                     ".pem") &&
           RunQuietly("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + server + ".key -out " + server + ".csr") &&
           RunQuietly("openssl x509 -req -days 2 -in " + server + ".csr -CA " + ca + ".pem -CAkey " + ca + ".key -CAcreateserial -extfile " +
-                  folder + "/san.ext -out " + server + ".pem");
+                     folder + "/san.ext -out " + server + ".pem");
 }
 
 std::string Configuration(const std::string &folder)
@@ -65,17 +65,30 @@ std::string Configuration(const std::string &folder)
           "include /etc/ldap/schema/inetorgperson.schema\n"
           "modulepath /usr/lib/ldap\n"
           "moduleload back_mdb\n"
-          "pidfile " + folder + "/slapd.pid\n"
-          "TLSCACertificateFile " + folder + "/ca.pem\n"
-          "TLSCertificateFile " + folder + "/server.pem\n"
-          "TLSCertificateKeyFile " + folder + "/server.key\n"
+          "pidfile " +
+          folder +
+          "/slapd.pid\n"
+          "TLSCACertificateFile " +
+          folder +
+          "/ca.pem\n"
+          "TLSCertificateFile " +
+          folder +
+          "/server.pem\n"
+          "TLSCertificateKeyFile " +
+          folder +
+          "/server.key\n"
           "sizelimit size.soft=50 size.hard=50 size.prtotal=unlimited\n"
           "database mdb\n"
           "maxsize 1073741824\n"
           "suffix \"dc=orv,dc=test\"\n"
-          "rootdn \"" + std::string(ADMIN_DN) + "\"\n"
-          "rootpw " + ADMIN_PASSWORD + "\n"
-          "directory " + folder + "/db\n";
+          "rootdn \"" +
+          std::string(ADMIN_DN) +
+          "\"\n"
+          "rootpw " +
+          ADMIN_PASSWORD +
+          "\n"
+          "directory " +
+          folder + "/db\n";
 }
 
 std::string BaseEntries()
@@ -84,8 +97,9 @@ std::string BaseEntries()
                       "dn: ou=people,dc=orv,dc=test\nobjectClass: organizationalUnit\nou: people\n\n"
                       "dn: ou=groups,dc=orv,dc=test\nobjectClass: organizationalUnit\nou: groups\n\n"
                       "dn: ") +
-          SlapdPeer::SYNC_DN + "\nobjectClass: organizationalRole\nobjectClass: simpleSecurityObject\ncn: sync\nuserPassword: " +
-          SlapdPeer::SYNC_PASSWORD + "\n\n";
+          SlapdPeer::SYNC_DN +
+          "\nobjectClass: organizationalRole\nobjectClass: simpleSecurityObject\ncn: sync\nuserPassword: " + SlapdPeer::SYNC_PASSWORD +
+          "\n\n";
 }
 } // namespace
 
