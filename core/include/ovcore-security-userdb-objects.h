@@ -115,6 +115,12 @@ class UserDatabaseObject
    void markDeleted() { m_flags |= UF_DELETED; }
    void clearModified() { m_flags &= ~UF_MODIFIED; }
 
+   // What the LDAP synchronisation changes; each sets the modified flag
+   // only when something changed.
+   void addFlags(uint32_t flags);
+   void removeFlags(uint32_t flags);
+   void setLdapIdentity(const std::wstring &dn, const std::optional<std::wstring> &id);
+
    bool loadCustomAttributes(db_handle_t *hdb);
    bool saveCustomAttributes(db_handle_t *hdb) const;
 
@@ -173,6 +179,13 @@ class User : public UserDatabaseObject
    const PasswordHash &getPasswordHash() const { return m_password; }
    int32_t getGraceLogins() const { return m_graceLogins; }
    uint32_t get2FAGraceLogins() const { return m_twoFAGraceLogins; }
+   const std::optional<std::wstring> &getEmail() const { return m_email; }
+   const std::optional<std::wstring> &getPhoneNumber() const { return m_phoneNumber; }
+
+   // The fields a directory entry gives; each sets the modified flag only on a change.
+   void setFullName(const wchar_t *fullName);
+   void setEmail(const std::optional<std::wstring> &email);
+   void setPhoneNumber(const std::optional<std::wstring> &phoneNumber);
 
    // True when the password matches; *needsUpgrade tells whether the stored
    // hash is of an older form or weaker settings and should be replaced.

@@ -2,6 +2,7 @@
 // policy and history, the administrator's change, and the check by authentication method. The
 // user is read as a copy; hashing, RADIUS and the database run without the user database's lock.
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-security-ldap.h"
 #include "ovcore-security-passwords.h"
 #include "ovcore-security-radius.h"
 #include "ovcore-security-userdb-objects.h"
@@ -120,13 +121,10 @@ uint32_t HashNewPassword(const char *password, PasswordHash *hash)
    return RCC_SUCCESS;
 }
 
-// No directory client is part of this server yet, so a directory user's
-// password cannot be checked: the directory counts as unreachable.
+// A directory user's password is checked by a bind with the user's DN.
 uint32_t CheckDirectoryPassword(const wchar_t *dn, const char *password)
 {
-   (void)dn;
-   (void)password;
-   return RCC_NO_LDAP_CONNECTION;
+   return LDAPConnection().authenticateUser(dn, password);
 }
 
 bool CheckRadiusPassword(const wchar_t *login, const char *password)

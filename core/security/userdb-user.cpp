@@ -157,6 +157,38 @@ void User::disable()
    AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
 }
 
+namespace
+{
+void SetOptionalText(std::optional<std::wstring> *field, const std::optional<std::wstring> &value, uint32_t *flags)
+{
+   if (*field == value)
+      return;
+   *field = value;
+   *flags |= UF_MODIFIED;
+}
+} // namespace
+
+void User::setFullName(const wchar_t *fullName)
+{
+   std::wstring value = (fullName != nullptr) ? fullName : L"";
+   if (value.size() > MAX_FULL_NAME_LENGTH)
+      value.resize(MAX_FULL_NAME_LENGTH);
+   if (value == m_fullName)
+      return;
+   m_fullName = value;
+   setModified();
+}
+
+void User::setEmail(const std::optional<std::wstring> &email)
+{
+   SetOptionalText(&m_email, email, &m_flags);
+}
+
+void User::setPhoneNumber(const std::optional<std::wstring> &phoneNumber)
+{
+   SetOptionalText(&m_phoneNumber, phoneNumber, &m_flags);
+}
+
 void User::set2FABinding(const wchar_t *method, const std::string &configuration)
 {
    m_twoFABindings[method] = std::make_shared<const std::string>(configuration);

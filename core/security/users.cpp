@@ -1,6 +1,7 @@
 // Start-up and shutdown of users: the user database is loaded from and saved to its tables.
 #include "ovcore-kernel-client-hints.h"
 #include "ovcore-kernel-watchdog.h"
+#include "ovcore-security-ldap.h"
 #include "ovcore-security-userdb-objects.h"
 #include "ovcore-security.h"
 #include "userdb-internal.h"
@@ -120,4 +121,7 @@ void ShutdownUsers()
    UserDatabaseLock().unlock();
 }
 
-void StartLDAPSynchronization() {}
+void StartLDAPSynchronization()
+{
+   StartLDAPSyncThread();
+}
