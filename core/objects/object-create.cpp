@@ -183,6 +183,60 @@ std::shared_ptr<NetObj> InsertNewNamedObject(const std::shared_ptr<NetObj> &obje
    return object;
 }
 
+std::shared_ptr<NetObj> CreateSimpleObject(const NewObjectRequest &r)
+{
+   const wchar_t *name = r.name;
+   switch (r.objectClass)
+   {
+   case OBJECT_CONTAINER:
+      return InsertNewObject(MakeObject<Container>(name), true);
+   case OBJECT_TEMPLATE:
+      return InsertNewObject(MakeObject<Template>(name), true);
+   case OBJECT_TEMPLATEGROUP:
+      return InsertNewObject(MakeObject<TemplateGroup>(name), true);
+   case OBJECT_ASSET:
+      return InsertNewObject(MakeObject<Asset>(name, r.assetProperties), true);
+   case OBJECT_ASSETGROUP:
+      return InsertNewObject(MakeObject<AssetGroup>(name), true);
+   case OBJECT_NETWORKMAPGROUP:
+      return InsertNewObject(MakeObject<NetworkMapGroup>(name), true);
+   case OBJECT_COLLECTOR:
+      return InsertNewObject(MakeObject<Collector>(name), true);
+   case OBJECT_DASHBOARDGROUP:
+      return InsertNewObject(MakeObject<DashboardGroup>(name), true);
+   case OBJECT_CLUSTER:
+      return InsertNewObject(MakeObject<Cluster>(name, r.zoneUIN), false);
+   case OBJECT_DASHBOARD:
+      return InsertNewObject(MakeObject<Dashboard>(name), false);
+   case OBJECT_DASHBOARDTEMPLATE:
+      return InsertNewObject(MakeObject<DashboardTemplate>(name), false);
+   case OBJECT_BUSINESSSERVICE:
+      return InsertNewObject(MakeObject<BusinessService>(name), false);
+   case OBJECT_CIRCUIT:
+      return InsertNewObject(MakeObject<Circuit>(name), false);
+   case OBJECT_WIRELESSDOMAIN:
+      return InsertNewObject(MakeObject<WirelessDomain>(name), false);
+   default:
+      return nullptr;
+   }
+}
+
+std::shared_ptr<NetObj> CreateNewNode(const NewObjectRequest &r, NewNodeData *data, uint32_t *rcc)
+{
+   if ((r.parent != nullptr) && (r.parent->getObjectClass() == OBJECT_CLUSTER))
+      data->cluster = std::static_pointer_cast<Cluster>(r.parent);
+   *rcc = RCC_SUCCESS;
+   std::shared_ptr<Node> node = PollNewNode(data, rcc);
+   if (node == nullptr)
+   {
+      if (*rcc == RCC_SUCCESS)
+         *rcc = RCC_INVALID_OBJECT_CLASS;
+      return nullptr;
+   }
+   node->setPrimaryHostName(r.nodeHostName);
+   return node;
+}
+
 std::shared_ptr<NetObj> CreateNewSubnet(const NewObjectRequest &r, const InetAddress &network,
                                         std::unique_ptr<IntegerArray<uint32_t>> *overlapping)
 {
@@ -404,21 +458,10 @@ std::shared_ptr<NetObj> BuildSubnet(const CreationRequest &r, json_t **conflicts
    return subnet;
 }
 
-// The node procedure inserts and links the node itself.
 std::shared_ptr<NetObj> BuildNode(const CreationRequest &r, uint32_t *rcc)
 {
    NewNodeData data(r.json, r.nodeAddress);
-   if ((r.parent != nullptr) && (r.parent->getObjectClass() == OBJECT_CLUSTER))
-      data.cluster = std::static_pointer_cast<Cluster>(r.parent);
-   std::shared_ptr<Node> node = PollNewNode(&data, rcc);
-   if (node == nullptr)
-   {
-      if (*rcc == RCC_SUCCESS)
-         *rcc = RCC_INVALID_OBJECT_CLASS;
-      return nullptr;
-   }
-   node->setPrimaryHostName(r.nodeHostName);
-   return node;
+   return CreateNewNode(r, &data, rcc);
 }
 
 // The node creates, inserts and links the interface.
@@ -484,55 +527,27 @@ std::shared_ptr<NetObj> BuildObject(const CreationRequest &r, json_t **conflicts
       return BuildNode(r, rcc);
    case OBJECT_INTERFACE:
       return BuildInterface(r);
-   case OBJECT_CONTAINER:
-      return InsertNewObject(MakeObject<Container>(name), true);
    case OBJECT_ZONE:
       *rcc = RCC_ZONE_ID_ALREADY_IN_USE;
       return CreateNewZone(r);
-   case OBJECT_TEMPLATE:
-      return InsertNewObject(MakeObject<Template>(name), true);
-   case OBJECT_TEMPLATEGROUP:
-      return InsertNewObject(MakeObject<TemplateGroup>(name), true);
    case OBJECT_NETWORKSERVICE:
       return BuildNetworkService(r);
    case OBJECT_VPNCONNECTOR:
       return InsertNewNamedObject(MakeObject<VPNConnector>(false), r.name);
    case OBJECT_CONDITION:
       return InsertNewNamedObject(MakeObject<ConditionObject>(false), r.name);
-   case OBJECT_CLUSTER:
-      return InsertNewObject(MakeObject<Cluster>(name, r.zoneUIN), false);
    case OBJECT_BUSINESSSERVICEPROTOTYPE:
       return InsertNewObject(MakeObject<BusinessServicePrototype>(name, ReadIntegerMember(request, "instanceDiscoveryMethod")), false);
-   case OBJECT_ASSET:
-      return InsertNewObject(MakeObject<Asset>(name, r.assetProperties), true);
-   case OBJECT_ASSETGROUP:
-      return InsertNewObject(MakeObject<AssetGroup>(name), true);
-   case OBJECT_NETWORKMAPGROUP:
-      return InsertNewObject(MakeObject<NetworkMapGroup>(name), true);
    case OBJECT_NETWORKMAP:
       return BuildNetworkMap(r);
-   case OBJECT_DASHBOARD:
-      return InsertNewObject(MakeObject<Dashboard>(name), false);
-   case OBJECT_DASHBOARDTEMPLATE:
-      return InsertNewObject(MakeObject<DashboardTemplate>(name), false);
-   case OBJECT_BUSINESSSERVICE:
-      return InsertNewObject(MakeObject<BusinessService>(name), false);
-   case OBJECT_COLLECTOR:
-      return InsertNewObject(MakeObject<Collector>(name), true);
-   case OBJECT_CIRCUIT:
-      return InsertNewObject(MakeObject<Circuit>(name), false);
    case OBJECT_MOBILEDEVICE:
       return InsertNewObject(MakeObject<MobileDevice>(name, ReadTextMember(request, "deviceId")), false);
    case OBJECT_RACK:
       return InsertNewObject(MakeObject<Rack>(name, ReadIntegerMember(request, "height"), ReadIntegerMember(request, "width"),
                                               ReadIntegerMember(request, "depth")),
                              false);
-   case OBJECT_WIRELESSDOMAIN:
-      return InsertNewObject(MakeObject<WirelessDomain>(name), false);
    case OBJECT_CHASSIS:
       return InsertNewObject(MakeObject<Chassis>(name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false);
-   case OBJECT_DASHBOARDGROUP:
-      return InsertNewObject(MakeObject<DashboardGroup>(name), true);
    case OBJECT_SENSOR:
       return InsertNewObject(MakeObject<Sensor>(name, request), false);
    case OBJECT_CLOUDDOMAIN:
@@ -549,7 +564,7 @@ std::shared_ptr<NetObj> BuildObject(const CreationRequest &r, json_t **conflicts
       return InsertNewObject(MakeObject<Room>(name, request), true);
    default:
       *rcc = RCC_INVALID_ARGUMENT;
-      return nullptr;
+      return CreateSimpleObject(r);
    }
 }
 

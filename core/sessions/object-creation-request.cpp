@@ -3,30 +3,20 @@
 // attributes, the modules' veto), the object of the requested class built,
 // linked below its parent, audited, linked to assets and shown to clients.
 #include "ovcore-business-asset.h"
-#include "ovcore-business-assetgroup.h"
 #include "ovcore-business-powerdomain.h"
 #include "ovcore-business-rack.h"
 #include "ovcore-business-room.h"
 #include "ovcore-business-service.h"
 #include "ovcore-business-trafficobserver.h"
 #include "ovcore-classes-chassis.h"
-#include "ovcore-classes-circuit.h"
 #include "ovcore-classes-clouddomain.h"
-#include "ovcore-classes-cluster.h"
-#include "ovcore-classes-collector.h"
 #include "ovcore-classes-condition.h"
-#include "ovcore-classes-container.h"
 #include "ovcore-classes-coolingzone.h"
-#include "ovcore-classes-dashboard.h"
 #include "ovcore-classes-facility.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
-#include "ovcore-classes-roots.h"
 #include "ovcore-classes-sensor.h"
-#include "ovcore-classes-template.h"
-#include "ovcore-classes-templategroup.h"
 #include "ovcore-classes-vpnconnector.h"
-#include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-newnode.h"
@@ -185,22 +175,10 @@ std::shared_ptr<NetObj> BuildSubnet(const NewObject &o, OVCPMessage *response)
    return subnet;
 }
 
-// The node procedure inserts and links the node itself.
 std::shared_ptr<NetObj> BuildNode(const NewObject &o, uint32_t *rcc)
 {
    NewNodeData data(*o.request, o.nodeAddress);
-   if ((o.parent != nullptr) && (o.parent->getObjectClass() == OBJECT_CLUSTER))
-      data.cluster = std::static_pointer_cast<Cluster>(o.parent);
-   *rcc = RCC_SUCCESS;
-   std::shared_ptr<Node> node = PollNewNode(&data, rcc);
-   if (node == nullptr)
-   {
-      if (*rcc == RCC_SUCCESS)
-         *rcc = RCC_INVALID_OBJECT_CLASS;
-      return nullptr;
-   }
-   node->setPrimaryHostName(o.nodeHostName);
-   return node;
+   return CreateNewNode(o, &data, rcc);
 }
 
 // The node creates, inserts and links the interface.
@@ -276,22 +254,6 @@ std::shared_ptr<NetObj> BuildObject(const NewObject &o, OVCPMessage *response, u
       return BuildNode(o, rcc);
    case OBJECT_INTERFACE:
       return BuildInterface(o);
-   case OBJECT_CONTAINER:
-      return InsertNewObject(MakeObject<Container>(name), true);
-   case OBJECT_TEMPLATEGROUP:
-      return InsertNewObject(MakeObject<TemplateGroup>(name), true);
-   case OBJECT_ASSETGROUP:
-      return InsertNewObject(MakeObject<AssetGroup>(name), true);
-   case OBJECT_NETWORKMAPGROUP:
-      return InsertNewObject(MakeObject<NetworkMapGroup>(name), true);
-   case OBJECT_COLLECTOR:
-      return InsertNewObject(MakeObject<Collector>(name), true);
-   case OBJECT_DASHBOARDGROUP:
-      return InsertNewObject(MakeObject<DashboardGroup>(name), true);
-   case OBJECT_TEMPLATE:
-      return InsertNewObject(MakeObject<Template>(name), true);
-   case OBJECT_ASSET:
-      return InsertNewObject(MakeObject<Asset>(name, o.assetProperties), true);
    case OBJECT_FACILITY:
       return InsertNewObject(MakeObject<Facility>(name, request), true);
    case OBJECT_POWERDOMAIN:
@@ -309,22 +271,10 @@ std::shared_ptr<NetObj> BuildObject(const NewObject &o, OVCPMessage *response, u
       return InsertNewNamedObject(MakeObject<VPNConnector>(true), name);
    case OBJECT_CONDITION:
       return InsertNewNamedObject(MakeObject<ConditionObject>(true), name);
-   case OBJECT_CLUSTER:
-      return InsertNewObject(MakeObject<Cluster>(name, o.zoneUIN), false);
    case OBJECT_BUSINESSSERVICEPROTOTYPE:
       return InsertNewObject(MakeObject<BusinessServicePrototype>(name, request.getFieldAsUInt32(VID_INSTD_METHOD)), false);
    case OBJECT_NETWORKMAP:
       return BuildNetworkMap(o);
-   case OBJECT_DASHBOARD:
-      return InsertNewObject(MakeObject<Dashboard>(name), false);
-   case OBJECT_DASHBOARDTEMPLATE:
-      return InsertNewObject(MakeObject<DashboardTemplate>(name), false);
-   case OBJECT_BUSINESSSERVICE:
-      return InsertNewObject(MakeObject<BusinessService>(name), false);
-   case OBJECT_CIRCUIT:
-      return InsertNewObject(MakeObject<Circuit>(name), false);
-   case OBJECT_WIRELESSDOMAIN:
-      return InsertNewObject(MakeObject<WirelessDomain>(name), false);
    case OBJECT_MOBILEDEVICE:
       return InsertNewObject(MakeObject<MobileDevice>(name, TextField(request, VID_DEVICE_ID, 63)), false);
    case OBJECT_RACK:
@@ -340,7 +290,10 @@ std::shared_ptr<NetObj> BuildObject(const NewObject &o, OVCPMessage *response, u
    case OBJECT_TRAFFICOBSERVER:
       return InsertNewObject(MakeObject<TrafficObserver>(name, request), false);
    default:
-      return BuildByModule(o);
+   {
+      std::shared_ptr<NetObj> object = CreateSimpleObject(o);
+      return (object != nullptr) ? object : BuildByModule(o);
+   }
    }
 }
 
