@@ -25,7 +25,9 @@ class Asset;
 class ClientSession;
 class GenericClientSession;
 class NetObj;
+class OVCPMessage;
 struct NewNodeData;
+typedef struct json_t json_t;
 
 // What a request names and what it was found to refer to.
 struct NewObjectRequest
@@ -72,11 +74,14 @@ std::pair<uint32_t, String> ValidateAssetProperties(const StringMap &properties)
 // Clients see the object only once it is complete (NetObj::publish).
 std::shared_ptr<NetObj> InsertNewObject(const std::shared_ptr<NetObj> &object, bool calculateStatus);
 std::shared_ptr<NetObj> InsertNewNamedObject(const std::shared_ptr<NetObj> &object, const wchar_t *name);
-// Builds and inserts an object of a class that needs nothing beyond the
-// request's name, zone and asset attributes (containers, templates,
-// groups, dashboards, business services, circuits, wireless domains,
-// collectors, clusters, assets); null for any other class.
-std::shared_ptr<NetObj> CreateSimpleObject(const NewObjectRequest &r);
+// Builds and inserts an object of a class that reads its own attributes
+// from the request (facilities, power and cooling zones, rooms, sensors,
+// cloud domains, traffic observers) or needs nothing beyond the request's
+// name, zone and asset attributes (containers, templates, groups,
+// dashboards, business services, circuits, wireless domains, collectors,
+// clusters, assets); null for any other class.
+std::shared_ptr<NetObj> CreateObjectOfClass(const NewObjectRequest &r, json_t *request);
+std::shared_ptr<NetObj> CreateObjectOfClass(const NewObjectRequest &r, const OVCPMessage &request);
 // The node procedure builds, inserts and links the node, below the parent
 // when that is a cluster. Without a node, *rcc says why.
 std::shared_ptr<NetObj> CreateNewNode(const NewObjectRequest &r, NewNodeData *data, uint32_t *rcc);

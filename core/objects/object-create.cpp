@@ -183,7 +183,7 @@ std::shared_ptr<NetObj> InsertNewNamedObject(const std::shared_ptr<NetObj> &obje
    return object;
 }
 
-std::shared_ptr<NetObj> CreateSimpleObject(const NewObjectRequest &r)
+static std::shared_ptr<NetObj> CreateSimpleObject(const NewObjectRequest &r)
 {
    const wchar_t *name = r.name;
    switch (r.objectClass)
@@ -219,6 +219,41 @@ std::shared_ptr<NetObj> CreateSimpleObject(const NewObjectRequest &r)
    default:
       return nullptr;
    }
+}
+
+// Request is either form; each class reads its own attributes from it.
+template <typename Request> static std::shared_ptr<NetObj> CreateObjectReadingRequest(const NewObjectRequest &r, Request request)
+{
+   const wchar_t *name = r.name;
+   switch (r.objectClass)
+   {
+   case OBJECT_FACILITY:
+      return InsertNewObject(MakeObject<Facility>(name, request), true);
+   case OBJECT_POWERDOMAIN:
+      return InsertNewObject(MakeObject<PowerDomain>(name, request), true);
+   case OBJECT_COOLINGZONE:
+      return InsertNewObject(MakeObject<CoolingZone>(name, request), true);
+   case OBJECT_ROOM:
+      return InsertNewObject(MakeObject<Room>(name, request), true);
+   case OBJECT_SENSOR:
+      return InsertNewObject(MakeObject<Sensor>(name, request), false);
+   case OBJECT_CLOUDDOMAIN:
+      return InsertNewObject(MakeObject<CloudDomain>(name, request), false);
+   case OBJECT_TRAFFICOBSERVER:
+      return InsertNewObject(MakeObject<TrafficObserver>(name, request), false);
+   default:
+      return CreateSimpleObject(r);
+   }
+}
+
+std::shared_ptr<NetObj> CreateObjectOfClass(const NewObjectRequest &r, json_t *request)
+{
+   return CreateObjectReadingRequest<json_t *>(r, request);
+}
+
+std::shared_ptr<NetObj> CreateObjectOfClass(const NewObjectRequest &r, const OVCPMessage &request)
+{
+   return CreateObjectReadingRequest<const OVCPMessage &>(r, request);
 }
 
 std::shared_ptr<NetObj> CreateNewNode(const NewObjectRequest &r, NewNodeData *data, uint32_t *rcc)
@@ -548,23 +583,9 @@ std::shared_ptr<NetObj> BuildObject(const CreationRequest &r, json_t **conflicts
                              false);
    case OBJECT_CHASSIS:
       return InsertNewObject(MakeObject<Chassis>(name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false);
-   case OBJECT_SENSOR:
-      return InsertNewObject(MakeObject<Sensor>(name, request), false);
-   case OBJECT_CLOUDDOMAIN:
-      return InsertNewObject(MakeObject<CloudDomain>(name, request), false);
-   case OBJECT_TRAFFICOBSERVER:
-      return InsertNewObject(MakeObject<TrafficObserver>(name, request), false);
-   case OBJECT_FACILITY:
-      return InsertNewObject(MakeObject<Facility>(name, request), true);
-   case OBJECT_POWERDOMAIN:
-      return InsertNewObject(MakeObject<PowerDomain>(name, request), true);
-   case OBJECT_COOLINGZONE:
-      return InsertNewObject(MakeObject<CoolingZone>(name, request), true);
-   case OBJECT_ROOM:
-      return InsertNewObject(MakeObject<Room>(name, request), true);
    default:
       *rcc = RCC_INVALID_ARGUMENT;
-      return CreateSimpleObject(r);
+      return CreateObjectOfClass(r, request);
    }
 }
 

@@ -3,19 +3,12 @@
 // attributes, the modules' veto), the object of the requested class built,
 // linked below its parent, audited, linked to assets and shown to clients.
 #include "ovcore-business-asset.h"
-#include "ovcore-business-powerdomain.h"
 #include "ovcore-business-rack.h"
-#include "ovcore-business-room.h"
 #include "ovcore-business-service.h"
-#include "ovcore-business-trafficobserver.h"
 #include "ovcore-classes-chassis.h"
-#include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-condition.h"
-#include "ovcore-classes-coolingzone.h"
-#include "ovcore-classes-facility.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
-#include "ovcore-classes-sensor.h"
 #include "ovcore-classes-vpnconnector.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-networkservice.h"
@@ -254,14 +247,6 @@ std::shared_ptr<NetObj> BuildObject(const NewObject &o, OVCPMessage *response, u
       return BuildNode(o, rcc);
    case OBJECT_INTERFACE:
       return BuildInterface(o);
-   case OBJECT_FACILITY:
-      return InsertNewObject(MakeObject<Facility>(name, request), true);
-   case OBJECT_POWERDOMAIN:
-      return InsertNewObject(MakeObject<PowerDomain>(name, request), true);
-   case OBJECT_COOLINGZONE:
-      return InsertNewObject(MakeObject<CoolingZone>(name, request), true);
-   case OBJECT_ROOM:
-      return InsertNewObject(MakeObject<Room>(name, request), true);
    case OBJECT_ZONE:
       *rcc = RCC_ZONE_UIN_UNAVAILABLE;
       return CreateNewZone(o);
@@ -283,15 +268,9 @@ std::shared_ptr<NetObj> BuildObject(const NewObject &o, OVCPMessage *response, u
                              false);
    case OBJECT_CHASSIS:
       return InsertNewObject(MakeObject<Chassis>(name, request.getFieldAsUInt32(VID_CONTROLLER_ID)), false);
-   case OBJECT_SENSOR:
-      return InsertNewObject(MakeObject<Sensor>(name, request), false);
-   case OBJECT_CLOUDDOMAIN:
-      return InsertNewObject(MakeObject<CloudDomain>(name, request), false);
-   case OBJECT_TRAFFICOBSERVER:
-      return InsertNewObject(MakeObject<TrafficObserver>(name, request), false);
    default:
    {
-      std::shared_ptr<NetObj> object = CreateSimpleObject(o);
+      std::shared_ptr<NetObj> object = CreateObjectOfClass(o, request);
       return (object != nullptr) ? object : BuildByModule(o);
    }
    }
