@@ -1,10 +1,10 @@
 // The steps of creating an object on a client's behalf that do not depend on
 // the form the request came in (a JSON document or a client message): the
-// checks of placement, rights, asset links and zone, the construction of the
-// classes whose building needs more than their constructor, and what the new
-// object leaves on its parent, its assets and the audit log. Each request
-// form reads its own fields into NewObjectRequest and keeps its own result
-// codes, replies and debug texts.
+// checks of placement, rights, asset links and zone, the construction of
+// the classes both forms build alike, and what the new object leaves on its
+// parent, its assets and the audit log. Each request form reads its own
+// fields into NewObjectRequest and keeps its own result codes, replies and
+// debug texts.
 //
 // Thread-safety: runs on the caller's thread and takes no lock of its own;
 // the indexes and the objects lock themselves.
