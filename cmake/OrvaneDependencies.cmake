@@ -10,3 +10,5 @@ pkg_check_modules(JANSSON REQUIRED IMPORTED_TARGET jansson)
 pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8 libpcre2-32)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+# The directory client of the LDAP synchronisation and LDAP logins.
+pkg_check_modules(LDAP REQUIRED IMPORTED_TARGET ldap)

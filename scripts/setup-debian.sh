@@ -12,12 +12,14 @@ packages=(
   g++ clang libclang-rt-dev cmake ninja-build ccache pkg-config
   libssl-dev openssl libcurl4-openssl-dev libjansson-dev libpcre2-dev zlib1g-dev uthash-dev
   libargon2-dev argon2
+  libldap-dev slapd ldap-utils samba-ad-dc samba samba-ad-provision
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
   snmpd snmptrapd snmp
   rsyslog rsyslog-openssl
   libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll python3-pysnmp4
   openssh-server libssh-dev
   freeradius freeradius-utils python3-pyrad
+  oathtool python3-pyotp
   python3-django-cas-server stunnel4
   fping iputils-ping iproute2 socat
   gdb flex bison

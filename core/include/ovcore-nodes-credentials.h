@@ -17,6 +17,8 @@
 // cache has its own mutex, and lookups return copies.
 #pragma once
 
+#include "ovcore-kernel-stored-secrets.h"
+
 #include <ovcp-notify-codes.h>
 #include <ovstring.h>
 
@@ -40,12 +42,7 @@ struct SSHCredentials
    uint32_t keyId;
 };
 
-// The stored form of a secret under the login its readers decrypt it with
-// (false when it cannot be encrypted), and the secret of a stored value
-// (plain text comes back unchanged).
-bool EncryptStoredSecret(const wchar_t *login, const wchar_t *secret, String *stored);
-String DecryptStoredSecret(const wchar_t *login, const wchar_t *stored);
-// The same under the zone's UIN.
+// Stored secrets (ovcore-kernel-stored-secrets.h) under the zone's UIN.
 bool EncryptZoneSecret(int32_t zoneUIN, const wchar_t *secret, String *stored);
 String DecryptZoneSecret(int32_t zoneUIN, const wchar_t *stored);
 

@@ -29,6 +29,8 @@ struct db_result_t;
 #define MAX_INPUT_FIELD_NAME 32
 #define MAX_INPUT_FIELD_DISPLAY_NAME 128
 #define MAX_INPUT_FIELD_DEFAULT_VALUE 256
+// The system right that lets a client store and delete the queries.
+#define SYSTEM_ACCESS_MANAGE_OBJECT_QUERIES UINT64_C(0x800000000000)
 
 // The type and flags mean something only to the clients and are passed
 // through unchanged.

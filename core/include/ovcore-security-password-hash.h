@@ -5,7 +5,9 @@
 // "$$" (no password matches) and the encoded Argon2id string.
 //
 // Thread-safety: values; hashing reads the cost settings from the
-// configuration cache.
+// configuration cache. At most "Server.Security.PasswordHash.MaxConcurrentRuns"
+// Argon2id runs (hashing and verifying; 0 or less: one per processor) go at
+// once; the others wait for a free place.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,15 @@ struct PasswordHash
    std::wstring toText() const;
    bool verify(const char *password, bool *needsUpgrade) const;
 };
+
+struct Argon2idRunStatistics
+{
+   uint32_t running;
+   // The most that ran at once since the last reset.
+   uint32_t peak;
+};
+Argon2idRunStatistics GetArgon2idRunStatistics();
+void ResetArgon2idRunPeak();
 
 // A new Argon2id hash with the configured costs; NONE (nothing matches) when
 // the library fails, which is logged.

@@ -115,6 +115,12 @@ class UserDatabaseObject
    void markDeleted() { m_flags |= UF_DELETED; }
    void clearModified() { m_flags &= ~UF_MODIFIED; }
 
+   // What the LDAP synchronisation changes; each sets the modified flag
+   // only when something changed.
+   void addFlags(uint32_t flags);
+   void removeFlags(uint32_t flags);
+   void setLdapIdentity(const std::wstring &dn, const std::optional<std::wstring> &id);
+
    bool loadCustomAttributes(db_handle_t *hdb);
    bool saveCustomAttributes(db_handle_t *hdb) const;
 
@@ -173,21 +179,50 @@ class User : public UserDatabaseObject
    const PasswordHash &getPasswordHash() const { return m_password; }
    int32_t getGraceLogins() const { return m_graceLogins; }
    uint32_t get2FAGraceLogins() const { return m_twoFAGraceLogins; }
+   const std::optional<std::wstring> &getEmail() const { return m_email; }
+   const std::optional<std::wstring> &getPhoneNumber() const { return m_phoneNumber; }
+
+   // The fields a directory entry gives; each sets the modified flag only on a change.
+   void setFullName(const wchar_t *fullName);
+   void setEmail(const std::optional<std::wstring> &email);
+   void setPhoneNumber(const std::optional<std::wstring> &phoneNumber);
 
    // True when the password matches; *needsUpgrade tells whether the stored
    // hash is of an older form or weaker settings and should be replaced.
    bool validatePassword(const char *password, bool *needsUpgrade) const;
    void setPassword(const char *password, bool clearChangePasswordFlag, bool resetGraceLogins);
+   // The same with a hash made beforehand, so that the hashing runs outside
+   // the user database's lock.
+   void setPasswordHash(const PasswordHash &hash, bool clearChangePasswordFlag, bool resetGraceLogins);
+
+   // Account status: what the password policy and the status updater read.
+   int32_t getMinPasswordLength() const { return m_minPasswordLength; }
+   time_t getLastLogin() const { return m_lastLogin; }
+   time_t getDisabledUntil() const { return m_disabledUntil; }
+   time_t getEnableTime() const { return m_enableTime; }
+   void setLastPasswordChange(time_t when);
+   // Ends a lockout: clears disabled and intruderLockout, zeroes the failure
+   // count and disabledUntil, resets the grace logins; announced.
+   void enable();
+   void disable();
 
    // Method name to the binding's configuration (JSON text), shared with copies.
    const std::map<std::wstring, std::shared_ptr<const std::string>> &get2FABindings() const { return m_twoFABindings; }
    void set2FABinding(const wchar_t *method, const std::string &configuration);
+   // The method's driver applies the client's settings to the binding (a new
+   // one when there is none; the first binding resets the two-factor grace
+   // logins). RCC_NO_SUCH_2FA_METHOD, with nothing stored, for an unknown method.
+   uint32_t modify2FAMethodBinding(const wchar_t *method, const std::map<std::wstring, std::wstring> &settings);
    // RCC_SUCCESS, or RCC_NO_SUCH_2FA_BINDING for a null name or a method without binding.
    uint32_t delete2FAMethodBinding(const wchar_t *method);
    std::vector<std::wstring> getConfigured2FAMethods() const;
    // An array of {"methodName", "configuration"}; the configuration is what
-   // the method shows of it, an empty object while no method is loaded.
+   // the method's driver shows of it, an empty object while the method is not loaded.
    json_t *get2FABindingsAsJson() const;
+   // Counts a failed login; at "Server.Security.IntruderLockoutThreshold"
+   // (0: never) the account is disabled for "Server.Security.IntruderLockoutTime"
+   // minutes with the intruder lockout flag. The change is announced.
+   void increaseAuthFailures();
    void decrease2FAGraceLogins();
    void reset2FAGraceLogins();
    bool load2FABindings(db_handle_t *hdb);

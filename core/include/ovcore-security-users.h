@@ -11,6 +11,7 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,14 +48,21 @@ uint64_t GetEffectiveSystemRights(uint32_t userId);
 // which holds at least 64; an unknown identifier gives "{id}" with noFail,
 // else an empty text. Returns buffer.
 const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail);
+// The identifier of the user (not group) with that login name; 0xFFFFFFFF
+// when there is none.
+uint32_t ResolveUserName(const wchar_t *name);
 
 // The GUID of the user or group; the null GUID when it is unknown.
 uuid GetUserGuidById(uint32_t id);
 
-// The ID of the user (groups are not looked at) with that login name, or 0xFFFFFFFF.
-uint32_t ResolveUserName(const wchar_t *name);
 // Copies of the users and groups with these IDs, in that order; unknown IDs are skipped.
 std::vector<std::unique_ptr<UserDatabaseObject>> FindUserDBObjects(const std::vector<uint32_t> &ids);
+// Each user and group not marked deleted as clients see it (CMD_USER_DATA
+// or CMD_GROUP_DATA, request id 0), in ID order, or with ids only those,
+// in that order. Filled under the read lock and sent by the caller after
+// it, so that a slow client never holds up the user database.
+std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages();
+std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages(const std::vector<uint32_t> &ids);
 // Marks the user or group deleted and takes a user out of every group; the
 // object goes at the save that removes its rows. RCC_SUCCESS.
 uint32_t DeleteUserDatabaseObject(uint32_t id);
@@ -99,19 +107,33 @@ std::optional<std::wstring> GetUserDbObjectAttr(uint32_t id, const wchar_t *name
 // "0" octal); 0 when missing.
 uint32_t GetUserDbObjectAttrAsULong(uint32_t id, const wchar_t *name);
 
-// Two-factor bindings and grace logins of a user, as data (no two-factor
-// method is loaded yet); unknown IDs and groups give none, 0 or
-// RCC_INVALID_USER_ID and change nothing.
+// Two-factor bindings and grace logins of a user, the bindings' settings as
+// their methods' drivers show them (ovcore-security-2fa.h); unknown IDs and
+// groups give none, 0 or RCC_INVALID_USER_ID and change nothing.
 void GetUser2FABindings(uint32_t userId, OVCPMessage *message);
 json_t *GetUser2FABindingsAsJson(uint32_t userId);
 std::optional<std::vector<std::wstring>> GetUserConfigured2FAMethods(uint32_t userId);
 // The binding's configuration (JSON text), shared with the user; null when none.
 std::shared_ptr<const std::string> GetUser2FABinding(uint32_t userId, const wchar_t *method);
+// Replaces the binding only while it is still expected (the one read
+// before), so that two checks of one code cannot both pass; false otherwise.
+// The user is marked modified and the change announced.
+bool ReplaceUser2FABinding(uint32_t userId, const wchar_t *method, const std::shared_ptr<const std::string> &expected,
+                           const std::string &replacement);
+// RCC_SUCCESS, RCC_INVALID_USER_ID or RCC_NO_SUCH_2FA_METHOD.
+uint32_t ModifyUser2FAMethodBinding(uint32_t userId, const wchar_t *method, const std::map<std::wstring, std::wstring> &settings);
 uint32_t DeleteUser2FAMethodBinding(uint32_t userId, const wchar_t *method);
+// Every user's binding to the method moves to the new name; the users are
+// marked modified.
+void RenameUser2FABindings(const wchar_t *oldName, const wchar_t *newName);
 uint32_t Get2FAGraceLogins(uint32_t userId);
 // Counts down to 0; the user is marked modified either way.
 void Decrease2FAGraceLogins(uint32_t userId);
 void Reset2FAGraceLogins(uint32_t userId);
+
+// A failed login of the user (a wrong password or two-factor response)
+// counts toward the intruder lockout; nothing for unknown IDs and groups.
+void IncreaseUserAuthFailures(uint32_t userId);
 
 // Where changes of users and groups are announced: the client sessions set
 // it. A deletion carries no object; the object is valid only during the call.

@@ -243,11 +243,60 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // What a login would leave, for tests that drive a session before logins
    // are served.
    void setUserForTest(uint32_t userId, uint64_t systemRights);
+   // What a subscription would leave.
+   void subscribeForTest(const wchar_t *channel);
+   // Users, groups and passwords; the records are sent after the user
+   // database's lock is released.
+   void sendUserDB(const OVCPMessage &request);
+   void getSelectedUsers(const OVCPMessage &request);
+   void createUser(const OVCPMessage &request);
+   void updateUser(const OVCPMessage &request);
+   void deleteUser(const OVCPMessage &request);
+   void setPassword(const OVCPMessage &request);
+   void validatePassword(const OVCPMessage &request);
+   // User variables of the own user, or of any user with the user management right.
+   void getUserVariable(const OVCPMessage &request);
+   void setUserVariable(const OVCPMessage &request);
+   void deleteUserVariable(const OVCPMessage &request);
+   void enumUserVariables(const OVCPMessage &request);
+   void copyUserVariable(const OVCPMessage &request);
+   // Two-factor methods and users' bindings to them.
+   void get2FADrivers(const OVCPMessage &request);
+   void get2FAMethods(const OVCPMessage &request);
+   void modify2FAMethod(const OVCPMessage &request);
+   void rename2FAMethod(const OVCPMessage &request);
+   void delete2FAMethod(const OVCPMessage &request);
+   void getUser2FABindings(const OVCPMessage &request);
+   void modifyUser2FABinding(const OVCPMessage &request);
+   void deleteUser2FABinding(const OVCPMessage &request);
+   // The client's copy of the object tree: the full or partial list, the
+   // chosen objects (through a map or dashboard for delegated read), and
+   // the object queries with their stored forms.
+   void getObjects(const OVCPMessage &request);
+   void getSelectedObjects(const OVCPMessage &request);
+   void queryObjects(const OVCPMessage &request);
+   void queryObjectDetails(const OVCPMessage &request);
+   void getObjectQueries(const OVCPMessage &request);
+   void modifyObjectQuery(const OVCPMessage &request);
+   void deleteObjectQuery(const OVCPMessage &request);
+   // Changes of one object: its properties, management status, maintenance
+   // and the anonymous viewer's read access.
+   void modifyObject(const OVCPMessage &request);
+   void changeObjectMgmtStatus(const OVCPMessage &request);
+   void enterMaintenanceMode(const OVCPMessage &request);
+   void leaveMaintenanceMode(const OVCPMessage &request);
+   void enableAnonymousObjectAccess(const OVCPMessage &request);
+   // One batch of the changed objects as CMD_OBJECT_UPDATE, run on the
+   // "CLIENT" pool after the current delay; it reschedules itself while
+   // changes wait and adapts batch size and delay to the client's speed.
+   void sendObjectUpdates();
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
    // Whether the key exchange has given the session its encryption context.
    bool isEncrypted() const;
+   // Whether the user holds every right of the mask; the system user holds all.
+   bool hasSystemAccessRights(uint64_t rights) const { return (getUserId() == 0) || ((m_systemAccessRights & rights) == rights); }
 
    // --- server information, agent configurations and file transfers
    // The system user passes every test; others need every bit of rights.
@@ -329,6 +378,19 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // At the session's end: relays are cancelled, files still open closed as failed.
    void cancelAgentFileTransfers();
    void closeServerFileTransfers();
+   // Records the object for the next update batch, scheduling one when none is.
+   void queueObjectUpdate(uint32_t objectId);
+   // The object as the update batch sends it: whole when the user may read
+   // it (a zone always), else as deleted.
+   void sendObjectUpdate(OVCPMessage *msg, uint32_t objectId);
+   void adaptObjectUpdatePace(int64_t elapsedMs);
+   void reportObjectsSync(bool outOfSync);
+   // Whether the session wants object updates now.
+   bool acceptsObjectUpdates() const;
+   // The object stream of the list handlers: the object filled for the
+   // user (essential fields only unless full) and, when full, its node
+   // credentials masked; then sent and the message emptied for the next.
+   void sendObjectInStream(OVCPMessage *msg, NetObj *object, bool full);
 
    SOCKET m_socket = INVALID_SOCKET;
    BackgroundSocketPollerHandle *m_poller = nullptr;
@@ -371,6 +433,14 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::map<uint32_t, std::unique_ptr<ServerDownloadFileInfo>> m_downloadFiles;
    Mutex m_agentFileTransfersLock;
    std::map<uint32_t, std::shared_ptr<AgentFileTransfer>> m_agentFileTransfers;
+   // Objects changed since the last update batch, and its pacing; the
+   // scheduled flag is guarded by the same lock, the pacing belongs to the
+   // one batch task that may run at a time.
+   Mutex m_pendingObjectsLock;
+   std::set<uint32_t> m_pendingObjects;
+   bool m_objectUpdateScheduled = false;
+   uint32_t m_objectUpdateDelay = 200;
+   uint32_t m_objectUpdateBatchSize = 500;
 
    friend class ClientListener;
 };

@@ -60,7 +60,11 @@ static bool IsSilentAttribute(const wchar_t *name)
 
 void NetObj::onCustomAttributeChange(const wchar_t *attributeName, const wchar_t *value)
 {
-   if (value != nullptr)
+   // The server's own attributes may hold secrets, such as the token of
+   // anonymous access: their values stay out of the log.
+   if ((value != nullptr) && IsSilentAttribute(attributeName))
+      ovlog_debug_tag(L"obj.data", 7, L"Object \"%ls\" [%u] custom attribute \"%ls\" changed", name, id, attributeName);
+   else if (value != nullptr)
       ovlog_debug_tag(L"obj.data", 7, L"Object \"%ls\" [%u] custom attribute \"%ls\" changed to \"%ls\"", name, id, attributeName, value);
    else
       ovlog_debug_tag(L"obj.data", 7, L"Object \"%ls\" [%u] custom attribute \"%ls\" deleted", name, id, attributeName);

@@ -1,5 +1,8 @@
-// Creating an object from a client's JSON request: the request read and checked (existence, rights,
-// classes, links), the object of its class built, attached to its parent, audited and published.
+// Creating an object on a client's behalf: the steps every request form
+// shares, then the JSON form, its request read and checked (existence,
+// rights, classes, links), the object of its class built, attached to its
+// parent, audited and published. The client message form builds on the
+// same steps from the sessions.
 #include "ovcore-business-asset.h"
 #include "ovcore-business-asset-changes.h"
 #include "ovcore-business-assetgroup.h"
@@ -39,6 +42,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-binding.h"
 #include "ovcore-objects-create.h"
+#include "ovcore-objects-create-steps.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
@@ -64,52 +68,307 @@
 
 static const wchar_t *const CREATE_TAG = L"obj.data";
 
-namespace
+void PlaceNewNode(NewObjectRequest *r, bool byHostName)
 {
-// What the checks read from the request and looked up, in the order the
-// checks need it.
-struct CreationRequest
-{
-   json_t *json;
-   GenericClientSession *session;
-   int objectClass = OBJECT_GENERIC;
-   String name;
-   int32_t zoneUIN = 0;
-   std::shared_ptr<NetObj> parent;
-   bool parentChosenAutomatically = false;
-   InetAddress nodeAddress;
-   String nodeHostName;
-   uint32_t assetId = 0;
-   std::shared_ptr<Asset> asset;
-   uint32_t linkedObjectId = 0;
-   std::shared_ptr<NetObj> linkedObject;
-   String componentSerial;
-   StringMap assetProperties;
-};
-
-bool NodeHasComponent(const Node &node, const wchar_t *serialNumber)
-{
-   return node.getComponentIdentification(serialNumber, nullptr, nullptr);
-}
-
-// A node without a parent goes below the subnet its address lies in.
-void ReadNodeAddress(CreationRequest *r)
-{
-   if (json_object_get(r->json, "primaryName") != nullptr)
-   {
-      r->nodeHostName = ReadTextMember(r->json, "primaryName", 255);
+   if (byHostName)
       r->nodeAddress = ResolveHostName(r->zoneUIN, r->nodeHostName, 0);
-   }
    else
-   {
-      r->nodeAddress = ReadAddressMember(r->json, "ipAddress");
       r->nodeHostName = r->nodeAddress.toString();
-   }
    if ((r->parent == nullptr) && IsUsableUnicastAddress(r->nodeAddress))
    {
       r->parent = FindSubnetForNode(r->zoneUIN, r->nodeAddress);
       r->parentChosenAutomatically = true;
    }
+}
+
+uint32_t CheckNewObjectAccess(const NewObjectRequest &r, GenericClientSession *session)
+{
+   std::shared_ptr<NetObj> target = (r.parent != nullptr) ? r.parent : std::static_pointer_cast<NetObj>(g_entireNetwork);
+   if ((target != nullptr) && target->checkAccessRights(session->getUserId(), ACCESS_CREATE))
+      return RCC_SUCCESS;
+   session->writeAuditLog(L"OBJECTS", false, (r.parent != nullptr) ? r.parent->getId() : 0, L"Access denied on new object creation");
+   return RCC_ACCESS_DENIED;
+}
+
+bool IsValidNewObjectPlacement(const NewObjectRequest &r)
+{
+   if (!r.parentChosenAutomatically && !IsValidParentClass(r.objectClass, (r.parent != nullptr) ? r.parent->getObjectClass() : -1))
+      return false;
+   return (r.asset == nullptr) || IsValidAssetLinkTargetClass(r.objectClass);
+}
+
+static uint32_t CheckComponentLink(const NewObjectRequest &r, GenericClientSession *session)
+{
+   auto node = std::dynamic_pointer_cast<Node>(r.linkedObject);
+   if (node == nullptr)
+      return RCC_INCOMPATIBLE_OPERATION;
+   if (!node->getComponentIdentification(r.componentSerial, nullptr, nullptr))
+      return RCC_INVALID_ARGUMENT;
+   if (node->checkAccessRights(session->getUserId(), ACCESS_MODIFY))
+      return RCC_SUCCESS;
+   session->writeAuditLog(L"OBJECTS", false, node->getId(), L"Access denied on linking component %ls of this object to new asset \"%ls\"",
+                          r.componentSerial.cstr(), r.name.cstr());
+   return RCC_ACCESS_DENIED;
+}
+
+static uint32_t CheckObjectLink(const NewObjectRequest &r, GenericClientSession *session)
+{
+   const NetObj &object = *r.linkedObject;
+   if (!IsValidAssetLinkTargetClass(object.getObjectClass()))
+      return RCC_INCOMPATIBLE_OPERATION;
+   uint32_t userId = session->getUserId();
+   bool allowed = object.checkAccessRights(userId, ACCESS_MODIFY);
+   std::shared_ptr<NetObj> currentAsset = (object.getAssetId() != 0) ? FindObjectById(object.getAssetId(), OBJECT_ASSET) : nullptr;
+   if (allowed && (currentAsset != nullptr))
+      allowed = currentAsset->checkAccessRights(userId, ACCESS_MODIFY);
+   if (allowed)
+      return RCC_SUCCESS;
+   session->writeAuditLog(L"OBJECTS", false, object.getId(), L"Access denied on linking this object to new asset \"%ls\"", r.name.cstr());
+   return RCC_ACCESS_DENIED;
+}
+
+uint32_t CheckNewAssetLink(const NewObjectRequest &r, GenericClientSession *session)
+{
+   if (r.linkedObject == nullptr)
+      return RCC_SUCCESS;
+   return r.componentSerial.isEmpty() ? CheckObjectLink(r, session) : CheckComponentLink(r, session);
+}
+
+bool IsKnownZoneOfNewObject(const NewObjectRequest &r)
+{
+   if ((r.objectClass == OBJECT_ZONE) || !IsServerFlagSet(AF_ENABLE_ZONING) || (r.zoneUIN == 0))
+      return true;
+   if ((r.objectClass == OBJECT_TRAFFICOBSERVER) && (r.zoneUIN == -1))
+      return true;
+   return FindZoneByUIN(r.zoneUIN) != nullptr;
+}
+
+String FindMissingMandatoryAssetAttribute(const StringMap &properties)
+{
+   std::unique_ptr<StringSet> mandatory(GetAssetAttributeNames(true));
+   for (const wchar_t *attribute : *mandatory)
+   {
+      if (!properties.contains(attribute))
+         return String(attribute);
+   }
+   return String();
+}
+
+AssetResult ValidateAssetProperties(const StringMap &properties)
+{
+   for (auto property : properties)
+   {
+      AssetResult result = ValidateAssetPropertyValue(property.key, property.value);
+      if (result.first != RCC_SUCCESS)
+         return result;
+   }
+   return AssetResult(RCC_SUCCESS, String());
+}
+
+std::shared_ptr<NetObj> InsertNewObject(const std::shared_ptr<NetObj> &object, bool calculateStatus)
+{
+   object->unpublish();
+   NetObjInsert(object, true, false);
+   if (calculateStatus)
+      object->calculateCompoundStatus(false);
+   return object;
+}
+
+// The name is set once the object is hidden, so that no client hears of it.
+std::shared_ptr<NetObj> InsertNewNamedObject(const std::shared_ptr<NetObj> &object, const wchar_t *name)
+{
+   object->unpublish();
+   object->setName(name);
+   NetObjInsert(object, true, false);
+   return object;
+}
+
+static std::shared_ptr<NetObj> CreateSimpleObject(const NewObjectRequest &r)
+{
+   const wchar_t *name = r.name;
+   switch (r.objectClass)
+   {
+   case OBJECT_CONTAINER:
+      return InsertNewObject(MakeObject<Container>(name), true);
+   case OBJECT_TEMPLATE:
+      return InsertNewObject(MakeObject<Template>(name), true);
+   case OBJECT_TEMPLATEGROUP:
+      return InsertNewObject(MakeObject<TemplateGroup>(name), true);
+   case OBJECT_ASSET:
+      return InsertNewObject(MakeObject<Asset>(name, r.assetProperties), true);
+   case OBJECT_ASSETGROUP:
+      return InsertNewObject(MakeObject<AssetGroup>(name), true);
+   case OBJECT_NETWORKMAPGROUP:
+      return InsertNewObject(MakeObject<NetworkMapGroup>(name), true);
+   case OBJECT_COLLECTOR:
+      return InsertNewObject(MakeObject<Collector>(name), true);
+   case OBJECT_DASHBOARDGROUP:
+      return InsertNewObject(MakeObject<DashboardGroup>(name), true);
+   case OBJECT_CLUSTER:
+      return InsertNewObject(MakeObject<Cluster>(name, r.zoneUIN), false);
+   case OBJECT_DASHBOARD:
+      return InsertNewObject(MakeObject<Dashboard>(name), false);
+   case OBJECT_DASHBOARDTEMPLATE:
+      return InsertNewObject(MakeObject<DashboardTemplate>(name), false);
+   case OBJECT_BUSINESSSERVICE:
+      return InsertNewObject(MakeObject<BusinessService>(name), false);
+   case OBJECT_CIRCUIT:
+      return InsertNewObject(MakeObject<Circuit>(name), false);
+   case OBJECT_WIRELESSDOMAIN:
+      return InsertNewObject(MakeObject<WirelessDomain>(name), false);
+   default:
+      return nullptr;
+   }
+}
+
+// Request is either form; each class reads its own attributes from it.
+template <typename Request> static std::shared_ptr<NetObj> CreateObjectReadingRequest(const NewObjectRequest &r, Request request)
+{
+   const wchar_t *name = r.name;
+   switch (r.objectClass)
+   {
+   case OBJECT_FACILITY:
+      return InsertNewObject(MakeObject<Facility>(name, request), true);
+   case OBJECT_POWERDOMAIN:
+      return InsertNewObject(MakeObject<PowerDomain>(name, request), true);
+   case OBJECT_COOLINGZONE:
+      return InsertNewObject(MakeObject<CoolingZone>(name, request), true);
+   case OBJECT_ROOM:
+      return InsertNewObject(MakeObject<Room>(name, request), true);
+   case OBJECT_SENSOR:
+      return InsertNewObject(MakeObject<Sensor>(name, request), false);
+   case OBJECT_CLOUDDOMAIN:
+      return InsertNewObject(MakeObject<CloudDomain>(name, request), false);
+   case OBJECT_TRAFFICOBSERVER:
+      return InsertNewObject(MakeObject<TrafficObserver>(name, request), false);
+   default:
+      return CreateSimpleObject(r);
+   }
+}
+
+std::shared_ptr<NetObj> CreateObjectOfClass(const NewObjectRequest &r, json_t *request)
+{
+   return CreateObjectReadingRequest<json_t *>(r, request);
+}
+
+std::shared_ptr<NetObj> CreateObjectOfClass(const NewObjectRequest &r, const OVCPMessage &request)
+{
+   return CreateObjectReadingRequest<const OVCPMessage &>(r, request);
+}
+
+std::shared_ptr<NetObj> CreateNewNode(const NewObjectRequest &r, NewNodeData *data, uint32_t *rcc)
+{
+   if ((r.parent != nullptr) && (r.parent->getObjectClass() == OBJECT_CLUSTER))
+      data->cluster = std::static_pointer_cast<Cluster>(r.parent);
+   *rcc = RCC_SUCCESS;
+   std::shared_ptr<Node> node = PollNewNode(data, rcc);
+   if (node == nullptr)
+   {
+      if (*rcc == RCC_SUCCESS)
+         *rcc = RCC_INVALID_OBJECT_CLASS;
+      return nullptr;
+   }
+   node->setPrimaryHostName(r.nodeHostName);
+   return node;
+}
+
+std::shared_ptr<NetObj> CreateNewSubnet(const NewObjectRequest &r, const InetAddress &network,
+                                        std::unique_ptr<IntegerArray<uint32_t>> *overlapping)
+{
+   overlapping->reset(GetOverlappingSubnets(network, r.zoneUIN));
+   if ((*overlapping == nullptr) || (*overlapping)->isEmpty())
+      return InsertNewObject(MakeObject<Subnet>(r.name, network, r.zoneUIN), false);
+   return nullptr;
+}
+
+std::shared_ptr<NetObj> CreateNewZone(const NewObjectRequest &r)
+{
+   int32_t uin = (r.zoneUIN != 0) ? r.zoneUIN : CreateUniqueZoneUIN();
+   if ((uin <= 0) || (FindZoneByUIN(uin) != nullptr))
+      return nullptr;
+   return InsertNewObject(MakeObject<Zone>(uin, r.name), false);
+}
+
+bool LinkNewObjectToParent(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object)
+{
+   if (!NetObj::linkObjects(r.parent, object))
+      return false;
+   r.parent->calculateCompoundStatus(false);
+   if (r.parent->getObjectClass() == OBJECT_CLUSTER)
+   {
+      auto target = std::dynamic_pointer_cast<DataCollectionTarget>(object);
+      if (target != nullptr)
+         static_cast<Cluster &>(*r.parent).applyToTarget(target);
+   }
+   return true;
+}
+
+static void AddStatusMetric(const std::shared_ptr<NetObj> &hostNode, const NetObj &service)
+{
+   auto node = std::static_pointer_cast<Node>(hostNode);
+   wchar_t metricName[64], description[256];
+   swprintf(metricName, 64, L"ChildStatus(%u)", service.getId());
+   swprintf(description, 256, L"Status of network service %ls", service.getName());
+   auto item = new DCItem(CreateUniqueId(IDG_ITEM), metricName, 0, 0, 0, nullptr, 0, nullptr, node, description, nullptr);
+   if (!node->addDCObject(item, false, true))
+      delete item;
+}
+
+void RecordNewObjectOnOthers(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object, bool createStatusDci, uint32_t userId)
+{
+   if ((r.parent == nullptr) || (r.parent->getObjectClass() == OBJECT_CLUSTER))
+      return;
+   if ((object->getObjectClass() == OBJECT_NETWORKSERVICE) && createStatusDci && (r.parent->getObjectClass() == OBJECT_NODE))
+      AddStatusMetric(r.parent, *object);
+   else if (object->getObjectClass() == OBJECT_ASSET)
+   {
+      for (auto property : r.assetProperties)
+         LogAssetChange(object->getId(), property.key, ASSET_OPERATION_CREATE, nullptr, property.value, userId, 0);
+   }
+}
+
+void AuditNewObject(GenericClientSession *session, NetObj &object)
+{
+   json_t *json = ObjectJsonWithoutSecrets(object, 2);
+   session->writeAuditLogWithValues(L"OBJECTS", true, object.getId(), nullptr, json, L"Object %ls created (class %ls)", object.getName(),
+                                    object.getObjectClassNameW());
+   json_decref(json);
+}
+
+AssetResult LinkNewObjectToAssets(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object, ClientSession *linkSession,
+                                  uint32_t userId)
+{
+   if (r.asset != nullptr)
+      LinkAsset(r.asset.get(), object.get(), nullptr, linkSession);
+   if (r.linkedObject == nullptr)
+      return AssetResult(RCC_SUCCESS, String());
+   auto newAsset = static_cast<Asset *>(object.get());
+   AssetResult result = UpdateAssetIdentification(newAsset, r.linkedObject.get(), r.componentSerial, userId);
+   LinkAsset(newAsset, r.linkedObject.get(), r.componentSerial, linkSession);
+   newAsset->autoFillProperties();
+   return result;
+}
+
+namespace
+{
+// What the checks read from the request and looked up, in the order the
+// checks need it.
+struct CreationRequest : NewObjectRequest
+{
+   json_t *json;
+   GenericClientSession *session;
+   uint32_t assetId = 0;
+   uint32_t linkedObjectId = 0;
+};
+
+void ReadNodeAddress(CreationRequest *r)
+{
+   bool byHostName = json_object_get(r->json, "primaryName") != nullptr;
+   if (byHostName)
+      r->nodeHostName = ReadTextMember(r->json, "primaryName", 255);
+   else
+      r->nodeAddress = ReadAddressMember(r->json, "ipAddress");
+   PlaceNewNode(r, byHostName);
 }
 
 void ReadAssetLinks(CreationRequest *r)
@@ -149,72 +408,23 @@ uint32_t CheckObjectsExist(const CreationRequest &r)
    return RCC_SUCCESS;
 }
 
-uint32_t CheckCreateAccess(const CreationRequest &r)
-{
-   std::shared_ptr<NetObj> target = (r.parent != nullptr) ? r.parent : std::static_pointer_cast<NetObj>(g_entireNetwork);
-   if ((target != nullptr) && target->checkAccessRights(r.session->getUserId(), ACCESS_CREATE))
-      return RCC_SUCCESS;
-   r.session->writeAuditLog(L"OBJECTS", false, (r.parent != nullptr) ? r.parent->getId() : 0, L"Access denied on new object creation");
-   return RCC_ACCESS_DENIED;
-}
-
 uint32_t CheckClasses(const CreationRequest &r)
 {
-   if (!r.parentChosenAutomatically && !IsValidParentClass(r.objectClass, (r.parent != nullptr) ? r.parent->getObjectClass() : -1))
-      return RCC_INCOMPATIBLE_OPERATION;
-   if ((r.assetId != 0) && !IsValidAssetLinkTargetClass(r.objectClass))
-      return RCC_INCOMPATIBLE_OPERATION;
-   return RCC_SUCCESS;
-}
-
-uint32_t CheckComponentLink(const CreationRequest &r)
-{
-   auto node = std::dynamic_pointer_cast<Node>(r.linkedObject);
-   if (node == nullptr)
-      return RCC_INCOMPATIBLE_OPERATION;
-   if (!NodeHasComponent(*node, r.componentSerial))
-   {
-      ovlog_debug_tag(CREATE_TAG, 4, L"CreateObjectFromJSON: component with serial number %ls not found on node %ls [%u]",
-                      r.componentSerial.cstr(), node->getName(), node->getId());
-      return RCC_INVALID_ARGUMENT;
-   }
-   if (node->checkAccessRights(r.session->getUserId(), ACCESS_MODIFY))
-      return RCC_SUCCESS;
-   r.session->writeAuditLog(L"OBJECTS", false, node->getId(), L"Access denied on linking component %ls of this object to new asset \"%ls\"",
-                            r.componentSerial.cstr(), r.name.cstr());
-   return RCC_ACCESS_DENIED;
-}
-
-uint32_t CheckObjectLink(const CreationRequest &r)
-{
-   const NetObj &object = *r.linkedObject;
-   if (!IsValidAssetLinkTargetClass(object.getObjectClass()))
-      return RCC_INCOMPATIBLE_OPERATION;
-   uint32_t userId = r.session->getUserId();
-   bool allowed = object.checkAccessRights(userId, ACCESS_MODIFY);
-   std::shared_ptr<NetObj> currentAsset = (object.getAssetId() != 0) ? FindObjectById(object.getAssetId(), OBJECT_ASSET) : nullptr;
-   if (allowed && (currentAsset != nullptr))
-      allowed = currentAsset->checkAccessRights(userId, ACCESS_MODIFY);
-   if (allowed)
-      return RCC_SUCCESS;
-   r.session->writeAuditLog(L"OBJECTS", false, object.getId(), L"Access denied on linking this object to new asset \"%ls\"", r.name.cstr());
-   return RCC_ACCESS_DENIED;
+   return IsValidNewObjectPlacement(r) ? RCC_SUCCESS : RCC_INCOMPATIBLE_OPERATION;
 }
 
 uint32_t CheckAssetLink(const CreationRequest &r)
 {
-   if (r.linkedObject == nullptr)
-      return RCC_SUCCESS;
-   return r.componentSerial.isEmpty() ? CheckObjectLink(r) : CheckComponentLink(r);
+   uint32_t rcc = CheckNewAssetLink(r, r.session);
+   if (rcc == RCC_INVALID_ARGUMENT)
+      ovlog_debug_tag(CREATE_TAG, 4, L"CreateObjectFromJSON: component with serial number %ls not found on node %ls [%u]",
+                      r.componentSerial.cstr(), r.linkedObject->getName(), r.linkedObject->getId());
+   return rcc;
 }
 
 uint32_t CheckZone(const CreationRequest &r)
 {
-   if ((r.objectClass == OBJECT_ZONE) || !IsServerFlagSet(AF_ENABLE_ZONING) || (r.zoneUIN == 0))
-      return RCC_SUCCESS;
-   if ((r.objectClass == OBJECT_TRAFFICOBSERVER) && (r.zoneUIN == -1))
-      return RCC_SUCCESS;
-   return (FindZoneByUIN(r.zoneUIN) != nullptr) ? RCC_SUCCESS : RCC_INVALID_ZONE_ID;
+   return IsKnownZoneOfNewObject(r) ? RCC_SUCCESS : RCC_INVALID_ZONE_ID;
 }
 
 uint32_t CheckAssetProperties(CreationRequest *r)
@@ -229,19 +439,9 @@ uint32_t CheckAssetProperties(CreationRequest *r)
       if (json_is_string(value))
          r->assetProperties.set(String(key), String(json_string_value(value)));
    }
-   std::unique_ptr<StringSet> mandatory(GetAssetAttributeNames(true));
-   for (const wchar_t *attribute : *mandatory)
-   {
-      if (!r->assetProperties.contains(attribute))
-         return RCC_MANDATORY_ASSET_PROPERTY_MISSING;
-   }
-   for (auto property : r->assetProperties)
-   {
-      uint32_t rcc = ValidateAssetPropertyValue(property.key, property.value).first;
-      if (rcc != RCC_SUCCESS)
-         return rcc;
-   }
-   return RCC_SUCCESS;
+   if (!FindMissingMandatoryAssetAttribute(r->assetProperties).isEmpty())
+      return RCC_MANDATORY_ASSET_PROPERTY_MISSING;
+   return ValidateAssetProperties(r->assetProperties).first;
 }
 
 // Through its gateway a sensor reads what the node offers, so the node must
@@ -266,7 +466,7 @@ uint32_t CheckRequest(CreationRequest *r)
    if (rcc == RCC_SUCCESS)
       rcc = CheckObjectsExist(*r);
    if (rcc == RCC_SUCCESS)
-      rcc = CheckCreateAccess(*r);
+      rcc = CheckNewObjectAccess(*r, r->session);
    if (rcc == RCC_SUCCESS)
       rcc = CheckClasses(*r);
    if (rcc == RCC_SUCCESS)
@@ -280,62 +480,23 @@ uint32_t CheckRequest(CreationRequest *r)
    return rcc;
 }
 
-// Clients see the object only once it is complete.
-std::shared_ptr<NetObj> InsertNew(const std::shared_ptr<NetObj> &object, bool calculateStatus)
-{
-   object->unpublish();
-   NetObjInsert(object, true, false);
-   if (calculateStatus)
-      object->calculateCompoundStatus(false);
-   return object;
-}
-
-std::shared_ptr<NetObj> InsertNewNamed(const std::shared_ptr<NetObj> &object, const String &name)
-{
-   object->unpublish();
-   object->setName(name);
-   NetObjInsert(object, true, false);
-   return object;
-}
-
 std::shared_ptr<NetObj> BuildSubnet(const CreationRequest &r, json_t **conflicts)
 {
-   InetAddress network = ReadAddressMember(r.json, "ipAddress");
-   std::unique_ptr<IntegerArray<uint32_t>> overlapping(GetOverlappingSubnets(network, r.zoneUIN));
-   if ((overlapping == nullptr) || overlapping->isEmpty())
-      return InsertNew(MakeObject<Subnet>(r.name, network, r.zoneUIN), false);
-   if (conflicts != nullptr)
+   std::unique_ptr<IntegerArray<uint32_t>> overlapping;
+   std::shared_ptr<NetObj> subnet = CreateNewSubnet(r, ReadAddressMember(r.json, "ipAddress"), &overlapping);
+   if ((subnet == nullptr) && (conflicts != nullptr))
    {
       *conflicts = json_array();
       for (int i = 0; i < overlapping->size(); i++)
          json_array_append_new(*conflicts, json_integer(overlapping->get(i)));
    }
-   return nullptr;
+   return subnet;
 }
 
-std::shared_ptr<NetObj> BuildZone(const CreationRequest &r)
-{
-   int32_t uin = (r.zoneUIN != 0) ? r.zoneUIN : CreateUniqueZoneUIN();
-   if ((uin <= 0) || (FindZoneByUIN(uin) != nullptr))
-      return nullptr;
-   return InsertNew(MakeObject<Zone>(uin, r.name), false);
-}
-
-// The node procedure inserts and links the node itself.
 std::shared_ptr<NetObj> BuildNode(const CreationRequest &r, uint32_t *rcc)
 {
    NewNodeData data(r.json, r.nodeAddress);
-   if ((r.parent != nullptr) && (r.parent->getObjectClass() == OBJECT_CLUSTER))
-      data.cluster = std::static_pointer_cast<Cluster>(r.parent);
-   std::shared_ptr<Node> node = PollNewNode(&data, rcc);
-   if (node == nullptr)
-   {
-      if (*rcc == RCC_SUCCESS)
-         *rcc = RCC_INVALID_OBJECT_CLASS;
-      return nullptr;
-   }
-   node->setPrimaryHostName(r.nodeHostName);
-   return node;
+   return CreateNewNode(r, &data, rcc);
 }
 
 // The node creates, inserts and links the interface.
@@ -363,11 +524,12 @@ std::shared_ptr<NetObj> BuildInterface(const CreationRequest &r)
 
 std::shared_ptr<NetObj> BuildNetworkService(const CreationRequest &r)
 {
-   return InsertNewNamed(MakeObject<NetworkService>(
-                             ReadIntegerMember(r.json, "serviceType"), static_cast<uint16_t>(ReadIntegerMember(r.json, "ipProtocol", 6)),
-                             static_cast<uint16_t>(ReadIntegerMember(r.json, "ipPort", 80)), ReadTextMember(r.json, "request"),
-                             ReadTextMember(r.json, "response"), std::dynamic_pointer_cast<Node>(r.parent), 0),
-                         r.name);
+   return InsertNewNamedObject(MakeObject<NetworkService>(ReadIntegerMember(r.json, "serviceType"),
+                                                          static_cast<uint16_t>(ReadIntegerMember(r.json, "ipProtocol", 6)),
+                                                          static_cast<uint16_t>(ReadIntegerMember(r.json, "ipPort", 80)),
+                                                          ReadTextMember(r.json, "request"), ReadTextMember(r.json, "response"),
+                                                          std::dynamic_pointer_cast<Node>(r.parent), 0),
+                               r.name);
 }
 
 // Each element is one seed: the array sizes nothing in advance.
@@ -381,7 +543,7 @@ std::shared_ptr<NetObj> BuildNetworkMap(const CreationRequest &r)
    auto map = MakeObject<NetworkMap>(ReadIntegerMember(r.json, "mapType"), seeds);
    if (json_object_get(r.json, "mapCanvasType") != nullptr)
       map->setCanvasType(ReadIntegerMember(r.json, "mapCanvasType"));
-   return InsertNewNamed(map, r.name);
+   return InsertNewNamedObject(map, r.name);
 }
 
 // Without an object, *rcc says why: RCC_INVALID_ARGUMENT for a class that
@@ -400,108 +562,42 @@ std::shared_ptr<NetObj> BuildObject(const CreationRequest &r, json_t **conflicts
       return BuildNode(r, rcc);
    case OBJECT_INTERFACE:
       return BuildInterface(r);
-   case OBJECT_CONTAINER:
-      return InsertNew(MakeObject<Container>(name), true);
    case OBJECT_ZONE:
       *rcc = RCC_ZONE_ID_ALREADY_IN_USE;
-      return BuildZone(r);
-   case OBJECT_TEMPLATE:
-      return InsertNew(MakeObject<Template>(name), true);
-   case OBJECT_TEMPLATEGROUP:
-      return InsertNew(MakeObject<TemplateGroup>(name), true);
+      return CreateNewZone(r);
    case OBJECT_NETWORKSERVICE:
       return BuildNetworkService(r);
    case OBJECT_VPNCONNECTOR:
-      return InsertNewNamed(MakeObject<VPNConnector>(false), r.name);
+      return InsertNewNamedObject(MakeObject<VPNConnector>(false), r.name);
    case OBJECT_CONDITION:
-      return InsertNewNamed(MakeObject<ConditionObject>(false), r.name);
-   case OBJECT_CLUSTER:
-      return InsertNew(MakeObject<Cluster>(name, r.zoneUIN), false);
+      return InsertNewNamedObject(MakeObject<ConditionObject>(false), r.name);
    case OBJECT_BUSINESSSERVICEPROTOTYPE:
-      return InsertNew(MakeObject<BusinessServicePrototype>(name, ReadIntegerMember(request, "instanceDiscoveryMethod")), false);
-   case OBJECT_ASSET:
-      return InsertNew(MakeObject<Asset>(name, r.assetProperties), true);
-   case OBJECT_ASSETGROUP:
-      return InsertNew(MakeObject<AssetGroup>(name), true);
-   case OBJECT_NETWORKMAPGROUP:
-      return InsertNew(MakeObject<NetworkMapGroup>(name), true);
+      return InsertNewObject(MakeObject<BusinessServicePrototype>(name, ReadIntegerMember(request, "instanceDiscoveryMethod")), false);
    case OBJECT_NETWORKMAP:
       return BuildNetworkMap(r);
-   case OBJECT_DASHBOARD:
-      return InsertNew(MakeObject<Dashboard>(name), false);
-   case OBJECT_DASHBOARDTEMPLATE:
-      return InsertNew(MakeObject<DashboardTemplate>(name), false);
-   case OBJECT_BUSINESSSERVICE:
-      return InsertNew(MakeObject<BusinessService>(name), false);
-   case OBJECT_COLLECTOR:
-      return InsertNew(MakeObject<Collector>(name), true);
-   case OBJECT_CIRCUIT:
-      return InsertNew(MakeObject<Circuit>(name), false);
    case OBJECT_MOBILEDEVICE:
-      return InsertNew(MakeObject<MobileDevice>(name, ReadTextMember(request, "deviceId")), false);
+      return InsertNewObject(MakeObject<MobileDevice>(name, ReadTextMember(request, "deviceId")), false);
    case OBJECT_RACK:
-      return InsertNew(MakeObject<Rack>(name, ReadIntegerMember(request, "height"), ReadIntegerMember(request, "width"),
-                                        ReadIntegerMember(request, "depth")),
-                       false);
-   case OBJECT_WIRELESSDOMAIN:
-      return InsertNew(MakeObject<WirelessDomain>(name), false);
+      return InsertNewObject(MakeObject<Rack>(name, ReadIntegerMember(request, "height"), ReadIntegerMember(request, "width"),
+                                              ReadIntegerMember(request, "depth")),
+                             false);
    case OBJECT_CHASSIS:
-      return InsertNew(MakeObject<Chassis>(name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false);
-   case OBJECT_DASHBOARDGROUP:
-      return InsertNew(MakeObject<DashboardGroup>(name), true);
-   case OBJECT_SENSOR:
-      return InsertNew(MakeObject<Sensor>(name, request), false);
-   case OBJECT_CLOUDDOMAIN:
-      return InsertNew(MakeObject<CloudDomain>(name, request), false);
-   case OBJECT_TRAFFICOBSERVER:
-      return InsertNew(MakeObject<TrafficObserver>(name, request), false);
-   case OBJECT_FACILITY:
-      return InsertNew(MakeObject<Facility>(name, request), true);
-   case OBJECT_POWERDOMAIN:
-      return InsertNew(MakeObject<PowerDomain>(name, request), true);
-   case OBJECT_COOLINGZONE:
-      return InsertNew(MakeObject<CoolingZone>(name, request), true);
-   case OBJECT_ROOM:
-      return InsertNew(MakeObject<Room>(name, request), true);
+      return InsertNewObject(MakeObject<Chassis>(name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false);
    default:
       *rcc = RCC_INVALID_ARGUMENT;
-      return nullptr;
+      return CreateObjectOfClass(r, request);
    }
-}
-
-void AddStatusMetric(const std::shared_ptr<NetObj> &hostNode, const NetObj &service)
-{
-   auto node = std::static_pointer_cast<Node>(hostNode);
-   wchar_t metricName[64], description[256];
-   swprintf(metricName, 64, L"ChildStatus(%u)", service.getId());
-   swprintf(description, 256, L"Status of network service %ls", service.getName());
-   auto item = new DCItem(CreateUniqueId(IDG_ITEM), metricName, 0, 0, 0, nullptr, 0, nullptr, node, description, nullptr);
-   if (!node->addDCObject(item, false, true))
-      delete item;
-}
-
-void LogInitialAssetProperties(const CreationRequest &r, const NetObj &asset)
-{
-   for (auto property : r.assetProperties)
-      LogAssetChange(asset.getId(), property.key, ASSET_OPERATION_CREATE, nullptr, property.value, r.session->getUserId(), 0);
 }
 
 // The links to other objects that the request asked for, once the object
 // is sure to stay.
 void LinkAssets(const CreationRequest &r, const std::shared_ptr<NetObj> &object)
 {
-   if (r.asset != nullptr)
-      LinkAsset(r.asset.get(), object.get(), nullptr, nullptr);
-   if (r.linkedObject == nullptr)
-      return;
-   auto newAsset = static_cast<Asset *>(object.get());
-   AssetResult result = UpdateAssetIdentification(newAsset, r.linkedObject.get(), r.componentSerial, r.session->getUserId());
+   AssetResult result = LinkNewObjectToAssets(r, object, nullptr, r.session->getUserId());
    if (result.first != RCC_SUCCESS)
       ovlog_debug_tag(CREATE_TAG, 4,
                       L"CreateObjectFromJSON: cannot update identification of new asset \"%ls\" [%u] from object %ls [%u] (%ls)",
-                      newAsset->getName(), newAsset->getId(), r.linkedObject->getName(), r.linkedObject->getId(), result.second.cstr());
-   LinkAsset(newAsset, r.linkedObject.get(), r.componentSerial, nullptr);
-   newAsset->autoFillProperties();
+                      object->getName(), object->getId(), r.linkedObject->getName(), r.linkedObject->getId(), result.second.cstr());
 }
 
 // Links the new object below its parent; false, with the object deleted,
@@ -510,41 +606,10 @@ bool AttachToParent(const CreationRequest &r, const std::shared_ptr<NetObj> &obj
 {
    if ((object->getObjectClass() == OBJECT_INTERFACE) || (r.parent == nullptr))
       return true;
-   if (!NetObj::linkObjects(r.parent, object))
-   {
-      object->deleteObject();
-      return false;
-   }
-   r.parent->calculateCompoundStatus(false);
-   if (r.parent->getObjectClass() == OBJECT_CLUSTER)
-   {
-      auto target = std::dynamic_pointer_cast<DataCollectionTarget>(object);
-      if (target != nullptr)
-         static_cast<Cluster &>(*r.parent).applyToTarget(target);
-   }
-   return true;
-}
-
-// What the new object leaves on other objects waits until the generic
-// modification has accepted the request, so that a refused request leaves
-// nothing behind.
-void RecordOnOtherObjects(const CreationRequest &r, const std::shared_ptr<NetObj> &object)
-{
-   if ((r.parent == nullptr) || (r.parent->getObjectClass() == OBJECT_CLUSTER))
-      return;
-   if ((object->getObjectClass() == OBJECT_NETWORKSERVICE) && ReadBooleanMember(r.json, "createStatusDci") &&
-       (r.parent->getObjectClass() == OBJECT_NODE))
-      AddStatusMetric(r.parent, *object);
-   else if (object->getObjectClass() == OBJECT_ASSET)
-      LogInitialAssetProperties(r, *object);
-}
-
-void AuditCreation(const CreationRequest &r, const NetObj &object)
-{
-   json_t *json = ObjectJsonWithoutSecrets(const_cast<NetObj &>(object), 2);
-   r.session->writeAuditLogWithValues(L"OBJECTS", true, object.getId(), nullptr, json, L"Object %ls created (class %ls)", object.getName(),
-                                      object.getObjectClassNameW());
-   json_decref(json);
+   if (LinkNewObjectToParent(r, object))
+      return true;
+   object->deleteObject();
+   return false;
 }
 
 uint32_t FinishCreation(const CreationRequest &r, const std::shared_ptr<NetObj> &object)
@@ -557,8 +622,11 @@ uint32_t FinishCreation(const CreationRequest &r, const std::shared_ptr<NetObj> 
       object->deleteObject();
       return rcc;
    }
-   RecordOnOtherObjects(r, object);
-   AuditCreation(r, *object);
+   // What the new object leaves on other objects waits until the generic
+   // modification has accepted the request, so that a refused request
+   // leaves nothing behind.
+   RecordNewObjectOnOthers(r, object, ReadBooleanMember(r.json, "createStatusDci"), r.session->getUserId());
+   AuditNewObject(r.session, *object);
    LinkAssets(r, object);
    object->publish();
    return RCC_SUCCESS;

@@ -12,9 +12,13 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
+#include <thread>
 
 #define DEBUG_TAG L"userdb"
 #define ARGON2_SALT_SIZE 16
@@ -66,6 +70,61 @@ std::wstring Hex(const uint8_t *data, size_t size)
       text += digits[data[i] & 0x0F];
    }
    return text;
+}
+
+// Each run takes the memory cost (64 MiB by default) for its whole length,
+// so a burst of logins must queue rather than claim all of it at once.
+class Argon2idGate
+{
+ public:
+   void enter()
+   {
+      std::unique_lock<std::mutex> lock(m_lock);
+      m_free.wait(lock, [this] { return m_running < Limit(); });
+      m_running++;
+      m_peak = std::max(m_peak, m_running);
+   }
+   void leave()
+   {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_running--;
+      m_free.notify_all();
+   }
+   Argon2idRunStatistics statistics()
+   {
+      std::lock_guard<std::mutex> lock(m_lock);
+      return {m_running, m_peak};
+   }
+   void resetPeak()
+   {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_peak = m_running;
+   }
+
+ private:
+   // Read at each run, so a lowered setting holds back new runs at once.
+   static uint32_t Limit()
+   {
+      int32_t limit = ConfigReadInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 0);
+      if (limit > 0)
+         return static_cast<uint32_t>(limit);
+      return std::max(std::thread::hardware_concurrency(), 1u);
+   }
+
+   std::mutex m_lock;
+   std::condition_variable m_free;
+   uint32_t m_running = 0;
+   uint32_t m_peak = 0;
+};
+
+Argon2idGate s_argon2idGate;
+
+template <typename F> int RunArgon2id(F run)
+{
+   s_argon2idGate.enter();
+   int rc = run();
+   s_argon2idGate.leave();
+   return rc;
 }
 
 bool NeedsArgon2Upgrade(const std::string &encoded)
@@ -128,7 +187,7 @@ bool PasswordHash::verify(const char *password, bool *needsUpgrade) const
       return false;
    if (type == PasswordHashType::ARGON2ID)
    {
-      if (argon2id_verify(encoded.c_str(), password, strlen(password)) != ARGON2_OK)
+      if (RunArgon2id([&] { return argon2id_verify(encoded.c_str(), password, strlen(password)); }) != ARGON2_OK)
          return false;
       *needsUpgrade = NeedsArgon2Upgrade(encoded);
       return true;
@@ -148,8 +207,12 @@ PasswordHash HashPasswordArgon2id(const char *password)
    GenerateRandomBytes(salt, sizeof(salt));
    Argon2Costs costs = CurrentArgon2Costs();
    char encoded[ARGON2_ENCODED_SIZE];
-   int rc = argon2id_hash_encoded(costs.timeCost, costs.memoryCost, costs.parallelism, password, strlen(password), salt, sizeof(salt),
-                                  ARGON2_HASH_SIZE, encoded, sizeof(encoded));
+   int rc = RunArgon2id(
+       [&]
+       {
+          return argon2id_hash_encoded(costs.timeCost, costs.memoryCost, costs.parallelism, password, strlen(password), salt,
+                                       sizeof(salt), ARGON2_HASH_SIZE, encoded, sizeof(encoded));
+       });
    if (rc != ARGON2_OK)
    {
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"argon2id_hash_encoded failed: %hs", argon2_error_message(rc));
@@ -158,6 +221,16 @@ PasswordHash HashPasswordArgon2id(const char *password)
    result.type = PasswordHashType::ARGON2ID;
    result.encoded = encoded;
    return result;
+}
+
+Argon2idRunStatistics GetArgon2idRunStatistics()
+{
+   return s_argon2idGate.statistics();
+}
+
+void ResetArgon2idRunPeak()
+{
+   s_argon2idGate.resetPeak();
 }
 
 PasswordHash HashPasswordSHA1(const char *password)

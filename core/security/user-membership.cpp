@@ -121,6 +121,7 @@ void SetCaseInsensitiveUserNames(bool on)
 void IndexUserDBObjectLocked(UserDatabaseObject *object)
 {
    NameIndex(object->isGroup())[NameKey(object->getName())] = object;
+   IndexLdapIdentityLocked(object);
    s_objects[object->getId()].reset(object);
 }
 
@@ -147,6 +148,7 @@ void RemoveUserDBObjectLocked(uint32_t id)
    auto entry = index.find(NameKey(object->getName()));
    if (entry != index.end() && entry->second == object)
       index.erase(entry);
+   UnindexLdapIdentityLocked(object);
    s_objects.erase(id);
 }
 
@@ -154,7 +156,13 @@ void ClearUserDatabaseLocked()
 {
    s_usersByName.clear();
    s_groupsByName.clear();
+   ClearLdapIndexesLocked();
    s_objects.clear();
+}
+
+UserDatabaseObject *FindUserDBObjectByNameLocked(const wchar_t *name, bool group)
+{
+   return FindByName(name, group);
 }
 
 const Group *FindGroupLocked(uint32_t id)
@@ -206,6 +214,15 @@ void AnnounceUserDBChange(int code, uint32_t id, const UserDatabaseObject *objec
       object = FindUserDBObjectLocked(id);
    if (object != nullptr || code == USERDB_UPDATE_DELETED)
       sender(code, id, object);
+}
+
+void IncreaseUserAuthFailures(uint32_t userId)
+{
+   s_lock.writeLock();
+   User *user = FindUserLocked(userId);
+   if (user != nullptr)
+      user->increaseAuthFailures();
+   s_lock.unlock();
 }
 
 // The ID group gives 0 when it is exhausted: that is refused rather than
@@ -372,6 +389,15 @@ uint32_t DeleteUserDatabaseObject(uint32_t id)
    return RCC_SUCCESS;
 }
 
+void ReindexUserDBObjectNameLocked(UserDatabaseObject *object, const std::wstring &oldName)
+{
+   auto &index = NameIndex(object->isGroup());
+   index.erase(NameKey(oldName.c_str()));
+   index[NameKey(object->getName())] = object;
+   ovlog_debug_tag(L"userdb", 4, object->isGroup() ? L"Group rename: %ls -> %ls" : L"User rename: %ls -> %ls", oldName.c_str(),
+                   object->getName());
+}
+
 namespace
 {
 // A new name must be valid and held by no other user or group: two objects
@@ -387,15 +413,6 @@ uint32_t CheckNewName(const UserDatabaseObject *object, const wchar_t *name)
          return RCC_OBJECT_ALREADY_EXISTS;
    }
    return RCC_SUCCESS;
-}
-
-void Reindex(UserDatabaseObject *object, const std::wstring &oldName)
-{
-   auto &index = NameIndex(object->isGroup());
-   index.erase(NameKey(oldName.c_str()));
-   index[NameKey(object->getName())] = object;
-   ovlog_debug_tag(L"userdb", 4, object->isGroup() ? L"Group rename: %ls -> %ls" : L"User rename: %ls -> %ls", oldName.c_str(),
-                   object->getName());
 }
 
 // What both forms of a change request give: the new name when the request
@@ -433,7 +450,7 @@ uint32_t ModifyObject(uint32_t id, const ChangeRequest &change, json_t **oldValu
    *newValue = object->toJson();
    AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, id, object);
    if (renamed)
-      Reindex(object, oldName);
+      ReindexUserDBObjectNameLocked(object, oldName);
    bool refreshRights = change.changesAccessRights || (object->isGroup() && wasDisabled != object->isDisabled());
    s_lock.unlock();
    if (refreshRights)

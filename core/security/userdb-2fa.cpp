@@ -1,6 +1,8 @@
-// Two-factor bindings and grace logins of users, as data: the two-factor methods that
-// configure and check bindings are not part of the server yet.
+// Two-factor bindings and grace logins of users. A binding's text is shared
+// with copies of the user and never changed: a change stores a new text, so a
+// reader holding the old one outside the lock is never disturbed.
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-security-2fa.h"
 #include "ovcore-security-userdb-objects.h"
 #include "userdb-internal.h"
 
@@ -13,6 +15,20 @@ uint32_t User::delete2FAMethodBinding(const wchar_t *method)
 {
    if (method == nullptr || m_twoFABindings.erase(method) == 0)
       return RCC_NO_SUCH_2FA_BINDING;
+   setModified();
+   return RCC_SUCCESS;
+}
+
+uint32_t User::modify2FAMethodBinding(const wchar_t *method, const TwoFactorBindingSettings &settings)
+{
+   auto existing = m_twoFABindings.find(method);
+   const std::string *binding = (existing != m_twoFABindings.end()) ? existing->second.get() : nullptr;
+   std::string updated;
+   if (!Update2FAMethodBinding(method, binding, settings, &updated))
+      return RCC_NO_SUCH_2FA_METHOD;
+   if (m_twoFABindings.empty())
+      m_twoFAGraceLogins = ConfigReadULong(L"Server.Security.2FA.GraceLoginCount", 5);
+   m_twoFABindings[method] = std::make_shared<const std::string>(updated);
    setModified();
    return RCC_SUCCESS;
 }
@@ -32,7 +48,14 @@ json_t *User::get2FABindingsAsJson() const
    {
       json_t *binding = json_object();
       json_object_set_new(binding, "methodName", json_string_w(method.c_str()));
-      json_object_set_new(binding, "configuration", json_object());
+      json_t *settings = json_object();
+      for (const auto &[name, value] : Get2FAMethodBindingInfo(method.c_str(), *configuration).value_or(TwoFactorBindingSettings()))
+      {
+         char *key = UTF8StringFromWideString(name.c_str());
+         json_object_set_new(settings, key, json_string_w(value.c_str()));
+         MemFree(key);
+      }
+      json_object_set_new(binding, "configuration", settings);
       json_array_append_new(bindings, binding);
    }
    return bindings;
@@ -97,6 +120,54 @@ std::shared_ptr<const std::string> GetUser2FABinding(uint32_t userId, const wcha
                   binding = entry->second;
             });
    return binding;
+}
+
+bool ReplaceUser2FABinding(uint32_t userId, const wchar_t *method, const std::shared_ptr<const std::string> &expected,
+                           const std::string &replacement)
+{
+   bool replaced = false;
+   WithUser(userId, true,
+            [&](User *user)
+            {
+               auto entry = user->get2FABindings().find(method);
+               if ((entry == user->get2FABindings().end()) || (entry->second != expected))
+                  return;
+               user->set2FABinding(method, replacement);
+               AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, userId, user);
+               replaced = true;
+            });
+   return replaced;
+}
+
+uint32_t ModifyUser2FAMethodBinding(uint32_t userId, const wchar_t *method, const TwoFactorBindingSettings &settings)
+{
+   uint32_t rcc = RCC_INVALID_USER_ID;
+   WithUser(userId, true,
+            [&](User *user)
+            {
+               rcc = user->modify2FAMethodBinding(method, settings);
+               if (rcc == RCC_SUCCESS)
+                  AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, userId, user);
+            });
+   return rcc;
+}
+
+void RenameUser2FABindings(const wchar_t *oldName, const wchar_t *newName)
+{
+   UserDatabaseLock().writeLock();
+   for (UserDatabaseObject *object : AllUserDBObjectsLocked())
+   {
+      if (object->isGroup())
+         continue;
+      User *user = static_cast<User *>(object);
+      auto entry = user->get2FABindings().find(oldName);
+      if (entry == user->get2FABindings().end())
+         continue;
+      std::string configuration = *entry->second;
+      user->delete2FAMethodBinding(oldName);
+      user->set2FABinding(newName, configuration);
+   }
+   UserDatabaseLock().unlock();
 }
 
 uint32_t DeleteUser2FAMethodBinding(uint32_t userId, const wchar_t *method)

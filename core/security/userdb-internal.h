@@ -19,6 +19,9 @@ class Group;
 class User;
 
 WritePreferringRWLock &UserDatabaseLock();
+// The "AccountUpdate" thread, from InitUsers to ShutdownUsers.
+void StartAccountStatusUpdater();
+void StopAccountStatusUpdater();
 void SetCaseInsensitiveUserNames(bool on);
 // Takes ownership; the object goes into the ID index and the name index of its kind.
 void IndexUserDBObjectLocked(UserDatabaseObject *object);
@@ -28,6 +31,19 @@ std::vector<UserDatabaseObject *> AllUserDBObjectsLocked();
 // Drops the object from every index and deletes it.
 void RemoveUserDBObjectLocked(uint32_t id);
 void ClearUserDatabaseLocked();
+
+// The LDAP indexes: objects flagged as LDAP objects by DN and, per kind, by
+// unique id. Indexing and removal keep them with the other indexes; a change
+// of an object's DN or unique id is made between an unindex and an index.
+void IndexLdapIdentityLocked(UserDatabaseObject *object);
+void UnindexLdapIdentityLocked(const UserDatabaseObject *object);
+void ClearLdapIndexesLocked();
+UserDatabaseObject *FindObjectByLdapDnLocked(const std::wstring &dn);
+UserDatabaseObject *FindObjectByLdapIdLocked(const std::wstring &id, bool group);
+// The object of that kind with that name (the name index's letter case), or null.
+UserDatabaseObject *FindUserDBObjectByNameLocked(const wchar_t *name, bool group);
+// Moves the object's key in the name index of its kind from oldName to its current name.
+void ReindexUserDBObjectNameLocked(UserDatabaseObject *object, const std::wstring &oldName);
 
 UserDatabaseObject *FindUserDBObjectLocked(uint32_t id);
 // The user (not a group) with that ID, or null.

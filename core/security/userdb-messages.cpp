@@ -1,8 +1,10 @@
 // Users and groups in the client protocol: the message that describes one, and the change
 // request whose field mask says what it changes.
+#include "ovcore-security-2fa.h"
 #include "ovcore-security-userdb-objects.h"
 #include "userdb-internal.h"
 
+#include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovlog.h>
@@ -63,6 +65,15 @@ std::wstring MessageText(const OVCPMessage &request, uint32_t fieldId, size_t ma
    return value;
 }
 } // namespace
+
+TwoFactorBindingSettings BindingSettingsFromMessage(const OVCPMessage &request, uint32_t countFieldId, uint32_t firstFieldId)
+{
+   TwoFactorBindingSettings settings;
+   uint32_t count = RequestCount(request, countFieldId);
+   for (uint32_t i = 0, fieldId = firstFieldId; i < count; i++, fieldId += 2)
+      settings[MessageText(request, fieldId, 255)] = MessageText(request, fieldId + 1, 1023);
+   return settings;
+}
 
 void UserDatabaseObject::fillMessage(OVCPMessage *message) const
 {
@@ -135,15 +146,21 @@ void User::fillMessage(OVCPMessage *message) const
    fill2FAMethodBindingInfo(message);
 }
 
-// No two-factor method is loaded yet, so a binding carries its method name
-// and no settings.
+// A binding whose method is not loaded carries its name and no settings.
 void User::fill2FAMethodBindingInfo(OVCPMessage *message) const
 {
    uint32_t fieldId = BINDING_FIELDS_BASE;
    for (const auto &[method, configuration] : m_twoFABindings)
    {
       message->setField(fieldId, method.c_str());
-      message->setField(fieldId + BINDING_SETTINGS_COUNT, static_cast<uint32_t>(0));
+      TwoFactorBindingSettings settings = Get2FAMethodBindingInfo(method.c_str(), *configuration).value_or(TwoFactorBindingSettings());
+      message->setField(fieldId + BINDING_SETTINGS_COUNT, static_cast<uint32_t>(settings.size()));
+      uint32_t settingId = fieldId + BINDING_SETTINGS_COUNT + 1;
+      for (const auto &[name, value] : settings)
+      {
+         message->setField(settingId++, name.c_str());
+         message->setField(settingId++, value.c_str());
+      }
       fieldId += BINDING_FIELDS_STEP;
    }
    message->setField(VID_2FA_METHOD_COUNT, static_cast<uint32_t>(m_twoFABindings.size()));
@@ -189,8 +206,7 @@ uint32_t User::modifyFromMessage(const OVCPMessage &request)
    return RCC_SUCCESS;
 }
 
-// Without loaded two-factor methods no binding can be configured; bindings
-// the request does not name are dropped as the request asks.
+// Bindings the request does not name are dropped as the request asks.
 void User::modify2FABindingsFromMessage(const OVCPMessage &request)
 {
    std::set<std::wstring> named;
@@ -199,8 +215,9 @@ void User::modify2FABindingsFromMessage(const OVCPMessage &request)
    {
       std::wstring method = MessageText(request, fieldId, 63);
       named.insert(method);
-      ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Attempt to configure binding for non-existing 2FA method %ls for user %ls [%u]",
-                      method.c_str(), m_name.c_str(), m_id);
+      if (modify2FAMethodBinding(method.c_str(), BindingSettingsFromMessage(request, fieldId + BINDING_SETTINGS_COUNT, fieldId + BINDING_SETTINGS_COUNT + 1)) != RCC_SUCCESS)
+         ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Attempt to configure binding for non-existing 2FA method %ls for user %ls [%u]",
+                         method.c_str(), m_name.c_str(), m_id);
    }
    for (auto binding = m_twoFABindings.begin(); binding != m_twoFABindings.end();)
       binding = (named.count(binding->first) != 0) ? std::next(binding) : m_twoFABindings.erase(binding);
@@ -229,4 +246,36 @@ uint32_t Group::modifyFromMessage(const OVCPMessage &request)
          AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, changed, nullptr);
    }
    return RCC_SUCCESS;
+}
+
+namespace
+{
+void AddObjectMessage(const UserDatabaseObject *object, std::vector<std::unique_ptr<OVCPMessage>> *messages)
+{
+   if (object == nullptr || object->isDeleted())
+      return;
+   auto message = std::make_unique<OVCPMessage>(object->isGroup() ? CMD_GROUP_DATA : CMD_USER_DATA, 0);
+   object->fillMessage(message.get());
+   messages->push_back(std::move(message));
+}
+} // namespace
+
+std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages()
+{
+   std::vector<std::unique_ptr<OVCPMessage>> messages;
+   UserDatabaseLock().readLock();
+   for (const UserDatabaseObject *object : AllUserDBObjectsLocked())
+      AddObjectMessage(object, &messages);
+   UserDatabaseLock().unlock();
+   return messages;
+}
+
+std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages(const std::vector<uint32_t> &ids)
+{
+   std::vector<std::unique_ptr<OVCPMessage>> messages;
+   UserDatabaseLock().readLock();
+   for (uint32_t id : ids)
+      AddObjectMessage(FindUserDBObjectLocked(id), &messages);
+   UserDatabaseLock().unlock();
+   return messages;
 }

@@ -85,6 +85,27 @@ void UserDatabaseObject::setSystemRights(uint64_t rights)
    setModified();
 }
 
+void UserDatabaseObject::addFlags(uint32_t flags)
+{
+   if ((m_flags & flags) != flags)
+      m_flags |= flags | UF_MODIFIED;
+}
+
+void UserDatabaseObject::removeFlags(uint32_t flags)
+{
+   if ((m_flags & flags) != 0)
+      m_flags = (m_flags & ~flags) | UF_MODIFIED;
+}
+
+void UserDatabaseObject::setLdapIdentity(const std::wstring &dn, const std::optional<std::wstring> &id)
+{
+   if (m_ldapDn == dn && m_ldapId == id)
+      return;
+   m_ldapDn = dn;
+   m_ldapId = id;
+   setModified();
+}
+
 void UserDatabaseObject::setCustomAttribute(const wchar_t *name, const wchar_t *value)
 {
    if (name == nullptr)

@@ -107,13 +107,86 @@ bool User::validatePassword(const char *password, bool *needsUpgrade) const
 
 void User::setPassword(const char *password, bool clearChangePasswordFlag, bool resetGraceLogins)
 {
-   m_password = HashPasswordArgon2id(password);
+   setPasswordHash(HashPasswordArgon2id(password), clearChangePasswordFlag, resetGraceLogins);
+}
+
+void User::setPasswordHash(const PasswordHash &hash, bool clearChangePasswordFlag, bool resetGraceLogins)
+{
+   m_password = hash;
    if (resetGraceLogins)
       m_graceLogins = GraceLoginSetting();
    setModified();
    if (clearChangePasswordFlag)
       m_flags &= ~UF_CHANGE_PASSWORD;
    AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
+}
+
+void User::increaseAuthFailures()
+{
+   m_authFailures++;
+   int32_t threshold = ConfigReadInt(L"Server.Security.IntruderLockoutThreshold", 0);
+   if ((threshold > 0) && (m_authFailures >= threshold))
+   {
+      m_disabledUntil = time(nullptr) + static_cast<time_t>(ConfigReadULong(L"Server.Security.IntruderLockoutTime", 30)) * 60;
+      m_flags |= UF_DISABLED | UF_INTRUDER_LOCKOUT;
+   }
+   setModified();
+   AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
+}
+
+void User::setLastPasswordChange(time_t when)
+{
+   m_lastPasswordChange = when;
+   setModified();
+}
+
+void User::enable()
+{
+   m_flags &= ~(UF_DISABLED | UF_INTRUDER_LOCKOUT);
+   m_authFailures = 0;
+   m_graceLogins = GraceLoginSetting();
+   m_disabledUntil = 0;
+   setModified();
+   AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
+}
+
+void User::disable()
+{
+   m_flags |= UF_DISABLED;
+   setModified();
+   AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
+}
+
+namespace
+{
+void SetOptionalText(std::optional<std::wstring> *field, const std::optional<std::wstring> &value, uint32_t *flags)
+{
+   if (*field == value)
+      return;
+   *field = value;
+   *flags |= UF_MODIFIED;
+}
+} // namespace
+
+void User::setFullName(const wchar_t *fullName)
+{
+   std::wstring value = (fullName != nullptr) ? fullName : L"";
+   if (value.size() > MAX_FULL_NAME_LENGTH)
+      value.resize(MAX_FULL_NAME_LENGTH);
+   if (value == m_fullName)
+      return;
+   m_fullName = value;
+   setModified();
+}
+
+void User::setEmail(const std::optional<std::wstring> &email)
+{
+   SetOptionalText(&m_email, email, &m_flags);
+}
+
+void User::setPhoneNumber(const std::optional<std::wstring> &phoneNumber)
+{
+   SetOptionalText(&m_phoneNumber, phoneNumber, &m_flags);
 }
 
 void User::set2FABinding(const wchar_t *method, const std::string &configuration)
@@ -234,7 +307,7 @@ bool User::deleteFromDatabase(db_handle_t *hdb)
 {
    static const OwnedRows rows[] = {
        {L"users", L"id", true},
-       {L"user_profiles", L"user_id", false},
+       {L"user_profiles", L"user_id", true},
        {L"userdb_custom_attributes", L"object_id", true},
        {L"two_factor_auth_bindings", L"user_id", true},
        {L"dci_access", L"user_id", false},

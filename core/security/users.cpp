@@ -1,6 +1,7 @@
 // Start-up and shutdown of users: the user database is loaded from and saved to its tables.
 #include "ovcore-kernel-client-hints.h"
 #include "ovcore-kernel-watchdog.h"
+#include "ovcore-security-ldap.h"
 #include "ovcore-security-userdb-objects.h"
 #include "ovcore-security.h"
 #include "userdb-internal.h"
@@ -9,14 +10,13 @@
 #include <ovlog.h>
 #include <ovsrvflags.h>
 
-void Load2FAMethods() {}
-
 #define DEBUG_TAG L"userdb"
 
 void InitUsers()
 {
    SetCaseInsensitiveUserNames(IsServerFlagSet(AF_CASE_INSENSITIVE_LOGINS));
    SetUserAttributeEnumerator(EnumerateUserDbObjectAttributes);
+   StartAccountStatusUpdater();
 }
 
 namespace
@@ -114,10 +114,14 @@ void SaveUsers(db_handle_t *hdb, int watchdogIndex)
 
 void ShutdownUsers()
 {
+   StopAccountStatusUpdater();
    SetUserAttributeEnumerator(nullptr);
    UserDatabaseLock().writeLock();
    ClearUserDatabaseLocked();
    UserDatabaseLock().unlock();
 }
 
-void StartLDAPSynchronization() {}
+void StartLDAPSynchronization()
+{
+   StartLDAPSyncThread();
+}

@@ -3,12 +3,15 @@
 
 #include <ovcore-objects-classes.h>
 #include <ovcore-objects-relations.h>
+#include <ovcore-security-ldap.h>
 
 #include <ovtext.h>
 
-static void SynchronizeDirectoryUsers(ServerConsole *console)
+// Runs on the console's thread; the run's outcome goes to the server log.
+static void SynchronizeDirectoryUsers(ServerConsole *)
 {
-   PrintNotAvailable(console, L"LDAP synchronization");
+   LDAPConnection connection;
+   connection.syncUsers();
 }
 
 static void CreateAccessSnapshot(uint32_t userId, ServerConsole *console)

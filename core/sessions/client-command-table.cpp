@@ -17,9 +17,9 @@ namespace
 #define CLIENT_COMMANDS(ROW, ROW_ARG) \
    ROW(CMD_LOGIN, login, notImplemented) \
    ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, notImplemented) \
-   ROW(CMD_GET_OBJECTS, getObjects, notImplemented) \
+   ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
    ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
-   ROW(CMD_MODIFY_OBJECT, modifyObject, notImplemented) \
+   ROW(CMD_MODIFY_OBJECT, modifyObject, modifyObject) \
    ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, notImplemented) \
    ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, notImplemented) \
    ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, notImplemented) \
@@ -34,19 +34,19 @@ namespace
    ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, notImplemented) \
    ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, notImplemented) \
    ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, notImplemented) \
-   ROW(CMD_GET_USER_DB, sendUserDB, notImplemented) \
-   ROW(CMD_UPDATE_USER, updateUser, notImplemented) \
-   ROW(CMD_DELETE_USER, deleteUser, notImplemented) \
-   ROW(CMD_CREATE_USER, createUser, notImplemented) \
-   ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, notImplemented) \
-   ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, notImplemented) \
-   ROW(CMD_SET_PASSWORD, setPassword, notImplemented) \
+   ROW(CMD_GET_USER_DB, sendUserDB, sendUserDB) \
+   ROW(CMD_UPDATE_USER, updateUser, updateUser) \
+   ROW(CMD_DELETE_USER, deleteUser, deleteUser) \
+   ROW(CMD_CREATE_USER, createUser, createUser) \
+   ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, get2FADrivers) \
+   ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, rename2FAMethod) \
+   ROW(CMD_SET_PASSWORD, setPassword, setPassword) \
    ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, notImplemented) \
    ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, notImplemented) \
    ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, notImplemented) \
    ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, notImplemented) \
    ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, notImplemented) \
-   ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, notImplemented) \
+   ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, changeObjectMgmtStatus) \
    ROW(CMD_GET_COLLECTED_DATA, getCollectedData, notImplemented) \
    ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, notImplemented) \
    ROW(CMD_GET_MIB_FILE, getMIBFile, notImplemented) \
@@ -90,17 +90,17 @@ namespace
    ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
    ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
    ROW(CMD_INSTALL_PACKAGE, installPackage, notImplemented) \
-   ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, notImplemented) \
+   ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, getSelectedUsers) \
    ROW_ARG(CMD_READ_AGENT_CONFIG_FILE, readAgentConfiguration, readAgentConfiguration, false) \
    ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
    ROW(CMD_GET_PARAMETER_LIST, getParametersList, notImplemented) \
    ROW(CMD_DEPLOY_PACKAGE, deployPackage, notImplemented) \
    ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, notImplemented) \
    ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, notImplemented) \
-   ROW(CMD_SET_USER_VARIABLE, setUserVariable, notImplemented) \
-   ROW(CMD_GET_USER_VARIABLE, getUserVariable, notImplemented) \
-   ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, notImplemented) \
-   ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, notImplemented) \
+   ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
+   ROW(CMD_GET_USER_VARIABLE, getUserVariable, getUserVariable) \
+   ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, enumUserVariables) \
+   ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, deleteUserVariable) \
    ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, notImplemented) \
    ROW(CMD_GET_NETWORK_PATH, getNetworkPath, notImplemented) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
@@ -133,7 +133,7 @@ namespace
    ROW(CMD_UNLINK_ASSET, unlinkAsset, notImplemented) \
    ROW(CMD_GET_USER_SESSIONS, getUserSessions, notImplemented) \
    ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
-   ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, notImplemented) \
+   ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, notImplemented) \
    ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
    ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, getAgentConfigurationList) \
@@ -190,7 +190,7 @@ namespace
    ROW(CMD_QUERY_TABLE, queryTable, notImplemented) \
    ROW(CMD_OPEN_CONSOLE, openConsole, notImplemented) \
    ROW(CMD_CLOSE_CONSOLE, closeConsole, notImplemented) \
-   ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, notImplemented) \
+   ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
    ROW(CMD_GET_VLANS, getVlans, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
    ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
@@ -238,7 +238,7 @@ namespace
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, notImplemented) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
-   ROW(CMD_VALIDATE_PASSWORD, validatePassword, notImplemented) \
+   ROW(CMD_VALIDATE_PASSWORD, validatePassword, validatePassword) \
    ROW(CMD_COMPILE_SCRIPT, compileScript, notImplemented) \
    ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, notImplemented) \
    ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, notImplemented) \
@@ -247,11 +247,11 @@ namespace
    ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, notImplemented) \
    ROW(CMD_UPDATE_SCHEDULED_TASK, updateScheduledTask, notImplemented) \
    ROW(CMD_REMOVE_SCHEDULED_TASK, removeScheduledTask, notImplemented) \
-   ROW(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, notImplemented) \
-   ROW(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, notImplemented) \
-   ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, notImplemented) \
-   ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, notImplemented) \
-   ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, notImplemented) \
+   ROW(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, enterMaintenanceMode) \
+   ROW(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, leaveMaintenanceMode) \
+   ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, getObjectQueries) \
+   ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, modifyObjectQuery) \
+   ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, deleteObjectQuery) \
    ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, notImplemented) \
    ROW(CMD_GET_REPOSITORIES, getRepositories, notImplemented) \
    ROW(CMD_ADD_REPOSITORY, addRepository, notImplemented) \
@@ -267,8 +267,8 @@ namespace
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
    ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
-   ROW(CMD_QUERY_OBJECTS, queryObjects, notImplemented) \
-   ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, notImplemented) \
+   ROW(CMD_QUERY_OBJECTS, queryObjects, queryObjects) \
+   ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
    ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, notImplemented) \
    ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
@@ -322,13 +322,13 @@ namespace
    ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, notImplemented) \
    ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, notImplemented) \
    ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, notImplemented) \
-   ROW(CMD_GET_2FA_METHODS, get2FAMethods, notImplemented) \
+   ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
    ROW(CMD_GET_OSPF_DATA, getOspfData, notImplemented) \
-   ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, notImplemented) \
-   ROW(CMD_DELETE_2FA_METHOD, delete2FAMethod, notImplemented) \
-   ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, notImplemented) \
-   ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, notImplemented) \
-   ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, notImplemented) \
+   ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, modify2FAMethod) \
+   ROW(CMD_DELETE_2FA_METHOD, delete2FAMethod, delete2FAMethod) \
+   ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, getUser2FABindings) \
+   ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, modifyUser2FABinding) \
+   ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
    ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, notImplemented) \
    ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, notImplemented) \
    ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, notImplemented) \
@@ -348,7 +348,7 @@ namespace
    ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, notImplemented) \
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, notImplemented) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, notImplemented) \
-   ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, notImplemented) \
+   ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
    ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
    ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \

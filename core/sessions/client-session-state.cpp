@@ -26,7 +26,7 @@ void ClientSession::updateSystemAccessRights()
 {
    if (!isAuthenticated())
       return;
-   uint64_t rights = GetEffectiveSystemRights(m_userId);
+   uint64_t rights = GetEffectiveSystemRights(getUserId());
    if (rights == m_systemAccessRights)
       return;
    debugPrintf(3, L"System access rights updated (%016" PRIX64 L" -> %016" PRIX64 L")", m_systemAccessRights, rights);

@@ -45,3 +45,9 @@ void ClientSession::setUserForTest(uint32_t userId, uint64_t systemRights)
    m_systemAccessRights = systemRights;
    setFlag(CS_FLAG_AUTHENTICATED);
 }
+
+void ClientSession::subscribeForTest(const wchar_t *channel)
+{
+   LockGuard guard(m_subscriptionLock);
+   m_subscriptions.insert(channel);
+}

@@ -72,7 +72,3 @@ void ClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bool succ
                                L"%ls", text.cstr());
 }
 
-void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
-
-void ClientSession::onObjectAccessLost(uint32_t) {}
-

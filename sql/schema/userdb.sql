@@ -56,12 +56,38 @@ CREATE TABLE userdb_custom_attributes (
    PRIMARY KEY(object_id,attr_name)
 );
 
+CREATE TABLE user_profiles (
+   user_id integer not null,
+   var_name varchar(127) not null,
+   var_value $SQL:TEXT null,
+   PRIMARY KEY(user_id,var_name)
+);
+
 CREATE TABLE two_factor_auth_bindings (
    user_id integer not null,
    name varchar(63) not null,
    configuration $SQL:TEXT null,
    PRIMARY KEY(user_id,name)
 );
+
+CREATE TABLE two_factor_auth_methods (
+   name varchar(63) not null,
+   driver varchar(63) null,
+   description varchar(255) null,
+   configuration $SQL:TEXT null,
+   PRIMARY KEY(name)
+);
+
+CREATE TABLE trusted_devices (
+   id integer not null,
+   user_id integer not null,
+   token_hash char(64) not null,
+   description varchar(255) null,
+   creation_time integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_trusted_devices_token_hash ON trusted_devices(token_hash);
 
 INSERT INTO users (id,guid,name,password,system_access,flags,full_name,description,grace_logins,auth_method,cert_mapping_method,cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,password_history,created,tfa_grace_logins)
    VALUES (0,'00000000-0000-0000-0000-000000000000','system','$$',2305843009213693951,8,'','Built-in system account',5,0,2,'',0,0,-1,0,0,'',0,5);

@@ -1,4 +1,5 @@
 // Password hashes in every stored form, and Argon2id hashes exchanged with the argon2 command.
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-security-password-hash.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -106,3 +109,28 @@ TEST(PasswordHashTest, HashMadeHereVerifiesWithTheArgon2Command)
    FAIL() << "no salt the command can take in 64 hashes";
 }
 } // namespace
+
+// More threads than the cap hash and verify at once: the gate lets exactly
+// the cap run together, and every run ends.
+TEST(PasswordHashTest, ConcurrentArgon2idRunsStayWithinTheCap)
+{
+   ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 2, true));
+   PasswordHash stored = HashPasswordArgon2id("secret");
+   ResetArgon2idRunPeak();
+   std::vector<std::thread> threads;
+   std::vector<int> verified(8, 0);
+   for (size_t i = 0; i < verified.size(); i++)
+      threads.emplace_back(
+          [&, i]
+          {
+             bool needsUpgrade;
+             verified[i] = (HashPasswordArgon2id("other").type == PasswordHashType::ARGON2ID) && stored.verify("secret", &needsUpgrade);
+          });
+   for (std::thread &t : threads)
+      t.join();
+   EXPECT_EQ(verified, std::vector<int>(8, 1));
+   Argon2idRunStatistics statistics = GetArgon2idRunStatistics();
+   EXPECT_EQ(statistics.running, 0u);
+   EXPECT_EQ(statistics.peak, 2u);
+   ASSERT_TRUE(ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", 0, true));
+}

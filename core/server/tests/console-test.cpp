@@ -570,7 +570,7 @@ TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
        {L"snapshot", L"ERROR: Invalid or missing user ID\n\n"},
        {L"snapshot 1", L"Object access snapshot creation for user 1 successful\n\n"},
        {L"hkrun", L"Starting housekeeper\n"},
-       {L"ldapsync", L"ERROR: LDAP synchronization is not available in this build\n\n"},
+       {L"ldapsync", L""},
    });
 }
 } // namespace

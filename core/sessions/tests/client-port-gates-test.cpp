@@ -97,7 +97,7 @@ TEST_F(ClientPortTest, GatesOverTheWire)
        {State::Fresh, CMD_GET_OBJECTS, Outcome::Dropped},
        {State::Encrypted, CMD_LOGIN, Outcome::NotImplemented},
        {State::Encrypted, CMD_GET_OBJECTS, Outcome::Dropped},
-       {State::LoggedIn, CMD_GET_OBJECTS, Outcome::NotImplemented},
+       {State::LoggedIn, CMD_GET_OBJECTS, Outcome::Served},
        {State::LoggedIn, 0x5000, Outcome::NotImplemented},
        {State::LoggedInUnencrypted, CMD_GET_OBJECTS, Outcome::OutOfState},
    };

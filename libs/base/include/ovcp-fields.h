@@ -733,6 +733,15 @@
 // Uploads into the server's file store.
 #define VID_MIB_FILE                         61
 
+// Client requests on users, passwords and user variables.
+#define VID_IS_GROUP                         39
+#define VID_SEARCH_QUERY                     143
+#define VID_NUM_VARIABLES                    144
+#define VID_DST_USER_ID                      219
+#define VID_MOVE_FLAG                        220
+#define VID_OLD_PASSWORD                     349
+#define VID_PASSWORD_IS_VALID                508
+
 // Users and groups as the user database describes them and client change requests name their fields.
 #define VID_USER_FLAGS                       37
 #define VID_NUM_GROUP_MEMBERS                38
@@ -792,3 +801,27 @@
 #define VID_QSIZE_DCI_CACHE_LOADER           492
 #define VID_THRESHOLD_ID                     644
 #define VID_CHECK_ID                         769
+
+// Two-factor methods, bindings and the second step of a login.
+#define VID_NEW_NAME                         657
+#define VID_2FA_METHOD                       752
+#define VID_2FA_RESPONSE                     753
+#define VID_2FA_QR_TEXT                      787
+#define VID_TRUSTED_DEVICE_TOKEN             823
+#define VID_TRUSTED_DEVICES_ALLOWED          824
+
+// Object lists, object queries and object changes of client sessions.
+#define VID_MGMT_STATUS                      49
+#define VID_MAP_ID                           216
+#define VID_ERROR_TEXT                       259
+#define VID_NUM_MEMBERS                      337
+#define VID_ROOT_OBJECT_ID                   480
+#define VID_NUM_INPUT_FIELDS                 603
+#define VID_QUERY                            617
+#define VID_NUM_ORDER_FIELDS                 632
+#define VID_RECORD_LIMIT                     633
+#define VID_SYNC_NODE_COMPONENTS             679
+#define VID_READ_ALL_FIELDS                  750
+#define VID_REPORT_PROGRESS                  785
+#define VID_CONTEXT_OBJECT_ID                846
+#define VID_NUM_QUERY_METADATA               871

@@ -1,13 +1,10 @@
-// Secrets kept in the database in the encrypted password form under a
-// login that their readers know. Zone secrets use the zone's UIN rather than
-// the zone object's GUID: the global list (zone -1) has no object, and the
-// probes that read the lists know only the UIN.
-#include "ovcore-nodes-credentials.h"
+// Secrets in the encrypted password form of the base library, sized for the
+// longest UTF-8 text a wide secret can give.
+#include "ovcore-kernel-stored-secrets.h"
 
 #include <ovsecret.h>
 
 #include <cwchar>
-#include <string>
 #include <vector>
 
 bool EncryptStoredSecret(const wchar_t *login, const wchar_t *secret, String *stored)
@@ -27,14 +24,4 @@ String DecryptStoredSecret(const wchar_t *login, const wchar_t *stored)
    std::vector<wchar_t> decrypted(wcslen(stored) + 1);
    DecryptPasswordW(login, stored, decrypted.data(), decrypted.size());
    return String(decrypted.data());
-}
-
-bool EncryptZoneSecret(int32_t zoneUIN, const wchar_t *secret, String *stored)
-{
-   return EncryptStoredSecret(std::to_wstring(zoneUIN).c_str(), secret, stored);
-}
-
-String DecryptZoneSecret(int32_t zoneUIN, const wchar_t *stored)
-{
-   return DecryptStoredSecret(std::to_wstring(zoneUIN).c_str(), stored);
 }

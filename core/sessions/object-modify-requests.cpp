@@ -1,0 +1,167 @@
+// Changes of one object from a client: its properties through the object's
+// own message parser, its management status and its maintenance mode. A
+// refusal leaves the object as it was.
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-sessions-object-fields.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+
+#include <jansson.h>
+
+namespace
+{
+constexpr uint32_t AUDIT_JSON_FLAGS = 2;
+constexpr size_t MAX_HOST_NAME_LENGTH = 256;
+
+bool IsTemplateTreeObject(const NetObj &object)
+{
+   int objectClass = object.getObjectClass();
+   return (objectClass == OBJECT_TEMPLATE) || (objectClass == OBJECT_TEMPLATEGROUP) || (objectClass == OBJECT_TEMPLATEROOT);
+}
+
+// The address a modification was refused for: the one sent, else the host
+// name sent, resolved.
+InetAddress RefusedAddress(const OVCPMessage &request)
+{
+   if (request.isFieldExist(VID_IP_ADDRESS))
+      return request.getFieldAsInetAddress(VID_IP_ADDRESS);
+   wchar_t hostName[MAX_HOST_NAME_LENGTH] = L"";
+   request.getFieldAsString(VID_PRIMARY_NAME, hostName, MAX_HOST_NAME_LENGTH);
+   return InetAddress::resolveHostName(hostName);
+}
+
+// The object of a maintenance request when the change may go ahead; null
+// once the refusal was answered (and audited when a right was missing).
+std::shared_ptr<NetObj> FindMaintenanceTarget(ClientSession *session, const OVCPMessage &request, const wchar_t *direction)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
+   uint32_t rcc = RCC_SUCCESS;
+   if (object == nullptr)
+   {
+      rcc = RCC_INVALID_OBJECT_ID;
+   }
+   else if (!object->checkAccessRights(session->getUserId(), OBJECT_ACCESS_MAINTENANCE))
+   {
+      session->writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on maintenance mode %ls request for object %ls [%d]",
+                             direction, object->getName(), object->getId());
+      rcc = RCC_ACCESS_DENIED;
+   }
+   else if (!object->isMaintenanceApplicable())
+   {
+      rcc = RCC_INCOMPATIBLE_OPERATION;
+   }
+   if (rcc == RCC_SUCCESS)
+      return object;
+   session->sendResult(request.getId(), rcc);
+   return nullptr;
+}
+} // namespace
+
+void ClientSession::modifyObject(const OVCPMessage &request)
+{
+   OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
+   std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
+   if (object == nullptr)
+   {
+      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      return;
+   }
+   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_MODIFY))
+   {
+      debugPrintf(6, L"User %u does not have modification rights on object \"%ls\" [%u]", getUserId(), object->getName(), object->getId());
+      writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on object modification");
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   if (request.isFieldExist(VID_ACL_SIZE) && !object->checkAccessRights(getUserId(), OBJECT_ACCESS_ACL))
+   {
+      debugPrintf(6, L"User %u does not have access control rights on object \"%ls\" [%u]", getUserId(), object->getName(),
+                  object->getId());
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+
+   json_t *oldValue = object->toJson(AUDIT_JSON_FLAGS);
+   uint32_t rcc = object->modifyFromMessage(request, this);
+   reply.setField(VID_RCC, rcc);
+   if (rcc == RCC_ADDRESS_IN_USE)
+   {
+      FillAddressConflictInfo(&reply, object->getZoneUIN(), RefusedAddress(request));
+      sendMessage(reply);
+   }
+   else if (rcc == RCC_SUCCESS)
+   {
+      object->postModify();
+      sendMessage(reply);
+      json_t *newValue = object->toJson(AUDIT_JSON_FLAGS);
+      writeAuditLogWithValues(L"OBJECTS", true, object->getId(), oldValue, newValue, L"Object %ls modified from client", object->getName());
+      json_decref(newValue);
+   }
+   else
+   {
+      sendMessage(reply);
+   }
+   json_decref(oldValue);
+}
+
+void ClientSession::changeObjectMgmtStatus(const OVCPMessage &request)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
+   if (object == nullptr)
+   {
+      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      return;
+   }
+   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_MODIFY))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   bool managed = request.getFieldAsBoolean(VID_MGMT_STATUS);
+   const wchar_t *state = managed ? L"managed" : L"unmanaged";
+   if (IsTemplateTreeObject(*object))
+   {
+      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      return;
+   }
+   if (!object->isManagementStatusChangeAllowed(managed))
+   {
+      debugPrintf(4, L"Attempted to change management status of object \"%ls\" [%u] to %ls state, but operation is not allowed",
+                  object->getName(), object->getId(), state);
+      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      return;
+   }
+   object->setMgmtStatus(managed);
+   sendResult(request.getId(), RCC_SUCCESS);
+   writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls set to %ls state", object->getName(), state);
+}
+
+void ClientSession::enterMaintenanceMode(const OVCPMessage &request)
+{
+   std::shared_ptr<NetObj> object = FindMaintenanceTarget(this, request, L"enter");
+   if (object == nullptr)
+      return;
+   wchar_t *comments = request.getFieldAsString(VID_COMMENTS);
+   object->enterMaintenanceMode(getUserId(), comments);
+   MemFree(comments);
+   sendResult(request.getId(), RCC_SUCCESS);
+   writeAuditLog(L"OBJECTS", true, object->getId(), L"Requested maintenance mode enter for object %ls [%d]", object->getName(),
+                 object->getId());
+}
+
+void ClientSession::leaveMaintenanceMode(const OVCPMessage &request)
+{
+   std::shared_ptr<NetObj> object = FindMaintenanceTarget(this, request, L"exit");
+   if (object == nullptr)
+      return;
+   object->leaveMaintenanceMode(getUserId());
+   sendResult(request.getId(), RCC_SUCCESS);
+   writeAuditLog(L"OBJECTS", true, object->getId(), L"Requested maintenance mode exit for object %ls [%d]", object->getName(),
+                 object->getId());
+}

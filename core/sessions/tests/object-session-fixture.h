@@ -1,0 +1,153 @@
+// What the object request tests share: the client listener on a loopback
+// port of its own, the object store with per-object tables off, and test
+// clients that connect, take a session key and are then marked logged in
+// as users made for the test, each with the system rights it is given.
+#pragma once
+
+#include "core-db-environment.h"
+#include "lookup-tree.h"
+#include "ovcp-test-client.h"
+#include "test-listener.h"
+
+#include <ovcore-objects.h>
+#include <ovcore-security-users.h>
+#include <ovcore-kernel-server-key.h>
+#include <ovcore-server.h>
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp-crypto.h>
+#include <ovrcc.h>
+#include <ovshutdown.h>
+#include <ovsrvflags.h>
+#include <ovthreadpool.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// The listener of the whole program, started before its first test and
+// stopped after its last (stopping it shuts the process's work down).
+class ObjectSessionEnvironment : public testing::Environment
+{
+ public:
+   void SetUp() override;
+   void TearDown() override;
+
+ private:
+   THREAD m_listener = INVALID_THREAD_HANDLE;
+};
+
+// A connected client and the server's session of it.
+struct LoggedInClient
+{
+   OVCPTestClient client;
+   ClientSession *session = nullptr;
+   uint32_t userId = 0;
+
+   // The reply to a request of that code for the object, with the fields
+   // the fill adds.
+   std::unique_ptr<OVCPMessage> request(uint16_t code, uint32_t objectId, const std::function<void(OVCPMessage &)> &fill = nullptr)
+   {
+      auto msg = new OVCPMessage(code, 0);
+      msg->setField(VID_OBJECT_ID, objectId);
+      if (fill)
+         fill(*msg);
+      std::unique_ptr<OVCPMessage> reply = client.request(msg);
+      delete msg;
+      return reply;
+   }
+   uint32_t rcc(uint16_t code, uint32_t objectId, const std::function<void(OVCPMessage &)> &fill = nullptr)
+   {
+      std::unique_ptr<OVCPMessage> reply = request(code, objectId, fill);
+      return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : OVCPTestClient::NO_REPLY;
+   }
+};
+
+class ObjectSessionTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      InitObjects();
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+      g_pollerThreadPool = ThreadPoolCreate(L"POLLERS", 1, 2);
+   }
+   void TearDown() override
+   {
+      clients.clear();
+      EXPECT_TRUE(WaitUntil([] { return RegisteredSessions() == 0; })) << "every session ends with its connection";
+      ThreadPoolDestroy(g_pollerThreadPool);
+      g_pollerThreadPool = nullptr;
+      ThreadPoolDestroy(g_mainThreadPool);
+      g_mainThreadPool = nullptr;
+      ResetObjectStore();
+   }
+
+   // A user of a name no other test took.
+   static uint32_t NewUser(const wchar_t *role)
+   {
+      static int s_count = 0;
+      std::wstring name = std::wstring(role) + L"-" + std::to_wstring(++s_count);
+      uint32_t id = 0;
+      EXPECT_EQ(CreateNewUser(name.c_str(), false, &id), RCC_SUCCESS);
+      return id;
+   }
+
+   LoggedInClient &connectAs(uint32_t userId, uint64_t systemRights = 0)
+   {
+      std::set<session_id_t> known = sessionIds();
+      clients.push_back(std::make_unique<LoggedInClient>());
+      LoggedInClient &c = *clients.back();
+      c.userId = userId;
+      EXPECT_TRUE(c.client.connect(InetAddress::LOOPBACK, GetClientListenerPort()));
+      EXPECT_EQ(c.client.startEncryption(), RCC_SUCCESS);
+      EXPECT_TRUE(WaitUntil(
+          [&]
+          {
+             EnumerateClientSessions(
+                 [&](ClientSession *session)
+                 {
+                    if (known.count(session->getId()) == 0)
+                       c.session = session;
+                 });
+             return c.session != nullptr;
+          }));
+      if (c.session != nullptr)
+         c.session->setUserForTest(userId, systemRights);
+      return c;
+   }
+
+   static std::set<session_id_t> sessionIds()
+   {
+      std::set<session_id_t> ids;
+      EnumerateClientSessions([&ids](ClientSession *session) { ids.insert(session->getId()); });
+      return ids;
+   }
+
+   std::vector<std::unique_ptr<LoggedInClient>> clients;
+};
+
+// The messages that follow a streaming request's first reply, up to and
+// including the one for which isLast holds; empty when it never came.
+inline std::vector<std::unique_ptr<OVCPMessage>> StreamUntil(OVCPTestClient &client, uint32_t requestId,
+                                                             const std::function<bool(const OVCPMessage &)> &isLast)
+{
+   std::vector<std::unique_ptr<OVCPMessage>> stream;
+   while (true)
+   {
+      std::unique_ptr<OVCPMessage> msg = client.waitForReply(requestId);
+      if (msg == nullptr)
+         return {};
+      bool last = isLast(*msg);
+      stream.push_back(std::move(msg));
+      if (last)
+         return stream;
+   }
+}

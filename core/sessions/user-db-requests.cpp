@@ -1,0 +1,178 @@
+// The client's requests on the user database: reading users and groups, creating, changing and
+// deleting them, and setting and checking passwords. Records are filled under the user
+// database's read lock and sent after it, so a slow client holds up no writer.
+#include "ovcore-security-passwords.h"
+#include "ovcore-security-users.h"
+#include "ovcore-sessions.h"
+#include "user-management-right.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+#include <ovtext.h>
+
+#include <jansson.h>
+
+#include <cstring>
+#include <vector>
+
+#define PASSWORD_BUFFER_SIZE 256
+
+namespace
+{
+const wchar_t *ObjectKind(uint32_t id)
+{
+   return (id & GROUP_FLAG) ? L"Group" : L"User";
+}
+
+// A password of the request, wiped when it goes out of scope.
+class RequestPassword
+{
+ public:
+   RequestPassword(const OVCPMessage &request, uint32_t fieldId)
+   {
+      if (request.isFieldExist(fieldId))
+         request.getFieldAsUtf8String(fieldId, m_text, sizeof(m_text));
+   }
+   ~RequestPassword() { explicit_bzero(m_text, sizeof(m_text)); }
+   RequestPassword(const RequestPassword &) = delete;
+   RequestPassword &operator=(const RequestPassword &) = delete;
+   const char *text() const { return m_text; }
+
+ private:
+   char m_text[PASSWORD_BUFFER_SIZE] = "";
+};
+
+void SendRecords(ClientSession &session, uint32_t requestId, const std::vector<std::unique_ptr<OVCPMessage>> &records)
+{
+   for (const auto &record : records)
+   {
+      record->setId(requestId);
+      session.sendMessage(*record);
+   }
+}
+} // namespace
+
+void ClientSession::sendUserDB(const OVCPMessage &request)
+{
+   sendResult(request.getId(), RCC_SUCCESS);
+   SendRecords(*this, request.getId(), GetUserDatabaseMessages());
+   sendMessage(OVCPMessage(CMD_USER_DB_EOF, request.getId()));
+}
+
+void ClientSession::getSelectedUsers(const OVCPMessage &request)
+{
+   sendResult(request.getId(), RCC_SUCCESS);
+   size_t size = 0;
+   request.getBinaryFieldPtr(VID_OBJECT_LIST, &size);
+   std::vector<uint32_t> ids(size / sizeof(uint32_t));
+   ids.resize(request.getFieldAsInt32Array(VID_OBJECT_LIST, ids.size(), ids.data()));
+   SendRecords(*this, request.getId(), GetUserDatabaseMessages(ids));
+   sendResult(request.getId(), RCC_SUCCESS);
+}
+
+void ClientSession::createUser(const OVCPMessage &request)
+{
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   wchar_t name[64];
+   request.getFieldAsString(VID_USER_NAME, name, 64);
+   bool isGroup = request.getFieldAsBoolean(VID_IS_GROUP);
+   uint32_t newId = 0;
+   uint32_t rcc = !MayManageUsers(*this)             ? RCC_ACCESS_DENIED
+                  : !IsValidObjectName(name, false) ? RCC_INVALID_OBJECT_NAME
+                                                    : CreateNewUser(name, isGroup, &newId);
+   response.setField(VID_RCC, rcc);
+   if (rcc == RCC_SUCCESS)
+   {
+      response.setField(VID_USER_ID, newId);
+      writeAuditLog(L"SECURITY", true, 0, L"%ls %ls created", isGroup ? L"Group" : L"User", name);
+   }
+   sendMessage(response);
+}
+
+void ClientSession::updateUser(const OVCPMessage &request)
+{
+   if (!MayManageUsers(*this))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   json_t *oldValue = nullptr;
+   json_t *newValue = nullptr;
+   uint32_t rcc = ModifyUserDatabaseObject(request, &oldValue, &newValue);
+   if (rcc == RCC_SUCCESS)
+   {
+      uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
+      wchar_t name[64];
+      ResolveUserId(id, name, true);
+      writeAuditLogWithValues(L"SECURITY", true, 0, oldValue, newValue, L"%ls %ls modified", ObjectKind(id), name);
+   }
+   json_decref(oldValue);
+   json_decref(newValue);
+   sendResult(request.getId(), rcc);
+}
+
+void ClientSession::deleteUser(const OVCPMessage &request)
+{
+   uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
+   wchar_t name[64];
+   ResolveUserId(id, name, true);
+   if (!MayManageUsers(*this))
+   {
+      writeAuditLog(L"SECURITY", false, 0, L"Access denied on delete %ls %ls [%u]", (id & GROUP_FLAG) ? L"group" : L"user", name, id);
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   if ((id & ~GROUP_FLAG) == 0)
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   if (IsLoggedIn(id))
+   {
+      sendResult(request.getId(), RCC_USER_LOGGED_IN);
+      return;
+   }
+   uint32_t rcc = DeleteUserDatabaseObject(id);
+   if (rcc == RCC_SUCCESS)
+      writeAuditLog(L"SECURITY", true, 0, L"%ls %ls [%u] deleted", ObjectKind(id), name, id);
+   sendResult(request.getId(), rcc);
+}
+
+void ClientSession::setPassword(const OVCPMessage &request)
+{
+   uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
+   bool ownPassword = (id == getUserId());
+   if (!ownPassword && !MayManageUsers(*this))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   uint32_t rcc;
+   {
+      RequestPassword newPassword(request, VID_PASSWORD);
+      RequestPassword oldPassword(request, VID_OLD_PASSWORD);
+      rcc = SetUserPassword(id, newPassword.text(), oldPassword.text(), ownPassword);
+   }
+   if (rcc == RCC_SUCCESS)
+   {
+      wchar_t name[64];
+      writeAuditLog(L"SECURITY", true, 0, L"Changed password for user %ls", ResolveUserId(id, name, true));
+   }
+   sendResult(request.getId(), rcc);
+}
+
+void ClientSession::validatePassword(const OVCPMessage &request)
+{
+   bool isValid = false;
+   uint32_t rcc;
+   {
+      RequestPassword password(request, VID_PASSWORD);
+      rcc = ValidateUserPassword(getUserId(), getLoginName(), password.text(), &isValid);
+   }
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   response.setField(VID_RCC, rcc);
+   response.setField(VID_PASSWORD_IS_VALID, static_cast<int16_t>(isValid ? 1 : 0));
+   sendMessage(response);
+}
