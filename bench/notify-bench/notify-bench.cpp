@@ -1,21 +1,18 @@
 // Speed of the update notifications beside the raw path, in one run.
 //
-// UN-1: sessions (500) of a few users follow the threshold changes of
-// nodes (10,000) whose access lists give those users the rights, and the
-// nodes change at 2,000 a second, each change told once. The update path
-// is the one every threshold change takes (NotifyClientsOnThresholdChange:
-// the node looked up, each session's rights and subscription tested, the
-// notice built and encoded for each session and posted to it). The raw
-// path encodes the same notice once and posts a copy of the block to every
-// session (postRawMessageAndDelete). Each run reports the change-to-client
-// p99, the server's CPU (the process's, less the driver's reading threads)
-// and the bytes the sessions received; goal: the update path's CPU a notice
+// UN-1: sessions (500) of a few users follow the object updates of nodes
+// (10,000) whose access lists let those users read them, and the nodes
+// change at 2,000 a second, each once a run. The update path is the one
+// every object change takes (NetObj::setModified: each session's
+// onObjectChange tests its rights and queues the object, and the session's
+// batch task sends the object as that user may see it). The raw path fills
+// the object's message once and posts a copy of the block to every session
+// (postRawMessageAndDelete). Each run reports the change-to-client p99, the
+// server's CPU (the process's, less the driver's reading threads) and the
+// bytes the sessions received; goal: the update path's CPU an update
 // delivered at most 2x the raw path's with no session dropped, on the
 // median of alternating runs.
-//
-// The object update path (onObjectChange) does not send to connected
-// clients yet, so the threshold change stands in as the change notice.
-//   notify-bench [-n runs] [-s sessions] [-o objects] [-c changes per run]
+//   notify-bench [-n runs] [-s sessions] [-o objects] [-c changes per run, at most one per object]
 //                [-r changes per second] [-t driver threads] [-p pushing threads]
 #include "bench-cpu-time.h"
 #include "bench-int-options.h"
@@ -25,6 +22,7 @@
 
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
+#include <ovcore-objects-changes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-sessions.h>
 
@@ -36,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,14 +44,12 @@ namespace
 constexpr uint16_t MODULE_CODE = 0x7E02;
 constexpr uint32_t FIRST_USER = 100;
 constexpr int USERS = 10;
-constexpr uint32_t DCI_ID = 7;
 constexpr uint32_t RECEIVE_LIMIT_MS = 10000;
 constexpr double CPU_GOAL = 2.0;
-constexpr int DRAIN_CHECKS = 1200;
-constexpr int DRAIN_CHECK_INTERVAL_MS = 100;
+constexpr int DRAIN_ROUNDS = 100;
 constexpr uint32_t DRAIN_QUIET_MS = 300;
 constexpr uint32_t DRAIN_LIMIT_MS = 60000;
-const wchar_t *const THRESHOLD_CHANNEL = L"Core.DC.Thresholds";
+const wchar_t *const OBJECTS_CHANNEL = L"Core.Objects";
 
 struct Options
 {
@@ -66,49 +63,51 @@ struct Options
 };
 
 // Nodes in the object store whose access lists let every bench user read
-// and modify them, as the store loads them.
-std::vector<uint32_t> CreateNodes(int count)
+// them, as the store loads them.
+std::vector<std::shared_ptr<Node>> CreateNodes(int count)
 {
-   std::vector<uint32_t> ids;
+   std::vector<std::shared_ptr<Node>> nodes;
    for (int i = 0; i < count; i++)
    {
       auto node = std::make_shared<Node>(String::format(L"node-%d", i), InetAddress(0x0A000001 + static_cast<uint32_t>(i)), 0);
       for (int u = 0; u < USERS; u++)
-         node->setUserAccess(FIRST_USER + static_cast<uint32_t>(u), ACCESS_READ | ACCESS_MODIFY);
+         node->setUserAccess(FIRST_USER + static_cast<uint32_t>(u), ACCESS_READ);
       NetObjInsert(node, true, false);
-      ids.push_back(node->getId());
+      nodes.push_back(node);
    }
-   return ids;
+   return nodes;
 }
 
-// Each session as its user's login and subscription would leave it.
-void FollowThresholds()
+// Each session as its user's login, the object list it was sent and its
+// subscription would leave it.
+void FollowObjects()
 {
    int index = 0;
    EnumerateClientSessions(
        [&index](ClientSession *session)
        {
           session->setUserForTest(FIRST_USER + static_cast<uint32_t>(index++ % USERS), 0);
+          session->setFlag(CS_FLAG_OBJECTS_SENT);
           OVCPMessage subscribe(CMD_CHANGE_SUBSCRIPTION, 0);
-          subscribe.setField(VID_NAME, THRESHOLD_CHANNEL);
+          subscribe.setField(VID_NAME, OBJECTS_CHANNEL);
           subscribe.setField(VID_OPERATION, static_cast<uint16_t>(1));
           session->changeSubscription(subscribe);
        });
 }
 
-// Until the server has sent what it was given (bounded), then the late
-// notices are dropped, so that they do not count in the next run.
+// Reads what the server still sends until it has sent all it was given
+// (bounded), so that the late updates do not count in the next run and no
+// send waits on a client that stopped reading.
 void Drain(SessionSwarm &swarm)
 {
-   for (int i = 0; i < DRAIN_CHECKS; i++)
+   for (int i = 0; i < DRAIN_ROUNDS; i++)
    {
+      swarm.discardArrived(DRAIN_QUIET_MS, DRAIN_LIMIT_MS);
       int32_t pending = 0;
       EnumerateClientSessions([&pending](ClientSession *session) { pending += session->getPendingRequests(); });
       if (pending == 0)
-         break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(DRAIN_CHECK_INTERVAL_MS));
+         return;
    }
-   swarm.discardArrived(DRAIN_QUIET_MS, DRAIN_LIMIT_MS);
 }
 
 int OpenSessions()
@@ -118,13 +117,10 @@ int OpenSessions()
    return count;
 }
 
-OVCPMessage ThresholdNotice(uint32_t objectId, uint32_t seq)
+OVCPMessage ObjectUpdate(Node *node)
 {
-   OVCPMessage msg(CMD_THRESHOLD_UPDATE, 0);
-   msg.setField(VID_OBJECT_ID, objectId);
-   msg.setField(VID_DCI_ID, DCI_ID);
-   msg.setField(VID_THRESHOLD_ID, seq);
-   msg.setField(VID_STATE, static_cast<uint16_t>(1));
+   OVCPMessage msg(CMD_OBJECT_UPDATE, 0);
+   node->fillMessage(&msg, FIRST_USER, true);
    return msg;
 }
 
@@ -143,16 +139,16 @@ struct PathRuns
 
    const char *name;
    PushStream stream;
-   std::vector<double> p99s, cpus, usPerNotice, megabytes, rates;
+   std::vector<double> p99s, cpus, usPerUpdate, megabytes, rates;
    int dropped = 0;
    int64_t missing = 0;
 };
 
 void PrintRun(const PathRuns &path, const PushFigures &f, double cpu, int dropped)
 {
-   printf("    %-12s p99 %8.2f ms  server CPU %6.2f s (%5.2f us a notice; driver %.2f s)  %7.1f MB sent  %6.0f changes/s  "
+   printf("    %-12s p99 %8.2f ms  server CPU %6.2f s (%5.2f us an update; driver %.2f s)  %7.1f MB sent  %6.0f changes/s  "
           "(%lld delivered, %lld missing, %d dropped)\n",
-          path.name, f.p99Ms, cpu, path.usPerNotice.back(), f.driverCpuSeconds, static_cast<double>(f.bytesReceived) / 1e6,
+          path.name, f.p99Ms, cpu, path.usPerUpdate.back(), f.driverCpuSeconds, static_cast<double>(f.bytesReceived) / 1e6,
           f.pushesPerSecond, static_cast<long long>(f.received), static_cast<long long>(f.missing), dropped);
    fflush(stdout);
 }
@@ -165,8 +161,8 @@ void RunPath(const Options &options, SessionSwarm &swarm, PathRuns *path)
    int dropped = options.sessions - OpenSessions();
    path->p99s.push_back(f.p99Ms);
    path->cpus.push_back(cpu);
-   // A path that falls behind delivers less in the run: the paths are compared per notice delivered.
-   path->usPerNotice.push_back((f.received > 0) ? cpu * 1e6 / static_cast<double>(f.received) : 0);
+   // A path that falls behind delivers less in the run: the paths are compared per update delivered.
+   path->usPerUpdate.push_back((f.received > 0) ? cpu * 1e6 / static_cast<double>(f.received) : 0);
    path->megabytes.push_back(static_cast<double>(f.bytesReceived) / 1e6);
    path->rates.push_back(f.pushesPerSecond);
    path->dropped = std::max(path->dropped, dropped);
@@ -180,9 +176,9 @@ void PrintSummary(const PathRuns &path)
    auto range = [](const std::vector<double> &v)
    { return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())); };
    auto [p99Low, p99High] = range(path.p99s);
-   auto [cpuLow, cpuHigh] = range(path.usPerNotice);
-   printf("    %-12s p99 %8.2f ms (%.2f-%.2f)  server CPU %6.2f s, %5.2f us a notice (%.2f-%.2f)  %7.1f MB sent  %6.0f changes/s\n",
-          path.name, Median(path.p99s), p99Low, p99High, Median(path.cpus), Median(path.usPerNotice), cpuLow, cpuHigh,
+   auto [cpuLow, cpuHigh] = range(path.usPerUpdate);
+   printf("    %-12s p99 %8.2f ms (%.2f-%.2f)  server CPU %6.2f s, %5.2f us an update (%.2f-%.2f)  %7.1f MB sent  %6.0f changes/s\n",
+          path.name, Median(path.p99s), p99Low, p99High, Median(path.cpus), Median(path.usPerUpdate), cpuLow, cpuHigh,
           Median(path.megabytes), Median(path.rates));
 }
 
@@ -214,24 +210,31 @@ int main(int argc, char *argv[])
       fprintf(stderr, "notify-bench: the client sessions do not start\n");
       return 1;
    }
-   std::vector<uint32_t> objects = CreateNodes(options.objects);
+   std::vector<std::shared_ptr<Node>> nodes = CreateNodes(options.objects);
+   // An object changed twice before its batch leaves is sent once.
+   options.changes = std::min(options.changes, options.objects);
+   std::unordered_map<uint32_t, uint32_t> seqOfObject;
+   for (size_t i = 0; i < nodes.size(); i++)
+      seqOfObject[nodes[i]->getId()] = static_cast<uint32_t>(i);
+   auto seqOf = [&seqOfObject](const OVCPMessage &msg)
+   {
+      auto it = seqOfObject.find(msg.getFieldAsUInt32(VID_OBJECT_ID));
+      return (it != seqOfObject.end()) ? it->second : UINT32_MAX;
+   };
    SessionSwarm swarm(options.threads);
    if (!swarm.connect(server->port(), options.sessions, true) || !server->admit(options.sessions))
    {
       fprintf(stderr, "notify-bench: the sessions did not all connect\n");
       return 1;
    }
-   FollowThresholds();
+   FollowObjects();
 
-   auto objectOf = [&objects](uint32_t seq) { return objects[seq % objects.size()]; };
-   PathRuns update("update path", {CMD_THRESHOLD_UPDATE, VID_THRESHOLD_ID,
-                                   [&](uint32_t seq) { NotifyClientsOnThresholdChange(objectOf(seq), DCI_ID, seq, nullptr, 0); }});
-   PathRuns raw("raw path",
-                {CMD_THRESHOLD_UPDATE, VID_THRESHOLD_ID, [&](uint32_t seq) { PostRawToAll(ThresholdNotice(objectOf(seq), seq)); }});
+   PathRuns update("update path", {CMD_OBJECT_UPDATE, seqOf, [&](uint32_t seq) { nodes[seq]->setModified(CHANGE_PROPERTIES, true); }});
+   PathRuns raw("raw path", {CMD_OBJECT_UPDATE, seqOf, [&](uint32_t seq) { PostRawToAll(ObjectUpdate(nodes[seq].get())); }});
    double idleBefore = ProcessCpuSeconds();
    std::this_thread::sleep_for(std::chrono::seconds(1));
    double idle = ProcessCpuSeconds() - idleBefore;
-   printf("UN-1: %d sessions of %d users, %d nodes, %d threshold changes a run at %d/s, %d pushing threads; idle, the process uses %.2f "
+   printf("UN-1: %d sessions of %d users, %d nodes, %d object changes a run at %d/s, %d pushing threads; idle, the process uses %.2f "
           "CPU s a second\n",
           options.sessions, USERS, options.objects, options.changes, options.rate, options.pushers, idle);
    for (int run = 0; run < options.runs; run++)
@@ -244,13 +247,13 @@ int main(int argc, char *argv[])
    printf("  median of %d runs (range)\n", options.runs);
    PrintSummary(update);
    PrintSummary(raw);
-   double ratio = Median(update.usPerNotice) / Median(raw.usPerNotice);
+   double ratio = Median(update.usPerUpdate) / Median(raw.usPerUpdate);
    bool met = (ratio <= CPU_GOAL) && (update.dropped == 0);
-   printf("    update / raw CPU a notice %5.2fx, %d sessions dropped, %lld notices missing  (goal <= %.1fx, none dropped: %s)\n", ratio,
+   printf("    update / raw CPU an update %5.2fx, %d sessions dropped, %lld updates missing  (goal <= %.1fx, none dropped: %s)\n", ratio,
           update.dropped, static_cast<long long>(update.missing), CPU_GOAL, met ? "met" : "NOT met");
    if ((update.missing > 0) || (raw.missing > 0))
       printf("    the server kept %.0f (update) and %.0f (raw) of the %d changes a second asked; what it did not send in time is missing\n",
              Median(update.rates), Median(raw.rates), options.rate);
-   printf("  UN-2 (full sync of 100k objects to 50 sessions) waits for the object synchronisation\n");
+   printf("  UN-2 (full sync of 100k objects to 50 sessions) is not measured by this bench yet\n");
    return 0;
 }

@@ -167,7 +167,7 @@ RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSes
 PushFigures SessionSwarm::receivePushes(BenchTarget *target, int count, uint32_t intervalMs, size_t payloadSize, uint32_t limitMs)
 {
    std::vector<uint8_t> payload(payloadSize, 0x5A);
-   PushStream stream{CMD_NOTIFY, VID_NOTIFICATION_DATA,
+   PushStream stream{CMD_NOTIFY, [](const OVCPMessage &msg) { return msg.getFieldAsUInt32(VID_NOTIFICATION_DATA); },
                      [&](uint32_t seq)
                      {
                         OVCPMessage msg(CMD_NOTIFY, 0);
@@ -225,7 +225,7 @@ PushFigures SessionSwarm::receive(const PushStream &stream, int count, int pushe
                     {
                        while (std::unique_ptr<OVCPMessage> msg = sessions[i]->takeUnsolicited(stream.code))
                        {
-                          uint32_t seq = msg->getFieldAsUInt32(stream.seqField);
+                          uint32_t seq = stream.seqOf(*msg);
                           if (seq >= static_cast<uint32_t>(count))
                              continue;
                           delays[static_cast<size_t>(thread)].push_back(static_cast<double>(NowNs() - pushedAt[seq]) / 1e6);

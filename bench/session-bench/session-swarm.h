@@ -40,11 +40,11 @@ struct PushFigures
 };
 
 // What a swarm is pushed: the target's push(seq) makes the server send each
-// session the message of that code whose seqField holds seq.
+// session a message of that code, from which seqOf reads seq back.
 struct PushStream
 {
    uint16_t code;
-   uint32_t seqField;
+   std::function<uint32_t(const OVCPMessage &msg)> seqOf;
    std::function<void(uint32_t seq)> push;
 };
 
