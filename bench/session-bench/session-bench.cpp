@@ -15,6 +15,7 @@
 // Runs alternate and the summary gives the medians.
 //   session-bench [-n runs] [-s sessions] [-r requests per session] [-t driver threads]
 //                 [-p pushes] [-i push interval ms] [-b push payload bytes]
+#include "bench-int-options.h"
 #include "bench-target.h"
 #include "median.h"
 #include "session-swarm.h"
@@ -49,8 +50,8 @@ struct Options
    // is more than the socket buffers of both ends hold (at most 4 MB and
    // 4 KB), so that sends to it wait.
    int pushes = 100;
-   uint32_t pushIntervalMs = 100;
-   size_t payload = 49152;
+   int pushIntervalMs = 100;
+   int payload = 49152;
 };
 
 struct TargetRuns
@@ -118,7 +119,8 @@ double PushRun(const Options &options, BenchTarget *target, bool slowReader)
    if (!swarm.connect(target->port(), sessions, true) || (slowReader && !swarm.addSlowReader(target->port(), true)) ||
        !target->admit(slowReader ? sessions + 1 : sessions))
       return -1;
-   PushFigures f = swarm.receivePushes(target, options.pushes, options.pushIntervalMs, options.payload, PUSH_LIMIT_MS);
+   PushFigures f = swarm.receivePushes(target, options.pushes, static_cast<uint32_t>(options.pushIntervalMs),
+                                       static_cast<size_t>(options.payload), PUSH_LIMIT_MS);
    printf("    %-22s p99 %7.2f ms  (%lld received, %lld missing; %lld pushed, %.2f ms a push)\n",
           slowReader ? "with the slow reader" : "without it", f.p99Ms, static_cast<long long>(f.received),
           static_cast<long long>(f.missing), static_cast<long long>(f.pushed), f.pushCallP50Ms);
@@ -128,7 +130,7 @@ double PushRun(const Options &options, BenchTarget *target, bool slowReader)
 
 bool RunSlowReaderCase(const Options &options, BenchTarget *target)
 {
-   printf("CS-2: %d reading sessions, %d pushes of %zu bytes %u ms apart\n", options.sessions - 2, options.pushes, options.payload,
+   printf("CS-2: %d reading sessions, %d pushes of %d bytes %d ms apart\n", options.sessions - 2, options.pushes, options.payload,
           options.pushIntervalMs);
    std::vector<double> with, without;
    for (int run = 0; run < options.runs; run++)
@@ -157,29 +159,18 @@ bool RunSlowReaderCase(const Options &options, BenchTarget *target)
    return true;
 }
 
-bool ParseOptions(int argc, char *argv[], Options *options)
+bool ParseOptions(int argc, char *argv[], Options *o)
 {
-   int ch;
-   while ((ch = getopt(argc, argv, "n:s:r:t:p:i:b:")) != -1)
-   {
-      int value = std::max(1, atoi(optarg));
-      if (ch == 'n')
-         options->runs = value;
-      else if (ch == 's')
-         options->sessions = std::max(3, value);
-      else if (ch == 'r')
-         options->requests = value;
-      else if (ch == 't')
-         options->threads = value;
-      else if (ch == 'p')
-         options->pushes = value;
-      else if (ch == 'i')
-         options->pushIntervalMs = static_cast<uint32_t>(value);
-      else if (ch == 'b')
-         options->payload = static_cast<size_t>(value);
-      else
-         return false;
-   }
+   if (!ParseIntOptions(argc, argv,
+                        {{'n', &o->runs},
+                         {'s', &o->sessions},
+                         {'r', &o->requests},
+                         {'t', &o->threads},
+                         {'p', &o->pushes},
+                         {'i', &o->pushIntervalMs},
+                         {'b', &o->payload}}))
+      return false;
+   o->sessions = std::max(3, o->sessions);
    return true;
 }
 } // namespace

@@ -5,12 +5,14 @@
 
 #include "bench-cpu-time.h"
 #include "bench-threads.h"
+#include "socket-bytes.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovrcc.h>
 
 #include <poll.h>
+#include <time.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -28,6 +30,13 @@ constexpr int SLOW_READER_BUFFER = 4096;
 int64_t NowNs()
 {
    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t ThreadCpuNs()
+{
+   timespec now;
+   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+   return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Polls the sessions' sockets until done() or the deadline, calling
@@ -157,31 +166,56 @@ RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSes
 
 PushFigures SessionSwarm::receivePushes(BenchTarget *target, int count, uint32_t intervalMs, size_t payloadSize, uint32_t limitMs)
 {
-   std::vector<std::atomic<int64_t>> pushedAt(static_cast<size_t>(count));
    std::vector<uint8_t> payload(payloadSize, 0x5A);
+   PushStream stream{CMD_NOTIFY, [](const OVCPMessage &msg) { return msg.getFieldAsUInt32(VID_NOTIFICATION_DATA); },
+                     [&](uint32_t seq)
+                     {
+                        OVCPMessage msg(CMD_NOTIFY, 0);
+                        msg.setField(VID_NOTIFICATION_CODE, static_cast<uint32_t>(0));
+                        msg.setField(VID_NOTIFICATION_DATA, seq);
+                        msg.setField(VID_FILE_DATA, payload.data(), payload.size());
+                        target->push(msg);
+                     }};
+   return receive(stream, count, 1, intervalMs * 1000, limitMs);
+}
+
+PushFigures SessionSwarm::receive(const PushStream &stream, int count, int pushers, uint32_t intervalUs, uint32_t limitMs)
+{
+   std::vector<std::atomic<int64_t>> pushedAt(static_cast<size_t>(count));
    // A server whose pushes wait on the slow reader stops being pushed to at
    // the deadline; what it did not deliver counts as missing.
-   int64_t deadline = NowNs() + (static_cast<int64_t>(count) * intervalMs + limitMs) * 1000000;
-   std::vector<double> pushCalls;
-   std::thread pusher(
+   int64_t start = NowNs();
+   int64_t deadline = start + static_cast<int64_t>(count) * intervalUs * 1000 + static_cast<int64_t>(limitMs) * 1000000;
+   std::vector<std::vector<double>> pushCalls(static_cast<size_t>(pushers));
+   std::atomic<int64_t> lastPushEnd{start};
+   uint64_t bytesBefore = bytesReceived();
+   double cpuBefore = ProcessCpuSeconds();
+   std::thread pushing(
        [&]
        {
-          for (int seq = 0; (seq < count) && (NowNs() < deadline); seq++)
-          {
-             OVCPMessage msg(CMD_NOTIFY, 0);
-             msg.setField(VID_NOTIFICATION_CODE, static_cast<uint32_t>(0));
-             msg.setField(VID_NOTIFICATION_DATA, static_cast<uint32_t>(seq));
-             msg.setField(VID_FILE_DATA, payload.data(), payload.size());
-             pushedAt[static_cast<size_t>(seq)] = NowNs();
-             target->push(msg);
-             pushCalls.push_back(static_cast<double>(NowNs() - pushedAt[static_cast<size_t>(seq)]) / 1e6);
-             std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
-          }
+          OnThreads(pushers,
+                    [&](int thread)
+                    {
+                       for (int seq = thread; (seq < count) && (NowNs() < deadline); seq += pushers)
+                       {
+                          std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                              std::chrono::nanoseconds(start + static_cast<int64_t>(seq) * intervalUs * 1000)));
+                          int64_t at = NowNs();
+                          pushedAt[static_cast<size_t>(seq)] = at;
+                          stream.push(static_cast<uint32_t>(seq));
+                          int64_t end = NowNs();
+                          pushCalls[static_cast<size_t>(thread)].push_back(static_cast<double>(end - at) / 1e6);
+                          for (int64_t last = lastPushEnd; (end > last) && !lastPushEnd.compare_exchange_weak(last, end);)
+                             ;
+                       }
+                    });
        });
    std::vector<std::vector<double>> delays(static_cast<size_t>(m_threads));
+   std::atomic<int64_t> driverCpuNs{0};
    OnThreads(m_threads,
              [&](int thread)
              {
+                int64_t cpuStart = ThreadCpuNs();
                 std::vector<OVCPTestClient *> sessions = share(thread);
                 std::vector<int> received(sessions.size(), 0);
                 size_t finished = 0;
@@ -189,9 +223,9 @@ PushFigures SessionSwarm::receivePushes(BenchTarget *target, int count, uint32_t
                     sessions, deadline, [&] { return finished == sessions.size(); },
                     [&](size_t i)
                     {
-                       while (std::unique_ptr<OVCPMessage> msg = sessions[i]->takeUnsolicited(CMD_NOTIFY))
+                       while (std::unique_ptr<OVCPMessage> msg = sessions[i]->takeUnsolicited(stream.code))
                        {
-                          uint32_t seq = msg->getFieldAsUInt32(VID_NOTIFICATION_DATA);
+                          uint32_t seq = stream.seqOf(*msg);
                           if (seq >= static_cast<uint32_t>(count))
                              continue;
                           delays[static_cast<size_t>(thread)].push_back(static_cast<double>(NowNs() - pushedAt[seq]) / 1e6);
@@ -199,18 +233,53 @@ PushFigures SessionSwarm::receivePushes(BenchTarget *target, int count, uint32_t
                              finished++;
                        }
                     });
+                driverCpuNs += ThreadCpuNs() - cpuStart;
              });
-   pusher.join();
+   pushing.join();
+   PushFigures figures;
+   figures.processCpuSeconds = ProcessCpuSeconds() - cpuBefore;
+   figures.driverCpuSeconds = static_cast<double>(driverCpuNs.load()) / 1e9;
+   figures.bytesReceived = bytesReceived() - bytesBefore;
    std::vector<double> all;
    for (const auto &part : delays)
       all.insert(all.end(), part.begin(), part.end());
-   PushFigures figures;
+   std::vector<double> calls;
+   for (const auto &part : pushCalls)
+      calls.insert(calls.end(), part.begin(), part.end());
    figures.received = static_cast<int64_t>(all.size());
-   figures.pushed = static_cast<int64_t>(pushCalls.size());
-   figures.pushCallP50Ms = Percentile(pushCalls, 0.5);
+   figures.pushed = static_cast<int64_t>(calls.size());
+   figures.pushCallP50Ms = Percentile(calls, 0.5);
+   figures.pushesPerSecond = static_cast<double>(calls.size()) / (static_cast<double>(lastPushEnd.load() - start) / 1e9);
    figures.missing = static_cast<int64_t>(m_sessions.size()) * count - figures.received;
    // A push that never came is later than any that did.
    all.insert(all.end(), static_cast<size_t>(figures.missing), std::numeric_limits<double>::infinity());
    figures.p99Ms = Percentile(all, 0.99);
    return figures;
+}
+
+void SessionSwarm::discardArrived(uint32_t quietMs, uint32_t limitMs)
+{
+   int64_t deadline = NowNs() + static_cast<int64_t>(limitMs) * 1000000;
+   OnThreads(m_threads,
+             [&](int thread)
+             {
+                std::vector<OVCPTestClient *> sessions = share(thread);
+                int64_t lastArrival = NowNs();
+                PollSessions(
+                    sessions, deadline, [&] { return NowNs() - lastArrival > static_cast<int64_t>(quietMs) * 1000000; },
+                    [&](size_t i)
+                    {
+                       while (sessions[i]->takeUnsolicited() != nullptr)
+                          ;
+                       lastArrival = NowNs();
+                    });
+             });
+}
+
+uint64_t SessionSwarm::bytesReceived() const
+{
+   uint64_t bytes = 0;
+   for (const auto &session : m_sessions)
+      bytes += SocketBytesReceived(session->socket());
+   return bytes;
 }

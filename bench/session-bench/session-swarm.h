@@ -1,7 +1,8 @@
 // Many sessions of the session tests' client on one loopback port, driven
 // by a few threads that each poll their share of the sockets: a closed loop
 // of requests (one outstanding per session) for the request rate, and the
-// reception of pushes for their delay. Every loop is bounded in time.
+// reception of pushes for their delay, the CPU it took and the bytes that
+// came. Every loop is bounded in time.
 #pragma once
 
 #include "bench-target.h"
@@ -9,6 +10,7 @@
 #include <ovcp-test-client.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,8 +29,23 @@ struct PushFigures
    double p99Ms = 0; // from the push call to its reading; infinite when over 1% never came
    int64_t received = 0;
    int64_t missing = 0;
-   int64_t pushed = 0;        // pushes the server took before the deadline
-   double pushCallP50Ms = 0;  // how long the server's fan-out held the pushing thread
+   int64_t pushed = 0;       // pushes the server took before the deadline
+   double pushCallP50Ms = 0; // how long the server's fan-out held the pushing thread
+   double pushesPerSecond = 0;
+   // CPU of the whole process, and of the driver's reading threads in it,
+   // from the first push until every session had all or the time ran out.
+   double processCpuSeconds = 0;
+   double driverCpuSeconds = 0;
+   uint64_t bytesReceived = 0; // by the sessions, as their sockets count them
+};
+
+// What a swarm is pushed: the target's push(seq) makes the server send each
+// session a message of that code, from which seqOf reads seq back.
+struct PushStream
+{
+   uint16_t code;
+   std::function<uint32_t(const OVCPMessage &msg)> seqOf;
+   std::function<void(uint32_t seq)> push;
 };
 
 class SessionSwarm
@@ -47,10 +64,19 @@ class SessionSwarm
    // The target pushes count CMD_NOTIFY messages, intervalMs apart, each
    // with payloadSize bytes; the figures are of the sessions that read.
    PushFigures receivePushes(BenchTarget *target, int count, uint32_t intervalMs, size_t payloadSize, uint32_t limitMs);
+   // The stream's pushes 0 .. count - 1, due intervalUs apart from the
+   // first, shared by turns among that many pushing threads (a fan-out
+   // that takes longer than the interval falls behind on one thread).
+   PushFigures receive(const PushStream &stream, int count, int pushers, uint32_t intervalUs, uint32_t limitMs);
+   // Reads and drops what the sessions are sent until none was sent for
+   // quietMs (or limitMs passed), so that a run's late messages do not
+   // count in the next.
+   void discardArrived(uint32_t quietMs, uint32_t limitMs);
 
  private:
    // The sessions of one driver thread.
    std::vector<OVCPTestClient *> share(int thread);
+   uint64_t bytesReceived() const;
 
    int m_threads;
    std::vector<std::unique_ptr<OVCPTestClient>> m_sessions;

@@ -43,6 +43,7 @@ class AgentConnection;
 class AgentConnectionEx;
 class Alarm;
 class BackgroundTask;
+class BusinessServiceCheck;
 class ClientSessionConsole;
 class DataCollectionTarget;
 class DCObject;
@@ -503,6 +504,11 @@ void NotifyClientsOnDCIDelete(const NetObj &owner, uint32_t dciId);
 // session whose user may modify the owning template.
 void NotifyClientsOnPolicyUpdate(const OVCPMessage &msg, const NetObj &owner);
 void NotifyClientsOnPolicyDelete(const uuid &guid, const NetObj &owner);
+// A business service's check changed or added (CMD_MODIFY_BUSINESS_SERVICE_CHECK,
+// the check from VID_LIST_BASE), or deleted, to every authenticated session
+// whose user may read the service or prototype.
+void NotifyClientsOnBusinessServiceCheckUpdate(const NetObj &service, const BusinessServiceCheck &check);
+void NotifyClientsOnBusinessServiceCheckDelete(const NetObj &service, uint32_t checkId);
 // changeCode: a threshold check result; 0 (activated) and 4 (value changed)
 // are activations. Nothing is sent when the object does not exist.
 void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, int changeCode);

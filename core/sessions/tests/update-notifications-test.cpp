@@ -6,6 +6,8 @@
 #include "lookup-tree.h"
 #include "recording-client-session.h"
 
+#include <ovcore-business-service-check.h>
+#include <ovcore-business-service.h>
 #include <ovcore-datacoll-script-dependencies.h>
 #include <ovcore-events-actions.h>
 #include <ovcore-events-event.h>
@@ -217,6 +219,31 @@ TEST_F(UpdateNotificationsTest, AThresholdNoticeCarriesItsStateAndInstanceOnlyWh
    EXPECT_FALSE(sent[0]->isFieldExist(VID_INSTANCE));
    EXPECT_EQ(sent[1]->getFieldAsUInt16(VID_STATE), 0u);
    EXPECT_EQ(std::wstring(sent[1]->getFieldAsString(VID_INSTANCE, nullptr, 0)), L"eth0");
+}
+
+TEST_F(UpdateNotificationsTest, ABusinessServiceCheckReachesOnlyTheServicesReaders)
+{
+   auto service = Insert(std::make_shared<BusinessService>(L"shop"));
+   service->setUserAccess(READER, ACCESS_READ);
+   Follower reader(READER, 0);
+   Follower stranger(READER + 1, 0);
+   BusinessServiceCheck check(service->getId(), BusinessServiceCheckType::OBJECT, node->getId(), 0, nullptr, 3);
+   NotifyClientsOnBusinessServiceCheckUpdate(*service, check);
+   NotifyClientsOnBusinessServiceCheckDelete(*service, check.getId());
+
+   ASSERT_EQ(reader.codes(2), (std::vector<uint16_t>{CMD_MODIFY_BUSINESS_SERVICE_CHECK, CMD_DELETE_BUSINESS_SERVICE_CHECK}));
+   auto sent = reader.sent();
+   EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_LIST_BASE), check.getId());
+   EXPECT_EQ(sent[0]->getFieldAsInt16(VID_LIST_BASE + 1), static_cast<int16_t>(BusinessServiceCheckType::OBJECT));
+   EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_LIST_BASE + 4), node->getId());
+   EXPECT_EQ(sent[0]->getFieldAsInt32(VID_LIST_BASE + 5), 3);
+   EXPECT_EQ(std::wstring(sent[0]->getFieldAsString(VID_LIST_BASE + 6, nullptr, 0)), L"Unnamed");
+   EXPECT_FALSE(sent[0]->isFieldExist(VID_LIST_BASE + 7)) << "a check without a script sends none";
+   EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_LIST_BASE + 9), service->getId()) << "an automatic check's prototype is its service";
+   EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_LIST_BASE + 11), service->getId());
+   EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_OBJECT_ID), service->getId());
+   EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_CHECK_ID), check.getId());
+   EXPECT_TRUE(stranger.codes(0).empty()) << "a user who may not read the service hears of none of its checks";
 }
 
 TEST_F(UpdateNotificationsTest, AUserDatabaseChangeCarriesTheRecordOnlyWhenNotDeleted)

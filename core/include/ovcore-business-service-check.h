@@ -1,0 +1,59 @@
+// One check of a business service or prototype: the condition (an object's
+// status, an item's thresholds or a script) whose state the service rolls
+// up into its own.
+//
+// So far a check holds only what a client is told of it: it is neither
+// executed nor stored, only the automatic checks' constructor is built, and
+// no check has a script yet.
+//
+// Thread-safety: the mutex guards every field; fillMessage takes it.
+#pragma once
+
+#include <ovmutex.h>
+#include <ovsharedstring.h>
+
+#include <cstdint>
+
+class OVCPMessage;
+
+enum class BusinessServiceCheckType : int16_t
+{
+   NONE = 0,
+   SCRIPT = 1,
+   DCI = 2,
+   OBJECT = 3
+};
+
+class BusinessServiceCheck
+{
+ public:
+   // An automatic check of the service (prototypeServiceId is the service):
+   // a new id, normal state; "Unnamed" when no description is given.
+   BusinessServiceCheck(uint32_t serviceId, BusinessServiceCheckType type, uint32_t relatedObject, uint32_t relatedDci,
+                        const wchar_t *description, int32_t statusThreshold);
+   virtual ~BusinessServiceCheck() = default;
+
+   BusinessServiceCheck(const BusinessServiceCheck &) = delete;
+   BusinessServiceCheck &operator=(const BusinessServiceCheck &) = delete;
+
+   uint32_t getId() const { return m_id; }
+   uint32_t getServiceId() const { return m_serviceId; }
+   // The check's fields from baseId on: id, type, failure reason, item,
+   // object, status threshold, description, state, prototype service,
+   // prototype check, service (baseId + 7 is a script's, which none has).
+   void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
+
+ private:
+   const uint32_t m_id;
+   const uint32_t m_serviceId;
+   uint32_t m_prototypeServiceId;
+   uint32_t m_prototypeCheckId = 0;
+   SharedString m_description;
+   BusinessServiceCheckType m_type;
+   uint32_t m_relatedObject;
+   uint32_t m_relatedDci;
+   int32_t m_state = 0;
+   int32_t m_statusThreshold;
+   wchar_t m_failureReason[256] = L"";
+   mutable Mutex m_mutex;
+};

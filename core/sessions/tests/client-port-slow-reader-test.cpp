@@ -1,0 +1,84 @@
+// A client that stops reading holds up no one: the others hear every notice
+// while the server's sends to it wait on a full socket, and the posted-bytes
+// cap closes it long before a send to it could time out.
+#include "client-port-fixture.h"
+#include "log-capture.h"
+
+#include <sys/socket.h>
+
+#include <vector>
+
+namespace
+{
+constexpr uint32_t POSTED_BYTES_CAP = 256 * 1024;
+constexpr size_t NOTICE_PAYLOAD = 32 * 1024;
+// Far more than the socket buffers of both ends and the cap hold together.
+constexpr int MAX_NOTICES = 1000;
+constexpr int NOTICES_AFTER_CLOSE = 20;
+// A send to a client waits a minute before it fails; a session closed well
+// before that was closed by the cap.
+constexpr uint32_t NOTICE_WAIT_MS = 10000;
+
+OVCPMessage Notice(uint32_t seq, const std::vector<uint8_t> &payload)
+{
+   OVCPMessage msg(CMD_NOTIFY, 0);
+   msg.setField(VID_NOTIFICATION_CODE, static_cast<uint32_t>(0));
+   msg.setField(VID_NOTIFICATION_DATA, seq);
+   msg.setField(VID_FILE_DATA, payload.data(), payload.size());
+   return msg;
+}
+
+// False when a reader missed the notice or heard it out of turn.
+bool EveryReaderHears(const std::vector<PortClient *> &readers, uint32_t seq)
+{
+   for (PortClient *reader : readers)
+   {
+      std::unique_ptr<OVCPMessage> notice = reader->client.waitForUnsolicited(CMD_NOTIFY, NOTICE_WAIT_MS);
+      if ((notice == nullptr) || (notice->getFieldAsUInt32(VID_NOTIFICATION_DATA) != seq))
+      {
+         ADD_FAILURE() << "session " << reader->id << " did not hear notice " << seq;
+         return false;
+      }
+   }
+   return true;
+}
+
+bool IsOpen(session_id_t id)
+{
+   return WithSession(id, [](ClientSession *) {});
+}
+} // namespace
+
+TEST_F(ClientPortTest, AClientThatNeverReadsIsClosedByThePostedBytesCapWhileTheOthersHearEveryNotice)
+{
+   uint32_t previousCap = g_clientMaxPostedBytes;
+   g_clientMaxPostedBytes = POSTED_BYTES_CAP;
+   LogCapture log(4);
+   PortClient &slow = connectIn(State::LoggedInUnencrypted);
+   // A fixed buffer also keeps the system from growing it while notices pile up.
+   int size = 4096;
+   ASSERT_EQ(setsockopt(slow.client.socket(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)), 0);
+   std::vector<PortClient *> readers;
+   for (int i = 0; i < 3; i++)
+      readers.push_back(&connectIn(State::LoggedInUnencrypted));
+
+   // One notice at a time, so that a reader's own posted sends stay far below the cap.
+   std::vector<uint8_t> payload(NOTICE_PAYLOAD, 0x5A);
+   uint32_t seq = 0;
+   for (; (seq < MAX_NOTICES) && IsOpen(slow.id); seq++)
+   {
+      NotifyClientSessions(Notice(seq, payload), nullptr);
+      ASSERT_TRUE(EveryReaderHears(readers, seq));
+   }
+   EXPECT_FALSE(IsOpen(slow.id)) << seq << " notices of " << NOTICE_PAYLOAD << " bytes did not close the client that never reads";
+   EXPECT_GT(seq, POSTED_BYTES_CAP / NOTICE_PAYLOAD) << "closed before its queue reached the cap";
+   for (uint32_t last = seq + NOTICES_AFTER_CLOSE; seq < last; seq++)
+   {
+      NotifyClientSessions(Notice(seq, payload), nullptr);
+      ASSERT_TRUE(EveryReaderHears(readers, seq)) << "after the slow client was closed";
+   }
+   EXPECT_TRUE(log.contains(L"bytes of posted messages not sent (limit 262144)")) << "closed by the cap\n" << log.dump();
+   for (PortClient *reader : readers)
+      EXPECT_TRUE(IsOpen(reader->id)) << "session " << reader->id;
+   g_clientMaxPostedBytes = previousCap;
+}
