@@ -1,3 +1,6 @@
+// The bytes a TCP connection has received, read from the kernel's connection
+// counters apart from the benchmark, whose socket headers would clash with
+// the kernel's.
 #include "socket-bytes.h"
 
 #include <linux/tcp.h>
