@@ -405,14 +405,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    uint8_t m_challenge[256];
    Mutex m_sendMutex;
    Mutex m_alarmListMutex;
-   Mutex m_actionListMutex;
    InetAddress m_clientAddress;
    wchar_t m_loginName[64] = L"";
    wchar_t m_workstation[64] = L"";
    wchar_t m_webServerAddress[64] = L"";
    wchar_t m_sessionName[256] = L"<not logged in>";
    wchar_t m_clientInfo[96] = L"n/a";
-   wchar_t m_language[8] = L"en";
    time_t m_loginTime;
    std::atomic<int32_t> m_pendingRequests{0};
    // The one key exchange that may be pending: its request id (0 when none).
@@ -420,14 +418,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Bytes of posted messages not yet written; over the cap the session closes.
    std::atomic<int64_t> m_postedBytes{0};
    ClientSessionConsole *m_console = nullptr;
-   std::vector<std::wstring> m_downloadableFileTypes{L"wav"};
    mutable Mutex m_subscriptionLock;
    std::set<std::wstring> m_subscriptions;
    Mutex m_openDciListsLock;
    std::multiset<uint32_t> m_openDciLists;
    Mutex m_tcpProxyLock;
    std::vector<TcpProxy> m_tcpProxies;
-   std::atomic<int32_t> m_nextProxyChannelId{0};
    RealTimeDciFeeds *m_realTimeFeeds = nullptr;
    Mutex m_downloadFilesLock;
    std::map<uint32_t, std::unique_ptr<ServerDownloadFileInfo>> m_downloadFiles;
