@@ -178,6 +178,22 @@ class User : public UserDatabaseObject
    // hash is of an older form or weaker settings and should be replaced.
    bool validatePassword(const char *password, bool *needsUpgrade) const;
    void setPassword(const char *password, bool clearChangePasswordFlag, bool resetGraceLogins);
+   // The same with a hash made beforehand, so that the hashing runs outside
+   // the user database's lock.
+   void setPasswordHash(const PasswordHash &hash, bool clearChangePasswordFlag, bool resetGraceLogins);
+
+   // What a login reads and records. A failure counts toward the intruder
+   // lockout ("Server.Security.IntruderLockoutThreshold", 0 or less: never),
+   // which never locks the system user; it is announced.
+   uint32_t getCertMappingMethod() const { return m_certMappingMethod; }
+   const std::optional<std::wstring> &getCertMappingData() const { return m_certMappingData; }
+   time_t getLastPasswordChange() const { return m_lastPasswordChange; }
+   int32_t getAuthFailures() const { return m_authFailures; }
+   void increaseAuthFailures();
+   void resetAuthFailures();
+   void updateLastLogin();
+   // False, and nothing changed, when no grace login is left.
+   bool spendGraceLogin();
 
    // Method name to the binding's configuration (JSON text), shared with copies.
    const std::map<std::wstring, std::shared_ptr<const std::string>> &get2FABindings() const { return m_twoFABindings; }

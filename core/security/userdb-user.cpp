@@ -107,7 +107,12 @@ bool User::validatePassword(const char *password, bool *needsUpgrade) const
 
 void User::setPassword(const char *password, bool clearChangePasswordFlag, bool resetGraceLogins)
 {
-   m_password = HashPasswordArgon2id(password);
+   setPasswordHash(HashPasswordArgon2id(password), clearChangePasswordFlag, resetGraceLogins);
+}
+
+void User::setPasswordHash(const PasswordHash &hash, bool clearChangePasswordFlag, bool resetGraceLogins)
+{
+   m_password = hash;
    if (resetGraceLogins)
       m_graceLogins = GraceLoginSetting();
    setModified();

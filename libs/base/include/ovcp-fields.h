@@ -792,3 +792,15 @@
 #define VID_QSIZE_DCI_CACHE_LOADER           492
 #define VID_THRESHOLD_ID                     644
 #define VID_CHECK_ID                         769
+
+// Logins and session authentication tokens.
+#define VID_CLIENT_TYPE                      170
+#define VID_CLIENT_ADDRESS                   452
+#define VID_LANGUAGE                         479
+#define VID_TOKEN_PERSISTENT                 596
+#define VID_TOKEN_VALIDITY_TIME              597
+#define VID_TOKEN_ID                         598
+#define VID_TRUSTED_DEVICE_TOKEN             823
+#define VID_TRUSTED_DEVICES_ALLOWED          824
+#define VID_2FA_GRACE_LOGIN                  943
+#define VID_TOKEN_SINGLE_USE                 1026
