@@ -84,26 +84,20 @@ class LoginTest : public ClientPortTest
    // A client whose connection comes from that loopback address.
    PortClient &connectFrom(const char *source)
    {
-      std::set<session_id_t> before = RegisteredSessionIds();
-      SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address = {};
-      address.sin_family = AF_INET;
-      inet_pton(AF_INET, source, &address.sin_addr);
-      EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-      inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-      address.sin_port = htons(GetClientListenerPort());
-      EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-      m_clients.push_back(std::make_unique<PortClient>());
-      PortClient &peer = *m_clients.back();
-      peer.client.adopt(s);
-      EXPECT_TRUE(WaitUntil(
-          [&]
+      PortClient &peer = connectWith(
+          [source](OVCPTestClient &client)
           {
-             for (session_id_t id : RegisteredSessionIds())
-                if (before.count(id) == 0)
-                   peer.id = id;
-             return peer.id != -1;
-          }));
+             SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+             sockaddr_in address = {};
+             address.sin_family = AF_INET;
+             inet_pton(AF_INET, source, &address.sin_addr);
+             bool bound = (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+             inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+             address.sin_port = htons(GetClientListenerPort());
+             bool connected = bound && (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+             client.adopt(s);
+             return connected;
+          });
       EXPECT_EQ(peer.client.startEncryption(), RCC_SUCCESS);
       return peer;
    }
