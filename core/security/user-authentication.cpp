@@ -160,14 +160,14 @@ std::unique_ptr<User> CopyForCheck(const wchar_t *login)
 
 struct LoginOutputs
 {
-   uint64_t *systemRights;
    bool *changePassword;
    bool *intruderLockout;
-   bool *closeOtherSessions;
    uint32_t *graceLogins;
 };
 
-// Under the write lock, on the stored user that passed its check.
+// Under the write lock, on the stored user that passed its check. The
+// rights and the group flags are read afterwards under the read lock: their
+// walk over the groups would hold up every reader.
 uint32_t RecordSuccessLocked(User *user, bool localCheck, const PasswordHash *upgradedHash, const LoginOutputs &out)
 {
    if (upgradedHash != nullptr)
@@ -186,8 +186,6 @@ uint32_t RecordSuccessLocked(User *user, bool localCheck, const PasswordHash *up
       ovlog_debug_tag(DEBUG_TAG, 4, L"User \"%ls\" has no grace logins left", user->getName());
       return RCC_NO_GRACE_LOGINS;
    }
-   *out.systemRights = GetEffectiveSystemRightsLocked(user->getId());
-   *out.closeOtherSessions = IsCloseOtherSessionsRequestedLocked(user->getId());
    *out.graceLogins = static_cast<uint32_t>(user->getGraceLogins());
    user->updateLastLogin();
    return RCC_SUCCESS;
@@ -252,10 +250,17 @@ uint32_t AuthenticateUser(const wchar_t *login, const char *password, size_t sig
    }
    else
    {
-      LoginOutputs out = {systemRights, changePassword, intruderLockout, closeOtherSessions, graceLogins};
+      LoginOutputs out = {changePassword, intruderLockout, graceLogins};
       rcc = RecordSuccessLocked(user, !ssoAuth && (check == Check::LOCAL), upgradedHash.get(), out);
    }
    UserDatabaseLock().unlock();
+   if (rcc == RCC_SUCCESS)
+   {
+      UserDatabaseLock().readLock();
+      *systemRights = GetEffectiveSystemRightsLocked(id);
+      *closeOtherSessions = IsCloseOtherSessionsRequestedLocked(id);
+      UserDatabaseLock().unlock();
+   }
    return rcc;
 }
 
