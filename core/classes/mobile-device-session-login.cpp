@@ -17,7 +17,6 @@
 #include <ovsrvflags.h>
 #include <ovversion.h>
 
-#include <openssl/x509.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -111,17 +110,9 @@ uint32_t MobileDeviceSession::authenticateByPassword(const OVCPMessage &request,
 // attempt, so that a captured signature cannot be played back.
 uint32_t MobileDeviceSession::authenticateByCertificate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result)
 {
-   X509 *certificate = CertificateFromMessage(request);
-   size_t signatureLength = 0;
-   const uint8_t *signature = request.getBinaryFieldPtr(VID_SIGNATURE, &signatureLength);
-   uint32_t rcc;
-   if (certificate == nullptr)
-      rcc = RCC_CERTIFICATE_INVALID;
-   else if (signature == nullptr)
-      rcc = RCC_INVALID_REQUEST;
-   else
-      rcc = AuthenticateUser(loginName, signature, signatureLength, certificate, m_challenge, result);
-   X509_free(certificate);
+   uint32_t rcc = WithLoginCertificate(request,
+                                       [this, loginName, result](X509 *certificate, const uint8_t *signature, size_t signatureLength)
+                                       { return AuthenticateUser(loginName, signature, signatureLength, certificate, m_challenge, result); });
    drawChallenge();
    return rcc;
 }

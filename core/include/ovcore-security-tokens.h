@@ -71,6 +71,9 @@ struct AuthenticationTokenDescriptor
    // "abcd****wxyz"; empty for a loaded token.
    std::wstring maskedText;
    std::wstring description;
+
+   // Ten fields from baseId, as a token list carries each token.
+   void fillMessage(OVCPMessage *message, uint32_t baseId) const;
 };
 
 // Once at activation, after the users: the persistent tokens of auth_tokens,

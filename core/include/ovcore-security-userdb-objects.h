@@ -205,6 +205,18 @@ class User : public UserDatabaseObject
    // count and disabledUntil, resets the grace logins; announced.
    void enable();
    void disable();
+   // What a login reads and records. A failure counts toward the intruder
+   // lockout ("Server.Security.IntruderLockoutThreshold", 0 or less: never),
+   // which never locks the system user; it is announced.
+   uint32_t getCertMappingMethod() const { return m_certMappingMethod; }
+   const std::optional<std::wstring> &getCertMappingData() const { return m_certMappingData; }
+   time_t getLastPasswordChange() const { return m_lastPasswordChange; }
+   int32_t getAuthFailures() const { return m_authFailures; }
+   void increaseAuthFailures();
+   void resetAuthFailures();
+   void updateLastLogin();
+   // False, and nothing changed, when no grace login is left.
+   bool spendGraceLogin();
 
    // Method name to the binding's configuration (JSON text), shared with copies.
    const std::map<std::wstring, std::shared_ptr<const std::string>> &get2FABindings() const { return m_twoFABindings; }
@@ -219,10 +231,6 @@ class User : public UserDatabaseObject
    // An array of {"methodName", "configuration"}; the configuration is what
    // the method's driver shows of it, an empty object while the method is not loaded.
    json_t *get2FABindingsAsJson() const;
-   // Counts a failed login; at "Server.Security.IntruderLockoutThreshold"
-   // (0: never) the account is disabled for "Server.Security.IntruderLockoutTime"
-   // minutes with the intruder lockout flag. The change is announced.
-   void increaseAuthFailures();
    void decrease2FAGraceLogins();
    void reset2FAGraceLogins();
    bool load2FABindings(db_handle_t *hdb);

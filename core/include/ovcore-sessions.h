@@ -57,8 +57,10 @@ class SyslogMessage;
 class ThreadPool;
 class uuid;
 struct AgentFileTransfer;
+struct LoginInfo;
 struct OVCP_MESSAGE;
 struct RealTimeDciFeeds;
+typedef struct x509_st X509;
 
 typedef int32_t session_id_t;
 
@@ -235,11 +237,20 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getEPPScriptList(const OVCPMessage &request);
    void getSummaryTableScriptList(const OVCPMessage &request);
    // Completes a login whose credential was accepted (the session holds its
-   // user, login name and rights): the session becomes authenticated and the
-   // reply carries the user and session. RCC_ACCESS_DENIED, and the session
-   // stays as it was, when no user was accepted. So far without the module
-   // and hook-script checks and the server settings of the full completion.
+   // user and rights, the login in progress its name and flags): a grace
+   // login is spent when the password must change, then the session becomes
+   // authenticated and the reply carries the user and session. On a refusal
+   // the failure is audited and the session has no user. So far without the
+   // module and hook-script checks and the server settings of the full
+   // completion.
    uint32_t finalizeLogin(const OVCPMessage &request, OVCPMessage *reply);
+   // --- logins and session authentication tokens
+   void login(const OVCPMessage &request);
+   void issueAuthToken(const OVCPMessage &request);
+   void getAuthTokens(const OVCPMessage &request);
+   void revokeAuthToken(const OVCPMessage &request);
+   // The login in progress, kept for its second step; null when none.
+   LoginInfo *getLoginInfo() const { return m_loginInfo.get(); }
    // What a login would leave, for tests that drive a session before logins
    // are served.
    void setUserForTest(uint32_t userId, uint64_t systemRights);
@@ -354,6 +365,24 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void waitForPendingRequests();
    bool dumpEnabled() const;
    void dumpRawMessage(const OVCP_MESSAGE *msg);
+   // The credential of a login, by VID_AUTH_TYPE; each fills the login in
+   // progress and, on success, the session's user and rights.
+   uint32_t authenticateUserByPassword(const OVCPMessage &request, LoginInfo *loginInfo);
+   uint32_t authenticateUserByCertificate(const OVCPMessage &request, LoginInfo *loginInfo);
+   uint32_t authenticateUserBySSOTicket(const OVCPMessage &request, LoginInfo *loginInfo);
+   uint32_t authenticateUserByToken(const OVCPMessage &request, LoginInfo *loginInfo);
+   // AuthenticateUser into the session and the login in progress.
+   uint32_t authenticateInto(const wchar_t *login, const char *credential, size_t signatureLength, X509 *certificate, bool ssoAuth,
+                             LoginInfo *loginInfo);
+   // Waits out the back-off of failed logins of this address and name, runs
+   // the method and records its outcome.
+   uint32_t authenticateWithBackoff(const OVCPMessage &request, int authType, LoginInfo *loginInfo);
+   // After the first factor: the second is asked for, skipped (trusted
+   // device, none configured, a two-factor grace login) or refused.
+   uint32_t decideSecondFactor(const OVCPMessage &request, OVCPMessage *reply);
+   // Client description, type, address and language of a login; false (the
+   // reply filled) when the client's version is below "Client.MinVersion".
+   bool takeClientDescription(const OVCPMessage &request, OVCPMessage *reply);
    // Counts a posted block; false (and the session closed) over "Client.MaxPostedBytes".
    bool admitPostedBytes(uint32_t size);
    // Queued on the "CLIENT" pool after the tasks of the key, the pending
@@ -411,6 +440,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    wchar_t m_webServerAddress[64] = L"";
    wchar_t m_sessionName[256] = L"<not logged in>";
    wchar_t m_clientInfo[96] = L"n/a";
+   wchar_t m_language[8] = L"en";
+   std::unique_ptr<LoginInfo> m_loginInfo;
    time_t m_loginTime;
    std::atomic<int32_t> m_pendingRequests{0};
    // The one key exchange that may be pending: its request id (0 when none).

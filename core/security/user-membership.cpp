@@ -314,6 +314,11 @@ const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail)
    return buffer;
 }
 
+User *FindUserByNameLocked(const wchar_t *name)
+{
+   return static_cast<User *>(FindByName(name, false));
+}
+
 uint32_t ResolveUserName(const wchar_t *name)
 {
    s_lock.readLock();

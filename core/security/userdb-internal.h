@@ -48,10 +48,13 @@ void ReindexUserDBObjectNameLocked(UserDatabaseObject *object, const std::wstrin
 UserDatabaseObject *FindUserDBObjectLocked(uint32_t id);
 // The user (not a group) with that ID, or null.
 User *FindUserLocked(uint32_t id);
+// The user (not a group) with that login name, deleted or not, or null.
+User *FindUserByNameLocked(const wchar_t *name);
 // Every enabled group holding the user directly or through nested groups,
 // every enabled group holding Everyone, and Everyone itself when enabled.
 std::set<uint32_t> CollectUserGroupsLocked(uint32_t userId);
 uint64_t GetEffectiveSystemRightsLocked(uint32_t userId);
+bool IsCloseOtherSessionsRequestedLocked(uint32_t userId);
 // The group with that ID, or null.
 const Group *FindGroupLocked(uint32_t id);
 // The IDs of the groups other than Everyone that list the user directly

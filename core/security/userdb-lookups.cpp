@@ -72,21 +72,22 @@ std::wstring GetEffectiveUIAccessRules(uint32_t id)
        });
 }
 
+bool IsCloseOtherSessionsRequestedLocked(uint32_t id)
+{
+   const User *user = FindUserLocked(id);
+   if (user == nullptr)
+      return false;
+   if (user->hasFlag(UF_CLOSE_OTHER_SESSIONS))
+      return true;
+   for (uint32_t groupId : CollectUserGroupsLocked(id))
+      if (FindUserDBObjectLocked(groupId)->hasFlag(UF_CLOSE_OTHER_SESSIONS))
+         return true;
+   return false;
+}
+
 bool IsCloseOtherSessionsRequested(uint32_t id)
 {
-   return ReadLocked(
-       [id]()
-       {
-          const User *user = FindUserLocked(id);
-          if (user == nullptr)
-             return false;
-          if (user->hasFlag(UF_CLOSE_OTHER_SESSIONS))
-             return true;
-          for (uint32_t groupId : CollectUserGroupsLocked(id))
-             if (FindUserDBObjectLocked(groupId)->hasFlag(UF_CLOSE_OTHER_SESSIONS))
-                return true;
-          return false;
-       });
+   return ReadLocked([id]() { return IsCloseOtherSessionsRequestedLocked(id); });
 }
 
 bool Is2FAEnforcedForUser(uint32_t id)

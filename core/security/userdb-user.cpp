@@ -121,19 +121,6 @@ void User::setPasswordHash(const PasswordHash &hash, bool clearChangePasswordFla
    AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
 }
 
-void User::increaseAuthFailures()
-{
-   m_authFailures++;
-   int32_t threshold = ConfigReadInt(L"Server.Security.IntruderLockoutThreshold", 0);
-   if ((threshold > 0) && (m_authFailures >= threshold))
-   {
-      m_disabledUntil = time(nullptr) + static_cast<time_t>(ConfigReadULong(L"Server.Security.IntruderLockoutTime", 30)) * 60;
-      m_flags |= UF_DISABLED | UF_INTRUDER_LOCKOUT;
-   }
-   setModified();
-   AnnounceUserDBChange(USERDB_UPDATE_MODIFIED, m_id, this);
-}
-
 void User::setLastPasswordChange(time_t when)
 {
    m_lastPasswordChange = when;

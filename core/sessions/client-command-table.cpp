@@ -15,7 +15,7 @@ namespace
 // served by notImplemented; building it means naming its method in its row.
 // clang-format off
 #define CLIENT_COMMANDS(ROW, ROW_ARG) \
-   ROW(CMD_LOGIN, login, notImplemented) \
+   ROW(CMD_LOGIN, login, login) \
    ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, notImplemented) \
    ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
    ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
@@ -96,7 +96,7 @@ namespace
    ROW(CMD_GET_PARAMETER_LIST, getParametersList, notImplemented) \
    ROW(CMD_DEPLOY_PACKAGE, deployPackage, notImplemented) \
    ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, notImplemented) \
-   ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, notImplemented) \
+   ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, issueAuthToken) \
    ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
    ROW(CMD_GET_USER_VARIABLE, getUserVariable, getUserVariable) \
    ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, enumUserVariables) \
@@ -346,8 +346,8 @@ namespace
    ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, notImplemented) \
    ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, notImplemented) \
    ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, notImplemented) \
-   ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, notImplemented) \
-   ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, notImplemented) \
+   ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, revokeAuthToken) \
+   ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
    ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
    ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \

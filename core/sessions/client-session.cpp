@@ -8,6 +8,7 @@
 #include "ovcore-dc-services-realtime-feeds.h"
 #include "ovcore-security.h"
 #include "ovcore-sessions-client-console.h"
+#include "ovcore-sessions-login.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

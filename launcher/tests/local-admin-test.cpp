@@ -203,12 +203,16 @@ class LocalAdminTest : public testing::Test
  protected:
    TestFolder m_folder;
    std::string m_config;
+   // What "init" printed for the admin.
+   std::string m_adminPassword;
 
    void SetUp() override
    {
       m_config = writeConfig("\"\"");
       RunResult init = RunOrvaned({"-c", m_config, "init", "sqlite"}, m_folder, ToolEnvironment(), OVDBMGR_PATH);
       ASSERT_EQ(init.exitCode, 0) << init.output;
+      std::string line = LogLine(init.output, "Password: ");
+      m_adminPassword = line.substr(line.find("Password: ") + 10);
    }
 
    virtual std::string databaseSettings(const std::string &password)
@@ -224,6 +228,23 @@ class LocalAdminTest : public testing::Test
    }
 
    std::string log() const { return ReadFile(m_folder.path("orvaned.log")); }
+
+   // A user with the password (stored in the oldest hash form) and no
+   // system right, neither its own nor through Everyone.
+   void addUserWithoutRights(const std::string &name, const std::string &password)
+   {
+      FILE *digest = popen(("printf %s '" + password + "' | sha1sum").c_str(), "r");
+      char hash[41] = {};
+      ASSERT_EQ(fread(hash, 1, 40, digest), 40u);
+      pclose(digest);
+      std::string batch = m_folder.writeFile(
+          "user.sql", "INSERT INTO users (id,guid,name,password,system_access,flags,grace_logins,auth_method,cert_mapping_method,"
+                      "auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,created,tfa_grace_logins) VALUES "
+                      "(10,'6f1c5a3e-2b1d-4c8e-9f00-000000000010','" + name + "','" + hash + "',0,0,5,0,0,0," +
+                      std::to_string(time(nullptr)) + ",-1,0,0,0,5);\nUPDATE user_groups SET system_access=0 WHERE id=1073741824;\n");
+      RunResult run = RunOrvaned({"-c", m_config, "batch", batch}, m_folder, ToolEnvironment(), OVDBMGR_PATH);
+      ASSERT_EQ(run.exitCode, 0) << run.output;
+   }
 
    void setVariable(const std::string &name, const std::string &value)
    {
@@ -268,7 +289,7 @@ TEST_F(LocalAdminTest, RunningServerAnswersStatusAndRefusesUnauthenticatedConsol
    EXPECT_EQ(command.exitCode, 5) << command.output;
    EXPECT_EQ(command.output, "Server error 2 (Access denied)\n");
 
-   // No user database exists yet, so every login is refused.
+   // A wrong password is refused.
    RunResult login = RunOvadm({"-u", "admin", "-p", "wrong", "-c", "help"}, m_folder);
    EXPECT_EQ(login.exitCode, 5) << login.output;
    EXPECT_EQ(login.output, "Authentication failed (server error 2: Access denied)\n");
@@ -387,6 +408,28 @@ TEST_F(LocalAdminTest, InteractiveConsoleSkipsCommentsAndEndsWithExit)
    EXPECT_EQ(tool.output().find("Valid commands"), std::string::npos) << tool.output();
    EXPECT_NE(tool.output().find("Connection closed\n"), std::string::npos) << tool.output();
    EXPECT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), "marker from ovadm"));
+
+   stopServer(server.get());
+}
+
+// With the console restricted (the default), a user with the console right
+// gets the console and one without it is refused, whatever the password.
+TEST_F(LocalAdminTest, InteractiveConsoleOpensForAUserWithTheConsoleRight)
+{
+   ASSERT_FALSE(m_adminPassword.empty());
+   addUserWithoutRights("viewer", "viewer-pw");
+   auto server = startServer();
+
+   OrvanedProcess admin({"-u", "admin", "-p", m_adminPassword, "-i"}, m_folder, ToolEnvironment(), OVADM_PATH);
+   admin.sendLine("exit");
+   EXPECT_EQ(admin.waitForExit(), 0) << admin.output();
+   EXPECT_NE(admin.output().find("Remote Console V"), std::string::npos) << admin.output();
+
+   RunResult viewer = RunOvadm({"-u", "viewer", "-p", "viewer-pw", "-i"}, m_folder);
+   EXPECT_EQ(viewer.exitCode, 5) << viewer.output;
+   EXPECT_EQ(viewer.output, "Authentication failed (server error 2: Access denied)\n");
+   RunResult wrong = RunOvadm({"-u", "admin", "-p", m_adminPassword + "x", "-c", "help"}, m_folder);
+   EXPECT_EQ(wrong.exitCode, 5) << wrong.output;
 
    stopServer(server.get());
 }

@@ -10,6 +10,7 @@
 #include "free-port.h"
 #include "log-capture.h"
 #include "wait-until.h"
+#include "security/userdb-internal.h"
 
 #include <ovcore-classes-console.h>
 #include <ovcore-classes-mobiledevice.h>
@@ -22,7 +23,11 @@
 #include <ovcore-kernel-dblock.h>
 #include <ovcore-kernel-modules.h>
 #include <ovcore-objects-insert.h>
+#include <ovcore-kernel-ids.h>
 #include <ovcore-security-auth.h>
+#include <ovcore-security-userdb-objects.h>
+#include <ovcore-security.h>
+#include <ovjson.h>
 #include <ovcore-server.h>
 
 #include <ovcp-codes.h>
@@ -52,29 +57,10 @@
 #include <tuple>
 #include <vector>
 
-constexpr uint32_t MOBILE_USER_ID = 7;
-
-// User accounts are not part of the server yet: the test program's own
-// AuthenticateUser, which the linker prefers to the library's refusing
-// stand-in, knows one user with the mobile device login right, who logs in
-// by password or with any certificate whose key signed the challenge, and
-// "locked", whose every attempt locks the account, and "desk", who has no
-// mobile device login right.
-uint32_t AuthenticateUser(const wchar_t *login, const char *password, UserAuthentication *result)
-{
-   *result = UserAuthentication();
-   result->intruderLockout = (wcscmp(login, L"locked") == 0);
-   if ((wcscmp(login, L"desk") == 0) && (strcmp(password, "desk-password") == 0))
-   {
-      result->userId = MOBILE_USER_ID + 1;
-      return RCC_SUCCESS;
-   }
-   if ((wcscmp(login, L"mobile") != 0) || (strcmp(password, "mobile-password") != 0))
-      return RCC_ACCESS_DENIED;
-   result->userId = MOBILE_USER_ID;
-   result->systemRights = SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN;
-   return RCC_SUCCESS;
-}
+// The users of the user database the devices log in as: "mobile", with the
+// mobile device login right, "desk" without it, and "locked", whose wrong
+// password locks the account.
+uint32_t s_mobileUserId = 0;
 
 static bool SignatureOverChallenge(const uint8_t *signature, size_t signatureLength, X509 *certificate, const uint8_t *challenge)
 {
@@ -86,20 +72,19 @@ static bool SignatureOverChallenge(const uint8_t *signature, size_t signatureLen
    return valid;
 }
 
+// The devices' certificates are self-signed, which no trusted store
+// verifies: the test program's certificate login, which the linker prefers
+// to the library's, takes any certificate whose key signed the challenge as
+// the mobile user's.
 uint32_t AuthenticateUser(const wchar_t *login, const uint8_t *signature, size_t signatureLength, X509 *certificate,
                           const uint8_t *challenge, UserAuthentication *result)
 {
    *result = UserAuthentication();
    if ((wcscmp(login, L"mobile") != 0) || !SignatureOverChallenge(signature, signatureLength, certificate, challenge))
       return RCC_ACCESS_DENIED;
-   result->userId = MOBILE_USER_ID;
+   result->userId = s_mobileUserId;
    result->systemRights = SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN;
    return RCC_SUCCESS;
-}
-
-uint32_t SpendGraceLogin(uint32_t)
-{
-   return RCC_ACCESS_DENIED;
 }
 
 namespace
@@ -352,10 +337,16 @@ class MobileSessionTest : public testing::Test
    {
       g_serverKey = RSAGenerateKey(2048);
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+      ASSERT_TRUE(InitIdTable());
+      ConfigWriteInt(L"Server.Security.PasswordHash.MemoryCostKB", 1024, true);
+      ASSERT_TRUE(LoadUsers());
+      s_mobileUserId = MakeUser(L"mobile", "mobile-password", SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN);
+      MakeUser(L"desk", "desk-password", 0);
+      MakeUser(L"locked", "locked-password", SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN);
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       s_device = std::make_shared<MobileDevice>(L"phone", L"IMEI-1");
       NetObjInsert(s_device, true, false);
-      s_device->setUserAccess(MOBILE_USER_ID, ACCESS_PUSH_DATA);
+      s_device->setUserAccess(s_mobileUserId, ACCESS_PUSH_DATA);
       for (auto [id, name, origin] : {std::tuple(PUSH_ITEM, L"app.state", DCI_ORIGIN_PUSH),
                                       std::tuple(POLLED_ITEM, L"MobileDevice.BatteryLevel", DCI_ORIGIN_INTERNAL)})
          s_device->addDCObject(
@@ -382,8 +373,25 @@ class MobileSessionTest : public testing::Test
       InitiateProcessShutdown();
       ThreadJoin(s_listener);
       s_device.reset();
+      ShutdownUsers();
       ThreadPoolDestroy(g_mainThreadPool);
       g_mainThreadPool = nullptr;
+   }
+
+   static uint32_t MakeUser(const wchar_t *name, const char *password, uint64_t rights)
+   {
+      uint32_t id = 0;
+      EXPECT_EQ(CreateNewUser(name, false, &id), static_cast<uint32_t>(RCC_SUCCESS)) << name;
+      json_t *change = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights));
+      json_t *before = nullptr, *after = nullptr;
+      EXPECT_EQ(ModifyUserDatabaseObjectFromJson(id, change, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
+      json_decref(change);
+      json_decref(before);
+      json_decref(after);
+      UserDatabaseLock().writeLock();
+      FindUserLocked(id)->setPassword(password, true, true);
+      UserDatabaseLock().unlock();
+      return id;
    }
    void SetUp() override
    {
@@ -397,7 +405,7 @@ class MobileSessionTest : public testing::Test
 
    static uint16_t s_port;
    static THREAD s_listener;
-   // Its one push item and one polled item; user MOBILE_USER_ID may push.
+   // Its one push item and one polled item; the mobile user may push.
    static std::shared_ptr<MobileDevice> s_device;
 };
 
@@ -517,6 +525,7 @@ TEST_F(MobileSessionTest, RefusedLoginsOfKnownUsersAreAuditedWithTheReason)
          L"[SECURITY] failure user 4294967295: User account \"locked\" temporary disabled due to excess count of failed authentication "
          L"attempts"}},
    };
+   ConfigWriteInt(L"Server.Security.IntruderLockoutThreshold", 1, true);
    for (const Case &c : cases)
    {
       TestDevice device(s_port);
@@ -530,6 +539,7 @@ TEST_F(MobileSessionTest, RefusedLoginsOfKnownUsersAreAuditedWithTheReason)
          EXPECT_TRUE(WaitUntil([&recorded, audit] { return recorded.contains(audit); })) << c.login << recorded.dump();
       EXPECT_NE(SessionTable().find(L"<not logged in>"), std::wstring::npos) << SessionTable();
    }
+   ConfigWriteInt(L"Server.Security.IntruderLockoutThreshold", 0, true);
 }
 
 // A signature is good for the challenge it was made over and for one
@@ -710,7 +720,7 @@ TEST_F(MobileSessionTest, CommandsTheSessionDoesNotServeGoToTheModules)
    std::unique_ptr<OVCPMessage> reply = device->request(taken);
    ASSERT_NE(reply, nullptr);
    EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), MOBILE_USER_ID) << "the module answered on the session";
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), s_mobileUserId) << "the module answered on the session";
    ASSERT_NE(s_requestKeptByModule, nullptr);
    EXPECT_EQ(s_requestKeptByModule->getCode(), MODULE_COMMAND) << "the request the module kept is whole";
 

@@ -1,6 +1,16 @@
 // A database made by the built ovdbmgr's "init" command: the user database loads its seed
-// rows, and the admin's salted SHA-256 hash verifies with the password the command printed.
+// rows, the admin's salted SHA-256 hash verifies with the password the command printed, and
+// that password logs in over the client port, which renews the hash.
 #include "db-test-backend.h"
+#include "ovcp-test-client.h"
+#include "test-listener.h"
+
+#include <ovcore-kernel-server-key.h>
+#include <ovcp-codes.h>
+#include <ovcp-crypto.h>
+#include <ovcp-fields.h>
+#include <ovrcc.h>
+#include <ovshutdown.h>
 
 #include <ovcore-kernel-ids.h>
 #include <ovcore-kernel-scheduler.h>
@@ -82,6 +92,27 @@ TEST(UserDatabaseInitTest, SeedRowsOfInitLoadAndTheAdminPasswordVerifies)
    EXPECT_TRUE(admin.validatePassword(password.c_str(), &needsUpgrade));
    EXPECT_TRUE(needsUpgrade);
    EXPECT_FALSE(admin.validatePassword((password + "x").c_str(), &needsUpgrade));
+
+   // The printed password logs in over the client port, and the login
+   // replaces the salted SHA-256 hash by an Argon2id one.
+   g_serverKey = RSAGenerateKey(2048);
+   THREAD listener = StartTestClientListener(4);
+   OVCPTestClient client;
+   ASSERT_TRUE(client.connect(InetAddress::LOOPBACK, GetClientListenerPort()));
+   ASSERT_EQ(client.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+   OVCPMessage login(CMD_LOGIN, 0);
+   login.setField(VID_LOGIN_NAME, L"admin");
+   login.setFieldFromUtf8String(VID_PASSWORD, password.c_str());
+   std::unique_ptr<OVCPMessage> reply = client.request(&login);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), 1u);
+   client.close();
+   InitiateProcessShutdown();
+   ThreadJoin(listener);
+   auto upgraded = FindUserDBObjects({1});
+   ASSERT_EQ(upgraded.size(), 1u);
+   EXPECT_EQ(static_cast<const User &>(*upgraded.front()).getPasswordHash().type, PasswordHashType::ARGON2ID);
 
    ShutdownUsers();
    DBConnectionPoolShutdown();

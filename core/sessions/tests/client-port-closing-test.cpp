@@ -29,8 +29,8 @@ std::vector<uint8_t> Text(const char *text)
 }
 } // namespace
 
-// Until logins are built every session has the same user (none), so one
-// session closes all the others.
+// Sessions not logged in all have the same user (none), so one session
+// closes all the others.
 TEST_F(ClientPortTest, CloseOtherSessionsEndsEveryOtherSessionOfTheUser)
 {
    PortClient &kept = connectEncrypted();
@@ -47,7 +47,7 @@ TEST_F(ClientPortTest, CloseOtherSessionsEndsEveryOtherSessionOfTheUser)
       EXPECT_EQ(notice->getFieldAsUInt32(VID_NOTIFICATION_CODE), static_cast<uint32_t>(NOTIFY_SESSION_KILLED));
       EXPECT_TRUE(closed->client.waitForClose()) << "session " << closed->id;
    }
-   EXPECT_EQ(kept.client.requestRcc(CMD_LOGIN), RCC_NOT_IMPLEMENTED) << "the session kept is still served";
+   EXPECT_EQ(kept.client.requestRcc(CMD_KEEPALIVE), RCC_SUCCESS) << "the session kept is still served";
    EXPECT_EQ(RegisteredSessionIds(), std::set<session_id_t>{kept.id});
 }
 

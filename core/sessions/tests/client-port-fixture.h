@@ -2,8 +2,8 @@
 // server key and a short key exchange time-out, and test clients connected
 // to it that know the identifier of their session on the server.
 //
-// Logins are not built yet, so a test that needs a logged-in session marks
-// the session authenticated itself, through the registry.
+// A test that needs a logged-in session and no user of its own marks the
+// session authenticated itself, through the registry.
 #pragma once
 
 #include "ovcp-test-client.h"
@@ -37,7 +37,7 @@ enum class State
 {
    Fresh,
    Encrypted,
-   // Authenticated by the test (logins are not built yet) after a key exchange.
+   // Authenticated by the test, without a user, after a key exchange.
    LoggedIn,
    LoggedInUnencrypted
 };
@@ -82,7 +82,7 @@ inline bool WithSession(session_id_t id, const std::function<void(ClientSession 
    return found;
 }
 
-// Stands in for a login until logins are built.
+// Stands in for a login where the user does not matter.
 inline void MarkAuthenticated(const PortClient &peer)
 {
    EXPECT_TRUE(WithSession(peer.id, [](ClientSession *session) { session->setFlag(CS_FLAG_AUTHENTICATED); }));
@@ -124,10 +124,15 @@ class ClientPortTest : public testing::Test
    // at a time, so the one identifier that was not there before is theirs.
    PortClient &connect()
    {
+      return connectWith([](OVCPTestClient &client) { return client.connect(InetAddress::LOOPBACK, GetClientListenerPort()); });
+   }
+   // The same with open making the connection.
+   PortClient &connectWith(const std::function<bool(OVCPTestClient &)> &open)
+   {
       std::set<session_id_t> before = RegisteredSessionIds();
       m_clients.push_back(std::make_unique<PortClient>());
       PortClient &peer = *m_clients.back();
-      EXPECT_TRUE(peer.client.connect(InetAddress::LOOPBACK, GetClientListenerPort()));
+      EXPECT_TRUE(open(peer.client));
       EXPECT_TRUE(WaitUntil(
           [&]
           {

@@ -15,6 +15,7 @@ namespace
 enum class Outcome
 {
    NotImplemented, // passed every gate and reached its row of the table
+   Refused,        // a login that passed every gate, for a user that does not exist
    Served,         // passed every gate and was answered by its handler
    Dropped,
    OutOfState,
@@ -70,6 +71,9 @@ void ExpectOutcome(PortClient &peer, uint16_t code, Outcome outcome, const std::
    case Outcome::Served:
       EXPECT_EQ(rcc, RCC_SUCCESS) << what;
       break;
+   case Outcome::Refused:
+      EXPECT_EQ(rcc, RCC_ACCESS_DENIED) << what;
+      break;
    case Outcome::OutOfState:
       EXPECT_EQ(rcc, RCC_OUT_OF_STATE_REQUEST) << what;
       break;
@@ -95,7 +99,7 @@ TEST_F(ClientPortTest, GatesOverTheWire)
        {State::Fresh, CMD_GET_SERVER_INFO, Outcome::Served},
        {State::Fresh, CMD_LOGIN, Outcome::OutOfState},
        {State::Fresh, CMD_GET_OBJECTS, Outcome::Dropped},
-       {State::Encrypted, CMD_LOGIN, Outcome::NotImplemented},
+       {State::Encrypted, CMD_LOGIN, Outcome::Refused},
        {State::Encrypted, CMD_GET_OBJECTS, Outcome::Dropped},
        {State::LoggedIn, CMD_GET_OBJECTS, Outcome::Served},
        {State::LoggedIn, 0x5000, Outcome::NotImplemented},
@@ -125,7 +129,7 @@ TEST_F(ClientPortTest, KeyExchangeInBothKeyForms)
       PortClient &peer = connect();
       ASSERT_EQ(peer.client.startEncryption(x509), RCC_SUCCESS) << "X.509 form " << x509;
       EXPECT_TRUE(peer.client.isEncrypted());
-      EXPECT_EQ(peer.client.requestRcc(CMD_LOGIN), RCC_NOT_IMPLEMENTED) << "an encrypted request passes the encryption gate";
+      EXPECT_EQ(peer.client.requestRcc(CMD_LOGIN), RCC_ACCESS_DENIED) << "an encrypted request passes the encryption gate";
       EXPECT_EQ(peer.client.requestRcc(CMD_KEEPALIVE), RCC_SUCCESS) << "the reader's own answers are encrypted too";
       bool encrypted = false;
       EXPECT_TRUE(WithSession(peer.id, [&encrypted](ClientSession *session) { encrypted = session->isEncrypted(); }));

@@ -4,6 +4,7 @@
 #include "client-port-fixture.h"
 
 #include <iterator>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -54,11 +55,13 @@ TEST_F(ClientPortTest, OrderedRequestsOfASessionAreAnsweredInOrderUnderLoad)
       load.emplace_back([&, i] { served[i] = SendAndCollect(busy[i]->client, CMD_GET_SERVER_INFO, UNORDERED_REQUESTS); });
 
    std::vector<uint32_t> ids;
+   std::map<uint32_t, uint16_t> codes;
    for (int i = 0; i < ORDERED_REQUESTS; i++)
    {
       OVCPMessage msg(ORDERED_CODES[i % std::size(ORDERED_CODES)], ordered.client.newRequestId());
       EXPECT_TRUE(ordered.client.send(msg));
       ids.push_back(msg.getId());
+      codes[msg.getId()] = msg.getCode();
    }
    // The load threads are joined whatever fails here. Each wait reads one message at a time up to the reply it waits for, so
    // a later reply that came first would be left over.
@@ -71,7 +74,8 @@ TEST_F(ClientPortTest, OrderedRequestsOfASessionAreAnsweredInOrderUnderLoad)
          ADD_FAILURE() << "no reply to request " << id;
          break;
       }
-      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_NOT_IMPLEMENTED) << "request " << id;
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), (codes[id] == CMD_LOGIN) ? RCC_OUT_OF_STATE_REQUEST : RCC_NOT_IMPLEMENTED)
+          << "request " << id << ": a logged-in session's login changes nothing";
       if (ordered.client.replyCount() != 0)
          outOfOrder++;
    }

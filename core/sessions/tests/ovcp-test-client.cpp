@@ -26,12 +26,18 @@ OVCPTestClient::~OVCPTestClient()
 
 bool OVCPTestClient::connect(const InetAddress &address, uint16_t port, uint32_t timeoutMs)
 {
-   close();
-   m_socket = ConnectToHost(address, port, timeoutMs);
-   if (m_socket == INVALID_SOCKET)
+   SOCKET s = ConnectToHost(address, port, timeoutMs);
+   if (s == INVALID_SOCKET)
       return false;
-   m_receiver = std::make_unique<SocketMessageReceiver>(m_socket, OVCP_TEST_RECEIVE_BUFFER_SIZE, OVCP_TEST_MAX_MESSAGE_SIZE);
+   adopt(s);
    return true;
+}
+
+void OVCPTestClient::adopt(SOCKET s)
+{
+   close();
+   m_socket = s;
+   m_receiver = std::make_unique<SocketMessageReceiver>(m_socket, OVCP_TEST_RECEIVE_BUFFER_SIZE, OVCP_TEST_MAX_MESSAGE_SIZE);
 }
 
 void OVCPTestClient::close()

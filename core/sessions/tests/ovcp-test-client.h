@@ -42,6 +42,9 @@ class OVCPTestClient
 
    // IPv4 or IPv6, by the address's family.
    bool connect(const InetAddress &address, uint16_t port, uint32_t timeoutMs = 5000);
+   // Takes over a socket connected to the server, for a test that chose
+   // the address the connection comes from.
+   void adopt(SOCKET s);
    void close();
    // Open, and not seen closed by the server.
    bool isConnected() const { return (m_socket != INVALID_SOCKET) && !m_peerClosed; }

@@ -43,6 +43,8 @@ void ExpectServed(const OVCPMessage &first, uint16_t code, const std::string &wh
       EXPECT_EQ(first.getCode(), CMD_REQUEST_SESSION_KEY) << what;
    else if ((code == MODULE_ANSWERED_CODE) || (code == CMD_GET_SERVER_INFO) || (code == CMD_GET_OBJECTS))
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << what;
+   else if (code == CMD_LOGIN)
+      EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_ACCESS_DENIED) << what << ": no such user";
    else if (code == CMD_GET_CONFIG_FOR_AGENT)
       EXPECT_EQ(first.getFieldAsInt16(VID_RCC), 1) << what << ": no configuration for the agent";
    else

@@ -825,3 +825,12 @@
 #define VID_REPORT_PROGRESS                  785
 #define VID_CONTEXT_OBJECT_ID                846
 #define VID_NUM_QUERY_METADATA               871
+// Logins and session authentication tokens.
+#define VID_CLIENT_TYPE                      170
+#define VID_CLIENT_ADDRESS                   452
+#define VID_LANGUAGE                         479
+#define VID_TOKEN_PERSISTENT                 596
+#define VID_TOKEN_VALIDITY_TIME              597
+#define VID_TOKEN_ID                         598
+#define VID_2FA_GRACE_LOGIN                  943
+#define VID_TOKEN_SINGLE_USE                 1026

@@ -1,0 +1,317 @@
+// Logins over the real client port with the test client, for users of the
+// user database: the credential's outcome, the client's description and
+// version, grace logins of a password that must change, the second-factor
+// decision, token logins and the token requests, and the back-off that
+// slows one address's failures while another address logs in at once.
+#include "client-port-fixture.h"
+#include "security/userdb-internal.h"
+
+#include "core-db-environment.h"
+
+#include <ovcore-kernel-ids.h>
+#include <ovcore-security-login-backoff.h>
+#include <ovcore-security-tokens.h>
+#include <ovcore-security-userdb-objects.h>
+#include <ovcore-security.h>
+#include <ovcore-security-users.h>
+
+#include <ovjson.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+constexpr int16_t AUTH_PASSWORD = 0;
+constexpr int16_t AUTH_TOKEN = 3;
+
+class LoginTest : public ClientPortTest
+{
+ protected:
+   void SetUp() override
+   {
+      ClientPortTest::SetUp();
+      ASSERT_TRUE(InitIdTable());
+      ExecuteSQL(L"DELETE FROM users WHERE id>1");
+      ConfigWriteInt(L"Server.Security.PasswordHash.MemoryCostKB", 1024, true);
+      ConfigWriteInt(L"Server.Security.PasswordHash.TimeCost", 2, true);
+      ConfigWriteStr(L"Client.MinVersion", L"", true);
+      ConfigWriteStr(L"Server.Security.2FA.EnforceForAll", L"0", true);
+      ASSERT_TRUE(LoadUsers());
+   }
+   void TearDown() override
+   {
+      ClientPortTest::TearDown();
+      ShutdownUsers();
+   }
+
+   // A user with that password and rights; change, when given, acts on the
+   // stored user under the lock.
+   static uint32_t makeUser(const wchar_t *name, const char *password, uint64_t rights = 0,
+                            const std::function<void(User *)> &change = nullptr)
+   {
+      uint32_t id = 0;
+      EXPECT_EQ(CreateNewUser(name, false, &id), static_cast<uint32_t>(RCC_SUCCESS)) << name;
+      UserDatabaseLock().writeLock();
+      User *user = FindUserLocked(id);
+      user->setPassword(password, true, true);
+      user->setSystemRights(rights);
+      if (change)
+         change(user);
+      UserDatabaseLock().unlock();
+      return id;
+   }
+
+   static std::unique_ptr<OVCPMessage> login(PortClient &peer, const wchar_t *name, const char *password, int16_t authType = AUTH_PASSWORD,
+                                            const std::function<void(OVCPMessage *)> &extra = nullptr)
+   {
+      OVCPMessage msg(CMD_LOGIN, 0);
+      msg.setField(VID_LOGIN_NAME, name);
+      msg.setFieldFromUtf8String(VID_PASSWORD, password);
+      msg.setField(VID_AUTH_TYPE, authType);
+      if (extra)
+         extra(&msg);
+      return peer.client.request(&msg);
+   }
+   static uint32_t rcc(const std::unique_ptr<OVCPMessage> &reply)
+   {
+      return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : OVCPTestClient::NO_REPLY;
+   }
+
+   // A client whose connection comes from that loopback address.
+   PortClient &connectFrom(const char *source)
+   {
+      PortClient &peer = connectWith(
+          [source](OVCPTestClient &client)
+          {
+             SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+             sockaddr_in address = {};
+             address.sin_family = AF_INET;
+             inet_pton(AF_INET, source, &address.sin_addr);
+             bool bound = (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+             inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+             address.sin_port = htons(GetClientListenerPort());
+             bool connected = bound && (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+             client.adopt(s);
+             return connected;
+          });
+      EXPECT_EQ(peer.client.startEncryption(), RCC_SUCCESS);
+      return peer;
+   }
+
+   static int32_t graceLoginsOf(uint32_t id)
+   {
+      auto copies = FindUserDBObjects({id});
+      return copies.empty() ? -1 : static_cast<const User &>(*copies.front()).getGraceLogins();
+   }
+
+   static bool authenticated(const PortClient &peer)
+   {
+      bool result = false;
+      WithSession(peer.id, [&result](ClientSession *session) { result = session->isAuthenticated(); });
+      return result;
+   }
+};
+} // namespace
+
+TEST_F(LoginTest, PasswordLoginsGiveTheCredentialsResult)
+{
+   uint32_t id = makeUser(L"operator", "pw-operator", SYSTEM_ACCESS_MANAGE_USERS);
+   struct Case
+   {
+      const char *what;
+      const wchar_t *name;
+      const char *password;
+      int16_t authType;
+      uint32_t rcc;
+   };
+   const Case cases[] = {
+       {"wrong password", L"operator", "pw-wrong", AUTH_PASSWORD, RCC_ACCESS_DENIED},
+       {"unknown user", L"nobody", "pw-operator", AUTH_PASSWORD, RCC_ACCESS_DENIED},
+       {"unknown authentication type", L"operator", "pw-operator", 4, RCC_UNSUPPORTED_AUTH_TYPE},
+       {"invalid token", L"not-a-token", "", AUTH_TOKEN, RCC_ACCESS_DENIED},
+   };
+   PortClient &peer = connectEncrypted();
+   for (const Case &c : cases)
+   {
+      EXPECT_EQ(rcc(login(peer, c.name, c.password, c.authType)), c.rcc) << c.what;
+      EXPECT_FALSE(authenticated(peer)) << c.what;
+   }
+   std::unique_ptr<OVCPMessage> reply = login(peer, L"operator", "pw-operator");
+   ASSERT_EQ(rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id);
+   EXPECT_EQ(reply->getFieldAsUInt64(VID_USER_SYS_RIGHTS) & SYSTEM_ACCESS_MANAGE_USERS, SYSTEM_ACCESS_MANAGE_USERS);
+   EXPECT_EQ(reply->getFieldAsInt16(VID_LOGIN_USER_STATE), 0);
+   EXPECT_TRUE(authenticated(peer));
+   EXPECT_EQ(rcc(login(peer, L"operator", "pw-operator")), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST));
+}
+
+TEST_F(LoginTest, TheClientDescribesItselfAndAnOldVersionIsRefused)
+{
+   makeUser(L"operator", "pw-operator");
+   ConfigWriteStr(L"Client.MinVersion", L"5.1.3", true);
+   auto version = [](const wchar_t *library, uint16_t type, const wchar_t *address)
+   {
+      return [=](OVCPMessage *msg)
+      {
+         msg->setField(VID_CLIENT_INFO, L"test");
+         msg->setField(VID_OS_INFO, L"Linux");
+         msg->setField(VID_CLIENT_LIBRARY_VERSION, library);
+         msg->setField(VID_CLIENT_TYPE, type);
+         if (address != nullptr)
+            msg->setField(VID_CLIENT_ADDRESS, address);
+      };
+   };
+   PortClient &old = connectEncrypted();
+   std::unique_ptr<OVCPMessage> refused = login(old, L"operator", "pw-operator", AUTH_PASSWORD, version(L"5.0.8", 0, nullptr));
+   EXPECT_EQ(rcc(refused), static_cast<uint32_t>(RCC_BAD_CLIENT_VERSION));
+   ASSERT_NE(refused, nullptr);
+   EXPECT_EQ(std::wstring(refused->getFieldAsString(VID_VALUE, nullptr, 0) ?: L""), L"5.1.3");
+
+   PortClient &snapshot = connectEncrypted();
+   EXPECT_EQ(rcc(login(snapshot, L"operator", "pw-operator", AUTH_PASSWORD, version(L"5.1-SNAPSHOT", 9, nullptr))),
+             static_cast<uint32_t>(RCC_SUCCESS))
+       << "5.1 of a snapshot is 5.1.255";
+   WithSession(snapshot.id, [](ClientSession *s) { EXPECT_EQ(s->getClientType(), 0u) << "an unknown type is a desktop client"; });
+
+   PortClient &web = connectEncrypted();
+   EXPECT_EQ(rcc(login(web, L"operator", "pw-operator", AUTH_PASSWORD, version(L"5.2.0", 1, L"192.0.2.7"))), static_cast<uint32_t>(RCC_SUCCESS));
+   WithSession(web.id,
+               [](ClientSession *s)
+               {
+                  EXPECT_STREQ(s->getWorkstation(), L"192.0.2.7");
+                  EXPECT_STREQ(s->getWebServerAddress(), L"127.0.0.1");
+                  EXPECT_STREQ(s->getSessionName(), L"operator@192.0.2.7");
+               });
+
+   PortClient &silent = connectEncrypted();
+   EXPECT_EQ(rcc(login(silent, L"operator", "pw-operator")), static_cast<uint32_t>(RCC_SUCCESS)) << "no client info, no version check";
+}
+
+TEST_F(LoginTest, APasswordThatMustChangeSpendsAGraceLogin)
+{
+   uint32_t id = makeUser(L"changer", "pw-changer");
+   json_t *change = json_loads("{\"flags\":{\"changePassword\":true}}", 0, nullptr);
+   json_t *before = nullptr, *after = nullptr;
+   ASSERT_EQ(ModifyUserDatabaseObjectFromJson(id, change, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(change);
+   json_decref(before);
+   json_decref(after);
+   int32_t graceBefore = graceLoginsOf(id);
+
+   PortClient &peer = connectEncrypted();
+   std::unique_ptr<OVCPMessage> reply = login(peer, L"changer", "pw-changer");
+   ASSERT_EQ(rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(reply->getFieldAsInt16(VID_LOGIN_USER_STATE), 1);
+   EXPECT_EQ(graceLoginsOf(id), graceBefore - 1);
+}
+
+TEST_F(LoginTest, TheSecondFactorIsAskedForSkippedOrRefused)
+{
+   uint32_t bound = makeUser(L"bound", "pw-bound", 0, [](User *user) { user->set2FABinding(L"authenticator", "{}"); });
+   uint32_t enforced = makeUser(L"enforced", "pw-enforced");
+   PortClient &first = connectEncrypted();
+   std::unique_ptr<OVCPMessage> asked = login(first, L"bound", "pw-bound");
+   ASSERT_EQ(rcc(asked), static_cast<uint32_t>(RCC_2FA_REQUIRED));
+   EXPECT_EQ(asked->getFieldAsUInt32(VID_2FA_METHOD_COUNT), 1u);
+   EXPECT_EQ(std::wstring(asked->getFieldAsString(0x10000000, nullptr, 0) ?: L""), L"authenticator");
+   EXPECT_EQ(asked->getFieldAsInt16(VID_TRUSTED_DEVICES_ALLOWED), 0);
+   EXPECT_FALSE(authenticated(first));
+   WithSession(first.id, [bound](ClientSession *s) { EXPECT_EQ(s->getUserId(), bound) << "the second step knows the user"; });
+
+   ConfigWriteStr(L"Server.Security.2FA.EnforceForAll", L"1", true);
+   uint32_t grace = Get2FAGraceLogins(enforced);
+   ASSERT_GT(grace, 0u);
+   PortClient &second = connectEncrypted();
+   std::unique_ptr<OVCPMessage> allowed = login(second, L"enforced", "pw-enforced");
+   ASSERT_EQ(rcc(allowed), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(allowed->getFieldAsInt16(VID_2FA_GRACE_LOGIN), 1);
+   EXPECT_EQ(allowed->getFieldAsUInt32(VID_2FA_GRACE_LOGINS), grace - 1);
+   while (Get2FAGraceLogins(enforced) > 0)
+      Decrease2FAGraceLogins(enforced);
+   PortClient &third = connectEncrypted();
+   EXPECT_EQ(rcc(login(third, L"enforced", "pw-enforced")), static_cast<uint32_t>(RCC_2FA_NOT_CONFIGURED));
+   EXPECT_FALSE(authenticated(third));
+}
+
+TEST_F(LoginTest, TokensAreIssuedListedUsedAndRevoked)
+{
+   makeUser(L"owner", "pw-owner");
+   uint32_t other = makeUser(L"other", "pw-other");
+   PortClient &peer = connectEncrypted();
+   ASSERT_EQ(rcc(login(peer, L"owner", "pw-owner")), static_cast<uint32_t>(RCC_SUCCESS));
+
+   auto issue = [&peer](uint32_t user, bool persistent, bool singleUse, uint32_t validity, const std::wstring &description)
+   {
+      OVCPMessage msg(CMD_ISSUE_AUTH_TOKEN, 0);
+      msg.setField(VID_USER_ID, user);
+      msg.setField(VID_TOKEN_PERSISTENT, persistent);
+      msg.setField(VID_TOKEN_SINGLE_USE, singleUse);
+      msg.setField(VID_TOKEN_VALIDITY_TIME, validity);
+      msg.setField(VID_DESCRIPTION, description.c_str());
+      return peer.client.request(&msg);
+   };
+   EXPECT_EQ(rcc(issue(0, true, true, 60, L"")), static_cast<uint32_t>(RCC_INVALID_ARGUMENT)) << "persistent and single-use";
+   EXPECT_EQ(rcc(issue(0, false, false, 0, L"")), static_cast<uint32_t>(RCC_INVALID_ARGUMENT)) << "no validity";
+   EXPECT_EQ(rcc(issue(0, true, false, 0x7FFFFFFF, L"")), static_cast<uint32_t>(RCC_INVALID_ARGUMENT)) << "past 2038";
+   EXPECT_EQ(rcc(issue(0, false, false, 60, std::wstring(128, L'd'))), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_EQ(rcc(issue(other, false, false, 60, L"")), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << "another user's, without the right";
+
+   std::unique_ptr<OVCPMessage> issued = issue(0, true, false, 3600, std::wstring(127, L'd'));
+   ASSERT_EQ(rcc(issued), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t tokenId = issued->getFieldAsUInt32(0x10000000);
+   std::wstring text = issued->getFieldAsString(0x10000004, nullptr, 0) ?: L"";
+   ASSERT_EQ(text.size(), 32u);
+
+   OVCPMessage list(CMD_GET_AUTH_TOKENS, 0);
+   std::unique_ptr<OVCPMessage> listed = peer.client.request(&list);
+   ASSERT_EQ(rcc(listed), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(listed->getFieldAsInt32(VID_NUM_ELEMENTS), 1);
+
+   PortClient &byToken = connectEncrypted();
+   std::unique_ptr<OVCPMessage> tokenLogin = login(byToken, text.c_str(), "", AUTH_TOKEN);
+   ASSERT_EQ(rcc(tokenLogin), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_STREQ(tokenLogin->getFieldAsString(VID_USER_NAME, nullptr, 0), L"owner");
+   WithSession(byToken.id, [](ClientSession *s) { EXPECT_NE(s->getFlags() & CS_FLAG_TOKEN_LOGIN, 0u) << "a persistent token's login"; });
+
+   PortClient &stranger = connectEncrypted();
+   ASSERT_EQ(rcc(login(stranger, L"other", "pw-other")), static_cast<uint32_t>(RCC_SUCCESS));
+   OVCPMessage revokeOther(CMD_REVOKE_AUTH_TOKEN, 0);
+   revokeOther.setField(VID_TOKEN_ID, tokenId);
+   EXPECT_EQ(rcc(stranger.client.request(&revokeOther)), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   OVCPMessage revoke(CMD_REVOKE_AUTH_TOKEN, 0);
+   revoke.setField(VID_TOKEN_ID, tokenId);
+   EXPECT_EQ(rcc(peer.client.request(&revoke)), static_cast<uint32_t>(RCC_SUCCESS));
+   PortClient &late = connectEncrypted();
+   EXPECT_EQ(rcc(login(late, text.c_str(), "", AUTH_TOKEN)), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << "a revoked token";
+}
+
+// The delay itself is not timed here: the back-off's own state tells whom
+// it slows.
+TEST_F(LoginTest, FailuresOfOneAddressSlowItDownWhileAnotherLogsInAtOnce)
+{
+   makeUser(L"victim", "pw-victim");
+   PortClient &guesser = connectFrom("127.0.0.2");
+   for (uint32_t i = 0; i < LOGIN_BACKOFF_FREE_FAILURES + 1; i++)
+      EXPECT_EQ(rcc(login(guesser, L"victim", "guess", AUTH_PASSWORD,
+                          [](OVCPMessage *msg)
+                          {
+                             msg->setField(VID_CLIENT_TYPE, static_cast<uint16_t>(1));
+                             msg->setField(VID_CLIENT_ADDRESS, L"192.0.2.9");
+                          })),
+                static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_GT(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"victim"), 0u);
+   EXPECT_GT(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"VICTIM"), 0u) << "names count without case";
+   EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"192.0.2.9"), L"victim"), 0u) << "a web client's word keys nothing";
+   EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.1"), L"victim"), 0u);
+
+   PortClient &owner = connectFrom("127.0.0.1");
+   EXPECT_EQ(rcc(login(owner, L"victim", "pw-victim")), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_GT(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"victim"), 0u) << "another address's success ends nothing";
+   PortClient &again = connectFrom("127.0.0.2");
+   EXPECT_EQ(rcc(login(again, L"victim", "pw-victim")), static_cast<uint32_t>(RCC_SUCCESS)) << "slowed, not locked";
+   EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"victim"), 0u);
+}
