@@ -57,6 +57,7 @@ class SyslogMessage;
 class ThreadPool;
 class uuid;
 struct AgentFileTransfer;
+struct EventPolicyUpload;
 struct LoginInfo;
 struct OVCP_MESSAGE;
 struct RealTimeDciFeeds;
@@ -301,6 +302,18 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.
    void sendObjectUpdates();
+   // The event processing policy: the chain registry or one chain with its
+   // rules, a chain saved as an upload of its rules merged against edits
+   // made since the client loaded it, chain management, a rule explained
+   // by the assistant.
+   void getEventProcessingPolicy(const OVCPMessage &request);
+   void saveEventProcessingPolicy(const OVCPMessage &request);
+   void processEventProcessingPolicyRecord(const OVCPMessage &request);
+   void explainEventProcessingPolicyRule(const OVCPMessage &request);
+   void createEppChain(const OVCPMessage &request);
+   void modifyEppChain(const OVCPMessage &request);
+   void deleteEppChain(const OVCPMessage &request);
+   void getEppChainCallers(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -407,6 +420,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // At the session's end: relays are cancelled, files still open closed as failed.
    void cancelAgentFileTransfers();
    void closeServerFileTransfers();
+   // Stores the completed policy upload and answers it under the request id;
+   // the upload's rules are dropped whatever the result.
+   void finishEPPSave(uint32_t requestId);
    // Records the object for the next update batch, scheduling one when none is.
    void queueObjectUpdate(uint32_t objectId);
    // The object as the update batch sends it: whole when the user may read
@@ -468,6 +484,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    bool m_objectUpdateScheduled = false;
    uint32_t m_objectUpdateDelay = 200;
    uint32_t m_objectUpdateBatchSize = 500;
+   // The policy upload in progress or last finished; made by the first
+   // save request and used only by the serialized policy requests.
+   std::shared_ptr<EventPolicyUpload> m_eppUpload;
 
    friend class ClientListener;
 };
