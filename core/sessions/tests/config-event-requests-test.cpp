@@ -8,6 +8,7 @@
 #include "recording-client-session.h"
 
 #include <ovcore-events-alarm-categories.h>
+#include <ovcore-events-policy.h>
 #include <ovcore-events.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-kernel-configvars.h>
@@ -364,6 +365,21 @@ TEST_F(ConfigEventRequestsTest, AlarmCategoriesAreListedCreatedAndDeletedByPolic
    EXPECT_EQ(list->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    EXPECT_GE(list->getFieldAsUInt32(VID_NUM_ELEMENTS), 1u);
    auto remove = [id](OVCPMessage &m) { m.setField(VID_CATEGORY_ID, id); };
+
+   // A rule that assigns the category keeps it.
+   ASSERT_TRUE(InitEventSubsystem());
+   OVCPMessage rule;
+   rule.setField(VID_GUID, uuid::generate());
+   rule.setFieldFromInt32Array(VID_ALARM_CATEGORIES, 1, &id);
+   SharedObjectArray<EPRule> rules;
+   rules.add(std::make_shared<EPRule>(rule, L""));
+   uint32_t version = 0;
+   ASSERT_EQ(GetEventProcessingPolicy()->replaceAllRules(0, rules, false, 0, uuid(), L"test", &version), RCC_SUCCESS);
+   EXPECT_EQ(Result(*policyEditor, CMD_DELETE_ALARM_CATEGORY, remove), RCC_CATEGORY_IN_USE);
+   EXPECT_EQ(Request(*policyEditor, CMD_GET_ALARM_CATEGORIES)->getFieldAsUInt32(VID_NUM_ELEMENTS), list->getFieldAsUInt32(VID_NUM_ELEMENTS));
+   ASSERT_EQ(GetEventProcessingPolicy()->replaceAllRules(0, SharedObjectArray<EPRule>(), false, 0, uuid(), L"test", &version), RCC_SUCCESS);
+   ShutdownEventSubsystem();
+
    EXPECT_EQ(Result(*policyEditor, CMD_DELETE_ALARM_CATEGORY, remove), RCC_SUCCESS);
    EXPECT_EQ(Result(*policyEditor, CMD_DELETE_ALARM_CATEGORY, remove), RCC_INVALID_OBJECT_ID);
    EXPECT_TRUE(policyEditor->audit().empty()) << "categories are not audited here";
