@@ -12,8 +12,11 @@
 
 #include <cstdint>
 
+class OVCPMessage;
+
 #define EVENT_REFERENCE_AGENT_POLICY 0
 #define EVENT_REFERENCE_DCI 1
+#define EVENT_REFERENCE_EPP_RULE 2
 #define EVENT_REFERENCE_SNMP_TRAP 3
 #define EVENT_REFERENCE_CONDITION 4
 
@@ -25,6 +28,10 @@ class EventReference
        : type(type), id(id), guid(guid), name(name), description(description), ownerId(ownerId), ownerGuid(ownerGuid), ownerName(ownerName)
    {
    }
+
+   // Eight consecutive fields from baseId: kind, id, GUID, name, owner id,
+   // owner GUID, owner name, description.
+   void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
 
    int type;
    uint32_t id;

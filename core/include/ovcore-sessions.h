@@ -253,6 +253,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void modifyEventTemplate(const OVCPMessage &request);
    void deleteEventTemplate(const OVCPMessage &request);
    void generateEventCode(const OVCPMessage &request);
+   void getEventRefences(const OVCPMessage &request);
    void getMIBTimestamp(const OVCPMessage &request);
    // Answers with the file-data messages alone.
    void getMIBFile(const OVCPMessage &request);

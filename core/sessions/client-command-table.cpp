@@ -339,7 +339,7 @@ namespace
    ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, notImplemented) \
    ROW(CMD_FIND_DCI, findDci, notImplemented) \
    ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, notImplemented) \
-   ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, notImplemented) \
+   ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
    ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
    ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, notImplemented) \
    ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, notImplemented) \

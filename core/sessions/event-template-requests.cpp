@@ -1,6 +1,7 @@
 // The client's requests on event templates: the list for whoever views or edits events or the
 // policy, a change or a new template, the deletion of templates the system does not define itself,
-// and the reservation of a new event code.
+// the reservation of a new event code, and the places that use a code.
+#include "ovcore-events-reference.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-security-system-rights.h"
@@ -11,6 +12,8 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
+
+#include <memory>
 
 // Codes up to this one belong to the events the system defines itself.
 #define LAST_SYSTEM_EVENT_CODE 99999
@@ -93,5 +96,26 @@ void ClientSession::generateEventCode(const OVCPMessage &request)
    // The code is only reserved; the client creates the template with it later.
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    response.setField(VID_EVENT_CODE, CreateUniqueId(IDG_EVENT));
+   sendMessage(response);
+}
+
+void ClientSession::getEventRefences(const OVCPMessage &request)
+{
+   if (!MayViewEvents(*this))
+   {
+      writeAuditLog(L"SYSCFG", false, 0, L"Access denied getting event references");
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   std::unique_ptr<ObjectArray<EventReference>> references(GetEventReferences(request.getFieldAsUInt32(VID_EVENT_CODE)));
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   response.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(references->size()));
+   uint32_t fieldId = VID_LIST_BASE;
+   for (const EventReference *reference : *references)
+   {
+      reference->fillMessage(&response, fieldId);
+      fieldId += 100;
+   }
+   response.setField(VID_RCC, RCC_SUCCESS);
    sendMessage(response);
 }

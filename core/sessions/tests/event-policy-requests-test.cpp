@@ -8,7 +8,9 @@
 #include "recording-client-session.h"
 
 #include <ovcore-ai.h>
+#include <ovcore-events-codes.h>
 #include <ovcore-events-policy.h>
+#include <ovcore-events-reference.h>
 #include <ovcore-events.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-security-system-rights.h>
@@ -44,6 +46,7 @@ struct UploadedRule
    std::wstring comments;
    uint32_t chainId = 0;
    std::vector<uint32_t> calls = {};
+   std::vector<uint32_t> events = {};
 };
 
 using Handler = void (ClientSession::*)(const OVCPMessage &);
@@ -135,6 +138,8 @@ class EventPolicyRequestTest : public PolicyEdit
                     m.setField(VID_NUM_CHAIN_CALLS, static_cast<uint32_t>(rule.calls.size()));
                     for (size_t i = 0; i < rule.calls.size(); i++)
                        m.setField(VID_CHAIN_CALL_LIST_BASE + static_cast<uint32_t>(i), rule.calls[i]);
+                    if (!rule.events.empty())
+                       m.setFieldFromInt32Array(VID_RULE_EVENTS, rule.events.size(), rule.events.data());
                  });
    }
    // The whole upload; the final answer, or an empty message when the
@@ -454,6 +459,44 @@ TEST_F(EventPolicyRequestTest, TheAssistantExplainsAKnownRule)
 
    reply = Last(*editor, &ClientSession::explainEventProcessingPolicyRule, [](OVCPMessage &m) { m.setField(VID_RULE_GUID, RuleGuid(7)); });
    EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+}
+
+// The rights the group had before.
+uint64_t SetEveryonesSystemRights(uint64_t rights)
+{
+   json_t *change = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights));
+   json_t *before = nullptr;
+   json_t *after = nullptr;
+   EXPECT_EQ(ModifyUserDatabaseObjectFromJson(GROUP_EVERYONE, change, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
+   uint64_t previous = static_cast<uint64_t>(json_integer_value(json_object_get(before, "systemRights")));
+   json_decref(change);
+   json_decref(before);
+   json_decref(after);
+   return previous;
+}
+
+TEST_F(EventPolicyRequestTest, TheRulesThatUseAnEventCodeAreListedToWhoeverMayViewEvents)
+{
+   auto editor = SessionOf(s_editor);
+   ASSERT_EQ(Rcc(Upload(*editor, 0, chainVersion(0), {{1, 0, true, L"uses it", 0, {}, {SYS_NODE_DOWN}}, {2, 0, true, L"does not"}})),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   std::shared_ptr<OVCPMessage> reply =
+       Last(*editor, &ClientSession::getEventRefences, [](OVCPMessage &m) { m.setField(VID_EVENT_CODE, SYS_NODE_DOWN); });
+   ASSERT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(reply->getFieldAsUInt32(VID_NUM_ELEMENTS), 1u);
+   EXPECT_EQ(reply->getFieldAsInt16(VID_LIST_BASE), EVENT_REFERENCE_EPP_RULE);
+   EXPECT_EQ(reply->getFieldAsGUID(VID_LIST_BASE + 2), RuleGuid(1));
+   wchar_t name[64];
+   EXPECT_STREQ(reply->getFieldAsString(VID_LIST_BASE + 3, name, 64), L"uses it");
+
+   // Everyone may view events by default; without that, a plain user may not.
+   uint64_t everyonesRights = SetEveryonesSystemRights(0);
+   auto plain = SessionOf(s_plain);
+   reply = Last(*plain, &ClientSession::getEventRefences, [](OVCPMessage &m) { m.setField(VID_EVENT_CODE, SYS_NODE_DOWN); });
+   SetEveryonesSystemRights(everyonesRights);
+   EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   ASSERT_EQ(plain->audit().size(), 1u);
+   EXPECT_EQ(plain->audit()[0].text, L"Access denied getting event references");
 }
 
 // A client that stops reading in the middle of a chain's rules.
