@@ -125,6 +125,7 @@ void ClientSession::onActionDBUpdate(uint32_t code, const Action &action)
    msg.setField(VID_ACTION_ID, action.id);
    if (code != ACTION_DELETED)
       action.fillMessage(&msg);
+   LockGuard guard(m_actionListMutex);
    postMessage(msg);
 }
 
