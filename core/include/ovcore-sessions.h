@@ -57,6 +57,7 @@ class SyslogMessage;
 class ThreadPool;
 class uuid;
 struct AgentFileTransfer;
+struct EventPolicyUpload;
 struct LoginInfo;
 struct OVCP_MESSAGE;
 struct RealTimeDciFeeds;
@@ -334,6 +335,18 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void createAction(const OVCPMessage &request);
    void updateAction(const OVCPMessage &request);
    void deleteAction(const OVCPMessage &request);
+   // The event processing policy: the chain registry or one chain with its
+   // rules, a chain saved as an upload of its rules merged against edits
+   // made since the client loaded it, chain management, a rule explained
+   // by the assistant.
+   void getEventProcessingPolicy(const OVCPMessage &request);
+   void saveEventProcessingPolicy(const OVCPMessage &request);
+   void processEventProcessingPolicyRecord(const OVCPMessage &request);
+   void explainEventProcessingPolicyRule(const OVCPMessage &request);
+   void createEppChain(const OVCPMessage &request);
+   void modifyEppChain(const OVCPMessage &request);
+   void deleteEppChain(const OVCPMessage &request);
+   void getEppChainCallers(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -440,6 +453,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // At the session's end: relays are cancelled, files still open closed as failed.
    void cancelAgentFileTransfers();
    void closeServerFileTransfers();
+   // Stores the completed policy upload and answers it under the request id;
+   // the upload's rules are dropped whatever the result.
+   void finishEPPSave(uint32_t requestId);
    // Records the object for the next update batch, scheduling one when none is.
    void queueObjectUpdate(uint32_t objectId);
    // The object as the update batch sends it: whole when the user may read
@@ -503,6 +519,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    bool m_objectUpdateScheduled = false;
    uint32_t m_objectUpdateDelay = 200;
    uint32_t m_objectUpdateBatchSize = 500;
+   // The policy upload in progress or last finished; made by the first
+   // save request and used only by the serialized policy requests.
+   std::shared_ptr<EventPolicyUpload> m_eppUpload;
 
    friend class ClientListener;
 };

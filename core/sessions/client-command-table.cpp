@@ -27,10 +27,10 @@ namespace
    ROW(CMD_EXECUTE_ACTION, executeAction, notImplemented) \
    ROW(CMD_DELETE_CONFIGURATION_VARIABLE, deleteConfigurationVariable, notImplemented) \
    ROW(CMD_TRAP, onTrap, notImplemented) \
-   ROW(CMD_GET_EVENT_PROCESSING_POLICY, getEventProcessingPolicy, notImplemented) \
-   ROW(CMD_SAVE_EVENT_PROCESSING_POLICY, saveEventProcessingPolicy, notImplemented) \
-   ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, notImplemented) \
-   ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, notImplemented) \
+   ROW(CMD_GET_EVENT_PROCESSING_POLICY, getEventProcessingPolicy, getEventProcessingPolicy) \
+   ROW(CMD_SAVE_EVENT_PROCESSING_POLICY, saveEventProcessingPolicy, saveEventProcessingPolicy) \
+   ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, processEventProcessingPolicyRecord) \
+   ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, explainEventProcessingPolicyRule) \
    ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, notImplemented) \
    ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, notImplemented) \
    ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, notImplemented) \
@@ -428,10 +428,10 @@ namespace
    ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, notImplemented) \
    ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, notImplemented) \
    ROW(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, getAiOperatorInstructionsHistory, notImplemented) \
-   ROW(CMD_CREATE_EPP_CHAIN, createEppChain, notImplemented) \
-   ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, notImplemented) \
-   ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, notImplemented) \
-   ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, notImplemented) \
+   ROW(CMD_CREATE_EPP_CHAIN, createEppChain, createEppChain) \
+   ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, modifyEppChain) \
+   ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, deleteEppChain) \
+   ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, getEppChainCallers) \
    ROW(CMD_GET_AI_MEMORY, getAiMemory, notImplemented) \
    ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, notImplemented) \
    ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, notImplemented) \
