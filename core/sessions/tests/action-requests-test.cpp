@@ -1,6 +1,6 @@
 // Server action requests over a real connection: the list for either
-// right and closed by action 0, creation, a taken name, changes, and
-// deletion refused while a policy rule runs the action.
+// right and closed by action 0, creation heard by another editor, a taken
+// name, changes, and deletion refused while a policy rule runs the action.
 #include "object-session-fixture.h"
 
 #include <ovcore-events-actions.h>
@@ -101,6 +101,10 @@ TEST_F(ActionRequestTest, ThePolicyEditorListsAndTheManagerChanges)
    EXPECT_EQ(Create(manager, L"Page The Admin", &rcc), 0u) << "no id for a taken name";
    EXPECT_EQ(rcc, RCC_OBJECT_ALREADY_EXISTS);
 
+   std::unique_ptr<OVCPMessage> notice = editor.client.waitForUnsolicited(CMD_ACTION_DB_UPDATE, 5000);
+   ASSERT_NE(notice, nullptr) << "the editor hears of the new action";
+   EXPECT_EQ(notice->getFieldAsUInt32(VID_NOTIFICATION_CODE), static_cast<uint32_t>(ACTION_CREATED));
+   EXPECT_EQ(notice->getFieldAsUInt32(VID_ACTION_ID), actionId);
    EXPECT_EQ(List(editor), std::vector<uint32_t>({actionId, 0}));
    EXPECT_EQ(List(manager), std::vector<uint32_t>({actionId, 0}));
    EXPECT_TRUE(List(nobody).empty());
