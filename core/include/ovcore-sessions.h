@@ -240,6 +240,25 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getDCIScriptList(const OVCPMessage &request);
    void getEPPScriptList(const OVCPMessage &request);
    void getSummaryTableScriptList(const OVCPMessage &request);
+   // Server configuration variables and their long values, alarm categories,
+   // event templates and the compiled MIB file.
+   void getConfigurationVariables(const OVCPMessage &request);
+   void getPublicConfigurationVariable(const OVCPMessage &request);
+   void setConfigurationVariable(const OVCPMessage &request);
+   void setDefaultConfigurationVariableValues(const OVCPMessage &request);
+   void deleteConfigurationVariable(const OVCPMessage &request);
+   void getConfigCLOB(const OVCPMessage &request);
+   void setConfigCLOB(const OVCPMessage &request);
+   void getAlarmCategories(const OVCPMessage &request);
+   void modifyAlarmCategory(const OVCPMessage &request);
+   void deleteAlarmCategory(const OVCPMessage &request);
+   void getEventTemplates(const OVCPMessage &request);
+   void modifyEventTemplate(const OVCPMessage &request);
+   void deleteEventTemplate(const OVCPMessage &request);
+   void generateEventCode(const OVCPMessage &request);
+   void getMIBTimestamp(const OVCPMessage &request);
+   // Answers with the file-data messages alone.
+   void getMIBFile(const OVCPMessage &request);
    // Completes a login whose credential was accepted (the session holds its
    // user and rights, the login in progress its name and flags): a grace
    // login is spent when the password must change, then the session becomes
@@ -385,6 +404,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args) override;
    void writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,
                                  const wchar_t *format, va_list args) override;
+   void writeAuditLogWithTextValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
+                                     const wchar_t *newValue, char valueType, const wchar_t *format, va_list args) override;
 
  private:
    static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);

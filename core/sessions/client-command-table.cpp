@@ -21,19 +21,19 @@ namespace
    ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
    ROW(CMD_MODIFY_OBJECT, modifyObject, modifyObject) \
    ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, notImplemented) \
-   ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, notImplemented) \
-   ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, notImplemented) \
+   ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, getConfigurationVariables) \
+   ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, setConfigurationVariable) \
    ROW(CMD_GET_OBJECT_TOOLS, getObjectTools, notImplemented) \
    ROW(CMD_EXECUTE_ACTION, executeAction, notImplemented) \
-   ROW(CMD_DELETE_CONFIGURATION_VARIABLE, deleteConfigurationVariable, notImplemented) \
+   ROW(CMD_DELETE_CONFIGURATION_VARIABLE, deleteConfigurationVariable, deleteConfigurationVariable) \
    ROW(CMD_TRAP, onTrap, notImplemented) \
    ROW(CMD_GET_EVENT_PROCESSING_POLICY, getEventProcessingPolicy, getEventProcessingPolicy) \
    ROW(CMD_SAVE_EVENT_PROCESSING_POLICY, saveEventProcessingPolicy, saveEventProcessingPolicy) \
    ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, processEventProcessingPolicyRecord) \
    ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, explainEventProcessingPolicyRule) \
-   ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, notImplemented) \
+   ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, modifyEventTemplate) \
    ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, notImplemented) \
-   ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, notImplemented) \
+   ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, getEventTemplates) \
    ROW(CMD_GET_USER_DB, sendUserDB, sendUserDB) \
    ROW(CMD_UPDATE_USER, updateUser, updateUser) \
    ROW(CMD_DELETE_USER, deleteUser, deleteUser) \
@@ -48,8 +48,8 @@ namespace
    ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, changeObjectMgmtStatus) \
    ROW(CMD_GET_COLLECTED_DATA, getCollectedData, notImplemented) \
-   ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, notImplemented) \
-   ROW(CMD_GET_MIB_FILE, getMIBFile, notImplemented) \
+   ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
+   ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
    ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, notImplemented) \
    ROW(CMD_CREATE_OBJECT, createObject, createObject) \
@@ -76,8 +76,8 @@ namespace
    ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
    ROW(CMD_COPY_DCI, copyDCI, notImplemented) \
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
-   ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, notImplemented) \
-   ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, notImplemented) \
+   ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
+   ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
    ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, notImplemented) \
    ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, notImplemented) \
    ROW_ARG(CMD_CREATE_TRAP, editTrap, notImplemented, 1) \
@@ -108,7 +108,7 @@ namespace
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
    ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
    ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
-   ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, notImplemented) \
+   ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, setDefaultConfigurationVariableValues) \
    ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
    ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, notImplemented) \
@@ -173,8 +173,8 @@ namespace
    ROW(CMD_RENAME_FILE, renameFile, notImplemented) \
    ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, notImplemented) \
    ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, notImplemented) \
-   ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, notImplemented) \
-   ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, notImplemented) \
+   ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
+   ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, getConfigCLOB) \
    ROW(CMD_CLEAR_DCI_DATA, clearDCIData, notImplemented) \
    ROW(CMD_REGISTER_AGENT, registerAgent, notImplemented) \
    ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
@@ -236,7 +236,7 @@ namespace
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, notImplemented) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
-   ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, notImplemented) \
+   ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
    ROW(CMD_VALIDATE_PASSWORD, validatePassword, validatePassword) \
    ROW(CMD_COMPILE_SCRIPT, compileScript, notImplemented) \
@@ -257,9 +257,9 @@ namespace
    ROW(CMD_ADD_REPOSITORY, addRepository, notImplemented) \
    ROW(CMD_MODIFY_REPOSITORY, modifyRepository, notImplemented) \
    ROW(CMD_DELETE_REPOSITORY, deleteRepository, notImplemented) \
-   ROW(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, notImplemented) \
-   ROW(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, notImplemented) \
-   ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, notImplemented) \
+   ROW(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, getAlarmCategories) \
+   ROW(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, modifyAlarmCategory) \
+   ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, deleteAlarmCategory) \
    ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \

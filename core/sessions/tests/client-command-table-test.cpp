@@ -530,6 +530,20 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
     {CMD_COPY_USER_VARIABLE, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
     {CMD_VALIDATE_PASSWORD, {CMD_REQUEST_COMPLETED, RCC_INVALID_USER_ID}},
     {566, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {CMD_GET_CONFIGURATION_VARIABLES, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, {CMD_REQUEST_COMPLETED, RCC_UNKNOWN_VARIABLE}},
+    {CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {CMD_DELETE_CONFIGURATION_VARIABLE, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {CMD_GET_CONFIG_CLOB, {CMD_REQUEST_COMPLETED, RCC_ACCESS_DENIED}}, // the right bit alone counts
+    {CMD_SET_CONFIG_CLOB, {CMD_REQUEST_COMPLETED, RCC_ACCESS_DENIED}},
+    {CMD_GET_ALARM_CATEGORIES, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {CMD_MODIFY_ALARM_CATEGORY, {CMD_REQUEST_COMPLETED, RCC_INVALID_ALARM_CATEGORY_NAME}},
+    {CMD_DELETE_ALARM_CATEGORY, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {CMD_GET_EVENT_TEMPLATES, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {CMD_MODIFY_EVENT_TEMPLATE, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_NAME}},
+    {CMD_DELETE_EVENT_TEMPLATE, {CMD_REQUEST_COMPLETED, RCC_ACCESS_DENIED}}, // a code of the system's own
+    {CMD_GENERATE_EVENT_CODE, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {CMD_GET_MIB_TIMESTAMP, {CMD_REQUEST_COMPLETED, RCC_FILE_CREATE_FAILED}}, // no compiled MIB file
     // Alarms, helpdesk issues, incidents and actions: nothing of the kind exists.
     {CMD_OPEN_HELPDESK_ISSUE, {CMD_REQUEST_COMPLETED, RCC_INVALID_ALARM_ID}},
     {CMD_GET_ALARMS, {CMD_ALARM_DATA, 0}},
@@ -564,7 +578,10 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
 
 // Built rows that store at once, which this program's missing database
 // would hold forever; their own tests run with one.
-const std::set<uint16_t> STORING_HANDLERS = {CMD_MODIFY_OBJECT_QUERY};
+const std::set<uint16_t> STORING_HANDLERS = {CMD_MODIFY_OBJECT_QUERY, CMD_SET_CONFIGURATION_VARIABLE};
+// Built rows that answer on the session's socket alone, which this
+// program's sessions lack; their own tests run over a connection.
+const std::set<uint16_t> SOCKET_ONLY_HANDLERS = {CMD_GET_MIB_FILE};
 
 std::wstring Text(const wchar_t *text)
 {
@@ -603,7 +620,7 @@ TEST_F(DispatchTest, EveryCodeOfTheTableReachesItsHandler)
    session.enterState(true, true);
    for (const ExpectedCommand &command : EXPECTED_COMMANDS)
    {
-      if (STORING_HANDLERS.count(command.code) > 0)
+      if ((STORING_HANDLERS.count(command.code) > 0) || (SOCKET_ONLY_HANDLERS.count(command.code) > 0))
          continue;
       session.clearSent();
       session.dispatch(command.code, 1000 + command.code);

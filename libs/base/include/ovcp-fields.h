@@ -748,6 +748,9 @@
 #define VID_OLD_PASSWORD                     349
 #define VID_PASSWORD_IS_VALID                508
 
+// Client requests on server configuration variables.
+#define VID_NUM_VALUES                       566
+
 // Users and groups as the user database describes them and client change requests name their fields.
 #define VID_USER_FLAGS                       37
 #define VID_NUM_GROUP_MEMBERS                38
