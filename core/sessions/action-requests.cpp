@@ -13,6 +13,13 @@
 
 namespace
 {
+// These requests test the right bits themselves, without the system
+// user's pass, whose own rights hold every bit anyway.
+bool HoldsRight(const ClientSession &session, uint64_t right)
+{
+   return (session.getSystemAccessRights() & right) != 0;
+}
+
 bool IsActionInUse(uint32_t actionId)
 {
    EventProcessingPolicy *policy = GetEventProcessingPolicy();
@@ -25,7 +32,7 @@ bool IsActionInUse(uint32_t actionId)
 // the client after the list and not before it.
 void ClientSession::sendAllActions(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_ACTIONS) && !hasSystemRights(SYSTEM_ACCESS_EPP))
+   if (!HoldsRight(*this, SYSTEM_ACCESS_MANAGE_ACTIONS | SYSTEM_ACCESS_EPP))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -37,7 +44,7 @@ void ClientSession::sendAllActions(const OVCPMessage &request)
 
 void ClientSession::createAction(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_ACTIONS))
+   if (!HoldsRight(*this, SYSTEM_ACCESS_MANAGE_ACTIONS))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -51,7 +58,7 @@ void ClientSession::createAction(const OVCPMessage &request)
 
 void ClientSession::updateAction(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_ACTIONS))
+   if (!HoldsRight(*this, SYSTEM_ACCESS_MANAGE_ACTIONS))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -61,7 +68,7 @@ void ClientSession::updateAction(const OVCPMessage &request)
 
 void ClientSession::deleteAction(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_ACTIONS))
+   if (!HoldsRight(*this, SYSTEM_ACCESS_MANAGE_ACTIONS))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
