@@ -138,6 +138,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void notify(uint32_t code, uint32_t data = 0);
    // CMD_REQUEST_COMPLETED with the request id and the result code.
    void sendResult(uint32_t requestId, uint32_t rcc);
+   // The same with, on RCC_SUCCESS only, the identifier of what the request
+   // made in that field.
+   void sendResult(uint32_t requestId, uint32_t rcc, uint32_t idField, uint32_t id);
 
    // --- what the other subsystems tell a session
    // Queues the object for the client; skipAccessCheck also sends objects
@@ -322,6 +325,36 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.
    void sendObjectUpdates();
+   // Alarms and their helpdesk issues, incidents and server actions; the
+   // alarm and action lists hold no lock of the user database or the
+   // registry while they are sent.
+   void getAlarms(const OVCPMessage &request);
+   void getAlarm(const OVCPMessage &request);
+   void getAlarmComments(const OVCPMessage &request);
+   void getAlarmEvents(const OVCPMessage &request);
+   void updateAlarmComment(const OVCPMessage &request);
+   void deleteAlarmComment(const OVCPMessage &request);
+   void acknowledgeAlarm(const OVCPMessage &request);
+   void resolveAlarm(const OVCPMessage &request, bool terminate);
+   void deleteAlarm(const OVCPMessage &request);
+   void bulkResolveAlarms(const OVCPMessage &request, bool terminate);
+   void openHelpdeskIssue(const OVCPMessage &request);
+   void getHelpdeskUrl(const OVCPMessage &request);
+   void unlinkHelpdeskIssue(const OVCPMessage &request);
+   void getIncidents(const OVCPMessage &request);
+   void getIncidentDetails(const OVCPMessage &request);
+   void createIncident(const OVCPMessage &request);
+   void updateIncident(const OVCPMessage &request);
+   void changeIncidentState(const OVCPMessage &request);
+   void assignIncident(const OVCPMessage &request);
+   void linkAlarmToIncident(const OVCPMessage &request);
+   void unlinkAlarmFromIncident(const OVCPMessage &request);
+   void addIncidentComment(const OVCPMessage &request);
+   void getIncidentActivity(const OVCPMessage &request);
+   void sendAllActions(const OVCPMessage &request);
+   void createAction(const OVCPMessage &request);
+   void updateAction(const OVCPMessage &request);
+   void deleteAction(const OVCPMessage &request);
    // The event processing policy: the chain registry or one chain with its
    // rules, a chain saved as an upload of its rules merged against edits
    // made since the client loaded it, chain management, a rule explained
@@ -472,6 +505,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    uint8_t m_challenge[256];
    Mutex m_sendMutex;
    Mutex m_alarmListMutex;
+   // Keeps an action list being sent and action change notices apart.
+   Mutex m_actionListMutex;
    InetAddress m_clientAddress;
    wchar_t m_loginName[64] = L"";
    wchar_t m_workstation[64] = L"";

@@ -16,7 +16,7 @@ namespace
 // clang-format off
 #define CLIENT_COMMANDS(ROW, ROW_ARG) \
    ROW(CMD_LOGIN, login, login) \
-   ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, notImplemented) \
+   ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, openHelpdeskIssue) \
    ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
    ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
    ROW(CMD_MODIFY_OBJECT, modifyObject, modifyObject) \
@@ -60,15 +60,15 @@ namespace
    ROW(CMD_QUERY_SERVER_LOG, queryServerLog, notImplemented) \
    ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, notImplemented) \
    ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, notImplemented) \
-   ROW(CMD_GET_ALARMS, getAlarms, notImplemented) \
-   ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, notImplemented) \
-   ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, notImplemented) \
-   ROW(CMD_DELETE_ALARM, deleteAlarm, notImplemented) \
+   ROW(CMD_GET_ALARMS, getAlarms, getAlarms) \
+   ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, getAlarmComments) \
+   ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, acknowledgeAlarm) \
+   ROW(CMD_DELETE_ALARM, deleteAlarm, deleteAlarm) \
    ROW(CMD_ADD_CLUSTER_NODE, addClusterNode, addClusterNode) \
-   ROW(CMD_GET_ACTIONS, sendAllActions, notImplemented) \
-   ROW(CMD_UPDATE_ACTION, updateAction, notImplemented) \
-   ROW(CMD_CREATE_ACTION, createAction, notImplemented) \
-   ROW(CMD_DELETE_ACTION, deleteAction, notImplemented) \
+   ROW(CMD_GET_ACTIONS, sendAllActions, sendAllActions) \
+   ROW(CMD_UPDATE_ACTION, updateAction, updateAction) \
+   ROW(CMD_CREATE_ACTION, createAction, createAction) \
+   ROW(CMD_DELETE_ACTION, deleteAction, deleteAction) \
    ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
    ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, getSummaryTableScriptList) \
    ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
@@ -141,7 +141,7 @@ namespace
    ROW(CMD_UPDATE_AGENT_CONFIGURATION, updateAgentConfiguration, updateAgentConfiguration) \
    ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, deleteAgentConfiguration) \
    ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
-   ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, notImplemented, true) \
+   ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
    ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
    ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, notImplemented) \
    ROW(CMD_PUSH_DCI_DATA, pushDCIData, notImplemented) \
@@ -195,14 +195,14 @@ namespace
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
    ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
    ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, notImplemented) \
-   ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, notImplemented) \
-   ROW(CMD_GET_ALARM, getAlarm, notImplemented) \
+   ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
+   ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
    ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, notImplemented) \
    ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, notImplemented) \
    ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, notImplemented) \
-   ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, notImplemented, false) \
+   ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
    ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
-   ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, notImplemented) \
+   ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
    ROW(CMD_GET_MAPPING_TABLE, getMappingTable, notImplemented) \
    ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, notImplemented) \
    ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, notImplemented) \
@@ -218,11 +218,11 @@ namespace
    ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, notImplemented) \
    ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, notImplemented) \
-   ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, notImplemented) \
+   ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
    ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, notImplemented) \
    ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, notImplemented) \
-   ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, notImplemented) \
-   ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, notImplemented) \
+   ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
+   ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
    ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, notImplemented) \
    ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, notImplemented) \
    ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, notImplemented) \
@@ -260,8 +260,8 @@ namespace
    ROW(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, getAlarmCategories) \
    ROW(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, modifyAlarmCategory) \
    ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, deleteAlarmCategory) \
-   ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, notImplemented, true) \
-   ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, notImplemented, false) \
+   ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
+   ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
    ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
@@ -371,16 +371,16 @@ namespace
    ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
    ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, notImplemented) \
    ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
-   ROW(CMD_GET_INCIDENTS, getIncidents, notImplemented) \
-   ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, notImplemented) \
-   ROW(CMD_CREATE_INCIDENT, createIncident, notImplemented) \
-   ROW(CMD_UPDATE_INCIDENT, updateIncident, notImplemented) \
-   ROW(CMD_CHANGE_INCIDENT_STATE, changeIncidentState, notImplemented) \
-   ROW(CMD_ASSIGN_INCIDENT, assignIncident, notImplemented) \
-   ROW(CMD_LINK_ALARM_TO_INCIDENT, linkAlarmToIncident, notImplemented) \
-   ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, notImplemented) \
-   ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, notImplemented) \
-   ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, notImplemented) \
+   ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
+   ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, getIncidentDetails) \
+   ROW(CMD_CREATE_INCIDENT, createIncident, createIncident) \
+   ROW(CMD_UPDATE_INCIDENT, updateIncident, updateIncident) \
+   ROW(CMD_CHANGE_INCIDENT_STATE, changeIncidentState, changeIncidentState) \
+   ROW(CMD_ASSIGN_INCIDENT, assignIncident, assignIncident) \
+   ROW(CMD_LINK_ALARM_TO_INCIDENT, linkAlarmToIncident, linkAlarmToIncident) \
+   ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, unlinkAlarmFromIncident) \
+   ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, addIncidentComment) \
+   ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, getIncidentActivity) \
    ROW(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, notImplemented) \
    ROW(CMD_GET_AI_MESSAGES, getAIMessages, notImplemented) \
    ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, notImplemented) \

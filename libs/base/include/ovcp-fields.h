@@ -701,12 +701,18 @@
 #define VID_PARENT_ALARM_ID                  669
 #define VID_SUBORDINATE_ALARMS               671
 #define VID_RULE_DESCRIPTION                 749
-// The alarm list of a bulk state change; this code base's own.
-#define VID_ALARM_ID_LIST                    2600
+#define VID_ALARM_ID_LIST                    559
+// Alarm requests: acknowledgements, comments and bulk state changes.
+#define VID_STICKY_FLAG                      320
+#define VID_COMMENT_ID                       410
+#define VID_RCC_LIST                         553
 
-// Incidents; this code base's own.
-#define VID_INCIDENT_ID 2610
-#define VID_INCIDENT_STATE 2611
+// Incidents.
+#define VID_MAX_RECORDS 173
+#define VID_INCIDENT_ID 880
+#define VID_INCIDENT_STATE 881
+#define VID_SOURCE_ALARM_ID 885
+// This code base's own.
 #define VID_ASSIGNED_USER_ID 2612
 #define VID_CLOSED_BY_USER 2613
 #define VID_RESOLVE_TIME 2614
