@@ -75,6 +75,7 @@ struct HistoryRow
 struct History
 {
    uint32_t rcc = OVCPTestClient::NO_REPLY;
+   uint32_t requestId = 0;
    uint16_t dataType = 0;
    std::vector<HistoryRow> rows;
 };
@@ -96,6 +97,7 @@ History ReadHistory(OVCPTestClient &client, const std::function<void(OVCPMessage
    if (reply == nullptr)
       return history;
    history.rcc = reply->getFieldAsUInt32(VID_RCC);
+   history.requestId = reply->getId();
    if (history.rcc != RCC_SUCCESS)
       return history;
    std::unique_ptr<OVCPMessage> data = client.waitForReply(reply->getId());
@@ -413,6 +415,11 @@ TEST_F(DciRequestTest, HistoryIsReadNewestFirstWithinRangeAndLimit)
    EXPECT_EQ(all.rows[0].timestamp, BASE_TIME + 9 * 60000);
    EXPECT_EQ(all.rows[0].value, 90);
    EXPECT_EQ(all.rows[9].value, 0);
+   // A request answered after the history shows whether a second reply
+   // to the history request came behind its data.
+   EXPECT_EQ(editor.rcc(CMD_GET_DC_OBJECT, node->getId(), [&](OVCPMessage &m) { m.setField(VID_DCI_ID, dciId); }), RCC_SUCCESS);
+   editor.client.readArrived();
+   EXPECT_EQ(editor.client.takeReply(all.requestId), nullptr) << "the history request is answered once";
 
    History page = ReadHistory(editor.client,
                               [&](OVCPMessage &m)
