@@ -20,6 +20,8 @@
 
 #include <jansson.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,7 +79,10 @@ struct History
    uint32_t rcc = OVCPTestClient::NO_REPLY;
    uint32_t requestId = 0;
    uint16_t dataType = 0;
-   std::vector<HistoryRow> rows;
+   uint16_t flags = 0;
+   uint32_t count = 0;
+   std::vector<HistoryRow> rows; // when the rows are int32 values
+   std::vector<uint8_t> stream;
 };
 
 uint64_t ReadBigEndian(const uint8_t *data, int bytes)
@@ -107,14 +112,24 @@ History ReadHistory(OVCPTestClient &client, const std::function<void(OVCPMessage
       return history;
    }
    const uint8_t *bytes = data->getBinaryData();
-   uint32_t count = static_cast<uint32_t>(ReadBigEndian(bytes, 4));
+   history.stream.assign(bytes, bytes + data->getBinaryDataSize());
+   history.count = static_cast<uint32_t>(ReadBigEndian(bytes, 4));
    history.dataType = static_cast<uint16_t>(ReadBigEndian(bytes + 4, 2));
-   for (uint32_t i = 0; (i < count) && (8 + 12 * (i + 1) <= data->getBinaryDataSize()); i++)
+   history.flags = static_cast<uint16_t>(ReadBigEndian(bytes + 6, 2));
+   for (uint32_t i = 0; (history.dataType == DCI_DATA_TYPE_INT32) && (i < history.count) && (8 + 12 * (i + 1) <= data->getBinaryDataSize());
+        i++)
    {
       const uint8_t *row = bytes + 8 + 12 * i;
       history.rows.push_back({static_cast<int64_t>(ReadBigEndian(row, 8)), static_cast<int32_t>(ReadBigEndian(row + 8, 4))});
    }
    return history;
+}
+double DoubleAt(const std::vector<uint8_t> &stream, size_t offset)
+{
+   uint64_t bits = ReadBigEndian(stream.data() + offset, 8);
+   double value;
+   memcpy(&value, &bits, sizeof(value));
+   return value;
 }
 } // namespace
 
@@ -455,6 +470,41 @@ TEST_F(DciRequestTest, HistoryIsReadNewestFirstWithinRangeAndLimit)
                     .rcc,
                 c.rcc)
           << c.label;
+}
+
+TEST_F(DciRequestTest, HistoryIsGroupedIntoBucketsOnTheFly)
+{
+   uint32_t dciId = addItem(L"buckets");
+   storeValues(dciId, 10);
+   LoggedInClient &editor = connectAs(editorId);
+   History buckets = ReadHistory(editor.client,
+                                 [&](OVCPMessage &m)
+                                 {
+                                    m.setField(VID_OBJECT_ID, node->getId());
+                                    m.setField(VID_DCI_ID, dciId);
+                                    m.setField(VID_AGGREGATION_POINTS, 3u);
+                                    m.setField(VID_TIME_FROM, BASE_TIME);
+                                    m.setField(VID_TIME_TO, BASE_TIME + 9 * 60000);
+                                 });
+   ASSERT_EQ(buckets.rcc, RCC_SUCCESS);
+   EXPECT_EQ(buckets.dataType, DCI_DATA_TYPE_FLOAT);
+   EXPECT_EQ(buckets.flags, 2);
+   ASSERT_GE(buckets.count, 3u);
+   ASSERT_EQ(buckets.stream.size(), 8 + 32 * buckets.count);
+   double lowest = 1e9, highest = -1e9;
+   for (uint32_t i = 0; i < buckets.count; i++)
+   {
+      size_t row = 8 + 32 * i;
+      double average = DoubleAt(buckets.stream, row + 8), minimum = DoubleAt(buckets.stream, row + 16),
+             maximum = DoubleAt(buckets.stream, row + 24);
+      EXPECT_LE(minimum, average) << "bucket " << i;
+      EXPECT_LE(average, maximum) << "bucket " << i;
+      lowest = std::min(lowest, minimum);
+      highest = std::max(highest, maximum);
+   }
+   EXPECT_EQ(lowest, 0);
+   EXPECT_EQ(highest, 90);
+   EXPECT_EQ(DoubleAt(buckets.stream, 8 + 24), 90) << "the newest bucket comes first";
 }
 
 TEST_F(DciRequestTest, HistoryNeedsReadOrADashboardThatShowsTheTarget)
