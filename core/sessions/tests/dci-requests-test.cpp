@@ -93,11 +93,15 @@ uint64_t ReadBigEndian(const uint8_t *data, int bytes)
    return value;
 }
 
-History ReadHistory(OVCPTestClient &client, const std::function<void(OVCPMessage &)> &fill)
+// The history of the object's item; fill adds the query's fields.
+History ReadHistory(OVCPTestClient &client, uint32_t objectId, uint32_t dciId, const std::function<void(OVCPMessage &)> &fill = nullptr)
 {
    History history;
    OVCPMessage request(CMD_GET_COLLECTED_DATA, 0);
-   fill(request);
+   request.setField(VID_OBJECT_ID, objectId);
+   request.setField(VID_DCI_ID, dciId);
+   if (fill)
+      fill(request);
    std::unique_ptr<OVCPMessage> reply = client.request(&request);
    if (reply == nullptr)
       return history;
@@ -418,12 +422,7 @@ TEST_F(DciRequestTest, HistoryIsReadNewestFirstWithinRangeAndLimit)
    storeValues(dciId, 10);
    LoggedInClient &editor = connectAs(editorId);
 
-   History all = ReadHistory(editor.client,
-                             [&](OVCPMessage &m)
-                             {
-                                m.setField(VID_OBJECT_ID, node->getId());
-                                m.setField(VID_DCI_ID, dciId);
-                             });
+   History all = ReadHistory(editor.client, node->getId(), dciId);
    ASSERT_EQ(all.rcc, RCC_SUCCESS);
    EXPECT_EQ(all.dataType, DCI_DATA_TYPE_INT32);
    ASSERT_EQ(all.rows.size(), 10u);
@@ -436,11 +435,9 @@ TEST_F(DciRequestTest, HistoryIsReadNewestFirstWithinRangeAndLimit)
    editor.client.readArrived();
    EXPECT_EQ(editor.client.takeReply(all.requestId), nullptr) << "the history request is answered once";
 
-   History page = ReadHistory(editor.client,
+   History page = ReadHistory(editor.client, node->getId(), dciId,
                               [&](OVCPMessage &m)
                               {
-                                 m.setField(VID_OBJECT_ID, node->getId());
-                                 m.setField(VID_DCI_ID, dciId);
                                  m.setField(VID_MAX_ROWS, 3u);
                                  m.setField(VID_TIME_FROM, BASE_TIME + 2 * 60000);
                                  m.setField(VID_TIME_TO, BASE_TIME + 7 * 60000);
@@ -461,15 +458,7 @@ TEST_F(DciRequestTest, HistoryIsReadNewestFirstWithinRangeAndLimit)
        {"unknown item", node->getId(), 999999, RCC_INVALID_DCI_ID},
    };
    for (const Case &c : refusals)
-      EXPECT_EQ(ReadHistory(editor.client,
-                            [&](OVCPMessage &m)
-                            {
-                               m.setField(VID_OBJECT_ID, c.objectId);
-                               m.setField(VID_DCI_ID, c.dciId);
-                            })
-                    .rcc,
-                c.rcc)
-          << c.label;
+      EXPECT_EQ(ReadHistory(editor.client, c.objectId, c.dciId).rcc, c.rcc) << c.label;
 }
 
 TEST_F(DciRequestTest, HistoryIsGroupedIntoBucketsOnTheFly)
@@ -477,11 +466,9 @@ TEST_F(DciRequestTest, HistoryIsGroupedIntoBucketsOnTheFly)
    uint32_t dciId = addItem(L"buckets");
    storeValues(dciId, 10);
    LoggedInClient &editor = connectAs(editorId);
-   History buckets = ReadHistory(editor.client,
+   History buckets = ReadHistory(editor.client, node->getId(), dciId,
                                  [&](OVCPMessage &m)
                                  {
-                                    m.setField(VID_OBJECT_ID, node->getId());
-                                    m.setField(VID_DCI_ID, dciId);
                                     m.setField(VID_AGGREGATION_POINTS, 3u);
                                     m.setField(VID_TIME_FROM, BASE_TIME);
                                     m.setField(VID_TIME_TO, BASE_TIME + 9 * 60000);
@@ -525,11 +512,9 @@ TEST_F(DciRequestTest, HistoryNeedsReadOrADashboardThatShowsTheTarget)
    LoggedInClient &viewer = connectAs(viewerId);
    auto through = [&](uint32_t objectId, uint32_t delegateId)
    {
-      return ReadHistory(viewer.client,
+      return ReadHistory(viewer.client, objectId, dciId,
                          [&](OVCPMessage &m)
                          {
-                            m.setField(VID_OBJECT_ID, objectId);
-                            m.setField(VID_DCI_ID, dciId);
                             if (delegateId != 0)
                                m.setField(VID_DELEGATE_OBJECT_ID, delegateId);
                          });
@@ -561,16 +546,7 @@ TEST_F(DciRequestTest, ClearingRemovesTheValuesAndTellsTheClient)
    EXPECT_TRUE(audit.contains(L"Collected data for DCI \"cleared\" [" + std::to_wstring(dciId) + L"] on object \"dc-node\""))
        << audit.dump();
 
-   auto rows = [&](uint32_t id)
-   {
-      return ReadHistory(editor.client,
-                         [&](OVCPMessage &m)
-                         {
-                            m.setField(VID_OBJECT_ID, node->getId());
-                            m.setField(VID_DCI_ID, id);
-                         })
-          .rows.size();
-   };
+   auto rows = [&](uint32_t id) { return ReadHistory(editor.client, node->getId(), id).rows.size(); };
    EXPECT_TRUE(WaitUntil([&] { return rows(dciId) == 0; }));
    EXPECT_EQ(rows(kept), 2u) << "other items keep their values";
 
