@@ -8,6 +8,7 @@
 #include <memory>
 
 class OVCPMessage;
+struct BenchDatabase;
 
 class BenchTarget
 {
@@ -28,3 +29,5 @@ std::unique_ptr<BenchTarget> StartEchoTarget();
 // The server core's session manager and client listener in this process,
 // with a module that answers moduleCode; null when they do not start.
 std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode);
+// The same on that bench database.
+std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode, const BenchDatabase &db);

@@ -45,6 +45,7 @@ class Alarm;
 class BackgroundTask;
 class BusinessServiceCheck;
 class ClientSessionConsole;
+class DataCollectionOwner;
 class DataCollectionTarget;
 class DCObject;
 class Event;
@@ -62,6 +63,8 @@ struct LoginInfo;
 struct OVCP_MESSAGE;
 struct RealTimeDciFeeds;
 typedef struct x509_st X509;
+
+enum class HistoricalDataType;
 
 typedef int32_t session_id_t;
 
@@ -227,6 +230,28 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Answers first, then streams the poll's lines under the request's id
    // and ends them with an empty CMD_POLLING_INFO.
    void forcedObjectPoll(const OVCPMessage &request);
+   // Data collection items of a target or template: the item list a client
+   // opens for editing, single items, their status, copies and moves, and
+   // bulk changes; then the values they collected: history, clearing,
+   // forced polls and recalculation.
+   void openNodeDCIList(const OVCPMessage &request);
+   void closeNodeDCIList(const OVCPMessage &request);
+   void getDCObject(const OVCPMessage &request);
+   void modifyNodeDCI(const OVCPMessage &request);
+   void changeDCIStatus(const OVCPMessage &request);
+   void copyDCI(const OVCPMessage &request);
+   void bulkDCIUpdate(const OVCPMessage &request);
+   void getCollectedData(const OVCPMessage &request);
+   void getTableCollectedData(const OVCPMessage &request);
+   void clearDCIData(const OVCPMessage &request);
+   void deleteDCIEntry(const OVCPMessage &request);
+   void forceDCIPoll(const OVCPMessage &request);
+   void recalculateDCIValues(const OVCPMessage &request);
+   // The history of one item (dciType DCO_TYPE_ITEM) or table of the
+   // target: true when the reply and the data were sent; false when the
+   // caller sends the reply, which then carries the result code.
+   bool getCollectedDataFromDB(const OVCPMessage &request, OVCPMessage *reply, DataCollectionTarget &target, int dciType,
+                               HistoricalDataType kind);
    // Update channels, server statistics, the script library and the library
    // scripts other configuration depends on.
    void changeSubscription(const OVCPMessage &request);
@@ -418,6 +443,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void closeTcpProxies();
    void applyOpenDciLists();
    bool hasOpenDciList(uint32_t objectId);
+   // The owner commits its item changes now, unless it defers them and
+   // this session has its list open: then the list's close commits them.
+   void applyDCIChangesUnlessOpen(DataCollectionOwner &owner);
+   void historyRequest(const OVCPMessage &request, int dciType);
    // Whether the client follows the item changes of that object now.
    bool followsItemsOf(uint32_t objectId);
    // False also when there is no such object.

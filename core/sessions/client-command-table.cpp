@@ -20,7 +20,7 @@ namespace
    ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
    ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
    ROW(CMD_MODIFY_OBJECT, modifyObject, modifyObject) \
-   ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, notImplemented) \
+   ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, recalculateDCIValues) \
    ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, getConfigurationVariables) \
    ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, setConfigurationVariable) \
    ROW(CMD_GET_OBJECT_TOOLS, getObjectTools, notImplemented) \
@@ -41,13 +41,13 @@ namespace
    ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, get2FADrivers) \
    ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, rename2FAMethod) \
    ROW(CMD_SET_PASSWORD, setPassword, setPassword) \
-   ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, notImplemented) \
+   ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, openNodeDCIList) \
    ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, notImplemented) \
-   ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, notImplemented) \
-   ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, notImplemented) \
-   ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, notImplemented) \
+   ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
+   ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
+   ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, closeNodeDCIList) \
    ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, changeObjectMgmtStatus) \
-   ROW(CMD_GET_COLLECTED_DATA, getCollectedData, notImplemented) \
+   ROW(CMD_GET_COLLECTED_DATA, getCollectedData, getCollectedData) \
    ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
    ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
@@ -74,7 +74,7 @@ namespace
    ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, notImplemented) \
    ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
-   ROW(CMD_COPY_DCI, copyDCI, notImplemented) \
+   ROW(CMD_COPY_DCI, copyDCI, copyDCI) \
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
    ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
    ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
@@ -86,7 +86,7 @@ namespace
    ROW(CMD_GET_ALL_TRAPS, sendAllTraps, notImplemented) \
    ROW(CMD_QUERY_METRIC, queryMetric, notImplemented) \
    ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
-   ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, notImplemented) \
+   ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, changeDCIStatus) \
    ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
    ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
    ROW(CMD_INSTALL_PACKAGE, installPackage, notImplemented) \
@@ -175,7 +175,7 @@ namespace
    ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, notImplemented) \
    ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
    ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, getConfigCLOB) \
-   ROW(CMD_CLEAR_DCI_DATA, clearDCIData, notImplemented) \
+   ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
    ROW(CMD_REGISTER_AGENT, registerAgent, notImplemented) \
    ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
    ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, notImplemented) \
@@ -198,7 +198,7 @@ namespace
    ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
    ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
    ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, notImplemented) \
-   ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, notImplemented) \
+   ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, getTableCollectedData) \
    ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, notImplemented) \
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
    ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
@@ -234,7 +234,7 @@ namespace
    ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
-   ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, notImplemented) \
+   ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
@@ -272,7 +272,7 @@ namespace
    ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, notImplemented) \
    ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
-   ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, notImplemented) \
+   ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
    ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, notImplemented) \
    ROW(CMD_GET_GRAPH, getGraph, notImplemented) \
    ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
@@ -313,7 +313,7 @@ namespace
    ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, notImplemented) \
    ROW(CMD_DELETE_GEO_AREA, deleteGeoArea, notImplemented) \
    ROW(CMD_FIND_PROXY_FOR_NODE, findProxyForNode, notImplemented) \
-   ROW(CMD_BULK_DCI_UPDATE, bulkDCIUpdate, notImplemented) \
+   ROW(CMD_BULK_DCI_UPDATE, bulkDCIUpdate, bulkDCIUpdate) \
    ROW(CMD_GET_SCHEDULED_REPORTING_TASKS, getScheduledReportingTasks, notImplemented) \
    ROW(CMD_GET_SSH_KEYS, getSshKeys, notImplemented) \
    ROW(CMD_DELETE_SSH_KEY, deleteSshKey, notImplemented) \
@@ -361,7 +361,7 @@ namespace
    ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \
    ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, notImplemented) \
    ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, notImplemented) \
-   ROW(CMD_GET_DC_OBJECT, getDCObject, notImplemented) \
+   ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
    ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, notImplemented) \
    ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, notImplemented) \
    ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, notImplemented) \

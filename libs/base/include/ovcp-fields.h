@@ -843,3 +843,19 @@
 #define VID_TOKEN_ID                         598
 #define VID_2FA_GRACE_LOGIN                  943
 #define VID_TOKEN_SINGLE_USE                 1026
+// Data collection item lists, item changes and history reads of client sessions.
+#define VID_MAX_ROWS                         50
+#define VID_NEW_THRESHOLD_COUNT              55
+#define VID_NEW_THRESHOLD_POSITIONS          56
+#define VID_NEW_THRESHOLD_IDS                57
+#define VID_SOURCE_OBJECT_ID                 109 // a copy's source; objects use it as VID_DESTINATION_OBJECT_ID
+#define VID_TARGET_OBJECT_ID                 110
+#define VID_COMMIT_ONLY                      322
+#define VID_DATA_COLUMN                      413
+#define VID_HISTORICAL_DATA_TYPE             608
+#define VID_VIEW_ONLY                        668
+#define VID_DELEGATE_OBJECT_ID               848
+#define VID_AGGREGATION_POINTS               969
+#define VID_DATA_FORMAT                      980
+#define VID_AGGREGATION_FUNCTION             981
+#define VID_DATA_TIER                        982
