@@ -84,3 +84,8 @@ void RecordLoginSuccess(const InetAddress &address, const wchar_t *login)
    LockGuard guard(s_lock);
    s_failures.erase(Key(address, login));
 }
+
+std::wstring SecondFactorBackoffName(const wchar_t *login)
+{
+   return std::wstring(L"2fa:") + login;
+}
