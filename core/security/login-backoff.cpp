@@ -5,6 +5,7 @@
 
 #include <ovinetaddr.h>
 #include <ovmutex.h>
+#include <ovthread.h>
 
 #include <algorithm>
 #include <ctime>
@@ -58,6 +59,14 @@ uint32_t GetLoginBackoffDelay(const InetAddress &address, const wchar_t *login)
       return 0;
    uint32_t doublings = std::min<uint32_t>(entry->second.count - LOGIN_BACKOFF_FREE_FAILURES, 16);
    return std::min(LOGIN_BACKOFF_FIRST_DELAY_MS << doublings, LOGIN_BACKOFF_MAX_DELAY_MS);
+}
+
+uint32_t WaitOutLoginBackoff(const InetAddress &address, const wchar_t *login)
+{
+   uint32_t delay = GetLoginBackoffDelay(address, login);
+   if (delay > 0)
+      ThreadSleepMs(delay);
+   return delay;
 }
 
 void RecordLoginFailure(const InetAddress &address, const wchar_t *login)

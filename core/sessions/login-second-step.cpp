@@ -15,7 +15,6 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
-#include <ovthread.h>
 
 #include <string>
 #include <vector>
@@ -83,12 +82,9 @@ void ClientSession::validate2FAResponse(const OVCPMessage &request)
    }
 
    std::wstring backoffName = SecondFactorBackoffName(m_loginInfo->loginName);
-   uint32_t delay = GetLoginBackoffDelay(m_clientAddress, backoffName.c_str());
+   uint32_t delay = WaitOutLoginBackoff(m_clientAddress, backoffName.c_str());
    if (delay > 0)
-   {
       debugPrintf(4, L"Second login step delayed by %u milliseconds after failed attempts", delay);
-      ThreadSleepMs(delay);
-   }
 
    wchar_t response[1024];
    request.getFieldAsString(VID_2FA_RESPONSE, response, 1024);
