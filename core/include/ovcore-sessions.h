@@ -298,6 +298,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void issueAuthToken(const OVCPMessage &request);
    void getAuthTokens(const OVCPMessage &request);
    void revokeAuthToken(const OVCPMessage &request);
+   // The second step of a login that answered RCC_2FA_REQUIRED (a challenge
+   // of the chosen method, then its code) or RCC_RADIUS_CHALLENGE (the
+   // answer only); either way the login in progress ends with the response.
+   void prepare2FAChallenge(const OVCPMessage &request);
+   void validate2FAResponse(const OVCPMessage &request);
    // The login in progress, kept for its second step; null when none.
    LoginInfo *getLoginInfo() const { return m_loginInfo.get(); }
    // What a login would leave, for tests that drive a session before logins
@@ -477,6 +482,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // After the first factor: the second is asked for, skipped (trusted
    // device, none configured, a two-factor grace login) or refused.
    uint32_t decideSecondFactor(const OVCPMessage &request, OVCPMessage *reply);
+   // Whether a login waits for its second step: its first factor passed and named the user.
+   bool isSecondStepDue() const;
+   // The response to a pending RADIUS challenge, or to the prepared
+   // two-factor challenge; the reply gets the login's outcome.
+   uint32_t answerRadiusChallenge(const OVCPMessage &request, const wchar_t *response, OVCPMessage *reply);
+   uint32_t answerTwoFactorChallenge(const OVCPMessage &request, const wchar_t *response, OVCPMessage *reply);
    // Client description, type, address and language of a login; false (the
    // reply filled) when the client's version is below "Client.MinVersion".
    bool takeClientDescription(const OVCPMessage &request, OVCPMessage *reply);

@@ -320,8 +320,8 @@ namespace
    ROW(CMD_UPDATE_SSH_KEY, updateSshKey, notImplemented) \
    ROW(CMD_GENERATE_SSH_KEY, generateSshKey, notImplemented) \
    ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, notImplemented) \
-   ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, notImplemented) \
-   ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, notImplemented) \
+   ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, prepare2FAChallenge) \
+   ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, validate2FAResponse) \
    ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
    ROW(CMD_GET_OSPF_DATA, getOspfData, notImplemented) \
    ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, modify2FAMethod) \
