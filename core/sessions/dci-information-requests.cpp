@@ -79,7 +79,7 @@ void ClientSession::sendDCIThresholds(const OVCPMessage &request)
    }
    if (!MayReadThresholds(*object, request, getUserId()))
    {
-      writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on reading data collection configuration for object %s",
+      writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on reading data collection configuration for object %ls",
                     object->getName());
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;

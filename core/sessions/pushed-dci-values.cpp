@@ -87,7 +87,7 @@ uint32_t ReadPushedValue(ClientSession &session, const OVCPMessage &request, uin
       item = target->getDCObjectByName(text, session.getUserId());
       if (item == nullptr)
       {
-         session.debugPrintf(5, L"data push: DCI not found for %s, trying to create one using instance discovery", target->getName());
+         session.debugPrintf(5, L"data push: DCI not found for %ls, trying to create one using instance discovery", target->getName());
          item = target->createPushDciInstance(text);
       }
    }
