@@ -7,7 +7,10 @@
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-table.h>
+#include <ovcore-classes-dashboard.h>
 #include <ovcore-kernel-ids.h>
+
+#include <jansson.h>
 
 #include <memory>
 #include <string>
@@ -34,6 +37,16 @@ class DataReadRequestTest : public ObjectRequestTest
    static void Collect(const std::shared_ptr<DataCollectionTarget> &target, const std::shared_ptr<DCObject> &item, const wchar_t *value)
    {
       EXPECT_TRUE(target->processNewDCValue(item, Timestamp::now(), value, nullptr, false));
+   }
+
+   // A dashboard with one element that shows the item.
+   static std::shared_ptr<Dashboard> DashboardShowing(uint32_t itemId)
+   {
+      auto dashboard = Insert(std::make_shared<Dashboard>(L"board"));
+      std::string element = "{\"dciId\":" + std::to_string(itemId) + "}";
+      uuid guid;
+      EXPECT_EQ(dashboard->addElement(1, json_loads(element.c_str(), 0, nullptr), nullptr, 0, &guid), RCC_SUCCESS);
+      return dashboard;
    }
 
    // The item id and value text of block k of a last-values reply.

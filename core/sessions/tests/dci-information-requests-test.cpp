@@ -4,11 +4,9 @@
 #include "dc-read-fixture.h"
 
 #include <ovcore-classes-container.h>
-#include <ovcore-classes-dashboard.h>
 #include <ovcore-classes-template.h>
 #include <ovcore-nodes-node.h>
 
-#include <jansson.h>
 
 class DciInformationRequestTest : public DataReadRequestTest
 {
@@ -21,15 +19,6 @@ class DciInformationRequestTest : public DataReadRequestTest
       unshown = AddItem(node, L"Memory.Free");
    }
 
-   std::shared_ptr<Dashboard> dashboardShowing(uint32_t itemId)
-   {
-      auto dashboard = Insert(std::make_shared<Dashboard>(L"board"));
-      std::string element = "{\"dciId\":" + std::to_string(itemId) + "}";
-      uuid guid;
-      EXPECT_EQ(dashboard->addElement(1, json_loads(element.c_str(), 0, nullptr), nullptr, 0, &guid), RCC_SUCCESS);
-      return dashboard;
-   }
-
    std::shared_ptr<Node> node;
    std::shared_ptr<DCObject> shown;
    std::shared_ptr<DCObject> unshown;
@@ -39,7 +28,7 @@ TEST_F(DciInformationRequestTest, ThresholdsAreReadWithTheConfigurationRightDire
 {
    auto user = userSession();
    uint32_t userId = user->getUserId();
-   auto dashboard = dashboardShowing(shown->getId());
+   auto dashboard = DashboardShowing(shown->getId());
    dashboard->setUserAccess(userId, OBJECT_ACCESS_READ);
    auto thresholds = [&](uint32_t dciId, uint32_t delegateId)
    {

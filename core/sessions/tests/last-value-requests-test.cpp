@@ -4,12 +4,10 @@
 #include "dc-read-fixture.h"
 
 #include <ovcore-classes-container.h>
-#include <ovcore-classes-dashboard.h>
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-template.h>
 #include <ovcore-nodes-node.h>
 
-#include <jansson.h>
 
 namespace
 {
@@ -82,10 +80,7 @@ TEST_F(LastValueRequestTest, AUserWithoutReadRightSeesOnlyTheItemsADashboardHeMa
 {
    auto user = userSession();
    uint32_t userId = user->getUserId();
-   auto dashboard = Insert(std::make_shared<Dashboard>(L"board"));
-   std::string element = "{\"dciId\":" + std::to_string(first->getId()) + "}";
-   uuid guid;
-   ASSERT_EQ(dashboard->addElement(1, json_loads(element.c_str(), 0, nullptr), nullptr, 0, &guid), RCC_SUCCESS);
+   auto dashboard = DashboardShowing(first->getId());
    node->setUserAccess(userId, OBJECT_ACCESS_DELEGATED_READ);
    std::vector<Entry> entries = {{node->getId(), first->getId(), dashboard->getId()},
                                  {node->getId(), second->getId(), dashboard->getId()},
