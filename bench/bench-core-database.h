@@ -1,5 +1,6 @@
 // The server core's database for benchmarks that run parts of the core: a
-// SQLite file in the benchmark's folder made by the creation script, the
+// SQLite file in the benchmark's folder (or another bench database) made by
+// the creation script, the
 // connection pool on it, the configuration cache loaded, and performance
 // data in the single tables.
 #pragma once
@@ -10,13 +11,17 @@
 #include <ovsrvflags.h>
 
 // False when the database or the pool cannot be had.
-inline bool StartCoreDatabase(const char *fileName)
+inline bool StartCoreDatabase(const BenchDatabase &db)
 {
-   BenchDatabase db = SQLiteDatabase(SQLiteFile(fileName));
    if (!CreateTables(db) || !DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 1, 4, 60, 3600))
       return false;
    g_dbSyntax = db.syntax;
    LoadConfigCache();
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    return true;
+}
+
+inline bool StartCoreDatabase(const char *fileName)
+{
+   return StartCoreDatabase(SQLiteDatabase(SQLiteFile(fileName)));
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class OVCPMessage;
+struct BenchDatabase;
 
 class BenchTarget
 {
@@ -29,3 +30,5 @@ std::unique_ptr<BenchTarget> StartEchoTarget(uint16_t cannedCode = 0, const OVCP
 // The server core's session manager and client listener in this process,
 // with a module that answers moduleCode; null when they do not start.
 std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode);
+// The same on that bench database.
+std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode, const BenchDatabase &db);

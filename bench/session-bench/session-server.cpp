@@ -1,9 +1,9 @@
 // The server core's client sessions as a target of the session benchmark:
 // the session manager and the client listener on a port of the system's
-// choosing, in this process, on a SQLite database of their own, with a
-// module that answers the benchmark's request code. Keep-alives are
-// answered by the session core itself; pushes go through the notification
-// service every subsystem uses.
+// choosing, in this process, on a SQLite database of their own (or the
+// bench database given), with a module that answers the benchmark's request
+// code. Keep-alives are answered by the session core itself; pushes go
+// through the notification service every subsystem uses.
 #include "bench-target.h"
 
 #include "bench-core-database.h"
@@ -50,9 +50,9 @@ class SessionServerTarget : public BenchTarget
          ThreadJoin(m_listener);
    }
 
-   bool start()
+   bool start(const BenchDatabase &db)
    {
-      if (!StartCoreDatabase("sessions.db"))
+      if (!StartCoreDatabase(db))
          return false;
       g_maxClientSessions = MAX_SESSIONS;
       ConfigWriteInt(L"Client.ListenerPort", 0, true);
@@ -105,10 +105,15 @@ class SessionServerTarget : public BenchTarget
 };
 } // namespace
 
-std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode)
+std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode, const BenchDatabase &db)
 {
    s_moduleCode = moduleCode;
    g_moduleList.addPlaceholder()->pfClientCommandHandler = AnswerModuleCode;
    auto target = std::make_unique<SessionServerTarget>();
-   return target->start() ? std::move(target) : nullptr;
+   return target->start(db) ? std::move(target) : nullptr;
+}
+
+std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode)
+{
+   return StartSessionServerTarget(moduleCode, SQLiteDatabase(SQLiteFile("sessions.db")));
 }

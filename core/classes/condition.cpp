@@ -27,6 +27,12 @@ ConditionObject::~ConditionObject()
    MemFree(m_scriptSource);
 }
 
+bool ConditionObject::isUsingEvent(uint32_t eventCode) const
+{
+   LockGuard guard(m_mutex);
+   return (m_activationEventCode == eventCode) || (m_deactivationEventCode == eventCode);
+}
+
 bool ConditionObject::lockForStatusPoll()
 {
    LockGuard guard(m_mutex);

@@ -13,10 +13,15 @@
 static SNMP_MIBObject *s_mibRoot = nullptr;
 static WritePreferringRWLock s_mibTreeLock;
 
+std::wstring GetCompiledMIBFilePath()
+{
+   return std::wstring(g_orvanedDataDir) + L"/orvane.cmib";
+}
+
 bool LoadMIBTree()
 {
-   wchar_t path[MAX_PATH];
-   swprintf(path, MAX_PATH, L"%ls/orvane.cmib", g_orvanedDataDir);
+   std::wstring file = GetCompiledMIBFilePath();
+   const wchar_t *path = file.c_str();
    SNMP_MIBObject *root = nullptr;
    uint32_t rc = SnmpLoadMIBTree(path, &root);
    if (rc == SNMP_ERR_FILE_IO)

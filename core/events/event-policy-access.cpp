@@ -10,6 +10,9 @@
 #include <ovlog.h>
 #include <ovrcc.h>
 
+#include <memory>
+#include <vector>
+
 #define DEBUG_TAG L"event.policy"
 
 uint32_t EventProcessingPolicy::rightsOnChainLocked(const EventPolicyChain &chain, uint32_t userId, uint64_t systemRights) const
@@ -160,18 +163,23 @@ uint32_t EventProcessingPolicy::fillChainLoadResponse(OVCPMessage *msg, uint32_t
    return rcc;
 }
 
+// The messages are filled under the read lock and sent after it: a client
+// that reads slowly would otherwise hold the lock, and a waiting edit would
+// then hold back every event.
 void EventProcessingPolicy::sendChainRules(ClientSession *session, uint32_t requestId, uint32_t chainId)
 {
+   std::vector<std::unique_ptr<OVCPMessage>> records;
    readLock();
    EventPolicyChain *chain = findChain(chainId);
    if (chain != nullptr)
    {
       for (const std::shared_ptr<EPRule> &rule : chain->getRules())
       {
-         OVCPMessage msg(CMD_EPP_RECORD, requestId, 5);
-         rule->fillMessage(&msg);
-         session->sendMessage(msg);
+         records.push_back(std::make_unique<OVCPMessage>(CMD_EPP_RECORD, requestId, 5));
+         rule->fillMessage(records.back().get());
       }
    }
    unlock();
+   for (const std::unique_ptr<OVCPMessage> &record : records)
+      session->sendMessage(*record);
 }

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#define EVENT_REFERENCE_EPP_RULE 2
-
 // True when any rule answers true; the walk stops there.
 static bool AnyRule(EventProcessingPolicy *policy, const std::function<bool(const EPRule &)> &test)
 {

@@ -67,6 +67,8 @@ class ConditionObject : public NetObj, public Pollable
    uint32_t getCacheSizeForDCI(uint32_t dciId) const;
 
    bool isActive() const;
+   // Whether the code is its activation or deactivation event.
+   bool isUsingEvent(uint32_t eventCode) const;
    StructArray<INPUT_DCI> getInputs() const;
 
  private:

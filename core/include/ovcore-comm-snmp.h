@@ -16,6 +16,7 @@
 #include <ovstrlist.h>
 
 #include <memory>
+#include <string>
 
 class ClientSession;
 class Node;
@@ -40,6 +41,8 @@ SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &a
                                       const SNMP_SecurityContext *originalContext, const StringList &testOids, int32_t zoneUIN,
                                       bool discoveryProbe, SNMP_Version minVersion);
 
+// The compiled MIB file: "orvane.cmib" in the data folder.
+std::wstring GetCompiledMIBFilePath();
 // Replaces the tree with the compiled MIB file of the data folder. A missing
 // file keeps the old tree and counts as success; a damaged one keeps it too
 // and gives false.

@@ -54,6 +54,11 @@ int GetServerExitCode();
 
 void WaitForServerStartupCompletion();
 
+// Gives the events subsystem the collectors of an event code's users above
+// it: templates, conditions and data collection targets, then trap mappings
+// and log parsers. Once, during start-up.
+void RegisterEventReferenceCollectors();
+
 // The "OVCP: ..." and "Built with: ..." lines of the version texts.
 String GetServerBuildInfo();
 

@@ -25,10 +25,16 @@ class GenericClientSession
    // either may be null. The documents stay the caller's.
    void writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,
                                 const wchar_t *format, ...);
+   // A record with text values before and after the change (either may be
+   // null); valueType is one character, 'T' for text.
+   void writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
+                                const wchar_t *newValue, char valueType, const wchar_t *format, ...);
 
  protected:
    // One record with the formatted text, written to the audit log.
    virtual void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args);
    virtual void writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,
                                          const wchar_t *format, va_list args);
+   virtual void writeAuditLogWithTextValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
+                                             const wchar_t *newValue, char valueType, const wchar_t *format, va_list args);
 };

@@ -45,6 +45,7 @@ class Alarm;
 class BackgroundTask;
 class BusinessServiceCheck;
 class ClientSessionConsole;
+class DataCollectionOwner;
 class DataCollectionTarget;
 class DCObject;
 class Event;
@@ -58,10 +59,13 @@ class ThreadPool;
 template <typename T> class SharedObjectArray;
 class uuid;
 struct AgentFileTransfer;
+struct EventPolicyUpload;
 struct LoginInfo;
 struct OVCP_MESSAGE;
 struct RealTimeDciFeeds;
 typedef struct x509_st X509;
+
+enum class HistoricalDataType;
 
 typedef int32_t session_id_t;
 
@@ -138,6 +142,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void notify(uint32_t code, uint32_t data = 0);
    // CMD_REQUEST_COMPLETED with the request id and the result code.
    void sendResult(uint32_t requestId, uint32_t rcc);
+   // The same with, on RCC_SUCCESS only, the identifier of what the request
+   // made in that field.
+   void sendResult(uint32_t requestId, uint32_t rcc, uint32_t idField, uint32_t id);
 
    // --- what the other subsystems tell a session
    // Queues the object for the client; skipAccessCheck also sends objects
@@ -224,6 +231,28 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Answers first, then streams the poll's lines under the request's id
    // and ends them with an empty CMD_POLLING_INFO.
    void forcedObjectPoll(const OVCPMessage &request);
+   // Data collection items of a target or template: the item list a client
+   // opens for editing, single items, their status, copies and moves, and
+   // bulk changes; then the values they collected: history, clearing,
+   // forced polls and recalculation.
+   void openNodeDCIList(const OVCPMessage &request);
+   void closeNodeDCIList(const OVCPMessage &request);
+   void getDCObject(const OVCPMessage &request);
+   void modifyNodeDCI(const OVCPMessage &request);
+   void changeDCIStatus(const OVCPMessage &request);
+   void copyDCI(const OVCPMessage &request);
+   void bulkDCIUpdate(const OVCPMessage &request);
+   void getCollectedData(const OVCPMessage &request);
+   void getTableCollectedData(const OVCPMessage &request);
+   void clearDCIData(const OVCPMessage &request);
+   void deleteDCIEntry(const OVCPMessage &request);
+   void forceDCIPoll(const OVCPMessage &request);
+   void recalculateDCIValues(const OVCPMessage &request);
+   // The history of one item (dciType DCO_TYPE_ITEM) or table of the
+   // target: true when the reply and the data were sent; false when the
+   // caller sends the reply, which then carries the result code.
+   bool getCollectedDataFromDB(const OVCPMessage &request, OVCPMessage *reply, DataCollectionTarget &target, int dciType,
+                               HistoricalDataType kind);
    // Update channels, server statistics, the script library and the library
    // scripts other configuration depends on.
    void changeSubscription(const OVCPMessage &request);
@@ -237,6 +266,26 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getDCIScriptList(const OVCPMessage &request);
    void getEPPScriptList(const OVCPMessage &request);
    void getSummaryTableScriptList(const OVCPMessage &request);
+   // Server configuration variables and their long values, alarm categories,
+   // event templates and the compiled MIB file.
+   void getConfigurationVariables(const OVCPMessage &request);
+   void getPublicConfigurationVariable(const OVCPMessage &request);
+   void setConfigurationVariable(const OVCPMessage &request);
+   void setDefaultConfigurationVariableValues(const OVCPMessage &request);
+   void deleteConfigurationVariable(const OVCPMessage &request);
+   void getConfigCLOB(const OVCPMessage &request);
+   void setConfigCLOB(const OVCPMessage &request);
+   void getAlarmCategories(const OVCPMessage &request);
+   void modifyAlarmCategory(const OVCPMessage &request);
+   void deleteAlarmCategory(const OVCPMessage &request);
+   void getEventTemplates(const OVCPMessage &request);
+   void modifyEventTemplate(const OVCPMessage &request);
+   void deleteEventTemplate(const OVCPMessage &request);
+   void generateEventCode(const OVCPMessage &request);
+   void getEventRefences(const OVCPMessage &request);
+   void getMIBTimestamp(const OVCPMessage &request);
+   // Answers with the file-data messages alone.
+   void getMIBFile(const OVCPMessage &request);
    // Completes a login whose credential was accepted (the session holds its
    // user and rights, the login in progress its name and flags): a grace
    // login is spent when the password must change, then the session becomes
@@ -250,6 +299,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void issueAuthToken(const OVCPMessage &request);
    void getAuthTokens(const OVCPMessage &request);
    void revokeAuthToken(const OVCPMessage &request);
+   // The second step of a login that answered RCC_2FA_REQUIRED (a challenge
+   // of the chosen method, then its code) or RCC_RADIUS_CHALLENGE (the
+   // answer only); either way the login in progress ends with the response.
+   void prepare2FAChallenge(const OVCPMessage &request);
+   void validate2FAResponse(const OVCPMessage &request);
    // The login in progress, kept for its second step; null when none.
    LoginInfo *getLoginInfo() const { return m_loginInfo.get(); }
    // What a login would leave, for tests that drive a session before logins
@@ -333,6 +387,48 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.
    void sendObjectUpdates();
+   // Alarms and their helpdesk issues, incidents and server actions; the
+   // alarm and action lists hold no lock of the user database or the
+   // registry while they are sent.
+   void getAlarms(const OVCPMessage &request);
+   void getAlarm(const OVCPMessage &request);
+   void getAlarmComments(const OVCPMessage &request);
+   void getAlarmEvents(const OVCPMessage &request);
+   void updateAlarmComment(const OVCPMessage &request);
+   void deleteAlarmComment(const OVCPMessage &request);
+   void acknowledgeAlarm(const OVCPMessage &request);
+   void resolveAlarm(const OVCPMessage &request, bool terminate);
+   void deleteAlarm(const OVCPMessage &request);
+   void bulkResolveAlarms(const OVCPMessage &request, bool terminate);
+   void openHelpdeskIssue(const OVCPMessage &request);
+   void getHelpdeskUrl(const OVCPMessage &request);
+   void unlinkHelpdeskIssue(const OVCPMessage &request);
+   void getIncidents(const OVCPMessage &request);
+   void getIncidentDetails(const OVCPMessage &request);
+   void createIncident(const OVCPMessage &request);
+   void updateIncident(const OVCPMessage &request);
+   void changeIncidentState(const OVCPMessage &request);
+   void assignIncident(const OVCPMessage &request);
+   void linkAlarmToIncident(const OVCPMessage &request);
+   void unlinkAlarmFromIncident(const OVCPMessage &request);
+   void addIncidentComment(const OVCPMessage &request);
+   void getIncidentActivity(const OVCPMessage &request);
+   void sendAllActions(const OVCPMessage &request);
+   void createAction(const OVCPMessage &request);
+   void updateAction(const OVCPMessage &request);
+   void deleteAction(const OVCPMessage &request);
+   // The event processing policy: the chain registry or one chain with its
+   // rules, a chain saved as an upload of its rules merged against edits
+   // made since the client loaded it, chain management, a rule explained
+   // by the assistant.
+   void getEventProcessingPolicy(const OVCPMessage &request);
+   void saveEventProcessingPolicy(const OVCPMessage &request);
+   void processEventProcessingPolicyRecord(const OVCPMessage &request);
+   void explainEventProcessingPolicyRule(const OVCPMessage &request);
+   void createEppChain(const OVCPMessage &request);
+   void modifyEppChain(const OVCPMessage &request);
+   void deleteEppChain(const OVCPMessage &request);
+   void getEppChainCallers(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -371,6 +467,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args) override;
    void writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,
                                  const wchar_t *format, va_list args) override;
+   void writeAuditLogWithTextValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
+                                     const wchar_t *newValue, char valueType, const wchar_t *format, va_list args) override;
 
  private:
    static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);
@@ -382,6 +480,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void closeTcpProxies();
    void applyOpenDciLists();
    bool hasOpenDciList(uint32_t objectId);
+   // The owner commits its item changes now, unless it defers them and
+   // this session has its list open: then the list's close commits them.
+   void applyDCIChangesUnlessOpen(DataCollectionOwner &owner);
+   void historyRequest(const OVCPMessage &request, int dciType);
    // Whether the client follows the item changes of that object now.
    bool followsItemsOf(uint32_t objectId);
    // False also when there is no such object.
@@ -412,6 +514,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // After the first factor: the second is asked for, skipped (trusted
    // device, none configured, a two-factor grace login) or refused.
    uint32_t decideSecondFactor(const OVCPMessage &request, OVCPMessage *reply);
+   // Whether a login waits for its second step: its first factor passed and named the user.
+   bool isSecondStepDue() const;
+   // The response to a pending RADIUS challenge, or to the prepared
+   // two-factor challenge; the reply gets the login's outcome.
+   uint32_t answerRadiusChallenge(const OVCPMessage &request, const wchar_t *response, OVCPMessage *reply);
+   uint32_t answerTwoFactorChallenge(const OVCPMessage &request, const wchar_t *response, OVCPMessage *reply);
    // Client description, type, address and language of a login; false (the
    // reply filled) when the client's version is below "Client.MinVersion".
    bool takeClientDescription(const OVCPMessage &request, OVCPMessage *reply);
@@ -439,6 +547,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // At the session's end: relays are cancelled, files still open closed as failed.
    void cancelAgentFileTransfers();
    void closeServerFileTransfers();
+   // Stores the completed policy upload and answers it under the request id;
+   // the upload's rules are dropped whatever the result.
+   void finishEPPSave(uint32_t requestId);
    // Records the object for the next update batch, scheduling one when none is.
    void queueObjectUpdate(uint32_t objectId);
    // The object as the update batch sends it: whole when the user may read
@@ -466,6 +577,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    uint8_t m_challenge[256];
    Mutex m_sendMutex;
    Mutex m_alarmListMutex;
+   // Keeps an action list being sent and action change notices apart.
+   Mutex m_actionListMutex;
    InetAddress m_clientAddress;
    wchar_t m_loginName[64] = L"";
    wchar_t m_workstation[64] = L"";
@@ -500,6 +613,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    bool m_objectUpdateScheduled = false;
    uint32_t m_objectUpdateDelay = 200;
    uint32_t m_objectUpdateBatchSize = 500;
+   // The policy upload in progress or last finished; made by the first
+   // save request and used only by the serialized policy requests.
+   std::shared_ptr<EventPolicyUpload> m_eppUpload;
 
    friend class ClientListener;
 };

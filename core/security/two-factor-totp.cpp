@@ -10,6 +10,7 @@
 #include "two-factor-internal.h"
 
 #include <ovbase32.h>
+#include <ovjson.h>
 #include <ovrandom.h>
 #include <ovtext.h>
 #include <ovunicode.h>

@@ -133,6 +133,7 @@ static void LoadStartupData()
    LoadWellKnownPorts();
    LoadScripts();
    LoadMIBTree();
+   RegisterEventReferenceCollectors();
    InitPersistentStorage();
    StartWatchdog();
 }

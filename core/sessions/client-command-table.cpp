@@ -16,24 +16,24 @@ namespace
 // clang-format off
 #define CLIENT_COMMANDS(ROW, ROW_ARG) \
    ROW(CMD_LOGIN, login, login) \
-   ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, notImplemented) \
+   ROW(CMD_OPEN_HELPDESK_ISSUE, openHelpdeskIssue, openHelpdeskIssue) \
    ROW(CMD_GET_OBJECTS, getObjects, getObjects) \
    ROW(CMD_DELETE_OBJECT, deleteObject, deleteObject) \
    ROW(CMD_MODIFY_OBJECT, modifyObject, modifyObject) \
-   ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, notImplemented) \
-   ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, notImplemented) \
-   ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, notImplemented) \
+   ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, recalculateDCIValues) \
+   ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, getConfigurationVariables) \
+   ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, setConfigurationVariable) \
    ROW(CMD_GET_OBJECT_TOOLS, getObjectTools, notImplemented) \
    ROW(CMD_EXECUTE_ACTION, executeAction, notImplemented) \
-   ROW(CMD_DELETE_CONFIGURATION_VARIABLE, deleteConfigurationVariable, notImplemented) \
+   ROW(CMD_DELETE_CONFIGURATION_VARIABLE, deleteConfigurationVariable, deleteConfigurationVariable) \
    ROW(CMD_TRAP, onTrap, notImplemented) \
-   ROW(CMD_GET_EVENT_PROCESSING_POLICY, getEventProcessingPolicy, notImplemented) \
-   ROW(CMD_SAVE_EVENT_PROCESSING_POLICY, saveEventProcessingPolicy, notImplemented) \
-   ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, notImplemented) \
-   ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, notImplemented) \
-   ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, notImplemented) \
+   ROW(CMD_GET_EVENT_PROCESSING_POLICY, getEventProcessingPolicy, getEventProcessingPolicy) \
+   ROW(CMD_SAVE_EVENT_PROCESSING_POLICY, saveEventProcessingPolicy, saveEventProcessingPolicy) \
+   ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, processEventProcessingPolicyRecord) \
+   ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, explainEventProcessingPolicyRule) \
+   ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, modifyEventTemplate) \
    ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, notImplemented) \
-   ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, notImplemented) \
+   ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, getEventTemplates) \
    ROW(CMD_GET_USER_DB, sendUserDB, sendUserDB) \
    ROW(CMD_UPDATE_USER, updateUser, updateUser) \
    ROW(CMD_DELETE_USER, deleteUser, deleteUser) \
@@ -41,15 +41,15 @@ namespace
    ROW(CMD_GET_2FA_DRIVERS, get2FADrivers, get2FADrivers) \
    ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, rename2FAMethod) \
    ROW(CMD_SET_PASSWORD, setPassword, setPassword) \
-   ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, notImplemented) \
+   ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, openNodeDCIList) \
    ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, notImplemented) \
-   ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, notImplemented) \
-   ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, notImplemented) \
-   ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, notImplemented) \
+   ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
+   ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
+   ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, closeNodeDCIList) \
    ROW(CMD_CHANGE_OBJECT_MGMT_STATUS, changeObjectMgmtStatus, changeObjectMgmtStatus) \
-   ROW(CMD_GET_COLLECTED_DATA, getCollectedData, notImplemented) \
-   ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, notImplemented) \
-   ROW(CMD_GET_MIB_FILE, getMIBFile, notImplemented) \
+   ROW(CMD_GET_COLLECTED_DATA, getCollectedData, getCollectedData) \
+   ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
+   ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
    ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, notImplemented) \
    ROW(CMD_CREATE_OBJECT, createObject, createObject) \
@@ -60,24 +60,24 @@ namespace
    ROW(CMD_QUERY_SERVER_LOG, queryServerLog, notImplemented) \
    ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, notImplemented) \
    ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, notImplemented) \
-   ROW(CMD_GET_ALARMS, getAlarms, notImplemented) \
-   ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, notImplemented) \
-   ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, notImplemented) \
-   ROW(CMD_DELETE_ALARM, deleteAlarm, notImplemented) \
+   ROW(CMD_GET_ALARMS, getAlarms, getAlarms) \
+   ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, getAlarmComments) \
+   ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, acknowledgeAlarm) \
+   ROW(CMD_DELETE_ALARM, deleteAlarm, deleteAlarm) \
    ROW(CMD_ADD_CLUSTER_NODE, addClusterNode, addClusterNode) \
-   ROW(CMD_GET_ACTIONS, sendAllActions, notImplemented) \
-   ROW(CMD_UPDATE_ACTION, updateAction, notImplemented) \
-   ROW(CMD_CREATE_ACTION, createAction, notImplemented) \
-   ROW(CMD_DELETE_ACTION, deleteAction, notImplemented) \
+   ROW(CMD_GET_ACTIONS, sendAllActions, sendAllActions) \
+   ROW(CMD_UPDATE_ACTION, updateAction, updateAction) \
+   ROW(CMD_CREATE_ACTION, createAction, createAction) \
+   ROW(CMD_DELETE_ACTION, deleteAction, deleteAction) \
    ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
    ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, getSummaryTableScriptList) \
    ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, notImplemented) \
    ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
-   ROW(CMD_COPY_DCI, copyDCI, notImplemented) \
+   ROW(CMD_COPY_DCI, copyDCI, copyDCI) \
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
-   ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, notImplemented) \
-   ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, notImplemented) \
+   ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
+   ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
    ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, notImplemented) \
    ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, notImplemented) \
    ROW_ARG(CMD_CREATE_TRAP, editTrap, notImplemented, 1) \
@@ -86,7 +86,7 @@ namespace
    ROW(CMD_GET_ALL_TRAPS, sendAllTraps, notImplemented) \
    ROW(CMD_QUERY_METRIC, queryMetric, queryMetric) \
    ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
-   ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, notImplemented) \
+   ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, changeDCIStatus) \
    ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
    ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
    ROW(CMD_INSTALL_PACKAGE, installPackage, notImplemented) \
@@ -108,7 +108,7 @@ namespace
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
    ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
    ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
-   ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, notImplemented) \
+   ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, setDefaultConfigurationVariableValues) \
    ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
    ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, notImplemented) \
@@ -141,7 +141,7 @@ namespace
    ROW(CMD_UPDATE_AGENT_CONFIGURATION, updateAgentConfiguration, updateAgentConfiguration) \
    ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, deleteAgentConfiguration) \
    ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
-   ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, notImplemented, true) \
+   ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
    ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
    ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, notImplemented) \
    ROW(CMD_PUSH_DCI_DATA, pushDCIData, pushDCIData) \
@@ -173,9 +173,9 @@ namespace
    ROW(CMD_RENAME_FILE, renameFile, notImplemented) \
    ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, notImplemented) \
    ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, notImplemented) \
-   ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, notImplemented) \
-   ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, notImplemented) \
-   ROW(CMD_CLEAR_DCI_DATA, clearDCIData, notImplemented) \
+   ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
+   ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, getConfigCLOB) \
+   ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
    ROW(CMD_REGISTER_AGENT, registerAgent, notImplemented) \
    ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
    ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, notImplemented) \
@@ -195,14 +195,14 @@ namespace
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
    ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
    ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, notImplemented) \
-   ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, notImplemented) \
-   ROW(CMD_GET_ALARM, getAlarm, notImplemented) \
+   ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
+   ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
    ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, getTableLastValue) \
-   ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, notImplemented) \
+   ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, getTableCollectedData) \
    ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, getThresholdSummary) \
-   ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, notImplemented, false) \
+   ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
    ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
-   ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, notImplemented) \
+   ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
    ROW(CMD_GET_MAPPING_TABLE, getMappingTable, notImplemented) \
    ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, notImplemented) \
    ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, notImplemented) \
@@ -218,11 +218,11 @@ namespace
    ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, notImplemented) \
    ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, notImplemented) \
-   ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, notImplemented) \
+   ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
    ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, notImplemented) \
    ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \
-   ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, notImplemented) \
-   ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, notImplemented) \
+   ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
+   ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
    ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, notImplemented) \
    ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, notImplemented) \
    ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, notImplemented) \
@@ -234,9 +234,9 @@ namespace
    ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
-   ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, notImplemented) \
+   ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
-   ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, notImplemented) \
+   ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
    ROW(CMD_VALIDATE_PASSWORD, validatePassword, validatePassword) \
    ROW(CMD_COMPILE_SCRIPT, compileScript, notImplemented) \
@@ -257,11 +257,11 @@ namespace
    ROW(CMD_ADD_REPOSITORY, addRepository, notImplemented) \
    ROW(CMD_MODIFY_REPOSITORY, modifyRepository, notImplemented) \
    ROW(CMD_DELETE_REPOSITORY, deleteRepository, notImplemented) \
-   ROW(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, notImplemented) \
-   ROW(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, notImplemented) \
-   ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, notImplemented) \
-   ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, notImplemented, true) \
-   ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, notImplemented, false) \
+   ROW(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, getAlarmCategories) \
+   ROW(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, modifyAlarmCategory) \
+   ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, deleteAlarmCategory) \
+   ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
+   ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
    ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
@@ -272,7 +272,7 @@ namespace
    ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, notImplemented) \
    ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
-   ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, notImplemented) \
+   ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
    ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, notImplemented) \
    ROW(CMD_GET_GRAPH, getGraph, notImplemented) \
    ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
@@ -313,15 +313,15 @@ namespace
    ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, notImplemented) \
    ROW(CMD_DELETE_GEO_AREA, deleteGeoArea, notImplemented) \
    ROW(CMD_FIND_PROXY_FOR_NODE, findProxyForNode, notImplemented) \
-   ROW(CMD_BULK_DCI_UPDATE, bulkDCIUpdate, notImplemented) \
+   ROW(CMD_BULK_DCI_UPDATE, bulkDCIUpdate, bulkDCIUpdate) \
    ROW(CMD_GET_SCHEDULED_REPORTING_TASKS, getScheduledReportingTasks, notImplemented) \
    ROW(CMD_GET_SSH_KEYS, getSshKeys, notImplemented) \
    ROW(CMD_DELETE_SSH_KEY, deleteSshKey, notImplemented) \
    ROW(CMD_UPDATE_SSH_KEY, updateSshKey, notImplemented) \
    ROW(CMD_GENERATE_SSH_KEY, generateSshKey, notImplemented) \
    ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, getTooltipLastValues) \
-   ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, notImplemented) \
-   ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, notImplemented) \
+   ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, prepare2FAChallenge) \
+   ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, validate2FAResponse) \
    ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
    ROW(CMD_GET_OSPF_DATA, getOspfData, notImplemented) \
    ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, modify2FAMethod) \
@@ -339,7 +339,7 @@ namespace
    ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, notImplemented) \
    ROW(CMD_FIND_DCI, findDci, notImplemented) \
    ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, notImplemented) \
-   ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, notImplemented) \
+   ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
    ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
    ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, notImplemented) \
    ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, notImplemented) \
@@ -361,7 +361,7 @@ namespace
    ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \
    ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, notImplemented) \
    ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, notImplemented) \
-   ROW(CMD_GET_DC_OBJECT, getDCObject, notImplemented) \
+   ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
    ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, notImplemented) \
    ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, notImplemented) \
    ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, notImplemented) \
@@ -371,16 +371,16 @@ namespace
    ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
    ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, notImplemented) \
    ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
-   ROW(CMD_GET_INCIDENTS, getIncidents, notImplemented) \
-   ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, notImplemented) \
-   ROW(CMD_CREATE_INCIDENT, createIncident, notImplemented) \
-   ROW(CMD_UPDATE_INCIDENT, updateIncident, notImplemented) \
-   ROW(CMD_CHANGE_INCIDENT_STATE, changeIncidentState, notImplemented) \
-   ROW(CMD_ASSIGN_INCIDENT, assignIncident, notImplemented) \
-   ROW(CMD_LINK_ALARM_TO_INCIDENT, linkAlarmToIncident, notImplemented) \
-   ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, notImplemented) \
-   ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, notImplemented) \
-   ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, notImplemented) \
+   ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
+   ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, getIncidentDetails) \
+   ROW(CMD_CREATE_INCIDENT, createIncident, createIncident) \
+   ROW(CMD_UPDATE_INCIDENT, updateIncident, updateIncident) \
+   ROW(CMD_CHANGE_INCIDENT_STATE, changeIncidentState, changeIncidentState) \
+   ROW(CMD_ASSIGN_INCIDENT, assignIncident, assignIncident) \
+   ROW(CMD_LINK_ALARM_TO_INCIDENT, linkAlarmToIncident, linkAlarmToIncident) \
+   ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, unlinkAlarmFromIncident) \
+   ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, addIncidentComment) \
+   ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, getIncidentActivity) \
    ROW(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, notImplemented) \
    ROW(CMD_GET_AI_MESSAGES, getAIMessages, notImplemented) \
    ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, notImplemented) \
@@ -428,10 +428,10 @@ namespace
    ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, notImplemented) \
    ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, notImplemented) \
    ROW(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, getAiOperatorInstructionsHistory, notImplemented) \
-   ROW(CMD_CREATE_EPP_CHAIN, createEppChain, notImplemented) \
-   ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, notImplemented) \
-   ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, notImplemented) \
-   ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, notImplemented) \
+   ROW(CMD_CREATE_EPP_CHAIN, createEppChain, createEppChain) \
+   ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, modifyEppChain) \
+   ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, deleteEppChain) \
+   ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, getEppChainCallers) \
    ROW(CMD_GET_AI_MEMORY, getAiMemory, notImplemented) \
    ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, notImplemented) \
    ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, notImplemented) \

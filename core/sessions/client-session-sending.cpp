@@ -154,3 +154,12 @@ void ClientSession::sendResult(uint32_t requestId, uint32_t rcc)
    msg.setField(VID_RCC, rcc);
    sendMessage(msg);
 }
+
+void ClientSession::sendResult(uint32_t requestId, uint32_t rcc, uint32_t idField, uint32_t id)
+{
+   OVCPMessage msg(CMD_REQUEST_COMPLETED, requestId);
+   msg.setField(VID_RCC, rcc);
+   if (rcc == RCC_SUCCESS)
+      msg.setField(idField, id);
+   sendMessage(msg);
+}

@@ -22,6 +22,8 @@
 #include <ovcp.h>
 #include <ovthreadpool.h>
 
+#include <memory>
+
 #define CHANNEL_EVENTS L"Core.Events"
 #define CHANNEL_ALARMS L"Core.Alarms"
 #define CHANNEL_SYSLOG L"Core.Syslog"
@@ -115,17 +117,28 @@ void ClientSession::onSyslogMessage(const SyslogMessage &record)
    postMessage(msg);
 }
 
+// The notice waits on a worker, not under the registry's lock, while an
+// action list is being sent, and then goes out after the list.
 void ClientSession::onActionDBUpdate(uint32_t code, const Action &action)
 {
    if (!isAuthenticated() ||
        ((getUserId() != 0) && ((getSystemAccessRights() & (SYSTEM_ACCESS_EPP | SYSTEM_ACCESS_MANAGE_ACTIONS)) == 0)))
       return;
-   OVCPMessage msg(CMD_ACTION_DB_UPDATE, 0);
-   msg.setField(VID_NOTIFICATION_CODE, code);
-   msg.setField(VID_ACTION_ID, action.id);
+   auto msg = std::make_shared<OVCPMessage>(CMD_ACTION_DB_UPDATE, 0);
+   msg->setField(VID_NOTIFICATION_CODE, code);
+   msg->setField(VID_ACTION_ID, action.id);
    if (code != ACTION_DELETED)
-      action.fillMessage(&msg);
-   postMessage(msg);
+      action.fillMessage(msg.get());
+   incPendingRequests();
+   ThreadPoolExecute(g_clientThreadPool,
+                     [this, msg]()
+                     {
+                        {
+                           LockGuard guard(m_actionListMutex);
+                           sendMessage(*msg);
+                        }
+                        decPendingRequests();
+                     });
 }
 
 // Alarm changes of one session keep their order on a queue of their own,

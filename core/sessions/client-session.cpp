@@ -73,3 +73,12 @@ void ClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bool succ
                                L"%ls", text.cstr());
 }
 
+void ClientSession::writeAuditLogWithTextValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
+                                                 const wchar_t *newValue, char valueType, const wchar_t *format, va_list args)
+{
+   StringBuffer text;
+   text.appendFormattedStringV(format, args);
+   WriteAuditLogWithValues(subsystem, success, getUserId(), m_workstation, static_cast<uint32_t>(m_id), objectId, oldValue, newValue,
+                           valueType, L"%ls", text.cstr());
+}
+

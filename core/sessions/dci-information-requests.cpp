@@ -2,6 +2,7 @@
 // events they may raise and the items of an object's performance tab.
 #include "dc-request-object.h"
 #include "delegated-read.h"
+#include "request-id-list.h"
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
@@ -21,15 +22,6 @@
 
 namespace
 {
-std::vector<uint32_t> ReadIdArray(const OVCPMessage &request, uint32_t fieldId)
-{
-   size_t bytes = 0;
-   request.getBinaryFieldPtr(fieldId, &bytes);
-   std::vector<uint32_t> ids(bytes / sizeof(uint32_t));
-   ids.resize(request.getFieldAsInt32Array(fieldId, ids.size(), ids.data()));
-   return ids;
-}
-
 // Reading an item's thresholds: its configuration directly, or as delegated
 // read through the context object that shows the item.
 bool MayReadThresholds(const NetObj &target, const OVCPMessage &request, uint32_t userId)
@@ -44,8 +36,8 @@ bool MayReadThresholds(const NetObj &target, const OVCPMessage &request, uint32_
 
 void ClientSession::resolveDCINames(const OVCPMessage &request)
 {
-   std::vector<uint32_t> objectIds = ReadIdArray(request, VID_NODE_LIST);
-   std::vector<uint32_t> dciIds = ReadIdArray(request, VID_DCI_LIST);
+   std::vector<uint32_t> objectIds = ReadIdList(request, VID_NODE_LIST);
+   std::vector<uint32_t> dciIds = ReadIdList(request, VID_DCI_LIST);
    size_t pairs = std::min(objectIds.size(), dciIds.size());
 
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());

@@ -42,3 +42,20 @@ void GenericClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bo
    text.appendFormattedStringV(format, args);
    WriteAuditLogWithJsonValues(subsystem, success, getUserId(), nullptr, 0, objectId, oldValue, newValue, L"%ls", text.cstr());
 }
+
+void GenericClientSession::writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
+                                                   const wchar_t *newValue, char valueType, const wchar_t *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   writeAuditLogWithTextValuesV(subsystem, success, objectId, oldValue, newValue, valueType, format, args);
+   va_end(args);
+}
+
+void GenericClientSession::writeAuditLogWithTextValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
+                                                        const wchar_t *newValue, char valueType, const wchar_t *format, va_list args)
+{
+   StringBuffer text;
+   text.appendFormattedStringV(format, args);
+   WriteAuditLogWithValues(subsystem, success, getUserId(), nullptr, 0, objectId, oldValue, newValue, valueType, L"%ls", text.cstr());
+}

@@ -3,6 +3,7 @@
 // maps, table cells, and the threshold summaries of containers.
 #include "dc-request-object.h"
 #include "delegated-read.h"
+#include "request-id-list.h"
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
@@ -139,11 +140,7 @@ void ClientSession::getLastValuesByDciId(const OVCPMessage &request)
 
 void ClientSession::getTooltipLastValues(const OVCPMessage &request)
 {
-   size_t bytes = 0;
-   request.getBinaryFieldPtr(VID_OBJECT_LIST, &bytes);
-   std::vector<uint32_t> ids(bytes / sizeof(uint32_t));
-   ids.resize(request.getFieldAsInt32Array(VID_OBJECT_LIST, ids.size(), ids.data()));
-
+   std::vector<uint32_t> ids = ReadIdList(request, VID_OBJECT_LIST);
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    uint32_t fieldId = VID_LIST_BASE;
    for (uint32_t id : ids)

@@ -18,6 +18,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-memory.h"
+#include "ovcore-sessions-object-fields.h"
 #include "ovcore-sessions.h"
 #include "ovcore-topology-networkmap.h"
 
@@ -320,6 +321,8 @@ void ClientSession::createObject(const OVCPMessage &request)
       rcc = RCC_SUCCESS;
       response.setField(VID_OBJECT_ID, object->getId());
    }
+   else if (rcc == RCC_ADDRESS_IN_USE)
+      FillAddressConflictInfo(&response, o.zoneUIN, o.nodeAddress);
    response.setField(VID_RCC, rcc);
    sendMessage(response);
 }

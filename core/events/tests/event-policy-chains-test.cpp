@@ -22,16 +22,6 @@ const uuid NO_USER;
 class Chains : public PolicyEdit
 {
  protected:
-   uint32_t create(const wchar_t *name, std::initializer_list<AccessListElement> acl = {})
-   {
-      StructArray<AccessListElement> list;
-      for (const AccessListElement &element : acl)
-         list.add(element);
-      uint32_t id = 0;
-      uuid guid;
-      EXPECT_EQ(m_policy->createChain(name, L"", list, &id, &guid), static_cast<uint32_t>(RCC_SUCCESS));
-      return id;
-   }
    // The chain's rules replaced by one rule that calls the targets.
    void putCallingRule(uint32_t chainId, int number, std::initializer_list<uint32_t> targets)
    {

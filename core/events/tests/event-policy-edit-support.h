@@ -9,6 +9,7 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovrcc.h>
 
 #include <string>
 #include <utility>
@@ -79,6 +80,17 @@ class PolicyEdit : public testing::Test
       uint32_t version = (chain != nullptr) ? chain->getVersion() : 0;
       m_policy->unlock();
       return version;
+   }
+   // A chain with that access list, made directly through the policy.
+   uint32_t create(const wchar_t *name, std::initializer_list<AccessListElement> acl = {})
+   {
+      StructArray<AccessListElement> list;
+      for (const AccessListElement &element : acl)
+         list.add(element);
+      uint32_t id = 0;
+      uuid guid;
+      EXPECT_EQ(m_policy->createChain(name, L"", list, &id, &guid), static_cast<uint32_t>(RCC_SUCCESS));
+      return id;
    }
    // (code, data) of every CMD_NOTIFY the client heard.
    std::vector<std::pair<uint32_t, uint32_t>> notifications()

@@ -79,3 +79,21 @@ TEST_F(ObjectCreationRequestTest, ClassUnderParentIsCreatedOrRefused)
    ASSERT_EQ(user->audit().size(), 1u);
    EXPECT_EQ(user->audit()[0].text, L"Access denied on new object creation");
 }
+
+TEST_F(ObjectCreationRequestTest, ANodeAtATakenAddressIsRefusedWithTheNameOfItsHolder)
+{
+   Insert(std::make_shared<Node>(L"holder", Address(L"10.60.0.1"), 0));
+   auto msg = new OVCPMessage(CMD_CREATE_OBJECT, 6);
+   msg->setField(VID_OBJECT_CLASS, static_cast<uint16_t>(OBJECT_NODE));
+   msg->setField(VID_OBJECT_NAME, L"second");
+   msg->setField(VID_PARENT_ID, g_infrastructureServiceRoot->getId());
+   msg->setField(VID_IP_ADDRESS, Address(L"10.60.0.1"));
+   session.clearSent();
+   session.dispatch(msg);
+   ASSERT_EQ(session.sent().size(), 1u);
+   const OVCPMessage &reply = *session.sent()[0];
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_RCC), RCC_ADDRESS_IN_USE);
+   wchar_t holder[64] = L"";
+   EXPECT_STREQ(reply.getFieldAsString(VID_VALUE, holder, 64), L"holder");
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_OBJECT_ID), 0u);
+}

@@ -10,6 +10,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
+#include <ovunicode.h>
 
 #include <jansson.h>
 
@@ -104,6 +105,15 @@ class RecordingClientSession : public ClientSession
    {
       record(success, true, oldValue, newValue, format, args);
    }
+   // Text values are kept as they are, in place of the JSON text.
+   void writeAuditLogWithTextValuesV(const wchar_t *, bool success, uint32_t, const wchar_t *oldValue, const wchar_t *newValue, char,
+                                     const wchar_t *format, va_list args) override
+   {
+      record(success, true, nullptr, nullptr, format, args);
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_audit.back().oldValue = Utf8(oldValue);
+      m_audit.back().newValue = Utf8(newValue);
+   }
 
  private:
    static inline const uint8_t s_key[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
@@ -113,6 +123,16 @@ class RecordingClientSession : public ClientSession
    mutable std::condition_variable m_changed;
    std::vector<std::shared_ptr<OVCPMessage>> m_sent;
    std::vector<RecordedAuditRecord> m_audit;
+
+   static std::string Utf8(const wchar_t *value)
+   {
+      if (value == nullptr)
+         return "";
+      char *text = UTF8StringFromWideString(value);
+      std::string result = text;
+      MemFree(text);
+      return result;
+   }
 
    static std::string JsonText(json_t *value)
    {

@@ -45,6 +45,8 @@ void ExpectServed(const OVCPMessage &first, uint16_t code, const std::string &wh
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << what;
    else if (code == CMD_LOGIN)
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_ACCESS_DENIED) << what << ": no such user";
+   else if ((code == CMD_PREPARE_2FA_CHALLENGE) || (code == CMD_VALIDATE_2FA_RESPONSE))
+      EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_OUT_OF_STATE_REQUEST) << what << ": no login waits for its second step";
    else if (code == CMD_GET_CONFIG_FOR_AGENT)
       EXPECT_EQ(first.getFieldAsInt16(VID_RCC), 1) << what << ": no configuration for the agent";
    else
@@ -152,7 +154,7 @@ TEST_F(RequestDispatcherTest, CodesOutsideTheTableGoToTheModulesThenAreNotImplem
        {MODULE_ANSWERED_CODE, true, RCC_SUCCESS},
        {0x1105, false, RCC_NOT_IMPLEMENTED}, // the reporting server's range
        {CMD_RS_UPLOAD_REPORT_DEFINITION, false, RCC_NOT_IMPLEMENTED},
-       {CMD_GET_ALARMS, false, RCC_NOT_IMPLEMENTED},
+       {CMD_QUERY_TRAFFIC_DATA, false, RCC_NOT_IMPLEMENTED},
    };
    for (const Case &c : cases)
    {

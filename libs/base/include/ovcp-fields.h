@@ -701,12 +701,18 @@
 #define VID_PARENT_ALARM_ID                  669
 #define VID_SUBORDINATE_ALARMS               671
 #define VID_RULE_DESCRIPTION                 749
-// The alarm list of a bulk state change; this code base's own.
-#define VID_ALARM_ID_LIST                    2600
+#define VID_ALARM_ID_LIST                    559
+// Alarm requests: acknowledgements, comments and bulk state changes.
+#define VID_STICKY_FLAG                      320
+#define VID_COMMENT_ID                       410
+#define VID_RCC_LIST                         553
 
-// Incidents; this code base's own.
-#define VID_INCIDENT_ID 2610
-#define VID_INCIDENT_STATE 2611
+// Incidents.
+#define VID_MAX_RECORDS 173
+#define VID_INCIDENT_ID 880
+#define VID_INCIDENT_STATE 881
+#define VID_SOURCE_ALARM_ID 885
+// This code base's own.
 #define VID_ASSIGNED_USER_ID 2612
 #define VID_CLOSED_BY_USER 2613
 #define VID_RESOLVE_TIME 2614
@@ -741,6 +747,9 @@
 #define VID_MOVE_FLAG                        220
 #define VID_OLD_PASSWORD                     349
 #define VID_PASSWORD_IS_VALID                508
+
+// Client requests on server configuration variables.
+#define VID_NUM_VALUES                       566
 
 // Users and groups as the user database describes them and client change requests name their fields.
 #define VID_USER_FLAGS                       37
@@ -834,7 +843,6 @@
 #define VID_INCLUDE_NOVALUE_OBJECTS          481
 #define VID_OVERVIEW_ONLY                    502
 #define VID_NUM_LIST_VALUES                  604
-#define VID_DELEGATE_OBJECT_ID               848
 // Logins and session authentication tokens.
 #define VID_CLIENT_TYPE                      170
 #define VID_CLIENT_ADDRESS                   452
@@ -844,3 +852,19 @@
 #define VID_TOKEN_ID                         598
 #define VID_2FA_GRACE_LOGIN                  943
 #define VID_TOKEN_SINGLE_USE                 1026
+// Data collection item lists, item changes and history reads of client sessions.
+#define VID_MAX_ROWS                         50
+#define VID_NEW_THRESHOLD_COUNT              55
+#define VID_NEW_THRESHOLD_POSITIONS          56
+#define VID_NEW_THRESHOLD_IDS                57
+#define VID_SOURCE_OBJECT_ID                 109 // a copy's source; objects use it as VID_DESTINATION_OBJECT_ID
+#define VID_TARGET_OBJECT_ID                 110
+#define VID_COMMIT_ONLY                      322
+#define VID_DATA_COLUMN                      413
+#define VID_HISTORICAL_DATA_TYPE             608
+#define VID_VIEW_ONLY                        668
+#define VID_DELEGATE_OBJECT_ID               848
+#define VID_AGGREGATION_POINTS               969
+#define VID_DATA_FORMAT                      980
+#define VID_AGGREGATION_FUNCTION             981
+#define VID_DATA_TIER                        982

@@ -23,6 +23,8 @@
 #define NOTIFY_MULTIPLE_ALARMS_TERMINATED    32
 #define NOTIFY_MULTIPLE_ALARMS_RESOLVED      33
 #define NOTIFY_FORCE_DCI_POLL                34
+// The data word is the target whose items' collected values were cleared.
+#define NOTIFY_DCI_DATA_CLEARED              35
 #define NOTIFY_CHANNELS_CHANGED              42
 // The data word of the next five is the zone.
 #define NOTIFY_COMMUNITIES_CONFIG_CHANGED    44
