@@ -111,11 +111,32 @@ bool SessionSwarm::addSlowReader(uint16_t port, bool encrypted)
 
 RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSession, uint32_t limitMs)
 {
+   return runClosedLoop(
+       [moduleCode](int done, uint32_t id) { return OVCPMessage((done % 2 == 0) ? static_cast<uint16_t>(CMD_KEEPALIVE) : moduleCode, id); },
+       requestsPerSession, limitMs);
+}
+
+RequestFigures SessionSwarm::runRepeated(const OVCPMessage &request, uint32_t limitMs)
+{
+   return runClosedLoop(
+       [&request](int, uint32_t id)
+       {
+          OVCPMessage msg(request);
+          msg.setId(id);
+          return msg;
+       },
+       -1, limitMs);
+}
+
+RequestFigures SessionSwarm::runClosedLoop(const std::function<OVCPMessage(int done, uint32_t id)> &next, int requestsPerSession,
+                                           uint32_t limitMs)
+{
    std::vector<std::vector<double>> latencies(static_cast<size_t>(m_threads));
    std::atomic<int64_t> unanswered{0};
    double cpuBefore = ProcessCpuSeconds();
    int64_t start = NowNs();
    int64_t deadline = start + static_cast<int64_t>(limitMs) * 1000000;
+   bool untilDeadline = requestsPerSession < 0;
    OnThreads(m_threads,
              [&](int thread)
              {
@@ -126,7 +147,7 @@ RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSes
                 size_t finished = 0;
                 auto sendNext = [&](size_t i)
                 {
-                   OVCPMessage msg((done[i] % 2 == 0) ? static_cast<uint16_t>(CMD_KEEPALIVE) : moduleCode, sessions[i]->newRequestId());
+                   OVCPMessage msg = next(done[i], sessions[i]->newRequestId());
                    pending[i] = msg.getId();
                    sentAt[i] = NowNs();
                    if (!sessions[i]->send(msg))
@@ -135,20 +156,20 @@ RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSes
                 for (size_t i = 0; i < sessions.size(); i++)
                    sendNext(i);
                 PollSessions(
-                    sessions, deadline, [&] { return finished == sessions.size(); },
+                    sessions, deadline, [&] { return !untilDeadline && (finished == sessions.size()); },
                     [&](size_t i)
                     {
                        if ((pending[i] == 0) || (sessions[i]->takeReply(pending[i]) == nullptr))
                           return;
                        latencies[static_cast<size_t>(thread)].push_back(static_cast<double>(NowNs() - sentAt[i]) / 1e6);
                        pending[i] = 0;
-                       if (++done[i] < requestsPerSession)
+                       if (untilDeadline || (++done[i] < requestsPerSession))
                           sendNext(i);
                        else
                           finished++;
                     });
                 for (size_t i = 0; i < sessions.size(); i++)
-                   unanswered += requestsPerSession - done[i];
+                   unanswered += untilDeadline ? ((pending[i] != 0) ? 1 : 0) : requestsPerSession - done[i];
              });
    double seconds = static_cast<double>(NowNs() - start) / 1e9;
    double cpu = ProcessCpuSeconds() - cpuBefore;

@@ -61,6 +61,9 @@ class SessionSwarm
    // Each session sends requestsPerSession requests, keep-alives and
    // moduleCode by turns, the next one when the last was answered.
    RequestFigures runRequests(uint16_t moduleCode, int requestsPerSession, uint32_t limitMs);
+   // Each session sends a copy of the request (under a new id) whenever the
+   // last was answered, until limitMs ran out.
+   RequestFigures runRepeated(const OVCPMessage &request, uint32_t limitMs);
    // The target pushes count CMD_NOTIFY messages, intervalMs apart, each
    // with payloadSize bytes; the figures are of the sessions that read.
    PushFigures receivePushes(BenchTarget *target, int count, uint32_t intervalMs, size_t payloadSize, uint32_t limitMs);
@@ -74,6 +77,9 @@ class SessionSwarm
    void discardArrived(uint32_t quietMs, uint32_t limitMs);
 
  private:
+   // The closed loop of both: next makes a session's request after done
+   // answered ones; requestsPerSession below 0 runs until the time is out.
+   RequestFigures runClosedLoop(const std::function<OVCPMessage(int done, uint32_t id)> &next, int requestsPerSession, uint32_t limitMs);
    // The sessions of one driver thread.
    std::vector<OVCPTestClient *> share(int thread);
    uint64_t bytesReceived() const;

@@ -56,6 +56,7 @@ class ServerDownloadFileInfo;
 class StringSet;
 class SyslogMessage;
 class ThreadPool;
+template <typename T> class SharedObjectArray;
 class uuid;
 struct AgentFileTransfer;
 struct EventPolicyUpload;
@@ -351,6 +352,37 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void enterMaintenanceMode(const OVCPMessage &request);
    void leaveMaintenanceMode(const OVCPMessage &request);
    void enableAnonymousObjectAccess(const OVCPMessage &request);
+   // Collected values and what a device can deliver: last values and
+   // summaries (delegated read through the map or dashboard that shows
+   // them), pushed values, item names, thresholds and events, metric, list
+   // and table queries and the SNMP walk, which streams from a pool task.
+   void getDataCollectionSummary(const OVCPMessage &request);
+   void getReconciliationStatus(const OVCPMessage &request);
+   void getLastValuesByDciId(const OVCPMessage &request);
+   void getTooltipLastValues(const OVCPMessage &request);
+   void getTableLastValue(const OVCPMessage &request);
+   void getLastValue(const OVCPMessage &request);
+   void getThresholdSummary(const OVCPMessage &request);
+   void pushDCIData(const OVCPMessage &request);
+   void resolveDCINames(const OVCPMessage &request);
+   void sendDCIThresholds(const OVCPMessage &request);
+   void getRelatedEventList(const OVCPMessage &request);
+   void getPerfTabDCIList(const OVCPMessage &request);
+   void queryMetric(const OVCPMessage &request);
+   void queryList(const OVCPMessage &request);
+   void queryTable(const OVCPMessage &request);
+   void getParametersList(const OVCPMessage &request);
+   void getListsList(const OVCPMessage &request);
+   void startSnmpWalk(const OVCPMessage &request);
+   // An item's name (1024 characters), description (256) and user tag (64)
+   // for the session's user: "[<id>]" for an item that is gone or hidden.
+   uint32_t resolveDCIName(uint32_t objectId, uint32_t dciId, wchar_t *name, wchar_t *description, wchar_t *userTag);
+   // The items the user may access whose name (matchNames) or description
+   // matches itemPattern, on every readable object whose name matches
+   // objectPattern, or on the one object when no pattern is given; null
+   // when the search cannot run.
+   std::unique_ptr<SharedObjectArray<DCObject>> resolveDCOsByRegex(uint32_t objectId, const wchar_t *objectPattern, const wchar_t *itemPattern,
+                                                                   bool matchNames);
    // One batch of the changed objects as CMD_OBJECT_UPDATE, run on the
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.

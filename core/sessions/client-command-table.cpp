@@ -84,7 +84,7 @@ namespace
    ROW_ARG(CMD_MODIFY_TRAP, editTrap, notImplemented, 2) \
    ROW_ARG(CMD_DELETE_TRAP, editTrap, notImplemented, 3) \
    ROW(CMD_GET_ALL_TRAPS, sendAllTraps, notImplemented) \
-   ROW(CMD_QUERY_METRIC, queryMetric, notImplemented) \
+   ROW(CMD_QUERY_METRIC, queryMetric, queryMetric) \
    ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
    ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, changeDCIStatus) \
    ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
@@ -93,9 +93,9 @@ namespace
    ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, getSelectedUsers) \
    ROW_ARG(CMD_READ_AGENT_CONFIG_FILE, readAgentConfiguration, readAgentConfiguration, false) \
    ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
-   ROW(CMD_GET_PARAMETER_LIST, getParametersList, notImplemented) \
+   ROW(CMD_GET_PARAMETER_LIST, getParametersList, getParametersList) \
    ROW(CMD_DEPLOY_PACKAGE, deployPackage, notImplemented) \
-   ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, notImplemented) \
+   ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, getDataCollectionSummary) \
    ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, issueAuthToken) \
    ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
    ROW(CMD_GET_USER_VARIABLE, getUserVariable, getUserVariable) \
@@ -122,7 +122,7 @@ namespace
    ROW(CMD_UPDATE_SCRIPT, updateScript, updateScript) \
    ROW(CMD_DELETE_SCRIPT, deleteScript, deleteScript) \
    ROW(CMD_RENAME_SCRIPT, renameScript, renameScript) \
-   ROW(CMD_START_SNMP_WALK, startSnmpWalk, notImplemented) \
+   ROW(CMD_START_SNMP_WALK, startSnmpWalk, startSnmpWalk) \
    ROW(CMD_GET_ASSET_MANAGEMENT_SCHEMA, getAssetManagementSchema, notImplemented) \
    ROW(CMD_CREATE_ASSET_ATTRIBUTE, createAssetAttribute, notImplemented) \
    ROW(CMD_UPDATE_ASSET_ATTRIBUTE, updateAssetAttribute, notImplemented) \
@@ -134,7 +134,7 @@ namespace
    ROW(CMD_GET_USER_SESSIONS, getUserSessions, notImplemented) \
    ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
-   ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, notImplemented) \
+   ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, resolveDCINames) \
    ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
    ROW(CMD_GET_AGENT_CONFIGURATION_LIST, getAgentConfigurationList, getAgentConfigurationList) \
    ROW(CMD_GET_AGENT_CONFIGURATION, getAgentConfiguration, getAgentConfiguration) \
@@ -144,18 +144,18 @@ namespace
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
    ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
    ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, notImplemented) \
-   ROW(CMD_PUSH_DCI_DATA, pushDCIData, notImplemented) \
+   ROW(CMD_PUSH_DCI_DATA, pushDCIData, pushDCIData) \
    ROW(CMD_GET_ADDR_LIST, getAddrList, notImplemented) \
    ROW(CMD_SET_ADDR_LIST, setAddrList, notImplemented) \
    ROW(CMD_RESET_COMPONENT, resetComponent, notImplemented) \
-   ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, notImplemented) \
+   ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, getRelatedEventList) \
    ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, notImplemented) \
    ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, notImplemented) \
    ROW(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, notImplemented) \
    ROW(CMD_GET_GRAPH_LIST, getGraphList, notImplemented) \
    ROW(CMD_SAVE_GRAPH, saveGraph, notImplemented) \
    ROW(CMD_DELETE_GRAPH, deleteGraph, notImplemented) \
-   ROW(CMD_GET_PERF_TAB_DCI_LIST, getPerfTabDCIList, notImplemented) \
+   ROW(CMD_GET_PERF_TAB_DCI_LIST, getPerfTabDCIList, getPerfTabDCIList) \
    ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, notImplemented) \
    ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, notImplemented) \
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, notImplemented) \
@@ -180,14 +180,14 @@ namespace
    ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
    ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, notImplemented) \
    ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, notImplemented) \
-   ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, notImplemented) \
+   ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, sendDCIThresholds) \
    ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, notImplemented) \
    ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
    ROW(CMD_DELETE_LIBRARY_IMAGE, deleteLibraryImage, notImplemented) \
    ROW(CMD_MODIFY_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
    ROW(CMD_LIST_LIBRARY_IMAGES, listLibraryImages, notImplemented) \
    ROW(CMD_LIST_SERVER_FILES, listServerFileStore, notImplemented) \
-   ROW(CMD_QUERY_TABLE, queryTable, notImplemented) \
+   ROW(CMD_QUERY_TABLE, queryTable, queryTable) \
    ROW(CMD_OPEN_CONSOLE, openConsole, notImplemented) \
    ROW(CMD_CLOSE_CONSOLE, closeConsole, notImplemented) \
    ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
@@ -197,9 +197,9 @@ namespace
    ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, notImplemented) \
    ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
    ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
-   ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, notImplemented) \
+   ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, getTableLastValue) \
    ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, getTableCollectedData) \
-   ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, notImplemented) \
+   ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, getThresholdSummary) \
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
    ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
    ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
@@ -220,7 +220,7 @@ namespace
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, notImplemented) \
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
    ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, notImplemented) \
-   ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, notImplemented) \
+   ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \
    ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
    ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
    ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, notImplemented) \
@@ -308,7 +308,7 @@ namespace
    ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, notImplemented) \
    ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, notImplemented) \
    ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, notImplemented) \
-   ROW(CMD_GET_LAST_VALUE, getLastValue, notImplemented) \
+   ROW(CMD_GET_LAST_VALUE, getLastValue, getLastValue) \
    ROW(CMD_GET_GEO_AREAS, getGeoAreas, notImplemented) \
    ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, notImplemented) \
    ROW(CMD_DELETE_GEO_AREA, deleteGeoArea, notImplemented) \
@@ -319,7 +319,7 @@ namespace
    ROW(CMD_DELETE_SSH_KEY, deleteSshKey, notImplemented) \
    ROW(CMD_UPDATE_SSH_KEY, updateSshKey, notImplemented) \
    ROW(CMD_GENERATE_SSH_KEY, generateSshKey, notImplemented) \
-   ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, notImplemented) \
+   ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, getTooltipLastValues) \
    ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, prepare2FAChallenge) \
    ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, validate2FAResponse) \
    ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
@@ -386,8 +386,8 @@ namespace
    ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, notImplemented) \
    ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, notImplemented) \
    ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, notImplemented) \
-   ROW(CMD_GET_LISTS_LIST, getListsList, notImplemented) \
-   ROW(CMD_QUERY_LIST, queryList, notImplemented) \
+   ROW(CMD_GET_LISTS_LIST, getListsList, getListsList) \
+   ROW(CMD_QUERY_LIST, queryList, queryList) \
    ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \
    ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, notImplemented) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, notImplemented) \
@@ -405,7 +405,7 @@ namespace
    ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, notImplemented) \
    ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, notImplemented) \
    ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, notImplemented) \
-   ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, notImplemented) \
+   ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, getReconciliationStatus) \
    ROW(CMD_GET_AI_OPERATORS, getAiOperators, notImplemented) \
    ROW(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, notImplemented) \
    ROW(CMD_DELETE_AI_OPERATOR, deleteAiOperator, notImplemented) \

@@ -834,6 +834,15 @@
 #define VID_REPORT_PROGRESS                  785
 #define VID_CONTEXT_OBJECT_ID                846
 #define VID_NUM_QUERY_METADATA               871
+// Last values, pushed values, item information and agent queries of client
+// sessions.
+#define VID_NODE_LIST                        229
+#define VID_DCI_LIST                         230
+#define VID_EVENT_LIST                       255
+#define VID_OBJECT_TOOLTIP_ONLY              443
+#define VID_INCLUDE_NOVALUE_OBJECTS          481
+#define VID_OVERVIEW_ONLY                    502
+#define VID_NUM_LIST_VALUES                  604
 // Logins and session authentication tokens.
 #define VID_CLIENT_TYPE                      170
 #define VID_CLIENT_ADDRESS                   452
