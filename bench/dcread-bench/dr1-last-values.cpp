@@ -1,5 +1,3 @@
-// Speed of the last values' reads beside the raw path, in one run.
-//
 // DR-1: clients (16 connections) read the last values of one node's items
 // (1,000) by their identifiers (CMD_GET_LAST_VALUES_BY_DCI_ID), each asking
 // again when its answer came, for a fixed time. The client sessions look up
@@ -8,9 +6,9 @@
 // same requests with the same reply, encoded once. Goal: the sessions'
 // requests a second at least 0.5 of the echo server's, on the median of
 // alternating runs.
-//   dcread-last-bench [-n runs] [-d seconds a run] [-s connections] [-i items] [-t driver threads]
-#include "bench-int-options.h"
 #include "bench-target.h"
+#include "dcread-cases.h"
+#include "dcread-server.h"
 #include "median.h"
 #include "session-swarm.h"
 
@@ -18,7 +16,6 @@
 #include <ovcore-kernel-ids.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-objects-insert.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp-codes.h>
@@ -32,22 +29,11 @@
 
 namespace
 {
-// A code outside the command table; the bench sends no module request.
-constexpr uint16_t MODULE_CODE = 0x7E03;
 constexpr uint32_t READER_USER = 100;
 constexpr uint32_t ENTRY_SIZE = 10;
-constexpr double GOAL = 0.5;
+constexpr double LAST_VALUES_GOAL = 0.5;
 constexpr uint32_t DRAIN_QUIET_MS = 300;
 constexpr uint32_t DRAIN_LIMIT_MS = 10000;
-
-struct Options
-{
-   int runs = 5;
-   int seconds = 30;
-   int sessions = 16;
-   int items = 1000;
-   int threads = 4;
-};
 
 struct ValuedNode
 {
@@ -55,13 +41,12 @@ struct ValuedNode
    std::vector<std::shared_ptr<DCObject>> items;
 };
 
-// A node the reader may read, with push items that each hold a value.
-ValuedNode CreateValuedNode(int itemCount)
+// The server's node, which the reader may read, with push items that each hold a value.
+ValuedNode CreateValuedNode(const std::shared_ptr<Node> &node, int itemCount)
 {
    ValuedNode valued;
-   valued.node = std::make_shared<Node>(L"dcread-node", InetAddress(0x0A000001), 0);
+   valued.node = node;
    valued.node->setUserAccess(READER_USER, ACCESS_READ);
-   NetObjInsert(valued.node, true, false);
    for (int i = 0; i < itemCount; i++)
    {
       auto item = new DCItem(CreateUniqueId(IDG_ITEM), String::format(L"Bench.Value.%d", i), DCI_ORIGIN_PUSH, DCI_DATA_TYPE_INT64,
@@ -118,9 +103,9 @@ struct PathRuns
    PathRuns(const char *pathName, int threads) : name(pathName), swarm(threads) {}
 };
 
-void RunPath(const Options &options, const OVCPMessage &request, PathRuns *path)
+void RunPath(const DcReadOptions &options, const OVCPMessage &request, PathRuns *path)
 {
-   RequestFigures f = path->swarm.runRepeated(request, static_cast<uint32_t>(options.seconds) * 1000);
+   RequestFigures f = path->swarm.runRepeated(request, static_cast<uint32_t>(options.lastValueSeconds) * 1000);
    path->rates.push_back(f.requestsPerSecond);
    path->p99s.push_back(f.p99Ms);
    printf("    %-16s %9.1f requests/s  p99 %8.2f ms  CPU %7.1f us a request  (%lld answered)\n", path->name, f.requestsPerSecond, f.p99Ms,
@@ -129,49 +114,34 @@ void RunPath(const Options &options, const OVCPMessage &request, PathRuns *path)
    path->swarm.discardArrived(DRAIN_QUIET_MS, DRAIN_LIMIT_MS);
 }
 
-bool ParseOptions(int argc, char *argv[], Options *o)
-{
-   return ParseIntOptions(argc, argv, {{'n', &o->runs}, {'d', &o->seconds}, {'s', &o->sessions}, {'i', &o->items}, {'t', &o->threads}});
-}
 } // namespace
 
-int main(int argc, char *argv[])
+bool RunLastValuesCase(const DcReadOptions &options, DcReadServer &server)
 {
-   Options options;
-   if (!ParseOptions(argc, argv, &options))
-   {
-      fprintf(stderr, "Usage: dcread-last-bench [-n runs] [-d seconds a run] [-s connections] [-i items] [-t driver threads]\n");
-      return 1;
-   }
-   std::unique_ptr<BenchTarget> server = StartSessionServerTarget(MODULE_CODE);
-   if (server == nullptr)
-   {
-      fprintf(stderr, "dcread-last-bench: the client sessions do not start\n");
-      return 1;
-   }
-   ValuedNode valued = CreateValuedNode(options.items);
+   ValuedNode valued = CreateValuedNode(server.node, options.lastValueItems);
    OVCPMessage request = LastValuesRequest(valued);
    OVCPMessage reply = LastValuesReply(valued);
    std::unique_ptr<BenchTarget> echo = StartEchoTarget(CMD_GET_LAST_VALUES_BY_DCI_ID, &reply);
    if (echo == nullptr)
    {
-      fprintf(stderr, "dcread-last-bench: the echo server does not start\n");
-      return 1;
+      fprintf(stderr, "dcread-bench: the echo server does not start\n");
+      return false;
    }
 
-   PathRuns sessions("client sessions", options.threads);
-   PathRuns raw("echo server", options.threads);
-   if (!sessions.swarm.connect(server->port(), options.sessions, true) || !server->admit(options.sessions) ||
-       !raw.swarm.connect(echo->port(), options.sessions, true))
+   PathRuns sessions("client sessions", options.driverThreads);
+   PathRuns raw("echo server", options.driverThreads);
+   int connections = options.lastValueConnections;
+   if (!sessions.swarm.connect(server.sessions->port(), connections, true) || !server.sessions->admit(connections) ||
+       !raw.swarm.connect(echo->port(), connections, true))
    {
-      fprintf(stderr, "dcread-last-bench: the sessions did not all connect\n");
-      return 1;
+      fprintf(stderr, "dcread-bench: the DR-1 connections did not all connect\n");
+      return false;
    }
    ReadAsTheReader();
 
    OVCP_MESSAGE *serialized = reply.serialize(false);
-   printf("DR-1: last values of %d items on one node over %d connections, %d s a run; a reply of %u bytes\n", options.items,
-          options.sessions, options.seconds, ntohl(serialized->size));
+   printf("DR-1: last values of %d items on one node over %d connections, %d s a run; a reply of %u bytes\n", options.lastValueItems,
+          connections, options.lastValueSeconds, ntohl(serialized->size));
    MemFree(serialized);
    for (int run = 0; run < options.runs; run++)
    {
@@ -184,6 +154,7 @@ int main(int argc, char *argv[])
    printf("  median of %d runs\n", options.runs);
    printf("    %-16s %9.1f requests/s  p99 %8.2f ms\n", sessions.name, Median(sessions.rates), Median(sessions.p99s));
    printf("    %-16s %9.1f requests/s  p99 %8.2f ms\n", raw.name, Median(raw.rates), Median(raw.p99s));
-   printf("    sessions / echo server %.2f  (goal >= %.1f: %s)\n", ratio, GOAL, (ratio >= GOAL) ? "met" : "NOT met");
-   return 0;
+   printf("    sessions / echo server %.2f  (goal >= %.1f: %s)\n", ratio, LAST_VALUES_GOAL, (ratio >= LAST_VALUES_GOAL) ? "met" : "NOT met");
+   fflush(stdout);
+   return true;
 }
