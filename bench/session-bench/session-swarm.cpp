@@ -276,6 +276,39 @@ void SessionSwarm::discardArrived(uint32_t quietMs, uint32_t limitMs)
              });
 }
 
+DriveFigures SessionSwarm::drive(const std::function<void(size_t, OVCPTestClient &)> &begin,
+                                 const std::function<bool(size_t, OVCPTestClient &)> &arrived, uint32_t limitMs)
+{
+   int64_t deadline = NowNs() + static_cast<int64_t>(limitMs) * 1000000;
+   std::atomic<int64_t> unfinished{0};
+   std::atomic<int64_t> driverCpuNs{0};
+   OnThreads(m_threads,
+             [&](int thread)
+             {
+                int64_t cpuStart = ThreadCpuNs();
+                std::vector<OVCPTestClient *> sessions = share(thread);
+                // share(thread) holds the sessions thread, thread + threads, ...
+                auto indexOf = [&](size_t i) { return static_cast<size_t>(thread) + i * static_cast<size_t>(m_threads); };
+                for (size_t i = 0; i < sessions.size(); i++)
+                   begin(indexOf(i), *sessions[i]);
+                std::vector<bool> done(sessions.size(), false);
+                size_t finished = 0;
+                PollSessions(
+                    sessions, deadline, [&] { return finished == sessions.size(); },
+                    [&](size_t i)
+                    {
+                       if (!done[i] && arrived(indexOf(i), *sessions[i]))
+                       {
+                          done[i] = true;
+                          finished++;
+                       }
+                    });
+                unfinished += static_cast<int64_t>(sessions.size() - finished);
+                driverCpuNs += ThreadCpuNs() - cpuStart;
+             });
+   return {unfinished.load(), static_cast<double>(driverCpuNs.load()) / 1e9};
+}
+
 uint64_t SessionSwarm::bytesReceived() const
 {
    uint64_t bytes = 0;
