@@ -26,6 +26,8 @@ namespace
 {
 constexpr int POLL_SLICE_MS = 100;
 constexpr int SLOW_READER_BUFFER = 4096;
+// Messages a drive reads from one session before it serves the next.
+constexpr size_t DRIVE_READ_BATCH = 64;
 
 int64_t NowNs()
 {
@@ -40,22 +42,29 @@ int64_t ThreadCpuNs()
 }
 
 // Polls the sessions' sockets until done() or the deadline, calling
-// onReadable(index) for each readable session.
+// onReadable(index) for each readable session once it read at most that
+// many of its messages; one that had more is read again before the next wait.
 template <typename Done, typename OnReadable>
-void PollSessions(const std::vector<OVCPTestClient *> &sessions, int64_t deadlineNs, Done done, OnReadable onReadable)
+void PollSessions(const std::vector<OVCPTestClient *> &sessions, int64_t deadlineNs, Done done, OnReadable onReadable,
+                  size_t most = SIZE_MAX)
 {
    std::vector<pollfd> fds(sessions.size());
    for (size_t i = 0; i < sessions.size(); i++)
       fds[i] = {sessions[i]->socket(), POLLIN, 0};
+   std::vector<bool> more(sessions.size(), false);
+   bool anyMore = false;
    while (!done() && (NowNs() < deadlineNs))
    {
-      if (poll(fds.data(), fds.size(), POLL_SLICE_MS) <= 0)
+      if ((poll(fds.data(), fds.size(), anyMore ? 0 : POLL_SLICE_MS) <= 0) && !anyMore)
          continue;
+      anyMore = false;
       for (size_t i = 0; i < fds.size(); i++)
       {
-         if (fds[i].revents == 0)
+         if ((fds[i].revents == 0) && !more[i])
             continue;
-         if (!sessions[i]->readArrived())
+         more[i] = (sessions[i]->readSome(most) == most);
+         anyMore = anyMore || more[i];
+         if (!sessions[i]->isConnected())
             fds[i].fd = -1; // ended: poll skips it
          onReadable(i);
       }
@@ -302,7 +311,8 @@ DriveFigures SessionSwarm::drive(const std::function<void(size_t, OVCPTestClient
                           done[i] = true;
                           finished++;
                        }
-                    });
+                    },
+                    DRIVE_READ_BATCH);
                 unfinished += static_cast<int64_t>(sessions.size() - finished);
                 driverCpuNs += ThreadCpuNs() - cpuStart;
              });
