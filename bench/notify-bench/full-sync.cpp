@@ -208,6 +208,7 @@ struct RunFigures
    int unfinished = 0;
    int lateLogins = 0;
    int lateFailures = 0;
+   double lastStart = 0; // the latest a session's objects began to come
 };
 
 // What a session of the swarm is waiting for.
@@ -221,6 +222,7 @@ struct SyncState
    } step = LOGIN;
    uint32_t requestId = 0;
    int64_t objects = 0;
+   Clock::time_point firstObject; // when its objects began to come
 };
 
 void SendNext(OVCPTestClient &client, SyncState *state, OVCPMessage *msg)
@@ -238,8 +240,8 @@ bool SyncArrived(OVCPTestClient &client, SyncState *state)
    {
       if (state->step == SyncState::OBJECTS)
       {
-         if (msg->getCode() == CMD_OBJECT)
-            state->objects++;
+         if ((msg->getCode() == CMD_OBJECT) && (state->objects++ == 0))
+            state->firstObject = Clock::now();
          else if (msg->getCode() == CMD_OBJECT_LIST_END)
             return true;
          continue;
@@ -275,7 +277,7 @@ template <typename Timed> RunFigures Measure(SessionSwarm &swarm, uint16_t port,
    double cpuBefore = ProcessCpuSeconds();
    auto start = Clock::now();
    RunFigures figures;
-   DriveFigures drive = timed(&figures);
+   DriveFigures drive = timed(&figures, start);
    figures.seconds = SecondsSince(start);
    late.stop();
    figures.serverCpu = ProcessCpuSeconds() - cpuBefore - drive.driverCpuSeconds - late.cpuSeconds();
@@ -291,7 +293,7 @@ RunFigures SyncRun(SessionSwarm &swarm, uint16_t port, const Users &users, int l
 {
    std::vector<SyncState> states(swarm.size());
    return Measure(swarm, port, users, lateLoginRate,
-                  [&](RunFigures *figures)
+                  [&](RunFigures *figures, Clock::time_point start)
                   {
                      DriveFigures drive = swarm.drive(
                          [&](size_t i, OVCPTestClient &client)
@@ -301,7 +303,11 @@ RunFigures SyncRun(SessionSwarm &swarm, uint16_t port, const Users &users, int l
                          },
                          [&](size_t i, OVCPTestClient &client) { return SyncArrived(client, &states[i]); }, RUN_LIMIT_MS);
                      for (const SyncState &state : states)
+                     {
                         figures->objectsReceived += state.objects;
+                        figures->lastStart =
+                            std::max(figures->lastStart, std::chrono::duration<double>(state.firstObject - start).count());
+                     }
                      return drive;
                   });
 }
@@ -386,21 +392,26 @@ bool LogIn(SessionSwarm &swarm, const Users &users)
 RunFigures RawRun(SessionSwarm &swarm, uint16_t port, const Users &users, int lateLoginRate, uint32_t fillUserId)
 {
    std::vector<int64_t> objects(swarm.size(), 0);
+   std::vector<Clock::time_point> firstObjects(swarm.size());
    return Measure(swarm, port, users, lateLoginRate,
-                  [&](RunFigures *figures)
+                  [&](RunFigures *figures, Clock::time_point start)
                   {
                      std::thread poster([&] { PostToEach(std::make_shared<EncodedObjects>(fillUserId), users.syncingIds); });
                      DriveFigures drive = swarm.drive([](size_t, OVCPTestClient &) {},
                                                       [&](size_t i, OVCPTestClient &client)
                                                       {
                                                          while (client.takeUnsolicited(CMD_OBJECT) != nullptr)
-                                                            objects[i]++;
+                                                            if (objects[i]++ == 0)
+                                                               firstObjects[i] = Clock::now();
                                                          return client.takeUnsolicited(CMD_OBJECT_LIST_END) != nullptr;
                                                       },
                                                       RUN_LIMIT_MS);
                      poster.join();
-                     for (int64_t count : objects)
-                        figures->objectsReceived += count;
+                     for (size_t i = 0; i < objects.size(); i++)
+                     {
+                        figures->objectsReceived += objects[i];
+                        figures->lastStart = std::max(figures->lastStart, std::chrono::duration<double>(firstObjects[i] - start).count());
+                     }
                      return drive;
                   });
 }
@@ -410,7 +421,7 @@ struct SyncPathRuns
    explicit SyncPathRuns(const char *pathName) : name(pathName) {}
 
    const char *name;
-   std::vector<double> seconds, cpus, megabytes, lateRates;
+   std::vector<double> seconds, cpus, megabytes, lateRates, lastStarts;
    int unfinished = 0;
    int lateFailures = 0;
    int64_t objectsShort = 0; // objects a session of the path did not receive
@@ -422,12 +433,13 @@ void Record(SyncPathRuns *path, const RunFigures &f, int sessions, int objects)
    path->cpus.push_back(f.serverCpu);
    path->megabytes.push_back(f.megabytes);
    path->lateRates.push_back(f.lateLogins / f.seconds);
+   path->lastStarts.push_back(f.lastStart);
    path->unfinished += f.unfinished;
    path->lateFailures += f.lateFailures;
    path->objectsShort += static_cast<int64_t>(sessions) * objects - f.objectsReceived;
-   printf("    %-10s %7.2f s  server CPU %7.2f s (driver %.2f s)  %8.1f MB sent  %lld objects received  %d late logins (%.1f/s, %d failed)  %d sessions "
+   printf("    %-10s %7.2f s (last session's objects from %.2f s)  server CPU %7.2f s (driver %.2f s)  %8.1f MB sent  %lld objects received  %d late logins (%.1f/s, %d failed)  %d sessions "
           "unfinished\n",
-          path->name, f.seconds, f.serverCpu, f.driverCpu, f.megabytes, static_cast<long long>(f.objectsReceived), f.lateLogins,
+          path->name, f.seconds, f.lastStart, f.serverCpu, f.driverCpu, f.megabytes, static_cast<long long>(f.objectsReceived), f.lateLogins,
           path->lateRates.back(), f.lateFailures, f.unfinished);
    fflush(stdout);
 }
@@ -435,9 +447,9 @@ void Record(SyncPathRuns *path, const RunFigures &f, int sessions, int objects)
 void PrintSyncSummary(const SyncPathRuns &path)
 {
    auto [low, high] = std::minmax_element(path.seconds.begin(), path.seconds.end());
-   printf("    %-10s %7.2f s (%.2f-%.2f)  server CPU %7.2f s  %8.1f MB sent  %.1f late logins/s; %d unfinished, %lld objects short, %d "
+   printf("    %-10s %7.2f s (%.2f-%.2f; last session's objects from %.2f s)  server CPU %7.2f s  %8.1f MB sent  %.1f late logins/s; %d unfinished, %lld objects short, %d "
           "late logins failed\n",
-          path.name, Median(path.seconds), *low, *high, Median(path.cpus), Median(path.megabytes), Median(path.lateRates), path.unfinished,
+          path.name, Median(path.seconds), *low, *high, Median(path.lastStarts), Median(path.cpus), Median(path.megabytes), Median(path.lateRates), path.unfinished,
           static_cast<long long>(path.objectsShort), path.lateFailures);
 }
 
