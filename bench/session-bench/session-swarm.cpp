@@ -26,6 +26,8 @@ namespace
 {
 constexpr int POLL_SLICE_MS = 100;
 constexpr int SLOW_READER_BUFFER = 4096;
+// Messages a drive reads from one session before it serves the next.
+constexpr size_t DRIVE_READ_BATCH = 64;
 
 int64_t NowNs()
 {
@@ -40,22 +42,29 @@ int64_t ThreadCpuNs()
 }
 
 // Polls the sessions' sockets until done() or the deadline, calling
-// onReadable(index) for each readable session.
+// onReadable(index) for each readable session once it read at most that
+// many of its messages; one that had more is read again before the next wait.
 template <typename Done, typename OnReadable>
-void PollSessions(const std::vector<OVCPTestClient *> &sessions, int64_t deadlineNs, Done done, OnReadable onReadable)
+void PollSessions(const std::vector<OVCPTestClient *> &sessions, int64_t deadlineNs, Done done, OnReadable onReadable,
+                  size_t most = SIZE_MAX)
 {
    std::vector<pollfd> fds(sessions.size());
    for (size_t i = 0; i < sessions.size(); i++)
       fds[i] = {sessions[i]->socket(), POLLIN, 0};
+   std::vector<bool> more(sessions.size(), false);
+   bool anyMore = false;
    while (!done() && (NowNs() < deadlineNs))
    {
-      if (poll(fds.data(), fds.size(), POLL_SLICE_MS) <= 0)
+      if ((poll(fds.data(), fds.size(), anyMore ? 0 : POLL_SLICE_MS) <= 0) && !anyMore)
          continue;
+      anyMore = false;
       for (size_t i = 0; i < fds.size(); i++)
       {
-         if (fds[i].revents == 0)
+         if ((fds[i].revents == 0) && !more[i])
             continue;
-         if (!sessions[i]->readArrived())
+         more[i] = (sessions[i]->readSome(most) == most);
+         anyMore = anyMore || more[i];
+         if (!sessions[i]->isConnected())
             fds[i].fd = -1; // ended: poll skips it
          onReadable(i);
       }
@@ -295,6 +304,40 @@ void SessionSwarm::discardArrived(uint32_t quietMs, uint32_t limitMs)
                        lastArrival = NowNs();
                     });
              });
+}
+
+DriveFigures SessionSwarm::drive(const std::function<void(size_t, OVCPTestClient &)> &begin,
+                                 const std::function<bool(size_t, OVCPTestClient &)> &arrived, uint32_t limitMs)
+{
+   int64_t deadline = NowNs() + static_cast<int64_t>(limitMs) * 1000000;
+   std::atomic<int64_t> unfinished{0};
+   std::atomic<int64_t> driverCpuNs{0};
+   OnThreads(m_threads,
+             [&](int thread)
+             {
+                int64_t cpuStart = ThreadCpuNs();
+                std::vector<OVCPTestClient *> sessions = share(thread);
+                // share(thread) holds the sessions thread, thread + threads, ...
+                auto indexOf = [&](size_t i) { return static_cast<size_t>(thread) + i * static_cast<size_t>(m_threads); };
+                for (size_t i = 0; i < sessions.size(); i++)
+                   begin(indexOf(i), *sessions[i]);
+                std::vector<bool> done(sessions.size(), false);
+                size_t finished = 0;
+                PollSessions(
+                    sessions, deadline, [&] { return finished == sessions.size(); },
+                    [&](size_t i)
+                    {
+                       if (!done[i] && arrived(indexOf(i), *sessions[i]))
+                       {
+                          done[i] = true;
+                          finished++;
+                       }
+                    },
+                    DRIVE_READ_BATCH);
+                unfinished += static_cast<int64_t>(sessions.size() - finished);
+                driverCpuNs += ThreadCpuNs() - cpuStart;
+             });
+   return {unfinished.load(), static_cast<double>(driverCpuNs.load()) / 1e9};
 }
 
 uint64_t SessionSwarm::bytesReceived() const

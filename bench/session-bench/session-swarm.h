@@ -39,6 +39,12 @@ struct PushFigures
    uint64_t bytesReceived = 0; // by the sessions, as their sockets count them
 };
 
+struct DriveFigures
+{
+   int64_t unfinished = 0; // sessions not done when the time ran out
+   double driverCpuSeconds = 0;
+};
+
 // What a swarm is pushed: the target's push(seq) makes the server send each
 // session a message of that code, from which seqOf reads seq back.
 struct PushStream
@@ -75,6 +81,13 @@ class SessionSwarm
    // quietMs (or limitMs passed), so that a run's late messages do not
    // count in the next.
    void discardArrived(uint32_t quietMs, uint32_t limitMs);
+   // begin(index, client) for every session, then arrived(index, client)
+   // each time something came for it, on the driver threads, until every
+   // arrived said its session is done or the time ran out.
+   DriveFigures drive(const std::function<void(size_t, OVCPTestClient &)> &begin,
+                      const std::function<bool(size_t, OVCPTestClient &)> &arrived, uint32_t limitMs);
+   size_t size() const { return m_sessions.size(); }
+   uint64_t bytesReceived() const;
 
  private:
    // The closed loop of both: next makes a session's request after done
@@ -82,7 +95,6 @@ class SessionSwarm
    RequestFigures runClosedLoop(const std::function<OVCPMessage(int done, uint32_t id)> &next, int requestsPerSession, uint32_t limitMs);
    // The sessions of one driver thread.
    std::vector<OVCPTestClient *> share(int thread);
-   uint64_t bytesReceived() const;
 
    int m_threads;
    std::vector<std::unique_ptr<OVCPTestClient>> m_sessions;

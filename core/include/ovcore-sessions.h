@@ -560,9 +560,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Whether the session wants object updates now.
    bool acceptsObjectUpdates() const;
    // The object stream of the list handlers: the object filled for the
-   // user (essential fields only unless full) and, when full, its node
-   // credentials masked; then sent and the message emptied for the next.
-   void sendObjectInStream(OVCPMessage *msg, NetObj *object, bool full);
+   // user with those rights on it (essential fields only without
+   // OBJECT_ACCESS_READ) and, when full, its node credentials masked; then
+   // sent and the message emptied for the next.
+   void sendObjectInStream(OVCPMessage *msg, NetObj *object, uint64_t userRights);
 
    SOCKET m_socket = INVALID_SOCKET;
    BackgroundSocketPollerHandle *m_poller = nullptr;
