@@ -45,6 +45,7 @@ class Alarm;
 class BackgroundTask;
 class BusinessServiceCheck;
 class ClientSessionConsole;
+class KeyExchangeWatch;
 class DataCollectionOwner;
 class DataCollectionTarget;
 class DCObject;
@@ -210,6 +211,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // (the reader with the session key, or the exchange's time-out) replies,
    // the other does nothing.
    void completeEncryptionRequest(uint32_t requestId, uint32_t rcc);
+   void releaseKeyExchangeWatch();
 
    // --- requests
    // The dispatcher: gates, then the command table, then the reporting
@@ -592,6 +594,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::atomic<int32_t> m_pendingRequests{0};
    // The one key exchange that may be pending: its request id (0 when none).
    std::atomic<uint32_t> m_encryptionRequestId{0};
+   // What the key exchange's time-out reaches the session through; let go
+   // of at finalize, so a session that ends is not held for the time-out.
+   std::shared_ptr<KeyExchangeWatch> m_keyExchangeWatch;
    // Bytes of posted messages not yet written; over the cap the session closes.
    std::atomic<int64_t> m_postedBytes{0};
    ClientSessionConsole *m_console = nullptr;

@@ -47,6 +47,7 @@ void ClientSession::finalize()
    }
    cancelAgentFileTransfers();
    waitForPendingRequests();
+   releaseKeyExchangeWatch();
    closeServerFileTransfers();
    closeTcpProxies();
    CloseAllLogsForSession(m_id);
