@@ -1,7 +1,8 @@
 // A client's upload into the server's file store: the folder "files" of the
 // data folder, or "mibs" for MIB sources. Only the last part of the name the
 // client gives is used, so an upload never leaves its folder.
-#include "ovcore-comm-data-folders.h"
+#include "file-store-folder.h"
+
 #include "ovcore-comm-server-download.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -69,7 +70,7 @@ void ClientSession::receiveFile(const OVCPMessage &request)
    }
    if (mibFile)
       name = MibFileName(name);
-   std::wstring path = std::wstring(GetPrivateDataFolder(mibFile ? L"mibs" : L"files").cstr()) + L"/" + name;
+   std::wstring path = std::wstring(FileStoreFolder(mibFile).cstr()) + L"/" + name;
 
    time_t modificationTime = request.getFieldAsTime(VID_MODIFICATION_TIME);
    auto file = new ServerDownloadFileInfo(path.c_str(), [mibFile, modificationTime](const wchar_t *fileName, uint32_t, bool success)
