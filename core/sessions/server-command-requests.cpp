@@ -168,19 +168,20 @@ void ClientSession::stopServerCommand(const OVCPMessage &request)
 }
 
 // Runs on the executor's monitor thread, which must not destroy its own
-// executor: the last reference goes on the "CLIENT" pool instead.
+// executor: the reference goes on the "CLIENT" pool in a holder, so that no
+// copy of it is left on this thread to be the last one.
 void ClientSession::unregisterServerCommand(uint32_t executorId)
 {
-   std::shared_ptr<ServerCommandExecutor> executor;
+   std::shared_ptr<ServerCommandExecutor> *holder;
    {
       LockGuard guard(m_serverCommandsLock);
       auto it = m_serverCommands.find(executorId);
       if (it == m_serverCommands.end())
          return;
-      executor = std::move(it->second);
+      holder = new std::shared_ptr<ServerCommandExecutor>(std::move(it->second));
       m_serverCommands.erase(it);
    }
-   ThreadPoolExecute(g_clientThreadPool, [executor]() mutable { executor.reset(); });
+   ThreadPoolExecute(g_clientThreadPool, [holder]() { delete holder; });
 }
 
 void ClientSession::stopServerCommands()
