@@ -7,7 +7,9 @@
 
 #include <ovcore-classes-container.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 
 namespace
 {
@@ -27,6 +29,7 @@ void StoreTool(uint32_t id, const std::wstring &command, uint32_t flags, uint32_
 
 const std::wstring PRINT_COMMAND = L"\"" PRINT_ARGV L"\" %(in:value) %(in:secret) \"two words\"";
 const std::wstring SLEEP_COMMAND = L"sleep 30";
+const std::wstring LONG_COMMAND = L"sleep 600";
 const std::wstring DISABLED_COMMAND = L"\"" PRINT_ARGV L"\" disabled";
 const std::wstring OTHERS_COMMAND = L"\"" PRINT_ARGV L"\" others";
 } // namespace
@@ -42,6 +45,7 @@ class ServerCommandRequestTest : public ObjectRequestTest
       StoreTool(2, SLEEP_COMMAND, 0, EVERYONE);
       StoreTool(3, DISABLED_COMMAND, 0x004, EVERYONE);
       StoreTool(4, OTHERS_COMMAND, 0, 0x7777);
+      StoreTool(5, LONG_COMMAND, 0, EVERYONE);
       container = Insert(std::make_shared<Container>(L"commands"));
       user = userSession();
       container->setUserAccess(user->getUserId(), OBJECT_ACCESS_CONTROL);
@@ -204,4 +208,14 @@ TEST_F(ServerCommandRequestTest, WithoutOutputNothingFollowsTheReply)
    ASSERT_TRUE(WaitUntilGone(*user, commandId)) << "the command ended and left the index";
    for (const auto &msg : user->sent())
       EXPECT_NE(msg->getCode(), CMD_COMMAND_OUTPUT);
+}
+
+// The session's end would otherwise wait for the command, which holds it.
+TEST_F(ServerCommandRequestTest, TheSessionsEndStopsItsCommands)
+{
+   ASSERT_EQ(request(*user, CMD_EXECUTE_SERVER_COMMAND, container->getId(), Command(LONG_COMMAND, false))->getFieldAsUInt32(VID_RCC),
+             RCC_SUCCESS);
+   std::future<void> ended = std::async(std::launch::async, [&] { user->finalize(); });
+   EXPECT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+   EXPECT_EQ(user->getPendingRequests(), 0);
 }
