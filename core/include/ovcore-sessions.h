@@ -53,6 +53,8 @@ class Event;
 class NetObj;
 class OVCPEncryptionContext;
 class OVCPMessage;
+class ServerCommandExecutor;
+class ServerConsole;
 class ServerDownloadFileInfo;
 class StringSet;
 class SyslogMessage;
@@ -461,6 +463,31 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // has accepted the transfer under the same request id.
    void registerAgentFileTransfer(uint32_t requestId, const std::shared_ptr<AgentConnection> &connection, bool reportProgress);
 
+   // --- server logs, server commands, the file store and the console
+   // Log handles are the session's own: another session's handle number is
+   // answered as unknown.
+   void openServerLog(const OVCPMessage &request);
+   void closeServerLog(const OVCPMessage &request);
+   void queryServerLog(const OVCPMessage &request);
+   // Answers first, then the page in CMD_LOG_DATA messages of at most 200 rows.
+   void getServerLogQueryData(const OVCPMessage &request);
+   void getServerLogRecordDetails(const OVCPMessage &request);
+   void getServerLogQuerySql(const OVCPMessage &request);
+   // Runs only the command of a stored server-command tool the user may use.
+   void executeServerCommand(const OVCPMessage &request);
+   void stopServerCommand(const OVCPMessage &request);
+   // The command's output has ended; called on the executor's own thread.
+   void unregisterServerCommand(uint32_t executorId);
+   void listServerFileStore(const OVCPMessage &request);
+   void renameFile(const OVCPMessage &request);
+   void deleteFile(const OVCPMessage &request);
+   void uploadFileToAgent(const OVCPMessage &request);
+   void openConsole(const OVCPMessage &request);
+   void closeConsole(const OVCPMessage &request);
+   void processConsoleCommand(const OVCPMessage &request);
+   // Extensions (without the dot) of store files any session may read.
+   bool isDownloadableFileType(const wchar_t *extension) const;
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.
@@ -552,6 +579,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Stores the completed policy upload and answers it under the request id;
    // the upload's rules are dropped whatever the result.
    void finishEPPSave(uint32_t requestId);
+   // At the session's end: its running server commands are stopped.
+   void stopServerCommands();
    // Records the object for the next update batch, scheduling one when none is.
    void queueObjectUpdate(uint32_t objectId);
    // The object as the update batch sends it: whole when the user may read
@@ -599,7 +628,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::shared_ptr<KeyExchangeWatch> m_keyExchangeWatch;
    // Bytes of posted messages not yet written; over the cap the session closes.
    std::atomic<int64_t> m_postedBytes{0};
-   ClientSessionConsole *m_console = nullptr;
    mutable Mutex m_subscriptionLock;
    std::set<std::wstring> m_subscriptions;
    Mutex m_openDciListsLock;
@@ -622,6 +650,13 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The policy upload in progress or last finished; made by the first
    // save request and used only by the serialized policy requests.
    std::shared_ptr<EventPolicyUpload> m_eppUpload;
+   // The console while open; a command holds its own reference, so a close
+   // meanwhile never frees the console under it.
+   Mutex m_consoleLock;
+   std::shared_ptr<ClientSessionConsole> m_console;
+   // Running server commands by executor id.
+   Mutex m_serverCommandsLock;
+   std::map<uint32_t, std::shared_ptr<ServerCommandExecutor>> m_serverCommands;
 
    friend class ClientListener;
 };
@@ -699,6 +734,12 @@ void NotifyClientsOnGraphUpdate(const OVCPMessage &msg, uint32_t graphId);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);
+// What a client's remote console runs lies in the server's composition
+// root, above the sessions, which sets both at start-up: the interpreter of
+// one command line (CONSOLE_* result codes of the server console) and the
+// shutdown the console's command asks for. Until set, console commands do
+// nothing.
+void SetRemoteConsoleHandlers(int (*interpreter)(const wchar_t *command, ServerConsole *console), void (*shutdown)());
 
 // A client's recalculation of one single-value item's stored values, run on
 // the main thread pool under a task named after the item and the target.

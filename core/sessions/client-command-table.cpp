@@ -42,7 +42,7 @@ namespace
    ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, rename2FAMethod) \
    ROW(CMD_SET_PASSWORD, setPassword, setPassword) \
    ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, openNodeDCIList) \
-   ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, notImplemented) \
+   ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, getServerLogQueryData) \
    ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
    ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
    ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, closeNodeDCIList) \
@@ -55,9 +55,9 @@ namespace
    ROW(CMD_CREATE_OBJECT, createObject, createObject) \
    ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
    ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, changeObjectBinding, false) \
-   ROW(CMD_OPEN_SERVER_LOG, openServerLog, notImplemented) \
-   ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, notImplemented) \
-   ROW(CMD_QUERY_SERVER_LOG, queryServerLog, notImplemented) \
+   ROW(CMD_OPEN_SERVER_LOG, openServerLog, openServerLog) \
+   ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, closeServerLog) \
+   ROW(CMD_QUERY_SERVER_LOG, queryServerLog, queryServerLog) \
    ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, notImplemented) \
    ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, notImplemented) \
    ROW(CMD_GET_ALARMS, getAlarms, getAlarms) \
@@ -72,7 +72,7 @@ namespace
    ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
    ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, getSummaryTableScriptList) \
    ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
-   ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, notImplemented) \
+   ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, stopServerCommand) \
    ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
    ROW(CMD_COPY_DCI, copyDCI, copyDCI) \
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
@@ -101,7 +101,7 @@ namespace
    ROW(CMD_GET_USER_VARIABLE, getUserVariable, getUserVariable) \
    ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, enumUserVariables) \
    ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, deleteUserVariable) \
-   ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, notImplemented) \
+   ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, processConsoleCommand) \
    ROW(CMD_GET_NETWORK_PATH, getNetworkPath, notImplemented) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
    ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
@@ -111,8 +111,8 @@ namespace
    ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, setDefaultConfigurationVariableValues) \
    ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
-   ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, notImplemented) \
-   ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, notImplemented) \
+   ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, executeServerCommand) \
+   ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, uploadFileToAgent) \
    ROW(CMD_UPDATE_OBJECT_TOOL, updateObjectTool, notImplemented) \
    ROW(CMD_DELETE_OBJECT_TOOL, deleteObjectTool, notImplemented) \
    ROW(CMD_GENERATE_OBJECT_TOOL_ID, generateObjectToolId, notImplemented) \
@@ -169,8 +169,8 @@ namespace
    ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
    ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
-   ROW(CMD_DELETE_FILE, deleteFile, notImplemented) \
-   ROW(CMD_RENAME_FILE, renameFile, notImplemented) \
+   ROW(CMD_DELETE_FILE, deleteFile, deleteFile) \
+   ROW(CMD_RENAME_FILE, renameFile, renameFile) \
    ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, notImplemented) \
    ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, notImplemented) \
    ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
@@ -186,10 +186,10 @@ namespace
    ROW(CMD_DELETE_LIBRARY_IMAGE, deleteLibraryImage, notImplemented) \
    ROW(CMD_MODIFY_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
    ROW(CMD_LIST_LIBRARY_IMAGES, listLibraryImages, notImplemented) \
-   ROW(CMD_LIST_SERVER_FILES, listServerFileStore, notImplemented) \
+   ROW(CMD_LIST_SERVER_FILES, listServerFileStore, listServerFileStore) \
    ROW(CMD_QUERY_TABLE, queryTable, queryTable) \
-   ROW(CMD_OPEN_CONSOLE, openConsole, notImplemented) \
-   ROW(CMD_CLOSE_CONSOLE, closeConsole, notImplemented) \
+   ROW(CMD_OPEN_CONSOLE, openConsole, openConsole) \
+   ROW(CMD_CLOSE_CONSOLE, closeConsole, closeConsole) \
    ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
    ROW(CMD_GET_VLANS, getVlans, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
@@ -307,7 +307,7 @@ namespace
    ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, notImplemented) \
    ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, notImplemented) \
    ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, notImplemented) \
-   ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, notImplemented) \
+   ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, getServerLogRecordDetails) \
    ROW(CMD_GET_LAST_VALUE, getLastValue, getLastValue) \
    ROW(CMD_GET_GEO_AREAS, getGeoAreas, notImplemented) \
    ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, notImplemented) \
@@ -385,7 +385,7 @@ namespace
    ROW(CMD_GET_AI_MESSAGES, getAIMessages, notImplemented) \
    ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, notImplemented) \
    ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, notImplemented) \
-   ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, notImplemented) \
+   ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, getServerLogQuerySql) \
    ROW(CMD_GET_LISTS_LIST, getListsList, getListsList) \
    ROW(CMD_QUERY_LIST, queryList, queryList) \
    ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \

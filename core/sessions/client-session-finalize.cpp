@@ -46,6 +46,7 @@ void ClientSession::finalize()
       m_realTimeFeeds->clear();
    }
    cancelAgentFileTransfers();
+   stopServerCommands();
    waitForPendingRequests();
    releaseKeyExchangeWatch();
    closeServerFileTransfers();

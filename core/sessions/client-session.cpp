@@ -53,7 +53,6 @@ ClientSession::~ClientSession()
       closesocket(m_socket);
       debugPrintf(6, L"Socket closed");
    }
-   delete m_console;
    delete m_realTimeFeeds;
    debugPrintf(5, L"Session object destroyed");
 }

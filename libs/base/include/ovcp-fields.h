@@ -868,3 +868,24 @@
 #define VID_DATA_FORMAT                      980
 #define VID_AGGREGATION_FUNCTION             981
 #define VID_DATA_TIER                        982
+
+// Server log queries, server commands, the file store and the console.
+#define VID_NUM_ROWS                         167
+#define VID_INSTANCE_COUNT                   304
+#define VID_TASK_ID                          331
+#define VID_LOG_HANDLE                       338
+#define VID_START_ROW                        339
+#define VID_NUM_FILTERS                      341
+#define VID_NUM_ORDERING_COLUMNS             345
+#define VID_DESTINATION_FILE_NAME            377
+#define VID_FORCE_RELOAD                     425
+#define VID_EXTENSION_COUNT                  464
+#define VID_NEW_FILE_NAME                    477
+#define VID_INPUT_FIELD_COUNT                507
+#define VID_COMMAND_ID                       568
+#define VID_RECORD_ID                        704
+#define VID_RECORD_ID_COLUMN                 705
+#define VID_OBJECT_ID_COLUMN                 706
+#define VID_NUM_MASKED_FIELDS                717
+#define VID_HAS_DETAIL_COLUMNS               789
+#define VID_QUERY_SQL                        915
