@@ -8,8 +8,10 @@ void ObjectSessionEnvironment::SetUp()
       g_serverKey = RSAGenerateKey(2048);
    // A session ends only after its key exchange's time-out has run, even
    // when the exchange completed; the program's end waits for the last.
+   // Until then it holds its identifier, so the cap leaves room for the
+   // sessions of all the tests that run within one time-out.
    g_clientKeyExchangeTimeout = 3000;
-   m_listener = StartTestClientListener(32);
+   m_listener = StartTestClientListener(128);
 }
 
 void ObjectSessionEnvironment::TearDown()
