@@ -56,13 +56,8 @@ class NodeInformationRequestTest : public ObjectSessionTest
 TEST_F(NodeInformationRequestTest, EachHandlerFindsItsClassAndAnswersForNodesWithoutData)
 {
    LoggedInClient &reader = connectAs(readerId);
-   struct Case
-   {
-      uint16_t code;
-      uint32_t objectId;
-      uint32_t rcc;
-   };
-   const Case cases[] = {
+   AuditRecorder audit;
+   const std::initializer_list<ObjectRequestCase> cases = {
        {CMD_GET_VLANS, iface->getId(), RCC_INCOMPATIBLE_OPERATION},
        {CMD_GET_VLANS, node->getId(), RCC_RESOURCE_NOT_AVAILABLE},
        {CMD_GET_NODE_COMPONENTS, container->getId(), RCC_INVALID_OBJECT_ID},
@@ -79,9 +74,7 @@ TEST_F(NodeInformationRequestTest, EachHandlerFindsItsClassAndAnswersForNodesWit
        {CMD_GET_NODE_COMPONENTS, other->getId(), RCC_ACCESS_DENIED},
        {CMD_GET_STATUS_EXPLANATION, other->getId(), RCC_ACCESS_DENIED},
    };
-   AuditRecorder audit;
-   for (const Case &c : cases)
-      EXPECT_EQ(reader.rcc(c.code, c.objectId), c.rcc) << "code " << c.code << " on " << c.objectId;
+   ExpectResults(reader, cases);
    EXPECT_FALSE(audit.contains(L"VLAN information read")) << "nothing was read";
    EXPECT_TRUE(audit.contains(L"Access denied on reading VLAN information")) << audit.dump();
 }

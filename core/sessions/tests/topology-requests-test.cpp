@@ -150,13 +150,7 @@ TEST_F(TopologyRequestTest, EachMapNeedsReadAccessAndAnObjectThatHasOne)
    router->setUserAccess(readerId, OBJECT_ACCESS_READ);
    LoggedInClient &reader = connectAs(readerId);
 
-   struct Case
-   {
-      uint16_t code;
-      uint32_t objectId;
-      uint32_t rcc;
-   };
-   const Case cases[] = {
+   const std::initializer_list<ObjectRequestCase> cases = {
        {CMD_QUERY_IP_TOPOLOGY, s1->getId(), RCC_INCOMPATIBLE_OPERATION},
        {CMD_QUERY_IP_TOPOLOGY, c->getId(), RCC_ACCESS_DENIED},
        {CMD_QUERY_IP_TOPOLOGY, 999999, RCC_INVALID_OBJECT_ID},
@@ -168,8 +162,7 @@ TEST_F(TopologyRequestTest, EachMapNeedsReadAccessAndAnObjectThatHasOne)
        {CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, s1->getId(), RCC_INCOMPATIBLE_OPERATION},
        {CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, c->getId(), RCC_ACCESS_DENIED},
    };
-   for (const Case &c : cases)
-      EXPECT_EQ(reader.rcc(c.code, c.objectId), c.rcc) << "code " << c.code << " on " << c.objectId;
+   ExpectResults(reader, cases);
 
    for (uint16_t code : {CMD_QUERY_L2_TOPOLOGY, CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY})
    {
