@@ -889,3 +889,14 @@
 #define VID_NUM_MASKED_FIELDS                717
 #define VID_HAS_DETAIL_COLUMNS               789
 #define VID_QUERY_SQL                        915
+// Topology maps, network paths, server address lists and node information
+// of client sessions.
+#define VID_HOP_COUNT                        181
+#define VID_NUM_LINKS                        214
+#define VID_ADDR_LIST_TYPE                   252
+#define VID_COMPONENT_ID                     253
+#define VID_IS_COMPLETE                      405
+#define VID_DISCOVERY_RADIUS                 426
+#define VID_ADDRESS_MAP                      456
+#define VID_EFFECTIVE_RIGHTS                 463
+#define VID_USE_L1_TOPOLOGY                  851
