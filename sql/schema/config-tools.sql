@@ -19,3 +19,16 @@ CREATE TABLE netconf_queries (
    flags integer not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE user_agent_notifications (
+   id integer not null,
+   message varchar(1023) null,
+   objects varchar(1023) not null,
+   start_time integer not null,
+   end_time integer not null,
+   recall char(1) not null,
+   on_startup char(1) not null,
+   creation_time integer not null,
+   created_by integer not null,
+   PRIMARY KEY(id)
+);
