@@ -387,6 +387,36 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // when the search cannot run.
    std::unique_ptr<SharedObjectArray<DCObject>> resolveDCOsByRegex(uint32_t objectId, const wchar_t *objectPattern, const wchar_t *itemPattern,
                                                                    bool matchNames);
+   // What a client shows of one node or object, each after the read check:
+   // VLANs, paths, components, device view, inventories, performance
+   // objects, the host's user sessions (asked from its agent), wireless
+   // stations, a subnet's address map, effective rights, status
+   // explanation; the ad-hoc topology maps; comments and responsible
+   // users; notifications; the server's address lists and the discovery
+   // poller's reset.
+   void getVlans(const OVCPMessage &request);
+   void getNetworkPath(const OVCPMessage &request);
+   void getL2NetworkPath(const OVCPMessage &request);
+   void getNodeComponents(const OVCPMessage &request);
+   void getDeviceView(const OVCPMessage &request);
+   void getNodeSoftware(const OVCPMessage &request);
+   void getNodeHardware(const OVCPMessage &request);
+   void getWinPerfObjects(const OVCPMessage &request);
+   void getUserSessions(const OVCPMessage &request);
+   void getWirelessStations(const OVCPMessage &request);
+   void getSubnetAddressMap(const OVCPMessage &request);
+   void getEffectiveRights(const OVCPMessage &request);
+   void getStatusExplanation(const OVCPMessage &request);
+   void queryL2Topology(const OVCPMessage &request);
+   void queryIPTopology(const OVCPMessage &request);
+   void queryOSPFTopology(const OVCPMessage &request);
+   void queryInternalCommunicationTopology(const OVCPMessage &request);
+   void sendNotification(const OVCPMessage &request);
+   void updateObjectComments(const OVCPMessage &request);
+   void updateResponsibleUsers(const OVCPMessage &request);
+   void getAddrList(const OVCPMessage &request);
+   void setAddrList(const OVCPMessage &request);
+   void resetComponent(const OVCPMessage &request);
    // One batch of the changed objects as CMD_OBJECT_UPDATE, run on the
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.
@@ -433,6 +463,30 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void modifyEppChain(const OVCPMessage &request);
    void deleteEppChain(const OVCPMessage &request);
    void getEppChainCallers(const OVCPMessage &request);
+   // User support application notifications; notification channels, event
+   // forwarders and chat bots, with their drivers.
+   void getUserAgentNotification(const OVCPMessage &request);
+   void addUserAgentNotification(const OVCPMessage &request);
+   void recallUserAgentNotification(const OVCPMessage &request);
+   void getNotificationChannels(const OVCPMessage &request);
+   void addNotificationChannel(const OVCPMessage &request);
+   void updateNotificationChannel(const OVCPMessage &request);
+   void removeNotificationChannel(const OVCPMessage &request);
+   void renameNotificationChannel(const OVCPMessage &request);
+   void clearNotificationChannelQueue(const OVCPMessage &request);
+   void getNotificationDrivers(const OVCPMessage &request);
+   void getEventForwarders(const OVCPMessage &request);
+   void addEventForwarder(const OVCPMessage &request);
+   void updateEventForwarder(const OVCPMessage &request);
+   void removeEventForwarder(const OVCPMessage &request);
+   void renameEventForwarder(const OVCPMessage &request);
+   void getEventForwarderDrivers(const OVCPMessage &request);
+   void getChatBots(const OVCPMessage &request);
+   void createChatBot(const OVCPMessage &request);
+   void updateChatBot(const OVCPMessage &request);
+   void deleteChatBot(const OVCPMessage &request);
+   void renameChatBot(const OVCPMessage &request);
+   void getChatBotDrivers(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);

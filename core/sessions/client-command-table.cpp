@@ -51,7 +51,7 @@ namespace
    ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
    ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
    ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
-   ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, notImplemented) \
+   ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, queryIPTopology) \
    ROW(CMD_CREATE_OBJECT, createObject, createObject) \
    ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
    ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, changeObjectBinding, false) \
@@ -102,7 +102,7 @@ namespace
    ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, enumUserVariables) \
    ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, deleteUserVariable) \
    ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, processConsoleCommand) \
-   ROW(CMD_GET_NETWORK_PATH, getNetworkPath, notImplemented) \
+   ROW(CMD_GET_NETWORK_PATH, getNetworkPath, getNetworkPath) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
    ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, execTableTool) \
@@ -131,7 +131,7 @@ namespace
    ROW(CMD_DELETE_ASSET_PROPERTY, deleteAssetProperty, notImplemented) \
    ROW(CMD_LINK_ASSET, linkAsset, notImplemented) \
    ROW(CMD_UNLINK_ASSET, unlinkAsset, notImplemented) \
-   ROW(CMD_GET_USER_SESSIONS, getUserSessions, notImplemented) \
+   ROW(CMD_GET_USER_SESSIONS, getUserSessions, getUserSessions) \
    ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, resolveDCINames) \
@@ -143,11 +143,11 @@ namespace
    ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
    ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
-   ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, notImplemented) \
+   ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, updateObjectComments) \
    ROW(CMD_PUSH_DCI_DATA, pushDCIData, pushDCIData) \
-   ROW(CMD_GET_ADDR_LIST, getAddrList, notImplemented) \
-   ROW(CMD_SET_ADDR_LIST, setAddrList, notImplemented) \
-   ROW(CMD_RESET_COMPONENT, resetComponent, notImplemented) \
+   ROW(CMD_GET_ADDR_LIST, getAddrList, getAddrList) \
+   ROW(CMD_SET_ADDR_LIST, setAddrList, setAddrList) \
+   ROW(CMD_RESET_COMPONENT, resetComponent, resetComponent) \
    ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, getRelatedEventList) \
    ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, notImplemented) \
    ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, notImplemented) \
@@ -159,8 +159,8 @@ namespace
    ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, notImplemented) \
    ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, notImplemented) \
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, notImplemented) \
-   ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, notImplemented) \
-   ROW(CMD_SEND_NOTIFICATION, sendNotification, notImplemented) \
+   ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, queryL2Topology) \
+   ROW(CMD_SEND_NOTIFICATION, sendNotification, sendNotification) \
    ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, notImplemented) \
    ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, notImplemented) \
    ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, notImplemented) \
@@ -191,10 +191,10 @@ namespace
    ROW(CMD_OPEN_CONSOLE, openConsole, openConsole) \
    ROW(CMD_CLOSE_CONSOLE, closeConsole, closeConsole) \
    ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
-   ROW(CMD_GET_VLANS, getVlans, notImplemented) \
+   ROW(CMD_GET_VLANS, getVlans, getVlans) \
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
    ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
-   ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, notImplemented) \
+   ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, getNodeComponents) \
    ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
    ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
    ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, getTableLastValue) \
@@ -207,19 +207,19 @@ namespace
    ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, notImplemented) \
    ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, notImplemented) \
    ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, notImplemented) \
-   ROW(CMD_GET_NODE_SOFTWARE, getNodeSoftware, notImplemented) \
-   ROW(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, notImplemented) \
-   ROW(CMD_GET_WIRELESS_STATIONS, getWirelessStations, notImplemented) \
+   ROW(CMD_GET_NODE_SOFTWARE, getNodeSoftware, getNodeSoftware) \
+   ROW(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, getWinPerfObjects) \
+   ROW(CMD_GET_WIRELESS_STATIONS, getWirelessStations, getWirelessStations) \
    ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, notImplemented) \
    ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, notImplemented) \
    ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, notImplemented) \
    ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, notImplemented) \
    ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, notImplemented) \
-   ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, notImplemented) \
+   ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, getSubnetAddressMap) \
    ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, changeObjectToolStatus) \
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
-   ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, notImplemented) \
+   ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, getEffectiveRights) \
    ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \
    ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
    ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
@@ -273,31 +273,31 @@ namespace
    ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
    ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
-   ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, notImplemented) \
+   ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, queryInternalCommunicationTopology) \
    ROW(CMD_GET_GRAPH, getGraph, notImplemented) \
    ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
    ROW(CMD_DELETE_POLICY, deletePolicy, notImplemented) \
    ROW(CMD_GET_POLICY_LIST, getPolicyList, notImplemented) \
    ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, notImplemented) \
    ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, notImplemented) \
-   ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, notImplemented) \
+   ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, getNodeHardware) \
    ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, notImplemented) \
-   ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, notImplemented) \
-   ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, notImplemented) \
-   ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, notImplemented) \
-   ROW(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, notImplemented) \
-   ROW(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, notImplemented) \
-   ROW(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, notImplemented) \
-   ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, notImplemented) \
-   ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, notImplemented) \
-   ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, notImplemented) \
+   ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, getUserAgentNotification) \
+   ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, addUserAgentNotification) \
+   ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, recallUserAgentNotification) \
+   ROW(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, getNotificationChannels) \
+   ROW(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, addNotificationChannel) \
+   ROW(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, updateNotificationChannel) \
+   ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, removeNotificationChannel) \
+   ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, getNotificationDrivers) \
+   ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, renameNotificationChannel) \
    ROW(CMD_GET_POLICY, getPolicy, notImplemented) \
    ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
    ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
    ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, notImplemented) \
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, notImplemented) \
-   ROW(CMD_GET_DEVICE_VIEW, getDeviceView, notImplemented) \
+   ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
    ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, notImplemented) \
    ROW(CMD_GET_WEB_SERVICES, getWebServices, notImplemented) \
@@ -330,7 +330,7 @@ namespace
    ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, modifyUser2FABinding) \
    ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
    ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, notImplemented) \
-   ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, notImplemented) \
+   ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, queryOSPFTopology) \
    ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, notImplemented) \
    ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, notImplemented) \
    ROW(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, notImplemented) \
@@ -345,7 +345,7 @@ namespace
    ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, notImplemented) \
    ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, notImplemented) \
    ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, notImplemented) \
-   ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, notImplemented) \
+   ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, updateResponsibleUsers) \
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, revokeAuthToken) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
    ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
@@ -369,7 +369,7 @@ namespace
    ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, notImplemented) \
    ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, notImplemented) \
    ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
-   ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, notImplemented) \
+   ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, clearNotificationChannelQueue) \
    ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
    ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, getIncidentDetails) \
@@ -389,22 +389,22 @@ namespace
    ROW(CMD_GET_LISTS_LIST, getListsList, getListsList) \
    ROW(CMD_QUERY_LIST, queryList, queryList) \
    ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \
-   ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, notImplemented) \
+   ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, getStatusExplanation) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, notImplemented) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, notImplemented) \
-   ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, notImplemented) \
+   ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, notImplemented) \
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
    ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, notImplemented) \
    ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, notImplemented) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, notImplemented) \
    ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
-   ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, notImplemented) \
-   ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, notImplemented) \
-   ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, notImplemented) \
-   ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, notImplemented) \
-   ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, notImplemented) \
-   ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, notImplemented) \
+   ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, getEventForwarders) \
+   ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, addEventForwarder) \
+   ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, updateEventForwarder) \
+   ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, removeEventForwarder) \
+   ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, renameEventForwarder) \
+   ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, getEventForwarderDrivers) \
    ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, getReconciliationStatus) \
    ROW(CMD_GET_AI_OPERATORS, getAiOperators, notImplemented) \
    ROW(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, notImplemented) \
@@ -418,12 +418,12 @@ namespace
    ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, notImplemented) \
    ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, notImplemented) \
    ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, notImplemented) \
-   ROW(CMD_GET_CHAT_BOTS, getChatBots, notImplemented) \
-   ROW(CMD_CREATE_CHAT_BOT, createChatBot, notImplemented) \
-   ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, notImplemented) \
-   ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, notImplemented) \
-   ROW(CMD_RENAME_CHAT_BOT, renameChatBot, notImplemented) \
-   ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, notImplemented) \
+   ROW(CMD_GET_CHAT_BOTS, getChatBots, getChatBots) \
+   ROW(CMD_CREATE_CHAT_BOT, createChatBot, createChatBot) \
+   ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, updateChatBot) \
+   ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, deleteChatBot) \
+   ROW(CMD_RENAME_CHAT_BOT, renameChatBot, renameChatBot) \
+   ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, getChatBotDrivers) \
    ROW(CMD_GET_AI_OPERATOR_CHECKS, getAiOperatorChecks, notImplemented) \
    ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, notImplemented) \
    ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, notImplemented) \

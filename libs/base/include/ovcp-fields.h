@@ -852,6 +852,9 @@
 #define VID_TOKEN_ID                         598
 #define VID_2FA_GRACE_LOGIN                  943
 #define VID_TOKEN_SINGLE_USE                 1026
+// Notification channels, event forwarders and chat bots of client sessions.
+#define VID_DRIVER_CONFIGURATION             584
+#define VID_MODEL_SLOT                       1005
 // Data collection item lists, item changes and history reads of client sessions.
 #define VID_MAX_ROWS                         50
 #define VID_NEW_THRESHOLD_COUNT              55
@@ -889,6 +892,17 @@
 #define VID_NUM_MASKED_FIELDS                717
 #define VID_HAS_DETAIL_COLUMNS               789
 #define VID_QUERY_SQL                        915
+// Topology maps, network paths, server address lists and node information
+// of client sessions.
+#define VID_HOP_COUNT                        181
+#define VID_NUM_LINKS                        214
+#define VID_ADDR_LIST_TYPE                   252
+#define VID_COMPONENT_ID                     253
+#define VID_IS_COMPLETE                      405
+#define VID_DISCOVERY_RADIUS                 426
+#define VID_ADDRESS_MAP                      456
+#define VID_EFFECTIVE_RIGHTS                 463
+#define VID_USE_L1_TOPOLOGY                  851
 
 // Agent actions, object tools and client events.
 #define VID_NUM_TOOLS                        164
