@@ -13,6 +13,7 @@
 #include <ovuuid.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace
@@ -127,26 +128,33 @@ bool InputFieldsToMessage(db_handle_t *hdb, uint32_t toolId, OVCPMessage *msg, u
    return true;
 }
 
-// The access list entries of every tool.
-bool LoadAccessLists(db_handle_t *hdb, std::map<uint32_t, std::vector<uint32_t>> *lists)
+// The tools whose access list admits the user. The lists are read first and
+// tested after the connection is given back, since membership reads the user
+// database, which is not read while a pooled connection is held.
+bool LoadUsableTools(uint32_t userId, std::set<uint32_t> *tools)
 {
-   db_result_t *result = DBSelect(hdb, L"SELECT tool_id,user_id FROM object_tools_acl");
-   if (result == nullptr)
-      return false;
-   for (int row = 0; row < DBGetNumRows(result); row++)
-      (*lists)[DBGetFieldUInt32(result, row, 0)].push_back(DBGetFieldUInt32(result, row, 1));
-   DBFreeResult(result);
-   return true;
-}
-
-bool ListAdmits(const std::vector<uint32_t> &entries, uint32_t userId)
-{
-   for (uint32_t entry : entries)
+   std::map<uint32_t, std::vector<uint32_t>> lists;
    {
-      if (AccessListEntryAdmits(entry, userId))
-         return true;
+      PooledConnection hdb;
+      db_result_t *result = DBSelect(hdb, L"SELECT tool_id,user_id FROM object_tools_acl");
+      if (result == nullptr)
+         return false;
+      for (int row = 0; row < DBGetNumRows(result); row++)
+         lists[DBGetFieldUInt32(result, row, 0)].push_back(DBGetFieldUInt32(result, row, 1));
+      DBFreeResult(result);
    }
-   return false;
+   for (const auto &list : lists)
+   {
+      for (uint32_t entry : list.second)
+      {
+         if (AccessListEntryAdmits(entry, userId))
+         {
+            tools->insert(list.first);
+            break;
+         }
+      }
+   }
+   return true;
 }
 
 // A string field of the request bound as the column value, NULL when absent.
@@ -261,22 +269,20 @@ uint32_t GetObjectToolPasswordFields(uint32_t toolId, StringList *names)
 
 uint32_t GetObjectToolsIntoMessage(OVCPMessage *reply, uint32_t userId, bool fullAccess, const wchar_t *)
 {
-   PooledConnection hdb;
-   std::map<uint32_t, std::vector<uint32_t>> accessLists;
-   if (!LoadAccessLists(hdb, &accessLists))
+   std::set<uint32_t> usable;
+   if (!fullAccess && !LoadUsableTools(userId, &usable))
       return RCC_DB_FAILURE;
+   PooledConnection hdb;
    db_result_t *result = DBSelect(hdb, (String(L"SELECT tool_id,") + DEFINITION_COLUMNS + L" FROM object_tools").cstr());
    if (result == nullptr)
       return RCC_DB_FAILURE;
 
-   // Membership reads the user database, so the lists are tested with the
-   // rows in memory rather than under a statement.
    uint32_t written = 0;
    bool success = true;
    for (int row = 0; (row < DBGetNumRows(result)) && success; row++)
    {
       uint32_t toolId = DBGetFieldUInt32(result, row, 0);
-      if (!fullAccess && !ListAdmits(accessLists[toolId], userId))
+      if (!fullAccess && (usable.count(toolId) == 0))
          continue;
       uint32_t base = VID_LIST_BASE + FIELDS_PER_TOOL * written;
       reply->setField(base, toolId);
