@@ -78,27 +78,38 @@ bool CommitOrRollback(db_handle_t *hdb, bool success)
    return false;
 }
 
-// The definition columns of row (from column first on, in DEFINITION_COLUMNS
-// order) at base ids that follow the list layout or the named fields.
-void DefinitionToMessage(db_result_t *result, int row, int first, OVCPMessage *msg, const uint32_t fieldIds[13])
+// How each of DEFINITION_COLUMNS goes into a message.
+enum class ColumnKind
 {
-   for (int i = 0; i < 13; i++)
+   TEXT, // left out when NULL
+   TYPE, // int16
+   NUMBER,
+   GUID
+};
+const int DEFINITION_COLUMN_COUNT = 13;
+const ColumnKind DEFINITION_KINDS[DEFINITION_COLUMN_COUNT] = {
+    ColumnKind::TEXT, ColumnKind::TYPE, ColumnKind::TEXT, ColumnKind::TEXT,   ColumnKind::NUMBER, ColumnKind::TEXT,  ColumnKind::TEXT,
+    ColumnKind::TEXT, ColumnKind::TEXT, ColumnKind::GUID, ColumnKind::NUMBER, ColumnKind::TEXT,   ColumnKind::NUMBER};
+
+// The definition columns of the row, from column first on, into the fields
+// named for them in DEFINITION_COLUMNS order.
+void DefinitionToMessage(db_result_t *result, int row, int first, OVCPMessage *msg, const uint32_t fieldIds[DEFINITION_COLUMN_COUNT])
+{
+   for (int i = 0; i < DEFINITION_COLUMN_COUNT; i++)
    {
       int column = first + i;
-      switch (i)
+      switch (DEFINITION_KINDS[i])
       {
-         case 1:
+         case ColumnKind::TYPE:
             msg->setField(fieldIds[i], static_cast<int16_t>(DBGetFieldInt32(result, row, column)));
             break;
-         case 4:
-         case 10:
-         case 12:
+         case ColumnKind::NUMBER:
             msg->setField(fieldIds[i], DBGetFieldUInt32(result, row, column));
             break;
-         case 9:
+         case ColumnKind::GUID:
             msg->setField(fieldIds[i], DBGetFieldGUID(result, row, column));
             break;
-         default:
+         case ColumnKind::TEXT:
             if (!DBIsNull(result, row, column))
                msg->setField(fieldIds[i], DBGetFieldAsString(result, row, column));
             break;
@@ -286,7 +297,7 @@ uint32_t GetObjectToolsIntoMessage(OVCPMessage *reply, uint32_t userId, bool ful
          continue;
       uint32_t base = VID_LIST_BASE + FIELDS_PER_TOOL * written;
       reply->setField(base, toolId);
-      const uint32_t fieldIds[13] = {base + 1, base + 2, base + 3, base + 5, base + 4, base + 6, base + 7,
+      const uint32_t fieldIds[DEFINITION_COLUMN_COUNT] = {base + 1, base + 2, base + 3, base + 5, base + 4, base + 6, base + 7,
                                      base + 8, base + 9, base + 10, base + 11, base + 12, base + 13};
       DefinitionToMessage(result, row, 1, reply, fieldIds);
       success = InputFieldsToMessage(hdb, toolId, reply, base + INPUT_FIELDS_OFFSET - 1, base + INPUT_FIELDS_OFFSET);
@@ -311,7 +322,7 @@ uint32_t GetObjectToolDetailsIntoMessage(uint32_t toolId, OVCPMessage *reply)
       return RCC_INVALID_TOOL_ID;
    }
    reply->setField(VID_TOOL_ID, toolId);
-   const uint32_t fieldIds[13] = {VID_NAME,           VID_TOOL_TYPE,          VID_TOOL_DATA,        VID_DESCRIPTION, VID_FLAGS,
+   const uint32_t fieldIds[DEFINITION_COLUMN_COUNT] = {VID_NAME,           VID_TOOL_TYPE,          VID_TOOL_DATA,        VID_DESCRIPTION, VID_FLAGS,
                                   VID_TOOL_FILTER,    VID_CONFIRMATION_TEXT,  VID_COMMAND_NAME,     VID_COMMAND_SHORT_NAME,
                                   VID_OBJECT_TOOL_GUID, VID_PORT,             VID_HOSTNAME,         VID_APPLICABLE_CLASSES};
    DefinitionToMessage(result, 0, 0, reply, fieldIds);
