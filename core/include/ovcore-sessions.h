@@ -463,6 +463,30 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void modifyEppChain(const OVCPMessage &request);
    void deleteEppChain(const OVCPMessage &request);
    void getEppChainCallers(const OVCPMessage &request);
+   // User support application notifications; notification channels, event
+   // forwarders and chat bots, with their drivers.
+   void getUserAgentNotification(const OVCPMessage &request);
+   void addUserAgentNotification(const OVCPMessage &request);
+   void recallUserAgentNotification(const OVCPMessage &request);
+   void getNotificationChannels(const OVCPMessage &request);
+   void addNotificationChannel(const OVCPMessage &request);
+   void updateNotificationChannel(const OVCPMessage &request);
+   void removeNotificationChannel(const OVCPMessage &request);
+   void renameNotificationChannel(const OVCPMessage &request);
+   void clearNotificationChannelQueue(const OVCPMessage &request);
+   void getNotificationDrivers(const OVCPMessage &request);
+   void getEventForwarders(const OVCPMessage &request);
+   void addEventForwarder(const OVCPMessage &request);
+   void updateEventForwarder(const OVCPMessage &request);
+   void removeEventForwarder(const OVCPMessage &request);
+   void renameEventForwarder(const OVCPMessage &request);
+   void getEventForwarderDrivers(const OVCPMessage &request);
+   void getChatBots(const OVCPMessage &request);
+   void createChatBot(const OVCPMessage &request);
+   void updateChatBot(const OVCPMessage &request);
+   void deleteChatBot(const OVCPMessage &request);
+   void renameChatBot(const OVCPMessage &request);
+   void getChatBotDrivers(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);

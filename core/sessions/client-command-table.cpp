@@ -282,15 +282,15 @@ namespace
    ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, notImplemented) \
    ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, getNodeHardware) \
    ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, notImplemented) \
-   ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, notImplemented) \
-   ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, notImplemented) \
-   ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, notImplemented) \
-   ROW(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, notImplemented) \
-   ROW(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, notImplemented) \
-   ROW(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, notImplemented) \
-   ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, notImplemented) \
-   ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, notImplemented) \
-   ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, notImplemented) \
+   ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, getUserAgentNotification) \
+   ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, addUserAgentNotification) \
+   ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, recallUserAgentNotification) \
+   ROW(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, getNotificationChannels) \
+   ROW(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, addNotificationChannel) \
+   ROW(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, updateNotificationChannel) \
+   ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, removeNotificationChannel) \
+   ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, getNotificationDrivers) \
+   ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, renameNotificationChannel) \
    ROW(CMD_GET_POLICY, getPolicy, notImplemented) \
    ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
@@ -369,7 +369,7 @@ namespace
    ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, notImplemented) \
    ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, notImplemented) \
    ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
-   ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, notImplemented) \
+   ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, clearNotificationChannelQueue) \
    ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
    ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, getIncidentDetails) \
@@ -399,12 +399,12 @@ namespace
    ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, notImplemented) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, notImplemented) \
    ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
-   ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, notImplemented) \
-   ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, notImplemented) \
-   ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, notImplemented) \
-   ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, notImplemented) \
-   ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, notImplemented) \
-   ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, notImplemented) \
+   ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, getEventForwarders) \
+   ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, addEventForwarder) \
+   ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, updateEventForwarder) \
+   ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, removeEventForwarder) \
+   ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, renameEventForwarder) \
+   ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, getEventForwarderDrivers) \
    ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, getReconciliationStatus) \
    ROW(CMD_GET_AI_OPERATORS, getAiOperators, notImplemented) \
    ROW(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, notImplemented) \
@@ -418,12 +418,12 @@ namespace
    ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, notImplemented) \
    ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, notImplemented) \
    ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, notImplemented) \
-   ROW(CMD_GET_CHAT_BOTS, getChatBots, notImplemented) \
-   ROW(CMD_CREATE_CHAT_BOT, createChatBot, notImplemented) \
-   ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, notImplemented) \
-   ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, notImplemented) \
-   ROW(CMD_RENAME_CHAT_BOT, renameChatBot, notImplemented) \
-   ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, notImplemented) \
+   ROW(CMD_GET_CHAT_BOTS, getChatBots, getChatBots) \
+   ROW(CMD_CREATE_CHAT_BOT, createChatBot, createChatBot) \
+   ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, updateChatBot) \
+   ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, deleteChatBot) \
+   ROW(CMD_RENAME_CHAT_BOT, renameChatBot, renameChatBot) \
+   ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, getChatBotDrivers) \
    ROW(CMD_GET_AI_OPERATOR_CHECKS, getAiOperatorChecks, notImplemented) \
    ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, notImplemented) \
    ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, notImplemented) \

@@ -44,3 +44,16 @@ CREATE TABLE object_tools_acl (
    user_id integer not null,
    PRIMARY KEY(tool_id,user_id)
 );
+
+CREATE TABLE user_agent_notifications (
+   id integer not null,
+   message varchar(1023) null,
+   objects varchar(1023) not null,
+   start_time integer not null,
+   end_time integer not null,
+   recall char(1) not null,
+   on_startup char(1) not null,
+   creation_time integer not null,
+   created_by integer not null,
+   PRIMARY KEY(id)
+);

@@ -852,6 +852,9 @@
 #define VID_TOKEN_ID                         598
 #define VID_2FA_GRACE_LOGIN                  943
 #define VID_TOKEN_SINGLE_USE                 1026
+// Notification channels, event forwarders and chat bots of client sessions.
+#define VID_DRIVER_CONFIGURATION             584
+#define VID_MODEL_SLOT                       1005
 // Data collection item lists, item changes and history reads of client sessions.
 #define VID_MAX_ROWS                         50
 #define VID_NEW_THRESHOLD_COUNT              55
