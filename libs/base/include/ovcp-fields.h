@@ -859,3 +859,14 @@
 #define VID_DATA_FORMAT                      980
 #define VID_AGGREGATION_FUNCTION             981
 #define VID_DATA_TIER                        982
+// Scripts clients run, transformation tests and background task states.
+#define VID_EXECUTION_STATUS                 326
+#define VID_TASK_ID                          331
+#define VID_INPUT_FIELD_COUNT                507
+#define VID_EXECUTION_ID                     695
+#define VID_NUM_MASKED_FIELDS                717
+#define VID_RESULT_AS_MAP                    788
+#define VID_DEVELOPMENT_MODE                 794
+#define VID_DASHBOARD_ID                     849
+#define VID_ELEMENT_INDEX                    850
+#define VID_TASK_FAILURE_REASON              1007
