@@ -179,17 +179,19 @@ void ClientSession::stopRunningScripts()
       script.second->stop();
 }
 
+// The lock is held while the stop is asked for, so the run cannot delete its VM meanwhile; the
+// reply is sent after it.
 void ClientSession::stopScript(const OVCPMessage &request)
 {
-   LockGuard guard(m_scriptLock);
-   auto script = m_runningScripts.find(request.getFieldAsUInt32(VID_EXECUTION_ID));
-   if (script == m_runningScripts.end())
+   bool found;
    {
-      sendResult(request.getId(), RCC_INVALID_SCRIPT_ID);
-      return;
+      LockGuard guard(m_scriptLock);
+      auto script = m_runningScripts.find(request.getFieldAsUInt32(VID_EXECUTION_ID));
+      found = (script != m_runningScripts.end());
+      if (found)
+         script->second->stop();
    }
-   script->second->stop();
-   sendResult(request.getId(), RCC_SUCCESS);
+   sendResult(request.getId(), found ? RCC_SUCCESS : RCC_INVALID_SCRIPT_ID);
 }
 
 void ClientSession::executeScript(const OVCPMessage &request)
