@@ -5,11 +5,12 @@
 // Meanwhile one reader looks up users and their rights; its p99 is set
 // beside the same lookups with no login running. Five runs of each side
 // alternate; the figures are their medians.
-//   login-bench [-r runs] [-l logins per thread]
+//   login-bench [-r runs] [-l logins per thread] [-c concurrent Argon2id runs]
 #include "bench-core-database.h"
 #include "security/userdb-internal.h"
 #include "tunnel-bench/median.h"
 
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-security-auth.h>
 #include <ovcore-security-userdb-objects.h>
@@ -176,12 +177,15 @@ int main(int argc, char **argv)
 {
    int runs = 5;
    int loginsPerThread = 8;
-   for (int c; (c = getopt(argc, argv, "r:l:")) != -1;)
+   int concurrentRuns = 0;
+   for (int c; (c = getopt(argc, argv, "r:l:c:")) != -1;)
    {
       if (c == 'r')
          runs = atoi(optarg);
       else if (c == 'l')
          loginsPerThread = atoi(optarg);
+      else if (c == 'c')
+         concurrentRuns = atoi(optarg);
       else
          return 1;
    }
@@ -190,6 +194,8 @@ int main(int argc, char **argv)
       fprintf(stderr, "login-bench: the database cannot be made\n");
       return 1;
    }
+   // 0 keeps the server's default, one run per processor.
+   ConfigWriteInt(L"Server.Security.PasswordHash.MaxConcurrentRuns", concurrentRuns, true);
    std::vector<std::wstring> names = MakeUsers();
    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 

@@ -12,18 +12,22 @@
 // bytes the sessions received; goal: the update path's CPU an update
 // delivered at most 2x the raw path's with no session dropped, on the
 // median of alternating runs.
+//
+// UN-2 (full-sync.cpp) follows on the same server and objects, completed to
+// its own count.
 //   notify-bench [-n runs] [-s sessions] [-o objects] [-c changes per run, at most one per object]
 //                [-r changes per second] [-t driver threads] [-p pushing threads]
+//                [-l syncing sessions] [-y synced objects] [-g late logins a second]
 #include "bench-cpu-time.h"
 #include "bench-int-options.h"
+#include "bench-nodes.h"
 #include "bench-target.h"
+#include "full-sync.h"
 #include "median.h"
 #include "session-swarm.h"
 
-#include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-changes.h>
-#include <ovcore-objects-insert.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp-codes.h>
@@ -60,21 +64,20 @@ struct Options
    int rate = 2000;
    int threads = 6;
    int pushers = 4;
+   FullSyncOptions sync;
 };
 
-// Nodes in the object store whose access lists let every bench user read
-// them, as the store loads them.
+// Nodes whose access lists let every bench user read them.
 std::vector<std::shared_ptr<Node>> CreateNodes(int count)
 {
    std::vector<std::shared_ptr<Node>> nodes;
    for (int i = 0; i < count; i++)
-   {
-      auto node = std::make_shared<Node>(String::format(L"node-%d", i), InetAddress(0x0A000001 + static_cast<uint32_t>(i)), 0);
-      for (int u = 0; u < USERS; u++)
-         node->setUserAccess(FIRST_USER + static_cast<uint32_t>(u), ACCESS_READ);
-      NetObjInsert(node, true, false);
-      nodes.push_back(node);
-   }
+      nodes.push_back(InsertBenchNode(i,
+                                      [](Node *node)
+                                      {
+                                         for (int u = 0; u < USERS; u++)
+                                            node->setUserAccess(FIRST_USER + static_cast<uint32_t>(u), ACCESS_READ);
+                                      }));
    return nodes;
 }
 
@@ -191,26 +194,16 @@ bool ParseOptions(int argc, char *argv[], Options *o)
                            {'c', &o->changes},
                            {'r', &o->rate},
                            {'t', &o->threads},
-                           {'p', &o->pushers}});
+                           {'p', &o->pushers},
+                           {'l', &o->sync.sessions},
+                           {'y', &o->sync.objects},
+                           {'g', &o->sync.lateLoginRate}});
 }
-} // namespace
 
-int main(int argc, char *argv[])
+// Its swarm of sessions is closed when it returns; false when the sessions
+// did not all connect.
+bool RunObjectUpdates(Options options, BenchTarget &server, const std::vector<std::shared_ptr<Node>> &nodes)
 {
-   Options options;
-   if (!ParseOptions(argc, argv, &options))
-   {
-      fprintf(stderr, "Usage: notify-bench [-n runs] [-s sessions] [-o objects] [-c changes per run] [-r changes per second] "
-                      "[-t driver threads] [-p pushing threads]\n");
-      return 1;
-   }
-   std::unique_ptr<BenchTarget> server = StartSessionServerTarget(MODULE_CODE);
-   if (server == nullptr)
-   {
-      fprintf(stderr, "notify-bench: the client sessions do not start\n");
-      return 1;
-   }
-   std::vector<std::shared_ptr<Node>> nodes = CreateNodes(options.objects);
    // An object changed twice before its batch leaves is sent once.
    options.changes = std::min(options.changes, options.objects);
    std::unordered_map<uint32_t, uint32_t> seqOfObject;
@@ -222,13 +215,12 @@ int main(int argc, char *argv[])
       return (it != seqOfObject.end()) ? it->second : UINT32_MAX;
    };
    SessionSwarm swarm(options.threads);
-   if (!swarm.connect(server->port(), options.sessions, true) || !server->admit(options.sessions))
+   if (!swarm.connect(server.port(), options.sessions, true) || !server.admit(options.sessions))
    {
       fprintf(stderr, "notify-bench: the sessions did not all connect\n");
-      return 1;
+      return false;
    }
    FollowObjects();
-
    PathRuns update("update path", {CMD_OBJECT_UPDATE, seqOf, [&](uint32_t seq) { nodes[seq]->setModified(CHANGE_PROPERTIES, true); }});
    PathRuns raw("raw path", {CMD_OBJECT_UPDATE, seqOf, [&](uint32_t seq) { PostRawToAll(ObjectUpdate(nodes[seq].get())); }});
    double idleBefore = ProcessCpuSeconds();
@@ -254,6 +246,29 @@ int main(int argc, char *argv[])
    if ((update.missing > 0) || (raw.missing > 0))
       printf("    the server kept %.0f (update) and %.0f (raw) of the %d changes a second asked; what it did not send in time is missing\n",
              Median(update.rates), Median(raw.rates), options.rate);
-   printf("  UN-2 (full sync of 100k objects to 50 sessions) is not measured by this bench yet\n");
-   return 0;
+   return true;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+   Options options;
+   if (!ParseOptions(argc, argv, &options))
+   {
+      fprintf(stderr, "Usage: notify-bench [-n runs] [-s sessions] [-o objects] [-c changes per run] [-r changes per second] "
+                      "[-t driver threads] [-p pushing threads] [-l syncing sessions] [-y synced objects] [-g late logins a second]\n");
+      return 1;
+   }
+   std::unique_ptr<BenchTarget> server = StartSessionServerTarget(MODULE_CODE);
+   if (server == nullptr)
+   {
+      fprintf(stderr, "notify-bench: the client sessions do not start\n");
+      return 1;
+   }
+   std::vector<std::shared_ptr<Node>> nodes = CreateNodes(options.objects);
+   if (!RunObjectUpdates(options, *server, nodes))
+      return 1;
+   options.sync.runs = options.runs;
+   options.sync.threads = options.threads;
+   return RunFullSync(server->port(), options.sync, &nodes) ? 0 : 1;
 }

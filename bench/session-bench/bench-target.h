@@ -24,8 +24,9 @@ class BenchTarget
    virtual void push(const OVCPMessage &msg) = 0;
 };
 
-// Null when it cannot listen.
-std::unique_ptr<BenchTarget> StartEchoTarget();
+// Null when it cannot listen. Requests of cannedCode (0: none) are
+// answered with cannedReply under their id, serialized once.
+std::unique_ptr<BenchTarget> StartEchoTarget(uint16_t cannedCode = 0, const OVCPMessage *cannedReply = nullptr);
 // The server core's session manager and client listener in this process,
 // with a module that answers moduleCode; null when they do not start.
 std::unique_ptr<BenchTarget> StartSessionServerTarget(uint16_t moduleCode);

@@ -26,6 +26,8 @@ namespace
 {
 constexpr int POLL_SLICE_MS = 100;
 constexpr int SLOW_READER_BUFFER = 4096;
+// Messages a drive reads from one session before it serves the next.
+constexpr size_t DRIVE_READ_BATCH = 64;
 
 int64_t NowNs()
 {
@@ -40,22 +42,29 @@ int64_t ThreadCpuNs()
 }
 
 // Polls the sessions' sockets until done() or the deadline, calling
-// onReadable(index) for each readable session.
+// onReadable(index) for each readable session once it read at most that
+// many of its messages; one that had more is read again before the next wait.
 template <typename Done, typename OnReadable>
-void PollSessions(const std::vector<OVCPTestClient *> &sessions, int64_t deadlineNs, Done done, OnReadable onReadable)
+void PollSessions(const std::vector<OVCPTestClient *> &sessions, int64_t deadlineNs, Done done, OnReadable onReadable,
+                  size_t most = SIZE_MAX)
 {
    std::vector<pollfd> fds(sessions.size());
    for (size_t i = 0; i < sessions.size(); i++)
       fds[i] = {sessions[i]->socket(), POLLIN, 0};
+   std::vector<bool> more(sessions.size(), false);
+   bool anyMore = false;
    while (!done() && (NowNs() < deadlineNs))
    {
-      if (poll(fds.data(), fds.size(), POLL_SLICE_MS) <= 0)
+      if ((poll(fds.data(), fds.size(), anyMore ? 0 : POLL_SLICE_MS) <= 0) && !anyMore)
          continue;
+      anyMore = false;
       for (size_t i = 0; i < fds.size(); i++)
       {
-         if (fds[i].revents == 0)
+         if ((fds[i].revents == 0) && !more[i])
             continue;
-         if (!sessions[i]->readArrived())
+         more[i] = (sessions[i]->readSome(most) == most);
+         anyMore = anyMore || more[i];
+         if (!sessions[i]->isConnected())
             fds[i].fd = -1; // ended: poll skips it
          onReadable(i);
       }
@@ -111,11 +120,32 @@ bool SessionSwarm::addSlowReader(uint16_t port, bool encrypted)
 
 RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSession, uint32_t limitMs)
 {
+   return runClosedLoop(
+       [moduleCode](int done, uint32_t id) { return OVCPMessage((done % 2 == 0) ? static_cast<uint16_t>(CMD_KEEPALIVE) : moduleCode, id); },
+       requestsPerSession, limitMs);
+}
+
+RequestFigures SessionSwarm::runRepeated(const OVCPMessage &request, uint32_t limitMs)
+{
+   return runClosedLoop(
+       [&request](int, uint32_t id)
+       {
+          OVCPMessage msg(request);
+          msg.setId(id);
+          return msg;
+       },
+       -1, limitMs);
+}
+
+RequestFigures SessionSwarm::runClosedLoop(const std::function<OVCPMessage(int done, uint32_t id)> &next, int requestsPerSession,
+                                           uint32_t limitMs)
+{
    std::vector<std::vector<double>> latencies(static_cast<size_t>(m_threads));
    std::atomic<int64_t> unanswered{0};
    double cpuBefore = ProcessCpuSeconds();
    int64_t start = NowNs();
    int64_t deadline = start + static_cast<int64_t>(limitMs) * 1000000;
+   bool untilDeadline = requestsPerSession < 0;
    OnThreads(m_threads,
              [&](int thread)
              {
@@ -126,7 +156,7 @@ RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSes
                 size_t finished = 0;
                 auto sendNext = [&](size_t i)
                 {
-                   OVCPMessage msg((done[i] % 2 == 0) ? static_cast<uint16_t>(CMD_KEEPALIVE) : moduleCode, sessions[i]->newRequestId());
+                   OVCPMessage msg = next(done[i], sessions[i]->newRequestId());
                    pending[i] = msg.getId();
                    sentAt[i] = NowNs();
                    if (!sessions[i]->send(msg))
@@ -135,20 +165,20 @@ RequestFigures SessionSwarm::runRequests(uint16_t moduleCode, int requestsPerSes
                 for (size_t i = 0; i < sessions.size(); i++)
                    sendNext(i);
                 PollSessions(
-                    sessions, deadline, [&] { return finished == sessions.size(); },
+                    sessions, deadline, [&] { return !untilDeadline && (finished == sessions.size()); },
                     [&](size_t i)
                     {
                        if ((pending[i] == 0) || (sessions[i]->takeReply(pending[i]) == nullptr))
                           return;
                        latencies[static_cast<size_t>(thread)].push_back(static_cast<double>(NowNs() - sentAt[i]) / 1e6);
                        pending[i] = 0;
-                       if (++done[i] < requestsPerSession)
+                       if (untilDeadline || (++done[i] < requestsPerSession))
                           sendNext(i);
                        else
                           finished++;
                     });
                 for (size_t i = 0; i < sessions.size(); i++)
-                   unanswered += requestsPerSession - done[i];
+                   unanswered += untilDeadline ? ((pending[i] != 0) ? 1 : 0) : requestsPerSession - done[i];
              });
    double seconds = static_cast<double>(NowNs() - start) / 1e9;
    double cpu = ProcessCpuSeconds() - cpuBefore;
@@ -274,6 +304,40 @@ void SessionSwarm::discardArrived(uint32_t quietMs, uint32_t limitMs)
                        lastArrival = NowNs();
                     });
              });
+}
+
+DriveFigures SessionSwarm::drive(const std::function<void(size_t, OVCPTestClient &)> &begin,
+                                 const std::function<bool(size_t, OVCPTestClient &)> &arrived, uint32_t limitMs)
+{
+   int64_t deadline = NowNs() + static_cast<int64_t>(limitMs) * 1000000;
+   std::atomic<int64_t> unfinished{0};
+   std::atomic<int64_t> driverCpuNs{0};
+   OnThreads(m_threads,
+             [&](int thread)
+             {
+                int64_t cpuStart = ThreadCpuNs();
+                std::vector<OVCPTestClient *> sessions = share(thread);
+                // share(thread) holds the sessions thread, thread + threads, ...
+                auto indexOf = [&](size_t i) { return static_cast<size_t>(thread) + i * static_cast<size_t>(m_threads); };
+                for (size_t i = 0; i < sessions.size(); i++)
+                   begin(indexOf(i), *sessions[i]);
+                std::vector<bool> done(sessions.size(), false);
+                size_t finished = 0;
+                PollSessions(
+                    sessions, deadline, [&] { return finished == sessions.size(); },
+                    [&](size_t i)
+                    {
+                       if (!done[i] && arrived(indexOf(i), *sessions[i]))
+                       {
+                          done[i] = true;
+                          finished++;
+                       }
+                    },
+                    DRIVE_READ_BATCH);
+                unfinished += static_cast<int64_t>(sessions.size() - finished);
+                driverCpuNs += ThreadCpuNs() - cpuStart;
+             });
+   return {unfinished.load(), static_cast<double>(driverCpuNs.load()) / 1e9};
 }
 
 uint64_t SessionSwarm::bytesReceived() const

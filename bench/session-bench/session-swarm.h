@@ -39,6 +39,12 @@ struct PushFigures
    uint64_t bytesReceived = 0; // by the sessions, as their sockets count them
 };
 
+struct DriveFigures
+{
+   int64_t unfinished = 0; // sessions not done when the time ran out
+   double driverCpuSeconds = 0;
+};
+
 // What a swarm is pushed: the target's push(seq) makes the server send each
 // session a message of that code, from which seqOf reads seq back.
 struct PushStream
@@ -61,6 +67,9 @@ class SessionSwarm
    // Each session sends requestsPerSession requests, keep-alives and
    // moduleCode by turns, the next one when the last was answered.
    RequestFigures runRequests(uint16_t moduleCode, int requestsPerSession, uint32_t limitMs);
+   // Each session sends a copy of the request (under a new id) whenever the
+   // last was answered, until limitMs ran out.
+   RequestFigures runRepeated(const OVCPMessage &request, uint32_t limitMs);
    // The target pushes count CMD_NOTIFY messages, intervalMs apart, each
    // with payloadSize bytes; the figures are of the sessions that read.
    PushFigures receivePushes(BenchTarget *target, int count, uint32_t intervalMs, size_t payloadSize, uint32_t limitMs);
@@ -72,11 +81,20 @@ class SessionSwarm
    // quietMs (or limitMs passed), so that a run's late messages do not
    // count in the next.
    void discardArrived(uint32_t quietMs, uint32_t limitMs);
+   // begin(index, client) for every session, then arrived(index, client)
+   // each time something came for it, on the driver threads, until every
+   // arrived said its session is done or the time ran out.
+   DriveFigures drive(const std::function<void(size_t, OVCPTestClient &)> &begin,
+                      const std::function<bool(size_t, OVCPTestClient &)> &arrived, uint32_t limitMs);
+   size_t size() const { return m_sessions.size(); }
+   uint64_t bytesReceived() const;
 
  private:
+   // The closed loop of both: next makes a session's request after done
+   // answered ones; requestsPerSession below 0 runs until the time is out.
+   RequestFigures runClosedLoop(const std::function<OVCPMessage(int done, uint32_t id)> &next, int requestsPerSession, uint32_t limitMs);
    // The sessions of one driver thread.
    std::vector<OVCPTestClient *> share(int thread);
-   uint64_t bytesReceived() const;
 
    int m_threads;
    std::vector<std::unique_ptr<OVCPTestClient>> m_sessions;

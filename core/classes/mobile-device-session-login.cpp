@@ -1,11 +1,14 @@
 // What a mobile device session serves before login: server information, the
-// encryption set-up and the login itself, with its audit records.
+// encryption set-up and the login itself, with its audit records and the
+// back-off of failed logins by connecting address and name that client
+// sessions have too.
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-mobilesession.h"
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-objects-lookup-node.h"
 #include "ovcore-security-auth.h"
+#include "ovcore-security-login-backoff.h"
 #include "ovcore-security.h"
 #include "ovcore-server.h"
 
@@ -16,7 +19,6 @@
 #include <ovrcc.h>
 #include <ovsrvflags.h>
 #include <ovversion.h>
-
 
 #include <cstdarg>
 #include <cstring>
@@ -82,15 +84,27 @@ void MobileDeviceSession::auditLogin(bool success, const wchar_t *format, ...)
 
 uint32_t MobileDeviceSession::authenticate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result)
 {
+   uint32_t delay = WaitOutLoginBackoff(m_address, loginName);
+   if (delay > 0)
+      debugPrintf(4, L"Login delayed by %u milliseconds after failed attempts", delay);
+   uint32_t rcc;
    switch (request.getFieldAsUInt16(VID_AUTH_TYPE))
    {
    case AUTH_TYPE_PASSWORD:
-      return authenticateByPassword(request, loginName, result);
+      rcc = authenticateByPassword(request, loginName, result);
+      break;
    case AUTH_TYPE_CERTIFICATE:
-      return authenticateByCertificate(request, loginName, result);
+      rcc = authenticateByCertificate(request, loginName, result);
+      break;
    default:
-      return RCC_AUTH_METHOD_UNSUPPORTED;
+      rcc = RCC_AUTH_METHOD_UNSUPPORTED;
+      break;
    }
+   if (rcc == RCC_SUCCESS)
+      RecordLoginSuccess(m_address, loginName);
+   else
+      RecordLoginFailure(m_address, loginName);
+   return rcc;
 }
 
 // A password only travels inside an encrypted session: in plain it would be

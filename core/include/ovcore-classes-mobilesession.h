@@ -82,6 +82,8 @@ class MobileDeviceSession : public std::enable_shared_from_this<MobileDeviceSess
    void setupEncryption(const OVCPMessage &request);
    void takeSessionKey(const OVCPMessage &msg);
    void login(const OVCPMessage &request);
+   // Waits out the back-off of failed logins of this address and name,
+   // checks the credential and records its outcome.
    uint32_t authenticate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result);
    uint32_t authenticateByPassword(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result);
    uint32_t authenticateByCertificate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class InetAddress;
 
@@ -20,5 +21,12 @@ constexpr uint32_t LOGIN_BACKOFF_MAX_DELAY_MS = 8000;
 
 // How long the next attempt of that address and name waits before its check, in milliseconds.
 uint32_t GetLoginBackoffDelay(const InetAddress &address, const wchar_t *login);
+// Sleeps that long; returns the milliseconds slept, for the caller's log.
+uint32_t WaitOutLoginBackoff(const InetAddress &address, const wchar_t *login);
 void RecordLoginFailure(const InetAddress &address, const wchar_t *login);
 void RecordLoginSuccess(const InetAddress &address, const wchar_t *login);
+// The name a login's second step (a code, the answer to a RADIUS challenge)
+// counts its failures under: apart from the password's, so that the right
+// password, which ends the count of its own failures, does not end the
+// count of wrong codes.
+std::wstring SecondFactorBackoffName(const wchar_t *login);

@@ -5,12 +5,16 @@
 // Thread-safety: the session's own; its login requests run in order.
 #pragma once
 
+#include "ovcore-security-2fa.h"
 #include "ovcore-security-radius.h"
 
 #include <cstdint>
+#include <memory>
 
 struct LoginInfo
 {
+   // The challenge the client asked for last; a new one replaces it.
+   std::unique_ptr<TwoFactorAuthenticationToken> twoFactorToken;
    wchar_t loginName[64] = L"(null)";
    // Password grace logins left, as the authentication reported them.
    int32_t graceLogins = 0;

@@ -15,6 +15,8 @@ class OVCPMessage;
 // each additional SNMP agent), whether or not the object had set it; any
 // other object or user leaves the message as it was.
 void MaskObjectCredentials(OVCPMessage *msg, const NetObj &object, uint32_t userId);
+// The same for a caller that already knows the user's rights on the object.
+void MaskObjectCredentialsForRights(OVCPMessage *msg, const NetObj &object, uint64_t userRights);
 
 // For a valid address, VID_VALUE = the name of the node that has it in the
 // zone, else of the subnet that contains it, else an empty text; an invalid

@@ -45,6 +45,7 @@ class Alarm;
 class BackgroundTask;
 class BusinessServiceCheck;
 class ClientSessionConsole;
+class KeyExchangeWatch;
 class DataCollectionOwner;
 class DataCollectionTarget;
 class DCObject;
@@ -55,11 +56,14 @@ class OVCPMessage;
 class OVSL_CompilationDiagnostic;
 class OVSL_SecurityContext;
 class OVSL_VM;
+class ServerCommandExecutor;
+class ServerConsole;
 class ServerDownloadFileInfo;
 class String;
 class StringSet;
 class SyslogMessage;
 class ThreadPool;
+template <typename T> class SharedObjectArray;
 class uuid;
 struct AgentFileTransfer;
 struct EventPolicyUpload;
@@ -213,6 +217,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // (the reader with the session key, or the exchange's time-out) replies,
    // the other does nothing.
    void completeEncryptionRequest(uint32_t requestId, uint32_t rcc);
+   void releaseKeyExchangeWatch();
 
    // --- requests
    // The dispatcher: gates, then the command table, then the reporting
@@ -313,6 +318,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void issueAuthToken(const OVCPMessage &request);
    void getAuthTokens(const OVCPMessage &request);
    void revokeAuthToken(const OVCPMessage &request);
+   // The second step of a login that answered RCC_2FA_REQUIRED (a challenge
+   // of the chosen method, then its code) or RCC_RADIUS_CHALLENGE (the
+   // answer only); either way the login in progress ends with the response.
+   void prepare2FAChallenge(const OVCPMessage &request);
+   void validate2FAResponse(const OVCPMessage &request);
    // The login in progress, kept for its second step; null when none.
    LoginInfo *getLoginInfo() const { return m_loginInfo.get(); }
    // What a login would leave, for tests that drive a session before logins
@@ -361,6 +371,67 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void enterMaintenanceMode(const OVCPMessage &request);
    void leaveMaintenanceMode(const OVCPMessage &request);
    void enableAnonymousObjectAccess(const OVCPMessage &request);
+   // Collected values and what a device can deliver: last values and
+   // summaries (delegated read through the map or dashboard that shows
+   // them), pushed values, item names, thresholds and events, metric, list
+   // and table queries and the SNMP walk, which streams from a pool task.
+   void getDataCollectionSummary(const OVCPMessage &request);
+   void getReconciliationStatus(const OVCPMessage &request);
+   void getLastValuesByDciId(const OVCPMessage &request);
+   void getTooltipLastValues(const OVCPMessage &request);
+   void getTableLastValue(const OVCPMessage &request);
+   void getLastValue(const OVCPMessage &request);
+   void getThresholdSummary(const OVCPMessage &request);
+   void pushDCIData(const OVCPMessage &request);
+   void resolveDCINames(const OVCPMessage &request);
+   void sendDCIThresholds(const OVCPMessage &request);
+   void getRelatedEventList(const OVCPMessage &request);
+   void getPerfTabDCIList(const OVCPMessage &request);
+   void queryMetric(const OVCPMessage &request);
+   void queryList(const OVCPMessage &request);
+   void queryTable(const OVCPMessage &request);
+   void getParametersList(const OVCPMessage &request);
+   void getListsList(const OVCPMessage &request);
+   void startSnmpWalk(const OVCPMessage &request);
+   // An item's name (1024 characters), description (256) and user tag (64)
+   // for the session's user: "[<id>]" for an item that is gone or hidden.
+   uint32_t resolveDCIName(uint32_t objectId, uint32_t dciId, wchar_t *name, wchar_t *description, wchar_t *userTag);
+   // The items the user may access whose name (matchNames) or description
+   // matches itemPattern, on every readable object whose name matches
+   // objectPattern, or on the one object when no pattern is given; null
+   // when the search cannot run.
+   std::unique_ptr<SharedObjectArray<DCObject>> resolveDCOsByRegex(uint32_t objectId, const wchar_t *objectPattern, const wchar_t *itemPattern,
+                                                                   bool matchNames);
+   // What a client shows of one node or object, each after the read check:
+   // VLANs, paths, components, device view, inventories, performance
+   // objects, the host's user sessions (asked from its agent), wireless
+   // stations, a subnet's address map, effective rights, status
+   // explanation; the ad-hoc topology maps; comments and responsible
+   // users; notifications; the server's address lists and the discovery
+   // poller's reset.
+   void getVlans(const OVCPMessage &request);
+   void getNetworkPath(const OVCPMessage &request);
+   void getL2NetworkPath(const OVCPMessage &request);
+   void getNodeComponents(const OVCPMessage &request);
+   void getDeviceView(const OVCPMessage &request);
+   void getNodeSoftware(const OVCPMessage &request);
+   void getNodeHardware(const OVCPMessage &request);
+   void getWinPerfObjects(const OVCPMessage &request);
+   void getUserSessions(const OVCPMessage &request);
+   void getWirelessStations(const OVCPMessage &request);
+   void getSubnetAddressMap(const OVCPMessage &request);
+   void getEffectiveRights(const OVCPMessage &request);
+   void getStatusExplanation(const OVCPMessage &request);
+   void queryL2Topology(const OVCPMessage &request);
+   void queryIPTopology(const OVCPMessage &request);
+   void queryOSPFTopology(const OVCPMessage &request);
+   void queryInternalCommunicationTopology(const OVCPMessage &request);
+   void sendNotification(const OVCPMessage &request);
+   void updateObjectComments(const OVCPMessage &request);
+   void updateResponsibleUsers(const OVCPMessage &request);
+   void getAddrList(const OVCPMessage &request);
+   void setAddrList(const OVCPMessage &request);
+   void resetComponent(const OVCPMessage &request);
    // One batch of the changed objects as CMD_OBJECT_UPDATE, run on the
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.
@@ -437,6 +508,31 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // has accepted the transfer under the same request id.
    void registerAgentFileTransfer(uint32_t requestId, const std::shared_ptr<AgentConnection> &connection, bool reportProgress);
 
+   // --- server logs, server commands, the file store and the console
+   // Log handles are the session's own: another session's handle number is
+   // answered as unknown.
+   void openServerLog(const OVCPMessage &request);
+   void closeServerLog(const OVCPMessage &request);
+   void queryServerLog(const OVCPMessage &request);
+   // Answers first, then the page in CMD_LOG_DATA messages of at most 200 rows.
+   void getServerLogQueryData(const OVCPMessage &request);
+   void getServerLogRecordDetails(const OVCPMessage &request);
+   void getServerLogQuerySql(const OVCPMessage &request);
+   // Runs only the command of a stored server-command tool the user may use.
+   void executeServerCommand(const OVCPMessage &request);
+   void stopServerCommand(const OVCPMessage &request);
+   // The command's output has ended; called on the executor's own thread.
+   void unregisterServerCommand(uint32_t executorId);
+   void listServerFileStore(const OVCPMessage &request);
+   void renameFile(const OVCPMessage &request);
+   void deleteFile(const OVCPMessage &request);
+   void uploadFileToAgent(const OVCPMessage &request);
+   void openConsole(const OVCPMessage &request);
+   void closeConsole(const OVCPMessage &request);
+   void processConsoleCommand(const OVCPMessage &request);
+   // Extensions (without the dot) of store files any session may read.
+   bool isDownloadableFileType(const wchar_t *extension) const;
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.
@@ -507,6 +603,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // After the first factor: the second is asked for, skipped (trusted
    // device, none configured, a two-factor grace login) or refused.
    uint32_t decideSecondFactor(const OVCPMessage &request, OVCPMessage *reply);
+   // Whether a login waits for its second step: its first factor passed and named the user.
+   bool isSecondStepDue() const;
+   // The response to a pending RADIUS challenge, or to the prepared
+   // two-factor challenge; the reply gets the login's outcome.
+   uint32_t answerRadiusChallenge(const OVCPMessage &request, const wchar_t *response, OVCPMessage *reply);
+   uint32_t answerTwoFactorChallenge(const OVCPMessage &request, const wchar_t *response, OVCPMessage *reply);
    // Client description, type, address and language of a login; false (the
    // reply filled) when the client's version is below "Client.MinVersion".
    bool takeClientDescription(const OVCPMessage &request, OVCPMessage *reply);
@@ -537,6 +639,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Stores the completed policy upload and answers it under the request id;
    // the upload's rules are dropped whatever the result.
    void finishEPPSave(uint32_t requestId);
+   // At the session's end: its running server commands are stopped.
+   void stopServerCommands();
    // Records the object for the next update batch, scheduling one when none is.
    void queueObjectUpdate(uint32_t objectId);
    // The object as the update batch sends it: whole when the user may read
@@ -547,9 +651,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Whether the session wants object updates now.
    bool acceptsObjectUpdates() const;
    // The object stream of the list handlers: the object filled for the
-   // user (essential fields only unless full) and, when full, its node
-   // credentials masked; then sent and the message emptied for the next.
-   void sendObjectInStream(OVCPMessage *msg, NetObj *object, bool full);
+   // user with those rights on it (essential fields only without
+   // OBJECT_ACCESS_READ) and, when full, its node credentials masked; then
+   // sent and the message emptied for the next.
+   void sendObjectInStream(OVCPMessage *msg, NetObj *object, uint64_t userRights);
 
    SOCKET m_socket = INVALID_SOCKET;
    BackgroundSocketPollerHandle *m_poller = nullptr;
@@ -578,9 +683,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::atomic<int32_t> m_pendingRequests{0};
    // The one key exchange that may be pending: its request id (0 when none).
    std::atomic<uint32_t> m_encryptionRequestId{0};
+   // What the key exchange's time-out reaches the session through; let go
+   // of at finalize, so a session that ends is not held for the time-out.
+   std::shared_ptr<KeyExchangeWatch> m_keyExchangeWatch;
    // Bytes of posted messages not yet written; over the cap the session closes.
    std::atomic<int64_t> m_postedBytes{0};
-   ClientSessionConsole *m_console = nullptr;
    mutable Mutex m_subscriptionLock;
    std::set<std::wstring> m_subscriptions;
    Mutex m_openDciListsLock;
@@ -608,6 +715,13 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    Mutex m_scriptLock;
    std::map<uint32_t, OVSL_VM *> m_runningScripts;
    uint32_t m_scriptExecutionCounter = 0;
+   // The console while open; a command holds its own reference, so a close
+   // meanwhile never frees the console under it.
+   Mutex m_consoleLock;
+   std::shared_ptr<ClientSessionConsole> m_console;
+   // Running server commands by executor id.
+   Mutex m_serverCommandsLock;
+   std::map<uint32_t, std::shared_ptr<ServerCommandExecutor>> m_serverCommands;
 
    friend class ClientListener;
 };
@@ -685,6 +799,12 @@ void NotifyClientsOnGraphUpdate(const OVCPMessage &msg, uint32_t graphId);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);
+// What a client's remote console runs lies in the server's composition
+// root, above the sessions, which sets both at start-up: the interpreter of
+// one command line (CONSOLE_* result codes of the server console) and the
+// shutdown the console's command asks for. Until set, console commands do
+// nothing.
+void SetRemoteConsoleHandlers(int (*interpreter)(const wchar_t *command, ServerConsole *console), void (*shutdown)());
 
 // A client's recalculation of one single-value item's stored values, run on
 // the main thread pool under a task named after the item and the target.

@@ -20,6 +20,10 @@ class ServerConsole;
 // is not built, so nothing is queued yet.
 void CheckPotentialNode(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId);
 
+// Clears the discovery queue and re-reads the discovery settings; with no
+// queue and no settings yet it has nothing to do.
+void ResetDiscoveryPoller();
+
 // Addresses waiting for discovery processing.
 uint32_t GetDiscoveryPollerQueueSize();
 // Whether a cycle runs and, while one does, the state of each of its ranges.

@@ -5,6 +5,7 @@
 
 #include <ovinetaddr.h>
 #include <ovmutex.h>
+#include <ovthread.h>
 
 #include <algorithm>
 #include <ctime>
@@ -60,6 +61,14 @@ uint32_t GetLoginBackoffDelay(const InetAddress &address, const wchar_t *login)
    return std::min(LOGIN_BACKOFF_FIRST_DELAY_MS << doublings, LOGIN_BACKOFF_MAX_DELAY_MS);
 }
 
+uint32_t WaitOutLoginBackoff(const InetAddress &address, const wchar_t *login)
+{
+   uint32_t delay = GetLoginBackoffDelay(address, login);
+   if (delay > 0)
+      ThreadSleepMs(delay);
+   return delay;
+}
+
 void RecordLoginFailure(const InetAddress &address, const wchar_t *login)
 {
    time_t now = time(nullptr);
@@ -83,4 +92,9 @@ void RecordLoginSuccess(const InetAddress &address, const wchar_t *login)
 {
    LockGuard guard(s_lock);
    s_failures.erase(Key(address, login));
+}
+
+std::wstring SecondFactorBackoffName(const wchar_t *login)
+{
+   return std::wstring(L"2fa:") + login;
 }

@@ -4,6 +4,7 @@
 // audits the changes; these handlers only find the alarm's source object
 // and check the user's rights on it.
 #include "alarm-request-target.h"
+#include "request-id-list.h"
 
 #include "ovcore-events-alarm-comments.h"
 #include "ovcore-objects-access-rights.h"
@@ -42,14 +43,6 @@ void SendFilledReply(ClientSession *session, uint32_t requestId, const std::func
    session->sendMessage(reply);
 }
 
-std::vector<uint32_t> ReadIdList(const OVCPMessage &request, uint32_t fieldId)
-{
-   size_t bytes = 0;
-   request.getBinaryFieldPtr(fieldId, &bytes);
-   std::vector<uint32_t> ids(bytes / sizeof(uint32_t));
-   ids.resize(request.getFieldAsInt32Array(fieldId, ids.size(), ids.data()));
-   return ids;
-}
 } // namespace
 
 // An update is never sent in the middle of the list: the update push waits

@@ -47,7 +47,9 @@ void ClientSession::finalize()
       m_realTimeFeeds->clear();
    }
    cancelAgentFileTransfers();
+   stopServerCommands();
    waitForPendingRequests();
+   releaseKeyExchangeWatch();
    closeServerFileTransfers();
    closeTcpProxies();
    CloseAllLogsForSession(m_id);

@@ -70,10 +70,10 @@ void ClientSession::queueObjectUpdate(uint32_t objectId)
 void ClientSession::sendObjectUpdate(OVCPMessage *msg, uint32_t objectId)
 {
    std::shared_ptr<NetObj> object = FindObjectById(objectId);
-   bool readable = (object != nullptr) && object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ);
-   if ((object != nullptr) && !object->isDeleted() && (readable || (object->getObjectClass() == OBJECT_ZONE)))
+   uint64_t rights = (object != nullptr) ? object->getUserRights(getUserId()) : 0;
+   if ((object != nullptr) && !object->isDeleted() && ((rights & OBJECT_ACCESS_READ) || (object->getObjectClass() == OBJECT_ZONE)))
    {
-      sendObjectInStream(msg, object.get(), readable);
+      sendObjectInStream(msg, object.get(), rights);
       return;
    }
    msg->setField(VID_OBJECT_ID, objectId);

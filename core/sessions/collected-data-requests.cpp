@@ -2,6 +2,7 @@
 // configuration: reading history (directly or through a map or dashboard
 // that shows the target), clearing all values or one, a poll of the item
 // now, and recalculation of the stored values in a background task.
+#include "delegated-read.h"
 #include "ovcore-classes-delegate.h"
 #include "ovcore-datacoll-history.h"
 #include "ovcore-datacoll-item.h"
@@ -28,8 +29,7 @@ bool MayReadHistory(const NetObj &target, const NetObj *delegate, uint32_t userI
 {
    if (target.checkAccessRights(userId, OBJECT_ACCESS_READ))
       return true;
-   return (delegate != nullptr) && (delegate->getAsDelegate() != nullptr) && delegate->getAsDelegate()->isObjectShown(target.getId()) &&
-          delegate->checkAccessRights(userId, OBJECT_ACCESS_READ) && target.checkAccessRights(userId, OBJECT_ACCESS_DELEGATED_READ);
+   return MayReadThroughDelegate(delegate, target, userId, DelegateReference::OBJECT, target.getId());
 }
 
 // The target of a request on an item's values with the right it needs:

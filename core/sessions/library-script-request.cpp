@@ -2,6 +2,7 @@
 // call's text names the script and its arguments, with macros of the object, an alarm and the
 // input fields expanded; its output reaches the client only when asked for, and the audit
 // record shows masked input fields as "******".
+#include "ovcore-config-tools-server-commands.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-classes.h"
@@ -69,34 +70,6 @@ StringMap InputFields(const OVCPMessage &request)
    return fields;
 }
 
-// The "; input fields: " suffix of the audit record (name="value" pairs,
-// inner quotes and backslashes escaped), masked fields as "******"; empty
-// without input fields.
-String AuditInputFieldsSuffix(const StringMap &inputFields, const StringList &maskedNames)
-{
-   if (inputFields.size() == 0)
-      return String();
-   StringBuffer text(L"; input fields: ");
-   bool first = true;
-   for (const auto &field : inputFields)
-   {
-      if (!first)
-         text.append(L", ");
-      first = false;
-      text.append(field.key);
-      text.append(L"=\"");
-      const wchar_t *value = maskedNames.contains(field.key) ? L"******" : field.value;
-      for (const wchar_t *p = value; (p != nullptr) && (*p != 0); p++)
-      {
-         if ((*p == L'"') || (*p == L'\\'))
-            text.append(L'\\');
-         text.append(*p);
-      }
-      text.append(L'"');
-   }
-   return text;
-}
-
 StringList MaskedFieldNames(const OVCPMessage &request)
 {
    StringList names;
@@ -152,7 +125,7 @@ void ClientSession::executeLibraryScript(const OVCPMessage &request)
          maskedFields.set(maskedNames.get(i), L"******");
       auditedLine = ExpandText(text, object, alarm.get(), nullptr, nullptr, m_loginName, nullptr, nullptr, &maskedFields, nullptr);
    }
-   String inputFieldsSuffix = AuditInputFieldsSuffix(inputFields, maskedNames);
+   String inputFieldsSuffix = BuildAuditInputFieldsString(inputFields, &maskedNames);
    StringList words = ParseCommandLine(expanded);
    if (words.size() == 0)
    {

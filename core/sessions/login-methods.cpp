@@ -13,7 +13,6 @@
 #include <ovcp.h>
 #include <ovrandom.h>
 #include <ovrcc.h>
-#include <ovthread.h>
 
 #include <cstring>
 
@@ -139,12 +138,9 @@ uint32_t ClientSession::authenticateWithBackoff(const OVCPMessage &request, int 
    wchar_t name[64] = L"";
    if (authType != AUTH_TYPE_TOKEN)
       request.getFieldAsString(VID_LOGIN_NAME, name, 64);
-   uint32_t delay = GetLoginBackoffDelay(m_clientAddress, name);
+   uint32_t delay = WaitOutLoginBackoff(m_clientAddress, name);
    if (delay > 0)
-   {
       debugPrintf(4, L"Login delayed by %u milliseconds after failed attempts", delay);
-      ThreadSleepMs(delay);
-   }
 
    uint32_t rcc;
    switch (authType)

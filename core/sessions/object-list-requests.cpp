@@ -32,11 +32,12 @@ bool IsNodeComponent(const NetObj &object)
 }
 } // namespace
 
-void ClientSession::sendObjectInStream(OVCPMessage *msg, NetObj *object, bool full)
+void ClientSession::sendObjectInStream(OVCPMessage *msg, NetObj *object, uint64_t userRights)
 {
+   bool full = (userRights & OBJECT_ACCESS_READ) != 0;
    object->fillMessage(msg, getUserId(), full);
    if (full)
-      MaskObjectCredentials(msg, *object, getUserId());
+      MaskObjectCredentialsForRights(msg, *object, userRights);
    sendMessage(*msg);
    msg->deleteAllFields();
 }
@@ -52,19 +53,19 @@ void ClientSession::getObjects(const OVCPMessage &request)
    time_t since = request.getFieldAsTime(VID_TIMESTAMP);
    uint32_t userId = getUserId();
    std::unique_ptr<SharedObjectArray<NetObj>> objects = g_idxObjectById.getObjects(
-       [since, userId](NetObj *object)
-       {
-          return !object->isDeleted() && !object->isUnpublished() && (object->getLastModified() >= since) &&
-                 ((object->getObjectClass() == OBJECT_ZONE) || object->checkAccessRights(userId, OBJECT_ACCESS_READ));
-       });
+       [since](NetObj *object) { return !object->isDeleted() && !object->isUnpublished() && (object->getLastModified() >= since); });
 
    msg.setCode(CMD_OBJECT);
    for (const std::shared_ptr<NetObj> &object : *objects)
    {
       if (!withComponents && IsNodeComponent(*object))
          continue;
+      // Worked out once an object, outside the index lock: each time walks
+      // the user's groups, and a full sync does it for every object.
+      uint64_t rights = object->getUserRights(userId);
       // A zone the user may not read is still the frame of what it holds.
-      sendObjectInStream(&msg, object.get(), object->checkAccessRights(userId, OBJECT_ACCESS_READ));
+      if ((rights & OBJECT_ACCESS_READ) || (object->getObjectClass() == OBJECT_ZONE))
+         sendObjectInStream(&msg, object.get(), rights);
    }
 
    msg.setCode(CMD_OBJECT_LIST_END);
@@ -110,11 +111,10 @@ void ClientSession::getSelectedObjects(const OVCPMessage &request)
       std::shared_ptr<NetObj> object = FindObjectById(id);
       if ((object == nullptr) || object->isUnpublished() || (object->getLastModified() < since))
          continue;
-      if (object->checkAccessRights(userId, OBJECT_ACCESS_READ))
-         sendObjectInStream(&msg, object.get(), true);
-      else if ((map != nullptr) && map->getAsDelegate()->isObjectShown(id) &&
-               object->checkAccessRights(userId, OBJECT_ACCESS_DELEGATED_READ))
-         sendObjectInStream(&msg, object.get(), false);
+      uint64_t rights = object->getUserRights(userId);
+      if ((rights & OBJECT_ACCESS_READ) ||
+          ((map != nullptr) && map->getAsDelegate()->isObjectShown(id) && (rights & OBJECT_ACCESS_DELEGATED_READ)))
+         sendObjectInStream(&msg, object.get(), rights);
    }
 
    setFlag(CS_FLAG_OBJECTS_SENT);

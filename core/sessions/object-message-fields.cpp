@@ -26,9 +26,15 @@ constexpr uint32_t SNMP_AGENT_CREDENTIAL_COUNT = 3;
 
 void MaskObjectCredentials(OVCPMessage *msg, const NetObj &object, uint32_t userId)
 {
+   if (object.getObjectClass() == OBJECT_NODE)
+      MaskObjectCredentialsForRights(msg, object, object.getUserRights(userId));
+}
+
+void MaskObjectCredentialsForRights(OVCPMessage *msg, const NetObj &object, uint64_t userRights)
+{
    if (object.getObjectClass() != OBJECT_NODE)
       return;
-   if (object.checkAccessRights(userId, OBJECT_ACCESS_MODIFY) || object.checkAccessRights(userId, OBJECT_ACCESS_READ_CREDENTIALS))
+   if ((userRights & OBJECT_ACCESS_MODIFY) || (userRights & OBJECT_ACCESS_READ_CREDENTIALS))
       return;
    for (uint32_t field : CREDENTIAL_FIELDS)
       msg->setField(field, MASKED_CREDENTIAL);

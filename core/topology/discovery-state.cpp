@@ -11,6 +11,8 @@ uint32_t GetDiscoveryPollerQueueSize()
 
 void CheckPotentialNode(const InetAddress &, int32_t, int, uint32_t) {}
 
+void ResetDiscoveryPoller() {}
+
 void ShowActiveDiscoveryState(ServerConsole *console)
 {
    console->write(L"Active discovery poller is \x1b[1;34mSLEEPING\x1b[0m\n");

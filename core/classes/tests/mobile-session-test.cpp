@@ -1,9 +1,10 @@
 // Mobile device sessions against a test client of ours on the base
 // library's message protocol: server information, encryption, the login
-// refusals, requests dropped before login, the pre-login time-out on the
-// session clock, the session table's limit and slot reuse, refusals logged
-// at a bounded rate, the table shown while a send waits for its peer, and a
-// logged-in session's reports, pushed values and the modules' command hook.
+// refusals and the back-off of failed ones, requests dropped before login,
+// the pre-login time-out on the session clock, the session table's limit
+// and slot reuse, refusals logged at a bounded rate, the table shown while a
+// send waits for its peer, and a logged-in session's reports, pushed values
+// and the modules' command hook.
 #include "audit-recorder.h"
 #include "capturing-console.h"
 #include "core-db-environment.h"
@@ -25,6 +26,7 @@
 #include <ovcore-objects-insert.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-security-auth.h>
+#include <ovcore-security-login-backoff.h>
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security.h>
 #include <ovjson.h>
@@ -540,6 +542,24 @@ TEST_F(MobileSessionTest, RefusedLoginsOfKnownUsersAreAuditedWithTheReason)
       EXPECT_NE(SessionTable().find(L"<not logged in>"), std::wstring::npos) << SessionTable();
    }
    ConfigWriteInt(L"Server.Security.IntruderLockoutThreshold", 0, true);
+}
+
+// The delay itself is not timed: the back-off's own state tells whom it slows.
+TEST_F(MobileSessionTest, FailedLoginsOfANameSlowItsAddressUntilTheRightPassword)
+{
+   TestDevice device(s_port);
+   ASSERT_TRUE(device.connected());
+   ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+   for (uint32_t i = 0; i < LOGIN_BACKOFF_FREE_FAILURES + 1; i++)
+   {
+      std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(L"mobile", L"guess");
+      ASSERT_NE(reply, nullptr);
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   }
+   EXPECT_GT(GetLoginBackoffDelay(InetAddress::LOOPBACK, L"mobile"), 0u);
+   EXPECT_EQ(GetLoginBackoffDelay(InetAddress::LOOPBACK, L"desk"), 0u) << "another name is not slowed";
+   EXPECT_NE(LoggedInDevice(s_port), nullptr) << "slowed, not locked";
+   EXPECT_EQ(GetLoginBackoffDelay(InetAddress::LOOPBACK, L"mobile"), 0u);
 }
 
 // A signature is good for the challenge it was made over and for one

@@ -226,10 +226,7 @@ TEST_F(FileTransferTest, UploadIntoTheFileStoreArrivesInChunksAndTellsEverySessi
 {
    ConnectedSession session(client);
    ASSERT_TRUE(session.connected());
-   // The exchange's time-out task holds the session until it has run.
-   g_clientKeyExchangeTimeout = 3000;
    ASSERT_EQ(client.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
-   g_clientKeyExchangeTimeout = 30000;
 
    auto request = new OVCPMessage(CMD_UPLOAD_FILE, 0);
    request->setField(VID_FILE_NAME, L"../../escape/upload.bin");

@@ -2,30 +2,69 @@
 // user database: the credential's outcome, the client's description and
 // version, grace logins of a password that must change, the second-factor
 // decision, token logins and the token requests, and the back-off that
-// slows one address's failures while another address logs in at once.
+// slows one address's failures while another address logs in at once. The
+// second step: TOTP codes of oathtool on a clock the test moves, message
+// codes caught at the channel hook, trusted devices, wrong codes, and a
+// freeradius challenge in a network namespace (skipped without root).
 #include "client-port-fixture.h"
+#include "radius-peers.h"
 #include "security/userdb-internal.h"
 
 #include "core-db-environment.h"
 
 #include <ovcore-kernel-ids.h>
+#include <ovcore-security-2fa.h>
 #include <ovcore-security-login-backoff.h>
+#include <ovcore-security-trusted-devices.h>
 #include <ovcore-security-tokens.h>
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security.h>
 #include <ovcore-security-users.h>
 
+#include <ovdb.h>
 #include <ovjson.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
 constexpr int16_t AUTH_PASSWORD = 0;
+std::atomic<time_t> s_codeClock{0};
+time_t CodeClock()
+{
+   return s_codeClock;
+}
+
+std::mutex s_messagesLock;
+std::vector<std::wstring> s_messages;
+void RecordCodeMessage(const wchar_t *, wchar_t *recipients, const wchar_t *, const wchar_t *body)
+{
+   std::lock_guard<std::mutex> guard(s_messagesLock);
+   s_messages.push_back(std::wstring(recipients) + L"|" + body);
+}
+
+std::string CommandOutput(const std::string &command)
+{
+   std::string output;
+   FILE *pipe = popen(command.c_str(), "r");
+   char buffer[512];
+   while ((pipe != nullptr) && (fgets(buffer, sizeof(buffer), pipe) != nullptr))
+      output += buffer;
+   if (pipe != nullptr)
+      pclose(pipe);
+   while (!output.empty() && (output.back() == '\n'))
+      output.pop_back();
+   return output;
+}
+
 constexpr int16_t AUTH_TOKEN = 3;
 
 class LoginTest : public ClientPortTest
@@ -44,6 +83,7 @@ class LoginTest : public ClientPortTest
    }
    void TearDown() override
    {
+      Set2FAClock(nullptr);
       ClientPortTest::TearDown();
       ShutdownUsers();
    }
@@ -113,6 +153,74 @@ class LoginTest : public ClientPortTest
       bool result = false;
       WithSession(peer.id, [&result](ClientSession *session) { result = session->isAuthenticated(); });
       return result;
+   }
+
+   // A time in the middle of a 30-second step, for the codes' clock.
+   static constexpr time_t START = 1700000010;
+
+   // The second step's settings, on the clock the test sets.
+   static void useSecondStep()
+   {
+      s_codeClock = START;
+      Set2FAClock(CodeClock);
+      Set2FAMessageSender(RecordCodeMessage);
+      {
+         std::lock_guard<std::mutex> guard(s_messagesLock);
+         s_messages.clear();
+      }
+      ExecuteSQL(L"DELETE FROM trusted_devices");
+      ConfigWriteInt(L"Server.Security.2FA.TrustedDeviceTTL", 0, true);
+      ConfigWriteInt(L"Server.Security.2FA.TokenTimeout", 120, true);
+      ConfigWriteInt(L"Server.Security.IntruderLockoutThreshold", 0, true);
+      EXPECT_EQ(Modify2FAMethod(L"authenticator", L"TOTP", L"", nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+      EXPECT_EQ(Modify2FAMethod(L"texts", L"Message", L"", "ChannelName = sms\n"), static_cast<uint32_t>(RCC_SUCCESS));
+   }
+
+   static uint32_t boundUser(const wchar_t *name, const wchar_t *method, const char *binding)
+   {
+      return makeUser(name, "pw-second", 0, [=](User *user) { user->set2FABinding(method, binding); });
+   }
+
+   static std::unique_ptr<OVCPMessage> prepare(PortClient &peer, const wchar_t *method)
+   {
+      OVCPMessage msg(CMD_PREPARE_2FA_CHALLENGE, 0);
+      msg.setField(VID_2FA_METHOD, method);
+      return peer.client.request(&msg);
+   }
+   static std::unique_ptr<OVCPMessage> respond(PortClient &peer, const std::wstring &code)
+   {
+      OVCPMessage msg(CMD_VALIDATE_2FA_RESPONSE, 0);
+      msg.setField(VID_2FA_RESPONSE, code.c_str());
+      return peer.client.request(&msg);
+   }
+
+   // A fresh login of the user up to its challenge; the challenge's reply.
+   static std::unique_ptr<OVCPMessage> challenged(PortClient &peer, const wchar_t *name, const wchar_t *method)
+   {
+      EXPECT_EQ(rcc(login(peer, name, "pw-second")), static_cast<uint32_t>(RCC_2FA_REQUIRED));
+      return prepare(peer, method);
+   }
+
+   static std::wstring oathtool(const std::string &secret, int64_t step)
+   {
+      std::string code = CommandOutput("oathtool --totp -b -N @" + std::to_string(step * 30) + " " + secret);
+      return std::wstring(code.begin(), code.end());
+   }
+
+   static std::wstring sentCode()
+   {
+      std::lock_guard<std::mutex> guard(s_messagesLock);
+      if (s_messages.empty())
+         return L"";
+      const std::wstring &last = s_messages.back();
+      size_t start = last.find(L'`');
+      return (start == std::wstring::npos) ? L"" : last.substr(start + 1, 6);
+   }
+
+   static int32_t authFailuresOf(uint32_t id)
+   {
+      auto copies = FindUserDBObjects({id});
+      return static_cast<const User &>(*copies.front()).getAuthFailures();
    }
 };
 } // namespace
@@ -314,4 +422,213 @@ TEST_F(LoginTest, FailuresOfOneAddressSlowItDownWhileAnotherLogsInAtOnce)
    PortClient &again = connectFrom("127.0.0.2");
    EXPECT_EQ(rcc(login(again, L"victim", "pw-victim")), static_cast<uint32_t>(RCC_SUCCESS)) << "slowed, not locked";
    EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"victim"), 0u);
+}
+
+
+TEST_F(LoginTest, ATotpEnrolmentThenAcceptsEachStepOfTheWindowOnce)
+{
+   useSecondStep();
+   uint32_t id = boundUser(L"totp", L"authenticator", "{}");
+   PortClient &enrolling = connectEncrypted();
+   std::unique_ptr<OVCPMessage> enrolment = challenged(enrolling, L"totp", L"authenticator");
+   ASSERT_EQ(rcc(enrolment), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(enrolment->getFieldAsInt32(VID_TIMEOUT), 120);
+   std::wstring uri = enrolment->getFieldAsString(VID_2FA_QR_TEXT, nullptr, 0) ?: L"";
+   std::string uri8(uri.begin(), uri.end());
+   std::string secret = CommandOutput("/usr/bin/python3 -c 'import sys,pyotp; print(pyotp.parse_uri(sys.argv[1]).secret)' '" + uri8 + "'");
+   ASSERT_EQ(secret.size(), 103u) << uri8;
+   int64_t enrolled = START / 30;
+   std::unique_ptr<OVCPMessage> done = respond(enrolling, oathtool(secret, enrolled));
+   ASSERT_EQ(rcc(done), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(done->getFieldAsUInt32(VID_USER_ID), id);
+   EXPECT_TRUE(authenticated(enrolling));
+   EXPECT_FALSE(done->isFieldExist(VID_TRUSTED_DEVICE_TOKEN)) << "trusted devices are off";
+
+   // Three steps later the window is T-2 to T; the oldest is taken first so
+   // that each later one is still new.
+   s_codeClock = (enrolled + 3) * 30;
+   int64_t now = enrolled + 3;
+   struct Case
+   {
+      const char *what;
+      int64_t step;
+      uint32_t rcc;
+   };
+   const Case cases[] = {
+       {"T+1", now + 1, RCC_2FA_FAILED},  {"T-2", now - 2, RCC_SUCCESS}, {"T-1", now - 1, RCC_SUCCESS},
+       {"T", now, RCC_SUCCESS},           {"T replayed", now, RCC_2FA_FAILED}, {"T-1 after T", now - 1, RCC_2FA_FAILED},
+   };
+   for (const Case &c : cases)
+   {
+      PortClient &peer = connectEncrypted();
+      std::unique_ptr<OVCPMessage> challenge = challenged(peer, L"totp", L"authenticator");
+      ASSERT_EQ(rcc(challenge), static_cast<uint32_t>(RCC_SUCCESS)) << c.what;
+      EXPECT_FALSE(challenge->isFieldExist(VID_2FA_QR_TEXT)) << c.what << ": the secret is known";
+      EXPECT_EQ(rcc(respond(peer, oathtool(secret, c.step))), c.rcc) << c.what;
+      EXPECT_EQ(authenticated(peer), c.rcc == RCC_SUCCESS) << c.what;
+   }
+}
+
+TEST_F(LoginTest, MessageCodesGoThroughTheChannelAndAWrongOneEndsTheLogin)
+{
+   useSecondStep();
+   boundUser(L"texted", L"texts", "{\"Recipient\":\"+111;+222\"}");
+   PortClient &peer = connectEncrypted();
+   EXPECT_EQ(rcc(respond(peer, L"000000")), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST)) << "before any login";
+
+   ConfigWriteInt(L"Server.Security.2FA.TokenTimeout", 0, true);
+   std::unique_ptr<OVCPMessage> challenge = challenged(peer, L"texted", L"texts");
+   ASSERT_EQ(rcc(challenge), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_FALSE(challenge->isFieldExist(VID_TIMEOUT));
+   EXPECT_FALSE(challenge->isFieldExist(VID_2FA_QR_TEXT));
+   std::wstring code = sentCode();
+   ASSERT_EQ(code.size(), 6u);
+   {
+      std::lock_guard<std::mutex> guard(s_messagesLock);
+      EXPECT_EQ(s_messages.back(), L"+111;+222|`" + code + L"`");
+   }
+   std::wstring wrong = (code == L"000000") ? L"000001" : L"000000";
+   EXPECT_EQ(rcc(respond(peer, wrong)), static_cast<uint32_t>(RCC_2FA_FAILED));
+   EXPECT_EQ(rcc(respond(peer, code)), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST)) << "the wrong code ended the login";
+   EXPECT_EQ(rcc(prepare(peer, L"texts")), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST));
+   EXPECT_FALSE(authenticated(peer));
+
+   EXPECT_EQ(rcc(challenged(peer, L"texted", L"no-such-method")), static_cast<uint32_t>(RCC_2FA_CHALLENGE_FAILED));
+   ASSERT_EQ(rcc(prepare(peer, L"texts")), static_cast<uint32_t>(RCC_SUCCESS)) << "another method may be chosen";
+   EXPECT_EQ(rcc(respond(peer, sentCode())), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_TRUE(authenticated(peer));
+}
+
+TEST_F(LoginTest, ATrustedDeviceSkipsTheSecondFactorForItsLifetime)
+{
+   useSecondStep();
+   uint32_t id = boundUser(L"device", L"texts", "{}");
+   ConfigWriteInt(L"Server.Security.2FA.TrustedDeviceTTL", 86400, true);
+   PortClient &first = connectEncrypted();
+   std::unique_ptr<OVCPMessage> asked = login(first, L"device", "pw-second");
+   ASSERT_EQ(rcc(asked), static_cast<uint32_t>(RCC_2FA_REQUIRED));
+   EXPECT_EQ(asked->getFieldAsInt16(VID_TRUSTED_DEVICES_ALLOWED), 1);
+   ASSERT_EQ(rcc(prepare(first, L"texts")), static_cast<uint32_t>(RCC_SUCCESS));
+   std::unique_ptr<OVCPMessage> done = respond(first, sentCode());
+   ASSERT_EQ(rcc(done), static_cast<uint32_t>(RCC_SUCCESS));
+   size_t size = 0;
+   const uint8_t *bytes = done->getBinaryFieldPtr(VID_TRUSTED_DEVICE_TOKEN, &size);
+   ASSERT_EQ(size, 32u);
+   std::vector<uint8_t> device(bytes, bytes + size);
+   auto withDevice = [&device](OVCPMessage *msg) { msg->setField(VID_TRUSTED_DEVICE_TOKEN, device.data(), device.size()); };
+
+   s_codeClock = START + 86400;
+   PortClient &trusted = connectEncrypted();
+   EXPECT_EQ(rcc(login(trusted, L"device", "pw-second", AUTH_PASSWORD, withDevice)), static_cast<uint32_t>(RCC_SUCCESS))
+       << "the last second of its lifetime";
+   s_codeClock = START + 86401;
+   PortClient &expired = connectEncrypted();
+   EXPECT_EQ(rcc(login(expired, L"device", "pw-second", AUTH_PASSWORD, withDevice)), static_cast<uint32_t>(RCC_2FA_REQUIRED));
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM trusted_devices"), L"0") << "the expired token is deleted";
+
+   // The housekeeper's clean-up removes a token once its lifetime is over.
+   ASSERT_EQ(rcc(prepare(expired, L"texts")), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(rcc(respond(expired, sentCode())), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM trusted_devices WHERE user_id=" + std::to_wstring(id)).c_str()), L"1");
+   s_codeClock = START + 86401 + 86401;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   CleanupTrustedDevices(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM trusted_devices"), L"0");
+}
+
+// A right password ends the count of failed passwords, not that of wrong
+// codes, so guessing codes behind a known password slows down too.
+TEST_F(LoginTest, WrongCodesSlowTheirAddressAndCountTowardLockout)
+{
+   useSecondStep();
+   uint32_t id = boundUser(L"guessed", L"texts", "{}");
+   PortClient &peer = connectFrom("127.0.0.3");
+   auto guess = [&](const wchar_t *response)
+   {
+      EXPECT_EQ(rcc(challenged(peer, L"guessed", L"texts")), static_cast<uint32_t>(RCC_SUCCESS));
+      std::wstring wrong = (sentCode() == L"000000") ? L"000001" : L"000000";
+      return rcc(respond(peer, (response != nullptr) ? response : wrong.c_str()));
+   };
+   for (uint32_t i = 0; i < LOGIN_BACKOFF_FREE_FAILURES + 1; i++)
+      EXPECT_EQ(guess(nullptr), static_cast<uint32_t>(RCC_2FA_FAILED));
+   std::wstring name = SecondFactorBackoffName(L"guessed");
+   EXPECT_GT(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.3"), name.c_str()), 0u);
+   EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.3"), L"guessed"), 0u) << "the passwords were right";
+   EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.1"), name.c_str()), 0u);
+   EXPECT_EQ(authFailuresOf(id), 1);
+
+   ConfigWriteInt(L"Server.Security.IntruderLockoutThreshold", 2, true);
+   EXPECT_EQ(guess(L"not-a-code"), static_cast<uint32_t>(RCC_2FA_FAILED));
+   EXPECT_EQ(authFailuresOf(id), 1) << "the right password before it reset the count";
+   EXPECT_EQ(rcc(login(peer, L"guessed", "pw-wrong")), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(rcc(login(peer, L"guessed", "pw-second")), static_cast<uint32_t>(RCC_ACCOUNT_DISABLED)) << "a code and a password, locked";
+}
+
+namespace
+{
+// freeradius in a network namespace of the program, started by the first
+// case that needs it and stopped when the program ends; null without root.
+const FreeRadiusPeer *RadiusPeer(std::string *unavailable)
+{
+   static std::unique_ptr<RadiusNetwork> network;
+   static std::unique_ptr<FreeRadiusPeer> server;
+   if (network == nullptr)
+   {
+      network = std::make_unique<RadiusNetwork>();
+      if (network->unavailable().empty())
+         server = std::make_unique<FreeRadiusPeer>(*network, 0, "orvane-test-secret");
+   }
+   *unavailable = network->unavailable();
+   return server.get();
+}
+
+void UseRadiusPeer(const FreeRadiusPeer &server)
+{
+   std::wstring address(server.address().begin(), server.address().end());
+   for (const wchar_t *name : {L"RADIUS.Server", L"RADIUS.SecondaryServer"})
+      ConfigWriteStr(name, address.c_str(), true);
+   for (const wchar_t *name : {L"RADIUS.Port", L"RADIUS.SecondaryPort"})
+      ConfigWriteInt(name, server.port(), true);
+   for (const wchar_t *name : {L"RADIUS.Secret", L"RADIUS.SecondarySecret"})
+      ConfigWriteStr(name, L"orvane-test-secret", true);
+   ConfigWriteStr(L"RADIUS.AuthMethod", L"PAP", true);
+   ConfigWriteInt(L"RADIUS.Timeout", 1, true);
+}
+} // namespace
+
+TEST_F(LoginTest, TheAnswerToARadiusChallengeCompletesTheLogin)
+{
+   std::string unavailable;
+   const FreeRadiusPeer *server = RadiusPeer(&unavailable);
+   if (!unavailable.empty())
+      GTEST_SKIP() << unavailable;
+   ASSERT_TRUE((server != nullptr) && server->running()) << "freeradius did not start";
+   UseRadiusPeer(*server);
+   // otpuser of the peer answers its password with a challenge.
+   uint32_t id = makeUser(L"otpuser", "unused");
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   SaveUsers(hdb, -1);
+   DBConnectionPoolReleaseConnection(hdb);
+   ExecuteSQL((L"UPDATE users SET auth_method=1 WHERE id=" + std::to_wstring(id)).c_str());
+   ShutdownUsers();
+   ASSERT_TRUE(LoadUsers());
+   PortClient &peer = connectEncrypted();
+   std::unique_ptr<OVCPMessage> asked = login(peer, L"otpuser", "first-step");
+   ASSERT_EQ(rcc(asked), static_cast<uint32_t>(RCC_RADIUS_CHALLENGE));
+   EXPECT_STREQ(asked->getFieldAsString(VID_CHALLENGE, nullptr, 0), L"Enter the code\nshown by your token");
+   EXPECT_EQ(asked->getFieldAsInt32(VID_TIMEOUT), 120);
+   OVCPMessage prepare(CMD_PREPARE_2FA_CHALLENGE, 0);
+   prepare.setField(VID_2FA_METHOD, L"authenticator");
+   EXPECT_EQ(rcc(peer.client.request(&prepare)), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST)) << "a challenge needs no preparing";
+   std::unique_ptr<OVCPMessage> done = respond(peer, L"246810");
+   ASSERT_EQ(rcc(done), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(done->getFieldAsUInt32(VID_USER_ID), id);
+   EXPECT_TRUE(authenticated(peer));
+
+   PortClient &wrong = connectEncrypted();
+   ASSERT_EQ(rcc(login(wrong, L"otpuser", "first-step")), static_cast<uint32_t>(RCC_RADIUS_CHALLENGE));
+   EXPECT_EQ(rcc(respond(wrong, L"135791")), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(rcc(respond(wrong, L"246810")), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST)) << "the refusal ended the login";
+   EXPECT_FALSE(authenticated(wrong));
 }

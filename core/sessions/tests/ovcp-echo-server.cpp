@@ -42,6 +42,14 @@ OVCPEchoServer::~OVCPEchoServer()
 {
    stop();
    RSAFree(m_key);
+   MemFree(m_cannedReply);
+}
+
+void OVCPEchoServer::setCannedReply(uint16_t requestCode, const OVCPMessage &reply)
+{
+   MemFree(m_cannedReply);
+   m_cannedReply = reply.serialize(false);
+   m_cannedRequestCode = requestCode;
 }
 
 bool OVCPEchoServer::start()
@@ -128,6 +136,11 @@ void OVCPEchoServer::onReadable(const std::shared_ptr<Connection> &connection, B
 void OVCPEchoServer::answer(Connection &connection, OVCPMessage *msg)
 {
    std::unique_ptr<OVCPMessage> request(msg);
+   if ((m_cannedReply != nullptr) && (request->getCode() == m_cannedRequestCode))
+   {
+      sendCannedReply(connection, request->getId());
+      return;
+   }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request->getId());
    if (request->getCode() == CMD_REQUEST_ENCRYPTION)
    {
@@ -157,6 +170,15 @@ void OVCPEchoServer::answer(Connection &connection, OVCPMessage *msg)
       reply.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
    }
    connection.send(reply);
+}
+
+void OVCPEchoServer::sendCannedReply(Connection &connection, uint32_t requestId)
+{
+   size_t size = ntohl(m_cannedReply->size);
+   auto *raw = static_cast<OVCP_MESSAGE *>(MemCopyBlock(m_cannedReply, size));
+   raw->id = htonl(requestId);
+   SendRawUnderLock(connection.socket, raw, connection.sendLock, connection.context);
+   MemFree(raw);
 }
 
 void OVCPEchoServer::closeConnection(const std::shared_ptr<Connection> &connection)

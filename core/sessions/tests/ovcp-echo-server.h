@@ -6,7 +6,8 @@
 // sessions with.
 //
 // Every request is answered at once, on the poller's thread, with
-// CMD_REQUEST_COMPLETED carrying its request id and VID_RCC 0; the key
+// CMD_REQUEST_COMPLETED carrying its request id and VID_RCC 0 (or, for the
+// requests of the code given to setCannedReply, with that reply); the key
 // exchange is completed from the reader when CMD_SESSION_KEY arrives, so no
 // thread waits for it. pushToAll sends one message to every connection.
 //
@@ -24,6 +25,7 @@
 #include <vector>
 
 class OVCPMessage;
+struct OVCP_MESSAGE;
 typedef struct evp_pkey_st EVP_PKEY;
 
 class OVCPEchoServer : public StreamSocketListener
@@ -37,6 +39,10 @@ class OVCPEchoServer : public StreamSocketListener
    // Stops listening and closes every connection.
    void stop();
    uint16_t port() const { return getBoundPort(); }
+
+   // Before the first connection: requests of that code are answered with
+   // the reply under their id, the reply serialized once here.
+   void setCannedReply(uint16_t requestCode, const OVCPMessage &reply);
 
    // Sends the message to every open connection, encrypted where the
    // connection is; one connection's send waits at most 5 seconds.
@@ -52,6 +58,7 @@ class OVCPEchoServer : public StreamSocketListener
    void waitForData(const std::shared_ptr<Connection> &connection);
    void onReadable(const std::shared_ptr<Connection> &connection, BackgroundSocketPollResult result);
    void answer(Connection &connection, OVCPMessage *msg);
+   void sendCannedReply(Connection &connection, uint32_t requestId);
    void closeConnection(const std::shared_ptr<Connection> &connection);
    BackgroundSocketPollerHandle *takePoller();
 
@@ -62,4 +69,6 @@ class OVCPEchoServer : public StreamSocketListener
    Mutex m_lock;
    std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> m_pollers;
    std::vector<std::shared_ptr<Connection>> m_connections;
+   uint16_t m_cannedRequestCode = 0;
+   OVCP_MESSAGE *m_cannedReply = nullptr;
 };

@@ -1,7 +1,8 @@
 // The session tests' client against the minimal server of the same base
 // library: plain and encrypted requests over both address families,
 // unsolicited messages kept apart from replies, bounded waits that run out,
-// a frame written in two raw parts, and the server closing the connection.
+// a frame written in two raw parts, the server closing the connection, and
+// a canned reply sent under each request's own id.
 #include "ovcp-echo-server.h"
 #include "ovcp-test-client.h"
 
@@ -64,6 +65,30 @@ TEST_F(OVCPTestClientTest, RequestsAreAnsweredPlainAndEncryptedOverBothFamilies)
       EXPECT_EQ(RCC_SUCCESS, reply->getFieldAsUInt32(VID_RCC));
       EXPECT_EQ(RCC_SUCCESS, client.requestRcc(CMD_GET_SERVER_INFO));
    }
+}
+
+TEST_F(OVCPTestClientTest, ACannedReplyGoesOutUnderEachRequestsIdEncrypted)
+{
+   OVCPEchoServer canned;
+   OVCPMessage reply(CMD_REQUEST_COMPLETED, 0);
+   reply.setField(VID_RCC, static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   reply.setField(VID_VALUE, L"canned");
+   canned.setCannedReply(CMD_GET_LAST_VALUES_BY_DCI_ID, reply);
+   ASSERT_TRUE(canned.start());
+   OVCPTestClient client;
+   ASSERT_TRUE(client.connect(InetAddress::LOOPBACK, canned.port()));
+   ASSERT_EQ(RCC_SUCCESS, client.startEncryption());
+   for (int i = 0; i < 2; i++)
+   {
+      OVCPMessage request(CMD_GET_LAST_VALUES_BY_DCI_ID, 0);
+      std::unique_ptr<OVCPMessage> answer = client.request(&request);
+      ASSERT_NE(nullptr, answer);
+      EXPECT_EQ(request.getId(), answer->getId());
+      EXPECT_EQ(RCC_ACCESS_DENIED, answer->getFieldAsUInt32(VID_RCC));
+      wchar_t text[16];
+      EXPECT_STREQ(L"canned", answer->getFieldAsString(VID_VALUE, text, 16));
+   }
+   EXPECT_EQ(RCC_SUCCESS, client.requestRcc(CMD_KEEPALIVE)) << "other codes are answered as before";
 }
 
 TEST_F(OVCPTestClientTest, UnsolicitedMessagesWaitBesideReplies)

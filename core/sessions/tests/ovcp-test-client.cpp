@@ -132,9 +132,16 @@ void OVCPTestClient::file(OVCPMessage *msg)
 
 bool OVCPTestClient::readArrived()
 {
-   while (readOne(0))
-      ;
+   readSome(SIZE_MAX);
    return isConnected();
+}
+
+size_t OVCPTestClient::readSome(size_t most)
+{
+   size_t filed = 0;
+   while ((filed < most) && readOne(0))
+      filed++;
+   return filed;
 }
 
 std::unique_ptr<OVCPMessage> OVCPTestClient::takeReply(uint32_t requestId)

@@ -85,6 +85,11 @@ class OVCPTestClient
    // Files every message that can be read without waiting; false when the
    // connection ended.
    bool readArrived();
+   // The same for at most that many messages, so that a driver reading a
+   // fast stream takes what came before more piles up; the count filed
+   // (that many: more may be ready, also in the receiver's buffer, where
+   // the socket's readiness does not show it).
+   size_t readSome(size_t most);
    std::unique_ptr<OVCPMessage> takeReply(uint32_t requestId);
    std::unique_ptr<OVCPMessage> takeUnsolicited(uint16_t code = 0);
    size_t unsolicitedCount() const { return m_unsolicited.size(); }

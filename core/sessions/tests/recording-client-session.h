@@ -34,6 +34,8 @@ class RecordingClientSession : public ClientSession
 {
  public:
    explicit RecordingClientSession(uint32_t userId = 0) : m_user(userId) {}
+   // Not finalized, so a key exchange's time-out must not reach what is destroyed here.
+   ~RecordingClientSession() override { releaseKeyExchangeWatch(); }
 
    uint32_t getUserId() const override { return m_user; }
 

@@ -45,6 +45,8 @@ void ExpectServed(const OVCPMessage &first, uint16_t code, const std::string &wh
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << what;
    else if (code == CMD_LOGIN)
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_ACCESS_DENIED) << what << ": no such user";
+   else if ((code == CMD_PREPARE_2FA_CHALLENGE) || (code == CMD_VALIDATE_2FA_RESPONSE))
+      EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_OUT_OF_STATE_REQUEST) << what << ": no login waits for its second step";
    else if (code == CMD_GET_CONFIG_FOR_AGENT)
       EXPECT_EQ(first.getFieldAsInt16(VID_RCC), 1) << what << ": no configuration for the agent";
    else

@@ -834,6 +834,15 @@
 #define VID_REPORT_PROGRESS                  785
 #define VID_CONTEXT_OBJECT_ID                846
 #define VID_NUM_QUERY_METADATA               871
+// Last values, pushed values, item information and agent queries of client
+// sessions.
+#define VID_NODE_LIST                        229
+#define VID_DCI_LIST                         230
+#define VID_EVENT_LIST                       255
+#define VID_OBJECT_TOOLTIP_ONLY              443
+#define VID_INCLUDE_NOVALUE_OBJECTS          481
+#define VID_OVERVIEW_ONLY                    502
+#define VID_NUM_LIST_VALUES                  604
 // Logins and session authentication tokens.
 #define VID_CLIENT_TYPE                      170
 #define VID_CLIENT_ADDRESS                   452
@@ -859,12 +868,41 @@
 #define VID_DATA_FORMAT                      980
 #define VID_AGGREGATION_FUNCTION             981
 #define VID_DATA_TIER                        982
+
+// Server log queries, server commands, the file store and the console.
+#define VID_NUM_ROWS                         167
+#define VID_INSTANCE_COUNT                   304
+#define VID_TASK_ID                          331
+#define VID_LOG_HANDLE                       338
+#define VID_START_ROW                        339
+#define VID_NUM_FILTERS                      341
+#define VID_NUM_ORDERING_COLUMNS             345
+#define VID_DESTINATION_FILE_NAME            377
+#define VID_FORCE_RELOAD                     425
+#define VID_EXTENSION_COUNT                  464
+#define VID_NEW_FILE_NAME                    477
+#define VID_INPUT_FIELD_COUNT                507
+#define VID_COMMAND_ID                       568
+#define VID_RECORD_ID                        704
+#define VID_RECORD_ID_COLUMN                 705
+#define VID_OBJECT_ID_COLUMN                 706
+#define VID_NUM_MASKED_FIELDS                717
+#define VID_HAS_DETAIL_COLUMNS               789
+#define VID_QUERY_SQL                        915
+// Topology maps, network paths, server address lists and node information
+// of client sessions.
+#define VID_HOP_COUNT                        181
+#define VID_NUM_LINKS                        214
+#define VID_ADDR_LIST_TYPE                   252
+#define VID_COMPONENT_ID                     253
+#define VID_IS_COMPLETE                      405
+#define VID_DISCOVERY_RADIUS                 426
+#define VID_ADDRESS_MAP                      456
+#define VID_EFFECTIVE_RIGHTS                 463
+#define VID_USE_L1_TOPOLOGY                  851
 // Scripts clients run, transformation tests and background task states.
 #define VID_EXECUTION_STATUS                 326
-#define VID_TASK_ID                          331
-#define VID_INPUT_FIELD_COUNT                507
 #define VID_EXECUTION_ID                     695
-#define VID_NUM_MASKED_FIELDS                717
 #define VID_RESULT_AS_MAP                    788
 #define VID_DEVELOPMENT_MODE                 794
 #define VID_DASHBOARD_ID                     849
