@@ -53,9 +53,13 @@ class Event;
 class NetObj;
 class OVCPEncryptionContext;
 class OVCPMessage;
+class OVSL_CompilationDiagnostic;
+class OVSL_SecurityContext;
+class OVSL_VM;
 class ServerCommandExecutor;
 class ServerConsole;
 class ServerDownloadFileInfo;
+class String;
 class StringSet;
 class SyslogMessage;
 class ThreadPool;
@@ -270,6 +274,17 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getDCIScriptList(const OVCPMessage &request);
    void getEPPScriptList(const OVCPMessage &request);
    void getSummaryTableScriptList(const OVCPMessage &request);
+   // Scripts the client runs (ad hoc, from the library, a dashboard
+   // element's) with the user's rights, their output streamed under the
+   // request's id while they run, and stopped by a second request of the
+   // session; the test run of a transformation script; a background task's
+   // state.
+   void executeScript(const OVCPMessage &request);
+   void executeLibraryScript(const OVCPMessage &request);
+   void executeDashboardScript(const OVCPMessage &request);
+   void stopScript(const OVCPMessage &request);
+   void testDCITransformation(const OVCPMessage &request);
+   void getBackgroundTaskState(const OVCPMessage &request);
    // Server configuration variables and their long values, alarm categories,
    // event templates and the compiled MIB file.
    void getConfigurationVariables(const OVCPMessage &request);
@@ -576,6 +591,21 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The common reply of the script dependency requests: the names, each
    // once, with their count.
    void sendScriptNames(uint32_t requestId, const StringSet &names);
+   // The running-script table: a run enters its VM before it runs, under a
+   // new execution id, and leaves before the VM is deleted, so a stop
+   // request never reaches a deleted VM. Entering also gives the VM the
+   // object as its context and the rights of the session's user.
+   uint32_t registerScript(OVSL_VM *vm, const std::shared_ptr<NetObj> &object);
+   void unregisterScript(uint32_t executionId);
+   // At the session's end, so that the requests running them can end.
+   void stopRunningScripts();
+   // The client's script compiled into a VM whose output goes out in msg,
+   // and registered for the object; null, with the refusal sent in msg, for
+   // an empty script or one that does not compile.
+   OVSL_VM *startClientScript(const String &source, const std::shared_ptr<NetObj> &object, OVCPMessage *msg,
+                              OVSL_CompilationDiagnostic *diagnostic, uint32_t *executionId);
+   // The rights of the session's user, for a VM that takes it over.
+   OVSL_SecurityContext *createScriptSecurityContext() const;
    void dumpMessage(const OVCPMessage &msg);
    bool sendSerialized(const OVCP_MESSAGE *msg);
    void markBroken();
@@ -704,6 +734,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The policy upload in progress or last finished; made by the first
    // save request and used only by the serialized policy requests.
    std::shared_ptr<EventPolicyUpload> m_eppUpload;
+   // The scripts running for the client by execution id; the VMs are the
+   // running requests', not the table's.
+   Mutex m_scriptLock;
+   std::map<uint32_t, OVSL_VM *> m_runningScripts;
+   uint32_t m_scriptExecutionCounter = 0;
    // The console while open; a command holds its own reference, so a close
    // meanwhile never frees the console under it.
    Mutex m_consoleLock;

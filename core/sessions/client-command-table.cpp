@@ -50,7 +50,7 @@ namespace
    ROW(CMD_GET_COLLECTED_DATA, getCollectedData, getCollectedData) \
    ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
    ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
-   ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
+   ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, testDCITransformation) \
    ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, queryIPTopology) \
    ROW(CMD_CREATE_OBJECT, createObject, createObject) \
    ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
@@ -69,7 +69,7 @@ namespace
    ROW(CMD_UPDATE_ACTION, updateAction, updateAction) \
    ROW(CMD_CREATE_ACTION, createAction, createAction) \
    ROW(CMD_DELETE_ACTION, deleteAction, deleteAction) \
-   ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
+   ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, executeLibraryScript) \
    ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, getSummaryTableScriptList) \
    ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, stopServerCommand) \
@@ -142,7 +142,7 @@ namespace
    ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, deleteAgentConfiguration) \
    ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
-   ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
+   ROW(CMD_STOP_SCRIPT, stopScript, stopScript) \
    ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, updateObjectComments) \
    ROW(CMD_PUSH_DCI_DATA, pushDCIData, pushDCIData) \
    ROW(CMD_GET_ADDR_LIST, getAddrList, getAddrList) \
@@ -231,7 +231,7 @@ namespace
    ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, notImplemented) \
    ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, notImplemented) \
    ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
-   ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
+   ROW(CMD_EXECUTE_SCRIPT, executeScript, executeScript) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
@@ -299,7 +299,7 @@ namespace
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, notImplemented) \
    ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
-   ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, notImplemented) \
+   ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, getBackgroundTaskState) \
    ROW(CMD_GET_WEB_SERVICES, getWebServices, notImplemented) \
    ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, notImplemented) \
    ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, notImplemented) \
@@ -351,7 +351,7 @@ namespace
    ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
    ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
-   ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \
+   ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, executeDashboardScript) \
    ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, notImplemented) \
    ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, notImplemented) \
    ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, notImplemented) \

@@ -903,3 +903,11 @@
 #define VID_ADDRESS_MAP                      456
 #define VID_EFFECTIVE_RIGHTS                 463
 #define VID_USE_L1_TOPOLOGY                  851
+// Scripts clients run, transformation tests and background task states.
+#define VID_EXECUTION_STATUS                 326
+#define VID_EXECUTION_ID                     695
+#define VID_RESULT_AS_MAP                    788
+#define VID_DEVELOPMENT_MODE                 794
+#define VID_DASHBOARD_ID                     849
+#define VID_ELEMENT_INDEX                    850
+#define VID_TASK_FAILURE_REASON              1007
