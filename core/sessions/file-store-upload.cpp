@@ -9,6 +9,7 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovfilename.h>
 #include <ovrcc.h>
 #include <ovunicode.h>
 
@@ -20,15 +21,6 @@
 
 namespace
 {
-std::wstring CleanFileName(const wchar_t *name)
-{
-   std::wstring clean(name);
-   size_t separator = clean.find_last_of(L"/\\");
-   if (separator != std::wstring::npos)
-      clean.erase(0, separator + 1);
-   return ((clean == L".") || (clean == L"..")) ? std::wstring() : clean;
-}
-
 // MIB sources keep a ".mib" ending, in lower case.
 std::wstring MibFileName(std::wstring name)
 {
@@ -69,7 +61,7 @@ void ClientSession::receiveFile(const OVCPMessage &request)
    wchar_t requestedName[MAX_PATH];
    request.getFieldAsString(VID_FILE_NAME, requestedName, MAX_PATH);
    bool mibFile = request.getFieldAsBoolean(VID_MIB_FILE);
-   std::wstring name = CleanFileName(requestedName);
+   std::wstring name = GetCleanFileName(requestedName).cstr();
    if (name.empty())
    {
       sendResult(request.getId(), RCC_IO_ERROR);
