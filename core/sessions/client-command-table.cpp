@@ -78,8 +78,8 @@ namespace
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
    ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
    ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
-   ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, notImplemented) \
-   ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, notImplemented) \
+   ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, findNodeConnection) \
+   ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, findMacAddress) \
    ROW_ARG(CMD_CREATE_TRAP, editTrap, notImplemented, 1) \
    ROW_ARG(CMD_MODIFY_TRAP, editTrap, notImplemented, 2) \
    ROW_ARG(CMD_DELETE_TRAP, editTrap, notImplemented, 3) \
@@ -201,7 +201,7 @@ namespace
    ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, getTableCollectedData) \
    ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, getThresholdSummary) \
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
-   ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
+   ROW(CMD_FIND_IP_ADDRESS, findIpAddress, findIpAddress) \
    ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
    ROW(CMD_GET_MAPPING_TABLE, getMappingTable, notImplemented) \
    ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, notImplemented) \
@@ -263,7 +263,7 @@ namespace
    ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
-   ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
+   ROW(CMD_FIND_HOSTNAME, findHostname, findHostname) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
    ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
