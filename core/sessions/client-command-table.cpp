@@ -161,11 +161,11 @@ namespace
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, notImplemented) \
    ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, notImplemented) \
    ROW(CMD_SEND_NOTIFICATION, sendNotification, notImplemented) \
-   ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, notImplemented) \
-   ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, notImplemented) \
-   ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, notImplemented) \
-   ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, notImplemented) \
+   ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, updateCommunityList) \
+   ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, getPersistantStorage) \
+   ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, deletePstorageValue) \
+   ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, setPstorageValue) \
    ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
    ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
@@ -178,8 +178,8 @@ namespace
    ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
    ROW(CMD_REGISTER_AGENT, registerAgent, notImplemented) \
    ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
-   ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, notImplemented) \
+   ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, updateUsmCredentials) \
    ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, sendDCIThresholds) \
    ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, notImplemented) \
    ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
@@ -303,10 +303,10 @@ namespace
    ROW(CMD_GET_WEB_SERVICES, getWebServices, notImplemented) \
    ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, notImplemented) \
    ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, notImplemented) \
-   ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, notImplemented) \
-   ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, notImplemented) \
+   ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, updateSharedSecretList) \
+   ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, updateWellKnownPortList) \
    ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, notImplemented) \
    ROW(CMD_GET_LAST_VALUE, getLastValue, getLastValue) \
    ROW(CMD_GET_GEO_AREAS, getGeoAreas, notImplemented) \
@@ -343,8 +343,8 @@ namespace
    ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
    ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, notImplemented) \
    ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, notImplemented) \
-   ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, notImplemented) \
+   ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, updateSshCredentials) \
    ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, notImplemented) \
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, revokeAuthToken) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
