@@ -501,6 +501,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 
  private:
    static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);
+   // The extension is one any session may download, or the user may read server files.
+   bool mayDownloadServerFile(const wchar_t *name) const;
    int readMessage(bool allowSocketRead);
    void scheduleRequest(OVCPMessage *msg);
    void takeSessionKey(const OVCPMessage &msg);
@@ -646,6 +648,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The policy upload in progress or last finished; made by the first
    // save request and used only by the serialized policy requests.
    std::shared_ptr<EventPolicyUpload> m_eppUpload;
+   // Extensions (without the dot) of server files any session may download.
+   std::set<std::wstring> m_downloadableFileTypes = {L"wav"};
 
    friend class ClientListener;
 };

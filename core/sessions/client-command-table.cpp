@@ -176,8 +176,8 @@ namespace
    ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
    ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, getConfigCLOB) \
    ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
-   ROW(CMD_REGISTER_AGENT, registerAgent, notImplemented) \
-   ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
+   ROW(CMD_REGISTER_AGENT, registerAgent, registerAgent) \
+   ROW(CMD_GET_SERVER_FILE, getServerFile, getServerFile) \
    ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, updateUsmCredentials) \
    ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, sendDCIThresholds) \
@@ -193,7 +193,7 @@ namespace
    ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
    ROW(CMD_GET_VLANS, getVlans, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
-   ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
+   ROW(CMD_GET_AGENT_FILE, getAgentFile, getAgentFile) \
    ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, notImplemented) \
    ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
    ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
@@ -216,7 +216,7 @@ namespace
    ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, notImplemented) \
    ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, notImplemented) \
    ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, notImplemented) \
-   ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, notImplemented) \
+   ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, cancelFileMonitoring) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, notImplemented) \
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
    ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, notImplemented) \
