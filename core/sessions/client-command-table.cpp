@@ -87,14 +87,14 @@ namespace
    ROW(CMD_QUERY_METRIC, queryMetric, queryMetric) \
    ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
    ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, changeDCIStatus) \
-   ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
-   ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
-   ROW(CMD_INSTALL_PACKAGE, installPackage, notImplemented) \
+   ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, getInstalledPackages) \
+   ROW(CMD_REMOVE_PACKAGE, removePackage, removePackage) \
+   ROW(CMD_INSTALL_PACKAGE, installPackage, installPackage) \
    ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, getSelectedUsers) \
    ROW_ARG(CMD_READ_AGENT_CONFIG_FILE, readAgentConfiguration, readAgentConfiguration, false) \
    ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
    ROW(CMD_GET_PARAMETER_LIST, getParametersList, getParametersList) \
-   ROW(CMD_DEPLOY_PACKAGE, deployPackage, notImplemented) \
+   ROW(CMD_DEPLOY_PACKAGE, deployPackage, deployPackage) \
    ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, getDataCollectionSummary) \
    ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, issueAuthToken) \
    ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
@@ -338,7 +338,7 @@ namespace
    ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, notImplemented) \
    ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, notImplemented) \
    ROW(CMD_FIND_DCI, findDci, notImplemented) \
-   ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, notImplemented) \
+   ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, updatePackageMetadata) \
    ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
    ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
    ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, notImplemented) \
@@ -354,8 +354,8 @@ namespace
    ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \
    ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, notImplemented) \
    ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, notImplemented) \
-   ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, notImplemented) \
-   ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, notImplemented) \
+   ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, getPackageDeploymentJobs) \
+   ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, cancelPackageDeploymentJob) \
    ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, notImplemented) \
    ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, notImplemented) \
    ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \
