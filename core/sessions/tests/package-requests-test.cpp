@@ -162,3 +162,27 @@ TEST_F(PackageRequestTest, ADeploymentChecksTheWholeListBeforeItsFirstJob)
       if (record.text.find(L"Started deployment") == 0)
          EXPECT_EQ(record.text, L"Started deployment of package \"agent\" [" + std::to_wstring(packageId) + L"]");
 }
+
+TEST_F(PackageRequestTest, AnotherUsersJobIsCancelledOnlyWithControlOfItsNode)
+{
+   uint32_t packageId = install(L"agent-5.tgz", L"1.0")->getFieldAsUInt32(VID_PACKAGE_ID);
+   session.processFileTransferMessage(FileChunk(40, "bytes", true).release());
+   auto node = Insert(std::make_shared<Node>(L"target", Address(L"127.0.0.1"), 0));
+   ASSERT_EQ(deploy(packageId, {node->getId()}), RCC_SUCCESS);
+   uint32_t jobId = 0;
+   EnumeratePackageDeploymentJobs(0, [&](PackageDeploymentJob *job) {
+      if (job->getNodeId() == node->getId())
+         jobId = job->getId();
+   });
+   ASSERT_NE(jobId, 0u);
+   auto cancel = [&](RecordingClientSession &s)
+   { return result(s, CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, [&](OVCPMessage &m) { m.setField(VID_DEPLOYMENT_JOB_ID, jobId); }); };
+
+   auto reader = userSession();
+   node->setUserAccess(reader->getUserId(), OBJECT_ACCESS_READ);
+   EXPECT_EQ(cancel(*reader), RCC_ACCESS_DENIED);
+   ASSERT_EQ(reader->audit().size(), 1u);
+   EXPECT_EQ(reader->audit()[0].text, L"Access denied on cancelling scheduled package deployment job [" + std::to_wstring(jobId) + L"]");
+   EXPECT_EQ(cancel(session), RCC_SUCCESS);
+   EXPECT_EQ(cancel(session), RCC_OUT_OF_STATE_REQUEST) << "no longer scheduled";
+}
