@@ -502,6 +502,35 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteChatBot(const OVCPMessage &request);
    void renameChatBot(const OVCPMessage &request);
    void getChatBotDrivers(const OVCPMessage &request);
+   // Address and connection search; zone credential lists and the
+   // persistent storage; agent packages and their deployment; server and
+   // agent file downloads, and agents that register themselves.
+   void findNodeConnection(const OVCPMessage &request);
+   void findIpAddress(const OVCPMessage &request);
+   void findMacAddress(const OVCPMessage &request);
+   void findHostname(const OVCPMessage &request);
+   void getNetworkCredentials(const OVCPMessage &request);
+   void updateCommunityList(const OVCPMessage &request);
+   void updateSharedSecretList(const OVCPMessage &request);
+   void updateWellKnownPortList(const OVCPMessage &request);
+   void updateUsmCredentials(const OVCPMessage &request);
+   void updateSshCredentials(const OVCPMessage &request);
+   void getPersistantStorage(const OVCPMessage &request);
+   void setPstorageValue(const OVCPMessage &request);
+   void deletePstorageValue(const OVCPMessage &request);
+   void getInstalledPackages(const OVCPMessage &request);
+   void installPackage(const OVCPMessage &request);
+   void updatePackageMetadata(const OVCPMessage &request);
+   void removePackage(const OVCPMessage &request);
+   void deployPackage(const OVCPMessage &request);
+   void getPackageDeploymentJobs(const OVCPMessage &request);
+   void cancelPackageDeploymentJob(const OVCPMessage &request);
+   // Answers after the file's data.
+   void getServerFile(const OVCPMessage &request);
+   // The download task answers and streams the file once started.
+   void getAgentFile(const OVCPMessage &request);
+   void cancelFileMonitoring(const OVCPMessage &request);
+   void registerAgent(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -570,6 +599,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 
  private:
    static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);
+   // The extension is one any session may download, or the user may read server files.
+   bool mayDownloadServerFile(const wchar_t *name) const;
    int readMessage(bool allowSocketRead);
    void scheduleRequest(OVCPMessage *msg);
    void takeSessionKey(const OVCPMessage &msg);
@@ -746,6 +777,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Running server commands by executor id.
    Mutex m_serverCommandsLock;
    std::map<uint32_t, std::shared_ptr<ServerCommandExecutor>> m_serverCommands;
+   // Extensions (without the dot) of server files any session may download.
+   std::set<std::wstring> m_downloadableFileTypes = {L"wav"};
 
    friend class ClientListener;
 };

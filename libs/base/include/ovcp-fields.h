@@ -911,3 +911,18 @@
 #define VID_DASHBOARD_ID                     849
 #define VID_ELEMENT_INDEX                    850
 #define VID_TASK_FAILURE_REASON              1007
+// Address search, network credentials, persistent storage, agent packages
+// and file downloads of client sessions.
+#define VID_INTERFACE_ID                     362
+#define VID_LOCAL_INTERFACE_ID               363
+#define VID_LOCAL_NODE_ID                    364
+#define VID_CONNECTION_TYPE                  418
+#define VID_PSTORAGE_KEY                     301
+#define VID_PSTORAGE_VALUE                   302
+#define VID_PSTORAGE_COUNT                   567
+#define VID_PACKAGE_ID                       126
+#define VID_PACKAGE_VERSION                  127
+#define VID_PACKAGE_NAME                     129
+#define VID_DEPLOYMENT_JOB_ID                860
+#define VID_FILE_SIZE_LIMIT                  458
+#define VID_EXPAND_MACROS                    605
