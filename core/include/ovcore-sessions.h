@@ -53,9 +53,13 @@ class Event;
 class NetObj;
 class OVCPEncryptionContext;
 class OVCPMessage;
+class OVSL_CompilationDiagnostic;
+class OVSL_SecurityContext;
+class OVSL_VM;
 class ServerCommandExecutor;
 class ServerConsole;
 class ServerDownloadFileInfo;
+class String;
 class StringSet;
 class SyslogMessage;
 class ThreadPool;
@@ -270,6 +274,17 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getDCIScriptList(const OVCPMessage &request);
    void getEPPScriptList(const OVCPMessage &request);
    void getSummaryTableScriptList(const OVCPMessage &request);
+   // Scripts the client runs (ad hoc, from the library, a dashboard
+   // element's) with the user's rights, their output streamed under the
+   // request's id while they run, and stopped by a second request of the
+   // session; the test run of a transformation script; a background task's
+   // state.
+   void executeScript(const OVCPMessage &request);
+   void executeLibraryScript(const OVCPMessage &request);
+   void executeDashboardScript(const OVCPMessage &request);
+   void stopScript(const OVCPMessage &request);
+   void testDCITransformation(const OVCPMessage &request);
+   void getBackgroundTaskState(const OVCPMessage &request);
    // Server configuration variables and their long values, alarm categories,
    // event templates and the compiled MIB file.
    void getConfigurationVariables(const OVCPMessage &request);
@@ -487,6 +502,35 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteChatBot(const OVCPMessage &request);
    void renameChatBot(const OVCPMessage &request);
    void getChatBotDrivers(const OVCPMessage &request);
+   // Address and connection search; zone credential lists and the
+   // persistent storage; agent packages and their deployment; server and
+   // agent file downloads, and agents that register themselves.
+   void findNodeConnection(const OVCPMessage &request);
+   void findIpAddress(const OVCPMessage &request);
+   void findMacAddress(const OVCPMessage &request);
+   void findHostname(const OVCPMessage &request);
+   void getNetworkCredentials(const OVCPMessage &request);
+   void updateCommunityList(const OVCPMessage &request);
+   void updateSharedSecretList(const OVCPMessage &request);
+   void updateWellKnownPortList(const OVCPMessage &request);
+   void updateUsmCredentials(const OVCPMessage &request);
+   void updateSshCredentials(const OVCPMessage &request);
+   void getPersistantStorage(const OVCPMessage &request);
+   void setPstorageValue(const OVCPMessage &request);
+   void deletePstorageValue(const OVCPMessage &request);
+   void getInstalledPackages(const OVCPMessage &request);
+   void installPackage(const OVCPMessage &request);
+   void updatePackageMetadata(const OVCPMessage &request);
+   void removePackage(const OVCPMessage &request);
+   void deployPackage(const OVCPMessage &request);
+   void getPackageDeploymentJobs(const OVCPMessage &request);
+   void cancelPackageDeploymentJob(const OVCPMessage &request);
+   // Answers after the file's data.
+   void getServerFile(const OVCPMessage &request);
+   // The download task answers and streams the file once started.
+   void getAgentFile(const OVCPMessage &request);
+   void cancelFileMonitoring(const OVCPMessage &request);
+   void registerAgent(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -573,6 +617,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 
  private:
    static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);
+   // The extension is one any session may download, or the user may read server files.
+   bool mayDownloadServerFile(const wchar_t *name) const;
    int readMessage(bool allowSocketRead);
    void scheduleRequest(OVCPMessage *msg);
    void takeSessionKey(const OVCPMessage &msg);
@@ -594,6 +640,21 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The common reply of the script dependency requests: the names, each
    // once, with their count.
    void sendScriptNames(uint32_t requestId, const StringSet &names);
+   // The running-script table: a run enters its VM before it runs, under a
+   // new execution id, and leaves before the VM is deleted, so a stop
+   // request never reaches a deleted VM. Entering also gives the VM the
+   // object as its context and the rights of the session's user.
+   uint32_t registerScript(OVSL_VM *vm, const std::shared_ptr<NetObj> &object);
+   void unregisterScript(uint32_t executionId);
+   // At the session's end, so that the requests running them can end.
+   void stopRunningScripts();
+   // The client's script compiled into a VM whose output goes out in msg,
+   // and registered for the object; null, with the refusal sent in msg, for
+   // an empty script or one that does not compile.
+   OVSL_VM *startClientScript(const String &source, const std::shared_ptr<NetObj> &object, OVCPMessage *msg,
+                              OVSL_CompilationDiagnostic *diagnostic, uint32_t *executionId);
+   // The rights of the session's user, for a VM that takes it over.
+   OVSL_SecurityContext *createScriptSecurityContext() const;
    void dumpMessage(const OVCPMessage &msg);
    bool sendSerialized(const OVCP_MESSAGE *msg);
    void markBroken();
@@ -722,6 +783,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The policy upload in progress or last finished; made by the first
    // save request and used only by the serialized policy requests.
    std::shared_ptr<EventPolicyUpload> m_eppUpload;
+   // The scripts running for the client by execution id; the VMs are the
+   // running requests', not the table's.
+   Mutex m_scriptLock;
+   std::map<uint32_t, OVSL_VM *> m_runningScripts;
+   uint32_t m_scriptExecutionCounter = 0;
    // The console while open; a command holds its own reference, so a close
    // meanwhile never frees the console under it.
    Mutex m_consoleLock;
@@ -729,6 +795,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Running server commands by executor id.
    Mutex m_serverCommandsLock;
    std::map<uint32_t, std::shared_ptr<ServerCommandExecutor>> m_serverCommands;
+   // Extensions (without the dot) of server files any session may download.
+   std::set<std::wstring> m_downloadableFileTypes = {L"wav"};
 
    friend class ClientListener;
 };

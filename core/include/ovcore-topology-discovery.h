@@ -1,7 +1,7 @@
 // Active and passive discovery as the server's statistics and console see
 // them: the discovered-address backlog and the state of active discovery.
-// Until discovery is built nothing is queued and no active discovery cycle
-// runs.
+// Until discovery is built only agent registration queues addresses
+// (ovcore-topology-discovery-queue.h) and no active discovery cycle runs.
 //
 // Thread-safety: any thread; the discovery state is read under its mutex.
 #pragma once

@@ -50,7 +50,7 @@ namespace
    ROW(CMD_GET_COLLECTED_DATA, getCollectedData, getCollectedData) \
    ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
    ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
-   ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
+   ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, testDCITransformation) \
    ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, queryIPTopology) \
    ROW(CMD_CREATE_OBJECT, createObject, createObject) \
    ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
@@ -69,7 +69,7 @@ namespace
    ROW(CMD_UPDATE_ACTION, updateAction, updateAction) \
    ROW(CMD_CREATE_ACTION, createAction, createAction) \
    ROW(CMD_DELETE_ACTION, deleteAction, deleteAction) \
-   ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
+   ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, executeLibraryScript) \
    ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, getSummaryTableScriptList) \
    ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, stopServerCommand) \
@@ -78,8 +78,8 @@ namespace
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, onWakeUpNode) \
    ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
    ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
-   ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, notImplemented) \
-   ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, notImplemented) \
+   ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, findNodeConnection) \
+   ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, findMacAddress) \
    ROW_ARG(CMD_CREATE_TRAP, editTrap, editTrap, 1) \
    ROW_ARG(CMD_MODIFY_TRAP, editTrap, editTrap, 2) \
    ROW_ARG(CMD_DELETE_TRAP, editTrap, editTrap, 3) \
@@ -87,14 +87,14 @@ namespace
    ROW(CMD_QUERY_METRIC, queryMetric, queryMetric) \
    ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
    ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, changeDCIStatus) \
-   ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
-   ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
-   ROW(CMD_INSTALL_PACKAGE, installPackage, notImplemented) \
+   ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, getInstalledPackages) \
+   ROW(CMD_REMOVE_PACKAGE, removePackage, removePackage) \
+   ROW(CMD_INSTALL_PACKAGE, installPackage, installPackage) \
    ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, getSelectedUsers) \
    ROW_ARG(CMD_READ_AGENT_CONFIG_FILE, readAgentConfiguration, readAgentConfiguration, false) \
    ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
    ROW(CMD_GET_PARAMETER_LIST, getParametersList, getParametersList) \
-   ROW(CMD_DEPLOY_PACKAGE, deployPackage, notImplemented) \
+   ROW(CMD_DEPLOY_PACKAGE, deployPackage, deployPackage) \
    ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, getDataCollectionSummary) \
    ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, issueAuthToken) \
    ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
@@ -142,7 +142,7 @@ namespace
    ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, deleteAgentConfiguration) \
    ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
-   ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
+   ROW(CMD_STOP_SCRIPT, stopScript, stopScript) \
    ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, updateObjectComments) \
    ROW(CMD_PUSH_DCI_DATA, pushDCIData, pushDCIData) \
    ROW(CMD_GET_ADDR_LIST, getAddrList, getAddrList) \
@@ -161,11 +161,11 @@ namespace
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, notImplemented) \
    ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, queryL2Topology) \
    ROW(CMD_SEND_NOTIFICATION, sendNotification, sendNotification) \
-   ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, notImplemented) \
-   ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, notImplemented) \
-   ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, notImplemented) \
-   ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, notImplemented) \
+   ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, updateCommunityList) \
+   ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, getPersistantStorage) \
+   ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, deletePstorageValue) \
+   ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, setPstorageValue) \
    ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
    ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
@@ -176,10 +176,10 @@ namespace
    ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
    ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, getConfigCLOB) \
    ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
-   ROW(CMD_REGISTER_AGENT, registerAgent, notImplemented) \
-   ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
-   ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, notImplemented) \
+   ROW(CMD_REGISTER_AGENT, registerAgent, registerAgent) \
+   ROW(CMD_GET_SERVER_FILE, getServerFile, getServerFile) \
+   ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, updateUsmCredentials) \
    ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, sendDCIThresholds) \
    ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, notImplemented) \
    ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
@@ -193,7 +193,7 @@ namespace
    ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
    ROW(CMD_GET_VLANS, getVlans, getVlans) \
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
-   ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
+   ROW(CMD_GET_AGENT_FILE, getAgentFile, getAgentFile) \
    ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, getNodeComponents) \
    ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
    ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
@@ -201,7 +201,7 @@ namespace
    ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, getTableCollectedData) \
    ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, getThresholdSummary) \
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
-   ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
+   ROW(CMD_FIND_IP_ADDRESS, findIpAddress, findIpAddress) \
    ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
    ROW(CMD_GET_MAPPING_TABLE, getMappingTable, notImplemented) \
    ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, notImplemented) \
@@ -216,7 +216,7 @@ namespace
    ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, notImplemented) \
    ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, notImplemented) \
    ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, getSubnetAddressMap) \
-   ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, notImplemented) \
+   ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, cancelFileMonitoring) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, changeObjectToolStatus) \
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
    ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, getEffectiveRights) \
@@ -231,7 +231,7 @@ namespace
    ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, notImplemented) \
    ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, notImplemented) \
    ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
-   ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
+   ROW(CMD_EXECUTE_SCRIPT, executeScript, executeScript) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
@@ -263,7 +263,7 @@ namespace
    ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
-   ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
+   ROW(CMD_FIND_HOSTNAME, findHostname, findHostname) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
    ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
@@ -299,14 +299,14 @@ namespace
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, notImplemented) \
    ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
-   ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, notImplemented) \
+   ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, getBackgroundTaskState) \
    ROW(CMD_GET_WEB_SERVICES, getWebServices, notImplemented) \
    ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, notImplemented) \
    ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, notImplemented) \
-   ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, notImplemented) \
-   ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, notImplemented) \
+   ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, updateSharedSecretList) \
+   ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, updateWellKnownPortList) \
    ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, getServerLogRecordDetails) \
    ROW(CMD_GET_LAST_VALUE, getLastValue, getLastValue) \
    ROW(CMD_GET_GEO_AREAS, getGeoAreas, notImplemented) \
@@ -338,24 +338,24 @@ namespace
    ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, notImplemented) \
    ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, notImplemented) \
    ROW(CMD_FIND_DCI, findDci, notImplemented) \
-   ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, notImplemented) \
+   ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, updatePackageMetadata) \
    ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
    ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
    ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, notImplemented) \
    ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, notImplemented) \
-   ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, notImplemented) \
+   ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, updateSshCredentials) \
    ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, updateResponsibleUsers) \
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, revokeAuthToken) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
    ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
    ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
-   ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \
+   ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, executeDashboardScript) \
    ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, notImplemented) \
    ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, notImplemented) \
-   ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, notImplemented) \
-   ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, notImplemented) \
+   ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, getPackageDeploymentJobs) \
+   ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, cancelPackageDeploymentJob) \
    ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, notImplemented) \
    ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, notImplemented) \
    ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \

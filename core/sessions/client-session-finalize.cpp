@@ -40,6 +40,7 @@ void ClientSession::finalize()
    RemoveFileRequestsForSession(m_id);
    FileMonitoringList::removeBySession(m_id);
    applyOpenDciLists();
+   stopRunningScripts();
    if (m_realTimeFeeds != nullptr)
    {
       m_realTimeFeeds->stopAll();

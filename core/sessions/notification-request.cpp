@@ -1,4 +1,5 @@
 // A notification a client sends through one of the server's channels.
+#include "ovcore-events-actions.h"
 #include "ovcore-events-nc.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -10,11 +11,6 @@
 #include <ovuuid.h>
 
 #include <cstdlib>
-
-namespace
-{
-constexpr size_t MAX_CHANNEL_NAME = 64;
-} // namespace
 
 void ClientSession::sendNotification(const OVCPMessage &request)
 {

@@ -903,6 +903,29 @@
 #define VID_ADDRESS_MAP                      456
 #define VID_EFFECTIVE_RIGHTS                 463
 #define VID_USE_L1_TOPOLOGY                  851
+// Scripts clients run, transformation tests and background task states.
+#define VID_EXECUTION_STATUS                 326
+#define VID_EXECUTION_ID                     695
+#define VID_RESULT_AS_MAP                    788
+#define VID_DEVELOPMENT_MODE                 794
+#define VID_DASHBOARD_ID                     849
+#define VID_ELEMENT_INDEX                    850
+#define VID_TASK_FAILURE_REASON              1007
+// Address search, network credentials, persistent storage, agent packages
+// and file downloads of client sessions.
+#define VID_INTERFACE_ID                     362
+#define VID_LOCAL_INTERFACE_ID               363
+#define VID_LOCAL_NODE_ID                    364
+#define VID_CONNECTION_TYPE                  418
+#define VID_PSTORAGE_KEY                     301
+#define VID_PSTORAGE_VALUE                   302
+#define VID_PSTORAGE_COUNT                   567
+#define VID_PACKAGE_ID                       126
+#define VID_PACKAGE_VERSION                  127
+#define VID_PACKAGE_NAME                     129
+#define VID_DEPLOYMENT_JOB_ID                860
+#define VID_FILE_SIZE_LIMIT                  458
+#define VID_EXPAND_MACROS                    605
 
 // Agent actions, object tools and client events.
 #define VID_NUM_TOOLS                        164
@@ -913,6 +936,5 @@
 #define VID_CONFIRMATION_TEXT                250
 #define VID_COMMAND_NAME                     474
 #define VID_COMMAND_SHORT_NAME               475
-#define VID_EXPAND_MACROS                    605
 #define VID_ORIGIN_TIMESTAMP                 726
 #define VID_APPLICABLE_CLASSES               979
