@@ -2,6 +2,7 @@
 // program and arguments, each expanded for the object and alarm with the
 // client's input fields, and the output handed to the requester.
 #include "ovcore-config-tools-server-commands.h"
+#include "ovcore-config-tools-object-tools.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-macros.h"
 #include "ovcore-config-tools-commandline.h"
@@ -14,9 +15,6 @@
 #include <ovunicode.h>
 
 #include <vector>
-
-#define OBJECT_TOOL_SERVER_COMMAND 6
-#define OBJECT_TOOL_DISABLED       0x004
 
 ServerCommandExecutor::ServerCommandExecutor(const StringList &arguments, const String &maskedCommand, bool relayOutput,
                                              std::unique_ptr<ServerCommandOutput> output)
@@ -101,9 +99,7 @@ std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const OVCPMes
    StringMap inputFields;
    if (request.getFieldAsInt16(VID_INPUT_FIELD_COUNT) > 0)
       inputFields.addAllFromMessage(request, VID_LIST_BASE_7, VID_INPUT_FIELD_COUNT);
-   StringList arguments;
-   for (const wchar_t *word : SplitCommandLine(command))
-      arguments.add(ExpandText(word, object, alarm, nullptr, nullptr, loginName, nullptr, nullptr, &inputFields, nullptr));
+   StringList arguments = ExpandCommandLine(command, object, alarm, loginName, &inputFields);
 
    StringMap maskedFields(inputFields);
    if ((request.getFieldAsInt16(VID_NUM_MASKED_FIELDS) > 0) && (inputFields.size() > 0))

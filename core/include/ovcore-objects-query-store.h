@@ -9,6 +9,7 @@
 // copy after it was replaced or deleted.
 #pragma once
 
+#include <ovcore-objects-input-fields.h>
 #include <ovcore-objects-query.h>
 
 #include <ovstring.h>
@@ -26,23 +27,8 @@ struct db_handle_t;
 struct db_result_t;
 
 #define MAX_OBJECT_QUERY_NAME 64
-#define MAX_INPUT_FIELD_NAME 32
-#define MAX_INPUT_FIELD_DISPLAY_NAME 128
-#define MAX_INPUT_FIELD_DEFAULT_VALUE 256
 // The system right that lets a client store and delete the queries.
 #define SYSTEM_ACCESS_MANAGE_OBJECT_QUERIES UINT64_C(0x800000000000)
-
-// The type and flags mean something only to the clients and are passed
-// through unchanged.
-struct InputField
-{
-   wchar_t name[MAX_INPUT_FIELD_NAME];
-   wchar_t displayName[MAX_INPUT_FIELD_DISPLAY_NAME];
-   wchar_t defaultValue[MAX_INPUT_FIELD_DEFAULT_VALUE];
-   uint32_t flags;
-   int16_t type;
-   int16_t sequence;
-};
 
 class ObjectQuery
 {

@@ -561,6 +561,24 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // has accepted the transfer under the same request id.
    void registerAgentFileTransfer(uint32_t requestId, const std::shared_ptr<AgentConnection> &connection, bool reportProgress);
 
+   // --- agent actions, object tools, client events, wake-up and trap mappings
+   // A macro-expanded action is split before its words are expanded.
+   void executeAction(const OVCPMessage &request);
+   void getObjectTools(const OVCPMessage &request);
+   // Answers at once; the table follows as CMD_TABLE_DATA under the request's id.
+   void execTableTool(const OVCPMessage &request);
+   void getObjectToolDetails(const OVCPMessage &request);
+   void updateObjectTool(const OVCPMessage &request);
+   void deleteObjectTool(const OVCPMessage &request);
+   void changeObjectToolStatus(const OVCPMessage &request);
+   void generateObjectToolId(const OVCPMessage &request);
+   void onTrap(const OVCPMessage &request);
+   void onWakeUpNode(const OVCPMessage &request);
+   // operation: 1 create, 2 modify, 3 delete.
+   void editTrap(const OVCPMessage &request, int operation);
+   void sendAllTraps(const OVCPMessage &request);
+   void sendAllTraps2(const OVCPMessage &request);
+
    // --- server logs, server commands, the file store and the console
    // Log handles are the session's own: another session's handle number is
    // answered as unknown.

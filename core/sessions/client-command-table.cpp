@@ -23,10 +23,10 @@ namespace
    ROW(CMD_RECALCULATE_DCI_VALUES, recalculateDCIValues, recalculateDCIValues) \
    ROW(CMD_GET_CONFIGURATION_VARIABLES, getConfigurationVariables, getConfigurationVariables) \
    ROW(CMD_SET_CONFIGURATION_VARIABLE, setConfigurationVariable, setConfigurationVariable) \
-   ROW(CMD_GET_OBJECT_TOOLS, getObjectTools, notImplemented) \
-   ROW(CMD_EXECUTE_ACTION, executeAction, notImplemented) \
+   ROW(CMD_GET_OBJECT_TOOLS, getObjectTools, getObjectTools) \
+   ROW(CMD_EXECUTE_ACTION, executeAction, executeAction) \
    ROW(CMD_DELETE_CONFIGURATION_VARIABLE, deleteConfigurationVariable, deleteConfigurationVariable) \
-   ROW(CMD_TRAP, onTrap, notImplemented) \
+   ROW(CMD_TRAP, onTrap, onTrap) \
    ROW(CMD_GET_EVENT_PROCESSING_POLICY, getEventProcessingPolicy, getEventProcessingPolicy) \
    ROW(CMD_SAVE_EVENT_PROCESSING_POLICY, saveEventProcessingPolicy, saveEventProcessingPolicy) \
    ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, processEventProcessingPolicyRecord) \
@@ -75,15 +75,15 @@ namespace
    ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, stopServerCommand) \
    ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
    ROW(CMD_COPY_DCI, copyDCI, copyDCI) \
-   ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
+   ROW(CMD_WAKEUP_NODE, onWakeUpNode, onWakeUpNode) \
    ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
    ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
    ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, findNodeConnection) \
    ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, findMacAddress) \
-   ROW_ARG(CMD_CREATE_TRAP, editTrap, notImplemented, 1) \
-   ROW_ARG(CMD_MODIFY_TRAP, editTrap, notImplemented, 2) \
-   ROW_ARG(CMD_DELETE_TRAP, editTrap, notImplemented, 3) \
-   ROW(CMD_GET_ALL_TRAPS, sendAllTraps, notImplemented) \
+   ROW_ARG(CMD_CREATE_TRAP, editTrap, editTrap, 1) \
+   ROW_ARG(CMD_MODIFY_TRAP, editTrap, editTrap, 2) \
+   ROW_ARG(CMD_DELETE_TRAP, editTrap, editTrap, 3) \
+   ROW(CMD_GET_ALL_TRAPS, sendAllTraps, sendAllTraps) \
    ROW(CMD_QUERY_METRIC, queryMetric, queryMetric) \
    ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
    ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, changeDCIStatus) \
@@ -105,17 +105,17 @@ namespace
    ROW(CMD_GET_NETWORK_PATH, getNetworkPath, getNetworkPath) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
    ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
-   ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
+   ROW(CMD_EXEC_TABLE_TOOL, execTableTool, execTableTool) \
    ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
    ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
    ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, setDefaultConfigurationVariableValues) \
    ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
-   ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
+   ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, getObjectToolDetails) \
    ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, executeServerCommand) \
    ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, uploadFileToAgent) \
-   ROW(CMD_UPDATE_OBJECT_TOOL, updateObjectTool, notImplemented) \
-   ROW(CMD_DELETE_OBJECT_TOOL, deleteObjectTool, notImplemented) \
-   ROW(CMD_GENERATE_OBJECT_TOOL_ID, generateObjectToolId, notImplemented) \
+   ROW(CMD_UPDATE_OBJECT_TOOL, updateObjectTool, updateObjectTool) \
+   ROW(CMD_DELETE_OBJECT_TOOL, deleteObjectTool, deleteObjectTool) \
+   ROW(CMD_GENERATE_OBJECT_TOOL_ID, generateObjectToolId, generateObjectToolId) \
    ROW(CMD_GET_SERVER_STATS, sendServerStats, sendServerStats) \
    ROW(CMD_GET_SCRIPT_LIST, sendScriptList, sendScriptList) \
    ROW(CMD_GET_SCRIPT, sendScript, sendScript) \
@@ -151,7 +151,7 @@ namespace
    ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, getRelatedEventList) \
    ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, notImplemented) \
    ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, notImplemented) \
-   ROW(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, notImplemented) \
+   ROW(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, sendAllTraps2) \
    ROW(CMD_GET_GRAPH_LIST, getGraphList, notImplemented) \
    ROW(CMD_SAVE_GRAPH, saveGraph, notImplemented) \
    ROW(CMD_DELETE_GRAPH, deleteGraph, notImplemented) \
@@ -217,7 +217,7 @@ namespace
    ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, notImplemented) \
    ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, getSubnetAddressMap) \
    ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, cancelFileMonitoring) \
-   ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, notImplemented) \
+   ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, changeObjectToolStatus) \
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
    ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, getEffectiveRights) \
    ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \

@@ -926,3 +926,15 @@
 #define VID_DEPLOYMENT_JOB_ID                860
 #define VID_FILE_SIZE_LIMIT                  458
 #define VID_EXPAND_MACROS                    605
+
+// Agent actions, object tools and client events.
+#define VID_NUM_TOOLS                        164
+#define VID_TOOL_ID                          165
+#define VID_TOOL_TYPE                        196
+#define VID_TOOL_DATA                        197
+#define VID_TOOL_FILTER                      199
+#define VID_CONFIRMATION_TEXT                250
+#define VID_COMMAND_NAME                     474
+#define VID_COMMAND_SHORT_NAME               475
+#define VID_ORIGIN_TIMESTAMP                 726
+#define VID_APPLICABLE_CLASSES               979

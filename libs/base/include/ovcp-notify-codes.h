@@ -9,8 +9,11 @@
 #define NOTIFY_ALARM_DELETED                 3
 #define NOTIFY_NEW_ALARM                     4
 #define NOTIFY_ALARM_CHANGED                 5
+// The data word of this and NOTIFY_OBJECT_TOOL_DELETED is the tool's ID.
+#define NOTIFY_OBJECT_TOOLS_CHANGED          9
 #define NOTIFY_DBCONN_STATUS                 10
 #define NOTIFY_ALARM_TERMINATED              11
+#define NOTIFY_OBJECT_TOOL_DELETED           15
 #define NOTIFY_TRAPCFG_CREATED               16
 #define NOTIFY_TRAPCFG_MODIFIED              17
 #define NOTIFY_TRAPCFG_DELETED               18
