@@ -900,3 +900,11 @@
 #define VID_ADDRESS_MAP                      456
 #define VID_EFFECTIVE_RIGHTS                 463
 #define VID_USE_L1_TOPOLOGY                  851
+// The image library, categories, geo areas, report schedules and SSH
+// requests of client sessions.
+#define VID_CATEGORY                         75
+#define VID_IMAGE_PROTECTED                  370
+#define VID_IMAGE_MIMETYPE                   372
+#define VID_JOB_ID                           390
+#define VID_FORCE_DELETE                     720
+#define VID_GEO_AREA_ID                      723
