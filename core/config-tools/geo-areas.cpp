@@ -23,7 +23,14 @@
 
 static SharedPointerIndex<GeoArea> s_geoAreas;
 static std::mutex s_observersLock;
-static GeoAreaObservers s_observers;
+
+// Made at first use: the layers above set it while the library loads,
+// maybe before this file's own statics are made.
+static GeoAreaObservers &ObserversSlot()
+{
+   static GeoAreaObservers observers;
+   return observers;
+}
 
 // The whole text must be the number; an empty half reads as 0.
 static bool ParseCoordinate(const wchar_t *text, double *value)
@@ -112,13 +119,13 @@ void GeoArea::fillMessage(OVCPMessage *msg, uint32_t baseId) const
 void SetGeoAreaObservers(GeoAreaObservers observers)
 {
    std::lock_guard<std::mutex> guard(s_observersLock);
-   s_observers = std::move(observers);
+   ObserversSlot() = std::move(observers);
 }
 
 static GeoAreaObservers Observers()
 {
    std::lock_guard<std::mutex> guard(s_observersLock);
-   return s_observers;
+   return ObserversSlot();
 }
 
 void LoadGeoAreas()
