@@ -1,16 +1,21 @@
 // Object categories and geo areas through client requests: made, changed
 // and deleted with the right and refused without it, each audited; a geo
 // area's points and comments read back, an area a node uses kept unless
-// the deletion is forced; and the agent proxy found for nodes only.
+// the deletion is forced; the agent proxy found for nodes only; and the
+// scheduled runs of one report picked by the report's GUID.
 #include "audit-recorder.h"
 #include "object-session-fixture.h"
 
 #include <ovcore-config-tools-geo-areas.h>
 #include <ovcore-datacoll-target.h>
+#include <ovcore-kernel-scheduler.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-categories.h>
 #include <ovcore-security-system-rights.h>
 
+#include <ovdb.h>
+
+#include <set>
 #include <string>
 
 namespace
@@ -149,5 +154,54 @@ TEST_F(RegistryRequestTest, TheAgentProxyIsFoundForReadableNodesOnly)
    EXPECT_EQ(reply->getFieldAsUInt32(VID_AGENT_PROXY), proxy->getId());
    EXPECT_EQ(admin.rcc(CMD_FIND_PROXY_FOR_NODE, 0, nodeField(0x7FFFFFF0)), RCC_INVALID_OBJECT_ID);
    EXPECT_EQ(stranger.rcc(CMD_FIND_PROXY_FOR_NODE, 0, nodeField(node->getId())), RCC_ACCESS_DENIED);
+}
+void IgnoreTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+
+// The ids of the tasks in a task list reply.
+std::set<uint64_t> TaskIds(const OVCPMessage &reply)
+{
+   std::set<uint64_t> ids;
+   for (uint32_t i = 0; i < reply.getFieldAsUInt32(VID_SCHEDULED_TASK_COUNT); i++)
+      ids.insert(reply.getFieldAsUInt64(VID_LIST_BASE + i * 100));
+   return ids;
+}
+
+TEST_F(RegistryRequestTest, AReportsScheduledRunsArePickedByItsGuid)
+{
+   RegisterSchedulerTaskHandler(L"Report.Execute", IgnoreTask, SYSTEM_ACCESS_REPORTING_SERVER);
+   RegisterSchedulerTaskHandler(L"Other.Task", IgnoreTask, SYSTEM_ACCESS_REPORTING_SERVER);
+   uuid report = uuid::generate();
+   std::wstring reportData = L"<job><reportId>" + std::wstring(report.toString().cstr()) + L"</reportId></job>";
+   time_t later = time(nullptr) + 86400;
+   auto add = [later](const wchar_t *handler, const wchar_t *data)
+   {
+      EXPECT_EQ(AddOneTimeScheduledTask(handler, later, data, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, false), RCC_SUCCESS);
+   };
+   add(L"Report.Execute", reportData.c_str());
+   add(L"Report.Execute", L"<job><reportId>not a guid</reportId></job>");
+   add(L"Report.Execute", L"<job/>");
+   add(L"Other.Task", reportData.c_str());
+
+   LoggedInClient &admin = connectAs(0);
+   auto tasksOf = [&admin](const uuid &guid)
+   {
+      std::unique_ptr<OVCPMessage> reply = admin.request(CMD_GET_SCHEDULED_REPORTING_TASKS, 0, [&guid](OVCPMessage &msg) { msg.setField(VID_JOB_ID, guid); });
+      EXPECT_NE(reply, nullptr);
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+      std::vector<std::wstring> data;
+      for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_SCHEDULED_TASK_COUNT); i++)
+      {
+         wchar_t text[256];
+         data.push_back(reply->getFieldAsString(VID_LIST_BASE + i * 100 + 3, text, 256));
+      }
+      return data;
+   };
+   EXPECT_EQ(tasksOf(report), std::vector<std::wstring>{reportData});
+   EXPECT_EQ(tasksOf(uuid::NULL_UUID), std::vector<std::wstring>{L"<job><reportId>not a guid</reportId></job>"})
+       << "a text that is no GUID reads as the null GUID";
+
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   DBQuery(hdb, L"DELETE FROM scheduled_tasks");
+   DBConnectionPoolReleaseConnection(hdb);
 }
 } // namespace
