@@ -120,27 +120,22 @@ bool StoreImageData(const uuid &guid, const std::string &data)
    DBConnectionPoolReleaseConnection(hdb);
    return stored;
 }
-} // namespace
 
 // An SVG image is sanitised before it is stored; the staging file goes
 // whatever the outcome.
 void LibraryImageUploadCompletion(const wchar_t *fileName, bool success, const uuid &guid, bool svg)
 {
    std::string path = Utf8Path(fileName);
-   if (success)
+   if (success && (!svg || SanitizeSVGFile(fileName)))
    {
-      if (svg)
-         SanitizeSVGFile(fileName);
       std::ifstream input(path, std::ios::binary);
       std::string data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-      if (input.good() || input.eof())
-      {
-         if (StoreImageData(guid, data))
-            NotifyImageLibraryChange(guid, false);
-      }
+      if (input.is_open() && !input.bad() && StoreImageData(guid, data))
+         NotifyImageLibraryChange(guid, false);
    }
    unlink(path.c_str());
 }
+} // namespace
 
 void ClientSession::onLibraryImageChange(const uuid &guid, bool removed)
 {

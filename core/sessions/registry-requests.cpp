@@ -15,13 +15,12 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovrcc.h>
 #include <ovuuid.h>
 
 #include <string>
-
-#define NOTIFY_GEO_AREA_DELETED 51
 
 namespace
 {

@@ -2,7 +2,7 @@
 // listed by its category, fetched, replaced and deleted, names and
 // categories holding quotes kept and matched as they are, protected entries
 // and users without the right refused, and an SVG upload sanitised before
-// it is stored.
+// it is stored, or not stored when it cannot be.
 #include "object-session-fixture.h"
 
 #include <ovcore-security-system-rights.h>
@@ -48,9 +48,10 @@ class ImageLibraryTest : public ObjectSessionTest
    }
 
    // The entry's GUID after the store request and the upload of its bytes;
-   // null when either failed.
+   // null when either failed. Without waitForUpdate the upload's outcome
+   // is not waited for.
    static uuid store(LoggedInClient &c, const uuid &guid, const wchar_t *name, const wchar_t *category, const wchar_t *mimeType,
-                     const std::string &bytes)
+                     const std::string &bytes, bool waitForUpdate = true)
    {
       uint32_t requestId = c.client.newRequestId();
       OVCPMessage msg(CMD_CREATE_LIBRARY_IMAGE, requestId);
@@ -67,6 +68,8 @@ class ImageLibraryTest : public ObjectSessionTest
       std::unique_ptr<OVCPMessage> chunk(OVCPMessage::deserialize(raw, ntohl(raw->size)));
       MemFree(raw);
       EXPECT_TRUE(c.client.send(*chunk));
+      if (!waitForUpdate)
+         return stored;
       std::unique_ptr<OVCPMessage> update = c.client.waitForUnsolicited(CMD_IMAGE_LIBRARY_UPDATE, 10000);
       if ((update == nullptr) || (update->getFieldAsGUID(VID_GUID) != stored) || (update->getFieldAsUInt32(VID_FLAGS) != 0))
          return uuid::NULL_UUID;
@@ -222,5 +225,14 @@ TEST_F(ImageLibraryTest, AnSvgUploadIsSanitisedBeforeItIsStored)
       EXPECT_EQ(stored.find(gone), std::string::npos) << gone << " in " << stored;
    for (const char *kept : {"<rect", "rect{fill:red}", "href=\"#local\"", "width=\"10\""})
       EXPECT_NE(stored.find(kept), std::string::npos) << kept << " in " << stored;
+
+   // The uploads of one session complete in order, so the second's notice
+   // comes after the first's outcome.
+   uuid unsafe = store(c, uuid::NULL_UUID, L"page", L"Maps", L"image/svg+xml", "<html><script>alert(3)</script></html>", false);
+   ASSERT_FALSE(unsafe.isNull());
+   ASSERT_FALSE(store(c, uuid::NULL_UUID, L"next", L"Maps", L"image/png", "png").isNull());
+   stored.clear();
+   EXPECT_EQ(fetch(c, unsafe, &entry, &stored), RCC_IO_ERROR) << "an SVG that cannot be sanitised is not stored";
+   EXPECT_TRUE(stored.empty());
 }
 } // namespace
