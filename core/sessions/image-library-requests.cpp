@@ -1,9 +1,9 @@
 // The client's requests on the image library (table images): the list, one
 // image with its bytes, a new or changed entry whose bytes the client then
 // uploads, and a deletion. Protected entries are neither changed nor
-// deleted. Names and categories are bound, never pasted into SQL, and an
-// upload is staged in the data folder's "images" under the entry's GUID
-// alone, so no client text reaches a path.
+// deleted. Names and categories are bound, never pasted into SQL, and
+// uploads are staged in the data folder's "images" under names made of the
+// entry's GUID and numbers alone, so no client text reaches a path.
 #include "ovcore-comm-data-folders.h"
 #include "ovcore-comm-server-download.h"
 #include "ovcore-config-tools-svg.h"
@@ -40,13 +40,15 @@ std::string Utf8Path(const String &path)
    return result;
 }
 
-// The staging file of an entry's upload or download.
-String ImageStagingFile(const uuid &guid, const wchar_t *suffix)
+// The staging file of one upload or download of an entry: its own for each
+// request of each session, so two clients storing the same entry at once
+// never write into one file.
+String ImageStagingFile(const uuid &guid, session_id_t sessionId, uint32_t requestId)
 {
    StringBuffer path(GetPrivateDataFolder(L"images"));
    path.append(L'/');
    path.append(guid.toString());
-   path.append(suffix);
+   path.append(String::format(L".%d.%u", sessionId, requestId));
    return path;
 }
 
@@ -237,8 +239,8 @@ void ClientSession::sendLibraryImage(const OVCPMessage &request)
    sendMessage(response);
    if ((rcc != RCC_SUCCESS) || isClosing())
       return;
-   // The transfer reads a file; each download stages its own copy.
-   String path = ImageStagingFile(guid, String::format(L".%d.%u", getId(), request.getId()).cstr());
+   // The transfer reads a file, so the bytes are staged for it.
+   String path = ImageStagingFile(guid, getId(), request.getId());
    std::string utf8Path = Utf8Path(path);
    std::ofstream(utf8Path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
    sendFile(path.cstr(), request.getId(), 0, true);
@@ -276,7 +278,7 @@ void ClientSession::updateLibraryImage(const OVCPMessage &request)
       return;
    }
 
-   String stagingFile = ImageStagingFile(guid, L"");
+   String stagingFile = ImageStagingFile(guid, getId(), request.getId());
    debugPrintf(5, L"updateLibraryImage: guid=%ls, stagingFile=%ls", guidText, stagingFile.cstr());
    bool svg = (wcscasecmp(mimeType, L"image/svg+xml") == 0);
    auto file = new ServerDownloadFileInfo(stagingFile.cstr(), [guid, svg](const wchar_t *fileName, uint32_t, bool success)
