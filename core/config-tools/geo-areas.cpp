@@ -73,10 +73,14 @@ GeoArea::GeoArea(const OVCPMessage &request) : m_id(request.getFieldAsUInt32(VID
       m_id = CreateUniqueId(IDG_GEO_AREAS);
    request.getFieldAsString(VID_NAME, m_name, MAX_GEO_AREA_NAME);
    m_comments = request.getFieldAsString(VID_COMMENTS);
+   // A count beyond the points the message holds would make empty points
+   // without end.
    int count = request.getFieldAsInt32(VID_NUM_ELEMENTS);
    for (int i = 0; i < count; i++)
    {
       uint32_t fieldId = VID_LIST_BASE + 2 * static_cast<uint32_t>(i);
+      if (!request.isFieldExist(fieldId))
+         break;
       m_border.add(new GeoLocation(GL_MANUAL, request.getFieldAsDouble(fieldId), request.getFieldAsDouble(fieldId + 1), 0, 0));
    }
 }

@@ -139,6 +139,27 @@ TEST_F(RegistryRequestTest, AGeoAreaANodeUsesGoesOnlyWhenForced)
    EXPECT_TRUE(audit.contains(L"Geo area [" + std::to_wstring(areaId) + L"] deleted")) << audit.dump();
 }
 
+// A count far beyond the points sent would otherwise make empty points
+// until memory runs out.
+TEST_F(RegistryRequestTest, AnAreaHoldsOnlyThePointsItsMessageCarries)
+{
+   LoggedInClient &editor = connectAs(0);
+   uint32_t areaId = created(editor, CMD_MODIFY_GEO_AREA, VID_GEO_AREA_ID,
+                             [](OVCPMessage &msg)
+                             {
+                                msg.setField(VID_NAME, L"Claimed");
+                                msg.setField(VID_NUM_ELEMENTS, static_cast<int32_t>(0x7FFFFFFF));
+                                msg.setField(VID_LIST_BASE, 1.5);
+                                msg.setField(VID_LIST_BASE + 1, 2.5);
+                             });
+   ASSERT_NE(areaId, 0u);
+   std::shared_ptr<GeoArea> area = GetGeoArea(areaId);
+   ASSERT_NE(area, nullptr);
+   ASSERT_EQ(area->getBorder().size(), 1);
+   EXPECT_EQ(area->getBorder().get(0)->getLongitude(), 2.5);
+   EXPECT_EQ(editor.rcc(CMD_DELETE_GEO_AREA, 0, Deletion(VID_GEO_AREA_ID, areaId, true)), RCC_SUCCESS);
+}
+
 TEST_F(RegistryRequestTest, TheAgentProxyIsFoundForReadableNodesOnly)
 {
    auto proxy = Insert(std::make_shared<Node>(L"proxy", InetAddress::LOOPBACK, 0));
