@@ -3,13 +3,34 @@
 // numbers is passed over, so one damaged point does not lose the area.
 #include "ovcore-config-tools.h"
 #include "ovcore-config-tools-geo-areas.h"
+#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-kernel-index.h"
 
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovdb.h>
+#include <ovrcc.h>
 
 #include <cwchar>
+#include <mutex>
+
+// A client message carries at most this many points of an area.
+#define MAX_GEO_AREA_MESSAGE_POINTS 2000
+// Field ids of one area in the list message.
+#define GEO_AREA_FIELD_BLOCK 4096
 
 static SharedPointerIndex<GeoArea> s_geoAreas;
+static std::mutex s_observersLock;
+
+// Made at first use: the layers above set it while the library loads,
+// maybe before this file's own statics are made.
+static GeoAreaObservers &ObserversSlot()
+{
+   static GeoAreaObservers observers;
+   return observers;
+}
 
 // The whole text must be the number; an empty half reads as 0.
 static bool ParseCoordinate(const wchar_t *text, double *value)
@@ -37,12 +58,78 @@ static void ParseBorder(wchar_t *text, ObjectArray<GeoLocation> *border)
 GeoArea::GeoArea(db_result_t *result, int row) : m_id(DBGetFieldUInt32(result, row, 0))
 {
    DBGetField(result, row, 1, m_name, MAX_GEO_AREA_NAME);
+   m_comments = DBGetField(result, row, 2, nullptr, 0);
    wchar_t *configuration = DBGetField(result, row, 3, nullptr, 0);
    if (configuration != nullptr)
    {
       ParseBorder(configuration, &m_border);
       MemFree(configuration);
    }
+}
+
+GeoArea::GeoArea(const OVCPMessage &request) : m_id(request.getFieldAsUInt32(VID_GEO_AREA_ID))
+{
+   if (m_id == 0)
+      m_id = CreateUniqueId(IDG_GEO_AREAS);
+   request.getFieldAsString(VID_NAME, m_name, MAX_GEO_AREA_NAME);
+   m_comments = request.getFieldAsString(VID_COMMENTS);
+   // A count beyond the points the message holds would make empty points
+   // without end.
+   int count = request.getFieldAsInt32(VID_NUM_ELEMENTS);
+   for (int i = 0; i < count; i++)
+   {
+      uint32_t fieldId = VID_LIST_BASE + 2 * static_cast<uint32_t>(i);
+      if (!request.isFieldExist(fieldId))
+         break;
+      m_border.add(new GeoLocation(GL_MANUAL, request.getFieldAsDouble(fieldId), request.getFieldAsDouble(fieldId + 1), 0, 0));
+   }
+}
+
+GeoArea::~GeoArea()
+{
+   MemFree(m_comments);
+}
+
+String GeoArea::getBorderAsString() const
+{
+   StringBuffer text;
+   for (int i = 0; i < m_border.size(); i++)
+   {
+      if (i > 0)
+         text.append(L';');
+      text.append(m_border.get(i)->getLatitude());
+      text.append(L'/');
+      text.append(m_border.get(i)->getLongitude());
+   }
+   return text;
+}
+
+void GeoArea::fillMessage(OVCPMessage *msg, uint32_t baseId) const
+{
+   msg->setField(baseId, m_id);
+   msg->setField(baseId + 1, m_name);
+   if (m_comments != nullptr)
+      msg->setField(baseId + 2, m_comments);
+   int count = std::min(m_border.size(), MAX_GEO_AREA_MESSAGE_POINTS);
+   msg->setField(baseId + 3, static_cast<int16_t>(count));
+   for (int i = 0; i < count; i++)
+   {
+      uint32_t fieldId = baseId + 10 + 2 * static_cast<uint32_t>(i);
+      msg->setField(fieldId, m_border.get(i)->getLatitude());
+      msg->setField(fieldId + 1, m_border.get(i)->getLongitude());
+   }
+}
+
+void SetGeoAreaObservers(GeoAreaObservers observers)
+{
+   std::lock_guard<std::mutex> guard(s_observersLock);
+   ObserversSlot() = std::move(observers);
+}
+
+static GeoAreaObservers Observers()
+{
+   std::lock_guard<std::mutex> guard(s_observersLock);
+   return ObserversSlot();
 }
 
 void LoadGeoAreas()
@@ -65,4 +152,75 @@ void LoadGeoAreas()
 std::shared_ptr<GeoArea> GetGeoArea(uint32_t id)
 {
    return s_geoAreas.get(id);
+}
+
+void FillGeoAreasMessage(OVCPMessage *msg)
+{
+   uint32_t fieldId = VID_LIST_BASE;
+   uint32_t count = 0;
+   s_geoAreas.forEach(
+       [&](GeoArea *area)
+       {
+          area->fillMessage(msg, fieldId);
+          fieldId += GEO_AREA_FIELD_BLOCK;
+          count++;
+          return EnumerationCallbackResult::CONTINUE;
+       });
+   msg->setField(VID_NUM_ELEMENTS, count);
+}
+
+static bool SaveGeoArea(const GeoArea &area)
+{
+   static const wchar_t *const columns[] = {L"name", L"comments", L"configuration", nullptr};
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *statement = DBPrepareMerge(hdb, L"geo_areas", L"id", area.getId(), columns);
+   bool saved = false;
+   if (statement != nullptr)
+   {
+      String border = area.getBorderAsString();
+      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, area.getName(), DB_BIND_STATIC);
+      DBBind(statement, 2, DB_SQLTYPE_TEXT, area.getComments(), DB_BIND_STATIC);
+      DBBind(statement, 3, DB_SQLTYPE_TEXT, border.cstr(), DB_BIND_STATIC);
+      DBBind(statement, 4, DB_SQLTYPE_INTEGER, area.getId());
+      saved = DBExecute(statement);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return saved;
+}
+
+uint32_t ModifyGeoAreaFromMessage(const OVCPMessage &request, uint32_t *id)
+{
+   auto area = std::make_shared<GeoArea>(request);
+   if (area->getName()[0] == 0)
+      return RCC_INVALID_GEO_AREA_NAME;
+   if (!SaveGeoArea(*area))
+      return RCC_DB_FAILURE;
+   s_geoAreas.put(area->getId(), area);
+   *id = area->getId();
+
+   OVCPMessage update(CMD_GEO_AREA_UPDATE, 0);
+   area->fillMessage(&update, VID_LIST_BASE);
+   GeoAreaObservers observers = Observers();
+   if (observers.changed)
+      observers.changed(update);
+   return RCC_SUCCESS;
+}
+
+uint32_t DeleteGeoArea(uint32_t id, bool force)
+{
+   GeoAreaObservers observers = Observers();
+   if (!force && observers.isReferenced && observers.isReferenced(id))
+      return RCC_GEO_AREA_IN_USE;
+   if (force && observers.removeReferences)
+      observers.removeReferences(id);
+
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   bool deleted = ExecuteQueryOnObject(hdb, id, L"DELETE FROM geo_areas WHERE id=?");
+   DBConnectionPoolReleaseConnection(hdb);
+   if (!deleted)
+      return RCC_DB_FAILURE;
+   s_geoAreas.remove(id);
+   if (observers.deleted)
+      observers.deleted(id);
+   return RCC_SUCCESS;
 }

@@ -557,6 +557,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // owns it. False (and the file closed as failed) when the request id
    // already has a transfer.
    bool registerServerFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file);
+   // Opens the file and registers its transfer; on a failure the session
+   // owns nothing more and the request is answered RCC_IO_ERROR.
+   bool openServerFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file);
    // The chunks of that request are relayed to the agent from now on, which
    // has accepted the transfer under the same request id.
    void registerAgentFileTransfer(uint32_t requestId, const std::shared_ptr<AgentConnection> &connection, bool reportProgress);
@@ -603,6 +606,30 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void processConsoleCommand(const OVCPMessage &request);
    // Extensions (without the dot) of store files any session may read.
    bool isDownloadableFileType(const wchar_t *extension) const;
+
+   // --- the image library, categories, geo areas, report schedules and SSH
+   void listLibraryImages(const OVCPMessage &request);
+   void sendLibraryImage(const OVCPMessage &request);
+   // Creates or changes the entry; its bytes follow as the request's file transfer.
+   void updateLibraryImage(const OVCPMessage &request);
+   void deleteLibraryImage(const OVCPMessage &request);
+   // Queues CMD_IMAGE_LIBRARY_UPDATE for the entry (removed or changed).
+   void onLibraryImageChange(const uuid &guid, bool removed);
+   void getObjectCategories(const OVCPMessage &request);
+   void modifyObjectCategory(const OVCPMessage &request);
+   void deleteObjectCategory(const OVCPMessage &request);
+   void getGeoAreas(const OVCPMessage &request);
+   void modifyGeoArea(const OVCPMessage &request);
+   void deleteGeoArea(const OVCPMessage &request);
+   void findProxyForNode(const OVCPMessage &request);
+   void getScheduledReportingTasks(const OVCPMessage &request);
+   void getSshKeys(const OVCPMessage &request);
+   void deleteSshKey(const OVCPMessage &request);
+   void updateSshKey(const OVCPMessage &request);
+   void generateSshKey(const OVCPMessage &request);
+   // Runs on the node's SSH proxy; with output asked for, the start answers
+   // the request early and the output ends with the command's result.
+   void executeSshCommand(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

@@ -156,9 +156,9 @@ namespace
    ROW(CMD_SAVE_GRAPH, saveGraph, notImplemented) \
    ROW(CMD_DELETE_GRAPH, deleteGraph, notImplemented) \
    ROW(CMD_GET_PERF_TAB_DCI_LIST, getPerfTabDCIList, getPerfTabDCIList) \
-   ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, notImplemented) \
-   ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, notImplemented) \
-   ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, notImplemented) \
+   ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, getObjectCategories) \
+   ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, modifyObjectCategory) \
+   ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, deleteObjectCategory) \
    ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, queryL2Topology) \
    ROW(CMD_SEND_NOTIFICATION, sendNotification, sendNotification) \
    ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, getNetworkCredentials) \
@@ -181,11 +181,11 @@ namespace
    ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, updateUsmCredentials) \
    ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, sendDCIThresholds) \
-   ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, notImplemented) \
-   ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
-   ROW(CMD_DELETE_LIBRARY_IMAGE, deleteLibraryImage, notImplemented) \
-   ROW(CMD_MODIFY_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
-   ROW(CMD_LIST_LIBRARY_IMAGES, listLibraryImages, notImplemented) \
+   ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, sendLibraryImage) \
+   ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, updateLibraryImage) \
+   ROW(CMD_DELETE_LIBRARY_IMAGE, deleteLibraryImage, deleteLibraryImage) \
+   ROW(CMD_MODIFY_LIBRARY_IMAGE, updateLibraryImage, updateLibraryImage) \
+   ROW(CMD_LIST_LIBRARY_IMAGES, listLibraryImages, listLibraryImages) \
    ROW(CMD_LIST_SERVER_FILES, listServerFileStore, listServerFileStore) \
    ROW(CMD_QUERY_TABLE, queryTable, queryTable) \
    ROW(CMD_OPEN_CONSOLE, openConsole, openConsole) \
@@ -309,16 +309,16 @@ namespace
    ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, updateWellKnownPortList) \
    ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, getServerLogRecordDetails) \
    ROW(CMD_GET_LAST_VALUE, getLastValue, getLastValue) \
-   ROW(CMD_GET_GEO_AREAS, getGeoAreas, notImplemented) \
-   ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, notImplemented) \
-   ROW(CMD_DELETE_GEO_AREA, deleteGeoArea, notImplemented) \
-   ROW(CMD_FIND_PROXY_FOR_NODE, findProxyForNode, notImplemented) \
+   ROW(CMD_GET_GEO_AREAS, getGeoAreas, getGeoAreas) \
+   ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, modifyGeoArea) \
+   ROW(CMD_DELETE_GEO_AREA, deleteGeoArea, deleteGeoArea) \
+   ROW(CMD_FIND_PROXY_FOR_NODE, findProxyForNode, findProxyForNode) \
    ROW(CMD_BULK_DCI_UPDATE, bulkDCIUpdate, bulkDCIUpdate) \
-   ROW(CMD_GET_SCHEDULED_REPORTING_TASKS, getScheduledReportingTasks, notImplemented) \
-   ROW(CMD_GET_SSH_KEYS, getSshKeys, notImplemented) \
-   ROW(CMD_DELETE_SSH_KEY, deleteSshKey, notImplemented) \
-   ROW(CMD_UPDATE_SSH_KEY, updateSshKey, notImplemented) \
-   ROW(CMD_GENERATE_SSH_KEY, generateSshKey, notImplemented) \
+   ROW(CMD_GET_SCHEDULED_REPORTING_TASKS, getScheduledReportingTasks, getScheduledReportingTasks) \
+   ROW(CMD_GET_SSH_KEYS, getSshKeys, getSshKeys) \
+   ROW(CMD_DELETE_SSH_KEY, deleteSshKey, deleteSshKey) \
+   ROW(CMD_UPDATE_SSH_KEY, updateSshKey, updateSshKey) \
+   ROW(CMD_GENERATE_SSH_KEY, generateSshKey, generateSshKey) \
    ROW(CMD_GET_TOOLTIP_LAST_VALUES, getTooltipLastValues, getTooltipLastValues) \
    ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, prepare2FAChallenge) \
    ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, validate2FAResponse) \
@@ -336,7 +336,7 @@ namespace
    ROW(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, notImplemented) \
    ROW(CMD_GET_BUSINESS_SERVICE_UPTIME, getBusinessServiceUptime, notImplemented) \
    ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, notImplemented) \
-   ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, notImplemented) \
+   ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, executeSshCommand) \
    ROW(CMD_FIND_DCI, findDci, notImplemented) \
    ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, updatePackageMetadata) \
    ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \

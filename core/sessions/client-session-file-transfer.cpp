@@ -60,6 +60,22 @@ bool ClientSession::registerServerFileTransfer(uint32_t requestId, ServerDownloa
    return false;
 }
 
+bool ClientSession::openServerFileTransfer(uint32_t requestId, ServerDownloadFileInfo *file)
+{
+   if (!file->open())
+   {
+      delete file;
+      sendResult(requestId, RCC_IO_ERROR);
+      return false;
+   }
+   if (!registerServerFileTransfer(requestId, file))
+   {
+      sendResult(requestId, RCC_IO_ERROR);
+      return false;
+   }
+   return true;
+}
+
 void ClientSession::registerAgentFileTransfer(uint32_t requestId, const std::shared_ptr<AgentConnection> &connection, bool reportProgress)
 {
    auto transfer = std::make_shared<AgentFileTransfer>(connection, m_id, requestId, reportProgress);

@@ -75,17 +75,8 @@ void ClientSession::receiveFile(const OVCPMessage &request)
    time_t modificationTime = request.getFieldAsTime(VID_MODIFICATION_TIME);
    auto file = new ServerDownloadFileInfo(path.c_str(), [mibFile, modificationTime](const wchar_t *fileName, uint32_t, bool success)
                                           { FileStoreUploadCompletion(fileName, success, mibFile, modificationTime); });
-   if (!file->open())
-   {
-      delete file;
-      sendResult(request.getId(), RCC_IO_ERROR);
+   if (!openServerFileTransfer(request.getId(), file))
       return;
-   }
-   if (!registerServerFileTransfer(request.getId(), file))
-   {
-      sendResult(request.getId(), RCC_IO_ERROR);
-      return;
-   }
    sendResult(request.getId(), RCC_SUCCESS);
    writeAuditLog(L"SYSCFG", true, 0, L"Started upload of file \"%ls\" to server", requestedName);
 }

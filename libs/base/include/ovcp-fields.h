@@ -938,3 +938,11 @@
 #define VID_COMMAND_SHORT_NAME               475
 #define VID_ORIGIN_TIMESTAMP                 726
 #define VID_APPLICABLE_CLASSES               979
+// The image library, categories, geo areas, report schedules and SSH
+// requests of client sessions.
+#define VID_CATEGORY                         75
+#define VID_IMAGE_PROTECTED                  370
+#define VID_IMAGE_MIMETYPE                   372
+#define VID_JOB_ID                           390
+#define VID_FORCE_DELETE                     720
+#define VID_GEO_AREA_ID                      723

@@ -37,6 +37,7 @@
 #define NOTIFY_PORTS_CONFIG_CHANGED          46
 #define NOTIFY_SECRET_CONFIG_CHANGED         47
 #define NOTIFY_OBJECT_CATEGORY_DELETED       49
+#define NOTIFY_GEO_AREA_DELETED              51
 #define NOTIFY_OBJECTS_IN_SYNC               52
 #define NOTIFY_SSHKEYS_MODIFIED              53
 #define NOTIFY_OBJECT_QUERY_UPDATED          54

@@ -1,0 +1,325 @@
+// The client's requests on the image library (table images): the list, one
+// image with its bytes, a new or changed entry whose bytes the client then
+// uploads, and a deletion. Protected entries are neither changed nor
+// deleted. Names and categories are bound, never pasted into SQL, and
+// uploads are staged in the data folder's "images" under names made of the
+// entry's GUID and numbers alone, so no client text reaches a path.
+#include "ovcore-comm-data-folders.h"
+#include "ovcore-comm-server-download.h"
+#include "ovcore-config-tools-svg.h"
+#include "ovcore-security-system-rights.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovdb.h>
+#include <ovrcc.h>
+#include <ovunicode.h>
+#include <ovuuid.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#define MAX_IMAGE_NAME 64
+#define MAX_IMAGE_MIMETYPE 256
+// The table's column holds no more.
+#define STORED_MIMETYPE_LENGTH 32
+
+namespace
+{
+std::string Utf8Path(const String &path)
+{
+   char *utf8 = UTF8StringFromWideString(path.cstr());
+   std::string result(utf8);
+   free(utf8);
+   return result;
+}
+
+// The staging file of one upload or download of an entry: its own for each
+// request of each session, so two clients storing the same entry at once
+// never write into one file.
+String ImageStagingFile(const uuid &guid, session_id_t sessionId, uint32_t requestId)
+{
+   StringBuffer path(GetPrivateDataFolder(L"images"));
+   path.append(L'/');
+   path.append(guid.toString());
+   path.append(String::format(L".%d.%u", sessionId, requestId));
+   return path;
+}
+
+// The "protected" value of the entry: 0 or 1, -1 when there is no entry,
+// -2 on a database failure.
+int ImageProtection(db_handle_t *hdb, const wchar_t *guid)
+{
+   db_statement_t *statement = DBPrepare(hdb, L"SELECT protected FROM images WHERE guid=?");
+   if (statement == nullptr)
+      return -2;
+   DBBind(statement, 1, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
+   db_result_t *result = DBSelectPrepared(statement);
+   int protection = -2;
+   if (result != nullptr)
+   {
+      protection = (DBGetNumRows(result) == 0) ? -1 : ((DBGetFieldInt32(result, 0, 0) != 0) ? 1 : 0);
+      DBFreeResult(result);
+   }
+   DBFreeStatement(statement);
+   return protection;
+}
+
+uint32_t StoreImageEntry(const wchar_t *guid, const wchar_t *name, const wchar_t *category, const wchar_t *mimeType)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   int protection = ImageProtection(hdb, guid);
+   uint32_t rcc = RCC_DB_FAILURE;
+   if (protection == 1)
+   {
+      rcc = RCC_IMAGE_PROTECTED;
+   }
+   else if (protection != -2)
+   {
+      db_statement_t *statement =
+          DBPrepare(hdb, (protection == -1) ? L"INSERT INTO images (name,category,mimetype,guid,protected) VALUES (?,?,?,?,0)"
+                                            : L"UPDATE images SET name=?,category=?,mimetype=? WHERE guid=?");
+      if (statement != nullptr)
+      {
+         DBBind(statement, 1, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+         DBBind(statement, 2, DB_SQLTYPE_VARCHAR, category, DB_BIND_STATIC);
+         DBBind(statement, 3, DB_SQLTYPE_VARCHAR, mimeType, DB_BIND_STATIC, STORED_MIMETYPE_LENGTH);
+         DBBind(statement, 4, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
+         if (DBExecute(statement))
+            rcc = RCC_SUCCESS;
+         DBFreeStatement(statement);
+      }
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return rcc;
+}
+
+void NotifyImageLibraryChange(const uuid &guid, bool removed)
+{
+   EnumerateClientSessions([&guid, removed](ClientSession *session) { session->onLibraryImageChange(guid, removed); });
+}
+
+bool StoreImageData(const uuid &guid, const std::string &data)
+{
+   wchar_t guidText[64];
+   guid.toString(guidText);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *statement = DBPrepare(hdb, L"UPDATE images SET image_data=? WHERE guid=?");
+   bool stored = false;
+   if (statement != nullptr)
+   {
+      DBBind(statement, 1, DB_SQLTYPE_TEXT, data.data(), data.size(), DB_BIND_STATIC);
+      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, guidText, DB_BIND_STATIC);
+      stored = DBExecute(statement);
+      DBFreeStatement(statement);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return stored;
+}
+
+// An SVG image is sanitised before it is stored; the staging file goes
+// whatever the outcome.
+void LibraryImageUploadCompletion(const wchar_t *fileName, bool success, const uuid &guid, bool svg)
+{
+   std::string path = Utf8Path(fileName);
+   if (success && (!svg || SanitizeSVGFile(fileName)))
+   {
+      std::ifstream input(path, std::ios::binary);
+      std::string data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+      if (input.is_open() && !input.bad() && StoreImageData(guid, data))
+         NotifyImageLibraryChange(guid, false);
+   }
+   unlink(path.c_str());
+}
+} // namespace
+
+void ClientSession::onLibraryImageChange(const uuid &guid, bool removed)
+{
+   OVCPMessage msg(CMD_IMAGE_LIBRARY_UPDATE, 0);
+   msg.setField(VID_GUID, guid);
+   msg.setField(VID_FLAGS, static_cast<uint32_t>(removed ? 1 : 0));
+   postMessage(msg);
+}
+
+void ClientSession::listLibraryImages(const OVCPMessage &request)
+{
+   wchar_t category[MAX_IMAGE_NAME] = L"";
+   request.getFieldAsString(VID_CATEGORY, category, MAX_IMAGE_NAME);
+   debugPrintf(5, L"listLibraryImages: category=%ls", (category[0] != 0) ? category : L"*ANY*");
+
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *statement = DBPrepare(hdb, (category[0] != 0) ? L"SELECT guid,name,category,mimetype,protected FROM images WHERE category=?"
+                                                                 : L"SELECT guid,name,category,mimetype,protected FROM images");
+   db_result_t *result = nullptr;
+   if (statement != nullptr)
+   {
+      if (category[0] != 0)
+         DBBind(statement, 1, DB_SQLTYPE_VARCHAR, category, DB_BIND_STATIC);
+      result = DBSelectPrepared(statement);
+   }
+   if (result != nullptr)
+   {
+      int count = DBGetNumRows(result);
+      response.setField(VID_NUM_RECORDS, static_cast<uint32_t>(count));
+      uint32_t fieldId = VID_LIST_BASE_2;
+      for (int row = 0; row < count; row++, fieldId += 5)
+      {
+         response.setField(fieldId, DBGetFieldGUID(result, row, 0));
+         wchar_t text[MAX_IMAGE_MIMETYPE];
+         response.setField(fieldId + 1, DBGetField(result, row, 1, text, MAX_IMAGE_NAME));
+         response.setField(fieldId + 2, DBGetField(result, row, 2, text, MAX_IMAGE_NAME));
+         response.setField(fieldId + 3, DBGetField(result, row, 3, text, MAX_IMAGE_MIMETYPE));
+         response.setField(fieldId + 4, static_cast<int16_t>(DBGetFieldInt32(result, row, 4)));
+      }
+      DBFreeResult(result);
+      response.setField(VID_RCC, RCC_SUCCESS);
+   }
+   else
+   {
+      response.setField(VID_RCC, RCC_DB_FAILURE);
+   }
+   if (statement != nullptr)
+      DBFreeStatement(statement);
+   DBConnectionPoolReleaseConnection(hdb);
+   sendMessage(response);
+}
+
+void ClientSession::sendLibraryImage(const OVCPMessage &request)
+{
+   uuid guid = request.getFieldAsGUID(VID_GUID);
+   wchar_t guidText[64];
+   guid.toString(guidText);
+   debugPrintf(5, L"sendLibraryImage: guid=%ls", guidText);
+
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   std::string data;
+   uint32_t rcc = RCC_DB_FAILURE;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *statement = DBPrepare(hdb, L"SELECT name,category,mimetype,protected,image_data FROM images WHERE guid=?");
+   if (statement != nullptr)
+   {
+      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, guidText, DB_BIND_STATIC);
+      db_result_t *result = DBSelectPrepared(statement);
+      if (result != nullptr)
+      {
+         if (DBGetNumRows(result) > 0)
+         {
+            wchar_t text[MAX_IMAGE_MIMETYPE];
+            response.setField(VID_GUID, guid);
+            response.setField(VID_NAME, DBGetField(result, 0, 0, text, MAX_IMAGE_NAME));
+            response.setField(VID_CATEGORY, DBGetField(result, 0, 1, text, MAX_IMAGE_NAME));
+            response.setField(VID_IMAGE_MIMETYPE, DBGetField(result, 0, 2, text, MAX_IMAGE_MIMETYPE));
+            response.setField(VID_IMAGE_PROTECTED, static_cast<int16_t>(DBGetFieldInt32(result, 0, 3)));
+            ssize_t size = DBGetFieldBinary(result, 0, 4, nullptr, 0);
+            if (size > 0)
+            {
+               data.resize(static_cast<size_t>(size));
+               DBGetFieldBinary(result, 0, 4, data.data(), data.size());
+            }
+            rcc = data.empty() ? RCC_IO_ERROR : RCC_SUCCESS;
+         }
+         else
+         {
+            rcc = RCC_INVALID_OBJECT_ID;
+         }
+         DBFreeResult(result);
+      }
+      DBFreeStatement(statement);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+
+   response.setField(VID_RCC, rcc);
+   sendMessage(response);
+   if ((rcc != RCC_SUCCESS) || isClosing())
+      return;
+   // The transfer reads a file, so the bytes are staged for it.
+   String path = ImageStagingFile(guid, getId(), request.getId());
+   std::string utf8Path = Utf8Path(path);
+   std::ofstream(utf8Path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+   sendFile(path.cstr(), request.getId(), 0, true);
+   unlink(utf8Path.c_str());
+}
+
+void ClientSession::updateLibraryImage(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_IMAGE_LIB))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   uuid guid = request.getFieldAsGUID(VID_GUID);
+   if (guid.isNull())
+      guid = uuid::generate();
+   wchar_t guidText[64];
+   guid.toString(guidText);
+   wchar_t name[MAX_IMAGE_NAME], category[MAX_IMAGE_NAME], mimeType[MAX_IMAGE_MIMETYPE];
+   request.getFieldAsString(VID_NAME, name, MAX_IMAGE_NAME);
+   request.getFieldAsString(VID_CATEGORY, category, MAX_IMAGE_NAME);
+   request.getFieldAsString(VID_IMAGE_MIMETYPE, mimeType, MAX_IMAGE_MIMETYPE);
+   if (name[0] == 0)
+      swprintf(name, MAX_IMAGE_NAME, L"%ls", guidText);
+   if (category[0] == 0)
+      swprintf(category, MAX_IMAGE_NAME, L"Default");
+   if (mimeType[0] == 0)
+      swprintf(mimeType, MAX_IMAGE_MIMETYPE, L"image/unknown");
+   debugPrintf(5, L"updateLibraryImage: guid=%ls, name=%ls, category=%ls", guidText, name, category);
+
+   uint32_t rcc = StoreImageEntry(guidText, name, category, mimeType);
+   if (rcc != RCC_SUCCESS)
+   {
+      sendResult(request.getId(), rcc);
+      return;
+   }
+
+   String stagingFile = ImageStagingFile(guid, getId(), request.getId());
+   debugPrintf(5, L"updateLibraryImage: guid=%ls, stagingFile=%ls", guidText, stagingFile.cstr());
+   bool svg = (wcscasecmp(mimeType, L"image/svg+xml") == 0);
+   auto file = new ServerDownloadFileInfo(stagingFile.cstr(), [guid, svg](const wchar_t *fileName, uint32_t, bool success)
+                                          { LibraryImageUploadCompletion(fileName, success, guid, svg); });
+   if (!openServerFileTransfer(request.getId(), file))
+      return;
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   response.setField(VID_GUID, guid);
+   response.setField(VID_RCC, RCC_SUCCESS);
+   sendMessage(response);
+}
+
+void ClientSession::deleteLibraryImage(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_IMAGE_LIB))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   uuid guid = request.getFieldAsGUID(VID_GUID);
+   wchar_t guidText[64];
+   guid.toString(guidText);
+   debugPrintf(5, L"deleteLibraryImage: guid=%ls", guidText);
+
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   int protection = ImageProtection(hdb, guidText);
+   uint32_t rcc = (protection == -2) ? RCC_DB_FAILURE : (protection == -1) ? RCC_INVALID_OBJECT_ID : (protection == 1) ? RCC_IMAGE_PROTECTED : RCC_SUCCESS;
+   if (rcc == RCC_SUCCESS)
+   {
+      db_statement_t *statement = DBPrepare(hdb, L"DELETE FROM images WHERE protected=0 AND guid=?");
+      rcc = RCC_DB_FAILURE;
+      if (statement != nullptr)
+      {
+         DBBind(statement, 1, DB_SQLTYPE_VARCHAR, guidText, DB_BIND_STATIC);
+         if (DBExecute(statement))
+            rcc = RCC_SUCCESS;
+         DBFreeStatement(statement);
+      }
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   sendResult(request.getId(), rcc);
+   if (rcc == RCC_SUCCESS)
+      NotifyImageLibraryChange(guid, true);
+}
