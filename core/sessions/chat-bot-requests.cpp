@@ -54,7 +54,7 @@ struct BotRequest
    uint32_t checkNames() const
    {
       if (name[0] == 0)
-         return RCC_INVALID_CHAT_BOT_NAME;
+         return RCC_INVALID_OBJECT_NAME;
       if (settings.driverName.empty())
          return RCC_INVALID_DRIVER_NAME;
       return RCC_SUCCESS;
@@ -111,7 +111,7 @@ void ClientSession::renameChatBot(const OVCPMessage &request)
    if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on chat bot rename"))
       return;
    if (RenameInRegistry(*this, request,
-                        {RCC_INVALID_CHAT_BOT_NAME, RCC_NO_SUCH_NOTIFICATION_CHANNEL, IsChatBotExists,
+                        {RCC_INVALID_OBJECT_NAME, RCC_NO_SUCH_NOTIFICATION_CHANNEL, IsChatBotExists,
                          [](const wchar_t *name) { return IsChatBotExists(name) || IsNotificationChannelExists(name); }, nullptr,
                          RenameChatBot, L"Chat bot %ls renamed to %ls"}) == RCC_SUCCESS)
       NotifyClientSessions(NOTIFY_CHAT_BOTS_CHANGED, 0);

@@ -255,7 +255,7 @@ TEST_F(ChannelRequestTest, AChatBotKeepsItsSettingsAndMappingsThroughTheStore)
          msg.setField(VID_LIST_BASE + 3, static_cast<uint32_t>(8));
       };
    };
-   EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"", L"Chat", 0)), RCC_INVALID_CHAT_BOT_NAME);
+   EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"", L"Chat", 0)), RCC_INVALID_OBJECT_NAME);
    EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"helper", L"", 0)), RCC_INVALID_DRIVER_NAME);
    EXPECT_EQ(c.rcc(CMD_ADD_NOTIFICATION_CHANNEL, 0, Named(L"taken", L"TEST")), RCC_SUCCESS);
    EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"taken", L"Chat", 0)), RCC_OBJECT_ALREADY_EXISTS) << "channels and bots share names";
