@@ -59,6 +59,7 @@ class ThreadPool;
 template <typename T> class SharedObjectArray;
 class uuid;
 struct AgentFileTransfer;
+struct DeviceConfigBackup;
 struct EventPolicyUpload;
 struct LoginInfo;
 struct OVCP_MESSAGE;
@@ -429,6 +430,39 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void modifyEppChain(const OVCPMessage &request);
    void deleteEppChain(const OVCPMessage &request);
    void getEppChainCallers(const OVCPMessage &request);
+   // Script compilation, macro expansion, the items that match a pattern
+   // and a node agent's copy of the data collection configuration.
+   void compileScript(const OVCPMessage &request);
+   void expandMacros(const OVCPMessage &request);
+   void getMatchingDCI(const OVCPMessage &request);
+   void cleanAgentDciConfiguration(const OVCPMessage &request);
+   void resyncAgentDciConfiguration(const OVCPMessage &request);
+   // Configuration export (sent back as a file) and import (inline or
+   // uploaded), predefined graphs.
+   void exportConfiguration(const OVCPMessage &request);
+   void importConfiguration(const OVCPMessage &request);
+   void importConfigurationFromFile(const OVCPMessage &request);
+   void getGraphList(const OVCPMessage &request);
+   void getGraph(const OVCPMessage &request);
+   void saveGraph(const OVCPMessage &request);
+   void deleteGraph(const OVCPMessage &request);
+   // Mapping tables and DCI summary tables with their queries.
+   void listMappingTables(const OVCPMessage &request);
+   void getMappingTable(const OVCPMessage &request);
+   void updateMappingTable(const OVCPMessage &request);
+   void deleteMappingTable(const OVCPMessage &request);
+   void getSummaryTables(const OVCPMessage &request);
+   void getSummaryTableDetails(const OVCPMessage &request);
+   void modifySummaryTable(const OVCPMessage &request);
+   void deleteSummaryTable(const OVCPMessage &request);
+   void querySummaryTable(const OVCPMessage &request);
+   void queryAdHocSummaryTable(const OVCPMessage &request);
+   // Device configuration backups: a job, the stored backups, a restore.
+   void startDeviceConfigBackup(const OVCPMessage &request);
+   void getLastDeviceConfigBackup(const OVCPMessage &request);
+   void getDeviceConfigBackups(const OVCPMessage &request);
+   void getDeviceConfigBackup(const OVCPMessage &request);
+   void restoreDeviceConfig(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -694,6 +728,9 @@ void NotifyClientsOnGraphUpdate(const OVCPMessage &msg, uint32_t graphId);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);
+
+// All ten fields of one stored backup, its configurations included.
+void WriteDeviceConfigBackupRecord(OVCPMessage *msg, const DeviceConfigBackup &backup);
 
 // A client's recalculation of one single-value item's stored values, run on
 // the main thread pool under a task named after the item and the target.

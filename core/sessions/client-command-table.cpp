@@ -106,10 +106,10 @@ namespace
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
    ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
-   ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
+   ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, startDeviceConfigBackup) \
    ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
    ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, setDefaultConfigurationVariableValues) \
-   ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
+   ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, getLastDeviceConfigBackup) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
    ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, notImplemented) \
    ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, notImplemented) \
@@ -390,8 +390,8 @@ namespace
    ROW(CMD_QUERY_LIST, queryList, queryList) \
    ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \
    ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, notImplemented) \
-   ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, notImplemented) \
-   ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, notImplemented) \
+   ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, getDeviceConfigBackups) \
+   ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, getDeviceConfigBackup) \
    ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, notImplemented) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, notImplemented) \
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
@@ -411,7 +411,7 @@ namespace
    ROW(CMD_DELETE_AI_OPERATOR, deleteAiOperator, notImplemented) \
    ROW(CMD_RESET_AI_OPERATOR, resetAiOperator, notImplemented) \
    ROW(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, notImplemented) \
-   ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, notImplemented) \
+   ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, restoreDeviceConfig) \
    ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, notImplemented) \
    ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, notImplemented) \
    ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, notImplemented) \
