@@ -203,18 +203,18 @@ namespace
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
    ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
    ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
-   ROW(CMD_GET_MAPPING_TABLE, getMappingTable, notImplemented) \
-   ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, notImplemented) \
-   ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, notImplemented) \
-   ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, notImplemented) \
+   ROW(CMD_GET_MAPPING_TABLE, getMappingTable, getMappingTable) \
+   ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, updateMappingTable) \
+   ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, deleteMappingTable) \
+   ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, listMappingTables) \
    ROW(CMD_GET_NODE_SOFTWARE, getNodeSoftware, notImplemented) \
    ROW(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, notImplemented) \
    ROW(CMD_GET_WIRELESS_STATIONS, getWirelessStations, notImplemented) \
-   ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, notImplemented) \
-   ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, notImplemented) \
-   ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, notImplemented) \
-   ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, notImplemented) \
-   ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, notImplemented) \
+   ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, getSummaryTables) \
+   ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, modifySummaryTable) \
+   ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, deleteSummaryTable) \
+   ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, getSummaryTableDetails) \
+   ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, querySummaryTable) \
    ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, notImplemented) \
    ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, notImplemented) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, notImplemented) \
@@ -233,7 +233,7 @@ namespace
    ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
    ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
-   ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
+   ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, queryAdHocSummaryTable) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
