@@ -239,9 +239,9 @@ namespace
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
    ROW(CMD_VALIDATE_PASSWORD, validatePassword, validatePassword) \
-   ROW(CMD_COMPILE_SCRIPT, compileScript, notImplemented) \
-   ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, notImplemented) \
-   ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, notImplemented) \
+   ROW(CMD_COMPILE_SCRIPT, compileScript, compileScript) \
+   ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, cleanAgentDciConfiguration) \
+   ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, resyncAgentDciConfiguration) \
    ROW(CMD_GET_SCHEDULER_TASK_HANDLERS, getSchedulerTaskHandlers, notImplemented) \
    ROW(CMD_GET_SCHEDULED_TASKS, getScheduledTasks, notImplemented) \
    ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, notImplemented) \
@@ -265,7 +265,7 @@ namespace
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
    ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
-   ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
+   ROW(CMD_EXPAND_MACROS, expandMacros, expandMacros) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_OBJECTS, queryObjects, queryObjects) \
    ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
@@ -281,7 +281,7 @@ namespace
    ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, notImplemented) \
    ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, notImplemented) \
    ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, notImplemented) \
-   ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, notImplemented) \
+   ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, getMatchingDCI) \
    ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, notImplemented) \
    ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, notImplemented) \
    ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, notImplemented) \

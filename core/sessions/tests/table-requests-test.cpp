@@ -1,6 +1,7 @@
 // Mapping table and DCI summary table requests: who may read and change
 // them, what is audited, a numeric table's keys, a stored definition read
 // back as the editor shows it, and queries over a container's nodes.
+#include "message-text.h"
 #include "object-request-fixture.h"
 
 #include <ovcore-classes-container.h>
@@ -12,12 +13,6 @@
 
 namespace
 {
-std::wstring Text(const OVCPMessage &msg, uint32_t field)
-{
-   wchar_t text[1024];
-   return msg.getFieldAsString(field, text, 1024) != nullptr ? text : L"<none>";
-}
-
 void FillMappingTable(OVCPMessage &msg, uint32_t id, uint32_t flags, const std::vector<std::pair<const wchar_t *, const wchar_t *>> &elements)
 {
    msg.setField(VID_MAPPING_TABLE_ID, id);
@@ -39,7 +34,7 @@ std::map<std::wstring, std::wstring> Elements(const OVCPMessage &table)
    std::map<std::wstring, std::wstring> elements;
    uint32_t count = table.getFieldAsUInt32(VID_NUM_ELEMENTS);
    for (uint32_t i = 0, base = VID_LIST_BASE; i < count; i++, base += 10)
-      elements[Text(table, base)] = Text(table, base + 1);
+      elements[FieldText(table, base)] = FieldText(table, base + 1);
    return elements;
 }
 } // namespace
@@ -67,7 +62,7 @@ TEST_F(TableRequestTest, MappingTablesAreReadByAnyoneAndChangedWithTheRight)
 
    auto read = mappingRequest(*stranger, CMD_GET_MAPPING_TABLE, id);
    EXPECT_EQ(read->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
-   EXPECT_EQ(Text(*read, VID_NAME), L"port states");
+   EXPECT_EQ(FieldText(*read, VID_NAME), L"port states");
    EXPECT_EQ(Elements(*read), (std::map<std::wstring, std::wstring>{{L"up", L"Up"}}));
 
    EXPECT_EQ(mappingRequest(*stranger, CMD_LIST_MAPPING_TABLES, 0)->getFieldAsUInt32(VID_RCC), RCC_ACCESS_DENIED);
@@ -92,7 +87,7 @@ TEST_F(TableRequestTest, MappingTablesAreReadByAnyoneAndChangedWithTheRight)
    ASSERT_EQ(list->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    bool listed = false;
    for (uint32_t i = 0, base = VID_LIST_BASE; i < list->getFieldAsUInt32(VID_NUM_ELEMENTS); i++, base += 10)
-      listed = listed || ((list->getFieldAsUInt32(base) == id) && (Text(*list, base + 1) == L"port states") &&
+      listed = listed || ((list->getFieldAsUInt32(base) == id) && (FieldText(*list, base + 1) == L"port states") &&
                           (list->getFieldAsGUID(base + 4) == GetMappingTableGuid(id)));
    EXPECT_TRUE(listed);
 
@@ -166,10 +161,10 @@ TEST_F(SummaryTableRequestTest, DetailsShowTheStoredDefinitionToItsManagers)
    auto details = tableRequest(*manager, CMD_GET_SUMMARY_TABLE_DETAILS, id);
    EXPECT_FALSE(details->isFieldExist(VID_RCC)) << "a client reads the absent code as success";
    EXPECT_EQ(details->getFieldAsUInt32(VID_SUMMARY_TABLE_ID), id);
-   EXPECT_EQ(Text(*details, VID_MENU_PATH), L"Reports/Load");
-   EXPECT_EQ(Text(*details, VID_TITLE), L"CPU load");
-   EXPECT_EQ(Text(*details, VID_FILTER), L"return true;");
-   EXPECT_EQ(Text(*details, VID_SUMMARY_COLUMNS), L"CPU^#^System.CPU.Usage");
+   EXPECT_EQ(FieldText(*details, VID_MENU_PATH), L"Reports/Load");
+   EXPECT_EQ(FieldText(*details, VID_TITLE), L"CPU load");
+   EXPECT_EQ(FieldText(*details, VID_FILTER), L"return true;");
+   EXPECT_EQ(FieldText(*details, VID_SUMMARY_COLUMNS), L"CPU^#^System.CPU.Usage");
    EXPECT_FALSE(details->getFieldAsGUID(VID_GUID).isNull());
    uint32_t acl[4];
    EXPECT_EQ(details->getFieldAsInt32Array(VID_COLUMNS, 4, acl), 1u) << "a new table's list names everyone";
