@@ -4,6 +4,8 @@
 #include "ovcore-config-tools-mapping.h"
 #include "ovcore-kernel-ids.h"
 
+#include "message-text.h"
+
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovjson.h>
@@ -43,7 +45,7 @@ struct MappingTable
    std::map<std::wstring, MappingTableElement> elements;
 };
 
-std::shared_mutex s_lock;
+std::shared_mutex s_tablesLock;
 std::vector<std::unique_ptr<MappingTable>> s_tables;
 
 // A numeric table's keys are numbers, written back in decimal whatever base
@@ -58,29 +60,21 @@ std::wstring NormalizeKey(const wchar_t *key, uint32_t flags)
    return std::to_wstring(value);
 }
 
-std::wstring TextField(const OVCPMessage &msg, uint32_t field)
-{
-   wchar_t *text = msg.getFieldAsString(field);
-   std::wstring result = (text != nullptr) ? text : L"";
-   MemFree(text);
-   return result;
-}
-
 std::unique_ptr<MappingTable> TableFromMessage(const OVCPMessage &msg)
 {
    auto table = std::make_unique<MappingTable>();
    table->hasName = msg.isFieldExist(VID_NAME);
-   table->name = TextField(msg, VID_NAME);
+   table->name = MessageText(msg, VID_NAME);
    table->flags = msg.getFieldAsUInt32(VID_FLAGS);
-   table->description = TextField(msg, VID_DESCRIPTION);
+   table->description = MessageText(msg, VID_DESCRIPTION);
    table->guid = msg.getFieldAsGUID(VID_GUID);
    if (table->guid.isNull())
       table->guid = uuid::generate();
    uint32_t count = msg.getFieldAsUInt32(VID_NUM_ELEMENTS);
    for (uint32_t i = 0, base = VID_LIST_BASE; i < count; i++, base += ELEMENT_STRIDE)
    {
-      std::wstring key = NormalizeKey(TextField(msg, base).c_str(), table->flags);
-      table->elements[key] = MappingTableElement{TextField(msg, base + 1), TextField(msg, base + 2)};
+      std::wstring key = NormalizeKey(MessageText(msg, base).c_str(), table->flags);
+      table->elements[key] = MappingTableElement{MessageText(msg, base + 1), MessageText(msg, base + 2)};
    }
    return table;
 }
@@ -133,7 +127,7 @@ std::vector<std::unique_ptr<MappingTable>>::iterator FindTable(uint32_t id)
 
 uint32_t GetMappingTableId(const uuid &guid)
 {
-   std::shared_lock<std::shared_mutex> guard(s_lock);
+   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
    for (const auto &table : s_tables)
       if (table->guid.equals(guid))
          return table->id;
@@ -142,14 +136,14 @@ uint32_t GetMappingTableId(const uuid &guid)
 
 uuid GetMappingTableGuid(uint32_t id)
 {
-   std::shared_lock<std::shared_mutex> guard(s_lock);
+   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
    auto table = FindTable(id);
    return (table != s_tables.end()) ? (*table)->guid : uuid();
 }
 
 uint32_t ListMappingTables(OVCPMessage *msg)
 {
-   std::shared_lock<std::shared_mutex> guard(s_lock);
+   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
    msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(s_tables.size()));
    uint32_t base = VID_LIST_BASE;
    for (const auto &table : s_tables)
@@ -166,7 +160,7 @@ uint32_t ListMappingTables(OVCPMessage *msg)
 
 uint32_t GetMappingTable(uint32_t id, OVCPMessage *msg)
 {
-   std::shared_lock<std::shared_mutex> guard(s_lock);
+   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
    auto table = FindTable(id);
    if (table == s_tables.end())
       return RCC_INVALID_MAPPING_TABLE_ID;
@@ -178,7 +172,7 @@ uint32_t UpdateMappingTable(const OVCPMessage &request, uint32_t *id)
 {
    std::unique_ptr<MappingTable> table = TableFromMessage(request);
    uint32_t requestedId = request.getFieldAsUInt32(VID_MAPPING_TABLE_ID);
-   std::unique_lock<std::shared_mutex> guard(s_lock);
+   std::unique_lock<std::shared_mutex> guard(s_tablesLock);
    if (requestedId == 0)
    {
       table->id = CreateUniqueId(IDG_MAPPING_TABLE);
@@ -197,7 +191,7 @@ uint32_t UpdateMappingTable(const OVCPMessage &request, uint32_t *id)
 
 uint32_t DeleteMappingTable(uint32_t id, std::wstring *name)
 {
-   std::unique_lock<std::shared_mutex> guard(s_lock);
+   std::unique_lock<std::shared_mutex> guard(s_tablesLock);
    auto table = FindTable(id);
    if (table == s_tables.end())
       return RCC_INVALID_MAPPING_TABLE_ID;
@@ -208,7 +202,7 @@ uint32_t DeleteMappingTable(uint32_t id, std::wstring *name)
 
 void CreateMappingTableExportRecord(json_t *array, uint32_t id)
 {
-   std::shared_lock<std::shared_mutex> guard(s_lock);
+   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
    auto table = FindTable(id);
    if (table != s_tables.end())
       json_array_append_new(array, TableToJson(**table));

@@ -149,12 +149,12 @@ namespace
    ROW(CMD_SET_ADDR_LIST, setAddrList, notImplemented) \
    ROW(CMD_RESET_COMPONENT, resetComponent, notImplemented) \
    ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, getRelatedEventList) \
-   ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, notImplemented) \
-   ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, notImplemented) \
+   ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, exportConfiguration) \
+   ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, importConfiguration) \
    ROW(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, notImplemented) \
-   ROW(CMD_GET_GRAPH_LIST, getGraphList, notImplemented) \
-   ROW(CMD_SAVE_GRAPH, saveGraph, notImplemented) \
-   ROW(CMD_DELETE_GRAPH, deleteGraph, notImplemented) \
+   ROW(CMD_GET_GRAPH_LIST, getGraphList, getGraphList) \
+   ROW(CMD_SAVE_GRAPH, saveGraph, saveGraph) \
+   ROW(CMD_DELETE_GRAPH, deleteGraph, deleteGraph) \
    ROW(CMD_GET_PERF_TAB_DCI_LIST, getPerfTabDCIList, getPerfTabDCIList) \
    ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, notImplemented) \
    ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, notImplemented) \
@@ -274,7 +274,7 @@ namespace
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
    ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
    ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, notImplemented) \
-   ROW(CMD_GET_GRAPH, getGraph, notImplemented) \
+   ROW(CMD_GET_GRAPH, getGraph, getGraph) \
    ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
    ROW(CMD_DELETE_POLICY, deletePolicy, notImplemented) \
    ROW(CMD_GET_POLICY_LIST, getPolicyList, notImplemented) \
@@ -296,7 +296,7 @@ namespace
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
    ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
    ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, notImplemented) \
-   ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, notImplemented) \
+   ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, importConfigurationFromFile) \
    ROW(CMD_GET_DEVICE_VIEW, getDeviceView, notImplemented) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
    ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, notImplemented) \

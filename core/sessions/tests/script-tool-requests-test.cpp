@@ -10,13 +10,13 @@
 
 namespace
 {
-struct Template
+struct MacroTemplate
 {
    const wchar_t *text;
    uint32_t objectId;
 };
 
-std::function<void(OVCPMessage &)> Templates(const std::vector<Template> &templates)
+std::function<void(OVCPMessage &)> Templates(const std::vector<MacroTemplate> &templates)
 {
    return [=](OVCPMessage &msg)
    {
