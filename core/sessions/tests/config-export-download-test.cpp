@@ -2,14 +2,11 @@
 // system user: the document arrives as a file transfer under the request's
 // id with its sections in order, two exports at once each get their own
 // file, and the data folder keeps no export afterwards.
-#include "connected-session.h"
 #include "core-db-environment.h"
-#include "ovcp-test-client.h"
-#include "test-listener.h"
+#include "data-folder-session-test.h"
+#include "json-text.h"
 
 #include <ovcore-config-tools-mapping.h>
-#include <ovcore-kernel-config.h>
-#include <ovcore-kernel-server-key.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-crypto.h>
@@ -28,28 +25,10 @@
 
 namespace
 {
-class ConfigExportDownloadTest : public testing::Test
+class ConfigExportDownloadTest : public DataFolderSessionTest
 {
  protected:
-   static void SetUpTestSuite()
-   {
-      signal(SIGPIPE, SIG_IGN);
-      s_dataFolder = "/tmp/ovsession-export-" + std::to_string(getpid());
-      ASSERT_EQ(system(("rm -rf " + s_dataFolder + " && mkdir -p " + s_dataFolder).c_str()), 0);
-      std::wstring folder(s_dataFolder.begin(), s_dataFolder.end());
-      SetOrvaneDataDirectory(folder.c_str());
-      if (g_serverKey == nullptr)
-         g_serverKey = RSAGenerateKey(2048);
-      g_clientKeyExchangeTimeout = 3000;
-      s_listener = StartTestClientListener(4);
-   }
-   static void TearDownTestSuite()
-   {
-      InitiateProcessShutdown();
-      ThreadJoin(s_listener);
-      SetOrvaneDataDirectory(nullptr);
-      system(("rm -rf " + s_dataFolder).c_str());
-   }
+   static void SetUpTestSuite() { startWithDataFolder("export"); }
 
    static std::vector<std::string> dataFolderEntries()
    {
@@ -94,9 +73,6 @@ class ConfigExportDownloadTest : public testing::Test
       return json_loads(text.c_str(), 0, nullptr);
    }
 
-   static inline std::string s_dataFolder;
-   static inline THREAD s_listener = INVALID_THREAD_HANDLE;
-   OVCPTestClient client;
 };
 
 uint32_t CreateMappingTable(const wchar_t *name)
@@ -110,28 +86,17 @@ uint32_t CreateMappingTable(const wchar_t *name)
    EXPECT_EQ(UpdateMappingTable(msg, &id), static_cast<uint32_t>(RCC_SUCCESS));
    return id;
 }
-
-std::vector<std::string> Keys(json_t *object)
-{
-   std::vector<std::string> keys;
-   const char *key;
-   json_t *value;
-   json_object_foreach(object, key, value)
-   keys.push_back(key);
-   return keys;
-}
 } // namespace
 
 TEST_F(ConfigExportDownloadTest, TheDocumentIsDownloadedAndThenGone)
 {
    uint32_t tableId = CreateMappingTable(L"states");
-   auto session = std::make_unique<ConnectedSession>(client);
-   ASSERT_TRUE(session->connected());
-   ASSERT_EQ(client.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+   std::unique_ptr<ConnectedSession> session;
+   ASSERT_EQ(connectEncrypted(session), static_cast<uint32_t>(RCC_SUCCESS));
 
    json_t *document = receiveExport(sendExport(L"nightly", tableId));
    ASSERT_NE(document, nullptr);
-   EXPECT_EQ(Keys(document), (std::vector<std::string>{"formatVersion", "ovslVersionV5", "server", "description", "events", "templates",
+   EXPECT_EQ(JsonKeys(document), (std::vector<std::string>{"formatVersion", "ovslVersionV5", "server", "description", "events", "templates",
                                                        "traps", "rules", "scripts", "objectTools", "dciSummaryTables", "mappingTables",
                                                        "actions", "webServiceDefinitions", "netconfQueries", "assetManagementSchema",
                                                        "syslog", "winlog", "opentelemetry"}))
@@ -149,9 +114,8 @@ TEST_F(ConfigExportDownloadTest, TheDocumentIsDownloadedAndThenGone)
 TEST_F(ConfigExportDownloadTest, TwoExportsAtOnceEachGetTheirOwnFile)
 {
    uint32_t first = CreateMappingTable(L"first"), second = CreateMappingTable(L"second");
-   auto session = std::make_unique<ConnectedSession>(client);
-   ASSERT_TRUE(session->connected());
-   ASSERT_EQ(client.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+   std::unique_ptr<ConnectedSession> session;
+   ASSERT_EQ(connectEncrypted(session), static_cast<uint32_t>(RCC_SUCCESS));
 
    for (int round = 0; round < 5; round++)
    {
