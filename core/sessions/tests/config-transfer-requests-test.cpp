@@ -10,6 +10,10 @@
 #include <ovcore-security-system-rights.h>
 
 #include <ovdirs.h>
+#include <ovuuid.h>
+
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace
 {
@@ -28,6 +32,29 @@ std::function<void(OVCPMessage &)> Content(const char *text)
    return [text](OVCPMessage &msg) { msg.setFieldFromUtf8String(VID_IMPORT_CONTENT, text); };
 }
 } // namespace
+
+// Notes, when the export's reply goes out, the export files of the data
+// folder then (the file is sent and deleted right after) with their modes.
+class ExportWatchingSession : public RecordingClientSession
+{
+ public:
+   explicit ExportWatchingSession(const std::string &folder) : m_folder(folder) {}
+   bool sendMessage(const OVCPMessage &msg) override
+   {
+      for (const auto &entry : std::filesystem::directory_iterator(m_folder))
+      {
+         std::string name = entry.path().filename().string();
+         struct stat st;
+         if ((name.rfind("export-", 0) == 0) && (stat(entry.path().c_str(), &st) == 0))
+            exportFiles.emplace_back(name, st.st_mode & 0777);
+      }
+      return RecordingClientSession::sendMessage(msg);
+   }
+   std::vector<std::pair<std::string, mode_t>> exportFiles;
+
+ private:
+   std::string m_folder;
+};
 
 class ConfigTransferRequestTest : public ObjectRequestTest
 {
@@ -50,9 +77,17 @@ class ConfigTransferRequestTest : public ObjectRequestTest
       s->setUserForTest(s->getUserId(), rights);
       return s;
    }
+   // Export and import files left in the data folder.
    size_t filesInDataFolder() const
    {
-      return static_cast<size_t>(system(("test -z \"$(ls -A " + folder + ")\"").c_str()) == 0 ? 0 : 1);
+      size_t count = 0;
+      for (const auto &entry : std::filesystem::directory_iterator(folder))
+      {
+         std::string name = entry.path().filename().string();
+         if ((name.rfind("export-", 0) == 0) || (name.rfind("import-", 0) == 0))
+            count++;
+      }
+      return count;
    }
 };
 
@@ -83,6 +118,56 @@ TEST_F(ConfigTransferRequestTest, ExportNeedsAllFourRightsAndReadableTemplates)
    ASSERT_EQ(exporter->audit().size(), 1u);
    EXPECT_EQ(exporter->audit()[0].text, L"Access denied on reading data collection configuration for object secret template");
    EXPECT_EQ(filesInDataFolder(), 0u) << "a refused export leaves no file";
+}
+
+// A file delivery policy naming a file the store does not hold cannot be
+// exported whole: the problem lines refuse the export unless told otherwise.
+TEST_F(ConfigTransferRequestTest, ProblemsOfATemplateRefuseTheExportUnlessAccepted)
+{
+   auto tmpl = Insert(std::make_shared<Template>(L"web"));
+   char guid[64];
+   OVCPMessage policy;
+   policy.setField(VID_NAME, L"files");
+   policy.setField(VID_POLICY_TYPE, L"FileDelivery");
+   policy.setFieldFromUtf8String(VID_CONTENT, (std::string("<FileDeliveryPolicy><elements><element name=\"/opt/app\"><children><element name=\"f0\"><guid>") +
+                                                uuid::generate().toStringA(guid) + "</guid></element></children></element></elements></FileDeliveryPolicy>")
+                                                   .c_str());
+   ASSERT_FALSE(tmpl->updatePolicyFromMessage(policy).isNull());
+   uint32_t id = tmpl->getId();
+   auto exportWith = [&](uint32_t flags)
+   {
+      return request(session, CMD_EXPORT_CONFIGURATION, 0,
+                     [&](OVCPMessage &msg)
+                     {
+                        msg.setFieldFromInt32Array(VID_OBJECT_LIST, 1, &id);
+                        msg.setField(VID_FLAGS, flags);
+                     });
+   };
+   auto refused = exportWith(0);
+   EXPECT_EQ(refused->getFieldAsUInt32(VID_RCC), RCC_EXPORT_FAILED);
+   EXPECT_NE(FieldText(*refused, VID_ERROR_TEXT).find(L"File \"/opt/app/f0\" in policy \"files\" of template \"web\""), std::wstring::npos)
+       << FieldText(*refused, VID_ERROR_TEXT);
+   EXPECT_EQ(filesInDataFolder(), 0u) << "the refused export's file is gone";
+   EXPECT_EQ(exportWith(1)->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   EXPECT_EQ(filesInDataFolder(), 0u);
+}
+
+TEST_F(ConfigTransferRequestTest, EachExportFileHasANameOfItsOwnAndOnlyTheServerReadsIt)
+{
+   ExportWatchingSession watcher(folder);
+   watcher.enterState(true, true);
+   mode_t previousMask = umask(0); // a mode left to the mask would show as more than 0600
+   for (int i = 0; i < 2; i++)
+      EXPECT_EQ(request(watcher, CMD_EXPORT_CONFIGURATION, 0)->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   umask(previousMask);
+   ASSERT_EQ(watcher.exportFiles.size(), 2u);
+   EXPECT_NE(watcher.exportFiles[0].first, watcher.exportFiles[1].first);
+   for (const auto &[name, mode] : watcher.exportFiles)
+   {
+      EXPECT_EQ(mode, 0600u) << name;
+      EXPECT_EQ(name.size(), std::string("export-").size() + 36 + std::string(".json").size()) << name << " is named by a UUID";
+   }
+   EXPECT_EQ(filesInDataFolder(), 0u);
 }
 
 TEST_F(ConfigTransferRequestTest, InlineImportsAnswerWithTheImportsCodeAndText)
