@@ -327,3 +327,40 @@ TEST_F(GraphRequestTest, NamesAreUniquePerFlagsUnlessOverwritten)
    EXPECT_EQ(overwritten->getFieldAsUInt32(VID_GRAPH_ID), first) << "the namesake takes the new definition";
    EXPECT_EQ(listed(*colleague, false), std::vector<uint32_t>{first});
 }
+
+TEST_F(GraphRequestTest, SavesReachTheSessionsThatMayReadTheGraphAndDeletionsEveryone)
+{
+   auto owner = userSession();
+   auto reader = userSession();
+   auto stranger = userSession();
+   RegisterClientSession(reader.get());
+   RegisterClientSession(stranger.get());
+   reader->clearSent();
+   stranger->clearSent();
+
+   uint32_t graphId = save(*owner, 0, L"Latency", 0, {{reader->getUserId(), GRAPH_ACCESS_READ}})->getFieldAsUInt32(VID_GRAPH_ID);
+   ASSERT_TRUE(reader->waitForSent(1));
+   std::shared_ptr<OVCPMessage> update = reader->sent()[0];
+   EXPECT_EQ(update->getCode(), CMD_GRAPH_UPDATE);
+   EXPECT_EQ(update->getFieldAsUInt32(VID_NUM_GRAPHS), 1u);
+   EXPECT_EQ(update->getFieldAsUInt32(VID_LIST_BASE), graphId);
+   EXPECT_EQ(FieldText(*update, VID_LIST_BASE + 3), L"Latency");
+
+   reader->clearSent();
+   EXPECT_EQ(graphRequest(*owner, CMD_DELETE_GRAPH, graphId), RCC_SUCCESS);
+   for (RecordingClientSession *s : {reader.get(), stranger.get()})
+   {
+      ASSERT_TRUE(WaitUntil(
+          [&]
+          {
+             for (const auto &msg : s->sent())
+                if ((msg->getCode() == CMD_NOTIFY) && (msg->getFieldAsUInt32(VID_NOTIFICATION_CODE) == NOTIFY_PREDEFINED_GRAPHS_DELETED))
+                   return msg->getFieldAsUInt32(VID_NOTIFICATION_DATA) == graphId;
+             return false;
+          }));
+   }
+   for (const auto &msg : stranger->sent())
+      EXPECT_NE(msg->getCode(), CMD_GRAPH_UPDATE) << "a graph it may not read stays unknown to it";
+   UnregisterClientSession(reader.get());
+   UnregisterClientSession(stranger.get());
+}
