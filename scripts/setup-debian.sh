@@ -5,7 +5,8 @@
 # yardstick of the script benchmarks; net-snmp's C library, the yardstick of
 # the SNMP ones; icinga2, the yardstick of the threshold event one;
 # prometheus-alertmanager, the yardstick of the notification one; hyperfine,
-# which times the program that command actions are set beside).
+# which times the program that command actions are set beside; sqlite3, the
+# command the log query one is set beside).
 set -euo pipefail
 
 packages=(
@@ -27,7 +28,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3)
 fi
 
 missing=()

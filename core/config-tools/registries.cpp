@@ -4,8 +4,6 @@
 
 void LoadMappingTables() {}
 
-void LoadUserAgentNotifications() {}
-
 void ImportConfigurationFiles(bool) {}
 
 void ScheduleAlarmSummaryEmail() {}

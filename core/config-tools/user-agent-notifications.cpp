@@ -1,11 +1,213 @@
-// Notifications of the desktop user agent; until they are built none expires and a node's
-// message lists none.
+// Notifications of the desktop user agent: the list in memory and its rows in
+// `user_agent_notifications`, their creation, recall, message and JSON forms,
+// loading and expiry. Their delivery to the agents is not built yet, so a
+// distribution stores the notification and a node's agent is sent none.
 #include "ovcore-config-tools-user-agent.h"
+#include "ovcore-config-tools-merge.h"
+#include "ovcore-config-tools.h"
+#include "ovcore-kernel-ids.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovdb.h>
+#include <ovjson.h>
+#include <ovlog.h>
+#include <ovmutex.h>
 
-void DeleteExpiredUserAgentNotifications(db_handle_t *, uint32_t) {}
+#include <jansson.h>
+
+#include <ctime>
+#include <memory>
+
+namespace
+{
+constexpr const wchar_t *DEBUG_TAG = L"useragent";
+constexpr size_t MESSAGE_LENGTH = 1023;
+constexpr uint32_t FIELDS_PER_ITEM = 10;
+
+Mutex s_listLock;
+std::vector<std::unique_ptr<UserAgentNotificationItem>> s_items;
+
+std::wstring JoinedIds(const std::vector<uint32_t> &ids)
+{
+   std::wstring text;
+   for (uint32_t id : ids)
+   {
+      if (!text.empty())
+         text += L',';
+      text += std::to_wstring(id);
+   }
+   return text.substr(0, MESSAGE_LENGTH);
+}
+
+std::vector<uint32_t> SplitIds(const String &text)
+{
+   std::vector<uint32_t> ids;
+   const wchar_t *p = text.cstr();
+   while (*p != 0)
+   {
+      wchar_t *end;
+      unsigned long id = wcstoul(p, &end, 10);
+      if (end != p)
+         ids.push_back(static_cast<uint32_t>(id));
+      p = (*end == L',') ? end + 1 : (end != p) ? end : p + 1;
+   }
+   return ids;
+}
+} // namespace
+
+UserAgentNotificationItem::UserAgentNotificationItem(uint32_t id, const wchar_t *message, const std::vector<uint32_t> &objects,
+                                                     int64_t startTime, int64_t endTime, bool recalled, bool onStartup,
+                                                     int64_t creationTime, uint32_t createdBy)
+    : m_id(id), m_message(std::wstring(message).substr(0, MESSAGE_LENGTH)), m_objects(objects), m_startTime(startTime), m_endTime(endTime),
+      m_recalled(recalled), m_onStartup(onStartup), m_creationTime(creationTime), m_createdBy(createdBy)
+{
+}
+
+void UserAgentNotificationItem::distribute()
+{
+   saveToDatabase();
+   decRefCount();
+}
+
+void UserAgentNotificationItem::saveToDatabase() const
+{
+   static const wchar_t *const columns[] = {L"message",    L"objects",       L"start_time", L"end_time", L"recall",
+                                            L"on_startup", L"creation_time", L"created_by", nullptr};
+   std::wstring objects = JoinedIds(m_objects);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *stmt = DBPrepareMerge(hdb, L"user_agent_notifications", L"id", m_id, columns);
+   if (stmt != nullptr)
+   {
+      DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, m_message.c_str(), DB_BIND_STATIC);
+      DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, objects.c_str(), DB_BIND_STATIC);
+      DBBind(stmt, 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_startTime));
+      DBBind(stmt, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_endTime));
+      DBBind(stmt, 5, DB_SQLTYPE_VARCHAR, m_recalled ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, m_onStartup ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(stmt, 7, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_creationTime));
+      DBBind(stmt, 8, DB_SQLTYPE_INTEGER, m_createdBy);
+      DBBind(stmt, 9, DB_SQLTYPE_INTEGER, m_id);
+      DBExecute(stmt);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+void UserAgentNotificationItem::fillMessage(uint32_t baseId, OVCPMessage *msg, bool fullForm) const
+{
+   msg->setField(baseId, m_id);
+   msg->setField(baseId + 1, m_message.c_str());
+   msg->setField(baseId + 2, static_cast<uint64_t>(m_startTime));
+   msg->setField(baseId + 3, static_cast<uint64_t>(m_endTime));
+   msg->setField(baseId + 4, static_cast<uint16_t>(m_onStartup ? 1 : 0));
+   if (!fullForm)
+      return;
+   msg->setFieldFromInt32Array(baseId + 5, m_objects.size(), m_objects.data());
+   msg->setField(baseId + 6, static_cast<uint16_t>(m_recalled ? 1 : 0));
+   msg->setField(baseId + 7, static_cast<uint64_t>(m_creationTime));
+   msg->setField(baseId + 8, m_createdBy);
+}
+
+json_t *UserAgentNotificationItem::toJson() const
+{
+   json_t *objects = json_array();
+   for (uint32_t id : m_objects)
+      json_array_append_new(objects, json_integer(id));
+   json_t *json = json_object();
+   json_object_set_new(json, "id", json_integer(m_id));
+   json_object_set_new(json, "message", json_string_w(m_message.c_str()));
+   json_object_set_new(json, "objectList", objects);
+   json_object_set_new(json, "startTime", json_integer(m_startTime));
+   json_object_set_new(json, "endTime", json_integer(m_endTime));
+   json_object_set_new(json, "recalled", json_boolean(m_recalled));
+   json_object_set_new(json, "creationTime", json_integer(m_creationTime));
+   json_object_set_new(json, "createdBy", json_integer(m_createdBy));
+   return json;
+}
+
+void LoadUserAgentNotifications()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(
+       hdb, L"SELECT id,message,objects,start_time,end_time,recall,on_startup,creation_time,created_by FROM user_agent_notifications");
+   if (result != nullptr)
+   {
+      LockGuard lock(s_listLock);
+      for (int i = 0; i < DBGetNumRows(result); i++)
+         s_items.push_back(std::make_unique<UserAgentNotificationItem>(
+             DBGetFieldUInt32(result, i, 0), DBGetFieldAsString(result, i, 1).cstr(), SplitIds(DBGetFieldAsString(result, i, 2)),
+             DBGetFieldInt64(result, i, 3), DBGetFieldInt64(result, i, 4), DBGetFieldInt32(result, i, 5) != 0,
+             DBGetFieldInt32(result, i, 6) != 0, DBGetFieldInt64(result, i, 7), DBGetFieldUInt32(result, i, 8)));
+      DBFreeResult(result);
+      ovlog_debug_tag(DEBUG_TAG, 2, L"%d user agent messages loaded", static_cast<int>(s_items.size()));
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+UserAgentNotificationItem *CreateUserAgentNotificationItem(const wchar_t *message, const std::vector<uint32_t> &objects, int64_t startTime,
+                                                           int64_t endTime, bool onStartup, uint32_t userId)
+{
+   UserAgentNotificationItem *item;
+   {
+      LockGuard lock(s_listLock);
+      s_items.push_back(std::make_unique<UserAgentNotificationItem>(CreateUniqueId(IDG_UA_MESSAGE), message, objects, startTime, endTime,
+                                                                    false, onStartup, static_cast<int64_t>(time(nullptr)), userId));
+      item = s_items.back().get();
+      item->incRefCount(); // the caller's
+      item->incRefCount(); // the distribution's
+   }
+   ovlog_debug_tag(DEBUG_TAG, 4, L"New user support application notification created (id=%u)", item->getId());
+   item->distribute();
+   return item;
+}
+
+UserAgentNotificationItem *RecallUserAgentNotificationItem(uint32_t id)
+{
+   LockGuard lock(s_listLock);
+   for (const auto &item : s_items)
+   {
+      if (item->getId() != id)
+         continue;
+      if (item->isRecalled() || (item->getStartTime() == 0))
+         return nullptr;
+      item->setRecalled();
+      item->incRefCount();
+      item->incRefCount();
+      return item.get();
+   }
+   return nullptr;
+}
+
+void FillUserAgentNotificationListMessage(OVCPMessage *msg)
+{
+   LockGuard lock(s_listLock);
+   msg->setField(VID_UA_NOTIFICATION_COUNT, static_cast<int32_t>(s_items.size()));
+   uint32_t base = VID_LIST_BASE;
+   for (const auto &item : s_items)
+   {
+      item->fillMessage(base, msg, true);
+      base += FIELDS_PER_ITEM;
+   }
+}
+
+void DeleteExpiredUserAgentNotifications(db_handle_t *hdb, uint32_t retentionSeconds)
+{
+   int64_t cutoff = static_cast<int64_t>(time(nullptr)) - retentionSeconds;
+   {
+      LockGuard lock(s_listLock);
+      std::erase_if(s_items,
+                    [cutoff](const std::unique_ptr<UserAgentNotificationItem> &item)
+                    {
+                       int64_t end = (item->getEndTime() != 0) ? item->getEndTime() : item->getCreationTime();
+                       return !item->isReferenced() && (end < cutoff);
+                    });
+   }
+   wchar_t query[256];
+   swprintf(query, 256, L"DELETE FROM user_agent_notifications WHERE end_time<>0 AND end_time<%lld", static_cast<long long>(cutoff));
+   DBQuery(hdb, query);
+   swprintf(query, 256, L"DELETE FROM user_agent_notifications WHERE end_time=0 AND creation_time<%lld", static_cast<long long>(cutoff));
+   DBQuery(hdb, query);
+}
 
 void FillUserAgentNotificationsMessage(OVCPMessage *msg, const Node &)
 {

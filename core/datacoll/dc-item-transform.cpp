@@ -289,8 +289,9 @@ void DCObject::reportTransformationError(const wchar_t *errorText, const String 
 }
 
 bool DCItem::testTransformation(const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *script,
-                                const wchar_t *value, wchar_t *buffer, size_t size)
+                                const wchar_t *value, wchar_t *buffer, size_t size, OVSL_SecurityContext *securityContext)
 {
+   std::unique_ptr<OVSL_SecurityContext> context(securityContext);
    OVSL_CompilationDiagnostic diag;
    OVSL_VM *created = OVSLCompileAndCreateVM(script, new OVSL_ServerEnv(false), &diag);
    if (created == nullptr)
@@ -299,6 +300,7 @@ bool DCItem::testTransformation(const std::shared_ptr<NetObj> &object, const std
       return false;
    }
    std::unique_ptr<OVSL_VM> vm(created);
+   vm->setSecurityContext(context.release());
    OVSL_Value *parameter = vm->createValue(value);
    SetupServerScriptVM(vm.get(), object, dci);
 

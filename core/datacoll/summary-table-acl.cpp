@@ -11,13 +11,6 @@ bool HasSummaryTableManageRight(uint32_t userId)
    return (userId == 0) || (GetEffectiveSystemRights(userId) & SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS);
 }
 
-bool SummaryTableEntryAdmits(uint32_t entry, uint32_t userId)
-{
-   if ((entry == GROUP_EVERYONE) || (entry == userId))
-      return true;
-   return (entry & GROUP_FLAG) && CheckUserMembership(userId, entry);
-}
-
 bool LoadSummaryTableACL(uint32_t tableId, IntegerArray<uint32_t> *userIds)
 {
    bool success = false;
@@ -77,7 +70,7 @@ bool CheckSummaryTableAccess(uint32_t tableId, uint32_t userId)
       return false;
    for (int i = 0; i < acl.size(); i++)
    {
-      if (SummaryTableEntryAdmits(acl.get(i), userId))
+      if (AccessListEntryAdmits(acl.get(i), userId))
          return true;
    }
    return false;

@@ -1,6 +1,7 @@
 // The stored summary tables a user may use, for the client's menu: all of
 // them for managers, else those whose access list admits the user.
 #include "ovcore-datacoll-summary-table.h"
+#include "ovcore-security-users.h"
 #include "summary-table-access.h"
 
 #include <ovcp.h>
@@ -32,7 +33,7 @@ static bool AdmittedTables(db_handle_t *hdb, uint32_t userId, std::set<uint32_t>
       return false;
    for (const auto &entry : entries)
    {
-      if (SummaryTableEntryAdmits(entry.second, userId))
+      if (AccessListEntryAdmits(entry.second, userId))
          tables->insert(entry.first);
    }
    return true;

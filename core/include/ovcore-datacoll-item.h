@@ -61,6 +61,7 @@ class RowBinder;
 class InstanceDiscoveryData;
 class OVCPMessage;
 class OVSL_Program;
+class OVSL_SecurityContext;
 class OVSL_Value;
 class OVSL_VM;
 class StringList;
@@ -795,8 +796,10 @@ class DCItem : public DCObject
    // Runs a script on a value for a client, as a transformation would but
    // without delta, conversion or error markers: true when it ran, with the
    // result text (or the error text) in buffer, cut to size characters.
+   // The script runs in the security context given (taken over; null
+   // leaves it unrestricted).
    static bool testTransformation(const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *script,
-                                  const wchar_t *value, wchar_t *buffer, size_t size);
+                                  const wchar_t *value, wchar_t *buffer, size_t size, OVSL_SecurityContext *securityContext);
    // A replay of the stored history on a private copy: prepareForRecalc
    // forgets the previous raw value, then recalculateValue transforms each
    // stored raw value (in value, with its own timestamp) in ascending time.

@@ -1,12 +1,17 @@
-// The security context of scripts that may read objects but not change
-// them (filters, transformations, conditions): object access within read,
-// view alarms, read agent data and read SNMP data is allowed, everything
-// else refused.
+// The security contexts of server scripts. The read-only context is for
+// scripts that may read objects but not change them (filters,
+// transformations, conditions): object access within read, view alarms,
+// read agent data and read SNMP data is allowed, everything else refused.
+// The user context gives a script exactly the rights of one user, for the
+// scripts a client session runs, and writes the script's audit records in
+// that session's name.
 //
-// Thread-safety: used by the thread that runs its VM; it keeps no state.
+// Thread-safety: used by the thread that runs its VM; neither changes after
+// construction.
 #pragma once
 
 #include <ovsl-vm.h>
+#include <ovstring.h>
 
 class OVSL_ReadOnlySecurityContext : public OVSL_SecurityContext
 {
@@ -14,4 +19,24 @@ class OVSL_ReadOnlySecurityContext : public OVSL_SecurityContext
    // Subsystem 0 asks for rights on the object (a NetObj or null); every
    // other subsystem is refused without a word.
    bool validateAccess(int32_t subsystem, uint64_t access, const void *object) override;
+};
+
+class OVSL_UserSecurityContext : public OVSL_SecurityContext
+{
+ public:
+   // The user, workstation and id of the session whose records the script
+   // writes; the workstation is copied.
+   OVSL_UserSecurityContext(uint32_t userId, const wchar_t *workstation, uint32_t sessionId);
+
+   // Subsystem 0 asks for object access rights on the object (a NetObj; none
+   // without one), subsystem 1 for system rights; others are refused.
+   bool validateAccess(int32_t subsystem, uint64_t access, const void *object) override;
+   uint32_t getUserId() override { return m_userId; }
+   void writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue, const wchar_t *newValue,
+                      char valueType, const wchar_t *text) override;
+
+ private:
+   const uint32_t m_userId;
+   const String m_workstation;
+   const uint32_t m_sessionId;
 };

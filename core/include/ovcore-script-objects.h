@@ -1,6 +1,7 @@
 // The server's script library and persistent storage. Until these are built
 // the library is not loaded from or stored in the database (clients' changes
-// last as long as the process) and persistent storage holds nothing.
+// last as long as the process) and persistent storage keeps its values in
+// memory only.
 //
 // Thread-safety: load calls run on the start-up thread, save and shutdown
 // calls on the shutdown thread. The library is shared by every thread under
@@ -8,6 +9,8 @@
 #pragma once
 
 #include "ovcore-kernel-scheduler.h"
+
+#include <ovstring.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +50,10 @@ void ShutdownPersistentStorage();
 void SetPersistentStorageValue(const wchar_t *key, const wchar_t *value);
 // Whether the entry existed.
 bool DeletePersistentStorageValue(const wchar_t *key);
+// Empty when there is no such key.
+String GetPersistentStorageValue(const wchar_t *key);
+// Every pair, key then value, from VID_LIST_BASE; the count in VID_PSTORAGE_COUNT.
+void GetPersistentStorageList(OVCPMessage *msg);
 
 // Scheduled task handler "Execute.Script".
 void ExecuteScriptTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

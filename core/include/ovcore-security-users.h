@@ -39,6 +39,9 @@ void UpdateUserGroupMembership(uint32_t userId, int count, const uint32_t *group
 // True when the user belongs to the group, directly or through nested groups
 // (a loop of groups ends the search).
 bool CheckUserMembership(uint32_t userId, uint32_t groupId);
+// Whether an entry of an access list (a user, a group or Everyone) lets the
+// user in.
+bool AccessListEntryAdmits(uint32_t entry, uint32_t userId);
 
 // The system rights of the user with those of its groups; the system user
 // holds every right.

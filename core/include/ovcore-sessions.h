@@ -45,6 +45,7 @@ class Alarm;
 class BackgroundTask;
 class BusinessServiceCheck;
 class ClientSessionConsole;
+class KeyExchangeWatch;
 class DataCollectionOwner;
 class DataCollectionTarget;
 class DCObject;
@@ -52,7 +53,13 @@ class Event;
 class NetObj;
 class OVCPEncryptionContext;
 class OVCPMessage;
+class OVSL_CompilationDiagnostic;
+class OVSL_SecurityContext;
+class OVSL_VM;
+class ServerCommandExecutor;
+class ServerConsole;
 class ServerDownloadFileInfo;
+class String;
 class StringSet;
 class SyslogMessage;
 class ThreadPool;
@@ -211,6 +218,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // (the reader with the session key, or the exchange's time-out) replies,
    // the other does nothing.
    void completeEncryptionRequest(uint32_t requestId, uint32_t rcc);
+   void releaseKeyExchangeWatch();
 
    // --- requests
    // The dispatcher: gates, then the command table, then the reporting
@@ -267,6 +275,17 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getDCIScriptList(const OVCPMessage &request);
    void getEPPScriptList(const OVCPMessage &request);
    void getSummaryTableScriptList(const OVCPMessage &request);
+   // Scripts the client runs (ad hoc, from the library, a dashboard
+   // element's) with the user's rights, their output streamed under the
+   // request's id while they run, and stopped by a second request of the
+   // session; the test run of a transformation script; a background task's
+   // state.
+   void executeScript(const OVCPMessage &request);
+   void executeLibraryScript(const OVCPMessage &request);
+   void executeDashboardScript(const OVCPMessage &request);
+   void stopScript(const OVCPMessage &request);
+   void testDCITransformation(const OVCPMessage &request);
+   void getBackgroundTaskState(const OVCPMessage &request);
    // Server configuration variables and their long values, alarm categories,
    // event templates and the compiled MIB file.
    void getConfigurationVariables(const OVCPMessage &request);
@@ -384,6 +403,36 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // when the search cannot run.
    std::unique_ptr<SharedObjectArray<DCObject>> resolveDCOsByRegex(uint32_t objectId, const wchar_t *objectPattern, const wchar_t *itemPattern,
                                                                    bool matchNames);
+   // What a client shows of one node or object, each after the read check:
+   // VLANs, paths, components, device view, inventories, performance
+   // objects, the host's user sessions (asked from its agent), wireless
+   // stations, a subnet's address map, effective rights, status
+   // explanation; the ad-hoc topology maps; comments and responsible
+   // users; notifications; the server's address lists and the discovery
+   // poller's reset.
+   void getVlans(const OVCPMessage &request);
+   void getNetworkPath(const OVCPMessage &request);
+   void getL2NetworkPath(const OVCPMessage &request);
+   void getNodeComponents(const OVCPMessage &request);
+   void getDeviceView(const OVCPMessage &request);
+   void getNodeSoftware(const OVCPMessage &request);
+   void getNodeHardware(const OVCPMessage &request);
+   void getWinPerfObjects(const OVCPMessage &request);
+   void getUserSessions(const OVCPMessage &request);
+   void getWirelessStations(const OVCPMessage &request);
+   void getSubnetAddressMap(const OVCPMessage &request);
+   void getEffectiveRights(const OVCPMessage &request);
+   void getStatusExplanation(const OVCPMessage &request);
+   void queryL2Topology(const OVCPMessage &request);
+   void queryIPTopology(const OVCPMessage &request);
+   void queryOSPFTopology(const OVCPMessage &request);
+   void queryInternalCommunicationTopology(const OVCPMessage &request);
+   void sendNotification(const OVCPMessage &request);
+   void updateObjectComments(const OVCPMessage &request);
+   void updateResponsibleUsers(const OVCPMessage &request);
+   void getAddrList(const OVCPMessage &request);
+   void setAddrList(const OVCPMessage &request);
+   void resetComponent(const OVCPMessage &request);
    // One batch of the changed objects as CMD_OBJECT_UPDATE, run on the
    // "CLIENT" pool after the current delay; it reschedules itself while
    // changes wait and adapts batch size and delay to the client's speed.
@@ -430,6 +479,59 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void modifyEppChain(const OVCPMessage &request);
    void deleteEppChain(const OVCPMessage &request);
    void getEppChainCallers(const OVCPMessage &request);
+   // User support application notifications; notification channels, event
+   // forwarders and chat bots, with their drivers.
+   void getUserAgentNotification(const OVCPMessage &request);
+   void addUserAgentNotification(const OVCPMessage &request);
+   void recallUserAgentNotification(const OVCPMessage &request);
+   void getNotificationChannels(const OVCPMessage &request);
+   void addNotificationChannel(const OVCPMessage &request);
+   void updateNotificationChannel(const OVCPMessage &request);
+   void removeNotificationChannel(const OVCPMessage &request);
+   void renameNotificationChannel(const OVCPMessage &request);
+   void clearNotificationChannelQueue(const OVCPMessage &request);
+   void getNotificationDrivers(const OVCPMessage &request);
+   void getEventForwarders(const OVCPMessage &request);
+   void addEventForwarder(const OVCPMessage &request);
+   void updateEventForwarder(const OVCPMessage &request);
+   void removeEventForwarder(const OVCPMessage &request);
+   void renameEventForwarder(const OVCPMessage &request);
+   void getEventForwarderDrivers(const OVCPMessage &request);
+   void getChatBots(const OVCPMessage &request);
+   void createChatBot(const OVCPMessage &request);
+   void updateChatBot(const OVCPMessage &request);
+   void deleteChatBot(const OVCPMessage &request);
+   void renameChatBot(const OVCPMessage &request);
+   void getChatBotDrivers(const OVCPMessage &request);
+   // Address and connection search; zone credential lists and the
+   // persistent storage; agent packages and their deployment; server and
+   // agent file downloads, and agents that register themselves.
+   void findNodeConnection(const OVCPMessage &request);
+   void findIpAddress(const OVCPMessage &request);
+   void findMacAddress(const OVCPMessage &request);
+   void findHostname(const OVCPMessage &request);
+   void getNetworkCredentials(const OVCPMessage &request);
+   void updateCommunityList(const OVCPMessage &request);
+   void updateSharedSecretList(const OVCPMessage &request);
+   void updateWellKnownPortList(const OVCPMessage &request);
+   void updateUsmCredentials(const OVCPMessage &request);
+   void updateSshCredentials(const OVCPMessage &request);
+   void getPersistantStorage(const OVCPMessage &request);
+   void setPstorageValue(const OVCPMessage &request);
+   void deletePstorageValue(const OVCPMessage &request);
+   void getInstalledPackages(const OVCPMessage &request);
+   void installPackage(const OVCPMessage &request);
+   void updatePackageMetadata(const OVCPMessage &request);
+   void removePackage(const OVCPMessage &request);
+   void deployPackage(const OVCPMessage &request);
+   void getPackageDeploymentJobs(const OVCPMessage &request);
+   void cancelPackageDeploymentJob(const OVCPMessage &request);
+   // Answers after the file's data.
+   void getServerFile(const OVCPMessage &request);
+   // The download task answers and streams the file once started.
+   void getAgentFile(const OVCPMessage &request);
+   void cancelFileMonitoring(const OVCPMessage &request);
+   void registerAgent(const OVCPMessage &request);
    // Script compilation, macro expansion, the items that match a pattern
    // and a node agent's copy of the data collection configuration.
    void compileScript(const OVCPMessage &request);
@@ -493,6 +595,31 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // has accepted the transfer under the same request id.
    void registerAgentFileTransfer(uint32_t requestId, const std::shared_ptr<AgentConnection> &connection, bool reportProgress);
 
+   // --- server logs, server commands, the file store and the console
+   // Log handles are the session's own: another session's handle number is
+   // answered as unknown.
+   void openServerLog(const OVCPMessage &request);
+   void closeServerLog(const OVCPMessage &request);
+   void queryServerLog(const OVCPMessage &request);
+   // Answers first, then the page in CMD_LOG_DATA messages of at most 200 rows.
+   void getServerLogQueryData(const OVCPMessage &request);
+   void getServerLogRecordDetails(const OVCPMessage &request);
+   void getServerLogQuerySql(const OVCPMessage &request);
+   // Runs only the command of a stored server-command tool the user may use.
+   void executeServerCommand(const OVCPMessage &request);
+   void stopServerCommand(const OVCPMessage &request);
+   // The command's output has ended; called on the executor's own thread.
+   void unregisterServerCommand(uint32_t executorId);
+   void listServerFileStore(const OVCPMessage &request);
+   void renameFile(const OVCPMessage &request);
+   void deleteFile(const OVCPMessage &request);
+   void uploadFileToAgent(const OVCPMessage &request);
+   void openConsole(const OVCPMessage &request);
+   void closeConsole(const OVCPMessage &request);
+   void processConsoleCommand(const OVCPMessage &request);
+   // Extensions (without the dot) of store files any session may read.
+   bool isDownloadableFileType(const wchar_t *extension) const;
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.
@@ -506,6 +633,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 
  private:
    static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);
+   // The extension is one any session may download, or the user may read server files.
+   bool mayDownloadServerFile(const wchar_t *name) const;
    int readMessage(bool allowSocketRead);
    void scheduleRequest(OVCPMessage *msg);
    void takeSessionKey(const OVCPMessage &msg);
@@ -527,6 +656,21 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The common reply of the script dependency requests: the names, each
    // once, with their count.
    void sendScriptNames(uint32_t requestId, const StringSet &names);
+   // The running-script table: a run enters its VM before it runs, under a
+   // new execution id, and leaves before the VM is deleted, so a stop
+   // request never reaches a deleted VM. Entering also gives the VM the
+   // object as its context and the rights of the session's user.
+   uint32_t registerScript(OVSL_VM *vm, const std::shared_ptr<NetObj> &object);
+   void unregisterScript(uint32_t executionId);
+   // At the session's end, so that the requests running them can end.
+   void stopRunningScripts();
+   // The client's script compiled into a VM whose output goes out in msg,
+   // and registered for the object; null, with the refusal sent in msg, for
+   // an empty script or one that does not compile.
+   OVSL_VM *startClientScript(const String &source, const std::shared_ptr<NetObj> &object, OVCPMessage *msg,
+                              OVSL_CompilationDiagnostic *diagnostic, uint32_t *executionId);
+   // The rights of the session's user, for a VM that takes it over.
+   OVSL_SecurityContext *createScriptSecurityContext() const;
    void dumpMessage(const OVCPMessage &msg);
    bool sendSerialized(const OVCP_MESSAGE *msg);
    void markBroken();
@@ -584,6 +728,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Stores the completed policy upload and answers it under the request id;
    // the upload's rules are dropped whatever the result.
    void finishEPPSave(uint32_t requestId);
+   // At the session's end: its running server commands are stopped.
+   void stopServerCommands();
    // Records the object for the next update batch, scheduling one when none is.
    void queueObjectUpdate(uint32_t objectId);
    // The object as the update batch sends it: whole when the user may read
@@ -626,9 +772,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::atomic<int32_t> m_pendingRequests{0};
    // The one key exchange that may be pending: its request id (0 when none).
    std::atomic<uint32_t> m_encryptionRequestId{0};
+   // What the key exchange's time-out reaches the session through; let go
+   // of at finalize, so a session that ends is not held for the time-out.
+   std::shared_ptr<KeyExchangeWatch> m_keyExchangeWatch;
    // Bytes of posted messages not yet written; over the cap the session closes.
    std::atomic<int64_t> m_postedBytes{0};
-   ClientSessionConsole *m_console = nullptr;
    mutable Mutex m_subscriptionLock;
    std::set<std::wstring> m_subscriptions;
    Mutex m_openDciListsLock;
@@ -651,6 +799,20 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // The policy upload in progress or last finished; made by the first
    // save request and used only by the serialized policy requests.
    std::shared_ptr<EventPolicyUpload> m_eppUpload;
+   // The scripts running for the client by execution id; the VMs are the
+   // running requests', not the table's.
+   Mutex m_scriptLock;
+   std::map<uint32_t, OVSL_VM *> m_runningScripts;
+   uint32_t m_scriptExecutionCounter = 0;
+   // The console while open; a command holds its own reference, so a close
+   // meanwhile never frees the console under it.
+   Mutex m_consoleLock;
+   std::shared_ptr<ClientSessionConsole> m_console;
+   // Running server commands by executor id.
+   Mutex m_serverCommandsLock;
+   std::map<uint32_t, std::shared_ptr<ServerCommandExecutor>> m_serverCommands;
+   // Extensions (without the dot) of server files any session may download.
+   std::set<std::wstring> m_downloadableFileTypes = {L"wav"};
 
    friend class ClientListener;
 };
@@ -728,6 +890,12 @@ void NotifyClientsOnGraphUpdate(const OVCPMessage &msg, uint32_t graphId);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);
+// What a client's remote console runs lies in the server's composition
+// root, above the sessions, which sets both at start-up: the interpreter of
+// one command line (CONSOLE_* result codes of the server console) and the
+// shutdown the console's command asks for. Until set, console commands do
+// nothing.
+void SetRemoteConsoleHandlers(int (*interpreter)(const wchar_t *command, ServerConsole *console), void (*shutdown)());
 
 // All ten fields of one stored backup, its configurations included.
 void WriteDeviceConfigBackupRecord(OVCPMessage *msg, const DeviceConfigBackup &backup);

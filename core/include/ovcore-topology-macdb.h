@@ -11,6 +11,8 @@
 #include <ovmacaddr.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class AccessPoint;
 class Interface;
@@ -25,3 +27,6 @@ void MacDbRemoveAccessPoint(const AccessPoint &accessPoint);
 // The owner of the address; mac names 6 bytes.
 std::shared_ptr<NetObj> MacDbFind(const uint8_t *mac);
 std::shared_ptr<NetObj> MacDbFind(const MacAddress &mac);
+// Every registered address with its owner, copied under the lock so that
+// the caller looks at them without it.
+std::vector<std::pair<MacAddress, std::shared_ptr<NetObj>>> MacDbSnapshot();

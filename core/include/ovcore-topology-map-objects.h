@@ -16,12 +16,15 @@
 
 // Types of the links of a node's communication map.
 #define LINK_TYPE_NORMAL 0
+#define LINK_TYPE_VPN 1
 #define LINK_TYPE_AGENT_TUNNEL 3
 #define LINK_TYPE_AGENT_PROXY 4
 #define LINK_TYPE_SSH_PROXY 5
 #define LINK_TYPE_SNMP_PROXY 6
 #define LINK_TYPE_ICMP_PROXY 7
 #define LINK_TYPE_ZONE_PROXY 9
+
+class OVCPMessage;
 
 struct ObjLink
 {
@@ -53,6 +56,11 @@ class NetworkMapObjectList
    // direction and whatever its interfaces; null when there is none.
    const ObjLink *getLink(uint32_t object1, uint32_t object2, int type) const;
    const std::vector<ObjLink> &getLinks() const { return m_links; }
+
+   // VID_NUM_OBJECTS and VID_OBJECT_LIST, then VID_NUM_LINKS links from
+   // VID_LIST_BASE, ten ids each: ends, type, port names, name, flags
+   // (always 0), interfaces.
+   void createMessage(OVCPMessage *msg) const;
 
    void setAllowDuplicateLinks(bool allow) { m_allowDuplicateLinks = allow; }
    bool isAllowDuplicateLinks() const { return m_allowDuplicateLinks; }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
+class NetworkMap;
+class NetworkMapObjectList;
 class Node;
 struct OSPFArea;
 struct OSPFNeighbor;
@@ -22,6 +26,11 @@ struct OSPFInterface
 // the node cannot be reached over SNMP or a table cannot be walked.
 bool CollectOSPFInformation(Node *node, std::vector<OSPFArea> *areas, std::vector<OSPFInterface> *interfaces,
                             std::vector<OSPFNeighbor> *neighbors);
+
+// The routers around root joined by the OSPF neighbours their topology
+// polls stored, out to the radius (EffectiveTopologyRadius); none when
+// root is no OSPF router. The map does not filter the routers yet.
+std::shared_ptr<NetworkMapObjectList> BuildOSPFTopology(const std::shared_ptr<Node> &root, NetworkMap *filterMap, int radius);
 
 // Names of the OSPF-MIB's ospfIfType, ospfIfState and ospfNbrState codes;
 // "UNKNOWN" outside them.

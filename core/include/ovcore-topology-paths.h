@@ -73,6 +73,11 @@ void UpdateConnectionHistory(uint32_t nodeId, const std::shared_ptr<ForwardingDa
 // Hop types of a traced path.
 #define NETWORK_PATH_HOP_ROUTE 0
 #define NETWORK_PATH_HOP_VPN 1
+#define NETWORK_PATH_HOP_PROXY 2
+#define NETWORK_PATH_HOP_DESTINATION 3
+#define NETWORK_PATH_HOP_L2_LINK 4
+
+class OVCPMessage;
 
 struct NetworkPathHop
 {
@@ -90,6 +95,11 @@ struct NetworkPath
    InetAddress sourceAddress;
    bool complete = false;
    std::vector<NetworkPathHop> hops;
+
+   // VID_HOP_COUNT, VID_IS_COMPLETE, then per hop from 0x40000000, ten ids
+   // each: node id, next hop, index, type. Hops carry no name yet, so the
+   // name at +4 is left out (clients read it as empty).
+   void fillMessage(OVCPMessage *msg) const;
 };
 
 // The path from one node to the other; none when no path is known.
@@ -97,3 +107,7 @@ std::shared_ptr<NetworkPath> TraceRoute(const std::shared_ptr<Node> &fromNode, c
 // Records the path between the two nodes (ids) that TraceRoute then gives;
 // null forgets it.
 void RecordNetworkPath(uint32_t fromNodeId, uint32_t toNodeId, std::shared_ptr<NetworkPath> path);
+// The layer-2 path through switches; none when no path is known. No
+// forwarding database is followed yet: the path is the one last recorded.
+std::shared_ptr<NetworkPath> TraceL2Path(const std::shared_ptr<Node> &fromNode, const std::shared_ptr<Node> &toNode);
+void RecordL2NetworkPath(uint32_t fromNodeId, uint32_t toNodeId, std::shared_ptr<NetworkPath> path);

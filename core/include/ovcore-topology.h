@@ -1,6 +1,7 @@
 // Discovery and topology services used at start-up: local network
 // information, the MAC vendor database, subnets excluded from topology and
-// the discovery pollers. Until these are built they load and start nothing.
+// the discovery pollers. Apart from the excluded subnets
+// (address-lists.cpp) they load and start nothing yet.
 //
 // Thread-safety: called on the start-up thread.
 #pragma once
@@ -11,9 +12,10 @@
 
 void InitLocalNetInfo();
 void LoadOUIDatabase();
+// Reads address list 3 (ReloadTopologyExcludedSubnets does the same later).
 void LoadTopologyExcludedSubnets();
-// Whether the address lies in a subnet of the zone that is kept out of the
-// topology; none is, as none is loaded.
+// Whether the address lies in a subnet of the zone (or of every zone) that
+// is kept out of the topology.
 bool IsAddressInTopologyExcludedSubnet(int32_t zoneUIN, const InetAddress &address);
 // The discovered-address poller ("NodePoller", detached).
 void StartDiscoveryPoller();

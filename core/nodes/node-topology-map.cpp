@@ -5,13 +5,9 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-l2.h"
 #include "ovcore-topology-map-objects.h"
+#include "ovcore-topology-radius.h"
 
 #include <ovrcc.h>
-
-static int EffectiveRadius(int radius)
-{
-   return ((radius >= 1) && (radius <= 255)) ? radius : ConfigReadInt(L"Topology.DefaultDiscoveryRadius", 5);
-}
 
 // An SNMP node with a layer-2 capability that has no neighbour list yet:
 // its map would show it alone although it has neighbours.
@@ -23,7 +19,7 @@ static bool IsLayer2DataMissing(const std::shared_ptr<LinkLayerNeighbors> &neigh
 std::shared_ptr<NetworkMapObjectList> Node::getAndUpdateL2Topology(uint32_t *rcc, int radius, bool useL1Topology)
 {
    time_t expiration = ConfigReadInt(L"Topology.AdHocRequest.ExpirationTime", 900);
-   radius = EffectiveRadius(radius);
+   radius = EffectiveTopologyRadius(radius);
    uint64_t capabilities = getCapabilities();
    {
       LockGuard guard(m_topologyMutex);
@@ -58,7 +54,7 @@ std::shared_ptr<NetworkMapObjectList> Node::buildL2Topology(int radius, bool inc
          return nullptr;
    }
    auto topology = std::make_shared<NetworkMapObjectList>();
-   BuildL2Topology(topology.get(), this, map, EffectiveRadius(radius), includeEndNodes, useL1Topology, includeWirelessClients);
+   BuildL2Topology(topology.get(), this, map, EffectiveTopologyRadius(radius), includeEndNodes, useL1Topology, includeWirelessClients);
    return topology;
 }
 

@@ -38,12 +38,15 @@ StatementBinder BindZone(int32_t zoneUIN)
    return [zoneUIN](db_statement_t *statement) { DBBind(statement, 1, DB_SQLTYPE_INTEGER, zoneUIN); };
 }
 
+// The same rule as for one zone's lists: they hold secrets, so reading the
+// zone is not enough.
 bool IsZoneRowVisible(int32_t zoneUIN, uint32_t userId)
 {
    if (userId == 0 || zoneUIN == -1)
       return true;
    std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
-   return (zone != nullptr) && zone->checkAccessRights(userId, ACCESS_READ);
+   return (zone != nullptr) &&
+          (zone->checkAccessRights(userId, OBJECT_ACCESS_MODIFY) || zone->checkAccessRights(userId, OBJECT_ACCESS_READ_CREDENTIALS));
 }
 
 static void SetListReply(OVCPMessage *reply, bool success, uint32_t countField, uint32_t count)

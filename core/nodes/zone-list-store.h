@@ -20,7 +20,7 @@ StatementBinder BindZone(int32_t zoneUIN);
 
 // Whether a row of that zone goes into the all-zones list of the user: the
 // global list always does, another zone's only when the zone exists and the
-// user may read it. User 0 sees every row.
+// user may change it or read its credentials. User 0 sees every row.
 bool IsZoneRowVisible(int32_t zoneUIN, uint32_t userId);
 
 // A list reply: VID_RCC and, when the query succeeds, the number of

@@ -2,8 +2,10 @@
 // notification channel the method's configuration names
 // ("/MethodConfiguration/ChannelName").
 #include "two-factor-internal.h"
+#include "ovcore-security-users.h"
 
 #include <ovconfig.h>
+#include <ovjson.h>
 #include <ovlog.h>
 #include <ovrandom.h>
 

@@ -272,6 +272,11 @@ bool CheckUserMembership(uint32_t userId, uint32_t groupId)
    return member;
 }
 
+bool AccessListEntryAdmits(uint32_t entry, uint32_t userId)
+{
+   return (entry == userId) || CheckUserMembership(userId, entry);
+}
+
 uint64_t GetEffectiveSystemRightsLocked(uint32_t userId)
 {
    if (userId == 0)

@@ -23,6 +23,7 @@
 #include "ovcore-objects.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-security.h"
+#include "ovcore-server-console.h"
 #include "ovcore-server-localadmin.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
@@ -233,6 +234,7 @@ static bool InitializeServices()
 bool Initialize()
 {
    RegisterComponent(L"CORE");
+   SetRemoteConsoleHandlers(ProcessConsoleCommand, [] { InitiateShutdownW(SHUTDOWN_FROM_REMOTE_CONSOLE); });
    g_serverStartTime = time(nullptr);
    int64_t startTime = GetCurrentTimeMs();
 

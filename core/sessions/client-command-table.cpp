@@ -42,7 +42,7 @@ namespace
    ROW(CMD_RENAME_2FA_METHOD, rename2FAMethod, rename2FAMethod) \
    ROW(CMD_SET_PASSWORD, setPassword, setPassword) \
    ROW(CMD_OPEN_NODE_DCI_LIST, openNodeDCIList, openNodeDCIList) \
-   ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, notImplemented) \
+   ROW(CMD_GET_SERVER_LOG_QUERY_DATA, getServerLogQueryData, getServerLogQueryData) \
    ROW(CMD_DELETE_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
    ROW(CMD_MODIFY_NODE_DCI, modifyNodeDCI, modifyNodeDCI) \
    ROW(CMD_CLOSE_NODE_DCI_LIST, closeNodeDCIList, closeNodeDCIList) \
@@ -50,14 +50,14 @@ namespace
    ROW(CMD_GET_COLLECTED_DATA, getCollectedData, getCollectedData) \
    ROW(CMD_GET_MIB_TIMESTAMP, getMIBTimestamp, getMIBTimestamp) \
    ROW(CMD_GET_MIB_FILE, getMIBFile, getMIBFile) \
-   ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, notImplemented) \
-   ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, notImplemented) \
+   ROW(CMD_TEST_DCI_TRANSFORMATION, testDCITransformation, testDCITransformation) \
+   ROW(CMD_QUERY_IP_TOPOLOGY, queryIPTopology, queryIPTopology) \
    ROW(CMD_CREATE_OBJECT, createObject, createObject) \
    ROW_ARG(CMD_BIND_OBJECT, changeObjectBinding, changeObjectBinding, true) \
    ROW_ARG(CMD_UNBIND_OBJECT, changeObjectBinding, changeObjectBinding, false) \
-   ROW(CMD_OPEN_SERVER_LOG, openServerLog, notImplemented) \
-   ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, notImplemented) \
-   ROW(CMD_QUERY_SERVER_LOG, queryServerLog, notImplemented) \
+   ROW(CMD_OPEN_SERVER_LOG, openServerLog, openServerLog) \
+   ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, closeServerLog) \
+   ROW(CMD_QUERY_SERVER_LOG, queryServerLog, queryServerLog) \
    ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, notImplemented) \
    ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, notImplemented) \
    ROW(CMD_GET_ALARMS, getAlarms, getAlarms) \
@@ -69,17 +69,17 @@ namespace
    ROW(CMD_UPDATE_ACTION, updateAction, updateAction) \
    ROW(CMD_CREATE_ACTION, createAction, createAction) \
    ROW(CMD_DELETE_ACTION, deleteAction, deleteAction) \
-   ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, notImplemented) \
+   ROW(CMD_EXECUTE_LIBRARY_SCRIPT, executeLibraryScript, executeLibraryScript) \
    ROW(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, getSummaryTableScriptList, getSummaryTableScriptList) \
    ROW(CMD_GET_SCRIPT_DEPENDENCIES, getScriptDependencies, getScriptDependencies) \
-   ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, notImplemented) \
+   ROW(CMD_STOP_SERVER_COMMAND, stopServerCommand, stopServerCommand) \
    ROW(CMD_FORCE_OBJECT_POLL, forcedObjectPoll, forcedObjectPoll) \
    ROW(CMD_COPY_DCI, copyDCI, copyDCI) \
    ROW(CMD_WAKEUP_NODE, onWakeUpNode, notImplemented) \
    ROW(CMD_DELETE_EVENT_TEMPLATE, deleteEventTemplate, deleteEventTemplate) \
    ROW(CMD_GENERATE_EVENT_CODE, generateEventCode, generateEventCode) \
-   ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, notImplemented) \
-   ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, notImplemented) \
+   ROW(CMD_FIND_NODE_CONNECTION, findNodeConnection, findNodeConnection) \
+   ROW(CMD_FIND_MAC_ADDRESS, findMacAddress, findMacAddress) \
    ROW_ARG(CMD_CREATE_TRAP, editTrap, notImplemented, 1) \
    ROW_ARG(CMD_MODIFY_TRAP, editTrap, notImplemented, 2) \
    ROW_ARG(CMD_DELETE_TRAP, editTrap, notImplemented, 3) \
@@ -87,22 +87,22 @@ namespace
    ROW(CMD_QUERY_METRIC, queryMetric, queryMetric) \
    ROW(CMD_GET_SERVER_INFO, sendServerInfo, sendServerInfo) \
    ROW(CMD_CHANGE_DCI_STATUS, changeDCIStatus, changeDCIStatus) \
-   ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, notImplemented) \
-   ROW(CMD_REMOVE_PACKAGE, removePackage, notImplemented) \
-   ROW(CMD_INSTALL_PACKAGE, installPackage, notImplemented) \
+   ROW(CMD_GET_INSTALLED_PACKAGES, getInstalledPackages, getInstalledPackages) \
+   ROW(CMD_REMOVE_PACKAGE, removePackage, removePackage) \
+   ROW(CMD_INSTALL_PACKAGE, installPackage, installPackage) \
    ROW(CMD_GET_SELECTED_USERS, getSelectedUsers, getSelectedUsers) \
    ROW_ARG(CMD_READ_AGENT_CONFIG_FILE, readAgentConfiguration, readAgentConfiguration, false) \
    ROW(CMD_WRITE_AGENT_CONFIG_FILE, writeAgentConfigFile, writeAgentConfigFile) \
    ROW(CMD_GET_PARAMETER_LIST, getParametersList, getParametersList) \
-   ROW(CMD_DEPLOY_PACKAGE, deployPackage, notImplemented) \
+   ROW(CMD_DEPLOY_PACKAGE, deployPackage, deployPackage) \
    ROW(CMD_GET_DATA_COLLECTION_SUMMARY, getDataCollectionSummary, getDataCollectionSummary) \
    ROW(CMD_ISSUE_AUTH_TOKEN, issueAuthToken, issueAuthToken) \
    ROW(CMD_SET_USER_VARIABLE, setUserVariable, setUserVariable) \
    ROW(CMD_GET_USER_VARIABLE, getUserVariable, getUserVariable) \
    ROW(CMD_ENUM_USER_VARIABLES, enumUserVariables, enumUserVariables) \
    ROW(CMD_DELETE_USER_VARIABLE, deleteUserVariable, deleteUserVariable) \
-   ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, notImplemented) \
-   ROW(CMD_GET_NETWORK_PATH, getNetworkPath, notImplemented) \
+   ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, processConsoleCommand) \
+   ROW(CMD_GET_NETWORK_PATH, getNetworkPath, getNetworkPath) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
    ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
@@ -111,8 +111,8 @@ namespace
    ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, setDefaultConfigurationVariableValues) \
    ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, getLastDeviceConfigBackup) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, notImplemented) \
-   ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, notImplemented) \
-   ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, notImplemented) \
+   ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, executeServerCommand) \
+   ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, uploadFileToAgent) \
    ROW(CMD_UPDATE_OBJECT_TOOL, updateObjectTool, notImplemented) \
    ROW(CMD_DELETE_OBJECT_TOOL, deleteObjectTool, notImplemented) \
    ROW(CMD_GENERATE_OBJECT_TOOL_ID, generateObjectToolId, notImplemented) \
@@ -131,7 +131,7 @@ namespace
    ROW(CMD_DELETE_ASSET_PROPERTY, deleteAssetProperty, notImplemented) \
    ROW(CMD_LINK_ASSET, linkAsset, notImplemented) \
    ROW(CMD_UNLINK_ASSET, unlinkAsset, notImplemented) \
-   ROW(CMD_GET_USER_SESSIONS, getUserSessions, notImplemented) \
+   ROW(CMD_GET_USER_SESSIONS, getUserSessions, getUserSessions) \
    ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, resolveDCINames) \
@@ -142,12 +142,12 @@ namespace
    ROW(CMD_DELETE_AGENT_CONFIGURATION, deleteAgentConfiguration, deleteAgentConfiguration) \
    ROW(CMD_SWAP_AGENT_CONFIGURATIONS, swapAgentConfigurations, swapAgentConfigurations) \
    ROW_ARG(CMD_TERMINATE_ALARM, resolveAlarm, resolveAlarm, true) \
-   ROW(CMD_STOP_SCRIPT, stopScript, notImplemented) \
-   ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, notImplemented) \
+   ROW(CMD_STOP_SCRIPT, stopScript, stopScript) \
+   ROW(CMD_UPDATE_OBJECT_COMMENTS, updateObjectComments, updateObjectComments) \
    ROW(CMD_PUSH_DCI_DATA, pushDCIData, pushDCIData) \
-   ROW(CMD_GET_ADDR_LIST, getAddrList, notImplemented) \
-   ROW(CMD_SET_ADDR_LIST, setAddrList, notImplemented) \
-   ROW(CMD_RESET_COMPONENT, resetComponent, notImplemented) \
+   ROW(CMD_GET_ADDR_LIST, getAddrList, getAddrList) \
+   ROW(CMD_SET_ADDR_LIST, setAddrList, setAddrList) \
+   ROW(CMD_RESET_COMPONENT, resetComponent, resetComponent) \
    ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, getRelatedEventList) \
    ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, exportConfiguration) \
    ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, importConfiguration) \
@@ -159,67 +159,67 @@ namespace
    ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, notImplemented) \
    ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, notImplemented) \
    ROW(CMD_DELETE_OBJECT_CATEGORY, deleteObjectCategory, notImplemented) \
-   ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, notImplemented) \
-   ROW(CMD_SEND_NOTIFICATION, sendNotification, notImplemented) \
-   ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, notImplemented) \
-   ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, notImplemented) \
-   ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, notImplemented) \
-   ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, notImplemented) \
+   ROW(CMD_QUERY_L2_TOPOLOGY, queryL2Topology, queryL2Topology) \
+   ROW(CMD_SEND_NOTIFICATION, sendNotification, sendNotification) \
+   ROW(CMD_GET_COMMUNITY_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_COMMUNITY_LIST, updateCommunityList, updateCommunityList) \
+   ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, getPersistantStorage) \
+   ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, deletePstorageValue) \
+   ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, setPstorageValue) \
    ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
    ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
-   ROW(CMD_DELETE_FILE, deleteFile, notImplemented) \
-   ROW(CMD_RENAME_FILE, renameFile, notImplemented) \
+   ROW(CMD_DELETE_FILE, deleteFile, deleteFile) \
+   ROW(CMD_RENAME_FILE, renameFile, renameFile) \
    ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, notImplemented) \
    ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, notImplemented) \
    ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
    ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, getConfigCLOB) \
    ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
-   ROW(CMD_REGISTER_AGENT, registerAgent, notImplemented) \
-   ROW(CMD_GET_SERVER_FILE, getServerFile, notImplemented) \
-   ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, notImplemented) \
+   ROW(CMD_REGISTER_AGENT, registerAgent, registerAgent) \
+   ROW(CMD_GET_SERVER_FILE, getServerFile, getServerFile) \
+   ROW(CMD_GET_USM_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_USM_CREDENTIALS, updateUsmCredentials, updateUsmCredentials) \
    ROW(CMD_GET_DCI_THRESHOLDS, sendDCIThresholds, sendDCIThresholds) \
    ROW(CMD_GET_LIBRARY_IMAGE, sendLibraryImage, notImplemented) \
    ROW(CMD_CREATE_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
    ROW(CMD_DELETE_LIBRARY_IMAGE, deleteLibraryImage, notImplemented) \
    ROW(CMD_MODIFY_LIBRARY_IMAGE, updateLibraryImage, notImplemented) \
    ROW(CMD_LIST_LIBRARY_IMAGES, listLibraryImages, notImplemented) \
-   ROW(CMD_LIST_SERVER_FILES, listServerFileStore, notImplemented) \
+   ROW(CMD_LIST_SERVER_FILES, listServerFileStore, listServerFileStore) \
    ROW(CMD_QUERY_TABLE, queryTable, queryTable) \
-   ROW(CMD_OPEN_CONSOLE, openConsole, notImplemented) \
-   ROW(CMD_CLOSE_CONSOLE, closeConsole, notImplemented) \
+   ROW(CMD_OPEN_CONSOLE, openConsole, openConsole) \
+   ROW(CMD_CLOSE_CONSOLE, closeConsole, closeConsole) \
    ROW(CMD_GET_SELECTED_OBJECTS, getSelectedObjects, getSelectedObjects) \
-   ROW(CMD_GET_VLANS, getVlans, notImplemented) \
+   ROW(CMD_GET_VLANS, getVlans, getVlans) \
    ROW(CMD_CHANGE_OBJECT_ZONE, changeObjectZone, changeObjectZone) \
-   ROW(CMD_GET_AGENT_FILE, getAgentFile, notImplemented) \
-   ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, notImplemented) \
+   ROW(CMD_GET_AGENT_FILE, getAgentFile, getAgentFile) \
+   ROW(CMD_GET_NODE_COMPONENTS, getNodeComponents, getNodeComponents) \
    ROW(CMD_UPDATE_ALARM_COMMENT, updateAlarmComment, updateAlarmComment) \
    ROW(CMD_GET_ALARM, getAlarm, getAlarm) \
    ROW(CMD_GET_TABLE_LAST_VALUE, getTableLastValue, getTableLastValue) \
    ROW(CMD_GET_TABLE_COLLECTED_DATA, getTableCollectedData, getTableCollectedData) \
    ROW(CMD_GET_THRESHOLD_SUMMARY, getThresholdSummary, getThresholdSummary) \
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
-   ROW(CMD_FIND_IP_ADDRESS, findIpAddress, notImplemented) \
+   ROW(CMD_FIND_IP_ADDRESS, findIpAddress, findIpAddress) \
    ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
    ROW(CMD_GET_MAPPING_TABLE, getMappingTable, getMappingTable) \
    ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, updateMappingTable) \
    ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, deleteMappingTable) \
    ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, listMappingTables) \
-   ROW(CMD_GET_NODE_SOFTWARE, getNodeSoftware, notImplemented) \
-   ROW(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, notImplemented) \
-   ROW(CMD_GET_WIRELESS_STATIONS, getWirelessStations, notImplemented) \
+   ROW(CMD_GET_NODE_SOFTWARE, getNodeSoftware, getNodeSoftware) \
+   ROW(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, getWinPerfObjects) \
+   ROW(CMD_GET_WIRELESS_STATIONS, getWirelessStations, getWirelessStations) \
    ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, getSummaryTables) \
    ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, modifySummaryTable) \
    ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, deleteSummaryTable) \
    ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, getSummaryTableDetails) \
    ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, querySummaryTable) \
-   ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, notImplemented) \
-   ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, notImplemented) \
+   ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, getSubnetAddressMap) \
+   ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, cancelFileMonitoring) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, notImplemented) \
    ROW(CMD_DELETE_ALARM_COMMENT, deleteAlarmComment, deleteAlarmComment) \
-   ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, notImplemented) \
+   ROW(CMD_GET_EFFECTIVE_RIGHTS, getEffectiveRights, getEffectiveRights) \
    ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \
    ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
    ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
@@ -231,7 +231,7 @@ namespace
    ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, notImplemented) \
    ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, notImplemented) \
    ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
-   ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
+   ROW(CMD_EXECUTE_SCRIPT, executeScript, executeScript) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, queryAdHocSummaryTable) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
@@ -263,7 +263,7 @@ namespace
    ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
-   ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
+   ROW(CMD_FIND_HOSTNAME, findHostname, findHostname) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
    ROW(CMD_EXPAND_MACROS, expandMacros, expandMacros) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
@@ -273,41 +273,41 @@ namespace
    ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
    ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
-   ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, notImplemented) \
+   ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, queryInternalCommunicationTopology) \
    ROW(CMD_GET_GRAPH, getGraph, getGraph) \
    ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
    ROW(CMD_DELETE_POLICY, deletePolicy, notImplemented) \
    ROW(CMD_GET_POLICY_LIST, getPolicyList, notImplemented) \
    ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, notImplemented) \
    ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, notImplemented) \
-   ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, notImplemented) \
+   ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, getNodeHardware) \
    ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, getMatchingDCI) \
-   ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, notImplemented) \
-   ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, notImplemented) \
-   ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, notImplemented) \
-   ROW(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, notImplemented) \
-   ROW(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, notImplemented) \
-   ROW(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, notImplemented) \
-   ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, notImplemented) \
-   ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, notImplemented) \
-   ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, notImplemented) \
+   ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, getUserAgentNotification) \
+   ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, addUserAgentNotification) \
+   ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, recallUserAgentNotification) \
+   ROW(CMD_GET_NOTIFICATION_CHANNELS, getNotificationChannels, getNotificationChannels) \
+   ROW(CMD_ADD_NOTIFICATION_CHANNEL, addNotificationChannel, addNotificationChannel) \
+   ROW(CMD_UPDATE_NOTIFICATION_CHANNEL, updateNotificationChannel, updateNotificationChannel) \
+   ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, removeNotificationChannel) \
+   ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, getNotificationDrivers) \
+   ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, renameNotificationChannel) \
    ROW(CMD_GET_POLICY, getPolicy, notImplemented) \
    ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
    ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
    ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, notImplemented) \
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, importConfigurationFromFile) \
-   ROW(CMD_GET_DEVICE_VIEW, getDeviceView, notImplemented) \
+   ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
-   ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, notImplemented) \
+   ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, getBackgroundTaskState) \
    ROW(CMD_GET_WEB_SERVICES, getWebServices, notImplemented) \
    ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, notImplemented) \
    ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, notImplemented) \
-   ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, notImplemented) \
-   ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, notImplemented) \
-   ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, notImplemented) \
+   ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, updateSharedSecretList) \
+   ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_WELL_KNOWN_PORT_LIST, updateWellKnownPortList, updateWellKnownPortList) \
+   ROW(CMD_GET_SERVER_LOG_RECORD_DETAILS, getServerLogRecordDetails, getServerLogRecordDetails) \
    ROW(CMD_GET_LAST_VALUE, getLastValue, getLastValue) \
    ROW(CMD_GET_GEO_AREAS, getGeoAreas, notImplemented) \
    ROW(CMD_MODIFY_GEO_AREA, modifyGeoArea, notImplemented) \
@@ -330,7 +330,7 @@ namespace
    ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, modifyUser2FABinding) \
    ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
    ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, notImplemented) \
-   ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, notImplemented) \
+   ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, queryOSPFTopology) \
    ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, notImplemented) \
    ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, notImplemented) \
    ROW(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, notImplemented) \
@@ -338,24 +338,24 @@ namespace
    ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, notImplemented) \
    ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, notImplemented) \
    ROW(CMD_FIND_DCI, findDci, notImplemented) \
-   ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, notImplemented) \
+   ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, updatePackageMetadata) \
    ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
    ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
    ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, notImplemented) \
    ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, notImplemented) \
-   ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, notImplemented) \
-   ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, notImplemented) \
-   ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, notImplemented) \
+   ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
+   ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, updateSshCredentials) \
+   ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, updateResponsibleUsers) \
    ROW(CMD_REVOKE_AUTH_TOKEN, revokeAuthToken, revokeAuthToken) \
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
    ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
    ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
    ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
-   ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, notImplemented) \
+   ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, executeDashboardScript) \
    ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, notImplemented) \
    ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, notImplemented) \
-   ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, notImplemented) \
-   ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, notImplemented) \
+   ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, getPackageDeploymentJobs) \
+   ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, cancelPackageDeploymentJob) \
    ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, notImplemented) \
    ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, notImplemented) \
    ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \
@@ -369,7 +369,7 @@ namespace
    ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, notImplemented) \
    ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, notImplemented) \
    ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
-   ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, notImplemented) \
+   ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, clearNotificationChannelQueue) \
    ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
    ROW(CMD_GET_INCIDENT_DETAILS, getIncidentDetails, getIncidentDetails) \
@@ -385,26 +385,26 @@ namespace
    ROW(CMD_GET_AI_MESSAGES, getAIMessages, notImplemented) \
    ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, notImplemented) \
    ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, notImplemented) \
-   ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, notImplemented) \
+   ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, getServerLogQuerySql) \
    ROW(CMD_GET_LISTS_LIST, getListsList, getListsList) \
    ROW(CMD_QUERY_LIST, queryList, queryList) \
    ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \
-   ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, notImplemented) \
+   ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, getStatusExplanation) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, getDeviceConfigBackups) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, getDeviceConfigBackup) \
-   ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, notImplemented) \
+   ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, notImplemented) \
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
    ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, notImplemented) \
    ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, notImplemented) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, notImplemented) \
    ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
-   ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, notImplemented) \
-   ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, notImplemented) \
-   ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, notImplemented) \
-   ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, notImplemented) \
-   ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, notImplemented) \
-   ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, notImplemented) \
+   ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, getEventForwarders) \
+   ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, addEventForwarder) \
+   ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, updateEventForwarder) \
+   ROW(CMD_REMOVE_EVENT_FORWARDER, removeEventForwarder, removeEventForwarder) \
+   ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, renameEventForwarder) \
+   ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, getEventForwarderDrivers) \
    ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, getReconciliationStatus) \
    ROW(CMD_GET_AI_OPERATORS, getAiOperators, notImplemented) \
    ROW(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, notImplemented) \
@@ -418,12 +418,12 @@ namespace
    ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, notImplemented) \
    ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, notImplemented) \
    ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, notImplemented) \
-   ROW(CMD_GET_CHAT_BOTS, getChatBots, notImplemented) \
-   ROW(CMD_CREATE_CHAT_BOT, createChatBot, notImplemented) \
-   ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, notImplemented) \
-   ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, notImplemented) \
-   ROW(CMD_RENAME_CHAT_BOT, renameChatBot, notImplemented) \
-   ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, notImplemented) \
+   ROW(CMD_GET_CHAT_BOTS, getChatBots, getChatBots) \
+   ROW(CMD_CREATE_CHAT_BOT, createChatBot, createChatBot) \
+   ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, updateChatBot) \
+   ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, deleteChatBot) \
+   ROW(CMD_RENAME_CHAT_BOT, renameChatBot, renameChatBot) \
+   ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, getChatBotDrivers) \
    ROW(CMD_GET_AI_OPERATOR_CHECKS, getAiOperatorChecks, notImplemented) \
    ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, notImplemented) \
    ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, notImplemented) \

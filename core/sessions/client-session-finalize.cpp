@@ -40,13 +40,16 @@ void ClientSession::finalize()
    RemoveFileRequestsForSession(m_id);
    FileMonitoringList::removeBySession(m_id);
    applyOpenDciLists();
+   stopRunningScripts();
    if (m_realTimeFeeds != nullptr)
    {
       m_realTimeFeeds->stopAll();
       m_realTimeFeeds->clear();
    }
    cancelAgentFileTransfers();
+   stopServerCommands();
    waitForPendingRequests();
+   releaseKeyExchangeWatch();
    closeServerFileTransfers();
    closeTcpProxies();
    CloseAllLogsForSession(m_id);

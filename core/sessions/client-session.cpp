@@ -36,6 +36,7 @@ ClientSession::ClientSession(SOCKET s, const InetAddress &peer)
 // queued while it waited): it holds the session until it is done.
 ClientSession::~ClientSession()
 {
+   releaseKeyExchangeWatch();
    if (m_pendingRequests.load() > 0)
    {
       debugPrintf(3, L"Pending requests after ClientSession::finalize() call, waiting for completion");
@@ -52,7 +53,6 @@ ClientSession::~ClientSession()
       closesocket(m_socket);
       debugPrintf(6, L"Socket closed");
    }
-   delete m_console;
    delete m_realTimeFeeds;
    debugPrintf(5, L"Session object destroyed");
 }

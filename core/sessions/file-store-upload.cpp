@@ -1,7 +1,8 @@
 // A client's upload into the server's file store: the folder "files" of the
 // data folder, or "mibs" for MIB sources. Only the last part of the name the
 // client gives is used, so an upload never leaves its folder.
-#include "ovcore-comm-data-folders.h"
+#include "file-store-folder.h"
+
 #include "ovcore-comm-server-download.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -9,6 +10,7 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovfilename.h>
 #include <ovrcc.h>
 #include <ovunicode.h>
 
@@ -20,15 +22,6 @@
 
 namespace
 {
-std::wstring CleanFileName(const wchar_t *name)
-{
-   std::wstring clean(name);
-   size_t separator = clean.find_last_of(L"/\\");
-   if (separator != std::wstring::npos)
-      clean.erase(0, separator + 1);
-   return ((clean == L".") || (clean == L"..")) ? std::wstring() : clean;
-}
-
 // MIB sources keep a ".mib" ending, in lower case.
 std::wstring MibFileName(std::wstring name)
 {
@@ -69,7 +62,7 @@ void ClientSession::receiveFile(const OVCPMessage &request)
    wchar_t requestedName[MAX_PATH];
    request.getFieldAsString(VID_FILE_NAME, requestedName, MAX_PATH);
    bool mibFile = request.getFieldAsBoolean(VID_MIB_FILE);
-   std::wstring name = CleanFileName(requestedName);
+   std::wstring name = GetCleanFileName(requestedName).cstr();
    if (name.empty())
    {
       sendResult(request.getId(), RCC_IO_ERROR);
@@ -77,7 +70,7 @@ void ClientSession::receiveFile(const OVCPMessage &request)
    }
    if (mibFile)
       name = MibFileName(name);
-   std::wstring path = std::wstring(GetPrivateDataFolder(mibFile ? L"mibs" : L"files").cstr()) + L"/" + name;
+   std::wstring path = std::wstring(FileStoreFolder(mibFile).cstr()) + L"/" + name;
 
    time_t modificationTime = request.getFieldAsTime(VID_MODIFICATION_TIME);
    auto file = new ServerDownloadFileInfo(path.c_str(), [mibFile, modificationTime](const wchar_t *fileName, uint32_t, bool success)

@@ -1,15 +1,12 @@
-// The state of the discovery poller, which does not run yet: an empty queue and a sleeping
-// poller on the console.
+// The state of the discovery poller, which does not run yet: a sleeping poller on the
+// console.
 #include "ovcore-topology-discovery.h"
 
 #include <ovsrvconsole.h>
 
-uint32_t GetDiscoveryPollerQueueSize()
-{
-   return 0;
-}
-
 void CheckPotentialNode(const InetAddress &, int32_t, int, uint32_t) {}
+
+void ResetDiscoveryPoller() {}
 
 void ShowActiveDiscoveryState(ServerConsole *console)
 {

@@ -63,3 +63,9 @@ std::shared_ptr<NetObj> MacDbFind(const uint8_t *mac)
 {
    return MacDbFind(MacAddress(mac, 6));
 }
+
+std::vector<std::pair<MacAddress, std::shared_ptr<NetObj>>> MacDbSnapshot()
+{
+   LockGuard guard(s_lock);
+   return std::vector<std::pair<MacAddress, std::shared_ptr<NetObj>>>(s_owners.begin(), s_owners.end());
+}

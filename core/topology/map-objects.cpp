@@ -2,6 +2,9 @@
 // direction, is updated rather than added.
 #include "ovcore-topology-map-objects.h"
 
+#include <ovcp-fields.h>
+#include <ovcp.h>
+
 void NetworkMapObjectList::addObject(uint32_t id)
 {
    if (!m_objects.contains(id))
@@ -81,4 +84,26 @@ const ObjLink *NetworkMapObjectList::getLink(uint32_t object1, uint32_t object2,
          return &link;
    }
    return nullptr;
+}
+
+void NetworkMapObjectList::createMessage(OVCPMessage *msg) const
+{
+   msg->setField(VID_NUM_OBJECTS, static_cast<uint32_t>(m_objects.size()));
+   if (m_objects.size() > 0)
+      msg->setFieldFromInt32Array(VID_OBJECT_LIST, m_objects.size(), m_objects.getBuffer());
+   msg->setField(VID_NUM_LINKS, static_cast<uint32_t>(m_links.size()));
+   uint32_t fieldId = VID_LIST_BASE;
+   for (const ObjLink &link : m_links)
+   {
+      msg->setField(fieldId, link.object1);
+      msg->setField(fieldId + 1, link.object2);
+      msg->setField(fieldId + 2, static_cast<int16_t>(link.type));
+      msg->setField(fieldId + 3, link.port1.cstr());
+      msg->setField(fieldId + 4, link.port2.cstr());
+      msg->setField(fieldId + 5, link.name.cstr());
+      msg->setField(fieldId + 6, static_cast<uint32_t>(0));
+      msg->setField(fieldId + 7, link.iface1);
+      msg->setField(fieldId + 8, link.iface2);
+      fieldId += 10;
+   }
 }

@@ -1,9 +1,12 @@
-// A node's OSPF areas, interfaces and neighbours read from the OSPF MIB, and the names of
-// OSPF interface types and states.
+// A node's OSPF areas, interfaces and neighbours read from the OSPF MIB, the
+// map of routers they join, and the names of OSPF interface types and states.
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-topology-map-objects.h"
 #include "ovcore-topology-ospf.h"
+#include "ovcore-topology-radius.h"
 
 #include <ovsnmp-request.h>
 #include <ovsnmp-transport.h>
@@ -90,6 +93,48 @@ bool CollectOSPFInformation(Node *node, std::vector<OSPFArea> *areas, std::vecto
           OSPFNeighbor{address, row[3], (peer != nullptr) ? peer->getId() : 0, ifIndex, 0, 0, false, static_cast<int16_t>(row[6])});
    }
    return true;
+}
+
+// Each router once, joined to the neighbours its last topology poll stored;
+// a neighbour is visited before the link to it is made, as the link's
+// second call from the other side then names that end's port.
+static void AddOSPFNeighbourhood(NetworkMapObjectList *topology, const std::shared_ptr<Node> &node, int depth)
+{
+   if (topology->isObjectExist(node->getId()))
+      return;
+   topology->addObject(node->getId());
+   if (depth == 0)
+      return;
+   for (const OSPFNeighbor &neighbor : node->getOspfNeighbors())
+   {
+      std::shared_ptr<Node> peer = std::static_pointer_cast<Node>(FindObjectById(neighbor.nodeId, OBJECT_NODE));
+      if (peer == nullptr)
+         continue;
+      if (neighbor.isVirtual)
+      {
+         AddOSPFNeighbourhood(topology, peer, depth - 1);
+         topology->linkObjects(node->getId(), 0, L"vlink", peer->getId(), 0, L"vlink", InetAddress(neighbor.areaId).toString(),
+                               LINK_TYPE_VPN);
+         continue;
+      }
+      std::shared_ptr<Interface> iface = node->findInterfaceByIndex(neighbor.ifIndex);
+      if (iface == nullptr)
+         continue;
+      AddOSPFNeighbourhood(topology, peer, depth - 1);
+      uint32_t area = 0;
+      int16_t type, state;
+      iface->getOSPFInformation(&area, &type, &state);
+      topology->linkObjects(node->getId(), 0, iface->getName(), peer->getId(), 0, nullptr, InetAddress(area).toString(), LINK_TYPE_NORMAL);
+   }
+}
+
+std::shared_ptr<NetworkMapObjectList> BuildOSPFTopology(const std::shared_ptr<Node> &root, NetworkMap *filterMap, int radius)
+{
+   if ((root->getCapabilities() & NC_IS_OSPF) == 0)
+      return nullptr;
+   auto topology = std::make_shared<NetworkMapObjectList>();
+   AddOSPFNeighbourhood(topology.get(), root, EffectiveTopologyRadius(radius));
+   return topology;
 }
 
 static const wchar_t *CodeText(const wchar_t *const *texts, int count, int code)

@@ -1,17 +1,16 @@
-// The operating system description of the running host, from uname.
+// The operating system's name, release and machine type, from uname.
 #include "ovosversion.h"
 
-#include <cstdio>
 #include <sys/utsname.h>
+
+#include <cstdio>
 
 String GetOSVersionString()
 {
    struct utsname info;
    if (uname(&info) != 0)
       return String();
-   char text[1024];
+   char text[512];
    snprintf(text, sizeof(text), "%s %s %s", info.sysname, info.release, info.machine);
-   StringBuffer description;
-   description.appendUtf8String(text);
-   return String(description);
+   return String(text);
 }

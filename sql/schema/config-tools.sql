@@ -19,3 +19,41 @@ CREATE TABLE netconf_queries (
    flags integer not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE object_tools (
+   tool_id integer not null,
+   guid varchar(36) not null,
+   tool_name varchar(255) null,
+   tool_type integer not null,
+   tool_data $SQL:TEXT null,
+   description varchar(255) null,
+   flags integer not null,
+   tool_filter $SQL:TEXT null,
+   confirmation_text varchar(255) null,
+   command_name varchar(255) null,
+   command_short_name varchar(31) null,
+   icon varchar(36) null,
+   remote_port integer not null,
+   remote_host varchar(255) null,
+   applicable_classes integer not null,
+   PRIMARY KEY(tool_id)
+);
+
+CREATE TABLE object_tools_acl (
+   tool_id integer not null,
+   user_id integer not null,
+   PRIMARY KEY(tool_id,user_id)
+);
+
+CREATE TABLE user_agent_notifications (
+   id integer not null,
+   message varchar(1023) null,
+   objects varchar(1023) not null,
+   start_time integer not null,
+   end_time integer not null,
+   recall char(1) not null,
+   on_startup char(1) not null,
+   creation_time integer not null,
+   created_by integer not null,
+   PRIMARY KEY(id)
+);

@@ -337,15 +337,16 @@ TEST_F(TransformTest, ClientsTestScriptsWithoutDeltaOrMarkers)
    for (const Case &c : cases)
    {
       wchar_t buffer[64];
-      EXPECT_EQ(DCItem::testTransformation(node, item->createDescriptor(), c.script, L"3", buffer, 64), c.success) << std::wstring(c.script);
+      EXPECT_EQ(DCItem::testTransformation(node, item->createDescriptor(), c.script, L"3", buffer, 64, nullptr), c.success)
+          << std::wstring(c.script);
       EXPECT_STREQ(buffer, c.text) << std::wstring(c.script);
    }
 
    wchar_t error[8];
-   EXPECT_FALSE(DCItem::testTransformation(node, nullptr, L"return (;", L"3", error, 8));
+   EXPECT_FALSE(DCItem::testTransformation(node, nullptr, L"return (;", L"3", error, 8, nullptr));
    EXPECT_GT(wcslen(error), 0u);
    wchar_t runError[128];
-   EXPECT_FALSE(DCItem::testTransformation(node, nullptr, L"return noSuchFunction($1);", L"3", runError, 128));
+   EXPECT_FALSE(DCItem::testTransformation(node, nullptr, L"return noSuchFunction($1);", L"3", runError, 128, nullptr));
    EXPECT_GT(wcslen(runError), 0u);
 }
 

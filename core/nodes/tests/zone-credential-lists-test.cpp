@@ -214,11 +214,12 @@ std::wstring FullCommunityZones(uint32_t userId)
 }
 } // namespace
 
-TEST_F(ZoneCredentialListsTest, AllZonesListsHoldTheGlobalRowsAndTheZonesTheUserMayRead)
+TEST_F(ZoneCredentialListsTest, AllZonesListsHoldTheGlobalRowsAndTheZonesWhoseCredentialsTheUserMayRead)
 {
    Insert(std::make_shared<Zone>(3, L"readable"))->setUserAccess(USER, ACCESS_READ);
-   Insert(std::make_shared<Zone>(7, L"hidden"))->setUserAccess(USER, ACCESS_MODIFY);
-   for (int32_t zoneUIN : {7, -1, 3, 11})
+   Insert(std::make_shared<Zone>(5, L"credentials"))->setUserAccess(USER, ACCESS_READ | ACCESS_READ_CREDENTIALS);
+   Insert(std::make_shared<Zone>(7, L"modifiable"))->setUserAccess(USER, ACCESS_MODIFY);
+   for (int32_t zoneUIN : {7, -1, 3, 11, 5})
    {
       StoreSshCredential(zoneUIN, 1, L"first");
       StoreSshCredential(zoneUIN, 2, L"second");
@@ -231,9 +232,9 @@ TEST_F(ZoneCredentialListsTest, AllZonesListsHoldTheGlobalRowsAndTheZonesTheUser
       const wchar_t *sshZones;
       const wchar_t *communityZones;
    } cases[] = {
-       // Zone 11 has rows but no zone object.
-       {0, L"-1 -1 3 3 7 7 11 11 ", L"11 7 3 -1 "},
-       {USER, L"-1 -1 3 3 ", L"3 -1 "},
+       // Zone 11 has rows but no zone object; reading zone 3 shows none of its secrets.
+       {0, L"-1 -1 3 3 5 5 7 7 11 11 ", L"11 7 5 3 -1 "},
+       {USER, L"-1 -1 5 5 7 7 ", L"7 5 -1 "},
        {USER + 1, L"-1 -1 ", L"-1 "},
    };
    for (const Case &c : cases)

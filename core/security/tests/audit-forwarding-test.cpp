@@ -3,8 +3,7 @@
 // which writes every datagram as it came; and targets that must receive
 // nothing.
 #include "core-db-environment.h"
-#include "network-namespace.h"
-#include "wait-until.h"
+#include "syslog-collector.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ids.h>
@@ -15,12 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fstream>
-#include <memory>
 #include <regex>
 #include <string>
 #include <sys/socket.h>
-#include <vector>
 
 namespace
 {
@@ -33,100 +29,19 @@ std::string LocalHostName()
    return text;
 }
 
-std::string Text(const InetAddress &address)
-{
-   char text[64];
-   return address.toStringA(text);
-}
-
-void SetCollector(const std::string &server, int facility, int severity, const wchar_t *tag)
-{
-   std::wstring wideServer(server.begin(), server.end());
-   ConfigWriteStr(L"AuditLog.External.Server", wideServer.c_str(), true);
-   ConfigWriteInt(L"AuditLog.External.Facility", facility, true);
-   ConfigWriteInt(L"AuditLog.External.Severity", severity, true);
-   ConfigWriteStr(L"AuditLog.External.Tag", tag, true);
-   InitAuditLog();
-}
-
-// rsyslogd on the namespace's address, writing each datagram on a line.
-class Collector
-{
- public:
-   explicit Collector(const NetworkNamespace &inside)
-       : m_rsyslog("ovaudit-rsyslog", "",
-                   "module(load=\"imudp\")\ninput(type=\"imudp\" address=\"" + Text(inside.farEnd()) +
-                       "\" port=\"514\")\ntemplate(name=\"raw\" type=\"string\" string=\"%rawmsg%\\n\")\n*.* action(type=\"omfile\" file=\"" +
-                       "/tmp/ovaudit-rsyslog-" + std::to_string(getpid()) + "/received\" template=\"raw\")\n",
-                   &inside)
-   {
-   }
-
-   bool running() const { return m_rsyslog.running(); }
-
-   std::vector<std::string> lines() const
-   {
-      std::vector<std::string> result;
-      std::ifstream file(m_rsyslog.folder() + "/received");
-      for (std::string line; std::getline(file, line);)
-         result.push_back(line);
-      return result;
-   }
-
-   // The first line holding the text, waiting for it a while; empty when
-   // none came.
-   std::string lineWith(const std::string &text) const
-   {
-      std::string found;
-      WaitUntil(
-          [&]
-          {
-             for (const std::string &line : lines())
-                if (line.find(text) != std::string::npos)
-                   found = line;
-             return !found.empty();
-          },
-          10000);
-      return found;
-   }
-
- private:
-   RsyslogPeer m_rsyslog;
-};
-
 class AuditForwarding : public testing::Test
 {
  protected:
    static void SetUpTestSuite() { ASSERT_TRUE(InitIdTable()); }
-   static void TearDownTestSuite()
-   {
-      ConfigWriteStr(L"AuditLog.External.Server", L"none", true);
-      InitAuditLog();
-   }
 
    void SetUp() override
    {
-      ASSERT_EQ(m_namespace.unavailable(), "") << "audit forwarding is tested against a collector in a network namespace";
-      ASSERT_TRUE(m_collector.running()) << "rsyslogd cannot be started";
-      SetCollector(Text(m_namespace.farEnd()), 13, 5, L"orvaned-audit");
-      // rsyslogd listens once a record sent now arrives.
-      int probe = 0;
-      ASSERT_TRUE(WaitUntil(
-          [&]
-          {
-             std::string marker = "probe-" + std::to_string(++probe);
-             WriteAuditLog(L"SECURITY", true, 0, nullptr, 0, 0, L"%hs", marker.c_str());
-             for (const std::string &line : m_collector.lines())
-                if (line.find("probe-") != std::string::npos)
-                   return true;
-             return false;
-          },
-          20000))
-          << "rsyslogd never received a datagram";
+      ASSERT_EQ(m_collector.unavailable(), "") << "audit forwarding is tested against a collector in a network namespace";
+      m_collector.receiveAuditLog(13, 5, L"orvaned-audit");
+      ASSERT_TRUE(m_collector.waitUntilReceiving()) << "rsyslogd never received a datagram";
    }
 
-   NetworkNamespace m_namespace{"ovaudit", PeerNetwork()};
-   Collector m_collector{m_namespace};
+   SyslogCollector m_collector;
 };
 } // namespace
 
@@ -149,7 +64,7 @@ TEST_F(AuditForwarding, ADatagramCarriesPriorityTimeHostTagAndTheUserPrefix)
    for (const Case &c : cases)
    {
       SCOPED_TRACE(c.name);
-      SetCollector(Text(m_namespace.farEnd()), c.facility, c.severity, c.tag);
+      m_collector.receiveAuditLog(c.facility, c.severity, c.tag);
       std::string marker = std::string("record-") + c.name;
       WriteAuditLog(L"SECURITY", true, c.userId, c.workstation, 0, 0, L"%hs", marker.c_str());
       std::string line = m_collector.lineWith(marker);
@@ -165,7 +80,7 @@ TEST_F(AuditForwarding, ADatagramCarriesPriorityTimeHostTagAndTheUserPrefix)
 
 TEST_F(AuditForwarding, InitialisationAnnouncesItselfToTheCollector)
 {
-   SetCollector(Text(m_namespace.farEnd()), 13, 5, L"orvaned-audit");
+   m_collector.receiveAuditLog(13, 5, L"orvaned-audit");
    std::string line = m_collector.lineWith("Orvane server audit subsystem started");
    ASSERT_FALSE(line.empty());
    EXPECT_EQ(line.substr(line.size() - 51), "orvaned-audit Orvane server audit subsystem started");
@@ -195,7 +110,7 @@ TEST(AuditForwardingTargets, LocalTargetsReceiveNothing)
    for (const char *target : {"127.0.0.1", "0.0.0.0"})
    {
       SCOPED_TRACE(target);
-      SetCollector(target, 13, 5, L"orvaned-audit");
+      ForwardAuditLogTo(target, 13, 5, L"orvaned-audit");
       WriteAuditLog(L"SECURITY", true, 0, nullptr, 0, 0, L"refused target");
       sockaddr_in loopback = address;
       loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -205,7 +120,6 @@ TEST(AuditForwardingTargets, LocalTargetsReceiveNothing)
       EXPECT_EQ(std::string(received, std::max<ssize_t>(size, 0)), "marker");
    }
    ConfigWriteInt(L"AuditLog.External.Port", 514, true);
-   ConfigWriteStr(L"AuditLog.External.Server", L"none", true);
-   InitAuditLog();
+   StopForwardingAuditLog();
    close(s);
 }

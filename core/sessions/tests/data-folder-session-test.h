@@ -36,8 +36,6 @@ class DataFolderSessionTest : public testing::Test
       wcsncpy(g_orvanedDataDir, folder.c_str(), MAX_PATH - 1);
       if (g_serverKey == nullptr)
          g_serverKey = RSAGenerateKey(2048);
-      // A session ends only after its key exchange's time-out has run.
-      g_clientKeyExchangeTimeout = 3000;
       s_listener = StartTestClientListener(4);
    }
    static void TearDownTestSuite()

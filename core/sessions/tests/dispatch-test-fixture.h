@@ -53,8 +53,7 @@ class DispatchTest : public testing::Test
    }
    void TearDown() override { EXPECT_TRUE(waitForIdle(session)); }
 
-   // Key exchange time-outs still armed hold the session: true once they
-   // all have run (bounded).
+   // True once no request of the session runs any more (bounded).
    static bool waitForIdle(const RecordingClientSession &s)
    {
       auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -52,17 +52,19 @@ TEST_F(EncryptionRequestTest, TheExchangeIsAnsweredOnceByWhoeverEndsItFirst)
    session.dispatch(EncryptionRequest(8, true));
    session.completeEncryptionRequest(8, RCC_SUCCESS);
    session.completeEncryptionRequest(8, RCC_ENCRYPTION_ERROR);
-   ASSERT_TRUE(waitForIdle(session)) << "the time-out has run";
    std::vector<std::shared_ptr<OVCPMessage>> sent = session.sent();
    ASSERT_EQ(sent.size(), 2u) << "the key request and one answer";
    EXPECT_EQ(sent[1]->getId(), 8u);
    EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
 
-   session.clearSent();
+   // The next exchange's time-out comes after the first's, which answers nothing.
    session.dispatch(EncryptionRequest(9, false));
+   ASSERT_TRUE(session.waitForSent(4)) << "a finished exchange leaves room for the next";
    ASSERT_TRUE(waitForIdle(session));
-   ASSERT_EQ(session.sent().size(), 2u) << "a finished exchange leaves room for the next";
-   EXPECT_EQ(session.sent()[1]->getFieldAsUInt32(VID_RCC), RCC_TIMEOUT);
+   sent = session.sent();
+   ASSERT_EQ(sent.size(), 4u);
+   EXPECT_EQ(sent[3]->getId(), 9u);
+   EXPECT_EQ(sent[3]->getFieldAsUInt32(VID_RCC), RCC_TIMEOUT);
 }
 
 TEST_F(EncryptionRequestTest, ASecondRequestWhileOneIsPendingIsRefused)
@@ -73,11 +75,24 @@ TEST_F(EncryptionRequestTest, ASecondRequestWhileOneIsPendingIsRefused)
    ASSERT_EQ(sent.size(), 2u);
    EXPECT_EQ(sent[1]->getId(), 12u);
    EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_RCC), RCC_OUT_OF_STATE_REQUEST);
-   ASSERT_TRUE(waitForIdle(session));
+   ASSERT_TRUE(session.waitForSent(3));
    sent = session.sent();
    ASSERT_EQ(sent.size(), 3u);
    EXPECT_EQ(sent[2]->getId(), 11u) << "the first exchange goes on to its own end";
    EXPECT_EQ(sent[2]->getFieldAsUInt32(VID_RCC), RCC_TIMEOUT);
+}
+
+TEST_F(EncryptionRequestTest, ATimeOutAfterTheSessionsEndFindsNoSession)
+{
+   g_clientKeyExchangeTimeout = 300;
+   auto ending = std::make_unique<RecordingClientSession>(0);
+   ending->dispatch(EncryptionRequest(31, false));
+   EXPECT_EQ(ending->getPendingRequests(), 0) << "the armed time-out holds no request of the session";
+   ending.reset();
+   // Its time-out runs before this one's, on a session that no longer exists.
+   session.dispatch(EncryptionRequest(32, false));
+   ASSERT_TRUE(session.waitForSent(2));
+   EXPECT_EQ(session.sent()[1]->getFieldAsUInt32(VID_RCC), RCC_TIMEOUT);
 }
 
 TEST_F(EncryptionRequestTest, TheKeyComesInTheFormTheClientAsksFor)

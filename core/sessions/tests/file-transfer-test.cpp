@@ -6,6 +6,7 @@
 // file behind.
 #include "connected-session.h"
 #include "core-db-environment.h"
+#include "file-chunks.h"
 #include "ovcp-test-client.h"
 #include "process-agent-pool.h"
 #include "recording-client-session.h"
@@ -61,23 +62,6 @@ std::string Content(size_t size)
    for (size_t i = 0; i < size; i++)
       content[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
    return content;
-}
-
-// A raw chunk of the client's upload, the last one with MF_END_OF_FILE.
-std::unique_ptr<OVCPMessage> FileChunk(uint32_t requestId, const std::string &data, bool last)
-{
-   OVCP_MESSAGE *raw = CreateRawOVCPMessage(CMD_FILE_DATA, requestId, last ? MF_END_OF_FILE : 0, data.data(), data.size());
-   std::unique_ptr<OVCPMessage> chunk(OVCPMessage::deserialize(raw, ntohl(raw->size)));
-   MemFree(raw);
-   return chunk;
-}
-
-std::unique_ptr<OVCPMessage> AbortChunk(uint32_t requestId)
-{
-   OVCP_MESSAGE *raw = CreateRawOVCPMessage(CMD_ABORT_FILE_TRANSFER, requestId, 0, nullptr, 0);
-   std::unique_ptr<OVCPMessage> chunk(OVCPMessage::deserialize(raw, ntohl(raw->size)));
-   MemFree(raw);
-   return chunk;
 }
 
 // Holds a key of the "CLIENT" pool until released, as an agent that takes
@@ -226,10 +210,7 @@ TEST_F(FileTransferTest, UploadIntoTheFileStoreArrivesInChunksAndTellsEverySessi
 {
    ConnectedSession session(client);
    ASSERT_TRUE(session.connected());
-   // The exchange's time-out task holds the session until it has run.
-   g_clientKeyExchangeTimeout = 3000;
    ASSERT_EQ(client.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
-   g_clientKeyExchangeTimeout = 30000;
 
    auto request = new OVCPMessage(CMD_UPLOAD_FILE, 0);
    request->setField(VID_FILE_NAME, L"../../escape/upload.bin");

@@ -47,4 +47,10 @@ class ObjectRequestTest : public AgentRequestTest
       return request(s, code, 0, fill)->getFieldAsUInt32(VID_RCC);
    }
    uint32_t result(uint16_t code, const std::function<void(OVCPMessage &)> &fill) { return result(session, code, fill); }
+
+   static std::wstring FieldText(const OVCPMessage &msg, uint32_t fieldId)
+   {
+      wchar_t text[1024];
+      return msg.getFieldAsString(fieldId, text, 1024);
+   }
 };

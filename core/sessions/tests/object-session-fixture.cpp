@@ -6,9 +6,6 @@ void ObjectSessionEnvironment::SetUp()
    signal(SIGPIPE, SIG_IGN);
    if (g_serverKey == nullptr)
       g_serverKey = RSAGenerateKey(2048);
-   // A session ends only after its key exchange's time-out has run, even
-   // when the exchange completed; the program's end waits for the last.
-   g_clientKeyExchangeTimeout = 3000;
    m_listener = StartTestClientListener(32);
 }
 

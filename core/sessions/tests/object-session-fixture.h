@@ -69,6 +69,20 @@ struct LoggedInClient
    }
 };
 
+// A request on one object and the result code it must get.
+struct ObjectRequestCase
+{
+   uint16_t code;
+   uint32_t objectId;
+   uint32_t rcc;
+};
+
+inline void ExpectResults(LoggedInClient &client, std::initializer_list<ObjectRequestCase> cases)
+{
+   for (const ObjectRequestCase &c : cases)
+      EXPECT_EQ(client.rcc(c.code, c.objectId), c.rcc) << "code " << c.code << " on " << c.objectId;
+}
+
 class ObjectSessionTest : public testing::Test
 {
  protected:

@@ -34,6 +34,10 @@ class RecordingClientSession : public ClientSession
 {
  public:
    explicit RecordingClientSession(uint32_t userId = 0) : m_user(userId) {}
+   // Not finalized, so a key exchange's time-out must not reach what is destroyed here.
+   ~RecordingClientSession() override { releaseKeyExchangeWatch(); }
+   // A session that came from that peer, still without a socket.
+   RecordingClientSession(uint32_t userId, const InetAddress &peer) : ClientSession(INVALID_SOCKET, peer), m_user(userId) {}
 
    uint32_t getUserId() const override { return m_user; }
 

@@ -49,6 +49,8 @@ void ExpectServed(const OVCPMessage &first, uint16_t code, const std::string &wh
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_OUT_OF_STATE_REQUEST) << what << ": no login waits for its second step";
    else if (code == CMD_GET_CONFIG_FOR_AGENT)
       EXPECT_EQ(first.getFieldAsInt16(VID_RCC), 1) << what << ": no configuration for the agent";
+   else if (code == CMD_REGISTER_AGENT)
+      EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_ACCESS_DENIED) << what << ": registration is off by default";
    else
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_NOT_IMPLEMENTED) << what << ": the table's row not built yet";
 }

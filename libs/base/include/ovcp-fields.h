@@ -852,6 +852,9 @@
 #define VID_TOKEN_ID                         598
 #define VID_2FA_GRACE_LOGIN                  943
 #define VID_TOKEN_SINGLE_USE                 1026
+// Notification channels, event forwarders and chat bots of client sessions.
+#define VID_DRIVER_CONFIGURATION             584
+#define VID_MODEL_SLOT                       1005
 // Data collection item lists, item changes and history reads of client sessions.
 #define VID_MAX_ROWS                         50
 #define VID_NEW_THRESHOLD_COUNT              55
@@ -868,6 +871,61 @@
 #define VID_DATA_FORMAT                      980
 #define VID_AGGREGATION_FUNCTION             981
 #define VID_DATA_TIER                        982
+
+// Server log queries, server commands, the file store and the console.
+#define VID_NUM_ROWS                         167
+#define VID_INSTANCE_COUNT                   304
+#define VID_TASK_ID                          331
+#define VID_LOG_HANDLE                       338
+#define VID_START_ROW                        339
+#define VID_NUM_FILTERS                      341
+#define VID_NUM_ORDERING_COLUMNS             345
+#define VID_DESTINATION_FILE_NAME            377
+#define VID_FORCE_RELOAD                     425
+#define VID_EXTENSION_COUNT                  464
+#define VID_NEW_FILE_NAME                    477
+#define VID_INPUT_FIELD_COUNT                507
+#define VID_COMMAND_ID                       568
+#define VID_RECORD_ID                        704
+#define VID_RECORD_ID_COLUMN                 705
+#define VID_OBJECT_ID_COLUMN                 706
+#define VID_NUM_MASKED_FIELDS                717
+#define VID_HAS_DETAIL_COLUMNS               789
+#define VID_QUERY_SQL                        915
+// Topology maps, network paths, server address lists and node information
+// of client sessions.
+#define VID_HOP_COUNT                        181
+#define VID_NUM_LINKS                        214
+#define VID_ADDR_LIST_TYPE                   252
+#define VID_COMPONENT_ID                     253
+#define VID_IS_COMPLETE                      405
+#define VID_DISCOVERY_RADIUS                 426
+#define VID_ADDRESS_MAP                      456
+#define VID_EFFECTIVE_RIGHTS                 463
+#define VID_USE_L1_TOPOLOGY                  851
+// Scripts clients run, transformation tests and background task states.
+#define VID_EXECUTION_STATUS                 326
+#define VID_EXECUTION_ID                     695
+#define VID_RESULT_AS_MAP                    788
+#define VID_DEVELOPMENT_MODE                 794
+#define VID_DASHBOARD_ID                     849
+#define VID_ELEMENT_INDEX                    850
+#define VID_TASK_FAILURE_REASON              1007
+// Address search, network credentials, persistent storage, agent packages
+// and file downloads of client sessions.
+#define VID_INTERFACE_ID                     362
+#define VID_LOCAL_INTERFACE_ID               363
+#define VID_LOCAL_NODE_ID                    364
+#define VID_CONNECTION_TYPE                  418
+#define VID_PSTORAGE_KEY                     301
+#define VID_PSTORAGE_VALUE                   302
+#define VID_PSTORAGE_COUNT                   567
+#define VID_PACKAGE_ID                       126
+#define VID_PACKAGE_VERSION                  127
+#define VID_PACKAGE_NAME                     129
+#define VID_DEPLOYMENT_JOB_ID                860
+#define VID_FILE_SIZE_LIMIT                  458
+#define VID_EXPAND_MACROS                    605
 // Script compilation, configuration export and import, predefined graphs
 // and stored device configuration backups.
 #define VID_TRAP_LIST                        257
@@ -897,7 +955,6 @@
 #define VID_STARTUP_CONFIG                   940
 #define VID_LAST_CHECK_TIME                  945
 #define VID_MAPPING_TABLE_LIST               968
-#define VID_TASK_ID                          331
 #define VID_OTEL_PARSER_RULES                992
 #define VID_NETCONF_QUERY_LIST               1032
 #define VID_USE_STARTUP_CONFIG               1050

@@ -26,6 +26,8 @@
 #define NOTIFY_FORCE_DCI_POLL                34
 // The data word is the target whose items' collected values were cleared.
 #define NOTIFY_DCI_DATA_CLEARED              35
+// The data word is the changed notification's id.
+#define NOTIFY_UA_NOTIFICATION_CHANGED       41
 #define NOTIFY_CHANNELS_CHANGED              42
 // The data word of the next five is the zone.
 #define NOTIFY_COMMUNITIES_CONFIG_CHANGED    44
@@ -43,6 +45,7 @@
 #define NOTIFY_AGENT_TUNNEL_CLOSED           62
 #define NOTIFY_MIB_UPDATED                   65
 #define NOTIFY_EVENT_FORWARDERS_CHANGED      66
+#define NOTIFY_CHAT_BOTS_CHANGED             67
 // The data word of the next three is the chain ID.
 #define NOTIFY_EPP_RULES_CHANGED             68
 #define NOTIFY_EPP_CHAIN_CHANGED             69

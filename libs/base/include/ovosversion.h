@@ -1,10 +1,11 @@
-// The operating system the process runs on, as a one-line description.
+// The operating system this process runs on, as export files and reports
+// name it.
 //
-// Thread-safe.
+// Thread-safety: any thread; nothing is kept.
 #pragma once
 
-#include <ovstring.h>
+#include "ovstring.h"
 
-// System name, release and machine ("Linux 6.1.0-18-amd64 x86_64"); empty
-// when the system does not say.
+// The system's name, release and machine type ("Linux 6.1.0-18-amd64
+// x86_64"); empty when the system does not say.
 String GetOSVersionString();

@@ -247,6 +247,9 @@ class OVSL_VM : public OVSL_ValueManager
    int32_t m_bindCounter;
    int32_t m_cp;
    std::atomic<bool> m_stopFlag;
+   // Set by stop() before the flag: the flag then holds for the next run
+   // even when it was set before that run began.
+   std::atomic<bool> m_stopOwnRun;
    Condition m_stopCondition;
 
    // --- outcome ---
@@ -646,6 +649,10 @@ class OVSL_VM : public OVSL_ValueManager
                     "the stop flag is read as the bool it holds");
       return *reinterpret_cast<const volatile bool *>(&m_stopFlag);
    }
+   // Asks this VM, from any thread, to stop before its next instruction
+   // and wakes it from waitForStop; asked before a run begins, it stops
+   // that run.
+   void stop();
    // Asks every VM of the process to stop before its next instruction.
    static void stopAll();
 

@@ -157,7 +157,11 @@ void OVSL_VM::finishRun()
 {
    // Only a stop request sets the condition, after the flag. The flag is
    // read before it is exchanged: an exchange is a locked write, on every run.
-   if (m_stopFlag.load(std::memory_order_relaxed) && m_stopFlag.exchange(false, std::memory_order_relaxed))
+   // A stopAll from before the run is forgotten, a stop() of this VM is not:
+   // its caller may have asked before the run began. The acquire pairs with
+   // stop()'s release, so its own-run mark is seen with its flag.
+   if (m_stopFlag.load(std::memory_order_acquire) && !m_stopOwnRun.load(std::memory_order_relaxed) &&
+       m_stopFlag.exchange(false, std::memory_order_relaxed))
       m_stopCondition.reset();
    for (;;)
    {
@@ -234,6 +238,8 @@ void OVSL_VM::executeRun(const char *entryPoint)
       {
          error(OVSL_ERR_INTERNAL);
       }
+      // A stop of this VM is spent with the run it was made for.
+      m_stopOwnRun.store(false, std::memory_order_relaxed);
    }
    s_nestingDepth--;
 }

@@ -28,7 +28,7 @@ OVSL_VM::OVSL_VM(OVSL_Environment *env, OVSL_Storage *storage)
       m_expressionVariables(nullptr), m_contextVariables(nullptr), m_contextObject(nullptr),
       m_askedAttributeName(nullptr), m_askedAttributeHash(0), m_expressionVariablesOut(nullptr),
       m_freeScopes(nullptr), m_detachedGlobals(nullptr), m_spareArguments(nullptr), m_storage(storage), m_localStorage(nullptr), m_securityContext(nullptr), m_userData(nullptr), m_traceStream(nullptr),
-      m_callDepth(0), m_callRoom(0), m_argvDepth(-1), m_bindCounter(1), m_cp(-1), m_stopFlag(false), m_stopCondition(true), m_result(nullptr),
+      m_callDepth(0), m_callRoom(0), m_argvDepth(-1), m_bindCounter(1), m_cp(-1), m_stopFlag(false), m_stopOwnRun(false), m_stopCondition(true), m_result(nullptr),
       m_errorCode(0), m_errorLine(0), m_errorModule(-1), m_errorText(nullptr), m_assertMessage(nullptr), m_objects(64),
       m_objectHandles(64), m_variables(256)
 {
@@ -85,6 +85,13 @@ OVSL_VM::~OVSL_VM()
 bool OVSL_VM::waitForStop(uint32_t timeout)
 {
    return m_stopCondition.wait(timeout);
+}
+
+void OVSL_VM::stop()
+{
+   m_stopOwnRun.store(true, std::memory_order_relaxed);
+   m_stopFlag.store(true, std::memory_order_release);
+   m_stopCondition.set();
 }
 
 void OVSL_VM::stopAll()

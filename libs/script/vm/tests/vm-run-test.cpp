@@ -354,6 +354,22 @@ TEST(VMRun, StopAllEndsAnEndlessLoop)
    delete vm;
 }
 
+// A host may ask one VM to stop between handing out its run and starting
+// it; stopAll from before a run is forgotten.
+TEST(VMRun, AStopOfOneVMBeforeItsRunEndsThatRunOnly)
+{
+   OVSL_VM *vm = CompileVM("return 1;");
+   ASSERT_NE(vm, nullptr);
+   vm->stop();
+   EXPECT_FALSE(vm->run());
+   EXPECT_EQ(vm->getErrorCode(), OVSL_ERR_EXECUTION_ABORTED);
+   EXPECT_TRUE(vm->run()) << "the next run is not stopped";
+   OVSL_VM::stopAll();
+   EXPECT_TRUE(vm->run());
+   EXPECT_EQ(vm->getResult()->getValueAsInt32(), 1);
+   delete vm;
+}
+
 TEST(VMRun, WaitForStopReturnsOnStopRequest)
 {
    OVSL_VM vm;

@@ -1,0 +1,199 @@
+// Server logs as clients browse them: the log definitions (database tables
+// shown as logs), filters that clients build over a log's columns, and log
+// handles that run a filtered query and hand its rows out page by page.
+// Client sessions open handles by name through the handle registry; a
+// handle is usable only from the session that opened it.
+//
+// Filters name columns of the log's definition only, and the SQL takes the
+// definition's names, never the client's text; text values reach the
+// database as bound parameters.
+//
+// So far the core defines the audit log only, filters know the conditions
+// equals, range, set, like, less, greater and relative (others make the
+// filter invalid), and queries apply no per-object access restriction.
+//
+// Thread-safety: the registry functions may be called from any thread. A
+// handle's operations run with its lock held (AcquireLogHandleObject takes
+// it); the registry's lock is never held while a handle's lock is taken.
+#pragma once
+
+#include <ovstring.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class LogHandle;
+class OVCPMessage;
+class Table;
+struct db_handle_t;
+struct db_result_t;
+struct db_statement_t;
+
+// Column flags.
+#define LC_PRIMARY_TIMESTAMP 0x01
+#define LC_QUOTED_VALUE      0x02
+#define LC_RECORD_ID         0x04
+#define LC_DETAIL            0x08
+#define LC_INTERFACE_ID      0x10
+#define LC_ANY_OBJECT        0x20
+
+// Column types the log machinery treats specially.
+#define LC_TYPE_ZONE_UIN       9
+#define LC_TYPE_TEXT_DETAILS   11
+#define LC_TYPE_JSON_DETAILS   12
+#define LC_TYPE_TIMESTAMP_MS   21
+
+struct LogColumn
+{
+   const wchar_t *name;
+   const wchar_t *description;
+   int32_t type;
+   uint32_t flags;
+};
+
+// A log definition; the column list ends at the first entry without a name.
+struct OVCORE_LOG
+{
+   const wchar_t *name;
+   const wchar_t *table;
+   const wchar_t *recordIdColumn;
+   const wchar_t *objectIdColumn;
+   uint64_t requiredAccess;
+   const char *description;
+   LogColumn columns[32];
+};
+
+// The core's definition of that name (any case); null when there is none.
+const OVCORE_LOG *FindLogDefinition(const wchar_t *name);
+
+// The text values of a query's conditions: bound in order to the query's
+// "?" marks, or, for the text a client is shown, written into it as quoted
+// literals of the database.
+class LogQueryValues
+{
+ public:
+   // With a connection the values are written into the text instead.
+   explicit LogQueryValues(db_handle_t *literalsFor = nullptr) : m_literalsFor(literalsFor) {}
+   void appendText(StringBuffer *sql, const wchar_t *value);
+   void bind(db_statement_t *stmt) const;
+
+ private:
+   db_handle_t *m_literalsFor;
+   std::vector<String> m_values;
+};
+
+// One condition on one column of the log.
+class ColumnFilter
+{
+ public:
+   // The filter whose type field is baseFieldId; nesting counts the sets
+   // around it.
+   ColumnFilter(const OVCPMessage &msg, const LogColumn &column, uint32_t baseFieldId, int nesting = 0);
+
+   bool isValid() const { return m_valid; }
+   // Message fields the filter takes after its base field.
+   uint32_t getFieldCount() const { return m_fieldCount; }
+   // The condition, its text values added to values; empty when the filter
+   // yields nothing.
+   String generateSql(LogQueryValues *values) const;
+
+ private:
+   String timeValue(int64_t value) const;
+
+   const LogColumn &m_column;
+   int m_type;
+   bool m_negated = false;
+   bool m_valid = true;
+   uint32_t m_fieldCount = 1;
+   int64_t m_value = 0;
+   int64_t m_from = 0;
+   int64_t m_to = 0;
+   int m_operation = 0;
+   std::vector<std::unique_ptr<ColumnFilter>> m_subFilters;
+   String m_pattern;
+   int32_t m_count = 0;
+   int m_unit = 0;
+};
+
+struct LogOrderingColumn
+{
+   String name;
+   bool descending;
+};
+
+class LogFilter
+{
+ public:
+   // VID_NUM_FILTERS column filters from VID_LIST_BASE and
+   // VID_NUM_ORDERING_COLUMNS ordering entries from VID_LIST_BASE_4; a column
+   // the log does not have makes the filter invalid.
+   LogFilter(const OVCPMessage &msg, const LogHandle &handle);
+
+   bool isValid() const { return m_valid; }
+   size_t getNumColumnFilters() const { return m_filters.size(); }
+   const ColumnFilter &getColumnFilter(size_t index) const { return *m_filters[index]; }
+   String buildOrderClause() const;
+
+ private:
+   std::vector<std::unique_ptr<ColumnFilter>> m_filters;
+   std::vector<LogOrderingColumn> m_ordering;
+   bool m_valid = true;
+};
+
+class LogHandle
+{
+ public:
+   explicit LogHandle(const OVCORE_LOG *definition) : m_definition(definition) {}
+   ~LogHandle();
+   LogHandle(const LogHandle &) = delete;
+   LogHandle &operator=(const LogHandle &) = delete;
+
+   void lock() { m_lock.lock(); }
+   void unlock() { m_lock.unlock(); }
+
+   const OVCORE_LOG *getDefinition() const { return m_definition; }
+   // The column of that name (any case); null when the log has none.
+   const LogColumn *getColumnDefinition(const wchar_t *name) const;
+   void getColumnInfo(OVCPMessage *msg) const;
+   // Takes the filter, bounds the rows by the log's current highest record
+   // id and runs the query; false on a database failure or an invalid
+   // filter.
+   bool query(std::unique_ptr<LogFilter> filter, int64_t *rowCount, uint32_t userId);
+   // The page as text cells, for the caller; null when the query had to run
+   // again and failed.
+   Table *getData(int64_t startRow, int64_t numRows, bool refresh, uint32_t userId);
+   void getRecordDetails(int64_t recordId, OVCPMessage *msg) const;
+   // The query's text (no record id bound when maxRecordId is below 0); the
+   // text values are bound from values, or written in when values carries a
+   // connection. Empty for an invalid filter.
+   String buildQuerySql(const LogFilter &filter, int64_t maxRecordId, uint32_t userId, LogQueryValues *values) const;
+
+ private:
+   // Columns of query results: all but the detail columns, and zone
+   // columns only while zoning is enabled.
+   std::vector<const LogColumn *> listedColumns() const;
+   std::vector<const LogColumn *> detailColumns() const;
+   String columnList() const;
+   Table *createTable() const;
+   bool runQuery(uint32_t userId);
+   void deleteQueryResults();
+
+   const OVCORE_LOG *m_definition;
+   std::recursive_mutex m_lock;
+   std::unique_ptr<LogFilter> m_filter;
+   uint32_t m_rowLimit = 1000;
+   int64_t m_maxRecordId = -1;
+   db_result_t *m_resultSet = nullptr;
+};
+
+// The new handle of the log for the session, or -1 with rcc set:
+// RCC_UNKNOWN_LOG_NAME, or RCC_ACCESS_DENIED when a user other than the
+// system user lacks a right the log requires.
+int32_t OpenLog(const wchar_t *name, int32_t sessionId, uint32_t userId, uint64_t systemRights, uint32_t *rcc);
+// RCC_SUCCESS, or RCC_INVALID_LOG_HANDLE when the session has no such handle.
+uint32_t CloseLog(int32_t sessionId, int32_t handle);
+// The session's handle with its lock taken (the caller unlocks it, then
+// drops the reference); empty when the session has no such handle.
+std::shared_ptr<LogHandle> AcquireLogHandleObject(int32_t sessionId, int32_t handle);

@@ -1,0 +1,118 @@
+// Clients with the server configuration right list, create, change, rename
+// and delete chat bots and list their drivers. Bots and notification
+// channels share one name space, which the registry below this layer
+// cannot see, so a name a channel holds is refused here. A rename is
+// audited once its outcome is known, as a failure when the registry
+// refused it; the other changes are audited when they are done.
+#include "named-registry-requests.h"
+
+#include "ovcore-ai-chat-bots.h"
+#include "ovcore-events-nc.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+
+namespace
+{
+constexpr size_t PROVIDER_SLOT_SIZE = 32;
+constexpr size_t PEER_ID_SIZE = 128;
+
+std::string Utf8Text(const OVCPMessage &request, uint32_t fieldId, size_t size)
+{
+   std::string text(size, '\0');
+   request.getFieldAsUtf8String(fieldId, text.data(), size);
+   text.resize(strlen(text.c_str()));
+   return text;
+}
+
+struct BotRequest
+{
+   wchar_t name[REGISTRY_NAME_SIZE];
+   ChatBotSettings settings;
+
+   explicit BotRequest(const OVCPMessage &request)
+   {
+      request.getFieldAsString(VID_NAME, name, REGISTRY_NAME_SIZE);
+      wchar_t text[REGISTRY_DESCRIPTION_SIZE];
+      settings.description = request.getFieldAsString(VID_DESCRIPTION, text, REGISTRY_DESCRIPTION_SIZE);
+      settings.driverName = request.getFieldAsString(VID_DRIVER_NAME, text, REGISTRY_NAME_SIZE);
+      char *configuration = request.getFieldAsUtf8String(VID_DRIVER_CONFIGURATION);
+      settings.configuration = (configuration != nullptr) ? configuration : "";
+      MemFree(configuration);
+      settings.idleTimeout = request.getFieldAsUInt32(VID_TIMEOUT);
+      settings.providerSlot = Utf8Text(request, VID_MODEL_SLOT, PROVIDER_SLOT_SIZE);
+      // The pairs present, however many the count claims.
+      uint32_t count = request.getFieldAsUInt32(VID_NUM_RECORDS);
+      for (uint32_t i = 0, fieldId = VID_LIST_BASE; (i < count) && request.isFieldExist(fieldId); i++, fieldId += 2)
+         settings.userMappings.push_back({Utf8Text(request, fieldId, PEER_ID_SIZE), request.getFieldAsUInt32(fieldId + 1)});
+   }
+
+   uint32_t checkNames() const
+   {
+      if (name[0] == 0)
+         return RCC_INVALID_CHAT_BOT_NAME;
+      if (settings.driverName.empty())
+         return RCC_INVALID_DRIVER_NAME;
+      return RCC_SUCCESS;
+   }
+};
+} // namespace
+
+void ClientSession::getChatBots(const OVCPMessage &request)
+{
+   SendServerConfigList(*this, request, L"Access denied on reading chat bot list", GetChatBots);
+}
+
+void ClientSession::getChatBotDrivers(const OVCPMessage &request)
+{
+   SendServerConfigList(*this, request, L"Access denied on reading chat bot driver list", GetChatBotDrivers);
+}
+
+void ClientSession::createChatBot(const OVCPMessage &request)
+{
+   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on new chat bot creation"))
+      return;
+   BotRequest bot(request);
+   uint32_t rcc = bot.checkNames();
+   if ((rcc == RCC_SUCCESS) && IsNotificationChannelExists(bot.name))
+      rcc = RCC_OBJECT_ALREADY_EXISTS;
+   if (rcc == RCC_SUCCESS)
+      rcc = CreateChatBot(bot.name, bot.settings);
+   FinishRegistryChange(*this, request, rcc, NOTIFY_CHAT_BOTS_CHANGED, L"Created new chat bot %ls", bot.name);
+}
+
+void ClientSession::updateChatBot(const OVCPMessage &request)
+{
+   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on chat bot update"))
+      return;
+   BotRequest bot(request);
+   uint32_t rcc = bot.checkNames();
+   if (rcc == RCC_SUCCESS)
+      rcc = UpdateChatBot(bot.name, bot.settings);
+   FinishRegistryChange(*this, request, rcc, NOTIFY_CHAT_BOTS_CHANGED, L"Updated configuration of chat bot %ls", bot.name);
+}
+
+void ClientSession::deleteChatBot(const OVCPMessage &request)
+{
+   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on chat bot deletion"))
+      return;
+   wchar_t name[REGISTRY_NAME_SIZE];
+   request.getFieldAsString(VID_NAME, name, REGISTRY_NAME_SIZE);
+   uint32_t rcc = DeleteChatBot(name);
+   FinishRegistryChange(*this, request, rcc, NOTIFY_CHAT_BOTS_CHANGED, L"Chat bot %ls deleted", name);
+}
+
+void ClientSession::renameChatBot(const OVCPMessage &request)
+{
+   if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on chat bot rename"))
+      return;
+   if (RenameInRegistry(*this, request,
+                        {RCC_INVALID_CHAT_BOT_NAME, RCC_NO_SUCH_NOTIFICATION_CHANNEL, IsChatBotExists,
+                         [](const wchar_t *name) { return IsChatBotExists(name) || IsNotificationChannelExists(name); }, nullptr,
+                         RenameChatBot, L"Chat bot %ls renamed to %ls"}) == RCC_SUCCESS)
+      NotifyClientSessions(NOTIFY_CHAT_BOTS_CHANGED, 0);
+}

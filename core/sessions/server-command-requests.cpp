@@ -1,0 +1,196 @@
+// Server commands a client runs in the context of an object: the stored
+// tool's command started on the server host, its output streamed back under
+// the starting request's id, and the session's stop of its own commands.
+#include "ovcore-config-tools-server-commands.h"
+#include "ovcore-events-alarms.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+#include <ovstrlist.h>
+#include <ovstrmap.h>
+#include <ovthreadpool.h>
+
+#include <memory>
+
+namespace
+{
+// The session end of a running command; it holds the session (its pending
+// count) until the executor is destroyed.
+class SessionCommandOutput : public ServerCommandOutput
+{
+ public:
+   SessionCommandOutput(ClientSession *session, uint32_t requestId) : m_session(session), m_requestId(requestId)
+   {
+      m_session->incPendingRequests();
+   }
+   ~SessionCommandOutput() override { m_session->decPendingRequests(); }
+
+   void onOutput(const wchar_t *text) override
+   {
+      OVCPMessage msg(CMD_COMMAND_OUTPUT, m_requestId);
+      msg.setField(VID_MESSAGE, text);
+      m_session->sendMessage(msg);
+   }
+
+   void onEnd(uint32_t executorId) override
+   {
+      if (m_requestId != 0)
+      {
+         OVCPMessage msg(CMD_COMMAND_OUTPUT, m_requestId);
+         msg.setEndOfSequence();
+         m_session->sendMessage(msg);
+      }
+      m_session->unregisterServerCommand(executorId);
+   }
+
+ private:
+   ClientSession *m_session;
+   uint32_t m_requestId;
+};
+
+bool RunsServerCommands(int objectClass)
+{
+   switch (objectClass)
+   {
+      case OBJECT_NODE:
+      case OBJECT_CONTAINER:
+      case OBJECT_COLLECTOR:
+      case OBJECT_SERVICEROOT:
+      case OBJECT_FACILITY:
+      case OBJECT_POWERDOMAIN:
+      case OBJECT_COOLINGZONE:
+      case OBJECT_ROOM:
+      case OBJECT_SUBNET:
+      case OBJECT_CLUSTER:
+      case OBJECT_ZONE:
+         return true;
+      default:
+         return false;
+   }
+}
+
+// The request's input fields and the names of those to mask, as the audit
+// line shows them.
+String AuditInputFields(const OVCPMessage &request)
+{
+   StringMap inputFields;
+   if (request.getFieldAsInt16(VID_INPUT_FIELD_COUNT) > 0)
+      inputFields.addAllFromMessage(request, VID_LIST_BASE_7, VID_INPUT_FIELD_COUNT);
+   StringList maskedNames;
+   if (request.getFieldAsInt16(VID_NUM_MASKED_FIELDS) > 0)
+      maskedNames.addAllFromMessage(request, VID_LIST_BASE, VID_NUM_MASKED_FIELDS);
+   return BuildAuditInputFieldsString(inputFields, &maskedNames);
+}
+} // namespace
+
+void ClientSession::executeServerCommand(const OVCPMessage &request)
+{
+   uint32_t objectId = request.getFieldAsUInt32(VID_OBJECT_ID);
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object == nullptr)
+   {
+      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      return;
+   }
+   if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_CONTROL))
+   {
+      writeAuditLog(L"OBJECTS", false, objectId, L"Access denied on server command execution");
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   if (!RunsServerCommands(object->getObjectClass()))
+   {
+      sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
+      return;
+   }
+
+   std::unique_ptr<Alarm> alarm(FindAlarmById(request.getFieldAsUInt32(VID_ALARM_ID)));
+   if ((alarm != nullptr) && !object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ_ALARMS) && !alarm->checkCategoryAccess(this))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+
+   bool relayOutput = request.getFieldAsBoolean(VID_RECEIVE_OUTPUT);
+   std::shared_ptr<ServerCommandExecutor> executor = CreateServerCommandExecutor(
+       request, alarm.get(), getUserId(), getLoginName(), std::make_unique<SessionCommandOutput>(this, relayOutput ? request.getId() : 0));
+   if (executor == nullptr)
+   {
+      writeAuditLog(L"OBJECTS", false, objectId, L"Access denied on server command execution");
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+
+   uint32_t executorId = executor->getId();
+   {
+      LockGuard guard(m_serverCommandsLock);
+      m_serverCommands[executorId] = executor;
+   }
+   if (!executor->execute())
+   {
+      LockGuard guard(m_serverCommandsLock);
+      m_serverCommands.erase(executorId);
+      sendResult(request.getId(), RCC_INTERNAL_ERROR);
+      return;
+   }
+   debugPrintf(5, L"Started process executor %u for command %ls, node id %d", executorId, executor->getMaskedCommand(), objectId);
+   writeAuditLog(L"OBJECTS", true, objectId, L"Server command executed: %ls%ls", executor->getMaskedCommand(),
+                 AuditInputFields(request).cstr());
+   OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
+   reply.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
+   reply.setField(VID_COMMAND_ID, executorId);
+   sendMessage(reply);
+}
+
+void ClientSession::stopServerCommand(const OVCPMessage &request)
+{
+   std::shared_ptr<ServerCommandExecutor> executor;
+   {
+      LockGuard guard(m_serverCommandsLock);
+      auto it = m_serverCommands.find(static_cast<uint32_t>(request.getFieldAsUInt64(VID_COMMAND_ID)));
+      if (it != m_serverCommands.end())
+         executor = it->second;
+   }
+   if (executor == nullptr)
+   {
+      sendResult(request.getId(), RCC_INVALID_REQUEST);
+      return;
+   }
+   executor->stop();
+   sendResult(request.getId(), RCC_SUCCESS);
+}
+
+// Runs on the executor's monitor thread, which must not destroy its own
+// executor: the reference goes on the "CLIENT" pool in a holder, so that no
+// copy of it is left on this thread to be the last one.
+void ClientSession::unregisterServerCommand(uint32_t executorId)
+{
+   std::shared_ptr<ServerCommandExecutor> *holder;
+   {
+      LockGuard guard(m_serverCommandsLock);
+      auto it = m_serverCommands.find(executorId);
+      if (it == m_serverCommands.end())
+         return;
+      holder = new std::shared_ptr<ServerCommandExecutor>(std::move(it->second));
+      m_serverCommands.erase(it);
+   }
+   ThreadPoolExecute(g_clientThreadPool, [holder]() { delete holder; });
+}
+
+void ClientSession::stopServerCommands()
+{
+   std::map<uint32_t, std::shared_ptr<ServerCommandExecutor>> running;
+   {
+      LockGuard guard(m_serverCommandsLock);
+      running = m_serverCommands;
+   }
+   for (auto &command : running)
+      command.second->stop();
+}

@@ -1,0 +1,110 @@
+// Clients that list, create and recall the notifications of the user
+// support application. A notification is created only when the user may
+// read every object it is aimed at.
+#include "ovcore-config-tools-user-agent.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-security-system-rights.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+#include <ovthreadpool.h>
+
+#include <jansson.h>
+
+namespace
+{
+constexpr size_t MAX_MESSAGE_LENGTH = 1024;
+constexpr size_t MAX_TARGETS = 16384;
+
+std::vector<uint32_t> TargetIds(const OVCPMessage &request)
+{
+   std::vector<uint32_t> ids(MAX_TARGETS);
+   ids.resize(request.getFieldAsInt32Array(VID_LIST_BASE + 1, ids.size(), ids.data()));
+   return ids;
+}
+
+void WriteChangeAudit(ClientSession &session, const UserAgentNotificationItem &item, const wchar_t *format)
+{
+   json_t *json = item.toJson();
+   session.writeAuditLogWithValues(L"OBJECTS", true, item.getId(), nullptr, json, format, item.getId());
+   json_decref(json);
+}
+} // namespace
+
+void ClientSession::getUserAgentNotification(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
+   {
+      writeAuditLog(L"SYSCFG", false, 0, L"Access denied getting user support application notifications");
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   FillUserAgentNotificationListMessage(&response);
+   response.setField(VID_RCC, RCC_SUCCESS);
+   sendMessage(response);
+}
+
+void ClientSession::addUserAgentNotification(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
+   {
+      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on user support application notification creation");
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   std::vector<uint32_t> targets = TargetIds(request);
+   for (uint32_t id : targets)
+   {
+      std::shared_ptr<NetObj> object = FindObjectById(id);
+      if (object == nullptr)
+      {
+         sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+         return;
+      }
+      if (!object->checkAccessRights(getUserId(), OBJECT_ACCESS_READ))
+      {
+         writeAuditLog(L"SYSCFG", false, id, L"Access denied on user support application notification creation");
+         sendResult(request.getId(), RCC_ACCESS_DENIED);
+         return;
+      }
+   }
+   wchar_t message[MAX_MESSAGE_LENGTH];
+   request.getFieldAsString(VID_LIST_BASE, message, MAX_MESSAGE_LENGTH);
+   UserAgentNotificationItem *item = CreateUserAgentNotificationItem(message, targets, request.getFieldAsTime(VID_LIST_BASE + 2),
+                                                                     request.getFieldAsTime(VID_LIST_BASE + 3),
+                                                                     request.getFieldAsBoolean(VID_LIST_BASE + 4), getUserId());
+   NotifyClientSessions(NOTIFY_UA_NOTIFICATION_CHANGED, item->getId());
+   WriteChangeAudit(*this, *item, L"User support application notification %d created");
+   item->decRefCount();
+   sendResult(request.getId(), RCC_SUCCESS);
+}
+
+// The recall goes to the agents at once and once more from the pool, for
+// agents that missed the first one; each distribution holds a reference.
+void ClientSession::recallUserAgentNotification(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
+   {
+      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on user support application notification recall");
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   UserAgentNotificationItem *item = RecallUserAgentNotificationItem(request.getFieldAsUInt32(VID_OBJECT_ID));
+   if (item == nullptr)
+   {
+      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      return;
+   }
+   item->distribute();
+   WriteChangeAudit(*this, *item, L"User support application notification %d recalled");
+   ThreadPoolExecuteTask(g_clientThreadPool, [item] { item->distribute(); });
+   NotifyClientSessions(NOTIFY_UA_NOTIFICATION_CHANGED, item->getId());
+   sendResult(request.getId(), RCC_SUCCESS);
+}

@@ -1,0 +1,16 @@
+CREATE TABLE chat_bots (
+   name varchar(63) not null,
+   driver_name varchar(63) not null,
+   description varchar(255) null,
+   configuration $SQL:TEXT null,
+   idle_timeout integer not null,
+   provider_slot varchar(31) null,
+   PRIMARY KEY(name)
+);
+
+CREATE TABLE chat_bot_users (
+   channel_name varchar(63) not null,
+   peer_id varchar(127) not null,
+   user_id integer not null,
+   PRIMARY KEY(channel_name,peer_id)
+);
