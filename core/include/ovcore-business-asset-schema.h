@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+class StringList;
+typedef struct json_t json_t;
+
 enum class AMDataType : uint32_t
 {
    STRING = 0,
@@ -72,6 +75,9 @@ String GetAssetAttributeNameBySystemType(AMSystemType systemType);
 bool FindAssetAttribute(const wchar_t *name, AssetAttribute *attribute);
 // Copies of every definition, in schema order.
 std::vector<AssetAttribute> GetAssetAttributes();
+// Appends the export records of the named attributes; the attributes have no
+// export form yet, so nothing is appended.
+void ExportAssetManagementSchema(json_t *array, const StringList &names);
 
 // RCC_UNKNOWN_ATTRIBUTE ("No such attribute") for a name not in the schema,
 // RCC_VALIDATION_ERROR with the reason when the value breaks the attribute's

@@ -14,7 +14,10 @@
 #include <ovstrmap.h>
 #include <ovstring.h>
 
+#include <cstdint>
 #include <memory>
+
+typedef struct json_t json_t;
 
 // Flag bits of a definition.
 #define WS_VERIFY_CERTIFICATE 0x0001u
@@ -41,3 +44,6 @@ struct WebServiceDefinition
 void RegisterWebServiceDefinition(const std::shared_ptr<WebServiceDefinition> &definition);
 // Empty when there is none of that name (letter case ignored).
 std::shared_ptr<WebServiceDefinition> FindWebServiceDefinition(const wchar_t *name);
+// Appends the selected definitions' export records; none has an identifier
+// yet, so nothing is appended.
+void ExportWebServiceDefinitions(json_t *array, size_t count, const uint32_t *ids);

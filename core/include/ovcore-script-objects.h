@@ -18,6 +18,7 @@
 struct db_handle_t;
 class OVCPMessage;
 class OVSL_Library;
+typedef struct json_t json_t;
 
 // The server's named scripts; lives as long as the process.
 OVSL_Library *GetServerScriptLibrary();
@@ -31,6 +32,9 @@ uint32_t ResolveScriptName(const wchar_t *name);
 // RCC_INVALID_REQUEST without source, RCC_INVALID_SCRIPT_NAME for a name
 // that cannot be imported.
 uint32_t UpdateScriptFromMessage(const OVCPMessage &request, uint32_t *id);
+// The export record of a library script (guid, name, code); null when no
+// script has the identifier.
+json_t *CreateScriptExportRecord(uint32_t id);
 // RCC_INVALID_SCRIPT_ID for an unknown script, then RCC_INVALID_SCRIPT_NAME.
 uint32_t RenameScript(uint32_t id, const wchar_t *newName);
 uint32_t DeleteScript(uint32_t id);

@@ -66,6 +66,7 @@ class ThreadPool;
 template <typename T> class SharedObjectArray;
 class uuid;
 struct AgentFileTransfer;
+struct DeviceConfigBackup;
 struct EventPolicyUpload;
 struct LoginInfo;
 struct OVCP_MESSAGE;
@@ -531,6 +532,39 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getAgentFile(const OVCPMessage &request);
    void cancelFileMonitoring(const OVCPMessage &request);
    void registerAgent(const OVCPMessage &request);
+   // Script compilation, macro expansion, the items that match a pattern
+   // and a node agent's copy of the data collection configuration.
+   void compileScript(const OVCPMessage &request);
+   void expandMacros(const OVCPMessage &request);
+   void getMatchingDCI(const OVCPMessage &request);
+   void cleanAgentDciConfiguration(const OVCPMessage &request);
+   void resyncAgentDciConfiguration(const OVCPMessage &request);
+   // Configuration export (sent back as a file) and import (inline or
+   // uploaded), predefined graphs.
+   void exportConfiguration(const OVCPMessage &request);
+   void importConfiguration(const OVCPMessage &request);
+   void importConfigurationFromFile(const OVCPMessage &request);
+   void getGraphList(const OVCPMessage &request);
+   void getGraph(const OVCPMessage &request);
+   void saveGraph(const OVCPMessage &request);
+   void deleteGraph(const OVCPMessage &request);
+   // Mapping tables and DCI summary tables with their queries.
+   void listMappingTables(const OVCPMessage &request);
+   void getMappingTable(const OVCPMessage &request);
+   void updateMappingTable(const OVCPMessage &request);
+   void deleteMappingTable(const OVCPMessage &request);
+   void getSummaryTables(const OVCPMessage &request);
+   void getSummaryTableDetails(const OVCPMessage &request);
+   void modifySummaryTable(const OVCPMessage &request);
+   void deleteSummaryTable(const OVCPMessage &request);
+   void querySummaryTable(const OVCPMessage &request);
+   void queryAdHocSummaryTable(const OVCPMessage &request);
+   // Device configuration backups: a job, the stored backups, a restore.
+   void startDeviceConfigBackup(const OVCPMessage &request);
+   void getLastDeviceConfigBackup(const OVCPMessage &request);
+   void getDeviceConfigBackups(const OVCPMessage &request);
+   void getDeviceConfigBackup(const OVCPMessage &request);
+   void restoreDeviceConfig(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -907,6 +941,9 @@ void SendMessageToConsoleSessions(const OVCPMessage &msg);
 // shutdown the console's command asks for. Until set, console commands do
 // nothing.
 void SetRemoteConsoleHandlers(int (*interpreter)(const wchar_t *command, ServerConsole *console), void (*shutdown)());
+
+// All ten fields of one stored backup, its configurations included.
+void WriteDeviceConfigBackupRecord(OVCPMessage *msg, const DeviceConfigBackup &backup);
 
 // A client's recalculation of one single-value item's stored values, run on
 // the main thread pool under a task named after the item and the target.

@@ -106,10 +106,10 @@ namespace
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
    ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, execTableTool) \
-   ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
+   ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, startDeviceConfigBackup) \
    ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
    ROW(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, setDefaultConfigurationVariableValues, setDefaultConfigurationVariableValues) \
-   ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, notImplemented) \
+   ROW(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, getLastDeviceConfigBackup, getLastDeviceConfigBackup) \
    ROW(CMD_GET_OBJECT_TOOL_DETAILS, getObjectToolDetails, getObjectToolDetails) \
    ROW(CMD_EXECUTE_SERVER_COMMAND, executeServerCommand, executeServerCommand) \
    ROW(CMD_UPLOAD_FILE_TO_AGENT, uploadFileToAgent, uploadFileToAgent) \
@@ -149,12 +149,12 @@ namespace
    ROW(CMD_SET_ADDR_LIST, setAddrList, setAddrList) \
    ROW(CMD_RESET_COMPONENT, resetComponent, resetComponent) \
    ROW(CMD_GET_RELATED_EVENT_LIST, getRelatedEventList, getRelatedEventList) \
-   ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, notImplemented) \
-   ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, notImplemented) \
+   ROW(CMD_EXPORT_CONFIGURATION, exportConfiguration, exportConfiguration) \
+   ROW(CMD_IMPORT_CONFIGURATION, importConfiguration, importConfiguration) \
    ROW(CMD_GET_TRAP_MAPPING_LIST, sendAllTraps2, sendAllTraps2) \
-   ROW(CMD_GET_GRAPH_LIST, getGraphList, notImplemented) \
-   ROW(CMD_SAVE_GRAPH, saveGraph, notImplemented) \
-   ROW(CMD_DELETE_GRAPH, deleteGraph, notImplemented) \
+   ROW(CMD_GET_GRAPH_LIST, getGraphList, getGraphList) \
+   ROW(CMD_SAVE_GRAPH, saveGraph, saveGraph) \
+   ROW(CMD_DELETE_GRAPH, deleteGraph, deleteGraph) \
    ROW(CMD_GET_PERF_TAB_DCI_LIST, getPerfTabDCIList, getPerfTabDCIList) \
    ROW(CMD_GET_OBJECT_CATEGORIES, getObjectCategories, getObjectCategories) \
    ROW(CMD_MODIFY_OBJECT_CATEGORY, modifyObjectCategory, modifyObjectCategory) \
@@ -203,18 +203,18 @@ namespace
    ROW_ARG(CMD_RESOLVE_ALARM, resolveAlarm, resolveAlarm, false) \
    ROW(CMD_FIND_IP_ADDRESS, findIpAddress, findIpAddress) \
    ROW(CMD_GET_ALARM_EVENTS, getAlarmEvents, getAlarmEvents) \
-   ROW(CMD_GET_MAPPING_TABLE, getMappingTable, notImplemented) \
-   ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, notImplemented) \
-   ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, notImplemented) \
-   ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, notImplemented) \
+   ROW(CMD_GET_MAPPING_TABLE, getMappingTable, getMappingTable) \
+   ROW(CMD_UPDATE_MAPPING_TABLE, updateMappingTable, updateMappingTable) \
+   ROW(CMD_DELETE_MAPPING_TABLE, deleteMappingTable, deleteMappingTable) \
+   ROW(CMD_LIST_MAPPING_TABLES, listMappingTables, listMappingTables) \
    ROW(CMD_GET_NODE_SOFTWARE, getNodeSoftware, getNodeSoftware) \
    ROW(CMD_GET_WIN_PERF_OBJECTS, getWinPerfObjects, getWinPerfObjects) \
    ROW(CMD_GET_WIRELESS_STATIONS, getWirelessStations, getWirelessStations) \
-   ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, notImplemented) \
-   ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, notImplemented) \
-   ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, notImplemented) \
-   ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, notImplemented) \
-   ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, notImplemented) \
+   ROW(CMD_GET_SUMMARY_TABLES, getSummaryTables, getSummaryTables) \
+   ROW(CMD_MODIFY_SUMMARY_TABLE, modifySummaryTable, modifySummaryTable) \
+   ROW(CMD_DELETE_SUMMARY_TABLE, deleteSummaryTable, deleteSummaryTable) \
+   ROW(CMD_GET_SUMMARY_TABLE_DETAILS, getSummaryTableDetails, getSummaryTableDetails) \
+   ROW(CMD_QUERY_SUMMARY_TABLE, querySummaryTable, querySummaryTable) \
    ROW(CMD_GET_SUBNET_ADDRESS_MAP, getSubnetAddressMap, getSubnetAddressMap) \
    ROW(CMD_CANCEL_FILE_MONITORING, cancelFileMonitoring, cancelFileMonitoring) \
    ROW(CMD_CHANGE_OBJECT_TOOL_STATUS, changeObjectToolStatus, changeObjectToolStatus) \
@@ -233,15 +233,15 @@ namespace
    ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
    ROW(CMD_EXECUTE_SCRIPT, executeScript, executeScript) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
-   ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
+   ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, queryAdHocSummaryTable) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
    ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
    ROW(CMD_VALIDATE_PASSWORD, validatePassword, validatePassword) \
-   ROW(CMD_COMPILE_SCRIPT, compileScript, notImplemented) \
-   ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, notImplemented) \
-   ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, notImplemented) \
+   ROW(CMD_COMPILE_SCRIPT, compileScript, compileScript) \
+   ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, cleanAgentDciConfiguration) \
+   ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, resyncAgentDciConfiguration) \
    ROW(CMD_GET_SCHEDULER_TASK_HANDLERS, getSchedulerTaskHandlers, notImplemented) \
    ROW(CMD_GET_SCHEDULED_TASKS, getScheduledTasks, notImplemented) \
    ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, notImplemented) \
@@ -265,7 +265,7 @@ namespace
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
    ROW(CMD_FIND_HOSTNAME, findHostname, findHostname) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
-   ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
+   ROW(CMD_EXPAND_MACROS, expandMacros, expandMacros) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_OBJECTS, queryObjects, queryObjects) \
    ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
@@ -274,14 +274,14 @@ namespace
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
    ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
    ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, queryInternalCommunicationTopology) \
-   ROW(CMD_GET_GRAPH, getGraph, notImplemented) \
+   ROW(CMD_GET_GRAPH, getGraph, getGraph) \
    ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
    ROW(CMD_DELETE_POLICY, deletePolicy, notImplemented) \
    ROW(CMD_GET_POLICY_LIST, getPolicyList, notImplemented) \
    ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, notImplemented) \
    ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, notImplemented) \
    ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, getNodeHardware) \
-   ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, notImplemented) \
+   ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, getMatchingDCI) \
    ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, getUserAgentNotification) \
    ROW(CMD_ADD_USER_AGENT_NOTIFICATION, addUserAgentNotification, addUserAgentNotification) \
    ROW(CMD_RECALL_USER_AGENT_NOTIFICATION, recallUserAgentNotification, recallUserAgentNotification) \
@@ -296,7 +296,7 @@ namespace
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
    ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
    ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, notImplemented) \
-   ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, notImplemented) \
+   ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, importConfigurationFromFile) \
    ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
    ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, getBackgroundTaskState) \
@@ -390,8 +390,8 @@ namespace
    ROW(CMD_QUERY_LIST, queryList, queryList) \
    ROW(CMD_GET_EPP_SCRIPT_LIST, getEPPScriptList, getEPPScriptList) \
    ROW(CMD_GET_STATUS_EXPLANATION, getStatusExplanation, getStatusExplanation) \
-   ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, notImplemented) \
-   ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, notImplemented) \
+   ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, getDeviceConfigBackups) \
+   ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, getDeviceConfigBackup) \
    ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, notImplemented) \
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
@@ -411,7 +411,7 @@ namespace
    ROW(CMD_DELETE_AI_OPERATOR, deleteAiOperator, notImplemented) \
    ROW(CMD_RESET_AI_OPERATOR, resetAiOperator, notImplemented) \
    ROW(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, notImplemented) \
-   ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, notImplemented) \
+   ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, restoreDeviceConfig) \
    ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, notImplemented) \
    ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, notImplemented) \
    ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, notImplemented) \

@@ -39,7 +39,7 @@ MemoryBackupModule::MemoryBackupModule()
    interface.startJob = [](const Node &node) { return get().startJob(node); };
    interface.getLastJobStatus = [](const Node &) { return DeviceBackupJobStatus{get().status, 0, 1700000000, L"done"}; };
    interface.getLatestBackup = [](const Node &node) { return get().find(node, -1); };
-   interface.getBackupList = [](const Node &) { return DeviceConfigBackupListResult{get().status, {}}; };
+   interface.getBackupList = [](const Node &node) { return get().list(node); };
    interface.getBackupById = [](const Node &node, int64_t backupId) { return get().find(node, backupId); };
 }
 
@@ -86,13 +86,37 @@ DeviceConfigBackupResult MemoryBackupModule::find(const Node &node, int64_t back
       result.status = DeviceBackupApiStatus::EXTERNAL_API_ERROR;
       return result;
    }
-   DeviceConfigBackup &backup = result.backup;
-   backup.id = entry->first;
-   backup.timestamp = 1700000000;
-   backup.runningConfig = HeapCopy(entry->second.runningConfig, &backup.runningConfigSize, backup.runningConfigHash);
-   backup.startupConfig = HeapCopy(entry->second.startupConfig, &backup.startupConfigSize, backup.startupConfigHash);
-   backup.isBinary = entry->second.isBinary;
+   result.backup = describe(entry->first, entry->second, true);
    return result;
+}
+
+// As a provider lists them: sizes and hashes, no configurations.
+DeviceConfigBackupListResult MemoryBackupModule::list(const Node &node) const
+{
+   DeviceConfigBackupListResult result{status, {}};
+   std::lock_guard<std::mutex> guard(m_lock);
+   auto backups = m_backups.find(node.getId());
+   if ((status != DeviceBackupApiStatus::SUCCESS) || (backups == m_backups.end()))
+      return result;
+   for (const auto &[id, stored] : backups->second)
+      result.backups.push_back(describe(id, stored, false));
+   return result;
+}
+
+DeviceConfigBackup MemoryBackupModule::describe(int64_t id, const Stored &stored, bool withConfigs)
+{
+   DeviceConfigBackup backup;
+   backup.id = id;
+   backup.timestamp = 1700000000;
+   backup.runningConfig = HeapCopy(stored.runningConfig, &backup.runningConfigSize, backup.runningConfigHash);
+   backup.startupConfig = HeapCopy(stored.startupConfig, &backup.startupConfigSize, backup.startupConfigHash);
+   backup.isBinary = stored.isBinary;
+   if (!withConfigs)
+   {
+      MemFreeAndNull(backup.runningConfig);
+      MemFreeAndNull(backup.startupConfig);
+   }
+   return backup;
 }
 
 DeviceBackupApiStatus MemoryBackupModule::startJob(const Node &node)

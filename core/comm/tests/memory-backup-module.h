@@ -43,5 +43,7 @@ class MemoryBackupModule
 
    MemoryBackupModule();
    DeviceConfigBackupResult find(const Node &node, int64_t backupId) const;
+   DeviceConfigBackupListResult list(const Node &node) const;
+   static DeviceConfigBackup describe(int64_t id, const Stored &stored, bool withConfigs);
    DeviceBackupApiStatus startJob(const Node &node);
 };

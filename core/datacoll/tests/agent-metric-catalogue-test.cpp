@@ -2,6 +2,7 @@
 // the test agent, the union over all nodes for templates and clusters in
 // client messages and JSON, and which objects have which catalogue.
 #include "dc-test-fixture.h"
+#include "json-text.h"
 #include "netobj-test-messages.h"
 #include "test-agent.h"
 
@@ -31,18 +32,6 @@ std::vector<std::wstring> MetricNames(const OVCPMessage &msg)
    for (int i = 0; i < msg.getFieldAsInt32(VID_NUM_PARAMETERS); i++)
       names.push_back(StringField(msg, VID_LIST_BASE + 3 * i));
    return names;
-}
-
-std::vector<std::string> Keys(json_t *object)
-{
-   std::vector<std::string> keys;
-   const char *key;
-   json_t *value;
-   json_object_foreach(object, key, value)
-   {
-      keys.push_back(key);
-   }
-   return keys;
 }
 
 class CatalogueTest : public DataCollectionTest
@@ -173,7 +162,7 @@ TEST_F(CatalogueTest, EachObjectClassHasItsCatalogueInJson)
       SCOPED_TRACE(c.name);
       json_t *json = GetAvailableMetricsAsJson(*c.object, c.origin);
       ASSERT_NE(json, nullptr);
-      EXPECT_EQ(Keys(json), c.keys);
+      EXPECT_EQ(JsonKeys(json), c.keys);
       EXPECT_EQ(json_array_size(json_object_get(json, "metrics")), c.metrics);
       json_decref(json);
    }

@@ -67,16 +67,6 @@ std::string Member(const json_t *json, const char *key)
    return (value != nullptr) ? JsonText(value) : "(absent)";
 }
 
-std::vector<std::string> Keys(json_t *json)
-{
-   std::vector<std::string> keys;
-   const char *key;
-   json_t *value;
-   json_object_foreach(json, key, value)
-      keys.push_back(key);
-   return keys;
-}
-
 struct Document
 {
    explicit Document(json_t *json) : json(json) {}
@@ -107,7 +97,7 @@ TEST(NetObjJson, AFilledObjectGivesEveryMemberInOrderThenItsPollStates)
        "postalAddress", "drilldownObjectId", "dashboards", "urls", "accessList", "inheritAccessRights", "trustedObjects",
        "creationTime", "categoryId", "aiHint", "timeZone", "timeZoneRule", "timeZoneSource", "customAttributes", "children",
        "parents", "responsibleUsers", "moduleData", "pollStates"};
-   EXPECT_EQ(Keys(document.json), keys);
+   EXPECT_EQ(JsonKeys(document.json), keys);
 
    const Expected values[] = {
        {"id", "31"},

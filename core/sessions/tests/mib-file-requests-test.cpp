@@ -1,13 +1,8 @@
 // The compiled MIB file requests over a real connection to a session of the system user: the
 // build time and size of a file the SNMP library wrote into the test's data folder, the mapped
 // errors of a missing and a damaged file, and the download as file-data messages alone.
-#include "connected-session.h"
 #include "core-db-environment.h"
-#include "ovcp-test-client.h"
-#include "test-listener.h"
-
-#include <ovcore-kernel-config.h>
-#include <ovcore-kernel-server-key.h>
+#include "data-folder-session-test.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-crypto.h>
@@ -26,29 +21,10 @@
 
 namespace
 {
-class MIBFileRequestsTest : public testing::Test
+class MIBFileRequestsTest : public DataFolderSessionTest
 {
  protected:
-   static void SetUpTestSuite()
-   {
-      signal(SIGPIPE, SIG_IGN);
-      s_dataFolder = "/tmp/ovsession-mib-" + std::to_string(getpid());
-      ASSERT_EQ(system(("rm -rf " + s_dataFolder + " && mkdir -p " + s_dataFolder).c_str()), 0);
-      std::wstring folder(s_dataFolder.begin(), s_dataFolder.end());
-      SetOrvaneDataDirectory(folder.c_str());
-      wcsncpy(g_orvanedDataDir, folder.c_str(), MAX_PATH - 1);
-      if (g_serverKey == nullptr)
-         g_serverKey = RSAGenerateKey(2048);
-      s_listener = StartTestClientListener(4);
-   }
-   static void TearDownTestSuite()
-   {
-      InitiateProcessShutdown();
-      ThreadJoin(s_listener);
-      SetOrvaneDataDirectory(nullptr);
-      g_orvanedDataDir[0] = 0;
-      system(("rm -rf " + s_dataFolder).c_str());
-   }
+   static void SetUpTestSuite() { startWithDataFolder("mib"); }
    void SetUp() override { unlink(path().c_str()); }
 
    static std::string path() { return s_dataFolder + "/orvane.cmib"; }
@@ -69,16 +45,6 @@ class MIBFileRequestsTest : public testing::Test
       std::wstring file(path().begin(), path().end());
       ASSERT_EQ(SnmpSaveMIBTree(file.c_str(), &root, 0), 0u);
    }
-   uint32_t connectEncrypted(std::unique_ptr<ConnectedSession> &session)
-   {
-      session = std::make_unique<ConnectedSession>(client);
-      EXPECT_TRUE(session->connected());
-      return client.startEncryption();
-   }
-
-   static inline std::string s_dataFolder;
-   static inline THREAD s_listener = INVALID_THREAD_HANDLE;
-   OVCPTestClient client;
 };
 
 TEST_F(MIBFileRequestsTest, TheBuildTimeAndSizeOrTheMappedError)

@@ -946,3 +946,36 @@
 #define VID_JOB_ID                           390
 #define VID_FORCE_DELETE                     720
 #define VID_GEO_AREA_ID                      723
+// Script compilation, configuration export and import, predefined graphs
+// and stored device configuration backups.
+#define VID_TRAP_LIST                        257
+#define VID_IMPORT_CONTENT                   258
+#define VID_GRAPH_CONFIG                     272
+#define VID_NUM_GRAPHS                       273
+#define VID_GRAPH_ID                         274
+#define VID_SCRIPT_LIST                      497
+#define VID_TOOL_LIST                        498
+#define VID_SUMMARY_TABLE_LIST               500
+#define VID_SERIALIZE                        509
+#define VID_COMPILATION_STATUS               510
+#define VID_ERROR_LINE                       511
+#define VID_GRAPH_TEMPLATE                   533
+#define VID_ACTION_LIST                      606
+#define VID_WEB_SERVICE_DEF_LIST             722
+#define VID_ASSET_ATTRIBUTE_NAMES            828
+#define VID_NUM_PROBE_FAILURES               839
+#define VID_SYSLOG_PARSER_RULES              876
+#define VID_WINLOG_PARSER_RULES              877
+#define VID_BACKUP_ID                        934
+#define VID_CONFIG_IS_BINARY                 935
+#define VID_RUNNING_CONFIG_SIZE              936
+#define VID_STARTUP_CONFIG_SIZE              937
+#define VID_RUNNING_CONFIG_HASH              938
+#define VID_STARTUP_CONFIG_HASH              939
+#define VID_STARTUP_CONFIG                   940
+#define VID_LAST_CHECK_TIME                  945
+#define VID_MAPPING_TABLE_LIST               968
+#define VID_OTEL_PARSER_RULES                992
+#define VID_NETCONF_QUERY_LIST               1032
+#define VID_USE_STARTUP_CONFIG               1050
+#define VID_COMPILER_WARNINGS_BASE           0x38000000

@@ -1,0 +1,116 @@
+// A client's configuration import, of a document sent inline or uploaded as
+// a file of the data folder; the import itself belongs to the import of
+// configuration tools, these requests check the right and answer with the
+// import's code and message.
+#include "ovcore-comm-server-download.h"
+#include "ovcore-config-tools-export.h"
+#include "ovcore-security-system-rights.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovdirs.h>
+#include <ovrcc.h>
+#include <ovunicode.h>
+#include <ovuuid.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+void SendImportResult(ClientSession &session, uint32_t requestId, uint32_t rcc, const String &message)
+{
+   OVCPMessage reply(CMD_REQUEST_COMPLETED, requestId);
+   reply.setField(VID_RCC, rcc);
+   if (!message.isEmpty())
+      reply.setField((rcc == RCC_SUCCESS) ? VID_EXECUTION_RESULT : VID_ERROR_TEXT, message.cstr());
+   session.sendMessage(reply);
+}
+
+std::string Utf8Path(const wchar_t *path)
+{
+   char *narrow = UTF8StringFromWideString(path);
+   std::string result = narrow;
+   MemFree(narrow);
+   return result;
+}
+
+// The uploaded document imported and answered under the request id; the
+// file is gone afterwards whatever happened.
+void ImportUploadedFile(ClientSession &session, const wchar_t *fileName, uint32_t requestId, uint32_t flags)
+{
+   std::string path = Utf8Path(fileName);
+   std::ifstream file(path, std::ios::binary);
+   if (!file)
+   {
+      unlink(path.c_str());
+      session.sendResult(requestId, RCC_IO_ERROR);
+      return;
+   }
+   std::ostringstream content;
+   content << file.rdbuf();
+   file.close();
+   unlink(path.c_str());
+   String message;
+   uint32_t rcc = ImportConfigFromContent(content.str().c_str(), flags, &message);
+   SendImportResult(session, requestId, rcc, message);
+}
+} // namespace
+
+void ClientSession::importConfiguration(const OVCPMessage &request)
+{
+   if (!hasSystemRights(SYSTEM_ACCESS_IMPORT_CONFIGURATION))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   char *content = request.getFieldAsUtf8String(VID_IMPORT_CONTENT);
+   if (content == nullptr)
+   {
+      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      return;
+   }
+   String message;
+   uint32_t rcc = ImportConfigFromContent(content, request.getFieldAsUInt32(VID_FLAGS), &message);
+   MemFree(content);
+   SendImportResult(*this, request.getId(), rcc, message);
+}
+
+// The first reply, without a code, accepts the upload; the second one, after
+// a complete upload only, carries the import's outcome.
+void ClientSession::importConfigurationFromFile(const OVCPMessage &request)
+{
+   if (!hasSystemRights(SYSTEM_ACCESS_IMPORT_CONFIGURATION))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   wchar_t folder[MAX_PATH];
+   GetOrvaneDirectory(ovDirData, folder);
+   std::wstring path = std::wstring(folder) + L"/import-" + uuid::generate().toString().cstr();
+   debugPrintf(5, L"importConfigurationFromFile: fileName=%ls", path.c_str());
+   uint32_t requestId = request.getId();
+   uint32_t flags = request.getFieldAsUInt32(VID_FLAGS);
+   auto file = new ServerDownloadFileInfo(path.c_str(),
+                                          [this, requestId, flags](const wchar_t *fileName, uint32_t, bool success)
+                                          {
+                                             if (success)
+                                                ImportUploadedFile(*this, fileName, requestId, flags);
+                                          });
+   if (!file->open())
+   {
+      delete file;
+      sendResult(requestId, RCC_IO_ERROR);
+      return;
+   }
+   if (!registerServerFileTransfer(requestId, file))
+   {
+      sendResult(requestId, RCC_IO_ERROR);
+      return;
+   }
+   sendMessage(OVCPMessage(CMD_REQUEST_COMPLETED, requestId));
+}
