@@ -429,6 +429,24 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void modifyEppChain(const OVCPMessage &request);
    void deleteEppChain(const OVCPMessage &request);
    void getEppChainCallers(const OVCPMessage &request);
+   // TCP proxy and SSH terminal channels through agents; a channel id the
+   // client chose that is already in use in the session is refused.
+   void setupTcpProxy(const OVCPMessage &request);
+   void closeTcpProxy(const OVCPMessage &request);
+   void setupSshTerminal(const OVCPMessage &request);
+   void resizeSshTerminal(const OVCPMessage &request);
+   // Terminal output of an SSH channel (size 0: its end), from the channel's
+   // data callback.
+   void onSshTerminalData(uint32_t clientChannelId, const void *data, size_t size, bool errorIndicator);
+   // Scheduled tasks and agent tunnels.
+   void getSchedulerTaskHandlers(const OVCPMessage &request);
+   void getScheduledTasks(const OVCPMessage &request);
+   void addScheduledTask(const OVCPMessage &request);
+   void updateScheduledTask(const OVCPMessage &request);
+   void removeScheduledTask(const OVCPMessage &request);
+   void getAgentTunnels(const OVCPMessage &request);
+   void bindAgentTunnel(const OVCPMessage &request);
+   void unbindAgentTunnel(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -478,6 +496,15 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void handleTcpProxyData(const OVCPMessage &msg);
    void closeClientProxyChannel(uint32_t clientChannelId, bool error);
    void closeTcpProxies();
+   // Adds the channel of the setup request under the proxy lock with the
+   // client's channel id, or with the next id of the counter not in use when
+   // the client asks for 0, and makes the session its connection's callback;
+   // a two-phase setup gets its first reply. False, nothing added and the
+   // request answered, when the client's id is in use.
+   bool addTcpProxy(const OVCPMessage &request, TcpProxy *proxy, OVCPMessage *reply);
+   // Takes the channel of that client id (and kind) out of the list; false
+   // when there is none.
+   bool removeTcpProxy(uint32_t clientChannelId, bool sshTerminal, TcpProxy *removed);
    void applyOpenDciLists();
    bool hasOpenDciList(uint32_t objectId);
    // The owner commits its item changes now, unless it defers them and
@@ -601,6 +628,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::multiset<uint32_t> m_openDciLists;
    Mutex m_tcpProxyLock;
    std::vector<TcpProxy> m_tcpProxies;
+   std::atomic<uint32_t> m_tcpProxyChannelCounter{0};
    RealTimeDciFeeds *m_realTimeFeeds = nullptr;
    Mutex m_downloadFilesLock;
    std::map<uint32_t, std::unique_ptr<ServerDownloadFileInfo>> m_downloadFiles;

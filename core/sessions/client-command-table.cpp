@@ -58,8 +58,8 @@ namespace
    ROW(CMD_OPEN_SERVER_LOG, openServerLog, notImplemented) \
    ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, notImplemented) \
    ROW(CMD_QUERY_SERVER_LOG, queryServerLog, notImplemented) \
-   ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, notImplemented) \
-   ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, notImplemented) \
+   ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, resizeSshTerminal) \
+   ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, setupSshTerminal) \
    ROW(CMD_GET_ALARMS, getAlarms, getAlarms) \
    ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, getAlarmComments) \
    ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, acknowledgeAlarm) \
@@ -166,8 +166,8 @@ namespace
    ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, notImplemented) \
    ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, notImplemented) \
    ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, notImplemented) \
-   ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
-   ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
+   ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, getAgentTunnels) \
+   ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, bindAgentTunnel) \
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
    ROW(CMD_DELETE_FILE, deleteFile, notImplemented) \
    ROW(CMD_RENAME_FILE, renameFile, notImplemented) \
@@ -242,11 +242,11 @@ namespace
    ROW(CMD_COMPILE_SCRIPT, compileScript, notImplemented) \
    ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, notImplemented) \
    ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, notImplemented) \
-   ROW(CMD_GET_SCHEDULER_TASK_HANDLERS, getSchedulerTaskHandlers, notImplemented) \
-   ROW(CMD_GET_SCHEDULED_TASKS, getScheduledTasks, notImplemented) \
-   ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, notImplemented) \
-   ROW(CMD_UPDATE_SCHEDULED_TASK, updateScheduledTask, notImplemented) \
-   ROW(CMD_REMOVE_SCHEDULED_TASK, removeScheduledTask, notImplemented) \
+   ROW(CMD_GET_SCHEDULER_TASK_HANDLERS, getSchedulerTaskHandlers, getSchedulerTaskHandlers) \
+   ROW(CMD_GET_SCHEDULED_TASKS, getScheduledTasks, getScheduledTasks) \
+   ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, addScheduledTask) \
+   ROW(CMD_UPDATE_SCHEDULED_TASK, updateScheduledTask, updateScheduledTask) \
+   ROW(CMD_REMOVE_SCHEDULED_TASK, removeScheduledTask, removeScheduledTask) \
    ROW(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, enterMaintenanceMode) \
    ROW(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, leaveMaintenanceMode) \
    ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, getObjectQueries) \
@@ -264,13 +264,13 @@ namespace
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
    ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
    ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
-   ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
+   ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, unbindAgentTunnel) \
    ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
    ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
    ROW(CMD_QUERY_OBJECTS, queryObjects, queryObjects) \
    ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
-   ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, notImplemented) \
-   ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
+   ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, setupTcpProxy) \
+   ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, closeTcpProxy) \
    ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
    ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
    ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, notImplemented) \
