@@ -438,6 +438,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Terminal output of an SSH channel (size 0: its end), from the channel's
    // data callback.
    void onSshTerminalData(uint32_t clientChannelId, const void *data, size_t size, bool errorIndicator);
+   // Real-time reads of one item, pushed to the client at its own interval.
+   void startRealTimeDciRead(const OVCPMessage &request);
+   void stopRealTimeDciRead(const OVCPMessage &request);
    // Scheduled tasks and agent tunnels.
    void getSchedulerTaskHandlers(const OVCPMessage &request);
    void getScheduledTasks(const OVCPMessage &request);

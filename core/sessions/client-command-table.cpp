@@ -362,8 +362,8 @@ namespace
    ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, notImplemented) \
    ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, notImplemented) \
    ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
-   ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, notImplemented) \
-   ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, notImplemented) \
+   ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, startRealTimeDciRead) \
+   ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, stopRealTimeDciRead) \
    ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, notImplemented) \
    ROW(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, notImplemented) \
    ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, notImplemented) \
