@@ -441,6 +441,15 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Real-time reads of one item, pushed to the client at its own interval.
    void startRealTimeDciRead(const OVCPMessage &request);
    void stopRealTimeDciRead(const OVCPMessage &request);
+   // Agent policies of templates and the nodes that depend on a node.
+   void getPolicyList(const OVCPMessage &request);
+   void getPolicy(const OVCPMessage &request);
+   void updatePolicy(const OVCPMessage &request);
+   void deletePolicy(const OVCPMessage &request);
+   void getPolicyFile(const OVCPMessage &request);
+   void onPolicyEditorClose(const OVCPMessage &request);
+   void forceApplyPolicy(const OVCPMessage &request);
+   void getDependentNodes(const OVCPMessage &request);
    // Scheduled tasks and agent tunnels.
    void getSchedulerTaskHandlers(const OVCPMessage &request);
    void getScheduledTasks(const OVCPMessage &request);

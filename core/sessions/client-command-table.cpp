@@ -271,15 +271,15 @@ namespace
    ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
    ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, setupTcpProxy) \
    ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, closeTcpProxy) \
-   ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
+   ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, getDependentNodes) \
    ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
    ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, notImplemented) \
    ROW(CMD_GET_GRAPH, getGraph, notImplemented) \
-   ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
-   ROW(CMD_DELETE_POLICY, deletePolicy, notImplemented) \
-   ROW(CMD_GET_POLICY_LIST, getPolicyList, notImplemented) \
-   ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, notImplemented) \
-   ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, notImplemented) \
+   ROW(CMD_UPDATE_POLICY, updatePolicy, updatePolicy) \
+   ROW(CMD_DELETE_POLICY, deletePolicy, deletePolicy) \
+   ROW(CMD_GET_POLICY_LIST, getPolicyList, getPolicyList) \
+   ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, onPolicyEditorClose) \
+   ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, forceApplyPolicy) \
    ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, notImplemented) \
    ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, notImplemented) \
    ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, notImplemented) \
@@ -291,7 +291,7 @@ namespace
    ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, notImplemented) \
    ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, notImplemented) \
    ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, notImplemented) \
-   ROW(CMD_GET_POLICY, getPolicy, notImplemented) \
+   ROW(CMD_GET_POLICY, getPolicy, getPolicy) \
    ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
    ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
@@ -397,7 +397,7 @@ namespace
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
    ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, notImplemented) \
    ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, notImplemented) \
-   ROW(CMD_GET_POLICY_FILE, getPolicyFile, notImplemented) \
+   ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
    ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
    ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, notImplemented) \
    ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, notImplemented) \
