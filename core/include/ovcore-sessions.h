@@ -450,6 +450,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void onPolicyEditorClose(const OVCPMessage &request);
    void forceApplyPolicy(const OVCPMessage &request);
    void getDependentNodes(const OVCPMessage &request);
+   // What the server holds or reads about a device: forwarding database,
+   // routing table, ARP cache and a mobile device's location history.
+   void getSwitchForwardingDatabase(const OVCPMessage &request);
+   void getRoutingTable(const OVCPMessage &request);
+   void getArpCache(const OVCPMessage &request);
+   void getLocationHistory(const OVCPMessage &request);
    // Scheduled tasks and agent tunnels.
    void getSchedulerTaskHandlers(const OVCPMessage &request);
    void getScheduledTasks(const OVCPMessage &request);

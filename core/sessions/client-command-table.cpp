@@ -104,7 +104,7 @@ namespace
    ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, notImplemented) \
    ROW(CMD_GET_NETWORK_PATH, getNetworkPath, notImplemented) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
-   ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
+   ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, getRoutingTable) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, notImplemented) \
    ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, notImplemented) \
    ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
@@ -132,7 +132,7 @@ namespace
    ROW(CMD_LINK_ASSET, linkAsset, notImplemented) \
    ROW(CMD_UNLINK_ASSET, unlinkAsset, notImplemented) \
    ROW(CMD_GET_USER_SESSIONS, getUserSessions, notImplemented) \
-   ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
+   ROW(CMD_GET_ARP_CACHE, getArpCache, getArpCache) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, resolveDCINames) \
    ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
@@ -228,8 +228,8 @@ namespace
    ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, notImplemented) \
    ROW(CMD_MOVE_AGENT_FILE, fileManagerControl, notImplemented) \
    ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, notImplemented) \
-   ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, notImplemented) \
-   ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, notImplemented) \
+   ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, getSwitchForwardingDatabase) \
+   ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, getLocationHistory) \
    ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
    ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \

@@ -873,3 +873,4 @@
 #define VID_PROXY_OBJECT_ID                  803
 #define VID_TWO_PHASE_SETUP                  845
 #define VID_FILE_GUID                        986
+#define VID_FORCE_RELOAD                     425
