@@ -223,16 +223,16 @@ namespace
    ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \
    ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
    ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
-   ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, notImplemented) \
-   ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, notImplemented) \
-   ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, notImplemented) \
-   ROW(CMD_MOVE_AGENT_FILE, fileManagerControl, notImplemented) \
+   ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, fileManagerControl) \
+   ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, fileManagerControl) \
+   ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, fileManagerControl) \
+   ROW(CMD_MOVE_AGENT_FILE, fileManagerControl, fileManagerControl) \
    ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, notImplemented) \
    ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, getSwitchForwardingDatabase) \
    ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, getLocationHistory) \
    ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
    ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
-   ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
+   ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, fileManagerControl) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
@@ -252,7 +252,7 @@ namespace
    ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, getObjectQueries) \
    ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, modifyObjectQuery) \
    ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, deleteObjectQuery) \
-   ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, notImplemented) \
+   ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, fileManagerControl) \
    ROW(CMD_GET_REPOSITORIES, getRepositories, notImplemented) \
    ROW(CMD_ADD_REPOSITORY, addRepository, notImplemented) \
    ROW(CMD_MODIFY_REPOSITORY, modifyRepository, notImplemented) \
@@ -262,11 +262,11 @@ namespace
    ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, deleteAlarmCategory) \
    ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
-   ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
+   ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, fileManagerControl) \
    ROW(CMD_FIND_HOSTNAME, findHostname, notImplemented) \
    ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, unbindAgentTunnel) \
    ROW(CMD_EXPAND_MACROS, expandMacros, notImplemented) \
-   ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
+   ROW(CMD_COPY_AGENT_FILE, fileManagerControl, fileManagerControl) \
    ROW(CMD_QUERY_OBJECTS, queryObjects, queryObjects) \
    ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
    ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, setupTcpProxy) \

@@ -868,9 +868,12 @@
 #define VID_DATA_FORMAT                      980
 #define VID_AGGREGATION_FUNCTION             981
 #define VID_DATA_TIER                        982
-// Scheduled tasks, agent tunnels, channels through agents and agent policies.
+// Scheduled tasks, agent tunnels, channels through agents, agent policies,
+// device tables and the agent file manager.
 #define VID_TUNNEL_ID                        579
 #define VID_PROXY_OBJECT_ID                  803
 #define VID_TWO_PHASE_SETUP                  845
 #define VID_FILE_GUID                        986
 #define VID_FORCE_RELOAD                     425
+#define VID_NEW_FILE_NAME                    477
+#define VID_MULTIPART                        1060
