@@ -450,8 +450,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void onPolicyEditorClose(const OVCPMessage &request);
    void forceApplyPolicy(const OVCPMessage &request);
    void getDependentNodes(const OVCPMessage &request);
-   // The eight agent file manager commands, passed to the node's agent.
+   // The eight agent file manager commands, passed to the node's agent, and
+   // a file uploaded by the client straight to the agent.
    void fileManagerControl(const OVCPMessage &request);
+   void uploadUserFileToAgent(const OVCPMessage &request);
    // What the server holds or reads about a device: forwarding database,
    // routing table, ARP cache and a mobile device's location history.
    void getSwitchForwardingDatabase(const OVCPMessage &request);

@@ -227,7 +227,7 @@ namespace
    ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, fileManagerControl) \
    ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, fileManagerControl) \
    ROW(CMD_MOVE_AGENT_FILE, fileManagerControl, fileManagerControl) \
-   ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, notImplemented) \
+   ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, uploadUserFileToAgent) \
    ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, getSwitchForwardingDatabase) \
    ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, getLocationHistory) \
    ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \

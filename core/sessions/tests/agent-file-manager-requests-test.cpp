@@ -1,10 +1,14 @@
 // The agent file manager through the test agent on 127.0.0.1: a folder
 // listed in one reply and part by part, a file renamed and deleted, a reader
-// refused a change without the agent being asked, and the agent's refusal
-// audited.
+// refused a change without the agent being asked, the agent's refusal
+// audited, and a file the client uploads relayed to the agent.
 #include "object-request-fixture.h"
 
 #include <ovsrv-agent-errors.h>
+#include <wait-until.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -104,5 +108,31 @@ TEST_F(AgentFileManagerTest, AgentRefusalIsAudited)
    ASSERT_EQ(session.audit().size(), 1u);
    EXPECT_FALSE(session.audit()[0].success);
    EXPECT_EQ(session.audit()[0].text, L"Access denied on rename file \"dir/a\" to \"dir/z\" on node agent-node");
+}
+TEST_F(AgentFileManagerTest, UploadIsRelayedToTheAgent)
+{
+   node = agentNode();
+   session.clearSent();
+   auto announcement = new OVCPMessage(CMD_UPLOAD_USER_FILE_TO_AGENT, 21);
+   announcement->setField(VID_OBJECT_ID, node->getId());
+   announcement->setField(VID_FILE_NAME, L"dir/uploaded");
+   session.dispatch(announcement);
+   ASSERT_EQ(session.onlyResult(), RCC_SUCCESS);
+   EXPECT_EQ(session.sent()[0]->getFieldAsUInt16(VID_REPORT_PROGRESS), 1);
+   ASSERT_EQ(session.audit().size(), 1u);
+   EXPECT_EQ(session.audit()[0].text, L"Started direct upload of file \"dir/uploaded\" to node agent-node");
+
+   const std::string content = "relayed through the session";
+   OVCP_MESSAGE *raw = CreateRawOVCPMessage(CMD_FILE_DATA, 21, MF_END_OF_FILE, content.data(), content.size());
+   session.processFileTransferMessage(OVCPMessage::deserialize(raw, ntohl(raw->size)));
+   MemFree(raw);
+   auto uploaded = [this]()
+   {
+      std::ifstream file(folder + "/dir/uploaded", std::ios::binary);
+      std::stringstream text;
+      text << file.rdbuf();
+      return text.str();
+   };
+   EXPECT_TRUE(WaitUntil([&] { return uploaded() == content; })) << uploaded();
 }
 } // namespace
