@@ -454,6 +454,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // a file uploaded by the client straight to the agent.
    void fileManagerControl(const OVCPMessage &request);
    void uploadUserFileToAgent(const OVCPMessage &request);
+   // A screenshot of a desktop session ("Console" when unnamed) on a node.
+   void getScreenshot(const OVCPMessage &request);
    // What the server holds or reads about a device: forwarding database,
    // routing table, ARP cache and a mobile device's location history.
    void getSwitchForwardingDatabase(const OVCPMessage &request);
@@ -527,6 +529,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Takes the channel of that client id (and kind) out of the list; false
    // when there is none.
    bool removeTcpProxy(uint32_t clientChannelId, bool sshTerminal, TcpProxy *removed);
+   // Whether a screenshot of the node now is audited: not when the session's
+   // last audited one was of the same node within the hour.
+   bool isScreenshotAuditDue(uint32_t nodeId, time_t now);
    void applyOpenDciLists();
    bool hasOpenDciList(uint32_t objectId);
    // The owner commits its item changes now, unless it defers them and
@@ -651,6 +656,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    Mutex m_tcpProxyLock;
    std::vector<TcpProxy> m_tcpProxies;
    std::atomic<uint32_t> m_tcpProxyChannelCounter{0};
+   Mutex m_screenshotAuditLock;
+   uint32_t m_lastScreenshotNodeId = 0;
+   time_t m_lastScreenshotTime = 0;
    RealTimeDciFeeds *m_realTimeFeeds = nullptr;
    Mutex m_downloadFilesLock;
    std::map<uint32_t, std::unique_ptr<ServerDownloadFileInfo>> m_downloadFiles;

@@ -230,7 +230,7 @@ namespace
    ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, uploadUserFileToAgent) \
    ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, getSwitchForwardingDatabase) \
    ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, getLocationHistory) \
-   ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
+   ROW(CMD_GET_SCREENSHOT, getScreenshot, getScreenshot) \
    ROW(CMD_EXECUTE_SCRIPT, executeScript, notImplemented) \
    ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, fileManagerControl) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, notImplemented) \

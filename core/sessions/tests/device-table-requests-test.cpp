@@ -1,6 +1,6 @@
-// A node's ARP cache and routing table read through the test agent on
-// 127.0.0.1, the owners of ARP addresses shown only to users who may read
-// them, and the refusals of the device table requests.
+// A node's ARP cache, routing table and screenshots read through the test
+// agent on 127.0.0.1, the owners of ARP addresses shown only to users who
+// may read them, and the refusals of the device table requests.
 #include "object-request-fixture.h"
 
 #include <ovcore-nodes-node.h>
@@ -71,4 +71,26 @@ TEST_F(DeviceTableRequestTest, RefusalsAndMissingTables)
    EXPECT_EQ(audit[1].text, L"Access denied on reading routing table");
    EXPECT_EQ(audit[2].text, L"Access denied on reading ARP cache");
 }
+TEST_F(DeviceTableRequestTest, ScreenshotIsAuditedOncePerNodeAndHour)
+{
+   auto node = agentNode();
+   auto other = Insert(std::make_shared<Node>(L"second-desktop", InetAddress::LOOPBACK, 0));
+   other->setCapabilities(NC_IS_NATIVE_AGENT);
+   other->setAgentPort(agent.port());
+   auto shoot = [this](uint32_t nodeId)
+   { return request(CMD_GET_SCREENSHOT, 0, [nodeId](OVCPMessage &m) { m.setField(VID_NODE_ID, nodeId); }); };
+
+   std::shared_ptr<OVCPMessage> reply = shoot(node->getId());
+   ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
+   size_t size = 0;
+   const uint8_t *image = reply->getBinaryFieldPtr(VID_FILE_DATA, &size);
+   ASSERT_NE(image, nullptr);
+   EXPECT_EQ(std::string(reinterpret_cast<const char *>(image), size), "PNG:Console") << "an unnamed session is the console";
+   shoot(node->getId());
+   shoot(other->getId());
+   std::vector<RecordedAuditRecord> audit = session.audit();
+   ASSERT_EQ(audit.size(), 2u) << "the same node again within the hour is not audited";
+   EXPECT_EQ(audit[0].text, L"Screenshot taken for session \"Console\"");
+}
 } // namespace
+
