@@ -19,8 +19,7 @@ ThreadPool *g_dataCollectorThreadPool = nullptr;
 
 // The owner itself, or the source node when it may collect for the owner:
 // a chassis through its controller, any other owner when the node trusts it.
-// Null marks the item unsupported.
-static std::shared_ptr<DataCollectionTarget> FindCollectingObject(const std::shared_ptr<DataCollectionTarget> &owner, DCObject *item)
+std::shared_ptr<DataCollectionTarget> FindItemSource(const std::shared_ptr<DataCollectionTarget> &owner, DCObject *item)
 {
    uint32_t sourceId = owner->getEffectiveSourceNode(item);
    if (sourceId == 0)
@@ -29,10 +28,16 @@ static std::shared_ptr<DataCollectionTarget> FindCollectingObject(const std::sha
    bool allowed = (node != nullptr) && (((owner->getObjectClass() == OBJECT_CHASSIS) &&
                                          (static_cast<Chassis *>(owner.get())->getControllerId() == sourceId)) ||
                                         node->isTrustedObject(owner->getId()));
-   if (allowed)
-      return node;
-   item->setStatus(ITEM_STATUS_NOT_SUPPORTED, true, false);
-   return nullptr;
+   return allowed ? node : nullptr;
+}
+
+// Null marks the item unsupported.
+static std::shared_ptr<DataCollectionTarget> FindCollectingObject(const std::shared_ptr<DataCollectionTarget> &owner, DCObject *item)
+{
+   std::shared_ptr<DataCollectionTarget> source = FindItemSource(owner, item);
+   if (source == nullptr)
+      item->setStatus(ITEM_STATUS_NOT_SUPPORTED, true, false);
+   return source;
 }
 
 static void ReactivateUnsupported(DCObject *item)

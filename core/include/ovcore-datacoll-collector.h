@@ -31,6 +31,10 @@ void DataCollector(const std::shared_ptr<DCObject> &item);
 // DataCollector as the function of a pool call whose object is the item.
 void CollectQueuedItem(const std::shared_ptr<void> &item);
 
+// The object the item's values are read from: the owner, or the source
+// node the owner names when that node may collect for it (the chassis's
+// controller, or a node that trusts the owner); null when it may not.
+std::shared_ptr<DataCollectionTarget> FindItemSource(const std::shared_ptr<DataCollectionTarget> &owner, DCObject *item);
 // Reads one value of the item from the collecting object by the item's
 // origin into buffer (DCI_VALUE_BUFFER_SIZE characters).
 DataCollectionError CollectMetricValue(DataCollectionTarget *source, DCItem *item, wchar_t *buffer);

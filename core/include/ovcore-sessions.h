@@ -565,6 +565,48 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getDeviceConfigBackups(const OVCPMessage &request);
    void getDeviceConfigBackup(const OVCPMessage &request);
    void restoreDeviceConfig(const OVCPMessage &request);
+   // TCP proxy and SSH terminal channels through agents; a channel id the
+   // client chose that is already in use in the session is refused.
+   void setupTcpProxy(const OVCPMessage &request);
+   void closeTcpProxy(const OVCPMessage &request);
+   void setupSshTerminal(const OVCPMessage &request);
+   void resizeSshTerminal(const OVCPMessage &request);
+   // Terminal output of an SSH channel (size 0: its end), from the channel's
+   // data callback.
+   void onSshTerminalData(uint32_t clientChannelId, const void *data, size_t size, bool errorIndicator);
+   // Real-time reads of one item, pushed to the client at its own interval.
+   void startRealTimeDciRead(const OVCPMessage &request);
+   void stopRealTimeDciRead(const OVCPMessage &request);
+   // Agent policies of templates and the nodes that depend on a node.
+   void getPolicyList(const OVCPMessage &request);
+   void getPolicy(const OVCPMessage &request);
+   void updatePolicy(const OVCPMessage &request);
+   void deletePolicy(const OVCPMessage &request);
+   void getPolicyFile(const OVCPMessage &request);
+   void onPolicyEditorClose(const OVCPMessage &request);
+   void forceApplyPolicy(const OVCPMessage &request);
+   void getDependentNodes(const OVCPMessage &request);
+   // The eight agent file manager commands, passed to the node's agent, and
+   // a file uploaded by the client straight to the agent.
+   void fileManagerControl(const OVCPMessage &request);
+   void uploadUserFileToAgent(const OVCPMessage &request);
+   // A screenshot of a desktop session ("Console" when unnamed) on a node.
+   void getScreenshot(const OVCPMessage &request);
+   // What the server holds or reads about a device: forwarding database,
+   // routing table, ARP cache and a mobile device's location history.
+   void getSwitchForwardingDatabase(const OVCPMessage &request);
+   void getRoutingTable(const OVCPMessage &request);
+   void getArpCache(const OVCPMessage &request);
+   void getLocationHistory(const OVCPMessage &request);
+   // Scheduled tasks and agent tunnels.
+   void getSchedulerTaskHandlers(const OVCPMessage &request);
+   void getScheduledTasks(const OVCPMessage &request);
+   void addScheduledTask(const OVCPMessage &request);
+   void updateScheduledTask(const OVCPMessage &request);
+   void removeScheduledTask(const OVCPMessage &request);
+   void getAgentTunnels(const OVCPMessage &request);
+   void bindAgentTunnel(const OVCPMessage &request);
+   void unbindAgentTunnel(const OVCPMessage &request);
    // Codes of the table whose handler a later issue builds.
    void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
@@ -686,6 +728,18 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void handleTcpProxyData(const OVCPMessage &msg);
    void closeClientProxyChannel(uint32_t clientChannelId, bool error);
    void closeTcpProxies();
+   // Adds the channel of the setup request under the proxy lock with the
+   // client's channel id, or with the next id of the counter not in use when
+   // the client asks for 0, and makes the session its connection's callback;
+   // a two-phase setup gets its first reply. False, nothing added and the
+   // request answered, when the client's id is in use.
+   bool addTcpProxy(const OVCPMessage &request, TcpProxy *proxy, OVCPMessage *reply);
+   // Takes the channel of that client id (and kind) out of the list; false
+   // when there is none.
+   bool removeTcpProxy(uint32_t clientChannelId, bool sshTerminal, TcpProxy *removed);
+   // Whether a screenshot of the node now is audited: not when the session's
+   // last audited one was of the same node within the hour.
+   bool isScreenshotAuditDue(uint32_t nodeId, time_t now);
    void applyOpenDciLists();
    bool hasOpenDciList(uint32_t objectId);
    // The owner commits its item changes now, unless it defers them and
@@ -828,6 +882,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    std::multiset<uint32_t> m_openDciLists;
    Mutex m_tcpProxyLock;
    std::vector<TcpProxy> m_tcpProxies;
+   std::atomic<uint32_t> m_tcpProxyChannelCounter{0};
+   Mutex m_screenshotAuditLock;
+   uint32_t m_lastScreenshotNodeId = 0;
+   time_t m_lastScreenshotTime = 0;
    RealTimeDciFeeds *m_realTimeFeeds = nullptr;
    Mutex m_downloadFilesLock;
    std::map<uint32_t, std::unique_ptr<ServerDownloadFileInfo>> m_downloadFiles;

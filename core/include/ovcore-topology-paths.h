@@ -24,6 +24,8 @@ struct BridgePort;
 struct ForwardingDatabaseEntry;
 template <class T> class StructArray;
 
+class OVCPMessage;
+
 class ForwardingDatabase
 {
  public:
@@ -57,6 +59,10 @@ class ForwardingDatabase
    // interface name ("[ifIndex]" when it has none) and the node that owns
    // the address.
    std::shared_ptr<Table> getAsTable() const;
+   // The entries for a client: VID_NUM_ELEMENTS, then entry k from
+   // VID_LIST_BASE + 10k (MAC address, ifIndex, port, owning node, VLAN,
+   // entry type 3 learned or 5 static, port name).
+   void fillMessage(OVCPMessage *msg) const;
 
  private:
    uint32_t m_nodeId = 0;

@@ -58,8 +58,8 @@ namespace
    ROW(CMD_OPEN_SERVER_LOG, openServerLog, openServerLog) \
    ROW(CMD_CLOSE_SERVER_LOG, closeServerLog, closeServerLog) \
    ROW(CMD_QUERY_SERVER_LOG, queryServerLog, queryServerLog) \
-   ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, notImplemented) \
-   ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, notImplemented) \
+   ROW(CMD_RESIZE_SSH_TERMINAL, resizeSshTerminal, resizeSshTerminal) \
+   ROW(CMD_SETUP_SSH_TERMINAL, setupSshTerminal, setupSshTerminal) \
    ROW(CMD_GET_ALARMS, getAlarms, getAlarms) \
    ROW(CMD_GET_ALARM_COMMENTS, getAlarmComments, getAlarmComments) \
    ROW(CMD_ACKNOWLEDGE_ALARM, acknowledgeAlarm, acknowledgeAlarm) \
@@ -104,7 +104,7 @@ namespace
    ROW(CMD_CONSOLE_COMMAND, processConsoleCommand, processConsoleCommand) \
    ROW(CMD_GET_NETWORK_PATH, getNetworkPath, getNetworkPath) \
    ROW(CMD_REQUEST_ENCRYPTION, setupEncryption, setupEncryption) \
-   ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, notImplemented) \
+   ROW(CMD_GET_ROUTING_TABLE, getRoutingTable, getRoutingTable) \
    ROW(CMD_EXEC_TABLE_TOOL, execTableTool, execTableTool) \
    ROW(CMD_START_DEVICE_CONFIG_BACKUP, startDeviceConfigBackup, startDeviceConfigBackup) \
    ROW(CMD_CHANGE_SUBSCRIPTION, changeSubscription, changeSubscription) \
@@ -132,7 +132,7 @@ namespace
    ROW(CMD_LINK_ASSET, linkAsset, notImplemented) \
    ROW(CMD_UNLINK_ASSET, unlinkAsset, notImplemented) \
    ROW(CMD_GET_USER_SESSIONS, getUserSessions, getUserSessions) \
-   ROW(CMD_GET_ARP_CACHE, getArpCache, notImplemented) \
+   ROW(CMD_GET_ARP_CACHE, getArpCache, getArpCache) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \
    ROW(CMD_RESOLVE_DCI_NAMES, resolveDCINames, resolveDCINames) \
    ROW(CMD_GET_CONFIG_FOR_AGENT, sendConfigForAgent, sendConfigForAgent) \
@@ -166,8 +166,8 @@ namespace
    ROW(CMD_GET_PERSISTENT_STORAGE, getPersistantStorage, getPersistantStorage) \
    ROW(CMD_DELETE_PSTORAGE_VALUE, deletePstorageValue, deletePstorageValue) \
    ROW(CMD_SET_PSTORAGE_VALUE, setPstorageValue, setPstorageValue) \
-   ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, notImplemented) \
-   ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, notImplemented) \
+   ROW(CMD_GET_AGENT_TUNNELS, getAgentTunnels, getAgentTunnels) \
+   ROW(CMD_BIND_AGENT_TUNNEL, bindAgentTunnel, bindAgentTunnel) \
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
    ROW(CMD_DELETE_FILE, deleteFile, deleteFile) \
    ROW(CMD_RENAME_FILE, renameFile, renameFile) \
@@ -223,16 +223,16 @@ namespace
    ROW(CMD_GET_LAST_VALUES_BY_DCI_ID, getLastValuesByDciId, getLastValuesByDciId) \
    ROW(CMD_GET_HELPDESK_URL, getHelpdeskUrl, getHelpdeskUrl) \
    ROW(CMD_UNLINK_HELPDESK_ISSUE, unlinkHelpdeskIssue, unlinkHelpdeskIssue) \
-   ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, notImplemented) \
-   ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, notImplemented) \
-   ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, notImplemented) \
-   ROW(CMD_MOVE_AGENT_FILE, fileManagerControl, notImplemented) \
-   ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, notImplemented) \
-   ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, notImplemented) \
-   ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, notImplemented) \
-   ROW(CMD_GET_SCREENSHOT, getScreenshot, notImplemented) \
+   ROW(CMD_GET_AGENT_FOLDER_CONTENT, fileManagerControl, fileManagerControl) \
+   ROW(CMD_DELETE_AGENT_FILE, fileManagerControl, fileManagerControl) \
+   ROW(CMD_RENAME_AGENT_FILE, fileManagerControl, fileManagerControl) \
+   ROW(CMD_MOVE_AGENT_FILE, fileManagerControl, fileManagerControl) \
+   ROW(CMD_UPLOAD_USER_FILE_TO_AGENT, uploadUserFileToAgent, uploadUserFileToAgent) \
+   ROW(CMD_GET_SWITCH_FORWARDING_DATABASE, getSwitchForwardingDatabase, getSwitchForwardingDatabase) \
+   ROW(CMD_GET_LOCATION_HISTORY, getLocationHistory, getLocationHistory) \
+   ROW(CMD_GET_SCREENSHOT, getScreenshot, getScreenshot) \
    ROW(CMD_EXECUTE_SCRIPT, executeScript, executeScript) \
-   ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, notImplemented) \
+   ROW(CMD_CREATE_AGENT_FOLDER, fileManagerControl, fileManagerControl) \
    ROW(CMD_QUERY_AD_HOC_SUMMARY_TABLE, queryAdHocSummaryTable, queryAdHocSummaryTable) \
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
@@ -242,17 +242,17 @@ namespace
    ROW(CMD_COMPILE_SCRIPT, compileScript, compileScript) \
    ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, cleanAgentDciConfiguration) \
    ROW(CMD_RESYNC_AGENT_DCI_CONFIGURATION, resyncAgentDciConfiguration, resyncAgentDciConfiguration) \
-   ROW(CMD_GET_SCHEDULER_TASK_HANDLERS, getSchedulerTaskHandlers, notImplemented) \
-   ROW(CMD_GET_SCHEDULED_TASKS, getScheduledTasks, notImplemented) \
-   ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, notImplemented) \
-   ROW(CMD_UPDATE_SCHEDULED_TASK, updateScheduledTask, notImplemented) \
-   ROW(CMD_REMOVE_SCHEDULED_TASK, removeScheduledTask, notImplemented) \
+   ROW(CMD_GET_SCHEDULER_TASK_HANDLERS, getSchedulerTaskHandlers, getSchedulerTaskHandlers) \
+   ROW(CMD_GET_SCHEDULED_TASKS, getScheduledTasks, getScheduledTasks) \
+   ROW(CMD_ADD_SCHEDULED_TASK, addScheduledTask, addScheduledTask) \
+   ROW(CMD_UPDATE_SCHEDULED_TASK, updateScheduledTask, updateScheduledTask) \
+   ROW(CMD_REMOVE_SCHEDULED_TASK, removeScheduledTask, removeScheduledTask) \
    ROW(CMD_ENTER_MAINTENANCE_MODE, enterMaintenanceMode, enterMaintenanceMode) \
    ROW(CMD_LEAVE_MAINTENANCE_MODE, leaveMaintenanceMode, leaveMaintenanceMode) \
    ROW(CMD_GET_OBJECT_QUERIES, getObjectQueries, getObjectQueries) \
    ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, modifyObjectQuery) \
    ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, deleteObjectQuery) \
-   ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, notImplemented) \
+   ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, fileManagerControl) \
    ROW(CMD_GET_REPOSITORIES, getRepositories, notImplemented) \
    ROW(CMD_ADD_REPOSITORY, addRepository, notImplemented) \
    ROW(CMD_MODIFY_REPOSITORY, modifyRepository, notImplemented) \
@@ -262,24 +262,24 @@ namespace
    ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, deleteAlarmCategory) \
    ROW_ARG(CMD_BULK_TERMINATE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, true) \
    ROW_ARG(CMD_BULK_RESOLVE_ALARMS, bulkResolveAlarms, bulkResolveAlarms, false) \
-   ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, notImplemented) \
+   ROW(CMD_GET_AGENT_FOLDER_SIZE, fileManagerControl, fileManagerControl) \
    ROW(CMD_FIND_HOSTNAME, findHostname, findHostname) \
-   ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, notImplemented) \
+   ROW(CMD_UNBIND_AGENT_TUNNEL, unbindAgentTunnel, unbindAgentTunnel) \
    ROW(CMD_EXPAND_MACROS, expandMacros, expandMacros) \
-   ROW(CMD_COPY_AGENT_FILE, fileManagerControl, notImplemented) \
+   ROW(CMD_COPY_AGENT_FILE, fileManagerControl, fileManagerControl) \
    ROW(CMD_QUERY_OBJECTS, queryObjects, queryObjects) \
    ROW(CMD_QUERY_OBJECT_DETAILS, queryObjectDetails, queryObjectDetails) \
-   ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, notImplemented) \
-   ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, notImplemented) \
-   ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, notImplemented) \
+   ROW(CMD_SETUP_TCP_PROXY, setupTcpProxy, setupTcpProxy) \
+   ROW(CMD_CLOSE_TCP_PROXY, closeTcpProxy, closeTcpProxy) \
+   ROW(CMD_GET_DEPENDENT_NODES, getDependentNodes, getDependentNodes) \
    ROW(CMD_DELETE_DCI_ENTRY, deleteDCIEntry, deleteDCIEntry) \
    ROW(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, queryInternalCommunicationTopology, queryInternalCommunicationTopology) \
    ROW(CMD_GET_GRAPH, getGraph, getGraph) \
-   ROW(CMD_UPDATE_POLICY, updatePolicy, notImplemented) \
-   ROW(CMD_DELETE_POLICY, deletePolicy, notImplemented) \
-   ROW(CMD_GET_POLICY_LIST, getPolicyList, notImplemented) \
-   ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, notImplemented) \
-   ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, notImplemented) \
+   ROW(CMD_UPDATE_POLICY, updatePolicy, updatePolicy) \
+   ROW(CMD_DELETE_POLICY, deletePolicy, deletePolicy) \
+   ROW(CMD_GET_POLICY_LIST, getPolicyList, getPolicyList) \
+   ROW(CMD_POLICY_EDITOR_CLOSED, onPolicyEditorClose, onPolicyEditorClose) \
+   ROW(CMD_FORCE_APPLY_POLICY, forceApplyPolicy, forceApplyPolicy) \
    ROW(CMD_GET_NODE_HARDWARE, getNodeHardware, getNodeHardware) \
    ROW(CMD_GET_MATCHING_DCI, getMatchingDCI, getMatchingDCI) \
    ROW(CMD_GET_USER_AGENT_NOTIFICATION, getUserAgentNotification, getUserAgentNotification) \
@@ -291,7 +291,7 @@ namespace
    ROW(CMD_REMOVE_NOTIFICATION_CHANNEL, removeNotificationChannel, removeNotificationChannel) \
    ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, getNotificationDrivers) \
    ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, renameNotificationChannel) \
-   ROW(CMD_GET_POLICY, getPolicy, notImplemented) \
+   ROW(CMD_GET_POLICY, getPolicy, getPolicy) \
    ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
    ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
@@ -362,8 +362,8 @@ namespace
    ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, notImplemented) \
    ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, notImplemented) \
    ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
-   ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, notImplemented) \
-   ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, notImplemented) \
+   ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, startRealTimeDciRead) \
+   ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, stopRealTimeDciRead) \
    ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, notImplemented) \
    ROW(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, notImplemented) \
    ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, notImplemented) \
@@ -397,7 +397,7 @@ namespace
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
    ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, notImplemented) \
    ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, notImplemented) \
-   ROW(CMD_GET_POLICY_FILE, getPolicyFile, notImplemented) \
+   ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
    ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
    ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, getEventForwarders) \
    ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, addEventForwarder) \

@@ -1,5 +1,5 @@
-// A switch's forwarding database as a table: each MAC address with its port, VLAN, and the
-// node and zone it belongs to.
+// A switch's forwarding database as a table or a client's reply: each MAC address with its
+// port, VLAN, and the node (and zone) it belongs to.
 #include "ovcore-classes-interface.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
@@ -8,6 +8,8 @@
 #include "ovcore-objects-table-cells.h"
 #include "ovcore-topology-paths.h"
 
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovtable.h>
 
 // A port of the switch by its interface's name; "[ifIndex]" without one.
@@ -45,4 +47,26 @@ std::shared_ptr<Table> ForwardingDatabase::getAsTable() const
       table->set(9, entry.isStatic ? L"Static" : L"Dynamic");
    }
    return table;
+}
+
+void ForwardingDatabase::fillMessage(OVCPMessage *msg) const
+{
+   // Entry type codes of the bridge MIB: learned, or configured.
+   constexpr uint16_t DYNAMIC_ENTRY = 3;
+   constexpr uint16_t STATIC_ENTRY = 5;
+   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(m_entries.size()));
+   auto switchNode = std::static_pointer_cast<Node>(FindObjectById(m_nodeId, OBJECT_NODE));
+   uint32_t fieldId = VID_LIST_BASE;
+   for (const Entry &entry : m_entries)
+   {
+      std::shared_ptr<Node> owner = FindNodeByMAC(entry.macAddress);
+      msg->setField(fieldId, entry.macAddress);
+      msg->setField(fieldId + 1, entry.ifIndex);
+      msg->setField(fieldId + 2, entry.bridgePort);
+      msg->setField(fieldId + 3, (owner != nullptr) ? owner->getId() : 0u);
+      msg->setField(fieldId + 4, entry.vlanId);
+      msg->setField(fieldId + 5, entry.isStatic ? STATIC_ENTRY : DYNAMIC_ENTRY);
+      msg->setField(fieldId + 6, PortName(switchNode, entry.ifIndex).cstr());
+      fieldId += 10;
+   }
 }

@@ -979,3 +979,10 @@
 #define VID_NETCONF_QUERY_LIST               1032
 #define VID_USE_STARTUP_CONFIG               1050
 #define VID_COMPILER_WARNINGS_BASE           0x38000000
+// Scheduled tasks, agent tunnels, channels through agents, agent policies,
+// device tables and the agent file manager.
+#define VID_TUNNEL_ID                        579
+#define VID_PROXY_OBJECT_ID                  803
+#define VID_TWO_PHASE_SETUP                  845
+#define VID_FILE_GUID                        986
+#define VID_MULTIPART                        1060
