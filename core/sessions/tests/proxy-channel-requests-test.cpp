@@ -97,8 +97,6 @@ class ChannelRequestTest : public AgentRequestTest
       if (g_serverKey == nullptr)
          g_serverKey = RSAGenerateKey(2048);
       s_listener = StartTestClientListener(16);
-      // A session ends only once its key exchange's time-out has run.
-      g_clientKeyExchangeTimeout = 5000;
    }
    static void TearDownTestSuite()
    {
