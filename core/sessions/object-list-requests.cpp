@@ -68,9 +68,11 @@ void ClientSession::getObjects(const OVCPMessage &request)
          sendObjectInStream(&msg, object.get(), rights);
    }
 
+   // Before the end marker: a client that has it may see a change at once,
+   // and that change must reach it as an update.
+   setFlag(CS_FLAG_OBJECTS_SENT);
    msg.setCode(CMD_OBJECT_LIST_END);
    sendMessage(msg);
-   setFlag(CS_FLAG_OBJECTS_SENT);
 }
 
 void ClientSession::getSelectedObjects(const OVCPMessage &request)
