@@ -32,7 +32,7 @@ namespace
    ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, processEventProcessingPolicyRecord) \
    ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, explainEventProcessingPolicyRule) \
    ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, modifyEventTemplate) \
-   ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, notImplemented) \
+   ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, requestAiAssistantComment) \
    ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, getEventTemplates) \
    ROW(CMD_GET_USER_DB, sendUserDB, sendUserDB) \
    ROW(CMD_UPDATE_USER, updateUser, updateUser) \
@@ -356,19 +356,19 @@ namespace
    ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, notImplemented) \
    ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, getPackageDeploymentJobs) \
    ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, cancelPackageDeploymentJob) \
-   ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, notImplemented) \
+   ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, queryAiAssistant) \
    ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, notImplemented) \
    ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \
-   ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, notImplemented) \
+   ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, clearAiAssistantChat) \
    ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, notImplemented) \
    ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
    ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, startRealTimeDciRead) \
    ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, stopRealTimeDciRead) \
-   ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, notImplemented) \
-   ROW(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, notImplemented) \
-   ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, notImplemented) \
-   ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, notImplemented) \
-   ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
+   ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, getAiAgentTasks) \
+   ROW(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, deleteAiAgentTask) \
+   ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, addAiAgentTask) \
+   ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, createAiAssistantChat) \
+   ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, deleteAiAssistantChat) \
    ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, clearNotificationChannelQueue) \
    ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \

@@ -986,3 +986,9 @@
 #define VID_TWO_PHASE_SETUP                  845
 #define VID_FILE_GUID                        986
 #define VID_MULTIPART                        1060
+// AI assistant chats and tasks.
+#define VID_PROMPT                           873
+#define VID_CHAT_ID                          875
+#define VID_AI_MESSAGE_TEXT                  894
+#define VID_TOKENS_USED                      1074
+#define VID_AI_STATUS                        1075

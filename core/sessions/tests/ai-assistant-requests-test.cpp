@@ -1,0 +1,206 @@
+// The AI assistant's chat and task requests on sessions without a socket,
+// with users of the database made by the creation script and the
+// assistant's canned answers: chats kept to their owner, the answer or its
+// absence, incidents that do not exist, tasks seen and deleted by their
+// owner or a task manager, and the assistant right on each request.
+#include "core-db-environment.h"
+#include "recording-client-session.h"
+
+#include <ovcore-ai.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-security-system-rights.h>
+#include <ovcore-security-users.h>
+#include <ovcore-security.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace
+{
+using Handler = void (ClientSession::*)(const OVCPMessage &);
+
+class AIAssistantRequestTest : public testing::Test
+{
+ protected:
+   static inline uint32_t s_plain = 0;
+   static inline uint32_t s_assisted = 0;
+   static inline uint32_t s_otherAssisted = 0;
+   static inline uint32_t s_taskManager = 0;
+
+   static uint32_t NewUser(const wchar_t *name, uint64_t rights)
+   {
+      uint32_t id = 0;
+      EXPECT_EQ(CreateNewUser(name, false, &id), static_cast<uint32_t>(RCC_SUCCESS));
+      json_t *update = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights));
+      json_t *before = nullptr;
+      json_t *after = nullptr;
+      EXPECT_EQ(ModifyUserDatabaseObjectFromJson(id, update, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
+      json_decref(update);
+      json_decref(before);
+      json_decref(after);
+      return id;
+   }
+
+   static void SetUpTestSuite()
+   {
+      ASSERT_TRUE(InitIdTable());
+      ASSERT_TRUE(LoadUsers());
+      s_plain = NewUser(L"ai-plain", 0);
+      s_assisted = NewUser(L"ai-assisted", SYSTEM_ACCESS_AI_ASSISTANT);
+      s_otherAssisted = NewUser(L"ai-other", SYSTEM_ACCESS_AI_ASSISTANT);
+      s_taskManager = NewUser(L"ai-tasks", SYSTEM_ACCESS_MANAGE_AI_TASKS);
+   }
+   static void TearDownTestSuite() { ShutdownUsers(); }
+
+   void TearDown() override { SetAIAssistantCannedAnswer(nullptr); }
+
+   static std::unique_ptr<RecordingClientSession> SessionOf(uint32_t userId)
+   {
+      auto session = std::make_unique<RecordingClientSession>(userId);
+      session->enterState(true, true);
+      session->updateSystemAccessRights();
+      return session;
+   }
+
+   static std::shared_ptr<OVCPMessage> Ask(RecordingClientSession &session, Handler handler,
+                                           const std::function<void(OVCPMessage &)> &fill = nullptr)
+   {
+      session.clearSent();
+      OVCPMessage request(CMD_REQUEST_COMPLETED, 17);
+      if (fill)
+         fill(request);
+      (session.*handler)(request);
+      auto sent = session.sent();
+      return sent.empty() ? std::make_shared<OVCPMessage>() : sent.back();
+   }
+   static uint32_t Rcc(const std::shared_ptr<OVCPMessage> &reply) { return reply->getFieldAsUInt32(VID_RCC); }
+
+   static uint32_t NewChat(RecordingClientSession &session)
+   {
+      auto reply = Ask(session, &ClientSession::createAiAssistantChat);
+      EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+      return reply->getFieldAsUInt32(VID_CHAT_ID);
+   }
+
+   static std::shared_ptr<OVCPMessage> Query(RecordingClientSession &session, uint32_t chatId, const char *prompt)
+   {
+      return Ask(session, &ClientSession::queryAiAssistant,
+                 [&](OVCPMessage &m)
+                 {
+                    m.setField(VID_CHAT_ID, chatId);
+                    m.setFieldFromUtf8String(VID_MESSAGE, prompt);
+                 });
+   }
+
+   static std::shared_ptr<OVCPMessage> AddTask(RecordingClientSession &session, const wchar_t *description, const wchar_t *prompt)
+   {
+      return Ask(session, &ClientSession::addAiAgentTask,
+                 [&](OVCPMessage &m)
+                 {
+                    m.setField(VID_DESCRIPTION, description);
+                    m.setField(VID_PROMPT, prompt);
+                 });
+   }
+
+   static std::wstring ListedTaskIds(RecordingClientSession &session)
+   {
+      auto reply = Ask(session, &ClientSession::getAiAgentTasks);
+      EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+      std::wstring ids;
+      for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
+         ids += std::to_wstring(reply->getFieldAsUInt32(VID_LIST_BASE + 10 * i)) + L" ";
+      return ids;
+   }
+};
+
+TEST_F(AIAssistantRequestTest, ChatAnswersItsOwnerOnlyUntilDeleted)
+{
+   auto owner = SessionOf(s_assisted);
+   auto other = SessionOf(s_otherAssisted);
+   uint32_t chatId = NewChat(*owner);
+   ASSERT_NE(chatId, 0u);
+
+   SetAIAssistantCannedAnswer("Disk is full.");
+   auto answer = Query(*owner, chatId, "Why is the node down?");
+   ASSERT_EQ(Rcc(answer), static_cast<uint32_t>(RCC_SUCCESS));
+   char text[64];
+   EXPECT_STREQ(answer->getFieldAsUtf8String(VID_MESSAGE, text, sizeof(text)), "Disk is full.");
+   EXPECT_FALSE(answer->isFieldExist(VID_TOKENS_USED));
+
+   EXPECT_EQ(Rcc(Query(*other, chatId, "Let me read it")), static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+   EXPECT_EQ(Rcc(Ask(*other, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+             static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+
+   SetAIAssistantCannedAnswer(nullptr);
+   EXPECT_EQ(Rcc(Query(*owner, chatId, "And now?")), static_cast<uint32_t>(RCC_AI_REQUEST_FAILED));
+
+   EXPECT_EQ(Rcc(Ask(*owner, &ClientSession::clearAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*owner, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   SetAIAssistantCannedAnswer("Gone.");
+   EXPECT_EQ(Rcc(Query(*owner, chatId, "Still there?")), static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+}
+
+TEST_F(AIAssistantRequestTest, ChatOnAnIncidentThatDoesNotExistIsRefused)
+{
+   auto owner = SessionOf(s_assisted);
+   auto reply = Ask(*owner, &ClientSession::createAiAssistantChat, [](OVCPMessage &m) { m.setField(VID_INCIDENT_ID, 987654u); });
+   EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_INVALID_INCIDENT_ID));
+   EXPECT_FALSE(reply->isFieldExist(VID_CHAT_ID));
+}
+
+TEST_F(AIAssistantRequestTest, EveryAssistantRequestNeedsTheAssistantRight)
+{
+   auto plain = SessionOf(s_plain);
+   const Handler handlers[] = {&ClientSession::queryAiAssistant,      &ClientSession::createAiAssistantChat,
+                               &ClientSession::clearAiAssistantChat,  &ClientSession::deleteAiAssistantChat,
+                               &ClientSession::requestAiAssistantComment, &ClientSession::addAiAgentTask};
+   SetAIAssistantCannedAnswer("Never asked.");
+   for (Handler handler : handlers)
+   {
+      auto reply = Ask(*plain, handler,
+                       [](OVCPMessage &m)
+                       {
+                          m.setField(VID_DESCRIPTION, L"Check disks");
+                          m.setField(VID_PROMPT, L"Check the disks");
+                       });
+      EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   }
+   EXPECT_EQ(ListedTaskIds(*plain), L"");
+}
+
+TEST_F(AIAssistantRequestTest, TasksAreSeenAndDeletedByTheirOwnerOrATaskManager)
+{
+   auto owner = SessionOf(s_assisted);
+   auto other = SessionOf(s_otherAssisted);
+   auto manager = SessionOf(s_taskManager);
+
+   EXPECT_EQ(Rcc(AddTask(*owner, L"Check disks", L"")), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_EQ(Rcc(AddTask(*owner, L"", L"Check the disks")), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+
+   auto added = AddTask(*owner, L"Check disks", L"Check the disks of every node");
+   ASSERT_EQ(Rcc(added), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t ownTask = added->getFieldAsUInt32(VID_TASK_ID);
+   auto managed = AddTask(*manager, L"Weekly report", L"Summarise the week");
+   ASSERT_EQ(Rcc(managed), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t managerTask = managed->getFieldAsUInt32(VID_TASK_ID);
+
+   std::wstring own = std::to_wstring(ownTask) + L" ";
+   EXPECT_EQ(ListedTaskIds(*owner), own);
+   EXPECT_EQ(ListedTaskIds(*other), L"");
+   EXPECT_EQ(ListedTaskIds(*manager), own + std::to_wstring(managerTask) + L" ");
+
+   auto remove = [](RecordingClientSession &session, uint32_t taskId)
+   { return Rcc(Ask(session, &ClientSession::deleteAiAgentTask, [&](OVCPMessage &m) { m.setField(VID_TASK_ID, taskId); })); };
+   EXPECT_EQ(remove(*other, ownTask), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(remove(*owner, managerTask), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_INVALID_TASK_ID));
+   EXPECT_EQ(remove(*manager, managerTask), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(ListedTaskIds(*manager), L"");
+}
+} // namespace
