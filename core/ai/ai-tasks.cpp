@@ -1,8 +1,8 @@
 // Background AI agent tasks in memory, listed and deleted for their owners
 // and for users who manage AI tasks.
 #include "ovcore-ai-tasks.h"
+#include "ovcore-ai-rights.h"
 #include "ovcore-security-system-rights.h"
-#include "ovcore-security-users.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -30,7 +30,7 @@ uint32_t s_lastTaskId = 0;
 
 bool MayManageAllTasks(uint32_t userId)
 {
-   return (userId == 0) || ((GetEffectiveSystemRights(userId) & SYSTEM_ACCESS_MANAGE_AI_TASKS) != 0);
+   return AIUserHasSystemRight(userId, SYSTEM_ACCESS_MANAGE_AI_TASKS);
 }
 } // namespace
 

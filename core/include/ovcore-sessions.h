@@ -511,6 +511,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getAiAgentTasks(const OVCPMessage &request);
    void addAiAgentTask(const OVCPMessage &request);
    void deleteAiAgentTask(const OVCPMessage &request);
+   void getAiMemory(const OVCPMessage &request);
+   void modifyAiMemoryEntry(const OVCPMessage &request);
+   void deleteAiMemoryEntry(const OVCPMessage &request);
    // Address and connection search; zone credential lists and the
    // persistent storage; agent packages and their deployment; server and
    // agent file downloads, and agents that register themselves.

@@ -432,9 +432,9 @@ namespace
    ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, modifyEppChain) \
    ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, deleteEppChain) \
    ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, getEppChainCallers) \
-   ROW(CMD_GET_AI_MEMORY, getAiMemory, notImplemented) \
-   ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, notImplemented) \
-   ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, notImplemented) \
+   ROW(CMD_GET_AI_MEMORY, getAiMemory, getAiMemory) \
+   ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, modifyAiMemoryEntry) \
+   ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, deleteAiMemoryEntry) \
    ROW_ARG(CMD_READ_EFFECTIVE_AGENT_CONFIG, readAgentConfiguration, readAgentConfiguration, true) \
    ROW(CMD_EXPORT_DCI_DATA, exportDciData, notImplemented) \
    ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, notImplemented) \

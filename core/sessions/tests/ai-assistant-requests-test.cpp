@@ -2,7 +2,8 @@
 // with users of the database made by the creation script and the
 // assistant's canned answers: chats kept to their owner, the answer or its
 // absence, incidents that do not exist, tasks seen and deleted by their
-// owner or a task manager, and the assistant right on each request.
+// owner or a task manager, the assistant right on each request, and memory
+// entries kept to their scope, with unique titles and locks.
 #include "core-db-environment.h"
 #include "recording-client-session.h"
 
@@ -29,6 +30,7 @@ class AIAssistantRequestTest : public testing::Test
    static inline uint32_t s_assisted = 0;
    static inline uint32_t s_otherAssisted = 0;
    static inline uint32_t s_taskManager = 0;
+   static inline uint32_t s_configurer = 0;
 
    static uint32_t NewUser(const wchar_t *name, uint64_t rights)
    {
@@ -52,6 +54,7 @@ class AIAssistantRequestTest : public testing::Test
       s_assisted = NewUser(L"ai-assisted", SYSTEM_ACCESS_AI_ASSISTANT);
       s_otherAssisted = NewUser(L"ai-other", SYSTEM_ACCESS_AI_ASSISTANT);
       s_taskManager = NewUser(L"ai-tasks", SYSTEM_ACCESS_MANAGE_AI_TASKS);
+      s_configurer = NewUser(L"ai-config", SYSTEM_ACCESS_AI_CONFIGURATION);
    }
    static void TearDownTestSuite() { ShutdownUsers(); }
 
@@ -113,6 +116,35 @@ class AIAssistantRequestTest : public testing::Test
       for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
          ids += std::to_wstring(reply->getFieldAsUInt32(VID_LIST_BASE + 10 * i)) + L" ";
       return ids;
+   }
+
+   // The reply to a memory change; entryId 0 creates an entry of the scope.
+   static std::shared_ptr<OVCPMessage> ChangeMemory(RecordingClientSession &session, uint32_t entryId,
+                                                    const std::function<void(OVCPMessage &)> &fill)
+   {
+      return Ask(session, &ClientSession::modifyAiMemoryEntry,
+                 [&](OVCPMessage &m)
+                 {
+                    m.setField(VID_RECORD_ID, entryId);
+                    fill(m);
+                 });
+   }
+
+   static std::string ListedMemory(RecordingClientSession &session)
+   {
+      auto reply = Ask(session, &ClientSession::getAiMemory);
+      EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+      std::string listed;
+      char text[128];
+      for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
+      {
+         uint32_t base = VID_LIST_BASE + 10 * i;
+         listed += reply->getFieldAsUtf8String(base + 3, text, sizeof(text));
+         listed += "=";
+         listed += reply->getFieldAsUtf8String(base + 4, text, sizeof(text));
+         listed += reply->getFieldAsBoolean(base + 5) ? " (locked); " : "; ";
+      }
+      return listed;
    }
 };
 
@@ -202,5 +234,52 @@ TEST_F(AIAssistantRequestTest, TasksAreSeenAndDeletedByTheirOwnerOrATaskManager)
    EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_INVALID_TASK_ID));
    EXPECT_EQ(remove(*manager, managerTask), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(ListedTaskIds(*manager), L"");
+}
+TEST_F(AIAssistantRequestTest, MemoryEntriesKeepToTheirScopeTitleAndLock)
+{
+   auto owner = SessionOf(s_assisted);
+   auto other = SessionOf(s_otherAssisted);
+   auto configurer = SessionOf(s_configurer);
+   auto newEntry = [](int16_t scope, uint32_t scopeId, const char *title, bool locked)
+   {
+      return [=](OVCPMessage &m)
+      {
+         m.setField(VID_AI_MEMORY_SCOPE, scope);
+         m.setField(VID_AI_MEMORY_SCOPE_ID, scopeId);
+         m.setFieldFromUtf8String(VID_TITLE, title);
+         m.setFieldFromUtf8String(VID_MESSAGE, "keeps backups on \"tape\"");
+         m.setField(VID_LOCKED, locked);
+      };
+   };
+
+   EXPECT_EQ(Rcc(ChangeMemory(*owner, 0, newEntry(3, 0, "Wrong scope", false))), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_EQ(Rcc(ChangeMemory(*owner, 0, newEntry(1, s_assisted, "Mine", true))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   auto created = ChangeMemory(*owner, 0, newEntry(1, s_assisted, "Mine", false));
+   ASSERT_EQ(Rcc(created), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t mine = created->getFieldAsUInt32(VID_RECORD_ID);
+
+   auto duplicate = ChangeMemory(*other, 0, newEntry(0, 0, "Mine", false));
+   EXPECT_EQ(Rcc(duplicate), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_TRUE(duplicate->isFieldExist(VID_ERROR_TEXT));
+   EXPECT_EQ(ListedMemory(*owner), "Mine=keeps backups on \"tape\"; ");
+   EXPECT_EQ(ListedMemory(*other), "");
+
+   auto contentOnly = [](const char *content) { return [=](OVCPMessage &m) { m.setFieldFromUtf8String(VID_MESSAGE, content); }; };
+   EXPECT_EQ(Rcc(ChangeMemory(*other, mine, contentOnly("taken over"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   auto changed = ChangeMemory(*owner, mine, contentOnly("keeps backups on disk"));
+   ASSERT_EQ(Rcc(changed), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(changed->getFieldAsUInt32(VID_RECORD_ID), mine);
+   EXPECT_EQ(ListedMemory(*owner), "Mine=keeps backups on disk; ");
+
+   EXPECT_EQ(Rcc(ChangeMemory(*configurer, mine, [](OVCPMessage &m) { m.setField(VID_LOCKED, true); })),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(ChangeMemory(*owner, mine, contentOnly("unlocked again"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(ListedMemory(*configurer), "Mine=keeps backups on disk (locked); ");
+
+   auto remove = [](RecordingClientSession &session, uint32_t entryId)
+   { return Rcc(Ask(session, &ClientSession::deleteAiMemoryEntry, [&](OVCPMessage &m) { m.setField(VID_RECORD_ID, entryId); })); };
+   EXPECT_EQ(remove(*owner, mine), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(remove(*configurer, mine), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(ListedMemory(*configurer), "");
 }
 } // namespace
