@@ -24,6 +24,9 @@ class Chat
    // The UTF-8 answer the caller frees (MemFree), or null; context may be null.
    char *sendRequest(const char *prompt, const char *context);
    void clearHistory();
+   // Until the assistant is built no chat waits for an answer, so the
+   // answer is dropped.
+   void handleQuestionResponse(uint64_t, bool, int32_t) {}
    size_t getHistorySize() const;
 
  private:

@@ -514,6 +514,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getAiMemory(const OVCPMessage &request);
    void modifyAiMemoryEntry(const OVCPMessage &request);
    void deleteAiMemoryEntry(const OVCPMessage &request);
+   void handleAiQuestionResponse(const OVCPMessage &request);
+   void getAiSkillsAndFunctions(const OVCPMessage &request);
+   void modifyAiDisabledList(const OVCPMessage &request);
+   void getAIMessages(const OVCPMessage &request);
+   void setAIMessageStatus(const OVCPMessage &request);
+   void deleteAIMessage(const OVCPMessage &request);
    // Address and connection search; zone credential lists and the
    // persistent storage; agent packages and their deployment; server and
    // agent file downloads, and agents that register themselves.

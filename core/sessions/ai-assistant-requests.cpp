@@ -115,6 +115,21 @@ void ClientSession::deleteAiAssistantChat(const OVCPMessage &request)
       sendResult(request.getId(), DeleteAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), getUserId()));
 }
 
+void ClientSession::handleAiQuestionResponse(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   uint32_t rcc;
+   std::shared_ptr<Chat> chat = GetAIAssistantChat(request.getFieldAsUInt32(VID_CHAT_ID), getUserId(), &rcc);
+   if (chat != nullptr)
+      chat->handleQuestionResponse(request.getFieldAsUInt64(VID_QUESTION_ID), request.getFieldAsBoolean(VID_POSITIVE_RESPONSE),
+                                   request.getFieldAsInt32(VID_SELECTED_OPTION));
+   sendResult(request.getId(), rcc);
+}
+
 void ClientSession::requestAiAssistantComment(const OVCPMessage &request)
 {
    if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))

@@ -381,10 +381,10 @@ namespace
    ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, unlinkAlarmFromIncident) \
    ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, addIncidentComment) \
    ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, getIncidentActivity) \
-   ROW(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, notImplemented) \
-   ROW(CMD_GET_AI_MESSAGES, getAIMessages, notImplemented) \
-   ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, notImplemented) \
-   ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, notImplemented) \
+   ROW(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, handleAiQuestionResponse) \
+   ROW(CMD_GET_AI_MESSAGES, getAIMessages, getAIMessages) \
+   ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, setAIMessageStatus) \
+   ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, deleteAIMessage) \
    ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, getServerLogQuerySql) \
    ROW(CMD_GET_LISTS_LIST, getListsList, getListsList) \
    ROW(CMD_QUERY_LIST, queryList, queryList) \
@@ -395,8 +395,8 @@ namespace
    ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, notImplemented) \
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
-   ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, notImplemented) \
-   ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, notImplemented) \
+   ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, getAiSkillsAndFunctions) \
+   ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, modifyAiDisabledList) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
    ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
    ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, getEventForwarders) \

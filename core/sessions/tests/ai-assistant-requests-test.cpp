@@ -3,7 +3,8 @@
 // assistant's canned answers: chats kept to their owner, the answer or its
 // absence, incidents that do not exist, tasks seen and deleted by their
 // owner or a task manager, the assistant right on each request, and memory
-// entries kept to their scope, with unique titles and locks.
+// entries kept to their scope, with unique titles and locks; message
+// states outside the three known ones and the disabled list's right.
 #include "core-db-environment.h"
 #include "recording-client-session.h"
 
@@ -190,7 +191,9 @@ TEST_F(AIAssistantRequestTest, EveryAssistantRequestNeedsTheAssistantRight)
    auto plain = SessionOf(s_plain);
    const Handler handlers[] = {&ClientSession::queryAiAssistant,      &ClientSession::createAiAssistantChat,
                                &ClientSession::clearAiAssistantChat,  &ClientSession::deleteAiAssistantChat,
-                               &ClientSession::requestAiAssistantComment, &ClientSession::addAiAgentTask};
+                               &ClientSession::requestAiAssistantComment, &ClientSession::addAiAgentTask,
+                               &ClientSession::handleAiQuestionResponse, &ClientSession::getAiSkillsAndFunctions,
+                               &ClientSession::modifyAiDisabledList};
    SetAIAssistantCannedAnswer("Never asked.");
    for (Handler handler : handlers)
    {
@@ -281,5 +284,40 @@ TEST_F(AIAssistantRequestTest, MemoryEntriesKeepToTheirScopeTitleAndLock)
    EXPECT_EQ(remove(*owner, mine), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(remove(*configurer, mine), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(ListedMemory(*configurer), "");
+}
+TEST_F(AIAssistantRequestTest, MessageStatusOutsideTheKnownOnesIsRefused)
+{
+   auto owner = SessionOf(s_assisted);
+   for (uint32_t status : {0u, 1u, 2u, 3u, 4u})
+   {
+      auto reply = Ask(*owner, &ClientSession::setAIMessageStatus,
+                       [&](OVCPMessage &m)
+                       {
+                          m.setField(VID_AI_MESSAGE_ID, 5u);
+                          m.setField(VID_AI_MESSAGE_STATUS, status);
+                       });
+      uint32_t expected = ((status >= 1) && (status <= 3)) ? RCC_INVALID_AI_MESSAGE_ID : RCC_INVALID_ARGUMENT;
+      EXPECT_EQ(Rcc(reply), expected) << "status " << status;
+   }
+}
+
+TEST_F(AIAssistantRequestTest, DisabledListChangesNeedTheConfigurationRight)
+{
+   auto owner = SessionOf(s_assisted);
+   auto configurer = SessionOf(s_configurer);
+   auto disable = [](RecordingClientSession &session, bool deleted)
+   {
+      return Rcc(Ask(session, &ClientSession::modifyAiDisabledList,
+                     [&](OVCPMessage &m)
+                     {
+                        m.setField(VID_IS_DELETED, deleted);
+                        m.setField(VID_AI_ITEM_TYPE, L"S");
+                        m.setFieldFromUtf8String(VID_NAME, "inventory");
+                     }));
+   };
+   EXPECT_EQ(disable(*owner, false), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(disable(*configurer, false), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(disable(*configurer, true), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*configurer, &ClientSession::getAiSkillsAndFunctions)), static_cast<uint32_t>(RCC_SUCCESS));
 }
 } // namespace
