@@ -4,9 +4,6 @@
 
 #include <ovdb.h>
 
-// The memory scope of one user.
-#define AI_MEMORY_SCOPE_USER 1
-
 static void DeleteUserMemory(uint32_t id)
 {
    if ((id & GROUP_FLAG) != 0)

@@ -503,6 +503,23 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void deleteChatBot(const OVCPMessage &request);
    void renameChatBot(const OVCPMessage &request);
    void getChatBotDrivers(const OVCPMessage &request);
+   void queryAiAssistant(const OVCPMessage &request);
+   void createAiAssistantChat(const OVCPMessage &request);
+   void clearAiAssistantChat(const OVCPMessage &request);
+   void deleteAiAssistantChat(const OVCPMessage &request);
+   void requestAiAssistantComment(const OVCPMessage &request);
+   void getAiAgentTasks(const OVCPMessage &request);
+   void addAiAgentTask(const OVCPMessage &request);
+   void deleteAiAgentTask(const OVCPMessage &request);
+   void getAiMemory(const OVCPMessage &request);
+   void modifyAiMemoryEntry(const OVCPMessage &request);
+   void deleteAiMemoryEntry(const OVCPMessage &request);
+   void handleAiQuestionResponse(const OVCPMessage &request);
+   void getAiSkillsAndFunctions(const OVCPMessage &request);
+   void modifyAiDisabledList(const OVCPMessage &request);
+   void getAIMessages(const OVCPMessage &request);
+   void setAIMessageStatus(const OVCPMessage &request);
+   void deleteAIMessage(const OVCPMessage &request);
    // Address and connection search; zone credential lists and the
    // persistent storage; agent packages and their deployment; server and
    // agent file downloads, and agents that register themselves.

@@ -20,8 +20,6 @@ static const wchar_t *const s_commonRowDeletes[] = {
    L"DELETE FROM dashboard_associations WHERE object_id=?",
    L"DELETE FROM object_access_snapshot WHERE object_id=?"};
 
-static constexpr int AI_MEMORY_SCOPE_OBJECT = 2;
-
 // The event log, the stored poll times, the maintenance journal and the
 // downtime tables come with their subsystems.
 bool NetObj::deleteFromSubsystemTable(db_handle_t *hdb, const wchar_t *table, const wchar_t *query) const

@@ -32,7 +32,7 @@ namespace
    ROW(CMD_EPP_RECORD, processEventProcessingPolicyRecord, processEventProcessingPolicyRecord) \
    ROW(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, explainEventProcessingPolicyRule, explainEventProcessingPolicyRule) \
    ROW(CMD_MODIFY_EVENT_TEMPLATE, modifyEventTemplate, modifyEventTemplate) \
-   ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, notImplemented) \
+   ROW(CMD_REQUEST_AI_ASSISTANT_COMMENT, requestAiAssistantComment, requestAiAssistantComment) \
    ROW(CMD_GET_EVENT_TEMPLATES, getEventTemplates, getEventTemplates) \
    ROW(CMD_GET_USER_DB, sendUserDB, sendUserDB) \
    ROW(CMD_UPDATE_USER, updateUser, updateUser) \
@@ -356,19 +356,19 @@ namespace
    ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, notImplemented) \
    ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, getPackageDeploymentJobs) \
    ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, cancelPackageDeploymentJob) \
-   ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, notImplemented) \
+   ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, queryAiAssistant) \
    ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, notImplemented) \
    ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \
-   ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, notImplemented) \
+   ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, clearAiAssistantChat) \
    ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, notImplemented) \
    ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
    ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, startRealTimeDciRead) \
    ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, stopRealTimeDciRead) \
-   ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, notImplemented) \
-   ROW(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, notImplemented) \
-   ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, notImplemented) \
-   ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, notImplemented) \
-   ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, notImplemented) \
+   ROW(CMD_GET_AI_AGENT_TASKS, getAiAgentTasks, getAiAgentTasks) \
+   ROW(CMD_DELETE_AI_AGENT_TASK, deleteAiAgentTask, deleteAiAgentTask) \
+   ROW(CMD_ADD_AI_AGENT_TASK, addAiAgentTask, addAiAgentTask) \
+   ROW(CMD_CREATE_AI_ASSISTANT_CHAT, createAiAssistantChat, createAiAssistantChat) \
+   ROW(CMD_DELETE_AI_ASSISTANT_CHAT, deleteAiAssistantChat, deleteAiAssistantChat) \
    ROW(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, clearNotificationChannelQueue, clearNotificationChannelQueue) \
    ROW(CMD_DECOMMISSION_NODE, decommissionNode, decommissionNode) \
    ROW(CMD_GET_INCIDENTS, getIncidents, getIncidents) \
@@ -381,10 +381,10 @@ namespace
    ROW(CMD_UNLINK_ALARM_FROM_INCIDENT, unlinkAlarmFromIncident, unlinkAlarmFromIncident) \
    ROW(CMD_ADD_INCIDENT_COMMENT, addIncidentComment, addIncidentComment) \
    ROW(CMD_GET_INCIDENT_ACTIVITY, getIncidentActivity, getIncidentActivity) \
-   ROW(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, notImplemented) \
-   ROW(CMD_GET_AI_MESSAGES, getAIMessages, notImplemented) \
-   ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, notImplemented) \
-   ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, notImplemented) \
+   ROW(CMD_HANDLE_AI_QUESTION_RESPONSE, handleAiQuestionResponse, handleAiQuestionResponse) \
+   ROW(CMD_GET_AI_MESSAGES, getAIMessages, getAIMessages) \
+   ROW(CMD_SET_AI_MESSAGE_STATUS, setAIMessageStatus, setAIMessageStatus) \
+   ROW(CMD_DELETE_AI_MESSAGE, deleteAIMessage, deleteAIMessage) \
    ROW(CMD_GET_SERVER_LOG_QUERY_SQL, getServerLogQuerySql, getServerLogQuerySql) \
    ROW(CMD_GET_LISTS_LIST, getListsList, getListsList) \
    ROW(CMD_QUERY_LIST, queryList, queryList) \
@@ -395,8 +395,8 @@ namespace
    ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, notImplemented) \
    ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
-   ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, notImplemented) \
-   ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, notImplemented) \
+   ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, getAiSkillsAndFunctions) \
+   ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, modifyAiDisabledList) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
    ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
    ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, getEventForwarders) \
@@ -432,9 +432,9 @@ namespace
    ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, modifyEppChain) \
    ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, deleteEppChain) \
    ROW(CMD_GET_EPP_CHAIN_CALLERS, getEppChainCallers, getEppChainCallers) \
-   ROW(CMD_GET_AI_MEMORY, getAiMemory, notImplemented) \
-   ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, notImplemented) \
-   ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, notImplemented) \
+   ROW(CMD_GET_AI_MEMORY, getAiMemory, getAiMemory) \
+   ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, modifyAiMemoryEntry) \
+   ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, deleteAiMemoryEntry) \
    ROW_ARG(CMD_READ_EFFECTIVE_AGENT_CONFIG, readAgentConfiguration, readAgentConfiguration, true) \
    ROW(CMD_EXPORT_DCI_DATA, exportDciData, notImplemented) \
    ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, notImplemented) \

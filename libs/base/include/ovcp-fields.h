@@ -986,3 +986,18 @@
 #define VID_TWO_PHASE_SETUP                  845
 #define VID_FILE_GUID                        986
 #define VID_MULTIPART                        1060
+// AI assistant chats, tasks, memory, messages and skills.
+#define VID_PROMPT                           873
+#define VID_CHAT_ID                          875
+#define VID_AI_MESSAGE_TEXT                  894
+#define VID_TOKENS_USED                      1074
+#define VID_AI_STATUS                        1075
+#define VID_LOCKED                           1041
+#define VID_AI_MEMORY_SCOPE                  1068
+#define VID_AI_MEMORY_SCOPE_ID               1069
+#define VID_AI_ITEM_TYPE                     978
+#define VID_QUESTION_ID                      890
+#define VID_POSITIVE_RESPONSE                896
+#define VID_SELECTED_OPTION                  897
+#define VID_AI_MESSAGE_ID                    904
+#define VID_AI_MESSAGE_STATUS                908

@@ -1,0 +1,53 @@
+// The assistant's skills and functions, read with the assistant or AI
+// configuration right, and their disabled list, changed with the AI
+// configuration right.
+#include "ovcore-ai-skills.h"
+#include "ovcore-security-system-rights.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+
+namespace
+{
+constexpr size_t AI_ITEM_NAME_SIZE = 128;
+} // namespace
+
+void ClientSession::getAiSkillsAndFunctions(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT) && !hasSystemAccessRights(SYSTEM_ACCESS_AI_CONFIGURATION))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   FillAISkillsAndFunctionsMessage(&response);
+   response.setField(VID_RCC, RCC_SUCCESS);
+   sendMessage(response);
+}
+
+void ClientSession::modifyAiDisabledList(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_AI_CONFIGURATION))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   wchar_t type[2] = L"";
+   request.getFieldAsString(VID_AI_ITEM_TYPE, type, 2);
+   char utf8Name[AI_ITEM_NAME_SIZE];
+   request.getFieldAsUtf8String(VID_NAME, utf8Name, AI_ITEM_NAME_SIZE);
+   String name(utf8Name);
+   bool remove = request.getFieldAsBoolean(VID_IS_DELETED);
+   bool done = remove ? RemoveAIDisabledItem(type[0], name.cstr()) : AddAIDisabledItem(type[0], name.cstr());
+   if (!done)
+   {
+      sendResult(request.getId(), RCC_DB_FAILURE);
+      return;
+   }
+   writeAuditLog(L"SYSCFG", true, 0, L"AI %ls \"%hs\" %ls disabled list", (type[0] == L'S') ? L"skill" : L"function", utf8Name,
+                 remove ? L"removed from" : L"added to");
+   sendResult(request.getId(), RCC_SUCCESS);
+}

@@ -1,0 +1,323 @@
+// The AI assistant's chat and task requests on sessions without a socket,
+// with users of the database made by the creation script and the
+// assistant's canned answers: chats kept to their owner, the answer or its
+// absence, incidents that do not exist, tasks seen and deleted by their
+// owner or a task manager, the assistant right on each request, and memory
+// entries kept to their scope, with unique titles and locks; message
+// states outside the three known ones and the disabled list's right.
+#include "core-db-environment.h"
+#include "recording-client-session.h"
+
+#include <ovcore-ai.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-security-system-rights.h>
+#include <ovcore-security-users.h>
+#include <ovcore-security.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace
+{
+using Handler = void (ClientSession::*)(const OVCPMessage &);
+
+class AIAssistantRequestTest : public testing::Test
+{
+ protected:
+   static inline uint32_t s_plain = 0;
+   static inline uint32_t s_assisted = 0;
+   static inline uint32_t s_otherAssisted = 0;
+   static inline uint32_t s_taskManager = 0;
+   static inline uint32_t s_configurer = 0;
+
+   static uint32_t NewUser(const wchar_t *name, uint64_t rights)
+   {
+      uint32_t id = 0;
+      EXPECT_EQ(CreateNewUser(name, false, &id), static_cast<uint32_t>(RCC_SUCCESS));
+      json_t *update = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights));
+      json_t *before = nullptr;
+      json_t *after = nullptr;
+      EXPECT_EQ(ModifyUserDatabaseObjectFromJson(id, update, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
+      json_decref(update);
+      json_decref(before);
+      json_decref(after);
+      return id;
+   }
+
+   static void SetUpTestSuite()
+   {
+      ASSERT_TRUE(InitIdTable());
+      ASSERT_TRUE(LoadUsers());
+      s_plain = NewUser(L"ai-plain", 0);
+      s_assisted = NewUser(L"ai-assisted", SYSTEM_ACCESS_AI_ASSISTANT);
+      s_otherAssisted = NewUser(L"ai-other", SYSTEM_ACCESS_AI_ASSISTANT);
+      s_taskManager = NewUser(L"ai-tasks", SYSTEM_ACCESS_MANAGE_AI_TASKS);
+      s_configurer = NewUser(L"ai-config", SYSTEM_ACCESS_AI_CONFIGURATION);
+   }
+   static void TearDownTestSuite() { ShutdownUsers(); }
+
+   void TearDown() override { SetAIAssistantCannedAnswer(nullptr); }
+
+   static std::unique_ptr<RecordingClientSession> SessionOf(uint32_t userId)
+   {
+      auto session = std::make_unique<RecordingClientSession>(userId);
+      session->enterState(true, true);
+      session->updateSystemAccessRights();
+      return session;
+   }
+
+   static std::shared_ptr<OVCPMessage> Ask(RecordingClientSession &session, Handler handler,
+                                           const std::function<void(OVCPMessage &)> &fill = nullptr)
+   {
+      session.clearSent();
+      OVCPMessage request(CMD_REQUEST_COMPLETED, 17);
+      if (fill)
+         fill(request);
+      (session.*handler)(request);
+      auto sent = session.sent();
+      return sent.empty() ? std::make_shared<OVCPMessage>() : sent.back();
+   }
+   static uint32_t Rcc(const std::shared_ptr<OVCPMessage> &reply) { return reply->getFieldAsUInt32(VID_RCC); }
+
+   static uint32_t NewChat(RecordingClientSession &session)
+   {
+      auto reply = Ask(session, &ClientSession::createAiAssistantChat);
+      EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+      return reply->getFieldAsUInt32(VID_CHAT_ID);
+   }
+
+   static std::shared_ptr<OVCPMessage> Query(RecordingClientSession &session, uint32_t chatId, const char *prompt)
+   {
+      return Ask(session, &ClientSession::queryAiAssistant,
+                 [&](OVCPMessage &m)
+                 {
+                    m.setField(VID_CHAT_ID, chatId);
+                    m.setFieldFromUtf8String(VID_MESSAGE, prompt);
+                 });
+   }
+
+   static std::shared_ptr<OVCPMessage> AddTask(RecordingClientSession &session, const wchar_t *description, const wchar_t *prompt)
+   {
+      return Ask(session, &ClientSession::addAiAgentTask,
+                 [&](OVCPMessage &m)
+                 {
+                    m.setField(VID_DESCRIPTION, description);
+                    m.setField(VID_PROMPT, prompt);
+                 });
+   }
+
+   static std::wstring ListedTaskIds(RecordingClientSession &session)
+   {
+      auto reply = Ask(session, &ClientSession::getAiAgentTasks);
+      EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+      std::wstring ids;
+      for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
+         ids += std::to_wstring(reply->getFieldAsUInt32(VID_LIST_BASE + 10 * i)) + L" ";
+      return ids;
+   }
+
+   // The reply to a memory change; entryId 0 creates an entry of the scope.
+   static std::shared_ptr<OVCPMessage> ChangeMemory(RecordingClientSession &session, uint32_t entryId,
+                                                    const std::function<void(OVCPMessage &)> &fill)
+   {
+      return Ask(session, &ClientSession::modifyAiMemoryEntry,
+                 [&](OVCPMessage &m)
+                 {
+                    m.setField(VID_RECORD_ID, entryId);
+                    fill(m);
+                 });
+   }
+
+   static std::string ListedMemory(RecordingClientSession &session)
+   {
+      auto reply = Ask(session, &ClientSession::getAiMemory);
+      EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+      std::string listed;
+      char text[128];
+      for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
+      {
+         uint32_t base = VID_LIST_BASE + 10 * i;
+         listed += reply->getFieldAsUtf8String(base + 3, text, sizeof(text));
+         listed += "=";
+         listed += reply->getFieldAsUtf8String(base + 4, text, sizeof(text));
+         listed += reply->getFieldAsBoolean(base + 5) ? " (locked); " : "; ";
+      }
+      return listed;
+   }
+};
+
+TEST_F(AIAssistantRequestTest, ChatAnswersItsOwnerOnlyUntilDeleted)
+{
+   auto owner = SessionOf(s_assisted);
+   auto other = SessionOf(s_otherAssisted);
+   uint32_t chatId = NewChat(*owner);
+   ASSERT_NE(chatId, 0u);
+
+   SetAIAssistantCannedAnswer("Disk is full.");
+   auto answer = Query(*owner, chatId, "Why is the node down?");
+   ASSERT_EQ(Rcc(answer), static_cast<uint32_t>(RCC_SUCCESS));
+   char text[64];
+   EXPECT_STREQ(answer->getFieldAsUtf8String(VID_MESSAGE, text, sizeof(text)), "Disk is full.");
+   EXPECT_FALSE(answer->isFieldExist(VID_TOKENS_USED));
+
+   EXPECT_EQ(Rcc(Query(*other, chatId, "Let me read it")), static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+   EXPECT_EQ(Rcc(Ask(*other, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+             static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+
+   SetAIAssistantCannedAnswer(nullptr);
+   EXPECT_EQ(Rcc(Query(*owner, chatId, "And now?")), static_cast<uint32_t>(RCC_AI_REQUEST_FAILED));
+
+   EXPECT_EQ(Rcc(Ask(*owner, &ClientSession::clearAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*owner, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   SetAIAssistantCannedAnswer("Gone.");
+   EXPECT_EQ(Rcc(Query(*owner, chatId, "Still there?")), static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+}
+
+TEST_F(AIAssistantRequestTest, ChatOnAnIncidentThatDoesNotExistIsRefused)
+{
+   auto owner = SessionOf(s_assisted);
+   auto reply = Ask(*owner, &ClientSession::createAiAssistantChat, [](OVCPMessage &m) { m.setField(VID_INCIDENT_ID, 987654u); });
+   EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_INVALID_INCIDENT_ID));
+   EXPECT_FALSE(reply->isFieldExist(VID_CHAT_ID));
+}
+
+TEST_F(AIAssistantRequestTest, EveryAssistantRequestNeedsTheAssistantRight)
+{
+   auto plain = SessionOf(s_plain);
+   const Handler handlers[] = {&ClientSession::queryAiAssistant,      &ClientSession::createAiAssistantChat,
+                               &ClientSession::clearAiAssistantChat,  &ClientSession::deleteAiAssistantChat,
+                               &ClientSession::requestAiAssistantComment, &ClientSession::addAiAgentTask,
+                               &ClientSession::handleAiQuestionResponse, &ClientSession::getAiSkillsAndFunctions,
+                               &ClientSession::modifyAiDisabledList};
+   SetAIAssistantCannedAnswer("Never asked.");
+   for (Handler handler : handlers)
+   {
+      auto reply = Ask(*plain, handler,
+                       [](OVCPMessage &m)
+                       {
+                          m.setField(VID_DESCRIPTION, L"Check disks");
+                          m.setField(VID_PROMPT, L"Check the disks");
+                       });
+      EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   }
+   EXPECT_EQ(ListedTaskIds(*plain), L"");
+}
+
+TEST_F(AIAssistantRequestTest, TasksAreSeenAndDeletedByTheirOwnerOrATaskManager)
+{
+   auto owner = SessionOf(s_assisted);
+   auto other = SessionOf(s_otherAssisted);
+   auto manager = SessionOf(s_taskManager);
+
+   EXPECT_EQ(Rcc(AddTask(*owner, L"Check disks", L"")), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_EQ(Rcc(AddTask(*owner, L"", L"Check the disks")), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+
+   auto added = AddTask(*owner, L"Check disks", L"Check the disks of every node");
+   ASSERT_EQ(Rcc(added), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t ownTask = added->getFieldAsUInt32(VID_TASK_ID);
+   auto managed = AddTask(*manager, L"Weekly report", L"Summarise the week");
+   ASSERT_EQ(Rcc(managed), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t managerTask = managed->getFieldAsUInt32(VID_TASK_ID);
+
+   std::wstring own = std::to_wstring(ownTask) + L" ";
+   EXPECT_EQ(ListedTaskIds(*owner), own);
+   EXPECT_EQ(ListedTaskIds(*other), L"");
+   EXPECT_EQ(ListedTaskIds(*manager), own + std::to_wstring(managerTask) + L" ");
+
+   auto remove = [](RecordingClientSession &session, uint32_t taskId)
+   { return Rcc(Ask(session, &ClientSession::deleteAiAgentTask, [&](OVCPMessage &m) { m.setField(VID_TASK_ID, taskId); })); };
+   EXPECT_EQ(remove(*other, ownTask), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(remove(*owner, managerTask), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_INVALID_TASK_ID));
+   EXPECT_EQ(remove(*manager, managerTask), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(ListedTaskIds(*manager), L"");
+}
+TEST_F(AIAssistantRequestTest, MemoryEntriesKeepToTheirScopeTitleAndLock)
+{
+   auto owner = SessionOf(s_assisted);
+   auto other = SessionOf(s_otherAssisted);
+   auto configurer = SessionOf(s_configurer);
+   auto newEntry = [](int16_t scope, uint32_t scopeId, const char *title, bool locked)
+   {
+      return [=](OVCPMessage &m)
+      {
+         m.setField(VID_AI_MEMORY_SCOPE, scope);
+         m.setField(VID_AI_MEMORY_SCOPE_ID, scopeId);
+         m.setFieldFromUtf8String(VID_TITLE, title);
+         m.setFieldFromUtf8String(VID_MESSAGE, "keeps backups on \"tape\"");
+         m.setField(VID_LOCKED, locked);
+      };
+   };
+
+   EXPECT_EQ(Rcc(ChangeMemory(*owner, 0, newEntry(3, 0, "Wrong scope", false))), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_EQ(Rcc(ChangeMemory(*owner, 0, newEntry(1, s_assisted, "Mine", true))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   auto created = ChangeMemory(*owner, 0, newEntry(1, s_assisted, "Mine", false));
+   ASSERT_EQ(Rcc(created), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t mine = created->getFieldAsUInt32(VID_RECORD_ID);
+
+   auto duplicate = ChangeMemory(*other, 0, newEntry(0, 0, "Mine", false));
+   EXPECT_EQ(Rcc(duplicate), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_TRUE(duplicate->isFieldExist(VID_ERROR_TEXT));
+   EXPECT_EQ(ListedMemory(*owner), "Mine=keeps backups on \"tape\"; ");
+   EXPECT_EQ(ListedMemory(*other), "");
+
+   auto contentOnly = [](const char *content) { return [=](OVCPMessage &m) { m.setFieldFromUtf8String(VID_MESSAGE, content); }; };
+   EXPECT_EQ(Rcc(ChangeMemory(*other, mine, contentOnly("taken over"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   auto changed = ChangeMemory(*owner, mine, contentOnly("keeps backups on disk"));
+   ASSERT_EQ(Rcc(changed), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(changed->getFieldAsUInt32(VID_RECORD_ID), mine);
+   EXPECT_EQ(ListedMemory(*owner), "Mine=keeps backups on disk; ");
+
+   EXPECT_EQ(Rcc(ChangeMemory(*configurer, mine, [](OVCPMessage &m) { m.setField(VID_LOCKED, true); })),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(ChangeMemory(*owner, mine, contentOnly("unlocked again"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(ListedMemory(*configurer), "Mine=keeps backups on disk (locked); ");
+
+   auto remove = [](RecordingClientSession &session, uint32_t entryId)
+   { return Rcc(Ask(session, &ClientSession::deleteAiMemoryEntry, [&](OVCPMessage &m) { m.setField(VID_RECORD_ID, entryId); })); };
+   EXPECT_EQ(remove(*owner, mine), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(remove(*configurer, mine), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(ListedMemory(*configurer), "");
+}
+TEST_F(AIAssistantRequestTest, MessageStatusOutsideTheKnownOnesIsRefused)
+{
+   auto owner = SessionOf(s_assisted);
+   for (uint32_t status : {0u, 1u, 2u, 3u, 4u})
+   {
+      auto reply = Ask(*owner, &ClientSession::setAIMessageStatus,
+                       [&](OVCPMessage &m)
+                       {
+                          m.setField(VID_AI_MESSAGE_ID, 5u);
+                          m.setField(VID_AI_MESSAGE_STATUS, status);
+                       });
+      uint32_t expected = ((status >= 1) && (status <= 3)) ? RCC_INVALID_AI_MESSAGE_ID : RCC_INVALID_ARGUMENT;
+      EXPECT_EQ(Rcc(reply), expected) << "status " << status;
+   }
+}
+
+TEST_F(AIAssistantRequestTest, DisabledListChangesNeedTheConfigurationRight)
+{
+   auto owner = SessionOf(s_assisted);
+   auto configurer = SessionOf(s_configurer);
+   auto disable = [](RecordingClientSession &session, bool deleted)
+   {
+      return Rcc(Ask(session, &ClientSession::modifyAiDisabledList,
+                     [&](OVCPMessage &m)
+                     {
+                        m.setField(VID_IS_DELETED, deleted);
+                        m.setField(VID_AI_ITEM_TYPE, L"S");
+                        m.setFieldFromUtf8String(VID_NAME, "inventory");
+                     }));
+   };
+   EXPECT_EQ(disable(*owner, false), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(disable(*configurer, false), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(disable(*configurer, true), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(Rcc(Ask(*configurer, &ClientSession::getAiSkillsAndFunctions)), static_cast<uint32_t>(RCC_SUCCESS));
+}
+} // namespace
