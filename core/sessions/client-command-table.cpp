@@ -329,7 +329,7 @@ namespace
    ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, getUser2FABindings) \
    ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, modifyUser2FABinding) \
    ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
-   ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, notImplemented) \
+   ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, queryWebService) \
    ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, queryOSPFTopology) \
    ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, notImplemented) \
    ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, notImplemented) \
