@@ -709,6 +709,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Only "http" and "https" URLs are sent; the reply comes from the client
    // pool when the proxy's agent answers.
    void queryWebService(const OVCPMessage &request);
+   void getNetconfQueries(const OVCPMessage &request);
+   void modifyNetconfQuery(const OVCPMessage &request);
+   void deleteNetconfQuery(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

@@ -415,9 +415,9 @@ namespace
    ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, notImplemented) \
    ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, notImplemented) \
    ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, notImplemented) \
-   ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, notImplemented) \
-   ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, notImplemented) \
-   ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, notImplemented) \
+   ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, getNetconfQueries) \
+   ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, modifyNetconfQuery) \
+   ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, deleteNetconfQuery) \
    ROW(CMD_GET_CHAT_BOTS, getChatBots, getChatBots) \
    ROW(CMD_CREATE_CHAT_BOT, createChatBot, createChatBot) \
    ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, updateChatBot) \

@@ -644,6 +644,8 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
     {515, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {520, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {531, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {545, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {547, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {566, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {CMD_GET_CONFIGURATION_VARIABLES, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
     {CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, {CMD_REQUEST_COMPLETED, RCC_UNKNOWN_VARIABLE}},
@@ -803,7 +805,8 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
 // would hold forever, or that read the server's data folder, which this
 // program does not give; their own tests run with one.
 const std::set<uint16_t> STORING_HANDLERS = {CMD_MODIFY_OBJECT_QUERY, CMD_SET_CONFIGURATION_VARIABLE, CMD_LIST_SERVER_FILES,
-                                             CMD_ADD_USER_AGENT_NOTIFICATION, CMD_CREATE_LIBRARY_IMAGE, CMD_MODIFY_LIBRARY_IMAGE};
+                                             CMD_ADD_USER_AGENT_NOTIFICATION, CMD_CREATE_LIBRARY_IMAGE, CMD_MODIFY_LIBRARY_IMAGE,
+                                             CMD_MODIFY_NETCONF_QUERY};
 // Built rows that answer on the session's socket alone, which this
 // program's sessions lack; their own tests run over a connection.
 const std::set<uint16_t> SOCKET_ONLY_HANDLERS = {CMD_GET_MIB_FILE};

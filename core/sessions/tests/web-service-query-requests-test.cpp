@@ -39,17 +39,19 @@ TEST_F(WebServiceQueryRequestTest, TheRequestGoesThroughTheProxyWithMacrosExpand
    auto node = agentNode();
    g_dwMgmtNode = node->getId();
 
-   auto sent = query(session, node->getId(), [](OVCPMessage &msg) {
-      msg.setField(VID_URL, L"http://%n/status");
-      msg.setField(VID_HTTP_REQUEST_METHOD, static_cast<uint16_t>(9));
-      msg.setField(VID_AUTH_TYPE, static_cast<uint16_t>(2));
-      msg.setField(VID_LOGIN_NAME, L"%n");
-      msg.setField(VID_WEBSVC_RESPONSE, L"{\"a\":1}");
-      msg.setField(VID_NUM_HEADERS, static_cast<int32_t>(1));
-      msg.setField(0x20000000, L"X-Node");
-      msg.setField(0x20000001, L"%n");
-      msg.setField(VID_FLAGS, static_cast<uint32_t>(0x08));
-   });
+   auto sent = query(session, node->getId(),
+                     [](OVCPMessage &msg)
+                     {
+                        msg.setField(VID_URL, L"http://%n/status");
+                        msg.setField(VID_HTTP_REQUEST_METHOD, static_cast<uint16_t>(9));
+                        msg.setField(VID_AUTH_TYPE, static_cast<uint16_t>(2));
+                        msg.setField(VID_LOGIN_NAME, L"%n");
+                        msg.setField(VID_WEBSVC_RESPONSE, L"{\"a\":1}");
+                        msg.setField(VID_NUM_HEADERS, static_cast<int32_t>(1));
+                        msg.setField(0x20000000, L"X-Node");
+                        msg.setField(0x20000001, L"%n");
+                        msg.setField(VID_FLAGS, static_cast<uint32_t>(0x08));
+                     });
    ASSERT_EQ(sent.size(), 1u);
    EXPECT_EQ(sent[0]->getId(), 17u);
    EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
@@ -99,10 +101,12 @@ TEST_F(WebServiceQueryRequestTest, RefusedRequestsReachNoAgent)
    };
    for (const Case &c : cases)
    {
-      auto sent = query(*c.s, c.objectId, [&](OVCPMessage &msg) {
-         if (c.url != nullptr)
-            Url(msg, c.url);
-      });
+      auto sent = query(*c.s, c.objectId,
+                        [&](OVCPMessage &msg)
+                        {
+                           if (c.url != nullptr)
+                              Url(msg, c.url);
+                        });
       ASSERT_EQ(sent.size(), 1u) << c.what;
       EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_RCC), c.rcc) << c.what;
    }
@@ -114,5 +118,6 @@ TEST_F(WebServiceQueryRequestTest, RefusedRequestsReachNoAgent)
    node->setUserAccess(user->getUserId(), OBJECT_ACCESS_READ | OBJECT_ACCESS_WEB_SERVICE_QUERY);
    auto allowed = query(*user, node->getId(), [](OVCPMessage &msg) { Url(msg, L"HTTPS://a/"); });
    ASSERT_EQ(allowed.size(), 1u);
-   EXPECT_EQ(allowed[0]->getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << "the right is what the request needs; the scheme's case does not matter";
+   EXPECT_EQ(allowed[0]->getFieldAsUInt32(VID_RCC), RCC_SUCCESS)
+       << "the right is what the request needs; the scheme's case does not matter";
 }
