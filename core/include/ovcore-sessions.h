@@ -712,6 +712,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getNetconfQueries(const OVCPMessage &request);
    void modifyNetconfQuery(const OVCPMessage &request);
    void deleteNetconfQuery(const OVCPMessage &request);
+   void getPhysicalLinks(const OVCPMessage &request);
+   void updatePhysicalLink(const OVCPMessage &request);
+   void deletePhysicalLink(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

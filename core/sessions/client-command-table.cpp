@@ -293,9 +293,9 @@ namespace
    ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, renameNotificationChannel) \
    ROW(CMD_GET_POLICY, getPolicy, getPolicy) \
    ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
-   ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
-   ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
-   ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, notImplemented) \
+   ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, getPhysicalLinks) \
+   ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, updatePhysicalLink) \
+   ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, deletePhysicalLink) \
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, importConfigurationFromFile) \
    ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \

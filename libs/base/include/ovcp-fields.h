@@ -986,3 +986,7 @@
 #define VID_TWO_PHASE_SETUP                  845
 #define VID_FILE_GUID                        986
 #define VID_MULTIPART                        1060
+// Physical link requests.
+#define VID_PHYSICAL_LINK_COUNT              663
+#define VID_PATCH_PANEL_ID                   664
+#define VID_PHYSICAL_LINK_ID                 665
