@@ -723,6 +723,15 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Runs on the node's SSH proxy; with output asked for, the start answers
    // the request early and the output ends with the command's result.
    void executeSshCommand(const OVCPMessage &request);
+   // Only "http" and "https" URLs are sent; the reply comes from the client
+   // pool when the proxy's agent answers.
+   void queryWebService(const OVCPMessage &request);
+   void getNetconfQueries(const OVCPMessage &request);
+   void modifyNetconfQuery(const OVCPMessage &request);
+   void deleteNetconfQuery(const OVCPMessage &request);
+   void getPhysicalLinks(const OVCPMessage &request);
+   void updatePhysicalLink(const OVCPMessage &request);
+   void deletePhysicalLink(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

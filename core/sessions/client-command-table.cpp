@@ -293,9 +293,9 @@ namespace
    ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, renameNotificationChannel) \
    ROW(CMD_GET_POLICY, getPolicy, getPolicy) \
    ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
-   ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, notImplemented) \
-   ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, notImplemented) \
-   ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, notImplemented) \
+   ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, getPhysicalLinks) \
+   ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, updatePhysicalLink) \
+   ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, deletePhysicalLink) \
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, importConfigurationFromFile) \
    ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
@@ -329,7 +329,7 @@ namespace
    ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, getUser2FABindings) \
    ROW(CMD_MODIFY_USER_2FA_BINDING, modifyUser2FABinding, modifyUser2FABinding) \
    ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
-   ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, notImplemented) \
+   ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, queryWebService) \
    ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, queryOSPFTopology) \
    ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, notImplemented) \
    ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, notImplemented) \
@@ -415,9 +415,9 @@ namespace
    ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, notImplemented) \
    ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, notImplemented) \
    ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, notImplemented) \
-   ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, notImplemented) \
-   ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, notImplemented) \
-   ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, notImplemented) \
+   ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, getNetconfQueries) \
+   ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, modifyNetconfQuery) \
+   ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, deleteNetconfQuery) \
    ROW(CMD_GET_CHAT_BOTS, getChatBots, getChatBots) \
    ROW(CMD_CREATE_CHAT_BOT, createChatBot, createChatBot) \
    ROW(CMD_UPDATE_CHAT_BOT, updateChatBot, updateChatBot) \

@@ -1001,3 +1001,7 @@
 #define VID_SELECTED_OPTION                  897
 #define VID_AI_MESSAGE_ID                    904
 #define VID_AI_MESSAGE_STATUS                908
+// Physical link requests.
+#define VID_PHYSICAL_LINK_COUNT              663
+#define VID_PATCH_PANEL_ID                   664
+#define VID_PHYSICAL_LINK_ID                 665

@@ -55,3 +55,5 @@
 #define NOTIFY_EPP_CHAIN_CHANGED             69
 #define NOTIFY_EPP_CHAIN_DELETED             70
 // clang-format on
+// Physical links were created, changed or deleted.
+#define NOTIFY_PHYSICAL_LINKS_CHANGED        43
