@@ -164,11 +164,9 @@ void SSHInteractiveChannel::onDataReceived(const uint8_t *data, size_t size, boo
       return;
    }
 
-   if (ovlog_get_debug_level_tag(DEBUG_TAG) > 6)
-   {
-      std::string text = MaskSecretsForLog(reinterpret_cast<const char *>(data), size);
-      debugPrintf(7, L"SSHInteractiveChannel::onDataReceived: received %u bytes: %hs", static_cast<uint32_t>(size), text.c_str());
-   }
+   // The count only: a device echoes what it was sent, and a secret whose
+   // keyword came in an earlier message cannot be masked in this one.
+   debugPrintf(7, L"SSHInteractiveChannel::onDataReceived: received %u bytes", static_cast<uint32_t>(size));
    // A query may arrive split across messages: its start waits for the rest,
    // and reaches the buffer with it.
    std::string joined;
