@@ -633,8 +633,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    bool hasSystemAccessRights(uint64_t rights) const { return (getUserId() == 0) || ((m_systemAccessRights & rights) == rights); }
 
    // --- server information, agent configurations and file transfers
-   // The system user passes every test; others need every bit of rights.
-   bool hasSystemRights(uint64_t rights) const { return (getUserId() == 0) || ((m_systemAccessRights & rights) == rights); }
    void sendServerInfo(const OVCPMessage &request);
    void sendConfigForAgent(const OVCPMessage &request);
    void getAgentConfigurationList(const OVCPMessage &request);

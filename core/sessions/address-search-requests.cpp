@@ -139,7 +139,7 @@ void ClientSession::findNodeConnection(const OVCPMessage &request)
 
 void ClientSession::findIpAddress(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_NETWORK_SEARCH))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -210,7 +210,7 @@ void ClientSession::findIpAddress(const OVCPMessage &request)
 
 void ClientSession::findMacAddress(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_NETWORK_SEARCH))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;

@@ -20,7 +20,7 @@ constexpr int AGENT_CONFIG_NAME_SIZE = 255;
 // Every request needs the right; refused ones are answered here.
 bool MayManageAgentConfigs(ClientSession &session, const OVCPMessage &request)
 {
-   if (session.hasSystemRights(SYSTEM_ACCESS_MANAGE_AGENT_CFG))
+   if (session.hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_AGENT_CFG))
       return true;
    session.sendResult(request.getId(), RCC_ACCESS_DENIED);
    return false;

@@ -28,7 +28,7 @@ bool FindAlarmRequestTarget(ClientSession *session, const OVCPMessage &request, 
       return false;
    }
    if (target->object->checkAccessRights(session->getUserId(), rule.objectRights) &&
-       ((rule.systemRights == 0) || session->hasSystemRights(rule.systemRights)))
+       ((rule.systemRights == 0) || session->hasSystemAccessRights(rule.systemRights)))
       return true;
    if (rule.deniedAudit != nullptr)
       session->writeAuditLog(L"OBJECTS", false, target->object->getId(), rule.deniedAudit, target->object->getName());

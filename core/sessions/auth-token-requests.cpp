@@ -49,7 +49,7 @@ uint32_t TargetUser(const OVCPMessage &request, uint32_t ownUser)
 void ClientSession::issueAuthToken(const OVCPMessage &request)
 {
    uint32_t target = TargetUser(request, m_userId);
-   if ((target != m_userId) && !hasSystemRights(SYSTEM_ACCESS_MANAGE_USERS))
+   if ((target != m_userId) && !hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_USERS))
    {
       writeAuditLog(L"SECURITY", false, 0, L"Access denied on issuing authentication token for user %ls [%u]", UserName(target).c_str(), target);
       sendResult(request.getId(), RCC_ACCESS_DENIED);
@@ -112,7 +112,7 @@ void ClientSession::issueAuthToken(const OVCPMessage &request)
 void ClientSession::getAuthTokens(const OVCPMessage &request)
 {
    uint32_t target = TargetUser(request, m_userId);
-   if ((target != m_userId) && !hasSystemRights(SYSTEM_ACCESS_MANAGE_USERS))
+   if ((target != m_userId) && !hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_USERS))
    {
       writeAuditLog(L"SECURITY", false, 0, L"Access denied on reading list of authentication tokens for user %ls [%u]", UserName(target).c_str(),
                     target);
@@ -128,7 +128,7 @@ void ClientSession::getAuthTokens(const OVCPMessage &request)
 void ClientSession::revokeAuthToken(const OVCPMessage &request)
 {
    uint32_t tokenId = request.getFieldAsUInt32(VID_TOKEN_ID);
-   uint32_t owner = hasSystemRights(SYSTEM_ACCESS_MANAGE_USERS) ? 0 : m_userId.load();
+   uint32_t owner = hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_USERS) ? 0 : m_userId.load();
    uint32_t rcc = RevokeAuthenticationToken(tokenId, owner);
    if (rcc == RCC_ACCESS_DENIED)
       writeAuditLog(L"SECURITY", false, 0, L"Access denied on revoking authentication token [%u]", tokenId);

@@ -214,7 +214,7 @@ uint32_t CollectExportTemplates(ClientSession &session, const OVCPMessage &reque
 
 void ClientSession::exportConfiguration(const OVCPMessage &request)
 {
-   if (!hasSystemRights(EXPORT_RIGHTS))
+   if (!hasSystemAccessRights(EXPORT_RIGHTS))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;

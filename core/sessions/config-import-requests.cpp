@@ -63,7 +63,7 @@ void ImportUploadedFile(ClientSession &session, const wchar_t *fileName, uint32_
 
 void ClientSession::importConfiguration(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_IMPORT_CONFIGURATION))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_IMPORT_CONFIGURATION))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -84,7 +84,7 @@ void ClientSession::importConfiguration(const OVCPMessage &request)
 // a complete upload only, carries the import's outcome.
 void ClientSession::importConfigurationFromFile(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_IMPORT_CONFIGURATION))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_IMPORT_CONFIGURATION))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;

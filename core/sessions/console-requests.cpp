@@ -28,7 +28,7 @@ void SetRemoteConsoleHandlers(int (*interpreter)(const wchar_t *command, ServerC
 
 void ClientSession::openConsole(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_SERVER_CONSOLE))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONSOLE))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -46,7 +46,7 @@ void ClientSession::openConsole(const OVCPMessage &request)
 
 void ClientSession::closeConsole(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_SERVER_CONSOLE))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONSOLE))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -70,7 +70,7 @@ void ClientSession::processConsoleCommand(const OVCPMessage &request)
       console = m_console;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   if (!hasSystemRights(SYSTEM_ACCESS_SERVER_CONSOLE) || (console == nullptr))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONSOLE) || (console == nullptr))
    {
       reply.setField(VID_RCC, static_cast<uint32_t>(RCC_ACCESS_DENIED));
       sendMessage(reply);

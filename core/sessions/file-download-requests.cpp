@@ -50,7 +50,7 @@ bool FileExists(const std::wstring &path)
 bool ClientSession::mayDownloadServerFile(const wchar_t *name) const
 {
    std::wstring extension = Extension(name);
-   return (!extension.empty() && (m_downloadableFileTypes.count(extension) > 0)) || hasSystemRights(SYSTEM_ACCESS_READ_SERVER_FILES);
+   return (!extension.empty() && (m_downloadableFileTypes.count(extension) > 0)) || hasSystemAccessRights(SYSTEM_ACCESS_READ_SERVER_FILES);
 }
 
 void ClientSession::getServerFile(const OVCPMessage &request)

@@ -134,7 +134,7 @@ void ClientSession::listServerFileStore(const OVCPMessage &request)
    debugPrintf(8, L"ClientSession::listServerFileStore: length of filter type array is %d", request.getFieldAsInt32(VID_EXTENSION_COUNT));
    bool permitted;
    std::set<std::string> extensions = ReadExtensionFilter(request, *this, &permitted);
-   if (!hasSystemRights(SYSTEM_ACCESS_READ_SERVER_FILES) && !permitted)
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_READ_SERVER_FILES) && !permitted)
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -149,7 +149,7 @@ void ClientSession::listServerFileStore(const OVCPMessage &request)
 
 void ClientSession::renameFile(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_SERVER_FILES))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_SERVER_FILES))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -167,7 +167,7 @@ void ClientSession::renameFile(const OVCPMessage &request)
 
 void ClientSession::deleteFile(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_SERVER_FILES))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_SERVER_FILES))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;

@@ -52,7 +52,7 @@ void FileStoreUploadCompletion(const wchar_t *fileName, bool success, bool mibFi
 
 void ClientSession::receiveFile(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_SERVER_FILES))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_SERVER_FILES))
    {
       writeAuditLog(L"SYSCFG", false, 0, L"Access denied on upload file to server");
       sendResult(request.getId(), RCC_ACCESS_DENIED);

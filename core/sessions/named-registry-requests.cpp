@@ -1,6 +1,7 @@
 // The gate, list reply, change completion and rename shared by the
 // notification channel, event forwarder and chat bot requests.
 #include "named-registry-requests.h"
+#include "system-right-gate.h"
 
 #include "ovcore-security-system-rights.h"
 
@@ -11,11 +12,7 @@
 
 bool RefusedWithoutServerConfigRight(ClientSession &session, const OVCPMessage &request, const wchar_t *refusal)
 {
-   if (session.hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
-      return false;
-   session.writeAuditLog(L"SYSCFG", false, 0, L"%ls", refusal);
-   session.sendResult(request.getId(), RCC_ACCESS_DENIED);
-   return true;
+   return !HoldsSystemRightOrRefuse(session, request, SYSTEM_ACCESS_SERVER_CONFIG, refusal);
 }
 
 void SendServerConfigList(ClientSession &session, const OVCPMessage &request, const wchar_t *refusal, void (*fill)(OVCPMessage *))

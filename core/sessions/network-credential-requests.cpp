@@ -61,7 +61,7 @@ void ClientSession::getNetworkCredentials(const OVCPMessage &request)
 
    if (!request.isFieldExist(VID_ZONE_UIN))
    {
-      if (hasSystemRights(SYSTEM_ACCESS_SERVER_CONFIG))
+      if (hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
          list.allZones(getUserId(), &reply);
       else
          reply.setField(VID_RCC, RCC_ACCESS_DENIED);
@@ -72,7 +72,7 @@ void ClientSession::getNetworkCredentials(const OVCPMessage &request)
    int32_t zoneUIN = request.getFieldAsInt32(VID_ZONE_UIN);
    if (zoneUIN == GLOBAL_ZONE)
    {
-      if (hasSystemRights(SYSTEM_ACCESS_SERVER_CONFIG))
+      if (hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
          list.zone(zoneUIN, &reply);
       else
          reply.setField(VID_RCC, RCC_ACCESS_DENIED);
@@ -110,7 +110,7 @@ static void ReplaceZoneList(ClientSession *session, const OVCPMessage &request, 
    bool allowed;
    if (zoneUIN == GLOBAL_ZONE)
    {
-      allowed = session->hasSystemRights(SYSTEM_ACCESS_SERVER_CONFIG);
+      allowed = session->hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG);
    }
    else
    {

@@ -14,7 +14,7 @@
 
 void ClientSession::sendNotification(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_SEND_NOTIFICATION))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_SEND_NOTIFICATION))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;

@@ -60,7 +60,7 @@ uint32_t CollectDeploymentNodes(const OVCPMessage &request, uint32_t userId, Sha
 
 void ClientSession::deployPackage(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
    {
       writeAuditLog(L"SYSCFG", false, 0, L"Access denied on starting package deployment");
       sendResult(request.getId(), RCC_ACCESS_DENIED);

@@ -104,7 +104,7 @@ void SetTextColumn(OVCPMessage *msg, uint32_t fieldId, db_unbuffered_result_t *r
 
 void ClientSession::getInstalledPackages(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -141,7 +141,7 @@ void ClientSession::getInstalledPackages(const OVCPMessage &request)
 
 void ClientSession::installPackage(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
    {
       writeAuditLog(L"SYSCFG", false, 0, L"Access denied on agent package installation");
       sendResult(request.getId(), RCC_ACCESS_DENIED);
@@ -200,7 +200,7 @@ void ClientSession::installPackage(const OVCPMessage &request)
 
 void ClientSession::updatePackageMetadata(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
    {
       writeAuditLog(L"SYSCFG", false, 0, L"Access denied on agent package metadata update");
       sendResult(request.getId(), RCC_ACCESS_DENIED);
@@ -243,7 +243,7 @@ void ClientSession::updatePackageMetadata(const OVCPMessage &request)
 
 void ClientSession::removePackage(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_PACKAGES))
    {
       writeAuditLog(L"SYSCFG", false, 0, L"Access denied on agent package removal");
       sendResult(request.getId(), RCC_ACCESS_DENIED);

@@ -12,7 +12,7 @@
 // A refusal is audited with the entry's key and answered.
 static bool MayChangeStorageEntry(ClientSession *session, const OVCPMessage &request, const wchar_t *key, const wchar_t *deniedFormat)
 {
-   if (session->hasSystemRights(SYSTEM_ACCESS_PERSISTENT_STORAGE))
+   if (session->hasSystemAccessRights(SYSTEM_ACCESS_PERSISTENT_STORAGE))
       return true;
    session->writeAuditLog(L"SYSCFG", false, 0, deniedFormat, key);
    session->sendResult(request.getId(), RCC_ACCESS_DENIED);
@@ -22,7 +22,7 @@ static bool MayChangeStorageEntry(ClientSession *session, const OVCPMessage &req
 void ClientSession::getPersistantStorage(const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   if (hasSystemRights(SYSTEM_ACCESS_PERSISTENT_STORAGE))
+   if (hasSystemAccessRights(SYSTEM_ACCESS_PERSISTENT_STORAGE))
       GetPersistentStorageList(&reply); // answered without a code, which clients read as success
    else
       reply.setField(VID_RCC, RCC_ACCESS_DENIED);

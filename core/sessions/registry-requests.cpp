@@ -12,6 +12,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
+#include "system-right-gate.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -91,12 +92,8 @@ void ClientSession::getObjectCategories(const OVCPMessage &request)
 
 void ClientSession::modifyObjectCategory(const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_OBJECT_CATEGORIES))
-   {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on changing object category");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_OBJECT_CATEGORIES, L"Access denied on changing object category"))
       return;
-   }
    uint32_t categoryId = 0;
    uint32_t rcc = ModifyObjectCategory(request, &categoryId);
    if (rcc == RCC_SUCCESS)
@@ -110,12 +107,8 @@ void ClientSession::modifyObjectCategory(const OVCPMessage &request)
 
 void ClientSession::deleteObjectCategory(const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_OBJECT_CATEGORIES))
-   {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting object category");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_OBJECT_CATEGORIES, L"Access denied on deleting object category"))
       return;
-   }
    uint32_t categoryId = request.getFieldAsUInt32(VID_CATEGORY_ID);
    uint32_t rcc = DeleteObjectCategory(categoryId, request.getFieldAsBoolean(VID_FORCE_DELETE));
    if (rcc == RCC_SUCCESS)
@@ -133,12 +126,8 @@ void ClientSession::getGeoAreas(const OVCPMessage &request)
 
 void ClientSession::modifyGeoArea(const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_GEO_AREAS))
-   {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on changing geo area");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_GEO_AREAS, L"Access denied on changing geo area"))
       return;
-   }
    uint32_t areaId = 0;
    uint32_t rcc = ModifyGeoAreaFromMessage(request, &areaId);
    if (rcc == RCC_SUCCESS)
@@ -151,12 +140,8 @@ void ClientSession::modifyGeoArea(const OVCPMessage &request)
 
 void ClientSession::deleteGeoArea(const OVCPMessage &request)
 {
-   if (!hasSystemAccessRights(SYSTEM_ACCESS_GEO_AREAS))
-   {
-      writeAuditLog(L"SYSCFG", false, 0, L"Access denied on deleting geo area");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+   if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_GEO_AREAS, L"Access denied on deleting geo area"))
       return;
-   }
    uint32_t areaId = request.getFieldAsUInt32(VID_GEO_AREA_ID);
    uint32_t rcc = DeleteGeoArea(areaId, request.getFieldAsBoolean(VID_FORCE_DELETE));
    if (rcc == RCC_SUCCESS)

@@ -19,7 +19,7 @@ constexpr uint32_t COMPONENT_DISCOVERY_POLLER = 1;
 
 void ClientSession::getAddrList(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_SERVER_CONFIG))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
@@ -41,7 +41,7 @@ void ClientSession::getAddrList(const OVCPMessage &request)
 void ClientSession::setAddrList(const OVCPMessage &request)
 {
    int32_t listType = request.getFieldAsInt32(VID_ADDR_LIST_TYPE);
-   if (!hasSystemRights(SYSTEM_ACCESS_SERVER_CONFIG))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
    {
       writeAuditLog(L"SYSCFG", false, 0, L"Access denied on modify address list %d", listType);
       sendResult(request.getId(), RCC_ACCESS_DENIED);
@@ -60,7 +60,7 @@ void ClientSession::setAddrList(const OVCPMessage &request)
 
 void ClientSession::resetComponent(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_SERVER_CONFIG))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;

@@ -99,7 +99,7 @@ void ClientSession::getSummaryTables(const OVCPMessage &request)
 
 void ClientSession::getSummaryTableDetails(const OVCPMessage &request)
 {
-   if (!hasSystemRights(SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS))
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS))
    {
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;

@@ -8,7 +8,7 @@
 
 bool HoldsSystemRightOrRefuse(ClientSession &session, const OVCPMessage &request, uint64_t right, const wchar_t *refusalFormat, uint32_t id)
 {
-   if (session.hasSystemRights(right))
+   if (session.hasSystemAccessRights(right))
       return true;
    session.writeAuditLog(L"SYSCFG", false, 0, refusalFormat, id);
    session.sendResult(request.getId(), RCC_ACCESS_DENIED);
