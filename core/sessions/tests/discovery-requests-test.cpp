@@ -277,3 +277,16 @@ TEST_F(DiscoveryRequestTest, BadRangesAreRefusedBeforeAnyScanOrAudit)
    ASSERT_EQ(largest.size(), 2u);
    EXPECT_EQ(largest[1]->getFieldAsUInt32(VID_NUM_ELEMENTS), 65536u) << "65,536 addresses are allowed";
 }
+
+TEST_F(DiscoveryRequestTest, AScanStopsReportingHostsOnceItsClientIsGone)
+{
+   answer.hosts = {{Address(L"10.6.0.1"), NetworkScanRecord()}, {Address(L"10.6.0.2"), NetworkScanRecord()}};
+   SetNetworkScanCannedAnswer(&answer);
+   auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
+   discoverer->setFlag(CS_FLAG_CONNECTION_BROKEN);
+
+   auto sent = scan(*discoverer, [](OVCPMessage &m) { SetRange(m, SCAN_ELEMENT_BASE, L"10.6.0.1", L"10.6.0.2"); });
+   ASSERT_EQ(sent.size(), 2u) << "no host, then the end of the sequence and the reply";
+   EXPECT_TRUE(sent[0]->isEndOfSequence());
+   EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_NUM_RECORDS), 0u);
+}
