@@ -730,6 +730,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getPhysicalLinks(const OVCPMessage &request);
    void updatePhysicalLink(const OVCPMessage &request);
    void deletePhysicalLink(const OVCPMessage &request);
+   // Manual active discovery answers at once and runs on the client pool;
+   // a range scan streams CMD_NETWORK_SCAN_RESULT messages, the last one
+   // empty and marked end of sequence, before its final reply.
+   void startActiveDiscovery(const OVCPMessage &request);
+   void scanNetworkRange(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

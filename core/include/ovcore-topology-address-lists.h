@@ -37,6 +37,10 @@ class InetAddressListElement
    bool contains(const InetAddress &address) const;
    // "base/bits" or "first-last", then "@zone" unless the zone is -1 (any).
    String toString() const;
+   // The first and last address the element covers: a range's ends as
+   // given, or a subnet's own and broadcast address (invalid for IPv6).
+   InetAddress getFirstAddress() const;
+   InetAddress getLastAddress() const;
 
    int getType() const { return m_type; }
    const InetAddress &getBaseAddress() const { return m_baseAddress; }

@@ -13,6 +13,7 @@
 class ServerConsole;
 
 // Discovery sources of CheckPotentialNode.
+#define DA_SRC_ACTIVE_DISCOVERY 1
 #define DA_SRC_SNMP_TRAP 3
 #define DA_SRC_SYSLOG 4
 

@@ -292,7 +292,7 @@ namespace
    ROW(CMD_GET_NOTIFICATION_DRIVERS, getNotificationDrivers, getNotificationDrivers) \
    ROW(CMD_RENAME_NOTIFICATION_CHANNEL, renameNotificationChannel, renameNotificationChannel) \
    ROW(CMD_GET_POLICY, getPolicy, getPolicy) \
-   ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, notImplemented) \
+   ROW(CMD_START_ACTIVE_DISCOVERY, startActiveDiscovery, startActiveDiscovery) \
    ROW(CMD_GET_PHYSICAL_LINKS, getPhysicalLinks, getPhysicalLinks) \
    ROW(CMD_UPDATE_PHYSICAL_LINK, updatePhysicalLink, updatePhysicalLink) \
    ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, deletePhysicalLink) \
@@ -398,7 +398,7 @@ namespace
    ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, getAiSkillsAndFunctions) \
    ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, modifyAiDisabledList) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
-   ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, notImplemented) \
+   ROW(CMD_SCAN_NETWORK_RANGE, scanNetworkRange, scanNetworkRange) \
    ROW(CMD_GET_EVENT_FORWARDERS, getEventForwarders, getEventForwarders) \
    ROW(CMD_ADD_EVENT_FORWARDER, addEventForwarder, addEventForwarder) \
    ROW(CMD_UPDATE_EVENT_FORWARDER, updateEventForwarder, updateEventForwarder) \

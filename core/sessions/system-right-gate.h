@@ -11,3 +11,6 @@ class OVCPMessage;
 // refusalFormat with id), when the user lacks the right.
 bool HoldsSystemRightOrRefuse(ClientSession &session, const OVCPMessage &request, uint64_t right, const wchar_t *refusalFormat,
                               uint32_t id = 0);
+// The same for a request whose refusal is audited under that subsystem.
+bool HoldsSystemRightOrRefuseIn(ClientSession &session, const OVCPMessage &request, uint64_t right, const wchar_t *subsystem,
+                                const wchar_t *refusalText);

@@ -111,6 +111,17 @@ String InetAddressListElement::toString() const
    return text;
 }
 
+// Only a range keeps its ends: every other type is read as a subnet.
+InetAddress InetAddressListElement::getFirstAddress() const
+{
+   return (m_type == INET_ADDRESS_LIST_RANGE) ? m_baseAddress : m_baseAddress.getSubnetAddress();
+}
+
+InetAddress InetAddressListElement::getLastAddress() const
+{
+   return (m_type == INET_ADDRESS_LIST_RANGE) ? m_endAddress : m_baseAddress.getSubnetBroadcast();
+}
+
 ObjectArray<InetAddressListElement> *LoadServerAddressList(int listType)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();

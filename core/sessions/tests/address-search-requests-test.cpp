@@ -30,12 +30,7 @@ class AddressSearchTest : public ObjectRequestTest
       return iface;
    }
    // A user session holding only the given system rights.
-   std::unique_ptr<RecordingClientSession> searcher(uint64_t rights)
-   {
-      auto s = userSession();
-      s->setUserForTest(s->getUserId(), rights);
-      return s;
-   }
+   std::unique_ptr<RecordingClientSession> searcher(uint64_t rights) { return userSession(rights); }
 };
 
 TEST_F(AddressSearchTest, EachSearchNeedsItsRight)

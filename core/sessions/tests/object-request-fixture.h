@@ -40,6 +40,13 @@ class ObjectRequestTest : public AgentRequestTest
       s->enterState(true, true);
       return s;
    }
+   // The same user holding only the given system rights.
+   std::unique_ptr<RecordingClientSession> userSession(uint64_t systemRights)
+   {
+      auto s = userSession();
+      s->setUserForTest(s->getUserId(), systemRights);
+      return s;
+   }
 
    // The result code of a request whose fields fill sets.
    uint32_t result(RecordingClientSession &s, uint16_t code, const std::function<void(OVCPMessage &)> &fill)
