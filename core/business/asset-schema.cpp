@@ -35,6 +35,37 @@ void RegisterAssetAttribute(const AssetAttribute &attribute)
    s_assetAttributes.set(attribute.name.cstr(), new AssetAttribute(attribute));
 }
 
+bool AddAssetAttribute(const AssetAttribute &attribute)
+{
+   SchemaWriteLock lock;
+   if (s_assetAttributes.contains(attribute.name.cstr()))
+      return false;
+   s_assetAttributes.set(attribute.name.cstr(), new AssetAttribute(attribute));
+   return true;
+}
+
+bool ReplaceAssetAttribute(const AssetAttribute &attribute, AssetAttribute *before)
+{
+   SchemaWriteLock lock;
+   AssetAttribute *current = s_assetAttributes.get(attribute.name.cstr());
+   if (current == nullptr)
+      return false;
+   *before = *current;
+   *current = attribute;
+   return true;
+}
+
+bool RemoveAssetAttribute(const wchar_t *name, AssetAttribute *removed)
+{
+   SchemaWriteLock lock;
+   AssetAttribute *current = s_assetAttributes.get(name);
+   if (current == nullptr)
+      return false;
+   *removed = *current;
+   s_assetAttributes.remove(name);
+   return true;
+}
+
 void ClearAssetAttributes()
 {
    SchemaWriteLock lock;

@@ -86,3 +86,28 @@ AssetResult Asset::setProperty(const wchar_t *propertyName, const wchar_t *value
    setModified(CHANGE_CLASS_DATA);
    return {RCC_SUCCESS, String()};
 }
+
+uint32_t Asset::deleteProperty(const wchar_t *propertyName, uint32_t userId)
+{
+   AssetAttribute attribute;
+   if (FindAssetAttribute(propertyName, &attribute) && attribute.isMandatory)
+      return RCC_ASSET_PROPERTY_MANDATORY;
+   {
+      LockGuard guard(m_mutex);
+      const wchar_t *value = m_properties.get(propertyName);
+      if (value == nullptr)
+         return RCC_UNKNOWN_ASSET_ATTRIBUTE;
+      LogAssetChange(id, propertyName, ASSET_OPERATION_DELETE, value, L"", userId, m_linkedObjectId);
+      m_properties.remove(propertyName);
+      m_lastUpdateTimestamp = time(nullptr);
+      m_lastUpdateUserId = userId;
+   }
+   setModified(CHANGE_CLASS_DATA);
+   return RCC_SUCCESS;
+}
+
+void Asset::deleteCachedProperty(const wchar_t *propertyName)
+{
+   LockGuard guard(m_mutex);
+   m_properties.remove(propertyName);
+}

@@ -5,14 +5,15 @@
 //
 // So far the schema lives in memory only: the attribute table is not in the
 // database yet, so nothing loads or saves definitions, and attributes come
-// from RegisterAssetAttribute. Display names, the hidden flag and autofill
-// scripts come with that table.
+// from RegisterAssetAttribute and client requests. Autofill scripts are kept
+// as their source and not run.
 //
 // Thread-safety: any thread; one writer-preferring lock guards the schema,
 // and no call holds it while it looks at assets. Callers get copies.
 #pragma once
 
 #include <ovstring.h>
+#include <ovstrmap.h>
 #include <ovstrset.h>
 
 #include <cstdint>
@@ -49,15 +50,19 @@ enum class AMSystemType : uint32_t
 struct AssetAttribute
 {
    String name{};
+   String displayName{};
    AMDataType dataType = AMDataType::STRING;
    bool isMandatory = false;
    bool isUnique = false;
+   bool isHidden = false;
+   String autofillScript{};
    // Both bounds apply when either is not 0: a length for texts, a value
    // for numbers.
    int32_t rangeMin = 0;
    int32_t rangeMax = 0;
    AMSystemType systemType = AMSystemType::NONE;
-   StringSet enumValues{};
+   // Allowed values of an Enum attribute, each with its display name.
+   StringMap enumValues{};
 };
 
 // A client result code with the reason for a refusal (empty on success).
@@ -66,6 +71,14 @@ using AssetResult = std::pair<uint32_t, String>;
 // Adds the definition, replacing one of the same name.
 void RegisterAssetAttribute(const AssetAttribute &attribute);
 void ClearAssetAttributes();
+// Adds the definition; false, the schema unchanged, when the name is taken.
+bool AddAssetAttribute(const AssetAttribute &attribute);
+// Replaces the definition of that name, copying the old one to before;
+// false for a name not in the schema.
+bool ReplaceAssetAttribute(const AssetAttribute &attribute, AssetAttribute *before);
+// Removes the definition, copying it to removed; false for a name not in
+// the schema.
+bool RemoveAssetAttribute(const wchar_t *name, AssetAttribute *removed);
 
 // All attribute names, or those of mandatory attributes; new for the caller.
 StringSet *GetAssetAttributeNames(bool mandatoryOnly);

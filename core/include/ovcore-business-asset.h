@@ -46,6 +46,13 @@ class Asset : public NetObj
    // A value that differs from the current one is validated first; a change
    // is logged to the asset change log in the user's name and marked.
    AssetResult setProperty(const wchar_t *name, const wchar_t *value, uint32_t userId);
+   // RCC_ASSET_PROPERTY_MANDATORY for a mandatory attribute,
+   // RCC_UNKNOWN_ASSET_ATTRIBUTE when the property is not set; a removal is
+   // logged to the asset change log in the user's name and marked.
+   uint32_t deleteProperty(const wchar_t *name, uint32_t userId);
+   // Drops the value of an attribute removed from the schema, whose stored
+   // values go with it: nothing is logged.
+   void deleteCachedProperty(const wchar_t *name);
    // Fills the properties of system types Vendor, Model and IP address from
    // the linked object or component.
    void autoFillProperties();

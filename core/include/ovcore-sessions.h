@@ -736,6 +736,18 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void startActiveDiscovery(const OVCPMessage &request);
    void scanNetworkRange(const OVCPMessage &request);
 
+   // --- asset management: the attribute schema, asset properties and links
+   void getAssetManagementSchema(const OVCPMessage &request);
+   void createAssetAttribute(const OVCPMessage &request);
+   void updateAssetAttribute(const OVCPMessage &request);
+   void deleteAssetAttribute(const OVCPMessage &request);
+   void setAssetProperty(const OVCPMessage &request);
+   void deleteAssetProperty(const OVCPMessage &request);
+   // Modify access is needed on the asset, the target and whatever either
+   // is linked with now.
+   void linkAsset(const OVCPMessage &request);
+   void unlinkAsset(const OVCPMessage &request);
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.

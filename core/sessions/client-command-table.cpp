@@ -123,14 +123,14 @@ namespace
    ROW(CMD_DELETE_SCRIPT, deleteScript, deleteScript) \
    ROW(CMD_RENAME_SCRIPT, renameScript, renameScript) \
    ROW(CMD_START_SNMP_WALK, startSnmpWalk, startSnmpWalk) \
-   ROW(CMD_GET_ASSET_MANAGEMENT_SCHEMA, getAssetManagementSchema, notImplemented) \
-   ROW(CMD_CREATE_ASSET_ATTRIBUTE, createAssetAttribute, notImplemented) \
-   ROW(CMD_UPDATE_ASSET_ATTRIBUTE, updateAssetAttribute, notImplemented) \
-   ROW(CMD_DELETE_ASSET_ATTRIBUTE, deleteAssetAttribute, notImplemented) \
-   ROW(CMD_SET_ASSET_PROPERTY, setAssetProperty, notImplemented) \
-   ROW(CMD_DELETE_ASSET_PROPERTY, deleteAssetProperty, notImplemented) \
-   ROW(CMD_LINK_ASSET, linkAsset, notImplemented) \
-   ROW(CMD_UNLINK_ASSET, unlinkAsset, notImplemented) \
+   ROW(CMD_GET_ASSET_MANAGEMENT_SCHEMA, getAssetManagementSchema, getAssetManagementSchema) \
+   ROW(CMD_CREATE_ASSET_ATTRIBUTE, createAssetAttribute, createAssetAttribute) \
+   ROW(CMD_UPDATE_ASSET_ATTRIBUTE, updateAssetAttribute, updateAssetAttribute) \
+   ROW(CMD_DELETE_ASSET_ATTRIBUTE, deleteAssetAttribute, deleteAssetAttribute) \
+   ROW(CMD_SET_ASSET_PROPERTY, setAssetProperty, setAssetProperty) \
+   ROW(CMD_DELETE_ASSET_PROPERTY, deleteAssetProperty, deleteAssetProperty) \
+   ROW(CMD_LINK_ASSET, linkAsset, linkAsset) \
+   ROW(CMD_UNLINK_ASSET, unlinkAsset, unlinkAsset) \
    ROW(CMD_GET_USER_SESSIONS, getUserSessions, getUserSessions) \
    ROW(CMD_GET_ARP_CACHE, getArpCache, getArpCache) \
    ROW(CMD_COPY_USER_VARIABLE, copyUserVariable, copyUserVariable) \

@@ -30,8 +30,8 @@ class AssetValidation : public testing::Test
       RegisterAssetAttribute({.name = L"load", .dataType = AMDataType::NUMBER, .rangeMin = -5, .rangeMax = 5});
       RegisterAssetAttribute({.name = L"managed", .dataType = AMDataType::BOOLEAN});
       AssetAttribute colour{.name = L"colour", .dataType = AMDataType::ENUM};
-      colour.enumValues.add(L"red");
-      colour.enumValues.add(L"green");
+      colour.enumValues.set(L"red", L"Red");
+      colour.enumValues.set(L"green", L"Green");
       RegisterAssetAttribute(colour);
       RegisterAssetAttribute({.name = L"mac", .dataType = AMDataType::MAC_ADDRESS});
       RegisterAssetAttribute({.name = L"ip", .dataType = AMDataType::IP_ADDRESS});

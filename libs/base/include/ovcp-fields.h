@@ -795,6 +795,22 @@
 #define VID_DEPTH                            1065
 #define VID_ASSET_PROPERTIES_BASE            0x76000000
 
+// The asset attribute schema and the asset property and link requests.
+// Definitions of a schema message lie from VID_AM_ATTRIBUTES_BASE on, 256
+// ids apart; a definition's enum values from VID_AM_ENUM_MAP_BASE on.
+#define VID_AM_DATA_TYPE                     814
+#define VID_AM_MANDATORY                     815
+#define VID_AM_UNIQUE                        816
+#define VID_AM_RANGE_MIN                     817
+#define VID_AM_RANGE_MAX                     818
+#define VID_AM_SYSTEM_TYPE                   819
+#define VID_AM_ENUM_MAP_SIZE                 820
+#define VID_DISPLAY_NAME                     821
+#define VID_AM_ATTRIBUTE_COUNT               826
+#define VID_UPDATE_IDENTIFICATION            830
+#define VID_AM_ATTRIBUTES_BASE               0x10000000
+#define VID_AM_ENUM_MAP_BASE                 0x20000000
+
 // Update notifications, subscriptions and the server's statistics.
 #define VID_UPDATE_TYPE                      42
 #define VID_NUM_OBJECTS                      138
