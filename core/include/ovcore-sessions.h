@@ -748,6 +748,20 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void linkAsset(const OVCPMessage &request);
    void unlinkAsset(const OVCPMessage &request);
 
+   // --- network maps, interface peers and node details
+   void cloneNetworkMap(const OVCPMessage &request);
+   void updateNetworkMapElementLocaiton(const OVCPMessage &request);
+   void autoConnectNetworkMapNodes(const OVCPMessage &request);
+   void findVendorByMac(const OVCPMessage &request);
+   void getOspfData(const OVCPMessage &request);
+   // Started, the compiler's run reports to the request; only a refusal is
+   // answered here.
+   void compileMibs(const OVCPMessage &request);
+   void updatePeerInterface(const OVCPMessage &request);
+   void clearPeerInterface(const OVCPMessage &request);
+   void getSmclpProperties(const OVCPMessage &request);
+   void getInterfaceTrafficDcis(const OVCPMessage &request);
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.

@@ -171,8 +171,8 @@ namespace
    ROW(CMD_UPLOAD_FILE, receiveFile, receiveFile) \
    ROW(CMD_DELETE_FILE, deleteFile, deleteFile) \
    ROW(CMD_RENAME_FILE, renameFile, renameFile) \
-   ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, notImplemented) \
-   ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, notImplemented) \
+   ROW(CMD_CLONE_NETWORK_MAP, cloneNetworkMap, cloneNetworkMap) \
+   ROW(CMD_FIND_VENDOR_BY_MAC, findVendorByMac, findVendorByMac) \
    ROW(CMD_SET_CONFIG_CLOB, setConfigCLOB, setConfigCLOB) \
    ROW(CMD_GET_CONFIG_CLOB, getConfigCLOB, getConfigCLOB) \
    ROW(CMD_CLEAR_DCI_DATA, clearDCIData, clearDCIData) \
@@ -298,7 +298,7 @@ namespace
    ROW(CMD_DELETE_PHYSICAL_LINK, deletePhysicalLink, deletePhysicalLink) \
    ROW(CMD_IMPORT_CONFIGURATION_FROM_FILE, importConfigurationFromFile, importConfigurationFromFile) \
    ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
-   ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, notImplemented) \
+   ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, updateNetworkMapElementLocaiton) \
    ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, getBackgroundTaskState) \
    ROW(CMD_GET_WEB_SERVICES, getWebServices, notImplemented) \
    ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, notImplemented) \
@@ -323,7 +323,7 @@ namespace
    ROW(CMD_PREPARE_2FA_CHALLENGE, prepare2FAChallenge, prepare2FAChallenge) \
    ROW(CMD_VALIDATE_2FA_RESPONSE, validate2FAResponse, validate2FAResponse) \
    ROW(CMD_GET_2FA_METHODS, get2FAMethods, get2FAMethods) \
-   ROW(CMD_GET_OSPF_DATA, getOspfData, notImplemented) \
+   ROW(CMD_GET_OSPF_DATA, getOspfData, getOspfData) \
    ROW(CMD_MODIFY_2FA_METHOD, modify2FAMethod, modify2FAMethod) \
    ROW(CMD_DELETE_2FA_METHOD, delete2FAMethod, delete2FAMethod) \
    ROW(CMD_GET_USER_2FA_BINDINGS, getUser2FABindings, getUser2FABindings) \
@@ -350,17 +350,17 @@ namespace
    ROW(CMD_GET_AUTH_TOKENS, getAuthTokens, getAuthTokens) \
    ROW(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, enableAnonymousObjectAccess, enableAnonymousObjectAccess) \
    ROW(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, addWirelessDomainController, addWirelessDomainController) \
-   ROW(CMD_COMPILE_MIBS, compileMibs, notImplemented) \
+   ROW(CMD_COMPILE_MIBS, compileMibs, compileMibs) \
    ROW(CMD_EXECUTE_DASHBOARD_SCRIPT, executeDashboardScript, executeDashboardScript) \
-   ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, notImplemented) \
-   ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, notImplemented) \
+   ROW(CMD_UPDATE_PEER_INTERFACE, updatePeerInterface, updatePeerInterface) \
+   ROW(CMD_CLEAR_PEER_INTERFACE, clearPeerInterface, clearPeerInterface) \
    ROW(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, getPackageDeploymentJobs, getPackageDeploymentJobs) \
    ROW(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, cancelPackageDeploymentJob, cancelPackageDeploymentJob) \
    ROW(CMD_QUERY_AI_ASSISTANT, queryAiAssistant, queryAiAssistant) \
-   ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, notImplemented) \
-   ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, notImplemented) \
+   ROW(CMD_GET_SMCLP_PROPERTIES, getSmclpProperties, getSmclpProperties) \
+   ROW(CMD_GET_INTERFACE_TRAFFIC_DCIS, getInterfaceTrafficDcis, getInterfaceTrafficDcis) \
    ROW(CMD_CLEAR_AI_ASSISTANT_CHAT, clearAiAssistantChat, clearAiAssistantChat) \
-   ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, notImplemented) \
+   ROW(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, autoConnectNetworkMapNodes, autoConnectNetworkMapNodes) \
    ROW(CMD_GET_DC_OBJECT, getDCObject, getDCObject) \
    ROW(CMD_START_REAL_TIME_DCI_READ, startRealTimeDciRead, startRealTimeDciRead) \
    ROW(CMD_STOP_REAL_TIME_DCI_READ, stopRealTimeDciRead, stopRealTimeDciRead) \

@@ -1,4 +1,4 @@
-// The read check that node information and topology requests share.
+// The access checks that node information, topology and map requests share.
 #include "readable-object.h"
 
 #include "ovcore-objects-access-rights.h"
@@ -27,5 +27,25 @@ std::shared_ptr<NetObj> FindReadableObject(ClientSession &session, const OVCPMes
          session.writeAuditLog(L"OBJECTS", false, object->getId(), L"%ls", deniedAuditText);
       return nullptr;
    }
+   return object;
+}
+
+std::shared_ptr<NetObj> FindObjectForAccess(ClientSession &session, uint32_t objectId, int objectClass, uint32_t accessRights,
+                                            uint32_t *rcc, const wchar_t *deniedAuditText)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(objectId, objectClass);
+   if (object == nullptr)
+   {
+      *rcc = RCC_INVALID_OBJECT_ID;
+      return nullptr;
+   }
+   if (!object->checkAccessRights(session.getUserId(), accessRights))
+   {
+      *rcc = RCC_ACCESS_DENIED;
+      if (deniedAuditText != nullptr)
+         session.writeAuditLog(L"OBJECTS", false, object->getId(), L"%ls", deniedAuditText);
+      return nullptr;
+   }
+   *rcc = RCC_SUCCESS;
    return object;
 }

@@ -1,6 +1,6 @@
-// The object a node or topology request names by VID_OBJECT_ID, found and
-// checked for the session user's read access, with the refusal written
-// into the reply.
+// The object a node or topology request names, found and checked for the
+// session user's access, with the refusal written into the reply or
+// returned.
 #pragma once
 
 #include <initializer_list>
@@ -15,3 +15,9 @@ class OVCPMessage;
 // audited under "OBJECTS" when deniedAuditText is given).
 std::shared_ptr<NetObj> FindReadableObject(ClientSession &session, const OVCPMessage &request, OVCPMessage *response,
                                            std::initializer_list<int> classes, const wchar_t *deniedAuditText = nullptr);
+
+// The object of that class (any class for -1) when the user holds every
+// right of accessRights on it; else null with *rcc RCC_INVALID_OBJECT_ID or
+// RCC_ACCESS_DENIED (audited under "OBJECTS" when deniedAuditText is given).
+std::shared_ptr<NetObj> FindObjectForAccess(ClientSession &session, uint32_t objectId, int objectClass, uint32_t accessRights,
+                                            uint32_t *rcc, const wchar_t *deniedAuditText = nullptr);

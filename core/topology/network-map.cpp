@@ -1,6 +1,9 @@
-// A network map with its type and seed objects, the server's own node seeding the internal
-// communication map, and a map group of the map tree.
+// A network map with its type and seed objects, the server's own node
+// seeding the internal communication map, its copy under the source's
+// parent, and a map group of the map tree.
 #include "ovcore-objects.h"
+#include "ovcore-objects-create-steps.h"
+#include "ovcore-objects-memory.h"
 #include "ovcore-topology-networkmap.h"
 
 #include <ovtext.h>
@@ -12,10 +15,70 @@ NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) :
       m_seedObjects.add(g_dwMgmtNode);
 }
 
+NetworkMap::NetworkMap(const NetworkMap &source)
+    : m_mapType(source.m_mapType), m_canvasType(source.m_canvasType), m_elements(source.m_elements), m_links(source.m_links),
+      m_nextElementId(source.m_nextElementId), m_nextLinkId(source.m_nextLinkId)
+{
+   m_seedObjects.addAll(source.m_seedObjects);
+   m_flags = source.m_flags;
+}
+
 void NetworkMap::setCanvasType(int canvasType)
 {
    LockGuard guard(m_mutex);
    m_canvasType = canvasType;
+}
+
+std::shared_ptr<NetworkMap> NetworkMap::clone(const wchar_t *name, const wchar_t *alias)
+{
+   std::shared_ptr<NetworkMap> copy;
+   {
+      LockGuard guard(m_mutex);
+      copy = MakeObject<NetworkMap>(*this);
+   }
+   wchar_t shortName[64];
+   wcslcpy(shortName, name, 64);
+   InsertNewNamedObject(copy, shortName);
+   copy->setAlias(alias);
+
+   std::unique_ptr<SharedObjectArray<NetObj>> parents(getParents(-1));
+   if (parents->size() > 0)
+   {
+      std::shared_ptr<NetObj> parent = parents->getShared(0);
+      NetObj::linkObjects(parent, copy);
+      parent->calculateCompoundStatus(false);
+   }
+   copy->publish();
+   return copy;
+}
+
+uint32_t NetworkMap::addObjectElement(uint32_t objectId)
+{
+   LockGuard guard(m_mutex);
+   uint32_t id = m_nextElementId++;
+   m_elements.push_back(NetworkMapElement{id, MAP_ELEMENT_OBJECT, 0, 0, objectId, 100, 100});
+   setModified(CHANGE_MAP_CONTENT);
+   return id;
+}
+
+std::vector<NetworkMapElement> NetworkMap::getElements() const
+{
+   LockGuard guard(m_mutex);
+   return m_elements;
+}
+
+std::vector<NetworkMapLink> NetworkMap::getLinks() const
+{
+   LockGuard guard(m_mutex);
+   return m_links;
+}
+
+uint32_t NetworkMap::elementIdFromObjectId(uint32_t objectId) const
+{
+   for (const NetworkMapElement &e : m_elements)
+      if ((e.type == MAP_ELEMENT_OBJECT) && (e.objectId == objectId))
+         return e.id;
+   return 0;
 }
 
 NetworkMapGroup::NetworkMapGroup(const wchar_t *groupName)

@@ -540,6 +540,8 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
     {219, {CMD_REQUEST_COMPLETED, RCC_IO_ERROR}}, // no file name
     {220, {CMD_REQUEST_COMPLETED, RCC_IO_ERROR}}, // no file name
     {221, {CMD_REQUEST_COMPLETED, RCC_IO_ERROR}}, // no file names
+    {222, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {224, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
     {228, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {238, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {246, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
@@ -602,6 +604,7 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
     {394, {CMD_REQUEST_COMPLETED, RCC_ACCESS_DENIED}},
     {395, {CMD_REQUEST_COMPLETED, RCC_ACCESS_DENIED}},
     {398, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {399, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {400, {CMD_REQUEST_COMPLETED, RCC_INVALID_TASK_ID}},
     {412, {CMD_REQUEST_COMPLETED, RCC_INVALID_LOG_HANDLE}},
     {413, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
@@ -610,6 +613,7 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
     {430, {CMD_REQUEST_COMPLETED, RCC_OUT_OF_STATE_REQUEST}}, // no login waits for its second step
     {431, {CMD_REQUEST_COMPLETED, RCC_OUT_OF_STATE_REQUEST}},
     {432, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {433, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {434, {CMD_REQUEST_COMPLETED, RCC_INVALID_2FA_METHOD_NAME}},
     {435, {CMD_REQUEST_COMPLETED, RCC_INVALID_2FA_METHOD_NAME}},
     {436, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
@@ -624,8 +628,13 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
     {460, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {461, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {464, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {465, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {466, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {469, {CMD_REQUEST_COMPLETED, RCC_INVALID_CHAT_ID}},
+    {470, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {471, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {473, {CMD_REQUEST_COMPLETED, RCC_INVALID_CHAT_ID}},
+    {474, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {475, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {476, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {477, {CMD_REQUEST_COMPLETED, RCC_INVALID_ARGUMENT}},
@@ -840,6 +849,9 @@ const std::set<uint16_t> STORING_HANDLERS = {CMD_MODIFY_OBJECT_QUERY, CMD_SET_CO
 // Built rows that answer on the session's socket alone, which this
 // program's sessions lack; their own tests run over a connection.
 const std::set<uint16_t> SOCKET_ONLY_HANDLERS = {CMD_GET_MIB_FILE};
+// Built rows that start an outside program, whose run answers in its own
+// time.
+const std::set<uint16_t> PROGRAM_STARTING_HANDLERS = {CMD_COMPILE_MIBS};
 
 std::wstring Text(const wchar_t *text)
 {
@@ -878,7 +890,8 @@ TEST_F(DispatchTest, EveryCodeOfTheTableReachesItsHandler)
    session.enterState(true, true);
    for (const ExpectedCommand &command : EXPECTED_COMMANDS)
    {
-      if ((STORING_HANDLERS.count(command.code) > 0) || (SOCKET_ONLY_HANDLERS.count(command.code) > 0))
+      if ((STORING_HANDLERS.count(command.code) > 0) || (SOCKET_ONLY_HANDLERS.count(command.code) > 0) ||
+          (PROGRAM_STARTING_HANDLERS.count(command.code) > 0))
          continue;
       session.clearSent();
       session.dispatch(command.code, 1000 + command.code);

@@ -6,7 +6,9 @@
 
 #include "agent-config-fixture.h"
 
+#include <ovcore-classes-interface.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-security-users.h>
 
@@ -54,6 +56,14 @@ class ObjectRequestTest : public AgentRequestTest
       return request(s, code, 0, fill)->getFieldAsUInt32(VID_RCC);
    }
    uint32_t result(uint16_t code, const std::function<void(OVCPMessage &)> &fill) { return result(session, code, fill); }
+
+   // A new interface of the node, named as given.
+   std::shared_ptr<Interface> interfaceOf(const std::shared_ptr<Node> &node, const wchar_t *name)
+   {
+      auto iface = Insert(std::make_shared<Interface>(name, name, nullptr, 2, InetAddressList(), 6, 0));
+      NetObj::linkObjects(node, iface);
+      return iface;
+   }
 
    static std::wstring FieldText(const OVCPMessage &msg, uint32_t fieldId)
    {

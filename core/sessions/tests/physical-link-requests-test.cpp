@@ -14,12 +14,6 @@ constexpr uint32_t LINK_BASE = 0x40000000;
 class PhysicalLinkRequestTest : public ObjectRequestTest
 {
  protected:
-   std::shared_ptr<Interface> interfaceOf(const std::shared_ptr<Node> &node, const wchar_t *name)
-   {
-      auto iface = Insert(std::make_shared<Interface>(name, name, nullptr, 2, InetAddressList(), 6, 0));
-      NetObj::linkObjects(node, iface);
-      return iface;
-   }
    static std::function<void(OVCPMessage &)> Link(uint32_t id, uint32_t left, uint32_t right)
    {
       return [id, left, right](OVCPMessage &msg)

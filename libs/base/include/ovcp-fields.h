@@ -927,6 +927,9 @@
 #define VID_DASHBOARD_ID                     849
 #define VID_ELEMENT_INDEX                    850
 #define VID_TASK_FAILURE_REASON              1007
+// Node and interface details of client sessions.
+#define VID_SMCLP_PROPERTIES                 62
+#define VID_TRAFFIC_DCI_IDS                  863
 // Address search, network credentials, persistent storage, agent packages
 // and file downloads of client sessions.
 #define VID_INTERFACE_ID                     362

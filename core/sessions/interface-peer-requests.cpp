@@ -1,0 +1,76 @@
+// The link-layer peers an operator sets or clears by hand: both interfaces
+// must be changeable, and clearing one side clears the other.
+#include "readable-object.h"
+
+#include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-interface.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+
+#include <memory>
+
+namespace
+{
+constexpr wchar_t PEER_SET_DENIED[] = L"Access denied on setting peer interface";
+
+std::shared_ptr<Interface> FindChangeableInterface(ClientSession &session, uint32_t id, uint32_t *rcc, const wchar_t *deniedAuditText)
+{
+   return std::static_pointer_cast<Interface>(
+       FindObjectForAccess(session, id, OBJECT_INTERFACE, OBJECT_ACCESS_MODIFY, rcc, deniedAuditText));
+}
+
+void ClearPeerObject(uint32_t peerId)
+{
+   std::shared_ptr<NetObj> peer = FindObjectById(peerId, {OBJECT_INTERFACE, OBJECT_ACCESSPOINT});
+   if (peer == nullptr)
+      return;
+   if (peer->getObjectClass() == OBJECT_INTERFACE)
+      static_cast<Interface &>(*peer).clearPeer();
+   else
+      static_cast<AccessPoint &>(*peer).clearPeer();
+}
+} // namespace
+
+void ClientSession::updatePeerInterface(const OVCPMessage &request)
+{
+   uint32_t rcc;
+   std::shared_ptr<Interface> local =
+       FindChangeableInterface(*this, request.getFieldAsUInt32(VID_LOCAL_INTERFACE_ID), &rcc, PEER_SET_DENIED);
+   std::shared_ptr<Interface> peer;
+   if (local != nullptr)
+      peer = FindChangeableInterface(*this, request.getFieldAsUInt32(VID_PEER_INTERFACE_ID), &rcc, PEER_SET_DENIED);
+   if (peer != nullptr)
+   {
+      if (Interface::setPeerInterface(local, peer))
+      {
+         writeAuditLog(L"OBJECTS", true, local->getId(), L"Peer interface set to %ls [%u]", peer->getName(), peer->getId());
+         writeAuditLog(L"OBJECTS", true, peer->getId(), L"Peer interface set to %ls [%u]", local->getName(), local->getId());
+      }
+      else
+      {
+         rcc = RCC_INVALID_OBJECT_ID;
+      }
+   }
+   sendResult(request.getId(), rcc);
+}
+
+void ClientSession::clearPeerInterface(const OVCPMessage &request)
+{
+   uint32_t rcc;
+   std::shared_ptr<Interface> iface =
+       FindChangeableInterface(*this, request.getFieldAsUInt32(VID_INTERFACE_ID), &rcc, L"Access denied on clearing interface peer");
+   if (iface != nullptr)
+   {
+      uint32_t peerId = iface->getPeerInterfaceId();
+      if (peerId != 0)
+         ClearPeerObject(peerId);
+      iface->clearPeer();
+      writeAuditLog(L"OBJECTS", true, iface->getId(), L"Interface peer information cleared");
+   }
+   sendResult(request.getId(), rcc);
+}

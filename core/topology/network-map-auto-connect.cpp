@@ -1,0 +1,78 @@
+// Links drawn on a map from the layer-2 connections among the nodes a
+// client picks: a link the map already shows between the same ends takes
+// the topology's interfaces, any other joins the two nodes' elements.
+#include "ovcore-topology-map-objects.h"
+#include "ovcore-topology-networkmap.h"
+
+#include <ovlog.h>
+
+#include <utility>
+
+namespace
+{
+constexpr wchar_t MAP_DEBUG_TAG[] = L"netmap";
+constexpr int AUTO_CONNECT_COLOR_SOURCE = 5;
+
+void TurnRound(ObjLink &link)
+{
+   std::swap(link.object1, link.object2);
+   std::swap(link.iface1, link.iface2);
+   std::swap(link.port1, link.port2);
+}
+
+bool Joins(const NetworkMapLink &link, uint32_t element1, uint32_t iface1, uint32_t element2, uint32_t iface2)
+{
+   return (link.element1 == element1) && (link.interface1 == iface1) && (link.element2 == element2) && (link.interface2 == iface2);
+}
+} // namespace
+
+bool NetworkMap::mergeLink(ObjLink &topologyLink)
+{
+   uint32_t element1 = elementIdFromObjectId(topologyLink.object1);
+   uint32_t element2 = elementIdFromObjectId(topologyLink.object2);
+   if ((element1 == 0) || (element2 == 0))
+   {
+      ovlog_debug_tag(MAP_DEBUG_TAG, 3,
+                      L"NetworkMap(%ls [%u])/updateLinks: cannot add link because elements are missing for object pair (%u,%u)", getName(),
+                      getId(), topologyLink.object1, topologyLink.object2);
+      return false;
+   }
+   for (NetworkMapLink &link : m_links)
+   {
+      if (link.type != topologyLink.type)
+         continue;
+      bool same = Joins(link, element1, topologyLink.iface1, element2, topologyLink.iface2);
+      bool reversed = !same && Joins(link, element2, topologyLink.iface2, element1, topologyLink.iface1);
+      if (!same && !reversed)
+         continue;
+      if (reversed)
+         TurnRound(topologyLink);
+      if ((link.flags & MAP_LINK_LOCKED) || ((link.interface1 == topologyLink.iface1) && (link.interface2 == topologyLink.iface2)))
+         return false;
+      link.interface1 = topologyLink.iface1;
+      link.interface2 = topologyLink.iface2;
+      return true;
+   }
+   m_links.push_back(NetworkMapLink{m_nextLinkId++, element1, topologyLink.iface1, element2, topologyLink.iface2, topologyLink.type,
+                                    MAP_LINK_AUTO_GENERATED, AUTO_CONNECT_COLOR_SOURCE, String()});
+   ovlog_debug_tag(MAP_DEBUG_TAG, 5, L"NetworkMap(%ls [%u])/updateLinks: link %u (%u) - %u (%u) added", getName(), getId(), element1,
+                   topologyLink.object1, element2, topologyLink.object2);
+   return true;
+}
+
+void NetworkMap::autoConnectNodes(const ObjectArray<ObjLink> &connections)
+{
+   bool changed = false;
+   {
+      LockGuard guard(m_mutex);
+      for (int i = 0; i < connections.size(); i++)
+      {
+         // Merging may turn the link round to the map's orientation.
+         ObjLink link = *connections.get(i);
+         changed = mergeLink(link) || changed;
+      }
+   }
+   if (changed)
+      setModified(CHANGE_MAP_CONTENT);
+   ovlog_debug_tag(MAP_DEBUG_TAG, 5, L"NetworkMap(%ls): auto connect completed", getName());
+}
