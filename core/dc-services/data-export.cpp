@@ -73,7 +73,8 @@ bool WriteRows(FILE *file, const DataExportJob &job, const DataExportRequest &re
       samples.clear();
       if (!job.reader(metric, request.timeFrom, request.timeTo, &samples))
          return task->failure(L"Cannot read collected data of DCI [%u] on object [%u]", metric.dciId, metric.ownerId);
-      std::sort(samples.begin(), samples.end(), [](const DataExportSample &a, const DataExportSample &b) { return a.timestamp < b.timestamp; });
+      std::sort(samples.begin(), samples.end(),
+                [](const DataExportSample &a, const DataExportSample &b) { return a.timestamp < b.timestamp; });
       for (const DataExportSample &sample : samples)
       {
          if (request.anonymize)
@@ -182,9 +183,8 @@ std::shared_ptr<BackgroundTask> StartDataExport(const DataExportRequest &request
    auto record = std::make_shared<DataExport>();
    record->info.ownerUserId = userId;
    record->info.metricCount = static_cast<int32_t>(job.metrics.size());
-   std::shared_ptr<BackgroundTask> task =
-       CreateBackgroundTask(job.pool, [job, request, record](BackgroundTask *task) { return RunExport(job, request, record, task); },
-                            L"DCI data export");
+   std::shared_ptr<BackgroundTask> task = CreateBackgroundTask(
+       job.pool, [job, request, record](BackgroundTask *task) { return RunExport(job, request, record, task); }, L"DCI data export");
    if (task != nullptr)
    {
       LockGuard guard(s_exportLock);

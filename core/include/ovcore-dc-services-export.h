@@ -29,11 +29,11 @@ class OVCPMessage;
 class ThreadPool;
 
 // Request flags (VID_FLAGS).
-#define DATA_EXPORT_ANONYMIZE      0x01
+#define DATA_EXPORT_ANONYMIZE 0x01
 #define DATA_EXPORT_INCLUDE_EVENTS 0x04
 
 // Which file of an export a download asks for (VID_EXPORT_FILE_TYPE).
-#define DATA_EXPORT_FILE_DATA   0
+#define DATA_EXPORT_FILE_DATA 0
 #define DATA_EXPORT_FILE_EVENTS 1
 
 struct DataExportRequest

@@ -245,12 +245,13 @@ void ClientSession::exportDciData(const OVCPMessage &request)
       sendResult(request.getId(), RCC_INTERNAL_ERROR);
       return;
    }
-   writeAuditLog(L"OBJECTS", true, auditObjectId,
-                 L"DCI data export started (task %llu): root object \"%ls\", %d explicit DCIs, tag patterns \"%ls\", period %ls - %ls, tier %d%ls%ls",
-                 static_cast<unsigned long long>(task->getId()), (root != nullptr) ? root->getName() : L"", static_cast<int>(exportRequest.explicitDcis.size()),
-                 String::join(exportRequest.tagPatterns, L" ").cstr(), FormatPeriodEnd(exportRequest.timeFrom).cstr(),
-                 FormatPeriodEnd(exportRequest.timeTo).cstr(), exportRequest.tier, exportRequest.includeEvents ? L", with events" : L"",
-                 exportRequest.anonymize ? L", anonymized" : L"");
+   writeAuditLog(
+       L"OBJECTS", true, auditObjectId,
+       L"DCI data export started (task %llu): root object \"%ls\", %d explicit DCIs, tag patterns \"%ls\", period %ls - %ls, tier %d%ls%ls",
+       static_cast<unsigned long long>(task->getId()), (root != nullptr) ? root->getName() : L"",
+       static_cast<int>(exportRequest.explicitDcis.size()), String::join(exportRequest.tagPatterns, L" ").cstr(),
+       FormatPeriodEnd(exportRequest.timeFrom).cstr(), FormatPeriodEnd(exportRequest.timeTo).cstr(), exportRequest.tier,
+       exportRequest.includeEvents ? L", with events" : L"", exportRequest.anonymize ? L", anonymized" : L"");
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, RCC_SUCCESS);
    reply.setField(VID_TASK_ID, task->getId());
@@ -274,7 +275,8 @@ void ClientSession::getDciDataExportFile(const OVCPMessage &request)
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   int fileType = (request.getFieldAsInt16(VID_EXPORT_FILE_TYPE) == DATA_EXPORT_FILE_EVENTS) ? DATA_EXPORT_FILE_EVENTS : DATA_EXPORT_FILE_DATA;
+   int fileType =
+       (request.getFieldAsInt16(VID_EXPORT_FILE_TYPE) == DATA_EXPORT_FILE_EVENTS) ? DATA_EXPORT_FILE_EVENTS : DATA_EXPORT_FILE_DATA;
    const String &path = (fileType == DATA_EXPORT_FILE_EVENTS) ? info.eventFile : info.dataFile;
    int64_t size = RegularFileSize(path);
    if ((task->getState() != BackgroundTaskState::COMPLETED) || (size < 0))

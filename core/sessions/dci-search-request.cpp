@@ -15,7 +15,8 @@
 void ClientSession::findDci(const OVCPMessage &request)
 {
    std::shared_ptr<NetObj> object;
-   uint32_t rcc = FindRequestObject(request, getUserId(), OBJECT_ACCESS_READ, [](const NetObj &) { return true; }, &object);
+   uint32_t rcc = FindRequestObject(
+       request, getUserId(), OBJECT_ACCESS_READ, [](const NetObj &) { return true; }, &object);
    if (rcc != RCC_SUCCESS)
    {
       sendResult(request.getId(), rcc);

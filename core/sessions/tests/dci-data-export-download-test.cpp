@@ -98,8 +98,11 @@ TEST_F(DciDataExportDownloadTest, TheOwnerFetchesTheFinishedFileOnceAndTheExport
                        std::to_string(BASE_TIME + 1000) + ",6\n");
    EXPECT_EQ(description->getFieldAsInt64(VID_FILE_SIZE), static_cast<int64_t>(text.size()));
 
-   EXPECT_TRUE(WaitUntil([&] { return owner.rcc(CMD_GET_DCI_DATA_EXPORT_FILE, 0, [&](OVCPMessage &msg) { msg.setField(VID_TASK_ID, taskId); }) ==
-                                      RCC_NO_EXPORT_DATA; }))
+   EXPECT_TRUE(WaitUntil(
+       [&] {
+          return owner.rcc(CMD_GET_DCI_DATA_EXPORT_FILE, 0, [&](OVCPMessage &msg) { msg.setField(VID_TASK_ID, taskId); }) ==
+                 RCC_NO_EXPORT_DATA;
+       }))
        << "the export goes once its file was fetched";
    EXPECT_EQ(system(("test -z \"$(ls -A " + folder + "/export)\"").c_str()), 0) << "and its file with it";
 }

@@ -126,7 +126,8 @@ class DciSearchExportTest : public DataReadRequestTest
          auto reply = request(s, CMD_GET_BACKGROUND_TASK_STATE, 0, [&](OVCPMessage &msg) { msg.setField(VID_TASK_ID, taskId); });
          EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
          state = reply->getFieldAsInt16(VID_STATE);
-         if ((state == static_cast<int16_t>(BackgroundTaskState::COMPLETED)) || (state == static_cast<int16_t>(BackgroundTaskState::FAILED)))
+         if ((state == static_cast<int16_t>(BackgroundTaskState::COMPLETED)) ||
+             (state == static_cast<int16_t>(BackgroundTaskState::FAILED)))
             break;
          std::this_thread::sleep_for(std::chrono::milliseconds(10));
       } while (std::chrono::steady_clock::now() < deadline);
@@ -186,12 +187,10 @@ TEST_F(DciSearchExportTest, ASearchFindsTheMatchingItemsOfReadableTargetsOnly)
 
 TEST_F(DciSearchExportTest, ThePreviewSelectsTaggedReadableItemsAndCountsTheExplicitOnesItCannotExport)
 {
-   auto reply = request(*reader, CMD_GET_DCI_DATA_EXPORT_METRICS, container->getId(),
-                        ExportOf({{node->getId(), memory->getId()},
-                                  {hidden->getId(), hiddenCpu->getId()},
-                                  {node->getId(), 999999},
-                                  {999999, cpu->getId()}},
-                                 {L"cp*"}));
+   auto reply = request(
+       *reader, CMD_GET_DCI_DATA_EXPORT_METRICS, container->getId(),
+       ExportOf({{node->getId(), memory->getId()}, {hidden->getId(), hiddenCpu->getId()}, {node->getId(), 999999}, {999999, cpu->getId()}},
+                {L"cp*"}));
    ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    ASSERT_EQ(reply->getFieldAsUInt32(VID_NUM_ITEMS), 2u);
    EXPECT_EQ(reply->getFieldAsUInt32(VID_LIST_BASE + 1), cpu->getId()) << "selected by its tag below the root";
@@ -240,8 +239,9 @@ TEST_F(DciSearchExportTest, AnExportRunsToItsEndAndWritesTheSelectedValuesToAPri
 TEST_F(DciSearchExportTest, AnAnonymisedExportNamesMetricsByTheirPlace)
 {
    storeValues(cpu, {L"10"});
-   auto reply = request(*reader, CMD_EXPORT_DCI_DATA, node->getId(),
-                        ExportOf({}, {L"cpu"}, [](OVCPMessage &msg) { msg.setField(VID_FLAGS, static_cast<uint32_t>(DATA_EXPORT_ANONYMIZE)); }));
+   auto reply =
+       request(*reader, CMD_EXPORT_DCI_DATA, node->getId(),
+               ExportOf({}, {L"cpu"}, [](OVCPMessage &msg) { msg.setField(VID_FLAGS, static_cast<uint32_t>(DATA_EXPORT_ANONYMIZE)); }));
    ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    uint64_t taskId = reply->getFieldAsUInt64(VID_TASK_ID);
    ASSERT_EQ(finishedState(*reader, taskId), BackgroundTaskState::COMPLETED);
