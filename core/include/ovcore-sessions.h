@@ -286,6 +286,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void stopScript(const OVCPMessage &request);
    void testDCITransformation(const OVCPMessage &request);
    void getBackgroundTaskState(const OVCPMessage &request);
+   // Search of items below an object; export of their collected data to a
+   // file the user who started it downloads.
+   void findDci(const OVCPMessage &request);
+   void exportDciData(const OVCPMessage &request);
+   void getDciDataExportFile(const OVCPMessage &request);
+   void getDciDataExportMetrics(const OVCPMessage &request);
    // Server configuration variables and their long values, alarm categories,
    // event templates and the compiled MIB file.
    void getConfigurationVariables(const OVCPMessage &request);

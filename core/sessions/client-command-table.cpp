@@ -337,7 +337,7 @@ namespace
    ROW(CMD_GET_BUSINESS_SERVICE_UPTIME, getBusinessServiceUptime, notImplemented) \
    ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, notImplemented) \
    ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, executeSshCommand) \
-   ROW(CMD_FIND_DCI, findDci, notImplemented) \
+   ROW(CMD_FIND_DCI, findDci, findDci) \
    ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, updatePackageMetadata) \
    ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
    ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
@@ -436,9 +436,9 @@ namespace
    ROW(CMD_MODIFY_AI_MEMORY_ENTRY, modifyAiMemoryEntry, modifyAiMemoryEntry) \
    ROW(CMD_DELETE_AI_MEMORY_ENTRY, deleteAiMemoryEntry, deleteAiMemoryEntry) \
    ROW_ARG(CMD_READ_EFFECTIVE_AGENT_CONFIG, readAgentConfiguration, readAgentConfiguration, true) \
-   ROW(CMD_EXPORT_DCI_DATA, exportDciData, notImplemented) \
-   ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, notImplemented) \
-   ROW(CMD_GET_DCI_DATA_EXPORT_METRICS, getDciDataExportMetrics, notImplemented) \
+   ROW(CMD_EXPORT_DCI_DATA, exportDciData, exportDciData) \
+   ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, getDciDataExportFile) \
+   ROW(CMD_GET_DCI_DATA_EXPORT_METRICS, getDciDataExportMetrics, getDciDataExportMetrics) \
    ROW(CMD_RS_UPLOAD_REPORT_DEFINITION, uploadReportDefinition, notImplemented)
 // clang-format on
 

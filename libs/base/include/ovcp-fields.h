@@ -545,6 +545,11 @@
 #define VID_LINKED_NODE_ID                   964
 #define VID_CONNECTOR_DATA                   965
 #define VID_NUM_TAGS                         966
+// Export of collected data: which file of an export, which export kind,
+// and where the request's tag patterns begin.
+#define VID_EXPORT_FILE_TYPE                 1071
+#define VID_EXPORT_SELECTOR                  1072
+#define VID_EXPORT_TAGS_BASE                 0x7E000000
 #define VID_RESOURCE_TAGS_BASE               0x7D000000
 
 // VPN connectors: the peer gateway and the networks on both sides, the
