@@ -7,6 +7,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-classes.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-objects-macros.h"
 #include "ovcore-sessions.h"
 

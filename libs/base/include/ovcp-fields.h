@@ -425,7 +425,7 @@
 #define VID_IS_MARKDOWN                      2152
 #define VID_SEND_GEOLOCATION                 2153
 // Event templates, their change notifications and events; this code base's own.
-#define VID_NUM_EVENTS                       1963
+#define VID_NUM_EVENTS                       69
 #define VID_EVENT_ORIGIN                     1966
 // Zone proxies: a zone's proxy list for clients and the proxy count of the
 // zone's part of an agent's configuration; this code base's own.
