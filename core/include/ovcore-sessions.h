@@ -731,6 +731,16 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void updatePhysicalLink(const OVCPMessage &request);
    void deletePhysicalLink(const OVCPMessage &request);
 
+   // --- business service checks, uptime and tickets; the maintenance journal
+   void getBusinessServiceCheckList(const OVCPMessage &request);
+   void modifyBusinessServiceCheck(const OVCPMessage &request);
+   void deleteBusinessServiceCheck(const OVCPMessage &request);
+   void getBusinessServiceUptime(const OVCPMessage &request);
+   void getBusinessServiceTickets(const OVCPMessage &request);
+   void readMaintenanceJournal(const OVCPMessage &request);
+   void writeMaintenanceJournal(const OVCPMessage &request);
+   void updateMaintenanceJournal(const OVCPMessage &request);
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.
