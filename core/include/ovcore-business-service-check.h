@@ -2,15 +2,16 @@
 // status, an item's thresholds or a script) whose state the service rolls
 // up into its own.
 //
-// So far a check holds only what a client is told of it: it is neither
-// executed nor stored, only the automatic checks' constructor is built, and
-// no check has a script yet.
+// So far a check holds only what a client is told and may change of it: it
+// is neither executed nor stored, and a script check keeps its source
+// without compiling it.
 //
 // Thread-safety: the mutex guards every field; fillMessage takes it.
 #pragma once
 
 #include <ovmutex.h>
 #include <ovsharedstring.h>
+#include <ovstring.h>
 
 #include <cstdint>
 
@@ -31,6 +32,8 @@ class BusinessServiceCheck
    // a new id, normal state; "Unnamed" when no description is given.
    BusinessServiceCheck(uint32_t serviceId, BusinessServiceCheckType type, uint32_t relatedObject, uint32_t relatedDci,
                         const wchar_t *description, int32_t statusThreshold);
+   // A check a user creates: a new id, an object check on nothing yet.
+   explicit BusinessServiceCheck(uint32_t serviceId);
    virtual ~BusinessServiceCheck() = default;
 
    BusinessServiceCheck(const BusinessServiceCheck &) = delete;
@@ -38,9 +41,15 @@ class BusinessServiceCheck
 
    uint32_t getId() const { return m_id; }
    uint32_t getServiceId() const { return m_serviceId; }
+   // A check made by a configuration poll or copied from a prototype; users
+   // may delete it but not change it.
+   bool isAutomatic() const { return m_prototypeServiceId != 0; }
+   // Takes each of type, object, item, script, description and status
+   // threshold that the message holds.
+   void modifyFromMessage(const OVCPMessage &msg);
    // The check's fields from baseId on: id, type, failure reason, item,
    // object, status threshold, description, state, prototype service,
-   // prototype check, service (baseId + 7 is a script's, which none has).
+   // prototype check, service; baseId + 7 holds the script when there is one.
    void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
 
  private:
@@ -54,6 +63,7 @@ class BusinessServiceCheck
    uint32_t m_relatedDci;
    int32_t m_state = 0;
    int32_t m_statusThreshold;
+   String m_script;
    wchar_t m_failureReason[256] = L"";
    mutable Mutex m_mutex;
 };

@@ -768,6 +768,16 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getSmclpProperties(const OVCPMessage &request);
    void getInterfaceTrafficDcis(const OVCPMessage &request);
 
+   // --- business service checks, uptime and tickets; the maintenance journal
+   void getBusinessServiceCheckList(const OVCPMessage &request);
+   void modifyBusinessServiceCheck(const OVCPMessage &request);
+   void deleteBusinessServiceCheck(const OVCPMessage &request);
+   void getBusinessServiceUptime(const OVCPMessage &request);
+   void getBusinessServiceTickets(const OVCPMessage &request);
+   void readMaintenanceJournal(const OVCPMessage &request);
+   void writeMaintenanceJournal(const OVCPMessage &request);
+   void updateMaintenanceJournal(const OVCPMessage &request);
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.

@@ -331,18 +331,18 @@ namespace
    ROW(CMD_DELETE_USER_2FA_BINDING, deleteUser2FABinding, deleteUser2FABinding) \
    ROW(CMD_WEB_SERVICE_CUSTOM_REQUEST, queryWebService, queryWebService) \
    ROW(CMD_QUERY_OSPF_TOPOLOGY, queryOSPFTopology, queryOSPFTopology) \
-   ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, notImplemented) \
-   ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, notImplemented) \
-   ROW(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, notImplemented) \
-   ROW(CMD_GET_BUSINESS_SERVICE_UPTIME, getBusinessServiceUptime, notImplemented) \
-   ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, notImplemented) \
+   ROW(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, getBusinessServiceCheckList, getBusinessServiceCheckList) \
+   ROW(CMD_MODIFY_BUSINESS_SERVICE_CHECK, modifyBusinessServiceCheck, modifyBusinessServiceCheck) \
+   ROW(CMD_DELETE_BUSINESS_SERVICE_CHECK, deleteBusinessServiceCheck, deleteBusinessServiceCheck) \
+   ROW(CMD_GET_BUSINESS_SERVICE_UPTIME, getBusinessServiceUptime, getBusinessServiceUptime) \
+   ROW(CMD_GET_BUSINESS_SERVICE_TICKETS, getBusinessServiceTickets, getBusinessServiceTickets) \
    ROW(CMD_EXECUTE_SSH_COMMAND, executeSshCommand, executeSshCommand) \
    ROW(CMD_FIND_DCI, findDci, findDci) \
    ROW(CMD_UPDATE_PACKAGE_METADATA, updatePackageMetadata, updatePackageMetadata) \
    ROW(CMD_GET_EVENT_REFERENCES, getEventRefences, getEventRefences) \
-   ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, notImplemented) \
-   ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, notImplemented) \
-   ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, notImplemented) \
+   ROW(CMD_READ_MAINTENANCE_JOURNAL, readMaintenanceJournal, readMaintenanceJournal) \
+   ROW(CMD_WRITE_MAINTENANCE_JOURNAL, writeMaintenanceJournal, writeMaintenanceJournal) \
+   ROW(CMD_UPDATE_MAINTENANCE_JOURNAL, updateMaintenanceJournal, updateMaintenanceJournal) \
    ROW(CMD_GET_SSH_CREDENTIALS, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_SSH_CREDENTIALS, updateSshCredentials, updateSshCredentials) \
    ROW(CMD_UPDATE_RESPONSIBLE_USERS, updateResponsibleUsers, updateResponsibleUsers) \

@@ -1,4 +1,5 @@
-// The access checks that node information, topology and map requests share.
+// The object access checks that object, node information, topology and map
+// requests share.
 #include "readable-object.h"
 
 #include "ovcore-objects-access-rights.h"
@@ -13,6 +14,12 @@
 std::shared_ptr<NetObj> FindReadableObject(ClientSession &session, const OVCPMessage &request, OVCPMessage *response,
                                            std::initializer_list<int> classes, const wchar_t *deniedAuditText)
 {
+   return FindObjectWithRights(session, request, response, OBJECT_ACCESS_READ, classes, deniedAuditText);
+}
+
+std::shared_ptr<NetObj> FindObjectWithRights(ClientSession &session, const OVCPMessage &request, OVCPMessage *response, uint64_t accessMask,
+                                             std::initializer_list<int> classes, const wchar_t *deniedAuditText)
+{
    uint32_t id = request.getFieldAsUInt32(VID_OBJECT_ID);
    std::shared_ptr<NetObj> object = (classes.size() == 0) ? FindObjectById(id) : FindObjectById(id, classes);
    if (object == nullptr)
@@ -20,7 +27,7 @@ std::shared_ptr<NetObj> FindReadableObject(ClientSession &session, const OVCPMes
       response->setField(VID_RCC, RCC_INVALID_OBJECT_ID);
       return nullptr;
    }
-   if (!object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ))
+   if (!object->checkAccessRights(session.getUserId(), accessMask))
    {
       response->setField(VID_RCC, RCC_ACCESS_DENIED);
       if (deniedAuditText != nullptr)

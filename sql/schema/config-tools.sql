@@ -57,3 +57,16 @@ CREATE TABLE user_agent_notifications (
    created_by integer not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE maintenance_journal (
+   record_id integer not null,
+   object_id integer not null,
+   author integer not null,
+   last_edited_by integer not null,
+   description $SQL:TEXT null,
+   creation_time integer not null,
+   modification_time integer not null,
+   PRIMARY KEY(record_id)
+);
+
+CREATE INDEX idx_maintjrn_object_id ON maintenance_journal(object_id);

@@ -74,8 +74,8 @@ TEST(IdTable, SavedCounterAndStoredMaximumBothCount)
 
 TEST(IdTable, ClusterNodeLeavesAGapAfterRecordsTheOtherNodeMayHaveWritten)
 {
-   ExecuteSQL(L"CREATE TABLE maintenance_journal (record_id integer not null)");
-   ExecuteSQL(L"INSERT INTO maintenance_journal (record_id) VALUES (41)");
+   ExecuteSQL(L"INSERT INTO maintenance_journal (record_id,object_id,author,last_edited_by,creation_time,modification_time) "
+              L"VALUES (41,0,0,0,0,0)");
    ExecuteSQL(L"INSERT INTO incidents (id,creation_time,last_change_time,state,assigned_user_id,source_alarm_id,source_object_id,"
               L"created_by_user,resolved_by_user,closed_by_user,resolve_time,close_time) VALUES (41,0,0,0,0,0,0,0,0,0,0,0)");
    LoadClusterMode(true);
@@ -83,7 +83,7 @@ TEST(IdTable, ClusterNodeLeavesAGapAfterRecordsTheOtherNodeMayHaveWritten)
    LoadClusterMode(false);
    EXPECT_EQ(CreateUniqueId(IDG_MAINTENANCE_JOURNAL), 42u + 2000u);
    EXPECT_EQ(CreateUniqueId(IDG_INCIDENT), 42u);
-   ExecuteSQL(L"DROP TABLE maintenance_journal");
+   ExecuteSQL(L"DELETE FROM maintenance_journal");
    ExecuteSQL(L"DELETE FROM incidents");
 }
 

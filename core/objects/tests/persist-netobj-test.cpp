@@ -209,7 +209,6 @@ TEST(PersistNetObj, DeletionRemovesEveryRowOfTheObjectAndItsLocationHistory)
 
 TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLosesItsDowntimes)
 {
-   ExecuteSQL(L"CREATE TABLE maintenance_journal (record_id integer, object_id integer)");
    struct Case
    {
       uint32_t id;
@@ -227,7 +226,9 @@ TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLoses
                   L"event_severity,root_event_id) VALUES (" +
                   id + L",0,0,0,0," + id + L",0,0,0,0)")
                      .c_str());
-      ExecuteSQL((L"INSERT INTO maintenance_journal (record_id,object_id) VALUES (1," + id + L")").c_str());
+      ExecuteSQL((L"INSERT INTO maintenance_journal (record_id,object_id,author,last_edited_by,creation_time,modification_time) VALUES (" +
+                  id + L"," + id + L",0,0,0,0)")
+                     .c_str());
       ExecuteSQL((L"INSERT INTO active_downtimes (object_id,downtime_tag,start_time) VALUES (" + id + L",'default',0)").c_str());
       ExecuteSQL((L"INSERT INTO downtime_log (object_id,start_time,end_time,downtime_tag) VALUES (" + id + L",0,0,'default')").c_str());
 
@@ -242,7 +243,7 @@ TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLoses
       EXPECT_EQ(CountRows(L"downtime_log", L"object_id", c.id), 0) << c.id;
    }
    ExecuteSQL(L"DELETE FROM event_log");
-   ExecuteSQL(L"DROP TABLE maintenance_journal");
+   ExecuteSQL(L"DELETE FROM maintenance_journal");
 }
 
 TEST(PersistNetObj, TheStandbyDetachesAnObjectWithoutMarkingIt)

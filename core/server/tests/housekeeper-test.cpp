@@ -1,6 +1,6 @@
-// A housekeeper run on a database made by the creation script. The tables it
-// cleans belong to subsystems that are not in the schema yet, so the test
-// creates them with the columns the housekeeper reads.
+// A housekeeper run on a database made by the creation script. Some tables
+// it cleans belong to subsystems that are not in the schema yet, so the
+// test creates them with the columns the housekeeper reads.
 #include "capturing-console.h"
 #include "../housekeeper-internal.h"
 #include "core-db-environment.h"
@@ -54,10 +54,8 @@ class HousekeeperRun : public ::testing::Test
    {
       for (const wchar_t *sql :
            {L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
-            L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)", L"CREATE TABLE maintenance_journal (creation_time bigint)",
-            L"CREATE TABLE asset_change_log (operation_timestamp bigint)",
-            L"CREATE TABLE business_service_tickets (close_timestamp bigint)",
-            L"CREATE TABLE business_service_downtime (to_timestamp bigint)"})
+            L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)",
+            L"CREATE TABLE asset_change_log (operation_timestamp bigint)"})
          ExecuteSQL(sql);
    }
 

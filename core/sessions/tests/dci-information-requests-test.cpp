@@ -65,16 +65,7 @@ TEST_F(DciInformationRequestTest, EachItemRequestServesItsKindsOfObjects)
    auto table = AddTable(node, L"Table");
    auto user = userSession();
    auto withItem = [](uint32_t dciId) { return [dciId](OVCPMessage &msg) { msg.setField(VID_DCI_ID, dciId); }; };
-   struct Case
-   {
-      const char *what;
-      RecordingClientSession *s;
-      uint16_t code;
-      uint32_t objectId;
-      std::function<void(OVCPMessage &)> fill;
-      uint32_t rcc;
-   };
-   const Case cases[] = {
+   expectResults({
        {"thresholds of a table", &session, CMD_GET_DCI_THRESHOLDS, node->getId(), withItem(table->getId()), RCC_INVALID_DCI_ID},
        {"thresholds of a template's item", &session, CMD_GET_DCI_THRESHOLDS, tmpl->getId(), withItem(1), RCC_INCOMPATIBLE_OPERATION},
        {"related events of a template", &session, CMD_GET_RELATED_EVENT_LIST, tmpl->getId(), nullptr, RCC_SUCCESS},
@@ -82,9 +73,7 @@ TEST_F(DciInformationRequestTest, EachItemRequestServesItsKindsOfObjects)
        {"related events without read right", user.get(), CMD_GET_RELATED_EVENT_LIST, node->getId(), nullptr, RCC_ACCESS_DENIED},
        {"performance tab of a node", &session, CMD_GET_PERF_TAB_DCI_LIST, node->getId(), nullptr, RCC_SUCCESS},
        {"performance tab of a template", &session, CMD_GET_PERF_TAB_DCI_LIST, tmpl->getId(), nullptr, RCC_INCOMPATIBLE_OPERATION},
-   };
-   for (const Case &c : cases)
-      EXPECT_EQ(request(*c.s, c.code, c.objectId, c.fill)->getFieldAsUInt32(VID_RCC), c.rcc) << c.what;
+   });
 }
 
 TEST_F(DciInformationRequestTest, PatternsFindTheItemsOfReadableObjectsOnly)

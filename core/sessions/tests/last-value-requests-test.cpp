@@ -128,17 +128,8 @@ TEST_F(LastValueRequestTest, EachRequestServesItsKindsOfObjects)
    auto map = Insert(std::make_shared<Dashboard>(L"no map"));
    auto user = userSession();
 
-   struct Case
-   {
-      const char *what;
-      RecordingClientSession *s;
-      uint16_t code;
-      uint32_t objectId;
-      std::function<void(OVCPMessage &)> fill;
-      uint32_t rcc;
-   };
    auto withDci = [&](OVCPMessage &msg) { msg.setField(VID_DCI_ID, first->getId()); };
-   const Case cases[] = {
+   expectResults({
        {"summary of a template", &session, CMD_GET_DATA_COLLECTION_SUMMARY, tmpl->getId(),
         [](OVCPMessage &msg) { msg.setField(VID_INCLUDE_NOVALUE_OBJECTS, static_cast<uint16_t>(1)); }, RCC_SUCCESS},
        {"summary of a container", &session, CMD_GET_DATA_COLLECTION_SUMMARY, container->getId(), nullptr, RCC_INCOMPATIBLE_OPERATION},
@@ -150,9 +141,7 @@ TEST_F(LastValueRequestTest, EachRequestServesItsKindsOfObjects)
        {"last value of a template's item", &session, CMD_GET_LAST_VALUE, tmpl->getId(), withDci, RCC_INCOMPATIBLE_OPERATION},
        {"last value without read right", user.get(), CMD_GET_LAST_VALUE, node->getId(), withDci, RCC_ACCESS_DENIED},
        {"last value", &session, CMD_GET_LAST_VALUE, node->getId(), withDci, RCC_SUCCESS},
-   };
-   for (const Case &c : cases)
-      EXPECT_EQ(request(*c.s, c.code, c.objectId, c.fill)->getFieldAsUInt32(VID_RCC), c.rcc) << c.what;
+   });
 
    auto status = request(CMD_GET_RECONCILIATION_STATUS, node->getId());
    EXPECT_TRUE(status->isFieldExist(VID_RECONCILIATION_STATE));

@@ -65,6 +65,22 @@ class ObjectRequestTest : public AgentRequestTest
       return iface;
    }
 
+   // A request on one object by one session and the result code it must get.
+   struct RequestCase
+   {
+      const char *what;
+      RecordingClientSession *s;
+      uint16_t code;
+      uint32_t objectId;
+      std::function<void(OVCPMessage &)> fill;
+      uint32_t rcc;
+   };
+   void expectResults(std::initializer_list<RequestCase> cases)
+   {
+      for (const RequestCase &c : cases)
+         EXPECT_EQ(request(*c.s, c.code, c.objectId, c.fill)->getFieldAsUInt32(VID_RCC), c.rcc) << c.what;
+   }
+
    static std::wstring FieldText(const OVCPMessage &msg, uint32_t fieldId)
    {
       wchar_t text[1024];

@@ -1029,3 +1029,10 @@
 #define VID_PHYSICAL_LINK_COUNT              663
 #define VID_PATCH_PANEL_ID                   664
 #define VID_PHYSICAL_LINK_ID                 665
+// Business service checks, tickets and uptime.
+#define VID_CHECK_COUNT                      768
+#define VID_CHECK_TYPE                       770
+#define VID_RELATED_DCI                      771
+#define VID_STATUS_THRESHOLD                 772
+#define VID_TICKET_COUNT                     773
+#define VID_BUSINESS_SERVICE_UPTIME          775

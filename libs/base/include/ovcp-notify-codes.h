@@ -57,3 +57,6 @@
 // clang-format on
 // Physical links were created, changed or deleted.
 #define NOTIFY_PHYSICAL_LINKS_CHANGED        43
+// A maintenance journal entry was written or edited; the data word is the
+// object's id.
+#define NOTIFY_MAINTENANCE_JOURNAL_CHANGED   59

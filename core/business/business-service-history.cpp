@@ -1,0 +1,119 @@
+// A business service's tickets and uptime over a period. Downtime periods
+// may overlap (a service failed again before its open period was closed),
+// so they are merged before they are counted.
+#include "ovcore-business-service-history.h"
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovdb.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace
+{
+constexpr uint32_t TICKET_FIELD_BLOCK = 10;
+
+// Binds the service and the period as "service_id=? AND ...<=to AND ...>=from".
+void BindPeriod(db_statement_t *stmt, uint32_t serviceId, uint64_t from, uint64_t to)
+{
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, serviceId);
+   DBBind(stmt, 2, DB_SQLTYPE_BIGINT, static_cast<int64_t>(std::min<uint64_t>(to, INT64_MAX)));
+   DBBind(stmt, 3, DB_SQLTYPE_BIGINT, static_cast<int64_t>(std::min<uint64_t>(from, INT64_MAX)));
+}
+
+// The seconds of [from, to] covered by the rows (from_timestamp, to_timestamp;
+// 0 = still open), which come in order of their start.
+uint64_t MergedDowntime(db_result_t *result, uint64_t from, uint64_t to)
+{
+   uint64_t total = 0;
+   uint64_t currentStart = 0;
+   uint64_t currentEnd = 0;
+   int count = DBGetNumRows(result);
+   for (int row = 0; row < count; row++)
+   {
+      uint64_t start = std::max(DBGetFieldUInt64(result, row, 0), from);
+      uint64_t end = DBGetFieldUInt64(result, row, 1);
+      if ((end == 0) || (end > to))
+         end = to;
+      end = std::max(end, start);
+      if (row == 0)
+      {
+         currentStart = start;
+         currentEnd = end;
+      }
+      else if (start > currentEnd)
+      {
+         total += currentEnd - currentStart;
+         currentStart = start;
+         currentEnd = end;
+      }
+      else
+      {
+         currentEnd = std::max(currentEnd, end);
+      }
+   }
+   return (count > 0) ? total + (currentEnd - currentStart) : 0;
+}
+} // namespace
+
+double GetServiceUptime(uint32_t serviceId, uint64_t from, uint64_t to)
+{
+   if (from >= to)
+      return 100;
+
+   double uptime = -1;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *stmt = DBPrepare(hdb, L"SELECT from_timestamp,to_timestamp FROM business_service_downtime WHERE service_id=? AND "
+                                         L"from_timestamp<=? AND (to_timestamp=0 OR to_timestamp>=?) ORDER BY from_timestamp");
+   if (stmt != nullptr)
+   {
+      BindPeriod(stmt, serviceId, from, to);
+      db_result_t *result = DBSelectPrepared(stmt);
+      if (result != nullptr)
+      {
+         uint64_t period = to - from;
+         uint64_t downtime = MergedDowntime(result, from, to);
+         uptime = static_cast<double>((period - downtime) * 10000 / period) / 100.0;
+         DBFreeResult(result);
+      }
+      DBFreeStatement(stmt);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return uptime;
+}
+
+void GetServiceTicketsIntoMessage(uint32_t serviceId, uint64_t from, uint64_t to, OVCPMessage *msg)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *stmt =
+       DBPrepare(hdb, L"SELECT ticket_id,original_ticket_id,original_service_id,check_id,create_timestamp,close_timestamp,"
+                      L"reason,check_description FROM business_service_tickets WHERE service_id=? AND "
+                      L"create_timestamp<=? AND (close_timestamp=0 OR close_timestamp>=?)");
+   if (stmt != nullptr)
+   {
+      BindPeriod(stmt, serviceId, from, to);
+      db_result_t *result = DBSelectPrepared(stmt);
+      if (result != nullptr)
+      {
+         int count = DBGetNumRows(result);
+         uint32_t fieldId = VID_LIST_BASE;
+         for (int row = 0; row < count; row++, fieldId += TICKET_FIELD_BLOCK)
+         {
+            uint32_t originalTicketId = DBGetFieldUInt32(result, row, 1);
+            wchar_t reason[256], checkDescription[1024];
+            msg->setField(fieldId, (originalTicketId != 0) ? originalTicketId : DBGetFieldUInt32(result, row, 0));
+            msg->setField(fieldId + 1, (originalTicketId != 0) ? DBGetFieldUInt32(result, row, 2) : serviceId);
+            msg->setField(fieldId + 2, DBGetFieldUInt32(result, row, 3));
+            msg->setField(fieldId + 3, DBGetFieldInt64(result, row, 4));
+            msg->setField(fieldId + 4, DBGetFieldInt64(result, row, 5));
+            msg->setField(fieldId + 5, DBGetField(result, row, 6, reason, 256));
+            msg->setField(fieldId + 6, DBGetField(result, row, 7, checkDescription, 1024));
+         }
+         msg->setField(VID_TICKET_COUNT, static_cast<int32_t>(count));
+         DBFreeResult(result);
+      }
+      DBFreeStatement(stmt);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+}

@@ -1,0 +1,177 @@
+// The maintenance journal's rows: entries are written, edited and read with
+// every text bound, never spliced into the statement. On TimescaleDB the
+// two times are timestamps, written and read as epoch seconds.
+#include "ovcore-config-tools-maintenance-journal.h"
+#include "ovcore-kernel-ids.h"
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovdb.h>
+#include <ovrcc.h>
+#include <ovstring.h>
+#include <ovtypes.h>
+
+#include <ctime>
+
+namespace
+{
+constexpr uint32_t ENTRY_FIELD_BLOCK = 10;
+
+bool IsTimescale()
+{
+   return g_dbSyntax == DB_SYNTAX_TSDB;
+}
+
+const wchar_t *TimeParameter()
+{
+   return IsTimescale() ? L"to_timestamp(?)" : L"?";
+}
+
+uint32_t Now()
+{
+   return static_cast<uint32_t>(time(nullptr));
+}
+
+// Runs a prepared change whose parameters bind sets.
+template <typename Binder> bool ExecuteChange(const wchar_t *query, Binder bind)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *stmt = DBPrepare(hdb, query);
+   bool success = false;
+   if (stmt != nullptr)
+   {
+      bind(stmt);
+      success = DBExecute(stmt);
+      DBFreeStatement(stmt);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return success;
+}
+
+String ObjectIdList(const std::vector<uint32_t> &objectIds)
+{
+   StringBuffer list;
+   for (size_t i = 0; i < objectIds.size(); i++)
+   {
+      if (i > 0)
+         list.append(L',');
+      list.append(objectIds[i]);
+   }
+   return list;
+}
+
+// The select of the objects' entries, newest first, limited in the
+// database's own way.
+String ReadQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords)
+{
+   StringBuffer body;
+   body.append(L" record_id,object_id,author,last_edited_by,description,");
+   body.append(IsTimescale() ? L"date_part('epoch',creation_time)::int,date_part('epoch',modification_time)::int"
+                             : L"creation_time,modification_time");
+   body.append(L" FROM maintenance_journal WHERE object_id IN (");
+   body.append(ObjectIdList(objectIds));
+   body.append(L") ORDER BY record_id DESC");
+
+   StringBuffer query;
+   if (maxRecords == 0)
+   {
+      query.append(L"SELECT").append(body);
+      return query;
+   }
+   switch (g_dbSyntax)
+   {
+   case DB_SYNTAX_DB2:
+      query.append(L"SELECT").append(body).append(L" FETCH FIRST ").append(maxRecords).append(L" ROWS ONLY");
+      break;
+   case DB_SYNTAX_ORACLE:
+      query.append(L"SELECT * FROM (SELECT").append(body).append(L") WHERE ROWNUM <= ").append(maxRecords);
+      break;
+   case DB_SYNTAX_MSSQL:
+      query.append(L"SELECT TOP ").append(maxRecords).append(body);
+      break;
+   default:
+      query.append(L"SELECT").append(body).append(L" LIMIT ").append(maxRecords);
+      break;
+   }
+   return query;
+}
+
+String DescriptionOf(const OVCPMessage &request)
+{
+   wchar_t *text = request.getFieldAsString(VID_DESCRIPTION);
+   String description((text != nullptr) ? text : L"");
+   MemFree(text);
+   return description;
+}
+} // namespace
+
+bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *description)
+{
+   StringBuffer query;
+   query.append(L"INSERT INTO maintenance_journal (record_id,object_id,author,last_edited_by,description,creation_time,modification_time) "
+                L"VALUES (?,?,?,?,?,");
+   query.append(TimeParameter()).append(L",").append(TimeParameter()).append(L")");
+   uint32_t now = Now();
+   return ExecuteChange(query.cstr(),
+                        [&](db_statement_t *stmt)
+                        {
+                           DBBind(stmt, 1, DB_SQLTYPE_INTEGER, CreateUniqueId(IDG_MAINTENANCE_JOURNAL));
+                           DBBind(stmt, 2, DB_SQLTYPE_INTEGER, objectId);
+                           DBBind(stmt, 3, DB_SQLTYPE_INTEGER, userId);
+                           DBBind(stmt, 4, DB_SQLTYPE_INTEGER, userId);
+                           DBBind(stmt, 5, DB_SQLTYPE_TEXT, description, DB_BIND_STATIC);
+                           DBBind(stmt, 6, DB_SQLTYPE_INTEGER, now);
+                           DBBind(stmt, 7, DB_SQLTYPE_INTEGER, now);
+                        });
+}
+
+uint32_t WriteMaintenanceJournalFromMessage(const OVCPMessage &request, uint32_t userId)
+{
+   String description = DescriptionOf(request);
+   return WriteMaintenanceJournal(request.getFieldAsUInt32(VID_OBJECT_ID), userId, description) ? RCC_SUCCESS : RCC_DB_FAILURE;
+}
+
+uint32_t UpdateMaintenanceJournalRecord(const OVCPMessage &request, uint32_t userId)
+{
+   StringBuffer query;
+   query.append(L"UPDATE maintenance_journal SET last_edited_by=?,description=?,modification_time=");
+   query.append(TimeParameter()).append(L" WHERE record_id=? AND object_id=?");
+   String description = DescriptionOf(request);
+   uint32_t now = Now();
+   bool success = ExecuteChange(query.cstr(),
+                                [&](db_statement_t *stmt)
+                                {
+                                   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, userId);
+                                   DBBind(stmt, 2, DB_SQLTYPE_TEXT, description.cstr(), DB_BIND_STATIC);
+                                   DBBind(stmt, 3, DB_SQLTYPE_INTEGER, now);
+                                   DBBind(stmt, 4, DB_SQLTYPE_INTEGER, request.getFieldAsUInt32(VID_RECORD_ID));
+                                   DBBind(stmt, 5, DB_SQLTYPE_INTEGER, request.getFieldAsUInt32(VID_OBJECT_ID));
+                                });
+   return success ? RCC_SUCCESS : RCC_DB_FAILURE;
+}
+
+uint32_t ReadMaintenanceJournal(const std::vector<uint32_t> &objectIds, OVCPMessage *reply, uint32_t maxRecords)
+{
+   String query = ReadQuery(objectIds, maxRecords);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, query.cstr());
+   DBConnectionPoolReleaseConnection(hdb);
+   if (result == nullptr)
+      return RCC_DB_FAILURE;
+
+   int count = DBGetNumRows(result);
+   uint32_t fieldId = VID_LIST_BASE;
+   for (int row = 0; row < count; row++, fieldId += ENTRY_FIELD_BLOCK)
+   {
+      for (int column = 0; column < 4; column++)
+         reply->setField(fieldId + column, DBGetFieldUInt32(result, row, column));
+      wchar_t *description = DBGetField(result, row, 4, nullptr, 0);
+      reply->setField(fieldId + 4, (description != nullptr) ? description : L"");
+      MemFree(description);
+      reply->setField(fieldId + 5, DBGetFieldUInt32(result, row, 5));
+      reply->setField(fieldId + 6, DBGetFieldUInt32(result, row, 6));
+   }
+   reply->setField(VID_NUM_ELEMENTS, static_cast<int32_t>(count));
+   DBFreeResult(result);
+   return RCC_SUCCESS;
+}

@@ -1,0 +1,26 @@
+// The maintenance journal: dated free-text entries that operators write
+// about work on an object, stored in maintenance_journal. Telling clients
+// of a change is the caller's (NOTIFY_MAINTENANCE_JOURNAL_CHANGED with the
+// object's id), as clients live in a layer above.
+//
+// Thread-safety: each call works on a pooled connection of its own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class OVCPMessage;
+
+// Adds an entry written by the user; false when it could not be stored.
+bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *description);
+// The entry of VID_OBJECT_ID with the text VID_DESCRIPTION; RCC_SUCCESS or
+// RCC_DB_FAILURE.
+uint32_t WriteMaintenanceJournalFromMessage(const OVCPMessage &request, uint32_t userId);
+// Gives the entry VID_RECORD_ID of the object VID_OBJECT_ID the text
+// VID_DESCRIPTION and the user as its editor; RCC_SUCCESS also when no such
+// entry is there, RCC_DB_FAILURE when the update fails.
+uint32_t UpdateMaintenanceJournalRecord(const OVCPMessage &request, uint32_t userId);
+// The entries of the objects, newest first and at most maxRecords of them
+// (0: all), into the reply: their number in VID_NUM_ELEMENTS, entry k from
+// VID_LIST_BASE + 10k. RCC_SUCCESS or RCC_DB_FAILURE.
+uint32_t ReadMaintenanceJournal(const std::vector<uint32_t> &objectIds, OVCPMessage *reply, uint32_t maxRecords);

@@ -1,0 +1,147 @@
+// The checks, uptime and tickets of business services that clients read
+// and change. Checks belong to services and prototypes alike; uptime and
+// tickets only to services.
+#include "readable-object.h"
+
+#include "ovcore-business-service-history.h"
+#include "ovcore-business-service.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-sessions.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace
+{
+constexpr uint32_t CHECK_FIELD_BLOCK = 100;
+
+// The service or prototype whose checks the request names, when the user
+// holds the rights on it; else null with the code in the response.
+std::shared_ptr<BaseBusinessService> FindCheckOwner(ClientSession &session, const OVCPMessage &request, OVCPMessage *response,
+                                                    uint64_t accessMask, const wchar_t *deniedAuditText)
+{
+   std::shared_ptr<NetObj> object = FindObjectWithRights(session, request, response, accessMask, {}, deniedAuditText);
+   if (object == nullptr)
+      return nullptr;
+   auto owner = std::dynamic_pointer_cast<BaseBusinessService>(object);
+   if (owner == nullptr)
+      response->setField(VID_RCC, RCC_INCOMPATIBLE_OPERATION);
+   return owner;
+}
+
+// Runs a check change once the user holds the modify right. The change is
+// audited as done before it is tried, so a change that then fails is
+// still in the audit log.
+void ChangeCheck(ClientSession &session, const OVCPMessage &request, const wchar_t *deniedAuditText, const wchar_t *doneAuditText,
+                 const std::function<uint32_t(BaseBusinessService &)> &change)
+{
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   std::shared_ptr<BaseBusinessService> owner = FindCheckOwner(session, request, &response, OBJECT_ACCESS_MODIFY, deniedAuditText);
+   if (owner != nullptr)
+   {
+      session.writeAuditLog(L"OBJECTS", true, owner->getId(), L"%ls", doneAuditText);
+      response.setField(VID_RCC, change(*owner));
+   }
+   session.sendMessage(response);
+}
+
+// The business service an uptime or ticket request names, when the user
+// may read it, and the period: VID_TIME_FROM and VID_TIME_TO, from the
+// start of time up to now when absent.
+std::shared_ptr<NetObj> FindServiceAndPeriod(ClientSession &session, const OVCPMessage &request, OVCPMessage *response,
+                                             const wchar_t *deniedAuditText, uint64_t *from, uint64_t *to)
+{
+   *from = request.isFieldExist(VID_TIME_FROM) ? request.getFieldAsUInt64(VID_TIME_FROM) : 0;
+   *to = request.isFieldExist(VID_TIME_TO) ? request.getFieldAsUInt64(VID_TIME_TO) : static_cast<uint64_t>(time(nullptr));
+   return FindReadableObject(session, request, response, {OBJECT_BUSINESSSERVICE}, deniedAuditText);
+}
+} // namespace
+
+void ClientSession::getBusinessServiceCheckList(const OVCPMessage &request)
+{
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   std::shared_ptr<BaseBusinessService> owner =
+       FindCheckOwner(*this, request, &response, OBJECT_ACCESS_READ, L"Access denied on reading business service check list");
+   if (owner != nullptr)
+   {
+      std::vector<std::shared_ptr<BusinessServiceCheck>> checks = owner->getChecks();
+      uint32_t fieldId = VID_LIST_BASE;
+      for (const auto &check : checks)
+      {
+         check->fillMessage(&response, fieldId);
+         fieldId += CHECK_FIELD_BLOCK;
+      }
+      response.setField(VID_CHECK_COUNT, static_cast<int32_t>(checks.size()));
+      response.setField(VID_RCC, RCC_SUCCESS);
+   }
+   sendMessage(response);
+}
+
+void ClientSession::modifyBusinessServiceCheck(const OVCPMessage &request)
+{
+   ChangeCheck(*this, request, L"Access denied on modifying business service check", L"Business service check modified",
+               [&request](BaseBusinessService &owner)
+               {
+                  std::shared_ptr<BusinessServiceCheck> check;
+                  uint32_t rcc = owner.modifyCheckFromMessage(request, &check);
+                  if (rcc == RCC_SUCCESS)
+                     NotifyClientsOnBusinessServiceCheckUpdate(owner, *check);
+                  return rcc;
+               });
+}
+
+void ClientSession::deleteBusinessServiceCheck(const OVCPMessage &request)
+{
+   ChangeCheck(*this, request, L"Access denied on deleting business service check", L"Business service check deleted",
+               [&request](BaseBusinessService &owner)
+               {
+                  uint32_t checkId = request.getFieldAsUInt32(VID_CHECK_ID);
+                  uint32_t rcc = owner.deleteCheck(checkId);
+                  if (rcc == RCC_SUCCESS)
+                     NotifyClientsOnBusinessServiceCheckDelete(owner, checkId);
+                  return rcc;
+               });
+}
+
+void ClientSession::getBusinessServiceUptime(const OVCPMessage &request)
+{
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   uint64_t from, to;
+   std::shared_ptr<NetObj> service =
+       FindServiceAndPeriod(*this, request, &response, L"Access denied on reading business service uptime", &from, &to);
+   if (service != nullptr)
+   {
+      double uptime = GetServiceUptime(service->getId(), from, to);
+      if (uptime >= 0)
+      {
+         response.setField(VID_BUSINESS_SERVICE_UPTIME, uptime);
+         response.setField(VID_RCC, RCC_SUCCESS);
+      }
+      else
+      {
+         response.setField(VID_RCC, RCC_DB_FAILURE);
+      }
+   }
+   sendMessage(response);
+}
+
+void ClientSession::getBusinessServiceTickets(const OVCPMessage &request)
+{
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   uint64_t from, to;
+   std::shared_ptr<NetObj> service =
+       FindServiceAndPeriod(*this, request, &response, L"Access denied on reading business service tickets", &from, &to);
+   if (service != nullptr)
+   {
+      GetServiceTicketsIntoMessage(service->getId(), from, to, &response);
+      response.setField(VID_RCC, RCC_SUCCESS);
+   }
+   sendMessage(response);
+}
