@@ -439,7 +439,7 @@ namespace
    ROW(CMD_EXPORT_DCI_DATA, exportDciData, notImplemented) \
    ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, notImplemented) \
    ROW(CMD_GET_DCI_DATA_EXPORT_METRICS, getDciDataExportMetrics, notImplemented) \
-   ROW(CMD_RS_UPLOAD_REPORT_DEFINITION, uploadReportDefinition, notImplemented)
+   ROW(CMD_RS_UPLOAD_REPORT_DEFINITION, uploadReportDefinition, uploadReportDefinition)
 // clang-format on
 
 template <typename Argument>
