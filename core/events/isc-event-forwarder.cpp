@@ -12,38 +12,12 @@
 #include <ovlog.h>
 #include <ovsrv-isc.h>
 
-#include <cstdarg>
-
 namespace
 {
 constexpr uint32_t FORWARD_REQUEST_ID = 1;
 constexpr int FORWARD_PROTOCOL_VERSION = 5;
 constexpr uint32_t REPLY_TIMEOUT = 10000;
 constexpr size_t MAX_HOST_NAME = 255;
-
-// The connection's trace goes to the debug log instead of standard output.
-class ForwarderISC : public ISC
-{
- public:
-   ForwarderISC(const InetAddress &address, uint16_t port) : ISC(address, port) {}
-
-   // The receiver thread calls printMessage, so it ends before this goes.
-   ~ForwarderISC() override
-   {
-      disconnect();
-      if (m_receiverThread != INVALID_THREAD_HANDLE)
-         ThreadJoin(m_receiverThread);
-      m_receiverThread = INVALID_THREAD_HANDLE;
-   }
-
-   void printMessage(const wchar_t *format, ...) override
-   {
-      va_list args;
-      va_start(args, format);
-      ovlog_debug_tag2(L"isc", 6, format, args);
-      va_end(args);
-   }
-};
 
 void FillForwardedEvent(OVCPMessage *msg, const Event &event, const std::shared_ptr<NetObj> &source)
 {
@@ -78,7 +52,7 @@ class IscEventForwarderDriver : public EventForwarderDriver
          return false;
       }
 
-      ForwarderISC isc(address, m_port);
+      DebugLogISC isc(address, m_port, L"isc", 6);
       uint32_t rcc = isc.connect(ISC_SERVICE_EVENT_FORWARDER, nullptr, false);
       if (rcc == ISC_ERR_SUCCESS)
       {

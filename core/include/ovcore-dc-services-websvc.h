@@ -3,21 +3,25 @@
 // URL and the header values may hold macros and the positional arguments
 // %1 to %99 that a metric name gives.
 //
-// So far the definitions live in memory only: nothing loads them from the
-// database yet, so the registry holds what code registers.
+// The registry is loaded from tables websvc_definitions and websvc_headers
+// at activation; the password is stored encrypted under the definition's
+// GUID and held in the clear in memory only.
 //
 // Thread-safety: any thread; definitions are immutable once registered and
-// handed out as shared references.
+// handed out as shared references (a change replaces the definition).
 #pragma once
 
 #include <ovsrv-web-service.h>
 #include <ovstrmap.h>
 #include <ovstring.h>
+#include <ovuuid.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 typedef struct json_t json_t;
+class OVCPMessage;
 
 // Flag bits of a definition.
 #define WS_VERIFY_CERTIFICATE 0x0001u
@@ -27,7 +31,18 @@ typedef struct json_t json_t;
 
 struct WebServiceDefinition
 {
+   WebServiceDefinition() = default;
+   // From a client's request: VID_WEBSVC_ID 0 takes a new id, a missing or
+   // null VID_GUID a new GUID; a method above 4 or an authentication type
+   // above 6 becomes 0.
+   explicit WebServiceDefinition(const OVCPMessage &msg);
+   // One record: every field, the headers from VID_LIST_BASE_2.
+   void fillMessage(OVCPMessage *msg) const;
+
+   uint32_t id = 0;
+   uuid guid;
    String name;
+   String description;
    String url;
    HttpRequestMethod httpRequestMethod = HttpRequestMethod::GET;
    String requestData;
@@ -40,10 +55,20 @@ struct WebServiceDefinition
    uint32_t flags = 0;
 };
 
-// Replaces a definition of the same name (letter case ignored).
+// Replaces a definition of the same name (letter case ignored) in memory
+// only.
 void RegisterWebServiceDefinition(const std::shared_ptr<WebServiceDefinition> &definition);
 // Empty when there is none of that name (letter case ignored).
 std::shared_ptr<WebServiceDefinition> FindWebServiceDefinition(const wchar_t *name);
-// Appends the selected definitions' export records; none has an identifier
-// yet, so nothing is appended.
+// A copy of the registry taken under its lock.
+std::vector<std::shared_ptr<WebServiceDefinition>> GetWebServiceDefinitions();
+// Stores the definition with its headers in one transaction, then replaces
+// the one of its id in the registry or adds it: RCC_SUCCESS or
+// RCC_DB_FAILURE (the registry unchanged).
+uint32_t ModifyWebServiceDefinition(const std::shared_ptr<WebServiceDefinition> &definition);
+// RCC_SUCCESS, RCC_INVALID_WEB_SERVICE_ID (no definition of that id) or
+// RCC_DB_FAILURE (the definition stays registered).
+uint32_t DeleteWebServiceDefinition(uint32_t id);
+// Appends the selected definitions' export records; none has an export
+// form yet, so nothing is appended.
 void ExportWebServiceDefinitions(json_t *array, size_t count, const uint32_t *ids);

@@ -733,6 +733,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getNetconfQueries(const OVCPMessage &request);
    void modifyNetconfQuery(const OVCPMessage &request);
    void deleteNetconfQuery(const OVCPMessage &request);
+   void getWebServices(const OVCPMessage &request);
+   void modifyWebService(const OVCPMessage &request);
+   void deleteWebService(const OVCPMessage &request);
+   // The report definition goes on to the reporting server once the
+   // client's file data is complete.
+   void uploadReportDefinition(const OVCPMessage &request);
    void getPhysicalLinks(const OVCPMessage &request);
    void updatePhysicalLink(const OVCPMessage &request);
    void deletePhysicalLink(const OVCPMessage &request);

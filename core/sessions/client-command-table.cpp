@@ -300,9 +300,9 @@ namespace
    ROW(CMD_GET_DEVICE_VIEW, getDeviceView, getDeviceView) \
    ROW(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, updateNetworkMapElementLocaiton, updateNetworkMapElementLocaiton) \
    ROW(CMD_GET_BACKGROUND_TASK_STATE, getBackgroundTaskState, getBackgroundTaskState) \
-   ROW(CMD_GET_WEB_SERVICES, getWebServices, notImplemented) \
-   ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, notImplemented) \
-   ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, notImplemented) \
+   ROW(CMD_GET_WEB_SERVICES, getWebServices, getWebServices) \
+   ROW(CMD_MODIFY_WEB_SERVICE, modifyWebService, modifyWebService) \
+   ROW(CMD_DELETE_WEB_SERVICE, deleteWebService, deleteWebService) \
    ROW(CMD_GET_SHARED_SECRET_LIST, getNetworkCredentials, getNetworkCredentials) \
    ROW(CMD_UPDATE_SHARED_SECRET_LIST, updateSharedSecretList, updateSharedSecretList) \
    ROW(CMD_GET_WELL_KNOWN_PORT_LIST, getNetworkCredentials, getNetworkCredentials) \
@@ -439,7 +439,7 @@ namespace
    ROW(CMD_EXPORT_DCI_DATA, exportDciData, exportDciData) \
    ROW(CMD_GET_DCI_DATA_EXPORT_FILE, getDciDataExportFile, getDciDataExportFile) \
    ROW(CMD_GET_DCI_DATA_EXPORT_METRICS, getDciDataExportMetrics, getDciDataExportMetrics) \
-   ROW(CMD_RS_UPLOAD_REPORT_DEFINITION, uploadReportDefinition, notImplemented)
+   ROW(CMD_RS_UPLOAD_REPORT_DEFINITION, uploadReportDefinition, uploadReportDefinition)
 // clang-format on
 
 template <typename Argument>

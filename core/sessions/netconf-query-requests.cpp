@@ -1,5 +1,6 @@
 // The NETCONF query definitions clients list, create, change and delete;
 // all of it takes the web service definitions right.
+#include "definition-list-reply.h"
 #include "system-right-gate.h"
 
 #include "ovcore-config-tools-netconf-queries.h"
@@ -21,17 +22,7 @@ void ClientSession::getNetconfQueries(const OVCPMessage &request)
    if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_WEB_SERVICE_DEFINITIONS,
                                  L"Access denied on reading configured NETCONF query definitions"))
       return;
-   std::vector<std::shared_ptr<NetconfQueryDefinition>> definitions = GetNetconfQueryDefinitions();
-   OVCPMessage msg(CMD_REQUEST_COMPLETED, request.getId());
-   msg.setField(VID_RCC, RCC_SUCCESS);
-   msg.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(definitions.size()));
-   sendMessage(msg);
-   for (const auto &definition : definitions)
-   {
-      OVCPMessage record(CMD_NETCONF_QUERY_DATA, request.getId());
-      definition->fillMessage(&record);
-      sendMessage(record);
-   }
+   SendDefinitionRecords(*this, request, GetNetconfQueryDefinitions(), CMD_NETCONF_QUERY_DATA);
 }
 
 void ClientSession::modifyNetconfQuery(const OVCPMessage &request)

@@ -103,10 +103,3 @@ void ClientSession::notImplemented(const OVCPMessage &request)
 {
    sendResult(request.getId(), RCC_NOT_IMPLEMENTED);
 }
-
-// The reporting server link is not built yet: its codes are answered as
-// unknown ones.
-void ClientSession::forwardToReportingServer(OVCPMessage *request)
-{
-   sendResult(request->getId(), RCC_NOT_IMPLEMENTED);
-}

@@ -689,6 +689,9 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
     {520, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {522, {CMD_REQUEST_COMPLETED, RCC_INVALID_IP_ADDRESS}},
     {531, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
+    {CMD_GET_WEB_SERVICES, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
+    {CMD_RS_UPLOAD_REPORT_DEFINITION, {CMD_REQUEST_COMPLETED, RCC_INVALID_ARGUMENT}},
+    {CMD_DELETE_WEB_SERVICE, {CMD_REQUEST_COMPLETED, RCC_INVALID_WEB_SERVICE_ID}},
     {545, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
     {547, {CMD_REQUEST_COMPLETED, RCC_INVALID_OBJECT_ID}},
     {563, {CMD_REQUEST_COMPLETED, RCC_SUCCESS}},
@@ -857,7 +860,7 @@ const std::map<uint16_t, std::pair<uint16_t, uint32_t>> BUILT_HANDLERS = {
 // program does not give; their own tests run with one.
 const std::set<uint16_t> STORING_HANDLERS = {CMD_MODIFY_OBJECT_QUERY, CMD_SET_CONFIGURATION_VARIABLE, CMD_LIST_SERVER_FILES,
                                              CMD_ADD_USER_AGENT_NOTIFICATION, CMD_CREATE_LIBRARY_IMAGE, CMD_MODIFY_LIBRARY_IMAGE,
-                                             CMD_MODIFY_NETCONF_QUERY};
+                                             CMD_MODIFY_NETCONF_QUERY, CMD_MODIFY_WEB_SERVICE};
 // Built rows that answer on the session's socket alone, which this
 // program's sessions lack; their own tests run over a connection.
 const std::set<uint16_t> SOCKET_ONLY_HANDLERS = {CMD_GET_MIB_FILE};

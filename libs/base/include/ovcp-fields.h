@@ -306,6 +306,10 @@
 #define VID_WEBSVC_DOCUMENT                  764
 #define VID_REQUEST_DATA                     765
 #define VID_REDIRECT_URL                     1073
+// Web service definitions and requests forwarded to the reporting server.
+#define VID_WEBSVC_ID                        680
+#define VID_AUTH_TOKEN                       540
+#define VID_DATA_VIEW_NAME                   731
 // Agent tunnels: the agent's setup message and the tunnel's reply.
 #define VID_AGENT_VERSION                    124
 #define VID_PLATFORM_NAME                    128

@@ -139,3 +139,19 @@ class ISC
    void joinReceiverThread();
    void receiverThread();
 };
+
+// A connection whose trace goes to the process's debug log under a tag and
+// level instead of standard output; it ends the receiver thread itself, as
+// a subclass that overrides printMessage must.
+class DebugLogISC : public ISC
+{
+ public:
+   DebugLogISC(const InetAddress &addr, uint16_t port, const wchar_t *debugTag, int debugLevel);
+   ~DebugLogISC() override;
+
+   void printMessage(const wchar_t *format, ...) override;
+
+ private:
+   const wchar_t *m_debugTag; // static text
+   int m_debugLevel;
+};

@@ -79,6 +79,7 @@ void ISCTestPeer::serve(SOCKET s)
       {
          std::lock_guard<std::mutex> guard(m_lock);
          m_codes.push_back(msg->getCode());
+         m_messages.push_back(std::make_shared<OVCPMessage>(*msg));
       }
       if (!handle(*msg, receiver))
          break;
@@ -149,6 +150,14 @@ bool ISCTestPeer::handle(const OVCPMessage &msg, AbstractMessageReceiver &receiv
          break;
       }
       default:
+         if (m_behaviour.answerReportingRequests && ((msg.getCode() & 0xFF00) == 0x1100))
+         {
+            OVCPMessage answer(CMD_REQUEST_COMPLETED, msg.getId(), m_behaviour.version);
+            answer.setField(VID_RCC, static_cast<uint32_t>(0));
+            answer.setField(VID_USER_ID, msg.getFieldAsUInt32(VID_USER_ID));
+            send(answer, true);
+            break;
+         }
          reply(msg, ISC_ERR_NOT_IMPLEMENTED);
          break;
    }
@@ -201,6 +210,12 @@ std::vector<uint16_t> ISCTestPeer::receivedCodes()
 {
    std::lock_guard<std::mutex> guard(m_lock);
    return m_codes;
+}
+
+std::vector<std::shared_ptr<OVCPMessage>> ISCTestPeer::received()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   return m_messages;
 }
 
 bool ISCTestPeer::keysExchanged()

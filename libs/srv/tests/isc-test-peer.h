@@ -11,6 +11,7 @@
 #include <ovthread.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -25,6 +26,9 @@ struct ISCTestPeerBehaviour
    std::set<uint32_t> services = {1};
    std::set<uint32_t> disabledServices;
    uint16_t dropOnCommand = 0;           // a message of this code ends the connection unanswered
+   // As a reporting server: requests of 0x1100 to 0x11FF are answered
+   // RCC 0 with the VID_USER_ID they carried.
+   bool answerReportingRequests = false;
 };
 
 class ISCTestPeer
@@ -44,6 +48,8 @@ class ISCTestPeer
 
    // Codes of the messages received so far, in order of arrival.
    std::vector<uint16_t> receivedCodes();
+   // The messages themselves, in order of arrival.
+   std::vector<std::shared_ptr<OVCPMessage>> received();
    // Whether a key exchange has succeeded on any connection so far.
    bool keysExchanged();
    // Bytes of a file transfer, once its last chunk came (empty when none
@@ -69,6 +75,7 @@ class ISCTestPeer
    std::shared_ptr<OVCPEncryptionContext> m_context;
    bool m_keysExchanged = false;
    std::vector<uint16_t> m_codes;
+   std::vector<std::shared_ptr<OVCPMessage>> m_messages;
    std::string m_file;
    bool m_fileComplete = false;
 };
