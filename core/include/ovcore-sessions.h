@@ -730,6 +730,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getPhysicalLinks(const OVCPMessage &request);
    void updatePhysicalLink(const OVCPMessage &request);
    void deletePhysicalLink(const OVCPMessage &request);
+   void getCloudConnectorNames(const OVCPMessage &request);
+   void getTrafficConnectors(const OVCPMessage &request);
+   // The metrics the object's connectors offer: one observer's connector,
+   // filtered by its capabilities, or all connectors for nodes and templates.
+   void getTrafficMetricDefinitions(const OVCPMessage &request);
+   void queryTrafficData(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

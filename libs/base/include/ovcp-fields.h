@@ -1005,3 +1005,5 @@
 #define VID_PHYSICAL_LINK_COUNT              663
 #define VID_PATCH_PANEL_ID                   664
 #define VID_PHYSICAL_LINK_ID                 665
+// Traffic observation requests.
+#define VID_TRAFFIC_QUERY_TYPE               1017
