@@ -736,6 +736,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // filtered by its capabilities, or all connectors for nodes and templates.
    void getTrafficMetricDefinitions(const OVCPMessage &request);
    void queryTrafficData(const OVCPMessage &request);
+   void getConnectionHistory(const OVCPMessage &request);
 
  protected:
    // What the reader's key exchange stores; a test's session without a

@@ -394,7 +394,7 @@ namespace
    ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, getDeviceConfigBackup) \
    ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
    ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, getCloudConnectorNames) \
-   ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
+   ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, getConnectionHistory) \
    ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, getAiSkillsAndFunctions) \
    ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, modifyAiDisabledList) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
