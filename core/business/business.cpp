@@ -1,5 +1,5 @@
-// Loading of the business layer at activation: observation point hosts, physical links, the
-// asset schema and traffic connectors, none of which loads anything yet.
+// Loading of the business layer at activation: observation point hosts, physical links and the
+// asset schema, none of which loads anything yet.
 #include "ovcore-business.h"
 
 void LoadObservationPointHosts() {}
@@ -10,5 +10,3 @@ bool LoadPhysicalLinks()
 }
 
 void LoadAssetManagementSchema() {}
-
-void InitTrafficConnectors() {}

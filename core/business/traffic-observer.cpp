@@ -1,4 +1,5 @@
-// A traffic observer as creation makes it, whose metrics and tables no connector supplies yet.
+// A traffic observer as creation makes it, with the capabilities its analyser reports; its
+// metrics and tables no connector supplies yet.
 #include "ovcore-business-trafficobserver.h"
 
 #include <ovjson.h>
@@ -18,4 +19,22 @@ TrafficObserver::TrafficObserver(const wchar_t *observerName, json_t *request)
 DataCollectionError TrafficObserver::getMetricFromConnector(const wchar_t *, wchar_t *, size_t)
 {
    return DCE_NOT_SUPPORTED;
+}
+
+uint64_t TrafficObserver::getCapabilities() const
+{
+   LockGuard guard(m_mutex);
+   return m_capabilities;
+}
+
+void TrafficObserver::setCapabilities(uint64_t capabilities)
+{
+   LockGuard guard(m_mutex);
+   m_capabilities = capabilities;
+}
+
+json_t *TrafficObserver::copyConnectorConfiguration() const
+{
+   LockGuard guard(m_mutex);
+   return m_credentials.empty() ? nullptr : json_loads(m_credentials.c_str(), 0, nullptr);
 }

@@ -2,17 +2,15 @@
 // its module's name, found by that name, and the text of their error codes.
 #include "ovcore-classes-cloud-connector.h"
 #include "ovcore-classes.h"
+#include "ovcore-kernel-module-registry.h"
 #include "ovcore-kernel-modules.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
 
-#include <map>
-#include <string>
-
 static const wchar_t *const CLOUD_CONNECTOR_TAG = L"cloud.connector";
 
-static std::map<std::wstring, CloudConnectorInterface *> s_cloudConnectors;
+static ModuleInterfaceRegistry<CloudConnectorInterface> s_cloudConnectors;
 
 const wchar_t *GetCloudConnectorErrorMessage(CloudConnectorStatus status)
 {
@@ -40,11 +38,11 @@ void InitCloudConnectors()
                                             GetCloudConnectorErrorMessage(status));
                             return false;
                          }
-                         s_cloudConnectors[module.name] = connector;
+                         s_cloudConnectors.add(module.name, connector);
                          ovlog_write_tag(OVLOG_INFO, CLOUD_CONNECTOR_TAG, L"Cloud connector \"%ls\" registered successfully", module.name);
                          return false;
                       });
-   if (s_cloudConnectors.empty())
+   if (s_cloudConnectors.size() == 0)
    {
       ovlog_write_tag(OVLOG_INFO, CLOUD_CONNECTOR_TAG, L"No cloud connectors available");
       return;
@@ -55,14 +53,10 @@ void InitCloudConnectors()
 
 CloudConnectorInterface *FindCloudConnector(const wchar_t *name)
 {
-   auto entry = s_cloudConnectors.find((name != nullptr) ? name : L"");
-   return (entry != s_cloudConnectors.end()) ? entry->second : nullptr;
+   return s_cloudConnectors.find(name);
 }
 
 StringList *GetCloudConnectorNames()
 {
-   auto names = new StringList();
-   for (const auto &entry : s_cloudConnectors)
-      names->add(entry.first.c_str());
-   return names;
+   return s_cloudConnectors.names();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class Node;
+class ObservationPoint;
 class Table;
 struct db_handle_t;
 
@@ -30,6 +31,11 @@ DataCollectionError GetObservationPointHostTable(Node *node, const wchar_t *name
 // Appends, once each, the ids of the observation points that have a host
 // record matched to the node.
 void GetObservationPointIdsForNode(uint32_t nodeId, IntegerArray<uint32_t> *ids);
+
+// The point's active hosts as a new table (columns HOST_KEY, NAME,
+// IP_ADDRESS, VLAN, MAC_ADDRESS, FLAGS) that the user may see; a client
+// result code. Until host records are kept the table has no rows.
+uint32_t GetObservationPointActiveHosts(const ObservationPoint &point, uint32_t userId, std::shared_ptr<Table> *table);
 
 // The observation points that see the node; NOT_SUPPORTED until traffic
 // observation is built.

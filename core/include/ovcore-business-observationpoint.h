@@ -2,8 +2,8 @@
 // tap, a flow exporter) that a traffic observer watches; its metrics and
 // tables come from the observer's traffic connector.
 //
-// So far only its name: nothing creates observation points yet, there are
-// no traffic connectors to read from, nothing of it is stored and the tree
+// So far only its name and its owner: nothing creates observation points
+// yet, no connector is read from, nothing of it is stored and the tree
 // load does not bring it back.
 //
 // Thread-safety: as DataCollectionTarget.
@@ -14,6 +14,7 @@
 #include <memory>
 
 class Table;
+class TrafficObserver;
 
 class ObservationPoint : public DataCollectionTarget
 {
@@ -25,4 +26,6 @@ class ObservationPoint : public DataCollectionTarget
    // connectors exist.
    DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getTableFromConnector(const wchar_t *name, std::shared_ptr<Table> *table);
+   // The traffic observer among the parents, or null.
+   std::shared_ptr<TrafficObserver> getOwner() const;
 };

@@ -9,8 +9,12 @@
 // it back yet. The credentials are confidential: nothing here shows or
 // logs them.
 //
-// Thread-safety: as DataCollectionTarget; the fields are set once, at
-// construction.
+// The capability flags are what the observer's analyser reports it can do;
+// they start at none.
+//
+// Thread-safety: as DataCollectionTarget; the connector settings are set
+// once, at construction; the capability flags are read and written under
+// m_mutex.
 #pragma once
 
 class OVCPMessage;
@@ -40,6 +44,14 @@ class TrafficObserver : public DataCollectionTarget
    // traffic connectors exist.
    DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
 
+   uint64_t getCapabilities() const;
+   void setCapabilities(uint64_t capabilities);
+   // A deep copy of the connector configuration (the credentials document;
+   // null when there is none) for the caller to free, taken under the lock
+   // so that the connector is called without it.
+   String getConnectorName() const { return m_connectorName; }
+   json_t *copyConnectorConfiguration() const;
+
  private:
    String m_connectorName;
    std::string m_credentials; // UTF-8 JSON; empty: none
@@ -48,4 +60,5 @@ class TrafficObserver : public DataCollectionTarget
    uint32_t m_linkedNodeId;
    int32_t m_removalPolicy;
    uint32_t m_gracePeriod;
+   uint64_t m_capabilities = 0;
 };

@@ -1,6 +1,7 @@
 // Business services, assets and facilities used at activation: observation
 // point hosts, physical links, the asset schema and traffic connectors.
-// Until these are built they load nothing and register no component.
+// Until these are built they load nothing, except the traffic connectors
+// that modules offer.
 //
 // Thread-safety: start-up thread only.
 #pragma once

@@ -784,6 +784,15 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void writeMaintenanceJournal(const OVCPMessage &request);
    void updateMaintenanceJournal(const OVCPMessage &request);
 
+   // --- cloud and traffic connectors, traffic data, connection history
+   void getCloudConnectorNames(const OVCPMessage &request);
+   void getTrafficConnectors(const OVCPMessage &request);
+   // The metrics the object's connectors offer: one observer's connector,
+   // filtered by its capabilities, or all connectors for nodes and templates.
+   void getTrafficMetricDefinitions(const OVCPMessage &request);
+   void queryTrafficData(const OVCPMessage &request);
+   void getConnectionHistory(const OVCPMessage &request);
+
  protected:
    // What the reader's key exchange stores; a test's session without a
    // socket sets it to pass the encryption gate.

@@ -393,8 +393,8 @@ namespace
    ROW(CMD_GET_DEVICE_CONFIG_BACKUPS, getDeviceConfigBackups, getDeviceConfigBackups) \
    ROW(CMD_GET_DEVICE_CONFIG_BACKUP, getDeviceConfigBackup, getDeviceConfigBackup) \
    ROW(CMD_GET_L2_NETWORK_PATH, getL2NetworkPath, getL2NetworkPath) \
-   ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, notImplemented) \
-   ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, notImplemented) \
+   ROW(CMD_GET_CLOUD_CONNECTOR_NAMES, getCloudConnectorNames, getCloudConnectorNames) \
+   ROW(CMD_GET_CONNECTION_HISTORY, getConnectionHistory, getConnectionHistory) \
    ROW(CMD_GET_AI_SKILLS_AND_FUNCTIONS, getAiSkillsAndFunctions, getAiSkillsAndFunctions) \
    ROW(CMD_MODIFY_AI_DISABLED_LIST, modifyAiDisabledList, modifyAiDisabledList) \
    ROW(CMD_GET_POLICY_FILE, getPolicyFile, getPolicyFile) \
@@ -412,9 +412,9 @@ namespace
    ROW(CMD_RESET_AI_OPERATOR, resetAiOperator, notImplemented) \
    ROW(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, notImplemented) \
    ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, restoreDeviceConfig) \
-   ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, notImplemented) \
-   ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, notImplemented) \
-   ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, notImplemented) \
+   ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, getTrafficConnectors) \
+   ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, getTrafficMetricDefinitions) \
+   ROW(CMD_QUERY_TRAFFIC_DATA, queryTrafficData, queryTrafficData) \
    ROW(CMD_GET_NETCONF_QUERIES, getNetconfQueries, getNetconfQueries) \
    ROW(CMD_MODIFY_NETCONF_QUERY, modifyNetconfQuery, modifyNetconfQuery) \
    ROW(CMD_DELETE_NETCONF_QUERY, deleteNetconfQuery, deleteNetconfQuery) \

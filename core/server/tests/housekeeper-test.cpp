@@ -48,12 +48,13 @@ class HousekeeperRun : public ::testing::Test
    int64_t m_lastSyslogId = 0;
    int64_t m_lastWinEventId = 0;
    int64_t m_lastAuditRecordId = 0;
+   int64_t m_lastConnectionRecordId = 0;
    std::string m_scriptFolder = "/tmp/ovhk-run-" + std::to_string(getpid());
 
    static void SetUpTestSuite()
    {
       for (const wchar_t *sql :
-           {L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
+           {L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE asset_change_log (operation_timestamp bigint)"})
          ExecuteSQL(sql);
@@ -111,6 +112,11 @@ class HousekeeperRun : public ::testing::Test
       else if (table == L"audit_log")
          ExecuteSQL((L"INSERT INTO audit_log (record_id,timestamp,subsystem,success,user_id,workstation,session_id,object_id) VALUES (" +
                      Number(++m_lastAuditRecordId) + L"," + Number(timestamp) + L",'SECURITY',1,0,'SYSTEM',0,0)")
+                        .c_str());
+      else if (table == L"connection_history")
+         ExecuteSQL((L"INSERT INTO connection_history (record_id,event_timestamp,mac_address,node_id,switch_id,interface_id,vlan_id,"
+                     L"event_type,old_switch_id,old_interface_id) VALUES (" +
+                     Number(++m_lastConnectionRecordId) + L"," + Number(timestamp) + L",'001122334455',0,0,0,0,0,0,0)")
                         .c_str());
       else
          ExecuteSQL((L"INSERT INTO " + table + L" VALUES (" + Number(timestamp) + L")").c_str());

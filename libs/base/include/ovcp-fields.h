@@ -1040,3 +1040,5 @@
 #define VID_STATUS_THRESHOLD                 772
 #define VID_TICKET_COUNT                     773
 #define VID_BUSINESS_SERVICE_UPTIME          775
+// Traffic observation requests.
+#define VID_TRAFFIC_QUERY_TYPE               1017

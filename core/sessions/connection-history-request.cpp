@@ -1,0 +1,21 @@
+// The connection history a client with the network search right reads.
+#include "ovcore-security-system-rights.h"
+#include "ovcore-sessions.h"
+#include "ovcore-topology-connection-history.h"
+
+#include <ovcp-codes.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+
+void ClientSession::getConnectionHistory(const OVCPMessage &request)
+{
+   if (!hasSystemAccessRights(SYSTEM_ACCESS_NETWORK_SEARCH))
+   {
+      writeAuditLog(L"SECURITY", false, 0, L"Access denied for reading connection history");
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   GetConnectionHistory(request, &response);
+   sendMessage(response);
+}
