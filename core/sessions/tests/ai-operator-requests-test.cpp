@@ -358,13 +358,7 @@ TEST_F(AIOperatorRequestTest, IterationOfAnOwnerWhoLostTheAssistantRightFailsWit
    uint32_t owner = NewUser(L"aiop-losing", SYSTEM_ACCESS_AI_OPERATORS | SYSTEM_ACCESS_AI_ASSISTANT);
    auto session = SessionOf(owner);
    uint32_t operatorId = NewOperator(*session, L"orphan");
-   json_t *update = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(SYSTEM_ACCESS_AI_OPERATORS));
-   json_t *before = nullptr;
-   json_t *after = nullptr;
-   ASSERT_EQ(ModifyUserDatabaseObjectFromJson(owner, update, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
-   json_decref(update);
-   json_decref(before);
-   json_decref(after);
+   SetRights(owner, SYSTEM_ACCESS_AI_OPERATORS);
 
    SetAIAssistantCannedAnswer("{\"explanation\": \"should not be asked\"}");
    ASSERT_TRUE(ExecuteAIOperatorIteration(operatorId));

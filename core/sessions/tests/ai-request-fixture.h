@@ -34,6 +34,13 @@ class AIRequestFixture : public testing::Test
    {
       uint32_t id = 0;
       EXPECT_EQ(CreateNewUser(name, false, &id), static_cast<uint32_t>(RCC_SUCCESS));
+      SetRights(id, rights);
+      return id;
+   }
+
+   // Replaces the user's own system rights.
+   static void SetRights(uint32_t id, uint64_t rights)
+   {
       json_t *update = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights));
       json_t *before = nullptr;
       json_t *after = nullptr;
@@ -41,7 +48,6 @@ class AIRequestFixture : public testing::Test
       json_decref(update);
       json_decref(before);
       json_decref(after);
-      return id;
    }
 
    static std::unique_ptr<RecordingClientSession> SessionOf(uint32_t userId)
