@@ -526,6 +526,15 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getAIMessages(const OVCPMessage &request);
    void setAIMessageStatus(const OVCPMessage &request);
    void deleteAIMessage(const OVCPMessage &request);
+   void getAiOperators(const OVCPMessage &request);
+   void modifyAiOperator(const OVCPMessage &request);
+   void deleteAiOperator(const OVCPMessage &request);
+   void resetAiOperator(const OVCPMessage &request);
+   void setAiObservationState(const OVCPMessage &request);
+   void getAiOperatorChecks(const OVCPMessage &request);
+   void modifyAiOperatorCheck(const OVCPMessage &request);
+   void deleteAiOperatorCheck(const OVCPMessage &request);
+   void getAiOperatorInstructionsHistory(const OVCPMessage &request);
    // Address and connection search; zone credential lists and the
    // persistent storage; agent packages and their deployment; server and
    // agent file downloads, and agents that register themselves.

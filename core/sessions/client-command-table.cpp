@@ -406,11 +406,11 @@ namespace
    ROW(CMD_RENAME_EVENT_FORWARDER, renameEventForwarder, renameEventForwarder) \
    ROW(CMD_GET_EVENT_FORWARDER_DRIVERS, getEventForwarderDrivers, getEventForwarderDrivers) \
    ROW(CMD_GET_RECONCILIATION_STATUS, getReconciliationStatus, getReconciliationStatus) \
-   ROW(CMD_GET_AI_OPERATORS, getAiOperators, notImplemented) \
-   ROW(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, notImplemented) \
-   ROW(CMD_DELETE_AI_OPERATOR, deleteAiOperator, notImplemented) \
-   ROW(CMD_RESET_AI_OPERATOR, resetAiOperator, notImplemented) \
-   ROW(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, notImplemented) \
+   ROW(CMD_GET_AI_OPERATORS, getAiOperators, getAiOperators) \
+   ROW(CMD_MODIFY_AI_OPERATOR, modifyAiOperator, modifyAiOperator) \
+   ROW(CMD_DELETE_AI_OPERATOR, deleteAiOperator, deleteAiOperator) \
+   ROW(CMD_RESET_AI_OPERATOR, resetAiOperator, resetAiOperator) \
+   ROW(CMD_SET_AI_OBSERVATION_STATE, setAiObservationState, setAiObservationState) \
    ROW(CMD_RESTORE_DEVICE_CONFIG, restoreDeviceConfig, restoreDeviceConfig) \
    ROW(CMD_GET_TRAFFIC_CONNECTORS, getTrafficConnectors, getTrafficConnectors) \
    ROW(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, getTrafficMetricDefinitions, getTrafficMetricDefinitions) \
@@ -424,10 +424,10 @@ namespace
    ROW(CMD_DELETE_CHAT_BOT, deleteChatBot, deleteChatBot) \
    ROW(CMD_RENAME_CHAT_BOT, renameChatBot, renameChatBot) \
    ROW(CMD_GET_CHAT_BOT_DRIVERS, getChatBotDrivers, getChatBotDrivers) \
-   ROW(CMD_GET_AI_OPERATOR_CHECKS, getAiOperatorChecks, notImplemented) \
-   ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, notImplemented) \
-   ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, notImplemented) \
-   ROW(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, getAiOperatorInstructionsHistory, notImplemented) \
+   ROW(CMD_GET_AI_OPERATOR_CHECKS, getAiOperatorChecks, getAiOperatorChecks) \
+   ROW(CMD_MODIFY_AI_OPERATOR_CHECK, modifyAiOperatorCheck, modifyAiOperatorCheck) \
+   ROW(CMD_DELETE_AI_OPERATOR_CHECK, deleteAiOperatorCheck, deleteAiOperatorCheck) \
+   ROW(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, getAiOperatorInstructionsHistory, getAiOperatorInstructionsHistory) \
    ROW(CMD_CREATE_EPP_CHAIN, createEppChain, createEppChain) \
    ROW(CMD_MODIFY_EPP_CHAIN, modifyEppChain, modifyEppChain) \
    ROW(CMD_DELETE_EPP_CHAIN, deleteEppChain, deleteEppChain) \

@@ -5,26 +5,16 @@
 // owner or a task manager, the assistant right on each request, and memory
 // entries kept to their scope, with unique titles and locks; message
 // states outside the three known ones and the disabled list's right.
+#include "ai-request-fixture.h"
 #include "core-db-environment.h"
-#include "recording-client-session.h"
 
-#include <ovcore-ai.h>
-#include <ovcore-kernel-ids.h>
 #include <ovcore-security-system-rights.h>
-#include <ovcore-security-users.h>
-#include <ovcore-security.h>
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace
 {
-using Handler = void (ClientSession::*)(const OVCPMessage &);
-
-class AIAssistantRequestTest : public testing::Test
+class AIAssistantRequestTest : public AIRequestFixture
 {
  protected:
    static inline uint32_t s_plain = 0;
@@ -33,54 +23,15 @@ class AIAssistantRequestTest : public testing::Test
    static inline uint32_t s_taskManager = 0;
    static inline uint32_t s_configurer = 0;
 
-   static uint32_t NewUser(const wchar_t *name, uint64_t rights)
-   {
-      uint32_t id = 0;
-      EXPECT_EQ(CreateNewUser(name, false, &id), static_cast<uint32_t>(RCC_SUCCESS));
-      json_t *update = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights));
-      json_t *before = nullptr;
-      json_t *after = nullptr;
-      EXPECT_EQ(ModifyUserDatabaseObjectFromJson(id, update, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
-      json_decref(update);
-      json_decref(before);
-      json_decref(after);
-      return id;
-   }
-
    static void SetUpTestSuite()
    {
-      ASSERT_TRUE(InitIdTable());
-      ASSERT_TRUE(LoadUsers());
+      StartUsers();
       s_plain = NewUser(L"ai-plain", 0);
       s_assisted = NewUser(L"ai-assisted", SYSTEM_ACCESS_AI_ASSISTANT);
       s_otherAssisted = NewUser(L"ai-other", SYSTEM_ACCESS_AI_ASSISTANT);
       s_taskManager = NewUser(L"ai-tasks", SYSTEM_ACCESS_MANAGE_AI_TASKS);
       s_configurer = NewUser(L"ai-config", SYSTEM_ACCESS_AI_CONFIGURATION);
    }
-   static void TearDownTestSuite() { ShutdownUsers(); }
-
-   void TearDown() override { SetAIAssistantCannedAnswer(nullptr); }
-
-   static std::unique_ptr<RecordingClientSession> SessionOf(uint32_t userId)
-   {
-      auto session = std::make_unique<RecordingClientSession>(userId);
-      session->enterState(true, true);
-      session->updateSystemAccessRights();
-      return session;
-   }
-
-   static std::shared_ptr<OVCPMessage> Ask(RecordingClientSession &session, Handler handler,
-                                           const std::function<void(OVCPMessage &)> &fill = nullptr)
-   {
-      session.clearSent();
-      OVCPMessage request(CMD_REQUEST_COMPLETED, 17);
-      if (fill)
-         fill(request);
-      (session.*handler)(request);
-      auto sent = session.sent();
-      return sent.empty() ? std::make_shared<OVCPMessage>() : sent.back();
-   }
-   static uint32_t Rcc(const std::shared_ptr<OVCPMessage> &reply) { return reply->getFieldAsUInt32(VID_RCC); }
 
    static uint32_t NewChat(RecordingClientSession &session)
    {

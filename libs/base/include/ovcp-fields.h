@@ -1029,6 +1029,15 @@
 #define VID_SELECTED_OPTION                  897
 #define VID_AI_MESSAGE_ID                    904
 #define VID_AI_MESSAGE_STATUS                908
+// AI operators, their standing checks and observations.
+#define VID_AI_OPERATOR_ID                   1001
+#define VID_AI_OBSERVATION_ID                1002
+#define VID_MIN_INTERVAL                     1003
+#define VID_MAX_INTERVAL                     1004
+#define VID_DAILY_TOKEN_BUDGET               1006
+#define VID_COOLDOWN                         1042
+#define VID_RENOTIFY_INTERVAL                1043
+#define VID_INSTRUCTIONS                     1044
 // Physical link requests.
 #define VID_PHYSICAL_LINK_COUNT              663
 #define VID_PATCH_PANEL_ID                   664

@@ -1,0 +1,147 @@
+// The AI operator record shared by the operator store, its standing checks
+// and its iterations, and the registry that owns the records.
+//
+// Lock order: the registry lock, then an operator's lock; code that holds an
+// operator's lock never takes the registry lock. Work on an operator runs on
+// a shared reference taken under the registry lock, after releasing it, so a
+// deletion never pulls an operator from under a running request.
+#pragma once
+
+#include <ovjson.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class OVCPMessage;
+
+constexpr const wchar_t *AI_OPERATOR_DEBUG_TAG = L"ai.operator";
+constexpr size_t AI_OPERATOR_MAX_NAME_LENGTH = 63;
+constexpr size_t AI_OPERATOR_MAX_DESCRIPTION_LENGTH = 255;
+
+struct AIOperatorCheck
+{
+   uint32_t id;
+   uint32_t instanceId;
+   std::wstring name;
+   std::wstring description;
+   bool enabled = true;
+   bool locked = false;
+   bool createdByModel;
+   std::string source;
+   uint32_t interval = 300;
+   uint32_t objectId = 0;
+   int action = 0; // 0 wake the operator, 1 record an observation
+   uint32_t cooldown = 0;
+   uint32_t renotifyInterval = 0;
+   uint32_t consecutiveErrors = 0;
+   time_t created;
+   time_t modified;
+   std::string compileError;
+
+   void fillMessage(OVCPMessage *message, uint32_t baseId) const;
+};
+
+struct AIInstructionRecord
+{
+   int64_t recordId;
+   uint32_t iteration;
+   time_t changed;
+   std::string previousText;
+};
+
+class AIOperatorInstance
+{
+ public:
+   AIOperatorInstance(const std::wstring &name, uint32_t ownerUserId);
+
+   uint32_t getId() const { return m_id; }
+   std::wstring getName() const
+   {
+      std::lock_guard<std::recursive_mutex> lock(m_lock);
+      return m_name;
+   }
+
+   // Validates every member before it applies any.
+   uint32_t modifyFromJSON(json_t *request, uint32_t userId);
+   void setEnabled(bool enabled);
+   void resetMemento();
+   void fillMessage(OVCPMessage *message, uint32_t baseId) const;
+   uint32_t fillInstructionsHistoryMessage(OVCPMessage *message) const;
+
+   uint32_t createCheck(json_t *request, bool byModel, uint32_t *checkId, std::string *errorText);
+   uint32_t modifyCheck(uint32_t checkId, json_t *request, bool byModel, std::string *errorText);
+   uint32_t deleteCheck(uint32_t checkId, bool byModel);
+   void fillCheckListMessage(OVCPMessage *message) const;
+
+   void execute();
+
+ private:
+   // Caller holds the lock; the new length in bytes when the text was cut, else 0.
+   uint32_t setInstructions(const char *text, time_t now);
+   std::string buildIterationPrompt() const;
+   bool processResponse(const char *reply, time_t now);
+   void handleFailure(const wchar_t *error, time_t now);
+   bool ownerMayRun(std::wstring *error) const;
+
+   mutable std::recursive_mutex m_lock;
+   uint32_t m_id;
+   std::wstring m_name;
+   std::wstring m_description;
+   uint32_t m_ownerUserId;
+   bool m_enabled = false;
+   std::string m_scopeFilter;
+   std::string m_modelSlot;
+   uint32_t m_minInterval = 300;
+   uint32_t m_maxInterval = 3600;
+   uint32_t m_dailyTokenBudget = 0;
+   int64_t m_tokensUsed = 0;
+   uint32_t m_usageDay = 0;
+   std::string m_personaPrompt;
+   std::wstring m_currentFocus;
+   std::string m_watchList;
+   std::string m_memento;
+   uint32_t m_observationRetentionDays = 0;
+   uint32_t m_observationMaxRecords = 0;
+   std::string m_instructions;
+   bool m_instructionsLocked = false;
+   time_t m_lastExecutionTime = 0;
+   time_t m_nextExecutionTime = 0;
+   uint32_t m_iteration = 0;
+   time_t m_created;
+   time_t m_modified;
+   int32_t m_consecutiveFailures = 0;
+   std::wstring m_lastExplanation;
+   std::vector<AIOperatorCheck> m_checks;
+   std::vector<AIInstructionRecord> m_instructionsHistory;
+};
+
+// Empty when no operator has the id.
+std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id);
+
+// The "ai-operator" account, owner of operators whose request names none;
+// 0xFFFFFFFF when the account does not exist.
+uint32_t AIOperatorDefaultOwner();
+
+// RCC_SUCCESS for an enabled user (not a group, not the system account)
+// with the AI assistant right; RCC_ACCOUNT_DISABLED or RCC_INVALID_USER_ID.
+uint32_t ValidateAIOperatorOwner(uint32_t owner);
+
+// The owner rules of creation and of a change of owner: the user may name
+// itself, the "ai-operator" account or, with the right to manage users, any
+// user (else RCC_ACCESS_DENIED); the owner must be an enabled user with the
+// AI assistant right.
+uint32_t CheckAIOperatorOwner(uint32_t owner, uint32_t userId);
+
+// Readers of optional request members: false when the member has the wrong
+// type; an absent member leaves *present false, a null one reads as empty or 0.
+bool ReadAIOptionalString(json_t *request, const char *key, bool *present, std::string *value);
+bool ReadAIOptionalCount(json_t *request, const char *key, bool *present, uint32_t *value);
+bool ReadAIOptionalBoolean(json_t *request, const char *key, bool *present, bool *value);
+
+// UTF-8 text of the requests and wide text of the records.
+std::wstring AIWideText(const std::string &text);
+std::string AIUtf8Text(const std::wstring &text);

@@ -1,0 +1,48 @@
+// AI operators: long-running AI agents of the assistant that observe a scope
+// of the infrastructure on behalf of an owner account, keep standing checks
+// and write standing instructions for themselves. They live in memory for
+// the server's run until the assistant stores them; no scheduler starts
+// their iterations or runs their checks yet, so an iteration runs only when
+// ExecuteAIOperatorIteration asks for one.
+//
+// Requests are JSON objects whose members are all optional; every member is
+// validated before anything changes, so a refused request changes nothing.
+// The caller checks the right to manage AI operators; these functions check
+// only who may own an operator.
+//
+// Thread-safety: any thread.
+#pragma once
+
+#include <ovjson.h>
+
+#include <cstdint>
+#include <string>
+
+class OVCPMessage;
+
+// The new operator's id goes to *id (when given); RCC_ACCESS_DENIED when the
+// user may not make the requested owner the owner.
+uint32_t CreateAIOperatorInstance(json_t *request, uint32_t userId, uint32_t *id);
+uint32_t ModifyAIOperatorInstance(uint32_t id, json_t *request, uint32_t userId);
+// Removes the operator with its checks and instruction history.
+uint32_t DeleteAIOperatorInstance(uint32_t id);
+// Clears what the operator accumulated: instructions (kept in the history),
+// memento, watch list, current focus and the iteration count.
+uint32_t ResetAIOperatorInstanceMemento(uint32_t id);
+// Every operator: the count in VID_NUM_ELEMENTS, operator i from
+// 0x10000000 + 30i.
+void FillAIOperatorListMessage(OVCPMessage *message);
+// The replaced instruction texts, newest first, from 0x10000000 in steps of
+// 10: record id, iteration, change time and previous text.
+uint32_t FillAIOperatorInstructionsHistoryMessage(uint32_t id, OVCPMessage *message);
+// One iteration now, through the assistant's one-shot query on behalf of the
+// owner; false when no operator has the id.
+bool ExecuteAIOperatorIteration(uint32_t id);
+
+// Standing checks; errorText (may be null) explains a refused request.
+uint32_t CreateAIOperatorCheck(uint32_t instanceId, json_t *request, bool byModel, uint32_t *checkId, std::string *errorText);
+uint32_t ModifyAIOperatorCheck(uint32_t instanceId, uint32_t checkId, json_t *request, bool byModel, std::string *errorText);
+uint32_t DeleteAIOperatorCheck(uint32_t instanceId, uint32_t checkId, bool byModel);
+// The operator's checks, operator-list style from 0x10000000 in steps of 30;
+// RCC_NO_SUCH_AI_INSTANCE when the operator does not exist.
+uint32_t FillAIOperatorChecksMessage(uint32_t instanceId, OVCPMessage *message);
