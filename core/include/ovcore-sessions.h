@@ -343,6 +343,7 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getSelectedUsers(const OVCPMessage &request);
    void createUser(const OVCPMessage &request);
    void updateUser(const OVCPMessage &request);
+   void detachLdapUser(const OVCPMessage &request);
    void deleteUser(const OVCPMessage &request);
    void setPassword(const OVCPMessage &request);
    void validatePassword(const OVCPMessage &request);

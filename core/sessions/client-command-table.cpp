@@ -237,7 +237,7 @@ namespace
    ROW(CMD_FORCE_DCI_POLL, forceDCIPoll, forceDCIPoll) \
    ROW(CMD_GET_DCI_SCRIPT_LIST, getDCIScriptList, getDCIScriptList) \
    ROW(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, getPublicConfigurationVariable, getPublicConfigurationVariable) \
-   ROW(CMD_DETACH_LDAP_USER, detachLdapUser, notImplemented) \
+   ROW(CMD_DETACH_LDAP_USER, detachLdapUser, detachLdapUser) \
    ROW(CMD_VALIDATE_PASSWORD, validatePassword, validatePassword) \
    ROW(CMD_COMPILE_SCRIPT, compileScript, compileScript) \
    ROW(CMD_CLEAN_AGENT_DCI_CONFIGURATION, cleanAgentDciConfiguration, cleanAgentDciConfiguration) \

@@ -1,6 +1,7 @@
-// The client's requests on the user database: reading users and groups, creating, changing and
-// deleting them, and setting and checking passwords. Records are filled under the user
+// The client's requests on the user database: reading users and groups, creating, changing,
+// detaching from the directory and deleting them, and setting and checking passwords. Records are filled under the user
 // database's read lock and sent after it, so a slow client holds up no writer.
+#include "ovcore-security-ldap.h"
 #include "ovcore-security-passwords.h"
 #include "ovcore-security-users.h"
 #include "ovcore-sessions.h"
@@ -110,6 +111,26 @@ void ClientSession::updateUser(const OVCPMessage &request)
    }
    json_decref(oldValue);
    json_decref(newValue);
+   sendResult(request.getId(), rcc);
+}
+
+// The object keeps its DN and directory id but is no longer tied to the
+// directory, so the next synchronisation leaves it alone.
+void ClientSession::detachLdapUser(const OVCPMessage &request)
+{
+   if (!MayManageUsers(*this))
+   {
+      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      return;
+   }
+   uint32_t id = request.getFieldAsUInt32(VID_USER_ID);
+   uint32_t rcc = DetachLDAPUser(id);
+   if (rcc == RCC_SUCCESS)
+   {
+      wchar_t name[64];
+      ResolveUserId(id, name, true);
+      writeAuditLog(L"SECURITY", true, 0, L"%ls %ls detached from LDAP account", ObjectKind(id), name);
+   }
    sendResult(request.getId(), rcc);
 }
 

@@ -101,6 +101,11 @@ TEST_F(UserRequestsTest, ManagingUsersTakesTheRight)
    EXPECT_TRUE(managerSession->audit().back().hasValues);
 
    auto remove = [](uint32_t target) { return [target](OVCPMessage &m) { m.setField(VID_USER_ID, target); }; };
+   EXPECT_EQ(Result(*plainSession, CMD_DETACH_LDAP_USER, remove(id)), RCC_ACCESS_DENIED);
+   EXPECT_EQ(Result(*managerSession, CMD_DETACH_LDAP_USER, remove(0x3FFFFFF0)), RCC_INVALID_USER_ID);
+   EXPECT_EQ(Result(*managerSession, CMD_DETACH_LDAP_USER, remove(id)), RCC_SUCCESS);
+   EXPECT_EQ(managerSession->audit().back().text, L"User renamed detached from LDAP account");
+
    EXPECT_EQ(Result(*plainSession, CMD_DELETE_USER, remove(id)), RCC_ACCESS_DENIED);
    EXPECT_EQ(plainSession->audit().back().text, L"Access denied on delete user renamed [" + std::to_wstring(id) + L"]");
    size_t records = managerSession->audit().size();
