@@ -6,16 +6,24 @@
 // second step: TOTP codes of oathtool on a clock the test moves, message
 // codes caught at the channel hook, trusted devices, wrong codes, and a
 // freeradius challenge in a network namespace (skipped without root).
+#include "audit-recorder.h"
 #include "client-port-fixture.h"
+#include "log-capture.h"
+#include "openssl-folder.h"
 #include "radius-peers.h"
 #include "security/userdb-internal.h"
 
 #include "core-db-environment.h"
 
+#include <ovcore-kernel-config.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 #include <ovcore-security-2fa.h>
 #include <ovcore-security-login-backoff.h>
 #include <ovcore-security-trusted-devices.h>
+#include <ovcore-security-user-certificates.h>
 #include <ovcore-security-tokens.h>
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security.h>
@@ -23,6 +31,7 @@
 
 #include <ovdb.h>
 #include <ovjson.h>
+#include <ovsl-library.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -377,7 +386,7 @@ TEST_F(LoginTest, TokensAreIssuedListedUsedAndRevoked)
    OVCPMessage list(CMD_GET_AUTH_TOKENS, 0);
    std::unique_ptr<OVCPMessage> listed = peer.client.request(&list);
    ASSERT_EQ(rcc(listed), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(listed->getFieldAsInt32(VID_NUM_ELEMENTS), 1);
+   EXPECT_EQ(listed->getFieldAsInt32(VID_NUM_ELEMENTS), 2) << "the login's reconnect token and the issued one";
 
    PortClient &byToken = connectEncrypted();
    std::unique_ptr<OVCPMessage> tokenLogin = login(byToken, text.c_str(), "", AUTH_TOKEN);
@@ -631,4 +640,176 @@ TEST_F(LoginTest, TheAnswerToARadiusChallengeCompletesTheLogin)
    EXPECT_EQ(rcc(respond(wrong, L"135791")), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(rcc(respond(wrong, L"246810")), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST)) << "the refusal ended the login";
    EXPECT_FALSE(authenticated(wrong));
+}
+
+// Login completion: each method's outcome as its reply and its audit
+// record show it, the server's settings and the reconnect token in the
+// reply, and the modules and the login hook that may refuse a login.
+namespace
+{
+// The message of the last record of that outcome that starts with start; empty if none.
+std::wstring Audited(AuditRecorder &recorder, bool success, const std::wstring &start)
+{
+   std::wstring found;
+   for (const std::shared_ptr<OVCPMessage> &record : recorder.records())
+   {
+      std::wstring message = AuditRecorder::field(*record, VID_MESSAGE);
+      if ((AuditRecorder::field(*record, VID_SUBSYSTEM) == L"SECURITY") && ((record->getFieldAsUInt16(VID_SUCCESSFUL) != 0) == success) &&
+          (message.compare(0, start.size(), start) == 0))
+         found = message;
+   }
+   return found;
+}
+
+std::wstring Text(const OVCPMessage &message, uint32_t fieldId)
+{
+   wchar_t buffer[1024];
+   return message.getFieldAsString(fieldId, buffer, 1024);
+}
+
+// A check of an ephemeral or service token does not spend it.
+AuthenticationTokenType ReconnectTokenType(const OVCPMessage &reply, uint32_t *userId)
+{
+   AuthenticationTokenType type = TOKEN_TYPE_SINGLE_USE;
+   *userId = 0;
+   if (!ConsumeAuthenticationToken(UserAuthenticationToken::parseW(Text(reply, VID_AUTH_TOKEN).c_str()), userId, &type))
+      *userId = 0;
+   return type;
+}
+
+std::wstring TokenText(uint32_t userId, AuthenticationTokenType type)
+{
+   std::shared_ptr<AuthenticationTokenDescriptor> token = IssueAuthenticationToken(userId, 600, type, nullptr, 0);
+   wchar_t text[AUTH_TOKEN_TEXT_SIZE] = L"";
+   if (token != nullptr)
+      token->token.toStringW(text);
+   return text;
+}
+
+bool Closed(const PortClient &peer)
+{
+   bool closed = true;
+   WithSession(peer.id, [&closed](ClientSession *session) { closed = (session->getFlags() & CS_CLOSING_MASK) != 0; });
+   return closed;
+}
+
+std::atomic<uint32_t> s_moduleAnswer{RCC_SUCCESS};
+uint32_t ModuleLoginCheck(uint32_t, OVCPMessage *)
+{
+   return s_moduleAnswer;
+}
+
+// A module with the extra login check, answering what s_moduleAnswer holds.
+class LoginCheckModule
+{
+ public:
+   LoginCheckModule()
+   {
+      OVMODULE *module = g_moduleList.addPlaceholder();
+      wcscpy(module->name, L"LOGINCHECK");
+      module->pfAdditionalLoginCheck = ModuleLoginCheck;
+      s_moduleAnswer = RCC_SUCCESS;
+   }
+   ~LoginCheckModule() { g_moduleList.clear(); }
+   LoginCheckModule(const LoginCheckModule &) = delete;
+   LoginCheckModule &operator=(const LoginCheckModule &) = delete;
+};
+
+// The "Hook::Login" library script while it lives; use() changes its source.
+class LoginHook
+{
+ public:
+   LoginHook() = default;
+   ~LoginHook() { use(nullptr); }
+   LoginHook(const LoginHook &) = delete;
+   LoginHook &operator=(const LoginHook &) = delete;
+
+   void use(const wchar_t *source)
+   {
+      GetServerScriptLibrary()->deleteScript(L"Hook::Login");
+      if (source != nullptr)
+         GetServerScriptLibrary()->addScript(new OVSL_LibraryScript(1, uuid::generate(), L"Hook::Login", wcsdup(source), &m_env));
+   }
+
+ private:
+   OVSL_ServerEnv m_env;
+};
+
+void SetUserFlag(uint32_t id, const char *flag)
+{
+   json_t *change = json_pack("{s:{s:b}}", "flags", flag, 1);
+   json_t *before = nullptr, *after = nullptr;
+   EXPECT_EQ(ModifyUserDatabaseObjectFromJson(id, change, &before, &after), static_cast<uint32_t>(RCC_SUCCESS)) << flag;
+   json_decref(change);
+   json_decref(before);
+   json_decref(after);
+}
+
+// The user's stored columns, as the users are read back from the database.
+void SetUserColumns(uint32_t id, const std::wstring &columns)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   SaveUsers(hdb, -1);
+   DBConnectionPoolReleaseConnection(hdb);
+   ExecuteSQL((L"UPDATE users SET " + columns + L" WHERE id=" + std::to_wstring(id)).c_str());
+   ShutdownUsers();
+   ASSERT_TRUE(LoadUsers());
+}
+} // namespace
+
+TEST_F(LoginTest, PasswordLoginsAreRepliedAndAudited)
+{
+   auto noGraceLeft = [](User *user)
+   {
+      while (user->spendGraceLogin())
+         ;
+   };
+   struct Case
+   {
+      const char *what;
+      const wchar_t *name;
+      const char *password;
+      bool expired;
+      std::function<void(User *)> change;
+      uint32_t rcc;
+   };
+   const Case cases[] = {
+       {"right password", L"pw-right", "pw-user", false, nullptr, RCC_SUCCESS},
+       {"wrong password", L"pw-wrong", "pw-other", false, nullptr, RCC_ACCESS_DENIED},
+       {"expired, grace logins left", L"pw-grace", "pw-user", true, nullptr, RCC_SUCCESS},
+       {"expired, no grace login left", L"pw-nograce", "pw-user", true, noGraceLeft, RCC_NO_GRACE_LOGINS},
+   };
+   for (const Case &c : cases)
+   {
+      uint32_t id = makeUser(c.name, "pw-user", 0, c.change);
+      if (c.expired)
+         SetUserFlag(id, "changePassword");
+      int32_t graceBefore = graceLoginsOf(id);
+      AuditRecorder recorder;
+      PortClient &peer = connectEncrypted();
+      std::unique_ptr<OVCPMessage> reply = login(peer, c.name, c.password);
+      ASSERT_EQ(rcc(reply), c.rcc) << c.what;
+      std::wstring name(c.name);
+      std::wstring failed = L"User \"" + name + L"\" login failed with error code " + std::to_wstring(c.rcc) + L" (client info: ";
+      std::wstring loggedIn = L"User \"" + name + L"\" logged in (language: en; client info: ";
+      if (c.rcc != RCC_SUCCESS)
+      {
+         EXPECT_FALSE(reply->isFieldExist(VID_USER_ID)) << c.what;
+         EXPECT_FALSE(reply->isFieldExist(VID_AUTH_TOKEN)) << c.what;
+         EXPECT_NE(Audited(recorder, false, failed), L"") << c.what << recorder.dump();
+         EXPECT_EQ(Audited(recorder, true, loggedIn), L"") << c.what;
+         continue;
+      }
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id) << c.what;
+      EXPECT_EQ(Text(*reply, VID_USER_NAME), name) << c.what;
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_SESSION_ID), static_cast<uint32_t>(peer.id)) << c.what;
+      EXPECT_EQ(reply->getFieldAsInt16(VID_LOGIN_USER_STATE), c.expired ? 1 : 0) << c.what;
+      if (c.expired)
+      {
+         EXPECT_EQ(graceLoginsOf(id), graceBefore - 1) << c.what;
+         EXPECT_EQ(reply->getFieldAsInt32(VID_GRACE_LOGIN_COUNT), graceBefore - 1) << c.what;
+      }
+      EXPECT_NE(Audited(recorder, true, loggedIn), L"") << c.what << recorder.dump();
+      EXPECT_EQ(Audited(recorder, false, L"User \"" + name + L"\" login failed"), L"") << c.what;
+   }
 }
