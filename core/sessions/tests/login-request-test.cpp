@@ -38,6 +38,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -811,5 +812,136 @@ TEST_F(LoginTest, PasswordLoginsAreRepliedAndAudited)
       }
       EXPECT_NE(Audited(recorder, true, loggedIn), L"") << c.what << recorder.dump();
       EXPECT_EQ(Audited(recorder, false, L"User \"" + name + L"\" login failed"), L"") << c.what;
+   }
+}
+
+TEST_F(LoginTest, ACompletedLoginCarriesTheServerSettingsAndAReconnectToken)
+{
+   uint32_t id = makeUser(L"settings", "pw-settings");
+   ConfigWriteStr(L"Server.Name", L"Lab server", true);
+   ConfigWriteInt(L"Objects.NetworkMaps.DefaultWidth", 2560, true);
+   PortClient &peer = connectEncrypted();
+   std::unique_ptr<OVCPMessage> reply = login(peer, L"settings", "pw-settings");
+   ConfigWriteStr(L"Server.Name", L"", true);
+   ConfigWriteInt(L"Objects.NetworkMaps.DefaultWidth", 1920, true);
+   ASSERT_EQ(rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+
+   const std::pair<uint32_t, int32_t> numbers[] = {
+       {VID_TEMPLATE_REMOVAL_GRACE_PERIOD, 0}, {VID_VIEW_REFRESH_INTERVAL, 300}, {VID_ALARM_LIST_DISPLAY_LIMIT, 4096},
+       {VID_COMMAND_OUTPUT_TIMEOUT, 60},       {VID_NETMAP_DEFAULT_WIDTH, 2560}, {VID_NETMAP_DEFAULT_HEIGHT, 1080},
+       {VID_LOGIN_REPLY_MARKER, 1},            {VID_AI_ASSISTANT_AVAILABLE, 0},  {VID_STRICT_STATUS_FLOW, 0},
+   };
+   for (const auto &[fieldId, value] : numbers)
+   {
+      EXPECT_TRUE(reply->isFieldExist(fieldId)) << fieldId;
+      EXPECT_EQ(reply->getFieldAsInt32(fieldId), value) << fieldId;
+   }
+   EXPECT_EQ(Text(*reply, VID_MAINTENANCE_PREDEFINED_PERIODS), L"1h,8h,1d");
+   EXPECT_EQ(Text(*reply, VID_SERVER_NAME), L"Lab server");
+   EXPECT_TRUE(reply->isFieldExist(VID_MESSAGE_OF_THE_DAY));
+   EXPECT_FALSE(reply->isFieldExist(VID_ENABLE_COMPRESSION)) << "the client did not offer compression";
+   WithSession(peer.id, [](ClientSession *session) { EXPECT_FALSE(session->isCompressionEnabled()); });
+
+   uint32_t owner = 0;
+   EXPECT_EQ(ReconnectTokenType(*reply, &owner), TOKEN_TYPE_EPHEMERAL);
+   EXPECT_EQ(owner, id);
+   PortClient &again = connectEncrypted();
+   std::unique_ptr<OVCPMessage> reconnected = login(again, Text(*reply, VID_AUTH_TOKEN).c_str(), "", AUTH_TOKEN);
+   ASSERT_EQ(rcc(reconnected), static_cast<uint32_t>(RCC_SUCCESS)) << "the reconnect token logs the user in";
+   EXPECT_EQ(reconnected->getFieldAsUInt32(VID_USER_ID), id);
+
+   PortClient &compressing = connectEncrypted();
+   std::unique_ptr<OVCPMessage> offered =
+       login(compressing, L"settings", "pw-settings", AUTH_PASSWORD, [](OVCPMessage *msg) { msg->setField(VID_ENABLE_COMPRESSION, true); });
+   ASSERT_EQ(rcc(offered), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(offered->getFieldAsInt16(VID_ENABLE_COMPRESSION), 1);
+   WithSession(compressing.id, [](ClientSession *session) { EXPECT_TRUE(session->isCompressionEnabled()); });
+}
+
+TEST_F(LoginTest, TokenLoginsSpendSingleUseTokensAndNeverCloseOtherSessions)
+{
+   uint32_t id = makeUser(L"holder", "pw-holder");
+   SetUserFlag(id, "closeOtherSessions");
+   PortClient &first = connectEncrypted();
+   ASSERT_EQ(rcc(login(first, L"holder", "pw-holder")), static_cast<uint32_t>(RCC_SUCCESS));
+
+   AuditRecorder recorder;
+   std::wstring singleUse = TokenText(id, TOKEN_TYPE_SINGLE_USE);
+   PortClient &byToken = connectEncrypted();
+   std::unique_ptr<OVCPMessage> spent = login(byToken, singleUse.c_str(), "", AUTH_TOKEN);
+   ASSERT_EQ(rcc(spent), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t owner = 0;
+   EXPECT_EQ(ReconnectTokenType(*spent, &owner), TOKEN_TYPE_EPHEMERAL);
+   EXPECT_NE(Audited(recorder, true, L"User \"holder\" logged in"), L"");
+   PortClient &replay = connectEncrypted();
+   EXPECT_EQ(rcc(login(replay, singleUse.c_str(), "", AUTH_TOKEN)), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << "a spent single-use token";
+   EXPECT_NE(Audited(recorder, false, L"User \"(null)\" login failed with error code 2 "), L"") << recorder.dump();
+
+   PortClient &persistent = connectEncrypted();
+   std::unique_ptr<OVCPMessage> service = login(persistent, TokenText(id, TOKEN_TYPE_PERSISTENT).c_str(), "", AUTH_TOKEN);
+   ASSERT_EQ(rcc(service), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(ReconnectTokenType(*service, &owner), TOKEN_TYPE_SERVICE);
+   EXPECT_EQ(owner, id);
+   EXPECT_FALSE(Closed(first));
+   EXPECT_FALSE(Closed(byToken));
+
+   // The user's setting applies to a password login.
+   PortClient &last = connectEncrypted();
+   ASSERT_EQ(rcc(login(last, L"holder", "pw-holder")), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_TRUE(WaitUntil([&] { return Closed(first) && Closed(byToken) && Closed(persistent); }, 10000));
+   EXPECT_FALSE(Closed(last));
+}
+
+TEST_F(LoginTest, ModulesAndTheLoginHookMayRefuseALogin)
+{
+   uint32_t id = makeUser(L"hooked", "pw-hooked");
+   LoginCheckModule module;
+   LoginHook hook;
+   struct Case
+   {
+      const char *what;
+      uint32_t moduleAnswer;
+      const wchar_t *hook; // null: no hook script
+      uint32_t rcc;
+      const wchar_t *logged;
+   };
+   const Case cases[] = {
+       {"no hook, module accepts", RCC_SUCCESS, nullptr, RCC_SUCCESS, L"Login hook script not found"},
+       {"empty hook", RCC_SUCCESS, L"", RCC_SUCCESS, L"Login hook script is empty"},
+       {"module refuses", RCC_ACCOUNT_DISABLED, nullptr, RCC_ACCOUNT_DISABLED, L"Login blocked by module LOGINCHECK (rcc=60)"},
+       {"module refuses, hook accepts", RCC_ACCOUNT_DISABLED, L"return true;", RCC_ACCOUNT_DISABLED, L"Login blocked by module"},
+       {"module refuses, hook refuses", RCC_ACCOUNT_DISABLED, L"return false;", RCC_ACCESS_DENIED, L"Login blocked by hook script"},
+       {"hook returns false", RCC_SUCCESS, L"return false;", RCC_ACCESS_DENIED, L"Login blocked by hook script"},
+       {"hook returns 0", RCC_SUCCESS, L"return 0;", RCC_ACCESS_DENIED, L"Login blocked by hook script"},
+       {"hook returns null", RCC_SUCCESS, L"return null;", RCC_SUCCESS, nullptr},
+       {"hook sees the session and the user", RCC_SUCCESS, L"return ($session != null) && ($user->name == \"hooked\");", RCC_SUCCESS, nullptr},
+       {"hook refuses the user by name", RCC_SUCCESS, L"return $user->name != \"hooked\";", RCC_ACCESS_DENIED, nullptr},
+       {"hook fails at run time", RCC_SUCCESS, L"return NoSuchFunction();", RCC_SUCCESS, L"Login hook script execution error ("},
+   };
+   for (const Case &c : cases)
+   {
+      s_moduleAnswer = c.moduleAnswer;
+      hook.use(c.hook);
+      AuditRecorder recorder;
+      LogCapture log(4);
+      PortClient &peer = connectEncrypted();
+      std::unique_ptr<OVCPMessage> reply = login(peer, L"hooked", "pw-hooked");
+      EXPECT_EQ(rcc(reply), c.rcc) << c.what;
+      EXPECT_EQ(authenticated(peer), c.rcc == RCC_SUCCESS) << c.what;
+      if (c.logged != nullptr)
+         EXPECT_TRUE(log.contains(c.logged)) << c.what << log.dump();
+      if (c.rcc == RCC_SUCCESS)
+      {
+         EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id) << c.what;
+         EXPECT_NE(Audited(recorder, true, L"User \"hooked\" logged in"), L"") << c.what;
+      }
+      else
+      {
+         EXPECT_FALSE(reply->isFieldExist(VID_USER_ID)) << c.what;
+         EXPECT_NE(Audited(recorder, false, L"User \"hooked\" login failed with error code " + std::to_wstring(c.rcc) + L" "), L"")
+             << c.what << recorder.dump();
+      }
+      bool reported = log.contains(L"context=Login name=Hook::Login");
+      EXPECT_EQ(reported, strcmp(c.what, "hook fails at run time") == 0) << c.what;
    }
 }
