@@ -14,6 +14,7 @@
 #include "security/userdb-internal.h"
 
 #include "core-db-environment.h"
+#include "env-file.h"
 
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-ids.h>
@@ -21,6 +22,7 @@
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 #include <ovcore-security-2fa.h>
+#include <ovcore-security-cas.h>
 #include <ovcore-security-login-backoff.h>
 #include <ovcore-security-trusted-devices.h>
 #include <ovcore-security-user-certificates.h>
@@ -40,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -648,15 +651,15 @@ TEST_F(LoginTest, TheAnswerToARadiusChallengeCompletesTheLogin)
 // reply, and the modules and the login hook that may refuse a login.
 namespace
 {
-// The message of the last record of that outcome that starts with start; empty if none.
-std::wstring Audited(AuditRecorder &recorder, bool success, const std::wstring &start)
+// The message of the last "SECURITY" record of that outcome that holds the text; empty if none.
+std::wstring Audited(AuditRecorder &recorder, bool success, const std::wstring &text)
 {
    std::wstring found;
    for (const std::shared_ptr<OVCPMessage> &record : recorder.records())
    {
       std::wstring message = AuditRecorder::field(*record, VID_MESSAGE);
       if ((AuditRecorder::field(*record, VID_SUBSYSTEM) == L"SECURITY") && ((record->getFieldAsUInt16(VID_SUCCESSFUL) != 0) == success) &&
-          (message.compare(0, start.size(), start) == 0))
+          (message.find(text) != std::wstring::npos))
          found = message;
    }
    return found;
@@ -944,4 +947,135 @@ TEST_F(LoginTest, ModulesAndTheLoginHookMayRefuseALogin)
       bool reported = log.contains(L"context=Login name=Hook::Login");
       EXPECT_EQ(reported, strcmp(c.what, "hook fails at run time") == 0) << c.what;
    }
+}
+
+// The signature covers the challenge of the session's last server
+// information; every attempt draws a new one, so a signature that was good
+// once is refused the second time.
+TEST_F(LoginTest, ACertificateSignatureIsGoodForOneAttempt)
+{
+   OpenSSLFolder folder;
+   ASSERT_TRUE(folder.makeCA("users"));
+   ASSERT_TRUE(folder.issue("users", "certlogin", "/O=Example/CN=certlogin"));
+   ASSERT_TRUE(folder.issue("users", "intruder", "/O=Example/CN=intruder"));
+   ASSERT_TRUE(folder.run("x509 -in certlogin.crt -outform DER -out certlogin.der"));
+   std::string certificate = folder.read("certlogin.der");
+   g_trustedCertificates.clear();
+   g_trustedCertificates.add(folder.widePath("users.crt").c_str());
+   LoadTrustedCertificateStore();
+   uint32_t id = makeUser(L"certlogin", "pw-cert");
+   SetUserColumns(id, L"auth_method=2,cert_mapping_method=2");
+   LoginCheckModule module;
+
+   PortClient &peer = connectEncrypted();
+   std::string signature;
+   auto signChallenge = [&](const char *signer)
+   {
+      OVCPMessage info(CMD_GET_SERVER_INFO, 0);
+      std::unique_ptr<OVCPMessage> reply = peer.client.request(&info);
+      ASSERT_NE(reply, nullptr);
+      uint8_t challenge[256];
+      ASSERT_EQ(reply->getFieldAsBinary(VID_CHALLENGE, challenge, sizeof(challenge)), sizeof(challenge));
+      folder.write("challenge.bin", std::string(reinterpret_cast<char *>(challenge), sizeof(challenge)));
+      ASSERT_TRUE(folder.run(std::string("dgst -sha1 -sign ") + signer + ".key -out login.sig challenge.bin"));
+      signature = folder.read("login.sig");
+   };
+   struct Step
+   {
+      const char *what;
+      const char *signer; // null: the last signature again
+      bool withCertificate;
+      bool withSignature;
+      uint32_t moduleAnswer;
+      uint32_t rcc;
+   };
+   const Step steps[] = {
+       {"no certificate", "certlogin", false, true, RCC_SUCCESS, RCC_CERTIFICATE_INVALID},
+       {"no signature", "certlogin", true, false, RCC_SUCCESS, RCC_INVALID_REQUEST},
+       {"another key's signature", "intruder", true, true, RCC_SUCCESS, RCC_ACCESS_DENIED},
+       {"valid, refused by a module", "certlogin", true, true, RCC_ACCOUNT_DISABLED, RCC_ACCOUNT_DISABLED},
+       {"the same signature again", nullptr, true, true, RCC_SUCCESS, RCC_ACCESS_DENIED},
+       {"valid", "certlogin", true, true, RCC_SUCCESS, RCC_SUCCESS},
+   };
+   for (const Step &step : steps)
+   {
+      if (step.signer != nullptr)
+         signChallenge(step.signer);
+      s_moduleAnswer = step.moduleAnswer;
+      AuditRecorder recorder;
+      std::unique_ptr<OVCPMessage> reply = login(peer, L"certlogin", "", 1,
+                                                 [&](OVCPMessage *msg)
+                                                 {
+                                                    if (step.withCertificate)
+                                                       msg->setField(VID_CERTIFICATE, reinterpret_cast<const uint8_t *>(certificate.data()),
+                                                                     certificate.size());
+                                                    if (step.withSignature)
+                                                       msg->setField(VID_SIGNATURE, reinterpret_cast<const uint8_t *>(signature.data()),
+                                                                     signature.size());
+                                                 });
+      EXPECT_EQ(rcc(reply), step.rcc) << step.what;
+      if (step.rcc == RCC_SUCCESS)
+      {
+         EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id) << step.what;
+         EXPECT_NE(Audited(recorder, true, L"User \"certlogin\" logged in"), L"") << step.what;
+      }
+      else
+      {
+         EXPECT_NE(Audited(recorder, false, L"User \"certlogin\" login failed with error code " + std::to_wstring(step.rcc) + L" "), L"")
+             << step.what << recorder.dump();
+      }
+   }
+   g_trustedCertificates.clear();
+   LoadTrustedCertificateStore();
+}
+
+// Tickets of Debian's CAS server for user "test"; each is good once.
+TEST_F(LoginTest, AnSSOTicketLogsItsUserInOnce)
+{
+   std::map<std::string, std::string> peers = ReadPeerEnvironment("ORVANE_TEST_CAS_ENV");
+   ASSERT_FALSE(peers["CAS_TLS_PORT"].empty()) << "no CAS test peers (ORVANE_TEST_CAS_ENV)";
+   const char service[] = "https://orvane.test/ovmc";
+   const std::pair<const wchar_t *, std::string> settings[] = {
+       {L"CAS.Host", "127.0.0.1"}, {L"CAS.Port", peers["CAS_TLS_PORT"]},        {L"CAS.Service", service},
+       {L"CAS.ValidateURL", "/cas/serviceValidate"}, {L"CAS.TrustedCACert", peers["CAS_CA_FILE"]},
+   };
+   for (const auto &[name, value] : settings)
+      ConfigWriteStr(name, std::wstring(value.begin(), value.end()).c_str(), true);
+   CASReadSettings();
+   std::string command = "/usr/bin/python3 " CMAKE_CURRENT_SOURCE_DIR "/cas-login.py " + peers["CAS_HTTP_PORT"] + " '" + service + "'";
+   std::string ticket = CommandOutput(command);
+   ASSERT_EQ(ticket.compare(0, 3, "ST-"), 0) << ticket;
+   uint32_t id = makeUser(L"test", "pw-unused");
+
+   struct Case
+   {
+      const char *what;
+      std::string ticket;
+      uint32_t rcc;
+   };
+   const Case cases[] = {
+       {"valid ticket", ticket, RCC_SUCCESS},
+       {"the same ticket again", ticket, RCC_ACCESS_DENIED},
+       {"made-up ticket", "ST-1-madeup", RCC_ACCESS_DENIED},
+   };
+   for (const Case &c : cases)
+   {
+      AuditRecorder recorder;
+      PortClient &peer = connectEncrypted();
+      std::unique_ptr<OVCPMessage> reply = login(peer, L"", c.ticket.c_str(), 2);
+      EXPECT_EQ(rcc(reply), c.rcc) << c.what;
+      if (c.rcc == RCC_SUCCESS)
+      {
+         EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id) << c.what;
+         EXPECT_EQ(Text(*reply, VID_USER_NAME), L"test") << c.what;
+         EXPECT_NE(Audited(recorder, true, L"User \"test\" logged in"), L"") << c.what << recorder.dump();
+      }
+      else
+      {
+         EXPECT_FALSE(authenticated(peer)) << c.what;
+         EXPECT_NE(Audited(recorder, false, L"login failed with error code 2 "), L"") << c.what << recorder.dump();
+      }
+   }
+   ConfigWriteStr(L"CAS.Host", L"", true);
+   CASReadSettings();
 }
