@@ -313,12 +313,12 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Answers with the file-data messages alone.
    void getMIBFile(const OVCPMessage &request);
    // Completes a login whose credential was accepted (the session holds its
-   // user and rights, the login in progress its name and flags): a grace
-   // login is spent when the password must change, then the session becomes
-   // authenticated and the reply carries the user and session. On a refusal
-   // the failure is audited and the session has no user. So far without the
-   // module and hook-script checks and the server settings of the full
-   // completion.
+   // user and rights, the login in progress its name and flags): the
+   // modules and the login hook may refuse it, a grace login is spent when
+   // the password must change, then the session becomes authenticated, the
+   // reply carries the user, the session, the server's settings and a
+   // reconnect token, and the user's other sessions close on request. On a
+   // refusal the failure is audited and the session has no user.
    uint32_t finalizeLogin(const OVCPMessage &request, OVCPMessage *reply);
    // --- logins and session authentication tokens
    void login(const OVCPMessage &request);
@@ -884,6 +884,13 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Waits out the back-off of failed logins of this address and name, runs
    // the method and records its outcome.
    uint32_t authenticateWithBackoff(const OVCPMessage &request, int authType, LoginInfo *loginInfo);
+   // The steps of finalizeLogin: the first module that refuses the login,
+   // then the login hook's verdict over it; the login reply's fields; the
+   // reconnect token.
+   uint32_t checkLoginWithModules(const OVCPMessage &request);
+   uint32_t runLoginHook(uint32_t rcc);
+   void fillLoginReply(const OVCPMessage &request, OVCPMessage *reply);
+   void addReconnectToken(OVCPMessage *reply);
    // After the first factor: the second is asked for, skipped (trusted
    // device, none configured, a two-factor grace login) or refused.
    uint32_t decideSecondFactor(const OVCPMessage &request, OVCPMessage *reply);

@@ -6,16 +6,26 @@
 // second step: TOTP codes of oathtool on a clock the test moves, message
 // codes caught at the channel hook, trusted devices, wrong codes, and a
 // freeradius challenge in a network namespace (skipped without root).
+#include "audit-recorder.h"
 #include "client-port-fixture.h"
+#include "log-capture.h"
+#include "openssl-folder.h"
 #include "radius-peers.h"
 #include "security/userdb-internal.h"
 
 #include "core-db-environment.h"
+#include "env-file.h"
 
+#include <ovcore-kernel-config.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 #include <ovcore-security-2fa.h>
+#include <ovcore-security-cas.h>
 #include <ovcore-security-login-backoff.h>
 #include <ovcore-security-trusted-devices.h>
+#include <ovcore-security-user-certificates.h>
 #include <ovcore-security-tokens.h>
 #include <ovcore-security-userdb-objects.h>
 #include <ovcore-security.h>
@@ -23,13 +33,16 @@
 
 #include <ovdb.h>
 #include <ovjson.h>
+#include <ovsl-library.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -377,7 +390,7 @@ TEST_F(LoginTest, TokensAreIssuedListedUsedAndRevoked)
    OVCPMessage list(CMD_GET_AUTH_TOKENS, 0);
    std::unique_ptr<OVCPMessage> listed = peer.client.request(&list);
    ASSERT_EQ(rcc(listed), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(listed->getFieldAsInt32(VID_NUM_ELEMENTS), 1);
+   EXPECT_EQ(listed->getFieldAsInt32(VID_NUM_ELEMENTS), 2) << "the login's reconnect token and the issued one";
 
    PortClient &byToken = connectEncrypted();
    std::unique_ptr<OVCPMessage> tokenLogin = login(byToken, text.c_str(), "", AUTH_TOKEN);
@@ -631,4 +644,438 @@ TEST_F(LoginTest, TheAnswerToARadiusChallengeCompletesTheLogin)
    EXPECT_EQ(rcc(respond(wrong, L"135791")), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(rcc(respond(wrong, L"246810")), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST)) << "the refusal ended the login";
    EXPECT_FALSE(authenticated(wrong));
+}
+
+// Login completion: each method's outcome as its reply and its audit
+// record show it, the server's settings and the reconnect token in the
+// reply, and the modules and the login hook that may refuse a login.
+namespace
+{
+// The message of the last "SECURITY" record of that outcome that holds the text; empty if none.
+std::wstring Audited(AuditRecorder &recorder, bool success, const std::wstring &text)
+{
+   std::wstring found;
+   for (const std::shared_ptr<OVCPMessage> &record : recorder.records())
+   {
+      std::wstring message = AuditRecorder::field(*record, VID_MESSAGE);
+      if ((AuditRecorder::field(*record, VID_SUBSYSTEM) == L"SECURITY") && ((record->getFieldAsUInt16(VID_SUCCESSFUL) != 0) == success) &&
+          (message.find(text) != std::wstring::npos))
+         found = message;
+   }
+   return found;
+}
+
+std::wstring Text(const OVCPMessage &message, uint32_t fieldId)
+{
+   wchar_t buffer[1024];
+   return message.getFieldAsString(fieldId, buffer, 1024);
+}
+
+// A check of an ephemeral or service token does not spend it.
+AuthenticationTokenType ReconnectTokenType(const OVCPMessage &reply, uint32_t *userId)
+{
+   AuthenticationTokenType type = TOKEN_TYPE_SINGLE_USE;
+   *userId = 0;
+   if (!ConsumeAuthenticationToken(UserAuthenticationToken::parseW(Text(reply, VID_AUTH_TOKEN).c_str()), userId, &type))
+      *userId = 0;
+   return type;
+}
+
+std::wstring TokenText(uint32_t userId, AuthenticationTokenType type)
+{
+   std::shared_ptr<AuthenticationTokenDescriptor> token = IssueAuthenticationToken(userId, 600, type, nullptr, 0);
+   wchar_t text[AUTH_TOKEN_TEXT_SIZE] = L"";
+   if (token != nullptr)
+      token->token.toStringW(text);
+   return text;
+}
+
+bool Closed(const PortClient &peer)
+{
+   bool closed = true;
+   WithSession(peer.id, [&closed](ClientSession *session) { closed = (session->getFlags() & CS_CLOSING_MASK) != 0; });
+   return closed;
+}
+
+std::atomic<uint32_t> s_moduleAnswer{RCC_SUCCESS};
+uint32_t ModuleLoginCheck(uint32_t, OVCPMessage *)
+{
+   return s_moduleAnswer;
+}
+
+// A module with the extra login check, answering what s_moduleAnswer holds.
+class LoginCheckModule
+{
+ public:
+   LoginCheckModule()
+   {
+      OVMODULE *module = g_moduleList.addPlaceholder();
+      wcscpy(module->name, L"LOGINCHECK");
+      module->pfAdditionalLoginCheck = ModuleLoginCheck;
+      s_moduleAnswer = RCC_SUCCESS;
+   }
+   ~LoginCheckModule() { g_moduleList.clear(); }
+   LoginCheckModule(const LoginCheckModule &) = delete;
+   LoginCheckModule &operator=(const LoginCheckModule &) = delete;
+};
+
+// The "Hook::Login" library script while it lives; use() changes its source.
+class LoginHook
+{
+ public:
+   LoginHook() = default;
+   ~LoginHook() { use(nullptr); }
+   LoginHook(const LoginHook &) = delete;
+   LoginHook &operator=(const LoginHook &) = delete;
+
+   void use(const wchar_t *source)
+   {
+      GetServerScriptLibrary()->deleteScript(L"Hook::Login");
+      if (source != nullptr)
+         GetServerScriptLibrary()->addScript(new OVSL_LibraryScript(1, uuid::generate(), L"Hook::Login", wcsdup(source), &m_env));
+   }
+
+ private:
+   OVSL_ServerEnv m_env;
+};
+
+void SetUserFlag(uint32_t id, const char *flag)
+{
+   json_t *change = json_pack("{s:{s:b}}", "flags", flag, 1);
+   json_t *before = nullptr, *after = nullptr;
+   EXPECT_EQ(ModifyUserDatabaseObjectFromJson(id, change, &before, &after), static_cast<uint32_t>(RCC_SUCCESS)) << flag;
+   json_decref(change);
+   json_decref(before);
+   json_decref(after);
+}
+
+// The user's stored columns, as the users are read back from the database.
+void SetUserColumns(uint32_t id, const std::wstring &columns)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   SaveUsers(hdb, -1);
+   DBConnectionPoolReleaseConnection(hdb);
+   ExecuteSQL((L"UPDATE users SET " + columns + L" WHERE id=" + std::to_wstring(id)).c_str());
+   ShutdownUsers();
+   ASSERT_TRUE(LoadUsers());
+}
+} // namespace
+
+TEST_F(LoginTest, PasswordLoginsAreRepliedAndAudited)
+{
+   auto noGraceLeft = [](User *user)
+   {
+      while (user->spendGraceLogin())
+         ;
+   };
+   struct Case
+   {
+      const char *what;
+      const wchar_t *name;
+      const char *password;
+      bool expired;
+      std::function<void(User *)> change;
+      uint32_t rcc;
+   };
+   const Case cases[] = {
+       {"right password", L"pw-right", "pw-user", false, nullptr, RCC_SUCCESS},
+       {"wrong password", L"pw-wrong", "pw-other", false, nullptr, RCC_ACCESS_DENIED},
+       {"expired, grace logins left", L"pw-grace", "pw-user", true, nullptr, RCC_SUCCESS},
+       {"expired, no grace login left", L"pw-nograce", "pw-user", true, noGraceLeft, RCC_NO_GRACE_LOGINS},
+   };
+   for (const Case &c : cases)
+   {
+      uint32_t id = makeUser(c.name, "pw-user", 0, c.change);
+      if (c.expired)
+         SetUserFlag(id, "changePassword");
+      int32_t graceBefore = graceLoginsOf(id);
+      AuditRecorder recorder;
+      PortClient &peer = connectEncrypted();
+      std::unique_ptr<OVCPMessage> reply = login(peer, c.name, c.password);
+      ASSERT_EQ(rcc(reply), c.rcc) << c.what;
+      std::wstring name(c.name);
+      std::wstring failed = L"User \"" + name + L"\" login failed with error code " + std::to_wstring(c.rcc) + L" (client info: ";
+      std::wstring loggedIn = L"User \"" + name + L"\" logged in (language: en; client info: ";
+      if (c.rcc != RCC_SUCCESS)
+      {
+         EXPECT_FALSE(reply->isFieldExist(VID_USER_ID)) << c.what;
+         EXPECT_FALSE(reply->isFieldExist(VID_AUTH_TOKEN)) << c.what;
+         EXPECT_NE(Audited(recorder, false, failed), L"") << c.what << recorder.dump();
+         EXPECT_EQ(Audited(recorder, true, loggedIn), L"") << c.what;
+         continue;
+      }
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id) << c.what;
+      EXPECT_EQ(Text(*reply, VID_USER_NAME), name) << c.what;
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_SESSION_ID), static_cast<uint32_t>(peer.id)) << c.what;
+      EXPECT_EQ(reply->getFieldAsInt16(VID_LOGIN_USER_STATE), c.expired ? 1 : 0) << c.what;
+      if (c.expired)
+      {
+         EXPECT_EQ(graceLoginsOf(id), graceBefore - 1) << c.what;
+         EXPECT_EQ(reply->getFieldAsInt32(VID_GRACE_LOGIN_COUNT), graceBefore - 1) << c.what;
+      }
+      EXPECT_NE(Audited(recorder, true, loggedIn), L"") << c.what << recorder.dump();
+      EXPECT_EQ(Audited(recorder, false, L"User \"" + name + L"\" login failed"), L"") << c.what;
+   }
+}
+
+TEST_F(LoginTest, ACompletedLoginCarriesTheServerSettingsAndAReconnectToken)
+{
+   uint32_t id = makeUser(L"settings", "pw-settings");
+   ConfigWriteStr(L"Server.Name", L"Lab server", true);
+   ConfigWriteInt(L"Objects.NetworkMaps.DefaultWidth", 2560, true);
+   PortClient &peer = connectEncrypted();
+   std::unique_ptr<OVCPMessage> reply = login(peer, L"settings", "pw-settings");
+   ConfigWriteStr(L"Server.Name", L"", true);
+   ConfigWriteInt(L"Objects.NetworkMaps.DefaultWidth", 1920, true);
+   ASSERT_EQ(rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+
+   const std::pair<uint32_t, int32_t> numbers[] = {
+       {VID_TEMPLATE_REMOVAL_GRACE_PERIOD, 0}, {VID_VIEW_REFRESH_INTERVAL, 300}, {VID_ALARM_LIST_DISPLAY_LIMIT, 4096},
+       {VID_COMMAND_OUTPUT_TIMEOUT, 60},       {VID_NETMAP_DEFAULT_WIDTH, 2560}, {VID_NETMAP_DEFAULT_HEIGHT, 1080},
+       {VID_LOGIN_REPLY_MARKER, 1},            {VID_AI_ASSISTANT_AVAILABLE, 0},  {VID_STRICT_STATUS_FLOW, 0},
+   };
+   for (const auto &[fieldId, value] : numbers)
+   {
+      EXPECT_TRUE(reply->isFieldExist(fieldId)) << fieldId;
+      EXPECT_EQ(reply->getFieldAsInt32(fieldId), value) << fieldId;
+   }
+   EXPECT_EQ(Text(*reply, VID_MAINTENANCE_PREDEFINED_PERIODS), L"1h,8h,1d");
+   EXPECT_EQ(Text(*reply, VID_SERVER_NAME), L"Lab server");
+   EXPECT_TRUE(reply->isFieldExist(VID_MESSAGE_OF_THE_DAY));
+   EXPECT_FALSE(reply->isFieldExist(VID_ENABLE_COMPRESSION)) << "the client did not offer compression";
+   WithSession(peer.id, [](ClientSession *session) { EXPECT_FALSE(session->isCompressionEnabled()); });
+
+   uint32_t owner = 0;
+   EXPECT_EQ(ReconnectTokenType(*reply, &owner), TOKEN_TYPE_EPHEMERAL);
+   EXPECT_EQ(owner, id);
+   PortClient &again = connectEncrypted();
+   std::unique_ptr<OVCPMessage> reconnected = login(again, Text(*reply, VID_AUTH_TOKEN).c_str(), "", AUTH_TOKEN);
+   ASSERT_EQ(rcc(reconnected), static_cast<uint32_t>(RCC_SUCCESS)) << "the reconnect token logs the user in";
+   EXPECT_EQ(reconnected->getFieldAsUInt32(VID_USER_ID), id);
+
+   PortClient &compressing = connectEncrypted();
+   std::unique_ptr<OVCPMessage> offered =
+       login(compressing, L"settings", "pw-settings", AUTH_PASSWORD, [](OVCPMessage *msg) { msg->setField(VID_ENABLE_COMPRESSION, true); });
+   ASSERT_EQ(rcc(offered), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(offered->getFieldAsInt16(VID_ENABLE_COMPRESSION), 1);
+   WithSession(compressing.id, [](ClientSession *session) { EXPECT_TRUE(session->isCompressionEnabled()); });
+}
+
+TEST_F(LoginTest, TokenLoginsSpendSingleUseTokensAndNeverCloseOtherSessions)
+{
+   uint32_t id = makeUser(L"holder", "pw-holder");
+   SetUserFlag(id, "closeOtherSessions");
+   PortClient &first = connectEncrypted();
+   ASSERT_EQ(rcc(login(first, L"holder", "pw-holder")), static_cast<uint32_t>(RCC_SUCCESS));
+
+   AuditRecorder recorder;
+   std::wstring singleUse = TokenText(id, TOKEN_TYPE_SINGLE_USE);
+   PortClient &byToken = connectEncrypted();
+   std::unique_ptr<OVCPMessage> spent = login(byToken, singleUse.c_str(), "", AUTH_TOKEN);
+   ASSERT_EQ(rcc(spent), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t owner = 0;
+   EXPECT_EQ(ReconnectTokenType(*spent, &owner), TOKEN_TYPE_EPHEMERAL);
+   EXPECT_NE(Audited(recorder, true, L"User \"holder\" logged in"), L"");
+   PortClient &replay = connectEncrypted();
+   EXPECT_EQ(rcc(login(replay, singleUse.c_str(), "", AUTH_TOKEN)), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << "a spent single-use token";
+   EXPECT_NE(Audited(recorder, false, L"User \"(null)\" login failed with error code 2 "), L"") << recorder.dump();
+
+   PortClient &persistent = connectEncrypted();
+   std::unique_ptr<OVCPMessage> service = login(persistent, TokenText(id, TOKEN_TYPE_PERSISTENT).c_str(), "", AUTH_TOKEN);
+   ASSERT_EQ(rcc(service), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(ReconnectTokenType(*service, &owner), TOKEN_TYPE_SERVICE);
+   EXPECT_EQ(owner, id);
+   EXPECT_FALSE(Closed(first));
+   EXPECT_FALSE(Closed(byToken));
+
+   // The user's setting applies to a password login.
+   PortClient &last = connectEncrypted();
+   ASSERT_EQ(rcc(login(last, L"holder", "pw-holder")), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_TRUE(WaitUntil([&] { return Closed(first) && Closed(byToken) && Closed(persistent); }, 10000));
+   EXPECT_FALSE(Closed(last));
+}
+
+TEST_F(LoginTest, ModulesAndTheLoginHookMayRefuseALogin)
+{
+   uint32_t id = makeUser(L"hooked", "pw-hooked");
+   LoginCheckModule module;
+   LoginHook hook;
+   struct Case
+   {
+      const char *what;
+      uint32_t moduleAnswer;
+      const wchar_t *hook; // null: no hook script
+      uint32_t rcc;
+      const wchar_t *logged;
+   };
+   const Case cases[] = {
+       {"no hook, module accepts", RCC_SUCCESS, nullptr, RCC_SUCCESS, L"Login hook script not found"},
+       {"empty hook", RCC_SUCCESS, L"", RCC_SUCCESS, L"Login hook script is empty"},
+       {"module refuses", RCC_ACCOUNT_DISABLED, nullptr, RCC_ACCOUNT_DISABLED, L"Login blocked by module LOGINCHECK (rcc=60)"},
+       {"module refuses, hook accepts", RCC_ACCOUNT_DISABLED, L"return true;", RCC_ACCOUNT_DISABLED, L"Login blocked by module"},
+       {"module refuses, hook refuses", RCC_ACCOUNT_DISABLED, L"return false;", RCC_ACCESS_DENIED, L"Login blocked by hook script"},
+       {"hook returns false", RCC_SUCCESS, L"return false;", RCC_ACCESS_DENIED, L"Login blocked by hook script"},
+       {"hook returns 0", RCC_SUCCESS, L"return 0;", RCC_ACCESS_DENIED, L"Login blocked by hook script"},
+       {"hook returns null", RCC_SUCCESS, L"return null;", RCC_SUCCESS, nullptr},
+       {"hook sees the session and the user", RCC_SUCCESS, L"return ($session != null) && ($user->name == \"hooked\");", RCC_SUCCESS, nullptr},
+       {"hook refuses the user by name", RCC_SUCCESS, L"return $user->name != \"hooked\";", RCC_ACCESS_DENIED, nullptr},
+       {"hook fails at run time", RCC_SUCCESS, L"return NoSuchFunction();", RCC_SUCCESS, L"Login hook script execution error ("},
+   };
+   for (const Case &c : cases)
+   {
+      s_moduleAnswer = c.moduleAnswer;
+      hook.use(c.hook);
+      AuditRecorder recorder;
+      LogCapture log(4);
+      PortClient &peer = connectEncrypted();
+      std::unique_ptr<OVCPMessage> reply = login(peer, L"hooked", "pw-hooked");
+      EXPECT_EQ(rcc(reply), c.rcc) << c.what;
+      EXPECT_EQ(authenticated(peer), c.rcc == RCC_SUCCESS) << c.what;
+      if (c.logged != nullptr)
+         EXPECT_TRUE(log.contains(c.logged)) << c.what << log.dump();
+      if (c.rcc == RCC_SUCCESS)
+      {
+         EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id) << c.what;
+         EXPECT_NE(Audited(recorder, true, L"User \"hooked\" logged in"), L"") << c.what;
+      }
+      else
+      {
+         EXPECT_FALSE(reply->isFieldExist(VID_USER_ID)) << c.what;
+         EXPECT_NE(Audited(recorder, false, L"User \"hooked\" login failed with error code " + std::to_wstring(c.rcc) + L" "), L"")
+             << c.what << recorder.dump();
+      }
+      bool reported = log.contains(L"context=Login name=Hook::Login");
+      EXPECT_EQ(reported, strcmp(c.what, "hook fails at run time") == 0) << c.what;
+   }
+}
+
+// The signature covers the challenge of the session's last server
+// information; every attempt draws a new one, so a signature that was good
+// once is refused the second time.
+TEST_F(LoginTest, ACertificateSignatureIsGoodForOneAttempt)
+{
+   OpenSSLFolder folder;
+   ASSERT_TRUE(folder.makeCA("users"));
+   ASSERT_TRUE(folder.issue("users", "certlogin", "/O=Example/CN=certlogin"));
+   ASSERT_TRUE(folder.issue("users", "intruder", "/O=Example/CN=intruder"));
+   ASSERT_TRUE(folder.run("x509 -in certlogin.crt -outform DER -out certlogin.der"));
+   std::string certificate = folder.read("certlogin.der");
+   g_trustedCertificates.clear();
+   g_trustedCertificates.add(folder.widePath("users.crt").c_str());
+   LoadTrustedCertificateStore();
+   uint32_t id = makeUser(L"certlogin", "pw-cert");
+   SetUserColumns(id, L"auth_method=2,cert_mapping_method=2");
+   LoginCheckModule module;
+
+   PortClient &peer = connectEncrypted();
+   std::string signature;
+   auto signChallenge = [&](const char *signer)
+   {
+      OVCPMessage info(CMD_GET_SERVER_INFO, 0);
+      std::unique_ptr<OVCPMessage> reply = peer.client.request(&info);
+      ASSERT_NE(reply, nullptr);
+      uint8_t challenge[256];
+      ASSERT_EQ(reply->getFieldAsBinary(VID_CHALLENGE, challenge, sizeof(challenge)), sizeof(challenge));
+      folder.write("challenge.bin", std::string(reinterpret_cast<char *>(challenge), sizeof(challenge)));
+      ASSERT_TRUE(folder.run(std::string("dgst -sha1 -sign ") + signer + ".key -out login.sig challenge.bin"));
+      signature = folder.read("login.sig");
+   };
+   struct Step
+   {
+      const char *what;
+      const char *signer; // null: the last signature again
+      bool withCertificate;
+      bool withSignature;
+      uint32_t moduleAnswer;
+      uint32_t rcc;
+   };
+   const Step steps[] = {
+       {"no certificate", "certlogin", false, true, RCC_SUCCESS, RCC_CERTIFICATE_INVALID},
+       {"no signature", "certlogin", true, false, RCC_SUCCESS, RCC_INVALID_REQUEST},
+       {"another key's signature", "intruder", true, true, RCC_SUCCESS, RCC_ACCESS_DENIED},
+       {"valid, refused by a module", "certlogin", true, true, RCC_ACCOUNT_DISABLED, RCC_ACCOUNT_DISABLED},
+       {"the same signature again", nullptr, true, true, RCC_SUCCESS, RCC_ACCESS_DENIED},
+       {"valid", "certlogin", true, true, RCC_SUCCESS, RCC_SUCCESS},
+   };
+   for (const Step &step : steps)
+   {
+      if (step.signer != nullptr)
+         signChallenge(step.signer);
+      s_moduleAnswer = step.moduleAnswer;
+      AuditRecorder recorder;
+      std::unique_ptr<OVCPMessage> reply = login(peer, L"certlogin", "", 1,
+                                                 [&](OVCPMessage *msg)
+                                                 {
+                                                    if (step.withCertificate)
+                                                       msg->setField(VID_CERTIFICATE, reinterpret_cast<const uint8_t *>(certificate.data()),
+                                                                     certificate.size());
+                                                    if (step.withSignature)
+                                                       msg->setField(VID_SIGNATURE, reinterpret_cast<const uint8_t *>(signature.data()),
+                                                                     signature.size());
+                                                 });
+      EXPECT_EQ(rcc(reply), step.rcc) << step.what;
+      if (step.rcc == RCC_SUCCESS)
+      {
+         EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id) << step.what;
+         EXPECT_NE(Audited(recorder, true, L"User \"certlogin\" logged in"), L"") << step.what;
+      }
+      else
+      {
+         EXPECT_NE(Audited(recorder, false, L"User \"certlogin\" login failed with error code " + std::to_wstring(step.rcc) + L" "), L"")
+             << step.what << recorder.dump();
+      }
+   }
+   g_trustedCertificates.clear();
+   LoadTrustedCertificateStore();
+}
+
+// Tickets of Debian's CAS server for user "test"; each is good once.
+TEST_F(LoginTest, AnSSOTicketLogsItsUserInOnce)
+{
+   std::map<std::string, std::string> peers = ReadPeerEnvironment("ORVANE_TEST_CAS_ENV");
+   ASSERT_FALSE(peers["CAS_TLS_PORT"].empty()) << "no CAS test peers (ORVANE_TEST_CAS_ENV)";
+   const char service[] = "https://orvane.test/ovmc";
+   const std::pair<const wchar_t *, std::string> settings[] = {
+       {L"CAS.Host", "127.0.0.1"}, {L"CAS.Port", peers["CAS_TLS_PORT"]},        {L"CAS.Service", service},
+       {L"CAS.ValidateURL", "/cas/serviceValidate"}, {L"CAS.TrustedCACert", peers["CAS_CA_FILE"]},
+   };
+   for (const auto &[name, value] : settings)
+      ConfigWriteStr(name, std::wstring(value.begin(), value.end()).c_str(), true);
+   CASReadSettings();
+   std::string command = "/usr/bin/python3 " CMAKE_CURRENT_SOURCE_DIR "/cas-login.py " + peers["CAS_HTTP_PORT"] + " '" + service + "'";
+   std::string ticket = CommandOutput(command);
+   ASSERT_EQ(ticket.compare(0, 3, "ST-"), 0) << ticket;
+   uint32_t id = makeUser(L"test", "pw-unused");
+
+   struct Case
+   {
+      const char *what;
+      std::string ticket;
+      uint32_t rcc;
+   };
+   const Case cases[] = {
+       {"valid ticket", ticket, RCC_SUCCESS},
+       {"the same ticket again", ticket, RCC_ACCESS_DENIED},
+       {"made-up ticket", "ST-1-madeup", RCC_ACCESS_DENIED},
+   };
+   for (const Case &c : cases)
+   {
+      AuditRecorder recorder;
+      PortClient &peer = connectEncrypted();
+      std::unique_ptr<OVCPMessage> reply = login(peer, L"", c.ticket.c_str(), 2);
+      EXPECT_EQ(rcc(reply), c.rcc) << c.what;
+      if (c.rcc == RCC_SUCCESS)
+      {
+         EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), id) << c.what;
+         EXPECT_EQ(Text(*reply, VID_USER_NAME), L"test") << c.what;
+         EXPECT_NE(Audited(recorder, true, L"User \"test\" logged in"), L"") << c.what << recorder.dump();
+      }
+      else
+      {
+         EXPECT_FALSE(authenticated(peer)) << c.what;
+         EXPECT_NE(Audited(recorder, false, L"login failed with error code 2 "), L"") << c.what << recorder.dump();
+      }
+   }
+   ConfigWriteStr(L"CAS.Host", L"", true);
+   CASReadSettings();
 }

@@ -611,6 +611,27 @@
 #define VID_LOGIN_USER_STATE                 1990
 #define VID_DB_CONNECTION_LOST               1991
 #define VID_ZONING_ENABLED                   1992
+// The rest of the login reply: the server's settings for its clients and
+// the reconnect token.
+#define VID_LOGIN_REPLY_MARKER               254
+#define VID_DCI_AGGREGATION_ENABLED          369
+#define VID_STRICT_STATUS_FLOW               461
+#define VID_TIMED_ALARM_ACK_ENABLED          465
+#define VID_HELPDESK_LINK_ACTIVE             470
+#define VID_VIEW_REFRESH_INTERVAL            473
+#define VID_ALARM_LIST_DISPLAY_LIMIT         478
+#define VID_COMMAND_OUTPUT_TIMEOUT           514
+#define VID_AUTH_TOKEN                       540
+#define VID_SERVER_NAME                      561
+#define VID_SERVER_COLOR                     562
+#define VID_MESSAGE_OF_THE_DAY               563
+#define VID_GRACE_LOGIN_COUNT                576
+#define VID_RESPONSIBLE_USER_TAGS            791
+#define VID_MAINTENANCE_PREDEFINED_PERIODS   841
+#define VID_NETMAP_DEFAULT_WIDTH             842
+#define VID_NETMAP_DEFAULT_HEIGHT            843
+#define VID_AI_ASSISTANT_AVAILABLE           862
+#define VID_TEMPLATE_REMOVAL_GRACE_PERIOD    918
 // Event processing rules.
 #define VID_ALARM_SEVERITY 63
 #define VID_ALARM_KEY 64
