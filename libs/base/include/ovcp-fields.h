@@ -621,7 +621,6 @@
 #define VID_VIEW_REFRESH_INTERVAL            473
 #define VID_ALARM_LIST_DISPLAY_LIMIT         478
 #define VID_COMMAND_OUTPUT_TIMEOUT           514
-#define VID_AUTH_TOKEN                       540
 #define VID_SERVER_NAME                      561
 #define VID_SERVER_COLOR                     562
 #define VID_MESSAGE_OF_THE_DAY               563
@@ -868,8 +867,6 @@
 // Object lists, object queries and object changes of client sessions.
 #define VID_MGMT_STATUS                      49
 #define VID_MAP_ID                           216
-#define VID_ERROR_TEXT                       259
-#define VID_NUM_MEMBERS                      337
 #define VID_ROOT_OBJECT_ID                   480
 #define VID_NUM_INPUT_FIELDS                 603
 #define VID_QUERY                            617
