@@ -116,7 +116,9 @@ TEST_F(UpdateNotificationsTest, ASessionNotLoggedInHearsNothingNotEvenForEveryon
    RegisterClientSession(&stranger);
    Follower follower(READER, 0);
    NotifyClientSessions(77, 0, nullptr);
-   EXPECT_EQ(follower.codes(1).size(), 1u);
+   uuid image = uuid::generate();
+   EnumerateClientSessions([&image](ClientSession *s) { s->onLibraryImageChange(image, false); });
+   EXPECT_EQ(follower.codes(2).size(), 2u);
    EXPECT_TRUE(stranger.sent().empty());
    UnregisterClientSession(&stranger);
 }
@@ -182,6 +184,10 @@ TEST_F(UpdateNotificationsTest, EachChangeReachesTheSessionsEntitledToIt)
         [](const std::shared_ptr<Node> &) { SendUserDBUpdate(USERDB_UPDATE_DELETED, 88, nullptr); }, false},
        {"a graph, of which none is stored", nullptr, 0, READER, CMD_GRAPH_UPDATE,
         [](const std::shared_ptr<Node> &) { NotifyClientsOnGraphUpdate(OVCPMessage(CMD_GRAPH_UPDATE, 0), 12); }, false},
+       {"an image library change", nullptr, 0, READER, CMD_IMAGE_LIBRARY_UPDATE,
+        [](const std::shared_ptr<Node> &) { uuid image = uuid::generate(); EnumerateClientSessions([&](ClientSession *s) { s->onLibraryImageChange(image, true); }); }, true},
+       {"an image library change naming no entry", nullptr, 0, READER, CMD_IMAGE_LIBRARY_UPDATE,
+        [](const std::shared_ptr<Node> &) { EnumerateClientSessions([](ClientSession *s) { s->onLibraryImageChange(uuid(), true); }); }, false},
        {"a message for a system right held", nullptr, SYSTEM_ACCESS_VIEW_EVENT_LOG, READER, CMD_NOTIFY,
         [](const std::shared_ptr<Node> &) { NotifyClientSessionsWithRights(OVCPMessage(CMD_NOTIFY, 0), SYSTEM_ACCESS_VIEW_EVENT_LOG, 0); }, true},
        {"a message for a system right not held", nullptr, SYSTEM_ACCESS_MANAGE_ACTIONS, READER, CMD_NOTIFY,
