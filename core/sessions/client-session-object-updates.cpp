@@ -126,6 +126,13 @@ void ClientSession::sendObjectUpdates()
    ThreadPoolScheduleRelative(g_clientThreadPool, m_objectUpdateDelay, [this]() { sendObjectUpdates(); });
 }
 
+void ClientSession::setObjectUpdatePaceForTest(uint32_t batchSize, uint32_t delayMs)
+{
+   LockGuard guard(m_pendingObjectsLock);
+   m_objectUpdateBatchSize = batchSize;
+   m_objectUpdateDelay = delayMs;
+}
+
 void ClientSession::adaptObjectUpdatePace(int64_t elapsedMs)
 {
    uint32_t batchSize = m_objectUpdateBatchSize;
