@@ -28,9 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -68,6 +72,63 @@ class Follower : public RecordingClientSession
          result.push_back(msg->getCode());
       return result;
    }
+};
+
+// A session whose producer read its flags before the session's end began:
+// the producer's checks see the flags as they were then, and it is held in
+// the first of them, under the registry's read lock, until the end has
+// waited out the session's pending work (the logout's audit record comes
+// after that wait).
+class EndingFollower : public RecordingClientSession
+{
+ public:
+   static inline std::atomic<int32_t> s_pendingAtDeletion{-1};
+
+   EndingFollower() : RecordingClientSession(READER)
+   {
+      enterState(true, false);
+      setFlag(CS_FLAG_OBJECTS_SENT);
+      subscribeForTest(L"Core.Objects");
+      m_flagsSeenByProducer = ClientSession::getFlags();
+      RegisterClientSession(this);
+   }
+   ~EndingFollower() override { s_pendingAtDeletion = getPendingRequests(); }
+
+   // On the producer's thread.
+   void changeAsProducer(uint32_t objectId)
+   {
+      m_producer = std::this_thread::get_id();
+      EnumerateClientSessions([objectId](ClientSession *session) { session->onObjectAccessLost(objectId); });
+   }
+   void waitUntilProducerHeld() { m_producerHeld.get_future().wait(); }
+
+   uint32_t getFlags() const override
+   {
+      if (std::this_thread::get_id() != m_producer)
+         return ClientSession::getFlags();
+      std::call_once(m_holdOnce,
+                     [this]
+                     {
+                        m_producerHeld.set_value();
+                        m_endWaited.get_future().wait();
+                     });
+      return m_flagsSeenByProducer;
+   }
+
+ protected:
+   void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args) override
+   {
+      std::call_once(m_releaseOnce, [this] { m_endWaited.set_value(); });
+      RecordingClientSession::writeAuditLogV(subsystem, success, objectId, format, args);
+   }
+
+ private:
+   uint32_t m_flagsSeenByProducer = 0;
+   std::atomic<std::thread::id> m_producer{};
+   mutable std::once_flag m_holdOnce;
+   std::once_flag m_releaseOnce;
+   mutable std::promise<void> m_producerHeld;
+   mutable std::promise<void> m_endWaited;
 };
 
 class UpdateNotificationsTest : public testing::Test
@@ -377,4 +438,17 @@ TEST_F(UpdateNotificationsTest, DependenciesFollowImportsOnceEachThroughACycle)
    EXPECT_TRUE(names.contains(L"Dep::A") && names.contains(L"Dep::B") && names.contains(L"Dep::C"));
    for (const wchar_t *name : {L"Dep::A", L"Dep::B", L"Dep::C"})
       DeleteScript(ResolveScriptName(name));
+}
+
+// A change queued while the session's end is past its wait for pending
+// work, and before the end unregisters it, still holds the session: it is
+// deleted only once that change's batch ran.
+TEST_F(UpdateNotificationsTest, ASessionThatEndsWhileAChangeIsQueuedIsDeletedOnlyAfterTheChangesBatch)
+{
+   auto session = new EndingFollower();
+   std::thread producer([session] { session->changeAsProducer(0x30000001); });
+   session->waitUntilProducerHeld();
+   ClientSession::terminate(session);
+   producer.join();
+   EXPECT_EQ(EndingFollower::s_pendingAtDeletion.load(), 0) << "deleted with a batch still queued";
 }
