@@ -38,7 +38,6 @@
 #include <ovthreadpool.h>
 
 #include <arpa/inet.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,13 +64,6 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start)
 {
    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double ThreadCpuSeconds()
-{
-   timespec now;
-   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 struct Users

@@ -26,7 +26,6 @@
 #include "median.h"
 #include "session-swarm.h"
 
-#include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-changes.h>
 #include <ovcore-sessions.h>
 
@@ -67,20 +66,6 @@ struct Options
    FullSyncOptions sync;
 };
 
-// Nodes whose access lists let every bench user read them.
-std::vector<std::shared_ptr<Node>> CreateNodes(int count)
-{
-   std::vector<std::shared_ptr<Node>> nodes;
-   for (int i = 0; i < count; i++)
-      nodes.push_back(InsertBenchNode(i,
-                                      [](Node *node)
-                                      {
-                                         for (int u = 0; u < USERS; u++)
-                                            node->setUserAccess(FIRST_USER + static_cast<uint32_t>(u), ACCESS_READ);
-                                      }));
-   return nodes;
-}
-
 // Each session as its user's login, the object list it was sent and its
 // subscription would leave it.
 void FollowObjects()
@@ -111,13 +96,6 @@ void Drain(SessionSwarm &swarm)
       if (pending == 0)
          return;
    }
-}
-
-int OpenSessions()
-{
-   int count = 0;
-   EnumerateClientSessions([&count](ClientSession *) { count++; });
-   return count;
 }
 
 OVCPMessage ObjectUpdate(Node *node)
@@ -161,7 +139,7 @@ void RunPath(const Options &options, SessionSwarm &swarm, PathRuns *path)
    uint32_t intervalUs = static_cast<uint32_t>(1000000 / options.rate);
    PushFigures f = swarm.receive(path->stream, options.changes, options.pushers, intervalUs, RECEIVE_LIMIT_MS);
    double cpu = f.processCpuSeconds - f.driverCpuSeconds;
-   int dropped = options.sessions - OpenSessions();
+   int dropped = options.sessions - OpenClientSessions();
    path->p99s.push_back(f.p99Ms);
    path->cpus.push_back(cpu);
    // A path that falls behind delivers less in the run: the paths are compared per update delivered.
@@ -265,7 +243,7 @@ int main(int argc, char *argv[])
       fprintf(stderr, "notify-bench: the client sessions do not start\n");
       return 1;
    }
-   std::vector<std::shared_ptr<Node>> nodes = CreateNodes(options.objects);
+   std::vector<std::shared_ptr<Node>> nodes = InsertReadableBenchNodes(options.objects, FIRST_USER, USERS);
    if (!RunObjectUpdates(options, *server, nodes))
       return 1;
    options.sync.runs = options.runs;

@@ -337,6 +337,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void setUserForTest(uint32_t userId, uint64_t systemRights);
    // What a subscription would leave.
    void subscribeForTest(const wchar_t *channel);
+   // The pace the next object update batch runs at, for a benchmark of one
+   // batch of a size the adaptation reaches only after slow runs.
+   void setObjectUpdatePaceForTest(uint32_t batchSize, uint32_t delayMs);
    // Users, groups and passwords; the records are sent after the user
    // database's lock is released.
    void sendUserDB(const OVCPMessage &request);
@@ -980,7 +983,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // Bytes of posted messages not yet written; over the cap the session closes.
    std::atomic<int64_t> m_postedBytes{0};
    mutable Mutex m_subscriptionLock;
-   std::set<std::wstring> m_subscriptions;
+   // Transparent, so that every change's lookup makes no string.
+   std::set<std::wstring, std::less<>> m_subscriptions;
    Mutex m_openDciListsLock;
    std::multiset<uint32_t> m_openDciLists;
    Mutex m_tcpProxyLock;

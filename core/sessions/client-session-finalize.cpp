@@ -27,10 +27,14 @@ void ClientSession::terminate()
    markBroken();
 }
 
+// A producer that found the session in the registry before it closed may
+// still queue work for it after finalize's wait; once the session is
+// unregistered none can, so a second wait covers the last of it.
 void ClientSession::terminate(ClientSession *session)
 {
    session->finalize();
    UnregisterClientSession(session);
+   session->waitForPendingRequests();
    delete session;
 }
 

@@ -91,7 +91,6 @@ void ClientSession::sendObjectUpdates()
    }
 
    std::vector<uint32_t> batch;
-   bool moreWaiting;
    {
       LockGuard guard(m_pendingObjectsLock);
       auto it = m_pendingObjects.begin();
@@ -100,7 +99,6 @@ void ClientSession::sendObjectUpdates()
          batch.push_back(*it);
          it = m_pendingObjects.erase(it);
       }
-      moreWaiting = !m_pendingObjects.empty();
    }
 
    int64_t start = GetMonotonicClockTime();
@@ -108,7 +106,15 @@ void ClientSession::sendObjectUpdates()
    for (uint32_t objectId : batch)
       sendObjectUpdate(&msg, objectId);
    adaptObjectUpdatePace(GetMonotonicClockTime() - start);
-   reportObjectsSync(moreWaiting);
+   // Behind means a run as large as the pace now allows that still left
+   // objects waiting: a run that emptied the set has caught up, however
+   // full it was, and one the pace has just outgrown was not the limit.
+   bool objectsLeft;
+   {
+      LockGuard guard(m_pendingObjectsLock);
+      objectsLeft = !m_pendingObjects.empty();
+   }
+   reportObjectsSync((batch.size() == m_objectUpdateBatchSize) && objectsLeft);
 
    LockGuard guard(m_pendingObjectsLock);
    if (m_pendingObjects.empty() || isClosing())
@@ -118,6 +124,13 @@ void ClientSession::sendObjectUpdates()
       return;
    }
    ThreadPoolScheduleRelative(g_clientThreadPool, m_objectUpdateDelay, [this]() { sendObjectUpdates(); });
+}
+
+void ClientSession::setObjectUpdatePaceForTest(uint32_t batchSize, uint32_t delayMs)
+{
+   LockGuard guard(m_pendingObjectsLock);
+   m_objectUpdateBatchSize = batchSize;
+   m_objectUpdateDelay = delayMs;
 }
 
 void ClientSession::adaptObjectUpdatePace(int64_t elapsedMs)

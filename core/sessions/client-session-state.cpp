@@ -9,6 +9,7 @@
 #include <ovcp.h>
 
 #include <cinttypes>
+#include <string_view>
 
 int ClientSession::getCipher() const
 {
@@ -19,7 +20,7 @@ int ClientSession::getCipher() const
 bool ClientSession::isSubscribedTo(const wchar_t *channel) const
 {
    LockGuard guard(m_subscriptionLock);
-   return m_subscriptions.find(channel) != m_subscriptions.end();
+   return m_subscriptions.find(std::wstring_view(channel)) != m_subscriptions.end();
 }
 
 void ClientSession::updateSystemAccessRights()

@@ -139,8 +139,11 @@ void LibraryImageUploadCompletion(const wchar_t *fileName, bool success, const u
 }
 } // namespace
 
+// A client learns of the library only once logged in; a null GUID names no entry.
 void ClientSession::onLibraryImageChange(const uuid &guid, bool removed)
 {
+   if (!isAuthenticated() || guid.isNull())
+      return;
    OVCPMessage msg(CMD_IMAGE_LIBRARY_UPDATE, 0);
    msg.setField(VID_GUID, guid);
    msg.setField(VID_FLAGS, static_cast<uint32_t>(removed ? 1 : 0));

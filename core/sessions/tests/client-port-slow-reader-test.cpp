@@ -1,11 +1,17 @@
 // A client that stops reading holds up no one: the others hear every notice
-// while the server's sends to it wait on a full socket, and the posted-bytes
-// cap closes it long before a send to it could time out.
+// and every object update while the server's sends to it wait on a full
+// socket, object changes go on meanwhile, and the posted-bytes cap closes
+// it long before a send to it could time out.
 #include "client-port-fixture.h"
 #include "log-capture.h"
 
+#include <dirent.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -47,6 +53,31 @@ bool IsOpen(session_id_t id)
 {
    return WithSession(id, [](ClientSession *) {});
 }
+
+// The server's end of the client's connection: the listener runs in this
+// process, so it is one of its descriptors; -1 when none is.
+int ServerEndOf(const OVCPTestClient &client)
+{
+   sockaddr_storage own;
+   socklen_t ownSize = sizeof(own);
+   if (getsockname(client.socket(), reinterpret_cast<sockaddr *>(&own), &ownSize) != 0)
+      return -1;
+   DIR *descriptors = opendir("/proc/self/fd");
+   if (descriptors == nullptr)
+      return -1;
+   int found = -1;
+   while (dirent *entry = readdir(descriptors))
+   {
+      int fd = atoi(entry->d_name);
+      sockaddr_storage peer;
+      socklen_t peerSize = sizeof(peer);
+      if ((fd != client.socket()) && (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0) && (peerSize == ownSize) &&
+          (memcmp(&peer, &own, ownSize) == 0))
+         found = fd;
+   }
+   closedir(descriptors);
+   return found;
+}
 } // namespace
 
 TEST_F(ClientPortTest, AClientThatNeverReadsIsClosedByThePostedBytesCapWhileTheOthersHearEveryNotice)
@@ -81,4 +112,44 @@ TEST_F(ClientPortTest, AClientThatNeverReadsIsClosedByThePostedBytesCapWhileTheO
    for (PortClient *reader : readers)
       EXPECT_TRUE(IsOpen(reader->id)) << "session " << reader->id;
    g_clientMaxPostedBytes = previousCap;
+}
+
+// An object change costs its producer a set insertion only: while the
+// batch for a client that never reads waits on its full socket (both ends'
+// buffers made small), the changes go on and another session gets every
+// update.
+TEST_F(ClientPortTest, ObjectUpdatesForAClientThatNeverReadsHoldUpNeitherTheChangesNorTheOthers)
+{
+   constexpr int UPDATE_ROUNDS = 3;
+   constexpr int UPDATES_PER_ROUND = 1000;
+   PortClient &slow = connectIn(State::LoggedInUnencrypted);
+   PortClient &reader = connectIn(State::LoggedInUnencrypted);
+   int size = 4096;
+   ASSERT_EQ(setsockopt(slow.client.socket(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)), 0);
+   int serverEnd = ServerEndOf(slow.client);
+   ASSERT_GE(serverEnd, 0);
+   ASSERT_EQ(setsockopt(serverEnd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)), 0);
+   for (PortClient *peer : {&slow, &reader})
+      ASSERT_TRUE(WithSession(peer->id,
+                              [](ClientSession *session)
+                              {
+                                 session->setFlag(CS_FLAG_OBJECTS_SENT);
+                                 session->subscribeForTest(L"Core.Objects");
+                              }));
+
+   uint32_t nextId = 0x30000000;
+   for (int round = 0; round < UPDATE_ROUNDS; round++)
+   {
+      for (int i = 0; i < UPDATES_PER_ROUND; i++)
+      {
+         uint32_t id = nextId++;
+         EnumerateClientSessions([id](ClientSession *session) { session->onObjectAccessLost(id); });
+      }
+      for (int i = 0; i < UPDATES_PER_ROUND; i++)
+         ASSERT_NE(reader.client.waitForUnsolicited(CMD_OBJECT_UPDATE, NOTICE_WAIT_MS), nullptr) << "round " << round << ", update " << i;
+   }
+   int unsent = 0;
+   ASSERT_EQ(ioctl(serverEnd, SIOCOUTQ, &unsent), 0);
+   EXPECT_GT(unsent, 0) << "the slow client's batch waits on its socket";
+   EXPECT_TRUE(IsOpen(slow.id)) << "its session stays, held by the waiting batch";
 }

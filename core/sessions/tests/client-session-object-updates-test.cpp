@@ -1,8 +1,11 @@
 // Object updates pushed to connected clients after a change: to a session
 // that fetched its objects and subscribed to "Core.Objects", never to one
-// whose user may not read the object or that did not subscribe, and as a
-// deletion when the user lost read access.
+// whose user may not read the object or that did not subscribe, as a
+// deletion when the user lost read access, with node credentials masked by
+// the user's rights, and in batches that tell a client when it fell behind.
 #include "object-session-fixture.h"
+
+#include "log-capture.h"
 
 #include <ovcore-objects-access-rights.h>
 
@@ -126,25 +129,80 @@ TEST_F(ObjectUpdateTest, ASessionThatHasNotFetchedItsObjectsGetsNoUpdates)
    EXPECT_EQ(std::find(saw.begin(), saw.end(), secret->getId()), saw.end());
 }
 
-// More changes than one batch carries: the client is told it fell behind,
-// then that it caught up, also when the batch size has just grown.
-TEST_F(ObjectUpdateTest, AClientBehindByMoreThanABatchIsToldSoAndThenThatItCaughtUp)
+// Changes queued at once, every run well under the pace's 500 ms: the first
+// run sends 500 and grows the batch to 1500, which then stays. The client
+// is behind only when a run of the batch size still left objects waiting;
+// a run that emptied the set caught up, however full it was.
+TEST_F(ObjectUpdateTest, AClientIsToldItFellBehindOnlyWhenAFullBatchLeftObjectsWaiting)
 {
-   LoggedInClient &c = connectAs(ownerId);
-   Synchronize(c, true);
-   constexpr uint32_t CHANGED = 600;
-   for (uint32_t id = 1; id <= CHANGED; id++)
-      c.session->onObjectAccessLost(0x30000000 + id);
+   struct Case
+   {
+      uint32_t changed;
+      std::vector<uint32_t> notices;
+   };
+   const Case cases[] = {
+       {2000, {}}, // 500, then 1500 with nothing left
+       {2500, {NOTIFY_OBJECTS_OUT_OF_SYNC, NOTIFY_OBJECTS_IN_SYNC}}, // 500, 1500 with 500 left, 500
+   };
+   // Posts leave in order: one made after the batches follows any notice they posted.
+   constexpr uint32_t MARKER = 0xFFFF;
+   uint32_t nextId = 0x30000000;
+   for (const Case &c : cases)
+   {
+      LogCapture log(4);
+      LoggedInClient &client = connectAs(ownerId);
+      Synchronize(client, true);
+      for (uint32_t i = 0; i < c.changed; i++)
+         client.session->onObjectAccessLost(nextId++);
 
-   std::unique_ptr<OVCPMessage> behind = c.client.waitForUnsolicited(CMD_NOTIFY, UPDATE_WAIT_MS);
-   ASSERT_NE(behind, nullptr);
-   EXPECT_EQ(behind->getFieldAsUInt32(VID_NOTIFICATION_CODE), static_cast<uint32_t>(NOTIFY_OBJECTS_OUT_OF_SYNC));
-   std::unique_ptr<OVCPMessage> caughtUp = c.client.waitForUnsolicited(CMD_NOTIFY, UPDATE_WAIT_MS);
-   ASSERT_NE(caughtUp, nullptr);
-   EXPECT_EQ(caughtUp->getFieldAsUInt32(VID_NOTIFICATION_CODE), static_cast<uint32_t>(NOTIFY_OBJECTS_IN_SYNC));
-   EXPECT_FALSE(c.session->getFlags() & CS_FLAG_OBJECTS_OUT_OF_SYNC);
-   uint32_t updates = 0;
-   while (c.client.takeUnsolicited(CMD_OBJECT_UPDATE) != nullptr)
-      updates++;
-   EXPECT_EQ(updates, CHANGED) << "each as deleted, none lost";
+      uint32_t updates = 0;
+      while ((updates < c.changed) && (client.client.waitForUnsolicited(CMD_OBJECT_UPDATE, UPDATE_WAIT_MS) != nullptr))
+         updates++;
+      EXPECT_EQ(updates, c.changed) << c.changed << " changes, each as deleted, none lost";
+      ASSERT_TRUE(WaitUntil([&client] { return client.session->getPendingRequests() == 0; }, UPDATE_WAIT_MS)) << "the batches end";
+      client.session->notify(MARKER, 0);
+      std::vector<uint32_t> notices;
+      while (std::unique_ptr<OVCPMessage> notice = client.client.waitForUnsolicited(CMD_NOTIFY, UPDATE_WAIT_MS))
+      {
+         uint32_t code = notice->getFieldAsUInt32(VID_NOTIFICATION_CODE);
+         if (code == MARKER)
+            break;
+         notices.push_back(code);
+      }
+      EXPECT_EQ(notices, c.notices) << c.changed << " changes";
+      EXPECT_FALSE(client.session->getFlags() & CS_FLAG_OBJECTS_OUT_OF_SYNC) << c.changed << " changes";
+      EXPECT_EQ(log.count(L"Object notification settings changed: batchSize=1500 delay=200"), 1u) << log.dump();
+   }
+}
+
+// The batch masks as the object list does, by each session's user: every
+// credential field, also those the node never set.
+TEST_F(ObjectUpdateTest, NodeCredentialsInAnUpdateAreMaskedForUsersWhoMayNotSeeThem)
+{
+   const std::vector<CredentialViewer> cases = CredentialViewers(*shared, readerId);
+   std::vector<LoggedInClient *> clients;
+   for (const CredentialViewer &c : cases)
+   {
+      clients.push_back(&connectAs(c.userId));
+      Synchronize(*clients.back(), true);
+   }
+
+   shared->setComments(L"changed");
+
+   const uint32_t credentialFields[] = {VID_SHARED_SECRET,        VID_SNMP_AUTH_OBJECT,       VID_SNMP_AUTH_PASSWORD,
+                                        VID_SNMP_PRIV_PASSWORD,   VID_SSH_PASSWORD,           VID_SSH_LOGIN,
+                                        VID_ALT_SNMP_AUTH_OBJECT, VID_ALT_SNMP_AUTH_PASSWORD, VID_ALT_SNMP_PRIV_PASSWORD};
+   for (size_t i = 0; i < clients.size(); i++)
+   {
+      const CredentialViewer &c = cases[i];
+      std::unique_ptr<OVCPMessage> update;
+      ASSERT_FALSE(UpdatesUntil(clients[i]->client, shared->getId(), &update).empty()) << c.who;
+      wchar_t value[64];
+      for (uint32_t field : credentialFields)
+         EXPECT_EQ(std::wstring(update->getFieldAsString(field, value, 64)) == L"********", c.masked) << c.who << ", field " << field;
+      if (c.seesSecret)
+      {
+         EXPECT_STREQ(update->getFieldAsString(VID_SHARED_SECRET, value, 64), L"agent-secret") << c.who;
+      }
+   }
 }

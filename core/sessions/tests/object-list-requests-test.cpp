@@ -131,24 +131,7 @@ TEST_F(ObjectListRequestTest, TheListSinceATimeHoldsOnlyObjectsChangedSinceThen)
 
 TEST_F(ObjectListRequestTest, NodeCredentialsAreMaskedForUsersWhoMayNotSeeThem)
 {
-   readable->setSharedSecret(L"agent-secret");
-   uint32_t modifierId = NewUser(L"modifier");
-   readable->setUserAccess(modifierId, OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY);
-   uint32_t credentialReaderId = NewUser(L"credential-reader");
-   readable->setUserAccess(credentialReaderId, OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_CREDENTIALS);
-
-   struct Case
-   {
-      const char *who;
-      uint32_t userId;
-      bool masked;
-   };
-   const Case cases[] = {
-       {"a reader", readerId, true},
-       {"a user who may modify the node", modifierId, false},
-       {"a user who may read credentials", credentialReaderId, false},
-   };
-   for (const Case &c : cases)
+   for (const CredentialViewer &c : CredentialViewers(*readable, readerId))
    {
       LoggedInClient &client = connectAs(c.userId);
       ObjectList list = GetObjects(client.client, false, 0);
@@ -159,8 +142,10 @@ TEST_F(ObjectListRequestTest, NodeCredentialsAreMaskedForUsersWhoMayNotSeeThem)
       node.getFieldAsString(VID_SSH_PASSWORD, sshPassword, 64);
       EXPECT_EQ(std::wstring(secret) == L"********", c.masked) << c.who;
       EXPECT_EQ(std::wstring(sshPassword) == L"********", c.masked) << c.who << ": also a field the node never set";
-      if (c.userId == modifierId)
+      if (c.seesSecret)
+      {
          EXPECT_STREQ(secret, L"agent-secret");
+      }
    }
 }
 

@@ -9,6 +9,8 @@
 #include "ovcp-test-client.h"
 #include "test-listener.h"
 
+#include <ovcore-nodes-node.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-objects.h>
 #include <ovcore-security-users.h>
 #include <ovcore-kernel-server-key.h>
@@ -136,6 +138,28 @@ class ObjectSessionTest : public testing::Test
       if (c.session != nullptr)
          c.session->setUserForTest(userId, systemRights);
       return c;
+   }
+
+   // Who may see a node's credentials: a reader gets them masked, a user
+   // who may modify the node or read its credentials does not, and only the
+   // one who may modify it gets the secret the node is given here.
+   struct CredentialViewer
+   {
+      const char *who;
+      uint32_t userId;
+      bool masked;
+      bool seesSecret;
+   };
+   static std::vector<CredentialViewer> CredentialViewers(Node &node, uint32_t readerId)
+   {
+      node.setSharedSecret(L"agent-secret");
+      uint32_t modifierId = NewUser(L"modifier");
+      node.setUserAccess(modifierId, OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY);
+      uint32_t credentialReaderId = NewUser(L"credential-reader");
+      node.setUserAccess(credentialReaderId, OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_CREDENTIALS);
+      return {{"a reader", readerId, true, false},
+              {"a user who may modify the node", modifierId, false, true},
+              {"a user who may read credentials", credentialReaderId, false, false}};
    }
 
    static std::set<session_id_t> sessionIds()

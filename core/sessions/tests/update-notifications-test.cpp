@@ -28,9 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -68,6 +72,63 @@ class Follower : public RecordingClientSession
          result.push_back(msg->getCode());
       return result;
    }
+};
+
+// A session whose producer read its flags before the session's end began:
+// the producer's checks see the flags as they were then, and it is held in
+// the first of them, under the registry's read lock, until the end has
+// waited out the session's pending work (the logout's audit record comes
+// after that wait).
+class EndingFollower : public RecordingClientSession
+{
+ public:
+   static inline std::atomic<int32_t> s_pendingAtDeletion{-1};
+
+   EndingFollower() : RecordingClientSession(READER)
+   {
+      enterState(true, false);
+      setFlag(CS_FLAG_OBJECTS_SENT);
+      subscribeForTest(L"Core.Objects");
+      m_flagsSeenByProducer = ClientSession::getFlags();
+      RegisterClientSession(this);
+   }
+   ~EndingFollower() override { s_pendingAtDeletion = getPendingRequests(); }
+
+   // On the producer's thread.
+   void changeAsProducer(uint32_t objectId)
+   {
+      m_producer = std::this_thread::get_id();
+      EnumerateClientSessions([objectId](ClientSession *session) { session->onObjectAccessLost(objectId); });
+   }
+   void waitUntilProducerHeld() { m_producerHeld.get_future().wait(); }
+
+   uint32_t getFlags() const override
+   {
+      if (std::this_thread::get_id() != m_producer)
+         return ClientSession::getFlags();
+      std::call_once(m_holdOnce,
+                     [this]
+                     {
+                        m_producerHeld.set_value();
+                        m_endWaited.get_future().wait();
+                     });
+      return m_flagsSeenByProducer;
+   }
+
+ protected:
+   void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args) override
+   {
+      std::call_once(m_releaseOnce, [this] { m_endWaited.set_value(); });
+      RecordingClientSession::writeAuditLogV(subsystem, success, objectId, format, args);
+   }
+
+ private:
+   uint32_t m_flagsSeenByProducer = 0;
+   std::atomic<std::thread::id> m_producer{};
+   mutable std::once_flag m_holdOnce;
+   std::once_flag m_releaseOnce;
+   mutable std::promise<void> m_producerHeld;
+   mutable std::promise<void> m_endWaited;
 };
 
 class UpdateNotificationsTest : public testing::Test
@@ -116,7 +177,9 @@ TEST_F(UpdateNotificationsTest, ASessionNotLoggedInHearsNothingNotEvenForEveryon
    RegisterClientSession(&stranger);
    Follower follower(READER, 0);
    NotifyClientSessions(77, 0, nullptr);
-   EXPECT_EQ(follower.codes(1).size(), 1u);
+   uuid image = uuid::generate();
+   EnumerateClientSessions([&image](ClientSession *s) { s->onLibraryImageChange(image, false); });
+   EXPECT_EQ(follower.codes(2).size(), 2u);
    EXPECT_TRUE(stranger.sent().empty());
    UnregisterClientSession(&stranger);
 }
@@ -182,6 +245,10 @@ TEST_F(UpdateNotificationsTest, EachChangeReachesTheSessionsEntitledToIt)
         [](const std::shared_ptr<Node> &) { SendUserDBUpdate(USERDB_UPDATE_DELETED, 88, nullptr); }, false},
        {"a graph, of which none is stored", nullptr, 0, READER, CMD_GRAPH_UPDATE,
         [](const std::shared_ptr<Node> &) { NotifyClientsOnGraphUpdate(OVCPMessage(CMD_GRAPH_UPDATE, 0), 12); }, false},
+       {"an image library change", nullptr, 0, READER, CMD_IMAGE_LIBRARY_UPDATE,
+        [](const std::shared_ptr<Node> &) { uuid image = uuid::generate(); EnumerateClientSessions([&](ClientSession *s) { s->onLibraryImageChange(image, true); }); }, true},
+       {"an image library change naming no entry", nullptr, 0, READER, CMD_IMAGE_LIBRARY_UPDATE,
+        [](const std::shared_ptr<Node> &) { EnumerateClientSessions([](ClientSession *s) { s->onLibraryImageChange(uuid(), true); }); }, false},
        {"a message for a system right held", nullptr, SYSTEM_ACCESS_VIEW_EVENT_LOG, READER, CMD_NOTIFY,
         [](const std::shared_ptr<Node> &) { NotifyClientSessionsWithRights(OVCPMessage(CMD_NOTIFY, 0), SYSTEM_ACCESS_VIEW_EVENT_LOG, 0); }, true},
        {"a message for a system right not held", nullptr, SYSTEM_ACCESS_MANAGE_ACTIONS, READER, CMD_NOTIFY,
@@ -371,4 +438,17 @@ TEST_F(UpdateNotificationsTest, DependenciesFollowImportsOnceEachThroughACycle)
    EXPECT_TRUE(names.contains(L"Dep::A") && names.contains(L"Dep::B") && names.contains(L"Dep::C"));
    for (const wchar_t *name : {L"Dep::A", L"Dep::B", L"Dep::C"})
       DeleteScript(ResolveScriptName(name));
+}
+
+// A change queued while the session's end is past its wait for pending
+// work, and before the end unregisters it, still holds the session: it is
+// deleted only once that change's batch ran.
+TEST_F(UpdateNotificationsTest, ASessionThatEndsWhileAChangeIsQueuedIsDeletedOnlyAfterTheChangesBatch)
+{
+   auto session = new EndingFollower();
+   std::thread producer([session] { session->changeAsProducer(0x30000001); });
+   session->waitUntilProducerHeld();
+   ClientSession::terminate(session);
+   producer.join();
+   EXPECT_EQ(EndingFollower::s_pendingAtDeletion.load(), 0) << "deleted with a batch still queued";
 }
