@@ -944,6 +944,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void reportObjectsSync(bool outOfSync);
    // Whether the session wants object updates now.
    bool acceptsObjectUpdates() const;
+   // Called with the subscription lock held after the channels changed.
+   void noteSubscriptionsChanged();
    // The object stream of the list handlers: the object filled for the
    // user with those rights on it (essential fields only without
    // OBJECT_ACCESS_READ) and, when full, its node credentials masked; then
@@ -985,6 +987,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    mutable Mutex m_subscriptionLock;
    // Transparent, so that every change's lookup makes no string.
    std::set<std::wstring, std::less<>> m_subscriptions;
+   // Whether m_subscriptions holds the objects channel, read by every
+   // object change without the lock.
+   std::atomic<bool> m_followsObjects{false};
    Mutex m_openDciListsLock;
    std::multiset<uint32_t> m_openDciLists;
    Mutex m_tcpProxyLock;
@@ -1003,6 +1008,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    // one batch task that may run at a time.
    Mutex m_pendingObjectsLock;
    std::set<uint32_t> m_pendingObjects;
+   // Nodes of ids the batches took, kept for the next changes so that a
+   // burst of changes allocates nothing once the session has seen a few
+   // batches.
+   std::vector<std::set<uint32_t>::node_type> m_spareObjectNodes;
    bool m_objectUpdateScheduled = false;
    uint32_t m_objectUpdateDelay = 200;
    uint32_t m_objectUpdateBatchSize = 500;

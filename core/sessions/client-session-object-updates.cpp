@@ -27,13 +27,21 @@ constexpr uint32_t MAX_BATCH_SIZE_TO_GROW = 1000;
 constexpr uint32_t DELAY_STEP = 100;
 constexpr uint32_t MIN_DELAY = 200;
 constexpr uint32_t MAX_DELAY = 1000;
+// As many spare nodes as the largest batch (1900) takes: enough for the steady
+// state, and a session's memory stays bounded after a burst.
+constexpr size_t MAX_SPARE_NODES = 1900;
 } // namespace
 
 bool ClientSession::acceptsObjectUpdates() const
 {
    uint32_t flags = getFlags();
    return (flags & CS_FLAG_AUTHENTICATED) && (flags & CS_FLAG_OBJECTS_SENT) && !(flags & CS_CLOSING_MASK) &&
-          isSubscribedTo(OBJECTS_CHANNEL);
+          m_followsObjects.load(std::memory_order_relaxed);
+}
+
+void ClientSession::noteSubscriptionsChanged()
+{
+   m_followsObjects.store(m_subscriptions.find(std::wstring_view(OBJECTS_CHANNEL)) != m_subscriptions.end());
 }
 
 // Deleted objects always pass, so that the client learns of the deletion;
@@ -59,7 +67,19 @@ void ClientSession::onObjectAccessLost(uint32_t objectId)
 void ClientSession::queueObjectUpdate(uint32_t objectId)
 {
    LockGuard guard(m_pendingObjectsLock);
-   m_pendingObjects.insert(objectId);
+   if (m_spareObjectNodes.empty())
+   {
+      m_pendingObjects.insert(objectId);
+   }
+   else
+   {
+      m_spareObjectNodes.back().value() = objectId;
+      auto result = m_pendingObjects.insert(std::move(m_spareObjectNodes.back()));
+      if (result.inserted)
+         m_spareObjectNodes.pop_back();
+      else
+         m_spareObjectNodes.back() = std::move(result.node);
+   }
    if (m_objectUpdateScheduled)
       return;
    m_objectUpdateScheduled = true;
@@ -97,7 +117,9 @@ void ClientSession::sendObjectUpdates()
       while ((it != m_pendingObjects.end()) && (batch.size() < m_objectUpdateBatchSize))
       {
          batch.push_back(*it);
-         it = m_pendingObjects.erase(it);
+         auto node = m_pendingObjects.extract(it++);
+         if (m_spareObjectNodes.size() < MAX_SPARE_NODES)
+            m_spareObjectNodes.push_back(std::move(node));
       }
    }
 

@@ -24,6 +24,7 @@ void ClientSession::changeSubscription(const OVCPMessage &request)
       {
          LockGuard guard(m_subscriptionLock);
          added = m_subscriptions.insert(channel).second;
+         noteSubscriptionsChanged();
       }
       debugPrintf(5, L"Subscription added: %ls (%d)", channel, added ? 1 : 0);
    }
@@ -33,6 +34,7 @@ void ClientSession::changeSubscription(const OVCPMessage &request)
       {
          LockGuard guard(m_subscriptionLock);
          removed = m_subscriptions.erase(channel);
+         noteSubscriptionsChanged();
       }
       debugPrintf(5, L"Subscription removed: %ls (%d)", channel, static_cast<int>(removed));
    }
@@ -50,4 +52,5 @@ void ClientSession::subscribeForTest(const wchar_t *channel)
 {
    LockGuard guard(m_subscriptionLock);
    m_subscriptions.insert(channel);
+   noteSubscriptionsChanged();
 }
