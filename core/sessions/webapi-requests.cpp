@@ -164,13 +164,8 @@ int Admit(MHD_Connection *connection, const RouteNode *route, Method method, Adm
          return MHD_HTTP_UNSUPPORTED_MEDIA_TYPE;
       }
    }
-   if (!route->auth)
-   {
-      memset(admission->token.value, 0, AUTH_TOKEN_SIZE);
-      admission->token.length = AUTH_TOKEN_SIZE;
-      return MHD_HTTP_OK;
-   }
-   return Authenticate(connection, admission);
+   // Without authentication the token stays the all-zero one of length 20.
+   return route->auth ? Authenticate(connection, admission) : MHD_HTTP_OK;
 }
 
 // A new context, or null with the status that refuses the request.

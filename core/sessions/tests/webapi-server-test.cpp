@@ -276,3 +276,13 @@ TEST_F(WebApiServerTest, AStandbyNodeServesOnlyRoutesMarkedForIt)
    ClearServerFlag(AF_SERVER_INITIALIZED);
    LoadClusterMode(false);
 }
+
+TEST(WebApiContextTest, AgentErrorsCarryTheCodeAndItsText)
+{
+   Context context(nullptr, "/v1/x", Method::Get, nullptr, UserAuthenticationToken(), 0xFFFFFFFF, L"", 0, new StringMap(), nullptr);
+   context.setAgentErrorResponse(0xFFFF);
+   std::string body(reinterpret_cast<const char *>(context.getResponseData()), context.getResponseDataSize());
+   EXPECT_EQ(body, "{\"reason\":\"Agent error\",\"agentErrorCode\":65535,\"agentErrorText\":\"Unknown error code\"}");
+   EXPECT_STREQ(context.getResponseContentType(), "application/json");
+   EXPECT_FALSE(context.checkSystemAccessRights(1));
+}
