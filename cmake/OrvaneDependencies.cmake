@@ -12,3 +12,5 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8 libpcre2-32)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 # The directory client of the LDAP synchronisation and LDAP logins.
 pkg_check_modules(LDAP REQUIRED IMPORTED_TARGET ldap)
+# The embedded HTTP server of the web API.
+pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)

@@ -19,6 +19,9 @@ class GenericClientSession
    virtual uint32_t getUserId() const = 0;
    // The user's login name; empty for a session that does not know it.
    virtual const wchar_t *getLoginName() const;
+   virtual uint64_t getSystemAccessRights() const;
+   // Where the user works from, as the audit log records it; null for none.
+   virtual const wchar_t *getWorkstation() const;
 
    void writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, ...);
    // A record with the object's JSON form before and after the change;

@@ -187,9 +187,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    virtual session_id_t getId() const { return m_id; }
    void setId(session_id_t id) { m_id = id; }
    uint32_t getUserId() const override { return m_userId; }
-   uint64_t getSystemAccessRights() const { return m_systemAccessRights; }
+   uint64_t getSystemAccessRights() const override { return m_systemAccessRights; }
    const wchar_t *getLoginName() const override { return m_loginName; }
-   const wchar_t *getWorkstation() const { return m_workstation; }
+   const wchar_t *getWorkstation() const override { return m_workstation; }
    const wchar_t *getWebServerAddress() const { return m_webServerAddress; }
    const wchar_t *getSessionName() const { return m_sessionName; }
    const wchar_t *getClientInfo() const { return m_clientInfo; }

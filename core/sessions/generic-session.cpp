@@ -11,6 +11,16 @@ const wchar_t *GenericClientSession::getLoginName() const
    return L"";
 }
 
+uint64_t GenericClientSession::getSystemAccessRights() const
+{
+   return 0;
+}
+
+const wchar_t *GenericClientSession::getWorkstation() const
+{
+   return nullptr;
+}
+
 void GenericClientSession::writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, ...)
 {
    va_list args;
@@ -23,7 +33,7 @@ void GenericClientSession::writeAuditLogV(const wchar_t *subsystem, bool success
 {
    StringBuffer text;
    text.appendFormattedStringV(format, args);
-   WriteAuditLog(subsystem, success, getUserId(), nullptr, 0, objectId, L"%ls", text.cstr());
+   WriteAuditLog(subsystem, success, getUserId(), getWorkstation(), 0, objectId, L"%ls", text.cstr());
 }
 
 void GenericClientSession::writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue,
@@ -40,7 +50,7 @@ void GenericClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bo
 {
    StringBuffer text;
    text.appendFormattedStringV(format, args);
-   WriteAuditLogWithJsonValues(subsystem, success, getUserId(), nullptr, 0, objectId, oldValue, newValue, L"%ls", text.cstr());
+   WriteAuditLogWithJsonValues(subsystem, success, getUserId(), getWorkstation(), 0, objectId, oldValue, newValue, L"%ls", text.cstr());
 }
 
 void GenericClientSession::writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
@@ -57,5 +67,5 @@ void GenericClientSession::writeAuditLogWithTextValuesV(const wchar_t *subsystem
 {
    StringBuffer text;
    text.appendFormattedStringV(format, args);
-   WriteAuditLogWithValues(subsystem, success, getUserId(), nullptr, 0, objectId, oldValue, newValue, valueType, L"%ls", text.cstr());
+   WriteAuditLogWithValues(subsystem, success, getUserId(), getWorkstation(), 0, objectId, oldValue, newValue, valueType, L"%ls", text.cstr());
 }

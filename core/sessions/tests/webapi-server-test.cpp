@@ -1,0 +1,288 @@
+// The web API server against curl on 127.0.0.1: routes registered by the
+// WEBTEST module through RouteBuilder::build, routing and method errors,
+// media types, body limits and encodings, bearer tokens of users on a
+// database made by the creation script, the fixed response headers, the
+// refused WebSocket upgrade, the per-address connection limit and the
+// warning for a listener beyond the loopback address.
+#include "core-db-environment.h"
+#include "log-capture.h"
+
+#include <ovcore-kernel-config.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-kernel-modules.h>
+#include <ovcore-security-tokens.h>
+#include <ovcore-security-users.h>
+#include <ovcore-sessions-webapi.h>
+#include <ovcore-sessions.h>
+#include <ovrcc.h>
+#include <ovsrvflags.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Reply
+{
+   int status = 0;
+   std::string headers;
+   std::string body;
+};
+
+std::string TempPath(const char *name)
+{
+   return std::string(testing::TempDir()) + "webapi-" + std::to_string(getpid()) + "-" + name;
+}
+
+// curl with the given arguments against the server's URL for the path.
+Reply Curl(const std::string &arguments, const std::string &path)
+{
+   std::string headerFile = TempPath("headers"), bodyFile = TempPath("body");
+   std::string command = "curl -s -m 30 -H 'Expect:' -D " + headerFile + " -o " + bodyFile + " " + arguments + " 'http://127.0.0.1:" +
+                         std::to_string(GetRestAPIPort()) + path + "'";
+   EXPECT_NE(system(command.c_str()), -1);
+   Reply reply;
+   for (const auto &[file, text] : {std::pair{headerFile, &reply.headers}, std::pair{bodyFile, &reply.body}})
+   {
+      FILE *f = fopen(file.c_str(), "rb");
+      if (f == nullptr)
+         continue;
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
+         text->append(buffer, n);
+      fclose(f);
+      remove(file.c_str());
+   }
+   if (reply.headers.size() > 12)
+      reply.status = atoi(reply.headers.c_str() + 9);
+   return reply;
+}
+
+// A file of size bytes of 'a', made once per name.
+std::string SizedFile(const char *name, size_t size, bool gzipped)
+{
+   std::string path = TempPath(name);
+   std::string command = "head -c " + std::to_string(size) + " /dev/zero | tr '\\0' a" + (gzipped ? " | gzip -c" : "") + " > " + path;
+   EXPECT_EQ(system(command.c_str()), 0);
+   return path;
+}
+
+void LoadRestAPIConfig(const wchar_t *address)
+{
+   ASSERT_TRUE(g_serverConfig.setValue(L"/RESTAPI/Port", static_cast<uint32_t>(0)));
+   ASSERT_TRUE(g_serverConfig.setValue(L"/RESTAPI/Address", address));
+}
+
+int ConnectFrom(const char *source)
+{
+   int s = socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in local = {};
+   local.sin_family = AF_INET;
+   inet_pton(AF_INET, source, &local.sin_addr);
+   EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&local), sizeof(local)), 0);
+   sockaddr_in server = local;
+   inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+   server.sin_port = htons(GetRestAPIPort());
+   EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&server), sizeof(server)), 0);
+   return s;
+}
+
+// Whether the server closed the connection within 10 s.
+bool ClosedByServer(int s)
+{
+   pollfd p = {s, POLLIN, 0};
+   char c;
+   return (poll(&p, 1, 10000) == 1) && (recv(s, &c, 1, 0) == 0);
+}
+} // namespace
+
+class WebApiServerTest : public testing::Test
+{
+ protected:
+   static inline uint32_t s_userId = 0;
+
+   static void SetUpTestSuite()
+   {
+      if (s_userId == 0)
+      {
+         ASSERT_TRUE(InitIdTable());
+         ASSERT_EQ(CreateNewUser(L"web-user", false, &s_userId), RCC_SUCCESS);
+         g_moduleLoadList.clear();
+         g_moduleLoadList.add(L"" WEBAPI_TEST_MODULE);
+         ASSERT_TRUE(LoadServerModules());
+      }
+      LoadRestAPIConfig(L"localhost");
+      ASSERT_TRUE(InitRestAPI());
+      StartRestAPIServer();
+      ASSERT_NE(GetRestAPIPort(), 0);
+   }
+   static void TearDownTestSuite() { ShutdownRestAPI(); }
+
+   static std::string IssueToken(uint32_t maxLifetime)
+   {
+      auto descriptor = IssueAuthenticationToken(s_userId, 3600, TOKEN_TYPE_EPHEMERAL, L"web test", maxLifetime);
+      EXPECT_NE(descriptor, nullptr);
+      char text[AUTH_TOKEN_TEXT_SIZE];
+      return (descriptor != nullptr) ? descriptor->token.toStringA(text) : "";
+   }
+};
+
+struct RouteCase
+{
+   const char *arguments;
+   const char *path;
+   int status;
+   const char *bodyPart;
+};
+
+TEST_F(WebApiServerTest, RoutesMethodsAndMediaTypesDecideTheStatus)
+{
+   const RouteCase cases[] = {
+      {"", "/", 200, "\"route\":\"root\""},
+      {"", "/v1/alarms/42?limit=010", 200, "{\"alarmId\":\"42\",\"asNumber\":42,\"limit\":10}"},
+      {"", "/v1/alarms/0x1a?limit=-", 200, "{\"alarmId\":\"0x1a\",\"asNumber\":26,\"limit\":-1}"},
+      {"", "/v1/alarms/0X1a", 200, "\"asNumber\":999"},
+      {"", "/v1/alarms/12abc", 200, "\"asNumber\":999"},
+      {"", "/v1/alarms/", 200, "{\"alarmId\":\"\",\"asNumber\":0"},
+      {"", "/v1/objects/17/x", 200, "\"route\":\"object-x\""},
+      {"", "/v1/objects/query", 200, "\"route\":\"query\""},
+      // No backtracking into the placeholder branch.
+      {"", "/v1/objects/query/x", 404, ""},
+      {"", "/V1/alarms/1", 404, ""},
+      {"", "/nowhere", 404, ""},
+      {"", "/v1", 405, ""},
+      {"-I", "/", 405, ""},
+      {"-X OPTIONS", "/", 405, ""},
+      {"", "/v1/replaced", 405, ""},
+      {"-X POST", "/v1/replaced", 418, "{\"reason\":\"teapot\"}"},
+      {"-H 'Content-Type: application/json; charset=utf-8' -d '{\"a\":1}'", "/v1/echo", 200, "{\"size\":7,\"document\":{\"a\":1}}"},
+      {"-H 'Content-Type: application/JSON' -d '{}'", "/v1/echo", 415, ""},
+      {"-H 'Content-Type:' -d hello", "/v1/echo", 415, ""},
+      {"-X POST", "/v1/echo", 200, "{\"size\":0,\"document\":null}"},
+      {"-H 'Content-Type: application/json' -d 'not json'", "/v1/echo", 200, "{\"size\":8,\"document\":null}"},
+      {"-H 'Connection: keep-alive, Upgrade' -H 'Upgrade: WebSocket'", "/v1/alarms/1", 400,
+       "{\"reason\":\"Upgrade to websocket is not allowed for this endpoint\"}"},
+   };
+   for (const RouteCase &c : cases)
+   {
+      Reply reply = Curl(c.arguments, c.path);
+      EXPECT_EQ(reply.status, c.status) << c.arguments << " " << c.path;
+      EXPECT_NE(reply.body.find(c.bodyPart), std::string::npos) << c.path << ": " << reply.body;
+   }
+}
+
+TEST_F(WebApiServerTest, EveryAnswerCarriesTheFixedHeaders)
+{
+   for (const char *path : {"/", "/nowhere"})
+   {
+      Reply reply = Curl("", path);
+      EXPECT_NE(reply.headers.find("X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nCache-Control: no-store\r\n"),
+                std::string::npos)
+         << reply.headers;
+      EXPECT_NE(reply.headers.find("Content-Type: application/json"), std::string::npos) << reply.headers;
+   }
+   EXPECT_NE(Curl("", "/nowhere").headers.find("Content-Type: application/json; charset=utf-8\r\n"), std::string::npos);
+}
+
+TEST_F(WebApiServerTest, BodiesAreLimitedBeforeAndAfterDecompression)
+{
+   const std::string json = "-H 'Content-Type: application/json' ";
+   std::string oversized = SizedFile("oversized", WEBAPI_MAX_BODY_SIZE + 1, false);
+   std::string bomb = SizedFile("bomb.gz", 11 * 1024 * 1024, true);
+   std::string small = SizedFile("small.gz", 1000, true);
+   EXPECT_EQ(Curl(json + "--data-binary @" + oversized, "/v1/echo").status, 413);
+   EXPECT_EQ(Curl(json + "-H 'Content-Encoding: gzip' --data-binary @" + bomb, "/v1/echo").status, 400);
+   EXPECT_EQ(Curl(json + "-H 'Content-Encoding: br' -d '{}'", "/v1/echo").status, 400);
+   Reply decoded = Curl(json + "-H 'Content-Encoding: GZIP' --data-binary @" + small, "/v1/echo");
+   EXPECT_EQ(decoded.status, 200);
+   EXPECT_NE(decoded.body.find("\"size\":1000"), std::string::npos) << decoded.body;
+   for (const std::string &file : {oversized, bomb, small})
+      remove(file.c_str());
+}
+
+TEST_F(WebApiServerTest, BearerTokensAdmitTheirUser)
+{
+   std::string token = IssueToken(0);
+   Reply accepted = Curl("-H 'Authorization: bearer " + token + "'", "/v1/secret");
+   EXPECT_EQ(accepted.status, 200);
+   EXPECT_NE(accepted.body.find("\"user\":" + std::to_string(s_userId) + ",\"login\":\"web-user\",\"workstation\":\"127.0.0.1\""),
+             std::string::npos)
+      << accepted.body;
+   EXPECT_EQ(accepted.headers.find("X-Token-Expires-In"), std::string::npos);
+
+   for (const std::string &header : {std::string(), "-H 'Authorization: Basic " + token + "'",
+                                     std::string("-H 'Authorization: Bearer ") + std::string(32, 'a') + "'",
+                                     std::string("-H 'Authorization: Bearer short'")})
+      EXPECT_EQ(Curl(header, "/v1/secret").status, 401) << header;
+
+   Reply nearEnd = Curl("-H 'Authorization: Bearer " + IssueToken(600) + "'", "/v1/secret");
+   EXPECT_EQ(nearEnd.status, 200);
+   EXPECT_NE(nearEnd.headers.find("X-Token-Expires-In: "), std::string::npos) << nearEnd.headers;
+   EXPECT_NE(nearEnd.headers.find("X-Token-Refresh-Recommended: true"), std::string::npos) << nearEnd.headers;
+}
+
+TEST_F(WebApiServerTest, IdleConnectionsBeyondTheAddressLimitAreRefusedWhileOthersAreServed)
+{
+   std::vector<int> idle;
+   for (int i = 0; i < 32; i++)
+      idle.push_back(ConnectFrom("127.0.0.1"));
+   int refused = ConnectFrom("127.0.0.1");
+   EXPECT_TRUE(ClosedByServer(refused));
+   close(refused);
+   EXPECT_EQ(Curl("--interface 127.0.0.2", "/").status, 200);
+   for (int s : idle)
+      close(s);
+}
+
+TEST_F(WebApiServerTest, OnlyAListenerBeyondLoopbackWarnsOfClearText)
+{
+   const std::wstring warning = L"Web API listens without TLS on a non-loopback address";
+   for (const auto &[address, warns] : {std::pair{L"LOCALHOST", false}, std::pair{L"any", true}})
+   {
+      ShutdownRestAPI();
+      LoadRestAPIConfig(address);
+      LogCapture log;
+      ASSERT_TRUE(InitRestAPI());
+      StartRestAPIServer();
+      EXPECT_EQ(log.contains(warning), warns) << address;
+      EXPECT_NE(GetRestAPIPort(), 0);
+   }
+   ShutdownRestAPI();
+   LoadRestAPIConfig(L"192.0.2.300");
+   EXPECT_FALSE(InitRestAPI());
+   LoadRestAPIConfig(L"localhost");
+   ASSERT_TRUE(InitRestAPI());
+   StartRestAPIServer();
+}
+
+TEST_F(WebApiServerTest, AStandbyNodeServesOnlyRoutesMarkedForIt)
+{
+   LoadClusterMode(true);
+   ClearServerFlag(AF_SERVER_INITIALIZED);
+   EXPECT_EQ(Curl("", "/").status, 200);
+   EXPECT_EQ(Curl("", "/v1/alarms/1").status, 503);
+   SetServerFlag(AF_SERVER_INITIALIZED);
+   EXPECT_EQ(Curl("", "/v1/alarms/1").status, 200);
+   ClearServerFlag(AF_SERVER_INITIALIZED);
+   LoadClusterMode(false);
+}
+
+TEST(WebApiContextTest, AgentErrorsCarryTheCodeAndItsText)
+{
+   Context context(nullptr, "/v1/x", Method::Get, nullptr, UserAuthenticationToken(), 0xFFFFFFFF, L"", 0, new StringMap(), nullptr);
+   context.setAgentErrorResponse(0xFFFF);
+   std::string body(reinterpret_cast<const char *>(context.getResponseData()), context.getResponseDataSize());
+   EXPECT_EQ(body, "{\"reason\":\"Agent error\",\"agentErrorCode\":65535,\"agentErrorText\":\"Unknown error code\"}");
+   EXPECT_STREQ(context.getResponseContentType(), "application/json");
+   EXPECT_FALSE(context.checkSystemAccessRights(1));
+}

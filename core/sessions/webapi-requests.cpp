@@ -1,0 +1,351 @@
+// One web API request from the HTTP library's callbacks to the route
+// handler and back: routing, admission (standby role, media type, bearer
+// token), body collection, the WebSocket upgrade and the response.
+#include "webapi-requests.h"
+
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ha.h"
+#include "ovcore-security-tokens.h"
+#include "ovcore-sessions-webapi.h"
+#include "webapi-routes.h"
+
+#include <ovbase64.h>
+#include <ovlog.h>
+#include <ovrcc.h>
+#include <ovsrvflags.h>
+#include <ovstring.h>
+#include <ovunicode.h>
+
+#include <openssl/sha.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+#define DEBUG_TAG L"restapi"
+
+namespace
+{
+constexpr const char *DEFAULT_CONTENT_TYPE = "application/json; charset=utf-8";
+constexpr uint32_t TOKEN_EXTENSION = 14400;
+constexpr const char *WEBSOCKET_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+struct Admission
+{
+   int status = MHD_HTTP_OK;
+   uint32_t userId = 0xFFFFFFFF;
+   uint64_t systemRights = 0;
+   wchar_t loginName[64] = L"";
+   UserAuthenticationToken token;
+   int64_t expiresIn = 0;
+};
+
+bool ParseMethod(const char *text, Method *method)
+{
+   static const char *const names[] = {"DELETE", "GET", "PATCH", "POST", "PUT"};
+   for (int i = 0; i < ROUTE_METHOD_COUNT; i++)
+   {
+      if (!strcmp(text, names[i]))
+      {
+         *method = static_cast<Method>(i);
+         return true;
+      }
+   }
+   return false;
+}
+
+bool IsTypeOrParameterised(const char *type, const char *expected)
+{
+   size_t length = strlen(expected);
+   return !strncmp(type, expected, length) && ((type[length] == 0) || (type[length] == ';'));
+}
+
+bool IsAcceptedMediaType(const RouteNode *route, const char *type)
+{
+   if (route->acceptJson && IsTypeOrParameterised(type, "application/json"))
+      return true;
+   if (route->acceptProtobuf && IsTypeOrParameterised(type, "application/x-protobuf"))
+      return true;
+   return route->acceptImages && (!strcmp(type, "image/svg+xml") || !strcmp(type, "image/png") || !strcmp(type, "image/jpeg"));
+}
+
+bool HasBody(MHD_Connection *connection)
+{
+   const char *transferEncoding = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+   if ((transferEncoding != nullptr) && strcasecmp(transferEncoding, "identity"))
+      return true;
+   const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+   return (length != nullptr) && (strtoull(length, nullptr, 10) != 0);
+}
+
+// Tokens reach the log only masked.
+const char *MaskToken(const char *text, char *buffer)
+{
+   size_t length = strlen(text);
+   if (length > 8)
+      snprintf(buffer, 16, "%.4s****%s", text, text + length - 4);
+   else
+      strcpy(buffer, "********");
+   return buffer;
+}
+
+MHD_Result FindBearerToken(void *cls, MHD_ValueKind, const char *key, const char *value)
+{
+   if (strcasecmp(key, MHD_HTTP_HEADER_AUTHORIZATION) || (value == nullptr) || strncasecmp(value, "Bearer ", 7))
+      return MHD_YES;
+   snprintf(static_cast<char *>(cls), 64, "%s", value + 7);
+   return MHD_NO;
+}
+
+int Authenticate(MHD_Connection *connection, Admission *admission)
+{
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Selected route requires authentication");
+   char text[64] = "";
+   MHD_get_connection_values(connection, MHD_HEADER_KIND, FindBearerToken, text);
+   if (text[0] == 0)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Authentication token not provided in request");
+      return MHD_HTTP_UNAUTHORIZED;
+   }
+
+   char masked[16];
+   admission->token = UserAuthenticationToken::parseA(text);
+   static const uint8_t zero[AUTH_TOKEN_SIZE] = {};
+   if ((admission->token.length == 0) || !memcmp(admission->token.value, zero, AUTH_TOKEN_SIZE))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Authentication token \"%hs\" provided in request has invalid format", MaskToken(text, masked));
+      return MHD_HTTP_UNAUTHORIZED;
+   }
+
+   int64_t expirationTime, maxExpirationTime;
+   if (!ValidateAuthenticationToken(admission->token, &admission->userId, TOKEN_EXTENSION, &expirationTime, &maxExpirationTime))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Authentication token \"%hs\" provided in request is invalid or expired", MaskToken(text, masked));
+      return MHD_HTTP_UNAUTHORIZED;
+   }
+
+   uint32_t rcc;
+   if (!ValidateUserId(admission->userId, admission->loginName, &admission->systemRights, &rcc))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Authentication token \"%hs\" provided in request is valid but associated login is not (RCC=%u)",
+                      MaskToken(text, masked), rcc);
+      return MHD_HTTP_FORBIDDEN;
+   }
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Authentication token provided in request successfully passed validation (userId=%u)", admission->userId);
+
+   uint32_t threshold = ConfigReadULong(L"RestAPI.AuthTokenWarningThreshold", 3600);
+   if ((maxExpirationTime > 0) && (threshold != 0))
+   {
+      int64_t remaining = maxExpirationTime - AuthTokensNow();
+      if ((remaining > 0) && (remaining <= threshold))
+      {
+         ovlog_debug_tag(DEBUG_TAG, 6, L"Token approaching max expiration, %d seconds remaining", static_cast<int>(remaining));
+         admission->expiresIn = remaining;
+      }
+   }
+   return MHD_HTTP_OK;
+}
+
+// Steps of admission in their order: the first that fails decides the status.
+int Admit(MHD_Connection *connection, const RouteNode *route, Method method, Admission *admission)
+{
+   if (!route->standby && HAIsClusterMode() && !IsServerFlagSet(AF_SERVER_INITIALIZED))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Request rejected: server is in standby role");
+      return MHD_HTTP_SERVICE_UNAVAILABLE;
+   }
+   if ((method == Method::Post) || (method == Method::Put) || (method == Method::Patch))
+   {
+      const char *type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
+      if ((type != nullptr) ? !IsAcceptedMediaType(route, type) : HasBody(connection))
+      {
+         ovlog_debug_tag(DEBUG_TAG, 6, L"Unsupported media type \"%hs\"", (type != nullptr) ? type : "(null)");
+         return MHD_HTTP_UNSUPPORTED_MEDIA_TYPE;
+      }
+   }
+   // Without authentication the token stays the all-zero one of length 20.
+   return route->auth ? Authenticate(connection, admission) : MHD_HTTP_OK;
+}
+
+// A new context, or null with the status that refuses the request.
+Context *RouteRequest(MHD_Connection *connection, const char *url, const char *methodName, int *status)
+{
+   StringMap *placeholders = new StringMap();
+   const RouteNode *route = FindRoute(url, placeholders);
+   Method method;
+   Admission admission;
+   if (route == nullptr)
+      *status = MHD_HTTP_NOT_FOUND;
+   else if (!ParseMethod(methodName, &method) || (route->handlers[static_cast<int>(method)] == nullptr))
+      *status = MHD_HTTP_METHOD_NOT_ALLOWED;
+   else
+      *status = Admit(connection, route, method, &admission);
+   if (*status != MHD_HTTP_OK)
+   {
+      delete placeholders;
+      return nullptr;
+   }
+
+   Context *context = new Context(connection, url, method, route->handlers[static_cast<int>(method)], admission.token, admission.userId,
+                                  admission.loginName, admission.systemRights, placeholders, route->webSocketHandler);
+   if (admission.expiresIn > 0)
+   {
+      wchar_t seconds[32];
+      swprintf(seconds, 32, L"%lld", static_cast<long long>(admission.expiresIn));
+      context->setResponseHeader(L"X-Token-Expires-In", seconds);
+      context->setResponseHeader(L"X-Token-Refresh-Recommended", L"true");
+   }
+   return context;
+}
+
+void AddHeader(MHD_Response *response, const wchar_t *name, const wchar_t *value)
+{
+   char utf8Name[128], utf8Value[1024];
+   wchar_to_utf8(name, -1, utf8Name, sizeof(utf8Name));
+   wchar_to_utf8((value != nullptr) ? value : L"", -1, utf8Value, sizeof(utf8Value));
+   MHD_add_response_header(response, utf8Name, utf8Value);
+}
+
+void AddFixedHeaders(MHD_Response *response, const char *contentType)
+{
+   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+   MHD_add_response_header(response, "X-Frame-Options", "DENY");
+   MHD_add_response_header(response, "Cache-Control", "no-store");
+   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, ((contentType != nullptr) && (*contentType != 0)) ? contentType : DEFAULT_CONTENT_TYPE);
+}
+
+// The data is not copied: it must live until the request completes.
+MHD_Result SendResponse(MHD_Connection *connection, int status, const char *contentType, const StringMap *headers, const void *data,
+                        size_t size)
+{
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Response code %d to web API call", status);
+   MHD_Response *response = MHD_create_response_from_buffer(size, const_cast<void *>(data), MHD_RESPMEM_PERSISTENT);
+   AddFixedHeaders(response, contentType);
+   if (headers != nullptr)
+   {
+      for (const KeyValuePair<const wchar_t> &header : *headers)
+         AddHeader(response, header.key, header.value);
+   }
+   MHD_Result result = MHD_queue_response(connection, status, response);
+   MHD_destroy_response(response);
+   return result;
+}
+
+MHD_Result SendContextResponse(Context *context, int status)
+{
+   return SendResponse(context->getConnection(), status, context->getResponseContentType(), context->getResponseHeaders(),
+                       context->getResponseData(), context->getResponseDataSize());
+}
+
+bool IsUpgradeRequest(MHD_Connection *connection)
+{
+   const char *connectionHeader = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONNECTION);
+   const char *upgrade = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_UPGRADE);
+   return (connectionHeader != nullptr) && (strcasestr(connectionHeader, "Upgrade") != nullptr) && (upgrade != nullptr) &&
+          !strcasecmp(upgrade, "websocket");
+}
+
+void UpgradeHandlerTrampoline(void *cls, MHD_Connection *connection, void *requestContext, const char *extraIn, size_t extraInSize,
+                              MHD_socket socket, MHD_UpgradeResponseHandle *upgradeHandle)
+{
+   Context *context = static_cast<Context *>(cls);
+   context->getWebSocketHandler()(context, connection, requestContext, extraIn, extraInSize, socket, upgradeHandle);
+}
+
+MHD_Result UpgradeToWebSocket(Context *context)
+{
+   if (context->getWebSocketHandler() == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket is not allowed for endpoint %hs", context->getPath());
+      context->setErrorResponse("Upgrade to websocket is not allowed for this endpoint");
+      return SendContextResponse(context, MHD_HTTP_BAD_REQUEST);
+   }
+   const char *key = context->getRequestHeader("Sec-WebSocket-Key");
+   if ((key == nullptr) || (strlen(key) != 24))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket failed for endpoint %hs (invalid websocket key format)", context->getPath());
+      context->setErrorResponse("Invalid websocket key format");
+      return SendContextResponse(context, MHD_HTTP_BAD_REQUEST);
+   }
+
+   char keyAndGuid[64];
+   snprintf(keyAndGuid, sizeof(keyAndGuid), "%s%s", key, WEBSOCKET_GUID);
+   uint8_t digest[SHA_DIGEST_LENGTH];
+   SHA1(reinterpret_cast<const unsigned char *>(keyAndGuid), strlen(keyAndGuid), digest);
+   char *accept = Base64Encode(digest, sizeof(digest));
+
+   MHD_Response *response = MHD_create_response_for_upgrade(UpgradeHandlerTrampoline, context);
+   MHD_add_response_header(response, "Sec-WebSocket-Accept", accept);
+   MemFree(accept);
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket for endpoint %hs approved", context->getPath());
+   MHD_add_response_header(response, MHD_HTTP_HEADER_UPGRADE, "websocket");
+   MHD_Result result = MHD_queue_response(context->getConnection(), MHD_HTTP_SWITCHING_PROTOCOLS, response);
+   MHD_destroy_response(response);
+   return result;
+}
+
+MHD_Result LogRequestHeader(void *, MHD_ValueKind, const char *key, const char *value)
+{
+   ovlog_debug_tag(DEBUG_TAG, 7, L"   %hs: %hs", key, (value != nullptr) ? value : "");
+   return MHD_YES;
+}
+
+MHD_Result StartRequest(MHD_Connection *connection, const char *url, const char *method, void **requestContext)
+{
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Web API request: %hs %hs", method, url);
+   if (ovlog_get_debug_level_tag(DEBUG_TAG) > 6)
+      MHD_get_connection_values(connection, MHD_HEADER_KIND, LogRequestHeader, nullptr);
+
+   int status;
+   Context *context = RouteRequest(connection, url, method, &status);
+   if (context == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Cannot route request for %hs \"%hs\" (response code %d)", method, url, status);
+      return SendResponse(connection, status, nullptr, nullptr, "", 0);
+   }
+   *requestContext = context;
+   return MHD_YES;
+}
+} // namespace
+
+MHD_Result AccessHandlerCallback(void *, MHD_Connection *connection, const char *url, const char *method, const char *,
+                                 const char *uploadData, size_t *uploadDataSize, void **requestContext)
+{
+   if (*requestContext == nullptr)
+   {
+      MHD_Result result = StartRequest(connection, url, method, requestContext);
+      Context *context = static_cast<Context *>(*requestContext);
+      // Requests with a body come back with its pieces.
+      if ((context == nullptr) || (context->getMethod() == Method::Post) || (context->getMethod() == Method::Put) ||
+          (context->getMethod() == Method::Patch))
+         return result;
+   }
+
+   Context *context = static_cast<Context *>(*requestContext);
+   ovlog_debug_tag(DEBUG_TAG, 7, L"Request data size: %d", static_cast<int>(*uploadDataSize));
+   if (*uploadDataSize != 0)
+   {
+      // The library takes no answer while the body is being received, so
+      // an oversized body is read to its end and then refused.
+      context->onUploadData(uploadData, *uploadDataSize);
+      *uploadDataSize = 0;
+      return MHD_YES;
+   }
+
+   if (context->isBodyTooLarge())
+      return SendResponse(connection, MHD_HTTP_CONTENT_TOO_LARGE, nullptr, nullptr, "", 0);
+   context->onUploadComplete();
+   if (context->isInvalidBody())
+      return SendResponse(connection, MHD_HTTP_BAD_REQUEST, nullptr, nullptr, "", 0);
+   if (IsUpgradeRequest(connection))
+      return UpgradeToWebSocket(context);
+   return SendContextResponse(context, context->getHandler()(context));
+}
+
+void RequestCompletedCallback(void *, MHD_Connection *, void **requestContext, MHD_RequestTerminationCode code)
+{
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Web API request completed (completion code %d)", static_cast<int>(code));
+   delete static_cast<Context *>(*requestContext);
+   *requestContext = nullptr;
+}
