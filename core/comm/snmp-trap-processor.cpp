@@ -16,6 +16,7 @@
 #include "ovcore-script-objects-security.h"
 #include "ovcore-script-objects-snmp-varbind.h"
 #include "ovcore-script-objects-vm.h"
+#include "ovcore-topology-discovery.h"
 
 #include <ovlog.h>
 #include <ovsl-array.h>
@@ -205,6 +206,12 @@ void ProcessTrap(SnmpTrap *trap)
       ProcessNodeTrap(trap, node, oid);
    else
       ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls not matched to any node", trap->sourceAddress.toString().cstr());
+   if ((node == nullptr) && IsServerFlagSet(AF_SNMP_TRAP_DISCOVERY))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap not matched to node, adding new IP address %ls for discovery",
+                      trap->sourceAddress.toString().cstr());
+      CheckPotentialNode(trap->sourceAddress, trap->zoneUIN, DA_SRC_SNMP_TRAP, 0);
+   }
    if (logged)
    {
       OfferSnmpTrapRecord(*trap);

@@ -32,6 +32,10 @@ class InetAddressListElement
    // Columns addr_type, addr1, addr2, zone_uin, proxy_id, comments; a
    // subnet's addr2 is its mask length or, for IPv4, a dotted mask.
    InetAddressListElement(db_result_t *result, int row);
+   // A range of zone 0, or of the given zone scanned through the proxy.
+   InetAddressListElement(const InetAddress &first, const InetAddress &last, int32_t zoneUIN = 0, uint32_t proxyId = 0);
+   // A subnet of zone 0; the mask length is clamped to the family's bits.
+   InetAddressListElement(const InetAddress &address, int maskBits);
 
    void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
    bool contains(const InetAddress &address) const;
@@ -66,5 +70,6 @@ ObjectArray<InetAddressListElement> *LoadServerAddressList(int listType);
 // transaction; false, with the stored list unchanged, when a statement fails.
 bool UpdateAddressListFromMessage(const OVCPMessage &msg);
 // Reads list 3 again into memory (IsAddressInTopologyExcludedSubnet,
-// ovcore-topology.h, asks it); a failed read leaves no subnet excluded.
+// ovcore-topology.h, asks it); a failed read keeps the list it had, so a
+// database hiccup does not let excluded subnets into the topology.
 void ReloadTopologyExcludedSubnets();

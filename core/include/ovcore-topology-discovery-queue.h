@@ -5,26 +5,11 @@
 // Thread-safety: any thread; one mutex guards the queue.
 #pragma once
 
+#include "ovcore-topology-discovery-records.h"
+
 #include <ovinetaddr.h>
 
 #include <cstdint>
-
-// Discovery sources of a queued address.
-#define DA_SRC_AGENT_REGISTRATION 2
-
-struct DiscoveredAddress
-{
-   InetAddress ipAddr;
-   int32_t zoneUIN;
-   int sourceType;
-   uint16_t snmpPort;
-   uint16_t agentPort;
-
-   DiscoveredAddress(const InetAddress &address, int32_t zone, int source, uint16_t snmp, uint16_t agent)
-       : ipAddr(address), zoneUIN(zone), sourceType(source), snmpPort(snmp), agentPort(agent)
-   {
-   }
-};
 
 // Takes the address over; one already queued for its zone is dropped.
 void EnqueueDiscoveredAddress(DiscoveredAddress *address);

@@ -6,16 +6,13 @@
 // Thread-safety: any thread; the discovery state is read under its mutex.
 #pragma once
 
+#include "ovcore-topology-discovery-records.h"
+
 #include <ovinetaddr.h>
 
 #include <cstdint>
 
 class ServerConsole;
-
-// Discovery sources of CheckPotentialNode.
-#define DA_SRC_ACTIVE_DISCOVERY 1
-#define DA_SRC_SNMP_TRAP 3
-#define DA_SRC_SYSLOG 4
 
 // Queues an address seen by a receiver as a possible new node; discovery
 // is not built, so nothing is queued yet.

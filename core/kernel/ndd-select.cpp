@@ -2,6 +2,7 @@
 // over SNMP, else the one the operator chose, else the generic one; and the console's driver list.
 #include "ndd-table.h"
 #include "ovcore-kernel-ndd.h"
+#include "ovcore-kernel-snmp-device-context.h"
 
 #include <ovlog.h>
 #include <ovsrvconsole.h>
@@ -15,24 +16,6 @@
 
 namespace
 {
-// What a driver may use of a device during selection: its SNMP agent only.
-class SnmpDeviceContext : public DeviceContext
-{
-   SNMP_Transport *m_transport;
-
- public:
-   explicit SnmpDeviceContext(SNMP_Transport *transport) : m_transport(transport) {}
-
-   bool isSSHCommandChannelAvailable() override { return false; }
-   bool isSSHInteractiveChannelAvailable() override { return false; }
-   bool isSNMPAvailable() override { return m_transport != nullptr; }
-   bool isNETCONFAvailable() override { return false; }
-   SSHInteractiveChannel *getInteractiveSSH() override { return nullptr; }
-   bool executeSSHCommand(const char *command, ByteStream *output) override { return false; }
-   SNMP_Transport *getSNMPTransport() override { return m_transport; }
-   int executeNETCONFRequests(int count, const char *const *requests, char **responses, uint32_t timeout) override { return 0; }
-};
-
 struct Candidate
 {
    NetworkDeviceDriver *driver;

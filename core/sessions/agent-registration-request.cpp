@@ -28,7 +28,7 @@ void ClientSession::registerAgent(const OVCPMessage &request)
    }
    else
    {
-      EnqueueDiscoveredAddress(new DiscoveredAddress(getClientAddress(), zoneUIN, DA_SRC_AGENT_REGISTRATION, 161, 4700));
+      EnqueueDiscoveredAddress(new DiscoveredAddress(getClientAddress(), zoneUIN, 0, DA_SRC_AGENT_REGISTRATION));
    }
    sendResult(request.getId(), RCC_SUCCESS);
 }

@@ -81,6 +81,17 @@ InetAddressListElement::InetAddressListElement(db_result_t *result, int row)
    m_comments = DBGetFieldAsString(result, row, 5);
 }
 
+InetAddressListElement::InetAddressListElement(const InetAddress &first, const InetAddress &last, int32_t zoneUIN, uint32_t proxyId)
+    : m_type(INET_ADDRESS_LIST_RANGE), m_zoneUIN(zoneUIN), m_proxyId(proxyId), m_baseAddress(first), m_endAddress(last)
+{
+}
+
+InetAddressListElement::InetAddressListElement(const InetAddress &address, int maskBits)
+    : m_type(INET_ADDRESS_LIST_SUBNET), m_zoneUIN(0), m_proxyId(0), m_baseAddress(address)
+{
+   m_baseAddress.setMaskBits(ClampMaskBits(maskBits, m_baseAddress));
+}
+
 void InetAddressListElement::fillMessage(OVCPMessage *msg, uint32_t baseId) const
 {
    msg->setField(baseId, static_cast<int16_t>(m_type));
@@ -200,7 +211,12 @@ static std::unique_ptr<ObjectArray<InetAddressListElement>> s_excludedSubnets;
 void ReloadTopologyExcludedSubnets()
 {
    std::unique_ptr<ObjectArray<InetAddressListElement>> loaded(LoadServerAddressList(ADDRESS_LIST_TOPOLOGY_EXCLUDED));
-   int count = (loaded != nullptr) ? loaded->size() : 0;
+   if (loaded == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 2, L"Cannot read topology excluded subnets, the loaded entries stay in force");
+      return;
+   }
+   int count = loaded->size();
    {
       std::unique_lock<std::shared_mutex> guard(s_excludedSubnetsLock);
       s_excludedSubnets.swap(loaded);

@@ -418,3 +418,28 @@ TEST_F(SnmpTrapReceiverTest, TrapTextsAreDecodedFromTheNodesCodePageElseTheServe
    g_snmpCodepage[0] = 0;
    SetServerFlag(AF_ALLOW_TRAP_VARBIND_CONVERSION);
 }
+
+// A trap from no known node offers its sender to discovery only while traps
+// feed discovery.
+TEST_F(SnmpTrapReceiverTest, AnUnknownSenderGoesToDiscoveryOnlyWhenTrapsFeedIt)
+{
+   SetTrapSourceLookup([](int32_t, const InetAddress &) { return std::shared_ptr<Node>(); });
+   const wchar_t *offered = L"SNMP trap not matched to node, adding new IP address 127.0.0.1 for discovery";
+   for (bool trapDiscovery : {false, true})
+   {
+      SCOPED_TRACE(trapDiscovery ? "trap discovery on" : "trap discovery off");
+      SetServerFlag(AF_SNMP_TRAP_DISCOVERY, trapDiscovery);
+      LogCapture log;
+      ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+      if (trapDiscovery)
+      {
+         EXPECT_TRUE(WaitUntil([&] { return log.contains(offered); })) << log.dump();
+      }
+      else
+      {
+         ASSERT_TRUE(WaitUntil([&] { return log.contains(L"SNMP trap from 127.0.0.1 not matched to any node"); })) << log.dump();
+         EXPECT_FALSE(log.contains(offered)) << log.dump();
+      }
+   }
+   ClearServerFlag(AF_SNMP_TRAP_DISCOVERY);
+}

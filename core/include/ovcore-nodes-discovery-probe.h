@@ -1,0 +1,26 @@
+// Stage 1's questions about a candidate address: does anything answer
+// there (ICMP, agent, SNMP, SSH, directly or through the zone's proxy
+// node), and what kind of device is it.
+//
+// Stored credentials (shared secrets, communities, USM users, SSH logins)
+// go only to addresses that the server found itself (ARP caches, routes,
+// active discovery) or that lie inside the discovery filter address list:
+// a trap, a syslog message or an agent registration can come from any
+// host, which must not receive every secret by sending one.
+//
+// Thread-safety: any thread; each call works on its own record.
+#pragma once
+
+#include "ovcore-topology-discovery-records.h"
+
+// True when anything answered. Without the full check the probes run in
+// order until one answers and nothing is recorded; with it every probe
+// that is switched on runs and the record keeps what answered.
+bool HostIsReachable(DiscoveredAddress *record, bool fullCheck);
+
+// After a successful full probe: builds the record's filterData from what
+// answered. A failed read leaves its field empty or its flag clear.
+void CollectDiscoveredDeviceData(DiscoveredAddress *record);
+
+// Whether stored credentials may be offered to the record's address.
+bool MayOfferStoredCredentials(const DiscoveredAddress &record);
