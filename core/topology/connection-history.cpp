@@ -8,10 +8,11 @@
 
 static void LogMissing(uint32_t nodeId, const ForwardingDatabase &from, const ForwardingDatabase &in, const wchar_t *change)
 {
-   for (const ForwardingDatabase::Entry &entry : from.entries())
+   for (int i = 0; i < from.entries().size(); i++)
    {
-      if (in.findMacAddress(entry.macAddress, nullptr) == 0)
-         ovlog_debug_tag(DEBUG_TAG, 6, L"UpdateConnectionHistory([%u]): MAC %ls %ls on port %u", nodeId, entry.macAddress.toString().cstr(),
+      const ForwardingDatabaseEntry &entry = *from.entries().get(i);
+      if (in.findMacAddress(entry.macAddr, nullptr) == 0)
+         ovlog_debug_tag(DEBUG_TAG, 6, L"UpdateConnectionHistory([%u]): MAC %ls %ls on port %u", nodeId, entry.macAddr.toString().cstr(),
                          change, entry.ifIndex);
    }
 }
@@ -23,11 +24,12 @@ void UpdateConnectionHistory(uint32_t nodeId, const std::shared_ptr<ForwardingDa
       return;
    LogMissing(nodeId, *newDatabase, *previousDatabase, L"appeared");
    LogMissing(nodeId, *previousDatabase, *newDatabase, L"disappeared");
-   for (const ForwardingDatabase::Entry &entry : newDatabase->entries())
+   for (int i = 0; i < newDatabase->entries().size(); i++)
    {
-      uint32_t previousPort = previousDatabase->findMacAddress(entry.macAddress, nullptr);
+      const ForwardingDatabaseEntry &entry = *newDatabase->entries().get(i);
+      uint32_t previousPort = previousDatabase->findMacAddress(entry.macAddr, nullptr);
       if ((previousPort != 0) && (previousPort != entry.ifIndex))
          ovlog_debug_tag(DEBUG_TAG, 6, L"UpdateConnectionHistory([%u]): MAC %ls moved from port %u to port %u", nodeId,
-                         entry.macAddress.toString().cstr(), previousPort, entry.ifIndex);
+                         entry.macAddr.toString().cstr(), previousPort, entry.ifIndex);
    }
 }
