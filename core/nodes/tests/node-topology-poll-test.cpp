@@ -123,9 +123,9 @@ TEST_F(TopologyPollTest, APortThatSeesOneHostIsLinkedToItOnBothEnds)
 
    std::shared_ptr<LinkLayerNeighbors> neighbors = sw->getLinkLayerNeighbors();
    ASSERT_NE(nullptr, neighbors);
-   EXPECT_TRUE(neighbors->isPortWithoutSingleMac(1)) << "two MACs";
-   EXPECT_TRUE(neighbors->isPortWithoutSingleMac(16)) << "two MACs";
-   EXPECT_FALSE(neighbors->isPortWithoutSingleMac(3)) << "one MAC that no interface has";
+   EXPECT_TRUE(neighbors->isMultipointInterface(1)) << "two MACs";
+   EXPECT_TRUE(neighbors->isMultipointInterface(16)) << "two MACs";
+   EXPECT_FALSE(neighbors->isMultipointInterface(3)) << "one MAC that no interface has";
    std::wstring shown = Show(L"show topology " + std::to_wstring(sw->getId()));
    EXPECT_NE(std::wstring::npos, shown.find(L"FDB     | Y   |       2 |       7 | host [" + std::to_wstring(host->getId()) + L"]\n"))
        << shown;
@@ -133,7 +133,7 @@ TEST_F(TopologyPollTest, APortThatSeesOneHostIsLinkedToItOnBothEnds)
    sw->invalidateLinkLayerNeighbor(2);
    EXPECT_EQ(1, neighbors->size()) << "a holder keeps its copy";
    EXPECT_EQ(0, sw->getLinkLayerNeighbors()->size());
-   EXPECT_TRUE(sw->getLinkLayerNeighbors()->isPortWithoutSingleMac(16));
+   EXPECT_TRUE(sw->getLinkLayerNeighbors()->isMultipointInterface(16));
 }
 
 TEST_F(TopologyPollTest, StalePeersAreRemoved)
