@@ -76,13 +76,6 @@ class ForwardingDatabase
 // outside the bridge MIB's.
 const wchar_t *ForwardingDatabaseEntryTypeName(uint16_t type);
 
-// What changed between a switch's previous and new database: MAC
-// addresses that appeared, disappeared or moved port. Nothing keeps a
-// history yet, so the changes are only logged ("topology.fdb", level 6);
-// skipped when either database is none.
-void UpdateConnectionHistory(uint32_t nodeId, const std::shared_ptr<ForwardingDatabase> &newDatabase,
-                             const std::shared_ptr<ForwardingDatabase> &previousDatabase);
-
 // Hop types of a traced path.
 #define NETWORK_PATH_HOP_ROUTE 0
 #define NETWORK_PATH_HOP_VPN 1
