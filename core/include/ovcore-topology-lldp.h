@@ -16,6 +16,10 @@ class SNMP_Transport;
 
 String BuildLLDPId(int subtype, const uint8_t *id, size_t length);
 
+// The subtype names of chassis and port IDs; "unknown" outside 1 to 7.
+const wchar_t *LLDPChassisIdSubtypeName(uint32_t subtype);
+const wchar_t *LLDPPortIdSubtypeName(uint32_t subtype);
+
 // One port of a device's LLDP local port table.
 struct LLDP_LOCAL_PORT_INFO
 {

@@ -10,71 +10,71 @@
 // made; the path registry is guarded by its own mutex.
 #pragma once
 
+#include <ovarray.h>
+#include <ovhash.h>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
+#include <ovsrvndd.h>
+#include <ovstring.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class NetObj;
 class Node;
 class ServerConsole;
 class Table;
-struct BridgePort;
-struct ForwardingDatabaseEntry;
-template <class T> class StructArray;
 
 class OVCPMessage;
 
+// One snapshot of a switch's forwarding table: each MAC address once (the
+// driver's first entry for it wins), sorted by address, with the port's
+// interface index and the owning node filled in where they can be found.
 class ForwardingDatabase
 {
  public:
-   struct Entry
-   {
-      MacAddress macAddress;
-      uint32_t ifIndex;
-      bool isStatic;
-      uint32_t bridgePort = 0;
-      uint16_t vlanId = 0;
-   };
-
-   explicit ForwardingDatabase(std::vector<Entry> entries) : m_entries(std::move(entries)) {}
-   // The driver's entries of the node's switch; entries named by bridge
-   // port take the ifIndex of that port from bridgePorts (null: the
-   // entries carry their ifIndex already).
+   // Entries naming only a bridge port take the interface of that port from
+   // bridgePorts, else from the switch's own interfaces; bridgePorts may be
+   // null.
    ForwardingDatabase(uint32_t nodeId, const StructArray<ForwardingDatabaseEntry> &entries, const StructArray<BridgePort> *bridgePorts);
 
    uint32_t getNodeId() const { return m_nodeId; }
-   const std::vector<Entry> &entries() const { return m_entries; }
-   // One line per entry, with the name of the node's interface.
-   void print(ServerConsole *console, const Node &node) const;
+   const StructArray<ForwardingDatabaseEntry> &entries() const { return m_entries; }
 
    // The interface index of the port where the address was learned; 0 when
-   // it was not. isStatic may be null.
+   // it was not (isStatic is then left as it is). isStatic may be null.
    uint32_t findMacAddress(const MacAddress &macAddress, bool *isStatic) const;
-   // True when the address learned on the port is its only one; it is then
+   // Adds every address whose first six bytes contain the pattern.
+   void findMacAddressByPattern(const uint8_t *pattern, size_t length, HashSet<MacAddress> *result) const;
+   // True when exactly one address is learned on the port; it is then
    // written to macAddress (which may be null).
    bool isSingleMacOnPort(uint32_t ifIndex, MacAddress *macAddress) const;
-   // One row per entry, the MAC address as instance, with the switch's
-   // interface name ("[ifIndex]" when it has none) and the node that owns
-   // the address.
+   int getMacCountOnPort(uint32_t ifIndex) const;
+
+   // A port's display name: a member of an Ethernet or aggregated parent is
+   // named after the parent; "[ifIndex]" when the node has no such port.
+   static String interfaceIndexToName(const std::shared_ptr<NetObj> &node, uint32_t ifIndex);
+
+   // One line per entry, with the name of the node's interface.
+   void print(ServerConsole *console, const Node &node) const;
+   // One row per entry, the MAC address as instance, with the port's name
+   // and the node (and zone) that owns the address.
    std::shared_ptr<Table> getAsTable() const;
-   // The entries for a client: VID_NUM_ELEMENTS, then entry k from
-   // VID_LIST_BASE + 10k (MAC address, ifIndex, port, owning node, VLAN,
-   // entry type 3 learned or 5 static, port name).
+   // VID_NUM_ELEMENTS, then entry k from VID_LIST_BASE + 10k.
    void fillMessage(OVCPMessage *msg) const;
 
  private:
-   uint32_t m_nodeId = 0;
-   std::vector<Entry> m_entries;
+   void resolvePorts(const StructArray<BridgePort> *bridgePorts);
+   void resolveOwners();
+
+   uint32_t m_nodeId;
+   StructArray<ForwardingDatabaseEntry> m_entries;
 };
 
-// What changed between a switch's previous and new database: MAC
-// addresses that appeared, disappeared or moved port. Nothing keeps a
-// history yet, so the changes are only logged ("topology.fdb", level 6);
-// skipped when either database is none.
-void UpdateConnectionHistory(uint32_t nodeId, const std::shared_ptr<ForwardingDatabase> &newDatabase,
-                             const std::shared_ptr<ForwardingDatabase> &previousDatabase);
+// The display name of a forwarding-table entry type; "Unknown" for codes
+// outside the bridge MIB's.
+const wchar_t *ForwardingDatabaseEntryTypeName(uint16_t type);
 
 // Hop types of a traced path.
 #define NETWORK_PATH_HOP_ROUTE 0

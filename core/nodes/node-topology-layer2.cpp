@@ -81,7 +81,7 @@ void Node::addHostConnections(LinkLayerNeighbors *neighbors)
       MacAddress mac;
       if (!database->isSingleMacOnPort(iface->getIfIndex(), &mac))
       {
-         neighbors->addPortWithoutSingleMac(iface->getIfIndex());
+         neighbors->addMultipointInterface(iface->getIfIndex());
          continue;
       }
       ovlog_debug_tag(DEBUG_TAG, 6, L"Node::addHostConnections(%ls [%u]): found single MAC %ls on interface %ls", name, id,
@@ -99,9 +99,7 @@ void Node::addHostConnections(LinkLayerNeighbors *neighbors)
          ovlog_debug_tag(DEBUG_TAG, 6, L"Node::addHostConnections(%ls [%u]): found own MAC address %ls", name, id, mac.toString().cstr());
          continue;
       }
-      LL_NEIGHBOR_INFO neighbor = {iface->getIfIndex(), remote->getIfIndex(), remoteNode->getId(), true, LL_PROTO_FDB, false};
-      if ((neighbor.ifLocal != 0) && (neighbor.ifRemote != 0) && !neighbors->isDuplicate(neighbor))
-         neighbors->addConnection(neighbor);
+      neighbors->addConnection({iface->getIfIndex(), remote->getIfIndex(), remoteNode->getId(), true, LL_PROTO_FDB, false});
    }
 }
 
@@ -116,14 +114,8 @@ void Node::addExistingConnections(LinkLayerNeighbors *neighbors)
       std::shared_ptr<NetObj> peer = FindObjectById(iface->getPeerInterfaceId(), OBJECT_INTERFACE);
       if (peer == nullptr)
          continue;
-      LL_NEIGHBOR_INFO neighbor = {iface->getIfIndex(),
-                                   static_cast<Interface &>(*peer).getIfIndex(),
-                                   iface->getPeerNodeId(),
-                                   true,
-                                   iface->getPeerDiscoveryProtocol(),
-                                   true};
-      if ((neighbor.ifLocal != 0) && (neighbor.ifRemote != 0) && !neighbors->isDuplicate(neighbor))
-         neighbors->addConnection(neighbor);
+      neighbors->addConnection({iface->getIfIndex(), static_cast<Interface &>(*peer).getIfIndex(), iface->getPeerNodeId(), true,
+                                iface->getPeerDiscoveryProtocol(), true});
    }
 }
 
@@ -133,12 +125,13 @@ void Node::invalidateLinkLayerNeighbor(uint32_t ifIndex)
    if (m_linkLayerNeighbors == nullptr)
       return;
    auto neighbors = std::make_shared<LinkLayerNeighbors>();
-   for (uint32_t port : m_linkLayerNeighbors->portsWithoutSingleMac())
-      neighbors->addPortWithoutSingleMac(port);
-   for (const LL_NEIGHBOR_INFO &neighbor : m_linkLayerNeighbors->connections())
+   for (uint32_t port : m_linkLayerNeighbors->multipointInterfaces())
+      neighbors->addMultipointInterface(port);
+   for (int i = 0; i < m_linkLayerNeighbors->size(); i++)
    {
-      if (neighbor.ifLocal != ifIndex)
-         neighbors->addConnection(neighbor);
+      const LL_NEIGHBOR_INFO *neighbor = m_linkLayerNeighbors->getConnection(i);
+      if (neighbor->ifLocal != ifIndex)
+         neighbors->addConnection(*neighbor);
    }
    m_linkLayerNeighbors = neighbors;
    ovlog_debug_tag(DEBUG_TAG, 5, L"Node::invalidateLinkLayerNeighbor(%ls [%u]): removed cached entry for ifIndex %u", name, id, ifIndex);

@@ -60,9 +60,10 @@ void Node::updateLinkLayerNeighbors(PollerInfo *poller)
 
 void Node::linkPeers(const LinkLayerNeighbors &neighbors)
 {
-   for (const LL_NEIGHBOR_INFO &neighbor : neighbors.connections())
+   for (int i = 0; i < neighbors.size(); i++)
    {
-      if (neighbor.isCached)
+      const LL_NEIGHBOR_INFO &neighbor = *neighbors.getConnection(i);
+      if (neighbor.cached)
          continue;
       std::shared_ptr<NetObj> object = FindObjectById(neighbor.objectId);
       if (object == nullptr)
@@ -148,7 +149,7 @@ void Node::cleanUpPeers(const LinkLayerNeighbors &neighbors)
          iface->clearPeer();
       }
       else if ((iface->getConfirmedOperState() == IF_OPER_STATE_UP) && (iface->getPeerDiscoveryProtocol() == LL_PROTO_FDB) &&
-               neighbors.isPortWithoutSingleMac(iface->getIfIndex()))
+               neighbors.isMultipointInterface(iface->getIfIndex()))
       {
          ClearPeerOfObject(iface->getPeerInterfaceId());
          iface->clearPeer();

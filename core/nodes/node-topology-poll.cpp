@@ -8,6 +8,7 @@
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-comm-device-context.h"
 #include "ovcore-kernel-modules.h"
+#include "ovcore-nodes-connection-history.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-objects-lookup-address.h"

@@ -246,9 +246,12 @@ void ShowTopology(const wchar_t *arguments, ServerConsole *console)
       return;
    }
    console->write(L"Proto   | PtP | ifLocal | ifRemote | Peer\n--------+-----+---------+----------+------------------------------------\n");
-   for (const LL_NEIGHBOR_INFO &neighbor : neighbors->connections())
-      console->printf(L"%-7ls | %lc   | %7d | %7d | %ls\n", GetLinkLayerProtocolName(neighbor.protocol), neighbor.isPtToPt ? L'Y' : L'N',
-                      static_cast<int>(neighbor.ifLocal), static_cast<int>(neighbor.ifRemote), PeerText(neighbor.objectId).cstr());
+   for (int i = 0; i < neighbors->size(); i++)
+   {
+      const LL_NEIGHBOR_INFO *neighbor = neighbors->getConnection(i);
+      console->printf(L"%-7ls | %lc   | %7d | %7d | %ls\n", GetLinkLayerProtocolName(neighbor->protocol), neighbor->pointToPoint ? L'Y' : L'N',
+                      static_cast<int>(neighbor->ifLocal), static_cast<int>(neighbor->ifRemote), PeerText(neighbor->objectId).cstr());
+   }
 }
 
 void ShowVlans(const wchar_t *arguments, ServerConsole *console)

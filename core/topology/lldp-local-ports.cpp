@@ -24,14 +24,6 @@
 #define LLDP_PORT_ID_MAC_ADDRESS 3
 #define LLDP_PORT_ID_INTERFACE_NAME 5
 
-static const wchar_t *PORT_ID_SUBTYPE_NAMES[] = {L"interfaceAlias", L"portComponent",  L"macAddress", L"networkAddress",
-                                                 L"interfaceName",  L"agentCircuitId", L"local"};
-
-static const wchar_t *LLDPPortIdSubtypeName(uint32_t subtype)
-{
-   return ((subtype >= 1) && (subtype <= 7)) ? PORT_ID_SUBTYPE_NAMES[subtype - 1] : L"unknown";
-}
-
 static uint32_t InterfaceIndex(const std::shared_ptr<Interface> &iface)
 {
    return (iface != nullptr) ? iface->getIfIndex() : 0;

@@ -2,6 +2,7 @@
 // interfaces, routing table, forwarding database and hardware inventory
 // (read from the test agent), and its next hops with and without a cached
 // routing table or a VPN connector.
+#include "fdb-snapshot.h"
 #include "node-read-fixture.h"
 #include "test-agent.h"
 
@@ -121,7 +122,7 @@ TEST_F(NodeReadTest, TableRowsCopyTheInterfacesRoutesAndForwardingEntries)
    EXPECT_EQ(Cell(*table, 1, L"PROTOCOL"), L"2");
 
    node->setSwitchForwardingDatabase(
-       std::make_shared<ForwardingDatabase>(std::vector<ForwardingDatabase::Entry>{{MacAddress::parse(L"02:00:00:00:00:07"), 2, true}}));
+       FdbSnapshot(node->getId(), {{MacAddress::parse(L"02:00:00:00:00:07"), 2, 5}}));
    ASSERT_EQ(node->getInternalTable(L"Topology.SwitchForwardingDatabase", &table), DCE_SUCCESS);
    ASSERT_EQ(table->getNumRows(), 1);
    EXPECT_EQ(Cell(*table, 0, L"MAC_ADDRESS"), L"02:00:00:00:00:07");

@@ -6,6 +6,7 @@
 // polling, so nothing is sent to their TEST-NET addresses.
 #include "status-poll-fixture.h"
 
+#include "fdb-snapshot.h"
 #include "modbus-peer.h"
 #include "test-agent.h"
 
@@ -229,8 +230,8 @@ TEST_F(PathCheckTest, ALayer2TraceThatComesBackToASwitchFindsNoRootCause)
    auto bToA = addInterface(b, 2, nullptr, Mac(0xB2));
    Connect(management, managementPort, a, aUplink);
    Connect(a, aToB, b, bToA);
-   a->setSwitchForwardingDatabase(std::make_shared<ForwardingDatabase>(std::vector<ForwardingDatabase::Entry>{{Mac(10), 1, false}}));
-   b->setSwitchForwardingDatabase(std::make_shared<ForwardingDatabase>(std::vector<ForwardingDatabase::Entry>{{Mac(10), 2, false}}));
+   a->setSwitchForwardingDatabase(FdbSnapshot(a->getId(), {{Mac(10), 1, 3}}));
+   b->setSwitchForwardingDatabase(FdbSnapshot(b->getId(), {{Mac(10), 2, 3}}));
 
    NetworkPathCheckResult result = node->checkNetworkPath(0, StatusPollProxyEvidence());
    EXPECT_FALSE(result.rootCauseFound) << result.reason;

@@ -2,6 +2,7 @@
 // the forwarding database kept (and lost when the device stops answering),
 // peers linked through ports that see one MAC, stale peers removed, OSPF
 // lists kept sorted, and the console views of what was polled.
+#include "fdb-snapshot.h"
 #include "topology-fixture.h"
 
 #include <ovcore-events-event.h>
@@ -29,28 +30,9 @@ std::vector<uint32_t> VlansOf(const Interface &iface)
    return ids;
 }
 
-MacAddress Mac(uint8_t table, uint8_t entry)
-{
-   uint8_t bytes[6] = {0x02, 0, 0, 0, table, entry};
-   return MacAddress(bytes, 6);
-}
-
-class TopologyPollTest : public TopologyTest
+class TopologyPollTest : public SnmpSwitchTest
 {
  protected:
-   void SetUp() override
-   {
-      TopologyTest::SetUp();
-      if (HasFatalFailure())
-         return;
-      sw = snmpNode(L"switch", NC_IS_SNMP | NC_IS_BRIDGE, &driver);
-      for (uint32_t port : {1u, 2u, 3u, 16u})
-      {
-         ports[port] = addInterface(sw, port, static_cast<uint8_t>(port));
-         ports[port]->setBridgePortNumber(port);
-      }
-   }
-
    // The status poll confirms the operational state of snmpd's interface 1
    // (up) after the required number of polls.
    void confirmPortOneUp()
@@ -63,10 +45,6 @@ class TopologyPollTest : public TopologyTest
       for (Event *event = events.get(); event != nullptr; event = events.get())
          delete event;
    }
-
-   IfIndexFdbDriver driver;
-   std::shared_ptr<TopologyNode> sw;
-   std::map<uint32_t, std::shared_ptr<Interface>> ports;
 };
 } // namespace
 
@@ -92,7 +70,7 @@ TEST_F(TopologyPollTest, VlansAndForwardingDatabaseAreKeptUntilTheDeviceStopsAns
    std::shared_ptr<ForwardingDatabase> fdb = sw->getSwitchForwardingDatabase();
    ASSERT_NE(nullptr, fdb);
    EXPECT_EQ(sw->getId(), fdb->getNodeId());
-   EXPECT_EQ(6u, fdb->entries().size());
+   EXPECT_EQ(6, fdb->entries().size());
    EXPECT_EQ(2u, fdb->findMacAddress(Mac(1, 2), nullptr));
    EXPECT_EQ(1, log.count(L"\x7FiVLAN list successfully retrieved from node\r\n"));
    EXPECT_EQ(1, log.count(L"\x7FiSwitch forwarding database retrieved\r\n"));
@@ -122,7 +100,7 @@ TEST_F(TopologyPollTest, VlansAndForwardingDatabaseAreKeptUntilTheDeviceStopsAns
 TEST_F(TopologyPollTest, ANodeThatIsNoBridgeKeepsItsForwardingDatabase)
 {
    sw->setCapabilities(NC_IS_SNMP);
-   auto kept = std::make_shared<ForwardingDatabase>(std::vector<ForwardingDatabase::Entry>{});
+   auto kept = FdbSnapshot(sw->getId(), {});
    sw->setSwitchForwardingDatabase(kept);
    topologyPoll(sw);
    EXPECT_EQ(kept, sw->getSwitchForwardingDatabase());
@@ -145,9 +123,9 @@ TEST_F(TopologyPollTest, APortThatSeesOneHostIsLinkedToItOnBothEnds)
 
    std::shared_ptr<LinkLayerNeighbors> neighbors = sw->getLinkLayerNeighbors();
    ASSERT_NE(nullptr, neighbors);
-   EXPECT_TRUE(neighbors->isPortWithoutSingleMac(1)) << "two MACs";
-   EXPECT_TRUE(neighbors->isPortWithoutSingleMac(16)) << "two MACs";
-   EXPECT_FALSE(neighbors->isPortWithoutSingleMac(3)) << "one MAC that no interface has";
+   EXPECT_TRUE(neighbors->isMultipointInterface(1)) << "two MACs";
+   EXPECT_TRUE(neighbors->isMultipointInterface(16)) << "two MACs";
+   EXPECT_FALSE(neighbors->isMultipointInterface(3)) << "one MAC that no interface has";
    std::wstring shown = Show(L"show topology " + std::to_wstring(sw->getId()));
    EXPECT_NE(std::wstring::npos, shown.find(L"FDB     | Y   |       2 |       7 | host [" + std::to_wstring(host->getId()) + L"]\n"))
        << shown;
@@ -155,7 +133,7 @@ TEST_F(TopologyPollTest, APortThatSeesOneHostIsLinkedToItOnBothEnds)
    sw->invalidateLinkLayerNeighbor(2);
    EXPECT_EQ(1, neighbors->size()) << "a holder keeps its copy";
    EXPECT_EQ(0, sw->getLinkLayerNeighbors()->size());
-   EXPECT_TRUE(sw->getLinkLayerNeighbors()->isPortWithoutSingleMac(16));
+   EXPECT_TRUE(sw->getLinkLayerNeighbors()->isMultipointInterface(16));
 }
 
 TEST_F(TopologyPollTest, StalePeersAreRemoved)

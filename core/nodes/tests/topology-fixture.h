@@ -96,6 +96,35 @@ class TopologyTest : public ReconcileTest
    }
 };
 
+// The fixture switch with its bridge ports 1, 2, 3 and 16 as interfaces of the same ifIndex.
+class SnmpSwitchTest : public TopologyTest
+{
+ protected:
+   void SetUp() override
+   {
+      TopologyTest::SetUp();
+      if (HasFatalFailure())
+         return;
+      sw = snmpNode(L"switch", NC_IS_SNMP | NC_IS_BRIDGE, &driver);
+      for (uint32_t port : {1u, 2u, 3u, 16u})
+      {
+         ports[port] = addInterface(sw, port, static_cast<uint8_t>(port));
+         ports[port]->setBridgePortNumber(port);
+      }
+   }
+
+   // The addresses of the fixture's forwarding tables: 02:00:00:00:table:entry.
+   static MacAddress Mac(uint8_t table, uint8_t entry)
+   {
+      uint8_t bytes[6] = {0x02, 0, 0, 0, table, entry};
+      return MacAddress(bytes, 6);
+   }
+
+   IfIndexFdbDriver driver;
+   std::shared_ptr<TopologyNode> sw;
+   std::map<uint32_t, std::shared_ptr<Interface>> ports;
+};
+
 // An access point's driver that reports two stations: the first with the
 // MAC address given, the second with one nobody has; neither with an IP
 // address.

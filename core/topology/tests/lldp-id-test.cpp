@@ -1,5 +1,6 @@
 // The LLDP identity's tests: a MAC address reported as text, bytes or padded bytes gives one
-// identity, other text stays in hexadecimal, and only the first 120 bytes count.
+// identity, other text stays in hexadecimal, and only the first 120 bytes count; the subtype
+// names of chassis and port IDs.
 #include "ovcore-topology-lldp.h"
 
 #include <gtest/gtest.h>
@@ -44,4 +45,22 @@ TEST(LldpId, OnlyTheFirst120BytesCount)
    for (int i = 0; i < 120; i++)
       expected += L"AB";
    EXPECT_STREQ(BuildLLDPId(1, id.data(), id.size()).cstr(), expected.c_str());
+}
+
+TEST(LldpId, SubtypesAreNamedOnlyFromOneToSeven)
+{
+   struct Case
+   {
+      uint32_t subtype;
+      const wchar_t *chassis;
+      const wchar_t *port;
+   };
+   const Case cases[] = {{0, L"unknown", L"unknown"},          {1, L"chassisComponent", L"interfaceAlias"},
+                         {4, L"macAddress", L"networkAddress"}, {5, L"networkAddress", L"interfaceName"},
+                         {7, L"local", L"local"},               {8, L"unknown", L"unknown"}};
+   for (const Case &c : cases)
+   {
+      EXPECT_STREQ(LLDPChassisIdSubtypeName(c.subtype), c.chassis) << c.subtype;
+      EXPECT_STREQ(LLDPPortIdSubtypeName(c.subtype), c.port) << c.subtype;
+   }
 }
