@@ -173,7 +173,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    virtual void onAlarmUpdate(uint32_t code, const Alarm &alarm);
    void onTcpProxyData(AgentConnectionEx *connection, uint32_t agentChannelId, const void *data, size_t size, bool errorIndicator) override;
    void onTcpProxyAgentDisconnect(AgentConnectionEx *connection) override;
-   void sendTcpProxyDataToClient(uint32_t clientChannelId, const void *data, size_t size, bool end);
+   // Data, or with size 0 the channel's end, for the client.
+   void sendTcpProxyDataToClient(uint32_t clientChannelId, const void *data, size_t size, bool errorIndicator);
    // Re-reads the user's effective system rights and tells the client when they changed.
    void updateSystemAccessRights();
 
@@ -822,7 +823,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void scheduleRequest(OVCPMessage *msg);
    void takeSessionKey(const OVCPMessage &msg);
    void handleTcpProxyData(const OVCPMessage &msg);
-   void closeClientProxyChannel(uint32_t clientChannelId, bool error);
    void closeTcpProxies();
    // Adds the channel of the setup request under the proxy lock with the
    // client's channel id, or with the next id of the counter not in use when
