@@ -97,6 +97,9 @@ extern ThreadPool *g_clientThreadPool;
 // How long a key request waits for the client's session key before the
 // request is answered RCC_TIMEOUT, in milliseconds (30000).
 extern std::atomic<uint32_t> g_clientKeyExchangeTimeout;
+// How long the release of a finished server command waits for its process
+// to end before it stops the process, in milliseconds (10000).
+extern std::atomic<uint32_t> g_serverCommandReleaseWait;
 
 // One TCP proxy or SSH terminal channel a client opened through an agent.
 struct TcpProxy
@@ -578,6 +581,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void exportConfiguration(const OVCPMessage &request);
    void importConfiguration(const OVCPMessage &request);
    void importConfigurationFromFile(const OVCPMessage &request);
+   // Imports the UTF-8 document and writes the import's code and log text
+   // into the reply, which the caller sends; server modules use it too.
+   void finalizeConfigurationImport(const char *content, uint32_t flags, OVCPMessage *reply);
    void getGraphList(const OVCPMessage &request);
    void getGraph(const OVCPMessage &request);
    void saveGraph(const OVCPMessage &request);
