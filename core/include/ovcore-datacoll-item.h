@@ -782,6 +782,7 @@ class DCItem : public DCObject
    void setDeltaCalculation(int method);
    SharedString getUnitName() const;
    int32_t getMultiplier() const { return m_multiplier; }
+   uint32_t getMappingTableId() const { return m_mappingTableId; }
    void setUnitName(const wchar_t *unitName);
 
    // Turns a raw value into the value to keep: the delta against the

@@ -97,6 +97,9 @@ extern ThreadPool *g_clientThreadPool;
 // How long a key request waits for the client's session key before the
 // request is answered RCC_TIMEOUT, in milliseconds (30000).
 extern std::atomic<uint32_t> g_clientKeyExchangeTimeout;
+// How long the release of a finished server command waits for its process
+// to end before it stops the process, in milliseconds (10000).
+extern std::atomic<uint32_t> g_serverCommandReleaseWait;
 
 // One TCP proxy or SSH terminal channel a client opened through an agent.
 struct TcpProxy
@@ -173,7 +176,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    virtual void onAlarmUpdate(uint32_t code, const Alarm &alarm);
    void onTcpProxyData(AgentConnectionEx *connection, uint32_t agentChannelId, const void *data, size_t size, bool errorIndicator) override;
    void onTcpProxyAgentDisconnect(AgentConnectionEx *connection) override;
-   void sendTcpProxyDataToClient(uint32_t clientChannelId, const void *data, size_t size, bool end);
+   // Data, or with size 0 the channel's end, for the client.
+   void sendTcpProxyDataToClient(uint32_t clientChannelId, const void *data, size_t size, bool errorIndicator);
    // Re-reads the user's effective system rights and tells the client when they changed.
    void updateSystemAccessRights();
 
@@ -580,6 +584,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void exportConfiguration(const OVCPMessage &request);
    void importConfiguration(const OVCPMessage &request);
    void importConfigurationFromFile(const OVCPMessage &request);
+   // Imports the UTF-8 document and writes the import's code and log text
+   // into the reply, which the caller sends; server modules use it too.
+   void finalizeConfigurationImport(const char *content, uint32_t flags, OVCPMessage *reply);
    void getGraphList(const OVCPMessage &request);
    void getGraph(const OVCPMessage &request);
    void saveGraph(const OVCPMessage &request);
@@ -825,7 +832,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void scheduleRequest(OVCPMessage *msg);
    void takeSessionKey(const OVCPMessage &msg);
    void handleTcpProxyData(const OVCPMessage &msg);
-   void closeClientProxyChannel(uint32_t clientChannelId, bool error);
    void closeTcpProxies();
    // Adds the channel of the setup request under the proxy lock with the
    // client's channel id, or with the next id of the counter not in use when

@@ -59,9 +59,11 @@ void ClientSession::handleTcpProxyData(const OVCPMessage &msg)
    PostChannelClose(this, clientChannelId, RCC_COMM_FAILURE);
 }
 
+// Only an empty message ends the channel; the error indicator says how it
+// ended. The session is held while the close goes out, since the agent's
+// receiver thread may be the last one to see it.
 void ClientSession::onTcpProxyData(AgentConnectionEx *connection, uint32_t agentChannelId, const void *data, size_t size, bool errorIndicator)
 {
-   bool end = errorIndicator || (size == 0);
    uint32_t clientChannelId = 0;
    bool found = false;
    {
@@ -72,20 +74,24 @@ void ClientSession::onTcpProxyData(AgentConnectionEx *connection, uint32_t agent
       {
          found = true;
          clientChannelId = proxy->clientChannelId;
-         if (end)
+         if (size == 0)
          {
             debugPrintf(5, L"Received TCP proxy channel %u close notification", clientChannelId);
             m_tcpProxies.erase(proxy);
-            connection->setTcpProxyCallback(nullptr);
+            incPendingRequests();
          }
       }
    }
    if (!found)
       return;
    if (size > 0)
-      sendTcpProxyDataToClient(clientChannelId, data, size, false);
-   if (end)
-      closeClientProxyChannel(clientChannelId, errorIndicator);
+   {
+      sendTcpProxyDataToClient(clientChannelId, data, size, errorIndicator);
+      return;
+   }
+   connection->setTcpProxyCallback(nullptr);
+   sendTcpProxyDataToClient(clientChannelId, nullptr, 0, errorIndicator);
+   decPendingRequests();
 }
 
 void ClientSession::onTcpProxyAgentDisconnect(AgentConnectionEx *connection)
@@ -106,24 +112,25 @@ void ClientSession::onTcpProxyAgentDisconnect(AgentConnectionEx *connection)
             ++proxy;
          }
       }
+      if (!closed.empty())
+         incPendingRequests();
    }
+   connection->setTcpProxyCallback(nullptr);
    if (closed.empty())
       return;
-   connection->setTcpProxyCallback(nullptr);
    for (uint32_t clientChannelId : closed)
       PostChannelClose(this, clientChannelId, RCC_COMM_FAILURE);
+   decPendingRequests();
 }
 
-void ClientSession::sendTcpProxyDataToClient(uint32_t clientChannelId, const void *data, size_t size, bool end)
+void ClientSession::sendTcpProxyDataToClient(uint32_t clientChannelId, const void *data, size_t size, bool errorIndicator)
 {
    if (size > 0)
+   {
       postRawMessageAndDelete(CreateRawOVCPMessage(CMD_TCP_PROXY_DATA, clientChannelId, 0, data, size));
-   if (end)
-      closeClientProxyChannel(clientChannelId, false);
-}
-
-void ClientSession::closeClientProxyChannel(uint32_t clientChannelId, bool error)
-{
-   debugPrintf(5, L"Received end-of-stream indicator on TCP proxy channel %u (%ls closure)", clientChannelId, error ? L"error" : L"normal");
-   PostChannelClose(this, clientChannelId, error ? RCC_COMM_FAILURE : RCC_SUCCESS);
+      return;
+   }
+   debugPrintf(5, L"Received end-of-stream indicator on TCP proxy channel %u (%ls closure)", clientChannelId,
+               errorIndicator ? L"error" : L"normal");
+   PostChannelClose(this, clientChannelId, errorIndicator ? RCC_CHANNEL_CLOSED_BY_ERROR : RCC_SUCCESS);
 }

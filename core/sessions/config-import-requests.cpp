@@ -22,15 +22,6 @@
 
 namespace
 {
-void SendImportResult(ClientSession &session, uint32_t requestId, uint32_t rcc, const String &message)
-{
-   OVCPMessage reply(CMD_REQUEST_COMPLETED, requestId);
-   reply.setField(VID_RCC, rcc);
-   if (!message.isEmpty())
-      reply.setField((rcc == RCC_SUCCESS) ? VID_EXECUTION_RESULT : VID_ERROR_TEXT, message.cstr());
-   session.sendMessage(reply);
-}
-
 std::string Utf8Path(const wchar_t *path)
 {
    char *narrow = UTF8StringFromWideString(path);
@@ -55,9 +46,9 @@ void ImportUploadedFile(ClientSession &session, const wchar_t *fileName, uint32_
    content << file.rdbuf();
    file.close();
    unlink(path.c_str());
-   String message;
-   uint32_t rcc = ImportConfigFromContent(content.str().c_str(), flags, &message);
-   SendImportResult(session, requestId, rcc, message);
+   OVCPMessage reply(CMD_REQUEST_COMPLETED, requestId);
+   session.finalizeConfigurationImport(content.str().c_str(), flags, &reply);
+   session.sendMessage(reply);
 }
 } // namespace
 
@@ -74,10 +65,19 @@ void ClientSession::importConfiguration(const OVCPMessage &request)
       sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
-   String message;
-   uint32_t rcc = ImportConfigFromContent(content, request.getFieldAsUInt32(VID_FLAGS), &message);
+   OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
+   finalizeConfigurationImport(content, request.getFieldAsUInt32(VID_FLAGS), &reply);
    MemFree(content);
-   SendImportResult(*this, request.getId(), rcc, message);
+   sendMessage(reply);
+}
+
+void ClientSession::finalizeConfigurationImport(const char *content, uint32_t flags, OVCPMessage *reply)
+{
+   String message;
+   uint32_t rcc = ImportConfigFromContent(content, flags, &message);
+   reply->setField(VID_RCC, rcc);
+   if (!message.isEmpty())
+      reply->setField((rcc == RCC_SUCCESS) ? VID_EXECUTION_RESULT : VID_ERROR_TEXT, message.cstr());
 }
 
 // The first reply, without a code, accepts the upload; the second one, after

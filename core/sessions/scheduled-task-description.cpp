@@ -9,11 +9,17 @@
 #include <ovcp.h>
 #include <ovtext.h>
 
+// Handler names are stored with at most this many characters.
+static const size_t MAX_HANDLER_LENGTH = 255;
+
+// A task of no object (object ID 0) is described by its handler alone.
 std::wstring BuildScheduledTaskDescription(const wchar_t *handlerId, uint32_t objectId)
 {
-   std::shared_ptr<NetObj> object = FindObjectById(objectId);
    std::wstring text = L"with handler ";
-   text += (handlerId != nullptr) ? handlerId : L"";
+   text += std::wstring((handlerId != nullptr) ? handlerId : L"").substr(0, MAX_HANDLER_LENGTH);
+   if (objectId == 0)
+      return text;
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
    text += L" for object ";
    text += (object != nullptr) ? object->getName() : L"<unknown>";
    text += L" [" + std::to_wstring(objectId) + L"]";

@@ -7,8 +7,8 @@
 
 class OVCPMessage;
 
-// "with handler H for object NAME [ID]"; the name is "<unknown>" when no
-// such object exists.
+// "with handler H for object NAME [ID]", or "with handler H" for object ID
+// 0; the name is "<unknown>" when no such object exists.
 std::wstring BuildScheduledTaskDescription(const wchar_t *handlerId, uint32_t objectId);
 // The same from an add or update request, followed by its schedule or, for
 // a one-time task, its execution time.

@@ -12,11 +12,13 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovlog.h>
 #include <ovrcc.h>
 #include <ovstrlist.h>
 #include <ovstrmap.h>
 #include <ovthreadpool.h>
 
+#include <atomic>
 #include <memory>
 
 namespace
@@ -167,9 +169,13 @@ void ClientSession::stopServerCommand(const OVCPMessage &request)
    sendResult(request.getId(), RCC_SUCCESS);
 }
 
+std::atomic<uint32_t> g_serverCommandReleaseWait{10000};
+
 // Runs on the executor's monitor thread, which must not destroy its own
 // executor: the reference goes on the "CLIENT" pool in a holder, so that no
-// copy of it is left on this thread to be the last one.
+// copy of it is left on this thread to be the last one. Releases run one at
+// a time; a process that closed its output but never exits is stopped after
+// the bound, or it would hold every later release on that queue.
 void ClientSession::unregisterServerCommand(uint32_t executorId)
 {
    std::shared_ptr<ServerCommandExecutor> *holder;
@@ -181,7 +187,18 @@ void ClientSession::unregisterServerCommand(uint32_t executorId)
       holder = new std::shared_ptr<ServerCommandExecutor>(std::move(it->second));
       m_serverCommands.erase(it);
    }
-   ThreadPoolExecute(g_clientThreadPool, [holder]() { delete holder; });
+   ThreadPoolExecuteSerialized(g_clientThreadPool, L"UnregisterCmd",
+                               [holder, executorId]()
+                               {
+                                  if (!(*holder)->waitForCompletion(g_serverCommandReleaseWait.load()))
+                                  {
+                                     ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 4,
+                                                     L"Process executor %u still running after its output ended, stopping it", executorId);
+                                     (*holder)->stop();
+                                  }
+                                  ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 5, L"Process executor %u completed", executorId);
+                                  delete holder;
+                               });
 }
 
 void ClientSession::stopServerCommands()

@@ -235,14 +235,13 @@ void ClientSession::onSshTerminalData(uint32_t clientChannelId, const void *data
                                 [clientChannelId](const TcpProxy &p) { return (p.clientChannelId == clientChannelId) && p.sshTerminal; });
       if (entry == m_tcpProxies.end())
          return;
-      bool end = (size == 0) || errorIndicator;
-      if (end)
+      if (size == 0)
       {
          debugPrintf(5, L"Received SSH terminal channel %u close notification", clientChannelId);
          detached = entry->agentConnection;
          m_tcpProxies.erase(entry);
       }
-      sendTcpProxyDataToClient(clientChannelId, data, size, end);
+      sendTcpProxyDataToClient(clientChannelId, data, size, errorIndicator);
    }
    if (detached != nullptr)
       detached->setTcpProxyCallback(nullptr);

@@ -10,13 +10,16 @@
 #include <ovcore-classes-dashboard.h>
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-template.h>
+#include <ovcore-datacoll-history.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-table.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-template-updates.h>
 
+#include <ovbytestream.h>
 #include <ovcp-notify-codes.h>
+#include <ovtable.h>
 
 #include <jansson.h>
 
@@ -492,6 +495,169 @@ TEST_F(DciRequestTest, HistoryIsGroupedIntoBucketsOnTheFly)
    EXPECT_EQ(lowest, 0);
    EXPECT_EQ(highest, 90);
    EXPECT_EQ(DoubleAt(buckets.stream, 8 + 24), 90) << "the newest bucket comes first";
+}
+
+// A table of interfaces and their octet counters, packed as stored.
+std::string PackedInterfaceTable(const wchar_t *eth1Octets)
+{
+   Table table;
+   table.addColumn(L"name", DCI_DATA_TYPE_STRING, nullptr, true);
+   table.addColumn(L"octets", DCI_DATA_TYPE_STRING);
+   for (const wchar_t *name : {L"eth0", L"eth1"})
+   {
+      table.addRow();
+      table.set(0, name);
+      table.set(1, wcscmp(name, L"eth1") == 0 ? eth1Octets : L"7");
+   }
+   char *packed = table.toPackedXML();
+   std::string text(packed);
+   MemFree(packed);
+   return text;
+}
+
+// The (timestamp, text) rows of a string stream.
+std::vector<std::pair<int64_t, std::wstring>> StringRows(const History &history)
+{
+   std::vector<std::pair<int64_t, std::wstring>> rows;
+   ConstByteStream stream(history.stream.data() + 8, history.stream.size() - 8);
+   for (uint32_t i = 0; i < history.count; i++)
+   {
+      int64_t timestamp = stream.readInt64B();
+      wchar_t *text = stream.readString();
+      rows.emplace_back(timestamp, (text != nullptr) ? text : L"<cut>");
+      MemFree(text);
+   }
+   EXPECT_TRUE(stream.eos()) << "nothing follows the counted rows";
+   return rows;
+}
+
+TEST_F(DciRequestTest, TableHistoryGivesOneCellsValuesOrTheWholeTablesAndSkipsRowsThatCannotBeUnpacked)
+{
+   ClearTables({L"tdata"});
+   uint32_t dciId = CreateUniqueId(IDG_ITEM);
+   ASSERT_TRUE(node->addDCObject(new DCTable(dciId, L"interfaces", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr,
+                                             DCI_RETENTION_DEFAULT, nullptr, node),
+                                 false, false));
+   auto store = [&](int64_t timestamp, const std::string &value)
+   {
+      ExecuteSQL((L"INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (" + std::to_wstring(node->getId()) + L"," +
+                  std::to_wstring(dciId) + L"," + std::to_wstring(timestamp) + L",'" + std::wstring(value.begin(), value.end()) + L"')")
+                     .c_str());
+   };
+   store(BASE_TIME, PackedInterfaceTable(L"100"));
+   store(BASE_TIME + 60000, "not a packed table");
+   store(BASE_TIME + 120000, PackedInterfaceTable(L"300"));
+   LoggedInClient &editor = connectAs(editorId);
+   auto tableHistory = [&](HistoricalDataType kind, bool withCell)
+   {
+      OVCPMessage request(CMD_GET_TABLE_COLLECTED_DATA, 0);
+      request.setField(VID_OBJECT_ID, node->getId());
+      request.setField(VID_DCI_ID, dciId);
+      request.setField(VID_HISTORICAL_DATA_TYPE, static_cast<int16_t>(kind));
+      if (withCell)
+      {
+         request.setField(VID_DATA_COLUMN, L"octets");
+         request.setField(VID_INSTANCE, L"eth1");
+      }
+      return editor.client.request(&request);
+   };
+
+   std::unique_ptr<OVCPMessage> reply = tableHistory(HistoricalDataType::PROCESSED, true);
+   ASSERT_NE(reply, nullptr);
+   ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   EXPECT_EQ(Text(*reply, VID_DCI_NAME_PATTERN), L"interfaces");
+   std::unique_ptr<OVCPMessage> data = editor.client.waitForReply(reply->getId());
+   ASSERT_NE(data, nullptr);
+   History cells;
+   cells.stream.assign(data->getBinaryData(), data->getBinaryData() + data->getBinaryDataSize());
+   cells.count = static_cast<uint32_t>(ReadBigEndian(cells.stream.data(), 4));
+   EXPECT_EQ(ReadBigEndian(cells.stream.data() + 4, 2), static_cast<uint64_t>(DCI_DATA_TYPE_STRING));
+   EXPECT_EQ(StringRows(cells),
+             (std::vector<std::pair<int64_t, std::wstring>>{{BASE_TIME + 120000, L"300"}, {BASE_TIME, L"100"}}))
+       << "the stored text that is no table is left out and not counted";
+
+   reply = tableHistory(HistoricalDataType::FULL_TABLE, false);
+   ASSERT_NE(reply, nullptr);
+   ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   std::vector<int64_t> timestamps;
+   for (;;)
+   {
+      std::unique_ptr<OVCPMessage> table = editor.client.waitForReply(reply->getId());
+      ASSERT_NE(table, nullptr);
+      int64_t timestamp = table->getFieldAsInt64(VID_TIMESTAMP_MS);
+      if (timestamp == 0)
+         break;
+      timestamps.push_back(timestamp);
+      EXPECT_EQ(Table(*table).getNumRows(), 2);
+   }
+   EXPECT_EQ(timestamps, (std::vector<int64_t>{BASE_TIME + 120000, BASE_TIME}));
+
+   struct Refusal
+   {
+      const char *label;
+      HistoricalDataType kind;
+      bool withCell;
+      uint32_t rcc;
+   } refusals[] = {
+       {"a cell's history names column and instance", HistoricalDataType::PROCESSED, false, RCC_INVALID_ARGUMENT},
+       {"tables have no raw values", HistoricalDataType::RAW, true, RCC_INCOMPATIBLE_OPERATION},
+       {"nor raw and processed ones", HistoricalDataType::RAW_AND_PROCESSED, true, RCC_INCOMPATIBLE_OPERATION},
+   };
+   for (const Refusal &c : refusals)
+   {
+      reply = tableHistory(c.kind, c.withCell);
+      ASSERT_NE(reply, nullptr) << c.label;
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), c.rcc) << c.label;
+   }
+   uint32_t itemId = addItem(L"not a table");
+   EXPECT_EQ(ReadHistory(editor.client, node->getId(), itemId,
+                         [](OVCPMessage &m) { m.setField(VID_HISTORICAL_DATA_TYPE, static_cast<int16_t>(HistoricalDataType::FULL_TABLE)); })
+                 .rcc,
+             RCC_INCOMPATIBLE_OPERATION)
+       << "items have no whole tables";
+   ClearTables({L"tdata"});
+}
+
+TEST_F(DciRequestTest, TheLastTableCellIsAnsweredFromTheCacheWithOneReply)
+{
+   uint32_t dciId = CreateUniqueId(IDG_ITEM);
+   auto dci = new DCTable(dciId, L"cached", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_NONE, nullptr, node);
+   ASSERT_TRUE(node->addDCObject(dci, false, false));
+   std::string packed = PackedInterfaceTable(L"42");
+   std::shared_ptr<Table> value(Table::createFromPackedXML(packed.c_str()));
+   bool updateStatus = false;
+   dci->processNewValue(Timestamp::fromMilliseconds(BASE_TIME), value, &updateStatus, false);
+   LoggedInClient &editor = connectAs(editorId);
+   auto lastCell = [&](const wchar_t *instance)
+   {
+      OVCPMessage request(CMD_GET_TABLE_COLLECTED_DATA, 0);
+      request.setField(VID_OBJECT_ID, node->getId());
+      request.setField(VID_DCI_ID, dciId);
+      request.setField(VID_MAX_ROWS, 1u);
+      request.setField(VID_DATA_COLUMN, L"octets");
+      request.setField(VID_INSTANCE, instance);
+      History history;
+      std::unique_ptr<OVCPMessage> reply = editor.client.request(&request);
+      if ((reply == nullptr) || (reply->getFieldAsUInt32(VID_RCC) != RCC_SUCCESS))
+         return history;
+      std::unique_ptr<OVCPMessage> data = editor.client.waitForReply(reply->getId());
+      if ((data == nullptr) || (data->getCode() != CMD_DCI_DATA))
+         return history;
+      history.rcc = RCC_SUCCESS;
+      history.requestId = reply->getId();
+      history.stream.assign(data->getBinaryData(), data->getBinaryData() + data->getBinaryDataSize());
+      history.count = static_cast<uint32_t>(ReadBigEndian(history.stream.data(), 4));
+      return history;
+   };
+   History known = lastCell(L"eth1");
+   ASSERT_EQ(known.rcc, RCC_SUCCESS);
+   EXPECT_EQ(StringRows(known), (std::vector<std::pair<int64_t, std::wstring>>{{BASE_TIME, L"42"}}));
+   EXPECT_EQ(editor.rcc(CMD_GET_DC_OBJECT, node->getId(), [&](OVCPMessage &m) { m.setField(VID_DCI_ID, dciId); }), RCC_SUCCESS);
+   editor.client.readArrived();
+   EXPECT_EQ(editor.client.takeReply(known.requestId), nullptr) << "the cached answer is sent once";
+   History missing = lastCell(L"eth9");
+   ASSERT_EQ(missing.rcc, RCC_SUCCESS);
+   EXPECT_EQ(StringRows(missing), (std::vector<std::pair<int64_t, std::wstring>>{{BASE_TIME, L""}})) << "a row the table lacks";
 }
 
 TEST_F(DciRequestTest, HistoryNeedsReadOrADashboardThatShowsTheTarget)

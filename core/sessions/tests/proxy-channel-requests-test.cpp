@@ -77,6 +77,12 @@ class TcpTarget
       }
       return data;
    }
+   // Ends the accepted connection as a target that hangs up would.
+   void hangUp()
+   {
+      closesocket(m_peer);
+      m_peer = INVALID_SOCKET;
+   }
    bool write(const std::string &data) { return SendEx(m_peer, data.data(), data.size(), 0, nullptr) == static_cast<ssize_t>(data.size()); }
 
  private:
@@ -183,6 +189,47 @@ TEST_F(ChannelRequestTest, TcpProxyCarriesDataBothWays)
    close->setField(VID_CHANNEL_ID, channelId);
    EXPECT_EQ(rcc(client.request(close)), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(target.read(1), "") << "the agent's connection to the target is closed";
+}
+
+// Each channel has a connection of its own: its end, from the target or
+// with a lost link, closes that channel alone, and the client hears of it
+// once, with how it ended.
+TEST_F(ChannelRequestTest, AChannelEndsFromTheTargetOrWithALostLinkAndTheOthersGoOn)
+{
+   ConnectedSession connected(client);
+   ASSERT_TRUE(connected.connected());
+   ASSERT_EQ(client.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+   TcpTarget first, second, third;
+   auto open = [&](TcpTarget &target, uint32_t channelId)
+   {
+      EXPECT_EQ(rcc(setupTcpProxy(target.port(), channelId)), static_cast<uint32_t>(RCC_SUCCESS));
+      EXPECT_TRUE(target.accept());
+      return agent.sessions().back();
+   };
+   auto closeNotice = [&]() { return client.waitForUnsolicited(CMD_CLOSE_TCP_PROXY, DATA_WAIT_MS); };
+   open(first, 1);
+   std::shared_ptr<TestAgentSession> secondLink = open(second, 2);
+   open(third, 3);
+
+   first.hangUp();
+   std::unique_ptr<OVCPMessage> closed = closeNotice();
+   ASSERT_NE(closed, nullptr);
+   EXPECT_EQ(closed->getFieldAsUInt32(VID_CHANNEL_ID), 1u);
+   EXPECT_EQ(closed->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS)) << "the target closed normally";
+
+   secondLink->close();
+   closed = closeNotice();
+   ASSERT_NE(closed, nullptr);
+   EXPECT_EQ(closed->getFieldAsUInt32(VID_CHANNEL_ID), 2u);
+   EXPECT_EQ(closed->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_COMM_FAILURE));
+
+   ASSERT_TRUE(sendChannelData(3, "still here"));
+   EXPECT_EQ(third.read(10), "still here");
+   ASSERT_TRUE(third.write("and answering"));
+   EXPECT_EQ(channelDataUntil(3, "and answering"), "and answering");
+   EXPECT_EQ(client.waitForUnsolicited(CMD_CLOSE_TCP_PROXY, 200), nullptr) << "each end is told once";
+   std::unique_ptr<OVCPMessage> reused = setupTcpProxy(second.port(), 2);
+   EXPECT_EQ(rcc(reused), static_cast<uint32_t>(RCC_SUCCESS)) << "the lost channel's id is free again";
 }
 
 // Two channels under one id would get each other's data.

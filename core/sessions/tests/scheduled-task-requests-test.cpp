@@ -135,6 +135,19 @@ TEST_F(ScheduledTaskRequestTest, RefusedTaskIsAuditedAsDenied)
                                     L"(schedule \"5 * * * *\")");
 }
 
+TEST_F(ScheduledTaskRequestTest, ATaskOfNoObjectIsDescribedByItsHandlerAlone)
+{
+   EXPECT_EQ(rcc(request(session, CMD_ADD_SCHEDULED_TASK,
+                         [](OVCPMessage &m)
+                         {
+                            m.setField(VID_TASK_HANDLER, L"Test.Record");
+                            m.setField(VID_SCHEDULE, L"5 * * * *");
+                         })),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(session.audit().size(), 1u);
+   EXPECT_EQ(session.audit()[0].text, L"Created scheduled task with handler Test.Record (schedule \"5 * * * *\")");
+}
+
 TEST_F(ScheduledTaskRequestTest, TunnelRequestsTakeTheTunnelRight)
 {
    EXPECT_EQ(rcc(request(session, CMD_GET_AGENT_TUNNELS)), static_cast<uint32_t>(RCC_SUCCESS));

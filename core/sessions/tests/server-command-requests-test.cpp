@@ -32,6 +32,9 @@ const std::wstring SLEEP_COMMAND = L"sleep 30";
 const std::wstring LONG_COMMAND = L"sleep 600";
 const std::wstring DISABLED_COMMAND = L"\"" PRINT_ARGV L"\" disabled";
 const std::wstring OTHERS_COMMAND = L"\"" PRINT_ARGV L"\" others";
+// Closes its output at once and then never ends by itself; the pid goes to
+// the file named by its argument.
+const std::wstring HUNG_COMMAND = L"/bin/sh -c \"echo $$ > $0; exec >/dev/null 2>&1; exec sleep 600\" %(in:pidfile)";
 } // namespace
 
 class ServerCommandRequestTest : public ObjectRequestTest
@@ -46,6 +49,7 @@ class ServerCommandRequestTest : public ObjectRequestTest
       StoreTool(3, DISABLED_COMMAND, 0x004, EVERYONE);
       StoreTool(4, OTHERS_COMMAND, 0, 0x7777);
       StoreTool(5, LONG_COMMAND, 0, EVERYONE);
+      StoreTool(6, HUNG_COMMAND, 0, EVERYONE);
       container = Insert(std::make_shared<Container>(L"commands"));
       user = userSession();
       container->setUserAccess(user->getUserId(), OBJECT_ACCESS_CONTROL);
@@ -218,4 +222,38 @@ TEST_F(ServerCommandRequestTest, TheSessionsEndStopsItsCommands)
    std::future<void> ended = std::async(std::launch::async, [&] { user->finalize(); });
    EXPECT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
    EXPECT_EQ(user->getPendingRequests(), 0);
+}
+
+// Releases wait one after another: a process that closed its output but
+// never ends must not hold the ones behind it.
+TEST_F(ServerCommandRequestTest, AHungCommandIsStoppedAfterTheBoundAndLaterReleasesProceed)
+{
+   uint32_t savedWait = g_serverCommandReleaseWait.exchange(300);
+   std::string pidFile = "/tmp/ovsession-hung-" + std::to_string(getpid());
+   std::wstring widePidFile(pidFile.begin(), pidFile.end());
+   unlink(pidFile.c_str());
+   std::shared_ptr<OVCPMessage> hung = request(*user, CMD_EXECUTE_SERVER_COMMAND, container->getId(),
+                                               Command(HUNG_COMMAND, true, {{L"pidfile", widePidFile.c_str()}}));
+   ASSERT_EQ(hung->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   std::wstring output;
+   ASSERT_TRUE(WaitForEnd(*user, &output)) << "its output ends at once";
+   pid_t pid = 0;
+   ASSERT_TRUE(WaitUntil(
+       [&]
+       {
+          FILE *f = fopen(pidFile.c_str(), "r");
+          if (f == nullptr)
+             return false;
+          bool read = (fscanf(f, "%d", &pid) == 1);
+          fclose(f);
+          return read;
+       },
+       20000));
+   std::shared_ptr<OVCPMessage> later =
+       request(*user, CMD_EXECUTE_SERVER_COMMAND, container->getId(), Command(PRINT_COMMAND, true, {{L"value", L"v"}}));
+   ASSERT_EQ(later->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   EXPECT_TRUE(WaitUntil([&] { return user->getPendingRequests() == 0; }, 20000)) << "both executors were released";
+   EXPECT_TRUE(WaitUntil([&] { return kill(pid, 0) != 0; }, 20000)) << "the hung process was stopped";
+   unlink(pidFile.c_str());
+   g_serverCommandReleaseWait = savedWait;
 }

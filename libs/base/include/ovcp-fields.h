@@ -914,6 +914,8 @@
 #define VID_DATA_FORMAT                      980
 #define VID_AGGREGATION_FUNCTION             981
 #define VID_DATA_TIER                        982
+#define VID_STORE_CHANGES_ONLY               103 // bit 18 of the item's flags, in a history reply
+#define VID_MULTIPLIERS_SELECTION            869 // bits 16-17 of the item's flags, in a history reply
 
 // Server log queries, server commands, the file store and the console.
 #define VID_NUM_ROWS                         167

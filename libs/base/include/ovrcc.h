@@ -132,6 +132,7 @@
 #define RCC_GEO_AREA_IN_USE                          141
 #define RCC_INVALID_SSH_KEY_ID                       142
 #define RCC_SSH_KEY_IN_USE                           143
+#define RCC_CHANNEL_CLOSED_BY_ERROR                  144
 #define RCC_INVALID_OBJECT_QUERY_ID                  145
 #define RCC_INVALID_QUERY_ID                         145
 #define RCC_SUBNET_OVERLAP                           146
