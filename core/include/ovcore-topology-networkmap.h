@@ -5,9 +5,9 @@
 // So far a map holds what creation gives it (the map type, the seed objects
 // and the canvas type) and a content of elements and links that clones,
 // location updates and automatic connection work on; the elements keep only
-// their placement, the links their ends, type, flags and configuration
-// text. The map has no polls yet, nothing of it is stored and the tree load
-// does not bring it back yet. A group holds only its name.
+// their placement, the links are whole (ovcore-topology-networkmap-link.h).
+// The map has no polls yet, nothing of it is stored and the tree load does
+// not bring it back yet. A group holds only its name.
 //
 // Thread-safety: as NetObj; the canvas type and the content are read and
 // written under the object's mutex, the type and seeds are set once, at
@@ -15,6 +15,7 @@
 #pragma once
 
 #include "ovcore-objects-netobj.h"
+#include "ovcore-topology-networkmap-link.h"
 
 #include <ovarray.h>
 #include <ovstring.h>
@@ -29,10 +30,6 @@
 // Map element types the location update treats apart.
 #define MAP_ELEMENT_OBJECT 1
 #define MAP_ELEMENT_DECORATION 2
-
-// Map link flags: placed by the server, and kept out of automatic changes.
-#define MAP_LINK_AUTO_GENERATED 0x01
-#define MAP_LINK_LOCKED 0x02
 
 // Change bit of a map's elements and links.
 #define CHANGE_MAP_CONTENT 0x00000200u
@@ -49,20 +46,6 @@ struct NetworkMapElement
    uint32_t objectId;
    int32_t width;
    int32_t height;
-};
-
-struct NetworkMapLink
-{
-   uint32_t id;
-   uint32_t element1;
-   uint32_t interface1;
-   uint32_t element2;
-   uint32_t interface2;
-   int type;
-   uint32_t flags;
-   int colorSource;
-   // Routing and bend points as the client keeps them; empty when none.
-   String config;
 };
 
 class NetworkMap : public NetObj

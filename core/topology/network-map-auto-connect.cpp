@@ -9,7 +9,6 @@
 namespace
 {
 constexpr wchar_t MAP_DEBUG_TAG[] = L"netmap";
-constexpr int AUTO_CONNECT_COLOR_SOURCE = 5;
 
 bool Joins(const NetworkMapLink &link, uint32_t element1, uint32_t iface1, uint32_t element2, uint32_t iface2)
 {
@@ -38,14 +37,13 @@ bool NetworkMap::mergeLink(ObjLink &topologyLink)
          continue;
       if (reversed)
          topologyLink.swap();
-      if ((link.flags & MAP_LINK_LOCKED) || ((link.interface1 == topologyLink.interface1) && (link.interface2 == topologyLink.interface2)))
-         return false;
-      link.interface1 = topologyLink.interface1;
-      link.interface2 = topologyLink.interface2;
-      return true;
+      // Link texts stay as the operator left them until the map update owns them.
+      return link.update(topologyLink, false);
    }
-   m_links.push_back(NetworkMapLink{m_nextLinkId++, element1, topologyLink.interface1, element2, topologyLink.interface2, topologyLink.type,
-                                    MAP_LINK_AUTO_GENERATED, AUTO_CONNECT_COLOR_SOURCE, String()});
+   NetworkMapLink added(m_nextLinkId++, element1, topologyLink.interface1, element2, topologyLink.interface2, topologyLink.type);
+   added.flags = MAP_LINK_AUTO_GENERATED;
+   added.colorSource = MAP_LINK_COLOR_SOURCE_AUTO;
+   m_links.push_back(std::move(added));
    ovlog_debug_tag(MAP_DEBUG_TAG, 5, L"NetworkMap(%ls [%u])/updateLinks: link %u (%u) - %u (%u) added", getName(), getId(), element1,
                    topologyLink.object1, element2, topologyLink.object2);
    return true;

@@ -9,8 +9,6 @@
 namespace
 {
 constexpr uint32_t ELEMENT_FIELDS = 100;
-constexpr uint32_t LINK_BASE = 0x40000000;
-constexpr uint32_t LINK_FIELDS = 20;
 constexpr uint32_t LINK_CONFIG_OFFSET = 11;
 
 void MoveElement(NetworkMapElement &element, const OVCPMessage &msg, uint32_t base)
@@ -51,7 +49,7 @@ void NetworkMap::updateObjectLocation(const OVCPMessage &msg)
    uint32_t linkCount = msg.getFieldAsUInt32(VID_NUM_LINKS);
    for (uint32_t k = 0; k < linkCount; k++)
    {
-      uint32_t base = LINK_BASE + k * LINK_FIELDS;
+      uint32_t base = MAP_LINK_MESSAGE_BASE + k * MAP_LINK_MESSAGE_FIELDS;
       uint32_t id = msg.getFieldAsUInt32(base);
       for (NetworkMapLink &link : m_links)
          if (link.id == id)
