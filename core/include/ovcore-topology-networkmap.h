@@ -4,8 +4,8 @@
 //
 // So far a map holds what creation gives it (the map type, the seed objects
 // and the canvas type) and a content of elements and links that clones,
-// location updates and automatic connection work on; the elements keep only
-// their placement, the links are whole (ovcore-topology-networkmap-link.h).
+// location updates and automatic connection work on
+// (ovcore-topology-networkmap-content.h).
 // The map has no polls yet, nothing of it is stored and the tree load does
 // not bring it back yet. A group holds only its name.
 //
@@ -15,7 +15,7 @@
 #pragma once
 
 #include "ovcore-objects-netobj.h"
-#include "ovcore-topology-networkmap-link.h"
+#include "ovcore-topology-networkmap-content.h"
 
 #include <ovarray.h>
 #include <ovstring.h>
@@ -27,26 +27,10 @@
 #define MAP_TYPE_CUSTOM 0
 #define MAP_INTERNAL_COMMUNICATION_TOPOLOGY 3
 
-// Map element types the location update treats apart.
-#define MAP_ELEMENT_OBJECT 1
-#define MAP_ELEMENT_DECORATION 2
-
 // Change bit of a map's elements and links.
 #define CHANGE_MAP_CONTENT 0x00000200u
 
 struct ObjLink;
-
-struct NetworkMapElement
-{
-   uint32_t id;
-   int type;
-   int32_t posX;
-   int32_t posY;
-   // The object shown by an object element; 0 for other elements.
-   uint32_t objectId;
-   int32_t width;
-   int32_t height;
-};
 
 class NetworkMap : public NetObj
 {
@@ -79,8 +63,8 @@ class NetworkMap : public NetObj
    // automatic map update places objects this way. Returns its identifier.
    uint32_t addObjectElement(uint32_t objectId);
 
-   std::vector<NetworkMapElement> getElements() const;
-   std::vector<NetworkMapLink> getLinks() const;
+   // A copy of the elements and links.
+   NetworkMapContent getContent() const;
 
    // A fresh object (no name, nothing of the source's common properties)
    // holding a copy of the source's map flags, settings and content; the
@@ -90,14 +74,12 @@ class NetworkMap : public NetObj
 
  private:
    // With m_mutex held.
-   uint32_t elementIdFromObjectId(uint32_t objectId) const;
    bool mergeLink(ObjLink &topologyLink);
 
    const int m_mapType;
    IntegerArray<uint32_t> m_seedObjects;
    int m_canvasType = 0;
-   std::vector<NetworkMapElement> m_elements;
-   std::vector<NetworkMapLink> m_links;
+   NetworkMapContent m_content;
    uint32_t m_nextElementId = 1;
    uint32_t m_nextLinkId = 1;
 };

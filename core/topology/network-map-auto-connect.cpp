@@ -18,8 +18,8 @@ bool Joins(const NetworkMapLink &link, uint32_t element1, uint32_t iface1, uint3
 
 bool NetworkMap::mergeLink(ObjLink &topologyLink)
 {
-   uint32_t element1 = elementIdFromObjectId(topologyLink.object1);
-   uint32_t element2 = elementIdFromObjectId(topologyLink.object2);
+   uint32_t element1 = m_content.elementIdFromObjectId(topologyLink.object1);
+   uint32_t element2 = m_content.elementIdFromObjectId(topologyLink.object2);
    if ((element1 == 0) || (element2 == 0))
    {
       ovlog_debug_tag(MAP_DEBUG_TAG, 3,
@@ -27,7 +27,7 @@ bool NetworkMap::mergeLink(ObjLink &topologyLink)
                       getId(), topologyLink.object1, topologyLink.object2);
       return false;
    }
-   for (NetworkMapLink &link : m_links)
+   for (NetworkMapLink &link : m_content.links)
    {
       if (link.type != topologyLink.type)
          continue;
@@ -43,7 +43,7 @@ bool NetworkMap::mergeLink(ObjLink &topologyLink)
    NetworkMapLink added(m_nextLinkId++, element1, topologyLink.interface1, element2, topologyLink.interface2, topologyLink.type);
    added.flags = MAP_LINK_AUTO_GENERATED;
    added.colorSource = MAP_LINK_COLOR_SOURCE_AUTO;
-   m_links.push_back(std::move(added));
+   m_content.links.push_back(std::move(added));
    ovlog_debug_tag(MAP_DEBUG_TAG, 5, L"NetworkMap(%ls [%u])/updateLinks: link %u (%u) - %u (%u) added", getName(), getId(), element1,
                    topologyLink.object1, element2, topologyLink.object2);
    return true;

@@ -1,6 +1,7 @@
 // A network map's link: its message and JSON forms, its update from a topology connection, and
 // the data sources and status objects its configuration names.
 #include "ovcore-topology-map-objects.h"
+#include "ovcore-topology-networkmap-fields.h"
 #include "ovcore-topology-networkmap-link.h"
 
 #include <ovcp.h>
@@ -20,18 +21,6 @@ struct JsonRelease
 };
 using JsonDocument = std::unique_ptr<json_t, JsonRelease>;
 
-String MessageText(const OVCPMessage &msg, uint32_t fieldId)
-{
-   wchar_t *text = msg.getFieldAsString(fieldId);
-   String value = (text != nullptr) ? String(text) : String();
-   MemFree(text);
-   return value;
-}
-
-json_t *TextOrNull(const String &text)
-{
-   return text.isEmpty() ? json_null() : json_string_w(text.cstr());
-}
 
 JsonDocument ParseConfig(const String &config, json_error_t *error)
 {
@@ -88,9 +77,9 @@ NetworkMapLink::NetworkMapLink(uint32_t linkId, uint32_t firstElement, uint32_t 
 NetworkMapLink::NetworkMapLink(const OVCPMessage &msg, uint32_t base)
     : id(msg.getFieldAsUInt32(base)), element1(msg.getFieldAsUInt32(base + 5)), element2(msg.getFieldAsUInt32(base + 6)),
       interface1(msg.getFieldAsUInt32(base + 12)), interface2(msg.getFieldAsUInt32(base + 13)), type(msg.getFieldAsInt16(base + 2)),
-      name(MessageText(msg, base + 1)), connectorName1(MessageText(msg, base + 3)), connectorName2(MessageText(msg, base + 4)),
+      name(MapMessageText(msg, base + 1)), connectorName1(MapMessageText(msg, base + 3)), connectorName2(MapMessageText(msg, base + 4)),
       flags(msg.getFieldAsUInt32(base + 7)), colorSource(msg.getFieldAsInt16(base + 8)), color(msg.getFieldAsUInt32(base + 9)),
-      colorProvider(MessageText(msg, base + 10)), config(MessageText(msg, base + 11))
+      colorProvider(MapMessageText(msg, base + 10)), config(MapMessageText(msg, base + 11))
 {
 }
 
@@ -121,13 +110,13 @@ json_t *NetworkMapLink::toJson() const
    json_object_set_new(root, "interface1", json_integer(interface1));
    json_object_set_new(root, "interface2", json_integer(interface2));
    json_object_set_new(root, "type", json_integer(type));
-   json_object_set_new(root, "name", TextOrNull(name));
-   json_object_set_new(root, "connectorName1", TextOrNull(connectorName1));
-   json_object_set_new(root, "connectorName2", TextOrNull(connectorName2));
+   json_object_set_new(root, "name", MapTextOrNull(name));
+   json_object_set_new(root, "connectorName1", MapTextOrNull(connectorName1));
+   json_object_set_new(root, "connectorName2", MapTextOrNull(connectorName2));
    json_object_set_new(root, "flags", json_integer(flags));
    json_object_set_new(root, "colorSource", json_integer(colorSource));
    json_object_set_new(root, "color", json_integer(color));
-   json_object_set_new(root, "colorProvider", TextOrNull(colorProvider));
+   json_object_set_new(root, "colorProvider", MapTextOrNull(colorProvider));
    if (!config.isEmpty())
       json_object_set_new(root, "config", json_string_w(config.cstr()));
    return root;

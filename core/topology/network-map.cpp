@@ -16,7 +16,7 @@ NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) :
 }
 
 NetworkMap::NetworkMap(const NetworkMap &source)
-    : m_mapType(source.m_mapType), m_canvasType(source.m_canvasType), m_elements(source.m_elements), m_links(source.m_links),
+    : m_mapType(source.m_mapType), m_canvasType(source.m_canvasType), m_content(source.m_content),
       m_nextElementId(source.m_nextElementId), m_nextLinkId(source.m_nextLinkId)
 {
    m_seedObjects.addAll(source.m_seedObjects);
@@ -56,29 +56,15 @@ uint32_t NetworkMap::addObjectElement(uint32_t objectId)
 {
    LockGuard guard(m_mutex);
    uint32_t id = m_nextElementId++;
-   m_elements.push_back(NetworkMapElement{id, MAP_ELEMENT_OBJECT, 0, 0, objectId, 100, 100});
+   m_content.elements.push_back(std::make_unique<NetworkMapObject>(id, objectId, 0));
    setModified(CHANGE_MAP_CONTENT);
    return id;
 }
 
-std::vector<NetworkMapElement> NetworkMap::getElements() const
+NetworkMapContent NetworkMap::getContent() const
 {
    LockGuard guard(m_mutex);
-   return m_elements;
-}
-
-std::vector<NetworkMapLink> NetworkMap::getLinks() const
-{
-   LockGuard guard(m_mutex);
-   return m_links;
-}
-
-uint32_t NetworkMap::elementIdFromObjectId(uint32_t objectId) const
-{
-   for (const NetworkMapElement &e : m_elements)
-      if ((e.type == MAP_ELEMENT_OBJECT) && (e.objectId == objectId))
-         return e.id;
-   return 0;
+   return m_content;
 }
 
 NetworkMapGroup::NetworkMapGroup(const wchar_t *groupName)
