@@ -38,12 +38,15 @@ bool NetworkMap::mergeLink(ObjLink &topologyLink)
       if (reversed)
          topologyLink.swap();
       // Link texts stay as the operator left them until the map update owns them.
-      return link.update(topologyLink, false);
+      countLink(link, false);
+      bool changed = link.update(topologyLink, false);
+      countLink(link, true);
+      return changed;
    }
-   NetworkMapLink added(m_nextLinkId++, element1, topologyLink.interface1, element2, topologyLink.interface2, topologyLink.type);
+   NetworkMapLink added(m_nextLinkId, element1, topologyLink.interface1, element2, topologyLink.interface2, topologyLink.type);
    added.flags = MAP_LINK_AUTO_GENERATED;
    added.colorSource = MAP_LINK_COLOR_SOURCE_AUTO;
-   m_content.links.push_back(std::move(added));
+   addLink(std::move(added));
    ovlog_debug_tag(MAP_DEBUG_TAG, 5, L"NetworkMap(%ls [%u])/updateLinks: link %u (%u) - %u (%u) added", getName(), getId(), element1,
                    topologyLink.object1, element2, topologyLink.object2);
    return true;

@@ -15,10 +15,7 @@ void CountDci(CountingHashSet<uint32_t> *dciSet, uint32_t elementId, json_t *dci
 {
    uint32_t dciId = static_cast<uint32_t>(json_object_get_integer_or(dci, "dciId", 0));
    ovlog_debug_tag(ELEMENT_DEBUG_TAG, 7, L"NetworkMapDCIElement::updateDciList(%u): found DCI ID %u", elementId, dciId);
-   if (add)
-      dciSet->put(dciId);
-   else
-      dciSet->remove(dciId);
+   MapCount(dciSet, dciId, add);
 }
 } // namespace
 

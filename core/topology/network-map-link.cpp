@@ -58,13 +58,6 @@ JsonDocument ParseCountedConfig(const String &config, uint32_t linkId, const wch
    return document;
 }
 
-void CountIdentifier(CountingHashSet<uint32_t> *set, uint32_t id, bool add)
-{
-   if (add)
-      set->put(id);
-   else
-      set->remove(id);
-}
 } // namespace
 
 NetworkMapLink::NetworkMapLink(uint32_t linkId, uint32_t firstElement, uint32_t firstInterface, uint32_t secondElement,
@@ -183,7 +176,7 @@ void NetworkMapLink::getDciList(CountingHashSet<uint32_t> *dciSet, bool add) con
    json_t *item;
    json_array_foreach(items, index, item)
    {
-      CountIdentifier(dciSet, static_cast<uint32_t>(json_object_get_integer_or(item, "dciId", 0)), add);
+      MapCount(dciSet, static_cast<uint32_t>(json_object_get_integer_or(item, "dciId", 0)), add);
    }
 }
 
@@ -200,6 +193,6 @@ void NetworkMapLink::updateColorSourceObjectList(CountingHashSet<uint32_t> *obje
    json_array_foreach(objects, index, object)
    {
       if (json_is_integer(object))
-         CountIdentifier(objectSet, static_cast<uint32_t>(json_integer_value(object)), add);
+         MapCount(objectSet, static_cast<uint32_t>(json_integer_value(object)), add);
    }
 }

@@ -50,7 +50,9 @@ void NetworkMap::updateObjectLocation(const OVCPMessage &msg)
       for (NetworkMapLink &link : m_content.links)
          if (link.id == id)
          {
+            countLink(link, false);
             link.config = MapMessageText(msg, base + LINK_CONFIG_OFFSET);
+            countLink(link, true);
             break;
          }
    }
