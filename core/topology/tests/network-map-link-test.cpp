@@ -126,10 +126,8 @@ TEST(NetworkMapLink, TopologyUpdateSetsTheStyleAndDropsStatusObjects)
    };
    for (const Case &c : cases)
    {
-      NetworkMapLink link(1, 2, 99, 3, 31, c.type);
-      link.interface1 = 11;
-      if (c.flags & MAP_LINK_LOCKED)
-         link.interface1 = 99;
+      // A locked link starts on interface 99 to show that it keeps it.
+      NetworkMapLink link(1, 2, (c.flags & MAP_LINK_LOCKED) ? 99 : 11, 3, 31, c.type);
       link.flags = c.flags;
       link.config = String(c.config);
       EXPECT_EQ(c.changed, link.update(Topology(c.type, 11, 31, L""), false)) << c.what;
