@@ -2,19 +2,21 @@
 // from its seed objects by its map type; map groups are the folders of the
 // map tree.
 //
-// So far a map holds what creation gives it (the map type, the seed objects
-// and the canvas type) and a content of elements and links that clones,
-// location updates and automatic connection work on; the elements keep only
-// their placement, the links their ends, type, flags and configuration
-// text. The map has no polls yet, nothing of it is stored and the tree load
-// does not bring it back yet. A group holds only its name.
+// A map keeps its settings in network_maps and its content, seeds and the
+// places of objects taken off it in four tables of their own. It counts
+// what its content names (objects of elements, link interfaces and
+// status-colour objects, DCIs of elements and links) so that the polls and
+// the styling know what to watch. The map has no polls yet, its scripts are
+// kept as sources only, the tree load does not bring it back yet, and a
+// group holds only its name.
 //
-// Thread-safety: as NetObj; the canvas type and the content are read and
-// written under the object's mutex, the type and seeds are set once, at
-// construction.
+// Thread-safety: as NetObj; the settings, content, seeds, deleted-object
+// list and counting sets are read and written under the object's mutex.
 #pragma once
 
 #include "ovcore-objects-netobj.h"
+#include "ovcore-topology-networkmap-content.h"
+#include "ovcore-topology-networkmap-settings.h"
 
 #include <ovarray.h>
 #include <ovstring.h>
@@ -26,58 +28,62 @@
 #define MAP_TYPE_CUSTOM 0
 #define MAP_INTERNAL_COMMUNICATION_TOPOLOGY 3
 
-// Map element types the location update treats apart.
-#define MAP_ELEMENT_OBJECT 1
-#define MAP_ELEMENT_DECORATION 2
-
-// Map link flags: placed by the server, and kept out of automatic changes.
-#define MAP_LINK_AUTO_GENERATED 0x01
-#define MAP_LINK_LOCKED 0x02
-
-// Change bit of a map's elements and links.
+// Change bit of a map's elements, links and deleted-object list.
 #define CHANGE_MAP_CONTENT 0x00000200u
 
-struct ObjLink;
+// A map starts with its status icon shown.
+#define MAP_SHOW_STATUS_ICON 0x0001
 
-struct NetworkMapElement
+// How many places of objects taken off the map are remembered.
+#define MAX_DELETED_MAP_OBJECTS 1000
+
+// Where an object stood when it was taken off the map.
+struct NetworkMapObjectLocation
 {
-   uint32_t id;
-   int type;
+   uint32_t objectId;
    int32_t posX;
    int32_t posY;
-   // The object shown by an object element; 0 for other elements.
-   uint32_t objectId;
-   int32_t width;
-   int32_t height;
 };
 
-struct NetworkMapLink
-{
-   uint32_t id;
-   uint32_t element1;
-   uint32_t interface1;
-   uint32_t element2;
-   uint32_t interface2;
-   int type;
-   uint32_t flags;
-   int colorSource;
-   // Routing and bend points as the client keeps them; empty when none.
-   String config;
-};
+struct ObjLink;
 
 class NetworkMap : public NetObj
 {
  public:
+   // For the tree load.
+   NetworkMap();
    // A map of the server's own communication has the server's node among
-   // its seeds.
+   // its seeds; a map drawn by hand has no layout.
    NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects);
+   ~NetworkMap() override;
 
    int getObjectClass() const override { return OBJECT_NETWORKMAP; }
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   // False, leaving every row as it is, when any part of the content cannot
+   // be read: a map loaded in part would lose the rest at its next save.
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   // Takes the object's element off the map with every link to it.
+   void onObjectDelete(const NetObj &object) override;
 
+   int getMapType() const { return m_mapType; }
+   IntegerArray<uint32_t> getSeedObjects() const;
+   NetworkMapSettings getSettings() const;
+   void setSettings(const NetworkMapSettings &settings);
    void setCanvasType(int canvasType);
+   int getDiscoveryRadius() const;
+   void setDiscoveryRadius(int radius);
 
-   // A new, published map with the same type, seeds, canvas type and
-   // content, under this map's first parent (none when it has no parent).
+   // The sources of the object filter and the link styling script; empty
+   // when there is none. Nothing at this layer compiles or runs them.
+   void setFilter(const wchar_t *source);
+   void setLinkStylingScript(const wchar_t *source);
+   String getFilter() const;
+   String getLinkStylingScript() const;
+
+   // A new, published map with the same type, seeds, settings, scripts,
+   // flags, deleted-object list and content, under this map's first parent or, without one,
+   // under the network map root.
    std::shared_ptr<NetworkMap> clone(const wchar_t *name, const wchar_t *alias);
 
    // Moves the elements (VID_NUM_ELEMENTS from VID_LIST_BASE, 100 fields
@@ -96,27 +102,53 @@ class NetworkMap : public NetObj
    // automatic map update places objects this way. Returns its identifier.
    uint32_t addObjectElement(uint32_t objectId);
 
-   std::vector<NetworkMapElement> getElements() const;
-   std::vector<NetworkMapLink> getLinks() const;
+   // A copy of the elements and links.
+   NetworkMapContent getContent() const;
+
+   // Newest first; the oldest is forgotten past MAX_DELETED_MAP_OBJECTS.
+   void rememberDeletedObject(const NetworkMapObjectLocation &location);
+   std::vector<NetworkMapObjectLocation> getDeletedObjects() const;
+
+   // How many times the content names the object or the DCI.
+   uint32_t getObjectReferenceCount(uint32_t objectId) const;
+   uint32_t getDciReferenceCount(uint32_t dciId) const;
 
    // A fresh object (no name, nothing of the source's common properties)
-   // holding a copy of the source's map flags, settings and content; the
-   // caller holds the source's mutex. Public only for the object allocator:
-   // copies are made by clone.
+   // holding a copy of the source's map flags, settings, scripts and
+   // content; the caller holds the source's mutex. Public only for the
+   // object allocator: copies are made by clone.
    explicit NetworkMap(const NetworkMap &source);
 
  private:
    // With m_mutex held.
-   uint32_t elementIdFromObjectId(uint32_t objectId) const;
    bool mergeLink(ObjLink &topologyLink);
+   void countElement(const NetworkMapElement &element, bool add);
+   void countLink(const NetworkMapLink &link, bool add);
+   void addElement(std::unique_ptr<NetworkMapElement> element);
+   void addLink(NetworkMapLink link);
 
-   const int m_mapType;
+   bool saveSettings(db_handle_t *hdb);
+   bool saveContent(db_handle_t *hdb);
+   bool saveSeeds(db_handle_t *hdb);
+   bool saveDeletedObjects(db_handle_t *hdb);
+   bool loadSettings(db_handle_t *hdb);
+   bool loadElements(db_handle_t *hdb);
+   bool loadLinks(db_handle_t *hdb);
+   bool loadSeeds(db_handle_t *hdb);
+   bool loadDeletedObjects(db_handle_t *hdb);
+
+   int m_mapType = MAP_TYPE_CUSTOM;
+   int m_discoveryRadius = 0;
    IntegerArray<uint32_t> m_seedObjects;
-   int m_canvasType = 0;
-   std::vector<NetworkMapElement> m_elements;
-   std::vector<NetworkMapLink> m_links;
+   NetworkMapSettings m_settings;
+   String m_filterSource;
+   String m_linkStylingScriptSource;
+   NetworkMapContent m_content;
    uint32_t m_nextElementId = 1;
    uint32_t m_nextLinkId = 1;
+   std::vector<NetworkMapObjectLocation> m_deletedObjects;
+   CountingHashSet<uint32_t> m_referencedObjects;
+   CountingHashSet<uint32_t> m_referencedDcis;
 };
 
 class NetworkMapGroup : public NetObj

@@ -6,19 +6,9 @@
 
 #include <ovlog.h>
 
-#include <utility>
-
 namespace
 {
 constexpr wchar_t MAP_DEBUG_TAG[] = L"netmap";
-constexpr int AUTO_CONNECT_COLOR_SOURCE = 5;
-
-void TurnRound(ObjLink &link)
-{
-   std::swap(link.object1, link.object2);
-   std::swap(link.iface1, link.iface2);
-   std::swap(link.port1, link.port2);
-}
 
 bool Joins(const NetworkMapLink &link, uint32_t element1, uint32_t iface1, uint32_t element2, uint32_t iface2)
 {
@@ -28,8 +18,8 @@ bool Joins(const NetworkMapLink &link, uint32_t element1, uint32_t iface1, uint3
 
 bool NetworkMap::mergeLink(ObjLink &topologyLink)
 {
-   uint32_t element1 = elementIdFromObjectId(topologyLink.object1);
-   uint32_t element2 = elementIdFromObjectId(topologyLink.object2);
+   uint32_t element1 = m_content.elementIdFromObjectId(topologyLink.object1);
+   uint32_t element2 = m_content.elementIdFromObjectId(topologyLink.object2);
    if ((element1 == 0) || (element2 == 0))
    {
       ovlog_debug_tag(MAP_DEBUG_TAG, 3,
@@ -37,24 +27,26 @@ bool NetworkMap::mergeLink(ObjLink &topologyLink)
                       getId(), topologyLink.object1, topologyLink.object2);
       return false;
    }
-   for (NetworkMapLink &link : m_links)
+   for (NetworkMapLink &link : m_content.links)
    {
       if (link.type != topologyLink.type)
          continue;
-      bool same = Joins(link, element1, topologyLink.iface1, element2, topologyLink.iface2);
-      bool reversed = !same && Joins(link, element2, topologyLink.iface2, element1, topologyLink.iface1);
+      bool same = Joins(link, element1, topologyLink.interface1, element2, topologyLink.interface2);
+      bool reversed = !same && Joins(link, element2, topologyLink.interface2, element1, topologyLink.interface1);
       if (!same && !reversed)
          continue;
       if (reversed)
-         TurnRound(topologyLink);
-      if ((link.flags & MAP_LINK_LOCKED) || ((link.interface1 == topologyLink.iface1) && (link.interface2 == topologyLink.iface2)))
-         return false;
-      link.interface1 = topologyLink.iface1;
-      link.interface2 = topologyLink.iface2;
-      return true;
+         topologyLink.swap();
+      // Link texts stay as the operator left them until the map update owns them.
+      countLink(link, false);
+      bool changed = link.update(topologyLink, false);
+      countLink(link, true);
+      return changed;
    }
-   m_links.push_back(NetworkMapLink{m_nextLinkId++, element1, topologyLink.iface1, element2, topologyLink.iface2, topologyLink.type,
-                                    MAP_LINK_AUTO_GENERATED, AUTO_CONNECT_COLOR_SOURCE, String()});
+   NetworkMapLink added(m_nextLinkId, element1, topologyLink.interface1, element2, topologyLink.interface2, topologyLink.type);
+   added.flags = MAP_LINK_AUTO_GENERATED;
+   added.colorSource = MAP_LINK_COLOR_SOURCE_AUTO;
+   addLink(std::move(added));
    ovlog_debug_tag(MAP_DEBUG_TAG, 5, L"NetworkMap(%ls [%u])/updateLinks: link %u (%u) - %u (%u) added", getName(), getId(), element1,
                    topologyLink.object1, element2, topologyLink.object2);
    return true;

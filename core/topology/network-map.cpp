@@ -1,32 +1,120 @@
-// A network map with its type and seed objects, the server's own node
-// seeding the internal communication map, its copy under the source's
-// parent, and a map group of the map tree.
+// A network map with its type, seeds and settings, the server's own node seeding the internal
+// communication map, its copy under the source's parent, the counts of what its content names,
+// the places of objects taken off it, and a map group of the map tree.
 #include "ovcore-objects.h"
 #include "ovcore-objects-create-steps.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-objects-memory.h"
+#include "ovcore-topology-networkmap-fields.h"
 #include "ovcore-topology-networkmap.h"
 
 #include <ovtext.h>
 
-NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) : m_mapType(mapType)
+#include <algorithm>
+#include <ctime>
+
+NetworkMap::NetworkMap()
 {
-   m_seedObjects.addAll(seedObjects);
-   if (mapType == MAP_INTERNAL_COMMUNICATION_TOPOLOGY)
+   m_flags = MAP_SHOW_STATUS_ICON;
+}
+
+NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) : NetworkMap()
+{
+   m_mapType = mapType;
+   for (uint32_t id : seedObjects)
+   {
+      if (!m_seedObjects.contains(id))
+         m_seedObjects.add(id);
+   }
+   if ((mapType == MAP_INTERNAL_COMMUNICATION_TOPOLOGY) && !m_seedObjects.contains(g_dwMgmtNode))
       m_seedObjects.add(g_dwMgmtNode);
+   m_settings.layout = (mapType == MAP_TYPE_CUSTOM) ? MAP_LAYOUT_MANUAL : 0;
+   m_creationTime = time(nullptr);
 }
 
 NetworkMap::NetworkMap(const NetworkMap &source)
-    : m_mapType(source.m_mapType), m_canvasType(source.m_canvasType), m_elements(source.m_elements), m_links(source.m_links),
-      m_nextElementId(source.m_nextElementId), m_nextLinkId(source.m_nextLinkId)
+    : m_mapType(source.m_mapType), m_discoveryRadius(source.m_discoveryRadius), m_settings(source.m_settings),
+      m_content(source.m_content), m_nextElementId(source.m_nextElementId), m_nextLinkId(source.m_nextLinkId),
+      m_deletedObjects(source.m_deletedObjects)
 {
    m_seedObjects.addAll(source.m_seedObjects);
    m_flags = source.m_flags;
+   m_creationTime = time(nullptr);
+   m_filterSource = source.m_filterSource;
+   m_linkStylingScriptSource = source.m_linkStylingScriptSource;
+   for (const std::unique_ptr<NetworkMapElement> &element : m_content.elements)
+      countElement(*element, true);
+   for (const NetworkMapLink &link : m_content.links)
+      countLink(link, true);
+}
+
+NetworkMap::~NetworkMap() = default;
+
+IntegerArray<uint32_t> NetworkMap::getSeedObjects() const
+{
+   LockGuard guard(m_mutex);
+   IntegerArray<uint32_t> seeds;
+   seeds.addAll(m_seedObjects);
+   return seeds;
+}
+
+NetworkMapSettings NetworkMap::getSettings() const
+{
+   LockGuard guard(m_mutex);
+   return m_settings;
+}
+
+void NetworkMap::setSettings(const NetworkMapSettings &settings)
+{
+   LockGuard guard(m_mutex);
+   m_settings = settings;
+   setModified(CHANGE_CLASS_DATA);
 }
 
 void NetworkMap::setCanvasType(int canvasType)
 {
    LockGuard guard(m_mutex);
-   m_canvasType = canvasType;
+   m_settings.canvasType = static_cast<uint16_t>(canvasType);
+   setModified(CHANGE_CLASS_DATA);
+}
+
+int NetworkMap::getDiscoveryRadius() const
+{
+   LockGuard guard(m_mutex);
+   return m_discoveryRadius;
+}
+
+void NetworkMap::setDiscoveryRadius(int radius)
+{
+   LockGuard guard(m_mutex);
+   m_discoveryRadius = std::clamp(radius, 0, 255);
+   setModified(CHANGE_CLASS_DATA);
+}
+
+void NetworkMap::setFilter(const wchar_t *source)
+{
+   LockGuard guard(m_mutex);
+   m_filterSource = (source != nullptr) ? source : L"";
+   setModified(CHANGE_CLASS_DATA);
+}
+
+void NetworkMap::setLinkStylingScript(const wchar_t *source)
+{
+   LockGuard guard(m_mutex);
+   m_linkStylingScriptSource = (source != nullptr) ? source : L"";
+   setModified(CHANGE_CLASS_DATA);
+}
+
+String NetworkMap::getFilter() const
+{
+   LockGuard guard(m_mutex);
+   return m_filterSource;
+}
+
+String NetworkMap::getLinkStylingScript() const
+{
+   LockGuard guard(m_mutex);
+   return m_linkStylingScriptSource;
 }
 
 std::shared_ptr<NetworkMap> NetworkMap::clone(const wchar_t *name, const wchar_t *alias)
@@ -42,9 +130,10 @@ std::shared_ptr<NetworkMap> NetworkMap::clone(const wchar_t *name, const wchar_t
    copy->setAlias(alias);
 
    std::unique_ptr<SharedObjectArray<NetObj>> parents(getParents(-1));
-   if (parents->size() > 0)
+   std::shared_ptr<NetObj> parent = (parents->size() > 0) ? parents->getShared(0)
+                                                          : FindObject([](NetObj *) { return true; }, OBJECT_NETWORKMAPROOT);
+   if (parent != nullptr)
    {
-      std::shared_ptr<NetObj> parent = parents->getShared(0);
       NetObj::linkObjects(parent, copy);
       parent->calculateCompoundStatus(false);
    }
@@ -55,30 +144,96 @@ std::shared_ptr<NetworkMap> NetworkMap::clone(const wchar_t *name, const wchar_t
 uint32_t NetworkMap::addObjectElement(uint32_t objectId)
 {
    LockGuard guard(m_mutex);
-   uint32_t id = m_nextElementId++;
-   m_elements.push_back(NetworkMapElement{id, MAP_ELEMENT_OBJECT, 0, 0, objectId, 100, 100});
+   uint32_t id = m_nextElementId;
+   addElement(std::make_unique<NetworkMapObject>(id, objectId, 0));
    setModified(CHANGE_MAP_CONTENT);
    return id;
 }
 
-std::vector<NetworkMapElement> NetworkMap::getElements() const
+NetworkMapContent NetworkMap::getContent() const
 {
    LockGuard guard(m_mutex);
-   return m_elements;
+   return m_content;
 }
 
-std::vector<NetworkMapLink> NetworkMap::getLinks() const
+void NetworkMap::rememberDeletedObject(const NetworkMapObjectLocation &location)
 {
    LockGuard guard(m_mutex);
-   return m_links;
+   m_deletedObjects.insert(m_deletedObjects.begin(), location);
+   if (m_deletedObjects.size() > MAX_DELETED_MAP_OBJECTS)
+      m_deletedObjects.resize(MAX_DELETED_MAP_OBJECTS);
+   setModified(CHANGE_MAP_CONTENT);
 }
 
-uint32_t NetworkMap::elementIdFromObjectId(uint32_t objectId) const
+std::vector<NetworkMapObjectLocation> NetworkMap::getDeletedObjects() const
 {
-   for (const NetworkMapElement &e : m_elements)
-      if ((e.type == MAP_ELEMENT_OBJECT) && (e.objectId == objectId))
-         return e.id;
-   return 0;
+   LockGuard guard(m_mutex);
+   return m_deletedObjects;
+}
+
+uint32_t NetworkMap::getObjectReferenceCount(uint32_t objectId) const
+{
+   LockGuard guard(m_mutex);
+   return m_referencedObjects.getCount(objectId);
+}
+
+uint32_t NetworkMap::getDciReferenceCount(uint32_t dciId) const
+{
+   LockGuard guard(m_mutex);
+   return m_referencedDcis.getCount(dciId);
+}
+
+void NetworkMap::countElement(const NetworkMapElement &element, bool add)
+{
+   if (auto *object = dynamic_cast<const NetworkMapObject *>(&element))
+      MapCount(&m_referencedObjects, object->getObjectId(), add);
+   else if (auto *dciElement = dynamic_cast<const NetworkMapDCIElement *>(&element))
+      dciElement->updateDciList(&m_referencedDcis, add);
+}
+
+void NetworkMap::countLink(const NetworkMapLink &link, bool add)
+{
+   link.getDciList(&m_referencedDcis, add);
+   link.updateColorSourceObjectList(&m_referencedObjects, add);
+   MapCount(&m_referencedObjects, link.interface1, add);
+   MapCount(&m_referencedObjects, link.interface2, add);
+}
+
+void NetworkMap::addElement(std::unique_ptr<NetworkMapElement> element)
+{
+   countElement(*element, true);
+   m_nextElementId = std::max(m_nextElementId, element->getId() + 1);
+   m_content.elements.push_back(std::move(element));
+}
+
+void NetworkMap::addLink(NetworkMapLink link)
+{
+   countLink(link, true);
+   m_nextLinkId = std::max(m_nextLinkId, link.id + 1);
+   m_content.links.push_back(std::move(link));
+}
+
+void NetworkMap::onObjectDelete(const NetObj &object)
+{
+   {
+      LockGuard guard(m_mutex);
+      uint32_t elementId = m_content.elementIdFromObjectId(object.getId());
+      if (elementId != 0)
+      {
+         auto element = std::find_if(m_content.elements.begin(), m_content.elements.end(),
+                                     [elementId](const std::unique_ptr<NetworkMapElement> &e) { return e->getId() == elementId; });
+         countElement(**element, false);
+         m_content.elements.erase(element);
+         auto removed = std::remove_if(m_content.links.begin(), m_content.links.end(), [elementId](const NetworkMapLink &link) {
+            return (link.element1 == elementId) || (link.element2 == elementId);
+         });
+         for (auto link = removed; link != m_content.links.end(); ++link)
+            countLink(*link, false);
+         m_content.links.erase(removed, m_content.links.end());
+         setModified(CHANGE_MAP_CONTENT);
+      }
+   }
+   NetObj::onObjectDelete(object);
 }
 
 NetworkMapGroup::NetworkMapGroup(const wchar_t *groupName)

@@ -216,7 +216,7 @@ TEST_F(TopologyPollTest, TheAdHocLayer2MapWaitsForThePollAndIsCachedPerRadius)
    EXPECT_EQ(2, map->getObjectCount());
    const ObjLink *link = map->getLink(sw->getId(), host->getId(), LINK_TYPE_NORMAL);
    ASSERT_NE(nullptr, link);
-   EXPECT_EQ(ports[2]->getId(), link->iface1);
+   EXPECT_EQ(ports[2]->getId(), link->interface1);
    EXPECT_EQ(map, sw->getAndUpdateL2Topology(&rcc, 5, false)) << "radius 0 is the default radius 5";
    EXPECT_EQ(map, sw->getAndUpdateL2Topology(&rcc, 256, false));
    EXPECT_NE(map, sw->getAndUpdateL2Topology(&rcc, 2, false));
@@ -224,7 +224,7 @@ TEST_F(TopologyPollTest, TheAdHocLayer2MapWaitsForThePollAndIsCachedPerRadius)
    ObjectArray<ObjLink> links(4, 4, Ownership::True);
    sw->getL2Connections(host->getId(), &links);
    ASSERT_EQ(1, links.size());
-   EXPECT_EQ(ports[2]->getId(), links.get(0)->iface1);
+   EXPECT_EQ(ports[2]->getId(), links.get(0)->interface1);
 }
 
 TEST_F(TopologyTest, LldpLocalPortsAreFoundByIdentifierOrPortNumber)

@@ -46,9 +46,11 @@ class NetworkMapRequestTest : public ObjectRequestTest
          maps.push_back(std::static_pointer_cast<NetworkMap>(children->getShared(i)));
       return maps;
    }
-   static const NetworkMapElement &ElementOf(const std::vector<NetworkMapElement> &elements, uint32_t id)
+   static const NetworkMapObject &ElementOf(const NetworkMapContent &content, uint32_t id)
    {
-      return *std::find_if(elements.begin(), elements.end(), [id](const NetworkMapElement &e) { return e.id == id; });
+      auto found = std::find_if(content.elements.begin(), content.elements.end(),
+                                [id](const std::unique_ptr<NetworkMapElement> &e) { return e->getId() == id; });
+      return dynamic_cast<const NetworkMapObject &>(**found);
    }
 };
 } // namespace
@@ -88,10 +90,9 @@ TEST_F(NetworkMapRequestTest, ACloneNeedsOnlyReadAccessAndCopiesTheContentUnderT
    EXPECT_STREQ(copy->getAlias().cstr(), L"the copy");
    EXPECT_NE(copy->getId(), source->getId());
    EXPECT_FALSE(copy->isUnpublished());
-   std::vector<NetworkMapElement> elements = copy->getElements();
-   ASSERT_EQ(elements.size(), 1u);
-   EXPECT_EQ(elements[0].id, element);
-   EXPECT_EQ(elements[0].objectId, router->getId());
+   NetworkMapContent content = copy->getContent();
+   ASSERT_EQ(content.elements.size(), 1u);
+   EXPECT_EQ(ElementOf(content, element).getObjectId(), router->getId());
 }
 
 TEST_F(NetworkMapRequestTest, PeeredNodesOnTheMapAreLinkedAndALocationUpdateMovesElementsAndRoutesLinks)
@@ -128,7 +129,7 @@ TEST_F(NetworkMapRequestTest, PeeredNodesOnTheMapAreLinkedAndALocationUpdateMove
    ASSERT_EQ(connect(*editor), RCC_SUCCESS);
    ASSERT_EQ(connect(*editor), RCC_SUCCESS) << "a second run finds the same link";
    EXPECT_TRUE(Audited(*editor, L"Network map nodes auto-connected successfully", true));
-   std::vector<NetworkMapLink> links = m->getLinks();
+   std::vector<NetworkMapLink> links = m->getContent().links;
    ASSERT_EQ(links.size(), 1u) << "only the nodes with elements are linked, once";
    EXPECT_EQ(links[0].element1, leftElement);
    EXPECT_EQ(links[0].interface1, eth0->getId());
@@ -165,23 +166,23 @@ TEST_F(NetworkMapRequestTest, PeeredNodesOnTheMapAreLinkedAndALocationUpdateMove
    EXPECT_EQ(move(*viewer), RCC_ACCESS_DENIED);
    EXPECT_TRUE(
        Audited(*viewer, L"Access denied on \"campus\" [" + std::to_wstring(m->getId()) + L"] network map object location update", false));
-   EXPECT_EQ(ElementOf(m->getElements(), leftElement).posX, 0);
+   EXPECT_EQ(ElementOf(m->getContent(), leftElement).getPosX(), 0);
 
    ASSERT_EQ(move(*editor), RCC_SUCCESS);
-   std::vector<NetworkMapElement> elements = m->getElements();
-   ASSERT_EQ(elements.size(), 2u);
-   const NetworkMapElement &moved = ElementOf(elements, leftElement);
-   EXPECT_EQ(moved.posX, 10);
-   EXPECT_EQ(moved.posY, 20);
-   EXPECT_EQ(moved.width, 30);
-   EXPECT_EQ(moved.height, 40);
-   const NetworkMapElement &other = ElementOf(elements, rightElement);
-   EXPECT_EQ(other.posX, 50);
-   EXPECT_EQ(other.posY, 60);
-   EXPECT_EQ(other.width, 100);
-   EXPECT_EQ(other.height, 100);
-   EXPECT_STREQ(m->getLinks()[0].config.cstr(), L"{\"routing\":2}");
-   EXPECT_EQ(m->getLinks()[0].interface1, eth0->getId()) << "a location update leaves the link's ends";
+   NetworkMapContent content = m->getContent();
+   ASSERT_EQ(content.elements.size(), 2u);
+   const NetworkMapObject &moved = ElementOf(content, leftElement);
+   EXPECT_EQ(moved.getPosX(), 10);
+   EXPECT_EQ(moved.getPosY(), 20);
+   EXPECT_EQ(moved.getWidth(), 30u);
+   EXPECT_EQ(moved.getHeight(), 40u);
+   const NetworkMapObject &other = ElementOf(content, rightElement);
+   EXPECT_EQ(other.getPosX(), 50);
+   EXPECT_EQ(other.getPosY(), 60);
+   EXPECT_EQ(other.getWidth(), 100u);
+   EXPECT_EQ(other.getHeight(), 100u);
+   EXPECT_STREQ(content.links[0].config.cstr(), L"{\"routing\":2}");
+   EXPECT_EQ(content.links[0].interface1, eth0->getId()) << "a location update leaves the link's ends";
    std::vector<RecordedAuditRecord> audit = editor->audit();
    ASSERT_FALSE(audit.empty());
    EXPECT_EQ(audit.back().text, L"Object campus modified from client");
