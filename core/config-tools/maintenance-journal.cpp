@@ -60,9 +60,20 @@ String ObjectIdList(const std::vector<uint32_t> &objectIds)
    return list;
 }
 
-// The select of the objects' entries, newest first, limited in the
-// database's own way.
-String ReadQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords)
+// A bound of the creation time, a number spliced in as the database
+// compares it.
+void AppendCreationTimeBound(const wchar_t *comparison, int64_t time, StringBuffer *body)
+{
+   body->append(L" AND creation_time").append(comparison);
+   if (IsTimescale())
+      body->append(L"to_timestamp(").append(time).append(L")");
+   else
+      body->append(time);
+}
+
+// The select of the objects' entries created within [start, end] (0: no
+// bound), newest first, limited in the database's own way.
+String ReadQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, int64_t start, int64_t end)
 {
    StringBuffer body;
    body.append(L" record_id,object_id,author,last_edited_by,description,");
@@ -70,7 +81,12 @@ String ReadQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords)
                              : L"creation_time,modification_time");
    body.append(L" FROM maintenance_journal WHERE object_id IN (");
    body.append(ObjectIdList(objectIds));
-   body.append(L") ORDER BY record_id DESC");
+   body.append(L")");
+   if (start != 0)
+      AppendCreationTimeBound(L">=", start, &body);
+   if (end != 0)
+      AppendCreationTimeBound(L"<=", end, &body);
+   body.append(L" ORDER BY record_id DESC");
 
    StringBuffer query;
    if (maxRecords == 0)
@@ -150,28 +166,53 @@ uint32_t UpdateMaintenanceJournalRecord(const OVCPMessage &request, uint32_t use
    return success ? RCC_SUCCESS : RCC_DB_FAILURE;
 }
 
-uint32_t ReadMaintenanceJournal(const std::vector<uint32_t> &objectIds, OVCPMessage *reply, uint32_t maxRecords)
+bool ReadMaintenanceJournalRecords(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, int64_t start, int64_t end,
+                                   std::vector<MaintenanceJournalRecord> *records)
 {
-   String query = ReadQuery(objectIds, maxRecords);
+   String query = ReadQuery(objectIds, maxRecords, start, end);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, query.cstr());
    DBConnectionPoolReleaseConnection(hdb);
    if (result == nullptr)
-      return RCC_DB_FAILURE;
+      return false;
 
    int count = DBGetNumRows(result);
-   uint32_t fieldId = VID_LIST_BASE;
-   for (int row = 0; row < count; row++, fieldId += ENTRY_FIELD_BLOCK)
+   for (int row = 0; row < count; row++)
    {
-      for (int column = 0; column < 4; column++)
-         reply->setField(fieldId + column, DBGetFieldUInt32(result, row, column));
+      MaintenanceJournalRecord record;
+      record.id = DBGetFieldUInt32(result, row, 0);
+      record.objectId = DBGetFieldUInt32(result, row, 1);
+      record.author = DBGetFieldUInt32(result, row, 2);
+      record.lastEditedBy = DBGetFieldUInt32(result, row, 3);
       wchar_t *description = DBGetField(result, row, 4, nullptr, 0);
-      reply->setField(fieldId + 4, (description != nullptr) ? description : L"");
+      record.description = (description != nullptr) ? description : L"";
       MemFree(description);
-      reply->setField(fieldId + 5, DBGetFieldUInt32(result, row, 5));
-      reply->setField(fieldId + 6, DBGetFieldUInt32(result, row, 6));
+      record.creationTime = DBGetFieldUInt32(result, row, 5);
+      record.modificationTime = DBGetFieldUInt32(result, row, 6);
+      records->push_back(std::move(record));
    }
-   reply->setField(VID_NUM_ELEMENTS, static_cast<int32_t>(count));
    DBFreeResult(result);
+   return true;
+}
+
+uint32_t ReadMaintenanceJournal(const std::vector<uint32_t> &objectIds, OVCPMessage *reply, uint32_t maxRecords)
+{
+   std::vector<MaintenanceJournalRecord> records;
+   if (!ReadMaintenanceJournalRecords(objectIds, maxRecords, 0, 0, &records))
+      return RCC_DB_FAILURE;
+
+   uint32_t fieldId = VID_LIST_BASE;
+   for (const MaintenanceJournalRecord &record : records)
+   {
+      reply->setField(fieldId, record.id);
+      reply->setField(fieldId + 1, record.objectId);
+      reply->setField(fieldId + 2, record.author);
+      reply->setField(fieldId + 3, record.lastEditedBy);
+      reply->setField(fieldId + 4, record.description.cstr());
+      reply->setField(fieldId + 5, record.creationTime);
+      reply->setField(fieldId + 6, record.modificationTime);
+      fieldId += ENTRY_FIELD_BLOCK;
+   }
+   reply->setField(VID_NUM_ELEMENTS, static_cast<int32_t>(records.size()));
    return RCC_SUCCESS;
 }

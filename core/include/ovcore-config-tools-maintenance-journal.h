@@ -6,10 +6,23 @@
 // Thread-safety: each call works on a pooled connection of its own.
 #pragma once
 
+#include <ovstring.h>
+
 #include <cstdint>
 #include <vector>
 
 class OVCPMessage;
+
+struct MaintenanceJournalRecord
+{
+   uint32_t id;
+   uint32_t objectId;
+   uint32_t author;
+   uint32_t lastEditedBy;
+   String description;
+   uint32_t creationTime; // seconds since 1970
+   uint32_t modificationTime;
+};
 
 // Adds an entry written by the user; false when it could not be stored.
 bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *description);
@@ -24,3 +37,8 @@ uint32_t UpdateMaintenanceJournalRecord(const OVCPMessage &request, uint32_t use
 // (0: all), into the reply: their number in VID_NUM_ELEMENTS, entry k from
 // VID_LIST_BASE + 10k. RCC_SUCCESS or RCC_DB_FAILURE.
 uint32_t ReadMaintenanceJournal(const std::vector<uint32_t> &objectIds, OVCPMessage *reply, uint32_t maxRecords);
+// The entries of the objects created within [start, end] (seconds since
+// 1970; 0 leaves that side open), newest first and at most maxRecords of
+// them (0: all), appended to records; false when they cannot be read.
+bool ReadMaintenanceJournalRecords(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, int64_t start, int64_t end,
+                                   std::vector<MaintenanceJournalRecord> *records);

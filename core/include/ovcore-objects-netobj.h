@@ -353,6 +353,15 @@ class NetObj : public NObject
    // Null clears the text.
    void setAlias(const wchar_t *alias);
    void setNameOnMap(const wchar_t *name);
+   // The common properties that scripts read and set; each under m_mutex,
+   // and each setter marks the properties changed.
+   time_t getCreationTime() const;
+   SharedString getNameOnMap() const;
+   SharedString getAIHint() const;
+   uuid getMapImage() const;
+   void setMapImage(const uuid &image);
+   PostalAddress getPostalAddress() const;
+   void setPostalAddress(const PostalAddress &address);
 
    // Maintenance bookkeeping: the event that opened the current period (0
    // outside maintenance), who opened it, and whether one is scheduled.

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 class ClientSession;
 class NetObj;
@@ -283,3 +284,10 @@ class Pollable
 bool BeginObjectPoll(NetObj &object, Pollable &pollable, PollState &state, PollerInfo *poller, ClientSession *session, uint32_t requestId,
                      int64_t *startTime);
 void EndObjectPoll(NetObj &object, Pollable &pollable, PollState &state, int64_t startTime);
+
+// Registers a poller and queues the object's forced poll of the type (one
+// POLL_TYPE_* bit, ICMP excepted) on the poller pool, returning at once; the
+// queued job keeps the object alive. False, with nothing queued, for an
+// object that is not polled or does not take that poll. The poll registry
+// lives with the pollers (core/nodes), which define it.
+bool QueueForcedPoll(const std::shared_ptr<NetObj> &object, uint32_t pollType);

@@ -11,6 +11,7 @@
 #include <ovsl-object.h>
 
 #include <cstdint>
+#include <vector>
 
 class OVSL_Value;
 class OVSL_VM;
@@ -47,3 +48,6 @@ extern OVSL_UserGroupClass g_ovslUserGroupClass;
 // A script object of class "User" or "UserGroup" for a copy of the user or
 // group, or the VM's null value for an unknown ID.
 OVSL_Value *GetUserDBObjectForOVSL(uint32_t id, OVSL_VM *vm);
+// An array of such objects for the users and groups of the IDs that exist, in
+// the order the user database gives them.
+OVSL_Value *GetUserDBObjectsForOVSL(const std::vector<uint32_t> &ids, OVSL_VM *vm);

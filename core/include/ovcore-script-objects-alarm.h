@@ -27,6 +27,11 @@ extern OVSL_AlarmClass g_ovslAlarmClass;
 
 // A new object value of class "Alarm" that takes the copy over.
 OVSL_Value *CreateAlarmScriptObject(OVSL_VM *vm, Alarm *copy);
+// The active alarms of the object and of everything below it as an array of
+// "Alarm" objects, each owning its copy, in the alarm list's order.
+OVSL_Value *GetObjectAlarmsForOVSL(OVSL_VM *vm, uint32_t objectId);
+// Adds the object's active alarm counts by severity (normal to critical).
+void AddObjectAlarmCounts(uint32_t objectId, uint32_t sums[5]);
 
 // "FindAlarmById", "FindAlarmByKey" and "FindAlarmByKeyRegex", one argument
 // each, for the server's script environment.

@@ -3,9 +3,13 @@
 // holds a strong reference to its server object, released when the last
 // script object on it goes.
 //
-// So far the class answers the language's common attributes and the
-// object's custom attributes ("$$" names stay hidden); the object's own
-// attributes and methods come with the script bindings.
+// The class gives every monitored object its common attributes, then the
+// object's custom attributes ("$$" names stay hidden), so a derived class
+// asks this getter first and a custom attribute hides a derived attribute
+// of its name. Its methods bind and test relations, force polls, change
+// custom attributes and properties, switch maintenance and management and
+// delete the object, each under the VM's security context, which they
+// tell of every change for the audit log ("OBJECTS", "... by script").
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once
@@ -23,6 +27,8 @@ class OVSL_NetObjClass : public OVSL_Class
 
    OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name) override;
    void onObjectDelete(OVSL_Object *object) override;
+   // The object's full JSON form, custom attributes with one "$" included.
+   json_t *toJson(OVSL_Object *object, int depth) override;
 
    // The server object of a script object of this class or a derived one.
    static const std::shared_ptr<NetObj> &objectOf(const OVSL_Object *object);

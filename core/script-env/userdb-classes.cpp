@@ -2,6 +2,7 @@
 #include "ovcore-script-env-userdb.h"
 #include "ovcore-security-userdb-objects.h"
 
+#include <ovsl-array.h>
 #include <ovsl-vm.h>
 
 OVSL_UserDBObjectClass g_ovslUserDBObjectClass;
@@ -79,11 +80,24 @@ OVSL_Value *OVSL_UserGroupClass::getAttr(OVSL_Object *object, const OVSL_Identif
    return (value != nullptr) ? value : OVSL_UserDBObjectClass::getAttr(object, name);
 }
 
+static OVSL_Value *ScriptObjectOf(UserDBObjectHandle &&copy, OVSL_VM *vm)
+{
+   OVSL_Class *objectClass = copy->isGroup() ? static_cast<OVSL_Class *>(&g_ovslUserGroupClass) : &g_ovslUserClass;
+   return vm->createObjectValue(objectClass, new UserDBObjectHandle(std::move(copy)));
+}
+
 OVSL_Value *GetUserDBObjectForOVSL(uint32_t id, OVSL_VM *vm)
 {
    std::vector<std::unique_ptr<UserDatabaseObject>> copies = FindUserDBObjects({id});
    if (copies.empty())
       return vm->createValue();
-   OVSL_Class *objectClass = copies.front()->isGroup() ? static_cast<OVSL_Class *>(&g_ovslUserGroupClass) : &g_ovslUserClass;
-   return vm->createObjectValue(objectClass, new UserDBObjectHandle(std::move(copies.front())));
+   return ScriptObjectOf(std::move(copies.front()), vm);
+}
+
+OVSL_Value *GetUserDBObjectsForOVSL(const std::vector<uint32_t> &ids, OVSL_VM *vm)
+{
+   auto array = new OVSL_Array(vm);
+   for (std::unique_ptr<UserDatabaseObject> &copy : FindUserDBObjects(ids))
+      array->append(ScriptObjectOf(std::move(copy), vm));
+   return vm->createValue(array);
 }

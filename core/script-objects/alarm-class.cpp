@@ -1,8 +1,10 @@
-// The script class "Alarm": the attributes scripts read from their copy of an alarm.
+// The script class "Alarm": the attributes scripts read from their copy of an alarm, and the
+// alarms and alarm counts of an object as scripts get them.
 #include "ovcore-script-objects-alarm.h"
 
 #include "ovcore-events-alarms.h"
 
+#include <ovsl-array.h>
 #include <ovsl-vm.h>
 
 OVSL_AlarmClass g_ovslAlarmClass;
@@ -49,4 +51,20 @@ void OVSL_AlarmClass::onObjectDelete(OVSL_Object *object)
 OVSL_Value *CreateAlarmScriptObject(OVSL_VM *vm, Alarm *copy)
 {
    return vm->createObjectValue(&g_ovslAlarmClass, copy);
+}
+
+OVSL_Value *GetObjectAlarmsForOVSL(OVSL_VM *vm, uint32_t objectId)
+{
+   auto array = new OVSL_Array(vm);
+   for (std::unique_ptr<Alarm> &alarm : GetAlarms(objectId, true))
+      array->append(CreateAlarmScriptObject(vm, alarm.release()));
+   return vm->createValue(array);
+}
+
+void AddObjectAlarmCounts(uint32_t objectId, uint32_t sums[5])
+{
+   uint32_t counts[5];
+   GetObjectAlarmStats(counts, objectId);
+   for (int severity = 0; severity < 5; severity++)
+      sums[severity] += counts[severity];
 }

@@ -65,6 +65,6 @@ OVSL_InterfaceClass::OVSL_InterfaceClass()
 
 OVSL_Value *OVSL_InterfaceClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = getTableAttribute(object, name, s_interfaceAttributes);
-   return (value != nullptr) ? value : OVSL_NetObjClass::getAttr(object, name);
+   OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
+   return (value != nullptr) ? value : getTableAttribute(object, name, s_interfaceAttributes);
 }

@@ -19,6 +19,6 @@ OVSL_SubnetClass::OVSL_SubnetClass()
 
 OVSL_Value *OVSL_SubnetClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = getTableAttribute(object, name, s_subnetAttributes);
-   return (value != nullptr) ? value : OVSL_NetObjClass::getAttr(object, name);
+   OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
+   return (value != nullptr) ? value : getTableAttribute(object, name, s_subnetAttributes);
 }

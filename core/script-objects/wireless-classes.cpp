@@ -32,6 +32,9 @@ static const struct
 
 OVSL_Value *OVSL_WirelessDomainClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
+   OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
+   if ((value != nullptr) || (object->getData() == nullptr))
+      return value;
    for (const auto &attribute : s_countAttributes)
    {
       if (strcmp(name.value, attribute.name) == 0)
@@ -40,5 +43,5 @@ OVSL_Value *OVSL_WirelessDomainClass::getAttr(OVSL_Object *object, const OVSL_Id
          return object->vm()->createValue(static_cast<int32_t>(counts.*attribute.count));
       }
    }
-   return OVSL_NetObjClass::getAttr(object, name);
+   return nullptr;
 }

@@ -2,14 +2,11 @@
 // one table of sources run with the object as "$object": attributes,
 // methods, and the methods refused under the read-only security context.
 #include "lookup-tree.h"
+#include "object-script-run.h"
 
 #include <ovcore-script-objects-interface.h>
 #include <ovcore-script-objects-security.h>
 #include <ovcore-script-objects-subnet.h>
-#include <ovcore-script-objects-vm.h>
-
-#include <ovsl-compiler.h>
-#include <ovsl-vm.h>
 
 #include <gtest/gtest.h>
 
@@ -42,22 +39,9 @@ class ScriptClasses : public testing::Test
       return port;
    }
 
-   // The script's result as text, or "error <code>".
    std::wstring Run(const wchar_t *source, const std::shared_ptr<NetObj> &object, bool readOnly)
    {
-      OVSL_CompilationDiagnostic diagnostic;
-      std::unique_ptr<OVSL_Program> program(OVSLCompile(source, nullptr, &diagnostic));
-      EXPECT_NE(program, nullptr) << diagnostic.errorText.cstr();
-      if (program == nullptr)
-         return L"";
-      ScriptVMHandle handle = CreateServerScriptVM(program.get(), object, nullptr);
-      EXPECT_TRUE(handle.isValid());
-      std::unique_ptr<OVSL_VM> vm(handle.vm);
-      if (readOnly)
-         vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
-      if (!vm->run())
-         return L"error " + std::to_wstring(vm->getErrorCode());
-      return vm->getResult()->getValueAsCString();
+      return RunObjectScript(source, object, readOnly ? new OVSL_ReadOnlySecurityContext() : nullptr);
    }
 
    std::shared_ptr<Node> node;

@@ -1,0 +1,23 @@
+// What the object script classes share with the server's script functions:
+// the parent and child tests of two objects and the storing of a script
+// value as a custom attribute.
+//
+// Thread-safety: both run on the thread of the VM that calls them; the
+// object model's own locks guard the objects.
+#pragma once
+
+#include <ovsrv-nobject.h>
+
+class OVSL_Object;
+class OVSL_Value;
+
+// The boolean answer of the relation test of the script object's monitored
+// object asked with the argument's identifier, into result; error 14 when
+// the argument is not an object, 21 when it is not a monitored object.
+int ObjectRelationCheck(OVSL_Object *object, OVSL_Value *argument, OVSL_Value **result, bool (NObject::*test)(uint32_t) const);
+
+// Stores the value as the object's custom attribute: arrays, hash maps and
+// JSON objects and arrays as structured attributes, other objects error 34,
+// null, iterators and GUIDs error 17, anything else as its text. 0 when
+// stored.
+int SetCustomAttributeFromOVSLValue(NObject *object, const wchar_t *name, OVSL_Value *value, StateChange change);

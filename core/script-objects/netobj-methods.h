@@ -1,0 +1,102 @@
+// The methods of the script class "NetObj", in groups of one file each, and
+// what their handlers share: the argument classes, the access check and the
+// audit subsystem. Every handler follows one convention: argument errors are
+// script errors, a refused right or a refused operation is an ordinary false
+// or null result.
+#pragma once
+
+#include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-netobj.h"
+
+#include <ovsl-errors.h>
+#include <ovsl-vm.h>
+
+#include <cstddef>
+#include <memory>
+
+struct NetObjMethod
+{
+   const char *name;
+   OVSL_ExtMethodHandler handler;
+   int32_t argc; // -1: the handler checks the count
+};
+
+struct NetObjMethodGroup
+{
+   const NetObjMethod *methods;
+   size_t count;
+};
+
+template <size_t N> NetObjMethodGroup GroupOf(const NetObjMethod (&methods)[N])
+{
+   return NetObjMethodGroup{methods, N};
+}
+
+// Binding, unbinding and the parent and child tests.
+NetObjMethodGroup NetObjRelationMethods();
+// The eight forced polls.
+NetObjMethodGroup NetObjPollMethods();
+// Reading, setting and deleting custom attributes.
+NetObjMethodGroup NetObjCustomAttributeMethods();
+// Name, alias, name on map, comments, category, location, map image and
+// postal address.
+NetObjMethodGroup NetObjPropertyMethods();
+// Status calculation and propagation, and the time zone.
+NetObjMethodGroup NetObjStatusMethods();
+// Maintenance and its journal, management, deletion, notifications, macro
+// expansion and responsible users.
+NetObjMethodGroup NetObjManagementMethods();
+
+inline constexpr wchar_t SCRIPT_AUDIT_SUBSYSTEM[] = L"OBJECTS";
+
+inline NetObj &TargetOf(OVSL_Object *object)
+{
+   return *OVSL_NetObjClass::objectOf(object);
+}
+
+// Asks the VM's security context for an object right on the object.
+inline bool IsAllowed(OVSL_VM *vm, uint64_t right, const NetObj &object)
+{
+   return vm->validateAccess(0, right, &object);
+}
+
+// The result of a refused or failed call: false.
+inline int Refuse(OVSL_VM *vm, OVSL_Value **result)
+{
+   *result = vm->createValue(false);
+   return OVSL_ERR_SUCCESS;
+}
+
+inline int ReturnNull(OVSL_VM *vm, OVSL_Value **result)
+{
+   *result = vm->createValue();
+   return OVSL_ERR_SUCCESS;
+}
+
+// Text is a string, boolean, real or integer; optional text may be null too.
+inline bool IsText(const OVSL_Value *value)
+{
+   return value->isString();
+}
+
+inline bool IsOptionalText(const OVSL_Value *value)
+{
+   return value->isNull() || value->isString();
+}
+
+// The text of optional text, null for null.
+inline const wchar_t *OptionalTextOf(OVSL_Value *value)
+{
+   return value->isNull() ? nullptr : value->getValueAsCString();
+}
+
+// The monitored object of an argument, or error 14 (not an object) or 21
+// (an object of another class).
+int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object);
+
+// The classes whose objects can be parents in bindings.
+bool IsContainerClass(const NetObj &object);
+
+// The responsible users and groups of the object and its parents with the
+// tag (null: all) as an array of "User" and "UserGroup" objects.
+OVSL_Value *ResponsibleUsersForOVSL(const NetObj &object, const wchar_t *tag, OVSL_VM *vm);
