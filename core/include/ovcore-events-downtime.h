@@ -9,25 +9,13 @@
 // key "DOWNTIME"; each is one transaction, so the two tables always agree.
 #pragma once
 
-#include <ovarray.h>
+#include "ovcore-objects-downtime.h"
+
 #include <ovstring.h>
 
 #include <cstdint>
-
-struct DowntimeInfo
-{
-   uint32_t objectId;
-   uint32_t totalDowntime;
-   double uptimePercentage;
-};
 
 // Starting a running downtime or ending one that is not running is logged
 // and changes nothing.
 void StartDowntime(uint32_t objectId, String tag);
 void EndDowntime(uint32_t objectId, String tag);
-
-// Each downtime clipped to [from, to], a running one counted up to to; one
-// element per object with downtime in the range: the object itself, or each
-// member of a container that is no event source. Empty when the object does
-// not exist or the database cannot be read. The caller owns the array.
-StructArray<DowntimeInfo> *CalculateDowntime(uint32_t objectId, uint32_t from, uint32_t to, const wchar_t *tag);

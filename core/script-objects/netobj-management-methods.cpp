@@ -1,4 +1,4 @@
-// The maintenance, journal, management and deletion methods of the script class "NetObj", with
+// The maintenance, journal, downtime, management and deletion methods of the script class "NetObj", with
 // user support notifications, macro expansion and responsible users. Their audit records tell
 // whether the object model did what was asked.
 #include "netobj-methods.h"
@@ -9,6 +9,7 @@
 #include "ovcore-objects-binding.h"
 #include "ovcore-objects-macros.h"
 #include "ovcore-script-env-userdb.h"
+#include "ovcore-script-objects-downtime.h"
 #include "ovcore-script-objects-maintenance-journal.h"
 #include "ovcore-security-system-rights.h"
 
@@ -60,6 +61,19 @@ int ReadJournal(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **r
       times[i] = argv[i]->getValueAsInt64();
    }
    *result = ReadMaintenanceJournalForOVSL(TargetOf(object).getId(), vm, times[0], times[1]);
+   return OVSL_ERR_SUCCESS;
+}
+
+// calculateDowntime(tag, start, end): no access check, as reading the
+// object's own attributes needs none.
+int CalculateDowntime(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+{
+   if (!IsText(argv[0]))
+      return OVSL_ERR_NOT_STRING;
+   if (!argv[1]->isInteger() || !argv[2]->isInteger())
+      return OVSL_ERR_NOT_INTEGER;
+   *result = CalculateDowntimeForOVSL(TargetOf(object).getId(), argv[1]->getValueAsUInt32(), argv[2]->getValueAsUInt32(),
+                                      argv[0]->getValueAsCString(), vm);
    return OVSL_ERR_SUCCESS;
 }
 
@@ -153,6 +167,7 @@ int GetResponsibleUsers(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_V
 }
 
 const NetObjMethod s_managementMethods[] = {
+    {"calculateDowntime", CalculateDowntime, 3},
     {"createUserAgentNotification", CreateUserAgentNotification, -1},
     {"delete", Delete, 0},
     {"enterMaintenance", EnterMaintenance, -1},

@@ -43,7 +43,7 @@ NetObjMethodGroup NetObjCustomAttributeMethods();
 NetObjMethodGroup NetObjPropertyMethods();
 // Status calculation and propagation, and the time zone.
 NetObjMethodGroup NetObjStatusMethods();
-// Maintenance and its journal, management, deletion, notifications, macro
+// Maintenance and its journal, downtime, management, deletion, notifications, macro
 // expansion and responsible users.
 NetObjMethodGroup NetObjManagementMethods();
 

@@ -1,6 +1,6 @@
 // What NetObj methods leave behind beyond their result: forced polls that
 // run after the script, management changes the object model refuses, the
-// maintenance journal's rows, map images from the image library, the
+// maintenance journal's rows, downtime from its log, map images from the image library, the
 // inheritable flag of custom attributes, and alarm statistics over a tree.
 #include "netobj-script-fixture.h"
 
@@ -99,6 +99,20 @@ TEST_F(NetObjScriptTest, MaintenanceAndItsJournalLeaveRows)
                  L"return r.size .. ' ' .. a->description .. ' ' .. (a->objectId == $object->id) .. ' ' .. (a->creationTime > 0);",
                  node),
              L"0 disk swapped true true");
+}
+
+TEST_F(NetObjScriptTest, DowntimeIsReadFromTheLogAndNothingDownIsNull)
+{
+   std::wstring id = std::to_wstring(node->getId());
+   ExecuteSQL((L"INSERT INTO downtime_log (object_id,start_time,end_time,downtime_tag) VALUES (" + id + L",1000,1250,'power')").c_str());
+   EXPECT_EQ(Run(L"d = $object->calculateDowntime('power', 1000, 2000); "
+                 L"return d.size .. ' ' .. (d[0]->objectId == $object->id) .. ' ' .. d[0]->totalDowntime .. ' ' .. "
+                 L"d[0]->uptimePercentage .. ' ' .. (d[0]->object->id == $object->id);",
+                 node),
+             L"1 true 250 75.0 true");
+   EXPECT_EQ(Run(L"return $object->calculateDowntime('power', 5000, 6000);", node), L"null");
+   EXPECT_EQ(Run(L"return $object->calculateDowntime('other', 1000, 2000);", node), L"null");
+   ExecuteSQL((L"DELETE FROM downtime_log WHERE object_id=" + id).c_str());
 }
 
 TEST_F(NetObjScriptTest, AJournalRecordThatCannotBeStoredIsAuditedAsFailed)
