@@ -4,10 +4,10 @@
 // whole, so holders of an older one keep it unchanged.
 //
 // Every source adds through one rule: each local port and each remote port
-// takes part in at most one relation, the first reported. Of the sources
-// only two exist so far: the node's forwarding database (ports that see one
-// foreign MAC) and the peers already stored on its interfaces. LLDP, CDP,
-// NDP and STP neighbours are not read yet.
+// takes part in at most one relation, the first reported. The sources so
+// far, in that order: the LLDP remote tables, the node's forwarding
+// database (ports that see one foreign MAC) and the peers already stored on
+// its interfaces. CDP, NDP, STP and driver neighbours are not read yet.
 #pragma once
 
 #include "ovcore-topology-link-layer.h"

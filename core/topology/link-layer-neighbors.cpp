@@ -1,6 +1,4 @@
-// A node's link layer neighbours, from its host connections and its known links, each port in
-// at most one relation.
-#include "ovcore-nodes-node.h"
+// The rule of a node's link layer neighbour list: each port in at most one relation.
 #include "ovcore-topology-neighbors.h"
 
 #include <ovlog.h>
@@ -33,12 +31,4 @@ void LinkLayerNeighbors::addConnection(const LL_NEIGHBOR_INFO &neighbor)
    if ((neighbor.ifLocal == 0) || (neighbor.ifRemote == 0) || isDuplicate(neighbor))
       return;
    m_connections.add(neighbor);
-}
-
-std::shared_ptr<LinkLayerNeighbors> BuildLinkLayerNeighborList(Node *node)
-{
-   auto neighbors = std::make_shared<LinkLayerNeighbors>();
-   node->addHostConnections(neighbors.get());
-   node->addExistingConnections(neighbors.get());
-   return neighbors;
 }
