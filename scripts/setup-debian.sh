@@ -26,7 +26,7 @@ packages=(
   gdb flex bison
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmicrohttpd-dev
+  libmicrohttpd-dev python3-websockets
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3)

@@ -12,6 +12,7 @@
 #include "ovcore-sessions-generic.h"
 
 #include <ovbytestream.h>
+#include <ovsocket.h>
 #include <ovstrmap.h>
 
 #include <cstddef>
@@ -204,3 +205,19 @@ class Context : public GenericClientSession
 
 // The port the web API server listens on, 0 while it does not run.
 uint16_t GetRestAPIPort();
+
+// Single RFC 6455 frames on the socket of a WebSocket upgrade handler. The
+// functions keep no state; writers sharing a socket serialise their calls.
+// Fragments are not joined and pings not answered: the caller acts on the
+// frame type. Server frames are unfragmented and unmasked.
+//
+// Appends the unmasked payload and stores the opcode; false on a read
+// failure, an unmasked client frame or a 64-bit length above 4 MiB, after
+// which the connection is unusable.
+bool ReadWebsocketFrame(SOCKET socket, ByteStream *payload, uint8_t *frameType);
+void SendWebsocketFrame(SOCKET socket, const void *data, size_t size);
+void SendWebsocketBinaryFrame(SOCKET socket, const void *data, size_t size);
+void SendWebsocketCloseFrame(SOCKET socket, uint16_t statusCode);
+// Sends the close frame, then has the HTTP library close the upgraded
+// connection; returns the library's result.
+int RejectWebsocketConnection(SOCKET socket, MHD_UpgradeResponseHandle *handle, uint16_t statusCode);

@@ -4,6 +4,7 @@
 #include "ovcore-sessions-webapi.h"
 #include "ovcore-sessions.h"
 #include "webapi-requests.h"
+#include "webapi-tls.h"
 
 #include <ovinetaddr.h>
 #include <ovlog.h>
@@ -89,6 +90,7 @@ bool InitRestAPI()
    s_listenerPort = static_cast<uint16_t>(g_serverConfig.getValueAsUInt(L"/RESTAPI/Port", 8000));
    s_threadPoolSize = g_serverConfig.getValueAsUInt(L"/RESTAPI/ThreadPoolSize", 16);
    s_enabled = true;
+   PrepareRestAPITLS();
    return true;
 }
 
@@ -113,6 +115,8 @@ void StartRestAPIServer()
       ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Web API initialized on %ls:%u", s_listenerAddress.toString().cstr(), GetRestAPIPort());
    else
       ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Web API initialization failed (MicroHTTPD initialization error)");
+   // Port 0 in the configuration asks the system for one: forward to the bound one.
+   StartRestAPITLS((s_daemon != nullptr) ? GetRestAPIPort() : s_listenerPort, s_listenerAddress);
 }
 
 void ActivateRestAPI()
@@ -123,6 +127,7 @@ void ActivateRestAPI()
 
 void ShutdownRestAPI()
 {
+   StopRestAPITLS();
    if (!s_enabled || (s_daemon == nullptr))
       return;
    ovlog_debug_tag(DEBUG_TAG, 2, L"Waiting for web API server to stop");

@@ -6,8 +6,16 @@
 #include <ovcore-sessions-webapi.h>
 
 #include <jansson.h>
+#include <microhttpd.h>
 
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -84,6 +92,52 @@ int PostOnly(Context *context)
    return 418;
 }
 
+// Echoes text and binary frames until the client closes, answering its
+// close with 1000. A text frame "sndbuf:<size>" is answered by a binary frame
+// of that many bytes sent through a tiny socket buffer.
+void RunEchoSession(SOCKET socket, MHD_UpgradeResponseHandle *handle)
+{
+   while (true)
+   {
+      ByteStream payload;
+      uint8_t frameType;
+      if (!ReadWebsocketFrame(socket, &payload, &frameType))
+         break;
+      const char *text = reinterpret_cast<const char *>(payload.buffer());
+      if (frameType == 8)
+      {
+         SendWebsocketCloseFrame(socket, 1000);
+         break;
+      }
+      if ((frameType == 1) && (payload.size() > 7) && !strncmp(text, "sndbuf:", 7))
+      {
+         int bufferSize = 1024;
+         setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof(bufferSize));
+         std::vector<uint8_t> data(strtoul(std::string(text + 7, payload.size() - 7).c_str(), nullptr, 10));
+         for (size_t i = 0; i < data.size(); i++)
+            data[i] = static_cast<uint8_t>(i % 251);
+         SendWebsocketBinaryFrame(socket, data.data(), data.size());
+      }
+      else if (frameType == 1)
+         SendWebsocketFrame(socket, payload.buffer(), payload.size());
+      else if (frameType == 2)
+         SendWebsocketBinaryFrame(socket, payload.buffer(), payload.size());
+   }
+   MHD_upgrade_action(handle, MHD_UPGRADE_ACTION_CLOSE);
+}
+
+// A session lasts as long as the client likes, so it leaves the library's
+// worker thread at once.
+void EchoWebSocket(void *, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
+{
+   std::thread(RunEchoSession, socket, handle).detach();
+}
+
+void RejectWebSocket(void *, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
+{
+   RejectWebsocketConnection(socket, handle, 1008);
+}
+
 bool Initialize(Config *)
 {
    RouteBuilder("").GET(GetRoot).auth(false).standby(true).build();
@@ -92,6 +146,8 @@ bool Initialize(Config *)
    RouteBuilder("v1/objects/query").GET(GetQuery).auth(false).build();
    RouteBuilder("v1/echo").POST(PostEcho).auth(false).build();
    RouteBuilder("v1/secret").GET(GetSecret).build();
+   RouteBuilder("v1/ws/echo").GET(GetRoot).webSocket(EchoWebSocket).auth(false).build();
+   RouteBuilder("v1/ws/reject").GET(GetRoot).webSocket(RejectWebSocket).auth(false).build();
    // Registered twice: the second registration replaces the first in full.
    RouteBuilder("v1/replaced").GET(GetRoot).auth(false).build();
    RouteBuilder("v1/replaced").POST(PostOnly).auth(false).build();
