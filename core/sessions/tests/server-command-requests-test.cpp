@@ -81,6 +81,22 @@ class ServerCommandRequestTest : public ObjectRequestTest
       };
    }
 
+   // The reply of an execute request; the command's output, sent from the
+   // executor's thread, may already be there beside it.
+   std::shared_ptr<OVCPMessage> execute(uint32_t objectId, const std::function<void(OVCPMessage &)> &fill)
+   {
+      user->clearSent();
+      auto msg = new OVCPMessage(CMD_EXECUTE_SERVER_COMMAND, 3);
+      msg->setField(VID_OBJECT_ID, objectId);
+      fill(*msg);
+      user->dispatch(msg);
+      for (const auto &sent : user->sent())
+         if (sent->getCode() == CMD_REQUEST_COMPLETED)
+            return sent;
+      ADD_FAILURE() << "no reply";
+      return std::make_shared<OVCPMessage>();
+   }
+
    // The command's output up to its end marker; false when it did not end in time.
    static bool WaitForEnd(RecordingClientSession &s, std::wstring *output)
    {
@@ -130,8 +146,8 @@ class ServerCommandRequestTest : public ObjectRequestTest
 
 TEST_F(ServerCommandRequestTest, AValueWithShellSyntaxArrivesAsOneArgumentAndTheSecretIsNotAudited)
 {
-   std::shared_ptr<OVCPMessage> reply = request(
-       *user, CMD_EXECUTE_SERVER_COMMAND, container->getId(),
+   std::shared_ptr<OVCPMessage> reply = execute(
+       container->getId(),
        Command(PRINT_COMMAND, true, {{L"value", L"\"; rm -x"}, {L"secret", L"hunter2"}}, {L"secret"}));
    ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    uint32_t commandId = reply->getFieldAsUInt32(VID_COMMAND_ID);
@@ -176,7 +192,7 @@ TEST_F(ServerCommandRequestTest, OnlyAStoredEnabledToolTheUserMayUseRunsOnAnObje
    {
       SCOPED_TRACE(c.what);
       size_t audited = user->audit().size();
-      EXPECT_EQ(request(*user, CMD_EXECUTE_SERVER_COMMAND, c.objectId, Command(c.command, true))->getFieldAsUInt32(VID_RCC), c.rcc);
+      EXPECT_EQ(execute(c.objectId, Command(c.command, true))->getFieldAsUInt32(VID_RCC), c.rcc);
       ASSERT_EQ(user->audit().size(), audited + (c.audited ? 1 : 0));
       if (c.audited)
       {
@@ -191,7 +207,7 @@ TEST_F(ServerCommandRequestTest, OnlyAStoredEnabledToolTheUserMayUseRunsOnAnObje
 
 TEST_F(ServerCommandRequestTest, ASessionStopsOnlyItsOwnCommand)
 {
-   std::shared_ptr<OVCPMessage> reply = request(*user, CMD_EXECUTE_SERVER_COMMAND, container->getId(), Command(SLEEP_COMMAND, true));
+   std::shared_ptr<OVCPMessage> reply = execute(container->getId(), Command(SLEEP_COMMAND, true));
    ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    uint32_t commandId = reply->getFieldAsUInt32(VID_COMMAND_ID);
 
@@ -206,7 +222,7 @@ TEST_F(ServerCommandRequestTest, ASessionStopsOnlyItsOwnCommand)
 TEST_F(ServerCommandRequestTest, WithoutOutputNothingFollowsTheReply)
 {
    std::shared_ptr<OVCPMessage> reply =
-       request(*user, CMD_EXECUTE_SERVER_COMMAND, container->getId(), Command(PRINT_COMMAND, false, {{L"value", L"v"}}));
+       execute(container->getId(), Command(PRINT_COMMAND, false, {{L"value", L"v"}}));
    ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    uint32_t commandId = reply->getFieldAsUInt32(VID_COMMAND_ID);
    ASSERT_TRUE(WaitUntilGone(*user, commandId)) << "the command ended and left the index";
@@ -217,7 +233,7 @@ TEST_F(ServerCommandRequestTest, WithoutOutputNothingFollowsTheReply)
 // The session's end would otherwise wait for the command, which holds it.
 TEST_F(ServerCommandRequestTest, TheSessionsEndStopsItsCommands)
 {
-   ASSERT_EQ(request(*user, CMD_EXECUTE_SERVER_COMMAND, container->getId(), Command(LONG_COMMAND, false))->getFieldAsUInt32(VID_RCC),
+   ASSERT_EQ(execute(container->getId(), Command(LONG_COMMAND, false))->getFieldAsUInt32(VID_RCC),
              RCC_SUCCESS);
    std::future<void> ended = std::async(std::launch::async, [&] { user->finalize(); });
    EXPECT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
@@ -232,7 +248,7 @@ TEST_F(ServerCommandRequestTest, AHungCommandIsStoppedAfterTheBoundAndLaterRelea
    std::string pidFile = "/tmp/ovsession-hung-" + std::to_string(getpid());
    std::wstring widePidFile(pidFile.begin(), pidFile.end());
    unlink(pidFile.c_str());
-   std::shared_ptr<OVCPMessage> hung = request(*user, CMD_EXECUTE_SERVER_COMMAND, container->getId(),
+   std::shared_ptr<OVCPMessage> hung = execute(container->getId(),
                                                Command(HUNG_COMMAND, true, {{L"pidfile", widePidFile.c_str()}}));
    ASSERT_EQ(hung->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    std::wstring output;
@@ -250,7 +266,7 @@ TEST_F(ServerCommandRequestTest, AHungCommandIsStoppedAfterTheBoundAndLaterRelea
        },
        20000));
    std::shared_ptr<OVCPMessage> later =
-       request(*user, CMD_EXECUTE_SERVER_COMMAND, container->getId(), Command(PRINT_COMMAND, true, {{L"value", L"v"}}));
+       execute(container->getId(), Command(PRINT_COMMAND, true, {{L"value", L"v"}}));
    ASSERT_EQ(later->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    EXPECT_TRUE(WaitUntil([&] { return user->getPendingRequests() == 0; }, 20000)) << "both executors were released";
    EXPECT_TRUE(WaitUntil([&] { return kill(pid, 0) != 0; }, 20000)) << "the hung process was stopped";
