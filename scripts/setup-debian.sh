@@ -6,7 +6,8 @@
 # the SNMP ones; icinga2, the yardstick of the threshold event one;
 # prometheus-alertmanager, the yardstick of the notification one; hyperfine,
 # which times the program that command actions are set beside; sqlite3, the
-# command the log query one is set beside).
+# command the log query one is set beside; wrk, the load of the web API
+# one).
 set -euo pipefail
 
 packages=(
@@ -29,7 +30,7 @@ packages=(
   libmicrohttpd-dev python3-websockets
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk)
 fi
 
 missing=()

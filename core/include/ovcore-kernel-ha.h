@@ -75,3 +75,18 @@ void HAGetActiveServerAddress(wchar_t *buffer, size_t size);
 // this build does not run yet.
 void HAChannelQueueDataCollectionValue(uint32_t objectId, uint32_t dciId, int64_t timestamp, const wchar_t *rawValue,
                                        const wchar_t *value, bool stored, bool anomaly);
+
+// The cluster data channel as the status report shows it. No server pair
+// runs in this build, so nothing is applied, the warm state never diverges
+// and the data feed counts nothing; "enabled" is the configured setting.
+struct HADataFeedStatistics
+{
+   bool enabled;
+   uint64_t valuesSent;
+   uint64_t valuesDropped;
+   uint64_t valuesApplied;
+   uint64_t valuesDiscarded;
+};
+uint64_t HAChannelGetAppliedWatermark();
+bool HAIsWarmStateInconsistent();
+void HAChannelGetDataFeedStatistics(HADataFeedStatistics *statistics);

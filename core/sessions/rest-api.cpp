@@ -3,6 +3,7 @@
 #include "ovcore-kernel-config.h"
 #include "ovcore-sessions-webapi.h"
 #include "ovcore-sessions.h"
+#include "webapi-builtin-routes.h"
 #include "webapi-requests.h"
 #include "webapi-tls.h"
 
@@ -89,6 +90,7 @@ bool InitRestAPI()
    }
    s_listenerPort = static_cast<uint16_t>(g_serverConfig.getValueAsUInt(L"/RESTAPI/Port", 8000));
    s_threadPoolSize = g_serverConfig.getValueAsUInt(L"/RESTAPI/ThreadPoolSize", 16);
+   RegisterBuiltInRoutes();
    s_enabled = true;
    PrepareRestAPITLS();
    return true;
@@ -121,8 +123,12 @@ void StartRestAPIServer()
 
 void ActivateRestAPI()
 {
-   if (s_enabled)
-      StartRestAPIServer();
+   if (!s_enabled)
+      return;
+   StartRestAPIServer();
+   RegisterSchedulerTaskHandler(L"RestAPI.CheckPendingLoginRequests", CheckPendingLoginRequests, 0);
+   AddUniqueRecurrentScheduledTask(L"RestAPI.CheckPendingLoginRequests", L"*/2 * * * *", L"", nullptr, 0, 0, SYSTEM_ACCESS_FULL,
+                                   L"Check for expired login requests", nullptr, true);
 }
 
 void ShutdownRestAPI()

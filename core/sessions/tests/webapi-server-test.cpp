@@ -6,6 +6,7 @@
 // warning for a listener beyond the loopback address.
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "webapi-curl.h"
 
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-ids.h>
@@ -32,42 +33,6 @@
 
 namespace
 {
-struct Reply
-{
-   int status = 0;
-   std::string headers;
-   std::string body;
-};
-
-std::string TempPath(const char *name)
-{
-   return std::string(testing::TempDir()) + "webapi-" + std::to_string(getpid()) + "-" + name;
-}
-
-// curl with the given arguments against the server's URL for the path.
-Reply Curl(const std::string &arguments, const std::string &path)
-{
-   std::string headerFile = TempPath("headers"), bodyFile = TempPath("body");
-   std::string command = "curl -s -m 30 -H 'Expect:' -D " + headerFile + " -o " + bodyFile + " " + arguments + " 'http://127.0.0.1:" +
-                         std::to_string(GetRestAPIPort()) + path + "'";
-   EXPECT_NE(system(command.c_str()), -1);
-   Reply reply;
-   for (const auto &[file, text] : {std::pair{headerFile, &reply.headers}, std::pair{bodyFile, &reply.body}})
-   {
-      FILE *f = fopen(file.c_str(), "rb");
-      if (f == nullptr)
-         continue;
-      char buffer[4096];
-      for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
-         text->append(buffer, n);
-      fclose(f);
-      remove(file.c_str());
-   }
-   if (reply.headers.size() > 12)
-      reply.status = atoi(reply.headers.c_str() + 9);
-   return reply;
-}
-
 // A file of size bytes of 'a', made once per name.
 std::string SizedFile(const char *name, size_t size, bool gzipped)
 {
@@ -117,6 +82,10 @@ class WebApiServerTest : public testing::Test
       {
          ASSERT_TRUE(InitIdTable());
          ASSERT_EQ(CreateNewUser(L"web-user", false, &s_userId), RCC_SUCCESS);
+         // The server's start-up order: the built-in routes first, so that
+         // the module's root replaces the built-in one.
+         LoadRestAPIConfig(L"localhost");
+         ASSERT_TRUE(InitRestAPI());
          g_moduleLoadList.clear();
          g_moduleLoadList.add(L"" WEBAPI_TEST_MODULE);
          ASSERT_TRUE(LoadServerModules());
