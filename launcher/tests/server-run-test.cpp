@@ -229,7 +229,8 @@ TEST_P(ServerRunTest, ScheduledTasksSurviveARestartWithoutDuplicates)
    std::sort(handlers.begin(), handlers.end());
    EXPECT_EQ(handlers, (std::vector<std::string>{"AgentTunnels.ProcessUnbound", "AgentTunnels.RenewCertificates",
                                                  "DataCollection.Aggregation.DailyRollup", "DataCollection.Aggregation.HourlyRollup",
-                                                 "Execute.Script", "Objects.ExpandCommentMacros", "System.CheckUserAuthTokens",
+                                                 "Execute.Script", "Objects.ExpandCommentMacros", "RestAPI.CheckPendingLoginRequests",
+                                                 "System.CheckUserAuthTokens",
                                                  "System.RegenerateAnomalyProfiles", "System.ReloadCRLs", "System.ResetPollTimers"}));
    auto script = std::find_if(rows.begin(), rows.end(), [](const std::string &row) { return row.find(" Execute.Script ") != std::string::npos; });
    ASSERT_NE(script, rows.end());
