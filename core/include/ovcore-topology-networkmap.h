@@ -34,6 +34,9 @@
 // A map starts with its status icon shown.
 #define MAP_SHOW_STATUS_ICON 0x0001
 
+// How far the map update walks from the seeds at most.
+#define MAX_MAP_DISCOVERY_RADIUS 255
+
 // How many places of objects taken off the map are remembered.
 #define MAX_DELETED_MAP_OBJECTS 1000
 
@@ -105,7 +108,23 @@ class NetworkMap : public NetObj
    // A copy of the elements and links.
    NetworkMapContent getContent() const;
 
-   // Newest first; the oldest is forgotten past MAX_DELETED_MAP_OBJECTS.
+   // The settings, the last update's failure and the content in the object
+   // message, and a client's change of them; a message without
+   // VID_NUM_ELEMENTS leaves the content alone. With m_mutex held.
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   // The settings, flags by name, and content as JSON; a JSON change is
+   // refused (RCC_INVALID_ARGUMENT) before anything is applied when any
+   // member is of the wrong kind.
+   json_t *toJson(uint32_t flags) override;
+   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
+   // Elements that replace elements of the same identifier and type take
+   // over their flags; object elements that leave remember their place,
+   // and objects that come back forget theirs. With m_mutex held.
+   void reconcileElementChanges(const std::vector<std::unique_ptr<NetworkMapElement>> &newElements);
+
+   // Newest first, one entry per object; the oldest is forgotten past
+   // MAX_DELETED_MAP_OBJECTS.
    void rememberDeletedObject(const NetworkMapObjectLocation &location);
    std::vector<NetworkMapObjectLocation> getDeletedObjects() const;
 
@@ -126,6 +145,13 @@ class NetworkMap : public NetObj
    void countLink(const NetworkMapLink &link, bool add);
    void addElement(std::unique_ptr<NetworkMapElement> element);
    void addLink(NetworkMapLink link);
+   // Both counting sets start again from what the new content names.
+   void replaceContent(std::vector<std::unique_ptr<NetworkMapElement>> elements, std::vector<NetworkMapLink> links);
+   void replaceSeedObjects(const uint32_t *ids, size_t count);
+   void insertDeletedObject(const NetworkMapObjectLocation &location);
+   void forgetDeletedObject(uint32_t objectId);
+   // A radius past what the map update walks means none.
+   static int radiusFromRequest(int64_t radius);
 
    bool saveSettings(db_handle_t *hdb);
    bool saveContent(db_handle_t *hdb);
@@ -149,6 +175,8 @@ class NetworkMap : public NetObj
    std::vector<NetworkMapObjectLocation> m_deletedObjects;
    CountingHashSet<uint32_t> m_referencedObjects;
    CountingHashSet<uint32_t> m_referencedDcis;
+   // Set by the automatic update when it could not collect the topology.
+   bool m_updateFailed = false;
 };
 
 class NetworkMapGroup : public NetObj

@@ -21,11 +21,7 @@ NetworkMap::NetworkMap()
 NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) : NetworkMap()
 {
    m_mapType = mapType;
-   for (uint32_t id : seedObjects)
-   {
-      if (!m_seedObjects.contains(id))
-         m_seedObjects.add(id);
-   }
+   replaceSeedObjects(seedObjects.getBuffer(), seedObjects.size());
    if ((mapType == MAP_INTERNAL_COMMUNICATION_TOPOLOGY) && !m_seedObjects.contains(g_dwMgmtNode))
       m_seedObjects.add(g_dwMgmtNode);
    m_settings.layout = (mapType == MAP_TYPE_CUSTOM) ? MAP_LAYOUT_MANUAL : 0;
@@ -89,6 +85,11 @@ void NetworkMap::setDiscoveryRadius(int radius)
    LockGuard guard(m_mutex);
    m_discoveryRadius = std::clamp(radius, 0, 255);
    setModified(CHANGE_CLASS_DATA);
+}
+
+int NetworkMap::radiusFromRequest(int64_t radius)
+{
+   return ((radius < 0) || (radius > MAX_MAP_DISCOVERY_RADIUS)) ? 0 : static_cast<int>(radius);
 }
 
 void NetworkMap::setFilter(const wchar_t *source)
@@ -159,9 +160,7 @@ NetworkMapContent NetworkMap::getContent() const
 void NetworkMap::rememberDeletedObject(const NetworkMapObjectLocation &location)
 {
    LockGuard guard(m_mutex);
-   m_deletedObjects.insert(m_deletedObjects.begin(), location);
-   if (m_deletedObjects.size() > MAX_DELETED_MAP_OBJECTS)
-      m_deletedObjects.resize(MAX_DELETED_MAP_OBJECTS);
+   insertDeletedObject(location);
    setModified(CHANGE_MAP_CONTENT);
 }
 
