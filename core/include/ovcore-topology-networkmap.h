@@ -186,3 +186,7 @@ class NetworkMapGroup : public NetObj
 
    int getObjectClass() const override { return OBJECT_NETWORKMAPGROUP; }
 };
+
+// Puts network maps into the start-up tree load, after the classes their
+// content shows.
+void RegisterNetworkMapLoader();

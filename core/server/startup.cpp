@@ -29,6 +29,7 @@
 #include "ovcore-sessions.h"
 #include "ovcore-kernel-settings.h"
 #include "ovcore-topology.h"
+#include "ovcore-topology-networkmap.h"
 #include "ovcore-kernel-watchdog.h"
 #include "server-internal.h"
 
@@ -228,6 +229,7 @@ static bool InitializeServices()
    if (!LoadServerModules())
       return false;
    InitModuleInterfaces();
+   RegisterNetworkMapLoader();
    return true;
 }
 

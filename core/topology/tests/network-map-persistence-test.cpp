@@ -2,13 +2,15 @@
 // content, seeds and deleted-object list; the list keeps the newest 1000; a map whose content
 // cannot be read does not load and its rows stay; a deleted object leaves the map with its links;
 // a clone copies everything deeply and, without a parent, sits under the map root; deletion
-// removes every row. Runs on SQLite and on the PostgreSQL test server.
+// removes every row; maps come back with the start-up tree load. Runs on SQLite and on the
+// PostgreSQL test server.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 #include "store-restart.h"
 
 #include <ovcore-classes-roots.h>
+#include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovcore-topology-networkmap.h>
@@ -174,6 +176,25 @@ TEST_F(NetworkMapPersistenceTest, MapsOfEveryTypeComeBackFieldByField)
       EXPECT_EQ(1u, loaded->getObjectReferenceCount(9201)) << "a link's interface counts";
       EXPECT_EQ(3u, loaded->addObjectElement(9103)) << "new elements number on from the loaded ones";
    }
+}
+
+TEST_F(NetworkMapPersistenceTest, MapsComeBackWithTheTreeLoadUnderTheirParent)
+{
+   RegisterNetworkMapLoader();
+   ASSERT_TRUE(RestartObjectStore());
+   std::shared_ptr<NetworkMap> map = FilledMap(2);
+   NetObj::linkObjects(g_mapRoot, map);
+   map->publish();
+   SaveEverything();
+
+   ASSERT_TRUE(RestartObjectStore());
+   auto loaded = std::dynamic_pointer_cast<NetworkMap>(FindObjectById(map->getId(), OBJECT_NETWORKMAP));
+   ASSERT_NE(nullptr, loaded);
+   EXPECT_NE(map.get(), loaded.get());
+   EXPECT_STREQ(L"map", loaded->getName());
+   EXPECT_EQ(2, loaded->getMapType());
+   EXPECT_EQ(ContentText(map->getContent()), ContentText(loaded->getContent()));
+   EXPECT_TRUE(loaded->isDirectParent(g_mapRoot->getId()));
 }
 
 TEST_F(NetworkMapPersistenceTest, ANewMapTakesItsLayoutFromItsType)
