@@ -6,9 +6,8 @@
 // places of objects taken off it in four tables of their own. It counts
 // what its content names (objects of elements, link interfaces and
 // status-colour objects, DCIs of elements and links) so that the polls and
-// the styling know what to watch. The map has no polls yet, its scripts are
-// kept as sources only, the tree load does not bring it back yet, and a
-// group holds only its name.
+// the styling know what to watch. The map has no polls yet, and a group
+// holds only its name.
 //
 // Thread-safety: as NetObj; the settings, content, seeds, deleted-object
 // list and counting sets are read and written under the object's mutex.
@@ -49,6 +48,8 @@ struct NetworkMapObjectLocation
 };
 
 struct ObjLink;
+class OVSL_Program;
+class OVSL_VM;
 
 class NetworkMap : public NetObj
 {
@@ -78,11 +79,16 @@ class NetworkMap : public NetObj
    void setDiscoveryRadius(int radius);
 
    // The sources of the object filter and the link styling script; empty
-   // when there is none. Nothing at this layer compiles or runs them.
+   // when there is none. A source is compiled as it is set, and one that
+   // does not compile is kept without a program
+   // (ovcore-topology-networkmap-scripts.h).
    void setFilter(const wchar_t *source);
    void setLinkStylingScript(const wchar_t *source);
    String getFilter() const;
    String getLinkStylingScript() const;
+   // Whether the filter lets the object on the map; true without a filter
+   // program and when the filter cannot run.
+   bool isAllowedOnMap(const std::shared_ptr<NetObj> &object);
 
    // A new, published map with the same type, seeds, settings, scripts,
    // flags, deleted-object list and content, under this map's first parent or, without one,
@@ -152,6 +158,10 @@ class NetworkMap : public NetObj
    void forgetDeletedObject(uint32_t objectId);
    // A radius past what the map update walks means none.
    static int radiusFromRequest(int64_t radius);
+   // Null for an empty source or one that does not compile.
+   OVSL_Program *compileScript(const String &source, const wchar_t *kind) const;
+   void compileScripts();
+   OVSL_VM *createFilterVM(const std::shared_ptr<NetObj> &object) const;
 
    bool saveSettings(db_handle_t *hdb);
    bool saveContent(db_handle_t *hdb);
@@ -169,6 +179,8 @@ class NetworkMap : public NetObj
    NetworkMapSettings m_settings;
    String m_filterSource;
    String m_linkStylingScriptSource;
+   std::unique_ptr<OVSL_Program> m_filter;
+   std::unique_ptr<OVSL_Program> m_linkStylingScript;
    NetworkMapContent m_content;
    uint32_t m_nextElementId = 1;
    uint32_t m_nextLinkId = 1;

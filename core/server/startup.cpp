@@ -25,6 +25,7 @@
 #include "ovcore-security.h"
 #include "ovcore-server-console.h"
 #include "ovcore-server-localadmin.h"
+#include "ovcore-script-objects-networkmap.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 #include "ovcore-kernel-settings.h"
@@ -229,6 +230,7 @@ static bool InitializeServices()
    if (!LoadServerModules())
       return false;
    InitModuleInterfaces();
+   InstallNetworkMapScriptHooks();
    RegisterNetworkMapLoader();
    return true;
 }

@@ -8,6 +8,7 @@
 #include "ovcore-topology-networkmap-fields.h"
 #include "ovcore-topology-networkmap.h"
 
+#include <ovsl-program.h>
 #include <ovtext.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ NetworkMap::NetworkMap(const NetworkMap &source)
    m_creationTime = time(nullptr);
    m_filterSource = source.m_filterSource;
    m_linkStylingScriptSource = source.m_linkStylingScriptSource;
+   compileScripts();
    for (const std::unique_ptr<NetworkMapElement> &element : m_content.elements)
       countElement(*element, true);
    for (const NetworkMapLink &link : m_content.links)
@@ -90,32 +92,6 @@ void NetworkMap::setDiscoveryRadius(int radius)
 int NetworkMap::radiusFromRequest(int64_t radius)
 {
    return ((radius < 0) || (radius > MAX_MAP_DISCOVERY_RADIUS)) ? 0 : static_cast<int>(radius);
-}
-
-void NetworkMap::setFilter(const wchar_t *source)
-{
-   LockGuard guard(m_mutex);
-   m_filterSource = (source != nullptr) ? source : L"";
-   setModified(CHANGE_CLASS_DATA);
-}
-
-void NetworkMap::setLinkStylingScript(const wchar_t *source)
-{
-   LockGuard guard(m_mutex);
-   m_linkStylingScriptSource = (source != nullptr) ? source : L"";
-   setModified(CHANGE_CLASS_DATA);
-}
-
-String NetworkMap::getFilter() const
-{
-   LockGuard guard(m_mutex);
-   return m_filterSource;
-}
-
-String NetworkMap::getLinkStylingScript() const
-{
-   LockGuard guard(m_mutex);
-   return m_linkStylingScriptSource;
 }
 
 std::shared_ptr<NetworkMap> NetworkMap::clone(const wchar_t *name, const wchar_t *alias)
