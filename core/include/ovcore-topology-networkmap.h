@@ -32,6 +32,8 @@
 
 // A map starts with its status icon shown.
 #define MAP_SHOW_STATUS_ICON 0x0001
+// Without it a map's status stays normal.
+#define MAP_CALCULATE_STATUS 0x0010
 
 // How far the map update walks from the seeds at most.
 #define MAX_MAP_DISCOVERY_RADIUS 255
@@ -69,6 +71,10 @@ class NetworkMap : public NetObj
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    // Takes the object's element off the map with every link to it.
    void onObjectDelete(const NetObj &object) override;
+   // From the objects of its object elements by the map's own status
+   // calculation or the server's; normal while the map does not calculate
+   // its status. An unmanaged map keeps its status.
+   void calculateCompoundStatus(bool forcedRecalc) override;
 
    int getMapType() const { return m_mapType; }
    IntegerArray<uint32_t> getSeedObjects() const;
@@ -162,6 +168,7 @@ class NetworkMap : public NetObj
    OVSL_Program *compileScript(const String &source, const wchar_t *kind) const;
    void compileScripts();
    OVSL_VM *createFilterVM(const std::shared_ptr<NetObj> &object) const;
+   int statusFromElements() const;
 
    bool saveSettings(db_handle_t *hdb);
    bool saveContent(db_handle_t *hdb);
