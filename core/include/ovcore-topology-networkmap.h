@@ -6,9 +6,8 @@
 // places of objects taken off it in four tables of their own. It counts
 // what its content names (objects of elements, link interfaces and
 // status-colour objects, DCIs of elements and links) so that the polls and
-// the styling know what to watch. The map has no polls yet, its scripts are
-// kept as sources only, the tree load does not bring it back yet, and a
-// group holds only its name.
+// the styling know what to watch. The map has no polls yet, and a group
+// holds only its name.
 //
 // Thread-safety: as NetObj; the settings, content, seeds, deleted-object
 // list and counting sets are read and written under the object's mutex.
@@ -33,6 +32,11 @@
 
 // A map starts with its status icon shown.
 #define MAP_SHOW_STATUS_ICON 0x0001
+// Without it a map's status stays normal.
+#define MAP_CALCULATE_STATUS 0x0010
+
+// How far the map update walks from the seeds at most.
+#define MAX_MAP_DISCOVERY_RADIUS 255
 
 // How many places of objects taken off the map are remembered.
 #define MAX_DELETED_MAP_OBJECTS 1000
@@ -46,6 +50,8 @@ struct NetworkMapObjectLocation
 };
 
 struct ObjLink;
+class OVSL_Program;
+class OVSL_VM;
 
 class NetworkMap : public NetObj
 {
@@ -65,6 +71,10 @@ class NetworkMap : public NetObj
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    // Takes the object's element off the map with every link to it.
    void onObjectDelete(const NetObj &object) override;
+   // From the objects of its object elements by the map's own status
+   // calculation or the server's; normal while the map does not calculate
+   // its status. An unmanaged map keeps its status.
+   void calculateCompoundStatus(bool forcedRecalc) override;
 
    int getMapType() const { return m_mapType; }
    IntegerArray<uint32_t> getSeedObjects() const;
@@ -75,11 +85,16 @@ class NetworkMap : public NetObj
    void setDiscoveryRadius(int radius);
 
    // The sources of the object filter and the link styling script; empty
-   // when there is none. Nothing at this layer compiles or runs them.
+   // when there is none. A source is compiled as it is set, and one that
+   // does not compile is kept without a program
+   // (ovcore-topology-networkmap-scripts.h).
    void setFilter(const wchar_t *source);
    void setLinkStylingScript(const wchar_t *source);
    String getFilter() const;
    String getLinkStylingScript() const;
+   // Whether the filter lets the object on the map; true without a filter
+   // program and when the filter cannot run.
+   bool isAllowedOnMap(const std::shared_ptr<NetObj> &object);
 
    // A new, published map with the same type, seeds, settings, scripts,
    // flags, deleted-object list and content, under this map's first parent or, without one,
@@ -105,7 +120,23 @@ class NetworkMap : public NetObj
    // A copy of the elements and links.
    NetworkMapContent getContent() const;
 
-   // Newest first; the oldest is forgotten past MAX_DELETED_MAP_OBJECTS.
+   // The settings, the last update's failure and the content in the object
+   // message, and a client's change of them; a message without
+   // VID_NUM_ELEMENTS leaves the content alone. With m_mutex held.
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   // The settings, flags by name, and content as JSON; a JSON change is
+   // refused (RCC_INVALID_ARGUMENT) before anything is applied when any
+   // member is of the wrong kind.
+   json_t *toJson(uint32_t flags) override;
+   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
+   // Elements that replace elements of the same identifier and type take
+   // over their flags; object elements that leave remember their place,
+   // and objects that come back forget theirs. With m_mutex held.
+   void reconcileElementChanges(const std::vector<std::unique_ptr<NetworkMapElement>> &newElements);
+
+   // Newest first, one entry per object; the oldest is forgotten past
+   // MAX_DELETED_MAP_OBJECTS.
    void rememberDeletedObject(const NetworkMapObjectLocation &location);
    std::vector<NetworkMapObjectLocation> getDeletedObjects() const;
 
@@ -126,6 +157,18 @@ class NetworkMap : public NetObj
    void countLink(const NetworkMapLink &link, bool add);
    void addElement(std::unique_ptr<NetworkMapElement> element);
    void addLink(NetworkMapLink link);
+   // Both counting sets start again from what the new content names.
+   void replaceContent(std::vector<std::unique_ptr<NetworkMapElement>> elements, std::vector<NetworkMapLink> links);
+   void replaceSeedObjects(const uint32_t *ids, size_t count);
+   void insertDeletedObject(const NetworkMapObjectLocation &location);
+   void forgetDeletedObject(uint32_t objectId);
+   // A radius past what the map update walks means none.
+   static int radiusFromRequest(int64_t radius);
+   // Null for an empty source or one that does not compile.
+   OVSL_Program *compileScript(const String &source, const wchar_t *kind) const;
+   void compileScripts();
+   OVSL_VM *createFilterVM(const std::shared_ptr<NetObj> &object) const;
+   int statusFromElements() const;
 
    bool saveSettings(db_handle_t *hdb);
    bool saveContent(db_handle_t *hdb);
@@ -143,12 +186,16 @@ class NetworkMap : public NetObj
    NetworkMapSettings m_settings;
    String m_filterSource;
    String m_linkStylingScriptSource;
+   std::unique_ptr<OVSL_Program> m_filter;
+   std::unique_ptr<OVSL_Program> m_linkStylingScript;
    NetworkMapContent m_content;
    uint32_t m_nextElementId = 1;
    uint32_t m_nextLinkId = 1;
    std::vector<NetworkMapObjectLocation> m_deletedObjects;
    CountingHashSet<uint32_t> m_referencedObjects;
    CountingHashSet<uint32_t> m_referencedDcis;
+   // Set by the automatic update when it could not collect the topology.
+   bool m_updateFailed = false;
 };
 
 class NetworkMapGroup : public NetObj
@@ -158,3 +205,7 @@ class NetworkMapGroup : public NetObj
 
    int getObjectClass() const override { return OBJECT_NETWORKMAPGROUP; }
 };
+
+// Puts network maps into the start-up tree load, after the classes their
+// content shows.
+void RegisterNetworkMapLoader();

@@ -32,6 +32,7 @@
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects-class-loaders.h"
 #include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
@@ -128,6 +129,23 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"dashboard template", L"dashboard_templates", CreateObject<DashboardTemplate>, nullptr, nullptr, nullptr, false},
     {L"dashboard group", L"object_containers WHERE object_class=36", CreateObject<DashboardGroup>, nullptr, nullptr, nullptr, false},
 };
+
+// Filled before the load, read by it; both on the start-up thread.
+static std::vector<ClassLoadStep> s_registeredSteps;
+
+void RegisterObjectClassLoader(const ObjectClassLoader &loader)
+{
+   ClassLoadStep step = {loader.name, loader.objectList, loader.create, nullptr, nullptr, nullptr, false};
+   for (ClassLoadStep &registered : s_registeredSteps)
+   {
+      if (wcscmp(registered.objectList, loader.objectList) == 0)
+      {
+         registered = step;
+         return;
+      }
+   }
+   s_registeredSteps.push_back(step);
+}
 
 void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)
 {
@@ -233,6 +251,11 @@ static bool LoadClasses(db_handle_t *hdb, db_statement_t **preparedStatements)
       if (step.index != nullptr)
          step.index->setStartupMode(false);
       if (!loaded)
+         return false;
+   }
+   for (const ClassLoadStep &step : s_registeredSteps)
+   {
+      if (!LoadClass(step, hdb, preparedStatements))
          return false;
    }
    return true;

@@ -25,10 +25,12 @@
 #include "ovcore-security.h"
 #include "ovcore-server-console.h"
 #include "ovcore-server-localadmin.h"
+#include "ovcore-script-objects-networkmap.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 #include "ovcore-kernel-settings.h"
 #include "ovcore-topology.h"
+#include "ovcore-topology-networkmap.h"
 #include "ovcore-kernel-watchdog.h"
 #include "server-internal.h"
 
@@ -228,6 +230,8 @@ static bool InitializeServices()
    if (!LoadServerModules())
       return false;
    InitModuleInterfaces();
+   InstallNetworkMapScriptHooks();
+   RegisterNetworkMapLoader();
    return true;
 }
 

@@ -214,9 +214,9 @@ std::shared_ptr<NetObj> BuildNetworkMap(const NewObject &o)
    IntegerArray<uint32_t> seeds;
    for (size_t i = 0; i < count; i++)
       seeds.add(ids[i]);
-   auto map = MakeObject<NetworkMap>(o.request->getFieldAsUInt16(VID_MAP_LAYOUT), seeds);
-   if (o.request->isFieldExist(VID_MAP_TYPE))
-      map->setCanvasType(o.request->getFieldAsUInt16(VID_MAP_TYPE));
+   auto map = MakeObject<NetworkMap>(o.request->getFieldAsUInt16(VID_MAP_TYPE), seeds);
+   if (o.request->isFieldExist(VID_CANVAS_TYPE))
+      map->setCanvasType(o.request->getFieldAsUInt16(VID_CANVAS_TYPE));
    return InsertNewNamedObject(map, o.name);
 }
 

@@ -208,6 +208,7 @@ bool NetworkMap::loadSettings(db_handle_t *hdb)
       m.objectDisplayMode = static_cast<uint16_t>(DBGetFieldInt32(result, 0, 13));
       m_filterSource = DBGetFieldAsString(result, 0, 14);
       m_linkStylingScriptSource = DBGetFieldAsString(result, 0, 15);
+      compileScripts();
       m.width = DBGetFieldUInt32(result, 0, 16);
       m.height = DBGetFieldUInt32(result, 0, 17);
       m.displayPriority = DBGetFieldUInt32(result, 0, 18);

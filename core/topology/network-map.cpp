@@ -8,6 +8,7 @@
 #include "ovcore-topology-networkmap-fields.h"
 #include "ovcore-topology-networkmap.h"
 
+#include <ovsl-program.h>
 #include <ovtext.h>
 
 #include <algorithm>
@@ -21,11 +22,7 @@ NetworkMap::NetworkMap()
 NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) : NetworkMap()
 {
    m_mapType = mapType;
-   for (uint32_t id : seedObjects)
-   {
-      if (!m_seedObjects.contains(id))
-         m_seedObjects.add(id);
-   }
+   replaceSeedObjects(seedObjects.getBuffer(), seedObjects.size());
    if ((mapType == MAP_INTERNAL_COMMUNICATION_TOPOLOGY) && !m_seedObjects.contains(g_dwMgmtNode))
       m_seedObjects.add(g_dwMgmtNode);
    m_settings.layout = (mapType == MAP_TYPE_CUSTOM) ? MAP_LAYOUT_MANUAL : 0;
@@ -42,6 +39,7 @@ NetworkMap::NetworkMap(const NetworkMap &source)
    m_creationTime = time(nullptr);
    m_filterSource = source.m_filterSource;
    m_linkStylingScriptSource = source.m_linkStylingScriptSource;
+   compileScripts();
    for (const std::unique_ptr<NetworkMapElement> &element : m_content.elements)
       countElement(*element, true);
    for (const NetworkMapLink &link : m_content.links)
@@ -91,30 +89,9 @@ void NetworkMap::setDiscoveryRadius(int radius)
    setModified(CHANGE_CLASS_DATA);
 }
 
-void NetworkMap::setFilter(const wchar_t *source)
+int NetworkMap::radiusFromRequest(int64_t radius)
 {
-   LockGuard guard(m_mutex);
-   m_filterSource = (source != nullptr) ? source : L"";
-   setModified(CHANGE_CLASS_DATA);
-}
-
-void NetworkMap::setLinkStylingScript(const wchar_t *source)
-{
-   LockGuard guard(m_mutex);
-   m_linkStylingScriptSource = (source != nullptr) ? source : L"";
-   setModified(CHANGE_CLASS_DATA);
-}
-
-String NetworkMap::getFilter() const
-{
-   LockGuard guard(m_mutex);
-   return m_filterSource;
-}
-
-String NetworkMap::getLinkStylingScript() const
-{
-   LockGuard guard(m_mutex);
-   return m_linkStylingScriptSource;
+   return ((radius < 0) || (radius > MAX_MAP_DISCOVERY_RADIUS)) ? 0 : static_cast<int>(radius);
 }
 
 std::shared_ptr<NetworkMap> NetworkMap::clone(const wchar_t *name, const wchar_t *alias)
@@ -159,9 +136,7 @@ NetworkMapContent NetworkMap::getContent() const
 void NetworkMap::rememberDeletedObject(const NetworkMapObjectLocation &location)
 {
    LockGuard guard(m_mutex);
-   m_deletedObjects.insert(m_deletedObjects.begin(), location);
-   if (m_deletedObjects.size() > MAX_DELETED_MAP_OBJECTS)
-      m_deletedObjects.resize(MAX_DELETED_MAP_OBJECTS);
+   insertDeletedObject(location);
    setModified(CHANGE_MAP_CONTENT);
 }
 

@@ -2,14 +2,18 @@
 // content, seeds and deleted-object list; the list keeps the newest 1000; a map whose content
 // cannot be read does not load and its rows stay; a deleted object leaves the map with its links;
 // a clone copies everything deeply and, without a parent, sits under the map root; deletion
-// removes every row. Runs on SQLite and on the PostgreSQL test server.
+// removes every row; maps come back with the start-up tree load; the filter is compiled when set,
+// loaded or cloned, lets through what it cannot judge and may not write. Runs on SQLite and on
+// the PostgreSQL test server.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 #include "store-restart.h"
 
 #include <ovcore-classes-roots.h>
+#include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
+#include <ovcore-script-objects-networkmap.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovcore-topology-networkmap.h>
 
@@ -17,6 +21,7 @@
 #include <ovcp.h>
 
 #include <ovjson.h>
+#include <ovsrvflags.h>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +179,57 @@ TEST_F(NetworkMapPersistenceTest, MapsOfEveryTypeComeBackFieldByField)
       EXPECT_EQ(1u, loaded->getObjectReferenceCount(9201)) << "a link's interface counts";
       EXPECT_EQ(3u, loaded->addObjectElement(9103)) << "new elements number on from the loaded ones";
    }
+}
+
+TEST_F(NetworkMapPersistenceTest, MapsComeBackWithTheTreeLoadUnderTheirParent)
+{
+   RegisterNetworkMapLoader();
+   ASSERT_TRUE(RestartObjectStore());
+   std::shared_ptr<NetworkMap> map = FilledMap(2);
+   NetObj::linkObjects(g_mapRoot, map);
+   map->publish();
+   SaveEverything();
+
+   ASSERT_TRUE(RestartObjectStore());
+   auto loaded = std::dynamic_pointer_cast<NetworkMap>(FindObjectById(map->getId(), OBJECT_NETWORKMAP));
+   ASSERT_NE(nullptr, loaded);
+   EXPECT_NE(map.get(), loaded.get());
+   EXPECT_STREQ(L"map", loaded->getName());
+   EXPECT_EQ(2, loaded->getMapType());
+   EXPECT_EQ(ContentText(map->getContent()), ContentText(loaded->getContent()));
+   EXPECT_TRUE(loaded->isDirectParent(g_mapRoot->getId()));
+}
+
+TEST_F(NetworkMapPersistenceTest, TheFilterIsCompiledWhenSetLoadedOrClonedAndMayNotWrite)
+{
+   InstallNetworkMapScriptHooks();
+   uint64_t flags = g_flags;
+   g_flags |= AF_RESTRICT_SCRIPT_WRITES;
+   std::shared_ptr<NetworkMap> map = FilledMap(MAP_TYPE_CUSTOM);
+   auto blocked = Insert(std::make_shared<NetworkMap>(MAP_TYPE_CUSTOM, IntegerArray<uint32_t>()));
+   blocked->setName(L"\u00e9t\u00e9");
+   auto other = Insert(std::make_shared<NetworkMap>(MAP_TYPE_CUSTOM, IntegerArray<uint32_t>()));
+   other->setName(L"other");
+   EXPECT_FALSE(map->isAllowedOnMap(blocked));
+   EXPECT_TRUE(map->isAllowedOnMap(other));
+
+   ASSERT_TRUE(SaveInTransaction(*map));
+   std::shared_ptr<NetworkMap> loaded = Reload(map->getId());
+   ASSERT_NE(nullptr, loaded);
+   EXPECT_FALSE(loaded->isAllowedOnMap(blocked));
+   std::shared_ptr<NetworkMap> copy = map->clone(L"copy", L"");
+   EXPECT_FALSE(copy->isAllowedOnMap(blocked));
+
+   map->setFilter(L"return (;");
+   EXPECT_STREQ(L"return (;", map->getFilter().cstr());
+   EXPECT_TRUE(map->isAllowedOnMap(blocked)) << "a filter that does not compile lets everything through";
+
+   // The run goes through, with the map as "$map", only when the refused
+   // write is no error.
+   map->setFilter(L"$object->rename(\"changed\"); return $map->name != \"map\";");
+   EXPECT_FALSE(map->isAllowedOnMap(other));
+   EXPECT_STREQ(L"other", other->getName()) << "the filter may not change the object";
+   g_flags = flags;
 }
 
 TEST_F(NetworkMapPersistenceTest, ANewMapTakesItsLayoutFromItsType)

@@ -811,7 +811,7 @@
 #define VID_POLLER_MESSAGE                   108
 #define VID_REMOVE_DCI                       152
 #define VID_ERROR_TEXT                       259
-#define VID_MAP_LAYOUT                       357
+#define VID_MAP_TYPE                         357
 #define VID_SEED_OBJECTS                     359
 #define VID_IF_PHYSICAL                      407
 #define VID_CREATE_STATUS_DCI                408
@@ -820,7 +820,7 @@
 #define VID_ASSET_ID                         827
 #define VID_CLEAR_IP_ADDRESSES               879
 #define VID_FORCE_BINDING                    955
-#define VID_MAP_TYPE                         990
+#define VID_CANVAS_TYPE                      990
 #define VID_DEPTH                            1065
 #define VID_ASSET_PROPERTIES_BASE            0x76000000
 
@@ -948,6 +948,24 @@
 #define VID_ADDRESS_MAP                      456
 #define VID_EFFECTIVE_RIGHTS                 463
 #define VID_USE_L1_TOPOLOGY                  851
+// A network map's settings in its object message; the map type shares 357
+// with object creation, the canvas type 990.
+#define VID_LAYOUT                           358
+#define VID_IMAGE                            360
+#define VID_MAP_UPDATE_FAILED                383
+#define VID_BACKGROUND_LATITUDE              385
+#define VID_BACKGROUND_LONGITUDE             386
+#define VID_BACKGROUND_ZOOM                  387
+#define VID_LINK_COLOR                       417
+#define VID_LINK_ROUTING                     423
+#define VID_BACKGROUND_COLOR                 424
+#define VID_OBJECT_DISPLAY_MODE              506
+#define VID_LINK_WIDTH                       586
+#define VID_LINK_STYLE                       587
+#define VID_LINK_STYLING_SCRIPT              840
+#define VID_LINK_COLOR_SOURCE                953
+#define VID_INITIAL_VIEW_MODE                991
+#define VID_LINK_MERGE_THRESHOLD             1051
 // Scripts clients run, transformation tests and background task states.
 #define VID_EXECUTION_STATUS                 326
 #define VID_EXECUTION_ID                     695

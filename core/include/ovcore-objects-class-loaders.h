@@ -1,0 +1,24 @@
+// Start-up load steps of object classes that live above the object model:
+// the folder that owns such a class registers it before the tree load, so
+// that the load needs none of its headers. Registered classes load after
+// the built-in ones, in the order of registration; registering a class of
+// the same object list again replaces its step.
+//
+// Thread-safety: register on the start-up thread, before LoadObjects.
+#pragma once
+
+#include <memory>
+
+class NetObj;
+
+struct ObjectClassLoader
+{
+   // Singular, as in the log.
+   const wchar_t *name;
+   // What follows "SELECT id FROM": a table, with a condition when the
+   // class shares it.
+   const wchar_t *objectList;
+   std::shared_ptr<NetObj> (*create)();
+};
+
+void RegisterObjectClassLoader(const ObjectClassLoader &loader);

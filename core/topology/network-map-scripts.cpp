@@ -1,0 +1,103 @@
+// A network map's object filter and link styling script: compiled as they
+// are set, through the hooks the script layer fills, and the filter run for
+// each object a topology builder would put on the map.
+#include "ovcore-topology-networkmap-scripts.h"
+#include "ovcore-topology-networkmap.h"
+
+#include <ovlog.h>
+#include <ovsl-program.h>
+#include <ovsl-vm.h>
+
+namespace
+{
+const wchar_t *const MAP_SCRIPT_TAG = L"netmap";
+
+NetworkMapScriptHooks s_hooks = {};
+} // namespace
+
+void SetNetworkMapScriptHooks(const NetworkMapScriptHooks &hooks)
+{
+   s_hooks = hooks;
+}
+
+OVSL_Program *NetworkMap::compileScript(const String &source, const wchar_t *kind) const
+{
+   if (source.isEmpty() || (s_hooks.compile == nullptr))
+      return nullptr;
+   String scriptName = String::format(L"NetworkMap::%ls::%ls", name, kind);
+   return s_hooks.compile(source, *this, scriptName);
+}
+
+void NetworkMap::compileScripts()
+{
+   m_filter.reset(compileScript(m_filterSource, L"Filter"));
+   m_linkStylingScript.reset(compileScript(m_linkStylingScriptSource, L"LinkStylingScript"));
+}
+
+void NetworkMap::setFilter(const wchar_t *source)
+{
+   LockGuard guard(m_mutex);
+   m_filterSource = (source != nullptr) ? source : L"";
+   m_filter.reset(compileScript(m_filterSource, L"Filter"));
+   setModified(CHANGE_CLASS_DATA);
+}
+
+void NetworkMap::setLinkStylingScript(const wchar_t *source)
+{
+   LockGuard guard(m_mutex);
+   m_linkStylingScriptSource = (source != nullptr) ? source : L"";
+   m_linkStylingScript.reset(compileScript(m_linkStylingScriptSource, L"LinkStylingScript"));
+   setModified(CHANGE_CLASS_DATA);
+}
+
+String NetworkMap::getFilter() const
+{
+   LockGuard guard(m_mutex);
+   return m_filterSource;
+}
+
+String NetworkMap::getLinkStylingScript() const
+{
+   LockGuard guard(m_mutex);
+   return m_linkStylingScriptSource;
+}
+
+// Null, with the reason logged, when the program cannot be loaded.
+OVSL_VM *NetworkMap::createFilterVM(const std::shared_ptr<NetObj> &object) const
+{
+   ScriptVMHandle handle = s_hooks.createFilterVM(*m_filter, object);
+   if (!handle.isValid())
+      ovlog_debug_tag(MAP_SCRIPT_TAG, 7, L"NetworkMap::isAllowedOnMap(%ls [%u]): filter script cannot be loaded (%ls)", object->getName(),
+                      object->getId(), handle.failureReasonText());
+   return handle.vm;
+}
+
+bool NetworkMap::isAllowedOnMap(const std::shared_ptr<NetObj> &object)
+{
+   OVSL_VM *vm = nullptr;
+   {
+      LockGuard guard(m_mutex);
+      if ((m_filter == nullptr) || (s_hooks.createFilterVM == nullptr))
+         return true;
+      vm = createFilterVM(object);
+   }
+   if (vm == nullptr)
+      return true;
+
+   bool allowed = true;
+   vm->setGlobalVariable("$map", createOVSLObject(vm));
+   if (vm->run())
+   {
+      OVSL_Value *result = vm->getResult();
+      allowed = (result != nullptr) && result->isTrue();
+   }
+   else
+   {
+      String scriptName = String::format(L"NetworkMap::%ls::Filter", name);
+      s_hooks.reportError(*object, vm->getErrorText(), scriptName);
+   }
+   delete vm;
+   ovlog_debug_tag(MAP_SCRIPT_TAG, 7, L"NetworkMap(%ls [%u]): running object filter for %ls [%u], result = %ls", name, id,
+                   object->getName(), object->getId(), allowed ? L"true" : L"false");
+   return allowed;
+}
