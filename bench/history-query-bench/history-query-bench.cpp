@@ -55,21 +55,30 @@ struct Sample
    double value;
 };
 
+std::shared_ptr<Node> s_target;
+
 // The target whose per-object tables hold the values in every database;
 // it and its items are made once, with the first database's pool.
 std::shared_ptr<Node> Target()
 {
-   static std::shared_ptr<Node> node = []
+   if (s_target == nullptr)
    {
-      auto target = std::make_shared<Node>(L"history", InetAddress::parse(L"10.0.0.1"), 0);
-      NetObjInsert(target, true, false);
+      s_target = std::make_shared<Node>(L"history", InetAddress::parse(L"10.0.0.1"), 0);
+      NetObjInsert(s_target, true, false);
       for (uint32_t id = 1; id <= ITEMS; id++)
-         target->addDCObject(new DCItem(id, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_CUSTOM, L"60",
-                                        DCI_RETENTION_DEFAULT, nullptr, target, L"metric"),
-                             false, false);
-      return target;
-   }();
-   return node;
+         s_target->addDCObject(new DCItem(id, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_CUSTOM, L"60",
+                                          DCI_RETENTION_DEFAULT, nullptr, s_target, L"metric"),
+                               false, false);
+   }
+   return s_target;
+}
+
+// The full path's rollups walk every target in the indexes; this one's
+// tables lie in the databases of the cases above, not in the full path's.
+void RetireTarget()
+{
+   if (s_target != nullptr)
+      NetObjDeleteFromIndexes(*s_target);
 }
 
 // Each item's value at every minute of the 30 days.
@@ -355,5 +364,6 @@ int main(int argc, char **argv)
       return 1;
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
+   RetireTarget();
    return RunFullPathCases(FULL_PATH_RUNS) ? 0 : 1;
 }
