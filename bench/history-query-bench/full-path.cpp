@@ -4,13 +4,14 @@
 // over an encrypted connection to the client sessions in this process
 // (getCollectedDataFromDB reading unbuffered into one CMD_DCI_DATA stream,
 // which the client decodes row by row), beside raw libpq running the same
-// SELECT the server builds, prepared once, its rows decoded the same way.
-// The two sides alternate, five runs each; the goal is at least 0.7 of the
-// raw reads a second on the medians. The server runs on a schema of its
+// SELECT the server builds, prepared once, its rows decoded the same way,
+// taken as one result and, as the server's unbuffered read takes them, a
+// row at a time. The sides take turns, five runs each; the goal is at least
+// 0.7 of libpq's reads a second (one result) on the medians. The server runs on a schema of its
 // own, since the builder cases before it leave theirs holding other data.
 #include "full-path.h"
 
-#include "bench-core-database.h"
+#include "bench-server-tables.h"
 #include "dcread-server.h"
 #include "libpq-statement-text.h"
 #include "median.h"
@@ -21,12 +22,14 @@
 #include <ovcore-datacoll-aggregation.h>
 #include <ovcore-datacoll-history.h>
 #include <ovcore-datacoll-item.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-objects-insert.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
+#include <ovsrvflags.h>
 
 #include <chrono>
 #include <cstdio>
