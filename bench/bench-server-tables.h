@@ -73,11 +73,13 @@ template <typename Case> void OnSQLiteTables(benchmark::State &state, const char
    RemoveSQLiteFiles(path);
 }
 
+// A suffix names a further schema of the same program, for a case whose
+// server must run on tables of its own.
 struct BenchSchema
 {
-   std::string name = "bench_" + std::to_string(getpid());
+   std::string name;
 
-   BenchSchema()
+   explicit BenchSchema(const std::string &suffix = "") : name("bench_" + std::to_string(getpid()) + suffix)
    {
       PGconn *conn = ConnectRawPostgres();
       PQclear(PQexec(conn, ("CREATE SCHEMA " + name).c_str()));

@@ -15,6 +15,7 @@
 #include <ovthread.h>
 
 #include <atomic>
+#include <netinet/tcp.h>
 
 static const uint32_t DRAIN_CHECK_INTERVAL_MS = 100;
 static const uint32_t STARTUP_CHECK_INTERVAL_MS = 100;
@@ -31,10 +32,16 @@ class ClientListener : public StreamSocketListener
    ConnectionHookResult onNewConnection(SOCKET s, const InetAddress &peer) override;
 };
 
-// A refused client is closed at once and told nothing.
+// A refused client is closed at once and told nothing. Requests answer with
+// a reply and often a second message behind it (a history stream, a file's
+// data); held back for the reply's acknowledgement, which the client delays
+// while it waits for the rest, a small second message would take tens of
+// milliseconds, so nothing waits to be coalesced.
 ConnectionHookResult ClientListener::onNewConnection(SOCKET s, const InetAddress &peer)
 {
    SetSocketNonBlocking(s);
+   int noDelay = 1;
+   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
    auto *session = new ClientSession(s, peer);
    if (!RegisterConnectedClientSession(session))
    {

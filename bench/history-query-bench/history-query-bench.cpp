@@ -10,10 +10,14 @@
 // on every read; the "EachRead" raw loops prepare the text for every read,
 // which shows what of the time on small results is the preparing.
 //
+// After these cases the full path of full-path.cpp runs and prints its ratios.
+//
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
 // at the end.
 #include "bench-interleave.h"
+#include "full-path.h"
+#include "libpq-statement-text.h"
 #include "bench-server-tables.h"
 
 #include "datacoll/history-query-sql.h"
@@ -41,6 +45,7 @@ static constexpr int64_t MINUTE = 60000;
 static constexpr int64_t EPOCH = 1767225600000;
 static constexpr int64_t END = EPOCH + 30 * AGGREGATE_DAY_MS;
 static constexpr HistoryTimeBounds RANGE{true, true};
+static constexpr int FULL_PATH_RUNS = 5;
 
 namespace
 {
@@ -50,21 +55,30 @@ struct Sample
    double value;
 };
 
+std::shared_ptr<Node> s_target;
+
 // The target whose per-object tables hold the values in every database;
 // it and its items are made once, with the first database's pool.
 std::shared_ptr<Node> Target()
 {
-   static std::shared_ptr<Node> node = []
+   if (s_target == nullptr)
    {
-      auto target = std::make_shared<Node>(L"history", InetAddress::parse(L"10.0.0.1"), 0);
-      NetObjInsert(target, true, false);
+      s_target = std::make_shared<Node>(L"history", InetAddress::parse(L"10.0.0.1"), 0);
+      NetObjInsert(s_target, true, false);
       for (uint32_t id = 1; id <= ITEMS; id++)
-         target->addDCObject(new DCItem(id, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_CUSTOM, L"60",
-                                        DCI_RETENTION_DEFAULT, nullptr, target, L"metric"),
-                             false, false);
-      return target;
-   }();
-   return node;
+         s_target->addDCObject(new DCItem(id, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_CUSTOM, L"60",
+                                          DCI_RETENTION_DEFAULT, nullptr, s_target, L"metric"),
+                               false, false);
+   }
+   return s_target;
+}
+
+// The full path's rollups walk every target in the indexes; this one's
+// tables lie in the databases of the cases above, not in the full path's.
+void RetireTarget()
+{
+   if (s_target != nullptr)
+      NetObjDeleteFromIndexes(*s_target);
 }
 
 // Each item's value at every minute of the 30 days.
@@ -181,24 +195,6 @@ String ReadText(int syntax, DciTier tier)
       return DataSelectQuery(syntax, StorageLayout::PerObject, Target()->getId(), DCO_TYPE_ITEM, DCObjectStorageClass::DEFAULT,
                              HistoricalDataType::PROCESSED, RANGE);
    return TieredDataSelectQuery(syntax, Target()->getId(), tier, DciAggregationFunction::AVERAGE, RANGE);
-}
-
-std::string Utf8(const String &text)
-{
-   char *utf8 = text.getUTF8String();
-   std::string result(utf8);
-   MemFree(utf8);
-   return result;
-}
-
-// libpq numbers its parameters.
-std::string NumberedParameters(const std::string &text)
-{
-   std::string numbered;
-   int parameter = 0;
-   for (char c : text)
-      numbered += (c == '?') ? "$" + std::to_string(++parameter) : std::string(1, c);
-   return numbered;
 }
 
 db_statement_t *PrepareRead(db_handle_t *hdb, DciTier tier)
@@ -368,5 +364,6 @@ int main(int argc, char **argv)
       return 1;
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
-   return 0;
+   RetireTarget();
+   return RunFullPathCases(FULL_PATH_RUNS) ? 0 : 1;
 }
