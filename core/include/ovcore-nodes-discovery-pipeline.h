@@ -9,8 +9,13 @@
 
 #include "ovcore-topology-discovery-records.h"
 
+class OVSL_Value;
+
 // True when no known node or subnet makes the record's address a duplicate.
 bool DuplicatesCheck(DiscoveredAddress *record);
+
+// Whether a hook script's result refuses the address.
+bool IsHookScriptFalse(const OVSL_Value *result);
 
 // Stage 1 of one record; owns it.
 void ProcessDiscoveredAddressStage1(DiscoveredAddress *record);

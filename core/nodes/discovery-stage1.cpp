@@ -61,11 +61,6 @@ bool LookupMacAddress(DiscoveredAddress *record, const wchar_t *text)
    return true;
 }
 
-bool IsScriptFalse(const OVSL_Value *result)
-{
-   return result == nullptr || result->isNull() || (result->isNumeric() && result->isFalse());
-}
-
 bool PassesAcceptHook(const DiscoveredAddress &record, const wchar_t *text)
 {
    ScriptVMHandle handle = CreateServerScriptVM(L"Hook::AcceptNewNode", std::shared_ptr<NetObj>(), nullptr);
@@ -86,7 +81,7 @@ bool PassesAcceptHook(const DiscoveredAddress &record, const wchar_t *text)
                       vm->getErrorText());
       return false;
    }
-   if (IsScriptFalse(vm->getResult()))
+   if (IsHookScriptFalse(vm->getResult()))
    {
       ovlog_debug_tag(DEBUG_TAG, 4, L"AcceptNewNodeStage1(%ls): rejected by hook script", text);
       return false;
@@ -185,6 +180,13 @@ bool AcceptStage1(DiscoveredAddress *record, const wchar_t *text)
    return true;
 }
 } // namespace
+
+// A text, even "false", is true: only null, a false boolean and numeric
+// zero refuse.
+bool IsHookScriptFalse(const OVSL_Value *result)
+{
+   return result == nullptr || result->isNull() || ((result->isBoolean() || result->isNumeric()) && result->isFalse());
+}
 
 void ProcessDiscoveredAddressStage1(DiscoveredAddress *record)
 {

@@ -128,7 +128,7 @@ bool PassesFilterHook(const DiscoveredAddress &record, const wchar_t *text)
       return false;
    }
    const OVSL_Value *result = vm->getResult();
-   bool passed = result != nullptr && !result->isNull() && !(result->isNumeric() && result->isFalse());
+   bool passed = !IsHookScriptFalse(result);
    ovlog_debug_tag(DEBUG_TAG, 4, L"AcceptNewNodeStage2(%ls): discovery filter hook script result is %ls", text, passed ? L"true" : L"false");
    return passed;
 }

@@ -12,6 +12,9 @@
 #include <ovcore-nodes-newnode.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
+#include <ovsl-library.h>
 #include <ovcore-topology-discovery-queue.h>
 #include <ovcore-topology-discovery.h>
 #include <ovsrvflags.h>
@@ -48,6 +51,7 @@ void DropHeldRecords()
    s_held.clear();
 }
 
+constexpr uint32_t HOOK_SCRIPT_ID = 9501;
 constexpr uint64_t PROBES_OFF = AF_DISABLE_AGENT_PROBE | AF_DISABLE_SSH_PROBE | AF_DISABLE_SNMP_V1_PROBE | AF_DISABLE_SNMP_V2_PROBE |
                               AF_DISABLE_SNMP_V3_PROBE | AF_DISABLE_ETHERNETIP_PROBE;
 
@@ -166,7 +170,8 @@ TEST_F(DiscoveryPipelineTest, WithoutARunningPipelineAnAddressIsDropped)
 }
 
 // Whole runs: each case reports the namespace's answering peer or a silent
-// address under filter flags and says whether a node comes of it.
+// address under filter flags, with a hook script or none, and says whether
+// a node comes of it.
 TEST_F(DiscoveryPipelineTest, ReportedAddressesBecomeOneNodeOrAreDiscarded)
 {
    NetworkNamespace peer("ovdisc", PeerNetwork());
@@ -180,18 +185,33 @@ TEST_F(DiscoveryPipelineTest, ReportedAddressesBecomeOneNodeOrAreDiscarded)
       bool answering;
       DiscoveredAddressSourceType source;
       uint32_t filterFlags;
+      const wchar_t *hook;
+      const wchar_t *hookSource;
       bool nodeMade;
    } cases[] = {
-       {"an answering address becomes a node", true, DA_SRC_ACTIVE_DISCOVERY, 0, true},
-       {"a silent address is not reachable", false, DA_SRC_ACTIVE_DISCOVERY, 0, false},
-       {"an empty address range rejects", true, DA_SRC_SNMP_TRAP, DFF_CHECK_ADDRESS_RANGE, false},
-       {"registration is not range-filtered", true, DA_SRC_AGENT_REGISTRATION, DFF_CHECK_ADDRESS_RANGE, true},
-       {"no protocol answered", true, DA_SRC_ACTIVE_DISCOVERY, DFF_CHECK_PROTOCOLS | DFF_PROTOCOL_AGENT | DFF_PROTOCOL_SNMP, false},
-       {"registration is not protocol-filtered", true, DA_SRC_AGENT_REGISTRATION, DFF_CHECK_PROTOCOLS, true},
+       {"an answering address becomes a node", true, DA_SRC_ACTIVE_DISCOVERY, 0, nullptr, nullptr, true},
+       {"a silent address is not reachable", false, DA_SRC_ACTIVE_DISCOVERY, 0, nullptr, nullptr, false},
+       {"an empty address range rejects", true, DA_SRC_SNMP_TRAP, DFF_CHECK_ADDRESS_RANGE, nullptr, nullptr, false},
+       {"registration is not range-filtered", true, DA_SRC_AGENT_REGISTRATION, DFF_CHECK_ADDRESS_RANGE, nullptr, nullptr, true},
+       {"no protocol answered", true, DA_SRC_ACTIVE_DISCOVERY, DFF_CHECK_PROTOCOLS | DFF_PROTOCOL_AGENT | DFF_PROTOCOL_SNMP, nullptr, nullptr,
+        false},
+       {"registration is not protocol-filtered", true, DA_SRC_AGENT_REGISTRATION, DFF_CHECK_PROTOCOLS, nullptr, nullptr, true},
+       {"the acceptance hook refuses", true, DA_SRC_ACTIVE_DISCOVERY, 0, L"Hook::AcceptNewNode", L"return 0;", false},
+       {"the acceptance hook sees the address and zone", true, DA_SRC_ACTIVE_DISCOVERY, 0, L"Hook::AcceptNewNode",
+        L"return $ipAddress->address == $ipAddr && $ipNetMask == 32 && $zoneUIN == 0 && $macAddress == null;", true},
+       {"a filter hook's text \"false\" accepts", true, DA_SRC_ACTIVE_DISCOVERY, 0, L"Hook::DiscoveryFilter", L"return \"false\";", true},
+       {"a filter hook's null discards", true, DA_SRC_ACTIVE_DISCOVERY, 0, L"Hook::DiscoveryFilter", L"return null;", false},
+       {"a filter hook's false discards", true, DA_SRC_ACTIVE_DISCOVERY, 0, L"Hook::DiscoveryFilter", L"return false;", false},
+       {"a failing filter hook discards", true, DA_SRC_ACTIVE_DISCOVERY, 0, L"Hook::DiscoveryFilter", L"return $node->ipAddr->nothing();",
+        false},
+       {"registration skips the filter hook", true, DA_SRC_AGENT_REGISTRATION, 0, L"Hook::DiscoveryFilter", L"return 0;", true},
    };
    for (const auto &c : cases)
    {
       SCOPED_TRACE(c.name);
+      OVSL_ServerEnv env;
+      if (c.hook != nullptr)
+         GetServerScriptLibrary()->addScript(new OVSL_LibraryScript(HOOK_SCRIPT_ID, uuid::generate(), c.hook, MemCopyStringW(c.hookSource), &env));
       StartDiscoveryPoller();
       ASSERT_TRUE(ConfigWriteInt(L"NetworkDiscovery.Filter.Flags", static_cast<int32_t>(c.filterFlags), true));
       InetAddress address = c.answering ? peer.farEnd() : silent.silentAddress(0);
@@ -215,6 +235,7 @@ TEST_F(DiscoveryPipelineTest, ReportedAddressesBecomeOneNodeOrAreDiscarded)
       }
       StopDiscoveryPoller();
       ThreadPoolWaitIdle();
+      GetServerScriptLibrary()->deleteScript(HOOK_SCRIPT_ID);
       ResetObjectStore();
       PrepareStore();
    }
