@@ -24,3 +24,6 @@ void CollectDiscoveredDeviceData(DiscoveredAddress *record);
 
 // Whether stored credentials may be offered to the record's address.
 bool MayOfferStoredCredentials(const DiscoveredAddress &record);
+// Whether an element of the discovery filter address list (type 2) holds
+// the record's address in its zone; false for a missing or empty list.
+bool IsInDiscoveryFilterRange(const DiscoveredAddress &record);

@@ -1,7 +1,7 @@
-// Active and passive discovery as the server's statistics and console see
-// them: the discovered-address backlog and the state of active discovery.
-// Until discovery is built only agent registration queues addresses
-// (ovcore-topology-discovery-queue.h) and no active discovery cycle runs.
+// Active and passive discovery as the sources, the server's statistics and
+// the console see them: admission of a reported address, the reset of the
+// pipeline, the discovered-address backlog and the state of active
+// discovery, whose cycle does not run yet.
 //
 // Thread-safety: any thread; the discovery state is read under its mutex.
 #pragma once
@@ -14,15 +14,17 @@
 
 class ServerConsole;
 
-// Queues an address seen by a receiver as a possible new node; discovery
-// is not built, so nothing is queued yet.
+// Admits an address a source reported into the discovery pipeline, or logs
+// why not: invalid (0.0.0.0 and link-local included), known to a node or
+// cluster, already queued, or a known subnet's base or broadcast address.
+// Defined with the pipeline (core/nodes/discovery-admission.cpp).
 void CheckPotentialNode(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId);
 
-// Clears the discovery queue and re-reads the discovery settings; with no
-// queue and no settings yet it has nothing to do.
+// Empties the discovery queues and re-reads the discovery type, the
+// passive interval and whether traps and syslog feed discovery.
 void ResetDiscoveryPoller();
 
-// Addresses waiting for discovery processing.
+// Stage-2 records plus the pool "DISCOVERY"'s waiting and delayed jobs.
 uint32_t GetDiscoveryPollerQueueSize();
 // Whether a cycle runs and, while one does, the state of each of its ranges.
 void ShowActiveDiscoveryState(ServerConsole *console);

@@ -1,6 +1,6 @@
 // Discovery and topology services used at start-up: local network
 // information, the MAC vendor database, subnets excluded from topology and
-// the discovery pollers. Apart from the excluded subnets
+// the beacon poller. Apart from the excluded subnets
 // (address-lists.cpp) they load and start nothing yet.
 //
 // Thread-safety: called on the start-up thread.
@@ -17,7 +17,5 @@ void LoadTopologyExcludedSubnets();
 // Whether the address lies in a subnet of the zone (or of every zone) that
 // is kept out of the topology.
 bool IsAddressInTopologyExcludedSubnet(int32_t zoneUIN, const InetAddress &address);
-// The discovered-address poller ("NodePoller", detached).
-void StartDiscoveryPoller();
 // The beacon host poller (detached).
 void StartBeaconPoller();

@@ -202,8 +202,11 @@ bool ProbeSsh(DiscoveredAddress *record, uint32_t proxyId, bool fullCheck)
 
 bool MayOfferStoredCredentials(const DiscoveredAddress &record)
 {
-   if (!IsRiskySource(record.sourceType))
-      return true;
+   return !IsRiskySource(record.sourceType) || IsInDiscoveryFilterRange(record);
+}
+
+bool IsInDiscoveryFilterRange(const DiscoveredAddress &record)
+{
    std::unique_ptr<ObjectArray<InetAddressListElement>> list(LoadServerAddressList(ADDRESS_LIST_DISCOVERY_FILTER));
    if (list == nullptr)
       return false;

@@ -4,6 +4,7 @@
 #include "ovcore-kernel-ha-controller.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-nodes-discovery-pipeline.h"
 #include "ovcore-nodes-poll-manager.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-nodes-poller-info.h"
@@ -142,6 +143,7 @@ static void PollManager(Condition *ready)
       WatchdogStartSleep(watchdogId);
    }
 
+   StopDiscoveryPoller();
    ovlog_debug_tag(POLL_MANAGER_TAG, 2, L"Waiting for outstanding poll requests");
    ThreadPoolDestroy(g_pollerThreadPool);
    g_pollerThreadPool = nullptr;

@@ -19,6 +19,7 @@
 #include "ovcore-kernel-modules.h"
 #include "ovcore-kernel-ndd.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-nodes-discovery-pipeline.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects.h"

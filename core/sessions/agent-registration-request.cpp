@@ -28,7 +28,9 @@ void ClientSession::registerAgent(const OVCPMessage &request)
    }
    else
    {
-      EnqueueDiscoveredAddress(new DiscoveredAddress(getClientAddress(), zoneUIN, 0, DA_SRC_AGENT_REGISTRATION));
+      auto record = new DiscoveredAddress(getClientAddress(), zoneUIN, 0, DA_SRC_AGENT_REGISTRATION);
+      record->ignoreFilter = true;
+      EnqueueDiscoveredAddress(record);
    }
    sendResult(request.getId(), RCC_SUCCESS);
 }

@@ -1,12 +1,31 @@
-// The state of the discovery poller, which does not run yet: a sleeping poller on the
-// console.
+// The discovery settings a reset re-reads, and the state of active
+// discovery, which does not run yet: a sleeping poller on the console.
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-topology-discovery-queue.h"
 #include "ovcore-topology-discovery.h"
 
 #include <ovsrvconsole.h>
+#include <ovsrvflags.h>
 
-void CheckPotentialNode(const InetAddress &, int32_t, int, uint32_t) {}
+namespace
+{
+void ApplyDiscoveryType(int32_t type)
+{
+   if (type < 0 || type > 3)
+      return;
+   SetServerFlag(AF_PASSIVE_NETWORK_DISCOVERY, (type & 1) != 0);
+   SetServerFlag(AF_ACTIVE_NETWORK_DISCOVERY, (type & 2) != 0);
+}
+} // namespace
 
-void ResetDiscoveryPoller() {}
+void ResetDiscoveryPoller()
+{
+   ClearDiscoveryQueues();
+   g_passiveDiscoveryInterval = ConfigReadULong(L"NetworkDiscovery.PassiveDiscovery.Interval", 900);
+   ApplyDiscoveryType(ConfigReadInt(L"NetworkDiscovery.Type", 0));
+   SetServerFlag(AF_SNMP_TRAP_DISCOVERY, ConfigReadBoolean(L"NetworkDiscovery.UseSNMPTraps", false));
+   SetServerFlag(AF_SYSLOG_DISCOVERY, ConfigReadBoolean(L"NetworkDiscovery.UseSyslog", false));
+}
 
 void ShowActiveDiscoveryState(ServerConsole *console)
 {

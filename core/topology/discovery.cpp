@@ -1,11 +1,9 @@
 // Start-up of network discovery: local network information, the OUI database and the
-// discovery and beacon pollers, none of which is built yet.
+// beacon poller, none of which is built yet.
 #include "ovcore-topology.h"
 
 void InitLocalNetInfo() {}
 
 void LoadOUIDatabase() {}
-
-void StartDiscoveryPoller() {}
 
 void StartBeaconPoller() {}
