@@ -812,6 +812,8 @@
 #define VID_REMOVE_DCI                       152
 #define VID_ERROR_TEXT                       259
 #define VID_MAP_TYPE                         357
+// The same field under the name object creation gives it.
+#define VID_MAP_LAYOUT                       VID_MAP_TYPE
 #define VID_SEED_OBJECTS                     359
 #define VID_IF_PHYSICAL                      407
 #define VID_CREATE_STATUS_DCI                408
