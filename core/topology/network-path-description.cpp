@@ -49,6 +49,8 @@ String NetworkPathCheckResult::buildDescription() const
       return String::format(L"Routing loop detected on intermediate router %ls", node.cstr());
    case PATH_FAILURE_INTERFACE_DISABLED:
       return String::format(L"Interface %ls on node %ls is disabled", PathObjectName(rootCauseInterfaceId).cstr(), node.cstr());
+   case PATH_FAILURE_AGENT_TUNNEL_DISCONNECTED:
+      return String::format(L"Agent tunnel of node %ls is disconnected", node.cstr());
    default:
       return String(L"Unknown reason");
    }

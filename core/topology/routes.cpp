@@ -5,15 +5,24 @@
 #include <algorithm>
 #include <vector>
 
+// The longest prefix wins, then the lower metric, then the earlier entry; a
+// host route cannot be beaten.
 const ROUTE *SelectBestRoute(const RoutingTable &table, const InetAddress &destination)
 {
+   const ROUTE *best = nullptr;
    for (int i = 0; i < table.size(); i++)
    {
       const ROUTE *route = table.get(i);
-      if (route->destination.contains(destination))
+      if (!route->destination.contains(destination))
+         continue;
+      int bits = route->destination.getMaskBits();
+      if (bits == route->destination.getMaxMaskBits())
          return route;
+      int bestBits = (best != nullptr) ? best->destination.getMaskBits() : -1;
+      if ((bits > bestBits) || ((bits == bestBits) && (route->metric < best->metric)))
+         best = route;
    }
-   return nullptr;
+   return best;
 }
 
 void SortRoutingTable(RoutingTable *table)
