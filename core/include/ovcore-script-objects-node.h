@@ -1,4 +1,4 @@
-// The script class "Node" of node objects. Besides what "NetObj" answers,
+// The script class "Node" of node objects. Besides what "DataCollectionTarget" answers,
 // so far the node's inventories, interfaces, OSPF and wireless data and its
 // decommissioning and certificate state ("hardwareComponents",
 // "softwarePackages", "componentAssets", "interfaces", "ospfAreas",
@@ -9,9 +9,9 @@
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once
 
-#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-dctarget.h"
 
-class OVSL_NodeClass : public OVSL_NetObjClass
+class OVSL_NodeClass : public OVSL_DCTargetClass
 {
  public:
    OVSL_NodeClass();

@@ -60,6 +60,13 @@ inline bool IsAllowed(OVSL_VM *vm, uint64_t right, const NetObj &object)
    return vm->validateAccess(0, right, &object);
 }
 
+// The user the VM's security context runs as; 0 without a context.
+inline uint32_t ScriptUserId(OVSL_VM *vm)
+{
+   OVSL_SecurityContext *context = vm->getSecurityContext();
+   return (context != nullptr) ? context->getUserId() : 0;
+}
+
 // The result of a refused or failed call: false.
 inline int Refuse(OVSL_VM *vm, OVSL_Value **result)
 {
@@ -89,6 +96,13 @@ inline const wchar_t *OptionalTextOf(OVSL_Value *value)
 {
    return value->isNull() ? nullptr : value->getValueAsCString();
 }
+
+// Sets the flag bits of mask on the object when the argument is true (false
+// with inverted, as for the "disabled" bits that an enable switch clears),
+// clears them otherwise, and writes the audit record naming the method;
+// the result is null.
+int SetObjectFlagFromScript(OVSL_Object *object, OVSL_Value *argument, OVSL_Value **result, uint32_t mask, bool inverted,
+                            const wchar_t *method, OVSL_VM *vm);
 
 // The monitored object of an argument, or error 14 (not an object) or 21
 // (an object of another class).

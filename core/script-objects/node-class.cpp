@@ -79,6 +79,6 @@ OVSL_NodeClass::OVSL_NodeClass()
 
 OVSL_Value *OVSL_NodeClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
+   OVSL_Value *value = OVSL_DCTargetClass::getAttr(object, name);
    return (value != nullptr) ? value : getTableAttribute(object, name, s_nodeAttributes);
 }
