@@ -43,11 +43,12 @@ int ApplyTemplate(const std::shared_ptr<DataCollectionTarget> &target, const std
    std::shared_ptr<Template> conflict = templateObject->findExclusionGroupConflict(*target);
    if (conflict != nullptr)
    {
-      ovlog_debug_tag(L"dc.templates", 4,
-                      L"DataCollectionTarget::applyTemplate(): template \"%ls\" [%u] not applied to %ls \"%ls\" [%u] - template \"%ls\" [%u] "
-                      L"from the same exclusion group \"%ls\" already applied",
-                      templateObject->getName(), templateObject->getId(), target->getObjectClassNameW(), target->getName(), target->getId(),
-                      conflict->getName(), conflict->getId(), templateObject->getExclusionGroup().cstr());
+      ovlog_debug_tag(
+          L"dc.templates", 4,
+          L"DataCollectionTarget::applyTemplate(): template \"%ls\" [%u] not applied to %ls \"%ls\" [%u] - template \"%ls\" [%u] "
+          L"from the same exclusion group \"%ls\" already applied",
+          templateObject->getName(), templateObject->getId(), target->getObjectClassNameW(), target->getName(), target->getId(),
+          conflict->getName(), conflict->getId(), templateObject->getExclusionGroup().cstr());
       return Refuse(vm, result);
    }
    templateObject->applyToTarget(target);

@@ -3,8 +3,9 @@
 // decommissioning and certificate state ("hardwareComponents",
 // "softwarePackages", "componentAssets", "interfaces", "ospfAreas",
 // "ospfNeighbors", "wirelessStations", "wirelessDomain", "wirelessDomainId",
-// "isDecommissioned", "agentCertificateFingerprint"), and the method
-// getInstalledPackages([filter[, isRegex]]).
+// "isDecommissioned", "agentCertificateFingerprint"), the switches of the
+// node's polling and protocol flags (enableAgent, enableSnmp, ...) and the
+// method getInstalledPackages([filter[, isRegex]]).
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once

@@ -19,8 +19,7 @@ OVSL_DCTargetClass::OVSL_DCTargetClass()
 {
    setName(L"DataCollectionTarget");
    for (NetObjMethodGroup group : {DCTargetTemplateMethods(), DCTargetDCIMethods(), DCTargetSwitchMethods()})
-      for (size_t i = 0; i < group.count; i++)
-         m_methods.emplace(OVSL_Identifier(group.methods[i].name), OVSL_ExtMethod{group.methods[i].handler, group.methods[i].argc});
+      AddMethods(m_methods, group);
 }
 
 OVSL_Value *OVSL_DCTargetClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)

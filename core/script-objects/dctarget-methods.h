@@ -30,3 +30,14 @@ inline bool MayModify(OVSL_VM *vm, const NetObj &target)
 {
    return IsAllowed(vm, OBJECT_ACCESS_MODIFY, target);
 }
+
+// switch(flag): a bit of the object's flag word under the modify check. Most
+// switches enable what a "disabled" bit stops, so a true argument clears it
+// (inverted).
+template <uint32_t bit, const wchar_t *method, bool inverted = true>
+int FlagSwitch(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+{
+   if (!MayModify(vm, TargetOf(object)))
+      return Refuse(vm, result);
+   return SetObjectFlagFromScript(object, argv[0], result, bit, inverted, method, vm);
+}

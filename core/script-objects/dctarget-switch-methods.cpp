@@ -6,14 +6,6 @@
 
 namespace
 {
-template <uint32_t disabledBit, const wchar_t *method>
-int Enable(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
-{
-   if (!MayModify(vm, TargetOf(object)))
-      return Refuse(vm, result);
-   return SetObjectFlagFromScript(object, argv[0], result, disabledBit, true, method, vm);
-}
-
 constexpr wchar_t ENABLE_STATUS_POLLING[] = L"enableStatusPolling";
 constexpr wchar_t ENABLE_CONFIGURATION_POLLING[] = L"enableConfigurationPolling";
 constexpr wchar_t ENABLE_DATA_COLLECTION[] = L"enableDataCollection";
@@ -22,9 +14,9 @@ constexpr wchar_t ENABLE_DATA_COLLECTION[] = L"enableDataCollection";
 constexpr uint32_t DISABLE_DATA_COLLECTION = 0x4;
 
 const NetObjMethod s_switchMethods[] = {
-    {"enableConfigurationPolling", Enable<OF_DISABLE_CONFIGURATION_POLL, ENABLE_CONFIGURATION_POLLING>, 1},
-    {"enableDataCollection", Enable<DISABLE_DATA_COLLECTION, ENABLE_DATA_COLLECTION>, 1},
-    {"enableStatusPolling", Enable<OF_DISABLE_STATUS_POLL, ENABLE_STATUS_POLLING>, 1},
+    {"enableConfigurationPolling", FlagSwitch<OF_DISABLE_CONFIGURATION_POLL, ENABLE_CONFIGURATION_POLLING>, 1},
+    {"enableDataCollection", FlagSwitch<DISABLE_DATA_COLLECTION, ENABLE_DATA_COLLECTION>, 1},
+    {"enableStatusPolling", FlagSwitch<OF_DISABLE_STATUS_POLL, ENABLE_STATUS_POLLING>, 1},
 };
 } // namespace
 

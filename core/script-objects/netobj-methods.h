@@ -32,6 +32,13 @@ template <size_t N> NetObjMethodGroup GroupOf(const NetObjMethod (&methods)[N])
    return NetObjMethodGroup{methods, N};
 }
 
+// Puts a group's methods into a class's method table.
+template <typename Table> void AddMethods(Table &table, NetObjMethodGroup group)
+{
+   for (size_t i = 0; i < group.count; i++)
+      table.emplace(OVSL_Identifier(group.methods[i].name), OVSL_ExtMethod{group.methods[i].handler, group.methods[i].argc});
+}
+
 // Binding, unbinding and the parent and child tests.
 NetObjMethodGroup NetObjRelationMethods();
 // The eight forced polls.

@@ -1,5 +1,5 @@
 // The script class "DataCollectionTarget" on the node of the NetObj tree: every method's good call,
-// argument errors, refusal and audit text, the polling switches as flag bits, values pushed into
+// argument errors, refusal and audit text, its and the node's switches as flag bits, values pushed into
 // push, agent and table items, and DCI lookups by a user who sees only some of the node's items.
 #include "netobj-script-fixture.h"
 
@@ -49,7 +49,8 @@ const TargetCase s_targetCases[] = {
     {"createDCI by codes with interval", ScriptUser::NONE,
      L"d = $object->createDCI(1, 'a', 'A', 5, '60'); return d->origin .. d->dataType .. d->pollingScheduleType;", L"151", nullptr},
     {"createDCI interval 0 and null", ScriptUser::NONE,
-     L"return $object->createDCI(1, 'a', 'A', 0, '0')->pollingScheduleType .. $object->createDCI(1, 'b', 'B', 0, null)->pollingScheduleType;",
+     L"return $object->createDCI(1, 'a', 'A', 0, '0')->pollingScheduleType .. $object->createDCI(1, 'b', 'B', 0, "
+     L"null)->pollingScheduleType;",
      L"00", nullptr},
     {"createDCI 3 arguments", ScriptUser::NONE, L"return $object->createDCI(1, 'a', 'A');", L"error 12", nullptr},
     {"createDCI 7 arguments", ScriptUser::NONE, L"return $object->createDCI(1, 'a', 'A', 0, 60, 30, 1);", L"error 12", nullptr},
@@ -143,7 +144,8 @@ class DCTargetScriptTest : public NetObjScriptTest
 TEST_F(DCTargetScriptTest, EveryMethodChecksItsArgumentsAndRightsAndAuditsItsChange)
 {
    for (const TargetCase &c : s_targetCases)
-      CheckCase(c.what, c.user, [&] { return Run(c.source, node, c.user, base); }, c.expected, c.audit);
+      CheckCase(
+          c.what, c.user, [&] { return Run(c.source, node, c.user, base); }, c.expected, c.audit);
 }
 
 TEST_F(DCTargetScriptTest, SwitchesClearTheirDisabledBitOnTrueAndSetItOtherwise)
@@ -152,17 +154,38 @@ TEST_F(DCTargetScriptTest, SwitchesClearTheirDisabledBitOnTrueAndSetItOtherwise)
    {
       const wchar_t *method;
       uint32_t bit;
+      bool setOnTrue;
    };
-   const SwitchCase switches[] = {{L"enableStatusPolling", 0x1}, {L"enableConfigurationPolling", 0x2}, {L"enableDataCollection", 0x4}};
-   const std::pair<const wchar_t *, bool> arguments[] = {{L"false", true}, {L"true", false}, {L"null", true}, {L"1", false}};
+   const SwitchCase switches[] = {
+       {L"enableStatusPolling", 0x1, false},
+       {L"enableConfigurationPolling", 0x2, false},
+       {L"enableDataCollection", 0x4, false},
+       {L"enable8021xStatusPolling", 0x20000000, false},
+       {L"enableAgent", 0x00100000, false},
+       {L"enableDiscoveryPolling", 0x00020000, false},
+       {L"enableEtherNetIP", 0x08000000, false},
+       {L"enableIcmp", 0x00200000, false},
+       {L"enableModbusTcp", 0x80000000, false},
+       {L"enableNetconf", 0x00002000, false},
+       {L"enablePrimaryIPPing", 0x04000000, true},
+       {L"enableRoutingTablePolling", 0x00800000, false},
+       {L"enableSmclpPropertyPolling", 0x00004000, false},
+       {L"enableSnmp", 0x00080000, false},
+       {L"enableSsh", 0x40000000, false},
+       {L"enableTopologyPolling", 0x00040000, false},
+       {L"enableVnc", 0x00008000, false},
+       {L"enableWinPerfCountersCache", 0x10000000, false},
+   };
+   const std::pair<const wchar_t *, bool> arguments[] = {{L"false", false}, {L"true", true}, {L"null", false}, {L"1", true}};
    for (const SwitchCase &s : switches)
-      for (const auto &[argument, disabled] : arguments)
+      for (const auto &[argument, isTrue] : arguments)
       {
          AuditRecorder audit;
          std::wstring source = std::wstring(L"return $object->") + s.method + L"(" + argument + L");";
          EXPECT_EQ(Run(source.c_str(), node, ScriptUser::OPERATOR), L"null") << source;
-         EXPECT_EQ((node->getFlags() & s.bit) != 0, disabled) << source;
-         std::wstring text = std::wstring(L"Object switch modified by script (") + s.method + L"(" + (disabled ? L"false" : L"true") + L") called)";
+         EXPECT_EQ((node->getFlags() & s.bit) != 0, isTrue == s.setOnTrue) << source;
+         std::wstring text =
+             std::wstring(L"Object switch modified by script (") + s.method + L"(" + (isTrue ? L"true" : L"false") + L") called)";
          EXPECT_TRUE(audit.contains(text.c_str())) << source << "\n" << audit.dump();
       }
    uint32_t before = node->getFlags();
