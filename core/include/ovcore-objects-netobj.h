@@ -135,6 +135,9 @@ class NetObj : public NObject
    // Takes the bits of flags that mask selects; returns the old flags.
    // Callers lock and mark the change.
    virtual uint32_t updateFlags(uint32_t flags, uint32_t mask);
+   // Sets (set true) or clears the bits of mask in the flag word under
+   // m_mutex and marks the properties changed.
+   void setFlagBits(uint32_t mask, bool set);
    virtual int getObjectClass() const;
    virtual const wchar_t *getObjectClassNameW() const;
    virtual const char *getObjectClassNameA() const;

@@ -1,17 +1,18 @@
-// The script class "Node" of node objects. Besides what "NetObj" answers,
+// The script class "Node" of node objects. Besides what "DataCollectionTarget" answers,
 // so far the node's inventories, interfaces, OSPF and wireless data and its
 // decommissioning and certificate state ("hardwareComponents",
 // "softwarePackages", "componentAssets", "interfaces", "ospfAreas",
 // "ospfNeighbors", "wirelessStations", "wirelessDomain", "wirelessDomainId",
-// "isDecommissioned", "agentCertificateFingerprint"), and the method
-// getInstalledPackages([filter[, isRegex]]).
+// "isDecommissioned", "agentCertificateFingerprint"), the switches of the
+// node's polling and protocol flags (enableAgent, enableSnmp, ...) and the
+// method getInstalledPackages([filter[, isRegex]]).
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once
 
-#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-dctarget.h"
 
-class OVSL_NodeClass : public OVSL_NetObjClass
+class OVSL_NodeClass : public OVSL_DCTargetClass
 {
  public:
    OVSL_NodeClass();

@@ -1,26 +1,26 @@
 // The script classes "Facility", "CoolingZone" and "Chassis". So far they
-// answer what the "NetObj" class answers; their own attributes come with
+// answer what the "DataCollectionTarget" class answers; their own attributes come with
 // the script bindings.
 //
 // Thread-safety: one instance of each shared by every VM, as all script
 // classes.
 #pragma once
 
-#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-dctarget.h"
 
-class OVSL_FacilityClass : public OVSL_NetObjClass
+class OVSL_FacilityClass : public OVSL_DCTargetClass
 {
  public:
    OVSL_FacilityClass();
 };
 
-class OVSL_CoolingZoneClass : public OVSL_NetObjClass
+class OVSL_CoolingZoneClass : public OVSL_DCTargetClass
 {
  public:
    OVSL_CoolingZoneClass();
 };
 
-class OVSL_ChassisClass : public OVSL_NetObjClass
+class OVSL_ChassisClass : public OVSL_DCTargetClass
 {
  public:
    OVSL_ChassisClass();

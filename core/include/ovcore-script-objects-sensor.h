@@ -1,13 +1,13 @@
 // The script class "Sensor" of sensor objects. So far it answers what the
-// "NetObj" class answers; the sensor's own attributes come with the script
+// "DataCollectionTarget" class answers; the sensor's own attributes come with the script
 // bindings.
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once
 
-#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-dctarget.h"
 
-class OVSL_SensorClass : public OVSL_NetObjClass
+class OVSL_SensorClass : public OVSL_DCTargetClass
 {
  public:
    OVSL_SensorClass();

@@ -1,5 +1,5 @@
 // The script classes "AccessPoint" and "WirelessDomain". So far the access
-// point answers what the "NetObj" class answers (its radios and stations
+// point answers what the "DataCollectionTarget" class answers (its radios and stations
 // come with the script bindings); the wireless domain adds the access point
 // counts of its last configuration poll: "apCountUp",
 // "apCountUnprovisioned", "apCountDown" and "apCountUnknown".
@@ -8,9 +8,9 @@
 // classes.
 #pragma once
 
-#include "ovcore-script-objects-netobj.h"
+#include "ovcore-script-objects-dctarget.h"
 
-class OVSL_AccessPointClass : public OVSL_NetObjClass
+class OVSL_AccessPointClass : public OVSL_DCTargetClass
 {
  public:
    OVSL_AccessPointClass();

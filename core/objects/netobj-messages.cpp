@@ -11,6 +11,15 @@ uint32_t NetObj::updateFlags(uint32_t flags, uint32_t mask)
    return oldFlags;
 }
 
+void NetObj::setFlagBits(uint32_t mask, bool set)
+{
+   {
+      LockGuard guard(m_mutex);
+      updateFlags(set ? mask : 0, mask);
+   }
+   setModified(CHANGE_PROPERTIES);
+}
+
 void NetObj::postModify()
 {
    calculateCompoundStatus(true);

@@ -34,6 +34,6 @@ OVSL_CircuitClass::OVSL_CircuitClass()
 
 OVSL_Value *OVSL_CircuitClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
+   OVSL_Value *value = OVSL_DCTargetClass::getAttr(object, name);
    return (value != nullptr) ? value : getTableAttribute(object, name, s_circuitAttributes);
 }

@@ -143,8 +143,7 @@ OVSL_NetObjClass::OVSL_NetObjClass()
    setName(L"NetObj");
    for (NetObjMethodGroup group : {NetObjRelationMethods(), NetObjPollMethods(), NetObjCustomAttributeMethods(), NetObjPropertyMethods(),
                                    NetObjStatusMethods(), NetObjManagementMethods()})
-      for (size_t i = 0; i < group.count; i++)
-         m_methods.emplace(OVSL_Identifier(group.methods[i].name), OVSL_ExtMethod{group.methods[i].handler, group.methods[i].argc});
+      AddMethods(m_methods, group);
 }
 
 // The common attributes come first and the custom attributes last, so a derived class's getter,

@@ -15,12 +15,6 @@
 
 namespace
 {
-uint32_t ScriptUserId(OVSL_VM *vm)
-{
-   OVSL_SecurityContext *context = vm->getSecurityContext();
-   return (context != nullptr) ? context->getUserId() : 0;
-}
-
 // enterMaintenance([comments])
 int EnterMaintenance(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {

@@ -32,6 +32,13 @@ template <size_t N> NetObjMethodGroup GroupOf(const NetObjMethod (&methods)[N])
    return NetObjMethodGroup{methods, N};
 }
 
+// Puts a group's methods into a class's method table.
+template <typename Table> void AddMethods(Table &table, NetObjMethodGroup group)
+{
+   for (size_t i = 0; i < group.count; i++)
+      table.emplace(OVSL_Identifier(group.methods[i].name), OVSL_ExtMethod{group.methods[i].handler, group.methods[i].argc});
+}
+
 // Binding, unbinding and the parent and child tests.
 NetObjMethodGroup NetObjRelationMethods();
 // The eight forced polls.
@@ -58,6 +65,13 @@ inline NetObj &TargetOf(OVSL_Object *object)
 inline bool IsAllowed(OVSL_VM *vm, uint64_t right, const NetObj &object)
 {
    return vm->validateAccess(0, right, &object);
+}
+
+// The user the VM's security context runs as; 0 without a context.
+inline uint32_t ScriptUserId(OVSL_VM *vm)
+{
+   OVSL_SecurityContext *context = vm->getSecurityContext();
+   return (context != nullptr) ? context->getUserId() : 0;
 }
 
 // The result of a refused or failed call: false.
@@ -89,6 +103,13 @@ inline const wchar_t *OptionalTextOf(OVSL_Value *value)
 {
    return value->isNull() ? nullptr : value->getValueAsCString();
 }
+
+// Sets the flag bits of mask on the object when the argument is true (false
+// with inverted, as for the "disabled" bits that an enable switch clears),
+// clears them otherwise, and writes the audit record naming the method;
+// the result is null.
+int SetObjectFlagFromScript(OVSL_Object *object, OVSL_Value *argument, OVSL_Value **result, uint32_t mask, bool inverted,
+                            const wchar_t *method, OVSL_VM *vm);
 
 // The monitored object of an argument, or error 14 (not an object) or 21
 // (an object of another class).

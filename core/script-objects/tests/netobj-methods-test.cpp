@@ -4,16 +4,12 @@
 // audit text of a call that changes something.
 #include "netobj-script-fixture.h"
 
-#include "audit-recorder.h"
 #include "core-db-environment.h"
-#include "log-capture.h"
 
 #include <ovcore-objects-binding.h>
 
 namespace
 {
-constexpr wchar_t SECURITY_LINE[] = L"OVSL access validation failed (subsystem=";
-
 struct MethodCase
 {
    const char *what;
@@ -188,26 +184,6 @@ const MethodCase s_cases[] = {
 TEST_F(NetObjScriptTest, EveryMethodChecksItsArgumentsAndRightsAndAuditsItsChange)
 {
    for (const MethodCase &c : s_cases)
-   {
-      {
-         AuditRecorder audit;
-         LogCapture log(7);
-         std::wstring result = Run(c.source, Named(c.on), c.user, (c.other != nullptr) ? Named(c.other) : nullptr);
-         EXPECT_EQ(result, c.expected) << c.what;
-         bool refused = (c.user == ScriptUser::VIEWER) && ((result == L"false") || (result == L"null"));
-         EXPECT_EQ(log.contains(SECURITY_LINE), refused) << c.what;
-         std::vector<std::shared_ptr<OVCPMessage>> records = audit.records();
-         if (c.audit == nullptr)
-         {
-            EXPECT_TRUE(records.empty()) << c.what << "\n" << audit.dump();
-         }
-         else
-         {
-            EXPECT_EQ(records.size(), 1u) << c.what << "\n" << audit.dump();
-            EXPECT_TRUE(audit.contains(c.audit)) << c.what << "\n" << audit.dump();
-         }
-      }
-      TearDown();
-      SetUp();
-   }
+      CheckCase(c.what, c.user, [&] { return Run(c.source, Named(c.on), c.user, (c.other != nullptr) ? Named(c.other) : nullptr); },
+                c.expected, c.audit);
 }

@@ -1,7 +1,9 @@
 // The tree, users and script runner the NetObj script tests share.
 #include "netobj-script-fixture.h"
 
+#include "audit-recorder.h"
 #include "core-db-environment.h"
+#include "log-capture.h"
 #include "object-script-run.h"
 
 #include <ovcore-kernel-ids.h>
@@ -61,6 +63,31 @@ void NetObjScriptTest::TearDown()
 {
    ResetObjectStore();
    ClearTables({L"maintenance_journal", L"images"});
+}
+
+void NetObjScriptTest::CheckCase(const char *what, ScriptUser user, const std::function<std::wstring()> &run, const wchar_t *expected,
+                                 const wchar_t *audit)
+{
+   {
+      AuditRecorder recorder;
+      LogCapture log(7);
+      std::wstring result = run();
+      EXPECT_EQ(result, expected) << what;
+      bool refused = (user == ScriptUser::VIEWER) && ((result == L"false") || (result == L"null"));
+      EXPECT_EQ(log.contains(SECURITY_LINE), refused) << what;
+      std::vector<std::shared_ptr<OVCPMessage>> records = recorder.records();
+      if (audit == nullptr)
+      {
+         EXPECT_TRUE(records.empty()) << what << "\n" << recorder.dump();
+      }
+      else
+      {
+         EXPECT_EQ(records.size(), 1u) << what << "\n" << recorder.dump();
+         EXPECT_TRUE(recorder.contains(audit)) << what << "\n" << recorder.dump();
+      }
+   }
+   TearDown();
+   SetUp();
 }
 
 std::shared_ptr<NetObj> NetObjScriptTest::Named(const char *name) const

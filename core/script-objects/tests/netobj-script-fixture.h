@@ -8,8 +8,12 @@
 
 #include "lookup-tree.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+
+// The debug line of a refused right.
+inline constexpr wchar_t SECURITY_LINE[] = L"OVSL access validation failed (subsystem=";
 
 enum class ScriptUser
 {
@@ -29,6 +33,11 @@ class NetObjScriptTest : public testing::Test
    // The script's result as text ("null" for null), or "error <code>".
    std::wstring Run(const wchar_t *source, const std::shared_ptr<NetObj> &object, ScriptUser user = ScriptUser::NONE,
                     const std::shared_ptr<NetObj> &other = nullptr);
+   // One row of a method table: the result, the security line exactly when
+   // the viewer is refused (false or null), and no audit record or one whose
+   // text holds audit. The tree is built anew afterwards.
+   void CheckCase(const char *what, ScriptUser user, const std::function<std::wstring()> &run, const wchar_t *expected,
+                  const wchar_t *audit);
    // The object a table row names ("site", "switch", "ge-1", "spare-node", "spare", "subnet").
    std::shared_ptr<NetObj> Named(const char *name) const;
 
