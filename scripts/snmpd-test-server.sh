@@ -83,6 +83,8 @@ fixture_table() {
   echo ".1.3.6.1.2.1.14 ospf.tbl"
   echo ".1.0.8802.1.1.2 lldp.tbl"
   echo ".1.3.111.2.802.1.1.13 lldp-v2.tbl"
+  echo ".1.3.6.1.4.1.9.9.23 cdp.tbl"
+  echo ".1.3.6.1.4.1.45.1.6.13 ndp.tbl"
 }
 
 fixture_lines() {
