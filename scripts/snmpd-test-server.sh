@@ -21,7 +21,8 @@
 #
 # MIBs that Debian's snmpd does not implement come from the fixture tables in
 # snmpd-fixtures/ (a 16-port switch: BRIDGE-MIB with Q-BRIDGE-MIB,
-# IEEE8021-PAE-MIB, ENTITY-MIB; octet values for the node's raw reads),
+# IEEE8021-PAE-MIB, ENTITY-MIB, CDP, NDP and VRRP tables; octet values for
+# the node's raw reads),
 # each served read-only by pass-persist.pl;
 # the env file names their folder, so tests can read what to expect. The
 # agents of the routing tables are described at route_rows, the agent that
@@ -83,6 +84,9 @@ fixture_table() {
   echo ".1.3.6.1.2.1.14 ospf.tbl"
   echo ".1.0.8802.1.1.2 lldp.tbl"
   echo ".1.3.111.2.802.1.1.13 lldp-v2.tbl"
+  echo ".1.3.6.1.4.1.9.9.23 cdp.tbl"
+  echo ".1.3.6.1.4.1.45.1.6.13 ndp.tbl"
+  echo ".1.3.6.1.2.1.68 vrrp.tbl"
 }
 
 fixture_lines() {

@@ -426,6 +426,9 @@ class Node : public DataCollectionTarget
    void setLLDPNodeId(const wchar_t *lldpId);
    // Copies 6 bytes; false when the node has no bridge base address.
    bool getBridgeId(uint8_t *bridgeId) const;
+   // The bridge identifier address the driver reported at the last
+   // configuration poll; none (length 0) when it reported none.
+   MacAddress getStpBridgeId() const;
    void setBridgeId(const uint8_t *bridgeId);
    uint64_t getCapabilities() const;
    void setCapabilities(uint64_t capabilities);

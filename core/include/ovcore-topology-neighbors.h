@@ -4,10 +4,10 @@
 // whole, so holders of an older one keep it unchanged.
 //
 // Every source adds through one rule: each local port and each remote port
-// takes part in at most one relation, the first reported. The sources so
-// far, in that order: the LLDP remote tables, the node's forwarding
-// database (ports that see one foreign MAC) and the peers already stored on
-// its interfaces. CDP, NDP, STP and driver neighbours are not read yet.
+// takes part in at most one relation, the first reported. The sources, in
+// that order: the node's driver, the LLDP remote tables, CDP, NDP, spanning
+// tree, the node's forwarding database (ports that see one foreign MAC) and
+// the peers already stored on its interfaces.
 #pragma once
 
 #include "ovcore-topology-link-layer.h"
@@ -54,5 +54,5 @@ class LinkLayerNeighbors
    HashSet<uint32_t> m_multipointInterfaces;
 };
 
-// The node's neighbours from the sources above; never none so far.
+// The node's neighbours from the sources above; never none.
 std::shared_ptr<LinkLayerNeighbors> BuildLinkLayerNeighborList(Node *node);

@@ -3,8 +3,8 @@
 #include "ovcore-comm-device-context.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-vrrp.h"
 #include "ovcore-topology-lldp.h"
-#include "ovcore-topology-vrrp.h"
 
 #include <ovlog.h>
 #include <ovsnmp-request.h>

@@ -43,11 +43,11 @@ void Node::addVrrpInterfaces(InterfaceList *interfaces)
    LockGuard guard(m_mutex);
    if (m_vrrpInfo == nullptr)
       return;
-   ovlog_debug_tag(DEBUG_TAG_VRRP_IFACE, 6, L"Node::addVrrpInterfaces(node=%ls [%u]): m_vrrpInfo->size()=%d", name, id,
-                   static_cast<int>(m_vrrpInfo->size()));
-   for (size_t r = 0; r < m_vrrpInfo->size(); r++)
+   ovlog_debug_tag(DEBUG_TAG_VRRP_IFACE, 6, L"Node::addVrrpInterfaces(node=%ls [%u]): m_vrrpInfo->routers.size()=%d", name, id,
+                   static_cast<int>(m_vrrpInfo->routers.size()));
+   for (size_t r = 0; r < m_vrrpInfo->routers.size(); r++)
    {
-      const VrrpRouter &router = (*m_vrrpInfo)[r];
+      const VrrpRouter &router = m_vrrpInfo->routers[r];
       ovlog_debug_tag(DEBUG_TAG_VRRP_IFACE, 6, L"Node::addVrrpInterfaces(node=%ls [%u]): vrouter %d state=%d", name, id, static_cast<int>(r),
                       router.state);
       if (router.state != VRRP_STATE_MASTER)

@@ -142,6 +142,12 @@ bool Node::getBridgeId(uint8_t *bridgeId) const
    return true;
 }
 
+MacAddress Node::getStpBridgeId() const
+{
+   LockGuard guard(m_mutex);
+   return MacAddress(m_stpBridgeId, m_stpBridgeIdLength);
+}
+
 void Node::setBridgeId(const uint8_t *bridgeId)
 {
    LockGuard guard(m_mutex);

@@ -3,8 +3,9 @@
 #   pass_persist <root> /usr/bin/perl pass-persist.pl <table file>
 # A table line is "<OID> <type> <value>" with snmpd's pass type names
 # (integer, gauge, counter, timeticks, ipaddress, objectid, string, and
-# octet for bytes written as space-separated hex pairs); "#" starts a
-# comment line. Everything is read-only: a SET is answered not-writable.
+# octet for bytes written as space-separated hex pairs, none for an empty
+# value); "#" starts a comment line. Everything is read-only: a SET is
+# answered not-writable.
 # A table that changes is read again before the next request (a test
 # rewrites it by renaming a new file over it). A row of type "silent" is
 # not answered in time: the script waits the row's value in milliseconds,
@@ -41,6 +42,8 @@ sub load_table
       chomp $line;
       next if $line =~ /^\s*(#|$)/;
       my ($oid, $type, $value) = split(/\s+/, $line, 3);
+      # An octet row without bytes is an empty octet string.
+      $value = '' if !defined $value && defined $type && $type eq 'octet';
       die "pass-persist.pl: $file:$.: expected \"<OID> <type> <value>\"\n" unless defined $value;
       $oid = ".$oid" unless $oid =~ /^\./;
       $rows{oid_key($oid)} = [$oid, $type, $value];

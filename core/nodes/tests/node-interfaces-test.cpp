@@ -110,7 +110,8 @@ TEST(NodeVrrpInterfaces, OnlyAMastersNewVirtualAddressesAreAdded)
       eth->ipAddrList.add(Address(L"10.0.0.1", 24));
       list.add(eth);
       auto info = std::make_shared<VrrpInfo>();
-      info->push_back(VrrpRouter{7, 3, c.state, MacAddress(vmac, 6), {Address(c.virtualAddress)}});
+      info->routers.emplace_back(7, 3, c.state, MacAddress(vmac, 6));
+      info->routers.back().virtualAddresses.push_back(Address(c.virtualAddress));
       Node node(L"router", Address(L"10.0.0.1"), 0);
       node.setVrrpInfo(info);
       node.addVrrpInterfaces(&list);
