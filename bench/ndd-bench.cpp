@@ -6,7 +6,7 @@
 #include "bench-median-reporter.h"
 #include "bench-snmp-agent.h"
 
-#include <transport-context.h>
+#include <ovsrv-snmp-device-context.h>
 
 #include <benchmark/benchmark.h>
 #include <ovsnmp-request.h>
@@ -41,7 +41,7 @@ void GenericDiscovery(benchmark::State &state)
    transport.createUDPTransport(InetAddress::LOOPBACK, TheAgent().port);
    transport.setSnmpVersion(SNMP_VERSION_2C);
    transport.setSecurityContext(new SNMP_SecurityContext("public"));
-   TransportContext context(&transport);
+   SnmpDeviceContext context(&transport);
    NetworkDeviceDriver driver;
    auto node = std::make_shared<NObject>();
    for (auto _ : state)

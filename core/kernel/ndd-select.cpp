@@ -2,7 +2,7 @@
 // over SNMP, else the one the operator chose, else the generic one; and the console's driver list.
 #include "ndd-table.h"
 #include "ovcore-kernel-ndd.h"
-#include "ovcore-kernel-snmp-device-context.h"
+#include <ovsrv-snmp-device-context.h>
 
 #include <ovlog.h>
 #include <ovsrvconsole.h>

@@ -4,7 +4,7 @@
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ndd.h"
-#include "ovcore-kernel-snmp-device-context.h"
+#include <ovsrv-snmp-device-context.h>
 #include "ovcore-nodes-discovery-probe.h"
 
 #include <ovlog.h>

@@ -2,7 +2,7 @@
 // transport read the same interfaces and layer-2 tables as over a direct one.
 #include "agent-test-fixture.h"
 #include "snmp-peer.h"
-#include "transport-context.h"
+#include <ovsrv-snmp-device-context.h>
 
 #include <ovsrv-nobject.h>
 #include <ovsrv-snmp-proxy-transport.h>
@@ -50,7 +50,7 @@ TEST_F(NddThroughAgentTest, ProxyReadsWhatDirectReads)
    proxy.setSnmpVersion(SNMP_VERSION_2C);
    proxy.setSecurityContext(new SNMP_SecurityContext("public"));
    auto direct = SnmpPeer::get().community(SNMP_VERSION_2C);
-   TransportContext throughAgent(&proxy), directly(direct.get());
+   SnmpDeviceContext throughAgent(&proxy), directly(direct.get());
    NetworkDeviceDriver driver;
    auto node = std::make_shared<NObject>();
 

@@ -53,7 +53,7 @@ class DeviceShapesTest : public DebugLineCapture
    NetworkDeviceDriver driver;
    std::shared_ptr<TestObject> node = TestObject::create(5);
    TableDevice device;
-   TransportContext context{&device};
+   SnmpDeviceContext context{&device};
 
    DeviceShapesTest() : DebugLineCapture(L"ndd.common") {}
 
@@ -232,7 +232,7 @@ TEST_F(DeviceShapesTest, InterfaceStateWithAndWithoutIfXTable)
          agent.add(c.highSpeedRow);
       if (c.version1)
          agent.answerAsVersion1();
-      TransportContext agentContext{&agent};
+      SnmpDeviceContext agentContext{&agent};
       InterfaceAdminState adminState;
       InterfaceOperState operState;
       uint64_t speed = 7;

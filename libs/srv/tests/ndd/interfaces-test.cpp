@@ -183,7 +183,7 @@ TEST_F(InterfacesTest, DeviceThatDoesNotAnswerGivesNoList)
    SnmpSetDefaultTimeout(200);
    SnmpSetDefaultRetryCount(0);
    auto silent = SnmpPeer::get().community(SNMP_VERSION_2C, "not-a-community");
-   TransportContext silentContext(silent.get());
+   SnmpDeviceContext silentContext(silent.get());
    EXPECT_EQ(nullptr, driver.getInterfaces(&silentContext, node.get(), nullptr, true));
    SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
    SnmpSetDefaultRetryCount(SNMP_DEFAULT_RETRY_COUNT);

@@ -3,7 +3,7 @@
 // comparison.
 #pragma once
 
-#include "transport-context.h"
+#include <ovsrv-snmp-device-context.h>
 
 #include <ovsrvndd.h>
 #include <snmp-peer.h>
@@ -69,12 +69,12 @@ class GenericDriverTest : public testing::Test
    NetworkDeviceDriver driver;
    std::shared_ptr<TestObject> node = TestObject::create(42);
    std::unique_ptr<SNMP_UDPTransport> transport;
-   std::unique_ptr<TransportContext> context;
+   std::unique_ptr<SnmpDeviceContext> context;
 
    void SetUp() override
    {
       REQUIRE_SNMP_PEER();
       transport = SnmpPeer::get().community(SNMP_VERSION_2C);
-      context = std::make_unique<TransportContext>(transport.get());
+      context = std::make_unique<SnmpDeviceContext>(transport.get());
    }
 };

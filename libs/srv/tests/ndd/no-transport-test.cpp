@@ -10,7 +10,7 @@
 TEST(NoTransportTest, GenericBodiesReportNothingAvailable)
 {
    NetworkDeviceDriver driver;
-   TransportContext context(nullptr);
+   SnmpDeviceContext context(nullptr);
    auto node = TestObject::create(7);
 
    EXPECT_EQ(nullptr, driver.getInterfaces(&context, node.get(), nullptr, true));

@@ -1,6 +1,6 @@
 // The device context of a device that has no node yet, handed to a driver
 // while it is chosen or analyses the device: SNMP over a bare transport
-// and nothing else.
+// and nothing else; the driver tests and benchmark use it as such a device.
 //
 // Ownership: the transport stays the caller's and outlives the context.
 #pragma once

@@ -1,6 +1,6 @@
 // The SNMP-only device context's answer to NETCONF requests, which such a
 // device cannot carry.
-#include "ovcore-kernel-snmp-device-context.h"
+#include "ovsrv-snmp-device-context.h"
 
 int SnmpDeviceContext::executeNETCONFRequests(int count, const char *const *, char **responses, uint32_t)
 {
