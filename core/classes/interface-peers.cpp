@@ -180,6 +180,17 @@ void Interface::clearPeer()
       ForgetLinkLayerNeighbor(peerInterfaceId);
 }
 
+void ClearPeerOfObject(uint32_t objectId)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object == nullptr)
+      return;
+   if (object->getObjectClass() == OBJECT_INTERFACE)
+      static_cast<Interface &>(*object).clearPeer();
+   else if (object->getObjectClass() == OBJECT_ACCESSPOINT)
+      static_cast<AccessPoint &>(*object).clearPeer();
+}
+
 bool Interface::clearExpiredPeerData(uint32_t maxAge)
 {
    uint32_t peerInterfaceId;

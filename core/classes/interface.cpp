@@ -170,6 +170,13 @@ void Interface::setMtu(uint32_t mtu)
    setModified(CHANGE_INTERFACE_DATA);
 }
 
+void Interface::setRequiredPollCount(int32_t count)
+{
+   LockGuard guard(m_mutex);
+   m_requiredPollCount = count;
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
 uint32_t Interface::getFlags() const
 {
    LockGuard guard(m_mutex);

@@ -238,6 +238,8 @@ class Interface : public NetObj
    // False, outputs untouched, when the interface is no OSPF interface.
    bool getOSPFInformation(uint32_t *area, int16_t *type, int16_t *state) const;
 
+   // The polls a status change takes to be confirmed; 0 follows the node.
+   void setRequiredPollCount(int32_t count);
    void setExcludeFromTopology(bool excluded);
    void setIncludeInIcmpPoll(bool included);
    // The caller holds the mutex.
@@ -388,3 +390,7 @@ class Interface : public NetObj
    std::atomic<uint64_t> m_lastDownEventId{0};
    std::map<uint32_t, InterfaceState> m_statesBeforeMaintenance;
 };
+
+// Clears the peer data of an interface or an access point; any other object
+// has no peer and is left alone.
+void ClearPeerOfObject(uint32_t objectId);

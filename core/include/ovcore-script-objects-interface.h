@@ -1,8 +1,10 @@
 // The script class "Interface" of interface objects: besides what "NetObj"
 // answers, the interface's user flags and expected state, and the methods
-// that clear its peer and set its expected state. The methods change the
-// interface only when the VM's security context grants the modify right
-// on it; a refused call changes nothing.
+// that set and clear its peer, switch its status polls, its topology and
+// ICMP inclusion, set its expected state and poll count, and wake the host
+// behind it. The methods change the interface only when the VM's security
+// context grants the modify right on it (wakeUp: the control right); a
+// refused call changes nothing and returns false.
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once

@@ -16,18 +16,6 @@
 
 #define DEBUG_TAG L"poll.topology"
 
-// Clears the peer data of an interface or an access point.
-static void ClearPeerOfObject(uint32_t objectId)
-{
-   std::shared_ptr<NetObj> object = FindObjectById(objectId);
-   if (object == nullptr)
-      return;
-   if (object->getObjectClass() == OBJECT_INTERFACE)
-      static_cast<Interface &>(*object).clearPeer();
-   else if (object->getObjectClass() == OBJECT_ACCESSPOINT)
-      static_cast<AccessPoint &>(*object).clearPeer();
-}
-
 static const wchar_t *NameOrNull(const std::shared_ptr<Interface> &iface)
 {
    return (iface != nullptr) ? iface->getName() : L"(null)";

@@ -70,7 +70,7 @@ TEST_F(ScriptClasses, InterfacesAndSubnetsShowTheirAttributesAndMethods)
        {"no attribute beyond those", L"return $object->ifIndex;", false, false, L"error 15"},
        {"expected state set", L"$object->setExpectedState(2); return $object->expectedState;", false, false, L"2"},
        {"expected state out of range", L"$object->setExpectedState(7); return $object->expectedState;", false, false, L"0"},
-       {"expected state not a number", L"$object->setExpectedState('up');", false, false, L"error 19"},
+       {"expected state by name", L"$object->setExpectedState('Down'); return $object->expectedState;", false, false, L"1"},
        {"read-only scripts cannot set it", L"$object->setExpectedState(1); return $object->expectedState;", false, true, L"0"},
        {"subnet", L"return classof($object) .. ' ' .. $object->isSyntheticMask;", true, false, L"Subnet true"},
    };
@@ -88,5 +88,5 @@ TEST_F(ScriptClasses, ClearPeerNeedsTheModifyRight)
    EXPECT_EQ(iface->getPeerInterfaceId(), peer->getId());
    EXPECT_EQ(Run(L"$object->clearPeer(); return 1;", iface, false), L"1");
    EXPECT_EQ(iface->getPeerInterfaceId(), 0u);
-   EXPECT_EQ(peer->getPeerInterfaceId(), iface->getId()) << "the other side keeps its record";
+   EXPECT_EQ(peer->getPeerInterfaceId(), 0u) << "the other side forgets it too";
 }
