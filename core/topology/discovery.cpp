@@ -1,9 +1,7 @@
-// Start-up of network discovery: local network information, the OUI database and the
-// beacon poller, none of which is built yet.
+// Start-up of network discovery: local network information and the OUI database,
+// neither of which is built yet.
 #include "ovcore-topology.h"
 
 void InitLocalNetInfo() {}
 
 void LoadOUIDatabase() {}
-
-void StartBeaconPoller() {}
