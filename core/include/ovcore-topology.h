@@ -1,7 +1,7 @@
 // Discovery and topology services used at start-up: local network
-// information, the MAC vendor database, subnets excluded from topology and
-// the beacon poller. Apart from the excluded subnets
-// (address-lists.cpp) they load and start nothing yet.
+// information, the MAC vendor database and subnets excluded from topology.
+// Apart from the excluded subnets (address-lists.cpp) they load and start
+// nothing yet.
 //
 // Thread-safety: called on the start-up thread.
 #pragma once
@@ -17,5 +17,3 @@ void LoadTopologyExcludedSubnets();
 // Whether the address lies in a subnet of the zone (or of every zone) that
 // is kept out of the topology.
 bool IsAddressInTopologyExcludedSubnet(int32_t zoneUIN, const InetAddress &address);
-// The beacon host poller (detached).
-void StartBeaconPoller();

@@ -20,6 +20,7 @@
 #include "ovcore-kernel-ndd.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-discovery-pipeline.h"
+#include "ovcore-nodes-beacon.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects.h"

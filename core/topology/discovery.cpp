@@ -1,9 +1,8 @@
-// Start-up of network discovery: local network information, the OUI database and the
-// beacon poller, none of which is built yet.
+// Start-up of network discovery: local network information and the OUI database (not built
+// yet).
 #include "ovcore-topology.h"
 
+// Linux names its interfaces itself: there is no connection-name resolver to load.
 void InitLocalNetInfo() {}
 
 void LoadOUIDatabase() {}
-
-void StartBeaconPoller() {}

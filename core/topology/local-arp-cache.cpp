@@ -1,7 +1,11 @@
 // The server host's own ARP cache, read from the kernel with only the resolved neighbours kept.
 #include "ovcore-topology-local.h"
 
+#include <ovlog.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <net/if.h>
 #include <net/if_arp.h>
 
@@ -23,11 +27,15 @@ static ArpEntry *ParseProcArpLine(const char *line)
    return new ArpEntry(if_nametoindex(device), address, mac);
 }
 
-std::shared_ptr<ArpCache> GetLocalArpCache()
+std::shared_ptr<ArpCache> GetArpCacheFrom(const char *arpTableFile, uint16_t agentPort)
 {
-   FILE *file = fopen("/proc/net/arp", "r");
+   FILE *file = fopen(arpTableFile, "r");
    if (file == nullptr)
-      return nullptr;
+   {
+      char error[256];
+      ovlog_write_tag(OVLOG_ERROR, L"topology.arp", L"Cannot read ARP table %hs (%hs)", arpTableFile, strerror_r(errno, error, sizeof(error)));
+      return LocalAgentArpCache(agentPort);
+   }
    auto cache = std::make_shared<ArpCache>();
    char line[256];
    bool header = true;
@@ -44,4 +52,9 @@ std::shared_ptr<ArpCache> GetLocalArpCache()
    }
    fclose(file);
    return cache;
+}
+
+std::shared_ptr<ArpCache> GetLocalArpCache()
+{
+   return GetArpCacheFrom("/proc/net/arp", LOCAL_AGENT_PORT);
 }

@@ -1,13 +1,18 @@
-// The local network's tests: loopback is a software loopback with its prefix, every interface
-// is listed once, and the ARP cache holds only resolved neighbours.
+// The local network's tests: loopback is a software loopback with its prefix, a tunnel is a
+// tunnel, every interface is listed once, the ARP cache holds only resolved neighbours, and
+// the agent on the loopback address answers when the host's table cannot be read.
 #include "ovcore-topology-local.h"
+#include "test-agent.h"
 
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <ovsrvndd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
+#include <unistd.h>
 
 TEST(LocalInterfaces, LoopbackIsSoftwareLoopbackWithItsPrefix)
 {
@@ -23,6 +28,20 @@ TEST(LocalInterfaces, LoopbackIsSoftwareLoopbackWithItsPrefix)
       i++;
    ASSERT_LT(i, loopback->ipAddrList.size());
    EXPECT_EQ(loopback->ipAddrList.get(i).getMaskBits(), 8);
+}
+
+TEST(LocalInterfaces, ALinkWithoutHardwareHeadersIsATunnel)
+{
+   std::string name = "ovtun" + std::to_string(getpid());
+   if (system(("ip tuntap add dev " + name + " mode tun >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << "no tun device can be made here (root and /dev/net/tun are needed)";
+   std::unique_ptr<InterfaceList> list(GetLocalInterfaceList());
+   uint32_t ifIndex = if_nametoindex(name.c_str());
+   system(("ip tuntap del dev " + name + " mode tun >/dev/null 2>&1").c_str());
+   ASSERT_NE(list, nullptr);
+   InterfaceInfo *tunnel = list->findByIfIndex(ifIndex);
+   ASSERT_NE(tunnel, nullptr);
+   EXPECT_EQ(tunnel->type, 131u);
 }
 
 TEST(LocalInterfaces, EveryInterfaceIsListedOnceWithAllItsAddresses)
@@ -47,4 +66,32 @@ TEST(LocalArpCache, HoldsOnlyResolvedNeighbours)
       EXPECT_EQ(cache->get(i)->ipAddr.getFamily(), AF_INET);
       EXPECT_TRUE(cache->get(i)->macAddr.isValid());
    }
+}
+
+// The test agent's lists: two ARP entries with a MAC address and an IPv4
+// address, and three interfaces (index 3 with two IPv4 and one IPv6 address).
+TEST(LocalAgentFallback, AnUnreadableArpTableIsAnsweredByTheLocalAgent)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   std::shared_ptr<ArpCache> cache = GetArpCacheFrom("/nonexistent/arp", agent.port());
+   ASSERT_NE(cache, nullptr);
+   EXPECT_GE(cache->size(), 1);
+   EXPECT_NE(cache->findByIP(InetAddress::parse(L"10.0.0.1")), nullptr);
+
+   std::unique_ptr<InterfaceList> list(LocalAgentInterfaceList(agent.port()));
+   ASSERT_NE(list, nullptr);
+   InterfaceInfo *eth = list->findByIfIndex(3);
+   ASSERT_NE(eth, nullptr);
+   EXPECT_EQ(eth->ipAddrList.size(), 3);
+}
+
+TEST(LocalAgentFallback, WithoutAnAgentThereIsNoAnswer)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   uint16_t closedPort = agent.port();
+   agent.stop();
+   EXPECT_EQ(GetArpCacheFrom("/nonexistent/arp", closedPort), nullptr);
+   EXPECT_EQ(LocalAgentInterfaceList(closedPort), nullptr);
 }
