@@ -42,15 +42,32 @@ std::vector<uint32_t> ParseFpingSamples(const std::string &line)
    return samples;
 }
 
+// Whether every word after the target's colon is a response time or "-".
+bool IsSampleLine(const std::string &line)
+{
+   size_t colon = line.find(" : ");
+   if (colon == std::string::npos)
+      return false;
+   std::istringstream words(line.substr(colon + 3));
+   std::string word;
+   while (words >> word)
+      if ((word != "-") && (word.find_first_not_of("0123456789.") != std::string::npos))
+         return false;
+   return true;
+}
+
 std::string RunFping()
 {
    std::string output;
    FILE *pipe = popen("fping -q -C 20 -p 100 127.0.0.1 2>&1", "r");
    if (pipe == nullptr)
       return output;
+   // Only the summary line: another ping of the machine's can make fping
+   // report a duplicate reply on a line of its own.
    char buffer[512];
    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
-      output += buffer;
+      if (IsSampleLine(buffer))
+         output = buffer;
    return (pclose(pipe) == 0) ? output : std::string();
 }
 
