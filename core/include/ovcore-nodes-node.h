@@ -252,6 +252,15 @@ enum class ProxyKind
 constexpr size_t PROXY_KIND_COUNT = 9;
 static_assert(static_cast<size_t>(ProxyKind::VNC) + 1 == PROXY_KIND_COUNT, "a kind without a slot");
 
+// The EtherNet/IP identity a configuration poll read from the device.
+struct CipIdentityFields
+{
+   uint16_t deviceType = 0;
+   uint16_t status = 0;
+   uint8_t state = 0;
+   uint16_t vendorCode = 0;
+};
+
 // A node's proxy node per access method (0: none set).
 struct NodeProxies
 {
@@ -421,6 +430,30 @@ class Node : public DataCollectionTarget
    // Empty when the node has none.
    String getSysName() const;
    void setSysName(const wchar_t *sysName);
+   // Snapshots of inventory and identity fields, each copied under the
+   // node's mutex since a poll may be writing it.
+   // Unset texts are empty.
+   uint64_t getExpectedCapabilities() const;
+   uint32_t getNodeType() const;
+   String getNodeSubType() const;
+   String getHypervisorType() const;
+   String getHypervisorInfo() const;
+   String getVendor() const;
+   String getProductName() const;
+   String getProductVersion() const;
+   String getProductCode() const;
+   String getSerialNumber() const;
+   String getAgentVersion() const;
+   String getAgentPlatformName() const;
+   String getSysContact() const;
+   String getSysLocation() const;
+   MacAddress getBridgeBaseAddress() const;
+   CipIdentityFields getCipIdentity() const;
+   uint32_t getProxyId(ProxyKind kind) const;
+   uint16_t getNetconfPort() const;
+   uint32_t getPhysicalContainerId() const;
+   int16_t getRackHeight() const;
+   int16_t getRackPosition() const;
    // Empty when the node has none.
    String getLLDPNodeId() const;
    void setLLDPNodeId(const wchar_t *lldpId);
@@ -1283,6 +1316,17 @@ class Node : public DataCollectionTarget
    OVSL_Value *getOSPFAreasForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getOSPFNeighborsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId) const;
+   // What the node is tied to elsewhere, as script values: its cluster, its
+   // zone (null with zoning off), the zone proxy figures (the int32 0 when no
+   // zone uses the node as a proxy), the observation points that see it and
+   // its agent tunnel (null without one).
+   OVSL_Value *getClusterForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getZoneForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getZoneProxyAssignmentsForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getZoneProxyStatusForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getObservationPointsForOVSL(OVSL_VM *vm) const;
+   bool isObserved() const;
+   OVSL_Value *getTunnelForOVSL(OVSL_VM *vm) const;
 
    // Flag NODE_JSON_SECRETS adds the logins, passwords and shared secret;
    // ask NodeJsonCarriesSecrets before setting it.

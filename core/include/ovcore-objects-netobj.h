@@ -138,6 +138,8 @@ class NetObj : public NObject
    // Sets (set true) or clears the bits of mask in the flag word under
    // m_mutex and marks the properties changed.
    void setFlagBits(uint32_t mask, bool set);
+   // The flag word, read under m_mutex.
+   uint32_t getFlags() const;
    virtual int getObjectClass() const;
    virtual const wchar_t *getObjectClassNameW() const;
    virtual const char *getObjectClassNameA() const;

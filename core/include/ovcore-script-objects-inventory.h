@@ -1,16 +1,25 @@
 // The script classes of the records a node hands to scripts: "HardwareComponent",
-// "SoftwarePackage", "WirelessStation", "OSPFArea" and "OSPFNeighbor". Each
-// script object owns its own copy of one record, taken when the node hands
-// it out, and frees it with itself; every attribute is read-only.
+// "SoftwarePackage", "WirelessStation", "OSPFArea", "OSPFNeighbor",
+// "NodeDependency", "VLAN", "NetworkPathCheckResult" and "Tunnel" (which
+// holds a shared agent tunnel instead of a copy). Each script object owns its
+// own copy of one record, taken when the node hands it out, and frees it with
+// itself; every attribute is read-only.
 //
 // Thread-safety: one class instance shared by every VM; a script object
 // belongs to the VM (and thread) running it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
+class AgentTunnel;
 class HardwareComponent;
 class OVSL_Value;
 class OVSL_VM;
 class SoftwarePackage;
+class VlanInfo;
+struct DependentNode;
+struct NetworkPathCheckResult;
 struct OSPFArea;
 struct OSPFNeighbor;
 struct WirelessStationInfo;
@@ -21,3 +30,7 @@ OVSL_Value *CreateSoftwarePackageScriptObject(OVSL_VM *vm, const SoftwarePackage
 OVSL_Value *CreateWirelessStationScriptObject(OVSL_VM *vm, const WirelessStationInfo &station);
 OVSL_Value *CreateOSPFAreaScriptObject(OVSL_VM *vm, const OSPFArea &area);
 OVSL_Value *CreateOSPFNeighborScriptObject(OVSL_VM *vm, const OSPFNeighbor &neighbor);
+OVSL_Value *CreateNodeDependencyScriptObject(OVSL_VM *vm, const DependentNode &dependency);
+OVSL_Value *CreateVlanScriptObject(OVSL_VM *vm, const VlanInfo &vlan, uint32_t nodeId);
+OVSL_Value *CreatePathCheckResultScriptObject(OVSL_VM *vm, const NetworkPathCheckResult &result);
+OVSL_Value *CreateTunnelScriptObject(OVSL_VM *vm, const std::shared_ptr<AgentTunnel> &tunnel);

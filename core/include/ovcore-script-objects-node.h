@@ -1,11 +1,10 @@
-// The script class "Node" of node objects. Besides what "DataCollectionTarget" answers,
-// so far the node's inventories, interfaces, OSPF and wireless data and its
-// decommissioning and certificate state ("hardwareComponents",
-// "softwarePackages", "componentAssets", "interfaces", "ospfAreas",
-// "ospfNeighbors", "wirelessStations", "wirelessDomain", "wirelessDomainId",
-// "isDecommissioned", "agentCertificateFingerprint"), the switches of the
-// node's polling and protocol flags (enableAgent, enableSnmp, ...) and the
-// method getInstalledPackages([filter[, isRegex]]).
+// The script class "Node" of node objects. Besides what "DataCollectionTarget"
+// answers, every node attribute: capabilities, identity, agent, SNMP,
+// EtherNet/IP, Modbus, NETCONF and SSH state, proxies, placement, related
+// objects and collections (an attribute a base class answers wins, custom
+// attributes come last); the switches of the node's polling and protocol
+// flags (enableAgent, enableSnmp, ...) and the method
+// getInstalledPackages([filter[, isRegex]]).
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once

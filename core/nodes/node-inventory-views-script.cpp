@@ -1,8 +1,15 @@
 // The node's parents, interfaces, assets and inventory records as script
-// values. Records are copied under the node's lock and become script
-// objects of their own; objects the VM's security context may not read are
-// left out without a gap.
+// values, and its cluster, zone, observation points and tunnel. Records are
+// copied under the node's lock and become script objects of their own;
+// objects the VM's security context may not read are left out without a gap.
 #include "ovcore-business-assets.h"
+#include "ovcore-business-observation-hosts.h"
+#include "ovcore-classes-cluster.h"
+#include "ovcore-classes-zone.h"
+#include "ovcore-comm-tunnels.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-script-objects-inventory.h"
 #include "ovcore-script-objects-node.h"
@@ -11,6 +18,7 @@
 #include <ovlog.h>
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
+#include <ovsrvflags.h>
 
 #include <vector>
 
@@ -147,4 +155,60 @@ OVSL_Value *Node::getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId
       }
    }
    return RecordsForOVSL(vm, stations, CreateWirelessStationScriptObject);
+}
+
+OVSL_Value *Node::getClusterForOVSL(OVSL_VM *vm) const
+{
+   std::shared_ptr<Cluster> cluster = getCluster();
+   return (cluster != nullptr) ? cluster->createOVSLObject(vm) : vm->createValue();
+}
+
+static bool IsZoningEnabled()
+{
+   return (g_flags & AF_ENABLE_ZONING) != 0;
+}
+
+OVSL_Value *Node::getZoneForOVSL(OVSL_VM *vm) const
+{
+   std::shared_ptr<Zone> zone = IsZoningEnabled() ? FindZoneByUIN(m_zoneUIN) : nullptr;
+   return (zone != nullptr) ? zone->createOVSLObject(vm) : vm->createValue();
+}
+
+OVSL_Value *Node::getZoneProxyAssignmentsForOVSL(OVSL_VM *vm) const
+{
+   std::shared_ptr<Zone> zone = IsZoningEnabled() ? FindZoneByProxyId(getId()) : nullptr;
+   return (zone != nullptr) ? vm->createValue(zone->getProxyNodeAssignments(getId())) : vm->createValue(static_cast<int32_t>(0));
+}
+
+OVSL_Value *Node::getZoneProxyStatusForOVSL(OVSL_VM *vm) const
+{
+   std::shared_ptr<Zone> zone = IsZoningEnabled() ? FindZoneByProxyId(getId()) : nullptr;
+   return (zone != nullptr) ? vm->createValue(zone->isProxyNodeAvailable(getId())) : vm->createValue(static_cast<int32_t>(0));
+}
+
+OVSL_Value *Node::getObservationPointsForOVSL(OVSL_VM *vm) const
+{
+   IntegerArray<uint32_t> ids;
+   GetObservationPointIdsForNode(getId(), &ids);
+   auto array = new OVSL_Array(vm);
+   for (int i = 0; i < ids.size(); i++)
+   {
+      std::shared_ptr<NetObj> point = FindObjectById(ids.get(i), OBJECT_OBSERVATIONPOINT);
+      if (point != nullptr)
+         array->append(point->createOVSLObject(vm));
+   }
+   return vm->createValue(array);
+}
+
+bool Node::isObserved() const
+{
+   IntegerArray<uint32_t> ids;
+   GetObservationPointIdsForNode(getId(), &ids);
+   return ids.size() > 0;
+}
+
+OVSL_Value *Node::getTunnelForOVSL(OVSL_VM *vm) const
+{
+   std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(getId());
+   return (tunnel != nullptr) ? CreateTunnelScriptObject(vm, tunnel) : vm->createValue();
 }

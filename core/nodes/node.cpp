@@ -1,5 +1,6 @@
 // A node's construction and its identity: addresses and names, LLDP and bridge IDs,
-// capabilities, agent and hardware IDs, flags and the mapping of its agent certificate.
+// capabilities, agent and hardware IDs, flags, the mapping of its agent certificate and copies of
+// its inventory fields.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-newnode.h"
 #include "ovcore-nodes-node.h"
@@ -245,4 +246,125 @@ void Node::setCertificateMapping(int method, const wchar_t *data)
 uint32_t Node::getDeleteEventCode() const
 {
    return SYS_NODE_DELETED;
+}
+
+namespace
+{
+template <typename Value> Value Locked(Mutex &mutex, const Value &field)
+{
+   LockGuard guard(mutex);
+   return field;
+}
+} // namespace
+
+uint64_t Node::getExpectedCapabilities() const
+{
+   return Locked(m_mutex, m_expectedCapabilities);
+}
+
+uint32_t Node::getNodeType() const
+{
+   return Locked(m_mutex, m_nodeType);
+}
+
+String Node::getNodeSubType() const
+{
+   return Locked(m_mutex, m_nodeSubType);
+}
+
+String Node::getHypervisorType() const
+{
+   return Locked(m_mutex, m_hypervisorType);
+}
+
+String Node::getHypervisorInfo() const
+{
+   return Locked(m_mutex, m_hypervisorInfo).str();
+}
+
+String Node::getVendor() const
+{
+   return Locked(m_mutex, m_vendor).str();
+}
+
+String Node::getProductName() const
+{
+   return Locked(m_mutex, m_productName).str();
+}
+
+String Node::getProductVersion() const
+{
+   return Locked(m_mutex, m_productVersion).str();
+}
+
+String Node::getProductCode() const
+{
+   return Locked(m_mutex, m_productCode).str();
+}
+
+String Node::getSerialNumber() const
+{
+   return Locked(m_mutex, m_serialNumber).str();
+}
+
+String Node::getAgentVersion() const
+{
+   return Locked(m_mutex, m_agentVersion);
+}
+
+String Node::getAgentPlatformName() const
+{
+   return Locked(m_mutex, m_agentPlatformName);
+}
+
+String Node::getSysContact() const
+{
+   return Locked(m_mutex, m_sysContact);
+}
+
+String Node::getSysLocation() const
+{
+   return Locked(m_mutex, m_sysLocation);
+}
+
+MacAddress Node::getBridgeBaseAddress() const
+{
+   LockGuard guard(m_mutex);
+   return MacAddress(m_bridgeBaseAddress, m_bridgeBaseAddressLength);
+}
+
+CipIdentityFields Node::getCipIdentity() const
+{
+   LockGuard guard(m_mutex);
+   CipIdentityFields identity;
+   identity.deviceType = m_cipDeviceType;
+   identity.status = m_cipStatus;
+   identity.state = m_cipState;
+   identity.vendorCode = m_cipVendorCode;
+   return identity;
+}
+
+uint32_t Node::getProxyId(ProxyKind kind) const
+{
+   return proxySetting(kind);
+}
+
+uint16_t Node::getNetconfPort() const
+{
+   return Locked(m_mutex, m_netconfPort);
+}
+
+uint32_t Node::getPhysicalContainerId() const
+{
+   return Locked(m_mutex, m_physicalContainer);
+}
+
+int16_t Node::getRackHeight() const
+{
+   return Locked(m_mutex, m_rackHeight);
+}
+
+int16_t Node::getRackPosition() const
+{
+   return Locked(m_mutex, m_rackPosition);
 }

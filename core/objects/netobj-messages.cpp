@@ -11,6 +11,12 @@ uint32_t NetObj::updateFlags(uint32_t flags, uint32_t mask)
    return oldFlags;
 }
 
+uint32_t NetObj::getFlags() const
+{
+   LockGuard guard(m_mutex);
+   return m_flags;
+}
+
 void NetObj::setFlagBits(uint32_t mask, bool set)
 {
    {

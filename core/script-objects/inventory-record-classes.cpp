@@ -1,12 +1,15 @@
 // The script classes of a node's inventory records: hardware components, software packages,
-// wireless stations, OSPF areas and OSPF neighbours.
+// wireless stations, OSPF areas and neighbours, dependent nodes, VLANs, path check results and its tunnel.
 #include "ovcore-comm-hardware.h"
 #include "ovcore-config-tools-software-package.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects-relations.h"
 #include "ovcore-script-objects-inventory.h"
 #include "record-class.h"
 
 #include <ovsl-netclasses.h>
+#include <ovsrv-agent-tunnel.h>
+#include <ovsrv-vlan.h>
 #include <ovsrv-wireless.h>
 #include <ovtext.h>
 
@@ -114,6 +117,47 @@ OVSL_RecordClass s_softwarePackageClass(L"SoftwarePackage", s_packageAttributes)
 OVSL_RecordClass s_wirelessStationClass(L"WirelessStation", s_stationAttributes);
 OVSL_RecordClass s_ospfAreaClass(L"OSPFArea", s_areaAttributes);
 OVSL_RecordClass s_ospfNeighborClass(L"OSPFNeighbor", s_neighborAttributes);
+
+// The VLAN record holds port lists a script never sees, so only what it reads is copied.
+struct NodeVlan
+{
+   int32_t vlanId;
+   String name;
+   uint32_t nodeId;
+};
+
+using TunnelRef = std::shared_ptr<AgentTunnel>;
+
+const OVSL_AttributeReader<DependentNode> s_dependencyAttributes[] = {
+    {"id", [](const DependentNode &d, OVSL_VM *vm) { return vm->createValue(d.nodeId); }},
+    {"isAgentProxy", [](const DependentNode &d, OVSL_VM *vm) { return vm->createValue((d.dependencyType & 0x01) != 0); }},
+    {"isDataCollectionSource", [](const DependentNode &d, OVSL_VM *vm) { return vm->createValue((d.dependencyType & 0x08) != 0); }},
+};
+
+const OVSL_AttributeReader<NodeVlan> s_vlanAttributes[] = {
+    {"id", [](const NodeVlan &v, OVSL_VM *vm) { return vm->createValue(v.vlanId); }},
+    {"name", [](const NodeVlan &v, OVSL_VM *vm) { return vm->createValue(v.name.cstr()); }},
+    {"nodeId", [](const NodeVlan &v, OVSL_VM *vm) { return vm->createValue(v.nodeId); }},
+};
+
+const OVSL_AttributeReader<NetworkPathCheckResult> s_pathCheckAttributes[] = {
+    {"reason", [](const NetworkPathCheckResult &r, OVSL_VM *vm) { return vm->createValue(r.reason); }},
+    {"rootCauseFound", [](const NetworkPathCheckResult &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseFound); }},
+    {"rootCauseInterfaceId", [](const NetworkPathCheckResult &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseInterfaceId); }},
+    {"rootCauseNodeId", [](const NetworkPathCheckResult &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseNodeId); }},
+};
+
+const OVSL_AttributeReader<TunnelRef> s_tunnelAttributes[] = {
+    {"hostname", [](const TunnelRef &t, OVSL_VM *vm) { return vm->createValue(t->getHostname()); }},
+    {"id", [](const TunnelRef &t, OVSL_VM *vm) { return vm->createValue(t->getId()); }},
+    {"isBound", [](const TunnelRef &t, OVSL_VM *vm) { return vm->createValue(t->isBound()); }},
+    {"systemName", [](const TunnelRef &t, OVSL_VM *vm) { return vm->createValue(t->getSystemName()); }},
+};
+
+OVSL_RecordClass s_dependencyClass(L"NodeDependency", s_dependencyAttributes);
+OVSL_RecordClass s_vlanClass(L"VLAN", s_vlanAttributes);
+OVSL_RecordClass s_pathCheckClass(L"NetworkPathCheckResult", s_pathCheckAttributes);
+OVSL_RecordClass s_tunnelClass(L"Tunnel", s_tunnelAttributes);
 } // namespace
 
 OVSL_Value *CreateHardwareComponentScriptObject(OVSL_VM *vm, const HardwareComponent &component)
@@ -139,4 +183,24 @@ OVSL_Value *CreateOSPFAreaScriptObject(OVSL_VM *vm, const OSPFArea &area)
 OVSL_Value *CreateOSPFNeighborScriptObject(OVSL_VM *vm, const OSPFNeighbor &neighbor)
 {
    return s_ospfNeighborClass.create(vm, neighbor);
+}
+
+OVSL_Value *CreateNodeDependencyScriptObject(OVSL_VM *vm, const DependentNode &dependency)
+{
+   return s_dependencyClass.create(vm, dependency);
+}
+
+OVSL_Value *CreateVlanScriptObject(OVSL_VM *vm, const VlanInfo &vlan, uint32_t nodeId)
+{
+   return s_vlanClass.create(vm, NodeVlan{vlan.getVlanId(), String(vlan.getName()), nodeId});
+}
+
+OVSL_Value *CreatePathCheckResultScriptObject(OVSL_VM *vm, const NetworkPathCheckResult &result)
+{
+   return s_pathCheckClass.create(vm, result);
+}
+
+OVSL_Value *CreateTunnelScriptObject(OVSL_VM *vm, const std::shared_ptr<AgentTunnel> &tunnel)
+{
+   return s_tunnelClass.create(vm, tunnel);
 }
