@@ -9,6 +9,7 @@
 #include <ovlog.h>
 #include <ovrcc.h>
 #include <ovsrv-isc.h>
+#include <ovuuid.h>
 
 #include <cstring>
 #include <memory>

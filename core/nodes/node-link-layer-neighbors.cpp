@@ -10,6 +10,7 @@
 #include "ovcore-topology-neighbors.h"
 
 #include <ovlog.h>
+#include <ovsnmp-transport.h>
 #include <ovsrvndd.h>
 
 #include <memory>

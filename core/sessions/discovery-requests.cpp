@@ -3,6 +3,7 @@
 // every host found back to the client before the final reply.
 #include "system-right-gate.h"
 
+#include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"

@@ -19,6 +19,7 @@
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovrcc.h>
+#include <ovtext.h>
 #include <ovunicode.h>
 #include <ovuuid.h>
 

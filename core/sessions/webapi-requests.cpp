@@ -6,6 +6,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-security-tokens.h"
+#include "ovcore-security-users.h"
 #include "ovcore-sessions-webapi.h"
 #include "webapi-routes.h"
 
