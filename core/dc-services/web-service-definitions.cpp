@@ -18,13 +18,11 @@ static Mutex s_definitionsLock;
 static std::vector<std::shared_ptr<WebServiceDefinition>> s_definitions;
 
 // The password is encrypted under the GUID, which every reader of the row
-// has beside it.
-static String StoredPassword(const WebServiceDefinition &definition)
+// has beside it; false when it cannot be, so that a save never stores a
+// definition whose password it lost.
+static bool StoredPassword(const WebServiceDefinition &definition, String *stored)
 {
-   String stored;
-   if (definition.password.isEmpty() || !EncryptStoredSecret(definition.guid.toString().cstr(), definition.password.cstr(), &stored))
-      return String();
-   return stored;
+   return definition.password.isEmpty() || EncryptStoredSecret(definition.guid.toString().cstr(), definition.password.cstr(), stored);
 }
 
 static std::shared_ptr<WebServiceDefinition> DefinitionFromRow(db_result_t *result, int row)
@@ -114,12 +112,14 @@ std::vector<std::shared_ptr<WebServiceDefinition>> GetWebServiceDefinitions()
 
 static bool InsertDefinitionRow(db_handle_t *hdb, const WebServiceDefinition &definition)
 {
+   String password;
+   if (!StoredPassword(definition, &password))
+      return false;
    db_statement_t *statement =
        DBPrepare(hdb, L"INSERT INTO websvc_definitions (guid,name,description,url,http_request_method,request_data,auth_type,login,"
                       L"password,cache_retention_time,request_timeout,flags,id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
    if (statement == nullptr)
       return false;
-   String password = StoredPassword(definition);
    DBBind(statement, 1, DB_SQLTYPE_VARCHAR, definition.guid);
    DBBind(statement, 2, DB_SQLTYPE_VARCHAR, definition.name.cstr(), DB_BIND_STATIC);
    DBBind(statement, 3, DB_SQLTYPE_VARCHAR, definition.description.cstr(), DB_BIND_STATIC);
