@@ -3,6 +3,7 @@
 // stages against a peer in a network namespace (answering ICMP) and a
 // silent subnet, through the address-range and protocol filters.
 #include "core-db-environment.h"
+#include "held-discovered-addresses.h"
 #include "lookup-tree.h"
 #include "network-namespace.h"
 #include "wait-until.h"
@@ -27,30 +28,6 @@
 
 namespace
 {
-// Stage 1 replaced by a holder, so that admitted records stay queued.
-std::mutex s_heldLock;
-std::vector<DiscoveredAddress *> s_held;
-
-void HoldRecord(DiscoveredAddress *record)
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   s_held.push_back(record);
-}
-
-size_t HeldCount()
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   return s_held.size();
-}
-
-void DropHeldRecords()
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   for (DiscoveredAddress *record : s_held)
-      delete record;
-   s_held.clear();
-}
-
 constexpr uint32_t HOOK_SCRIPT_ID = 9501;
 constexpr uint64_t PROBES_OFF = AF_DISABLE_AGENT_PROBE | AF_DISABLE_SSH_PROBE | AF_DISABLE_SNMP_V1_PROBE | AF_DISABLE_SNMP_V2_PROBE |
                               AF_DISABLE_SNMP_V3_PROBE | AF_DISABLE_ETHERNETIP_PROBE;

@@ -6,6 +6,7 @@
 // end-of-sequence message; bad ranges are refused before any scan.
 #include "object-request-fixture.h"
 
+#include "held-discovered-addresses.h"
 #include "network-namespace.h"
 #include "wait-until.h"
 
@@ -54,36 +55,6 @@ void SetSubnet(OVCPMessage &msg, uint32_t base, const wchar_t *address, int16_t 
    msg.setField(base + 1, Address(address));
    msg.setField(base + 2, bits);
    msg.setField(base + 3, zone);
-}
-
-// Stage 1 replaced by a holder: what active discovery admitted stays queued.
-std::mutex s_heldLock;
-std::vector<DiscoveredAddress *> s_held;
-
-void HoldRecord(DiscoveredAddress *record)
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   s_held.push_back(record);
-}
-
-std::vector<std::wstring> HeldAddresses()
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   std::vector<std::wstring> addresses;
-   for (DiscoveredAddress *record : s_held)
-      addresses.push_back(std::wstring(record->ipAddr.toString().cstr()) + L"@" + std::to_wstring(record->zoneUIN));
-   return addresses;
-}
-
-void DropHeldRecords()
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   for (DiscoveredAddress *record : s_held)
-   {
-      ReleaseDiscoveredAddress(*record);
-      delete record;
-   }
-   s_held.clear();
 }
 
 // The results streamed for one address, in order.
