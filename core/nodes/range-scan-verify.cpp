@@ -26,8 +26,8 @@
 
 #define INTERACTIVE_SCAN_TAG L"topology.discovery"
 
-static const uint16_t MODBUS_PORT = 502;
-static const uint16_t ETHERNET_IP_PORT = 44818;
+static const uint16_t VERIFY_MODBUS_PORT = 502;
+static const uint16_t VERIFY_ETHERNET_IP_PORT = 44818;
 static const uint16_t MODBUS_ANY_UNIT = 255;
 static const uint32_t ETHERNET_IP_TIMEOUT_MS = 5000;
 
@@ -68,16 +68,16 @@ bool AgentAnswers(const InteractiveProtocolVerifyTask &task)
 bool ModbusAnswers(const InteractiveProtocolVerifyTask &task)
 {
    if (task.connection != nullptr)
-      return ModbusProxyTransport(task.connection, task.address, MODBUS_PORT, MODBUS_ANY_UNIT).checkConnection() == MODBUS_STATUS_SUCCESS;
-   return ModbusDirectTransport(task.address, MODBUS_PORT, MODBUS_ANY_UNIT).checkConnection() == MODBUS_STATUS_SUCCESS;
+      return ModbusProxyTransport(task.connection, task.address, VERIFY_MODBUS_PORT, MODBUS_ANY_UNIT).checkConnection() == MODBUS_STATUS_SUCCESS;
+   return ModbusDirectTransport(task.address, VERIFY_MODBUS_PORT, MODBUS_ANY_UNIT).checkConnection() == MODBUS_STATUS_SUCCESS;
 }
 
 bool EtherNetIPAnswers(const InteractiveProtocolVerifyTask &task)
 {
    EIP_Status status;
    CIP_Identity *identity = (task.connection != nullptr)
-                                ? EIP_ListIdentityViaProxy(task.connection.get(), task.address, ETHERNET_IP_PORT, &status)
-                                : EIP_ListIdentity(task.address, ETHERNET_IP_PORT, ETHERNET_IP_TIMEOUT_MS, &status);
+                                ? EIP_ListIdentityViaProxy(task.connection.get(), task.address, VERIFY_ETHERNET_IP_PORT, &status)
+                                : EIP_ListIdentity(task.address, VERIFY_ETHERNET_IP_PORT, ETHERNET_IP_TIMEOUT_MS, &status);
    MemFree(identity);
    return identity != nullptr;
 }
@@ -121,10 +121,10 @@ std::vector<InteractiveProtocolVerifyTask *> CreateTasks(InteractiveScanState *s
          if (port != agentPorts.end())
             add(address, ISP_AGENT, *port);
       }
-      if ((flags & ISF_MODBUS) && HasPort(record, MODBUS_PORT))
-         add(address, ISP_MODBUS, MODBUS_PORT);
-      if ((flags & ISF_ETHERNET_IP) && HasPort(record, ETHERNET_IP_PORT))
-         add(address, ISP_ETHERNET_IP, ETHERNET_IP_PORT);
+      if ((flags & ISF_MODBUS) && HasPort(record, VERIFY_MODBUS_PORT))
+         add(address, ISP_MODBUS, VERIFY_MODBUS_PORT);
+      if ((flags & ISF_ETHERNET_IP) && HasPort(record, VERIFY_ETHERNET_IP_PORT))
+         add(address, ISP_ETHERNET_IP, VERIFY_ETHERNET_IP_PORT);
    }
    return tasks;
 }

@@ -23,6 +23,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -113,6 +117,33 @@ class DiscoveryRequestTest : public ObjectRequestTest
       ExecuteSQL(sql);
       LoadWellKnownPorts();
    }
+};
+
+// A TCP port that accepts connections and says nothing.
+class PlainListener
+{
+ public:
+   PlainListener(const InetAddress &address, uint16_t port)
+   {
+      m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      SockAddrBuffer sa;
+      int on = 1;
+      setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+      if ((bind(m_socket, address.fillSockAddr(&sa, port), sizeof(sa.sa4)) != 0) || (listen(m_socket, 16) != 0))
+         return;
+      socklen_t length = sizeof(sa.sa4);
+      getsockname(m_socket, reinterpret_cast<sockaddr *>(&sa.sa4), &length);
+      m_port = ntohs(sa.sa4.sin_port);
+   }
+   ~PlainListener() { close(m_socket); }
+   PlainListener(const PlainListener &) = delete;
+   PlainListener &operator=(const PlainListener &) = delete;
+   // 0 when it does not listen.
+   uint16_t port() const { return m_port; }
+
+ private:
+   int m_socket;
+   uint16_t m_port = 0;
 };
 
 // The namespace peer: snmpd on the far end, the test agent on the host end.
@@ -298,6 +329,68 @@ TEST_F(DiscoveryRequestTest, AProxyScanReportsWhatTheProxySawAndEachFailingProbe
    EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE), static_cast<uint32_t>(ISP_ICMP));
    EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE + 1), AgentErrorToRCC(ERR_INTERNAL_ERROR));
    EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE + 2), static_cast<uint32_t>(ISP_SNMP));
+}
+
+// Phase 2 confirms what an open port only suggests: an agent counts also
+// when it asks for a secret the scan does not offer, while a port that
+// accepts connections but does not speak the agent's protocol stays plain
+// TCP. Each address gets both checks; Modbus is confirmed by the
+// transport's connection check, which any listener on 502 passes.
+TEST_F(DiscoveryRequestTest, OnlyWhatAnswersItsProtocolCountsAsAnAgentOrModbusDevice)
+{
+   NetworkNamespace link("ovrverify", PeerNetwork());
+   ASSERT_TRUE(link.unavailable().empty()) << link.unavailable();
+   PlainListener modbusPort(link.hostEnd(), 502);
+   ASSERT_NE(modbusPort.port(), 0);
+   auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
+   const struct
+   {
+      const char *what;
+      bool agent;
+      const char *secret;
+   } cases[] = {
+       {"an agent that needs no secret", true, ""},
+       {"an agent that asks for a secret", true, "agent-secret"},
+       {"a listener that says nothing", false, nullptr},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      TestAgent hostAgent;
+      std::unique_ptr<PlainListener> plain;
+      uint16_t port;
+      if (c.agent)
+      {
+         hostAgent.config().listenAddress = link.hostEnd().getAddressV4();
+         hostAgent.config().secret = c.secret;
+         ASSERT_TRUE(hostAgent.start());
+         port = hostAgent.port();
+      }
+      else
+      {
+         plain = std::make_unique<PlainListener>(link.hostEnd(), 0);
+         port = plain->port();
+      }
+      ClearTables({L"well_known_ports"});
+      setAgentPort(port);
+
+      auto sent = scan(*discoverer,
+                       [&](OVCPMessage &m)
+                       {
+                          SetRange(m, SCAN_ELEMENT_BASE, link.hostEnd(), link.hostEnd());
+                          m.setField(VID_FLAGS, static_cast<uint32_t>(ISF_AGENT | ISF_MODBUS));
+                       });
+      EXPECT_EQ(sent.back()->getFieldAsUInt32(VID_NUM_RECORDS), 1u) << "a range of one address";
+      uint32_t protocols = 0;
+      uint32_t mostPorts = 0;
+      for (const auto &result : ResultsFor(sent, link.hostEnd()))
+      {
+         protocols |= result->getFieldAsUInt32(VID_FLAGS);
+         mostPorts = std::max(mostPorts, result->getFieldAsUInt32(VID_NUM_ELEMENTS));
+      }
+      EXPECT_EQ(protocols, static_cast<uint32_t>(ISP_ICMP | ISP_TCP | ISP_MODBUS | (c.agent ? ISP_AGENT : 0)));
+      EXPECT_EQ(mostPorts, 2u) << "the agent port and 502";
+   }
 }
 
 TEST_F(DiscoveryRequestTest, AScanThatCannotRunStillEndsItsSequenceAndAnswersTheError)
