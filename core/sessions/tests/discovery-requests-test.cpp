@@ -110,10 +110,10 @@ class DiscoveryRequestTest : public ObjectRequestTest
       ExecuteSQL(sql);
    }
    // The zone's agents answer on this port alone.
-   void setAgentPort(uint16_t port)
+   void setAgentPort(uint16_t port, int32_t zone = 0)
    {
       wchar_t sql[256];
-      swprintf(sql, 256, L"INSERT INTO well_known_ports (tag,zone,id,port) VALUES ('agent',0,1,%u)", static_cast<unsigned>(port));
+      swprintf(sql, 256, L"INSERT INTO well_known_ports (tag,zone,id,port) VALUES ('agent',%d,1,%u)", zone, static_cast<unsigned>(port));
       ExecuteSQL(sql);
       LoadWellKnownPorts();
    }
@@ -301,10 +301,11 @@ TEST_F(DiscoveryRequestTest, AProxyScanReportsWhatTheProxySawAndEachFailingProbe
    auto zone = Insert(std::make_shared<Zone>(7, L"scan-zone"));
    zone->addProxy(*proxy);
    auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
+   setAgentPort(peers.hostAgent.port(), 7);
    auto range = [&](OVCPMessage &m)
    {
       SetRange(m, SCAN_ELEMENT_BASE, peers.link.hostEnd(), peers.link.farEnd(), 7);
-      m.setField(VID_FLAGS, static_cast<uint32_t>(ISF_SNMP));
+      m.setField(VID_FLAGS, static_cast<uint32_t>(ISF_SNMP | ISF_AGENT));
    };
 
    auto sent = scan(*discoverer, range);
@@ -312,7 +313,10 @@ TEST_F(DiscoveryRequestTest, AProxyScanReportsWhatTheProxySawAndEachFailingProbe
    EXPECT_EQ(sent.back()->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    EXPECT_EQ(sent.back()->getFieldAsUInt32(VID_NUM_RECORDS), 2u);
    EXPECT_EQ(sent.back()->getFieldAsUInt32(VID_NUM_PROBE_FAILURES), 0u);
-   EXPECT_EQ(ResultsFor(sent, peers.link.hostEnd()).size(), 1u) << "ICMP only";
+   auto host = ResultsFor(sent, peers.link.hostEnd());
+   ASSERT_EQ(host.size(), 3u) << "ICMP, the agent port, then the agent reached through the proxy";
+   EXPECT_EQ(host[2]->getFieldAsUInt32(VID_FLAGS), static_cast<uint32_t>(ISP_ICMP | ISP_TCP | ISP_AGENT));
+   EXPECT_EQ(host[2]->getFieldAsUInt16(VID_AGENT_PORT), peers.hostAgent.port());
    auto far = ResultsFor(sent, peers.link.farEnd());
    ASSERT_EQ(far.size(), 4u) << "ICMP, then v1 and v2c in the quoted community, then v3";
    EXPECT_EQ(far[1]->getFieldAsInt16(VID_SNMP_VERSION), 0);
@@ -324,7 +328,7 @@ TEST_F(DiscoveryRequestTest, AProxyScanReportsWhatTheProxySawAndEachFailingProbe
    sent = scan(*discoverer, range);
    const OVCPMessage &reply = *sent.back();
    EXPECT_EQ(reply.getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << "failing probes do not fail the scan";
-   EXPECT_EQ(reply.getFieldAsUInt32(VID_NUM_RECORDS), 0u);
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_NUM_RECORDS), 1u) << "the agent port still answers the TCP command";
    ASSERT_EQ(reply.getFieldAsUInt32(VID_NUM_PROBE_FAILURES), 2u) << "five SNMP commands failed, reported once";
    EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE), static_cast<uint32_t>(ISP_ICMP));
    EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE + 1), AgentErrorToRCC(ERR_INTERNAL_ERROR));
