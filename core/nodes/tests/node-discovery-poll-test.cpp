@@ -1,8 +1,9 @@
-// The discovery poll of the management node against a namespace peer: the
-// server host's ARP cache holds the peer once it was pinged, and the poll
+// The discovery poll against a namespace peer: the management node reads
+// the server host's ARP cache, which holds the peer once it was pinged, and
 // queues it with the prefix of the interface it was seen on, skips it while
 // queued, and once a node owns it, refuses it and reports the other MAC
-// address that node's interface carries.
+// address that node's interface carries; a device read over SNMP has its
+// gateways checked unless its routing table poll is off.
 #include "core-db-environment.h"
 #include "held-discovered-addresses.h"
 #include "lookup-tree.h"
@@ -65,6 +66,7 @@ class NodeDiscoveryPollTest : public testing::Test
 {
  protected:
    ThreadPool *pool = nullptr;
+   NetworkDeviceDriver driver;
 
    void SetUp() override
    {
@@ -85,6 +87,17 @@ class NodeDiscoveryPollTest : public testing::Test
       ResetObjectStore();
    }
 
+   // A node read over SNMP from the namespace's snmpd, community "public".
+   std::shared_ptr<Node> snmpNode(const wchar_t *name, const InetAddress &address)
+   {
+      auto node = Insert(std::make_shared<Node>(name, address, 0));
+      node->setDriver(&driver);
+      node->setCapabilities(NC_IS_SNMP);
+      node->setSnmpPort(161);
+      node->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+      return node;
+   }
+
    static std::wstring poll(Node &node)
    {
       PollMessages messages;
@@ -102,6 +115,18 @@ bool InLocalArpCache(const InetAddress &address, MacAddress *mac)
       *mac = entry->macAddr;
    return entry != nullptr;
 }
+
+// Pings the address until this host's ARP cache holds it (both ends learn each other).
+bool PingIntoArpCache(const InetAddress &address, MacAddress *mac)
+{
+   return WaitUntil(
+       [&]
+       {
+          IcmpPing(address, 1, 500, nullptr, 46, false);
+          return InLocalArpCache(address, mac);
+       },
+       10000);
+}
 } // namespace
 
 TEST_F(NodeDiscoveryPollTest, ANewArpNeighbourIsQueuedOnceAndAKnownOneReportsItsOtherMacAddress)
@@ -111,14 +136,7 @@ TEST_F(NodeDiscoveryPollTest, ANewArpNeighbourIsQueuedOnceAndAKnownOneReportsIts
    SnmpdPeer snmpd(peer, {"public"});
    ASSERT_TRUE(snmpd.running());
    MacAddress peerMac;
-   ASSERT_TRUE(WaitUntil(
-       [&]
-       {
-          IcmpPing(peer.farEnd(), 1, 500, nullptr, 46, false);
-          return InLocalArpCache(peer.farEnd(), &peerMac);
-       },
-       10000))
-       << "a ping fills this host's ARP cache";
+   ASSERT_TRUE(PingIntoArpCache(peer.farEnd(), &peerMac)) << "a ping fills this host's ARP cache";
 
    auto server = Insert(std::make_shared<Node>(L"server", peer.hostEnd(), 0));
    server->setCapabilities(NC_IS_LOCAL_MGMT);
@@ -148,12 +166,7 @@ TEST_F(NodeDiscoveryPollTest, ANewArpNeighbourIsQueuedOnceAndAKnownOneReportsIts
    EXPECT_FALSE(WaitUntil([] { return HeldCount() > 1; }, 500)) << "a queued address is not queued again";
 
    DropHeldRecords();
-   auto known = Insert(std::make_shared<Node>(L"known", peer.farEnd(), 0));
-   NetworkDeviceDriver driver;
-   known->setDriver(&driver);
-   known->setCapabilities(NC_IS_SNMP);
-   known->setSnmpPort(161);
-   known->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+   auto known = snmpNode(L"known", peer.farEnd());
    InetAddressList farAddresses;
    farAddresses.add(InetAddress(peer.farEnd().getAddressV4(), 30));
    auto farLink = Insert(std::make_shared<Interface>(L"eth0", L"eth0", nullptr, 2, farAddresses, 6, 0));
@@ -172,4 +185,45 @@ TEST_F(NodeDiscoveryPollTest, ANewArpNeighbourIsQueuedOnceAndAKnownOneReportsIts
    EXPECT_EQ(events[0][L"discoveredMacAddress"], peerMac.toString().cstr());
    EXPECT_EQ(events[0][L"discoverySourceNodeId"], std::to_wstring(server->getId()));
    EXPECT_EQ(events[0][L"discoveryDataSource"], L"ARP Cache");
+}
+
+// A device polled over SNMP (snmpd in the namespace, whose default route
+// goes through this host): its ARP neighbour is queued, its gateway is
+// checked, the connected route's empty next hop is not, and with routing
+// table polls switched off the table is not read but the poll still ends.
+TEST_F(NodeDiscoveryPollTest, ADevicesGatewaysAreCheckedUnlessItsRoutingTablePollIsOff)
+{
+   NetworkNamespace peer("ovpoll", PeerNetwork());
+   ASSERT_TRUE(peer.unavailable().empty()) << peer.unavailable();
+   char host[64];
+   ASSERT_TRUE(peer.run(std::string("ip route add default via ") + peer.hostEnd().toStringA(host)));
+   SnmpdPeer snmpd(peer, {"public"});
+   ASSERT_TRUE(snmpd.running());
+   MacAddress peerMac;
+   ASSERT_TRUE(PingIntoArpCache(peer.farEnd(), &peerMac)) << "a ping fills this host's ARP cache";
+
+   auto device = snmpNode(L"device", peer.farEnd());
+   std::unique_ptr<InterfaceList> interfaces(device->getInterfaceList());
+   ASSERT_NE(interfaces, nullptr);
+   InterfaceInfo *veth = interfaces->findByIpAddress(peer.farEnd());
+   ASSERT_NE(veth, nullptr);
+   InetAddressList addresses;
+   addresses.add(InetAddress(peer.farEnd().getAddressV4(), 30));
+   NetObj::linkObjects(device, Insert(std::make_shared<Interface>(L"veth", L"veth", nullptr, veth->index, addresses, 6, 0)));
+
+   std::wstring hostText = peer.hostEnd().toString().cstr();
+   std::wstring messages = poll(*device);
+   std::string narrow(messages.begin(), messages.end());
+   EXPECT_NE(messages.find(L"   Checking ARP cache entry: IP=" + hostText), std::wstring::npos) << narrow;
+   EXPECT_NE(messages.find(L"Reading routing table...\r\n"), std::wstring::npos) << narrow;
+   EXPECT_NE(messages.find(L"   Checking gateway address " + hostText + L"\r\n"), std::wstring::npos) << narrow;
+   EXPECT_EQ(messages.find(L"   Checking gateway address 0.0.0.0"), std::wstring::npos) << "a connected route has no gateway";
+   ASSERT_TRUE(WaitUntil([] { return HeldCount() == 1; }));
+   EXPECT_TRUE(HeldRecord(0)->ipAddr.equals(peer.hostEnd()));
+   EXPECT_EQ(HeldRecord(0)->sourceType, DA_SRC_ARP_CACHE) << "the gateway was already queued from the ARP cache";
+
+   device->setFlags(device->getFlags() | NF_DISABLE_ROUTE_POLL);
+   messages = poll(*device);
+   EXPECT_EQ(messages.find(L"Reading routing table"), std::wstring::npos);
+   EXPECT_NE(messages.find(L"Finished discovery poll\r\n"), std::wstring::npos);
 }
