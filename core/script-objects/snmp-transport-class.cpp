@@ -81,16 +81,15 @@ bool ParseIdentifiers(OVSL_Value *argument, std::vector<SNMP_ObjectId> *oids)
 // from it and owned by the caller, or an empty list on any failure.
 std::vector<std::unique_ptr<SNMP_Variable>> GetVariables(SNMP_Transport *transport, const std::vector<SNMP_ObjectId> &oids)
 {
-   std::vector<std::unique_ptr<SNMP_Variable>> variables;
    SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
    for (const SNMP_ObjectId &oid : oids)
       request.bindVariable(new SNMP_Variable(oid));
    SNMP_PDU *answer = nullptr;
    if (transport->doRequest(&request, &answer) != SNMP_ERR_SUCCESS)
-      return variables;
+      return {};
    std::unique_ptr<SNMP_PDU> response(answer);
    if (response->getNumVariables() < oids.size() || response->getErrorCode() != 0)
-      return variables;
+      return {};
    size_t received = response->getNumVariables();
    std::vector<std::unique_ptr<SNMP_Variable>> taken;
    for (size_t i = 0; i < received; i++)
@@ -110,7 +109,7 @@ std::vector<std::unique_ptr<SNMP_Variable>> RequestVariables(OVSL_Object *object
    return GetVariables(TransportOf(object), oids);
 }
 
-int Get(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int TransportGet(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (!argv[0]->isString() && !argv[0]->isArray())
       return OVSL_ERR_NOT_STRING;
@@ -129,7 +128,7 @@ int Get(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, O
    return OVSL_ERR_SUCCESS;
 }
 
-int GetValue(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int TransportGetValue(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (argc < 1 || argc > 2)
       return OVSL_ERR_INVALID_ARGUMENT_COUNT;
@@ -144,7 +143,7 @@ int GetValue(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **resu
    return OVSL_ERR_SUCCESS;
 }
 
-int GetValues(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int TransportGetValues(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (argc < 1 || argc > 2)
       return OVSL_ERR_INVALID_ARGUMENT_COUNT;
@@ -199,7 +198,7 @@ bool SendSet(SNMP_Transport *transport, SNMP_Variable *variable)
    return true;
 }
 
-int Set(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int TransportSet(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (argc < 2 || argc > 3)
       return OVSL_ERR_INVALID_ARGUMENT_COUNT;
@@ -240,7 +239,7 @@ int Set(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, O
    return OVSL_ERR_SUCCESS;
 }
 
-int Walk(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int TransportWalk(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (!argv[0]->isString())
       return OVSL_ERR_NOT_STRING;
@@ -281,11 +280,11 @@ const OVSL_AttributeReader<SNMP_Transport> s_transportAttributes[] = {
 OVSL_SNMPTransportClass::OVSL_SNMPTransportClass()
 {
    setName(L"SNMPTransport");
-   m_methods.emplace(OVSL_Identifier("get"), OVSL_ExtMethod{Get, 1});
-   m_methods.emplace(OVSL_Identifier("getValue"), OVSL_ExtMethod{GetValue, -1});
-   m_methods.emplace(OVSL_Identifier("getValues"), OVSL_ExtMethod{GetValues, -1});
-   m_methods.emplace(OVSL_Identifier("set"), OVSL_ExtMethod{Set, -1});
-   m_methods.emplace(OVSL_Identifier("walk"), OVSL_ExtMethod{Walk, 1});
+   m_methods.emplace(OVSL_Identifier("get"), OVSL_ExtMethod{TransportGet, 1});
+   m_methods.emplace(OVSL_Identifier("getValue"), OVSL_ExtMethod{TransportGetValue, -1});
+   m_methods.emplace(OVSL_Identifier("getValues"), OVSL_ExtMethod{TransportGetValues, -1});
+   m_methods.emplace(OVSL_Identifier("set"), OVSL_ExtMethod{TransportSet, -1});
+   m_methods.emplace(OVSL_Identifier("walk"), OVSL_ExtMethod{TransportWalk, 1});
 }
 
 OVSL_Value *OVSL_SNMPTransportClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)

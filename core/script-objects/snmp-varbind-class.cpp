@@ -59,7 +59,7 @@ const OVSL_AttributeReader<SNMP_Variable> s_varBindAttributes[] = {
     {"valueAsMac", ValueAsMacOf},
 };
 
-int GetValueAsByteStream(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int VarBindValueAsByteStream(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    const SNMP_Variable &variable = VariableOf(object);
    auto stream = new ByteStream(std::max(variable.getValueLength(), static_cast<size_t>(1)));
@@ -69,7 +69,7 @@ int GetValueAsByteStream(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_
    return OVSL_ERR_SUCCESS;
 }
 
-int GetValueAsString(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int VarBindValueAsString(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (!argv[0]->isNull() && !argv[0]->isString())
       return OVSL_ERR_NOT_STRING;
@@ -83,8 +83,8 @@ int GetValueAsString(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Valu
 OVSL_SNMPVarBindClass::OVSL_SNMPVarBindClass()
 {
    setName(L"SNMPVarBind");
-   m_methods.emplace(OVSL_Identifier("getValueAsByteStream"), OVSL_ExtMethod{GetValueAsByteStream, 0});
-   m_methods.emplace(OVSL_Identifier("getValueAsString"), OVSL_ExtMethod{GetValueAsString, 1});
+   m_methods.emplace(OVSL_Identifier("getValueAsByteStream"), OVSL_ExtMethod{VarBindValueAsByteStream, 0});
+   m_methods.emplace(OVSL_Identifier("getValueAsString"), OVSL_ExtMethod{VarBindValueAsString, 1});
 }
 
 OVSL_Value *OVSL_SNMPVarBindClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
