@@ -1,6 +1,7 @@
 // The script class "Node": every attribute of a node after those of its base classes, the switches of
 // its polling and protocol flags, and the method that lists installed packages through a filter.
 #include "dctarget-methods.h"
+#include "node-snmp-methods.h"
 
 #include "ovcore-script-objects-node.h"
 
@@ -375,6 +376,7 @@ OVSL_NodeClass::OVSL_NodeClass()
 {
    setName(L"Node");
    AddMethods(m_methods, GroupOf(s_nodeMethods));
+   AddMethods(m_methods, NodeSnmpMethods());
 }
 
 OVSL_Value *OVSL_NodeClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
