@@ -1,8 +1,8 @@
 // The script classes "WebService" (a web service definition bound to the node whose agent makes
 // its requests) and "WebServiceResponse" (the outcome of one request). Each script object owns a
 // copy of its record: the binding's shared references keep the definition and the node alive as
-// long as the object lives. Every attribute is read-only; the classes have no methods yet, the
-// requests are made by the node's callWebService.
+// long as the object lives. Every attribute is read-only and the classes have no methods: requests
+// are made by the node's callWebService.
 //
 // Thread-safety: one class instance shared by every VM; a script object belongs to the VM (and
 // thread) running it.

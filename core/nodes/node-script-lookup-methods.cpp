@@ -4,6 +4,7 @@
 #include "../script-objects/node-methods.h"
 
 #include "ovcore-classes-interface.h"
+#include "ovcore-datacoll-error.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 

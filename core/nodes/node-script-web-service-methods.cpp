@@ -6,7 +6,6 @@
 
 #include "ovcore-datacoll-target.h"
 #include "ovcore-dc-services-websvc.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-nodes-web-service-calls.h"
 #include "ovcore-objects-access-rights.h"
 

@@ -14,7 +14,9 @@
 #include <ovsl-vm.h>
 #include <ovsrv-agent-errors.h>
 #include <ovstrlist.h>
+#include <ovstrmap.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
