@@ -443,6 +443,17 @@ class Node : public DataCollectionTarget
    String getProductVersion() const;
    String getProductCode() const;
    String getSerialNumber() const;
+   // Inventory and polling settings that scripts change: each replaces the
+   // value under the node's mutex and marks the node's properties changed.
+   // A null text clears the field.
+   void setVendor(const wchar_t *vendor);
+   void setProductName(const wchar_t *productName);
+   void setProductVersion(const wchar_t *productVersion);
+   void setProductCode(const wchar_t *productCode);
+   void setSerialNumber(const wchar_t *serialNumber);
+   void setExpectedCapabilities(uint64_t capabilities);
+   // 0: the server setting decides, 1: use the ifXTable, 2: do not.
+   void setIfXTableUsageMode(uint16_t mode);
    String getAgentVersion() const;
    String getAgentPlatformName() const;
    String getSysContact() const;

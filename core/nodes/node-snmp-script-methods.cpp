@@ -1,7 +1,8 @@
 // The SNMP methods of the script class "Node": transports to the node's own
 // and additional agents under the readSnmpData right, and the credential
 // and version setters under the modify right, each audited.
-#include "../script-objects/node-snmp-methods.h"
+#include "../script-objects/dctarget-methods.h"
+#include "../script-objects/node-methods.h"
 
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
@@ -15,16 +16,6 @@
 
 namespace
 {
-Node &NodeOf(OVSL_Object *object)
-{
-   return static_cast<Node &>(TargetOf(object));
-}
-
-void AuditCall(OVSL_VM *vm, const Node &node, const wchar_t *label)
-{
-   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, node.getId(), L"Object %ls modified by script (%ls called)", node.getName(), label);
-}
-
 int ReturnTransport(OVSL_VM *vm, OVSL_Value **result, SNMP_Transport *transport)
 {
    *result = (transport != nullptr) ? CreateSnmpTransportScriptObject(vm, transport) : vm->createValue();
@@ -39,7 +30,7 @@ const char *OptionalMBText(int argc, OVSL_Value **argv, int index)
 
 int CreateSNMPTransport(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   Node &node = NodeOf(object);
+   Node &node = ScriptNodeOf(object);
    if (!IsAllowed(vm, OBJECT_ACCESS_READ_SNMP, node))
       return ReturnNull(vm, result);
    if (argc > 4)
@@ -60,7 +51,7 @@ int CreateSNMPTransport(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_V
 
 int CreateSNMPTransportForAgent(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   Node &node = NodeOf(object);
+   Node &node = ScriptNodeOf(object);
    if (!IsAllowed(vm, OBJECT_ACCESS_READ_SNMP, node))
       return ReturnNull(vm, result);
    if (argc < 1 || argc > 2)
@@ -75,13 +66,13 @@ int CreateSNMPTransportForAgent(OVSL_Object *object, int argc, OVSL_Value **argv
 template <void (Node::*setter)(const char *), const wchar_t *label>
 int SetCommunity(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   Node &node = NodeOf(object);
+   Node &node = ScriptNodeOf(object);
    if (!MayModify(vm, node))
       return Refuse(vm, result);
    if (!IsText(argv[0]))
       return OVSL_ERR_NOT_STRING;
    (node.*setter)(argv[0]->getValueAsMBString());
-   AuditCall(vm, node, label);
+   AuditModifiedByScript(vm, node, label);
    *result = vm->createValue(true);
    return OVSL_ERR_SUCCESS;
 }
@@ -103,7 +94,7 @@ bool MethodArgument(OVSL_Value *value, uint32_t highest, bool (*fromName)(const 
 template <void (Node::*setter)(const char *, const char *, const char *, SNMP_AuthMethod, SNMP_EncryptionMethod), const wchar_t *label>
 int SetUSMCredentials(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   Node &node = NodeOf(object);
+   Node &node = ScriptNodeOf(object);
    if (!MayModify(vm, node))
       return Refuse(vm, result);
    if (!IsText(argv[0]) || !IsText(argv[1]) || !IsText(argv[2]))
@@ -114,7 +105,7 @@ int SetUSMCredentials(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Val
        !MethodArgument(argv[4], SNMP_ENCRYPT_AES_256, SnmpPrivMethodFromName, &privMethod))
       return Refuse(vm, result);
    (node.*setter)(argv[0]->getValueAsMBString(), argv[1]->getValueAsMBString(), argv[2]->getValueAsMBString(), authMethod, privMethod);
-   AuditCall(vm, node, label);
+   AuditModifiedByScript(vm, node, label);
    *result = vm->createValue(true);
    return OVSL_ERR_SUCCESS;
 }
@@ -123,7 +114,7 @@ int SetSNMPVersion(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value 
 {
    if (!IsText(argv[0]))
       return OVSL_ERR_NOT_STRING;
-   Node &node = NodeOf(object);
+   Node &node = ScriptNodeOf(object);
    if (!MayModify(vm, node))
       return Refuse(vm, result);
    SNMP_Version version;
@@ -131,18 +122,18 @@ int SetSNMPVersion(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value 
    if (!SnmpVersionFromName(argv[0]->getValueAsMBString(), &version) || version == SNMP_VERSION_DEFAULT)
       return Refuse(vm, result);
    node.setSnmpVersion(version);
-   AuditCall(vm, node, L"Node::setSNMPVersion");
+   AuditModifiedByScript(vm, node, L"Node::setSNMPVersion");
    *result = vm->createValue(true);
    return OVSL_ERR_SUCCESS;
 }
 
 int ClearSNMPTrapCredentials(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   Node &node = NodeOf(object);
+   Node &node = ScriptNodeOf(object);
    if (!MayModify(vm, node))
       return Refuse(vm, result);
    node.clearSnmpTrapCredentials();
-   AuditCall(vm, node, L"Node::clearSNMPTrapCredentials");
+   AuditModifiedByScript(vm, node, L"Node::clearSNMPTrapCredentials");
    *result = vm->createValue(true);
    return OVSL_ERR_SUCCESS;
 }

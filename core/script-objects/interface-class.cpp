@@ -48,7 +48,7 @@ static const OVSL_AttributeReader<std::shared_ptr<NetObj>> s_interfaceAttributes
 
 static void AuditCall(OVSL_VM *vm, const Interface &iface, const wchar_t *function)
 {
-   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, iface.getId(), L"Object %ls modified by script (%ls called)", iface.getName(), function);
+   AuditModifiedByScript(vm, iface, function);
 }
 
 static int ClearPeer(OVSL_Object *object, int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)

@@ -1,7 +1,8 @@
 // The script class "Node": every attribute of a node after those of its base classes, the switches of
-// its polling and protocol flags, and the method that lists installed packages through a filter.
+// its polling and protocol flags, the method that lists installed packages through a filter, and the
+// method groups whose handlers live with the node class (node-methods.h).
 #include "dctarget-methods.h"
-#include "node-snmp-methods.h"
+#include "node-methods.h"
 
 #include "ovcore-script-objects-node.h"
 
@@ -377,6 +378,9 @@ OVSL_NodeClass::OVSL_NodeClass()
    setName(L"Node");
    AddMethods(m_methods, GroupOf(s_nodeMethods));
    AddMethods(m_methods, NodeSnmpMethods());
+   AddMethods(m_methods, NodeSettingMethods());
+   AddMethods(m_methods, NodeLookupMethods());
+   AddMethods(m_methods, NodeWebServiceMethods());
 }
 
 OVSL_Value *OVSL_NodeClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
