@@ -6,9 +6,9 @@
 // places of objects taken off it in four tables of their own. It counts
 // what its content names (objects of elements, link interfaces and
 // status-colour objects, DCIs of elements and links) so that the polls and
-// the styling know what to watch. A map binds objects by its auto-bind
-// filter and takes the autobind and map-update polls; a group is a plain
-// container of maps and groups.
+// the styling know what to watch. A map keeps an auto-bind filter and is
+// polled for autobind and map updates; a group is a plain container of maps
+// and groups.
 //
 // Thread-safety: as NetObj; the settings, content, seeds, deleted-object
 // list and counting sets are read and written under the object's mutex.
@@ -102,9 +102,9 @@ class NetworkMap : public NetObj, public AutoBindTarget, public Pollable
    void setDiscoveryRadius(int radius);
 
    // The sources of the object filter and the link styling script; empty
-   // when there is none. A source is compiled as it is set, and one that
-   // does not compile is kept without a program
-   // (ovcore-topology-networkmap-scripts.h).
+   // when there is none. A source is compiled as it is set, as a server
+   // script named "NetworkMap::<name>::Filter" or "...::LinkStylingScript",
+   // and one that does not compile is kept without a program.
    void setFilter(const wchar_t *source);
    void setLinkStylingScript(const wchar_t *source);
    String getFilter() const;
