@@ -1,8 +1,8 @@
 // A network map's status: the statuses its object elements' objects pass
 // up, by the map's own calculation settings or, without them, the server's.
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-status.h"
-#include "ovcore-topology-networkmap.h"
 
 #include <algorithm>
 #include <vector>
@@ -84,7 +84,7 @@ void NetworkMap::calculateCompoundStatus(bool forcedRecalc)
    bool calculates;
    {
       LockGuard guard(m_mutex);
-      calculates = (m_flags & MAP_CALCULATE_STATUS) != 0;
+      calculates = (NetObj::m_flags & MAP_CALCULATE_STATUS) != 0;
    }
    if (!calculates)
    {

@@ -6,14 +6,18 @@
 // places of objects taken off it in four tables of their own. It counts
 // what its content names (objects of elements, link interfaces and
 // status-colour objects, DCIs of elements and links) so that the polls and
-// the styling know what to watch. The map has no polls yet, and a group
-// holds only its name.
+// the styling know what to watch. A map keeps an auto-bind filter and is
+// polled for autobind and map updates; a group is a plain container of maps
+// and groups.
 //
 // Thread-safety: as NetObj; the settings, content, seeds, deleted-object
 // list and counting sets are read and written under the object's mutex.
 #pragma once
 
+#include "ovcore-classes-autobind.h"
+#include "ovcore-classes-container.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-objects-pollable.h"
 #include "ovcore-topology-networkmap-content.h"
 #include "ovcore-topology-networkmap-settings.h"
 
@@ -53,9 +57,15 @@ struct ObjLink;
 class OVSL_Program;
 class OVSL_VM;
 
-class NetworkMap : public NetObj
+class NetworkMap : public NetObj, public AutoBindTarget, public Pollable
 {
  public:
+   // Callers reach the object's own forms by these names; the binding
+   // part's are called by their class name.
+   using NetObj::fillMessage;
+   using NetObj::modifyFromJSON;
+   using NetObj::modifyFromMessage;
+
    // For the tree load.
    NetworkMap();
    // A map of the server's own communication has the server's node among
@@ -64,6 +74,7 @@ class NetworkMap : public NetObj
    ~NetworkMap() override;
 
    int getObjectClass() const override { return OBJECT_NETWORKMAP; }
+   // The auto-bind settings are stored with the map's own row.
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    // False, leaving every row as it is, when any part of the content cannot
@@ -76,7 +87,13 @@ class NetworkMap : public NetObj
    // its status. An unmanaged map keeps its status.
    void calculateCompoundStatus(bool forcedRecalc) override;
 
+   // A script object of the class "NetworkMap" holding this map.
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
+   // Script objects of the seed objects that exist.
+   OVSL_Value *getSeedObjectsForOVSL(OVSL_VM *vm) const;
+
    int getMapType() const { return m_mapType; }
+   bool isUpdateFailed() const;
    IntegerArray<uint32_t> getSeedObjects() const;
    NetworkMapSettings getSettings() const;
    void setSettings(const NetworkMapSettings &settings);
@@ -85,9 +102,9 @@ class NetworkMap : public NetObj
    void setDiscoveryRadius(int radius);
 
    // The sources of the object filter and the link styling script; empty
-   // when there is none. A source is compiled as it is set, and one that
-   // does not compile is kept without a program
-   // (ovcore-topology-networkmap-scripts.h).
+   // when there is none. A source is compiled as it is set, as a server
+   // script named "NetworkMap::<name>::Filter" or "...::LinkStylingScript",
+   // and one that does not compile is kept without a program.
    void setFilter(const wchar_t *source);
    void setLinkStylingScript(const wchar_t *source);
    String getFilter() const;
@@ -122,12 +139,14 @@ class NetworkMap : public NetObj
 
    // The settings, the last update's failure and the content in the object
    // message, and a client's change of them; a message without
-   // VID_NUM_ELEMENTS leaves the content alone. With m_mutex held.
+   // VID_NUM_ELEMENTS leaves the content alone. With m_mutex held; the
+   // auto-bind settings go without it.
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
-   // The settings, flags by name, and content as JSON; a JSON change is
-   // refused (RCC_INVALID_ARGUMENT) before anything is applied when any
-   // member is of the wrong kind.
+   // The settings, flags by name, auto-bind filters and content as JSON; a
+   // JSON change is refused (RCC_INVALID_ARGUMENT) before anything is
+   // applied when any member is of the wrong kind.
    json_t *toJson(uint32_t flags) override;
    uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
    // Elements that replace elements of the same identifier and type take
@@ -198,14 +217,19 @@ class NetworkMap : public NetObj
    bool m_updateFailed = false;
 };
 
-class NetworkMapGroup : public NetObj
+class NetworkMapGroup : public AbstractContainer
 {
  public:
-   explicit NetworkMapGroup(const wchar_t *name);
+   // For the tree load.
+   NetworkMapGroup() = default;
+   explicit NetworkMapGroup(const wchar_t *name) : AbstractContainer(name) {}
 
    int getObjectClass() const override { return OBJECT_NETWORKMAPGROUP; }
+   // The container's status, normal where that is unknown.
+   void calculateCompoundStatus(bool forcedRecalc) override;
+   bool showThresholdSummary() const override { return false; }
 };
 
-// Puts network maps into the start-up tree load, after the classes their
-// content shows.
+// Puts map groups and network maps into the start-up tree load, after the
+// classes their content shows.
 void RegisterNetworkMapLoader();

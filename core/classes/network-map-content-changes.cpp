@@ -2,7 +2,7 @@
 // what the server keeps of the elements they replace, object elements that
 // leave remember where they stood, and the counts start again from the new
 // content.
-#include "ovcore-topology-networkmap.h"
+#include "ovcore-classes-networkmap.h"
 
 #include <algorithm>
 

@@ -1,31 +1,28 @@
 // A network map's object filter and link styling script: compiled as they
-// are set, through the hooks the script layer fills, and the filter run for
-// each object a topology builder would put on the map.
-#include "ovcore-topology-networkmap-scripts.h"
-#include "ovcore-topology-networkmap.h"
+// are set and reported under the object type "Network map", as the server's
+// other filter scripts, and the filter run for each object a topology
+// builder would put on the map, on a VM that may not write while scripts
+// are restricted.
+#include "ovcore-classes-networkmap.h"
+#include "ovcore-script-objects-security.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 #include <ovsl-program.h>
 #include <ovsl-vm.h>
+#include <ovsrvflags.h>
 
 namespace
 {
 const wchar_t *const MAP_SCRIPT_TAG = L"netmap";
-
-NetworkMapScriptHooks s_hooks = {};
+const wchar_t *const MAP_SCRIPT_CONTEXT = L"Network map";
 } // namespace
-
-void SetNetworkMapScriptHooks(const NetworkMapScriptHooks &hooks)
-{
-   s_hooks = hooks;
-}
 
 OVSL_Program *NetworkMap::compileScript(const String &source, const wchar_t *kind) const
 {
-   if (source.isEmpty() || (s_hooks.compile == nullptr))
+   if (source.isEmpty())
       return nullptr;
-   String scriptName = String::format(L"NetworkMap::%ls::%ls", name, kind);
-   return s_hooks.compile(source, *this, scriptName);
+   return CompileServerScript(source, MAP_SCRIPT_CONTEXT, this, 0, L"NetworkMap::%ls::%ls", name, kind);
 }
 
 void NetworkMap::compileScripts()
@@ -65,10 +62,15 @@ String NetworkMap::getLinkStylingScript() const
 // Null, with the reason logged, when the program cannot be loaded.
 OVSL_VM *NetworkMap::createFilterVM(const std::shared_ptr<NetObj> &object) const
 {
-   ScriptVMHandle handle = s_hooks.createFilterVM(*m_filter, object);
+   ScriptVMHandle handle = CreateServerScriptVM(m_filter.get(), object, nullptr);
    if (!handle.isValid())
+   {
       ovlog_debug_tag(MAP_SCRIPT_TAG, 7, L"NetworkMap::isAllowedOnMap(%ls [%u]): filter script cannot be loaded (%ls)", object->getName(),
                       object->getId(), handle.failureReasonText());
+      return nullptr;
+   }
+   if (IsServerFlagSet(AF_RESTRICT_SCRIPT_WRITES))
+      handle.vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
    return handle.vm;
 }
 
@@ -77,7 +79,7 @@ bool NetworkMap::isAllowedOnMap(const std::shared_ptr<NetObj> &object)
    OVSL_VM *vm = nullptr;
    {
       LockGuard guard(m_mutex);
-      if ((m_filter == nullptr) || (s_hooks.createFilterVM == nullptr))
+      if (m_filter == nullptr)
          return true;
       vm = createFilterVM(object);
    }
@@ -93,8 +95,8 @@ bool NetworkMap::isAllowedOnMap(const std::shared_ptr<NetObj> &object)
    }
    else
    {
-      String scriptName = String::format(L"NetworkMap::%ls::Filter", name);
-      s_hooks.reportError(*object, vm->getErrorText(), scriptName);
+      const wchar_t *errorText = vm->getErrorText();
+      ReportScriptError(MAP_SCRIPT_CONTEXT, object.get(), 0, (errorText != nullptr) ? errorText : L"", L"NetworkMap::%ls::Filter", name);
    }
    delete vm;
    ovlog_debug_tag(MAP_SCRIPT_TAG, 7, L"NetworkMap(%ls [%u]): running object filter for %ls [%u], result = %ls", name, id,

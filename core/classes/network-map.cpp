@@ -1,12 +1,13 @@
 // A network map with its type, seeds and settings, the server's own node seeding the internal
 // communication map, its copy under the source's parent, the counts of what its content names,
-// the places of objects taken off it, and a map group of the map tree.
+// the places of objects taken off it, and a map group of the map tree,
+// whose status is never unknown.
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-objects.h"
 #include "ovcore-objects-create-steps.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-memory.h"
 #include "ovcore-topology-networkmap-fields.h"
-#include "ovcore-topology-networkmap.h"
 
 #include <ovsl-program.h>
 #include <ovtext.h>
@@ -14,9 +15,9 @@
 #include <algorithm>
 #include <ctime>
 
-NetworkMap::NetworkMap()
+NetworkMap::NetworkMap() : AutoBindTarget(this), Pollable(this, POLL_TYPE_AUTOBIND | POLL_TYPE_MAP_UPDATE)
 {
-   m_flags = MAP_SHOW_STATUS_ICON;
+   NetObj::m_flags = MAP_SHOW_STATUS_ICON;
 }
 
 NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) : NetworkMap()
@@ -30,12 +31,12 @@ NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) :
 }
 
 NetworkMap::NetworkMap(const NetworkMap &source)
-    : m_mapType(source.m_mapType), m_discoveryRadius(source.m_discoveryRadius), m_settings(source.m_settings),
+    : NetObj(), AutoBindTarget(this), Pollable(this, POLL_TYPE_AUTOBIND | POLL_TYPE_MAP_UPDATE), m_mapType(source.m_mapType), m_discoveryRadius(source.m_discoveryRadius), m_settings(source.m_settings),
       m_content(source.m_content), m_nextElementId(source.m_nextElementId), m_nextLinkId(source.m_nextLinkId),
       m_deletedObjects(source.m_deletedObjects)
 {
    m_seedObjects.addAll(source.m_seedObjects);
-   m_flags = source.m_flags;
+   NetObj::m_flags = source.NetObj::m_flags;
    m_creationTime = time(nullptr);
    m_filterSource = source.m_filterSource;
    m_linkStylingScriptSource = source.m_linkStylingScriptSource;
@@ -74,6 +75,12 @@ void NetworkMap::setCanvasType(int canvasType)
    LockGuard guard(m_mutex);
    m_settings.canvasType = static_cast<uint16_t>(canvasType);
    setModified(CHANGE_CLASS_DATA);
+}
+
+bool NetworkMap::isUpdateFailed() const
+{
+   LockGuard guard(m_mutex);
+   return m_updateFailed;
 }
 
 int NetworkMap::getDiscoveryRadius() const
@@ -211,7 +218,9 @@ void NetworkMap::onObjectDelete(const NetObj &object)
    NetObj::onObjectDelete(object);
 }
 
-NetworkMapGroup::NetworkMapGroup(const wchar_t *groupName)
+void NetworkMapGroup::calculateCompoundStatus(bool forcedRecalc)
 {
-   wcslcpy(name, groupName, NAME_SIZE);
+   AbstractContainer::calculateCompoundStatus(forcedRecalc);
+   if (getStatus() == STATUS_UNKNOWN)
+      setCompoundStatus(STATUS_NORMAL);
 }

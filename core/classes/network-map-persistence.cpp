@@ -1,7 +1,8 @@
-// A network map in the database: its settings in network_maps, its elements, links, seeds and
+// A network map in the database: its settings in network_maps beside its
+// auto-bind settings, its elements, links, seeds and
 // the places of objects taken off it in tables of their own, each rewritten only when its part
 // changed. A map whose content cannot be read whole does not load at all.
-#include "ovcore-topology-networkmap.h"
+#include "ovcore-classes-networkmap.h"
 
 #include <ovdb.h>
 #include <ovjson.h>
@@ -167,7 +168,8 @@ bool NetworkMap::saveToDatabase(db_handle_t *hdb)
 {
    bool properties = isModified(CHANGE_CLASS_DATA);
    bool content = isModified(CHANGE_MAP_CONTENT);
-   return NetObj::saveToDatabase(hdb) && (!properties || saveSettings(hdb)) && (!content || saveContent(hdb)) &&
+   return NetObj::saveToDatabase(hdb) && (!properties || (AutoBindTarget::saveToDatabase(hdb) && saveSettings(hdb))) &&
+          (!content || saveContent(hdb)) &&
           (!properties || saveSeeds(hdb)) && (!content || saveDeletedObjects(hdb));
 }
 
@@ -177,7 +179,7 @@ bool NetworkMap::deleteFromDatabase(db_handle_t *hdb)
           ExecuteQueryOnObject(hdb, id, L"DELETE FROM network_map_elements WHERE map_id=?") &&
           ExecuteQueryOnObject(hdb, id, L"DELETE FROM network_map_links WHERE map_id=?") &&
           ExecuteQueryOnObject(hdb, id, L"DELETE FROM network_map_seed_nodes WHERE map_id=?") &&
-          ExecuteQueryOnObject(hdb, id, L"DELETE FROM network_map_deleted_nodes WHERE map_id=?");
+          ExecuteQueryOnObject(hdb, id, L"DELETE FROM network_map_deleted_nodes WHERE map_id=?") && AutoBindTarget::deleteFromDatabase(hdb);
 }
 
 bool NetworkMap::loadSettings(db_handle_t *hdb)
@@ -298,7 +300,8 @@ bool NetworkMap::loadDeletedObjects(db_handle_t *hdb)
 
 bool NetworkMap::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   if (!loadCommonPart(hdb, objectId, preparedStatements))
+   if (!loadCommonPart(hdb, objectId, preparedStatements) || !AutoBindTarget::loadFromDatabase(hdb, objectId) ||
+       !Pollable::loadFromDatabase(hdb, objectId))
       return false;
    if (isDeleted())
       return true;

@@ -1,5 +1,6 @@
 // Network maps in the database: maps of every type come back field by field with their settings,
-// content, seeds and deleted-object list; the list keeps the newest 1000; a map whose content
+// auto-bind filter, content, seeds and deleted-object list; map groups come back holding their
+// maps; a map takes the autobind and map-update polls; the list keeps the newest 1000; a map whose content
 // cannot be read does not load and its rows stay; a deleted object leaves the map with its links;
 // a clone copies everything deeply and, without a parent, sits under the map root; deletion
 // removes every row; maps come back with the start-up tree load; the filter is compiled when set,
@@ -10,12 +11,12 @@
 #include "persist-test-object.h"
 #include "store-restart.h"
 
+#include <ovcore-classes-autobind.h>
+#include <ovcore-classes-networkmap.h>
 #include <ovcore-classes-roots.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
-#include <ovcore-script-objects-networkmap.h>
 #include <ovcore-topology-map-objects.h>
-#include <ovcore-topology-networkmap.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -36,8 +37,8 @@ class NetworkMapPersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      ClearTables({L"object_properties", L"acl", L"object_containers", L"container_members", L"network_maps", L"network_map_elements",
-                   L"network_map_links", L"network_map_seed_nodes", L"network_map_deleted_nodes"});
+      ClearTables({L"object_properties", L"acl", L"object_containers", L"container_members", L"auto_bind_target", L"network_maps",
+                   L"network_map_elements", L"network_map_links", L"network_map_seed_nodes", L"network_map_deleted_nodes"});
    }
 
    static std::string ContentText(const NetworkMapContent &content)
@@ -88,6 +89,8 @@ class NetworkMapPersistenceTest : public testing::Test
       map->setDiscoveryRadius(4);
       map->setFilter(L"return $object->name != \"\u00e9t\u00e9\";");
       map->setLinkStylingScript(L"return;");
+      map->setAutoBindFilter(0, L"return $object->name == \"core\";");
+      map->setAutoBindMode(0, true, true);
       uint32_t left = map->addObjectElement(9101);
       uint32_t right = map->addObjectElement(9102);
       OVCPMessage placement;
@@ -169,6 +172,12 @@ TEST_F(NetworkMapPersistenceTest, MapsOfEveryTypeComeBackFieldByField)
       ExpectSameSettings(map->getSettings(), loaded->getSettings());
       EXPECT_STREQ(map->getFilter().cstr(), loaded->getFilter().cstr());
       EXPECT_STREQ(L"return;", loaded->getLinkStylingScript().cstr());
+      std::unique_ptr<String> bindFilter = loaded->getAutoBindFilterSource(0);
+      ASSERT_NE(nullptr, bindFilter);
+      EXPECT_STREQ(L"return $object->name == \"core\";", bindFilter->cstr());
+      EXPECT_TRUE(loaded->isAutoBindEnabled(0));
+      EXPECT_TRUE(loaded->isAutoUnbindEnabled(0));
+      EXPECT_EQ(nullptr, loaded->getAutoBindFilterSource(1));
       EXPECT_EQ(ContentText(map->getContent()), ContentText(loaded->getContent()));
       EXPECT_EQ(120, loaded->getContent().elements[0]->getPosX());
       std::vector<NetworkMapObjectLocation> deleted = loaded->getDeletedObjects();
@@ -181,13 +190,20 @@ TEST_F(NetworkMapPersistenceTest, MapsOfEveryTypeComeBackFieldByField)
    }
 }
 
-TEST_F(NetworkMapPersistenceTest, MapsComeBackWithTheTreeLoadUnderTheirParent)
+TEST_F(NetworkMapPersistenceTest, MapsAndGroupsComeBackWithTheTreeLoadUnderTheirParents)
 {
    RegisterNetworkMapLoader();
    ASSERT_TRUE(RestartObjectStore());
    std::shared_ptr<NetworkMap> map = FilledMap(2);
    NetObj::linkObjects(g_mapRoot, map);
    map->publish();
+   auto group = Insert(std::make_shared<NetworkMapGroup>(L"sites"));
+   NetObj::linkObjects(g_mapRoot, group);
+   std::shared_ptr<NetworkMap> grouped = FilledMap(1);
+   grouped->setName(L"grouped");
+   NetObj::linkObjects(group, grouped);
+   group->publish();
+   grouped->publish();
    SaveEverything();
 
    ASSERT_TRUE(RestartObjectStore());
@@ -198,11 +214,35 @@ TEST_F(NetworkMapPersistenceTest, MapsComeBackWithTheTreeLoadUnderTheirParent)
    EXPECT_EQ(2, loaded->getMapType());
    EXPECT_EQ(ContentText(map->getContent()), ContentText(loaded->getContent()));
    EXPECT_TRUE(loaded->isDirectParent(g_mapRoot->getId()));
+
+   std::shared_ptr<NetObj> loadedGroup = FindObjectById(group->getId(), OBJECT_NETWORKMAPGROUP);
+   ASSERT_NE(nullptr, loadedGroup);
+   EXPECT_NE(group.get(), loadedGroup.get());
+   EXPECT_STREQ(L"sites", loadedGroup->getName());
+   EXPECT_TRUE(loadedGroup->isDirectParent(g_mapRoot->getId()));
+   auto loadedGrouped = std::dynamic_pointer_cast<NetworkMap>(FindObjectById(grouped->getId(), OBJECT_NETWORKMAP));
+   ASSERT_NE(nullptr, loadedGrouped);
+   EXPECT_TRUE(loadedGrouped->isDirectParent(group->getId()));
+   EXPECT_FALSE(loadedGrouped->isDirectParent(g_mapRoot->getId()));
+   EXPECT_TRUE(loadedGrouped->isAutoBindEnabled(0));
+   loadedGroup->calculateCompoundStatus(true);
+   EXPECT_NE(STATUS_UNKNOWN, loadedGroup->getStatus()) << "a group's status is never unknown";
+}
+
+TEST_F(NetworkMapPersistenceTest, AMapTakesTheAutobindAndMapUpdatePollsAlone)
+{
+   std::shared_ptr<NetworkMap> map = FilledMap(1);
+   Pollable *pollable = map->getPollable();
+   ASSERT_EQ(static_cast<Pollable *>(map.get()), pollable);
+   EXPECT_EQ(0x180u, pollable->getPollTypes());
+   EXPECT_TRUE(pollable->lockForMapUpdatePoll()) << "a map never updated is due";
+   EXPECT_FALSE(pollable->lockForMapUpdatePoll()) << "the pending poll is not queued twice";
+   EXPECT_TRUE(pollable->lockForAutobindPoll());
+   EXPECT_EQ(map.get(), dynamic_cast<NetworkMap *>(GetObjectAsAutoBindTarget(map.get())));
 }
 
 TEST_F(NetworkMapPersistenceTest, TheFilterIsCompiledWhenSetLoadedOrClonedAndMayNotWrite)
 {
-   InstallNetworkMapScriptHooks();
    uint64_t flags = g_flags;
    g_flags |= AF_RESTRICT_SCRIPT_WRITES;
    std::shared_ptr<NetworkMap> map = FilledMap(MAP_TYPE_CUSTOM);

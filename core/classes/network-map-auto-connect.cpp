@@ -1,8 +1,8 @@
 // Links drawn on a map from the layer-2 connections among the nodes a
 // client picks: a link the map already shows between the same ends takes
 // the topology's interfaces, any other joins the two nodes' elements.
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-topology-map-objects.h"
-#include "ovcore-topology-networkmap.h"
 
 #include <ovlog.h>
 

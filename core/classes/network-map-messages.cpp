@@ -1,10 +1,10 @@
 // A network map in the object message of the client protocol: its settings,
-// whether its last update failed, its elements (from VID_LIST_BASE, 100
+// auto-bind settings, whether its last update failed, its elements (from VID_LIST_BASE, 100
 // fields each) and links (from 0x40000000, 20 fields each), and a client's
 // change of the settings and, when it sends VID_NUM_ELEMENTS, of the whole
 // content.
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-topology-networkmap-fields.h"
-#include "ovcore-topology-networkmap.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -120,8 +120,15 @@ void NetworkMap::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
    }
 }
 
+void NetworkMap::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)
+{
+   NetObj::fillMessageUnlocked(msg, userId);
+   AutoBindTarget::fillMessage(msg);
+}
+
 uint32_t NetworkMap::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
 {
+   AutoBindTarget::modifyFromMessage(msg);
    ReadMessageSettings(msg, &m_settings);
    if (msg.isFieldExist(VID_MAP_TYPE))
       m_mapType = msg.getFieldAsUInt16(VID_MAP_TYPE);

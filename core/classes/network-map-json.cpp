@@ -1,8 +1,8 @@
-// A network map as JSON, with its flags by name, and a JSON request's
+// A network map as JSON, with its flags by name and auto-bind filters, and a JSON request's
 // change of it: every member, and every item of the content, is checked
 // before anything is applied, so that a refused request changes nothing.
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-topology-networkmap-fields.h"
-#include "ovcore-topology-networkmap.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>
@@ -224,6 +224,7 @@ std::vector<NetworkMapLink> ReadJsonLinks(json_t *list, uint32_t firstId)
 json_t *NetworkMap::toJson(uint32_t flags)
 {
    json_t *json = NetObj::toJson(flags);
+   AutoBindTarget::toJson(json);
    LockGuard guard(m_mutex);
    const NetworkMapSettings &s = m_settings;
    json_object_set_new(json, "mapType", json_integer(m_mapType));
@@ -235,7 +236,7 @@ json_t *NetworkMap::toJson(uint32_t flags)
    json_object_set_new(json, "layout", json_integer(s.layout));
    json_t *flagNames = json_object();
    for (const FlagName &flag : MAP_FLAG_NAMES)
-      json_object_set_new(flagNames, flag.name, json_boolean((m_flags & flag.bit) != 0));
+      json_object_set_new(flagNames, flag.name, json_boolean((NetObj::m_flags & flag.bit) != 0));
    json_object_set_new(json, "flags", flagNames);
    json_object_set_new(json, "backgroundColor", json_integer(s.backgroundColor));
    json_object_set_new(json, "defaultLinkColor", json_integer(s.defaultLinkColor));
@@ -269,7 +270,9 @@ json_t *NetworkMap::toJson(uint32_t flags)
 
 uint32_t NetworkMap::modifyFromJSONInternal(json_t *data, GenericClientSession *session)
 {
-   if (!IsValidMapDocument(data))
+   // The binding part checks its members whole before it changes anything,
+   // so it goes between the map's check and the map's change.
+   if (!IsValidMapDocument(data) || (AutoBindTarget::modifyFromJSON(data) != RCC_SUCCESS))
       return RCC_INVALID_ARGUMENT;
    ReadJsonSettings(data, &m_settings);
    if (json_t *value = json_object_get(data, "mapType"))
@@ -279,7 +282,7 @@ uint32_t NetworkMap::modifyFromJSONInternal(json_t *data, GenericClientSession *
       m_discoveryRadius = radiusFromRequest(json_integer_value(value));
    }
    if (json_t *value = json_object_get(data, "flags"))
-      m_flags = UpdatedMapFlags(value, m_flags);
+      NetObj::m_flags = UpdatedMapFlags(value, NetObj::m_flags);
    if (json_t *value = json_object_get(data, "seedObjects"))
    {
       std::vector<uint32_t> ids = MapSeedIds(value);

@@ -1,8 +1,8 @@
 // Where a client moves a map's elements and how it routes the map's links:
 // the positions, the sizes of objects and decorations and the links'
 // configuration texts; nothing else of the map changes.
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-topology-networkmap-fields.h"
-#include "ovcore-topology-networkmap.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -2,10 +2,11 @@
 // a client's change by message (settings only without an element count, the
 // whole content with it) and by JSON (checked whole, so a bad member anywhere
 // changes nothing), radius and seed rules of both forms, flags by name, and
-// the places that object elements taken off by a client leave behind.
+// the places that object elements taken off by a client leave behind, and the
+// auto-bind settings in both forms.
+#include <ovcore-classes-networkmap.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovcore-topology-networkmap-fields.h>
-#include <ovcore-topology-networkmap.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -249,6 +250,32 @@ TEST(NetworkMapForms, TheJsonFormNamesEveryFlagAndFlagsChangeByNameOrWhole)
    json_decref(flags);
 }
 
+TEST(NetworkMapForms, BothFormsCarryAndChangeTheAutoBindSettings)
+{
+   auto map = NewMap();
+   OVCPMessage change;
+   change.setField(VID_AUTOBIND_FLAGS, 0x03u);
+   change.setField(VID_AUTOBIND_FILTER, L"return $object->isRouter;");
+   ASSERT_EQ(static_cast<uint32_t>(RCC_SUCCESS), map->modifyFromMessage(change, nullptr));
+   OVCPMessage msg;
+   map->fillMessage(&msg, 0, true);
+   EXPECT_EQ(0x03u, msg.getFieldAsUInt32(VID_AUTOBIND_FLAGS));
+   EXPECT_STREQ(L"return $object->isRouter;", MapMessageText(msg, VID_AUTOBIND_FILTER).cstr());
+   EXPECT_EQ(MAP_TYPE_CUSTOM, msg.getFieldAsInt16(VID_MAP_TYPE)) << "the map's own fields stay beside them";
+
+   ASSERT_EQ(static_cast<uint32_t>(RCC_SUCCESS),
+             Modify(*map, "{\"autoBindFilters\":[{\"source\":\"return false;\",\"autoBind\":true,\"autoUnbind\":false}],"
+                          "\"displayPriority\":4}"));
+   EXPECT_TRUE(map->isAutoBindEnabled(0));
+   EXPECT_FALSE(map->isAutoUnbindEnabled(0));
+   EXPECT_EQ(4u, map->getSettings().displayPriority);
+   json_t *filters = JsonMember(*map, "autoBindFilters");
+   ASSERT_EQ(2u, json_array_size(filters));
+   EXPECT_STREQ("return false;", json_string_value(json_object_get(json_array_get(filters, 0), "source")));
+   EXPECT_TRUE(json_is_null(json_object_get(json_array_get(filters, 1), "source")));
+   json_decref(filters);
+}
+
 TEST(NetworkMapForms, AJsonChangeWithAnyBadMemberChangesNothing)
 {
    const char *const refused[] = {
@@ -262,6 +289,8 @@ TEST(NetworkMapForms, AJsonChangeWithAnyBadMemberChangesNothing)
        "{\"displayPriority\":5,\"elements\":[],\"links\":[[]]}",
        "{\"displayPriority\":5,\"elements\":{}}",
        "{\"displayPriority\":5,\"name\":7}",
+       "{\"displayPriority\":5,\"autoBindFilters\":[{\"source\":\"return true;\",\"autoBind\":\"yes\"}]}",
+       "{\"autoBindFilters\":[{\"source\":\"return true;\",\"autoBind\":true}],\"mapType\":\"hybrid\"}",
    };
    for (const char *request : refused)
    {

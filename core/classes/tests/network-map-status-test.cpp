@@ -4,9 +4,9 @@
 // thresholds; objects that do not exist or pass up no status do not count.
 #include "lookup-tree.h"
 
+#include <ovcore-classes-networkmap.h>
 #include <ovcore-objects-status.h>
 #include <ovcore-objects.h>
-#include <ovcore-topology-networkmap.h>
 
 #include <ovrcc.h>
 
