@@ -10,6 +10,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-relations.h"
+#include "ovcore-script-objects-helpers.h"
 #include "ovcore-script-objects-inventory.h"
 
 #include <eipclient.h>
@@ -334,6 +335,15 @@ int GetInstalledPackages(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_
    return OVSL_ERR_SUCCESS;
 }
 
+// traceRoute(destination) and traceL2Path(destination).
+template <std::shared_ptr<NetworkPath> (*Trace)(const std::shared_ptr<Node> &, const std::shared_ptr<Node> &)>
+int TracePath(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+{
+   auto node = std::static_pointer_cast<Node>(OVSL_NetObjClass::objectOf(object));
+   return TraceNetworkPathFromScript([&node](const std::shared_ptr<NetObj> &destination)
+                                     { return Trace(node, std::static_pointer_cast<Node>(destination)); }, vm, argv[0], result);
+}
+
 constexpr wchar_t ENABLE_8021X[] = L"enable8021xStatusPolling";
 constexpr wchar_t ENABLE_AGENT[] = L"enableAgent";
 constexpr wchar_t ENABLE_DISCOVERY[] = L"enableDiscoveryPolling";
@@ -368,6 +378,8 @@ const NetObjMethod s_nodeMethods[] = {
     {"enableVnc", FlagSwitch<NF_DISABLE_VNC, ENABLE_VNC>, 1},
     {"enableWinPerfCountersCache", FlagSwitch<NF_DISABLE_PERF_COUNT, ENABLE_PERF_COUNT>, 1},
     {"getInstalledPackages", GetInstalledPackages, -1},
+    {"traceL2Path", TracePath<TraceL2Path>, 1},
+    {"traceRoute", TracePath<TraceRoute>, 1},
 };
 } // namespace
 
