@@ -1,5 +1,6 @@
 // The script class "Node": every attribute of a node after those of its base classes, the switches of
-// its polling and protocol flags, and the method that lists installed packages through a filter.
+// its polling and protocol flags, the method that lists installed packages through a filter, and the
+// traces of a path to another node.
 #include "dctarget-methods.h"
 
 #include "ovcore-script-objects-node.h"
@@ -344,6 +345,11 @@ int TracePath(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **result, 
                                      { return Trace(node, std::static_pointer_cast<Node>(destination)); }, vm, argv[0], result);
 }
 
+const NetObjMethod s_nodePathMethods[] = {
+    {"traceL2Path", TracePath<TraceL2Path>, 1},
+    {"traceRoute", TracePath<TraceRoute>, 1},
+};
+
 constexpr wchar_t ENABLE_8021X[] = L"enable8021xStatusPolling";
 constexpr wchar_t ENABLE_AGENT[] = L"enableAgent";
 constexpr wchar_t ENABLE_DISCOVERY[] = L"enableDiscoveryPolling";
@@ -378,8 +384,6 @@ const NetObjMethod s_nodeMethods[] = {
     {"enableVnc", FlagSwitch<NF_DISABLE_VNC, ENABLE_VNC>, 1},
     {"enableWinPerfCountersCache", FlagSwitch<NF_DISABLE_PERF_COUNT, ENABLE_PERF_COUNT>, 1},
     {"getInstalledPackages", GetInstalledPackages, -1},
-    {"traceL2Path", TracePath<TraceL2Path>, 1},
-    {"traceRoute", TracePath<TraceRoute>, 1},
 };
 } // namespace
 
@@ -387,6 +391,7 @@ OVSL_NodeClass::OVSL_NodeClass()
 {
    setName(L"Node");
    AddMethods(m_methods, GroupOf(s_nodeMethods));
+   AddMethods(m_methods, GroupOf(s_nodePathMethods));
 }
 
 OVSL_Value *OVSL_NodeClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
