@@ -1,5 +1,5 @@
 // Layer-3 traces along routing tables set on test nodes (a chain of three
-// routers, a routing loop, a zone proxy), layer-2 traces along forwarding
+// routers, a routing loop, a VPN tunnel, a zone proxy), layer-2 traces along forwarding
 // tables set on test switches, and TRACE on the console.
 #include "capturing-console.h"
 #include "fdb-snapshot.h"
@@ -145,6 +145,21 @@ TEST_F(PathTraceTest, ARoutingLoopStopsAfterThirtyHops)
       EXPECT_EQ(path->getHopInfo(i).type, NETWORK_PATH_HOP_ROUTE);
       EXPECT_EQ(path->getHopInfo(i).object, (i % 2 == 0) ? std::static_pointer_cast<NetObj>(a) : std::static_pointer_cast<NetObj>(b));
    }
+}
+
+TEST_F(PathTraceTest, ATunnelIsAVpnHopToItsPeerGateway)
+{
+   auto branch = node(L"branch", L"10.30.0.2");
+   auto hq = node(L"hq", L"10.40.0.1");
+   auto host = node(L"hq-host", L"10.50.0.9");
+   addInterface(hq, 2, L"10.50.0.1", Mac(0xD2));
+   auto connector = AddVpnConnector(branch, L"to-hq", *hq, Address(L"10.30.0.0", 24), Address(L"10.50.0.0", 24));
+
+   std::shared_ptr<NetworkPath> path = TraceRoute(branch, host);
+   EXPECT_TRUE(path->isComplete());
+   ExpectHops(*path, {{NETWORK_PATH_HOP_VPN, branch->getId(), nullptr, connector->getId(), L"to-hq"},
+                      {NETWORK_PATH_HOP_ROUTE, hq->getId(), L"10.50.0.9", 2, L"hq-if2"},
+                      {NETWORK_PATH_HOP_DESTINATION, host->getId(), nullptr, 0, L""}});
 }
 
 TEST_F(PathTraceTest, TheServerReachesAZoneThroughItsProxy)
