@@ -80,7 +80,7 @@ class OVCPMessage;
 class Table;
 class DCTableColumn;
 class ForwardingDatabase;
-struct NetworkPath;
+class NetworkPath;
 class LinkLayerNeighbors;
 class NetworkMap;
 class NetworkMapObjectList;
@@ -2013,3 +2013,13 @@ bool ReadModbusIdentificationForPoll(NetObj *object, ModbusTransport *transport,
 // The server's agent time-outs and retries, as every link a node opens to
 // an agent takes them.
 void ApplyNodeAgentTimeouts(AgentConnection *connection);
+
+// The layer-3 path from source to destination along the nodes' VPN
+// connectors, attached networks and routing tables, through a zone proxy
+// when the source is the server's own node, for at most 30 hops; complete
+// when it reached the destination. Never null.
+std::shared_ptr<NetworkPath> TraceRoute(const std::shared_ptr<Node> &source, const std::shared_ptr<Node> &destination);
+// The layer-2 path from source to the destination's MAC address through the
+// switches' forwarding databases and interface peers, for at most 30
+// switches. Never null.
+std::shared_ptr<NetworkPath> TraceL2Path(const std::shared_ptr<Node> &source, const std::shared_ptr<Node> &destination);

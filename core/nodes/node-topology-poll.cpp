@@ -302,7 +302,7 @@ void Node::updateNetworkPath(PollerInfo *)
    if (managementNode == nullptr)
       return;
    std::shared_ptr<NetworkPath> path = TraceRoute(std::static_pointer_cast<Node>(managementNode), std::static_pointer_cast<Node>(self()));
-   if ((path == nullptr) || !path->complete)
+   if (!path->isComplete())
       return;
    {
       LockGuard guard(m_mutex);

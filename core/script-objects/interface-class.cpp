@@ -192,3 +192,8 @@ OVSL_Value *OVSL_InterfaceClass::getAttr(OVSL_Object *object, const OVSL_Identif
    OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
    return (value != nullptr) ? value : getTableAttribute(object, name, s_interfaceAttributes);
 }
+
+OVSL_Value *CreateInterfaceScriptObject(OVSL_VM *vm, const std::shared_ptr<Interface> &iface)
+{
+   return (iface != nullptr) ? iface->createOVSLObject(vm) : vm->createValue();
+}
