@@ -4,6 +4,7 @@
 // lists kept sorted (disabled interfaces skipped, virtual neighbours read),
 // and the console views of what was polled.
 #include "fdb-snapshot.h"
+#include "kernel/pooled-connection.h"
 #include "topology-fixture.h"
 
 #include <ovcore-events-event.h>
@@ -196,7 +197,7 @@ TEST_F(TopologyTest, OspfCollectionSkipsDisabledInterfacesAndReadsVirtualNeighbo
    auto router = snmpNode(L"router", NC_IS_SNMP | NC_IS_OSPF, nullptr);
    auto uplink = addInterface(router, 1, 1, L"10.0.0.1");
    auto across = Insert(std::make_shared<TopologyNode>(L"across", InetAddress::parse("192.0.2.44"), 0));
-   addInterface(across, 1, 1, L"10.0.0.4");
+   addInterface(across, 1, 1, L"10.0.0.2");
    std::vector<OSPFArea> areas;
    std::vector<OSPFInterface> interfaces;
    std::vector<OSPFNeighbor> neighbors;
@@ -215,12 +216,28 @@ TEST_F(TopologyTest, OspfCollectionSkipsDisabledInterfacesAndReadsVirtualNeighbo
    EXPECT_FALSE(neighbors[0].isVirtual);
    const OSPFNeighbor &vlink = neighbors[2];
    EXPECT_TRUE(vlink.isVirtual);
-   EXPECT_EQ(L"10.0.0.4", std::wstring(vlink.ipAddress.toString().cstr()));
-   EXPECT_EQ(InetAddress::parse("10.9.9.4").getAddressV4(), vlink.routerId);
+   EXPECT_EQ(L"10.0.0.2", std::wstring(vlink.ipAddress.toString().cstr()));
+   EXPECT_EQ(InetAddress::parse("10.9.9.3").getAddressV4(), vlink.routerId);
    EXPECT_EQ(1u, vlink.areaId);
    EXPECT_EQ(8, vlink.state);
    EXPECT_EQ(across->getId(), vlink.nodeId);
    EXPECT_EQ(0u, vlink.ifIndex);
+}
+
+// Neither neighbour's interface is known, so both rows differ only in
+// being virtual.
+TEST_F(TopologyTest, AnOrdinaryAndAVirtualNeighbourOfOneRouterAreBothStored)
+{
+   auto router = snmpNode(L"router", NC_IS_SNMP | NC_IS_OSPF, nullptr);
+   topologyPoll(router);
+   ASSERT_EQ(3u, router->getOspfNeighbors().size());
+   PooledConnection hdb;
+   ASSERT_TRUE(router->saveToDatabase(hdb.get()));
+   std::wstring query = L"SELECT count(*) FROM ospf_neighbors WHERE node_id=" + std::to_wstring(router->getId());
+   db_result_t *rows = DBSelect(hdb.get(), query.c_str());
+   ASSERT_NE(nullptr, rows);
+   EXPECT_EQ(3, DBGetFieldInt32(rows, 0, 0));
+   DBFreeResult(rows);
 }
 
 TEST_F(TopologyTest, AnUnmanagedNodeOnlyRecordsThePoll)
