@@ -2,13 +2,15 @@
 // LAN subnet with routers and a workstation, a /30 subnet between two
 // routers, a /31 pair without a subnet object, a subnet of one node and VPN
 // connectors to a known and an unknown gateway; at the default and at a
-// short radius, with and without end nodes.
+// short radius, with and without end nodes, and through a map's filter.
 #include "kernel/config-internal.h"
 #include "lookup-tree.h"
 
 #include <ovcore-classes-vpnconnector.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
+#include <ovcore-script-objects-networkmap.h>
+#include <ovcore-topology-networkmap.h>
 #include <ovcore-topology-ip.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovcp-fields.h>
@@ -152,4 +154,15 @@ TEST_F(IPTopologyTest, PairWalkedFromEitherEndIsOneLink)
 {
    std::shared_ptr<NetworkMapObjectList> topology = BuildIPTopology(r2, nullptr, 1, false);
    EXPECT_EQ(Describe(*topology), (std::set<std::wstring>{L"r1", L"r2", L"r1(r1-pair)-r2(r2-pair) /0"}));
+}
+
+TEST_F(IPTopologyTest, MapFilterKeepsRoutersOutButNotSubnets)
+{
+   InstallNetworkMapScriptHooks();
+   auto map = Insert(std::make_shared<NetworkMap>(MAP_TYPE_CUSTOM, IntegerArray<uint32_t>()));
+   map->setFilter(L"return $object->name != \"r3\";");
+   std::shared_ptr<NetworkMapObjectList> topology = BuildIPTopology(r1, map.get(), 0, false);
+   EXPECT_EQ(Describe(*topology), (std::set<std::wstring>{L"r1", L"r2", L"hq", L"lan", L"lan(0)-r1(r1-lan) /0",
+                                                          L"r1(r1-pair)-r2(r2-pair) /0", L"hq(0)-r1(0) to-hq/1"}))
+       << "r4 lies behind r3";
 }

@@ -164,6 +164,8 @@ std::wstring Text(const String &text)
    return text.isEmpty() ? std::wstring() : std::wstring(text.cstr());
 }
 
+const char *const STARTED = "snmpd, zebra or ospfd did not start (they run as the frr user that Debian's frr package makes)";
+
 const char *const FAST_HELLO = "\n ip ospf hello-interval 1\n ip ospf dead-interval 4\n";
 
 class OspfFrrTest : public ReconcileTest
@@ -195,11 +197,13 @@ class OspfFrrTest : public ReconcileTest
 
       auto hello = [](const std::string &name) { return "interface " + name + FAST_HELLO; };
       const char *vlinkTiming = " hello-interval 1 dead-interval 4\n";
-      ASSERT_TRUE(routers[0]->start(1, " network 10.77.12.0/30 area 0\n" + hello(backbone->interfaceInA())));
+      ASSERT_TRUE(routers[0]->start(1, " network 10.77.12.0/30 area 0\n" + hello(backbone->interfaceInA()))) << STARTED;
       ASSERT_TRUE(routers[1]->start(2, " network 10.77.12.0/30 area 0\n network 10.77.23.0/30 area 1\n area 1 virtual-link 10.77.0.3" +
-                                           std::string(vlinkTiming) + hello(backbone->interfaceInB()) + hello(transit->interfaceInA())));
+                                           std::string(vlinkTiming) + hello(backbone->interfaceInB()) + hello(transit->interfaceInA())))
+          << STARTED;
       ASSERT_TRUE(routers[2]->start(3, " network 10.77.23.0/30 area 1\n network 10.77.3.0/24 area 2\n area 1 virtual-link 10.77.0.2" +
-                                           std::string(vlinkTiming) + hello(transit->interfaceInB())));
+                                           std::string(vlinkTiming) + hello(transit->interfaceInB())))
+          << STARTED;
 
       r1 = routerNode(*routers[0], {{1, backbone->addressInA()}});
       r2 = routerNode(*routers[1], {{1, backbone->addressInB()}, {2, transit->addressInA()}});
