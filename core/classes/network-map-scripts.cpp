@@ -74,6 +74,11 @@ OVSL_VM *NetworkMap::createFilterVM(const std::shared_ptr<NetObj> &object) const
    return handle.vm;
 }
 
+bool IsAllowedOnFilterMap(NetworkMap *map, const std::shared_ptr<NetObj> &object)
+{
+   return (map == nullptr) || map->isAllowedOnMap(object);
+}
+
 bool NetworkMap::isAllowedOnMap(const std::shared_ptr<NetObj> &object)
 {
    OVSL_VM *vm = nullptr;
