@@ -12,6 +12,7 @@
 #include "ovcore-kernel-countries.h"
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-dc-services.h"
+#include "ovcore-events-duplicate-mac.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ha-controller.h"
 #include "ovcore-kernel-ha.h"
@@ -231,6 +232,7 @@ static bool InitializeServices()
       return false;
    InitModuleInterfaces();
    InstallNetworkMapScriptHooks();
+   InstallDuplicateMacEventReporter();
    RegisterNetworkMapLoader();
    return true;
 }
