@@ -13,11 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class Interface;
 class OVCPMessage;
+typedef struct json_t json_t;
 
 // One known address: its owner in the MAC address database (an interface
 // or an access point) and the connection point where it is seen; either
@@ -35,6 +37,12 @@ struct MacAddressInfo
    // access point) and the owner's address; the owner's three are left out
    // for an owner of another class.
    void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
+   // Sets the members in the JSON object: the address and the connection
+   // type's name, the connection point's node, interface and ifIndex (0s
+   // without one), and the owner's node, interface and address; with
+   // includeObjectData the objects the user may read, as objectToJson
+   // renders them.
+   void fillJson(json_t *json, uint32_t userId, bool includeObjectData, std::function<json_t *(const NetObj &)> objectToJson) const;
 };
 
 // A pattern of 6 bytes or more names one address. A shorter one matches

@@ -10,7 +10,6 @@
 #include "ovcore-topology-macdb.h"
 #include "ovcore-topology-paths.h"
 
-#include <ovcp.h>
 #include <ovhash.h>
 #include <ovlog.h>
 #include <ovsrv-wireless.h>
@@ -84,35 +83,6 @@ void AppendMacAddressInfo(const MacAddress &address, std::vector<MacAddressInfo>
                    address.toStringW(text, MacAddressNotation::COLON_SEPARATED));
 }
 } // namespace
-
-void MacAddressInfo::fillMessage(OVCPMessage *msg, uint32_t baseId) const
-{
-   msg->setField(baseId, address.value(), address.length());
-   msg->setField(baseId + 1, static_cast<int16_t>(connectionType));
-   msg->setField(baseId + 2, (connectionPoint != nullptr) ? connectionPoint->getParentNodeId() : 0);
-   msg->setField(baseId + 3, (connectionPoint != nullptr) ? connectionPoint->getId() : 0);
-   msg->setField(baseId + 4, (connectionPoint != nullptr) ? connectionPoint->getIfIndex() : 0);
-
-   if (owner == nullptr)
-   {
-      msg->setField(baseId + 5, static_cast<uint32_t>(0));
-      msg->setField(baseId + 6, static_cast<uint32_t>(0));
-      msg->setField(baseId + 7, InetAddress());
-   }
-   else if (owner->getObjectClass() == OBJECT_INTERFACE)
-   {
-      auto &iface = static_cast<Interface &>(*owner);
-      msg->setField(baseId + 5, iface.getParentNodeId());
-      msg->setField(baseId + 6, iface.getId());
-      msg->setField(baseId + 7, iface.getIpAddressList().getFirstUnicastAddress());
-   }
-   else if (owner->getObjectClass() == OBJECT_ACCESSPOINT)
-   {
-      msg->setField(baseId + 5, owner->getId());
-      msg->setField(baseId + 6, static_cast<uint32_t>(0));
-      msg->setField(baseId + 7, owner->getPrimaryIpAddress());
-   }
-}
 
 void FindMacAddresses(const uint8_t *pattern, size_t length, std::vector<MacAddressInfo> *results, int limit)
 {

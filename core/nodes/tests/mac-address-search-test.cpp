@@ -1,13 +1,14 @@
 // The client's search of known MAC addresses: an exact address, a short
 // pattern found anywhere in the address's bytes across interfaces,
 // forwarding tables, access points and stations, the limit tested between
-// objects, and the message form of one result.
+// objects, and the message and JSON forms of one result.
 #include "l2-world.h"
 
 #include <ovcore-topology-connection-point.h>
 #include <ovcore-topology-mac-search.h>
 
 #include <ovcp.h>
+#include <ovjson.h>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST_F(MacSearch, ASixBytePatternIsOneAddressAndAnUnknownOneGivesNothing)
    EXPECT_TRUE(results.empty());
 }
 
-TEST_F(MacSearch, AResultNamesBothEndsInTheMessage)
+TEST_F(MacSearch, AResultNamesBothEndsInMessageAndJson)
 {
    auto sw = node(L"sw", NC_IS_BRIDGE);
    auto host = node(L"host", 0);
@@ -123,5 +124,40 @@ TEST_F(MacSearch, AResultNamesBothEndsInTheMessage)
    EXPECT_EQ(msg.getFieldAsUInt32(105), host->getId());
    EXPECT_EQ(msg.getFieldAsUInt32(106), hostPort->getId());
    EXPECT_EQ(msg.getFieldAsInetAddress(107).toString(), InetAddress::parse(L"192.0.2.7").toString());
+
+   auto byName = [](const NetObj &object) { return json_string_w(object.getName()); };
+   struct Case
+   {
+      uint32_t userId;
+      bool includeObjectData;
+      const char *expected;
+   } cases[] = {
+       {0, true,
+        "{\"localMacAddress\": \"02:00:00:09:09:09\", \"type\": \"DIRECT\", \"nodeId\": %u, \"node\": \"sw\", \"interfaceId\": %u, "
+        "\"interface\": \"sw/8\", \"interfaceIndex\": 8, \"localNodeId\": %u, \"localInterfaceId\": %u, \"localIpAddress\": %s, "
+        "\"localInterface\": \"eth0\", \"localNode\": \"host\"}"},
+       {0, false,
+        "{\"localMacAddress\": \"02:00:00:09:09:09\", \"type\": \"DIRECT\", \"nodeId\": %u, \"interfaceId\": %u, \"interfaceIndex\": 8, "
+        "\"localNodeId\": %u, \"localInterfaceId\": %u, \"localIpAddress\": %s}"},
+       // a user who may read none of the objects gets their identifiers only
+       {4242, true,
+        "{\"localMacAddress\": \"02:00:00:09:09:09\", \"type\": \"DIRECT\", \"nodeId\": %u, \"interfaceId\": %u, \"interfaceIndex\": 8, "
+        "\"localNodeId\": %u, \"localInterfaceId\": %u, \"localIpAddress\": %s}"},
+   };
+   json_t *addressJson = hostPort->getIpAddressList().getFirstUnicastAddress().toJson();
+   char *addressText = json_dumps(addressJson, JSON_ENCODE_ANY);
+   json_decref(addressJson);
+   for (const Case &c : cases)
+   {
+      json_t *json = json_object();
+      results[0].fillJson(json, c.userId, c.includeObjectData, byName);
+      char *text = json_dumps(json, JSON_PRESERVE_ORDER);
+      char expected[1024];
+      snprintf(expected, sizeof(expected), c.expected, sw->getId(), swPort->getId(), host->getId(), hostPort->getId(), addressText);
+      EXPECT_STREQ(text, expected) << "user " << c.userId << ", object data " << c.includeObjectData;
+      free(text);
+      json_decref(json);
+   }
+   free(addressText);
 }
 } // namespace
