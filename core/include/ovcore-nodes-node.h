@@ -1806,6 +1806,8 @@ class Node : public DataCollectionTarget
    bool getOutwardInterface(const InetAddress &destination, InetAddress *sourceAddress, uint32_t *ifIndex);
    std::shared_ptr<VlanList> getVlans() const;
    std::shared_ptr<LinkLayerNeighbors> getLinkLayerNeighbors() const;
+   // Exchanged whole: readers keep the snapshot they copied.
+   void setLinkLayerNeighbors(std::shared_ptr<LinkLayerNeighbors> neighbors);
    std::shared_ptr<ComponentTree> getComponents() const;
    // Copies under the node's lock; areas sorted by id, neighbours by
    // router id, then ifIndex.

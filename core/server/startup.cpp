@@ -13,6 +13,7 @@
 #include "ovcore-kernel-countries.h"
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-dc-services.h"
+#include "ovcore-events-duplicate-mac.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ha-controller.h"
 #include "ovcore-kernel-ha.h"
@@ -229,6 +230,7 @@ static bool InitializeServices()
    if (!LoadServerModules())
       return false;
    InitModuleInterfaces();
+   InstallDuplicateMacEventReporter();
    RegisterNetworkMapLoader();
    return true;
 }
