@@ -7,7 +7,8 @@
 # prometheus-alertmanager, the yardstick of the notification one; hyperfine,
 # which times the program that command actions are set beside; sqlite3, the
 # command the log query one is set beside; wrk, the load of the web API
-# one).
+# one). ieee-data holds the registry files that the build tree and the
+# installation link as the server's vendor files (cmake/OrvaneInstall.cmake).
 set -euo pipefail
 
 packages=(
@@ -16,7 +17,7 @@ packages=(
   libargon2-dev argon2
   libldap-dev slapd ldap-utils samba-ad-dc samba samba-ad-provision
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
-  snmpd snmptrapd snmp
+  snmpd snmptrapd snmp frr frr-snmp
   rsyslog rsyslog-openssl
   libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll python3-pysnmp4
   openssh-server libssh-dev
@@ -24,6 +25,7 @@ packages=(
   oathtool python3-pyotp
   python3-django-cas-server stunnel4
   fping iputils-ping iproute2 socat
+  ieee-data
   gdb flex bison
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -26,6 +26,18 @@ uint32_t Asset::getLinkedObjectId() const
    return m_linkedObjectId;
 }
 
+time_t Asset::getLastUpdateTimestamp() const
+{
+   LockGuard guard(m_mutex);
+   return m_lastUpdateTimestamp;
+}
+
+uint32_t Asset::getLastUpdateUserId() const
+{
+   LockGuard guard(m_mutex);
+   return m_lastUpdateUserId;
+}
+
 String Asset::getLinkedComponentId() const
 {
    LockGuard guard(m_mutex);

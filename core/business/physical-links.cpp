@@ -1,6 +1,7 @@
 // The physical links between interfaces and patch panel ports, kept in
 // memory: listed for an object, created, changed and deleted with read
-// access to both ends, and removed with an end's object.
+// access to both ends, removed with an end's object, and read as a
+// node's direct cables for its layer-2 map.
 #include "ovcore-business-physical-links.h"
 
 #include "ovcore-classes-interface.h"
@@ -181,6 +182,23 @@ bool DeletePhysicalLink(uint32_t linkId, uint32_t userId)
       return false;
    s_links.erase(stored);
    return true;
+}
+
+std::vector<L1_NEIGHBOR_INFO> GetL1Neighbors(uint32_t nodeId)
+{
+   std::vector<L1_NEIGHBOR_INFO> neighbors;
+   std::lock_guard<std::mutex> guard(s_linksLock);
+   for (const auto &entry : s_links)
+   {
+      const PhysicalLink &link = *entry.second;
+      if ((link.left.nodeId == 0) || (link.right.nodeId == 0) || (link.left.nodeId == link.right.nodeId))
+         continue;
+      if (link.left.nodeId == nodeId)
+         neighbors.push_back({link.left.objectId, link.right.objectId, link.right.nodeId, link.description});
+      else if (link.right.nodeId == nodeId)
+         neighbors.push_back({link.right.objectId, link.left.objectId, link.left.nodeId, link.description});
+   }
+   return neighbors;
 }
 
 void DeleteObjectPhysicalLinks(uint32_t objectId)

@@ -246,8 +246,8 @@ void Interface::addStateToJson(json_t *json) const
 
 static json_t *VendorToJson(const MacAddress &mac)
 {
-   String vendor = FindVendorByMac(mac);
-   return vendor.isEmpty() ? json_null() : json_string_w(vendor.cstr());
+   const wchar_t *vendor = FindVendorByMac(mac);
+   return (vendor != nullptr) ? json_string_w(vendor) : json_null();
 }
 
 json_t *Interface::toJson(uint32_t flags)

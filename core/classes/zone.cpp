@@ -4,7 +4,7 @@
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-script-objects-zone.h"
+#include "ovcore-classes-zone-script.h"
 
 #include <ovlog.h>
 #include <ovrandom.h>

@@ -33,13 +33,28 @@ uint32_t DataCollectionTarget::getEffectiveWebServiceProxy()
    return (proxyId != 0) ? proxyId : g_dwMgmtNode;
 }
 
-// A line break in a header value would start a header (or a body) of its
-// own in the agent's request.
 static String WithoutLineBreaks(StringBuffer text)
 {
    text.replace(L"\r", L" ");
    text.replace(L"\n", L" ");
    return String(text);
+}
+
+String ExpandWebServiceUrl(const WebServiceDefinition &definition, const std::shared_ptr<NetObj> &object, const StringList &arguments)
+{
+   StringList encoded;
+   for (int i = 0; i < arguments.size(); i++)
+      encoded.add(PercentEncoded(arguments.get(i)));
+   return String(ExpandText(definition.url, object, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &encoded));
+}
+
+StringMap ExpandWebServiceHeaders(const WebServiceDefinition &definition, const std::shared_ptr<NetObj> &object, const StringList &arguments)
+{
+   StringMap headers;
+   for (KeyValuePair<const wchar_t> header : definition.headers)
+      headers.set(header.key,
+                  WithoutLineBreaks(ExpandText(header.value, object, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &arguments)));
+   return headers;
 }
 
 static DataCollectionError ReadWebServiceResult(uint32_t agentRcc, int requestType, const StringMap &values, const String &path,
@@ -92,18 +107,9 @@ DataCollectionError DataCollectionTarget::queryWebService(const wchar_t *name, i
       return DCE_COMM_ERROR;
    }
 
-   // Arguments become parts of the URL: one taken from a discovered instance
-   // name must not send the request (and the definition's credentials) to
-   // another path or host.
-   StringList urlArguments;
-   for (int i = 0; i < parts.arguments.size(); i++)
-      urlArguments.add(PercentEncoded(parts.arguments.get(i)));
    std::shared_ptr<NetObj> context = self();
-   StringBuffer url = ExpandText(definition->url, context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &urlArguments);
-   StringMap headers;
-   for (KeyValuePair<const wchar_t> header : definition->headers)
-      headers.set(header.key, WithoutLineBreaks(ExpandText(header.value, context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                             nullptr, &parts.arguments)));
+   String url = ExpandWebServiceUrl(*definition, context, parts.arguments);
+   StringMap headers = ExpandWebServiceHeaders(*definition, context, parts.arguments);
 
    StringList queries;
    queries.add(parts.path);

@@ -31,6 +31,8 @@ class Asset : public NetObj
    Asset(const wchar_t *name, const StringMap &properties);
 
    int getObjectClass() const override { return OBJECT_ASSET; }
+   // A script object of the class "Asset" holding this asset.
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    uint32_t getLinkedObjectId() const;
    // Empty when the whole object is linked.
@@ -42,6 +44,14 @@ class Asset : public NetObj
    // Null when the property is not set.
    std::shared_ptr<String> getProperty(const wchar_t *name) const;
    StringMap getProperties() const;
+   // The property as a script value: a boolean attribute's value is true for
+   // "yes", "true" or "on" (any case) or a non-zero number, other values are
+   // their text, and an attribute without a value is null. Null (no value
+   // at all) for a name the schema does not define.
+   OVSL_Value *getPropertyValueForOVSL(OVSL_VM *vm, const wchar_t *name) const;
+   // When a user last changed the properties, and who.
+   time_t getLastUpdateTimestamp() const;
+   uint32_t getLastUpdateUserId() const;
    bool isSamePropertyValue(const wchar_t *name, const wchar_t *value) const;
    // A value that differs from the current one is validated first; a change
    // is logged to the asset change log in the user's name and marked.

@@ -5,7 +5,10 @@
 // Thread-safety: any thread; one mutex guards the links.
 #pragma once
 
+#include <ovstring.h>
+
 #include <cstdint>
+#include <vector>
 
 class NetObj;
 class OVCPMessage;
@@ -25,6 +28,20 @@ uint32_t UpdatePhysicalLinkFromMessage(const OVCPMessage &msg, uint32_t userId);
 
 // False when there is no such link or the user may not read one of its ends.
 bool DeletePhysicalLink(uint32_t linkId, uint32_t userId);
+
+// A cable from one of a node's interfaces to another node's interface, for
+// the layer-2 map; interfaces by object ID.
+struct L1_NEIGHBOR_INFO
+{
+   uint32_t ifLocal;
+   uint32_t ifRemote;
+   uint32_t objectId; // the remote node
+   String routeInfo;
+};
+
+// The node's cables that join two interfaces directly; a route through
+// patch panels is not followed yet, so such a cable gives no neighbour.
+std::vector<L1_NEIGHBOR_INFO> GetL1Neighbors(uint32_t nodeId);
 
 // Removes every physical link that ends at the object.
 void DeleteObjectPhysicalLinks(uint32_t objectId);

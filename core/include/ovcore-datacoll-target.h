@@ -41,6 +41,9 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-objects-pollable.h"
 
+#include <ovstrlist.h>
+#include <ovstrmap.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -430,3 +433,13 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    IntegerArray<uint32_t> m_deletedItems;
    IntegerArray<uint32_t> m_deletedTables;
 };
+
+struct WebServiceDefinition;
+
+// A definition's URL with the object's macros and the positional arguments expanded, each argument
+// percent-encoded: text from an instance name or a script must not move the request (and the
+// definition's credentials) to another path or host.
+String ExpandWebServiceUrl(const WebServiceDefinition &definition, const std::shared_ptr<NetObj> &object, const StringList &arguments);
+// The definition's headers with their values expanded the same way, without line breaks, which
+// would start a header (or a body) of their own in the agent's request.
+StringMap ExpandWebServiceHeaders(const WebServiceDefinition &definition, const std::shared_ptr<NetObj> &object, const StringList &arguments);

@@ -80,7 +80,7 @@ class OVCPMessage;
 class Table;
 class DCTableColumn;
 class ForwardingDatabase;
-struct NetworkPath;
+class NetworkPath;
 class LinkLayerNeighbors;
 class NetworkMap;
 class NetworkMapObjectList;
@@ -443,6 +443,17 @@ class Node : public DataCollectionTarget
    String getProductVersion() const;
    String getProductCode() const;
    String getSerialNumber() const;
+   // Inventory and polling settings that scripts change: each replaces the
+   // value under the node's mutex and marks the node's properties changed.
+   // A null text clears the field.
+   void setVendor(const wchar_t *vendor);
+   void setProductName(const wchar_t *productName);
+   void setProductVersion(const wchar_t *productVersion);
+   void setProductCode(const wchar_t *productCode);
+   void setSerialNumber(const wchar_t *serialNumber);
+   void setExpectedCapabilities(uint64_t capabilities);
+   // 0: the server setting decides, 1: use the ifXTable, 2: do not.
+   void setIfXTableUsageMode(uint16_t mode);
    String getAgentVersion() const;
    String getAgentPlatformName() const;
    String getSysContact() const;
@@ -1798,6 +1809,8 @@ class Node : public DataCollectionTarget
    bool getOutwardInterface(const InetAddress &destination, InetAddress *sourceAddress, uint32_t *ifIndex);
    std::shared_ptr<VlanList> getVlans() const;
    std::shared_ptr<LinkLayerNeighbors> getLinkLayerNeighbors() const;
+   // Exchanged whole: readers keep the snapshot they copied.
+   void setLinkLayerNeighbors(std::shared_ptr<LinkLayerNeighbors> neighbors);
    std::shared_ptr<ComponentTree> getComponents() const;
    // Copies under the node's lock; areas sorted by id, neighbours by
    // router id, then ifIndex.
@@ -2005,3 +2018,13 @@ bool ReadModbusIdentificationForPoll(NetObj *object, ModbusTransport *transport,
 // The server's agent time-outs and retries, as every link a node opens to
 // an agent takes them.
 void ApplyNodeAgentTimeouts(AgentConnection *connection);
+
+// The layer-3 path from source to destination along the nodes' VPN
+// connectors, attached networks and routing tables, through a zone proxy
+// when the source is the server's own node, for at most 30 hops; complete
+// when it reached the destination. Never null.
+std::shared_ptr<NetworkPath> TraceRoute(const std::shared_ptr<Node> &source, const std::shared_ptr<Node> &destination);
+// The layer-2 path from source to the destination's MAC address through the
+// switches' forwarding databases and interface peers, for at most 30
+// switches. Never null.
+std::shared_ptr<NetworkPath> TraceL2Path(const std::shared_ptr<Node> &source, const std::shared_ptr<Node> &destination);

@@ -1,12 +1,19 @@
 // What the object script classes share with the server's script functions:
-// the parent and child tests of two objects and the storing of a script
-// value as a custom attribute.
+// the parent and child tests of two objects, the storing of a script value
+// as a custom attribute and the tracing of a path to another node.
 //
 // Thread-safety: both run on the thread of the VM that calls them; the
 // object model's own locks guard the objects.
 #pragma once
 
 #include <ovsrv-nobject.h>
+
+#include <functional>
+#include <memory>
+
+class NetObj;
+class NetworkPath;
+class OVSL_VM;
 
 class OVSL_Object;
 class OVSL_Value;
@@ -21,3 +28,10 @@ int ObjectRelationCheck(OVSL_Object *object, OVSL_Value *argument, OVSL_Value **
 // null, iterators and GUIDs error 17, anything else as its text. 0 when
 // stored.
 int SetCustomAttributeFromOVSLValue(NObject *object, const wchar_t *name, OVSL_Value *value, StateChange change);
+
+// The path trace(destination) gives as a "NetworkPath" object into result,
+// null when there is none or the VM's security context may not read the
+// destination; error 14 when the argument is not an object, 21 when it is
+// not a node.
+using NetworkPathTrace = std::function<std::shared_ptr<NetworkPath>(const std::shared_ptr<NetObj> &destination)>;
+int TraceNetworkPathFromScript(const NetworkPathTrace &trace, OVSL_VM *vm, OVSL_Value *argument, OVSL_Value **result);

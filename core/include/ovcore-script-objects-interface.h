@@ -11,6 +11,10 @@
 
 #include "ovcore-script-objects-netobj.h"
 
+#include <memory>
+
+class Interface;
+
 class OVSL_InterfaceClass : public OVSL_NetObjClass
 {
  public:
@@ -20,3 +24,7 @@ class OVSL_InterfaceClass : public OVSL_NetObjClass
 };
 
 extern OVSL_InterfaceClass g_ovslInterfaceClass;
+
+// The interface's own script object, or null for no interface: for callers
+// that hold an interface without its class.
+OVSL_Value *CreateInterfaceScriptObject(OVSL_VM *vm, const std::shared_ptr<Interface> &iface);

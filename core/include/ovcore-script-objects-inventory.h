@@ -1,9 +1,10 @@
 // The script classes of the records a node hands to scripts: "HardwareComponent",
 // "SoftwarePackage", "WirelessStation", "OSPFArea", "OSPFNeighbor",
-// "NodeDependency", "VLAN", "NetworkPathCheckResult" and "Tunnel" (which
-// holds a shared agent tunnel instead of a copy). Each script object owns its
-// own copy of one record, taken when the node hands it out, and frees it with
-// itself; every attribute is read-only.
+// "NodeDependency", "VLAN", "NetworkPath" and its "NetworkPathElement" hops,
+// "NetworkPathCheckResult" and "Tunnel". Each script object owns its own copy
+// of one record, taken when the node hands it out, and frees it with itself
+// ("NetworkPath" and "Tunnel" hold a shared reference instead of a copy, a
+// hop its own reference to its node); every attribute is read-only.
 //
 // Thread-safety: one class instance shared by every VM; a script object
 // belongs to the VM (and thread) running it.
@@ -14,6 +15,7 @@
 
 class AgentTunnel;
 class HardwareComponent;
+class NetworkPath;
 class OVSL_Value;
 class OVSL_VM;
 class SoftwarePackage;
@@ -33,4 +35,5 @@ OVSL_Value *CreateOSPFNeighborScriptObject(OVSL_VM *vm, const OSPFNeighbor &neig
 OVSL_Value *CreateNodeDependencyScriptObject(OVSL_VM *vm, const DependentNode &dependency);
 OVSL_Value *CreateVlanScriptObject(OVSL_VM *vm, const VlanInfo &vlan, uint32_t nodeId);
 OVSL_Value *CreatePathCheckResultScriptObject(OVSL_VM *vm, const NetworkPathCheckResult &result);
+OVSL_Value *CreateNetworkPathScriptObject(OVSL_VM *vm, const std::shared_ptr<NetworkPath> &path);
 OVSL_Value *CreateTunnelScriptObject(OVSL_VM *vm, const std::shared_ptr<AgentTunnel> &tunnel);

@@ -1,6 +1,7 @@
 // The script class "SNMPVarBind": one SNMP variable (name, value, type) that
-// the script object owns and frees with itself. Trap transformation scripts
-// see a trap's variables through it in "$varbinds".
+// the script object owns and frees with itself, so it outlives the transport
+// it came through. Trap transformation scripts see a trap's variables
+// through it in "$varbinds"; GETs and walks of "SNMPTransport" return it.
 //
 // Thread-safety: one class instance shared by every VM; a script object
 // belongs to the VM (and thread) running it.
@@ -25,3 +26,8 @@ extern OVSL_SNMPVarBindClass g_ovslSnmpVarBindClass;
 
 // A new object value owned by the VM; it takes over the variable.
 OVSL_Value *CreateSnmpVarBindScriptObject(OVSL_VM *vm, SNMP_Variable *variable);
+
+// The attribute "printableValue": the value under the display hint the MIB
+// tree gives its object, else its printable text (core/comm, which holds the
+// MIB tree).
+OVSL_Value *SnmpVarBindPrintableValue(const SNMP_Variable &variable, OVSL_VM *vm);

@@ -1,5 +1,6 @@
 // The script class "Subnet" of subnet objects: besides what "NetObj"
-// answers, whether the subnet's mask was assumed rather than learned.
+// answers, the mask length, whether the mask was assumed rather than
+// learned, and the subnet's zone.
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once

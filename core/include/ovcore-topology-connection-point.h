@@ -1,22 +1,25 @@
 // Where a hardware address is connected in the network: the switch port,
-// peer interface or access point that sees it.
+// peer interface or access point radio that serves it, and how sure that
+// is. Built in the nodes layer (node-connection-point.cpp), which sees the
+// nodes' forwarding tables and wireless stations.
 //
-// Thread-safety: any thread.
+// Thread-safety: any thread; reads the nodes' immutable topology snapshots.
 #pragma once
-
-#include "ovcore-objects-netobj.h"
 
 #include <ovmacaddr.h>
 
 #include <memory>
 
-// How a connection point was found.
-#define CP_TYPE_INDIRECT 0
-#define CP_TYPE_DIRECT 1
-#define CP_TYPE_WIRELESS 2
-#define CP_TYPE_UNKNOWN 3
+class Interface;
 
-// The interface or access point where the address is connected, with the
-// kind of connection in *type; none when the address is not seen anywhere.
-// No forwarding databases are read yet, so no address is ever found.
-std::shared_ptr<NetObj> FindInterfaceConnectionPoint(const MacAddress &macAddress, int *type);
+// How a connection point was found; NOT_FOUND and UNKNOWN are names only,
+// never reported by the search itself.
+#define CP_TYPE_INDIRECT 0  // a port where more addresses are learned (best candidate)
+#define CP_TYPE_DIRECT 1    // the port's only address, or a link-layer peer
+#define CP_TYPE_WIRELESS 2  // a station of an access point
+#define CP_TYPE_UNKNOWN 3
+#define CP_TYPE_NOT_FOUND 4
+
+// The interface where the address is connected, or none; *type receives
+// the kind of connection (CP_TYPE_INDIRECT when nothing is found).
+std::shared_ptr<Interface> FindInterfaceConnectionPoint(const MacAddress &macAddress, int *type);

@@ -1,16 +1,18 @@
 // The layer-2 topology around a node, as network maps and the ad-hoc map
-// request show it.
+// request show it: drawn from each node's stored link-layer neighbour list
+// (and, when asked, its cables and wireless clients) out to depth hops
+// from the root. Built in the nodes layer (node-l2-topology.cpp), which
+// sees the nodes' neighbour lists.
 //
-// So far built from the peers stored on interfaces only: each node joins
-// the list with a link to every node its interfaces are peered with, out
-// to depth hops from the root. End nodes, layer-1 (physical) links and
-// wireless clients are not told apart yet, so their switches change
-// nothing.
+// Thread-safety: any thread; reads the nodes' immutable snapshots.
 #pragma once
 
 class NetworkMap;
 class NetworkMapObjectList;
 class Node;
 
-void BuildL2Topology(NetworkMapObjectList *topology, Node *root, NetworkMap *map, int depth, bool includeEndNodes, bool useL1Topology,
+// Adds the root and its neighbourhood. A node already in the list, or one
+// that filterMap (when given) does not admit, adds nothing; end nodes are
+// followed only with includeEndNodes, access points always.
+void BuildL2Topology(NetworkMapObjectList *topology, Node *root, NetworkMap *filterMap, int depth, bool includeEndNodes, bool includeL1Links,
                      bool includeWirelessClients);

@@ -24,6 +24,8 @@ const wchar_t *STPPortStateToText(int16_t state);
 // The 802.1x PAE and backend authentication states.
 const wchar_t *PaeStateToText(int16_t state);
 const wchar_t *BackendStateToText(int16_t state);
-// Empty when the vendor is not known. There is no OUI database yet, so no
-// vendor is known.
-String FindVendorByMac(const MacAddress &mac);
+// The vendor that owns the address's block, the 36-bit block first, then
+// the 28- and 24-bit ones; null when it is not known or the address is not
+// of 6 bytes. The text belongs to the vendor database and lives as long as
+// the process (LoadOUIDatabase, oui-database.cpp).
+const wchar_t *FindVendorByMac(const MacAddress &mac);

@@ -15,6 +15,7 @@
 #include <ovstring.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Link types: what joins the two objects.
@@ -53,6 +54,14 @@ struct ObjLink
    void update(const ObjLink &other);
    void swap();
 };
+
+class NetObj;
+class NetworkMap;
+
+// Whether a map's filter lets the object onto it (true without a map).
+// Defined with the map class, above this folder, so that the builders here
+// can honour a map's filter.
+bool IsAllowedOnFilterMap(NetworkMap *map, const std::shared_ptr<NetObj> &object);
 
 class NetworkMapObjectList
 {

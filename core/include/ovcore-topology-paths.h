@@ -1,13 +1,13 @@
 // The topology a node's network path check walks: a switch's forwarding
-// database, and the path traced from one node to another through routers
-// and VPN connectors.
+// database, and a path traced from one node to another through routers,
+// VPN connectors, proxies and switches (the traces themselves are the
+// nodes', ovcore-nodes-node.h).
 //
-// A switch's database is the one its last topology poll read. No route is
-// traced yet: a traced path is the one last recorded for that pair of
-// nodes.
+// A switch's database is the one its last topology poll read.
 //
-// Thread-safety: a ForwardingDatabase and a NetworkPath do not change once
-// made; the path registry is guarded by its own mutex.
+// Thread-safety: a ForwardingDatabase does not change once made; a
+// NetworkPath is filled by the trace that makes it and read only after.
+// Each hop holds its node alive.
 #pragma once
 
 #include <ovarray.h>
@@ -16,6 +16,8 @@
 #include <ovmacaddr.h>
 #include <ovsrvndd.h>
 #include <ovstring.h>
+
+#include <jansson.h>
 
 #include <cstdint>
 #include <memory>
@@ -76,44 +78,63 @@ class ForwardingDatabase
 // outside the bridge MIB's.
 const wchar_t *ForwardingDatabaseEntryTypeName(uint16_t type);
 
-// Hop types of a traced path.
-#define NETWORK_PATH_HOP_ROUTE 0
-#define NETWORK_PATH_HOP_VPN 1
-#define NETWORK_PATH_HOP_PROXY 2
-#define NETWORK_PATH_HOP_DESTINATION 3
-#define NETWORK_PATH_HOP_L2_LINK 4
-
-class OVCPMessage;
-
-struct NetworkPathHop
+// The kinds of hop of a traced path; the numbers are the protocol's.
+enum NetworkPathElementType : uint32_t
 {
-   std::shared_ptr<Node> node;
-   int type;
-   // The route's outgoing interface index, or the VPN connector id.
-   uint32_t ifIndexOrConnectorId;
+   NETWORK_PATH_HOP_ROUTE = 0,
+   NETWORK_PATH_HOP_VPN = 1,
+   NETWORK_PATH_HOP_PROXY = 2,
+   NETWORK_PATH_HOP_DESTINATION = 3,
+   NETWORK_PATH_HOP_L2_LINK = 4
+};
+
+// "ROUTE", "VPN", "PROXY", "DESTINATION", "L2_LINK"; "UNKNOWN" past them.
+const wchar_t *NetworkPathElementTypeName(uint32_t type);
+
+struct NetworkPathElement
+{
+   NetworkPathElementType type;
+   // The node the hop starts at; for the destination hop, the destination.
+   std::shared_ptr<NetObj> object;
+   // Route hops only: the gateway and the routing-table prefix used.
    InetAddress nextHop;
-   // Destination prefix of the route taken: the address with its length.
    InetAddress route;
+   // The interface index of route and layer-2 hops, the connector's id of a
+   // VPN hop, the proxy node's id of a proxy hop.
+   uint32_t ifIndex;
+   wchar_t name[64];
 };
 
-struct NetworkPath
+// A path from one node to another, hop by hop in path order, and whether
+// it reached the destination.
+class NetworkPath
 {
-   InetAddress sourceAddress;
-   bool complete = false;
-   std::vector<NetworkPathHop> hops;
+ public:
+   // Empty and incomplete.
+   explicit NetworkPath(const InetAddress &sourceAddress) : m_sourceAddress(sourceAddress) {}
 
-   // VID_HOP_COUNT, VID_IS_COMPLETE, then per hop from 0x40000000, ten ids
-   // each: node id, next hop, index, type. Hops carry no name yet, so the
-   // name at +4 is left out (clients read it as empty).
+   // A route hop; name (an interface name) may be null.
+   void addHop(const std::shared_ptr<NetObj> &object, const InetAddress &nextHop, const InetAddress &route, uint32_t ifIndex,
+               const wchar_t *name);
+   // A hop of another type, with no addresses.
+   void addHop(const std::shared_ptr<NetObj> &object, NetworkPathElementType type, uint32_t objectId, const wchar_t *name);
+   void setComplete() { m_complete = true; }
+
+   const InetAddress &getSourceAddress() const { return m_sourceAddress; }
+   bool isComplete() const { return m_complete; }
+   int getHopCount() const { return static_cast<int>(m_hops.size()); }
+   const NetworkPathElement &getHopInfo(int index) const { return m_hops[static_cast<size_t>(index)]; }
+
+   // VID_HOP_COUNT, VID_IS_COMPLETE, then hop i from VID_LIST_BASE_4 + 10i:
+   // object id, next hop, index, type, name.
    void fillMessage(OVCPMessage *msg) const;
-};
+   // {"hops": [...], "isComplete": bool}; the caller owns it.
+   json_t *toJson() const;
+   // One line per hop, each indented by indent blanks.
+   void print(ServerConsole *console, int indent) const;
 
-// The path from one node to the other; none when no path is known.
-std::shared_ptr<NetworkPath> TraceRoute(const std::shared_ptr<Node> &fromNode, const std::shared_ptr<Node> &toNode);
-// Records the path between the two nodes (ids) that TraceRoute then gives;
-// null forgets it.
-void RecordNetworkPath(uint32_t fromNodeId, uint32_t toNodeId, std::shared_ptr<NetworkPath> path);
-// The layer-2 path through switches; none when no path is known. No
-// forwarding database is followed yet: the path is the one last recorded.
-std::shared_ptr<NetworkPath> TraceL2Path(const std::shared_ptr<Node> &fromNode, const std::shared_ptr<Node> &toNode);
-void RecordL2NetworkPath(uint32_t fromNodeId, uint32_t toNodeId, std::shared_ptr<NetworkPath> path);
+ private:
+   InetAddress m_sourceAddress;
+   bool m_complete = false;
+   std::vector<NetworkPathElement> m_hops;
+};

@@ -1,7 +1,5 @@
 // Discovery and topology services used at start-up: local network
 // information, the MAC vendor database and subnets excluded from topology.
-// Apart from the excluded subnets (address-lists.cpp) they load and start
-// nothing yet.
 //
 // Thread-safety: called on the start-up thread.
 #pragma once
@@ -11,6 +9,9 @@
 #include <cstdint>
 
 void InitLocalNetInfo();
+// The vendor files "oui.csv", "oui28.csv", "oui36.csv" and then their
+// "custom-" overrides from the "oui" folder of the shared files; a missing
+// custom file is no error. Called once, before any vendor lookup.
 void LoadOUIDatabase();
 // Reads address list 3 (ReloadTopologyExcludedSubnets does the same later).
 void LoadTopologyExcludedSubnets();

@@ -8,6 +8,7 @@
 #include "ovcore-nodes-discovery-pipeline.h"
 #include "ovcore-nodes-newnode.h"
 #include "ovcore-objects-lookup-address.h"
+#include "ovcore-script-objects-snmp-transport.h"
 #include "ovcore-script-objects-vm.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology-discovery-queue.h"
@@ -112,13 +113,17 @@ bool PassesProtocolFilter(const DiscoveredAddress &record, const wchar_t *text)
    return passed;
 }
 
-bool PassesFilterHook(const DiscoveredAddress &record, const wchar_t *text)
+// The script takes the probe's SNMP transport over as "$snmp", so it can ask
+// the device more than the probe did.
+bool PassesFilterHook(DiscoveredAddress &record, const wchar_t *text)
 {
    ScriptVMHandle handle = CreateServerScriptVM(L"Hook::DiscoveryFilter", std::shared_ptr<NetObj>(), nullptr);
    if (!handle.isValid() || record.filterData == nullptr)
       return true;
    ovlog_debug_tag(DEBUG_TAG, 4, L"AcceptNewNodeStage2(%ls): running discovery filter hook script", text);
    std::unique_ptr<OVSL_VM> vm(handle.vm);
+   vm->setGlobalVariable("$snmp", (record.snmpTransport != nullptr) ? CreateSnmpTransportScriptObject(vm.get(), record.snmpTransport.release())
+                                                                     : vm->createValue());
    vm->setGlobalVariable("$node", g_ovslDiscoveredNodeClass.createObject(vm.get(), record.filterData.get()));
    OVSL_Value *argument = g_ovslDiscoveredNodeClass.createObject(vm.get(), record.filterData.get());
    if (!vm->run(1, &argument))
@@ -166,7 +171,7 @@ void CreateDiscoveredNode(const DiscoveredAddress &record, const wchar_t *text)
       ovlog_debug_tag(DEBUG_TAG, 6, L"CreateDiscoveredNode(%ls): node object creation failed", text);
 }
 
-bool AcceptStage2(const DiscoveredAddress &record, const wchar_t *text)
+bool AcceptStage2(DiscoveredAddress &record, const wchar_t *text)
 {
    if (HasDuplicateInterfaceAddress(record, text))
       return false;

@@ -141,39 +141,39 @@ static std::shared_ptr<NetworkPath> PathToCheck(Node &node, const std::shared_pt
 {
    *usesCached = false;
    std::shared_ptr<NetworkPath> trace = TraceRoute(managementNode, std::static_pointer_cast<Node>(node.shared_from_this()));
-   if ((trace != nullptr) && trace->complete)
+   if (trace->isComplete() || (cached == nullptr))
       return trace;
-   if ((trace == nullptr) && (cached == nullptr))
-   {
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): trace not available", node.getName(),
-                      static_cast<int>(node.getId()));
-      return nullptr;
-   }
-   ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): current trace is %ls, using cached trace", node.getName(),
-                   static_cast<int>(node.getId()), (trace != nullptr) ? L"incomplete" : L"not available");
-   if (cached == nullptr)
-      return trace;
+   ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): current trace is incomplete, using cached trace",
+                   node.getName(), static_cast<int>(node.getId()));
    *usesCached = true;
    return cached;
+}
+
+// A traced hop starts at a node; anything else is no hop to check.
+static std::shared_ptr<Node> HopNode(const NetworkPathElement &hop)
+{
+   if ((hop.object == nullptr) || (hop.object->getObjectClass() != OBJECT_NODE))
+      return nullptr;
+   return std::static_pointer_cast<Node>(hop.object);
 }
 
 // A node seen twice on the path: the traffic goes round in circles.
 static void ReportRoutingLoop(Node &node, const NetworkPath &path, const Node &managementNode, size_t hopIndex)
 {
-   const NetworkPathHop &previous = path.hops[hopIndex - 1];
-   const NetworkPathHop &current = path.hops[hopIndex];
+   const NetworkPathElement &previous = path.getHopInfo(static_cast<int>(hopIndex) - 1);
+   const NetworkPathElement &current = path.getHopInfo(static_cast<int>(hopIndex));
    ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): routing loop detected on upstream node %ls [%d]",
-                   node.getName(), static_cast<int>(node.getId()), previous.node->getName(), static_cast<int>(previous.node->getId()));
-   node.sendPollerMsg(POLL_MSG_WARNING L"   Routing loop detected on upstream node %ls\r\n", previous.node->getName());
-   EventBuilder(SYS_ROUTING_LOOP_DETECTED, previous.node->getId())
-       .param(L"protocol", (path.sourceAddress.getFamily() == AF_INET6) ? L"IPv6" : L"IPv4")
+                   node.getName(), static_cast<int>(node.getId()), previous.object->getName(), static_cast<int>(previous.object->getId()));
+   node.sendPollerMsg(POLL_MSG_WARNING L"   Routing loop detected on upstream node %ls\r\n", previous.object->getName());
+   EventBuilder(SYS_ROUTING_LOOP_DETECTED, previous.object->getId())
+       .param(L"protocol", (path.getSourceAddress().getFamily() == AF_INET6) ? L"IPv6" : L"IPv4")
        .param(L"destNodeId", node.getId(), EventBuilder::OBJECT_ID_FORMAT)
        .param(L"destAddress", node.getPrimaryIpAddress())
        .param(L"sourceNodeId", managementNode.getId(), EventBuilder::OBJECT_ID_FORMAT)
-       .param(L"sourceAddress", path.sourceAddress)
+       .param(L"sourceAddress", path.getSourceAddress())
        .param(L"prefix", previous.route)
        .param(L"prefixLength", static_cast<int32_t>(previous.route.getMaskBits()))
-       .param(L"nextHopNodeId", current.node->getId(), EventBuilder::OBJECT_ID_FORMAT)
+       .param(L"nextHopNodeId", current.object->getId(), EventBuilder::OBJECT_ID_FORMAT)
        .param(L"nextHopAddress", previous.nextHop)
        .post();
 }
@@ -181,7 +181,7 @@ static void ReportRoutingLoop(Node &node, const NetworkPath &path, const Node &m
 static bool IsEarlierHop(const NetworkPath &path, size_t hopIndex)
 {
    for (size_t i = hopIndex; i-- > 0;)
-      if (path.hops[i].node == path.hops[hopIndex].node)
+      if (path.getHopInfo(static_cast<int>(i)).object == path.getHopInfo(static_cast<int>(hopIndex)).object)
          return true;
    return false;
 }
@@ -207,63 +207,65 @@ NetworkPathCheckResult Node::checkNetworkPathLayer3(uint32_t requestId, bool sec
    if (path == nullptr)
       return NetworkPathCheckResult();
    ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): trace available, %d hops, %ls", name, static_cast<int>(id),
-                   static_cast<int>(path->hops.size()), path->complete ? L"complete" : L"incomplete");
+                   path->getHopCount(), path->isComplete() ? L"complete" : L"incomplete");
    sendPollerMsg(L"Checking network path (%ls pass)...\r\n", secondPass ? L"second" : L"first");
 
    NetworkPathCheckResult result;
-   for (size_t i = 0; (i < path->hops.size()) && !result.rootCauseFound; i++)
+   for (size_t i = 0; (i < static_cast<size_t>(path->getHopCount())) && !result.rootCauseFound; i++)
    {
-      const NetworkPathHop &hop = path->hops[i];
-      if ((hop.node == nullptr) || (hop.node->getId() == id))
+      const NetworkPathElement &hop = path->getHopInfo(static_cast<int>(i));
+      std::shared_ptr<Node> hopNode = HopNode(hop);
+      if ((hopNode == nullptr) || (hopNode->getId() == id))
          continue;
       if ((i > 0) && IsEarlierHop(*path, i))
       {
          ReportRoutingLoop(*this, *path, *managementNode, i);
-         result = NetworkPathCheckResult(PATH_FAILURE_ROUTING_LOOP, hop.node->getId());
+         result = NetworkPathCheckResult(PATH_FAILURE_ROUTING_LOOP, hopNode->getId());
          break;
       }
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPath(%ls [%d]): checking upstream router %ls [%d]", name,
-                      static_cast<int>(id), hop.node->getName(), static_cast<int>(hop.node->getId()));
-      result = checkNetworkPathElement(hop.node->getId(), L"upstream router", false, false, requestId, secondPass);
+                      static_cast<int>(id), hopNode->getName(), static_cast<int>(hopNode->getId()));
+      result = checkNetworkPathElement(hopNode->getId(), L"upstream router", false, false, requestId, secondPass);
       if (result.rootCauseFound)
          break;
       if (hop.type == NETWORK_PATH_HOP_VPN)
       {
-         std::shared_ptr<NetObj> connector = FindObjectById(hop.ifIndexOrConnectorId, OBJECT_VPNCONNECTOR);
+         std::shared_ptr<NetObj> connector = FindObjectById(hop.ifIndex, OBJECT_VPNCONNECTOR);
          if ((connector != nullptr) && (connector->getStatus() == STATUS_CRITICAL))
-            result = NetworkPathCheckResult(PATH_FAILURE_VPN_TUNNEL_DOWN, hop.node->getId(), connector->getId());
+            result = NetworkPathCheckResult(PATH_FAILURE_VPN_TUNNEL_DOWN, hopNode->getId(), connector->getId());
          continue;
       }
-      std::shared_ptr<Interface> iface = hop.node->findInterfaceByIndex(hop.ifIndexOrConnectorId);
+      std::shared_ptr<Interface> iface = hopNode->findInterfaceByIndex(hop.ifIndex);
       if ((iface != nullptr) && IsAdministrativelyDown(*iface))
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5,
                          L"Node::checkNetworkPath(%ls [%d]): upstream interface %ls [%d] on node %ls [%d] is administratively down", name,
-                         static_cast<int>(id), iface->getName(), static_cast<int>(iface->getId()), hop.node->getName(),
-                         static_cast<int>(hop.node->getId()));
+                         static_cast<int>(id), iface->getName(), static_cast<int>(iface->getId()), hopNode->getName(),
+                         static_cast<int>(hopNode->getId()));
          sendPollerMsg(POLL_MSG_WARNING L"   Upstream interface %ls on node %ls is administratively down\r\n", iface->getName(),
-                       hop.node->getName());
-         result = NetworkPathCheckResult(PATH_FAILURE_INTERFACE_DISABLED, hop.node->getId(), iface->getId());
+                       hopNode->getName());
+         result = NetworkPathCheckResult(PATH_FAILURE_INTERFACE_DISABLED, hopNode->getId(), iface->getId());
       }
    }
 
-   if (!result.rootCauseFound && path->complete)
+   if (!result.rootCauseFound && path->isComplete())
    {
-      for (size_t i = path->hops.size(); i-- > 0;)
+      for (int i = path->getHopCount(); i-- > 0;)
       {
-         const NetworkPathHop &hop = path->hops[i];
-         if ((hop.type != NETWORK_PATH_HOP_ROUTE) || (hop.node == nullptr) || (hop.node->getId() == id))
+         const NetworkPathElement &hop = path->getHopInfo(i);
+         std::shared_ptr<Node> hopNode = HopNode(hop);
+         if ((hop.type != NETWORK_PATH_HOP_ROUTE) || (hopNode == nullptr) || (hopNode->getId() == id))
             continue;
-         if (hop.ifIndexOrConnectorId != 0)
+         if (hop.ifIndex != 0)
          {
-            sendPollerMsg(L"Checking L2 path from last router %ls...\r\n", hop.node->getName());
-            result = checkNetworkPathLayer2Trace(hop.node, hop.ifIndexOrConnectorId, requestId, secondPass);
+            sendPollerMsg(L"Checking L2 path from last router %ls...\r\n", hopNode->getName());
+            result = checkNetworkPathLayer2Trace(hopNode, hop.ifIndex, requestId, secondPass);
          }
          break;
       }
    }
 
-   if (path->complete && !usesCached)
+   if (path->isComplete() && !usesCached)
    {
       LockGuard guard(m_mutex);
       m_lastKnownNetworkPath = path;

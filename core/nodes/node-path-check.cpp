@@ -4,7 +4,6 @@
 // poll of its own on the second pass.
 #include "node-status-poll.h"
 
-#include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-pollable.h"
@@ -155,30 +154,25 @@ static bool IsZoneProxyChecked(const Node &node)
    return (zone != nullptr) && !zone->isProxyNode(node.getId());
 }
 
-// The switch port or access point the node's interface is seen on, when the
+// The switch port or radio the node's interface is seen on, when the
 // interface has no peer of its own.
 static NetworkPathCheckResult CheckConnectionPoint(Node &node, const Interface &iface, bool secondPass)
 {
    int type;
-   std::shared_ptr<NetObj> point = FindInterfaceConnectionPoint(iface.getMacAddress(), &type);
+   std::shared_ptr<Interface> point = FindInterfaceConnectionPoint(iface.getMacAddress(), &type);
    if (point == nullptr)
       return NetworkPathCheckResult();
    ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPath(%ls [%d]): found connection point: %ls [%u]", node.getName(),
                    static_cast<int>(node.getId()), point->getName(), point->getId());
-   bool isInterface = (point->getObjectClass() == OBJECT_INTERFACE);
-   bool isAccessPoint = (point->getObjectClass() == OBJECT_ACCESSPOINT);
-   std::shared_ptr<Node> owner = isInterface
-                                     ? static_cast<Interface &>(*point).getParentNode()
-                                     : (isAccessPoint ? FindNodeById(static_cast<AccessPoint &>(*point).getControllerId()) : nullptr);
-   if (secondPass && (owner != nullptr) && !(owner->getState() & DCSF_UNREACHABLE) && IsPollOutdated(*owner))
+   std::shared_ptr<Node> switchNode = point->getParentNode();
+   if (secondPass && (switchNode != nullptr) && !(switchNode->getState() & DCSF_UNREACHABLE) && IsPollOutdated(*switchNode))
    {
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPath(%ls [%d]): forced status poll on node %ls [%d]", node.getName(),
-                      static_cast<int>(node.getId()), owner->getName(), static_cast<int>(owner->getId()));
-      PollUpstreamElement(*owner, node);
+                      static_cast<int>(node.getId()), switchNode->getName(), static_cast<int>(switchNode->getId()));
+      PollUpstreamElement(*switchNode, node);
    }
-   if (isInterface && IsAdministrativelyDown(static_cast<Interface &>(*point)))
+   if (IsAdministrativelyDown(*point))
    {
-      std::shared_ptr<Node> switchNode = static_cast<Interface &>(*point).getParentNode();
       const wchar_t *switchName = (switchNode != nullptr) ? switchNode->getName() : L"UNKNOWN";
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5,
                       L"Node::checkNetworkPath(%ls [%u]): upstream interface %ls [%u] on switch %ls [%u] is administratively down",
@@ -187,15 +181,6 @@ static NetworkPathCheckResult CheckConnectionPoint(Node &node, const Interface &
       node.sendPollerMsg(POLL_MSG_WARNING L"   Upstream interface %ls on node %ls is administratively down\r\n", point->getName(),
                          switchName);
       return NetworkPathCheckResult(PATH_FAILURE_INTERFACE_DISABLED, (switchNode != nullptr) ? switchNode->getId() : 0, point->getId());
-   }
-   // The access point's own state, which its status poll keeps current, tells
-   // whether it is down.
-   if (isAccessPoint && (static_cast<AccessPoint &>(*point).getApState() == AP_DOWN))
-   {
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): wireless access point %ls [%u] is down", node.getName(),
-                      static_cast<int>(node.getId()), point->getName(), point->getId());
-      node.sendPollerMsg(POLL_MSG_WARNING L"   Wireless access point %ls is down\r\n", point->getName());
-      return NetworkPathCheckResult(PATH_FAILURE_WIRELESS_AP_DOWN, point->getId());
    }
    return NetworkPathCheckResult();
 }

@@ -143,6 +143,12 @@ std::shared_ptr<ForwardingDatabase> Node::getSwitchForwardingDatabase() const
    return m_switchForwardingDatabase;
 }
 
+void Node::setLinkLayerNeighbors(std::shared_ptr<LinkLayerNeighbors> neighbors)
+{
+   LockGuard guard(m_topologyMutex);
+   m_linkLayerNeighbors = std::move(neighbors);
+}
+
 void Node::setSwitchForwardingDatabase(std::shared_ptr<ForwardingDatabase> database)
 {
    LockGuard guard(m_topologyMutex);

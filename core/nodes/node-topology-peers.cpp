@@ -35,10 +35,7 @@ void Node::updateLinkLayerNeighbors(PollerInfo *poller)
                  L"Link layer topology retrieved (%d connections found)\r\n",
                  neighbors->size());
    ovlog_debug_tag(DEBUG_TAG, 5, L"Link layer topology retrieved for node %ls [%d] (%d connections found)", name, id, neighbors->size());
-   {
-      LockGuard guard(m_topologyMutex);
-      m_linkLayerNeighbors = neighbors;
-   }
+   setLinkLayerNeighbors(neighbors);
    sendPollerMsg(L"Updating peer information on interfaces\r\n");
    linkPeers(*neighbors);
    cleanUpPeers(*neighbors);

@@ -238,7 +238,8 @@ static bool NeighborsDiffer(const std::vector<OSPFNeighbor> &a, const std::vecto
                       [](const OSPFNeighbor &x, const OSPFNeighbor &y)
                       {
                          return (x.routerId == y.routerId) && (x.ifIndex == y.ifIndex) && (x.nodeId == y.nodeId) &&
-                                (x.areaId == y.areaId) && (x.state == y.state) && x.ipAddress.equals(y.ipAddress);
+                                (x.areaId == y.areaId) && (x.isVirtual == y.isVirtual) && (x.state == y.state) &&
+                                x.ipAddress.equals(y.ipAddress);
                       });
 }
 
@@ -302,7 +303,7 @@ void Node::updateNetworkPath(PollerInfo *)
    if (managementNode == nullptr)
       return;
    std::shared_ptr<NetworkPath> path = TraceRoute(std::static_pointer_cast<Node>(managementNode), std::static_pointer_cast<Node>(self()));
-   if ((path == nullptr) || !path->complete)
+   if (!path->isComplete())
       return;
    {
       LockGuard guard(m_mutex);

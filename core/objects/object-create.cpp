@@ -24,6 +24,7 @@
 #include "ovcore-classes-facility.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-classes-sensor.h"
 #include "ovcore-classes-subnet.h"
@@ -49,7 +50,6 @@
 #include "ovcore-objects-zone-uin.h"
 #include "ovcore-sessions-generic.h"
 #include "ovcore-topology-addresses.h"
-#include "ovcore-topology-networkmap.h"
 #include "ovcore-objects-memory.h"
 #include "object-create-readings.h"
 

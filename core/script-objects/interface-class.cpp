@@ -48,7 +48,7 @@ static const OVSL_AttributeReader<std::shared_ptr<NetObj>> s_interfaceAttributes
 
 static void AuditCall(OVSL_VM *vm, const Interface &iface, const wchar_t *function)
 {
-   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, iface.getId(), L"Object %ls modified by script (%ls called)", iface.getName(), function);
+   AuditModifiedByScript(vm, iface, function);
 }
 
 static int ClearPeer(OVSL_Object *object, int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)
@@ -191,4 +191,9 @@ OVSL_Value *OVSL_InterfaceClass::getAttr(OVSL_Object *object, const OVSL_Identif
 {
    OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
    return (value != nullptr) ? value : getTableAttribute(object, name, s_interfaceAttributes);
+}
+
+OVSL_Value *CreateInterfaceScriptObject(OVSL_VM *vm, const std::shared_ptr<Interface> &iface)
+{
+   return (iface != nullptr) ? iface->createOVSLObject(vm) : vm->createValue();
 }

@@ -1,12 +1,17 @@
 // The script classes of a node's inventory records: hardware components, software packages,
-// wireless stations, OSPF areas and neighbours, dependent nodes, VLANs, path check results and its tunnel.
+// wireless stations, OSPF areas and neighbours, dependent nodes, VLANs, traced paths and their
+// hops, path check results and its tunnel.
 #include "ovcore-comm-hardware.h"
 #include "ovcore-config-tools-software-package.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-objects-relations.h"
+#include "ovcore-script-objects-interface.h"
 #include "ovcore-script-objects-inventory.h"
+#include "ovcore-topology-paths.h"
 #include "record-class.h"
 
+#include <ovsl-array.h>
 #include <ovsl-netclasses.h>
 #include <ovsrv-agent-tunnel.h>
 #include <ovsrv-vlan.h>
@@ -140,11 +145,94 @@ const OVSL_AttributeReader<NodeVlan> s_vlanAttributes[] = {
     {"nodeId", [](const NodeVlan &v, OVSL_VM *vm) { return vm->createValue(v.nodeId); }},
 };
 
-const OVSL_AttributeReader<NetworkPathCheckResult> s_pathCheckAttributes[] = {
-    {"reason", [](const NetworkPathCheckResult &r, OVSL_VM *vm) { return vm->createValue(r.reason); }},
-    {"rootCauseFound", [](const NetworkPathCheckResult &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseFound); }},
-    {"rootCauseInterfaceId", [](const NetworkPathCheckResult &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseInterfaceId); }},
-    {"rootCauseNodeId", [](const NetworkPathCheckResult &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseNodeId); }},
+// The object's own script object, or null when it no longer exists.
+OVSL_Value *ObjectValue(OVSL_VM *vm, uint32_t id, int objectClass)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(id, objectClass);
+   return (object != nullptr) ? object->createOVSLObject(vm) : vm->createValue();
+}
+
+using PathCheck = NetworkPathCheckResult;
+const OVSL_AttributeReader<PathCheck> s_pathCheckAttributes[] = {
+    {"description", [](const PathCheck &r, OVSL_VM *vm) { return vm->createValue(r.buildDescription().cstr()); }},
+    {"reason", [](const PathCheck &r, OVSL_VM *vm) { return vm->createValue(r.reason); }},
+    {"rootCauseFound", [](const PathCheck &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseFound); }},
+    {"rootCauseInterface", [](const PathCheck &r, OVSL_VM *vm) { return ObjectValue(vm, r.rootCauseInterfaceId, OBJECT_INTERFACE); }},
+    {"rootCauseInterfaceId", [](const PathCheck &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseInterfaceId); }},
+    {"rootCauseNode", [](const PathCheck &r, OVSL_VM *vm) { return ObjectValue(vm, r.rootCauseNodeId, -1); }},
+    {"rootCauseNodeId", [](const PathCheck &r, OVSL_VM *vm) { return vm->createValue(r.rootCauseNodeId); }},
+};
+
+// An address the hop or path does not have reads as null.
+OVSL_Value *AddressText(OVSL_VM *vm, const InetAddress &address)
+{
+   return address.isValid() ? vm->createValue(address.toString().cstr()) : vm->createValue();
+}
+
+using Hop = NetworkPathElement;
+
+// Only route and layer-2 hops leave a node by one of its interfaces.
+OVSL_Value *HopInterface(const Hop &hop, OVSL_VM *vm)
+{
+   if (((hop.type != NETWORK_PATH_HOP_ROUTE) && (hop.type != NETWORK_PATH_HOP_L2_LINK)) || (hop.ifIndex == 0) || (hop.object == nullptr) ||
+       (hop.object->getObjectClass() != OBJECT_NODE))
+      return vm->createValue();
+   return CreateInterfaceScriptObject(vm, static_cast<const Node &>(*hop.object).findInterfaceByIndex(hop.ifIndex));
+}
+
+const OVSL_AttributeReader<Hop> s_hopAttributes[] = {
+    {"ifIndex", [](const Hop &h, OVSL_VM *vm) { return vm->createValue(h.ifIndex); }},
+    {"interface", HopInterface},
+    {"name", [](const Hop &h, OVSL_VM *vm) { return vm->createValue(h.name); }},
+    {"nextHop", [](const Hop &h, OVSL_VM *vm) { return AddressText(vm, h.nextHop); }},
+    {"node", [](const Hop &h, OVSL_VM *vm) { return (h.object != nullptr) ? h.object->createOVSLObject(vm) : vm->createValue(); }},
+    {"nodeId", [](const Hop &h, OVSL_VM *vm) { return vm->createValue((h.object != nullptr) ? h.object->getId() : 0u); }},
+    {"route", [](const Hop &h, OVSL_VM *vm) { return AddressText(vm, h.route); }},
+    {"type", [](const Hop &h, OVSL_VM *vm) { return vm->createValue(NetworkPathElementTypeName(h.type)); }},
+};
+
+// A hop printed by a script: "ROUTE core1 [12] ==> 10.0.0.1 (ifIndex=3)".
+class OVSL_NetworkPathElementClass : public OVSL_RecordClass<Hop, sizeof(s_hopAttributes) / sizeof(s_hopAttributes[0])>
+{
+ public:
+   OVSL_NetworkPathElementClass() : OVSL_RecordClass(L"NetworkPathElement", s_hopAttributes) {}
+
+   void toString(StringBuffer *buffer, OVSL_Object *object) override
+   {
+      const Hop &hop = *static_cast<const Hop *>(object->getData());
+      buffer->append(NetworkPathElementTypeName(hop.type));
+      buffer->append(L" ");
+      if (hop.object != nullptr)
+         buffer->append(String::format(L"%ls [%u]", hop.object->getName(), hop.object->getId()));
+      if (((hop.type == NETWORK_PATH_HOP_VPN) || (hop.type == NETWORK_PATH_HOP_PROXY)) && (hop.ifIndex != 0))
+      {
+         std::shared_ptr<NetObj> via = FindObjectById(hop.ifIndex);
+         buffer->append(String::format(L" via %ls [%u]", (via != nullptr) ? via->getName() : L"unknown", hop.ifIndex));
+      }
+      if ((hop.type == NETWORK_PATH_HOP_ROUTE) && hop.nextHop.isValid())
+         buffer->append(String::format(L" ==> %ls", hop.nextHop.toString().cstr()));
+      if (((hop.type == NETWORK_PATH_HOP_ROUTE) || (hop.type == NETWORK_PATH_HOP_L2_LINK)) && (hop.ifIndex != 0))
+         buffer->append(String::format(L" (ifIndex=%u)", hop.ifIndex));
+   }
+};
+
+OVSL_NetworkPathElementClass s_hopClass;
+
+using PathRef = std::shared_ptr<NetworkPath>;
+
+OVSL_Value *PathHops(const PathRef &path, OVSL_VM *vm)
+{
+   auto hops = new OVSL_Array(vm);
+   for (int i = 0; i < path->getHopCount(); i++)
+      hops->append(s_hopClass.create(vm, path->getHopInfo(i)));
+   return vm->createValue(hops);
+}
+
+const OVSL_AttributeReader<PathRef> s_pathAttributes[] = {
+    {"hopCount", [](const PathRef &p, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(p->getHopCount())); }},
+    {"hops", PathHops},
+    {"isComplete", [](const PathRef &p, OVSL_VM *vm) { return vm->createValue(p->isComplete()); }},
+    {"sourceAddress", [](const PathRef &p, OVSL_VM *vm) { return AddressText(vm, p->getSourceAddress()); }},
 };
 
 const OVSL_AttributeReader<TunnelRef> s_tunnelAttributes[] = {
@@ -157,6 +245,7 @@ const OVSL_AttributeReader<TunnelRef> s_tunnelAttributes[] = {
 OVSL_RecordClass s_dependencyClass(L"NodeDependency", s_dependencyAttributes);
 OVSL_RecordClass s_vlanClass(L"VLAN", s_vlanAttributes);
 OVSL_RecordClass s_pathCheckClass(L"NetworkPathCheckResult", s_pathCheckAttributes);
+OVSL_RecordClass s_pathClass(L"NetworkPath", s_pathAttributes);
 OVSL_RecordClass s_tunnelClass(L"Tunnel", s_tunnelAttributes);
 } // namespace
 
@@ -198,6 +287,11 @@ OVSL_Value *CreateVlanScriptObject(OVSL_VM *vm, const VlanInfo &vlan, uint32_t n
 OVSL_Value *CreatePathCheckResultScriptObject(OVSL_VM *vm, const NetworkPathCheckResult &result)
 {
    return s_pathCheckClass.create(vm, result);
+}
+
+OVSL_Value *CreateNetworkPathScriptObject(OVSL_VM *vm, const std::shared_ptr<NetworkPath> &path)
+{
+   return s_pathClass.create(vm, path);
 }
 
 OVSL_Value *CreateTunnelScriptObject(OVSL_VM *vm, const std::shared_ptr<AgentTunnel> &tunnel)

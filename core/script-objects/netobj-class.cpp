@@ -6,7 +6,6 @@
 #include "ovcore-objects-categories.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-objects-alarm.h"
-#include "ovcore-script-objects-asset-properties.h"
 
 #include <ovsl-array.h>
 #include <ovsl-netclasses.h>
@@ -39,6 +38,16 @@ std::shared_ptr<NetObj> ReadableObject(uint32_t id, int objectClass, OVSL_VM *vm
 OVSL_Value *ScriptObjectOrNull(const std::shared_ptr<NetObj> &object, OVSL_VM *vm)
 {
    return (object != nullptr) ? object->createOVSLObject(vm) : vm->createValue();
+}
+
+// The asset's own script object answers for its properties.
+OVSL_Value *AssetProperties(const std::shared_ptr<NetObj> &asset, OVSL_VM *vm)
+{
+   OVSL_Value *assetValue = asset->createOVSLObject(vm);
+   OVSL_Object *assetObject = assetValue->getValueAsObject();
+   OVSL_Value *properties = (assetObject != nullptr) ? assetObject->getClass()->getAttr(assetObject, "properties") : nullptr;
+   vm->releaseValue(assetValue);
+   return (properties != nullptr) ? properties : vm->createValue();
 }
 
 OVSL_Value *ZoneProxy(const Object &o, bool backup, OVSL_VM *vm)
@@ -99,7 +108,7 @@ const OVSL_AttributeReader<Object> s_netObjAttributes[] = {
      [](const Object &o, OVSL_VM *vm)
      {
         std::shared_ptr<NetObj> asset = ReadableObject(o->getAssetId(), OBJECT_ASSET, vm);
-        return (asset != nullptr) ? CreateAssetPropertiesObject(vm, asset) : vm->createValue();
+        return (asset != nullptr) ? AssetProperties(asset, vm) : vm->createValue();
      }},
     {"backupZoneProxy", [](const Object &o, OVSL_VM *vm) { return ZoneProxy(o, true, vm); }},
     {"backupZoneProxyId", [](const Object &o, OVSL_VM *vm) { return vm->createValue(o->getAssignedZoneProxyId(true)); }},

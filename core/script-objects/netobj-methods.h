@@ -74,6 +74,12 @@ inline uint32_t ScriptUserId(OVSL_VM *vm)
    return (context != nullptr) ? context->getUserId() : 0;
 }
 
+// The audit record of a setter: "Object <name> modified by script (<label> called)".
+inline void AuditModifiedByScript(OVSL_VM *vm, const NetObj &object, const wchar_t *label)
+{
+   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, object.getId(), L"Object %ls modified by script (%ls called)", object.getName(), label);
+}
+
 // The result of a refused or failed call: false.
 inline int Refuse(OVSL_VM *vm, OVSL_Value **result)
 {

@@ -1,6 +1,9 @@
 // The script class "Node": every attribute of a node after those of its base classes, the switches of
-// its polling and protocol flags, and the method that lists installed packages through a filter.
+// its polling and protocol flags, the method that lists installed packages through a filter, and the
+// method groups whose handlers live with the node class (node-methods.h), and the traces of a path
+// to another node.
 #include "dctarget-methods.h"
+#include "node-methods.h"
 
 #include "ovcore-script-objects-node.h"
 
@@ -10,6 +13,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-relations.h"
+#include "ovcore-script-objects-helpers.h"
 #include "ovcore-script-objects-inventory.h"
 
 #include <eipclient.h>
@@ -334,6 +338,20 @@ int GetInstalledPackages(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_
    return OVSL_ERR_SUCCESS;
 }
 
+// traceRoute(destination) and traceL2Path(destination).
+template <std::shared_ptr<NetworkPath> (*Trace)(const std::shared_ptr<Node> &, const std::shared_ptr<Node> &)>
+int TracePath(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+{
+   auto node = std::static_pointer_cast<Node>(OVSL_NetObjClass::objectOf(object));
+   return TraceNetworkPathFromScript([&node](const std::shared_ptr<NetObj> &destination)
+                                     { return Trace(node, std::static_pointer_cast<Node>(destination)); }, vm, argv[0], result);
+}
+
+const NetObjMethod s_nodePathMethods[] = {
+    {"traceL2Path", TracePath<TraceL2Path>, 1},
+    {"traceRoute", TracePath<TraceRoute>, 1},
+};
+
 constexpr wchar_t ENABLE_8021X[] = L"enable8021xStatusPolling";
 constexpr wchar_t ENABLE_AGENT[] = L"enableAgent";
 constexpr wchar_t ENABLE_DISCOVERY[] = L"enableDiscoveryPolling";
@@ -375,6 +393,11 @@ OVSL_NodeClass::OVSL_NodeClass()
 {
    setName(L"Node");
    AddMethods(m_methods, GroupOf(s_nodeMethods));
+   AddMethods(m_methods, NodeSnmpMethods());
+   AddMethods(m_methods, NodeSettingMethods());
+   AddMethods(m_methods, NodeLookupMethods());
+   AddMethods(m_methods, NodeWebServiceMethods());
+   AddMethods(m_methods, GroupOf(s_nodePathMethods));
 }
 
 OVSL_Value *OVSL_NodeClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)

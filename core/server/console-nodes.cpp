@@ -1,5 +1,4 @@
 // POLL, RECOMMISSION and TRACE: commands on monitored nodes and objects.
-// Path traces find no node yet.
 #include "console-commands.h"
 
 #include <ovcore-objects-netobj.h>
@@ -9,6 +8,7 @@
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
+#include <ovcore-topology-paths.h>
 #include <ovsrvconsole.h>
 #include <ovtext.h>
 #include <ovthreadpool.h>
@@ -91,9 +91,36 @@ static void RecommissionNode(uint32_t objectId, const wchar_t *argument, ServerC
    console->printf(L"Node %ls [%u] recommissioned; node remains unmanaged\n\n", node.getName(), node.getId());
 }
 
-static void TraceNetworkPath(uint32_t sourceId, uint32_t, ServerConsole *console)
+// A node of the trace, or null once the error is printed.
+static std::shared_ptr<Node> FindTraceEnd(uint32_t id, ServerConsole *console)
 {
-   console->printf(L"ERROR: Object with ID %d does not exist\n\n", static_cast<int>(sourceId));
+   std::shared_ptr<NetObj> object = FindObjectById(id);
+   if (object == nullptr)
+   {
+      console->printf(L"ERROR: Object with ID %d does not exist\n\n", static_cast<int>(id));
+      return nullptr;
+   }
+   if (object->getObjectClass() != OBJECT_NODE)
+   {
+      console->write(L"ERROR: Object is not a node\n\n");
+      return nullptr;
+   }
+   return std::static_pointer_cast<Node>(object);
+}
+
+static void TraceNetworkPath(uint32_t sourceId, uint32_t destinationId, ServerConsole *console)
+{
+   std::shared_ptr<Node> source = FindTraceEnd(sourceId, console);
+   if (source == nullptr)
+      return;
+   std::shared_ptr<Node> destination = FindTraceEnd(destinationId, console);
+   if (destination == nullptr)
+      return;
+   std::shared_ptr<NetworkPath> path = TraceRoute(source, destination);
+   console->printf(L"Trace from %ls to %ls (%d hops, %ls, source IP %ls):\n", source->getName(), destination->getName(), path->getHopCount(),
+                   path->isComplete() ? L"complete" : L"incomplete", path->getSourceAddress().toString().cstr());
+   path->print(console, 3);
+   console->write(L"\n");
 }
 
 // Matching order of the poll types; each may be cut to one letter.

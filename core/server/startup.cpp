@@ -3,6 +3,7 @@
 // anything that reads a setting, the pool before anything that reads through
 // it), then the activation or, on a cluster node, the warm standby.
 #include "ovcore-business.h"
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-classes.h"
 #include "ovcore-comm-snmp.h"
 #include "ovcore-comm.h"
@@ -12,6 +13,7 @@
 #include "ovcore-kernel-countries.h"
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-dc-services.h"
+#include "ovcore-events-duplicate-mac.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ha-controller.h"
 #include "ovcore-kernel-ha.h"
@@ -25,12 +27,10 @@
 #include "ovcore-security.h"
 #include "ovcore-server-console.h"
 #include "ovcore-server-localadmin.h"
-#include "ovcore-script-objects-networkmap.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 #include "ovcore-kernel-settings.h"
 #include "ovcore-topology.h"
-#include "ovcore-topology-networkmap.h"
 #include "ovcore-kernel-watchdog.h"
 #include "server-internal.h"
 
@@ -230,7 +230,7 @@ static bool InitializeServices()
    if (!LoadServerModules())
       return false;
    InitModuleInterfaces();
-   InstallNetworkMapScriptHooks();
+   InstallDuplicateMacEventReporter();
    RegisterNetworkMapLoader();
    return true;
 }

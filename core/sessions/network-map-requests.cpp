@@ -5,13 +5,13 @@
 #include "readable-object.h"
 #include "request-id-list.h"
 
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-nodes-l2-connections.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
 #include "ovcore-topology-mac-search.h"
 #include "ovcore-topology-map-objects.h"
-#include "ovcore-topology-networkmap.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -76,11 +76,7 @@ void SendNetworkPath(ClientSession &session, const OVCPMessage &request,
    std::shared_ptr<Node> start, end;
    if (FindPathEnds(session, request, &response, &start, &end))
    {
-      std::shared_ptr<NetworkPath> path = trace(start, end);
-      if (path != nullptr)
-         path->fillMessage(&response);
-      else
-         response.setField(VID_RCC, RCC_INTERNAL_ERROR);
+      trace(start, end)->fillMessage(&response);
    }
    session.sendMessage(response);
 }

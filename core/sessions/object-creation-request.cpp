@@ -9,6 +9,7 @@
 #include "ovcore-classes-condition.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
+#include "ovcore-classes-networkmap.h"
 #include "ovcore-classes-vpnconnector.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-networkservice.h"
@@ -20,7 +21,6 @@
 #include "ovcore-objects-memory.h"
 #include "ovcore-sessions-object-fields.h"
 #include "ovcore-sessions.h"
-#include "ovcore-topology-networkmap.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

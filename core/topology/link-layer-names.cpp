@@ -1,5 +1,4 @@
-// The names of link layer protocols, STP port states and 802.1X states, and the vendor of a
-// MAC address, which no OUI database tells yet.
+// The names of link layer protocols, STP port states and 802.1X states.
 #include "ovcore-topology-link-layer.h"
 
 static const wchar_t *const PROTOCOL_NAMES[] = {L"UNKNOWN", L"FDB", L"CDP", L"LLDP", L"NDP", L"EDP", L"STP", L"OTHER", L"MANUAL"};
@@ -35,9 +34,4 @@ const wchar_t *PaeStateToText(int16_t state)
 const wchar_t *BackendStateToText(int16_t state)
 {
    return NameOf(BACKEND_STATE_NAMES, state);
-}
-
-String FindVendorByMac(const MacAddress &)
-{
-   return String();
 }

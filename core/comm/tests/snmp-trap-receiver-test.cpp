@@ -67,9 +67,7 @@ class SnmpTrapReceiverTest : public testing::Test
    {
       device = Insert(std::make_shared<TestNode>(L"device", Address(DEVICE_ADDRESS), 0));
       device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
-      // The tools send from loopback, which no node owns: loopback stands for the device.
-      SetTrapSourceLookup([](int32_t zoneUIN, const InetAddress &address)
-                          { return FindNodeByIP(zoneUIN, address.isLoopback() ? Address(DEVICE_ADDRESS) : address); });
+      useDeviceAsLoopbackSender();
       ClearTables({L"snmp_trap_log", L"snmp_trap_cfg", L"snmp_trap_pmap"});
       LoadTrapMappings();
       DropQueuedEvents();
@@ -79,6 +77,7 @@ class SnmpTrapReceiverTest : public testing::Test
    }
    void TearDown() override
    {
+      flushTrapPipeline();
       SetTrapSourceLookup(nullptr);
       device.reset();
       ResetObjectStore();
@@ -97,6 +96,30 @@ class SnmpTrapReceiverTest : public testing::Test
       SNMP_SecurityContext user("trapuser", "trap-auth-pw", SNMP_AUTH_SHA1);
       user.setSecurityModel(SNMP_SECURITY_MODEL_USM);
       device->setSnmpSecurityContext(user);
+   }
+
+   // The tools send from loopback, which no node owns: loopback stands for the device.
+   static void useDeviceAsLoopbackSender()
+   {
+      SetTrapSourceLookup([](int32_t zoneUIN, const InetAddress &address)
+                          { return FindNodeByIP(zoneUIN, address.isLoopback() ? Address(DEVICE_ADDRESS) : address); });
+   }
+
+   // A test may end before the log row of its last trap is written; that row
+   // would land in the next test's emptied log. The receiver, processor and
+   // writer keep traps in order, so once a marker trap's row is there every
+   // earlier trap's is too.
+   void flushTrapPipeline()
+   {
+      if (IsSkipped() || access("/usr/bin/snmptrap", X_OK) != 0)
+         return;
+      static const wchar_t *MARKER_ROWS = L"SELECT count(*) FROM snmp_trap_log WHERE trap_oid='.1.3.6.1.4.1.99999.0.99'";
+      int before = std::stoi(QueryValue(MARKER_ROWS));
+      useDeviceAsLoopbackSender();
+      device->setStatusValue(STATUS_NORMAL);
+      device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+      if (runTool("snmptrap", "-v 2c -c public", "'' .1.3.6.1.4.1.99999.0.99"))
+         WaitUntil([&] { return std::stoi(QueryValue(MARKER_ROWS)) > before; });
    }
 
    // The rows the trap log holds once count have arrived or the time ran out.

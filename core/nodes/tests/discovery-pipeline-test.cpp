@@ -1,7 +1,8 @@
 // The discovery pipeline: which reported addresses the admission check
 // lets in, the bound of the set of queued addresses, and whole runs of both
 // stages against a peer in a network namespace (answering ICMP) and a
-// silent subnet, through the address-range and protocol filters.
+// silent subnet, through the address-range and protocol filters; the filter
+// hook asking the test snmpd through the transport stage 1 found.
 #include "core-db-environment.h"
 #include "held-discovered-addresses.h"
 #include "lookup-tree.h"
@@ -22,12 +23,22 @@
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
+#include <snmp-peer.h>
 
 #include <mutex>
 #include <vector>
 
 namespace
 {
+// Stage 1 replaced by what the SNMP probe leaves of an answering agent: its
+// transport (to the test snmpd) and the device data.
+void GiveSnmpTransport(DiscoveredAddress *record)
+{
+   record->snmpTransport = SnmpPeer::get().community(SNMP_VERSION_2C);
+   record->filterData = std::make_unique<DiscoveryFilterData>(record->ipAddr, record->zoneUIN);
+   PutDiscoveredAddressForStage2(record);
+}
+
 constexpr uint32_t HOOK_SCRIPT_ID = 9501;
 constexpr uint64_t PROBES_OFF = AF_DISABLE_AGENT_PROBE | AF_DISABLE_SSH_PROBE | AF_DISABLE_SNMP_V1_PROBE | AF_DISABLE_SNMP_V2_PROBE |
                               AF_DISABLE_SNMP_V3_PROBE | AF_DISABLE_ETHERNETIP_PROBE;
@@ -182,6 +193,8 @@ TEST_F(DiscoveryPipelineTest, ReportedAddressesBecomeOneNodeOrAreDiscarded)
        {"a failing filter hook discards", true, DA_SRC_ACTIVE_DISCOVERY, 0, L"Hook::DiscoveryFilter", L"return $node->ipAddr->nothing();",
         false},
        {"registration skips the filter hook", true, DA_SRC_AGENT_REGISTRATION, 0, L"Hook::DiscoveryFilter", L"return 0;", true},
+       {"without an SNMP answer the filter hook's $snmp is null", true, DA_SRC_ACTIVE_DISCOVERY, 0, L"Hook::DiscoveryFilter",
+        L"return $snmp == null;", true},
    };
    for (const auto &c : cases)
    {
@@ -210,6 +223,35 @@ TEST_F(DiscoveryPipelineTest, ReportedAddressesBecomeOneNodeOrAreDiscarded)
          CheckPotentialNode(address, 0, c.source, 0);
          EXPECT_FALSE(IsDiscoveredAddressQueued(0, address)) << "a known address is not admitted again";
       }
+      StopDiscoveryPoller();
+      ThreadPoolWaitIdle();
+      GetServerScriptLibrary()->deleteScript(HOOK_SCRIPT_ID);
+      ResetObjectStore();
+      PrepareStore();
+   }
+}
+
+TEST_F(DiscoveryPipelineTest, TheFilterHookAsksTheDeviceThroughTheTransportOfStage1)
+{
+   REQUIRE_SNMP_PEER();
+   NetworkNamespace peer("ovdsnmp", PeerNetwork());
+   ASSERT_TRUE(peer.unavailable().empty()) << peer.unavailable();
+   const std::pair<const wchar_t *, bool> cases[] = {
+       {L"return $snmp->snmpVersion == '2c' && $snmp->getValue('.1.3.6.1.2.1.1.2.0') != null;", true},
+       {L"return $snmp->getValue('.1.3.6.1.2.1.1.99.0') != null;", false},
+   };
+   for (const auto &[source, nodeMade] : cases)
+   {
+      SCOPED_TRACE(source);
+      OVSL_ServerEnv env;
+      GetServerScriptLibrary()->addScript(
+          new OVSL_LibraryScript(HOOK_SCRIPT_ID, uuid::generate(), L"Hook::DiscoveryFilter", MemCopyStringW(source), &env));
+      StartDiscoveryPoller();
+      SetDiscoveryStage1Job(GiveSnmpTransport);
+      InetAddress address = peer.farEnd();
+      EnqueueDiscoveredAddress(new DiscoveredAddress(address, 0, 0, DA_SRC_ACTIVE_DISCOVERY));
+      ASSERT_TRUE(WaitUntilReleased(address));
+      EXPECT_EQ(FindNodeByIP(0, address) != nullptr, nodeMade);
       StopDiscoveryPoller();
       ThreadPoolWaitIdle();
       GetServerScriptLibrary()->deleteScript(HOOK_SCRIPT_ID);

@@ -4,13 +4,11 @@
 // routing table or a VPN connector.
 #include "fdb-snapshot.h"
 #include "node-read-fixture.h"
+#include "route-fixture.h"
 #include "test-agent.h"
 
 #include <ovcore-classes-vpnconnector.h>
 #include <ovcore-topology-paths.h>
-
-#include <ovcp-fields.h>
-#include <ovcp.h>
 
 #include <ovsrv-routing-table.h>
 #include <ovjson.h>
@@ -204,16 +202,7 @@ TEST_F(NodeReadTest, NextHopsPreferAnInterfaceThatIsUpUnlessAHostRouteSaysOtherw
    // A tunnel from the node's own network reaches the remote one.
    auto peer = nodeWith(L"hq-gw", 0);
    peer->setPrimaryIPAddress(Address(L"192.0.2.1"));
-   auto connector = Insert(std::make_shared<VPNConnector>(false));
-   connector->setName(L"to-hq");
-   NetObj::linkObjects(node, connector);
-   OVCPMessage networks;
-   networks.setField(VID_PEER_GATEWAY, peer->getId());
-   networks.setField(VID_NUM_LOCAL_NETS, static_cast<int32_t>(1));
-   networks.setField(VID_NUM_REMOTE_NETS, static_cast<int32_t>(1));
-   networks.setField(VID_LIST_BASE, Address(L"127.0.0.0", 8));
-   networks.setField(VID_LIST_BASE + 1, Address(L"10.50.0.0", 24));
-   ASSERT_EQ(connector->modifyFromMessage(networks, nullptr), 0u);
+   auto connector = AddVpnConnector(node, L"to-hq", *peer, Address(L"127.0.0.0", 8), Address(L"10.50.0.0", 24));
    InetAddress nextHop, route;
    uint32_t ifIndex = 0;
    bool isVpn = false;

@@ -1,7 +1,7 @@
 // The network path check of a node that stopped answering, on small
 // topologies made here: an interface peer that is a switch, forwarding
-// databases, traced paths recorded for the management node, and a zone
-// proxy (the test agent on 127.0.0.1) whose agent drops the proxy link.
+// databases, routing tables the management node's trace follows, and a
+// zone proxy (the test agent on 127.0.0.1) whose agent drops the proxy link.
 // The silent nodes have no access method and their interfaces no ICMP
 // polling, so nothing is sent to their TEST-NET addresses.
 #include "status-poll-fixture.h"
@@ -9,6 +9,7 @@
 #include "fdb-snapshot.h"
 #include "modbus-peer.h"
 #include "test-agent.h"
+#include "route-fixture.h"
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-zone.h>
@@ -86,14 +87,6 @@ class PathCheckTest : public StatusPollTestBase
       return sw;
    }
 
-   // Two interfaces that see each other.
-   static void Connect(const std::shared_ptr<Node> &a, const std::shared_ptr<Interface> &aPort, const std::shared_ptr<Node> &b,
-                       const std::shared_ptr<Interface> &bPort)
-   {
-      aPort->setPeer(b.get(), bPort.get(), LL_PROTO_LLDP, false);
-      bPort->setPeer(a.get(), aPort.get(), LL_PROTO_LLDP, false);
-   }
-
    TestAgent agent;
 };
 } // namespace
@@ -113,7 +106,7 @@ TEST_F(PathCheckTest, ANodeBehindADownSwitchIsUnreachableAndItsOwnEventsStayUnto
    node->setProxy(ProxyKind::AGENT, proxy->getId());
    auto sw = answeringSwitch(L"switch");
    auto swPort = addInterface(sw, 5, nullptr, Mac(0x55));
-   Connect(node, node->findInterfaceByIndex(1), sw, swPort);
+   ConnectPeers(node, node->findInterfaceByIndex(1), sw, swPort);
    sw->setStateBits(DCSF_UNREACHABLE);
 
    ForcedStatusPoll(*node, nullptr);
@@ -146,7 +139,7 @@ TEST_F(PathCheckTest, AnAdministrativelyDownSwitchPortIsTheRootCause)
    auto node = silentNode(L"host", 10);
    auto sw = silentNode(L"switch", 2);
    auto swPort = addInterface(sw, 5, nullptr, Mac(0x55));
-   Connect(node, node->findInterfaceByIndex(1), sw, swPort);
+   ConnectPeers(node, node->findInterfaceByIndex(1), sw, swPort);
    swPort->setStates(IF_ADMIN_STATE_DOWN, IF_OPER_STATE_DOWN);
 
    NetworkPathCheckResult result = node->checkNetworkPath(0, StatusPollProxyEvidence());
@@ -190,19 +183,17 @@ TEST_F(PathCheckTest, ARouterSeenTwiceOnThePathIsARoutingLoop)
 {
    auto management = Insert(std::make_shared<TestNode>(L"server", Address(L"192.0.2.1"), 0));
    g_dwMgmtNode = management->getId();
-   auto r1 = silentNode(L"r1", 3);
-   auto r2 = silentNode(L"r2", 4);
+   // Two routers outside the host's subnet that send its traffic to each other.
+   auto r1 = Insert(std::make_shared<TestNode>(L"r1", Address(L"198.51.100.3"), 0));
+   auto r2 = Insert(std::make_shared<TestNode>(L"r2", Address(L"198.51.100.4"), 0));
+   addInterface(r1, 1, L"198.51.100.3", Mac(3));
+   addInterface(r2, 1, L"198.51.100.4", Mac(4));
    auto node = silentNode(L"host", 10);
-   auto path = std::make_shared<NetworkPath>();
-   path->sourceAddress = Address(L"192.0.2.1");
-   path->complete = false;
-   path->hops = {{r1, NETWORK_PATH_HOP_ROUTE, 9, Address(L"192.0.2.4"), Address(L"192.0.2.0", 24)},
-                 {r2, NETWORK_PATH_HOP_ROUTE, 9, Address(L"192.0.2.3"), Address(L"192.0.2.0", 25)},
-                 {r1, NETWORK_PATH_HOP_ROUTE, 9, Address(L"192.0.2.4"), Address(L"192.0.2.0", 24)}};
-   RecordNetworkPath(management->getId(), node->getId(), path);
+   SetRoutes(management, {TestRoute(L"192.0.2.0", 24, L"198.51.100.3", 9)});
+   SetRoutes(r1, {TestRoute(L"192.0.2.0", 24, L"198.51.100.4", 1)});
+   SetRoutes(r2, {TestRoute(L"192.0.2.0", 25, L"198.51.100.3", 1)});
 
    NetworkPathCheckResult result = node->checkNetworkPath(0, StatusPollProxyEvidence());
-   RecordNetworkPath(management->getId(), node->getId(), nullptr);
    EXPECT_EQ(result.reason, PATH_FAILURE_ROUTING_LOOP);
    EXPECT_EQ(result.rootCauseNodeId, r1->getId());
    std::vector<SystemEvent> events = TakeSystemEvents();
@@ -211,25 +202,28 @@ TEST_F(PathCheckTest, ARouterSeenTwiceOnThePathIsARoutingLoop)
    EXPECT_EQ(loop->sourceId, r2->getId());
    EXPECT_EQ(loop->parameters.at(L"protocol"), L"IPv4");
    EXPECT_EQ(loop->parameters.at(L"prefixLength"), L"25");
-   EXPECT_EQ(loop->parameters.at(L"nextHopAddress"), L"192.0.2.3");
+   EXPECT_EQ(loop->parameters.at(L"nextHopAddress"), L"198.51.100.3");
 }
 
+// The route from the server's node reaches the host on an attached network,
+// so the layer-2 trace starts there too. The server's node is the first hop
+// the layer-3 part judges: it answers, as a server's own node does.
 TEST_F(PathCheckTest, ALayer2TraceThatComesBackToASwitchFindsNoRootCause)
 {
-   auto management = Insert(std::make_shared<TestNode>(L"server", Address(L"192.0.2.1"), 0));
+   ASSERT_TRUE(agent.start());
+   auto management = answeringSwitch(L"server");
    g_dwMgmtNode = management->getId();
    auto managementPort = addInterface(management, 3, L"192.0.2.1", Mac(1));
    auto node = silentNode(L"host", 10);
    // Two switches on agents that answer, each sending the host's MAC
    // address to the other.
-   ASSERT_TRUE(agent.start());
    auto a = answeringSwitch(L"switch-a");
    auto b = answeringSwitch(L"switch-b");
    auto aUplink = addInterface(a, 7, nullptr, Mac(0xA7));
    auto aToB = addInterface(a, 1, nullptr, Mac(0xA1));
    auto bToA = addInterface(b, 2, nullptr, Mac(0xB2));
-   Connect(management, managementPort, a, aUplink);
-   Connect(a, aToB, b, bToA);
+   ConnectPeers(management, managementPort, a, aUplink);
+   ConnectPeers(a, aToB, b, bToA);
    a->setSwitchForwardingDatabase(FdbSnapshot(a->getId(), {{Mac(10), 1, 3}}));
    b->setSwitchForwardingDatabase(FdbSnapshot(b->getId(), {{Mac(10), 2, 3}}));
 
@@ -248,7 +242,7 @@ TEST_F(PathCheckTest, AnUpstreamNodeWhosePollIsRunningIsJudgedWithoutWaitingForI
 {
    auto x = silentNode(L"x", 20);
    auto y = silentNode(L"y", 21);
-   Connect(x, x->findInterfaceByIndex(1), y, y->findInterfaceByIndex(1));
+   ConnectPeers(x, x->findInterfaceByIndex(1), y, y->findInterfaceByIndex(1));
 
    std::mutex lock;
    std::condition_variable changed;

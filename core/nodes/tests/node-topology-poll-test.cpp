@@ -1,14 +1,17 @@
 // The topology poll of a switch and a router on the test snmpd: VLANs and
 // the forwarding database kept (and lost when the device stops answering),
 // peers linked through ports that see one MAC, stale peers removed, OSPF
-// lists kept sorted, and the console views of what was polled.
+// lists kept sorted (disabled interfaces skipped, virtual neighbours read),
+// and the console views of what was polled.
 #include "fdb-snapshot.h"
+#include "kernel/pooled-connection.h"
 #include "topology-fixture.h"
 
 #include <ovcore-events-event.h>
 #include <ovcore-objects-status.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovcore-topology-neighbors.h>
+#include <ovcore-topology-ospf.h>
 #include <ovcore-topology-lldp.h>
 #include <ovcore-topology-paths.h>
 #include <ovqueue.h>
@@ -169,7 +172,7 @@ TEST_F(TopologyTest, OspfListsAreKeptSortedAndAnUnchangedReadMarksNothing)
    EXPECT_EQ(1u, areas[1].areaId);
    EXPECT_EQ(4u, areas[1].lsaCount);
    std::vector<OSPFNeighbor> neighbors = router->getOspfNeighbors();
-   ASSERT_EQ(2u, neighbors.size());
+   ASSERT_EQ(3u, neighbors.size());
    EXPECT_EQ(InetAddress::parse("10.9.9.2").getAddressV4(), neighbors[0].routerId) << "the agent lists it second";
    EXPECT_EQ(L"10.0.0.3", std::wstring(neighbors[0].ipAddress.toString().cstr()));
    EXPECT_EQ(1u, neighbors[0].ifIndex) << "on the interface of its subnet";
@@ -187,6 +190,54 @@ TEST_F(TopologyTest, OspfListsAreKeptSortedAndAnUnchangedReadMarksNothing)
    size_t first = shown.find(L" 10.9.9.2        | 10.0.0.3        | FULL      |       1 | router-if1");
    EXPECT_NE(std::wstring::npos, first) << shown;
    EXPECT_LT(first, shown.find(L" 10.9.9.3 ")) << shown;
+}
+
+TEST_F(TopologyTest, OspfCollectionSkipsDisabledInterfacesAndReadsVirtualNeighbours)
+{
+   auto router = snmpNode(L"router", NC_IS_SNMP | NC_IS_OSPF, nullptr);
+   auto uplink = addInterface(router, 1, 1, L"10.0.0.1");
+   auto across = Insert(std::make_shared<TopologyNode>(L"across", InetAddress::parse("192.0.2.44"), 0));
+   addInterface(across, 1, 1, L"10.0.0.2");
+   std::vector<OSPFArea> areas;
+   std::vector<OSPFInterface> interfaces;
+   std::vector<OSPFNeighbor> neighbors;
+   ASSERT_TRUE(CollectOSPFInformation(router.get(), &areas, &interfaces, &neighbors));
+
+   ASSERT_EQ(2u, areas.size());
+   EXPECT_EQ((std::vector<uint32_t>{0, 12, 1, 0}),
+             (std::vector<uint32_t>{areas[0].areaId, areas[0].lsaCount, areas[0].areaBorderRouterCount, areas[0].asBorderRouterCount}));
+   EXPECT_EQ(2u, areas[1].asBorderRouterCount);
+   ASSERT_EQ(1u, interfaces.size()) << "the row of admin status 2 is skipped";
+   EXPECT_EQ(1u, interfaces[0].ifIndex);
+   EXPECT_EQ(InetAddress::parse("10.0.0.1").getAddressV4(), interfaces[0].designatedRouter);
+   EXPECT_EQ(InetAddress::parse("10.0.0.2").getAddressV4(), interfaces[0].backupDesignatedRouter);
+   ASSERT_EQ(3u, neighbors.size());
+   EXPECT_EQ(uplink->getId(), neighbors[0].ifObject);
+   EXPECT_FALSE(neighbors[0].isVirtual);
+   const OSPFNeighbor &vlink = neighbors[2];
+   EXPECT_TRUE(vlink.isVirtual);
+   EXPECT_EQ(L"10.0.0.2", std::wstring(vlink.ipAddress.toString().cstr()));
+   EXPECT_EQ(InetAddress::parse("10.9.9.3").getAddressV4(), vlink.routerId);
+   EXPECT_EQ(1u, vlink.areaId);
+   EXPECT_EQ(8, vlink.state);
+   EXPECT_EQ(across->getId(), vlink.nodeId);
+   EXPECT_EQ(0u, vlink.ifIndex);
+}
+
+// Neither neighbour's interface is known, so both rows differ only in
+// being virtual.
+TEST_F(TopologyTest, AnOrdinaryAndAVirtualNeighbourOfOneRouterAreBothStored)
+{
+   auto router = snmpNode(L"router", NC_IS_SNMP | NC_IS_OSPF, nullptr);
+   topologyPoll(router);
+   ASSERT_EQ(3u, router->getOspfNeighbors().size());
+   PooledConnection hdb;
+   ASSERT_TRUE(router->saveToDatabase(hdb.get()));
+   std::wstring query = L"SELECT count(*) FROM ospf_neighbors WHERE node_id=" + std::to_wstring(router->getId());
+   db_result_t *rows = DBSelect(hdb.get(), query.c_str());
+   ASSERT_NE(nullptr, rows);
+   EXPECT_EQ(3, DBGetFieldInt32(rows, 0, 0));
+   DBFreeResult(rows);
 }
 
 TEST_F(TopologyTest, AnUnmanagedNodeOnlyRecordsThePoll)

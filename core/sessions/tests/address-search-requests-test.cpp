@@ -121,8 +121,9 @@ TEST_F(AddressSearchTest, AMacPrefixFindsItsOwnersUpToTheLimit)
       uint32_t base = VID_LIST_BASE + 10 * i;
       EXPECT_EQ(all->getFieldAsUInt32(base + 5), host->getId());
       owners.insert(all->getFieldAsUInt32(base + 6));
-      EXPECT_EQ(all->getFieldAsInt16(base + 1), 3) << "no switch port sees it";
+      EXPECT_EQ(all->getFieldAsInt16(base + 1), 0) << "no switch port sees it";
    }
    EXPECT_EQ(owners, (std::set<uint32_t>{a->getId(), b->getId()}));
-   EXPECT_EQ(search(1)->getFieldAsUInt32(VID_NUM_ELEMENTS), 1u);
+   EXPECT_EQ(search(1)->getFieldAsUInt32(VID_NUM_ELEMENTS), 2u) << "the limit is tested between objects, and both are the switch's";
+   EXPECT_EQ(search(0)->getFieldAsUInt32(VID_NUM_ELEMENTS), 0u);
 }

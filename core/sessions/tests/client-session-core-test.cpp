@@ -196,7 +196,8 @@ TEST_F(ClientSessionTest, AFailedSendMarksTheSessionBrokenAndLaterSendsDoNothing
 
 TEST_F(ClientSessionTest, AMessageThatCannotBeDecryptedEndsTheSession)
 {
-   ASSERT_TRUE(startSession());
+   // The key is made before the session starts: on a loaded machine making
+   // it can outlast the session's wait for a first packet.
    EVP_PKEY *key = RSAGenerateKey(2048);
    ASSERT_NE(key, nullptr);
    OVCPMessage keyRequest;
@@ -207,6 +208,7 @@ TEST_F(ClientSessionTest, AMessageThatCannotBeDecryptedEndsTheSession)
    delete answer;
    RSAFree(key);
 
+   ASSERT_TRUE(startSession());
    LogCapture log(4);
    OVCP_MESSAGE *plain = Keepalive(1).serialize(false);
    OVCP_ENCRYPTED_MESSAGE *frame = context->encryptMessage(plain);

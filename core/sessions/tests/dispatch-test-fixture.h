@@ -1,5 +1,7 @@
 // What the dispatcher's tests share: the CMDTEST module loaded once into the
-// server's module list, the "CLIENT" pool, the server key and a short key
+// server's module list, the "CLIENT" pool, the server key, a data folder of
+// their own (handlers that write files, such as the configuration export,
+// must not depend on whether the machine has the installed one), a short key
 // exchange time-out, and a session without a socket that keeps its replies.
 #pragma once
 
@@ -10,6 +12,7 @@
 #include <ovcore-kernel-server-key.h>
 
 #include <ovcp-crypto.h>
+#include <ovdirs.h>
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +20,10 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 class DispatchTest : public testing::Test
@@ -27,6 +33,9 @@ class DispatchTest : public testing::Test
    {
       if (g_serverKey == nullptr)
          g_serverKey = RSAGenerateKey(2048);
+      ASSERT_EQ(system(("rm -rf " + dataFolder() + " && mkdir -p " + dataFolder()).c_str()), 0);
+      std::wstring folder(dataFolder().begin(), dataFolder().end());
+      SetOrvaneDataDirectory(folder.c_str());
       g_clientThreadPool = ThreadPoolCreate(L"CLIENT", 2, 4);
       static bool loaded = false;
       if (!loaded)
@@ -41,10 +50,14 @@ class DispatchTest : public testing::Test
    {
       ThreadPoolDestroy(g_clientThreadPool);
       g_clientThreadPool = nullptr;
+      SetOrvaneDataDirectory(nullptr);
+      system(("rm -rf " + dataFolder()).c_str());
    }
 
  protected:
    RecordingClientSession session;
+
+   static std::string dataFolder() { return "/tmp/ovdispatch-" + std::to_string(getpid()); }
 
    void SetUp() override
    {

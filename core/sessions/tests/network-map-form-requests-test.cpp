@@ -4,8 +4,8 @@
 // with the radius and seed rules applied.
 #include "object-session-fixture.h"
 
+#include <ovcore-classes-networkmap.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-topology-networkmap.h>
 
 namespace
 {

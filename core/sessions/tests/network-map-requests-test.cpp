@@ -6,10 +6,10 @@
 #include "object-request-fixture.h"
 
 #include <ovcore-classes-interface.h>
+#include <ovcore-classes-networkmap.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-topology-networkmap.h>
 
 #include <algorithm>
 

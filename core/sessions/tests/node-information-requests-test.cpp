@@ -1,12 +1,13 @@
 // What a client reads of one node or object over a real connection: each
 // handler's object classes, read check and audited refusals, the replies
-// of nodes that hold no data, recorded network paths, a subnet's address
-// map, effective rights and the status explanation.
+// of nodes that hold no data, paths traced along a routing table, a
+// subnet's address map, effective rights and the status explanation.
 #include "audit-recorder.h"
 #include "object-session-fixture.h"
 
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-topology-paths.h>
+#include <ovsrv-routing-table.h>
 
 #include <jansson.h>
 
@@ -40,11 +41,6 @@ class NodeInformationRequestTest : public ObjectSessionTest
       readerId = NewUser(L"reader");
       for (const std::shared_ptr<NetObj> &object : std::initializer_list<std::shared_ptr<NetObj>>{node, iface, container})
          object->setUserAccess(readerId, OBJECT_ACCESS_READ);
-   }
-   void TearDown() override
-   {
-      RecordNetworkPath(node->getId(), other->getId(), nullptr);
-      ObjectSessionTest::TearDown();
    }
 
    std::shared_ptr<Node> node, other;
@@ -94,15 +90,13 @@ TEST_F(NodeInformationRequestTest, RefusalsAreAuditedWhereTheHandlerNamesOne)
    EXPECT_EQ(reply->getFieldAsUInt32(VID_NUM_OBJECTS), 0u);
 }
 
-TEST_F(NodeInformationRequestTest, PathsNeedTwoReadableNodesAndAreTheOnesRecorded)
+TEST_F(NodeInformationRequestTest, PathsNeedTwoReadableNodesAndFollowTheRoutingTable)
 {
    other->setUserAccess(readerId, OBJECT_ACCESS_READ);
    auto hidden = Insert(std::make_shared<Node>(L"hidden", Address(L"10.40.0.9"), 0));
-   auto path = std::make_shared<NetworkPath>();
-   path->complete = true;
-   path->hops = {{node, NETWORK_PATH_HOP_ROUTE, 2, Address(L"10.40.0.4"), Address(L"10.40.0.0", 24)},
-                 {other, NETWORK_PATH_HOP_DESTINATION, 0, InetAddress(), InetAddress()}};
-   RecordNetworkPath(node->getId(), other->getId(), path);
+   auto routes = std::make_shared<RoutingTable>(1);
+   routes->add(ROUTE{Address(L"10.40.0.0", 24), Address(L"10.40.0.4"), 2, 4, 1, 2});
+   node->setCachedRoutingTable(routes);
    LoggedInClient &reader = connectAs(readerId);
 
    struct Case
@@ -115,8 +109,7 @@ TEST_F(NodeInformationRequestTest, PathsNeedTwoReadableNodesAndAreTheOnesRecorde
        {CMD_GET_NETWORK_PATH, node->getId(), iface->getId(), RCC_INCOMPATIBLE_OPERATION},
        {CMD_GET_NETWORK_PATH, node->getId(), hidden->getId(), RCC_ACCESS_DENIED},
        {CMD_GET_NETWORK_PATH, node->getId(), 999999, RCC_INVALID_OBJECT_ID},
-       {CMD_GET_NETWORK_PATH, other->getId(), node->getId(), RCC_INTERNAL_ERROR},
-       {CMD_GET_L2_NETWORK_PATH, node->getId(), other->getId(), RCC_INTERNAL_ERROR},
+       {CMD_GET_L2_NETWORK_PATH, node->getId(), other->getId(), RCC_SUCCESS},
        {CMD_GET_L2_NETWORK_PATH, node->getId(), hidden->getId(), RCC_ACCESS_DENIED},
    };
    for (const Case &c : cases)
@@ -132,6 +125,13 @@ TEST_F(NodeInformationRequestTest, PathsNeedTwoReadableNodesAndAreTheOnesRecorde
    EXPECT_EQ(reply->getFieldAsUInt32(VID_LIST_BASE_4 + 2), 2u);
    EXPECT_EQ(reply->getFieldAsUInt32(VID_LIST_BASE_4 + 10), other->getId());
    EXPECT_EQ(reply->getFieldAsInt16(VID_LIST_BASE_4 + 13), NETWORK_PATH_HOP_DESTINATION);
+
+   // The way back has no route: an empty, incomplete path.
+   reply = reader.request(CMD_GET_NETWORK_PATH, 0, Path(other->getId(), node->getId()));
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   EXPECT_EQ(reply->getFieldAsInt16(VID_HOP_COUNT), 0);
+   EXPECT_EQ(reply->getFieldAsInt16(VID_IS_COMPLETE), 0);
 }
 
 TEST_F(NodeInformationRequestTest, ASubnetsAddressMapNamesTheNodeOfEachAddress)

@@ -1,7 +1,8 @@
 // Test peers beyond the loopback: a network namespace joined to this host by
-// a veth pair, a subnet behind one on which no address answers, rsyslogd
-// on a configuration of the test's own, in this host's namespace or in one
-// of these, and snmpd answering inside a namespace. Names and addresses are made of the process id, so concurrent
+// a veth pair, and to other namespaces by more; a subnet behind one on which
+// no address answers; rsyslogd on a configuration of the test's own, in this
+// host's namespace or in one of these; snmpd answering inside a namespace.
+// Names and addresses are made of the process id, so concurrent
 // runs do not meet. Namespaces need root (ip netns); unavailable() tells
 // why one is not there.
 #pragma once
@@ -45,9 +46,9 @@ class NetworkNamespace
       std::string hostAddress = std::string(hostEnd().toStringA(text)) + "/30";
       std::string farAddress = std::string(farEnd().toStringA(text)) + "/30";
       if (!RunQuietly("ip link add " + m_hostEnd + " type veth peer name " + farInterface) ||
-          !RunQuietly("ip link set " + farInterface + " netns " + m_name) || !RunQuietly("ip addr add " + hostAddress + " dev " + m_hostEnd) ||
-          !RunQuietly("ip link set " + m_hostEnd + " up") || !run("ip addr add " + farAddress + " dev " + farInterface) ||
-          !run("ip link set " + farInterface + " up"))
+          !RunQuietly("ip link set " + farInterface + " netns " + m_name) ||
+          !RunQuietly("ip addr add " + hostAddress + " dev " + m_hostEnd) || !RunQuietly("ip link set " + m_hostEnd + " up") ||
+          !run("ip addr add " + farAddress + " dev " + farInterface) || !run("ip link set " + farInterface + " up"))
          m_unavailable = "the veth pair into the namespace cannot be set up";
    }
    ~NetworkNamespace()
@@ -70,6 +71,39 @@ class NetworkNamespace
  private:
    std::string m_name;
    std::string m_hostEnd;
+   uint32_t m_network;
+   std::string m_unavailable;
+};
+
+// A veth pair between two namespaces: the first address of the /30 at
+// network (host byte order) in a, the second in b. It goes with either
+// namespace.
+class NamespaceLink
+{
+ public:
+   NamespaceLink(const NetworkNamespace &a, const NetworkNamespace &b, const std::string &prefix, uint32_t network)
+       : m_inA(prefix + "a" + std::to_string(getpid())), m_inB(prefix + "b" + std::to_string(getpid())), m_network(network)
+   {
+      char text[64];
+      std::string addressA = std::string(InetAddress(network + 1).toStringA(text)) + "/30";
+      std::string addressB = std::string(InetAddress(network + 2).toStringA(text)) + "/30";
+      if (!a.unavailable().empty() || !b.unavailable().empty())
+         m_unavailable = "a namespace of the link is not there";
+      else if (!RunQuietly("ip link add " + m_inA + " netns " + a.name() + " type veth peer name " + m_inB + " netns " + b.name()) ||
+               !a.run("ip addr add " + addressA + " dev " + m_inA) || !a.run("ip link set " + m_inA + " up") ||
+               !b.run("ip addr add " + addressB + " dev " + m_inB) || !b.run("ip link set " + m_inB + " up"))
+         m_unavailable = "the veth pair between " + a.name() + " and " + b.name() + " cannot be set up";
+   }
+
+   const std::string &unavailable() const { return m_unavailable; }
+   const std::string &interfaceInA() const { return m_inA; }
+   const std::string &interfaceInB() const { return m_inB; }
+   InetAddress addressInA() const { return InetAddress(m_network + 1, 30); }
+   InetAddress addressInB() const { return InetAddress(m_network + 2, 30); }
+
+ private:
+   std::string m_inA;
+   std::string m_inB;
    uint32_t m_network;
    std::string m_unavailable;
 };
@@ -129,6 +163,13 @@ class SilentSubnet
 inline uint32_t PeerNetwork()
 {
    return 0xC612F000 + static_cast<uint32_t>(getpid()) % 1024 * 4;
+}
+
+// The n-th of count consecutive /30s of that range, for count namespaces
+// each reachable from this host.
+inline uint32_t PeerNetwork(int n, int count)
+{
+   return 0xC612F000 + (static_cast<uint32_t>(getpid()) % (1024 / count) * count + n) * 4;
 }
 
 // rsyslogd in the foreground, with every file in a temporary folder of its
