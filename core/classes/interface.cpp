@@ -112,6 +112,18 @@ InetAddressList Interface::getIpAddressList() const
    return m_ipAddressList;
 }
 
+bool Interface::hasIpAddress(const InetAddress &address) const
+{
+   LockGuard guard(m_mutex);
+   return m_ipAddressList.hasAddress(address);
+}
+
+InetAddress Interface::getSameSubnetAddress(const InetAddress &address) const
+{
+   LockGuard guard(m_mutex);
+   return m_ipAddressList.findSameSubnetAddress(address);
+}
+
 InetAddress Interface::getFirstIpAddress() const
 {
    LockGuard guard(m_mutex);

@@ -135,6 +135,9 @@ class Interface : public NetObj
    String getParentNodeName() const;
 
    InetAddressList getIpAddressList() const;
+   bool hasIpAddress(const InetAddress &address) const;
+   // The interface's address in the same subnet as the given one, or the invalid address.
+   InetAddress getSameSubnetAddress(const InetAddress &address) const;
    // The first unicast address, else the first one, else the invalid address.
    InetAddress getFirstIpAddress() const;
    MacAddress getMacAddress() const;

@@ -9,7 +9,19 @@
 
 #include "ovcore-topology-discovery-records.h"
 
+#include <ovmacaddr.h>
+
+class Node;
 class OVSL_Value;
+
+// Admits a neighbour address that the node saw on the interface with the
+// index (ARP cache or route), judged by the subnet of that interface:
+// refused when unusable, a cluster address, queued, known to a node (which
+// posts SYS_DUPLICATE_IP_ADDRESS when that node's interface has another
+// MAC address) or the interface subnet's broadcast address. An empty MAC
+// address stands for none.
+void CheckPotentialNode(Node *node, const InetAddress &address, uint32_t ifIndex, const MacAddress &macAddr,
+                        DiscoveredAddressSourceType sourceType, uint32_t sourceNodeId);
 
 // True when no known node or subnet makes the record's address a duplicate.
 bool DuplicatesCheck(DiscoveredAddress *record);

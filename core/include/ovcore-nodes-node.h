@@ -1789,6 +1789,9 @@ class Node : public DataCollectionTarget
    // The polls: each completes its poll state, also when it does not run.
    void topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
    void routingTablePoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // Offers the neighbours in the node's ARP cache and routing table to
+   // discovery (passive discovery).
+   void discoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
    // Names, descriptions and aliases of the interface objects brought in
    // line with the device, for the client that asked.
    void updateInterfaceNames(ClientSession *requester, uint32_t requestId);

@@ -4,6 +4,7 @@
 // silent subnet, through the address-range and protocol filters; the filter
 // hook asking the test snmpd through the transport stage 1 found.
 #include "core-db-environment.h"
+#include "held-discovered-addresses.h"
 #include "lookup-tree.h"
 #include "network-namespace.h"
 #include "wait-until.h"
@@ -29,30 +30,6 @@
 
 namespace
 {
-// Stage 1 replaced by a holder, so that admitted records stay queued.
-std::mutex s_heldLock;
-std::vector<DiscoveredAddress *> s_held;
-
-void HoldRecord(DiscoveredAddress *record)
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   s_held.push_back(record);
-}
-
-size_t HeldCount()
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   return s_held.size();
-}
-
-void DropHeldRecords()
-{
-   std::lock_guard<std::mutex> guard(s_heldLock);
-   for (DiscoveredAddress *record : s_held)
-      delete record;
-   s_held.clear();
-}
-
 // Stage 1 replaced by what the SNMP probe leaves of an answering agent: its
 // transport (to the test snmpd) and the device data.
 void GiveSnmpTransport(DiscoveredAddress *record)
