@@ -33,8 +33,9 @@ class DispatchTest : public testing::Test
    {
       if (g_serverKey == nullptr)
          g_serverKey = RSAGenerateKey(2048);
-      ASSERT_EQ(system(("rm -rf " + dataFolder() + " && mkdir -p " + dataFolder()).c_str()), 0);
-      std::wstring folder(dataFolder().begin(), dataFolder().end());
+      const std::string narrow = dataFolder();
+      ASSERT_EQ(system(("rm -rf " + narrow + " && mkdir -p " + narrow).c_str()), 0);
+      std::wstring folder(narrow.begin(), narrow.end());
       SetOrvaneDataDirectory(folder.c_str());
       g_clientThreadPool = ThreadPoolCreate(L"CLIENT", 2, 4);
       static bool loaded = false;
