@@ -2,11 +2,11 @@
 // hand over a list of ranges, and the interactive scan of one IPv4 range
 // whose hosts go back to the client as they are found.
 //
-// The probes (ICMP, the zone proxy's agent scan commands, protocol probes)
-// are not built yet. Both scans answer from the hosts a test has set with
-// SetNetworkScanCannedAnswer; without one the interactive scan reports
-// RCC_NOT_IMPLEMENTED through its error callback and active discovery finds
-// nothing.
+// Manual active discovery scans its ranges for real (defined with the
+// active discovery thread, core/nodes). The interactive scan's probes are
+// not built yet: it answers from the hosts a test has set with
+// SetNetworkScanCannedAnswer, and without one reports RCC_NOT_IMPLEMENTED
+// through its error callback.
 //
 // Thread-safety: any thread. A scan copies the canned answer under its lock
 // when it starts and runs without the lock, so callbacks may take their time.
@@ -55,7 +55,7 @@ uint32_t ScanNetworkRangeInteractive(const NetworkScanContext &context);
 
 // Takes the list over: scans each range in turn, hands every responding
 // address to discovery as a potential node, stops when server shutdown
-// begins, and frees the list.
+// begins, and frees the list (core/nodes/active-discovery-thread.cpp).
 void RunManualActiveDiscovery(ObjectArray<InetAddressListElement> *ranges);
 
 // Stands in for the probes until they are built.
@@ -67,7 +67,7 @@ struct NetworkScanCannedAnswer
    std::vector<std::pair<uint32_t, uint32_t>> probeFailures;
    // Non-zero: interactive scans report it and scan nothing.
    uint32_t error = 0;
-   // Told of every range a scan of either kind starts: first, last address, zone UIN.
+   // Told of every range an interactive scan starts: first, last address, zone UIN.
    std::function<void(const InetAddress &, const InetAddress &, int32_t)> rangeScanned;
 };
 

@@ -1,8 +1,10 @@
 // Manual active discovery and interactive range scans on sessions without a
 // socket: the right both need, the ranges handed to discovery on the client
-// pool, a scan streamed through the canned hosts to its end-of-sequence
+// pool, scanned in order, a scan streamed through the canned hosts to its end-of-sequence
 // message, and the ranges a scan refuses before it starts.
+#include "log-capture.h"
 #include "object-request-fixture.h"
+#include "wait-until.h"
 
 #include <ovcore-security-system-rights.h>
 #include <ovcore-topology-range-scan.h>
@@ -89,16 +91,23 @@ class DiscoveryRequestTest : public ObjectRequestTest
 };
 } // namespace
 
+// The ranges name zones that do not exist, so the scans send nothing and
+// only say, in order, that they skip them.
 TEST_F(DiscoveryRequestTest, ManualDiscoveryIsQueuedOnlyForItsRight)
 {
-   SetNetworkScanCannedAnswer(&answer);
+   LogCapture log;
+   auto skipped = [&log](size_t count)
+   {
+      WaitUntil([&] { return log.messagesStartingWith(L"D [poll.discovery] Invalid zone UIN").size() >= count; }, 10000);
+      return log.messagesStartingWith(L"D [poll.discovery] Invalid zone UIN");
+   };
    auto plain = userSession(0);
    auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
    auto ranges = [](OVCPMessage &m)
    {
       m.setField(VID_NUM_RECORDS, static_cast<uint32_t>(2));
-      SetRange(m, DISCOVERY_RANGE_BASE, L"10.1.0.1", L"10.1.0.20");
-      SetSubnet(m, DISCOVERY_RANGE_BASE + 10, L"10.2.0.77", 24, 5);
+      SetRange(m, DISCOVERY_RANGE_BASE, L"192.0.2.1", L"192.0.2.20", 7);
+      SetSubnet(m, DISCOVERY_RANGE_BASE + 10, L"192.0.2.77", 24, 5);
    };
 
    EXPECT_EQ(result(*plain, CMD_START_ACTIVE_DISCOVERY, ranges), RCC_ACCESS_DENIED);
@@ -111,19 +120,20 @@ TEST_F(DiscoveryRequestTest, ManualDiscoveryIsQueuedOnlyForItsRight)
 
    EXPECT_EQ(result(*discoverer, CMD_START_ACTIVE_DISCOVERY, ranges), RCC_SUCCESS);
    ASSERT_EQ(discoverer->audit().size(), 1u);
-   EXPECT_EQ(discoverer->audit()[0].text, L"Manual active discovery started for ranges: 10.1.0.1-10.1.0.20@0, 10.2.0.77/24@5");
-   EXPECT_EQ(scanned.waitFor(2), (std::vector<std::wstring>{L"10.1.0.1-10.1.0.20@0", L"10.2.0.0-10.2.0.255@5"}))
+   EXPECT_EQ(discoverer->audit()[0].text, L"Manual active discovery started for ranges: 192.0.2.1-192.0.2.20@7, 192.0.2.77/24@5");
+   EXPECT_EQ(skipped(2), (std::vector<std::wstring>{L"D [poll.discovery] Invalid zone UIN for address range 192.0.2.1-192.0.2.20@7",
+                                                     L"D [poll.discovery] Invalid zone UIN for address range 192.0.2.77/24@5"}))
        << "the refused request queued nothing; the ranges run in order";
 
    auto overcounted = [](OVCPMessage &m)
    {
       m.setField(VID_NUM_RECORDS, static_cast<uint32_t>(0x7FFFFFFF));
-      SetRange(m, DISCOVERY_RANGE_BASE, L"10.3.0.1", L"10.3.0.2");
+      SetRange(m, DISCOVERY_RANGE_BASE, L"192.0.2.30", L"192.0.2.31", 9);
    };
    EXPECT_EQ(result(*discoverer, CMD_START_ACTIVE_DISCOVERY, overcounted), RCC_SUCCESS);
-   EXPECT_EQ(discoverer->audit().back().text, L"Manual active discovery started for ranges: 10.3.0.1-10.3.0.2@0")
+   EXPECT_EQ(discoverer->audit().back().text, L"Manual active discovery started for ranges: 192.0.2.30-192.0.2.31@9")
        << "a count beyond the ranges sent reads only those sent";
-   EXPECT_EQ(scanned.waitFor(3).size(), 3u);
+   EXPECT_EQ(skipped(3).size(), 3u);
 }
 
 TEST_F(DiscoveryRequestTest, ARangeScanStreamsEveryHostInItsRangeThenEndsTheSequence)
