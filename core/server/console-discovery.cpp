@@ -1,8 +1,11 @@
 // SCAN: a manual probe of an address range, optionally feeding active
 // discovery.
 #include "console-commands.h"
+#include "ovcore-nodes-active-discovery.h"
+#include "ovcore-nodes-node.h"
 
 #include <ovinetaddr.h>
+#include <ovsrvconsole.h>
 #include <ovtext.h>
 
 struct ScanRequest
@@ -14,10 +17,22 @@ struct ScanRequest
    bool discovery;
 };
 
-// Active discovery is not part of this build.
-static void ScanRange(const ScanRequest &, ServerConsole *console)
+static void PrintScanReply(const InetAddress &address, int32_t, const Node *proxy, uint32_t rttMs, const wchar_t *protocol,
+                           ServerConsole *console, void *)
 {
-   PrintNotAvailable(console, L"Address range scan");
+   wchar_t text[64];
+   address.toString(text);
+   if (proxy != nullptr)
+      console->printf(L" Reply from %ls to %ls probe via proxy %ls [%u]\n", text, protocol, proxy->getName(), proxy->getId());
+   else
+      console->printf(L" Reply from %ls to %ls probe in %ums\n", text, protocol, rttMs);
+}
+
+// Runs in the console's thread until the range is done.
+static void ScanRange(const ScanRequest &request, ServerConsole *console)
+{
+   InetAddressListElement range(request.start, request.end, request.zoneUIN, request.proxyId);
+   ScanAddressRange(range, request.discovery ? ProcessActiveDiscoveryResponse : PrintScanReply, console, nullptr);
 }
 
 static bool ParseScanAddress(const wchar_t *text, const wchar_t *missingMessage, InetAddress *address, ServerConsole *console)

@@ -3,6 +3,7 @@
 // of direct answers on the loopback range (every 127/8 address answers
 // there), the proxy's scans through the test agent with a community that
 // holds a quote, and the thread's cycle, its progress and its wake-ups.
+#include "../../server/console-commands.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
@@ -286,4 +287,22 @@ TEST_F(ActiveDiscoveryTest, AManualScanRunsItsRangesInOrder)
          started.push_back(line.substr(line.find(L"range ") + 6, line.find(L" (") - line.find(L"range ") - 6));
    EXPECT_EQ(started, (std::vector<std::wstring>{L"127.0.0.30-127.0.0.31@0", L"127.0.0.40/32@0"}));
    EXPECT_TRUE(log.contains(L"Active discovery - node 127.0.0.40 responded to ICMP probe"));
+}
+
+TEST_F(ActiveDiscoveryTest, TheConsoleScanPrintsTheRepliesOrHandsThemToDiscovery)
+{
+   StringBufferConsole printed;
+   ConsoleScan(L"127.0.0.5 127.0.0.6", &printed);
+   std::wstring output = printed.getOutput().cstr();
+   EXPECT_NE(output.find(L"Starting active discovery check on range 127.0.0.5-127.0.0.6@0 (snmp=false tcp=false bs=1024 delay=0)\n"),
+             std::wstring::npos)
+       << output;
+   EXPECT_NE(output.find(L" Reply from 127.0.0.5 to ICMP probe in "), std::wstring::npos) << output;
+   EXPECT_NE(output.find(L" Reply from 127.0.0.6 to ICMP probe in "), std::wstring::npos) << output;
+
+   StringBufferConsole discovered;
+   ConsoleScan(L"127.0.0.5 127.0.0.5 discovery", &discovered);
+   output = discovered.getOutput().cstr();
+   EXPECT_NE(output.find(L"Active discovery - node 127.0.0.5 responded to ICMP probe\n"), std::wstring::npos) << output;
+   EXPECT_EQ(output.find(L" Reply from "), std::wstring::npos);
 }
