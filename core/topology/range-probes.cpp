@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#define DEBUG_TAG L"topology.discovery"
+#define RANGE_PROBE_TAG L"topology.discovery"
 
 // Echo requests outstanding at once: enough to keep a /16 quick, few
 // enough that a sweep does not flood the shared echo socket.
@@ -152,7 +152,7 @@ uint32_t RunListCommand(AgentConnection *connection, const wchar_t *command, boo
    uint32_t rcc = connection->getList(command, &list);
    if (rcc != ERR_SUCCESS)
    {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"Proxy scan command %ls failed (agent error %u)", command, rcc);
+      ovlog_debug_tag(RANGE_PROBE_TAG, 6, L"Proxy scan command %ls failed (agent error %u)", command, rcc);
       return rcc;
    }
    std::unique_ptr<StringList> lines(list);
