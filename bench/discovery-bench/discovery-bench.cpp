@@ -9,7 +9,7 @@
 #include "network-namespace.h"
 
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-nodes-active-discovery.h>
+#include <ovcore-topology-range-scan.h>
 #include <ovtime.h>
 
 #include <algorithm>
@@ -38,16 +38,12 @@ struct Timing
    uint64_t replies;
 };
 
-void CountReply(const InetAddress &, int32_t, const Node *, uint32_t, const wchar_t *, ServerConsole *, void *context)
-{
-   static_cast<std::atomic<uint64_t> *>(context)->fetch_add(1);
-}
-
 Timing SweepOwn(const Sweep &sweep)
 {
    std::atomic<uint64_t> replies{0};
    int64_t start = GetCurrentTimeMs();
-   ScanAddressRange(InetAddressListElement(sweep.base, sweep.maskBits), CountReply, nullptr, &replies);
+   ScanAddressRange(InetAddressListElement(sweep.base, sweep.maskBits),
+                    [&replies](const InetAddress &, int32_t, const NetObj *, uint32_t, const wchar_t *) { replies++; });
    return {static_cast<double>(GetCurrentTimeMs() - start) / 1000.0, replies.load()};
 }
 

@@ -13,6 +13,11 @@
 
 #include "ovcore-topology-discovery-records.h"
 
+#include <memory>
+
+class AgentConnectionEx;
+class Node;
+
 // True when anything answered. Without the full check the probes run in
 // order until one answers and nothing is recorded; with it every probe
 // that is switched on runs and the record keeps what answered.
@@ -27,3 +32,8 @@ bool MayOfferStoredCredentials(const DiscoveredAddress &record);
 // Whether an element of the discovery filter address list (type 2) holds
 // the record's address in its zone; false for a missing or empty list.
 bool IsInDiscoveryFilterRange(const DiscoveredAddress &record);
+
+// A connection to the agent at the address (port 4700 until set otherwise),
+// offering no secret, through the proxy node when one is given: its tunnel,
+// or else its agent. Time-outs and retries come from "Agent.*".
+std::shared_ptr<AgentConnectionEx> AgentProbeConnection(const InetAddress &address, const std::shared_ptr<Node> &proxy);

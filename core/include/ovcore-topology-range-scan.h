@@ -1,15 +1,13 @@
 // Scans of address ranges that clients ask for: active discovery started by
 // hand over a list of ranges, and the interactive scan of one IPv4 range
-// whose hosts go back to the client as they are found.
+// whose answering addresses go back to the client as they are found, with
+// no node created. Both are defined with the nodes (core/nodes), whose
+// proxies they scan through.
 //
-// Manual active discovery scans its ranges for real (defined with the
-// active discovery thread, core/nodes). The interactive scan's probes are
-// not built yet: it answers from the hosts a test has set with
-// SetNetworkScanCannedAnswer, and without one reports RCC_NOT_IMPLEMENTED
-// through its error callback.
-//
-// Thread-safety: any thread. A scan copies the canned answer under its lock
-// when it starts and runs without the lock, so callbacks may take their time.
+// Thread-safety: any thread. An interactive scan runs in the calling
+// thread; its verification of agents, Modbus and EtherNet/IP devices runs
+// on the pool "DISCOVERY" while the caller waits, so onResult may be called
+// from several threads at once.
 #pragma once
 
 #include "ovcore-topology-address-lists.h"
@@ -18,58 +16,76 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <vector>
 
-// One responding host of an interactive scan.
-struct NetworkScanRecord
+// Probes a client asks for; ICMP and the listed TCP ports are always probed.
+#define ISF_AGENT 0x01
+#define ISF_SNMP 0x02
+#define ISF_MODBUS 0x10
+#define ISF_ETHERNET_IP 0x20
+
+// What an address answered; the same bits name a failing proxy probe.
+#define ISP_ICMP 0x01
+#define ISP_AGENT 0x02
+#define ISP_SNMP 0x04
+#define ISP_TCP 0x08
+#define ISP_MODBUS 0x10
+#define ISP_ETHERNET_IP 0x20
+
+// What is known about one answering address.
+struct InteractiveScanRecord
 {
-   uint32_t flags = 0;
-   uint32_t nodeId = 0;       // existing node with the address; 0 = none
-   uint32_t responseTime = 0; // 0 = not measured
+   uint32_t protocols = 0;
+   uint32_t responseTime = 0; // ICMP round trip in milliseconds; 0 = not measured
+   uint32_t nodeId = 0;       // existing node with the address in the zone; 0 = none
    uint16_t agentPort = 0;    // 0 = no agent
-   int16_t snmpVersion = -1;  // negative = no SNMP
-   std::vector<uint16_t> openTcpPorts;
+   int16_t snmpVersion = -1;  // 0 = 1, 1 = 2c, 3 = 3; negative = no SNMP
+   std::vector<uint16_t> ports; // TCP ports that answered, in order of first answer
 };
 
-// What the caller of an interactive scan owns for its whole run.
-struct NetworkScanContext
+// The request, owned by the caller for the whole scan.
+struct InteractiveScanContext
 {
-   InetAddress rangeStart;
-   InetAddress rangeEnd;
-   int32_t zoneUIN = 0;
-   uint32_t probeFlags = 0; // selects the probe kinds, passed through as the client sent it
+   InetAddress startAddress;
+   InetAddress endAddress;
+   int32_t zoneUIN = 0; // 0 = scan from the server
+   uint32_t flags = 0;  // ISF_* bits
    std::vector<uint16_t> tcpPorts;
-   std::function<void(const InetAddress &, const NetworkScanRecord &)> hostFound;
-   // Asked between steps; true stops the scan.
+   // After every recorded answer, with the address's record as it now is.
+   std::function<void(const InetAddress &, const InteractiveScanRecord &)> onResult;
+   // Asked between probes; true stops the scan. May be empty.
    std::function<bool()> isCancelled;
    // The scan cannot run: the result code says why.
-   std::function<void(uint32_t)> reportError;
-   // A probe scan command failed on the proxy node: (probe code, result code).
-   std::function<void(uint32_t, uint32_t)> reportProbeFailure;
+   std::function<void(uint32_t)> onError;
+   // A scan command failed on the proxy node: (ISP_* probe bit, result code).
+   std::function<void(uint32_t, uint32_t)> onProbeError;
 };
 
-// Scans the context's range on the calling thread; returns the number of
-// hosts reported through hostFound.
-uint32_t ScanNetworkRangeInteractive(const NetworkScanContext &context);
+// Scans the context's range to its end in the calling thread; returns the
+// number of addresses that answered anything (0 when the scan could not run).
+uint32_t ScanNetworkRangeInteractive(const InteractiveScanContext &context);
 
-// Takes the list over: scans each range in turn, hands every responding
+// Takes the list over: scans each range in turn, hands every answering
 // address to discovery as a potential node, stops when server shutdown
-// begins, and frees the list (core/nodes/active-discovery-thread.cpp).
+// begins, and frees the list.
 void RunManualActiveDiscovery(ObjectArray<InetAddressListElement> *ranges);
 
-// Stands in for the probes until they are built.
-struct NetworkScanCannedAnswer
-{
-   // Reported in this order when inside the scanned range.
-   std::vector<std::pair<InetAddress, NetworkScanRecord>> hosts;
-   // (probe code, agent error code) reported by every interactive scan.
-   std::vector<std::pair<uint32_t, uint32_t>> probeFailures;
-   // Non-zero: interactive scans report it and scan nothing.
-   uint32_t error = 0;
-   // Told of every range an interactive scan starts: first, last address, zone UIN.
-   std::function<void(const InetAddress &, const InetAddress &, int32_t)> rangeScanned;
-};
+class NetObj;
 
-// Replaces the canned answer; null removes it.
-void SetNetworkScanCannedAnswer(const NetworkScanCannedAnswer *answer);
+// One answer of a discovery range scan: the address, its zone, the proxy
+// node that saw it (null from the server), the round-trip time in
+// milliseconds (0: not measured) and the probe ("ICMP", "SNMP" or "TCP").
+typedef std::function<void(const InetAddress &address, int32_t zoneUIN, const NetObj *proxy, uint32_t responseTime, const wchar_t *probe)>
+    RangeScanAnswer;
+
+// Probes every address of an IPv4 element block by block, from the server
+// or through the element's or its zone's proxy node: ICMP, then SNMP and
+// TCP as "NetworkDiscovery.ActiveDiscovery.EnableSNMPProbing" and
+// "EnableTCPProbing" say. A subnet element scans its hosts (both addresses
+// of a /31, the one of a /32). Stops between blocks at server shutdown.
+void ScanAddressRange(const InetAddressListElement &range, const RangeScanAnswer &answer);
+
+// The answer of active discovery: logged, then offered to discovery as a
+// potential node seen by the proxy (0 from the server).
+void ProcessActiveDiscoveryResponse(const InetAddress &address, int32_t zoneUIN, const NetObj *proxy, uint32_t responseTime,
+                                    const wchar_t *probe);

@@ -1,19 +1,13 @@
 // The thread "ActiveDiscovery", which scans the address list of type 1 at
-// an interval or on a schedule while active discovery is on, the manual
-// scan of ranges a client asks for, and the answer callback that feeds
-// every answering address to discovery.
-#include "active-discovery-scan.h"
+// an interval or on a schedule while active discovery is on.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-scheduler.h"
 #include "ovcore-nodes-active-discovery.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-topology-active-discovery.h"
-#include "ovcore-topology-discovery.h"
 #include "ovcore-topology-range-scan.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>
-#include <ovsrvconsole.h>
 #include <ovsrvflags.h>
 
 #include <algorithm>
@@ -22,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <sys/time.h>
+
+#define ACTIVE_DISCOVERY_TAG L"poll.discovery"
 
 namespace
 {
@@ -82,7 +78,7 @@ void RunCycle()
    for (int i = 0; (i < ranges->size()) && !IsStopping(); i++)
    {
       SetActiveDiscoveryRangeIndex(i);
-      ScanAddressRange(*ranges->get(i), ProcessActiveDiscoveryResponse, nullptr, nullptr);
+      ScanAddressRange(*ranges->get(i), ProcessActiveDiscoveryResponse);
    }
    EndActiveDiscoveryCycle();
 }
@@ -112,26 +108,6 @@ void OnActiveDiscoveryTimingChange(const wchar_t *, const wchar_t *)
    WakeupActiveDiscoveryThread();
 }
 } // namespace
-
-void ProcessActiveDiscoveryResponse(const InetAddress &address, int32_t zoneUIN, const Node *proxy, uint32_t, const wchar_t *protocol,
-                                    ServerConsole *console, void *)
-{
-   wchar_t text[64];
-   address.toString(text);
-   if (proxy != nullptr)
-      ConsoleDebugPrintf(console, ACTIVE_DISCOVERY_TAG, 5, L"Active discovery - node %ls responded to %ls probe via proxy %ls [%u]", text,
-                         protocol, proxy->getName(), proxy->getId());
-   else
-      ConsoleDebugPrintf(console, ACTIVE_DISCOVERY_TAG, 5, L"Active discovery - node %ls responded to %ls probe", text, protocol);
-   CheckPotentialNode(address, zoneUIN, DA_SRC_ACTIVE_DISCOVERY, (proxy != nullptr) ? proxy->getId() : 0);
-}
-
-void RunManualActiveDiscovery(ObjectArray<InetAddressListElement> *ranges)
-{
-   std::unique_ptr<ObjectArray<InetAddressListElement>> owned(ranges);
-   for (int i = 0; (i < owned->size()) && !IsShutdownInProgress(); i++)
-      ScanAddressRange(*owned->get(i), ProcessActiveDiscoveryResponse, nullptr, nullptr);
-}
 
 THREAD StartActiveDiscoveryThread()
 {

@@ -77,24 +77,6 @@ bool PingDirectly(const InetAddress &address)
    return IcmpPing(address, 3, timeout, nullptr, size, false) == 0;
 }
 
-std::shared_ptr<AgentConnectionEx> AgentProbeConnection(const InetAddress &address, const std::shared_ptr<Node> &proxy)
-{
-   auto connection = std::make_shared<AgentConnectionEx>(0, address, 4700, nullptr, true);
-   if (proxy != nullptr)
-   {
-      std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(proxy->getId());
-      String secret = proxy->getSharedSecret();
-      if (tunnel != nullptr)
-         connection->setProxy(tunnel, secret.cstr());
-      else
-         connection->setProxy(proxy->getPrimaryIpAddress(), proxy->getAgentPort(), secret.cstr());
-   }
-   connection->setCommandTimeout(static_cast<uint32_t>(std::max(ConfigReadInt(L"Agent.CommandTimeout", 4000), 500)));
-   connection->setConnectionTimeout(static_cast<uint32_t>(std::max(ConfigReadInt(L"Agent.ConnectionTimeout", 5000), 100)));
-   connection->setConnectionRetries(static_cast<uint32_t>(std::clamp(ConfigReadInt(L"Agent.ConnectionRetries", 0), 0, 100)));
-   return connection;
-}
-
 bool IsAuthError(uint32_t error)
 {
    return (error == ERR_AUTH_REQUIRED) || (error == ERR_AUTH_FAILED);
@@ -199,6 +181,24 @@ bool ProbeSsh(DiscoveredAddress *record, uint32_t proxyId, bool fullCheck)
    return true;
 }
 } // namespace
+
+std::shared_ptr<AgentConnectionEx> AgentProbeConnection(const InetAddress &address, const std::shared_ptr<Node> &proxy)
+{
+   auto connection = std::make_shared<AgentConnectionEx>(0, address, 4700, nullptr, true);
+   if (proxy != nullptr)
+   {
+      std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(proxy->getId());
+      String secret = proxy->getSharedSecret();
+      if (tunnel != nullptr)
+         connection->setProxy(tunnel, secret.cstr());
+      else
+         connection->setProxy(proxy->getPrimaryIpAddress(), proxy->getAgentPort(), secret.cstr());
+   }
+   connection->setCommandTimeout(static_cast<uint32_t>(std::max(ConfigReadInt(L"Agent.CommandTimeout", 4000), 500)));
+   connection->setConnectionTimeout(static_cast<uint32_t>(std::max(ConfigReadInt(L"Agent.ConnectionTimeout", 5000), 100)));
+   connection->setConnectionRetries(static_cast<uint32_t>(std::clamp(ConfigReadInt(L"Agent.ConnectionRetries", 0), 0, 100)));
+   return connection;
+}
 
 bool MayOfferStoredCredentials(const DiscoveredAddress &record)
 {

@@ -1,11 +1,11 @@
-// SCAN: a manual probe of an address range, optionally feeding active
-// discovery.
+// SCAN: a manual probe of an address range, its replies printed or fed to
+// active discovery.
 #include "console-commands.h"
-#include "ovcore-nodes-active-discovery.h"
-#include "ovcore-nodes-node.h"
+
+#include <ovcore-objects-netobj.h>
+#include <ovcore-topology-range-scan.h>
 
 #include <ovinetaddr.h>
-#include <ovsrvconsole.h>
 #include <ovtext.h>
 
 struct ScanRequest
@@ -17,22 +17,31 @@ struct ScanRequest
    bool discovery;
 };
 
-static void PrintScanReply(const InetAddress &address, int32_t, const Node *proxy, uint32_t rttMs, const wchar_t *protocol,
-                           ServerConsole *console, void *)
+static void PrintReply(ServerConsole *console, const InetAddress &address, const NetObj *proxy, uint32_t responseTime, const wchar_t *probe)
 {
-   wchar_t text[64];
-   address.toString(text);
+   String text = address.toString();
    if (proxy != nullptr)
-      console->printf(L" Reply from %ls to %ls probe via proxy %ls [%u]\n", text, protocol, proxy->getName(), proxy->getId());
+      console->printf(L"   Reply from %ls to %ls probe via proxy %ls [%u]\n", text.cstr(), probe, proxy->getName(), proxy->getId());
    else
-      console->printf(L" Reply from %ls to %ls probe in %ums\n", text, protocol, rttMs);
+      console->printf(L"   Reply from %ls to %ls probe in %dms\n", text.cstr(), probe, static_cast<int>(responseTime));
 }
 
-// Runs in the console's thread until the range is done.
 static void ScanRange(const ScanRequest &request, ServerConsole *console)
 {
+   String start = request.start.toString();
+   String end = request.end.toString();
+   console->printf(L"Scanning address range %ls - %ls\n", start.cstr(), end.cstr());
    InetAddressListElement range(request.start, request.end, request.zoneUIN, request.proxyId);
-   ScanAddressRange(range, request.discovery ? ProcessActiveDiscoveryResponse : PrintScanReply, console, nullptr);
+   if (request.discovery)
+   {
+      ScanAddressRange(range, ProcessActiveDiscoveryResponse);
+   }
+   else
+   {
+      ScanAddressRange(range, [console](const InetAddress &address, int32_t, const NetObj *proxy, uint32_t responseTime, const wchar_t *probe)
+                       { PrintReply(console, address, proxy, responseTime, probe); });
+   }
+   console->printf(L"Address range %ls - %ls scan completed\n", start.cstr(), end.cstr());
 }
 
 static bool ParseScanAddress(const wchar_t *text, const wchar_t *missingMessage, InetAddress *address, ServerConsole *console)

@@ -74,10 +74,10 @@ std::vector<uint16_t> ReadScanPorts(const OVCPMessage &request)
    return ports;
 }
 
-void FillScanResult(OVCPMessage *msg, const InetAddress &address, const NetworkScanRecord &record)
+void FillScanResult(OVCPMessage *msg, const InetAddress &address, const InteractiveScanRecord &record)
 {
    msg->setField(VID_IP_ADDRESS, address);
-   msg->setField(VID_FLAGS, record.flags);
+   msg->setField(VID_FLAGS, record.protocols);
    if (record.nodeId != 0)
       msg->setField(VID_NODE_ID, record.nodeId);
    if (record.responseTime != 0)
@@ -86,11 +86,11 @@ void FillScanResult(OVCPMessage *msg, const InetAddress &address, const NetworkS
       msg->setField(VID_AGENT_PORT, static_cast<int16_t>(record.agentPort));
    if (record.snmpVersion >= 0)
       msg->setField(VID_SNMP_VERSION, record.snmpVersion);
-   if (record.openTcpPorts.empty())
+   if (record.ports.empty())
       return;
-   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(record.openTcpPorts.size()));
-   for (size_t i = 0; i < record.openTcpPorts.size(); i++)
-      msg->setField(SCAN_HOST_PORT_BASE + static_cast<uint32_t>(i), static_cast<int16_t>(record.openTcpPorts[i]));
+   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(record.ports.size()));
+   for (size_t i = 0; i < record.ports.size(); i++)
+      msg->setField(SCAN_HOST_PORT_BASE + static_cast<uint32_t>(i), static_cast<int16_t>(record.ports[i]));
 }
 } // namespace
 
@@ -131,43 +131,43 @@ void ClientSession::scanNetworkRange(const OVCPMessage &request)
       sendResult(request.getId(), RCC_INVALID_ZONE_ID);
       return;
    }
-   NetworkScanContext context;
-   context.rangeStart = element.getFirstAddress();
-   context.rangeEnd = element.getLastAddress();
+   InteractiveScanContext context;
+   context.startAddress = element.getFirstAddress();
+   context.endAddress = element.getLastAddress();
    OVCPMessage refusal(CMD_REQUEST_COMPLETED, request.getId());
-   uint32_t rangeCheck = CheckScanRange(context.rangeStart, context.rangeEnd, &refusal);
+   uint32_t rangeCheck = CheckScanRange(context.startAddress, context.endAddress, &refusal);
    if (rangeCheck != RCC_SUCCESS)
    {
       refusal.setField(VID_RCC, rangeCheck);
       sendMessage(refusal);
       return;
    }
-   uint32_t size = context.rangeEnd.getAddressV4() - context.rangeStart.getAddressV4() + 1;
+   uint32_t size = context.endAddress.getAddressV4() - context.startAddress.getAddressV4() + 1;
    context.zoneUIN = element.getZoneUIN();
-   context.probeFlags = request.getFieldAsUInt32(VID_FLAGS);
+   context.flags = request.getFieldAsUInt32(VID_FLAGS);
    context.tcpPorts = ReadScanPorts(request);
 
    uint32_t requestId = request.getId();
    uint32_t error = 0;
    std::vector<uint32_t> probeFailures;
-   context.hostFound = [this, requestId](const InetAddress &address, const NetworkScanRecord &record)
+   context.onResult = [this, requestId](const InetAddress &address, const InteractiveScanRecord &record)
    {
       OVCPMessage result(CMD_NETWORK_SCAN_RESULT, requestId);
       FillScanResult(&result, address, record);
       sendMessage(result);
    };
    context.isCancelled = [this]() { return isClosing(); };
-   context.reportError = [&error](uint32_t code) { error = code; };
-   context.reportProbeFailure = [&probeFailures](uint32_t probe, uint32_t rcc)
+   context.onError = [&error](uint32_t code) { error = code; };
+   context.onProbeError = [&probeFailures](uint32_t probe, uint32_t rcc)
    {
       probeFailures.push_back(probe);
       probeFailures.push_back(rcc);
    };
 
-   String start = context.rangeStart.toString();
-   String end = context.rangeEnd.toString();
+   String start = context.startAddress.toString();
+   String end = context.endAddress.toString();
    writeAuditLog(L"NETWORK", true, 0, L"Network range scan started: %ls - %ls (zone=%d, %llu addresses, flags=0x%04x, %d TCP ports)",
-                 start.cstr(), end.cstr(), context.zoneUIN, static_cast<unsigned long long>(size), context.probeFlags,
+                 start.cstr(), end.cstr(), context.zoneUIN, static_cast<unsigned long long>(size), context.flags,
                  static_cast<int>(context.tcpPorts.size()));
    debugPrintf(4, L"Network range scan %ls - %ls (zone=%d, %u addresses)", start.cstr(), end.cstr(), context.zoneUIN, size);
 

@@ -1,20 +1,17 @@
 // Active discovery against real answers: the direct sweep into a network
 // namespace and a silent subnet, the bounds of subnet elements and the zone
 // of direct answers on the loopback range (every 127/8 address answers
-// there), the proxy's scans through the test agent with a community that
-// holds a quote, and the thread's cycle, its progress and its wake-ups.
-#include "../../server/console-commands.h"
+// there), and the thread's cycle, its progress and its wake-ups.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "network-namespace.h"
-#include "test-agent.h"
 #include "wait-until.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-active-discovery.h>
 #include <ovcore-nodes-discovery-pipeline.h>
-#include <ovcore-nodes-node.h>
+#include <ovcore-objects-netobj.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects.h>
 #include <ovcore-topology-active-discovery.h>
@@ -60,14 +57,6 @@ struct Answers
    }
 };
 
-void Collect(const InetAddress &address, int32_t zoneUIN, const Node *proxy, uint32_t rttMs, const wchar_t *protocol, ServerConsole *,
-             void *context)
-{
-   auto answers = static_cast<Answers *>(context);
-   std::lock_guard<std::mutex> guard(answers->lock);
-   answers->all.push_back({address.toString().cstr(), zoneUIN, (proxy != nullptr) ? proxy->getId() : 0, protocol, rttMs});
-}
-
 std::wstring Text(const InetAddress &address)
 {
    return address.toString().cstr();
@@ -97,15 +86,21 @@ class ActiveDiscoveryTest : public testing::Test
             L"NetworkDiscovery.ActiveDiscovery.BlockSize", L"NetworkDiscovery.ActiveDiscovery.InterBlockDelay",
             L"NetworkDiscovery.ActiveDiscovery.Interval", L"NetworkDiscovery.ActiveDiscovery.Schedule"})
          ConfigDelete(name);
-      ClearTables({L"address_lists", L"snmp_communities"});
+      ClearTables({L"address_lists"});
       StopDiscoveryPoller();
       ClearDiscoveryQueues();
       ResetObjectStore();
    }
-   static std::unique_ptr<Answers> scan(const InetAddressListElement &range, ServerConsole *console = nullptr)
+   static std::unique_ptr<Answers> scan(const InetAddressListElement &range)
    {
       auto answers = std::make_unique<Answers>();
-      ScanAddressRange(range, Collect, console, answers.get());
+      ScanAddressRange(
+          range,
+          [&answers](const InetAddress &address, int32_t zoneUIN, const NetObj *proxy, uint32_t rttMs, const wchar_t *protocol)
+          {
+             std::lock_guard<std::mutex> guard(answers->lock);
+             answers->all.push_back({address.toString().cstr(), zoneUIN, (proxy != nullptr) ? proxy->getId() : 0, protocol, rttMs});
+          });
       return answers;
    }
    static ThreadPool *s_pool;
@@ -132,7 +127,7 @@ TEST_F(ActiveDiscoveryTest, TheDirectSweepFindsTheAnsweringFarEndAndNothingInASi
 
    LogCapture log;
    InetAddressListElement range(peer.farEnd(), peer.farEnd());
-   ScanAddressRange(range, ProcessActiveDiscoveryResponse, nullptr, nullptr);
+   ScanAddressRange(range, ProcessActiveDiscoveryResponse);
    EXPECT_TRUE(log.contains(L"Active discovery - node " + Text(peer.farEnd()) + L" responded to ICMP probe")) << log.dump();
    EXPECT_TRUE(log.contains(L"Checking address " + Text(peer.farEnd()) + L" in zone 0 (source: Active Discovery)"));
    EXPECT_TRUE(log.contains(L"New node queued: " + Text(peer.farEnd()) + L"/32")) << log.dump();
@@ -188,51 +183,14 @@ TEST_F(ActiveDiscoveryTest, SubnetBoundsAndTheZoneOfDirectAnswers)
    };
    for (const auto &c : cases)
    {
-      StringBufferConsole console;
-      auto found = scan(c.range, &console);
+      LogCapture log;
+      auto found = scan(c.range);
       EXPECT_EQ(found->addresses(L"ICMP"), c.answering) << c.why;
       for (const Answer &a : found->all)
          EXPECT_EQ(a.zoneUIN, c.zoneUIN) << c.why;
       if (c.logged != nullptr)
-         EXPECT_NE(std::wstring(console.getOutput().cstr()).find(c.logged), std::wstring::npos)
-             << c.why << ": " << console.getOutput().cstr();
+         EXPECT_TRUE(log.contains(c.logged)) << c.why << ": " << log.dump();
    }
-}
-
-TEST_F(ActiveDiscoveryTest, TheProxyScansThroughItsAgentWithTheCommunityIntact)
-{
-   ExecuteSQL(L"INSERT INTO snmp_communities (zone,id,community) VALUES (0,1,'pub\"lic,x)')");
-   ConfigWriteStr(L"NetworkDiscovery.ActiveDiscovery.EnableSNMPProbing", L"1", true);
-   ConfigWriteStr(L"NetworkDiscovery.ActiveDiscovery.EnableTCPProbing", L"1", true);
-   ConfigWriteStr(L"NetworkDiscovery.ActiveDiscovery.BlockSize", L"16", true);
-   TestAgent agent;
-   agent.config().options["scan.icmp"] = "198.51.100.3 7,198.51.100.40 2";
-   agent.config().options["scan.snmp"] = "198.51.100.5";
-   agent.config().options["scan.snmp.community"] = "pub\"lic,x)";
-   agent.config().options["scan.tcp.22"] = "198.51.100.9";
-   ASSERT_TRUE(agent.start());
-   Insert(std::make_shared<Zone>(4, L"behind proxy"));
-   auto proxy = Insert(std::make_shared<Node>(L"proxy", InetAddress::LOOPBACK, 4));
-   proxy->setCapabilities(NC_IS_NATIVE_AGENT);
-   proxy->setAgentPort(agent.port());
-
-   StringBufferConsole console;
-   auto found =
-       scan(InetAddressListElement(InetAddress::parse(L"198.51.100.1"), InetAddress::parse(L"198.51.100.30"), 4, proxy->getId()), &console);
-   EXPECT_EQ(found->addresses(L"ICMP"), std::set<std::wstring>{L"198.51.100.3"}) << "the second block's range holds no answer of the list";
-   EXPECT_EQ(found->addresses(L"SNMP"), std::set<std::wstring>{L"198.51.100.5"}) << "the agent read the community as it was stored";
-   EXPECT_EQ(found->addresses(L"TCP"), std::set<std::wstring>{L"198.51.100.9"});
-   for (const Answer &a : found->all)
-   {
-      EXPECT_EQ(a.zoneUIN, 4);
-      EXPECT_EQ(a.proxyId, proxy->getId());
-      if (a.protocol == L"ICMP")
-         EXPECT_EQ(a.rttMs, 7u);
-   }
-   std::wstring output = console.getOutput().cstr();
-   EXPECT_NE(output.find(L"Starting active discovery check on range 198.51.100.1-198.51.100.30@4 via proxy proxy"), std::wstring::npos)
-       << output;
-   EXPECT_NE(output.find(L"Finished active discovery check on range 198.51.100.1-198.51.100.30@4 via proxy proxy"), std::wstring::npos);
 }
 
 TEST_F(ActiveDiscoveryTest, TheThreadScansItsListAndWakesOnAScheduleChange)
@@ -287,22 +245,4 @@ TEST_F(ActiveDiscoveryTest, AManualScanRunsItsRangesInOrder)
          started.push_back(line.substr(line.find(L"range ") + 6, line.find(L" (") - line.find(L"range ") - 6));
    EXPECT_EQ(started, (std::vector<std::wstring>{L"127.0.0.30-127.0.0.31@0", L"127.0.0.40/32@0"}));
    EXPECT_TRUE(log.contains(L"Active discovery - node 127.0.0.40 responded to ICMP probe"));
-}
-
-TEST_F(ActiveDiscoveryTest, TheConsoleScanPrintsTheRepliesOrHandsThemToDiscovery)
-{
-   StringBufferConsole printed;
-   ConsoleScan(L"127.0.0.5 127.0.0.6", &printed);
-   std::wstring output = printed.getOutput().cstr();
-   EXPECT_NE(output.find(L"Starting active discovery check on range 127.0.0.5-127.0.0.6@0 (snmp=false tcp=false bs=1024 delay=0)\n"),
-             std::wstring::npos)
-       << output;
-   EXPECT_NE(output.find(L" Reply from 127.0.0.5 to ICMP probe in "), std::wstring::npos) << output;
-   EXPECT_NE(output.find(L" Reply from 127.0.0.6 to ICMP probe in "), std::wstring::npos) << output;
-
-   StringBufferConsole discovered;
-   ConsoleScan(L"127.0.0.5 127.0.0.5 discovery", &discovered);
-   output = discovered.getOutput().cstr();
-   EXPECT_NE(output.find(L"Active discovery - node 127.0.0.5 responded to ICMP probe\n"), std::wstring::npos) << output;
-   EXPECT_EQ(output.find(L" Reply from "), std::wstring::npos);
 }

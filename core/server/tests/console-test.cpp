@@ -6,6 +6,7 @@
 #include "../../kernel/ha-config.h"
 #include "../../kernel/ha-lease.h"
 #include "log-capture.h"
+#include "network-namespace.h"
 
 #include <ovconfig.h>
 #include <ovcore-kernel-configvars.h>
@@ -22,8 +23,10 @@
 #include <ovtext.h>
 #include <ovuuid.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <regex>
 #include <chrono>
 #include <fstream>
 #include <netinet/in.h>
@@ -294,6 +297,47 @@ class LoopbackPort
    uint16_t m_port;
 };
 
+// Each reply line with its time masked, in order of address and probe.
+std::vector<std::wstring> ScanReplies(const std::wstring &output)
+{
+   std::vector<std::wstring> replies;
+   std::wstringstream lines(output);
+   std::wstring line;
+   while (std::getline(lines, line))
+      if (line.rfind(L"   Reply from ", 0) == 0)
+         replies.push_back(std::regex_replace(line, std::wregex(L"in [0-9]+ms$"), L"in Nms"));
+   std::sort(replies.begin(), replies.end());
+   return replies;
+}
+
+// SCAN probes a namespace peer (snmpd on its far end, the host end this
+// host's own address) and prints each reply between its two frame lines;
+// with DISCOVERY the replies go to discovery and nothing is printed.
+TEST(ConsoleNetwork, ScanPrintsEachReplyOfTheRange)
+{
+   NetworkNamespace peer("ovcscan", PeerNetwork());
+   ASSERT_TRUE(peer.unavailable().empty()) << peer.unavailable();
+   SnmpdPeer snmpd(peer, {"public"});
+   ASSERT_TRUE(snmpd.running());
+   ClearTables({L"snmp_communities"});
+   ExecuteSQL(L"INSERT INTO snmp_communities (zone,id,community) VALUES (0,1,'public')");
+   std::wstring first = peer.hostEnd().toString().cstr();
+   std::wstring last = peer.farEnd().toString().cstr();
+
+   std::wstring output = Output(L"scan " + first + L" " + last);
+   EXPECT_EQ(output.rfind(L"Scanning address range " + first + L" - " + last + L"\n", 0), 0u) << Narrow(output.c_str());
+   std::wstring closing = L"Address range " + first + L" - " + last + L" scan completed\n";
+   EXPECT_EQ(output.substr(output.size() - std::min(output.size(), closing.size())), closing);
+   std::vector<std::wstring> expected{L"   Reply from " + first + L" to ICMP probe in Nms", L"   Reply from " + last + L" to ICMP probe in Nms",
+                                      L"   Reply from " + last + L" to SNMP probe in Nms", L"   Reply from " + last + L" to SNMP probe in Nms",
+                                      L"   Reply from " + last + L" to SNMP probe in Nms"};
+   std::sort(expected.begin(), expected.end());
+   EXPECT_EQ(ScanReplies(output), expected) << "both ends answer ICMP, snmpd SNMP v1, v2c and v3";
+
+   EXPECT_TRUE(ScanReplies(Output(L"scan " + first + L" " + last + L" discovery")).empty());
+   ClearTables({L"snmp_communities"});
+}
+
 TEST(ConsoleNetwork, TcpPingConnectsOnce)
 {
    LoopbackPort listening(true);
@@ -558,8 +602,8 @@ TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
        {L"scan 10.0.0.1 10.0.0.9 zone 5 d", L"Invalid parameter\n"},
        {L"scan 10.0.0.1 10.0.0.9 zone x", L"Invalid parameter\n"},
        {L"scan 10.0.0.1 10.0.0.9 fast", L"Invalid parameter\n"},
-       {L"scan 192.0.2.1 192.0.2.9 zone 5 disc", L"Invalid zone UIN for address range 192.0.2.1-192.0.2.9@5\n"},
-       {L"scan 192.0.2.1 192.0.2.9 p 99999 disc", L"Cannot find zone proxy node for address range 192.0.2.1-192.0.2.9@0\n"},
+       {L"scan 10.0.0.9 10.0.0.1 d", L"Scanning address range 10.0.0.9 - 10.0.0.1\nAddress range 10.0.0.9 - 10.0.0.1 scan completed\n"},
+       {L"scan 10.0.0.1 10.0.0.9 p 7 disc", L"Scanning address range 10.0.0.1 - 10.0.0.9\nAddress range 10.0.0.1 - 10.0.0.9 scan completed\n"},
        {L"reload mib", L"Reloading MIB tree...\nMIB tree reloaded\n"},
        {L"reload mi", L"Usage: RELOAD MIB\n"},
        {L"at", L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n"},

@@ -1,17 +1,27 @@
 // Manual active discovery and interactive range scans on sessions without a
-// socket: the right both need, the ranges handed to discovery on the client
-// pool, scanned in order, a scan streamed through the canned hosts to its end-of-sequence
-// message, and the ranges a scan refuses before it starts.
-#include "log-capture.h"
+// socket, against real peers: a network namespace whose far end runs
+// snmpd, the test agent on the namespace link's host end (found by the
+// scan) or on the loopback (the zone's proxy), and a silent subnet. A scan
+// streams every answer per address, creates no node and ends with its
+// end-of-sequence message; bad ranges are refused before any scan.
 #include "object-request-fixture.h"
+
+#include "network-namespace.h"
 #include "wait-until.h"
 
+#include <ovcore-classes-zone.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-nodes.h>
+#include <ovcore-objects-indexes.h>
+#include <ovcore-objects-lookup-address.h>
 #include <ovcore-security-system-rights.h>
+#include <ovcore-topology-discovery-queue.h>
 #include <ovcore-topology-range-scan.h>
 
 #include <ovsrv-agent-errors.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,13 +32,20 @@ constexpr uint32_t DISCOVERY_RANGE_BASE = 0x10000000;
 constexpr uint32_t SCAN_ELEMENT_BASE = 0x7f000000;
 constexpr uint32_t PORT_BASE = 0x10000000;
 constexpr uint32_t PROBE_FAILURE_BASE = 0x38000000;
+// A community that only reaches snmpd intact when the proxy command escapes it.
+const wchar_t *const QUOTED_COMMUNITY = L"sc\"an";
+
+void SetRange(OVCPMessage &msg, uint32_t base, const InetAddress &first, const InetAddress &last, int32_t zone = 0)
+{
+   msg.setField(base, static_cast<int16_t>(INET_ADDRESS_LIST_RANGE));
+   msg.setField(base + 1, first);
+   msg.setField(base + 2, last);
+   msg.setField(base + 3, zone);
+}
 
 void SetRange(OVCPMessage &msg, uint32_t base, const wchar_t *first, const wchar_t *last, int32_t zone = 0)
 {
-   msg.setField(base, static_cast<int16_t>(INET_ADDRESS_LIST_RANGE));
-   msg.setField(base + 1, Address(first));
-   msg.setField(base + 2, Address(last));
-   msg.setField(base + 3, zone);
+   SetRange(msg, base, Address(first), Address(last), zone);
 }
 
 void SetSubnet(OVCPMessage &msg, uint32_t base, const wchar_t *address, int16_t bits, int32_t zone = 0)
@@ -39,43 +56,65 @@ void SetSubnet(OVCPMessage &msg, uint32_t base, const wchar_t *address, int16_t 
    msg.setField(base + 3, zone);
 }
 
-// The ranges the canned scans were asked for, as "first-last@zone".
-class ScannedRanges
-{
- public:
-   void add(const InetAddress &first, const InetAddress &last, int32_t zone)
-   {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_ranges.push_back(std::wstring(first.toString().cstr()) + L"-" + last.toString().cstr() + L"@" + std::to_wstring(zone));
-      m_changed.notify_all();
-   }
-   std::vector<std::wstring> waitFor(size_t count)
-   {
-      std::unique_lock<std::mutex> lock(m_lock);
-      m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_ranges.size() >= count; });
-      return m_ranges;
-   }
+// Stage 1 replaced by a holder: what active discovery admitted stays queued.
+std::mutex s_heldLock;
+std::vector<DiscoveredAddress *> s_held;
 
- private:
-   std::mutex m_lock;
-   std::condition_variable m_changed;
-   std::vector<std::wstring> m_ranges;
-};
+void HoldRecord(DiscoveredAddress *record)
+{
+   std::lock_guard<std::mutex> guard(s_heldLock);
+   s_held.push_back(record);
+}
+
+std::vector<std::wstring> HeldAddresses()
+{
+   std::lock_guard<std::mutex> guard(s_heldLock);
+   std::vector<std::wstring> addresses;
+   for (DiscoveredAddress *record : s_held)
+      addresses.push_back(std::wstring(record->ipAddr.toString().cstr()) + L"@" + std::to_wstring(record->zoneUIN));
+   return addresses;
+}
+
+void DropHeldRecords()
+{
+   std::lock_guard<std::mutex> guard(s_heldLock);
+   for (DiscoveredAddress *record : s_held)
+   {
+      ReleaseDiscoveredAddress(*record);
+      delete record;
+   }
+   s_held.clear();
+}
+
+// The results streamed for one address, in order.
+std::vector<std::shared_ptr<OVCPMessage>> ResultsFor(const std::vector<std::shared_ptr<OVCPMessage>> &sent, const InetAddress &address)
+{
+   std::vector<std::shared_ptr<OVCPMessage>> results;
+   for (const auto &msg : sent)
+      if ((msg->getCode() == CMD_NETWORK_SCAN_RESULT) && !msg->isEndOfSequence() && msg->getFieldAsInetAddress(VID_IP_ADDRESS).equals(address))
+         results.push_back(msg);
+   return results;
+}
 
 class DiscoveryRequestTest : public ObjectRequestTest
 {
  protected:
-   ScannedRanges scanned;
-   NetworkScanCannedAnswer answer;
+   ThreadPool *discoveryPool = nullptr;
 
    void SetUp() override
    {
       ObjectRequestTest::SetUp();
-      answer.rangeScanned = [this](const InetAddress &first, const InetAddress &last, int32_t zone) { scanned.add(first, last, zone); };
+      discoveryPool = ThreadPoolCreate(L"DISCOVERY", 1, 8);
+      ClearTables({L"snmp_communities", L"well_known_ports"});
    }
    void TearDown() override
    {
-      SetNetworkScanCannedAnswer(nullptr);
+      ThreadPoolDestroy(discoveryPool);
+      SetDiscoveryStage1Job(nullptr);
+      DropHeldRecords();
+      ClearDiscoveryQueues();
+      ClearTables({L"snmp_communities", L"well_known_ports"});
+      LoadWellKnownPorts();
       ObjectRequestTest::TearDown();
    }
 
@@ -88,26 +127,67 @@ class DiscoveryRequestTest : public ObjectRequestTest
       s.dispatch(msg);
       return s.sent();
    }
+
+   void addCommunity(int id, const wchar_t *community)
+   {
+      wchar_t sql[256];
+      swprintf(sql, 256, L"INSERT INTO snmp_communities (zone,id,community) VALUES (-1,%d,'%ls')", id, community);
+      ExecuteSQL(sql);
+   }
+   // The zone's agents answer on this port alone.
+   void setAgentPort(uint16_t port)
+   {
+      wchar_t sql[256];
+      swprintf(sql, 256, L"INSERT INTO well_known_ports (tag,zone,id,port) VALUES ('agent',0,1,%u)", static_cast<unsigned>(port));
+      ExecuteSQL(sql);
+      LoadWellKnownPorts();
+   }
+};
+
+// The namespace peer: snmpd on the far end, the test agent on the host end.
+class ScanPeers
+{
+ public:
+   NetworkNamespace link{"ovrange", PeerNetwork()};
+   std::unique_ptr<SnmpdPeer> snmpd;
+   TestAgent hostAgent;
+
+   // Empty when both peers run, else why not.
+   std::string start()
+   {
+      if (!link.unavailable().empty())
+         return link.unavailable();
+      snmpd = std::make_unique<SnmpdPeer>(link, std::vector<std::string>{"sc\"an", "public"});
+      if (!snmpd->running())
+         return "snmpd does not start in the namespace";
+      hostAgent.config().listenAddress = link.hostEnd().getAddressV4();
+      if (!hostAgent.start())
+         return "the test agent cannot listen on the namespace link";
+      return std::string();
+   }
 };
 } // namespace
 
-// The ranges name zones that do not exist, so the scans send nothing and
-// only say, in order, that they skip them.
 TEST_F(DiscoveryRequestTest, ManualDiscoveryIsQueuedOnlyForItsRight)
 {
-   LogCapture log;
-   auto skipped = [&log](size_t count)
-   {
-      WaitUntil([&] { return log.messagesStartingWith(L"D [poll.discovery] Invalid zone UIN").size() >= count; }, 10000);
-      return log.messagesStartingWith(L"D [poll.discovery] Invalid zone UIN");
-   };
+   ScanPeers peers;
+   ASSERT_EQ(peers.start(), "");
+   SilentSubnet silent;
+   ASSERT_TRUE(silent.unavailable().empty()) << silent.unavailable();
+   SetDiscoveryStage1Job(HoldRecord);
+   ConfigWriteInt(L"NetworkDiscovery.ActiveDiscovery.EnableSNMPProbing", 0, true);
    auto plain = userSession(0);
    auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
-   auto ranges = [](OVCPMessage &m)
+   InetAddress silentFirst = silent.silentAddress(0), silentLast = silent.silentAddress(3);
+   InetAddress peerNetwork(PeerNetwork());
+   auto ranges = [&](OVCPMessage &m)
    {
       m.setField(VID_NUM_RECORDS, static_cast<uint32_t>(2));
-      SetRange(m, DISCOVERY_RANGE_BASE, L"192.0.2.1", L"192.0.2.20", 7);
-      SetSubnet(m, DISCOVERY_RANGE_BASE + 10, L"192.0.2.77", 24, 5);
+      SetRange(m, DISCOVERY_RANGE_BASE, silentFirst, silentLast);
+      m.setField(DISCOVERY_RANGE_BASE + 10, static_cast<int16_t>(INET_ADDRESS_LIST_SUBNET));
+      m.setField(DISCOVERY_RANGE_BASE + 11, peerNetwork);
+      m.setField(DISCOVERY_RANGE_BASE + 12, static_cast<int16_t>(30));
+      m.setField(DISCOVERY_RANGE_BASE + 13, 0);
    };
 
    EXPECT_EQ(result(*plain, CMD_START_ACTIVE_DISCOVERY, ranges), RCC_ACCESS_DENIED);
@@ -120,106 +200,156 @@ TEST_F(DiscoveryRequestTest, ManualDiscoveryIsQueuedOnlyForItsRight)
 
    EXPECT_EQ(result(*discoverer, CMD_START_ACTIVE_DISCOVERY, ranges), RCC_SUCCESS);
    ASSERT_EQ(discoverer->audit().size(), 1u);
-   EXPECT_EQ(discoverer->audit()[0].text, L"Manual active discovery started for ranges: 192.0.2.1-192.0.2.20@7, 192.0.2.77/24@5");
-   EXPECT_EQ(skipped(2), (std::vector<std::wstring>{L"D [poll.discovery] Invalid zone UIN for address range 192.0.2.1-192.0.2.20@7",
-                                                     L"D [poll.discovery] Invalid zone UIN for address range 192.0.2.77/24@5"}))
-       << "the refused request queued nothing; the ranges run in order";
+   std::wstring expectedRanges = std::wstring(silentFirst.toString().cstr()) + L"-" + silentLast.toString().cstr() + L"@0, " +
+                                 peerNetwork.toString().cstr() + L"/30@0";
+   EXPECT_EQ(discoverer->audit()[0].text, L"Manual active discovery started for ranges: " + expectedRanges);
+   std::vector<std::wstring> expected{std::wstring(peers.link.hostEnd().toString().cstr()) + L"@0",
+                                      std::wstring(peers.link.farEnd().toString().cstr()) + L"@0"};
+   ASSERT_TRUE(WaitUntil([&] { return HeldAddresses().size() >= 2; }, 20000));
+   std::vector<std::wstring> held = HeldAddresses();
+   std::sort(held.begin(), held.end());
+   EXPECT_EQ(held, expected) << "the peer's two hosts answer ICMP; the silent range and the /30's own addresses give nothing";
 
-   auto overcounted = [](OVCPMessage &m)
+   auto overcounted = [&](OVCPMessage &m)
    {
       m.setField(VID_NUM_RECORDS, static_cast<uint32_t>(0x7FFFFFFF));
-      SetRange(m, DISCOVERY_RANGE_BASE, L"192.0.2.30", L"192.0.2.31", 9);
+      SetRange(m, DISCOVERY_RANGE_BASE, silentFirst, silentFirst);
    };
    EXPECT_EQ(result(*discoverer, CMD_START_ACTIVE_DISCOVERY, overcounted), RCC_SUCCESS);
-   EXPECT_EQ(discoverer->audit().back().text, L"Manual active discovery started for ranges: 192.0.2.30-192.0.2.31@9")
+   EXPECT_EQ(discoverer->audit().back().text,
+             L"Manual active discovery started for ranges: " + std::wstring(silentFirst.toString().cstr()) + L"-" + silentFirst.toString().cstr() + L"@0")
        << "a count beyond the ranges sent reads only those sent";
-   EXPECT_EQ(skipped(3).size(), 3u);
+   ConfigDelete(L"NetworkDiscovery.ActiveDiscovery.EnableSNMPProbing");
 }
 
-TEST_F(DiscoveryRequestTest, ARangeScanStreamsEveryHostInItsRangeThenEndsTheSequence)
+// From the server: each protocol is streamed per address as it answers,
+// the agent is confirmed in phase 2, SNMP ends on the version that answered
+// last, and no node comes of it.
+TEST_F(DiscoveryRequestTest, ADirectScanStreamsEachProtocolPerAddressAndCreatesNoNode)
 {
-   NetworkScanRecord agentHost;
-   agentHost.flags = 0x11;
-   agentHost.nodeId = 42;
-   agentHost.responseTime = 3;
-   agentHost.agentPort = 4700;
-   agentHost.snmpVersion = 0;
-   agentHost.openTcpPorts = {22, 443};
-   NetworkScanRecord silentHost;
-   silentHost.flags = 0x01;
-   answer.hosts = {{Address(L"10.0.0.1"), agentHost}, {Address(L"10.0.1.1"), agentHost}, {Address(L"10.0.0.255"), silentHost}};
-   answer.probeFailures = {{2, ERR_REQUEST_TIMEOUT}};
-   SetNetworkScanCannedAnswer(&answer);
+   ScanPeers peers;
+   ASSERT_EQ(peers.start(), "");
+   addCommunity(1, L"public");
+   setAgentPort(peers.hostAgent.port());
+   auto known = Insert(std::make_shared<Node>(L"known-host", peers.link.hostEnd(), 0));
+   uint32_t nodesBefore = static_cast<uint32_t>(g_idxNodeById.size());
    auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
-
+   InetAddress network(PeerNetwork());
+   InetAddress broadcast(PeerNetwork() + 3);
+   uint16_t closedPort = 1; // tcpmux: nothing listens on it
    auto sent = scan(*discoverer,
-                    [](OVCPMessage &m)
+                    [&](OVCPMessage &m)
                     {
-                       SetSubnet(m, SCAN_ELEMENT_BASE, L"10.0.0.9", 24);
-                       m.setField(VID_FLAGS, static_cast<uint32_t>(0x0105));
-                       m.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(0xFFFFFFFF)); // more than sent: only those sent count
-                       m.setField(PORT_BASE, static_cast<uint32_t>(0x10016));           // low 16 bits: 22
-                       m.setField(PORT_BASE + 1, static_cast<uint32_t>(0));
-                       m.setField(PORT_BASE + 2, static_cast<uint32_t>(443));
+                       SetRange(m, SCAN_ELEMENT_BASE, network, broadcast);
+                       m.setField(VID_FLAGS, static_cast<uint32_t>(ISF_AGENT | ISF_SNMP));
+                       m.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(1));
+                       m.setField(PORT_BASE, static_cast<uint32_t>(closedPort));
                     });
-   ASSERT_EQ(sent.size(), 4u) << "two hosts of 10.0.0.0/24, the end of the sequence and the reply";
+   ASSERT_GE(sent.size(), 2u);
+   const OVCPMessage &reply = *sent.back();
+   EXPECT_EQ(reply.getCode(), CMD_REQUEST_COMPLETED);
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_NUM_RECORDS), 2u) << "the host end and the far end answer";
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_NUM_ELEMENTS), 4u);
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_NUM_PROBE_FAILURES), 0u);
+   EXPECT_TRUE(sent[sent.size() - 2]->isEndOfSequence());
    for (const auto &msg : sent)
       EXPECT_EQ(msg->getId(), 9u);
 
-   const OVCPMessage &first = *sent[0];
-   EXPECT_EQ(first.getCode(), CMD_NETWORK_SCAN_RESULT);
-   EXPECT_TRUE(first.getFieldAsInetAddress(VID_IP_ADDRESS).equals(Address(L"10.0.0.1")));
-   EXPECT_EQ(first.getFieldAsUInt32(VID_FLAGS), 0x11u);
-   EXPECT_EQ(first.getFieldAsUInt32(VID_NODE_ID), 42u);
-   EXPECT_EQ(first.getFieldAsUInt32(VID_RESPONSE_TIME), 3u);
-   EXPECT_EQ(first.getFieldAsUInt16(VID_AGENT_PORT), 4700);
-   EXPECT_TRUE(first.isFieldExist(VID_SNMP_VERSION)) << "SNMP version 0 is a version";
-   ASSERT_EQ(first.getFieldAsUInt32(VID_NUM_ELEMENTS), 2u);
-   EXPECT_EQ(first.getFieldAsUInt16(PORT_BASE + 1), 443);
+   auto host = ResultsFor(sent, peers.link.hostEnd());
+   ASSERT_EQ(host.size(), 3u) << "ICMP, the agent port's TCP answer, the agent itself";
+   EXPECT_EQ(host[0]->getFieldAsUInt32(VID_FLAGS), static_cast<uint32_t>(ISP_ICMP));
+   EXPECT_EQ(host[1]->getFieldAsUInt32(VID_FLAGS), static_cast<uint32_t>(ISP_ICMP | ISP_TCP));
+   EXPECT_FALSE(host[1]->isFieldExist(VID_AGENT_PORT)) << "an open port alone is no agent";
+   const OVCPMessage &agentAnswer = *host[2];
+   EXPECT_EQ(agentAnswer.getFieldAsUInt32(VID_FLAGS), static_cast<uint32_t>(ISP_ICMP | ISP_TCP | ISP_AGENT));
+   EXPECT_EQ(agentAnswer.getFieldAsUInt16(VID_AGENT_PORT), peers.hostAgent.port());
+   EXPECT_EQ(agentAnswer.getFieldAsUInt32(VID_NODE_ID), known->getId());
+   ASSERT_EQ(agentAnswer.getFieldAsUInt32(VID_NUM_ELEMENTS), 1u) << "the closed port is not listed";
+   EXPECT_EQ(agentAnswer.getFieldAsUInt16(PORT_BASE), peers.hostAgent.port());
+   EXPECT_FALSE(agentAnswer.isFieldExist(VID_SNMP_VERSION));
 
-   const OVCPMessage &second = *sent[1];
-   EXPECT_TRUE(second.getFieldAsInetAddress(VID_IP_ADDRESS).equals(Address(L"10.0.0.255"))) << "the broadcast address is scanned";
-   for (uint32_t absent : {VID_NODE_ID, VID_RESPONSE_TIME, VID_AGENT_PORT, VID_SNMP_VERSION, VID_NUM_ELEMENTS})
-      EXPECT_FALSE(second.isFieldExist(absent)) << "field " << absent;
+   auto far = ResultsFor(sent, peers.link.farEnd());
+   ASSERT_EQ(far.size(), 4u) << "ICMP, then SNMP v1, v2c and v3";
+   std::vector<int> versions;
+   for (size_t i = 1; i < far.size(); i++)
+      versions.push_back(far[i]->getFieldAsInt16(VID_SNMP_VERSION));
+   EXPECT_EQ(versions, (std::vector<int>{0, 1, 3}));
+   EXPECT_EQ(far.back()->getFieldAsUInt32(VID_FLAGS), static_cast<uint32_t>(ISP_ICMP | ISP_SNMP));
+   EXPECT_FALSE(far.back()->isFieldExist(VID_NODE_ID));
+   EXPECT_FALSE(far.back()->isFieldExist(VID_NUM_ELEMENTS));
 
-   EXPECT_EQ(sent[2]->getCode(), CMD_NETWORK_SCAN_RESULT);
-   EXPECT_TRUE(sent[2]->isEndOfSequence());
-   EXPECT_FALSE(sent[2]->isFieldExist(VID_IP_ADDRESS));
+   EXPECT_TRUE(ResultsFor(sent, network).empty());
+   EXPECT_TRUE(ResultsFor(sent, broadcast).empty());
+   EXPECT_EQ(g_idxNodeById.size(), nodesBefore) << "a scan creates no node";
+   EXPECT_EQ(FindNodeByIP(0, peers.link.farEnd()), nullptr);
+}
 
-   const OVCPMessage &reply = *sent[3];
-   EXPECT_EQ(reply.getCode(), CMD_REQUEST_COMPLETED);
-   EXPECT_EQ(reply.getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
-   EXPECT_EQ(reply.getFieldAsUInt32(VID_NUM_RECORDS), 2u);
-   EXPECT_EQ(reply.getFieldAsUInt32(VID_NUM_ELEMENTS), 256u);
-   ASSERT_EQ(reply.getFieldAsUInt32(VID_NUM_PROBE_FAILURES), 1u);
-   EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE), 2u);
-   EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE + 1), AgentErrorToRCC(ERR_REQUEST_TIMEOUT));
+// Through the zone's proxy (the test agent on the loopback, which runs the
+// probes itself): the answers come back per address, a community with a
+// double quote reaches snmpd intact, and failing commands are reported once
+// per probe.
+TEST_F(DiscoveryRequestTest, AProxyScanReportsWhatTheProxySawAndEachFailingProbeOnce)
+{
+   ScanPeers peers;
+   ASSERT_EQ(peers.start(), "");
+   addCommunity(1, QUOTED_COMMUNITY);
+   addCommunity(2, L"no-such-community");
+   std::shared_ptr<Node> proxy = agentNode();
+   auto zone = Insert(std::make_shared<Zone>(7, L"scan-zone"));
+   zone->addProxy(*proxy);
+   auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
+   auto range = [&](OVCPMessage &m)
+   {
+      SetRange(m, SCAN_ELEMENT_BASE, peers.link.hostEnd(), peers.link.farEnd(), 7);
+      m.setField(VID_FLAGS, static_cast<uint32_t>(ISF_SNMP));
+   };
 
-   ASSERT_EQ(discoverer->audit().size(), 1u);
-   EXPECT_EQ(discoverer->audit()[0].text,
-             L"Network range scan started: 10.0.0.0 - 10.0.0.255 (zone=0, 256 addresses, flags=0x0105, 2 TCP ports)");
+   auto sent = scan(*discoverer, range);
+   ASSERT_GE(sent.size(), 2u);
+   EXPECT_EQ(sent.back()->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   EXPECT_EQ(sent.back()->getFieldAsUInt32(VID_NUM_RECORDS), 2u);
+   EXPECT_EQ(sent.back()->getFieldAsUInt32(VID_NUM_PROBE_FAILURES), 0u);
+   EXPECT_EQ(ResultsFor(sent, peers.link.hostEnd()).size(), 1u) << "ICMP only";
+   auto far = ResultsFor(sent, peers.link.farEnd());
+   ASSERT_EQ(far.size(), 4u) << "ICMP, then v1 and v2c in the quoted community, then v3";
+   EXPECT_EQ(far[1]->getFieldAsInt16(VID_SNMP_VERSION), 0);
+   EXPECT_EQ(far[2]->getFieldAsInt16(VID_SNMP_VERSION), 1);
+   EXPECT_EQ(far[3]->getFieldAsInt16(VID_SNMP_VERSION), 3);
+
+   agent.config().options["scan.fail.SNMP"] = "yes";
+   agent.config().options["scan.fail.ICMP"] = "yes";
+   sent = scan(*discoverer, range);
+   const OVCPMessage &reply = *sent.back();
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_RCC), RCC_SUCCESS) << "failing probes do not fail the scan";
+   EXPECT_EQ(reply.getFieldAsUInt32(VID_NUM_RECORDS), 0u);
+   ASSERT_EQ(reply.getFieldAsUInt32(VID_NUM_PROBE_FAILURES), 2u) << "five SNMP commands failed, reported once";
+   EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE), static_cast<uint32_t>(ISP_ICMP));
+   EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE + 1), AgentErrorToRCC(ERR_INTERNAL_ERROR));
+   EXPECT_EQ(reply.getFieldAsUInt32(PROBE_FAILURE_BASE + 2), static_cast<uint32_t>(ISP_SNMP));
 }
 
 TEST_F(DiscoveryRequestTest, AScanThatCannotRunStillEndsItsSequenceAndAnswersTheError)
 {
+   SilentSubnet silent;
+   ASSERT_TRUE(silent.unavailable().empty()) << silent.unavailable();
+   auto agentless = Insert(std::make_shared<Node>(L"agentless-proxy", InetAddress::LOOPBACK, 0));
+   auto zone = Insert(std::make_shared<Zone>(8, L"unreachable-proxy"));
+   zone->addProxy(*agentless);
    auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
-   auto range = [](OVCPMessage &m) { SetRange(m, SCAN_ELEMENT_BASE, L"10.5.0.1", L"10.5.0.4"); };
    struct Case
    {
       const char *what;
-      bool canned;
+      int32_t zone;
       uint32_t rcc;
    };
    const Case cases[] = {
-       {"a scan that finds nothing", true, RCC_SUCCESS},
-       {"a scan whose probes report an error", true, RCC_COMM_FAILURE},
-       {"no probes at all", false, RCC_NOT_IMPLEMENTED},
+       {"a silent range finds nothing", 0, RCC_SUCCESS},
+       {"a proxy without an agent cannot scan", 8, RCC_PROXY_AGENT_CONNECT_FAILED},
    };
    for (const Case &c : cases)
    {
-      answer.error = (c.rcc == RCC_SUCCESS) ? 0 : c.rcc;
-      SetNetworkScanCannedAnswer(c.canned ? &answer : nullptr);
-      auto sent = scan(*discoverer, range);
+      auto sent = scan(*discoverer, [&](OVCPMessage &m) { SetRange(m, SCAN_ELEMENT_BASE, silent.silentAddress(0), silent.silentAddress(3), c.zone); });
       ASSERT_EQ(sent.size(), 2u) << c.what;
       EXPECT_EQ(sent[0]->getCode(), CMD_NETWORK_SCAN_RESULT) << c.what;
       EXPECT_TRUE(sent[0]->isEndOfSequence()) << c.what;
@@ -230,7 +360,6 @@ TEST_F(DiscoveryRequestTest, AScanThatCannotRunStillEndsItsSequenceAndAnswersThe
 
 TEST_F(DiscoveryRequestTest, BadRangesAreRefusedBeforeAnyScanOrAudit)
 {
-   SetNetworkScanCannedAnswer(&answer);
    auto plain = userSession(0);
    auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
    struct Case
@@ -281,21 +410,22 @@ TEST_F(DiscoveryRequestTest, BadRangesAreRefusedBeforeAnyScanOrAudit)
    EXPECT_EQ(plain->audit().size(), 1u);
    EXPECT_EQ(plain->audit()[0].text, L"Access denied on network range scan");
    EXPECT_TRUE(discoverer->audit().empty());
-   EXPECT_TRUE(scanned.waitFor(0).empty());
 
-   auto largest = scan(*discoverer, [](OVCPMessage &m) { SetSubnet(m, SCAN_ELEMENT_BASE, L"10.7.0.0", 16); });
+   // A client already gone: the range is accepted and nothing is probed.
+   discoverer->setFlag(CS_FLAG_CONNECTION_BROKEN);
+   auto largest = scan(*discoverer, [](OVCPMessage &m) { SetSubnet(m, SCAN_ELEMENT_BASE, L"198.19.0.0", 16); });
    ASSERT_EQ(largest.size(), 2u);
    EXPECT_EQ(largest[1]->getFieldAsUInt32(VID_NUM_ELEMENTS), 65536u) << "65,536 addresses are allowed";
 }
 
 TEST_F(DiscoveryRequestTest, AScanStopsReportingHostsOnceItsClientIsGone)
 {
-   answer.hosts = {{Address(L"10.6.0.1"), NetworkScanRecord()}, {Address(L"10.6.0.2"), NetworkScanRecord()}};
-   SetNetworkScanCannedAnswer(&answer);
+   ScanPeers peers;
+   ASSERT_EQ(peers.start(), "");
    auto discoverer = userSession(SYSTEM_ACCESS_ACTIVE_DISCOVERY);
    discoverer->setFlag(CS_FLAG_CONNECTION_BROKEN);
 
-   auto sent = scan(*discoverer, [](OVCPMessage &m) { SetRange(m, SCAN_ELEMENT_BASE, L"10.6.0.1", L"10.6.0.2"); });
+   auto sent = scan(*discoverer, [&](OVCPMessage &m) { SetRange(m, SCAN_ELEMENT_BASE, peers.link.hostEnd(), peers.link.farEnd()); });
    ASSERT_EQ(sent.size(), 2u) << "no host, then the end of the sequence and the reply";
    EXPECT_TRUE(sent[0]->isEndOfSequence());
    EXPECT_EQ(sent[1]->getFieldAsUInt32(VID_NUM_RECORDS), 0u);

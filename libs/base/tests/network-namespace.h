@@ -1,18 +1,22 @@
 // Test peers beyond the loopback: a network namespace joined to this host by
-// a veth pair, a subnet behind one on which no address answers, and rsyslogd
+// a veth pair, a subnet behind one on which no address answers, rsyslogd
 // on a configuration of the test's own, in this host's namespace or in one
-// of these. Names and addresses are made of the process id, so concurrent
+// of these, and snmpd answering inside a namespace. Names and addresses are made of the process id, so concurrent
 // runs do not meet. Namespaces need root (ip netns); unavailable() tells
 // why one is not there.
 #pragma once
 
 #include <ovinetaddr.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,4 +178,69 @@ class RsyslogPeer
  private:
    std::string m_folder;
    pid_t m_pid = 0;
+};
+
+// snmpd inside a namespace on its far end, UDP port 161, serving the whole
+// tree read-only to the given communities (any bytes but a backslash) and
+// answering version-3 engine discovery; every file in a folder of its own.
+// Stopped when this goes.
+class SnmpdPeer
+{
+ public:
+   SnmpdPeer(const NetworkNamespace &inside, const std::vector<std::string> &communities)
+       : m_folder("/tmp/ovsnmpd-" + inside.name())
+   {
+      mkdir(m_folder.c_str(), 0700);
+      std::string config = m_folder + "/snmpd.conf";
+      std::string log = m_folder + "/snmpd.log";
+      FILE *f = fopen(config.c_str(), "w");
+      if (f == nullptr)
+         return;
+      char address[64];
+      fprintf(f, "agentAddress udp:%s:161\n", inside.farEnd().toStringA(address));
+      for (const std::string &community : communities)
+      {
+         std::string quoted;
+         for (char c : community)
+            quoted += (c == '"') ? std::string("\\\"") : std::string(1, c);
+         fprintf(f, "rocommunity \"%s\" default\n", quoted.c_str());
+      }
+      fclose(f);
+      std::string pidFile = m_folder + "/snmpd.pid";
+      const char *argv[] = {"ip", "netns", "exec", inside.name().c_str(), "snmpd", "-f", "-Lf", log.c_str(), "-C", "-c", config.c_str(),
+                            "-p", pidFile.c_str(), nullptr};
+      if (posix_spawnp(&m_pid, argv[0], nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+      {
+         m_pid = 0;
+         return;
+      }
+      // snmpd writes its version line once it listens.
+      for (int i = 0; (i < 200) && !m_ready; i++)
+      {
+         std::ifstream file(log);
+         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+         m_ready = text.find("NET-SNMP version") != std::string::npos;
+         if (!m_ready)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+   }
+   ~SnmpdPeer()
+   {
+      if (m_pid != 0)
+      {
+         kill(m_pid, SIGTERM);
+         waitpid(m_pid, nullptr, 0);
+      }
+      system(("rm -rf " + m_folder).c_str());
+   }
+   SnmpdPeer(const SnmpdPeer &) = delete;
+   SnmpdPeer &operator=(const SnmpdPeer &) = delete;
+
+   // snmpd started and listens.
+   bool running() const { return m_ready; }
+
+ private:
+   std::string m_folder;
+   pid_t m_pid = 0;
+   bool m_ready = false;
 };
