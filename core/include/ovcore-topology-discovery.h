@@ -1,7 +1,7 @@
 // Active and passive discovery as the sources, the server's statistics and
 // the console see them: admission of a reported address, the reset of the
 // pipeline, the discovered-address backlog and the state of active
-// discovery, whose cycle does not run yet.
+// discovery.
 //
 // Thread-safety: any thread; the discovery state is read under its mutex.
 #pragma once
@@ -20,11 +20,13 @@ class ServerConsole;
 // Defined with the pipeline (core/nodes/discovery-admission.cpp).
 void CheckPotentialNode(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId);
 
-// Empties the discovery queues and re-reads the discovery type, the
-// passive interval and whether traps and syslog feed discovery.
+// Empties the discovery queues, re-reads the discovery type, the passive
+// interval and whether traps and syslog feed discovery, and wakes the
+// active discovery thread.
 void ResetDiscoveryPoller();
 
 // Stage-2 records plus the pool "DISCOVERY"'s waiting and delayed jobs.
 uint32_t GetDiscoveryPollerQueueSize();
-// Whether a cycle runs and, while one does, the state of each of its ranges.
+// Whether a cycle runs and, while one does, the state of each of its ranges
+// (core/topology/active-discovery-progress.cpp).
 void ShowActiveDiscoveryState(ServerConsole *console);

@@ -1,9 +1,11 @@
 // The poll manager: a scan of every object every 5 seconds that queues the
 // polls that are due, and the server's own node checked about every 10
-// minutes and whenever a cluster object update is asked for.
+// minutes and whenever a cluster object update is asked for. The active
+// discovery thread lives as long as it does.
 #include "ovcore-kernel-ha-controller.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-nodes-active-discovery.h"
 #include "ovcore-nodes-discovery-pipeline.h"
 #include "ovcore-nodes-poll-manager.h"
 #include "ovcore-objects-pollable.h"
@@ -130,6 +132,7 @@ static void PollManager(Condition *ready)
    ready->set();
    WatchdogStartSleep(watchdogId);
    WaitForServerStartupCompletion();
+   THREAD activeDiscovery = StartActiveDiscoveryThread();
 
    int passes = 0;
    while (!SleepAndCheckForShutdown(SCAN_INTERVAL_SECONDS))
@@ -143,6 +146,7 @@ static void PollManager(Condition *ready)
       WatchdogStartSleep(watchdogId);
    }
 
+   StopActiveDiscoveryThread(activeDiscovery);
    StopDiscoveryPoller();
    ovlog_debug_tag(POLL_MANAGER_TAG, 2, L"Waiting for outstanding poll requests");
    ThreadPoolDestroy(g_pollerThreadPool);

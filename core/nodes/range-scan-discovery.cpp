@@ -30,8 +30,6 @@
 
 #define DISCOVERY_SCAN_TAG L"poll.discovery"
 
-static const uint16_t DISCOVERY_ETHERNET_IP_PORT = 44818;
-
 namespace
 {
 struct ScanBounds
@@ -84,7 +82,7 @@ std::vector<uint16_t> AllowedPorts(const std::vector<const wchar_t *> &tags, con
       for (uint16_t port : GetWellKnownPorts(tag, 0))
          ports.push_back(port);
    if (tcp)
-      ports.push_back(DISCOVERY_ETHERNET_IP_PORT);
+      ports.push_back(ETHERNET_IP_PORT);
    if (zone != nullptr)
       ports.erase(std::remove_if(ports.begin(), ports.end(), [&](uint16_t port) { return zone->isPortBlocked(port, tcp); }), ports.end());
    return ports;

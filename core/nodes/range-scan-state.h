@@ -12,6 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+// The port EtherNet/IP devices answer on, probed by both phases.
+constexpr uint16_t ETHERNET_IP_PORT = 44818;
+
 class Node;
 class AgentConnectionEx;
 

@@ -27,7 +27,6 @@
 #define INTERACTIVE_SCAN_TAG L"topology.discovery"
 
 static const uint16_t VERIFY_MODBUS_PORT = 502;
-static const uint16_t VERIFY_ETHERNET_IP_PORT = 44818;
 static const uint16_t MODBUS_ANY_UNIT = 255;
 static const uint32_t ETHERNET_IP_TIMEOUT_MS = 5000;
 
@@ -76,8 +75,8 @@ bool EtherNetIPAnswers(const InteractiveProtocolVerifyTask &task)
 {
    EIP_Status status;
    CIP_Identity *identity = (task.connection != nullptr)
-                                ? EIP_ListIdentityViaProxy(task.connection.get(), task.address, VERIFY_ETHERNET_IP_PORT, &status)
-                                : EIP_ListIdentity(task.address, VERIFY_ETHERNET_IP_PORT, ETHERNET_IP_TIMEOUT_MS, &status);
+                                ? EIP_ListIdentityViaProxy(task.connection.get(), task.address, ETHERNET_IP_PORT, &status)
+                                : EIP_ListIdentity(task.address, ETHERNET_IP_PORT, ETHERNET_IP_TIMEOUT_MS, &status);
    MemFree(identity);
    return identity != nullptr;
 }
@@ -123,8 +122,8 @@ std::vector<InteractiveProtocolVerifyTask *> CreateTasks(InteractiveScanState *s
       }
       if ((flags & ISF_MODBUS) && HasPort(record, VERIFY_MODBUS_PORT))
          add(address, ISP_MODBUS, VERIFY_MODBUS_PORT);
-      if ((flags & ISF_ETHERNET_IP) && HasPort(record, VERIFY_ETHERNET_IP_PORT))
-         add(address, ISP_ETHERNET_IP, VERIFY_ETHERNET_IP_PORT);
+      if ((flags & ISF_ETHERNET_IP) && HasPort(record, ETHERNET_IP_PORT))
+         add(address, ISP_ETHERNET_IP, ETHERNET_IP_PORT);
    }
    return tasks;
 }

@@ -1,10 +1,10 @@
-// The discovery settings a reset re-reads, and the state of active
-// discovery, which does not run yet: a sleeping poller on the console.
+// The discovery settings a reset re-reads; the active discovery thread is
+// woken so that it acts on them at once.
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-topology-active-discovery.h"
 #include "ovcore-topology-discovery-queue.h"
 #include "ovcore-topology-discovery.h"
 
-#include <ovsrvconsole.h>
 #include <ovsrvflags.h>
 
 namespace
@@ -25,9 +25,5 @@ void ResetDiscoveryPoller()
    ApplyDiscoveryType(ConfigReadInt(L"NetworkDiscovery.Type", 0));
    SetServerFlag(AF_SNMP_TRAP_DISCOVERY, ConfigReadBoolean(L"NetworkDiscovery.UseSNMPTraps", false));
    SetServerFlag(AF_SYSLOG_DISCOVERY, ConfigReadBoolean(L"NetworkDiscovery.UseSyslog", false));
-}
-
-void ShowActiveDiscoveryState(ServerConsole *console)
-{
-   console->write(L"Active discovery poller is \x1b[1;34mSLEEPING\x1b[0m\n");
+   WakeupActiveDiscoveryThread();
 }

@@ -1,0 +1,129 @@
+// Active discovery's direct ICMP sweep beside fping -g. The program moves
+// itself into a network namespace of its own, so its routes meet no other
+// program's; a second namespace behind a veth pair answers for every
+// address of 198.19.0.0/16 (a local route). Each of 5 rounds sweeps a /22
+// and the /16 with ScanAddressRange (ICMP only, default block size) and
+// with fping, alternating which goes first; the medians and their ratio
+// are printed with the replies each one got.
+#include "bench-core-database.h"
+#include "network-namespace.h"
+
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-topology-range-scan.h>
+#include <ovtime.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <sched.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int ROUNDS = 5;
+constexpr double GOAL_RATIO = 1.5;
+constexpr uint32_t ANSWERING_NETWORK = 0xC6130000; // 198.19.0.0/16
+
+struct Sweep
+{
+   const char *name;
+   InetAddress base;
+   int maskBits;
+};
+
+struct Timing
+{
+   double seconds;
+   uint64_t replies;
+};
+
+Timing SweepOwn(const Sweep &sweep)
+{
+   std::atomic<uint64_t> replies{0};
+   int64_t start = GetCurrentTimeMs();
+   ScanAddressRange(InetAddressListElement(sweep.base, sweep.maskBits),
+                    [&replies](const InetAddress &, int32_t, const NetObj *, uint32_t, const wchar_t *) { replies++; });
+   return {static_cast<double>(GetCurrentTimeMs() - start) / 1000.0, replies.load()};
+}
+
+// fping gets the same time-out, no retries and no pause between packets.
+Timing SweepFping(const Sweep &sweep)
+{
+   char text[64];
+   std::string command = "fping -a -q -r 0 -i 0 -t " + std::to_string(g_icmpPingTimeout) + " -g " + sweep.base.toStringA(text) + "/" +
+                         std::to_string(sweep.maskBits) + " 2>/dev/null";
+   int64_t start = GetCurrentTimeMs();
+   FILE *output = popen(command.c_str(), "r");
+   uint64_t replies = 0;
+   char line[128];
+   while ((output != nullptr) && (fgets(line, sizeof(line), output) != nullptr))
+      replies++;
+   if (output != nullptr)
+      pclose(output);
+   return {static_cast<double>(GetCurrentTimeMs() - start) / 1000.0, replies};
+}
+
+double Median(std::vector<double> values)
+{
+   std::sort(values.begin(), values.end());
+   return values[values.size() / 2];
+}
+
+bool MakeAnsweringNetwork(const NetworkNamespace &peer)
+{
+   char text[64];
+   std::string network = std::string(InetAddress(ANSWERING_NETWORK).toStringA(text)) + "/16";
+   return peer.unavailable().empty() && peer.run("ip route add local " + network + " dev lo") &&
+          RunQuietly("ip route add " + network + " via " + std::string(peer.farEnd().toStringA(text)));
+}
+} // namespace
+
+int main()
+{
+   if ((unshare(CLONE_NEWNET) != 0) || !RunQuietly("ip link set lo up"))
+   {
+      printf("DB-1: no network namespace of its own can be made here (root is needed)\n");
+      return 1;
+   }
+   if (!StartCoreDatabase("discovery.db"))
+   {
+      printf("DB-1: the benchmark database cannot be made\n");
+      return 1;
+   }
+   ConfigWriteStr(L"NetworkDiscovery.ActiveDiscovery.EnableSNMPProbing", L"0", true);
+   NetworkNamespace peer("ovdbench", PeerNetwork());
+   if (!MakeAnsweringNetwork(peer))
+   {
+      printf("DB-1: the answering network cannot be set up: %s\n", peer.unavailable().c_str());
+      return 1;
+   }
+   const Sweep sweeps[] = {{"/22", InetAddress(ANSWERING_NETWORK + 0x400), 22}, {"/16", InetAddress(ANSWERING_NETWORK), 16}};
+   bool goalsMet = true;
+   for (const Sweep &sweep : sweeps)
+   {
+      std::vector<double> own, fping;
+      uint64_t ownReplies = UINT64_MAX, fpingReplies = UINT64_MAX;
+      for (int round = 0; round < ROUNDS; round++)
+      {
+         bool ownFirst = (round % 2) == 0;
+         Timing first = ownFirst ? SweepOwn(sweep) : SweepFping(sweep);
+         Timing second = ownFirst ? SweepFping(sweep) : SweepOwn(sweep);
+         const Timing &o = ownFirst ? first : second;
+         const Timing &f = ownFirst ? second : first;
+         own.push_back(o.seconds);
+         fping.push_back(f.seconds);
+         ownReplies = std::min(ownReplies, o.replies);
+         fpingReplies = std::min(fpingReplies, f.replies);
+      }
+      uint64_t hosts = (UINT64_C(1) << (32 - sweep.maskBits)) - 2;
+      double ratio = Median(own) / Median(fping);
+      bool met = (ratio <= GOAL_RATIO) && (ownReplies == hosts);
+      goalsMet = goalsMet && met;
+      printf("DB-1 %s sweep: %.3f s (fewest replies %llu of %llu) beside fping -g %.3f s (fewest replies %llu); ratio %.2f, goal <= %.1f "
+             "with no reply lost: %s\n",
+             sweep.name, Median(own), static_cast<unsigned long long>(ownReplies), static_cast<unsigned long long>(hosts), Median(fping),
+             static_cast<unsigned long long>(fpingReplies), ratio, GOAL_RATIO, met ? "met" : "missed");
+   }
+   return goalsMet ? 0 : 2;
+}
