@@ -11,6 +11,7 @@
 #include "sshd-peer.h"
 #include "test-agent.h"
 
+#include <ovcore-config-tools-localhost.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
@@ -179,6 +180,8 @@ TEST_F(NodeDeviceScriptTest, AgentActionsRunWithTheirArgumentsAndOutputAndAreAud
        {"no arguments", ScriptUser::OPERATOR, L"return $object->executeAgentCommand();", L"error 12", nullptr},
        {"no arguments, output", ScriptUser::OPERATOR, L"return $object->executeAgentCommandWithOutput();", L"error 12", nullptr},
        {"an array argument", ScriptUser::OPERATOR, L"return $object->executeAgentCommand('Test.Output', [1]);", L"error 17", nullptr},
+       {"a hash map argument", ScriptUser::OPERATOR, L"return $object->executeAgentCommandWithOutput('Test.Output', 0, {1: 2});", L"error 17",
+        nullptr},
        {"a null action", ScriptUser::OPERATOR, L"return $object->executeAgentCommandWithOutput(null);", L"error 17", nullptr},
    };
    for (const DeviceCase &c : cases)
@@ -197,9 +200,9 @@ TEST_F(NodeDeviceScriptTest, AnActionGetsAtMost127ArgumentsAndAnUnreachableAgent
    EXPECT_EQ(action->getFieldAsUInt32(VID_NUM_ARGS), 127u);
    EXPECT_EQ(Field(*action, VID_LIST_BASE + 126), L"126");
 
-   EXPECT_EQ(RunOnHost(L"return $object->executeAgentCommand('Test.Output', 0, 'only');"), L"true");
+   EXPECT_EQ(RunOnHost(L"return $object->executeAgentCommand('Test.Output');"), L"true");
    action = agent.lastReceived(CMD_ACTION);
-   EXPECT_EQ(action->getFieldAsUInt32(VID_NUM_ARGS), 2u);
+   EXPECT_EQ(action->getFieldAsUInt32(VID_NUM_ARGS), 0u);
 
    // Nothing reached the agent, so nothing is audited.
    agent.stop();
@@ -285,6 +288,34 @@ TEST_F(NodeDeviceScriptTest, AFailedSSHLoginIsAuditedAndItsPasswordNeverLogged)
    EXPECT_EQ(Field(*request, VID_PASSWORD), SECRET_PASSWORD);
    EXPECT_FALSE(log.contains(SECRET_PASSWORD)) << log.dump();
    EXPECT_FALSE(recorder.contains(SECRET_PASSWORD));
+}
+
+// A proxy agent reached in clear on another interface could be read by the
+// network: it gets no password, so the command is not sent at all.
+TEST_F(NodeDeviceScriptTest, APasswordGoesToNoProxyAgentReachedInClear)
+{
+   REQUIRE_SSHD_PEER();
+   InetAddress external = InetAddress::parse(GetLocalIpAddress().cstr());
+   if (external.getFamily() != AF_INET)
+      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   startAgent();
+   TestAgent remote;
+   remote.config().listenAddress = external.getAddressV4();
+   ASSERT_TRUE(remote.start());
+   auto remoteProxy = Insert(std::make_shared<Node>(L"remote-proxy", external, 0));
+   remoteProxy->setAgentPort(remote.port());
+   remoteProxy->setCapabilities(NC_IS_NATIVE_AGENT);
+   host->setProxy(ProxyKind::SSH, remoteProxy->getId());
+   host->setSshCredentials(SshdPeer::get().user().c_str(), SECRET_PASSWORD);
+   AuditRecorder recorder;
+   LogCapture log(9);
+   EXPECT_EQ(RunOnHost(L"return $object->executeSSHCommand('echo never');", ScriptUser::OPERATOR), L"null");
+   EXPECT_EQ(remote.countReceived(CMD_EXECUTE_SSH_COMMAND), 0u);
+   EXPECT_EQ(remote.countReceived(CMD_ACTION), 0u);
+   EXPECT_TRUE(recorder.contains(L"failure user " + std::to_wstring(s_operator) + L": Executed SSH command \"echo never\" on node host by script"))
+       << recorder.dump();
+   EXPECT_FALSE(log.contains(SECRET_PASSWORD)) << log.dump();
+   remote.stop();
 }
 
 // An agent without the SSH command request runs the command as its
