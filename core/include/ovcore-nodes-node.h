@@ -685,6 +685,9 @@ class Node : public DataCollectionTarget
    String getSshPassword() const;
    void setSshCredentials(const wchar_t *login, const wchar_t *password);
    uint32_t getSshKeyId() const;
+   // Where and as whom the SSH proxy agent reaches the node, read at once
+   // (the fields a NETCONF target has). Confidential as the password is.
+   NetconfTarget getSshTarget() const;
    void setSshKeyId(uint32_t keyId);
    // --- SNMP access, bookkeeping, proxy data collection ---
    // The effective-proxy rule of every access method: the explicit proxy

@@ -55,6 +55,12 @@ String Node::getSshPassword() const
    return m_sshPassword;
 }
 
+NetconfTarget Node::getSshTarget() const
+{
+   LockGuard guard(m_mutex);
+   return NetconfTarget{m_primaryIpAddress, m_sshPort, m_sshLogin, m_sshPassword, m_sshKeyId};
+}
+
 void Node::setSshCredentials(const wchar_t *login, const wchar_t *password)
 {
    {

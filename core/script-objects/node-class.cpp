@@ -397,6 +397,8 @@ OVSL_NodeClass::OVSL_NodeClass()
    AddMethods(m_methods, NodeSettingMethods());
    AddMethods(m_methods, NodeLookupMethods());
    AddMethods(m_methods, NodeWebServiceMethods());
+   AddMethods(m_methods, NodeAgentMethods());
+   AddMethods(m_methods, NodeSessionMethods());
    AddMethods(m_methods, GroupOf(s_nodePathMethods));
 }
 

@@ -19,3 +19,7 @@ NetObjMethodGroup NodeLookupMethods();
 NetObjMethodGroup NodeWebServiceMethods();
 // Transports to the node's SNMP agents and the setters of its SNMP credentials and version.
 NetObjMethodGroup NodeSnmpMethods();
+// Agent actions, agent metrics, lists and tables and device driver metrics.
+NetObjMethodGroup NodeAgentMethods();
+// SSH commands and sessions, NETCONF sessions and the running and startup configuration.
+NetObjMethodGroup NodeSessionMethods();
