@@ -112,8 +112,11 @@ std::vector<InteractiveProtocolVerifyTask *> CreateTasks(InteractiveScanState *s
    auto add = [&](uint32_t address, uint32_t protocol, uint16_t port)
    { tasks.push_back(new InteractiveProtocolVerifyTask{state, proxy, connection, InetAddress(address), protocol, port, progress}); };
    std::lock_guard<std::mutex> guard(state->lock);
-   for (const auto &[address, record] : state->results)
+   for (const auto &entry : state->results)
    {
+      // Named, not a structured binding: lambdas cannot capture those before C++20.
+      const uint32_t address = entry.first;
+      const auto &record = entry.second;
       if (flags & ISF_AGENT)
       {
          auto port = std::find_if(agentPorts.begin(), agentPorts.end(), [&](uint16_t p) { return HasPort(record, p); });
