@@ -9,6 +9,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovmutex.h>
 #include <ovrcc.h>
 #include <ovtext.h>
 #include <ovuuid.h>
@@ -30,6 +31,10 @@ bool GetScriptName(uint32_t id, wchar_t *buffer, size_t size)
 
 namespace
 {
+// Held from the name check to the write of every change that names a
+// script, so that two changes cannot both take a free name.
+Mutex s_namingLock;
+
 // The script whose column holds the value (0: none); false when the table
 // cannot be read.
 bool FindStoredScriptId(db_handle_t *hdb, const wchar_t *column, const std::function<void(db_statement_t *)> &bindValue, uint32_t *id)
@@ -76,6 +81,7 @@ uint32_t UpdateScript(const wchar_t *name, const char *sourceUtf8, ScriptUpdate 
    if (!IsValidScriptName(name))
       return RCC_INVALID_SCRIPT_NAME;
 
+   LockGuard naming(s_namingLock);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    uint32_t id;
    bool taken = false;
@@ -128,6 +134,7 @@ uint32_t RenameScript(uint32_t id, const wchar_t *newName)
    if (!IsValidScriptName(newName))
       return RCC_INVALID_SCRIPT_NAME;
 
+   LockGuard naming(s_namingLock);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    bool taken = false;
    if (!FindScriptNameHolder(hdb, newName, id, &taken) || taken)
@@ -167,6 +174,7 @@ uint32_t DeleteScript(uint32_t id)
 
 ScriptImportResult StoreImportedScript(const wchar_t *name, const uuid &guid, const char *sourceUtf8, bool replaceExisting)
 {
+   LockGuard naming(s_namingLock);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    uint32_t id;
    bool taken = false;

@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -177,6 +179,26 @@ TEST_F(ScriptLibraryTest, NamesAreUniqueInAnyLetterCase)
    EXPECT_NE(log.find(L"[ERROR] Script name \"lib::Alpha\" is already used by another script"), std::wstring::npos) << Narrow(log.c_str());
    EXPECT_EQ(rowCount(), 2u);
    EXPECT_EQ(QueryValue((L"SELECT script_code FROM script_library WHERE script_id=" + std::to_wstring(alpha)).c_str()), L"return 1;");
+}
+
+TEST_F(ScriptLibraryTest, ConcurrentCreatorsOfOneNameMakeOneScript)
+{
+   std::vector<std::thread> threads;
+   std::atomic<int> succeeded{0};
+   for (int i = 0; i < 6; i++)
+      threads.emplace_back(
+          [&succeeded, i]
+          {
+             ScriptUpdate update;
+             std::wstring name = (i % 2 == 0) ? L"Lib::Race" : L"LIB::RACE";
+             if (UpdateScript(name.c_str(), "return 1;", &update) == RCC_SUCCESS)
+                succeeded++;
+          });
+   for (std::thread &t : threads)
+      t.join();
+   EXPECT_EQ(rowCount(), 1u);
+   EXPECT_GE(succeeded.load(), 1);
+   EXPECT_EQ(libraryNames().size(), 1u);
 }
 
 TEST_F(ScriptLibraryTest, LoadFollowsRowsChangedBehindTheServer)
