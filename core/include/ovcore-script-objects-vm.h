@@ -36,6 +36,12 @@ ScriptVMHandle CreateServerScriptVM(const wchar_t *scriptName, const std::shared
 ScriptVMHandle CreateServerScriptVM(const OVSL_Program *program, const std::shared_ptr<NetObj> &object,
                                     const std::shared_ptr<DCObjectInfo> &dci);
 
+// "Hook::", a hook name of up to 253 characters and the terminator.
+constexpr size_t MAX_HOOK_SCRIPT_NAME = 260;
+// A VM for the hook script of that hook ("Hook::" and the name) prepared
+// for the object, as CreateServerScriptVM gives it.
+ScriptVMHandle FindHookScript(const wchar_t *hookName, const std::shared_ptr<NetObj> &object);
+
 // Sets "$object", "$node" (a node), "$map" (a network map) and "$isCluster"
 // for the object, and "$dci" for the descriptor; each only when given.
 // Returns the VM.

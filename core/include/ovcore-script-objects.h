@@ -1,15 +1,16 @@
-// The server's script library and persistent storage. Until these are built
-// the library is not loaded from or stored in the database (clients' changes
-// last as long as the process) and persistent storage keeps its values in
-// memory only.
+// The server's script library and persistent storage. The library holds
+// every script of the table "script_library" compiled; each change is
+// written to the table first and then mirrored in the library. Persistent
+// storage keeps its values in memory only until it is built.
 //
 // Thread-safety: load calls run on the start-up thread, save and shutdown
-// calls on the shutdown thread. The library is shared by every thread under
-// its own lock (see OVSL_Library).
+// calls on the shutdown thread; the library's operations run on any thread.
+// The library is shared under its own lock (see OVSL_Library).
 #pragma once
 
 #include "ovcore-kernel-scheduler.h"
 
+#include <ovsharedstring.h>
 #include <ovstring.h>
 
 #include <cstddef>
@@ -17,29 +18,63 @@
 
 struct db_handle_t;
 class OVCPMessage;
+class uuid;
 class OVSL_Library;
 typedef struct json_t json_t;
 
 // The server's named scripts; lives as long as the process.
 OVSL_Library *GetServerScriptLibrary();
 
-// Lookups of library scripts by identifier and by name (0: none).
+// Lookups of stored scripts by identifier and by name (exact; 0: none).
 bool GetScriptName(uint32_t id, wchar_t *buffer, size_t size);
 uint32_t ResolveScriptName(const wchar_t *name);
-// Creates or updates the script named by VID_NAME with the UTF-8 source of
-// VID_SCRIPT_CODE; id gets its identifier (0 when nothing changed). The
-// caller, which knows the session, writes the audit record.
-// RCC_INVALID_REQUEST without source, RCC_INVALID_SCRIPT_NAME for a name
-// that cannot be imported.
-uint32_t UpdateScriptFromMessage(const OVCPMessage &request, uint32_t *id);
-// The export record of a library script (guid, name, code); null when no
-// script has the identifier.
-json_t *CreateScriptExportRecord(uint32_t id);
-// RCC_INVALID_SCRIPT_ID for an unknown script, then RCC_INVALID_SCRIPT_NAME.
-uint32_t RenameScript(uint32_t id, const wchar_t *newName);
-uint32_t DeleteScript(uint32_t id);
 
+// What an update of a library script did, for the caller's audit record
+// (the caller knows the session).
+struct ScriptUpdate
+{
+   uint32_t id = 0;
+   bool created = false;
+   // The source it replaced; null for a new script or one without source.
+   SharedString oldSource;
+};
+// Creates the script of that name or replaces its source.
+// RCC_INVALID_SCRIPT_NAME for a name IsValidScriptName refuses or another
+// script holds in any letter case, RCC_DB_FAILURE when the row cannot be
+// written (the library is left as it was).
+uint32_t UpdateScript(const wchar_t *name, const char *sourceUtf8, ScriptUpdate *update);
+// The same with the name of VID_NAME and the UTF-8 source of
+// VID_SCRIPT_CODE; RCC_INVALID_REQUEST without source.
+uint32_t UpdateScriptFromMessage(const OVCPMessage &request, ScriptUpdate *update);
+// The export record of a stored script (id, guid, name, code; code null
+// when the row has no source); null when no row has the identifier.
+json_t *CreateScriptExportRecord(uint32_t id);
+// RCC_INVALID_SCRIPT_ID for a script the library does not hold, then
+// RCC_INVALID_SCRIPT_NAME as for UpdateScript, RCC_DB_FAILURE.
+uint32_t RenameScript(uint32_t id, const wchar_t *newName);
+// RCC_INVALID_SCRIPT_ID or RCC_DB_FAILURE.
+uint32_t DeleteScript(uint32_t id);
+// What became of an imported script.
+enum class ScriptImportResult
+{
+   IMPORTED,
+   KEPT,       // a script with the GUID exists and is not to be replaced
+   NAME_TAKEN, // another script holds the name in some letter case
+   DB_FAILURE
+};
+// Stores an imported script under its GUID: the script with that GUID is
+// replaced (when allowed), else a new one is made; then mirrored in the
+// library. The name must be one IsValidScriptName accepts.
+ScriptImportResult StoreImportedScript(const wchar_t *name, const uuid &guid, const char *sourceUtf8, bool replaceExisting);
+// Re-reads the script's row into the library; without a row the library
+// keeps what it had.
+void ReloadScript(uint32_t id);
+bool IsValidScriptId(uint32_t id);
+
+// Replaces the library with the table's scripts; without the table's rows
+// (a failed select) the library stays as it was.
 void LoadScripts();
+// Reports every script that did not compile as a script error.
 void ValidateScripts();
 void ExecuteStartupScripts();
 

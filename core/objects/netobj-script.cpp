@@ -12,8 +12,6 @@
 #include <ovtext.h>
 
 static const wchar_t HOOK_DEBUG_TAG[] = L"obj.lifecycle";
-// "Hook::" and a hook name of up to 253 characters.
-static constexpr size_t MAX_HOOK_SCRIPT_NAME = 260;
 
 bool NetObj::getObjectAttribute(const wchar_t *attributeName, wchar_t **value, bool *isAllocated) const
 {
@@ -61,9 +59,9 @@ bool NetObj::executeHookScript(const wchar_t *hookName)
    if (IsServerFlagSet(AF_SHUTDOWN))
       return false;
 
+   ScriptVMHandle handle = FindHookScript(hookName, self());
    wchar_t scriptName[MAX_HOOK_SCRIPT_NAME] = L"Hook::";
    wcslcat(scriptName, hookName, MAX_HOOK_SCRIPT_NAME);
-   ScriptVMHandle handle = CreateServerScriptVM(scriptName, self(), std::shared_ptr<DCObjectInfo>());
    if (!handle.isValid())
    {
       ovlog_debug_tag(HOOK_DEBUG_TAG, 7, L"NetObj::executeHookScript(%ls [%u]): hook script \"%ls\" %ls", name, id, scriptName,

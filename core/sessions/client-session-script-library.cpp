@@ -7,30 +7,15 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
-#include <ovjson.h>
 #include <ovrcc.h>
 #include <ovsl-library.h>
 #include <ovtext.h>
-
-#include <jansson.h>
 
 namespace
 {
 bool MayManageScripts(const ClientSession &session)
 {
    return (session.getUserId() == 0) || ((session.getSystemAccessRights() & SYSTEM_ACCESS_MANAGE_SCRIPTS) != 0);
-}
-
-// The source of the named script as an audit value; null when there is no
-// such script or it has no source.
-json_t *CurrentSource(const wchar_t *name)
-{
-   OVSL_Library *library = GetServerScriptLibrary();
-   library->lock();
-   const OVSL_LibraryScript *script = library->findScript(name);
-   json_t *value = ((script != nullptr) && (script->getSourceCode() != nullptr)) ? json_string_w(script->getSourceCode()) : nullptr;
-   library->unlock();
-   return value;
 }
 } // namespace
 
@@ -85,20 +70,17 @@ void ClientSession::updateScript(const OVCPMessage &request)
       sendMessage(msg);
       return;
    }
-   json_t *oldSource = CurrentSource(name);
-   bool created = (ResolveScriptName(name) == 0);
-   uint32_t id = 0;
-   uint32_t rcc = UpdateScriptFromMessage(request, &id);
+   ScriptUpdate update;
+   uint32_t rcc = UpdateScriptFromMessage(request, &update);
    if (rcc == RCC_SUCCESS)
    {
-      json_t *newSource = CurrentSource(name);
-      writeAuditLogWithValues(L"SYSCFG", true, 0, oldSource, newSource, L"Library script %ls [%u] %ls", name, id,
-                              created ? L"created" : L"modified");
-      json_decref(newSource);
+      wchar_t *newSource = request.getFieldAsString(VID_SCRIPT_CODE);
+      writeAuditLogWithValues(L"SYSCFG", true, 0, update.oldSource.cstrOrNull(), newSource, 'T', L"Library script %ls [%u] %ls", name,
+                              update.id, update.created ? L"created" : L"modified");
+      MemFree(newSource);
    }
-   json_decref(oldSource);
    msg.setField(VID_RCC, rcc);
-   msg.setField(VID_SCRIPT_ID, id);
+   msg.setField(VID_SCRIPT_ID, update.id);
    sendMessage(msg);
 }
 

@@ -7,6 +7,7 @@
 #include "netobj-test-observers.h"
 
 #include <ovcore-script-env-server.h>
+#include <ovcore-script-objects-vm.h>
 #include <ovcore-script-objects.h>
 #include <ovsl-library.h>
 #include <ovsrvflags.h>
@@ -214,6 +215,19 @@ TEST_F(HookScriptTest, MissingAndEmptyHooksAreLoggedOnly)
    EXPECT_TRUE(log.contains(L"NetObj::executeHookScript(hooked [9]): hook script \"Hook::Missing\" not found")) << log.dump();
    EXPECT_TRUE(log.contains(L"NetObj::executeHookScript(hooked [9]): hook script \"Hook::Empty\" is empty")) << log.dump();
    EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(HookScriptTest, HookScriptsAreFoundUnderTheirPrefix)
+{
+   addHook(4, L"Hook::Traced", L"return 1;");
+   LogCapture log(7);
+   ScriptVMHandle found = FindHookScript(L"Traced", object);
+   ASSERT_TRUE(found.isValid());
+   delete found.vm;
+   ScriptVMHandle missing = FindHookScript(L"Traced2", object);
+   EXPECT_EQ(missing.reason, SCRIPT_IS_MISSING);
+   EXPECT_EQ(missing.vm, nullptr);
+   EXPECT_EQ(log.count(L"FindHookScript: cannot load hook script \"Traced2\" (Script not found)"), 1u) << log.dump();
 }
 
 TEST_F(HookScriptTest, FailingHookIsReportedToLogEventAndRequestor)

@@ -28,6 +28,11 @@ class MIBFileRequestsTest : public DataFolderSessionTest
    void SetUp() override { unlink(path().c_str()); }
 
    static std::string path() { return s_dataFolder + "/orvane.cmib"; }
+   static std::wstring widePath()
+   {
+      const std::string narrow = path();
+      return std::wstring(narrow.begin(), narrow.end());
+   }
    static std::string content()
    {
       std::ifstream file(path(), std::ios::binary);
@@ -42,7 +47,7 @@ class MIBFileRequestsTest : public DataFolderSessionTest
       for (uint32_t i = 1; i <= 400; i++)
          root.addChild(new SNMP_MIBObject(i, (L"object" + std::to_wstring(i)).c_str(), 0, 0, 0,
                                           (L"Description of object " + std::to_wstring(i)).c_str(), nullptr, nullptr, nullptr, nullptr));
-      std::wstring file(path().begin(), path().end());
+      std::wstring file = widePath();
       ASSERT_EQ(SnmpSaveMIBTree(file.c_str(), &root, 0), 0u);
    }
 };
@@ -70,7 +75,7 @@ TEST_F(MIBFileRequestsTest, TheBuildTimeAndSizeOrTheMappedError)
    EXPECT_FALSE(damaged->isFieldExist(VID_TIMESTAMP));
 
    writeCompiledFile();
-   std::wstring file(path().begin(), path().end());
+   std::wstring file = widePath();
    uint32_t built = 0;
    ASSERT_EQ(SnmpGetMIBTreeTimestamp(file.c_str(), &built), 0u);
    std::unique_ptr<OVCPMessage> good = timestampReply();

@@ -388,6 +388,10 @@ TEST_F(UpdateNotificationsTest, ALibraryScriptIsCreatedRenamedAndDeletedWithTheR
    auto updated = Store(editor, L"Lib::Created", "return 2;");
    EXPECT_EQ(updated->getFieldAsUInt32(VID_SCRIPT_ID), id) << "found by its name";
    EXPECT_EQ(editor.audit().back().text, L"Library script Lib::Created [" + std::to_wstring(id) + L"] modified");
+   EXPECT_EQ(editor.audit().back().oldValue, "return 1;");
+   EXPECT_EQ(editor.audit().back().newValue, "return 2;");
+   EXPECT_EQ(Store(editor, L"LIB::CREATED", "return 3;")->getFieldAsUInt32(VID_RCC), RCC_INVALID_SCRIPT_NAME)
+       << "another script holds the name in other letters";
 
    auto read = Request(editor, CMD_GET_SCRIPT, [id](OVCPMessage &m) { m.setField(VID_SCRIPT_ID, id); });
    EXPECT_FALSE(read->isFieldExist(VID_RCC)) << "a script found is sent without a result code";

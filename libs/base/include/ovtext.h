@@ -133,6 +133,13 @@ uint32_t ParseDuration(const wchar_t *text, uint32_t defaultValue);
 // macros and scripts.
 bool IsValidObjectName(const wchar_t *name, bool extended);
 
+// The longest name of a library script that its table keeps.
+constexpr size_t MAX_SCRIPT_NAME_LENGTH = 255;
+// Whether a text may name a library script: identifiers (a letter or "_",
+// then letters, digits and "_") joined by "::", at most
+// MAX_SCRIPT_NAME_LENGTH characters; "Hook::Name" names a hook script.
+bool IsValidScriptName(const wchar_t *name);
+
 // Removes trailing zeros of the fractional part of a number written as text,
 // keeping at least minDigits fraction digits. Texts without a decimal point
 // and texts in exponent form are left unchanged.

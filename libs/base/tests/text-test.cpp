@@ -152,3 +152,21 @@ TEST(Text, ObjectNames)
    EXPECT_TRUE(IsValidObjectName(std::wstring(MAX_OBJECT_NAME - 1, L'x').c_str(), true));
    EXPECT_FALSE(IsValidObjectName(std::wstring(MAX_OBJECT_NAME, L'x').c_str(), true));
 }
+
+TEST(Text, ScriptNames)
+{
+   struct Case
+   {
+      const wchar_t *name;
+      bool valid;
+   } cases[] = {
+      {L"Hook::DiscoveryFilter", true}, {L"_private", true},  {L"Lib::Sub::Name2", true}, {L"", false},
+      {L"2fast", false},                {L"Hook::", false},   {L"::Root", false},         {L"a:b", false},
+      {L"a:::b", false},                {L"with space", false}, {L"dot.ted", false},      {L"Lib::9", false},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(IsValidScriptName(c.name), c.valid) << c.name;
+   EXPECT_FALSE(IsValidScriptName(nullptr));
+   EXPECT_TRUE(IsValidScriptName(std::wstring(MAX_SCRIPT_NAME_LENGTH, L'x').c_str()));
+   EXPECT_FALSE(IsValidScriptName(std::wstring(MAX_SCRIPT_NAME_LENGTH + 1, L'x').c_str()));
+}
