@@ -5,6 +5,7 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-script-env-dci.h"
 #include "ovcore-script-objects-netobj.h"
 #include "ovcore-script-objects-security.h"
 #include "ovcore-script-objects-vm.h"
@@ -171,7 +172,7 @@ void AutoBindTarget::setOwnerGlobals(OVSL_VM *vm, const std::shared_ptr<NetObj> 
       vm->setGlobalVariable(s_containerName, owner);
    }
    if (item != nullptr)
-      SetupServerScriptVM(vm, nullptr, item->createDescriptor());
+      vm->setGlobalVariable(s_dciName, CreateDCIScriptObject(vm, item->createDescriptor()));
    else
       vm->removeGlobalVariable(s_dciName);
    vm->setUserData((context != nullptr) ? context : object.get());

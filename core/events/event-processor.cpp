@@ -1,13 +1,15 @@
 // The life cycle of event processing: the templates and the policy at
-// activation; the log writer, the storm detector and the processing thread
-// (one thread, or the dispatcher of the parallel workers) at start; the
-// stop marker, the joins and the policy's end at shutdown.
+// activation; the log writer, the storm detector, the periods of script
+// error reporting and the processing thread (one thread, or the dispatcher
+// of the parallel workers) at start; the stop marker, the joins and the
+// policy's end at shutdown.
 #include "event-log-writer.h"
 #include "event-processing.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-policy.h"
 #include "ovcore-events.h"
+#include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
 
@@ -78,6 +80,7 @@ static void DispatchingEventProcessor()
 THREAD StartEventProcessor()
 {
    ResetEventLogRateLimiter();
+   StartScriptErrorPeriods();
    s_logWriterThread = StartEventLogWriter();
    s_stormDetectorThread = StartEventStormDetector();
    if (ConfigReadInt(L"Events.Processor.PoolSize", 1) < 2)

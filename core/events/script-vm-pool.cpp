@@ -1,17 +1,10 @@
-// A pool of VMs loaded with one program (a rule's filter script), kept between runs with their
-// storage dropped, and emptied when the program is compiled again.
+// A pool of VMs loaded with one program (a rule's filter script), kept between runs and emptied
+// when the program is compiled again.
 #include "script-vm-pool.h"
 
 #include "ovcore-script-objects-vm.h"
 
 #include <ovsl-vm.h>
-
-OVSL_LocalStorage &RunScriptStorage::values()
-{
-   if (m_values == nullptr)
-      m_values = std::make_unique<OVSL_LocalStorage>(m_vm);
-   return *m_values;
-}
 
 std::unique_ptr<PooledScriptVM> ScriptVMPool::take(const OVSL_Program *program, ScriptVMFailureReason *reason)
 {
@@ -34,14 +27,11 @@ std::unique_ptr<PooledScriptVM> ScriptVMPool::take(const OVSL_Program *program, 
    auto pooled = std::make_unique<PooledScriptVM>();
    pooled->generation = generation;
    pooled->vm.reset(handle.vm);
-   pooled->storage = std::make_unique<RunScriptStorage>(handle.vm);
-   handle.vm->setStorage(pooled->storage.get());
    return pooled;
 }
 
 void ScriptVMPool::release(std::unique_ptr<PooledScriptVM> vm)
 {
-   vm->storage->drop();
    std::lock_guard<std::mutex> guard(m_lock);
    if (vm->generation == m_generation)
       m_idle.push_back(std::move(vm));

@@ -2,16 +2,15 @@
 // for many events is loaded and prepared once per thread running it at the
 // same time rather than once per event.
 //
-// A VM comes back as it went in: every run restores its globals, and what
-// a run wrote to the script storage is dropped on release. The caller sets
-// every global a run depends on before the run and removes those that do
-// not apply to it.
+// A VM comes back as it went in: every run restores its globals, and what a
+// run writes to storage goes to the server's persistent storage, as from
+// any other server VM. The caller sets every global a run depends on before
+// the run and removes those that do not apply to it.
 //
 // Thread-safety: any thread; a taken VM is the taker's until released.
 #pragma once
 
 #include <ovsl-library.h>
-#include <ovsl-storage.h>
 
 #include <cstdint>
 #include <memory>
@@ -21,29 +20,9 @@
 class OVSL_Program;
 class OVSL_VM;
 
-// The script storage of one run, made when the run first uses it.
-class RunScriptStorage : public OVSL_Storage
-{
- public:
-   explicit RunScriptStorage(OVSL_VM *vm) : m_vm(vm) {}
-
-   void write(const wchar_t *name, OVSL_Value *value) override { values().write(name, value); }
-   OVSL_Value *read(const wchar_t *name, OVSL_ValueManager *manager) override { return values().read(name, manager); }
-   void drop() { m_values.reset(); }
-
- private:
-   OVSL_VM *m_vm;
-   std::unique_ptr<OVSL_LocalStorage> m_values;
-
-   OVSL_LocalStorage &values();
-};
-
-// The storage, whose values the VM releases, is declared last so that it
-// goes first.
 struct PooledScriptVM
 {
    std::unique_ptr<OVSL_VM> vm;
-   std::unique_ptr<RunScriptStorage> storage;
    // The pool's clear count when it was made: one made before a clear is
    // not taken back.
    uint64_t generation;

@@ -1,9 +1,15 @@
 // The server's script environment: what a script run by the server can call
 // and import, and where its output goes. Scripts see the language's own
-// library and import the scripts of the server's script library as modules;
-// compiling a module from a file is not offered (the base leaves it off).
-// Their print output goes to the console given, or, without one, where the
-// base environment sends it; their trace output goes to the server log.
+// library, the server's function sets and the functions modules add, and
+// import the scripts of the server's script library as modules; compiling a
+// module from a file is not offered (the base leaves it off). Their print
+// output goes to the console given and nowhere without one; their trace
+// output goes to the server log. Every run of a VM in this environment
+// reads and writes the server's persistent storage and passes through the
+// modules' VM hooks (none once shutdown has begun).
+//
+// The functions an environment offers are fixed when it is built: a flag
+// changed later changes only environments built after it.
 //
 // Thread-safety: like every environment, used by the one thread that
 // compiles or runs with it. The console is not owned and must outlive every
@@ -13,6 +19,29 @@
 #include <ovsl-environment.h>
 
 class ServerConsole;
+class OVSL_ServerEnv;
+
+// The server's function sets, in the order an environment registers them,
+// so a later set hides a name of an earlier one: the general set, the data
+// collection set, the container management set (while
+// AF_ENABLE_OVSL_CONTAINER_FUNCTIONS is set) and the SQL set (when asked
+// for). The language's file functions come between the last two while
+// AF_ENABLE_OVSL_FILE_IO_FUNCTIONS is set, the modules' functions after all.
+enum class ServerFunctionSet
+{
+   GENERAL,
+   DATA_COLLECTION,
+   CONTAINER,
+   SQL
+};
+
+// Registers one of the server's sets into a new environment. The function
+// tables live above this layer, so the code that holds them sets the
+// registrar once, before any environment is built; until then an
+// environment has the language's functions, the alarm lookups and the
+// modules' functions only. Null takes the registrar away.
+using ServerFunctionSetRegistrar = void (*)(OVSL_ServerEnv *env, ServerFunctionSet set);
+void SetServerFunctionSetRegistrar(ServerFunctionSetRegistrar registrar);
 
 class OVSL_ServerEnv : public OVSL_Environment
 {
@@ -20,8 +49,9 @@ class OVSL_ServerEnv : public OVSL_Environment
    const bool m_enableSqlQuery;
 
  public:
-   // enableSqlQuery offers the SQL query functions to the scripts; only the
-   // housekeeper's scripts have them. Every loaded module may add its own.
+   // enableSqlQuery offers the SQL set to the scripts; only the
+   // housekeeper's scripts have it. Every loaded module may add its own
+   // functions, unless shutdown has begun.
    explicit OVSL_ServerEnv(bool enableSqlQuery = false);
 
    bool isSqlQueryEnabled() const { return m_enableSqlQuery; }
@@ -32,6 +62,9 @@ class OVSL_ServerEnv : public OVSL_Environment
    // Level 0 is an information line of the log, any other level a debug
    // line of that level; both under the tag "ovsl.trace".
    void trace(int level, const wchar_t *text) override;
+   // At the start of every run: the server's persistent storage, then the
+   // modules' VM hooks in load order. No security context, no limits.
+   void configureVM(OVSL_VM *vm) override;
    // Adds the DataCollection:: markers of collection errors, the sensor
    // device classes (SensorDeviceClass::) and the sensor state bits
    // (SensorState::) to the built-in constants.

@@ -3,8 +3,9 @@
 // transformations, conditions): object access within read, view alarms,
 // read agent data and read SNMP data is allowed, everything else refused.
 // The user context gives a script exactly the rights of one user, for the
-// scripts a client session runs, and writes the script's audit records in
-// that session's name.
+// scripts a client session runs and for scheduled scripts, and writes the
+// script's audit records in that session's name, or, without a session, in
+// the user's name alone.
 //
 // Thread-safety: used by the thread that runs its VM; neither changes after
 // construction.
@@ -27,6 +28,9 @@ class OVSL_UserSecurityContext : public OVSL_SecurityContext
    // The user, workstation and id of the session whose records the script
    // writes; the workstation is copied.
    OVSL_UserSecurityContext(uint32_t userId, const wchar_t *workstation, uint32_t sessionId);
+   // A script no session runs (a scheduled one): its records name the user,
+   // no workstation and session 0xFFFFFFFF.
+   explicit OVSL_UserSecurityContext(uint32_t userId);
 
    // Subsystem 0 asks for object access rights on the object (a NetObj; none
    // without one), subsystem 1 for system rights; others are refused.
@@ -37,6 +41,7 @@ class OVSL_UserSecurityContext : public OVSL_SecurityContext
 
  private:
    const uint32_t m_userId;
+   const bool m_hasSession;
    const String m_workstation;
    const uint32_t m_sessionId;
 };

@@ -43,8 +43,9 @@ constexpr size_t MAX_HOOK_SCRIPT_NAME = 260;
 ScriptVMHandle FindHookScript(const wchar_t *hookName, const std::shared_ptr<NetObj> &object);
 
 // Sets "$object", "$node" (a node), "$map" (a network map) and "$isCluster"
-// for the object, and "$dci" for the descriptor; each only when given.
-// Returns the VM.
+// for the object, and "$dci" for the descriptor when given. Without an
+// object it sets nothing, "$dci" included: an item is only ever read
+// through the object that owns it. Returns the VM.
 OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci);
 // The same globals from the object's script object, whose reference it
 // takes over; "$node" or "$map" that an object of another class left goes.
@@ -52,6 +53,16 @@ OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object,
 int SetObjectGlobals(OVSL_VM *vm, const NetObj &object, OVSL_Value *scriptObject);
 
 // Logs the error and posts the script error event, with the script name
-// formatted from nameFormat. context names the calling operation.
+// formatted from nameFormat. context names the calling operation. Of each
+// period's errors the first 999 are reported; the 1000th logs and posts
+// once that reporting stops, and later ones are dropped until the period
+// ends.
 void ReportScriptError(const wchar_t *context, const NetObj *object, uint32_t dciId, const wchar_t *errorText, const wchar_t *nameFormat,
                        ...);
+
+// Opens a new period of script errors every ten minutes on the "MAIN"
+// thread pool, the first ten minutes from now; the event processor's start
+// calls it once. Nothing happens without that pool.
+void StartScriptErrorPeriods();
+// Ends the current period at once (the periodic task's work).
+void ResetScriptErrorCounter();

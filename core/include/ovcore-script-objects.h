@@ -20,6 +20,7 @@ struct db_handle_t;
 class OVCPMessage;
 class uuid;
 class OVSL_Library;
+class OVSL_Storage;
 typedef struct json_t json_t;
 
 // The server's named scripts; lives as long as the process.
@@ -89,6 +90,12 @@ bool DeletePersistentStorageValue(const wchar_t *key);
 String GetPersistentStorageValue(const wchar_t *key);
 // Every pair, key then value, from VID_LIST_BASE; the count in VID_PSTORAGE_COUNT.
 void GetPersistentStorageList(OVCPMessage *msg);
+
+// The persistent storage as a script's storage operations see it: a value
+// is kept as its text, a null value deletes the key, and a missing key reads
+// as null. One instance serves every VM on any thread and lives as long as
+// the process.
+OVSL_Storage *GetServerPersistentStorage();
 
 // Scheduled task handler "Execute.Script".
 void ExecuteScriptTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

@@ -1,5 +1,6 @@
-// The server's script environment: the script library and module functions it offers, where
-// output and traces go, and the sensor and data collection constants scripts may name.
+// The server's script environment: the function sets, library and module functions it offers,
+// where output and traces go, what every run of its VMs is given, and the sensor and data
+// collection constants scripts may name.
 #include "ovcore-script-env-server.h"
 #include "ovcore-classes-sensor.h"
 #include "ovcore-datacoll-item.h"
@@ -9,16 +10,40 @@
 
 #include <ovlog.h>
 #include <ovsl-value-manager.h>
+#include <ovsl-vm.h>
 #include <ovsrvconsole.h>
+#include <ovsrvflags.h>
 
+#include <atomic>
 #include <cstring>
 
 #define SCRIPT_TRACE_TAG L"ovsl.trace"
+
+static std::atomic<ServerFunctionSetRegistrar> s_functionSetRegistrar{nullptr};
+
+void SetServerFunctionSetRegistrar(ServerFunctionSetRegistrar registrar)
+{
+   s_functionSetRegistrar.store(registrar);
+}
 
 OVSL_ServerEnv::OVSL_ServerEnv(bool enableSqlQuery) : m_enableSqlQuery(enableSqlQuery)
 {
    setLibrary(GetServerScriptLibrary());
    registerFunctionSet(g_alarmScriptFunctionCount, g_alarmScriptFunctions);
+   ServerFunctionSetRegistrar registerSet = s_functionSetRegistrar.load();
+   if (registerSet != nullptr)
+   {
+      registerSet(this, ServerFunctionSet::GENERAL);
+      registerSet(this, ServerFunctionSet::DATA_COLLECTION);
+      if (IsServerFlagSet(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS))
+         registerSet(this, ServerFunctionSet::CONTAINER);
+   }
+   if (IsServerFlagSet(AF_ENABLE_OVSL_FILE_IO_FUNCTIONS))
+      registerIOFunctions();
+   if (enableSqlQuery && (registerSet != nullptr))
+      registerSet(this, ServerFunctionSet::SQL);
+   if (IsServerFlagSet(AF_SHUTDOWN))
+      return;
    ForEachModuleEntry(&OVMODULE::pfOVSLServerEnvConfig,
                       [this](const OVMODULE &, void (*configure)(OVSL_ServerEnv *))
                       {
@@ -29,9 +54,7 @@ OVSL_ServerEnv::OVSL_ServerEnv(bool enableSqlQuery) : m_enableSqlQuery(enableSql
 
 void OVSL_ServerEnv::print(const wchar_t *text)
 {
-   if (m_console == nullptr)
-      OVSL_Environment::print(text);
-   else
+   if (m_console != nullptr)
       m_console->write((text != nullptr) ? text : L"(null)");
 }
 
@@ -41,6 +64,20 @@ void OVSL_ServerEnv::trace(int level, const wchar_t *text)
       ovlog_write_tag(OVLOG_INFO, SCRIPT_TRACE_TAG, L"%ls", text);
    else
       ovlog_debug_tag(SCRIPT_TRACE_TAG, level, L"%ls", text);
+}
+
+void OVSL_ServerEnv::configureVM(OVSL_VM *vm)
+{
+   OVSL_Environment::configureVM(vm);
+   vm->setStorage(GetServerPersistentStorage());
+   if (IsServerFlagSet(AF_SHUTDOWN))
+      return;
+   ForEachModuleEntry(&OVMODULE::pfOVSLVMConfig,
+                      [vm](const OVMODULE &, void (*configure)(OVSL_VM *))
+                      {
+                         configure(vm);
+                         return false;
+                      });
 }
 
 namespace

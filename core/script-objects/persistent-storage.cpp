@@ -5,6 +5,9 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovmutex.h>
+#include <ovsl-storage.h>
+#include <ovsl-value-manager.h>
+#include <ovsl-value.h>
 
 #include <map>
 #include <string>
@@ -59,4 +62,36 @@ void GetPersistentStorageList(OVCPMessage *msg)
       msg->setField(fieldId++, value.c_str());
    }
    msg->setField(VID_PSTORAGE_COUNT, static_cast<uint32_t>(s_values.size()));
+}
+
+namespace
+{
+class OVSL_PersistentStorage : public OVSL_Storage
+{
+ public:
+   void write(const wchar_t *name, OVSL_Value *value) override;
+   OVSL_Value *read(const wchar_t *name, OVSL_ValueManager *manager) override;
+};
+
+OVSL_PersistentStorage s_persistentStorage;
+} // namespace
+
+OVSL_Storage *GetServerPersistentStorage()
+{
+   return &s_persistentStorage;
+}
+
+void OVSL_PersistentStorage::write(const wchar_t *name, OVSL_Value *value)
+{
+   if ((value == nullptr) || value->isNull())
+      DeletePersistentStorageValue(name);
+   else
+      SetPersistentStorageValue(name, value->getValueAsCString());
+}
+
+OVSL_Value *OVSL_PersistentStorage::read(const wchar_t *name, OVSL_ValueManager *manager)
+{
+   LockGuard guard(s_lock);
+   auto entry = s_values.find(StorageKey(name));
+   return (entry != s_values.end()) ? manager->createValue(entry->second.c_str()) : manager->createValue();
 }

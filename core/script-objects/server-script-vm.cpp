@@ -80,10 +80,9 @@ static const OVSL_Identifier s_dciName("$dci");
 
 OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci)
 {
-   if (vm == nullptr)
+   if ((vm == nullptr) || (object == nullptr))
       return vm;
-   if (object != nullptr)
-      SetObjectGlobals(vm, *object, object->createOVSLObject(vm));
+   SetObjectGlobals(vm, *object, object->createOVSLObject(vm));
    if (dci != nullptr)
       vm->setGlobalVariable(s_dciName, CreateDCIScriptObject(vm, dci));
    return vm;

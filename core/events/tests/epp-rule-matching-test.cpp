@@ -10,6 +10,7 @@
 #include <ovcore-events-rule.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
+#include <ovcore-script-objects.h>
 
 #include <ovsrvflags.h>
 
@@ -417,9 +418,11 @@ TEST_F(RuleMatching, TheFilterScriptDecidesLastAndAFailingOneLetsTheEventThrough
 }
 
 // One rule runs its filter for event after event; each run must find what
-// a new VM would, whatever the runs before it left.
+// a new VM would, whatever the runs before it left: fresh globals, and the
+// server's persistent storage, which every run shares.
 TEST_F(RuleMatching, EachRunOfAFilterScriptStartsAfreshWhateverTheLastOneDid)
 {
+   DeletePersistentStorageValue(L"k");
    struct Case
    {
       const wchar_t *script;
@@ -430,7 +433,7 @@ TEST_F(RuleMatching, EachRunOfAFilterScriptStartsAfreshWhateverTheLastOneDid)
        {L"if (seen != null) return false; seen = 1; return true;", SOURCE_ID, true},
        {L"if (seen != null) return false; seen = 1; return true;", SOURCE_ID, true},
        {L"if (ReadPersistentStorage(\"k\") != null) return false; WritePersistentStorage(\"k\", 1); return true;", SOURCE_ID, true},
-       {L"if (ReadPersistentStorage(\"k\") != null) return false; WritePersistentStorage(\"k\", 1); return true;", SOURCE_ID, true},
+       {L"if (ReadPersistentStorage(\"k\") != null) return false; WritePersistentStorage(\"k\", 1); return true;", SOURCE_ID, false},
        {L"return $object == null;", SOURCE_ID, false},
        {L"return $object == null;", GONE_ID, true},
        {L"return $object == null;", SOURCE_ID, false},
@@ -445,6 +448,8 @@ TEST_F(RuleMatching, EachRunOfAFilterScriptStartsAfreshWhateverTheLastOneDid)
       std::unique_ptr<Event> event = MakeEvent(CODE, 0, c.source);
       EXPECT_EQ(Matches(rule, event.get()), c.matches) << c.script << " from " << c.source;
    }
+   EXPECT_EQ(std::wstring(GetPersistentStorageValue(L"k").cstr()), L"1");
+   DeletePersistentStorageValue(L"k");
 }
 
 TEST_F(RuleMatching, AScriptThatDoesNotCompileLeavesTheRuleWithoutFilterAndReportsIt)

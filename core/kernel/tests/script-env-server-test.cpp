@@ -1,12 +1,18 @@
-// The server's script environment offers no file access: a script that
-// imports the file module does not even load, while the language's own
-// modules are there.
+// The server's script environment: no file access unless the flag allows
+// it, the server's function sets as the flags and the caller ask, print only
+// to a console, and every run given the persistent storage and the modules'
+// VM hooks.
 #include <gtest/gtest.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 #include <ovsl-compiler.h>
 #include <ovsl-vm.h>
+#include <ovsrvconsole.h>
+#include <ovsrvflags.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 static std::string Narrow(const wchar_t *text)
 {
@@ -51,4 +57,154 @@ TEST(ServerScriptEnvironment, KnowsTheSensorConstants)
       ASSERT_TRUE(vm->run()) << c.constant;
       EXPECT_EQ(vm->getResult()->getValueAsInt32(), c.value) << c.constant;
    }
+}
+
+namespace
+{
+// Each set the environment asks for registers a function named after the
+// set and "WhichSet", which answers the set's name, so the set registered
+// last is the one that answers it.
+template <int N> int F_SetName(int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)
+{
+   static const char *const names[] = {"general", "dataCollection", "container", "sql"};
+   *result = vm->createValue(names[N]);
+   return 0;
+}
+
+const OVSL_ExtFunction s_testSets[4][2] = {
+    {{"GeneralSet", F_SetName<0>, 0, false}, {"WhichSet", F_SetName<0>, 0, false}},
+    {{"DataCollectionSet", F_SetName<1>, 0, false}, {"WhichSet", F_SetName<1>, 0, false}},
+    {{"ContainerSet", F_SetName<2>, 0, false}, {"WhichSet", F_SetName<2>, 0, false}},
+    {{"SqlSet", F_SetName<3>, 0, false}, {"WhichSet", F_SetName<3>, 0, false}},
+};
+
+std::vector<ServerFunctionSet> s_requested;
+
+void RegisterTestSet(OVSL_ServerEnv *env, ServerFunctionSet set)
+{
+   s_requested.push_back(set);
+   env->registerFunctionSet(2, s_testSets[static_cast<int>(set)]);
+}
+
+bool Has(const OVSL_ServerEnv &env, const char *name)
+{
+   return env.findFunction(OVSL_Identifier(name)) != nullptr;
+}
+
+std::string Answer(OVSL_Environment *env, const char *source)
+{
+   OVSL_CompilationDiagnostic diag;
+   std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM(source, env, &diag));
+   if (vm == nullptr)
+      return "compile: " + Narrow(diag.errorText.cstr());
+   if (!vm->run())
+      return "run: " + Narrow(vm->getErrorText());
+   return Narrow(vm->getResult()->getValueAsCString());
+}
+
+class ConsoleLines : public ServerConsole
+{
+ public:
+   ConsoleLines() : ServerConsole(true) {}
+   void write(const wchar_t *text) override { written += Narrow(text) + "|"; }
+   std::string written;
+};
+
+int s_envHooks = 0;
+int s_vmHooks = 0;
+} // namespace
+
+// The sets come in the order that lets a later one hide an earlier one's
+// names, the container set only while its flag is set and the SQL set only
+// when asked for; the flags are read when an environment is built.
+TEST(ServerScriptEnvironment, RegistersTheServerSetsTheFlagsAndTheCallerAskFor)
+{
+   SetServerFunctionSetRegistrar(RegisterTestSet);
+   struct
+   {
+      const char *what;
+      bool containerFlag;
+      bool fileFlag;
+      bool sql;
+      std::vector<ServerFunctionSet> requested;
+      const char *answer;
+   } cases[] = {
+       {"the defaults", true, false, false,
+        {ServerFunctionSet::GENERAL, ServerFunctionSet::DATA_COLLECTION, ServerFunctionSet::CONTAINER}, "container"},
+       {"no container functions", false, false, false, {ServerFunctionSet::GENERAL, ServerFunctionSet::DATA_COLLECTION}, "dataCollection"},
+       {"with SQL", false, true, true,
+        {ServerFunctionSet::GENERAL, ServerFunctionSet::DATA_COLLECTION, ServerFunctionSet::SQL}, "sql"},
+       {"container functions back", true, false, true,
+        {ServerFunctionSet::GENERAL, ServerFunctionSet::DATA_COLLECTION, ServerFunctionSet::CONTAINER, ServerFunctionSet::SQL}, "sql"},
+   };
+   for (const auto &c : cases)
+   {
+      SetServerFlag(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS, c.containerFlag);
+      SetServerFlag(AF_ENABLE_OVSL_FILE_IO_FUNCTIONS, c.fileFlag);
+      s_requested.clear();
+      auto env = new OVSL_ServerEnv(c.sql);
+      EXPECT_TRUE(s_requested == c.requested) << c.what;
+      EXPECT_EQ(Has(*env, "ContainerSet"), c.containerFlag) << c.what;
+      EXPECT_EQ(Has(*env, "SqlSet"), c.sql) << c.what;
+      EXPECT_TRUE(Has(*env, "GeneralSet") && Has(*env, "FindAlarmById")) << c.what;
+      EXPECT_EQ(Answer(env, "return WhichSet();\n"), c.answer) << c.what;
+      std::string io = Answer(new OVSL_ServerEnv(), "import IO;\nreturn 1;\n");
+      EXPECT_EQ(io == "1", c.fileFlag) << c.what << ": " << io;
+   }
+   SetServerFlag(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS);
+   ClearServerFlag(AF_ENABLE_OVSL_FILE_IO_FUNCTIONS);
+   SetServerFunctionSetRegistrar(nullptr);
+   s_requested.clear();
+   OVSL_ServerEnv plain;
+   EXPECT_TRUE(s_requested.empty());
+   EXPECT_TRUE(Has(plain, "FindAlarmById"));
+}
+
+TEST(ServerScriptEnvironment, PrintWritesOnlyToAConsole)
+{
+   OVSL_ServerEnv env;
+   testing::internal::CaptureStdout();
+   testing::internal::CaptureStderr();
+   env.print(L"lost");
+   env.print(nullptr);
+   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+   ConsoleLines console;
+   env.setConsole(&console);
+   env.print(L"one");
+   env.print(nullptr);
+   env.print(L"");
+   EXPECT_EQ(console.written, "one|(null)||");
+}
+
+// Every run of every VM reaches the shared persistent storage and the
+// modules' VM hooks; once shutdown has begun the modules are left out of
+// new environments and runs, the storage is not.
+TEST(ServerScriptEnvironment, EveryRunGetsThePersistentStorageAndTheModulesHooks)
+{
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   module->pfOVSLServerEnvConfig = [](OVSL_ServerEnv *) { s_envHooks++; };
+   module->pfOVSLVMConfig = [](OVSL_VM *) { s_vmHooks++; };
+   g_moduleList.addPlaceholder(); // a module without hooks
+
+   OVSL_CompilationDiagnostic diag;
+   std::unique_ptr<OVSL_VM> writer(OVSLCompileAndCreateVM("#envTestKey = 41 + 1;\nreturn #envTestKey;\n", new OVSL_ServerEnv(), &diag));
+   ASSERT_NE(writer, nullptr) << Narrow(diag.errorText.cstr());
+   EXPECT_EQ(s_envHooks, 1);
+   ASSERT_TRUE(writer->run()) << Narrow(writer->getErrorText());
+   ASSERT_TRUE(writer->run()) << Narrow(writer->getErrorText());
+   EXPECT_EQ(s_vmHooks, 2);
+   EXPECT_EQ(Narrow(GetPersistentStorageValue(L"envTestKey").cstr()), "42");
+
+   SetServerFlag(AF_SHUTDOWN);
+   std::unique_ptr<OVSL_VM> reader(OVSLCompileAndCreateVM("v = #envTestKey;\n#envTestKey = null;\nreturn v;\n", new OVSL_ServerEnv(), &diag));
+   ASSERT_NE(reader, nullptr) << Narrow(diag.errorText.cstr());
+   ASSERT_TRUE(reader->run()) << Narrow(reader->getErrorText());
+   ClearServerFlag(AF_SHUTDOWN);
+   EXPECT_EQ(Narrow(reader->getResult()->getValueAsCString()), "42");
+   EXPECT_EQ(s_envHooks, 1);
+   EXPECT_EQ(s_vmHooks, 2);
+   EXPECT_TRUE(GetPersistentStorageValue(L"envTestKey").isEmpty());
+   g_moduleList.clear();
 }

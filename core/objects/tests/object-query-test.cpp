@@ -5,6 +5,7 @@
 
 #include <ovcore-objects-query.h>
 #include <ovcore-objects-lookup.h>
+#include <ovcore-script-objects.h>
 
 #include <gtest/gtest.h>
 
@@ -277,8 +278,11 @@ TEST_F(ObjectQuery, EachObjectStartsFromTheSameGlobalsAndSeesOnlyItsOwnAttribute
    ASSERT_NE(uncollected.rows, nullptr) << uncollected.error;
    EXPECT_EQ(uncollected.rows->size(), static_cast<int>(CHILDREN));
 
-   // A copy kept in the VM's storage stays the object it was made from.
-   QueryRun kept = Query(L"if (#first == null) #first = $object; return #first.rank == rank;", options);
+   // What a run stores is the server's persistent storage, which the runs
+   // for later objects read.
+   DeletePersistentStorageValue(L"firstRank");
+   QueryRun kept = Query(L"if (#firstRank == null) #firstRank = rank; return #firstRank == rank;", options);
+   DeletePersistentStorageValue(L"firstRank");
    ASSERT_NE(kept.rows, nullptr) << kept.error;
    EXPECT_EQ(kept.rows->size(), static_cast<int>(CHILDREN / 7 + 1));
 
