@@ -32,8 +32,6 @@ class OVSL_ServerEnv : public OVSL_Environment
    // Level 0 is an information line of the log, any other level a debug
    // line of that level; both under the tag "ovsl.trace".
    void trace(int level, const wchar_t *text) override;
-   // Adds the DataCollection:: markers of collection errors, the sensor
-   // device classes (SensorDeviceClass::) and the sensor state bits
-   // (SensorState::) to the built-in constants.
+   // The server's named constants, then the language's own.
    OVSL_Value *getConstantValue(const OVSL_Identifier &name, OVSL_ValueManager *manager) override;
 };

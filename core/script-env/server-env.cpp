@@ -1,24 +1,27 @@
-// The server's script environment: the script library and module functions it offers, where
-// output and traces go, and the sensor and data collection constants scripts may name.
+// The server's script environment: the script library and the function sets it offers, where
+// output and traces go, and the server constants scripts may name.
 #include "ovcore-script-env-server.h"
-#include "ovcore-classes-sensor.h"
-#include "ovcore-datacoll-item.h"
+#include "ovcore-dc-services-script.h"
 #include "ovcore-kernel-modules.h"
-#include "ovcore-script-objects-alarm.h"
+#include "ovcore-script-env-constants.h"
+#include "ovcore-script-env-functions.h"
 #include "ovcore-script-objects.h"
 
 #include <ovlog.h>
-#include <ovsl-value-manager.h>
 #include <ovsrvconsole.h>
-
-#include <cstring>
+#include <ovsrvflags.h>
 
 #define SCRIPT_TRACE_TAG L"ovsl.trace"
 
 OVSL_ServerEnv::OVSL_ServerEnv(bool enableSqlQuery) : m_enableSqlQuery(enableSqlQuery)
 {
    setLibrary(GetServerScriptLibrary());
-   registerFunctionSet(g_alarmScriptFunctionCount, g_alarmScriptFunctions);
+   registerFunctionSet(g_serverScriptFunctionCount, g_serverScriptFunctions);
+   RegisterDCIScriptFunctions(this);
+   if (IsServerFlagSet(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS))
+      registerFunctionSet(g_containerScriptFunctionCount, g_containerScriptFunctions);
+   if (enableSqlQuery)
+      registerFunctionSet(g_sqlScriptFunctionCount, g_sqlScriptFunctions);
    ForEachModuleEntry(&OVMODULE::pfOVSLServerEnvConfig,
                       [this](const OVMODULE &, void (*configure)(OVSL_ServerEnv *))
                       {
@@ -43,51 +46,8 @@ void OVSL_ServerEnv::trace(int level, const wchar_t *text)
       ovlog_debug_tag(SCRIPT_TRACE_TAG, level, L"%ls", text);
 }
 
-namespace
-{
-struct IntegerConstant
-{
-   const char *name;
-   int32_t value;
-};
-
-const IntegerConstant s_integerConstants[] = {
-    {"SensorDeviceClass::Other", 0},
-    {"SensorDeviceClass::UPS", 1},
-    {"SensorDeviceClass::WaterMeter", 2},
-    {"SensorDeviceClass::ElectricityMeter", 3},
-    {"SensorDeviceClass::Temperature", 4},
-    {"SensorDeviceClass::Humidity", 5},
-    {"SensorDeviceClass::TemperatureAndHumidity", 6},
-    {"SensorDeviceClass::CO2", 7},
-    {"SensorDeviceClass::PowerSupply", 8},
-    {"SensorDeviceClass::Current", 9},
-    {"SensorDeviceClass::WaterLeak", 10},
-    {"SensorDeviceClass::Smoke", 11},
-    {"SensorState::Unreachable", SSF_UNREACHABLE},
-    {"SensorState::NetworkPathProblem", SSF_NETWORK_PATH_PROBLEM},
-    {"SensorState::MODBUSUnreachable", SSF_MODBUS_UNREACHABLE},
-};
-
-bool IsNamed(const OVSL_Identifier &name, const char *text)
-{
-   return (strlen(text) == name.length) && (strncmp(text, name.value, name.length) == 0);
-}
-} // namespace
-
 OVSL_Value *OVSL_ServerEnv::getConstantValue(const OVSL_Identifier &name, OVSL_ValueManager *manager)
 {
-   for (const IntegerConstant &constant : s_integerConstants)
-   {
-      if (IsNamed(name, constant.name))
-         return manager->createValue(constant.value);
-   }
-   static const char *const markerNames[4] = {"DataCollection::ERROR", "DataCollection::INVALID_DATA", "DataCollection::NO_SUCH_INSTANCE",
-                                              "DataCollection::NOT_SUPPORTED"};
-   for (int i = 0; i < 4; i++)
-   {
-      if (IsNamed(name, markerNames[i]))
-         return manager->createValue(g_dcErrorGuids[i]);
-   }
-   return OVSL_Environment::getConstantValue(name, manager);
+   OVSL_Value *value = GetServerConstantValue(name, manager);
+   return (value != nullptr) ? value : OVSL_Environment::getConstantValue(name, manager);
 }
