@@ -95,3 +95,12 @@ bool ConfiguredLogParser::isUsingEvent(uint32_t eventCode)
    LockGuard guard(m_lock);
    return (m_parser != nullptr) && m_parser->isUsingEvent(eventCode);
 }
+
+int64_t ConfiguredLogParser::getRuleCounter(const wchar_t *ruleName, bool matches)
+{
+   LockGuard guard(m_lock);
+   const LogParserRule *rule = (m_parser != nullptr) ? m_parser->findRuleByName(ruleName) : nullptr;
+   if (rule == nullptr)
+      return -1;
+   return static_cast<int64_t>(matches ? rule->getMatchCount() : rule->getCheckCount());
+}

@@ -45,6 +45,9 @@ class ConfiguredLogParser
    void remove();
    // Whether a rule raises the event.
    bool isUsingEvent(uint32_t eventCode);
+   // The named rule's check count, or its match count; -1 without a parser
+   // or such a rule.
+   int64_t getRuleCounter(const wchar_t *ruleName, bool matches);
 
  private:
    const LogParserSetting &m_setting;

@@ -99,6 +99,11 @@ void DeleteSyslogParser()
    s_syslogParser.remove();
 }
 
+int64_t GetSyslogRuleCounter(const wchar_t *ruleName, bool matches)
+{
+   return s_syslogParser.getRuleCounter(ruleName, matches);
+}
+
 void GetSyslogParserEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references)
 {
    if (s_syslogParser.isUsingEvent(eventCode))

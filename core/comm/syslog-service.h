@@ -39,6 +39,8 @@ void MatchSyslogMessage(const SyslogMessage &record, const wchar_t *tag, const w
 void CheckSyslogAbsenceRules();
 void SaveSyslogAbsenceStateAtStop();
 void DeleteSyslogParser();
+// The named rule's check or match count, -1 without a parser or such a rule.
+int64_t GetSyslogRuleCounter(const wchar_t *ruleName, bool matches);
 
 // Runs until the queue's stop marker, or until the server is fenced.
 void SyslogWriter(SyslogQueue *queue);

@@ -1,7 +1,8 @@
 // The script functions that find active alarms: "FindAlarmById",
-// "FindAlarmByKey" and "FindAlarmByKeyRegex". Each returns an Alarm object
-// that owns a copy, or null.
+// "FindAlarmByKey" and "FindAlarmByKeyRegex", rows of the server's general
+// function set. Each returns an Alarm object that owns a copy, or null.
 #include "alarm-list.h"
+#include "ovcore-script-env-functions.h"
 #include "ovcore-script-objects-alarm.h"
 
 #include <ovregex.h>
@@ -14,7 +15,7 @@ static int AlarmOrNull(OVSL_Value **result, OVSL_VM *vm, const Alarm *alarm)
    return 0;
 }
 
-static int F_FindAlarmById(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int F_FindAlarmById(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (!argv[0]->isInteger())
       return OVSL_ERR_NOT_INTEGER;
@@ -23,7 +24,7 @@ static int F_FindAlarmById(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM 
    return 0;
 }
 
-static int F_FindAlarmByKey(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int F_FindAlarmByKey(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (!argv[0]->isString())
       return OVSL_ERR_NOT_STRING;
@@ -31,7 +32,7 @@ static int F_FindAlarmByKey(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM
    return AlarmOrNull(result, vm, g_alarmList.findByKey(argv[0]->getValueAsCString()));
 }
 
-static int F_FindAlarmByKeyRegex(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int F_FindAlarmByKeyRegex(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (!argv[0]->isString())
       return OVSL_ERR_NOT_STRING;
@@ -47,10 +48,3 @@ static int F_FindAlarmByKeyRegex(int, OVSL_Value **argv, OVSL_Value **result, OV
           });
    return AlarmOrNull(result, vm, found);
 }
-
-const OVSL_ExtFunction g_alarmScriptFunctions[] = {
-    {"FindAlarmById", F_FindAlarmById, 1, false},
-    {"FindAlarmByKey", F_FindAlarmByKey, 1, false},
-    {"FindAlarmByKeyRegex", F_FindAlarmByKeyRegex, 1, false},
-};
-const uint64_t g_alarmScriptFunctionCount = sizeof(g_alarmScriptFunctions) / sizeof(g_alarmScriptFunctions[0]);

@@ -982,9 +982,6 @@ void ConvertItemValueToType(ItemValue *value, int targetType, int sourceType);
 // The collection error a transformation script reports by returning one of
 // the DataCollection:: marker constants; DCE_SUCCESS for any other GUID.
 DataCollectionError MapScriptErrorGuid(const uuid &guid);
-// The markers, in the order of the script constants ERROR, INVALID_DATA,
-// NO_SUCH_INSTANCE and NOT_SUPPORTED.
-extern const uuid g_dcErrorGuids[4];
 
 // One instance that instance discovery accepted: its display value and the
 // object it is related to (0 none).

@@ -19,30 +19,13 @@
 #include <ovsl-environment.h>
 
 class ServerConsole;
-class OVSL_ServerEnv;
 
 // The server's function sets, in the order an environment registers them,
 // so a later set hides a name of an earlier one: the general set, the data
 // collection set, the container management set (while
-// AF_ENABLE_OVSL_CONTAINER_FUNCTIONS is set) and the SQL set (when asked
-// for). The language's file functions come between the last two while
-// AF_ENABLE_OVSL_FILE_IO_FUNCTIONS is set, the modules' functions after all.
-enum class ServerFunctionSet
-{
-   GENERAL,
-   DATA_COLLECTION,
-   CONTAINER,
-   SQL
-};
-
-// Registers one of the server's sets into a new environment. The function
-// tables live above this layer, so the code that holds them sets the
-// registrar once, before any environment is built; until then an
-// environment has the language's functions, the alarm lookups and the
-// modules' functions only. Null takes the registrar away.
-using ServerFunctionSetRegistrar = void (*)(OVSL_ServerEnv *env, ServerFunctionSet set);
-void SetServerFunctionSetRegistrar(ServerFunctionSetRegistrar registrar);
-
+// AF_ENABLE_OVSL_CONTAINER_FUNCTIONS is set), the language's file functions
+// (while AF_ENABLE_OVSL_FILE_IO_FUNCTIONS is set) and the SQL set (when
+// asked for); the modules' functions come after all.
 class OVSL_ServerEnv : public OVSL_Environment
 {
    ServerConsole *m_console = nullptr;
@@ -65,8 +48,6 @@ class OVSL_ServerEnv : public OVSL_Environment
    // At the start of every run: the server's persistent storage, then the
    // modules' VM hooks in load order. No security context, no limits.
    void configureVM(OVSL_VM *vm) override;
-   // Adds the DataCollection:: markers of collection errors, the sensor
-   // device classes (SensorDeviceClass::) and the sensor state bits
-   // (SensorState::) to the built-in constants.
+   // The server's named constants, then the language's own.
    OVSL_Value *getConstantValue(const OVSL_Identifier &name, OVSL_ValueManager *manager) override;
 };

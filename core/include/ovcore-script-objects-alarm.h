@@ -32,8 +32,3 @@ OVSL_Value *CreateAlarmScriptObject(OVSL_VM *vm, Alarm *copy);
 OVSL_Value *GetObjectAlarmsForOVSL(OVSL_VM *vm, uint32_t objectId);
 // Adds the object's active alarm counts by severity (normal to critical).
 void AddObjectAlarmCounts(uint32_t objectId, uint32_t sums[5]);
-
-// "FindAlarmById", "FindAlarmByKey" and "FindAlarmByKeyRegex", one argument
-// each, for the server's script environment.
-extern const OVSL_ExtFunction g_alarmScriptFunctions[];
-extern const uint64_t g_alarmScriptFunctionCount;

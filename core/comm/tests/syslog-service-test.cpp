@@ -2,8 +2,9 @@
 // and the PostgreSQL test server where a refused row aborts the
 // transaction): messages from `logger` over UDP on 127.0.0.1, directly
 // and forwarded by `rsyslogd` when it is installed, relayed
-// messages from unknown sources, the parser's rules and a rule set that
-// does not load, and the writer's batches.
+// messages from unknown sources, the parser's rules, their counters as
+// scripts read them and a rule set that does not load, and the writer's
+// batches.
 #include "../syslog-service.h"
 #include "core-db-environment.h"
 #include "free-port.h"
@@ -20,7 +21,12 @@
 #include <ovcore-comm.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-objects.h>
+#include <ovcore-script-env-server.h>
 #include <ovcore-server.h>
+
+#include <ovsl-array.h>
+#include <ovsl-compiler.h>
+#include <ovsl-vm.h>
 
 #include <ovthreadpool.h>
 
@@ -240,6 +246,31 @@ TEST_F(SyslogServiceTest, UnknownSourcesAreCountedThenDroppedOrKeptAsTheSettings
    EXPECT_EQ(Column(L"hostname", L"msg_text='last words'"), L"host7");
    EXPECT_EQ(GetFirstFreeSyslogId(), std::stoull(QueryValue(L"SELECT max(msg_id) FROM syslog")) + 1);
    StartSyslogServer();
+}
+
+// Scripts read how often a rule was tried and matched; the object they name
+// may be a node or its identifier, and a rule the parser lacks counts -1.
+TEST_F(SyslogServiceTest, ScriptsReadTheRulesCounters)
+{
+   SyslogRecordingSession session;
+   Relay(L"10.8.0.1", "<13>login failed for bob");
+   Relay(L"10.8.0.1", "<13>login accepted for eve");
+   ASSERT_EQ(session.waitFor(2).size(), 2u);
+
+   OVSL_CompilationDiagnostic diag;
+   std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM(
+       "return [GetSyslogRuleCheckCount(\"failures\"), GetSyslogRuleMatchCount(\"failures\"), GetSyslogRuleMatchCount(\"failures\", $1),\n"
+       "   GetSyslogRuleCheckCount(\"failures\", $1.id), GetSyslogRuleMatchCount(\"absent\")];\n",
+       new OVSL_ServerEnv(), &diag));
+   ASSERT_NE(vm, nullptr);
+   OVSL_Value *node = host->createOVSLObject(vm.get());
+   ASSERT_TRUE(vm->run(1, &node)) << vm->getErrorText();
+   OVSL_Array *counts = vm->getResult()->getValueAsArray();
+   ASSERT_NE(counts, nullptr);
+   const int32_t expected[] = {2, 1, 1, 2, -1};
+   ASSERT_EQ(counts->size(), 5);
+   for (int i = 0; i < 5; i++)
+      EXPECT_EQ(counts->get(i)->getValueAsInt32(), expected[i]) << i;
 }
 
 TEST_F(SyslogServiceTest, ARuleSetThatDoesNotLoadLeavesTheOldOneInForce)

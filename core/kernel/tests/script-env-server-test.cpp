@@ -61,31 +61,6 @@ TEST(ServerScriptEnvironment, KnowsTheSensorConstants)
 
 namespace
 {
-// Each set the environment asks for registers a function named after the
-// set and "WhichSet", which answers the set's name, so the set registered
-// last is the one that answers it.
-template <int N> int F_SetName(int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)
-{
-   static const char *const names[] = {"general", "dataCollection", "container", "sql"};
-   *result = vm->createValue(names[N]);
-   return 0;
-}
-
-const OVSL_ExtFunction s_testSets[4][2] = {
-    {{"GeneralSet", F_SetName<0>, 0, false}, {"WhichSet", F_SetName<0>, 0, false}},
-    {{"DataCollectionSet", F_SetName<1>, 0, false}, {"WhichSet", F_SetName<1>, 0, false}},
-    {{"ContainerSet", F_SetName<2>, 0, false}, {"WhichSet", F_SetName<2>, 0, false}},
-    {{"SqlSet", F_SetName<3>, 0, false}, {"WhichSet", F_SetName<3>, 0, false}},
-};
-
-std::vector<ServerFunctionSet> s_requested;
-
-void RegisterTestSet(OVSL_ServerEnv *env, ServerFunctionSet set)
-{
-   s_requested.push_back(set);
-   env->registerFunctionSet(2, s_testSets[static_cast<int>(set)]);
-}
-
 bool Has(const OVSL_ServerEnv &env, const char *name)
 {
    return env.findFunction(OVSL_Identifier(name)) != nullptr;
@@ -114,50 +89,36 @@ int s_envHooks = 0;
 int s_vmHooks = 0;
 } // namespace
 
-// The sets come in the order that lets a later one hide an earlier one's
-// names, the container set only while its flag is set and the SQL set only
-// when asked for; the flags are read when an environment is built.
+// The container set only while its flag is set, the file functions only
+// while theirs is, the SQL set only when asked for; the flags are read when
+// an environment is built, and the general set is always there.
 TEST(ServerScriptEnvironment, RegistersTheServerSetsTheFlagsAndTheCallerAskFor)
 {
-   SetServerFunctionSetRegistrar(RegisterTestSet);
    struct
    {
       const char *what;
       bool containerFlag;
       bool fileFlag;
       bool sql;
-      std::vector<ServerFunctionSet> requested;
-      const char *answer;
    } cases[] = {
-       {"the defaults", true, false, false,
-        {ServerFunctionSet::GENERAL, ServerFunctionSet::DATA_COLLECTION, ServerFunctionSet::CONTAINER}, "container"},
-       {"no container functions", false, false, false, {ServerFunctionSet::GENERAL, ServerFunctionSet::DATA_COLLECTION}, "dataCollection"},
-       {"with SQL", false, true, true,
-        {ServerFunctionSet::GENERAL, ServerFunctionSet::DATA_COLLECTION, ServerFunctionSet::SQL}, "sql"},
-       {"container functions back", true, false, true,
-        {ServerFunctionSet::GENERAL, ServerFunctionSet::DATA_COLLECTION, ServerFunctionSet::CONTAINER, ServerFunctionSet::SQL}, "sql"},
+       {"the defaults", true, false, false},
+       {"no container functions", false, false, false},
+       {"with SQL and files", false, true, true},
+       {"container functions back", true, false, true},
    };
    for (const auto &c : cases)
    {
       SetServerFlag(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS, c.containerFlag);
       SetServerFlag(AF_ENABLE_OVSL_FILE_IO_FUNCTIONS, c.fileFlag);
-      s_requested.clear();
-      auto env = new OVSL_ServerEnv(c.sql);
-      EXPECT_TRUE(s_requested == c.requested) << c.what;
-      EXPECT_EQ(Has(*env, "ContainerSet"), c.containerFlag) << c.what;
-      EXPECT_EQ(Has(*env, "SqlSet"), c.sql) << c.what;
-      EXPECT_TRUE(Has(*env, "GeneralSet") && Has(*env, "FindAlarmById")) << c.what;
-      EXPECT_EQ(Answer(env, "return WhichSet();\n"), c.answer) << c.what;
+      OVSL_ServerEnv env(c.sql);
+      EXPECT_EQ(Has(env, "BindObject"), c.containerFlag) << c.what;
+      EXPECT_EQ(Has(env, "SQLQuery"), c.sql) << c.what;
+      EXPECT_TRUE(Has(env, "FindAlarmById")) << c.what;
       std::string io = Answer(new OVSL_ServerEnv(), "import IO;\nreturn 1;\n");
       EXPECT_EQ(io == "1", c.fileFlag) << c.what << ": " << io;
    }
    SetServerFlag(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS);
    ClearServerFlag(AF_ENABLE_OVSL_FILE_IO_FUNCTIONS);
-   SetServerFunctionSetRegistrar(nullptr);
-   s_requested.clear();
-   OVSL_ServerEnv plain;
-   EXPECT_TRUE(s_requested.empty());
-   EXPECT_TRUE(Has(plain, "FindAlarmById"));
 }
 
 TEST(ServerScriptEnvironment, PrintWritesOnlyToAConsole)

@@ -1,0 +1,38 @@
+// The server's own script functions as fixed sets that every server script
+// environment links: the general set, the container management set (while
+// container functions are enabled) and the SQL set (for the environments
+// that offer SQL queries). The sets are filled when the core library loads
+// and never change; the records are looked up by exact name in table order.
+//
+// A handler that reads a subsystem above the script environment lives with
+// that subsystem and is declared here, so the table needs no upward include.
+//
+// Thread-safety: the tables are constant; the handlers run on the thread of
+// the VM that calls them.
+#pragma once
+
+#include <ovsl-environment.h>
+
+#include <cstdint>
+
+extern const OVSL_ExtFunction g_serverScriptFunctions[];
+extern const uint64_t g_serverScriptFunctionCount;
+extern const OVSL_ExtFunction g_containerScriptFunctions[];
+extern const uint64_t g_containerScriptFunctionCount;
+extern const OVSL_ExtFunction g_sqlScriptFunctions[];
+extern const uint64_t g_sqlScriptFunctionCount;
+
+// The active alarm with this identifier, key or key pattern as an Alarm
+// object that owns a copy, or null (core/events).
+int F_FindAlarmById(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_FindAlarmByKey(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_FindAlarmByKeyRegex(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// The names of the server's internal queues as an array (core/server).
+int F_GetServerQueueNames(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// A counter of the named rule of the syslog parser, -1 without a parser or
+// such a rule; an optional object or object identifier follows the name
+// (core/comm).
+int F_GetSyslogRuleCheckCount(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetSyslogRuleMatchCount(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);

@@ -1,0 +1,113 @@
+// The server's script function sets: every name scripts may call beyond the
+// language's own library, in the order a lookup walks them, with its
+// argument count (checked by the VM before the handler runs) and whether the
+// compiler warns that it is deprecated. A function whose behaviour is not
+// built yet answers null, so scripts that name it still compile and run.
+#include "ovcore-script-env-functions.h"
+#include "ovcore-config-tools-mapping-script.h"
+
+#include <ovsl-vm.h>
+
+static int F_NotBuiltYet(int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)
+{
+   *result = vm->createValue();
+   return 0;
+}
+
+// clang-format off
+const OVSL_ExtFunction g_serverScriptFunctions[] = {
+   {"map", F_map, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"mapList", F_mapList, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"__new@HttpRequest", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"__new@HttpSession", F_NotBuiltYet, 0, false},
+   {"AgentExecuteCommand", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"AgentExecuteCommandWithOutput", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"AgentReadList", F_NotBuiltYet, 2, true},
+   {"AgentReadParameter", F_NotBuiltYet, 2, true},
+   {"AgentReadTable", F_NotBuiltYet, 2, true},
+   {"CancelScheduledTasksByKey", F_NotBuiltYet, 1, false},
+   {"CalculateDowntime", F_NotBuiltYet, 4, false},
+   {"CreateSNMPTransport", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"CountryAlphaCode", F_NotBuiltYet, 1, false},
+   {"CountryName", F_NotBuiltYet, 1, false},
+   {"CountScheduledTasksByKey", F_NotBuiltYet, 1, false},
+   {"CreateUserAgentNotification", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"CurrencyAlphaCode", F_NotBuiltYet, 1, false},
+   {"CurrencyExponent", F_NotBuiltYet, 1, false},
+   {"CurrencyName", F_NotBuiltYet, 1, false},
+   {"DeleteCustomAttribute", F_NotBuiltYet, 2, true},
+   {"DriverReadParameter", F_NotBuiltYet, 2, true},
+   {"EnterMaintenance", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"EventNameFromCode", F_NotBuiltYet, 1, true},
+   {"EventCodeFromName", F_NotBuiltYet, 1, true},
+   {"ExpandString", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"FindAccessPointByMACAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindAlarmById", F_FindAlarmById, 1, false},
+   {"FindAlarmByKey", F_FindAlarmByKey, 1, false},
+   {"FindAlarmByKeyRegex", F_FindAlarmByKeyRegex, 1, false},
+   {"FindNodeByAgentId", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeByIPAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeByMACAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeBySysName", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeObject", F_NotBuiltYet, 2, false},
+   {"FindObject", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindObjectByGUID", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindVendorByMACAddress", F_NotBuiltYet, 1, false},
+   {"GetAIOperator", F_NotBuiltYet, 1, false},
+   {"GetAIOperators", F_NotBuiltYet, 0, false},
+   {"GetAllNodes", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetAvailablePackages", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetConfigurationVariable", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetCustomAttribute", F_NotBuiltYet, 2, true},
+   {"GetEventParameter", F_NotBuiltYet, 2, true},
+   {"GetInterfaceName", F_NotBuiltYet, 2, true},
+   {"GetInterfaceObject", F_NotBuiltYet, 2, true},
+   {"GetMappingTableKeys", F_GetMappingTableKeys, 1, false},
+   {"GetNodeInterfaces", F_NotBuiltYet, 1, true},
+   {"GetNodeParents", F_NotBuiltYet, 1, true},
+   {"GetNodeTemplates", F_NotBuiltYet, 1, true},
+   {"GetObjectChildren", F_NotBuiltYet, 1, true},
+   {"GetObjectParents", F_NotBuiltYet, 1, true},
+   {"GetServerNode", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetServerNodeId", F_NotBuiltYet, 0, false},
+   {"GetServerQueueNames", F_GetServerQueueNames, 0, false},
+   {"GetSyslogRuleCheckCount", F_GetSyslogRuleCheckCount, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetSyslogRuleMatchCount", F_GetSyslogRuleMatchCount, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"IsMarkdownComment", F_NotBuiltYet, 1, false},
+   {"LeaveMaintenance", F_NotBuiltYet, 1, true},
+   {"LoadEvent", F_NotBuiltYet, 1, false},
+   {"ManageObject", F_NotBuiltYet, 1, true},
+   {"PollerTrace", F_NotBuiltYet, 1, false},
+   {"PostEvent", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"PostEventEx", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"QueryAIAssistant", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"RegisterAITask", F_NotBuiltYet, 2, false},
+   {"RenameObject", F_NotBuiltYet, 2, true},
+   {"SendMail", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"SendNotification", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"SetCustomAttribute", F_NotBuiltYet, 3, true},
+   {"SetEventParameter", F_NotBuiltYet, 3, true},
+   {"SetInterfaceExpectedState", F_NotBuiltYet, 2, true},
+   {"SNMPGet", F_NotBuiltYet, 2, true},
+   {"SNMPGetValue", F_NotBuiltYet, 2, true},
+   {"SNMPSet", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"SNMPWalk", F_NotBuiltYet, 2, true},
+   {"UnmanageObject", F_NotBuiltYet, 1, true},
+};
+
+const OVSL_ExtFunction g_containerScriptFunctions[] = {
+   {"BindObject", F_NotBuiltYet, 2, true},
+   {"CreateContainer", F_NotBuiltYet, 2, true},
+   {"CreateNode", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"DeleteObject", F_NotBuiltYet, 1, true},
+   {"UnbindObject", F_NotBuiltYet, 2, true},
+};
+
+const OVSL_ExtFunction g_sqlScriptFunctions[] = {
+   {"SQLQuery", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+};
+// clang-format on
+
+const uint64_t g_serverScriptFunctionCount = sizeof(g_serverScriptFunctions) / sizeof(g_serverScriptFunctions[0]);
+const uint64_t g_containerScriptFunctionCount = sizeof(g_containerScriptFunctions) / sizeof(g_containerScriptFunctions[0]);
+const uint64_t g_sqlScriptFunctionCount = sizeof(g_sqlScriptFunctions) / sizeof(g_sqlScriptFunctions[0]);
