@@ -6,6 +6,7 @@
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovjson.h>
 #include <ovtext.h>
 
 static const wchar_t *const s_elementTypeNames[] = {L"ROUTE", L"VPN", L"PROXY", L"DESTINATION", L"L2_LINK"};
