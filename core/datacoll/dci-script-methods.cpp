@@ -53,9 +53,9 @@ template <int function> int DCIAggregateValue(OVSL_Object *object, int argc, OVS
       if (!argv[i]->isInteger())
          return OVSL_ERR_NOT_INTEGER;
    DCILiveDCI live = DCIFindLive(DCIHandleOf(object), vm, OBJECT_ACCESS_READ);
-   *result = (live.dci != nullptr)
-                 ? GetAggregateValueForScript(vm, *live.dci, function, static_cast<time_t>(argv[0]->getValueAsInt64()), DCITimeArgument(argc, argv, 1))
-                 : vm->createValue();
+   *result = (live.dci != nullptr) ? GetAggregateValueForScript(vm, *live.dci, function, static_cast<time_t>(argv[0]->getValueAsInt64()),
+                                                                DCITimeArgument(argc, argv, 1))
+                                   : vm->createValue();
    return OVSL_ERR_SUCCESS;
 }
 
@@ -93,10 +93,10 @@ int DCIDetectAnomalies(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Va
       return OVSL_ERR_BAD_ARITHMETIC_CONVERSION;
    double threshold = (argc == 3) ? argv[2]->getValueAsReal() : 0.75;
    DCILiveDCI live = DCIFindLive(DCIHandleOf(object), vm, OBJECT_ACCESS_READ);
-   *result = (live.dci != nullptr) ? DetectAnomaliesForScript(vm, *live.owner, live.dci->getId(),
-                                                              static_cast<time_t>(argv[0]->getValueAsInt64()), DCITimeArgument(argc, argv, 1),
-                                                              threshold)
-                                   : vm->createValue();
+   *result = (live.dci != nullptr)
+                 ? DetectAnomaliesForScript(vm, *live.owner, live.dci->getId(), static_cast<time_t>(argv[0]->getValueAsInt64()),
+                                            DCITimeArgument(argc, argv, 1), threshold)
+                 : vm->createValue();
    return OVSL_ERR_SUCCESS;
 }
 
@@ -126,8 +126,8 @@ int DCIDelete(OVSL_Object *object, int, OVSL_Value **, OVSL_Value **result, OVSL
    SharedString name = live.dci->getName();
    bool deleted = live.owner->deleteDCObject(live.dci->getId(), true, ScriptUserId(vm));
    if (deleted)
-      vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, live.owner->getId(), L"DCI \"%ls\" [%u] deleted from object %ls by script", name.cstr(),
-                        live.dci->getId(), live.owner->getName());
+      vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, live.owner->getId(), L"DCI \"%ls\" [%u] deleted from object %ls by script",
+                        name.cstr(), live.dci->getId(), live.owner->getName());
    *result = vm->createValue(deleted);
    return OVSL_ERR_SUCCESS;
 }

@@ -40,7 +40,7 @@ uint32_t ScriptAggregateTableFlags(const DataCollectionTarget &owner)
 }
 
 db_statement_t *ScriptPrepareHistoryRead(db_handle_t *hdb, const DCItem &dci, const DataCollectionTarget &owner, DciTier tier,
-                                   DciAggregationFunction aggregation)
+                                         DciAggregationFunction aggregation)
 {
    constexpr HistoryTimeBounds RANGE{true, true};
    if (tier == DciTier::RAW)
@@ -127,7 +127,8 @@ OVSL_Value *ReadDCIDataForScript(OVSL_VM *vm, const DCObject &dci, const DataCol
                                            ConfigReadInt(L"DataCollection.Aggregation.MaxAutoSelectPoints", 5000));
    PooledConnection hdb;
    db_statement_t *statement =
-       (hdb.get() != nullptr) ? ScriptPrepareHistoryRead(hdb.get(), item, owner, resolved, static_cast<DciAggregationFunction>(aggregation)) : nullptr;
+       (hdb.get() != nullptr) ? ScriptPrepareHistoryRead(hdb.get(), item, owner, resolved, static_cast<DciAggregationFunction>(aggregation))
+                              : nullptr;
    if (statement == nullptr)
       return vm->createValue();
    DBBind(statement, 1, DB_SQLTYPE_INTEGER, dci.getId());
@@ -152,8 +153,8 @@ OVSL_Value *DetectAnomaliesForScript(OVSL_VM *vm, const DataCollectionTarget &ow
    if (!ReadAttributedSamples(static_cast<const DCItem &>(*dci), static_cast<int64_t>(from) * 1000, static_cast<int64_t>(to) * 1000,
                               &samples))
    {
-      ovlog_debug_tag(L"ad", 5, L"DetectAnomalies: cannot load data for DCI \"%ls\" [%u] on object %ls [%u]", dci->getName().cstr(),
-                      dciId, owner.getName(), owner.getId());
+      ovlog_debug_tag(L"ad", 5, L"DetectAnomalies: cannot load data for DCI \"%ls\" [%u] on object %ls [%u]", dci->getName().cstr(), dciId,
+                      owner.getName(), owner.getId());
       return vm->createValue();
    }
    std::vector<TimedValue> values;

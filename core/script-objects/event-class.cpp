@@ -12,7 +12,11 @@
 #include <ovsl-vm.h>
 #include <ovunicode.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <utility>
 
 OVSL_EventClass g_ovslEventClass;
 
@@ -49,6 +53,8 @@ OVSL_Value *EventTagArray(const Event &e, OVSL_VM *vm)
    return vm->createValue(array);
 }
 
+// Sorted by name (strcmp order): event scripts read attributes in tight
+// loops, so a name is found by binary search.
 const OVSL_AttributeReader<Event> s_eventAttributes[] = {
     {"code", [](const Event &e, OVSL_VM *vm) { return vm->createValue(e.getCode()); }},
     {"customMessage", [](const Event &e, OVSL_VM *vm) { return EventTextValue(vm, e.getCustomMessage()); }},
@@ -62,8 +68,8 @@ const OVSL_AttributeReader<Event> s_eventAttributes[] = {
     {"name", [](const Event &e, OVSL_VM *vm) { return vm->createValue(e.getName()); }},
     {"origin", [](const Event &e, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(e.getOrigin())); }},
     {"originTimestamp", [](const Event &e, OVSL_VM *vm) { return vm->createValue(e.getOriginTimestamp()); }},
-    {"parameters", [](const Event &e, OVSL_VM *vm) { return EventParameterArray(e, vm, &EventParameters::getValue); }},
     {"parameterNames", [](const Event &e, OVSL_VM *vm) { return EventParameterArray(e, vm, &EventParameters::getName); }},
+    {"parameters", [](const Event &e, OVSL_VM *vm) { return EventParameterArray(e, vm, &EventParameters::getValue); }},
     {"rootId", [](const Event &e, OVSL_VM *vm) { return vm->createValue(e.getRootId()); }},
     {"severity", [](const Event &e, OVSL_VM *vm) { return vm->createValue(static_cast<uint32_t>(e.getSeverity())); }},
     {"source", [](const Event &e, OVSL_VM *vm) { return ReadableObjectForOVSL(vm, e.getSourceId()); }},
@@ -72,6 +78,14 @@ const OVSL_AttributeReader<Event> s_eventAttributes[] = {
     {"tags", EventTagArray},
     {"timestamp", [](const Event &e, OVSL_VM *vm) { return vm->createValue(e.getTimestamp()); }},
 };
+
+const OVSL_AttributeReader<Event> *EventAttributeReader(const char *name)
+{
+   auto end = std::end(s_eventAttributes);
+   auto found = std::lower_bound(std::begin(s_eventAttributes), end, name,
+                                 [](const OVSL_AttributeReader<Event> &reader, const char *n) { return strcmp(reader.name, n) < 0; });
+   return ((found != end) && (strcmp(found->name, name) == 0)) ? found : nullptr;
+}
 
 // N of an attribute named "$N" (N > 0, decimal digits only), else 0.
 int EventParameterPosition(const OVSL_Identifier &name)
@@ -145,8 +159,8 @@ int EventGetParameter(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **
       return OVSL_ERR_NOT_STRING;
    const EventParameters &parameters = EventOf(object).getParameters();
    int64_t index = argv[0]->isInteger() ? argv[0]->getValueAsInt64() : parameters.indexOfNameIgnoreCase(argv[0]->getValueAsCString());
-   *result = ((index >= 0) && (index < parameters.size())) ? vm->createValue(parameters.getValue(static_cast<int>(index)))
-                                                           : vm->createValue();
+   *result =
+       ((index >= 0) && (index < parameters.size())) ? vm->createValue(parameters.getValue(static_cast<int>(index))) : vm->createValue();
    return OVSL_ERR_SUCCESS;
 }
 
@@ -233,12 +247,18 @@ OVSL_EventClass::OVSL_EventClass()
 {
    setName(L"Event");
    const std::pair<const char *, OVSL_ExtMethod> methods[] = {
-       {"addParameter", {EventAddParameter, -1}}, {"addTag", {EventAddTag, 1}},
-       {"correlateTo", {EventCorrelateTo, 1}},    {"expandString", {EventExpandString, 1}},
-       {"getParameter", {EventGetParameter, 1}},  {"hasTag", {EventHasTag, 1}},
-       {"removeTag", {EventRemoveTag, 1}},        {"setMessage", {EventSetMessage, 1}},
-       {"setNamedParameter", {EventSetNamedParameter, 2}}, {"setParameter", {EventSetParameter, 2}},
-       {"setSeverity", {EventSetSeverity, 1}},    {"toJson", {EventToJson, 0}},
+       {"addParameter", {EventAddParameter, -1}},
+       {"addTag", {EventAddTag, 1}},
+       {"correlateTo", {EventCorrelateTo, 1}},
+       {"expandString", {EventExpandString, 1}},
+       {"getParameter", {EventGetParameter, 1}},
+       {"hasTag", {EventHasTag, 1}},
+       {"removeTag", {EventRemoveTag, 1}},
+       {"setMessage", {EventSetMessage, 1}},
+       {"setNamedParameter", {EventSetNamedParameter, 2}},
+       {"setParameter", {EventSetParameter, 2}},
+       {"setSeverity", {EventSetSeverity, 1}},
+       {"toJson", {EventToJson, 0}},
    };
    for (const auto &method : methods)
       m_methods.emplace(OVSL_Identifier(method.first), method.second);
@@ -246,9 +266,13 @@ OVSL_EventClass::OVSL_EventClass()
 
 OVSL_Value *OVSL_EventClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = getTableAttribute(object, name, s_eventAttributes);
-   if ((value != nullptr) || (name.value[0] == '?') || (object->getData() == nullptr))
+   if (name.value[0] == '?')
+      return getTableAttribute(object, name, s_eventAttributes);
+   OVSL_Value *value = OVSL_Class::getAttr(object, name);
+   if ((value != nullptr) || (object->getData() == nullptr) || (object->vm() == nullptr))
       return value;
+   if (const OVSL_AttributeReader<Event> *reader = EventAttributeReader(name.value))
+      return reader->read(EventOf(object), object->vm());
    const EventParameters &parameters = EventOf(object).getParameters();
    int position = EventParameterPosition(name);
    if ((position > 0) && (position <= parameters.size()))

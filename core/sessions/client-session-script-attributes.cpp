@@ -18,8 +18,7 @@ OVSL_Value *SessionTextValue(OVSL_VM *vm, const wchar_t *text)
 
 const OVSL_AttributeReader<ClientSession> s_sessionAttributes[] = {
     {"clientInfo", [](const ClientSession &s, OVSL_VM *vm) { return SessionTextValue(vm, s.getClientInfo()); }},
-    {"clientType",
-     [](const ClientSession &s, OVSL_VM *vm)
+    {"clientType", [](const ClientSession &s, OVSL_VM *vm)
      { return vm->createValue(static_cast<int32_t>((s.getClientType() <= HIGHEST_CLIENT_TYPE) ? s.getClientType() : 0)); }},
     {"flags", [](const ClientSession &s, OVSL_VM *vm) { return vm->createValue(s.getFlags()); }},
     {"id", [](const ClientSession &s, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(s.getId())); }},
@@ -29,8 +28,8 @@ const OVSL_AttributeReader<ClientSession> s_sessionAttributes[] = {
     {"systemAccessRights", [](const ClientSession &s, OVSL_VM *vm) { return vm->createValue(s.getSystemAccessRights()); }},
     {"user", [](const ClientSession &s, OVSL_VM *vm) { return GetUserDBObjectForOVSL(s.getUserId(), vm); }},
     {"userId", [](const ClientSession &s, OVSL_VM *vm) { return vm->createValue(s.getUserId()); }},
-    {"webServerAddress",
-     [](const ClientSession &s, OVSL_VM *vm) { return SessionTextValue(vm, (s.getClientType() == SESSION_WEB_CLIENT) ? s.getWebServerAddress() : L""); }},
+    {"webServerAddress", [](const ClientSession &s, OVSL_VM *vm)
+     { return SessionTextValue(vm, (s.getClientType() == SESSION_WEB_CLIENT) ? s.getWebServerAddress() : L""); }},
     {"workstation", [](const ClientSession &s, OVSL_VM *vm) { return SessionTextValue(vm, s.getWorkstation()); }},
 };
 } // namespace

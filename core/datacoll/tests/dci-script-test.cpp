@@ -76,8 +76,8 @@ TEST_F(DCIScriptTest, ValuesComeNewestFirstFromTheTierAsked)
         L"3:2"},
        {"tier names ignore letter case", L"a = $d->getValues(F, F + 7199, false, \"Hourly\"); return a.size .. \":\" .. a[0];", L"2:29.5"},
        {"an empty tier is the automatic one", L"return $d->getValues(F, F + 60, false, \"\").size;", L"2"},
-       {"the daily tier with its maximum", L"a = $d->getValues(F, F + 2 * 86400 - 1, false, \"daily\", \"max\"); return a.size .. \":\" .. a[1];",
-        L"2:59"},
+       {"the daily tier with its maximum",
+        L"a = $d->getValues(F, F + 2 * 86400 - 1, false, \"daily\", \"max\"); return a.size .. \":\" .. a[1];", L"2:59"},
        {"RAW names the raw tier", L"return $d->getValues(F, F + 60, false, \"RAW\").size;", L"2"},
        {"data points carry the stored time",
         L"p = $d->getValuesAsDataPoints(F, F + 60); return classof(p[0]) .. \" \" .. p[0]->timestamp .. \" \" .. p[0]->value;",
@@ -139,9 +139,10 @@ TEST_F(DCIScriptTest, AUserWithoutReadOnTheOwnerGetsNull)
 
 TEST_F(DCIScriptTest, SettingsOfSingleValueItemsAreNullForTables)
 {
-   EXPECT_EQ(run(L"return $d->type .. \" \" .. ($d->dataType == null) .. ($d->transformedDataType == null) .. ($d->mappingTableId == null);",
-                 TABLE),
-             L"2 truetruetrue");
+   EXPECT_EQ(
+       run(L"return $d->type .. \" \" .. ($d->dataType == null) .. ($d->transformedDataType == null) .. ($d->mappingTableId == null);",
+           TABLE),
+       L"2 truetruetrue");
    EXPECT_EQ(run(L"return $d->type .. \" \" .. $d->dataType .. \" \" .. $d->mappingTableId;"), L"1 0 0");
    EXPECT_EQ(run(L"return $d->relatedObject;"), L"null");
    node->getDCObjectById(ITEM, 0)->setRelatedObject(node->getId());
@@ -156,8 +157,19 @@ TEST_F(DCIScriptTest, ADeletedItemKeepsItsSettingsAndLosesItsValues)
    g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
    store(ITEM, EPOCH, L"5");
    EXPECT_EQ(run(L"d = $d; $object->deleteDCI(" + std::to_wstring(ITEM) +
-                 L"); return d->name .. \" \" .. d->id .. \" \" .. (d->cachedValue == null) .. (d->getValues(F, F) == null) .. (d->forcePoll() == null);"),
+                 L"); return d->name .. \" \" .. d->id .. \" \" .. (d->cachedValue == null) .. (d->getValues(F, F) == null) .. "
+                 L"(d->forcePoll() == null);"),
              L"Metric " + std::to_wstring(ITEM) + L" truetruetrue");
    ThreadPoolDestroy(g_mainThreadPool);
    g_mainThreadPool = nullptr;
+}
+
+TEST_F(DCIScriptTest, CurrentValuesNeedAnActiveItemWhoseLastCollectionWorked)
+{
+   DCItem &dci = item(ITEM);
+   bool updateStatus;
+   ASSERT_EQ(dci.processNewValue(Timestamp::fromMilliseconds(EPOCH), L"42", &updateStatus, false), DCE_SUCCESS);
+   EXPECT_EQ(run(L"return $d->cachedValue .. \" \" .. $d->currentValue;"), L"42 42");
+   dci.setStatus(ITEM_STATUS_DISABLED, false, false);
+   EXPECT_EQ(run(L"return $d->cachedValue .. \" \" .. ($d->currentValue == null) .. ($d->currentRawValue == null);"), L"42 truetrue");
 }

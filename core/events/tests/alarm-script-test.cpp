@@ -89,15 +89,16 @@ struct Case
 
 const Case s_cases[] = {
     {"acknowledge", L"return $a->acknowledge();", OBJECT_ACCESS_UPDATE_ALARMS, false, L"true", L"false"},
-    {"add a comment", L"c = $a->addComment(\"checked\", false); return (c == null) ? \"none\" : (c > 0);", OBJECT_ACCESS_UPDATE_ALARMS, false,
-     L"true", L"none"},
+    {"add a comment", L"c = $a->addComment(\"checked\", false); return (c == null) ? \"none\" : (c > 0);", OBJECT_ACCESS_UPDATE_ALARMS,
+     false, L"true", L"none"},
     {"read the comments", L"return $a->getComments().size;", OBJECT_ACCESS_UPDATE_ALARMS, false, L"1", L"0"},
     {"resolve", L"return $a->resolve();", OBJECT_ACCESS_TERM_ALARMS, false, L"true", L"false"},
     {"terminate", L"return $a->terminate(false);", OBJECT_ACCESS_TERM_ALARMS, false, L"true", L"false"},
     {"link a helpdesk issue", L"return $a->setHelpdeskReference(\"HD-7\");", OBJECT_ACCESS_CREATE_ISSUE, false, L"true", L"false"},
     {"close the helpdesk issue", L"return $a->closeHelpdeskIssue();", OBJECT_ACCESS_CREATE_ISSUE, true, L"true", L"false"},
     {"unlink the helpdesk issue", L"return $a->unlinkFromHelpdesk();", OBJECT_ACCESS_CREATE_ISSUE, true, L"true", L"false"},
-    {"ask the AI assistant", L"return $a->requestAiAssistantComment();", OBJECT_ACCESS_READ_ALARMS, false, L"Restart the service.", L"null"},
+    {"ask the AI assistant", L"return $a->requestAiAssistantComment();", OBJECT_ACCESS_READ_ALARMS, false, L"Restart the service.",
+     L"null"},
     {"find by identifier", L"x = FindAlarmById(id); return (x != null) && (x->id == id);", OBJECT_ACCESS_READ_ALARMS, false, L"true",
      L"false"},
     {"find by key", L"x = FindAlarmByKey(\"disk\"); return (x != null) && (x->id == id);", OBJECT_ACCESS_READ_ALARMS, false, L"true",
@@ -126,7 +127,8 @@ TEST_F(AlarmScriptTest, EveryMethodNeedsItsRightOnTheSource)
          grantOnly(c.right);
          // The read-only context views alarms and refuses every change.
          bool allowed = (context == Context::WITH_RIGHT) || ((context == Context::READ_ONLY) && (c.right == OBJECT_ACCESS_READ_ALARMS));
-         EXPECT_EQ(run(c.source, alarmId, context), allowed ? c.allowed : c.refused) << c.what << " in context " << static_cast<int>(context);
+         EXPECT_EQ(run(c.source, alarmId, context), allowed ? c.allowed : c.refused)
+             << c.what << " in context " << static_cast<int>(context);
          DeleteAlarm(alarmId, false);
       }
    }
@@ -140,7 +142,8 @@ TEST_F(AlarmScriptTest, CommentsAndTheAICommentCarryTheScriptsUser)
                  L"return classof(l[0]) .. \" \" .. l[0]->text .. \" \" .. l[0]->userId .. \" \" .. (l[0]->id == c);",
                  alarmId, Context::WITH_RIGHT),
              L"AlarmComment on it " + std::to_wstring(WITH_RIGHT) + L" true");
-   EXPECT_EQ(QueryValue((L"SELECT user_id FROM alarm_notes WHERE alarm_id=" + std::to_wstring(alarmId)).c_str()), std::to_wstring(WITH_RIGHT));
+   EXPECT_EQ(QueryValue((L"SELECT user_id FROM alarm_notes WHERE alarm_id=" + std::to_wstring(alarmId)).c_str()),
+             std::to_wstring(WITH_RIGHT));
    EXPECT_EQ(run(L"return $a->requestAiAssistantComment();", alarmId, Context::WITH_RIGHT), L"Restart the service.");
    EXPECT_EQ(GetLastAIAssistantQueryUser(), WITH_RIGHT);
 }
@@ -152,9 +155,10 @@ TEST_F(AlarmScriptTest, AttributesShowTheCopyAsItWasTaken)
    // Without a template of the event's code the name is the code.
    std::shared_ptr<EventTemplate> eventTemplate = FindEventTemplateByCode(EVENT_CODE);
    std::wstring name = (eventTemplate != nullptr) ? eventTemplate->getName() : std::to_wstring(EVENT_CODE);
-   EXPECT_EQ(run(L"a = $a; return a->acknowledge() .. a->resolve() .. \" \" .. a->state .. \" \" .. a->eventName .. \" \" .. a->sourceObject;",
-                 alarmId, Context::WITH_RIGHT),
-             L"truetrue 0 " + name + L" " + std::to_wstring(NODE_A));
+   EXPECT_EQ(
+       run(L"a = $a; return a->acknowledge() .. a->resolve() .. \" \" .. a->state .. \" \" .. a->eventName .. \" \" .. a->sourceObject;",
+           alarmId, Context::WITH_RIGHT),
+       L"truetrue 0 " + name + L" " + std::to_wstring(NODE_A));
    EXPECT_EQ(run(L"return $a->acknowledge(1, 2);", alarmId, Context::WITH_RIGHT), L"error 12");
    EXPECT_EQ(run(L"return $a->addComment();", alarmId, Context::WITH_RIGHT), L"error 12");
    EXPECT_EQ(run(L"return $a->getComments().size;", alarmId, Context::WITH_RIGHT), L"0");

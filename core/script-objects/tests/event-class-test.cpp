@@ -35,7 +35,8 @@ class EventScriptTest : public NetObjScriptTest
    std::wstring run(const wchar_t *source, ScriptUser user = ScriptUser::NONE)
    {
       OVSL_SecurityContext *context =
-          (user == ScriptUser::NONE) ? nullptr : new OVSL_UserSecurityContext((user == ScriptUser::OPERATOR) ? s_operator : s_viewer, L"test", 0);
+          (user == ScriptUser::NONE) ? nullptr
+                                     : new OVSL_UserSecurityContext((user == ScriptUser::OPERATOR) ? s_operator : s_viewer, L"test", 0);
       return RunObjectScript(source, node, context, [this](OVSL_VM *vm) { SetEventScriptGlobal(vm, event.get()); });
    }
 
@@ -77,7 +78,8 @@ TEST_F(EventScriptTest, ParametersSeverityAndMessagesReadAndChange)
        {L"$event->setNamedParameter(\"\", \"x\"); $event->setNamedParameter(\"NAME3\", \"three\"); return $event->$3;", L"three"},
        {L"$event->correlateTo(77); return $event->rootId;", L"77"},
        {L"return $event->expandString(\"%m\");", L"disk full"},
-       {L"$event->addTag(\"\"); $event->addTag(\"b\"); $event->addTag(\"a\"); return $event->tags[0] .. \" \" .. $event->tagList;", L"a a,b"},
+       {L"$event->addTag(\"\"); $event->addTag(\"b\"); $event->addTag(\"a\"); return $event->tags[0] .. \" \" .. $event->tagList;",
+        L"a a,b"},
        {L"$event->addTag(\"a\"); $event->removeTag(\"a\"); return $event->hasTag(\"a\");", L"false"},
        {L"return $event->setParameter(1.5, \"x\");", L"error 19"},
        {L"return $event->setParameter(1, null);", L"error 17"},
@@ -118,8 +120,8 @@ TEST_F(EventScriptTest, JsonIsIndentedByThreeSpaces)
 
 TEST_F(EventScriptTest, SourceAndItemNeedTheRightToReadThem)
 {
-   auto item = new DCItem(4242, L"Disk", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr,
-                          node, L"disk");
+   auto item = new DCItem(4242, L"Disk", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
+                          nullptr, node, L"disk");
    ASSERT_TRUE(node->addDCObject(item, false, false));
    event->setDciId(4242);
    EXPECT_EQ(run(L"return $event->dci->name .. \" \" .. $event->source->name;", ScriptUser::VIEWER), L"Disk switch");
@@ -127,4 +129,19 @@ TEST_F(EventScriptTest, SourceAndItemNeedTheRightToReadThem)
    EXPECT_EQ(run(L"return ($event->dci == null) .. ($event->source == null);", ScriptUser::VIEWER), L"truetrue");
    event->setSource(spare->getId());
    EXPECT_EQ(run(L"return $event->dci;"), L"null");
+}
+
+// Every listed name is found, whatever its place in the class's table.
+TEST_F(EventScriptTest, EveryAttributeAnswersWithItsType)
+{
+   const std::pair<const wchar_t *, const wchar_t *> attributes[] = {
+       {L"code", L"uint32"},         {L"customMessage", L"string"}, {L"dci", L"null"},           {L"dciId", L"uint32"},
+       {L"id", L"uint64"},           {L"lastAlarmId", L"uint32"},   {L"lastAlarmKey", L"string"}, {L"lastAlarmMessage", L"string"},
+       {L"message", L"string"},      {L"name", L"string"},          {L"origin", L"int32"},        {L"originTimestamp", L"int64"},
+       {L"parameterNames", L"array"}, {L"parameters", L"array"},    {L"rootId", L"uint64"},       {L"severity", L"uint32"},
+       {L"source", L"object"},       {L"sourceId", L"uint32"},      {L"tagList", L"string"},      {L"tags", L"array"},
+       {L"timestamp", L"int64"},
+   };
+   for (const auto &[name, type] : attributes)
+      EXPECT_EQ(run((std::wstring(L"return typeof($event->") + name + L");").c_str()), type) << name;
 }
