@@ -34,7 +34,9 @@ class DispatchTest : public testing::Test
       if (g_serverKey == nullptr)
          g_serverKey = RSAGenerateKey(2048);
       ASSERT_EQ(system(("rm -rf " + dataFolder() + " && mkdir -p " + dataFolder()).c_str()), 0);
-      std::wstring folder(dataFolder().begin(), dataFolder().end());
+      // One string: iterators of two temporaries would not span a range.
+      std::string narrow = dataFolder();
+      std::wstring folder(narrow.begin(), narrow.end());
       SetOrvaneDataDirectory(folder.c_str());
       g_clientThreadPool = ThreadPoolCreate(L"CLIENT", 2, 4);
       static bool loaded = false;
