@@ -1,7 +1,7 @@
 // The data collection function set of server scripts: names, argument counts
 // and deprecation are fixed; the lookups and reads behind them are not built
 // yet, so each answers null.
-#include "ovcore-dc-services-script.h"
+#include "ovcore-dc-services-script-functions.h"
 
 #include <ovsl-environment.h>
 #include <ovsl-vm.h>

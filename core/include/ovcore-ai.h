@@ -30,6 +30,9 @@ void SpawnIncidentAIAnalysis(uint32_t incidentId, int depth, bool assign, const 
 // The answer of every later query until the assistant is built; null (the
 // start) answers nothing.
 void SetAIAssistantCannedAnswer(const char *answer);
+// The user the last query was made for, as the assistant will charge and
+// limit it once it is built.
+uint32_t GetLastAIAssistantQueryUser();
 // A chat bot driver factory under its notification driver's name.
 void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);
 // Expands the instructions with the event and runs the request in the

@@ -1,12 +1,89 @@
-// The data collection functions of scripts ("FindDCIById", "GetDCIValue",
-// "PushDCIData" and the rest of their set of 23), registered into every
-// server script environment. Until they read the items, each gives null, so
-// scripts that call them compile and run.
+// What the data collection services give scripts of an item: the live item
+// a descriptor names, its last value, aggregates and stored history, the
+// names of history tiers and aggregations, and the anomaly detector's
+// scores. These reach the live item, so the functions that need it are
+// defined by data collection (core/datacoll/dci-script-services.cpp), above
+// the script classes that call them through this header.
 //
-// Thread-safety: the set is a constant table; registration changes only the
-// environment given, which its one thread owns.
+// Thread-safety: any thread; the owner's item list and the item take their
+// own locks, history reads take a pooled connection.
 #pragma once
 
-class OVSL_Environment;
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <vector>
 
-void RegisterDCIScriptFunctions(OVSL_Environment *environment);
+class DataCollectionTarget;
+class DCItem;
+class DCObject;
+class DCObjectInfo;
+class OVSL_Value;
+class OVSL_VM;
+
+// The live item the descriptor names as the user may see it (0: no user
+// check), or null when the descriptor is null, its owner is gone or is no
+// data collection target, or the owner holds no such item; owner, when
+// given, receives the owner.
+std::shared_ptr<DCObject> FindDCObjectByInfo(const DCObjectInfo *info, uint32_t userId,
+                                             std::shared_ptr<DataCollectionTarget> *owner = nullptr);
+
+// The "DCI" object of the item on the object, as the script's user may see
+// both; null when either is missing or refused, or the object is no data
+// collection target.
+OVSL_Value *DCObjectForOVSL(OVSL_VM *vm, uint32_t ownerId, uint32_t dciId);
+
+// The last raw or processed value of a single-value item, a "Table" object
+// over a table's last value (null without one), null for anything else.
+OVSL_Value *GetDCIValueForScript(OVSL_VM *vm, const DCObject &dci, bool raw);
+// Whether the item is active and its last collection succeeded.
+bool IsDCIValueCurrent(const DCObject &dci);
+
+// The aggregate (1 min, 2 max, 3 avg, 4 sum) of a single-value item's stored
+// values from..to (seconds) as a string; null when there is none or for a
+// table.
+OVSL_Value *GetAggregateValueForScript(OVSL_VM *vm, const DCObject &dci, int function, time_t from, time_t to);
+
+// 0 for null, empty or "auto", 1 "raw", 2 "hourly", 3 "daily", -1 for any
+// other name (letter case ignored).
+int DciTierFromName(const wchar_t *name);
+// 0 for null, empty or "avg", 1 "min", 2 "max", 3 "minmax", -1 otherwise.
+int DciAggregationFromName(const wchar_t *name);
+
+// The values of a single-value item stored from..to (seconds), newest first,
+// as strings or, with withTimestamps, "DataPoint" objects; raw forces the
+// raw tier, an automatic tier is resolved against
+// "DataCollection.Aggregation.MaxAutoSelectPoints". Null for a table or when
+// the read fails.
+OVSL_Value *ReadDCIDataForScript(OVSL_VM *vm, const DCObject &dci, const DataCollectionTarget &owner, time_t from, time_t to, bool raw,
+                                 int tier, int aggregation, bool withTimestamps);
+
+// The item's values from..to (seconds) whose anomaly score reaches the
+// threshold, as "ScoredDciValue" objects, highest score first; null when
+// the owner holds no such item or its history cannot be read.
+OVSL_Value *DetectAnomaliesForScript(OVSL_VM *vm, const DataCollectionTarget &owner, uint32_t dciId, time_t from, time_t to,
+                                     double threshold);
+
+// Queues the generation of the item's anomaly profile on the main pool.
+void GenerateAnomalyProfileAsync(uint32_t dciId, uint32_t ownerId);
+
+// One stored value and, scored, its anomaly score.
+struct TimedValue
+{
+   int64_t timestamp; // milliseconds since 1970
+   double value;
+};
+struct ScoredValue
+{
+   int64_t timestamp;
+   double value;
+   double score;
+};
+
+// The values whose anomaly score reaches the threshold, highest score first
+// (core/dc-services/anomaly-detector.cpp). No detector is built yet: no
+// value scores.
+std::vector<ScoredValue> DetectAnomalies(const std::vector<TimedValue> &values, double threshold);
+// Builds the item's anomaly profile from its history; not built yet, so it
+// only reports that.
+void GenerateAnomalyProfile(const DataCollectionTarget &owner, const DCItem &dci);

@@ -131,6 +131,8 @@ class Event : private EventQueueLink
    // Null unless a filter script or a script set it.
    const SharedString &getCustomMessage() const { return m_customMessage; }
    void setCustomMessage(const wchar_t *message) { m_customMessage = SharedString(message); }
+   void setMessage(const wchar_t *message) { m_message = SharedString(message); }
+   void setSeverity(int32_t severity) { m_severity = severity; }
    // A new record of the matched rule that the event keeps, or null when the
    // event collects no processing metadata.
    EventRuleExecution *recordRuleExecution(const EPRule &rule);
@@ -153,6 +155,8 @@ class Event : private EventQueueLink
    void clearFlag(uint32_t flag) { m_flags &= ~flag; }
    void setRootId(uint64_t rootId) { m_rootId = rootId; }
    void addTag(const wchar_t *tag);
+   void removeTag(const wchar_t *tag) { m_tags.erase(tag); }
+   bool hasTag(const wchar_t *tag) const { return m_tags.count(tag) != 0; }
    // Each tag of the comma-separated list.
    void addTags(const wchar_t *tags);
    void setCallback(std::function<void(Event *)> callback) { m_callback = std::move(callback); }

@@ -1,8 +1,10 @@
 // The script classes "UserDBObject", "User" and "UserGroup": scripts see a
 // user or group through a copy taken when the script object was made, so no
-// script touches the user database's own objects. So far they answer the
-// identity, rights and flags, a user's full name and authentication method,
-// and a group's members.
+// script touches the user database's own objects and later changes are not
+// seen. They answer identity, rights, flags and directory names, a user's
+// contact and login data and a group's members (each over its own copy);
+// no attribute shows credentials, password hashes, tokens or two-factor
+// bindings.
 //
 // Thread-safety: one instance of each class shared by every VM; each script
 // object holds its own copy.

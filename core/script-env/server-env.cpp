@@ -2,7 +2,7 @@
 // output and traces go, what every run of its VMs is given, and the server constants scripts may
 // name.
 #include "ovcore-script-env-server.h"
-#include "ovcore-dc-services-script.h"
+#include "ovcore-dc-services-script-functions.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-script-env-constants.h"
 #include "ovcore-script-env-functions.h"

@@ -12,5 +12,5 @@ OVSL_ClientSessionClass::OVSL_ClientSessionClass()
 
 OVSL_Value *CreateClientSessionScriptObject(OVSL_VM *vm, ClientSession *session)
 {
-   return vm->createObjectValue(&g_ovslClientSessionClass, session);
+   return vm->createObjectValue(&g_ovslClientSessionClass, session, true);
 }

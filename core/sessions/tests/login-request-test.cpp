@@ -918,6 +918,12 @@ TEST_F(LoginTest, ModulesAndTheLoginHookMayRefuseALogin)
        {"hook returns 0", RCC_SUCCESS, L"return 0;", RCC_ACCESS_DENIED, L"Login blocked by hook script"},
        {"hook returns null", RCC_SUCCESS, L"return null;", RCC_SUCCESS, nullptr},
        {"hook sees the session and the user", RCC_SUCCESS, L"return ($session != null) && ($user->name == \"hooked\");", RCC_SUCCESS, nullptr},
+       {"hook sees the session as the login has not completed it",
+        RCC_SUCCESS,
+        L"s = $session; return (s->loginName == \"\") && (s->name == \"<not logged in>\") && ((s->flags & 0x80) == 0) && "
+        L"(s->userId == $user->id) && (s->user->name == \"hooked\") && (s->workstation != \"\") && (s->webServerAddress == \"\") && "
+        L"(s->loginTime > 0) && (classof($user) == \"User\") && ($user->email == \"\");",
+        RCC_SUCCESS, nullptr},
        {"hook refuses the user by name", RCC_SUCCESS, L"return $user->name != \"hooked\";", RCC_ACCESS_DENIED, nullptr},
        {"hook fails at run time", RCC_SUCCESS, L"return NoSuchFunction();", RCC_SUCCESS, L"Login hook script execution error ("},
    };

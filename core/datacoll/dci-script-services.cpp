@@ -1,0 +1,194 @@
+// What scripts read of a live item through its descriptor: the item itself,
+// its last value, aggregates and stored history, and the anomaly scores of
+// its history.
+#include "ovcore-dc-services-script.h"
+
+#include "../kernel/pooled-connection.h"
+#include "ovcore-datacoll-history.h"
+#include "ovcore-datacoll-info.h"
+#include "ovcore-datacoll-table.h"
+#include "ovcore-datacoll-target.h"
+#include "ovcore-kernel-configvars.h"
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-script-env-dci.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovsl-array.h>
+#include <ovsl-table.h>
+#include <ovsl-vm.h>
+#include <ovthreadpool.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr size_t ScriptVALUE_TEXT_SIZE = 256;
+
+std::shared_ptr<DataCollectionTarget> ScriptTargetById(uint32_t id)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(id);
+   if ((object == nullptr) || !object->isDataCollectionTarget())
+      return nullptr;
+   return std::static_pointer_cast<DataCollectionTarget>(object);
+}
+
+uint32_t ScriptAggregateTableFlags(const DataCollectionTarget &owner)
+{
+   return (owner.hasAggregateTable(true) ? ODF_HAS_IDATA_1H_TABLE : 0) | (owner.hasAggregateTable(false) ? ODF_HAS_IDATA_1D_TABLE : 0);
+}
+
+db_statement_t *ScriptPrepareHistoryRead(db_handle_t *hdb, const DCItem &dci, const DataCollectionTarget &owner, DciTier tier,
+                                         DciAggregationFunction aggregation)
+{
+   constexpr HistoryTimeBounds RANGE{true, true};
+   if (tier == DciTier::RAW)
+      return PrepareDataSelect(hdb, owner.getId(), DCO_TYPE_ITEM, dci.getStorageClass(), HISTORY_MAX_ROWS, HistoricalDataType::PROCESSED,
+                               RANGE);
+   return PrepareTieredDataSelect(hdb, owner.getId(), tier, aggregation, HISTORY_MAX_ROWS, RANGE);
+}
+
+OVSL_Value *ScriptHistoryRowsForOVSL(OVSL_VM *vm, db_result_t *rows, bool withTimestamps)
+{
+   auto array = new OVSL_Array(vm);
+   int count = DBGetNumRows(rows);
+   for (int row = 0; row < count; row++)
+   {
+      wchar_t text[ScriptVALUE_TEXT_SIZE];
+      DBGetField(rows, row, 1, text, ScriptVALUE_TEXT_SIZE);
+      array->append(withTimestamps ? CreateDataPointScriptObject(vm, DBGetFieldInt64(rows, row, 0), text) : vm->createValue(text));
+   }
+   return vm->createValue(array);
+}
+} // namespace
+
+std::shared_ptr<DCObject> FindDCObjectByInfo(const DCObjectInfo *info, uint32_t userId, std::shared_ptr<DataCollectionTarget> *owner)
+{
+   if (info == nullptr)
+      return nullptr;
+   std::shared_ptr<DataCollectionTarget> target = ScriptTargetById(info->getOwnerId());
+   if (target == nullptr)
+      return nullptr;
+   std::shared_ptr<DCObject> dci = target->getDCObjectById(info->getId(), userId, true);
+   if ((dci != nullptr) && (owner != nullptr))
+      *owner = std::move(target);
+   return dci;
+}
+
+OVSL_Value *DCObjectForOVSL(OVSL_VM *vm, uint32_t ownerId, uint32_t dciId)
+{
+   std::shared_ptr<DataCollectionTarget> owner = (dciId != 0) ? ScriptTargetById(ownerId) : nullptr;
+   if ((owner == nullptr) || !vm->validateAccess(0, OBJECT_ACCESS_READ, static_cast<NetObj *>(owner.get())))
+      return vm->createValue();
+   OVSL_SecurityContext *context = vm->getSecurityContext();
+   std::shared_ptr<DCObject> dci = owner->getDCObjectById(dciId, (context != nullptr) ? context->getUserId() : 0, true);
+   return (dci != nullptr) ? dci->createOVSLObject(vm) : vm->createValue();
+}
+
+OVSL_Value *GetDCIValueForScript(OVSL_VM *vm, const DCObject &dci, bool raw)
+{
+   if (dci.getType() == DCO_TYPE_ITEM)
+   {
+      auto &item = const_cast<DCItem &>(static_cast<const DCItem &>(dci));
+      return raw ? item.getRawValueForOVSL(vm) : item.getValueForOVSL(vm, DCItem::SCRIPT_LAST, 1);
+   }
+   if (dci.getType() == DCO_TYPE_TABLE)
+   {
+      std::shared_ptr<Table> table = static_cast<const DCTable &>(dci).getLastValue();
+      return (table != nullptr) ? OVSL_TableClass::createValue(vm, table) : vm->createValue();
+   }
+   return vm->createValue();
+}
+
+bool IsDCIValueCurrent(const DCObject &dci)
+{
+   return (dci.getStatus() == ITEM_STATUS_ACTIVE) && (dci.getErrorCount() == 0);
+}
+
+OVSL_Value *GetAggregateValueForScript(OVSL_VM *vm, const DCObject &dci, int function, time_t from, time_t to)
+{
+   if (dci.getType() != DCO_TYPE_ITEM)
+      return vm->createValue();
+   SharedString value = static_cast<const DCItem &>(dci).getAggregateValue(static_cast<AggregationFunction>(function), from, to);
+   return (!value.isNull() && !value.isEmpty()) ? vm->createValue(value.cstr()) : vm->createValue();
+}
+
+OVSL_Value *ReadDCIDataForScript(OVSL_VM *vm, const DCObject &dci, const DataCollectionTarget &owner, time_t from, time_t to, bool raw,
+                                 int tier, int aggregation, bool withTimestamps)
+{
+   if (dci.getType() != DCO_TYPE_ITEM)
+      return vm->createValue();
+   const auto &item = static_cast<const DCItem &>(dci);
+   int64_t fromMs = static_cast<int64_t>(from) * 1000;
+   int64_t toMs = static_cast<int64_t>(to) * 1000;
+   DciTier resolved = raw ? DciTier::RAW
+                          : ResolveDciTier(static_cast<DciTier>(tier), dci, DCO_TYPE_ITEM, fromMs, toMs, ScriptAggregateTableFlags(owner),
+                                           ConfigReadInt(L"DataCollection.Aggregation.MaxAutoSelectPoints", 5000));
+   PooledConnection hdb;
+   db_statement_t *statement =
+       (hdb.get() != nullptr) ? ScriptPrepareHistoryRead(hdb.get(), item, owner, resolved, static_cast<DciAggregationFunction>(aggregation))
+                              : nullptr;
+   if (statement == nullptr)
+      return vm->createValue();
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, dci.getId());
+   DBBind(statement, 2, DB_SQLTYPE_BIGINT, fromMs);
+   DBBind(statement, 3, DB_SQLTYPE_BIGINT, toMs);
+   db_result_t *rows = DBSelectPrepared(statement);
+   DBFreeStatement(statement);
+   if (rows == nullptr)
+      return vm->createValue();
+   OVSL_Value *values = ScriptHistoryRowsForOVSL(vm, rows, withTimestamps);
+   DBFreeResult(rows);
+   return values;
+}
+
+OVSL_Value *DetectAnomaliesForScript(OVSL_VM *vm, const DataCollectionTarget &owner, uint32_t dciId, time_t from, time_t to,
+                                     double threshold)
+{
+   std::shared_ptr<DCObject> dci = owner.getDCObjectById(dciId, 0, true);
+   if ((dci == nullptr) || (dci->getType() != DCO_TYPE_ITEM))
+      return vm->createValue();
+   std::vector<AttributedSample> samples;
+   if (!ReadAttributedSamples(static_cast<const DCItem &>(*dci), static_cast<int64_t>(from) * 1000, static_cast<int64_t>(to) * 1000,
+                              &samples))
+   {
+      ovlog_debug_tag(L"ad", 5, L"DetectAnomalies: cannot load data for DCI \"%ls\" [%u] on object %ls [%u]", dci->getName().cstr(), dciId,
+                      owner.getName(), owner.getId());
+      return vm->createValue();
+   }
+   std::vector<TimedValue> values;
+   for (const AttributedSample &sample : samples)
+      if (!std::isnan(sample.value))
+         values.push_back({sample.timestamp, sample.value});
+   if (values.empty())
+   {
+      ovlog_debug_tag(L"ad", 5, L"DetectAnomalies: no data for DCI \"%ls\" [%u] on object %ls [%u]", dci->getName().cstr(), dciId,
+                      owner.getName(), owner.getId());
+      return vm->createValue();
+   }
+   auto array = new OVSL_Array(vm);
+   for (const ScoredValue &scored : DetectAnomalies(values, threshold))
+      array->append(CreateScoredDciValueScriptObject(vm, scored.timestamp, scored.value, scored.score));
+   return vm->createValue(array);
+}
+
+void GenerateAnomalyProfileAsync(uint32_t dciId, uint32_t ownerId)
+{
+   ThreadPool *pool = ThreadPoolGetByName(L"MAIN");
+   if (pool == nullptr)
+      return;
+   ThreadPoolExecuteTask(pool,
+                         [dciId, ownerId]
+                         {
+                            std::shared_ptr<DataCollectionTarget> owner = ScriptTargetById(ownerId);
+                            std::shared_ptr<DCObject> dci = (owner != nullptr) ? owner->getDCObjectById(dciId, 0, true) : nullptr;
+                            if ((dci == nullptr) || (dci->getType() != DCO_TYPE_ITEM))
+                            {
+                               ovlog_debug_tag(L"ai.anomaly", 5, L"GenerateAnomalyProfileAsync: DCI [%u] on object [%u] not found", dciId,
+                                               ownerId);
+                               return;
+                            }
+                            GenerateAnomalyProfile(*owner, static_cast<DCItem &>(*dci));
+                         });
+}

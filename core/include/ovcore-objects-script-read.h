@@ -1,0 +1,23 @@
+// The one way a script class hands out a monitored object that one of its
+// attributes leads to: only when the VM's security context grants "read"
+// on that object. Every object-valued attribute goes through it, so a
+// script never reaches an object its user may not see, whatever class it
+// came through. A VM without a security context reads everything; a
+// refusal is logged by the VM and reads as null, never as an error.
+//
+// Thread-safety: runs on the thread of the VM; the object index has its
+// own lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class NetObj;
+class OVSL_Value;
+class OVSL_VM;
+
+// The object's own script object, or null when there is no object or the
+// script may not read it.
+OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, const std::shared_ptr<NetObj> &object);
+// The same for the object with the identifier (any class); 0 gives null.
+OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId);

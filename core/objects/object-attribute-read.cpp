@@ -1,0 +1,20 @@
+// Object-valued script attributes, handed out under the script's read right.
+#include "ovcore-objects-script-read.h"
+
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
+
+#include <ovsl-vm.h>
+
+OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, const std::shared_ptr<NetObj> &object)
+{
+   if ((object == nullptr) || !vm->validateAccess(0, OBJECT_ACCESS_READ, object.get()))
+      return vm->createValue();
+   return object->createOVSLObject(vm);
+}
+
+OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId)
+{
+   return ReadableObjectForOVSL(vm, (objectId != 0) ? FindObjectById(objectId) : nullptr);
+}
