@@ -28,6 +28,9 @@ struct Agent
    uint16_t trapPort = 0;
    std::string trapEngineId;
    std::string trapLog;
+   // snmpsimd, answering each recording under its name as community
+   // (scripts/snmpsim-recordings/make-recordings.py); 0 when not started.
+   uint16_t recordingsPort = 0;
 };
 
 inline std::string s_ownAgentState;
@@ -83,6 +86,8 @@ inline const Agent &TheAgent()
       a.trapPort = static_cast<uint16_t>(std::stoi(values["ORVANE_TEST_SNMP_TRAP_PORT"]));
       a.trapEngineId = values["ORVANE_TEST_SNMP_TRAP_ENGINE_ID"];
       a.trapLog = values["ORVANE_TEST_SNMP_TRAP_LOG"];
+      if (values.count("ORVANE_TEST_SNMPSIM_PORT") != 0)
+         a.recordingsPort = static_cast<uint16_t>(std::stoi(values["ORVANE_TEST_SNMPSIM_PORT"]));
       return a;
    }();
    return agent;

@@ -23,7 +23,9 @@
 # snmpd-fixtures/ (a 16-port switch: BRIDGE-MIB with Q-BRIDGE-MIB,
 # IEEE8021-PAE-MIB, ENTITY-MIB, CDP, NDP and VRRP tables; octet values for
 # the node's raw reads),
-# each served read-only by pass-persist.pl;
+# each served read-only by pass-persist.pl; recordings of devices beyond
+# them (snmpsim-recordings/) come from snmpsimd, whose port the env file
+# gives;
 # the env file names their folder, so tests can read what to expect. The
 # agents of the routing tables are described at route_rows, the agent that
 # serves interface states from a file tests rewrite at status_subtrees; the
@@ -290,8 +292,44 @@ start_receiver() {
   return 1
 }
 
+# snmpsimd, answering each recording of snmpsim-recordings/make-recordings.py
+# under the recording's name as community. Its own folder, readable by the
+# unprivileged user it drops to, beside the agents' private one.
+start_snmpsim() {
+  local dir=$1 simdir port
+  command -v snmpsimd >/dev/null || {
+    echo "snmpd-test-server: snmpsimd not installed (install package snmpsim)" >&2
+    return 1
+  }
+  simdir=$(mktemp -d /tmp/ovsnmpsim.XXXXXX)
+  chmod 755 "$simdir"
+  echo "$simdir" >"$dir/snmpsim.folder"
+  python3 "$(dirname "$0")/snmpsim-recordings/make-recordings.py" "$simdir/data"
+  mkdir -m 777 "$simdir/run"
+  for _ in 1 2 3; do
+    port=$(free_udp_port)
+    : >"$simdir/run/snmpsimd.log"
+    setsid snmpsimd --data-dir="$simdir/data" --cache-dir="$simdir/run" --agent-udpv4-endpoint="127.0.0.1:$port" \
+      --process-user=nobody --process-group=nogroup --logging-method="file:$simdir/run/snmpsimd.log" </dev/null >/dev/null 2>&1 &
+    echo $! >"$dir/snmpsimd.pid"
+    # The first start indexes the recordings, a few seconds for the largest.
+    for _ in $(seq 1 300); do
+      if grep -q "Listening at" "$simdir/run/snmpsimd.log" 2>/dev/null; then
+        echo "$port"
+        return 0
+      fi
+      kill -0 "$(cat "$dir/snmpsimd.pid")" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$(cat "$dir/snmpsimd.pid")" 2>/dev/null || true
+  done
+  echo "snmpd-test-server: snmpsimd did not start; its log follows" >&2
+  cat "$simdir/run/snmpsimd.log" >&2 || true
+  return 1
+}
+
 start() {
-  local dir agent_port trap_port status_port source port route_ports=""
+  local dir agent_port trap_port status_port snmpsim_port source port route_ports=""
   command -v snmpd >/dev/null && command -v snmptrapd >/dev/null || {
     echo "snmpd-test-server: snmpd/snmptrapd not installed (install packages snmpd snmptrapd)" >&2
     exit 1
@@ -307,6 +345,7 @@ start() {
   echo "ORVANE_TEST_SNMP_DIR=$dir" >"$envfile"
   agent_port=$(start_agent "$dir" snmpd write_agent_config agent-store) || exit 1
   trap_port=$(start_receiver "$dir") || exit 1
+  snmpsim_port=$(start_snmpsim "$dir") || exit 1
   status_port=$(start_agent "$dir" status-snmpd write_status_agent_config status-agent-store) || exit 1
   for source in $route_sources; do
     port=$(start_agent "$dir" "route-$source-snmpd" write_route_agent_config "route-$source-agent-store" "$source") || exit 1
@@ -330,6 +369,7 @@ ORVANE_TEST_SNMP_FIXTURES=$fixtures
 ORVANE_TEST_SNMP_ROUTE_ROWS=$route_rows
 ORVANE_TEST_SNMP_STATUS_PORT=$status_port
 ORVANE_TEST_SNMP_STATUS_TABLE=$dir/interface-status.tbl
+ORVANE_TEST_SNMPSIM_PORT=$snmpsim_port
 ENV
   printf '%s' "$route_ports" >>"$envfile"
   echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port, interface status snmpd on 127.0.0.1:$status_port, routing table snmpds on $(echo $route_ports | sed 's/ORVANE_TEST_SNMP_PORT_//g') ($dir)"
@@ -345,6 +385,9 @@ stop() {
       stop_daemon "$pidfile" &
     done
     wait
+    if [ -s "$dir/snmpsim.folder" ]; then
+      rm -rf "$(cat "$dir/snmpsim.folder")"
+    fi
     rm -rf "$dir"
   fi
   rm -f "$envfile"

@@ -20,6 +20,7 @@
 // The agent: ORVANE_BENCH_SNMP_ENV names an env file of the script;
 // without it the bench starts its own agent and stops it at the end.
 #include "agent-process.h"
+#include "bench-peer-runs.h"
 #include "bench-snmp-agent.h"
 #include "kernel/config-internal.h"
 
@@ -33,16 +34,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <functional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace
 {
@@ -51,20 +47,6 @@ const int SNMP_ITEMS = 10000;
 const int SNMPGET_PROCESSES = 500;
 const int AGENT_READS = 20000;
 const int TICK_NODES = 100000;
-
-double Seconds(const std::function<bool()> &run, bool *failed)
-{
-   auto start = std::chrono::steady_clock::now();
-   if (!run())
-      *failed = true;
-   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-   std::sort(values.begin(), values.end());
-   return values[values.size() / 2];
-}
 
 std::wstring Wide(const std::string &s)
 {
@@ -78,26 +60,6 @@ std::vector<std::string> ItemOids(int count)
    for (int i = 0; static_cast<int>(oids.size()) < count; i++)
       oids.push_back(bench_snmp::TheAgent().benchTable + "." + std::to_string(i / 1000 % 3 + 1) + "." + std::to_string(i % 1000 + 1));
    return oids;
-}
-
-// Runs a net-snmp tool with its output thrown away; true when it succeeded.
-bool RunTool(const std::vector<std::string> &arguments)
-{
-   std::vector<char *> argv;
-   for (const std::string &argument : arguments)
-      argv.push_back(const_cast<char *>(argument.c_str()));
-   argv.push_back(nullptr);
-   posix_spawn_file_actions_t actions;
-   posix_spawn_file_actions_init(&actions);
-   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-   pid_t pid;
-   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-   posix_spawn_file_actions_destroy(&actions);
-   if (rc != 0)
-      return false;
-   int status = 0;
-   waitpid(pid, &status, 0);
-   return WIFEXITED(status) && (WEXITSTATUS(status) == 0);
 }
 
 std::string Target()

@@ -68,3 +68,5 @@ std::shared_ptr<Interface> FindRemoteInterface(const Node &remoteNode, uint32_t 
 // The LLDP-MIB (and, for lldpV2Mib nodes, LLDP-V2-MIB) remote table, for
 // a node with isLldp.
 void AddLLDPNeighbors(Node *node, LinkLayerNeighbors *neighbors);
+// The agent's table "LLDP.Neighbors", for a node with hasAgentLldp.
+void AddLLDPNeighborsFromAgent(Node *node, LinkLayerNeighbors *neighbors);

@@ -3,20 +3,8 @@
 #pragma once
 
 #include <ovmacaddr.h>
+#include <ovsrv-link-layer.h>
 #include <ovstring.h>
-
-enum LinkLayerProtocol
-{
-   LL_PROTO_UNKNOWN = 0,
-   LL_PROTO_FDB = 1,
-   LL_PROTO_CDP = 2,
-   LL_PROTO_LLDP = 3,
-   LL_PROTO_NDP = 4,
-   LL_PROTO_EDP = 5,
-   LL_PROTO_STP = 6,
-   LL_PROTO_OTHER = 7,
-   LL_PROTO_MANUAL = 8
-};
 
 // "UNKNOWN" outside the known codes.
 const wchar_t *GetLinkLayerProtocolName(LinkLayerProtocol protocol);

@@ -1,16 +1,23 @@
 // A node's link layer neighbours from every source it supports, in order of
 // precedence: its device driver, its LLDP remote tables, CDP, NDP, spanning
 // tree, its host connections and its known links.
+#include "ovcore-classes-interface.h"
 #include "ovcore-comm-device-context.h"
+#include "ovcore-config-tools-resolver.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-lldp.h"
 #include "ovcore-nodes-neighbor-mibs.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup-node.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-topology-addresses.h"
 #include "ovcore-topology-neighbors.h"
 
 #include <ovlog.h>
+#include <ovmacaddr.h>
 #include <ovsnmp-transport.h>
+#include <ovsrv-link-layer.h>
 #include <ovsrvndd.h>
 
 #include <memory>
@@ -18,8 +25,70 @@
 #define DEBUG_TAG L"topology.link"
 #define DRIVER_DEBUG_TAG L"topology.driver"
 
-// The driver's relations, already resolved to the node's peers; returns
-// whether the driver asks that the standard MIBs be left alone.
+static bool HasNonZeroByte(const MacAddress &mac)
+{
+   for (size_t i = 0; i < mac.length(); i++)
+      if (mac.value()[i] != 0)
+         return true;
+   return false;
+}
+
+// The first identification the record carries decides; a failed look-up
+// is not retried by the next one, since that would name a node the device
+// did not mean.
+static std::shared_ptr<Node> FindDriverNeighborNode(const Node &node, const LinkLayerNeighborReport &report)
+{
+   if (IsUsableUnicastAddress(report.remoteIpAddress))
+      return FindNodeByIP(node.getZoneUIN(), report.remoteIpAddress);
+   if (HasNonZeroByte(report.remoteMacAddress))
+      return FindNodeByMAC(report.remoteMacAddress);
+   if (report.remoteSystemName[0] == 0)
+      return nullptr;
+   std::shared_ptr<Node> remote = FindNodeBySysName(report.remoteSystemName);
+   if (remote != nullptr)
+      return remote;
+   InetAddress resolved = ResolveHostName(node.getZoneUIN(), report.remoteSystemName, 0);
+   return IsUsableUnicastAddress(resolved) ? FindNodeByIP(node.getZoneUIN(), resolved) : nullptr;
+}
+
+static std::shared_ptr<Interface> FindDriverNeighborInterface(const Node &remote, const InterfaceId &id)
+{
+   switch (id.type)
+   {
+   case InterfaceId::NAME:
+      return remote.findInterfaceByName(id.name);
+   case InterfaceId::INDEX:
+      return remote.findInterfaceByIndex(id.ifIndex);
+   default:
+      return nullptr;
+   }
+}
+
+static void AddDriverNeighbor(Node *node, const LinkLayerNeighborReport &report, LinkLayerNeighbors *neighbors)
+{
+   wchar_t ipText[64];
+   report.remoteIpAddress.toString(ipText);
+   String macText = report.remoteMacAddress.toString(MacAddressNotation::COLON_SEPARATED);
+   std::shared_ptr<Node> remote = FindDriverNeighborNode(*node, report);
+   if (remote == nullptr)
+   {
+      ovlog_debug_tag(DRIVER_DEBUG_TAG, 5, L"AddDriverNeighbors(%ls [%u]): cannot find remote node (name=\"%ls\", ip=%ls, mac=%ls)",
+                      node->getName(), node->getId(), report.remoteSystemName, ipText, macText.cstr());
+      return;
+   }
+   ovlog_debug_tag(DRIVER_DEBUG_TAG, 5, L"AddDriverNeighbors(%ls [%u]): found remote node %ls [%u] for entry %ls / %ls", node->getName(),
+                   node->getId(), remote->getName(), remote->getId(), ipText, macText.cstr());
+   std::shared_ptr<Interface> remoteInterface = FindDriverNeighborInterface(*remote, report.remoteInterface);
+   if (remoteInterface == nullptr)
+      return;
+   ovlog_debug_tag(DRIVER_DEBUG_TAG, 5, L"AddDriverNeighbors(%ls [%u]): found remote interface %ls [%u] on remote node %ls [%u]",
+                   node->getName(), node->getId(), remoteInterface->getName(), remoteInterface->getId(), remote->getName(), remote->getId());
+   neighbors->addConnection(
+      {report.ifLocal, remoteInterface->getIfIndex(), remote->getId(), report.pointToPoint, report.protocol, false});
+}
+
+// The relations the driver reports, resolved to the server's objects;
+// returns whether the driver asks that the standard MIBs be left alone.
 static bool AddDriverNeighbors(Node *node, LinkLayerNeighbors *neighbors)
 {
    if (!(node->getCapabilities() & NC_IS_SNMP))
@@ -35,7 +104,7 @@ static bool AddDriverNeighbors(Node *node, LinkLayerNeighbors *neighbors)
                    node->getId());
    NodeDeviceContext context(std::static_pointer_cast<Node>(FindObjectById(node->getId(), OBJECT_NODE)), transport.get());
    bool ignoreStandardMibs = false;
-   std::unique_ptr<LinkLayerNeighbors> reported(driver->getLinkLayerNeighbors(&context, driverData.get(), &ignoreStandardMibs));
+   std::unique_ptr<ObjectArray<LinkLayerNeighborReport>> reported(driver->getLinkLayerNeighbors(&context, driverData.get(), &ignoreStandardMibs));
    if (reported == nullptr)
    {
       ovlog_debug_tag(DRIVER_DEBUG_TAG, 5, L"Driver for node %ls [%u] cannot provide link layer topology information", node->getName(),
@@ -44,12 +113,9 @@ static bool AddDriverNeighbors(Node *node, LinkLayerNeighbors *neighbors)
    }
    ovlog_debug_tag(DRIVER_DEBUG_TAG, 5, L"%d link layer neighbors reported by driver for node %ls [%u]", reported->size(), node->getName(),
                    node->getId());
+   reported->setOwner(Ownership::True);
    for (int i = 0; i < reported->size(); i++)
-   {
-      LL_NEIGHBOR_INFO info = *reported->getConnection(i);
-      info.cached = false;
-      neighbors->addConnection(info);
-   }
+      AddDriverNeighbor(node, *reported->get(i), neighbors);
    return ignoreStandardMibs;
 }
 
@@ -60,8 +126,9 @@ static bool IsSTPDiscoveryEnabled(Node *node)
 
 static void AddStandardMibNeighbors(Node *node, LinkLayerNeighbors *neighbors)
 {
-   // A node with agent LLDP answers from the agent's table, not read yet.
-   if (!(node->getCapabilities() & NC_HAS_AGENT_LLDP))
+   if (node->getCapabilities() & NC_HAS_AGENT_LLDP)
+      AddLLDPNeighborsFromAgent(node, neighbors);
+   else
       AddLLDPNeighbors(node, neighbors);
    AddCDPNeighbors(node, neighbors);
    AddNDPNeighbors(node, neighbors);

@@ -2,6 +2,7 @@
 // access point, and the remote port as one of the remote node's interfaces.
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
+#include "ovcore-comm-device-context.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup-address.h"
@@ -12,10 +13,12 @@
 #include <ovinetaddr.h>
 #include <ovlog.h>
 #include <ovmacaddr.h>
+#include <ovsnmp-transport.h>
 #include <ovsrvndd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #define LLDP_TAG L"topology.lldp"
@@ -133,6 +136,38 @@ static std::shared_ptr<Interface> FindByNetworkAddressPortId(const Node &remoteN
    return remoteNode.findInterfaceByIP(InetAddress(address));
 }
 
+// Some devices announce a port under a name their interface table does
+// not use; the node's driver may know the port by another name or index.
+static std::shared_ptr<Interface> FindByDriverAlternativeId(const Node &remoteNode, const wchar_t *ifName)
+{
+   NetworkDeviceDriver *driver = remoteNode.getDriver();
+   auto node = std::static_pointer_cast<Node>(FindObjectById(remoteNode.getId(), OBJECT_NODE));
+   if ((driver == nullptr) || (node == nullptr))
+      return nullptr;
+   std::unique_ptr<SNMP_Transport> transport = node->createSnmpTransport();
+   if (transport == nullptr)
+      return nullptr;
+   NodeDeviceContext context(node, transport.get());
+   InterfaceId id;
+   if (!driver->lldpNameToInterfaceId(&context, node.get(), node->getDriverData().get(), ifName, &id))
+      return nullptr;
+   switch (id.type)
+   {
+   case InterfaceId::NAME:
+      ovlog_debug_tag(LLDP_TAG, 5, L"FindRemoteInterface(%ls [%u]): alternative ID of type NAME from driver for name \"%ls\": \"%ls\"",
+                      node->getName(), node->getId(), ifName, id.name);
+      return node->findInterfaceByName(id.name);
+   case InterfaceId::INDEX:
+      ovlog_debug_tag(LLDP_TAG, 5, L"FindRemoteInterface(%ls [%u]): alternative ID of type INDEX from driver for name \"%ls\": %u",
+                      node->getName(), node->getId(), ifName, id.ifIndex);
+      return node->findInterfaceByIndex(id.ifIndex);
+   default:
+      ovlog_debug_tag(LLDP_TAG, 5, L"FindRemoteInterface(%ls [%u]): alternative ID of type %d from driver for name \"%ls\" (ignored)",
+                      node->getName(), node->getId(), static_cast<int>(id.type), ifName);
+      return nullptr;
+   }
+}
+
 std::shared_ptr<Interface> FindRemoteInterface(const Node &remoteNode, uint32_t subtype, const uint8_t *id, size_t length)
 {
    const wchar_t *name = remoteNode.getName();
@@ -167,6 +202,8 @@ std::shared_ptr<Interface> FindRemoteInterface(const Node &remoteNode, uint32_t 
       std::wstring ifName = Latin1Text(id, length, 127);
       ovlog_debug_tag(LLDP_TAG, 5, L"FindRemoteInterface(%ls [%u]): ifName=\"%ls\"", name, objectId, ifName.c_str());
       std::shared_ptr<Interface> iface = remoteNode.findInterfaceByName(ifName.c_str());
+      if (iface == nullptr)
+         iface = FindByDriverAlternativeId(remoteNode, ifName.c_str());
       if (iface == nullptr)
          ovlog_debug_tag(LLDP_TAG, 5, L"FindRemoteInterface(%ls [%u]): interface cannot be found by name", name, objectId);
       return iface;

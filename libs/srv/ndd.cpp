@@ -168,7 +168,8 @@ ObjectArray<AgentParameterDefinition> *NetworkDeviceDriver::getAvailableMetrics(
    return nullptr;
 }
 
-LinkLayerNeighbors *NetworkDeviceDriver::getLinkLayerNeighbors(DeviceContext *context, DriverData *driverData, bool *ignoreStandardMibs)
+ObjectArray<LinkLayerNeighborReport> *NetworkDeviceDriver::getLinkLayerNeighbors(DeviceContext *context, DriverData *driverData,
+                                                                                 bool *ignoreStandardMibs)
 {
    return nullptr;
 }

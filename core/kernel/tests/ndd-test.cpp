@@ -81,7 +81,7 @@ TEST_F(DriverLoaderTest, TakesDriversAndRefusesBadLibraries)
              (std::vector<std::wstring>{
                  L"E [ndd] Initialization of network device driver \"" + DriverLibrary("main", "test-no-instances.ndd") + L"\" failed",
                  L"E [ndd] Network device driver \"" + DriverLibrary("main", "test-v13.ndd") +
-                     L"\" cannot be loaded because of API version mismatch (driver: 13; server: 14)",
+                     L"\" cannot be loaded because of API version mismatch (driver: 13; server: " + std::to_wstring(NDD_API_VERSION) + L")",
                  L"I [ndd] Network device driver TEST-ALPHA loaded successfully",
                  L"I [ndd] Network device driver TEST-BETA loaded successfully",
              }));

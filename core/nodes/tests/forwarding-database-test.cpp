@@ -1,6 +1,7 @@
 // A switch's forwarding-table snapshot: read from the test snmpd's BRIDGE-MIB and Q-BRIDGE-MIB
 // tables (sorted, one entry per address, VLANs, owner nodes, port names, the reply and table
-// forms), and built from driver entries whose ports must be resolved or whose addresses repeat.
+// forms), and built from driver entries whose ports must be resolved or whose addresses repeat;
+// a table of 10 000 addresses recorded for snmpsim.
 #include "fdb-snapshot.h"
 #include "topology-fixture.h"
 
@@ -179,4 +180,26 @@ TEST_F(ForwardingDatabaseTest, AnEmptySnapshotHasNoElementsRowsOrLines)
                     L"\x1b[1mType\x1b[0m    | \x1b[1mNode\x1b[0m  | \x1b[1mNode name\x1b[0m\n"
                     L"------------------+---------+----------------------+------+-------+-----------------------------\n"
                     L"\n0 entries\n\n");
+}
+
+TEST_F(ForwardingDatabaseTest, ATenThousandEntryTableIsReadWholeAndSorted)
+{
+   NetworkDeviceDriver generic;
+   auto big = snmpNode(L"big-switch", NC_IS_SNMP | NC_IS_BRIDGE, &generic);
+   big->setSnmpPort(SnmpPeer::get().recordingsPort());
+   big->setSnmpSecurityContext(SNMP_SecurityContext("fdb-10000"));
+   for (uint32_t port = 1; port <= 48; port++)
+      addInterface(big, 1000 + port, static_cast<uint8_t>(port))->setBridgePortNumber(port);
+   topologyPoll(big);
+   std::shared_ptr<ForwardingDatabase> fdb = big->getSwitchForwardingDatabase();
+   ASSERT_NE(nullptr, fdb);
+   ASSERT_EQ(10000, fdb->entries().size());
+   for (int i = 0; i < fdb->entries().size(); i++)
+   {
+      const ForwardingDatabaseEntry *entry = fdb->entries().get(i);
+      uint8_t expected[6] = {0x02, 0xf0, 0, static_cast<uint8_t>(i >> 16), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
+      ASSERT_EQ(MacAddress(expected, 6), entry->macAddr) << i;
+      ASSERT_EQ(static_cast<uint32_t>(i % 48 + 1), entry->bridgePort) << i;
+      ASSERT_EQ(1000 + entry->bridgePort, entry->ifIndex) << i;
+   }
 }

@@ -1,7 +1,8 @@
 // The switch's LLDP neighbours from the test snmpd's LLDP-MIB remote table
 // (scripts/snmpd-fixtures/lldp.tbl): remote systems found by MAC chassis ID
 // in byte and text form, remote ports by name and IPv4 port address, a row
-// without a system name skipped, and a remote port reported twice held once.
+// without a system name skipped, and a remote port reported twice held once;
+// and from the LLDP-V2-MIB remote table of a switch recorded for snmpsim.
 #include "topology-fixture.h"
 
 #include <ovcore-nodes-lldp.h>
@@ -71,4 +72,29 @@ TEST_F(LLDPNeighborsTest, TheNeighbourListOfAPollHoldsTheLLDPRelations)
    std::shared_ptr<LinkLayerNeighbors> neighbors = BuildLinkLayerNeighborList(sw.get());
    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> expected = {{1, peerA->getId(), 7}};
    EXPECT_EQ(expected, Relations(*neighbors));
+}
+
+TEST_F(LLDPNeighborsTest, LLDPV2RowsGiveTheirLocalIfIndexAndRemoteSystems)
+{
+   auto v2 = snmpNode(L"switch-v2", NC_IS_SNMP | NC_IS_LLDP | NC_LLDP_V2_MIB, nullptr);
+   v2->setSnmpPort(SnmpPeer::get().recordingsPort());
+   v2->setSnmpSecurityContext(SNMP_SecurityContext("lldp-v2-switch"));
+   addInterface(v2, 1, 1);
+   addInterface(v2, 2, 2);
+   // By MAC chassis ID and port name.
+   auto peerA = Insert(std::make_shared<TopologyNode>(L"peer-a", InetAddress::LOOPBACK, 0));
+   uint8_t chassis[6] = {0x02, 0, 0, 0, 0x0a, 0x01};
+   addInterface(peerA, 1, 1)->setMacAddress(MacAddress(chassis, 6), true);
+   auto port9 = Insert(std::make_shared<Interface>(L"peer-a-port9", L"peer-a-port9", L"peer-a-port9", 9, InetAddressList(), 6, 0));
+   NetObj::linkObjects(peerA, port9);
+   // By system name and, its port ID naming nothing, by port description.
+   auto peerB = Insert(std::make_shared<TopologyNode>(L"peer-b", InetAddress::LOOPBACK, 0));
+   peerB->setSysName(L"peer-b");
+   auto port4 = Insert(std::make_shared<Interface>(L"Port 4", L"Port 4", L"Port 4", 4, InetAddressList(), 6, 0));
+   NetObj::linkObjects(peerB, port4);
+
+   LinkLayerNeighbors neighbors;
+   AddLLDPNeighbors(v2.get(), &neighbors);
+   std::set<std::tuple<uint32_t, uint32_t, uint32_t>> expected = {{1, peerA->getId(), 9}, {2, peerB->getId(), 4}};
+   EXPECT_EQ(expected, Relations(neighbors));
 }

@@ -192,28 +192,77 @@ TEST_F(NeighborMibsTest, SpanningTreeDiscoveryIsSwitchedOffPerNode)
    EXPECT_EQ(0, BuildLinkLayerNeighborList(sw.get())->size());
 }
 
-// Reports one resolved relation on port 16 and asks that the standard MIBs
-// be left alone.
-class StandaloneNeighborDriver : public IfIndexFdbDriver
+// Reports the records it is given, and whether the standard MIBs are to be
+// left alone.
+class ReportingNeighborDriver : public IfIndexFdbDriver
 {
  public:
-   uint32_t peerId = 0;
-   LinkLayerNeighbors *getLinkLayerNeighbors(DeviceContext *, DriverData *, bool *ignoreStandardMibs) override
+   std::vector<LinkLayerNeighborReport> reports;
+   bool ignoreStandard = false;
+   ObjectArray<LinkLayerNeighborReport> *getLinkLayerNeighbors(DeviceContext *, DriverData *, bool *ignoreStandardMibs) override
    {
-      auto neighbors = new LinkLayerNeighbors();
-      neighbors->addConnection({16, 9, peerId, true, LL_PROTO_OTHER, true});
-      *ignoreStandardMibs = true;
-      return neighbors;
+      auto list = new ObjectArray<LinkLayerNeighborReport>(0, 16, Ownership::True);
+      for (const LinkLayerNeighborReport &report : reports)
+         list->add(new LinkLayerNeighborReport(report));
+      if (ignoreStandard)
+         *ignoreStandardMibs = true;
+      return list;
    }
 };
+
+static LinkLayerNeighborReport Report(uint32_t ifLocal, const InterfaceId &remote, const wchar_t *ip, const MacAddress &mac,
+                                      const wchar_t *systemName = L"")
+{
+   LinkLayerNeighborReport report;
+   report.ifLocal = ifLocal;
+   report.remoteInterface = remote;
+   if (ip != nullptr)
+      report.remoteIpAddress = InetAddress::parse(ip);
+   report.remoteMacAddress = mac;
+   wcsncpy(report.remoteSystemName, systemName, LL_REMOTE_SYSTEM_NAME_LENGTH);
+   report.protocol = LL_PROTO_OTHER;
+   return report;
+}
+
+TEST_F(NeighborMibsTest, DriverRecordsAreResolvedByTheFirstIdentificationTheyCarry)
+{
+   auto byAddress = cdpPeer();  // 10.0.9.1 on interface 5
+   auto byMac = ndpPeer();      // interface 9
+   auto byName = peer(L"named-peer");
+   addInterface(byName, 7, 7);
+   byName->setSysName(L"named-peer.example");
+   const MacAddress macOfByMac = byMac->findInterfaceByIndex(9)->getMacAddress();
+   ReportingNeighborDriver reporting;
+   reporting.reports = {
+      Report(1, InterfaceId::byIndex(5), L"10.0.9.1", MacAddress()),
+      // A usable address that names no node is not retried by the MAC address.
+      Report(2, InterfaceId::byIndex(9), L"10.0.9.99", macOfByMac),
+      // A link-local address does not count: the MAC address decides.
+      Report(3, InterfaceId::byName(L"ndp-peer-if9"), L"169.254.7.7", macOfByMac),
+      Report(16, InterfaceId::byIndex(7), nullptr, MacAddress(), L"named-peer.example"),
+      // A port named neither way is skipped.
+      Report(4, InterfaceId(), L"10.0.9.1", MacAddress()),
+   };
+   sw->setDriver(&reporting);
+
+   std::shared_ptr<LinkLayerNeighbors> neighbors = BuildLinkLayerNeighborList(sw.get());
+   sw->setDriver(&driver);
+   EXPECT_EQ((std::set<Relation>{{1, byAddress->getId(), 5, LL_PROTO_OTHER},
+                                 {3, byMac->getId(), 9, LL_PROTO_OTHER},
+                                 {16, byName->getId(), 7, LL_PROTO_OTHER}}),
+             Relations(*neighbors));
+   for (int i = 0; i < neighbors->size(); i++)
+      EXPECT_FALSE(neighbors->getConnection(i)->cached);
+}
 
 TEST_F(NeighborMibsTest, ADriverThatIgnoresStandardMibsIsTheOnlySourceAsked)
 {
    auto cdp = cdpPeer();
    auto ndp = ndpPeer();
    stpPeer();
-   StandaloneNeighborDriver standalone;
-   standalone.peerId = ndp->getId();
+   ReportingNeighborDriver standalone;
+   standalone.reports = {Report(16, InterfaceId::byIndex(9), L"10.0.9.2", MacAddress())};
+   standalone.ignoreStandard = true;
    sw->setDriver(&standalone);
    sw->setCapabilities(sw->getCapabilities() | NC_IS_CDP | NC_IS_NDP | NC_IS_STP);
 

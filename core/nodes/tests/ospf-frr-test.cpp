@@ -24,19 +24,6 @@ namespace
 const char *const OSPFD = "/usr/lib/frr/ospfd";
 const char *const ZEBRA = "/usr/lib/frr/zebra";
 
-std::string Output(const std::string &command)
-{
-   std::string text;
-   FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r");
-   if (pipe == nullptr)
-      return text;
-   char buffer[512];
-   while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
-      text += buffer;
-   pclose(pipe);
-   return text;
-}
-
 void WriteFile(const std::string &path, const std::string &text)
 {
    std::ofstream(path) << text;
@@ -100,7 +87,7 @@ class FrrRouter
 
    std::string vtysh(const std::string &command) const
    {
-      return Output("ip netns exec " + m_namespace.name() + " vtysh --vty_socket " + m_folder + " -c '" + command + "'");
+      return OutputOf("ip netns exec " + m_namespace.name() + " vtysh --vty_socket " + m_folder + " -c '" + command + "'");
    }
 
    std::vector<VtyNeighbor> neighbors() const

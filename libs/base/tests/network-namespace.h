@@ -1,8 +1,9 @@
 // Test peers beyond the loopback: a network namespace joined to this host by
 // a veth pair, and to other namespaces by more; a subnet behind one on which
 // no address answers; rsyslogd on a configuration of the test's own, in this
-// host's namespace or in one of these; snmpd answering inside a namespace.
-// Names and addresses are made of the process id, so concurrent
+// host's namespace or in one of these; snmpd answering inside a namespace;
+// lldpd with its LLDP-MIB served by snmpd over AgentX inside one. Names and
+// addresses are made of the process id, so concurrent
 // runs do not meet. Namespaces need root (ip netns); unavailable() tells
 // why one is not there.
 #pragma once
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,20 @@
 inline bool RunQuietly(const std::string &command)
 {
    return system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What the command prints on its standard output.
+inline std::string OutputOf(const std::string &command)
+{
+   std::string text;
+   FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r");
+   if (pipe == nullptr)
+      return text;
+   char buffer[512];
+   while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+      text += buffer;
+   pclose(pipe);
+   return text;
 }
 
 // The host end holds the first address of the /30 at network (host byte
@@ -284,4 +300,133 @@ class SnmpdPeer
    std::string m_folder;
    pid_t m_pid = 0;
    bool m_ready = false;
+};
+
+// A text file of the test's own.
+inline void WriteTextFile(const std::string &path, const std::string &text)
+{
+   FILE *f = fopen(path.c_str(), "w");
+   if (f == nullptr)
+      return;
+   fputs(text.c_str(), f);
+   fclose(f);
+}
+
+// The first number in the file, or 0.
+inline int NumberInFile(const std::string &path)
+{
+   FILE *f = fopen(path.c_str(), "r");
+   int number = 0;
+   if ((f != nullptr) && (fscanf(f, "%d", &number) != 1))
+      number = 0;
+   if (f != nullptr)
+      fclose(f);
+   return number;
+}
+
+// snmpd inside the namespace, community "public" on its far end at port
+// 161, the AgentX master for daemons beside it; its files in folder.
+class AgentXSnmpd
+{
+ public:
+   AgentXSnmpd(const NetworkNamespace &inside, const std::string &folder) : m_folder(folder), m_socket(folder + "/agentx")
+   {
+      char address[64];
+      WriteTextFile(m_folder + "/snmpd.conf", "master agentx\nagentXSocket unix:" + m_socket + "\nagentXPerms 0777 0777\nrocommunity public\n"
+                                              "agentaddress udp:" + std::string(inside.farEnd().toStringA(address)) + ":161\n");
+      if (!inside.run("snmpd -C -c " + m_folder + "/snmpd.conf -p " + m_folder + "/snmpd.pid -Lf " + m_folder + "/snmpd.log"))
+         m_unavailable = "snmpd does not start in " + inside.name();
+   }
+   ~AgentXSnmpd()
+   {
+      int pid = NumberInFile(m_folder + "/snmpd.pid");
+      if (pid > 0)
+         kill(pid, SIGTERM);
+   }
+   AgentXSnmpd(const AgentXSnmpd &) = delete;
+   AgentXSnmpd &operator=(const AgentXSnmpd &) = delete;
+
+   const std::string &unavailable() const { return m_unavailable; }
+   // The subagents' address of the master, "unix:" and the socket's path.
+   std::string subagentAddress() const { return "unix:" + m_socket; }
+
+ private:
+   std::string m_folder;
+   std::string m_socket;
+   std::string m_unavailable;
+};
+
+// A folder of its own for the daemons a test runs in the namespace, made
+// anew and removed when this goes.
+class NamespaceFolder
+{
+ public:
+   NamespaceFolder(const NetworkNamespace &inside, const std::string &kind) : m_path("/tmp/" + kind + "-" + inside.name())
+   {
+      RunQuietly("rm -rf " + m_path + " && mkdir -p " + m_path + " && chmod 777 " + m_path);
+   }
+   ~NamespaceFolder() { RunQuietly("rm -rf " + m_path); }
+   const std::string &path() const { return m_path; }
+
+ private:
+   std::string m_path;
+};
+
+// lldpd in the foreground on the interfaces named, announcing systemName
+// and sending every second, its LLDP-MIB served by the namespace's snmpd
+// (AgentXSnmpd); stopped when this goes.
+class LldpdPeer
+{
+ public:
+   LldpdPeer(const NetworkNamespace &inside, const std::string &interfaces, const std::string &systemName)
+       : m_namespace(inside), m_folder(inside, "ovlldpd"), m_snmpd(inside, m_folder.path())
+   {
+      if (!m_snmpd.unavailable().empty())
+      {
+         m_unavailable = m_snmpd.unavailable();
+         return;
+      }
+      // lldpd's unprivileged half chroots here; the package leaves its making to the init system.
+      RunQuietly("mkdir -p /run/lldpd");
+      std::string folder = m_folder.path();
+      WriteTextFile(folder + "/lldpd.conf", "configure system hostname " + systemName + "\nconfigure lldp tx-interval 1\n");
+      std::string socket = folder + "/lldpd.socket", config = folder + "/lldpd.conf", subagent = m_snmpd.subagentAddress();
+      std::vector<const char *> argv = {"ip",     "netns", "exec", inside.name().c_str(), "lldpd", "-d", "-x", "-X", subagent.c_str(), "-u",
+                                        socket.c_str(), "-O", config.c_str(), "-I", interfaces.c_str(), nullptr};
+      std::string log = folder + "/lldpd.log";
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+      if (posix_spawnp(&m_lldpd, argv[0], &actions, nullptr, const_cast<char **>(argv.data()), environ) != 0)
+      {
+         m_lldpd = 0;
+         m_unavailable = "lldpd cannot be started (scripts/setup-debian.sh installs it)";
+      }
+      posix_spawn_file_actions_destroy(&actions);
+   }
+   ~LldpdPeer()
+   {
+      if (m_lldpd != 0)
+      {
+         kill(m_lldpd, SIGTERM);
+         waitpid(m_lldpd, nullptr, 0);
+      }
+   }
+   LldpdPeer(const LldpdPeer &) = delete;
+   LldpdPeer &operator=(const LldpdPeer &) = delete;
+
+   const std::string &unavailable() const { return m_unavailable; }
+   // What lldpd itself says of its neighbours, for failure messages.
+   std::string neighbors() const
+   {
+      return OutputOf("ip netns exec " + m_namespace.name() + " lldpcli -u " + m_folder.path() + "/lldpd.socket show neighbors");
+   }
+
+ private:
+   const NetworkNamespace &m_namespace;
+   NamespaceFolder m_folder;
+   AgentXSnmpd m_snmpd;
+   std::string m_unavailable;
+   pid_t m_lldpd = 0;
 };

@@ -28,6 +28,9 @@ class SnmpPeer
    }
    uint16_t agentPort() const { return static_cast<uint16_t>(std::stoi(value("ORVANE_TEST_SNMP_PORT"))); }
    uint16_t trapPort() const { return static_cast<uint16_t>(std::stoi(value("ORVANE_TEST_SNMP_TRAP_PORT"))); }
+   // snmpsimd, which answers each recording under its name as community
+   // (scripts/snmpsim-recordings/make-recordings.py).
+   uint16_t recordingsPort() const { return static_cast<uint16_t>(std::stoi(value("ORVANE_TEST_SNMPSIM_PORT"))); }
    // The agent of the routing tables that community "routes-<source>" reads.
    uint16_t routeAgentPort(const char *community) const
    {

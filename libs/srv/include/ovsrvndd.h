@@ -22,6 +22,7 @@
 #include <ovgeolocation.h>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
+#include <ovsrv-link-layer.h>
 #include <ovsrv-wireless.h>
 #include <ovtypes.h>
 #include <ovuuid.h>
@@ -43,13 +44,11 @@ class SNMP_Transport;
 class SSHInteractiveChannel;
 class StringBuffer;
 class VlanList;
-// Defined with the topology and wireless code that consume them.
-class InterfaceId;
-class LinkLayerNeighbors;
+// Defined with the wireless code that consumes it.
 struct WirelessStationInfo;
 
 // A library built for another value is refused.
-#define NDD_API_VERSION 14
+#define NDD_API_VERSION 15
 
 #define NDD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -312,8 +311,11 @@ class NetworkDeviceDriver
                               size_t size);
    virtual ObjectArray<AgentParameterDefinition> *getAvailableMetrics(DeviceContext *context, NObject *node, DriverData *driverData);
    virtual std::shared_ptr<ArpCache> getArpCache(DeviceContext *context, DriverData *driverData);
-   // Leaves ignoreStandardMibs alone unless the driver knows better.
-   virtual LinkLayerNeighbors *getLinkLayerNeighbors(DeviceContext *context, DriverData *driverData, bool *ignoreStandardMibs);
+   // An owning array of what the device knows of its neighbours, or null;
+   // ignoreStandardMibs, left alone unless the driver knows better, asks
+   // when set that the standard neighbour MIBs not be read.
+   virtual ObjectArray<LinkLayerNeighborReport> *getLinkLayerNeighbors(DeviceContext *context, DriverData *driverData,
+                                                                       bool *ignoreStandardMibs);
    virtual void getSSHDriverHints(SSHDriverHints *hints) const;
    virtual bool isConfigBackupSupported();
    virtual bool getRunningConfig(DeviceContext *context, ByteStream *output);

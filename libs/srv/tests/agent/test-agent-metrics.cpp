@@ -17,7 +17,8 @@
 // "System.InstalledProducts" lists three packages (one row repeated); with
 // the option "packages" "described" each has a description; with
 // the option "packages" "upgraded" one of them is upgraded, one removed and
-// another installed.
+// another installed. "LLDP.Neighbors" describes the host's neighbours
+// (TestAgentLLDPNeighborTable).
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -234,7 +235,29 @@ Table TestAgentPackageTable(const TestAgentSession &session)
                                   });
 }
 
+// The host's LLDP neighbours: a switch by its MAC chassis ID as text and
+// its port by name on eth0 (ifIndex 3); a switch known by its system name
+// and port description on "eth1", named without an index; a port of an
+// interface the host does not have; an access point by its system name on
+// ifIndex 5. With the option "lldp" "partial" the table lacks PORT_ID.
+Table TestAgentLLDPNeighborTable(const TestAgentSession &session)
+{
+   std::vector<std::vector<const wchar_t *>> rows = {
+      {L"3", L"eth0", L"4", L"02:00:00:00:aa:01", L"switch-a", L"5", L"port7", L""},
+      {L"0", L"eth1", L"7", L"switch-b", L"switch-b", L"7", L"no-such-port", L"Port 4"},
+      {L"9", L"ghost", L"7", L"switch-c", L"switch-c", L"5", L"port1", L""},
+      {L"5", L"wlan0", L"7", L"ap-1", L"ap-1", L"5", L"radio0", L""},
+   };
+   if (session.config().option("lldp") == "partial")
+      return TestAgentTable({L"LOCAL_IF_INDEX", L"LOCAL_IF_NAME", L"CHASSIS_ID_SUBTYPE", L"CHASSIS_ID", L"SYS_NAME", L"PORT_ID_SUBTYPE"},
+                            {{L"3", L"eth0", L"4", L"02:00:00:00:aa:01", L"switch-a", L"5"}});
+   return TestAgentTable({L"LOCAL_IF_INDEX", L"LOCAL_IF_NAME", L"CHASSIS_ID_SUBTYPE", L"CHASSIS_ID", L"SYS_NAME", L"PORT_ID_SUBTYPE",
+                          L"PORT_ID", L"PORT_DESCRIPTION"},
+                         rows);
+}
+
 const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_testAgentTables = {
+    {L"LLDP.Neighbors", TestAgentLLDPNeighborTable},
     {L"System.InstalledProducts", TestAgentPackageTable},  {L"FileSystem.Volumes", TestAgentVolumeTable},
     {L"Net.Interfaces", TestAgentInterfaceTable},          {L"System.ActiveUserSessions", TestAgentSessionTable},
     {L"Agent.SessionAgents", TestAgentSessionAgentsTable}, {L"Hardware.Processors", TestAgentProcessorTable},

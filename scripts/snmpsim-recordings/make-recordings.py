@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Writes the snmpsim recordings of the tests and benchmarks into a folder
+(snmpsim answers each file's community by its name):
+  lldp-v2-switch   a switch that knows its neighbours only through
+                   LLDP-V2-MIB: chassis ID "sw-v3" (locally assigned), local
+                   ports 1 and 2 by interface name, and two neighbours, one
+                   by MAC chassis ID on ifIndex 1 and one by system name on
+                   ifIndex 2 whose port ID names no interface;
+  fdb-<n>          a switch whose dot1dTpFdbTable holds n learned addresses
+                   02:f0:00:hh:mm:ll, n = 1000, 10000 and 100000, over 48
+                   bridge ports (ifIndex = port + 1000), entry i on port
+                   i % 48 + 1.
+Usage: make-recordings.py <folder>"""
+import os
+import sys
+
+LLDP_V2 = '1.3.111.2.802.1.1.13.1'
+
+
+def octets(text):
+    return text.encode('latin-1').hex()
+
+
+def lldp_v2_switch():
+    rows = [
+        (LLDP_V2 + '.3.1.0', 2, 7),
+        (LLDP_V2 + '.3.2.0', '4x', octets('sw-v3')),
+    ]
+    for port, name in ((1, 'ge-1'), (2, 'ge-2')):
+        rows += [
+            (LLDP_V2 + '.3.7.1.2.%d' % port, 2, 5),
+            (LLDP_V2 + '.3.7.1.3.%d' % port, '4x', octets(name)),
+            (LLDP_V2 + '.3.7.1.4.%d' % port, 4, name),
+        ]
+    # Remote table rows: time mark 0, local ifIndex, destination MAC index 1, remote index.
+    neighbours = [
+        (1, 1, 4, '020000000a01', 5, octets('peer-a-port9'), 'to switch', 'peer-a'),
+        (2, 2, 7, octets('peer-b-chassis'), 7, octets('no-such-port'), 'Port 4', 'peer-b'),
+    ]
+    for ifIndex, index, chassisType, chassis, portType, port, description, name in neighbours:
+        instance = '0.%d.1.%d' % (ifIndex, index)
+        rows += [
+            (LLDP_V2 + '.4.1.1.5.' + instance, 2, chassisType),
+            (LLDP_V2 + '.4.1.1.6.' + instance, '4x', chassis),
+            (LLDP_V2 + '.4.1.1.7.' + instance, 2, portType),
+            (LLDP_V2 + '.4.1.1.8.' + instance, '4x', port),
+            (LLDP_V2 + '.4.1.1.9.' + instance, 4, description),
+            (LLDP_V2 + '.4.1.1.10.' + instance, 4, name),
+        ]
+    return rows
+
+
+def fdb(count):
+    rows = [('1.3.6.1.2.1.17.1.1.0', '4x', '02f000000001')]
+    for port in range(1, 49):
+        rows.append(('1.3.6.1.2.1.17.1.4.1.2.%d' % port, 2, port + 1000))
+    for i in range(count):
+        mac = (0x02, 0xf0, 0, (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff)
+        instance = '.'.join(str(b) for b in mac)
+        port = i % 48 + 1
+        rows.append(('1.3.6.1.2.1.17.4.3.1.1.' + instance, '4x', bytes(mac).hex()))
+        rows.append(('1.3.6.1.2.1.17.4.3.1.2.' + instance, 2, port))
+        rows.append(('1.3.6.1.2.1.17.4.3.1.3.' + instance, 2, 3))
+    return rows
+
+
+def write(folder, name, rows):
+    rows.sort(key=lambda row: tuple(int(part) for part in row[0].split('.')))
+    with open(os.path.join(folder, name + '.snmprec'), 'w') as out:
+        for oid, tag, value in rows:
+            out.write('%s|%s|%s\n' % (oid, tag, value))
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    write(folder, 'lldp-v2-switch', lldp_v2_switch())
+    for count in (1000, 10000, 100000):
+        write(folder, 'fdb-%d' % count, fdb(count))
+
+
+if __name__ == '__main__':
+    main()
