@@ -21,6 +21,7 @@
 #include <ovsrvflags.h>
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -99,12 +100,26 @@ bool LinkColorFromResult(OVSL_Value *result, uint32_t *color)
 }
 
 // The link with the objects of its ends in place of their elements.
-NetworkMapLink LinkWithObjectEnds(const NetworkMapLink &link, const NetworkMapContent &content)
+NetworkMapLink LinkWithObjectEnds(const NetworkMapLink &link, const std::unordered_map<uint32_t, uint32_t> &objectOfElement)
 {
    NetworkMapLink copy = link;
-   copy.element1 = content.objectIdFromElementId(link.element1);
-   copy.element2 = content.objectIdFromElementId(link.element2);
+   auto end1 = objectOfElement.find(link.element1);
+   auto end2 = objectOfElement.find(link.element2);
+   copy.element1 = (end1 != objectOfElement.end()) ? end1->second : 0;
+   copy.element2 = (end2 != objectOfElement.end()) ? end2->second : 0;
    return copy;
+}
+
+// The first element of each identifier that shows an object.
+std::unordered_map<uint32_t, uint32_t> ObjectsOfLinkEnds(const NetworkMapContent &content)
+{
+   std::unordered_map<uint32_t, uint32_t> objects;
+   for (const std::unique_ptr<NetworkMapElement> &element : content.elements)
+   {
+      auto *object = dynamic_cast<const NetworkMapObject *>(element.get());
+      objects.emplace(element->getId(), (object != nullptr) ? object->getObjectId() : 0);
+   }
+   return objects;
 }
 } // namespace
 
@@ -167,14 +182,15 @@ void NetworkMap::updateLinks()
       OVSL_VM *stylingVM = nullptr;
       {
          LockGuard guard(m_mutex);
+         std::unordered_map<uint32_t, uint32_t> objectOfElement = ObjectsOfLinkEnds(m_content);
          for (const NetworkMapLink &link : m_content.links)
          {
             if ((pass > 0) && (restyle.count(link.id) == 0))
                continue;
             if ((pass == 0) && (link.colorSource == MAP_LINK_COLOR_SOURCE_SCRIPT))
-               colorList.push_back({std::make_unique<NetworkMapLinkContainer>(LinkWithObjectEnds(link, m_content)), link});
+               colorList.push_back({std::make_unique<NetworkMapLinkContainer>(LinkWithObjectEnds(link, objectOfElement)), link});
             if (!(link.flags & MAP_LINK_LOCKED))
-               styleList.push_back({std::make_unique<NetworkMapLinkContainer>(LinkWithObjectEnds(link, m_content)), link});
+               styleList.push_back({std::make_unique<NetworkMapLinkContainer>(LinkWithObjectEnds(link, objectOfElement)), link});
          }
          if (!styleList.empty() && (m_linkStylingScript != nullptr))
          {

@@ -168,6 +168,13 @@ void NetworkMap::compareWithGraph(const NetworkMapObjectList &graph, MapContentW
 {
    NetworkMapContent &content = *work->content;
    std::unordered_map<uint32_t, uint32_t> objectOfElement = ObjectsOfMapElements(content);
+   // The graph's links by type, ends and interfaces, each in both orientations.
+   std::map<MapLinkKey, const ObjLink *> graphLinks;
+   for (const ObjLink &link : graph.getLinks())
+   {
+      graphLinks.emplace(MapLinkKey(link.type, link.object1, link.interface1, link.object2, link.interface2), &link);
+      graphLinks.emplace(MapLinkKey(link.type, link.object2, link.interface2, link.object1, link.interface1), &link);
+   }
 
    // Links the update drew that the graph no longer has, or has the other way round.
    std::vector<NetworkMapLink> kept;
@@ -182,13 +189,10 @@ void NetworkMap::compareWithGraph(const NetworkMapObjectList &graph, MapContentW
       ObjLink probe;
       probe.object1 = LookupMapId(objectOfElement, link.element1);
       probe.object2 = LookupMapId(objectOfElement, link.element2);
-      probe.interface1 = link.interface1;
-      probe.interface2 = link.interface2;
-      probe.type = link.type;
-      const ObjLink *found = graph.getLink(probe);
-      if (found != nullptr)
+      auto found = graphLinks.find(MapLinkKey(link.type, probe.object1, link.interface1, probe.object2, link.interface2));
+      if (found != graphLinks.end())
       {
-         if ((found->object1 != probe.object1) || (found->interface1 != probe.interface1))
+         if ((found->second->object1 != probe.object1) || (found->second->interface1 != link.interface1))
          {
             TurnMapLinkRound(&link);
             work->changed = true;
@@ -329,7 +333,9 @@ void NetworkMap::updateObjects(const NetworkMapObjectList &graph)
    }
    if (work.changed)
       setModified(CHANGE_MAP_CONTENT);
-   for (const MapPollerLine &line : work.lines)
+   // Naming the objects costs two look-ups a line: only for someone who reads them.
+   bool linesWanted = (m_pollRequestor != nullptr) || (m_pollerMessageBuffer != nullptr);
+   for (const MapPollerLine &line : linesWanted ? work.lines : std::vector<MapPollerLine>())
       sendPollerMsg(line.format, MapObjectName(line.object1).cstr(), MapObjectName(line.object2).cstr());
    ovlog_debug_tag(UPDATE_DEBUG_TAG, 5, L"NetworkMap(%ls): updateObjects completed", name);
 }

@@ -293,6 +293,9 @@ void NetworkMapLinkContainer::removeDataSource(int index)
 
 void NetworkMapLinkContainer::removeSystemDataSources()
 {
+   // A link without configuration has no data sources to lose.
+   if ((m_config == nullptr) && m_link.config.isEmpty())
+      return;
    json_t *list = DataSourceList(getConfig());
    for (size_t i = json_array_size(list); i-- > 0;)
    {
