@@ -239,7 +239,7 @@ void NetworkMap::compareWithGraph(const NetworkMapObjectList &graph, MapContentW
    for (std::unique_ptr<NetworkMapElement> &element : content.elements)
    {
       auto *object = dynamic_cast<const NetworkMapObject *>(element.get());
-      if ((object != nullptr) && (object->getFlags() & MAP_LINK_AUTO_GENERATED) && !graph.isObjectExist(object->getObjectId()))
+      if ((object != nullptr) && (object->getFlags() & MAP_ELEMENT_AUTO_GENERATED) && !graph.isObjectExist(object->getObjectId()))
       {
          work->lines.push_back({L"   Object \"%ls\" removed\r\n", object->getObjectId(), 0});
          ovlog_debug_tag(UPDATE_DEBUG_TAG, 5, L"NetworkMap(%ls [%u])/updateObjects: object element %u (object %u) removed", name, id,
@@ -270,7 +270,7 @@ void NetworkMap::compareWithGraph(const NetworkMapObjectList &graph, MapContentW
       uint32_t objectId = objects.get(i);
       if (shown.count(objectId) != 0)
          continue;
-      auto element = std::make_unique<NetworkMapObject>(work->nextElementId++, objectId, MAP_LINK_AUTO_GENERATED);
+      auto element = std::make_unique<NetworkMapObject>(work->nextElementId++, objectId, MAP_ELEMENT_AUTO_GENERATED);
       for (auto entry = work->deletedObjects.begin(); entry != work->deletedObjects.end(); ++entry)
       {
          if (entry->objectId == objectId)
