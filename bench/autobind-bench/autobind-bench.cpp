@@ -9,6 +9,9 @@
 //     interfaces on 8 threads, beside the bare VM running the same
 //     compiled filter over the same interfaces; goal: at least 0.5 of the
 //     bare rate;
+//   - filter runs per second of 100 network maps' binding polls over 50,000
+//     candidates on 8 threads, beside the bare VM running the same compiled
+//     filter over the same candidates; goal: at least 0.7 of the bare rate;
 //   - the status poll of one node's 48 interfaces over the loopback snmpd
 //     beside snmpbulkwalk of ifTable on the same agent; goal: at most twice
 //     its time.
@@ -18,6 +21,7 @@
 #include "circuit-bench.h"
 #include "filter-bench.h"
 #include "interface-poll-bench.h"
+#include "map-bench.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +57,10 @@ int main(int argc, char *argv[])
    circuits.repetitions = filters.repetitions;
    circuits.threads = filters.threads;
    bool circuitGoalMet = RunCircuitBench(circuits);
+   MapAutoBindBenchSettings maps;
+   maps.repetitions = filters.repetitions;
+   maps.threads = filters.threads;
+   bool mapGoalMet = RunMapAutoBindBench(maps);
    int pollResult = RunInterfacePollBench(argv[0]);
-   return (filterGoalsMet && circuitGoalMet && pollResult == 0) ? 0 : 1;
+   return (filterGoalsMet && circuitGoalMet && mapGoalMet && pollResult == 0) ? 0 : 1;
 }

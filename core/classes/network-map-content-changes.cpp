@@ -13,6 +13,7 @@ void NetworkMap::insertDeletedObject(const NetworkMapObjectLocation &location)
    if (known)
       return;
    m_deletedObjects.insert(m_deletedObjects.begin(), location);
+   m_contentVersion++;
    if (m_deletedObjects.size() > MAX_DELETED_MAP_OBJECTS)
       m_deletedObjects.resize(MAX_DELETED_MAP_OBJECTS);
 }
@@ -22,6 +23,7 @@ void NetworkMap::forgetDeletedObject(uint32_t objectId)
    m_deletedObjects.erase(std::remove_if(m_deletedObjects.begin(), m_deletedObjects.end(),
                                          [objectId](const NetworkMapObjectLocation &entry) { return entry.objectId == objectId; }),
                           m_deletedObjects.end());
+   m_contentVersion++;
 }
 
 void NetworkMap::reconcileElementChanges(const std::vector<std::unique_ptr<NetworkMapElement>> &newElements)

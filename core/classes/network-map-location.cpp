@@ -56,5 +56,6 @@ void NetworkMap::updateObjectLocation(const OVCPMessage &msg)
             break;
          }
    }
+   m_contentVersion++;
    setModified(CHANGE_MAP_CONTENT);
 }

@@ -184,6 +184,7 @@ void NetworkMap::countLink(const NetworkMapLink &link, bool add)
 void NetworkMap::addElement(std::unique_ptr<NetworkMapElement> element)
 {
    countElement(*element, true);
+   m_contentVersion++;
    m_nextElementId = std::max(m_nextElementId, element->getId() + 1);
    m_content.elements.push_back(std::move(element));
 }
@@ -191,6 +192,7 @@ void NetworkMap::addElement(std::unique_ptr<NetworkMapElement> element)
 void NetworkMap::addLink(NetworkMapLink link)
 {
    countLink(link, true);
+   m_contentVersion++;
    m_nextLinkId = std::max(m_nextLinkId, link.id + 1);
    m_content.links.push_back(std::move(link));
 }
@@ -212,6 +214,7 @@ void NetworkMap::onObjectDelete(const NetObj &object)
          for (auto link = removed; link != m_content.links.end(); ++link)
             countLink(*link, false);
          m_content.links.erase(removed, m_content.links.end());
+         m_contentVersion++;
          setModified(CHANGE_MAP_CONTENT);
       }
    }

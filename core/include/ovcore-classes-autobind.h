@@ -113,6 +113,18 @@ class AutoBindTarget
    void runContainerAutoBindPoll();
 
  protected:
+   // The pass of the owners that attach themselves to objects (dashboards,
+   // dashboard templates, network maps): filter 0 over every data
+   // collection target and every object of the classes that show
+   // dashboards, in one VM; decide is called for each bind decision and,
+   // while unbinding is on, each unbind decision. False, with the poller
+   // line that says so, while binding is off.
+   bool runAutoBindDecisions(const std::function<void(const std::shared_ptr<NetObj> &, bool bind)> &decide);
+   // That pass adding the owner to, or removing it from, each object's
+   // list of dashboards and maps; className and ownerKind name the owner
+   // in the poll's lines ("Dashboard", "dashboard").
+   void associateCandidatesByFilter(const wchar_t *className, const wchar_t *ownerKind);
+
    // The frame of an owner's automatic binding poll: under the owner's
    // poller lock, with the requester's session receiving the poll's lines,
    // the start and finish debug lines naming the owner by ownerKind, and the

@@ -128,11 +128,6 @@ class DashboardBase : public AbstractContainer, public Pollable, public AutoBind
    // of the array, with the delegate lists filled again.
    void replaceElements(ObjectArray<DashboardElement> *elements);
    void copyElementsFrom(DashboardBase *source);
-   // The pass of both kinds' automatic binding polls: filter 0 over every
-   // candidate in one VM, decide called for each bind decision and, while
-   // unbinding is on, each unbind decision. False, with the poller line
-   // that says so, while binding is off.
-   bool runAutoBindDecisions(const std::function<void(const std::shared_ptr<NetObj> &, bool bind)> &decide);
 
    int32_t m_numColumns = 1;
    ObjectArray<DashboardElement> m_elements{0, 16, Ownership::True};
@@ -143,7 +138,6 @@ class DashboardBase : public AbstractContainer, public Pollable, public AutoBind
    void markElementsChanged();
    bool saveElements(db_handle_t *hdb);
    bool loadElements(db_handle_t *hdb);
-   static std::unique_ptr<SharedObjectArray<NetObj>> getAutoBindCandidates();
    const DashboardElement *getScriptElement(int32_t index, const wchar_t *operation, const wchar_t *typeComplaint) const;
 };
 
@@ -174,8 +168,6 @@ class Dashboard : public DashboardBase
    void autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
 
  private:
-   void associateByFilter();
-
    int32_t m_displayPriority = 0;
    uint32_t m_forcedContextObjectId = 0;
 };

@@ -38,6 +38,19 @@
 #define MAP_SHOW_STATUS_ICON 0x0001
 // Without it a map's status stays normal.
 #define MAP_CALCULATE_STATUS 0x0010
+// What the map update draws and how.
+#define MAP_SHOW_END_NODES 0x0008
+#define MAP_FILTER_OBJECTS 0x0020
+#define MAP_USE_L1_TOPOLOGY 0x0080
+#define MAP_DONT_UPDATE_LINK_TEXT 0x0400
+#define MAP_SHOW_TRAFFIC 0x4000
+#define MAP_SHOW_WIFI_CLIENTS 0x8000
+
+// Map types the update builds from the seeds.
+#define MAP_TYPE_LAYER2_TOPOLOGY 1
+#define MAP_TYPE_IP_TOPOLOGY 2
+#define MAP_TYPE_OSPF_TOPOLOGY 4
+#define MAP_TYPE_HYBRID_TOPOLOGY 5
 
 // How far the map update walks from the seeds at most.
 #define MAX_MAP_DISCOVERY_RADIUS 255
@@ -54,8 +67,13 @@ struct NetworkMapObjectLocation
 };
 
 struct ObjLink;
+class NetworkMap;
+class NetworkMapLinkContainer;
+class NetworkMapObjectList;
 class OVSL_Program;
 class OVSL_VM;
+struct MapContentWork;
+
 
 class NetworkMap : public NetObj, public AutoBindTarget, public Pollable
 {
@@ -86,6 +104,22 @@ class NetworkMap : public NetObj, public AutoBindTarget, public Pollable
    // calculation or the server's; normal while the map does not calculate
    // its status. An unmanaged map keeps its status.
    void calculateCompoundStatus(bool forcedRecalc) override;
+
+   // The map update: the graph built from the seeds by the map type turned
+   // into the elements and links the update owns (flag 0x01), then the
+   // links restyled. The poll and the builders of node seeds lie with the
+   // nodes (core/nodes/network-map-polls.cpp), which they read. Client changes made meanwhile are kept: the result is
+   // installed only over the content it was computed from, and computed
+   // again when the content changed in between.
+   void mapUpdatePoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   void updateContent();
+   // Filter 0 adds the map to or removes it from each candidate's list of
+   // dashboards and maps.
+   void autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // Colour scripts, the styling script and traffic data sources for every
+   // link, scripts run without the map's lock on copies of the links; a
+   // link a client changed while they ran keeps the client's change.
+   void updateLinks();
 
    // A script object of the class "NetworkMap" holding this map.
    OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
@@ -170,8 +204,27 @@ class NetworkMap : public NetObj, public AutoBindTarget, public Pollable
    explicit NetworkMap(const NetworkMap &source);
 
  private:
+   bool buildTopologyGraph(NetworkMapObjectList *graph, int mapType);
+   bool buildTopologyGraphFromSeed(const std::shared_ptr<NetObj> &seed, NetworkMapObjectList *graph, int mapType);
+   bool connectTopologySubgraphs(NetworkMapObjectList *graph, int mapType, const std::vector<IntegerArray<uint32_t>> &sets);
+   void updateObjects(const NetworkMapObjectList &graph);
+   // Brings the links of the work into line with the topology links: a
+   // link joining the same objects and interfaces either way round takes
+   // the topology's, a missing one joins the objects' elements. True when a
+   // link was added or changed. Works on a copy or, under m_mutex, on the
+   // map's own content.
+   bool mergeLinks(MapContentWork *work, const std::vector<ObjLink> &links) const;
+   // Steps of updateObjects on the work.
+   void compareWithGraph(const NetworkMapObjectList &graph, MapContentWork *work) const;
+   // With m_mutex held: the work taken from the content as it stands, and
+   // installed over it.
+   void takeWork(MapContentWork *work) const;
+   void installWork(MapContentWork *work);
+   void updateLinkDataSource(NetworkMapLinkContainer *container);
+   void runColorProvider(NetworkMapLinkContainer *container, uint32_t *color);
+   OVSL_VM *createLinkScriptVM(const OVSL_Program *program, const wchar_t *scriptName, bool *loaded);
+
    // With m_mutex held.
-   bool mergeLink(ObjLink &topologyLink);
    void countElement(const NetworkMapElement &element, bool add);
    void countLink(const NetworkMapLink &link, bool add);
    void addElement(std::unique_ptr<NetworkMapElement> element);
@@ -215,6 +268,9 @@ class NetworkMap : public NetObj, public AutoBindTarget, public Pollable
    CountingHashSet<uint32_t> m_referencedDcis;
    // Set by the automatic update when it could not collect the topology.
    bool m_updateFailed = false;
+   // Counts every change of the elements, links and deleted-object list,
+   // so the map update knows whether its working copy is still current.
+   uint64_t m_contentVersion = 0;
 };
 
 class NetworkMapGroup : public AbstractContainer

@@ -169,6 +169,14 @@ void NetworkMapObjectList::merge(const NetworkMapObjectList &other)
 {
    if (other.m_allowDuplicateLinks)
       m_allowDuplicateLinks = true;
+   // A map update merges its first seed's graph into an empty one: nothing
+   // to match it against.
+   if ((m_objects.size() == 0) && m_links.empty())
+   {
+      m_objects.addAll(other.m_objects);
+      m_links = other.m_links;
+      return;
+   }
    for (uint32_t id : other.m_objects)
       addObject(id);
    for (const ObjLink &otherLink : other.m_links)
