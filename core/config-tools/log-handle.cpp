@@ -2,6 +2,7 @@
 // buffered rows bounded by the highest record id at query time, pages of
 // them as tables, and the details of one record.
 #include "ovcore-config-tools-logs.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -13,6 +14,7 @@
 #include <ovtime.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 #define DEBUG_TAG L"logs"
@@ -115,7 +117,22 @@ String LogHandle::columnList() const
    return list;
 }
 
-String LogHandle::buildQuerySql(const LogFilter &filter, int64_t maxRecordId, uint32_t, LogQueryValues *values) const
+// Logs that need no system right are governed by object rights alone, so
+// their rows are always constrained; for the others the constraint is the
+// administrator's choice.
+bool LogHandle::isObjectConstrained(uint32_t userId) const
+{
+   if ((userId == 0) || (m_definition->objectIdColumn == nullptr))
+      return false;
+   return (m_definition->requiredAccess == 0) || ConfigReadBoolean(L"Server.Security.ExtendedLogQueryAccessControl", false);
+}
+
+String LogHandle::objectAccessConstraint(uint32_t userId) const
+{
+   return isObjectConstrained(userId) ? BuildLogObjectAccessConstraint(m_definition->objectIdColumn, userId) : String();
+}
+
+String LogHandle::buildQuerySql(const LogFilter &filter, int64_t maxRecordId, uint32_t userId, LogQueryValues *values) const
 {
    if (!filter.isValid())
       return String();
@@ -138,19 +155,25 @@ String LogHandle::buildQuerySql(const LogFilter &filter, int64_t maxRecordId, ui
          break;
    }
 
-   bool whereWritten = false;
+   const wchar_t *clause = L" WHERE ";
    if (maxRecordId >= 0)
    {
       sql.appendFormattedString(L" WHERE %ls<=%lld", m_definition->recordIdColumn, static_cast<long long>(maxRecordId));
-      whereWritten = true;
+      clause = L" AND ";
    }
+   // A condition that renders empty (a set of empty members) restricts
+   // nothing; written as "()" it would make the query fail.
    for (size_t i = 0; i < filter.getNumColumnFilters(); i++)
    {
-      sql.append(whereWritten ? L" AND (" : L" WHERE (");
-      sql.append(filter.getColumnFilter(i).generateSql(values));
-      sql.append(L')');
-      whereWritten = true;
+      String condition = filter.getColumnFilter(i).generateSql(values);
+      if (condition.isEmpty())
+         continue;
+      sql.appendFormattedString(L"%ls(%ls)", clause, condition.cstr());
+      clause = L" AND ";
    }
+   String constraint = objectAccessConstraint(userId);
+   if (!constraint.isEmpty())
+      sql.appendFormattedString(L"%ls(%ls)", clause, constraint.cstr());
    sql.append(filter.buildOrderClause());
 
    switch (g_dbSyntax)
@@ -219,6 +242,15 @@ bool LogHandle::query(std::unique_ptr<LogFilter> filter, int64_t *rowCount, uint
    return true;
 }
 
+// A record the user may not see in a query is no record for the details
+// either.
+void LogHandle::appendRecordConstraint(StringBuffer *sql, uint32_t userId) const
+{
+   String constraint = objectAccessConstraint(userId);
+   if (!constraint.isEmpty())
+      sql->appendFormattedString(L" AND (%ls)", constraint.cstr());
+}
+
 Table *LogHandle::createTable() const
 {
    auto table = new Table();
@@ -227,21 +259,32 @@ Table *LogHandle::createTable() const
    return table;
 }
 
+// The end row of a page, saturating instead of wrapping for start rows
+// near the top of the 64-bit range.
+static int64_t PageEnd(int64_t startRow, int64_t numRows)
+{
+   return (startRow > INT64_MAX - numRows) ? INT64_MAX : startRow + numRows;
+}
+
 Table *LogHandle::getData(int64_t startRow, int64_t numRows, bool refresh, uint32_t userId)
 {
    ovlog_debug(4, L"Log data request: startRow=%lld, numRows=%lld, refresh=%ls, userId=%u", static_cast<long long>(startRow),
                static_cast<long long>(numRows), refresh ? L"true" : L"false", userId);
-   if ((m_resultSet == nullptr) || (startRow < 0) || (numRows < 0))
+   // A page is read from the buffered result, which the row limit bounds:
+   // pages beyond MAX_LOG_ROW_LIMIT or wider than MAX_LOG_PAGE_ROWS would
+   // have one request pull a whole table into memory.
+   if ((m_resultSet == nullptr) || (startRow < 0) || (numRows <= 0) || (startRow >= MAX_LOG_ROW_LIMIT))
       return createTable();
+   numRows = std::min<int64_t>(numRows, MAX_LOG_PAGE_ROWS);
 
    int64_t rows = DBGetNumRows(m_resultSet);
-   int64_t end = startRow + numRows;
+   int64_t end = std::min<int64_t>(PageEnd(startRow, numRows), MAX_LOG_ROW_LIMIT);
    if (refresh || (rows <= end))
    {
       if (refresh || (rows >= m_rowLimit))
       {
          if (end > m_rowLimit)
-            m_rowLimit = (end - m_rowLimit < 1000) ? m_rowLimit + 1000 : static_cast<uint32_t>(std::min<int64_t>(end, UINT32_MAX));
+            m_rowLimit = static_cast<uint32_t>((end - m_rowLimit < 1000) ? m_rowLimit + 1000 : end);
          deleteQueryResults();
          if (!runQuery(userId))
             return nullptr;
@@ -265,7 +308,7 @@ Table *LogHandle::getData(int64_t startRow, int64_t numRows, bool refresh, uint3
    return table;
 }
 
-void LogHandle::getRecordDetails(int64_t recordId, OVCPMessage *msg) const
+void LogHandle::getRecordDetails(int64_t recordId, OVCPMessage *msg, uint32_t userId) const
 {
    std::vector<const LogColumn *> columns = detailColumns();
    StringBuffer sql(L"SELECT ");
@@ -288,6 +331,7 @@ void LogHandle::getRecordDetails(int64_t recordId, OVCPMessage *msg) const
    }
 
    sql.appendFormattedString(L" FROM %ls WHERE %ls=%lld", m_definition->table, m_definition->recordIdColumn, static_cast<long long>(recordId));
+   appendRecordConstraint(&sql, userId);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, sql);
    DBConnectionPoolReleaseConnection(hdb);

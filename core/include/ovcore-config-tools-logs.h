@@ -8,9 +8,9 @@
 // definition's names, never the client's text; text values reach the
 // database as bound parameters.
 //
-// So far the core defines the audit log only, filters know the conditions
+// So far filters know the conditions
 // equals, range, set, like, less, greater and relative (others make the
-// filter invalid), and queries apply no per-object access restriction.
+// filter invalid).
 //
 // Thread-safety: the registry functions may be called from any thread. A
 // handle's operations run with its lock held (AcquireLogHandleObject takes
@@ -20,6 +20,7 @@
 #include <ovstring.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -65,8 +66,16 @@ struct OVCORE_LOG
    LogColumn columns[32];
 };
 
-// The core's definition of that name (any case); null when there is none.
+// The definition whose name or table is that text (any case): built-in
+// logs first, then modules' logs while the server is not shutting down;
+// null when there is none.
 const OVCORE_LOG *FindLogDefinition(const wchar_t *name);
+// The same, matching log names only (how clients open logs).
+const OVCORE_LOG *FindLogDefinitionByName(const wchar_t *name);
+// Every definition in lookup order; the callback must not be empty.
+void EnumerateLogDefinitions(const std::function<void(const OVCORE_LOG *)> &callback);
+// The name of a column type code; "unknown" for codes no column type has.
+const char *LogColumnTypeName(int type);
 
 // The text values of a query's conditions: bound in order to the query's
 // "?" marks, or, for the text a client is shown, written into it as quoted
@@ -142,6 +151,16 @@ class LogFilter
    bool m_valid = true;
 };
 
+// The widest page one data request reads, and the deepest row paging
+// reaches: bounds of the buffered result a handle holds.
+const int64_t MAX_LOG_PAGE_ROWS = 10000;
+const int64_t MAX_LOG_ROW_LIMIT = 1000000;
+
+// The condition that keeps a query on the object id column to the event
+// sources the user may read; empty when the user may read all of them,
+// "1=0" when none.
+String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId);
+
 class LogHandle
 {
  public:
@@ -164,7 +183,9 @@ class LogHandle
    // The page as text cells, for the caller; null when the query had to run
    // again and failed.
    Table *getData(int64_t startRow, int64_t numRows, bool refresh, uint32_t userId);
-   void getRecordDetails(int64_t recordId, OVCPMessage *msg) const;
+   // Details of a record the user's query could show; a record the object
+   // constraint hides is no such record.
+   void getRecordDetails(int64_t recordId, OVCPMessage *msg, uint32_t userId) const;
    // The query's text (no record id bound when maxRecordId is below 0); the
    // text values are bound from values, or written in when values carries a
    // connection. Empty for an invalid filter.
@@ -176,6 +197,9 @@ class LogHandle
    std::vector<const LogColumn *> listedColumns() const;
    std::vector<const LogColumn *> detailColumns() const;
    String columnList() const;
+   bool isObjectConstrained(uint32_t userId) const;
+   String objectAccessConstraint(uint32_t userId) const;
+   void appendRecordConstraint(StringBuffer *sql, uint32_t userId) const;
    Table *createTable() const;
    bool runQuery(uint32_t userId);
    void deleteQueryResults();
