@@ -43,7 +43,7 @@ const LogColumn *LogHandle::getColumnDefinition(const wchar_t *name) const
    return nullptr;
 }
 
-static bool IsDetailType(int32_t type)
+bool IsLogDetailType(int32_t type)
 {
    return (type == LC_TYPE_TEXT_DETAILS) || (type == LC_TYPE_JSON_DETAILS);
 }
@@ -54,7 +54,7 @@ std::vector<const LogColumn *> LogHandle::listedColumns() const
    bool zoning = IsServerFlagSet(AF_ENABLE_ZONING);
    for (const LogColumn *column = m_definition->columns; column->name != nullptr; column++)
    {
-      if (!IsDetailType(column->type) && (zoning || (column->type != LC_TYPE_ZONE_UIN)))
+      if (!IsLogDetailType(column->type) && (zoning || (column->type != LC_TYPE_ZONE_UIN)))
          columns.push_back(column);
    }
    return columns;
@@ -65,7 +65,7 @@ std::vector<const LogColumn *> LogHandle::detailColumns() const
    std::vector<const LogColumn *> columns;
    for (const LogColumn *column = m_definition->columns; column->name != nullptr; column++)
    {
-      if (IsDetailType(column->type) || ((column->flags & LC_DETAIL) != 0))
+      if (IsLogDetailType(column->type) || ((column->flags & LC_DETAIL) != 0))
          columns.push_back(column);
    }
    return columns;
@@ -92,9 +92,7 @@ void LogHandle::getColumnInfo(OVCPMessage *msg) const
    msg->setField(VID_HAS_DETAIL_COLUMNS, static_cast<int16_t>(detailColumns().empty() ? 0 : 1));
 }
 
-// TimescaleDB keeps the primary time column as a timestamp; clients read
-// seconds (or milliseconds) since the epoch.
-static String ColumnExpression(const LogColumn &column)
+String LogColumnExpression(const LogColumn &column)
 {
    StringBuffer expression;
    if (((column.flags & LC_PRIMARY_TIMESTAMP) != 0) && (g_dbSyntax == DB_SYNTAX_TSDB))
@@ -112,7 +110,7 @@ String LogHandle::columnList() const
    {
       if (!list.isEmpty())
          list.append(L',');
-      list.append(ColumnExpression(*column));
+      list.append(LogColumnExpression(*column));
    }
    return list;
 }
@@ -194,21 +192,28 @@ String LogHandle::buildQuerySql(const LogFilter &filter, int64_t maxRecordId, ui
    return sql;
 }
 
+db_result_t *LogHandle::selectBound(const String &sql, const LogQueryValues &values) const
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = nullptr;
+   db_statement_t *stmt = DBPrepare(hdb, sql);
+   if (stmt != nullptr)
+   {
+      values.bind(stmt);
+      result = DBSelectPrepared(stmt);
+      DBFreeStatement(stmt);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return result;
+}
+
 bool LogHandle::runQuery(uint32_t userId)
 {
    int64_t startTime = GetCurrentTimeMs();
    LogQueryValues values;
    String sql = buildQuerySql(*m_filter, m_maxRecordId, userId, &values);
    ovlog_debug_tag(DEBUG_TAG, 4, L"LOG QUERY: %ls", sql.cstr());
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(hdb, sql);
-   if (stmt != nullptr)
-   {
-      values.bind(stmt);
-      m_resultSet = DBSelectPrepared(stmt);
-      DBFreeStatement(stmt);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
+   m_resultSet = selectBound(sql, values);
    if (m_resultSet == nullptr)
       return false;
    ovlog_debug_tag(DEBUG_TAG, 4, L"Log query successful, %d rows fetched in %d ms", DBGetNumRows(m_resultSet),
@@ -259,11 +264,13 @@ Table *LogHandle::createTable() const
    return table;
 }
 
-// The end row of a page, saturating instead of wrapping for start rows
-// near the top of the 64-bit range.
-static int64_t PageEnd(int64_t startRow, int64_t numRows)
+int64_t PageRowLimit(int64_t startRow, int64_t numRows)
 {
-   return (startRow > INT64_MAX - numRows) ? INT64_MAX : startRow + numRows;
+   if ((startRow < 0) || (numRows < 0))
+      return 0;
+   numRows = std::min(numRows, MAX_LOG_PAGE_ROWS);
+   int64_t end = (startRow > INT64_MAX - numRows) ? INT64_MAX : startRow + numRows;
+   return std::min(end, MAX_LOG_ROW_LIMIT);
 }
 
 Table *LogHandle::getData(int64_t startRow, int64_t numRows, bool refresh, uint32_t userId)
@@ -275,10 +282,8 @@ Table *LogHandle::getData(int64_t startRow, int64_t numRows, bool refresh, uint3
    // have one request pull a whole table into memory.
    if ((m_resultSet == nullptr) || (startRow < 0) || (numRows <= 0) || (startRow >= MAX_LOG_ROW_LIMIT))
       return createTable();
-   numRows = std::min<int64_t>(numRows, MAX_LOG_PAGE_ROWS);
-
    int64_t rows = DBGetNumRows(m_resultSet);
-   int64_t end = std::min<int64_t>(PageEnd(startRow, numRows), MAX_LOG_ROW_LIMIT);
+   int64_t end = PageRowLimit(startRow, numRows);
    if (refresh || (rows <= end))
    {
       if (refresh || (rows >= m_rowLimit))
@@ -332,9 +337,7 @@ void LogHandle::getRecordDetails(int64_t recordId, OVCPMessage *msg, uint32_t us
 
    sql.appendFormattedString(L" FROM %ls WHERE %ls=%lld", m_definition->table, m_definition->recordIdColumn, static_cast<long long>(recordId));
    appendRecordConstraint(&sql, userId);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, sql);
-   DBConnectionPoolReleaseConnection(hdb);
+   db_result_t *result = selectBound(sql, LogQueryValues());
    if (result == nullptr)
    {
       msg->setField(VID_RCC, static_cast<uint32_t>(RCC_DB_FAILURE));

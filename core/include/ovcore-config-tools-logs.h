@@ -31,6 +31,7 @@ class Table;
 struct db_handle_t;
 struct db_result_t;
 struct db_statement_t;
+typedef struct json_t json_t;
 
 // Column flags.
 #define LC_PRIMARY_TIMESTAMP 0x01
@@ -160,6 +161,14 @@ const int64_t MAX_LOG_ROW_LIMIT = 1000000;
 // sources the user may read; empty when the user may read all of them,
 // "1=0" when none.
 String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId);
+// The row after a page, in 64 bits and within the bounds above: a wider
+// page is cut to MAX_LOG_PAGE_ROWS; 0 for a negative start or width.
+int64_t PageRowLimit(int64_t startRow, int64_t numRows);
+// Columns of type 11 or 12, shown only among a record's details.
+bool IsLogDetailType(int32_t type);
+// The column as a select list names it: TimescaleDB keeps the primary time
+// column as a timestamp, and clients read seconds or milliseconds.
+String LogColumnExpression(const LogColumn &column);
 
 class LogHandle
 {
@@ -190,13 +199,26 @@ class LogHandle
    // text values are bound from values, or written in when values carries a
    // connection. Empty for an invalid filter.
    String buildQuerySql(const LogFilter &filter, int64_t maxRecordId, uint32_t userId, LogQueryValues *values) const;
+   // The same for rows offset .. offset+limit-1 of a JSON query, without
+   // the record id bound; the row limit becomes the page's end.
+   String buildPagedQuerySql(const LogFilter &filter, int64_t offset, int64_t limit, uint32_t userId, LogQueryValues *values);
+
+   // JSON forms: the column descriptions; the records of a page of the
+   // query (null on a database failure); one record, as RCC_SUCCESS,
+   // RCC_NO_SUCH_LOG_RECORD (also for a record the object constraint hides)
+   // or RCC_DB_FAILURE.
+   json_t *getColumnInfoAsJson() const;
+   json_t *queryAsJson(const LogFilter &filter, int64_t offset, int64_t limit, uint32_t userId);
+   uint32_t getRecordAsJson(int64_t recordId, json_t **record, uint32_t userId) const;
 
  private:
    // Columns of query results: all but the detail columns, and zone
    // columns only while zoning is enabled.
    std::vector<const LogColumn *> listedColumns() const;
    std::vector<const LogColumn *> detailColumns() const;
+   std::vector<const LogColumn *> jsonColumns() const;
    String columnList() const;
+   db_result_t *selectBound(const String &sql, const LogQueryValues &values) const;
    bool isObjectConstrained(uint32_t userId) const;
    String objectAccessConstraint(uint32_t userId) const;
    void appendRecordConstraint(StringBuffer *sql, uint32_t userId) const;

@@ -16,6 +16,7 @@
 #include <ovtable.h>
 
 #include <gtest/gtest.h>
+#include <jansson.h>
 
 #include <memory>
 #include <string>
@@ -172,6 +173,42 @@ TEST_F(LogHandleTest, DetailsComeFromTheDetailColumnsOnly)
    EXPECT_EQ(none.getFieldAsUInt32(VID_RCC), RCC_LOG_DETAILS_NOT_AVAILABLE);
 }
 
+// Text of a JSON value as jansson writes it, for comparing.
+std::string Json(json_t *value)
+{
+   char *text = json_dumps(value, JSON_COMPACT | JSON_SORT_KEYS | JSON_ENCODE_ANY);
+   std::string result = (text != nullptr) ? text : "<null>";
+   free(text);
+   json_decref(value);
+   return result;
+}
+
+TEST_F(LogHandleTest, JsonFormsTypeEachValueByItsColumn)
+{
+   OpenHandle log(L"EventLog");
+   std::string columns = Json(log->getColumnInfoAsJson());
+   EXPECT_NE(columns.find(R"({"description":"ID","detail":false,"name":"event_id","recordId":false,"type":"integer"})"), std::string::npos);
+   EXPECT_NE(columns.find(R"("name":"raw_data","recordId":false,"type":"jsonDetails")"), std::string::npos);
+   EXPECT_EQ(columns.find("zone_uin"), std::string::npos) << "zoning is off";
+
+   std::unique_ptr<OVCPMessage> msg = OrderedBy(L"event_id", false);
+   LogFilter filter(*msg, *log);
+   std::string page = Json(log->queryAsJson(filter, 10, 2, 0));
+   EXPECT_EQ(page, R"([{"dci_id":0,"event_code":1,"event_id":11,"event_message":"event 11","event_severity":2,"event_source":102,)"
+                   R"("event_tags":"","event_timestamp":"2023-11-14T22:13:31Z","origin":0,"origin_timestamp":null,"root_event_id":0},)"
+                   R"({"dci_id":0,"event_code":1,"event_id":12,"event_message":"event 12","event_severity":2,"event_source":100,)"
+                   R"("event_tags":"","event_timestamp":"2023-11-14T22:13:32Z","origin":0,"origin_timestamp":null,"root_event_id":0}])");
+
+   json_t *record = nullptr;
+   ASSERT_EQ(log->getRecordAsJson(42, &record, 0), RCC_SUCCESS);
+   std::string text = Json(record);
+   EXPECT_NE(text.find(R"("raw_data":{"n":42})"), std::string::npos) << text;
+   ExecuteSQL(L"UPDATE event_log SET raw_data='not json' WHERE event_id=43");
+   ASSERT_EQ(log->getRecordAsJson(43, &record, 0), RCC_SUCCESS);
+   EXPECT_NE(Json(record).find(R"("raw_data":"not json")"), std::string::npos);
+   EXPECT_EQ(log->getRecordAsJson(99999, &record, 0), RCC_NO_SUCH_LOG_RECORD);
+}
+
 TEST_F(LogHandleTest, EachDialectGetsItsHeadAndTail)
 {
    OpenHandle log(L"OpenTelemetryLog");
@@ -291,6 +328,10 @@ TEST_F(LogAccessConstraintTest, QueriesAndDetailsHideRowsOfUnreadableObjects)
    log->getRecordDetails(4, &hidden, READER);
    EXPECT_EQ(visible.getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
    EXPECT_EQ(hidden.getFieldAsUInt32(VID_RCC), RCC_NO_SUCH_LOG_RECORD);
+   json_t *record = nullptr;
+   EXPECT_EQ(log->getRecordAsJson(4, &record, READER), RCC_NO_SUCH_LOG_RECORD);
+   ASSERT_EQ(log->getRecordAsJson(3, &record, READER), RCC_SUCCESS);
+   json_decref(record);
 }
 
 TEST_F(LogAccessConstraintTest, TheMaintenanceJournalIsAlwaysConstrained)
