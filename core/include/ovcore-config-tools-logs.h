@@ -8,10 +8,6 @@
 // definition's names, never the client's text; text values reach the
 // database as bound parameters.
 //
-// So far filters know the conditions
-// equals, range, set, like, less, greater and relative (others make the
-// filter invalid).
-//
 // Thread-safety: the registry functions may be called from any thread. A
 // handle's operations run with its lock held (AcquireLogHandleObject takes
 // it); the registry's lock is never held while a handle's lock is taken.
@@ -20,6 +16,7 @@
 #include <ovstring.h>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -94,10 +91,35 @@ class LogQueryValues
    std::vector<String> m_values;
 };
 
+enum ColumnFilterType
+{
+   FILTER_EQUALS = 0,
+   FILTER_RANGE = 1,
+   FILTER_SET = 2,
+   FILTER_LIKE = 3,
+   FILTER_LESS = 4,
+   FILTER_GREATER = 5,
+   FILTER_CHILDOF = 6,
+   FILTER_RELATIVE = 7,
+   FILTER_CURRENT_PERIOD = 8
+};
+
+// Deeper sets are refused: each level costs a frame of the reader, and a
+// client's request could otherwise nest them until the stack ends.
+const int MAX_SET_NESTING = 16;
+
+// The window of a current-period filter as UTC seconds, from the user's
+// midnight (timeZoneOffset seconds east of UTC): period 1 yesterday, 2 this
+// week from Monday, 3 this month, anything else today.
+void CurrentPeriodWindow(int period, int32_t timeZoneOffset, time_t now, int64_t *start, int64_t *end);
+
 // One condition on one column of the log.
 class ColumnFilter
 {
  public:
+   // The filter a JSON object describes; inside a set the set's column
+   // applies.
+   ColumnFilter(json_t *json, const LogColumn &column, int nesting = 0);
    // The filter whose type field is baseFieldId; nesting counts the sets
    // around it.
    ColumnFilter(const OVCPMessage &msg, const LogColumn &column, uint32_t baseFieldId, int nesting = 0);
@@ -111,6 +133,8 @@ class ColumnFilter
 
  private:
    String timeValue(int64_t value) const;
+   String childOfCondition() const;
+   void logIfInvalid() const;
 
    const LogColumn &m_column;
    int m_type;
@@ -125,6 +149,8 @@ class ColumnFilter
    String m_pattern;
    int32_t m_count = 0;
    int m_unit = 0;
+   int m_period = 0;
+   int32_t m_timeZoneOffset = 0;
 };
 
 struct LogOrderingColumn
@@ -140,6 +166,9 @@ class LogFilter
    // VID_NUM_ORDERING_COLUMNS ordering entries from VID_LIST_BASE_4; a column
    // the log does not have makes the filter invalid.
    LogFilter(const OVCPMessage &msg, const LogHandle &handle);
+   // The "filters" and "orderBy" arrays of a web API request; the same
+   // rules, and the filters read before an invalid one stay.
+   LogFilter(json_t *document, const LogHandle &handle);
 
    bool isValid() const { return m_valid; }
    size_t getNumColumnFilters() const { return m_filters.size(); }
