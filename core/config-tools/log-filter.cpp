@@ -82,7 +82,7 @@ ColumnFilter::ColumnFilter(const OVCPMessage &msg, const LogColumn &column, uint
          m_fieldCount = 4;
          break;
       case FILTER_CHILDOF:
-         m_value = msg.getFieldAsUInt32(baseFieldId + 1);
+         m_value = static_cast<uint32_t>(msg.getFieldAsInt64(baseFieldId + 1));
          m_negated = msg.getFieldAsBoolean(baseFieldId + 2);
          m_fieldCount = 3;
          break;

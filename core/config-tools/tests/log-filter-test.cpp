@@ -220,6 +220,14 @@ TEST(LogFilterTest, ChildOfListsTheSubtree)
              L"event_source IN (901, 903)") << "interfaces are no event sources";
    EXPECT_EQ(JsonCondition(L"MaintenanceJournal", R"({"filters":[{"column":"object_id","type":"childOf","value":900}]})"),
              L"object_id IN (901, 902, 903)");
+   EXPECT_EQ(MessageCondition(L"EventLog", L"event_source",
+                              [](OVCPMessage &msg, uint32_t b)
+                              {
+                                 msg.setField(b, static_cast<uint16_t>(6));
+                                 msg.setField(b + 1, static_cast<int64_t>(900));
+                                 msg.setField(b + 2, true);
+                              }),
+             L"NOT event_source IN (901, 903)");
    EXPECT_EQ(JsonCondition(L"EventLog", R"({"filters":[{"column":"event_source","type":"childOf","value":903}]})"), L"0=1");
    EXPECT_EQ(JsonCondition(L"EventLog", R"({"filters":[{"column":"event_source","type":"childOf","value":12345,"negated":true}]})"),
              L"NOT 0=1");
