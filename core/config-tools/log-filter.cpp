@@ -1,6 +1,7 @@
 // Log filters from a client's message: the conditions on the log's columns
 // and the ordering, and the SQL each condition writes.
 #include "ovcore-config-tools-logs.h"
+#include "ovcore-objects-lookup.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -10,23 +11,6 @@
 #include <ctime>
 
 #define DEBUG_TAG L"logs"
-
-enum ColumnFilterType
-{
-   FILTER_EQUALS = 0,
-   FILTER_RANGE = 1,
-   FILTER_SET = 2,
-   FILTER_LIKE = 3,
-   FILTER_LESS = 4,
-   FILTER_GREATER = 5,
-   FILTER_CHILDOF = 6,
-   FILTER_RELATIVE = 7,
-   FILTER_CURRENT_PERIOD = 8
-};
-
-// Deeper sets are refused: each level costs a frame of the reader, and a
-// client's message could otherwise nest them until the stack ends.
-static const int MAX_SET_NESTING = 16;
 
 void LogQueryValues::appendText(StringBuffer *sql, const wchar_t *value)
 {
@@ -98,19 +82,27 @@ ColumnFilter::ColumnFilter(const OVCPMessage &msg, const LogColumn &column, uint
          m_fieldCount = 4;
          break;
       case FILTER_CHILDOF:
+         m_value = static_cast<uint32_t>(msg.getFieldAsInt64(baseFieldId + 1));
+         m_negated = msg.getFieldAsBoolean(baseFieldId + 2);
          m_fieldCount = 3;
-         m_valid = false;
          break;
       case FILTER_CURRENT_PERIOD:
+         m_period = msg.getFieldAsInt16(baseFieldId + 1);
+         m_timeZoneOffset = msg.getFieldAsInt32(baseFieldId + 2);
+         m_negated = msg.getFieldAsBoolean(baseFieldId + 3);
          m_fieldCount = 4;
-         m_valid = false;
          break;
       default:
          m_valid = false;
          break;
    }
+   logIfInvalid();
+}
+
+void ColumnFilter::logIfInvalid() const
+{
    if (!m_valid)
-      ovlog_debug_tag(DEBUG_TAG, 4, L"ColumnFilter: cannot create filter of type %d for column \"%ls\"", m_type, column.name);
+      ovlog_debug_tag(DEBUG_TAG, 4, L"ColumnFilter: cannot create filter of type %d for column \"%ls\"", m_type, m_column.name);
 }
 
 String ColumnFilter::timeValue(int64_t value) const
@@ -197,10 +189,80 @@ String ColumnFilter::generateSql(LogQueryValues *values) const
          sql.appendFormattedString(L"%ls %ls %ls", m_column.name, m_negated ? L"<" : L">=", timeValue(since).cstr());
          break;
       }
+      case FILTER_CHILDOF:
+         sql.appendFormattedString(L"%ls%ls", negation, childOfCondition().cstr());
+         break;
+      case FILTER_CURRENT_PERIOD:
+      {
+         int64_t start, end;
+         CurrentPeriodWindow(m_period, m_timeZoneOffset, time(nullptr), &start, &end);
+         if (m_column.type == LC_TYPE_TIMESTAMP_MS)
+         {
+            start *= 1000;
+            end *= 1000;
+         }
+         sql.appendFormattedString(L"%ls(%ls >= %ls AND %ls < %ls)", negation, m_column.name, timeValue(start).cstr(), m_column.name,
+                                   timeValue(end).cstr());
+         break;
+      }
       default:
          break;
    }
    return sql;
+}
+
+String ColumnFilter::childOfCondition() const
+{
+   std::shared_ptr<NetObj> object = FindObjectById(static_cast<uint32_t>(m_value));
+   if (object == nullptr)
+      return String(L"0=1");
+   std::unique_ptr<SharedObjectArray<NetObj>> children(object->getAllChildren((m_column.flags & LC_ANY_OBJECT) == 0));
+   if (children->size() == 0)
+      return String(L"0=1");
+   StringBuffer condition;
+   condition.appendFormattedString(L"%ls IN (", m_column.name);
+   for (int i = 0; i < children->size(); i++)
+   {
+      if (i > 0)
+         condition.append(L", ");
+      condition.append(children->get(i)->getId());
+   }
+   condition.append(L')');
+   return condition;
+}
+
+void CurrentPeriodWindow(int period, int32_t timeZoneOffset, time_t now, int64_t *start, int64_t *end)
+{
+   time_t local = now + timeZoneOffset;
+   struct tm day;
+   gmtime_r(&local, &day);
+   day.tm_hour = 0;
+   day.tm_min = 0;
+   day.tm_sec = 0;
+   int64_t midnight = timegm(&day);
+   switch (period)
+   {
+      case 1: // yesterday
+         *start = midnight - 86400;
+         *end = midnight;
+         break;
+      case 2: // this week, from Monday
+         *start = midnight - static_cast<int64_t>((day.tm_wday + 6) % 7) * 86400;
+         *end = *start + 604800;
+         break;
+      case 3: // this month; timegm carries December into January
+         day.tm_mday = 1;
+         *start = timegm(&day);
+         day.tm_mon++;
+         *end = timegm(&day);
+         break;
+      default: // today
+         *start = midnight;
+         *end = midnight + 86400;
+         break;
+   }
+   *start -= timeZoneOffset;
+   *end -= timeZoneOffset;
 }
 
 LogFilter::LogFilter(const OVCPMessage &msg, const LogHandle &handle)

@@ -26,7 +26,7 @@ int32_t s_nextHandleId = 0;
 
 int32_t OpenLog(const wchar_t *name, int32_t sessionId, uint32_t userId, uint64_t systemRights, uint32_t *rcc)
 {
-   const OVCORE_LOG *definition = FindLogDefinition(name);
+   const OVCORE_LOG *definition = FindLogDefinitionByName(name);
    if (definition == nullptr)
    {
       *rcc = RCC_UNKNOWN_LOG_NAME;

@@ -2,6 +2,7 @@
 // buffered rows bounded by the highest record id at query time, pages of
 // them as tables, and the details of one record.
 #include "ovcore-config-tools-logs.h"
+#include "ovcore-kernel-configvars.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -13,6 +14,7 @@
 #include <ovtime.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 #define DEBUG_TAG L"logs"
@@ -41,7 +43,7 @@ const LogColumn *LogHandle::getColumnDefinition(const wchar_t *name) const
    return nullptr;
 }
 
-static bool IsDetailType(int32_t type)
+bool IsLogDetailType(int32_t type)
 {
    return (type == LC_TYPE_TEXT_DETAILS) || (type == LC_TYPE_JSON_DETAILS);
 }
@@ -52,7 +54,7 @@ std::vector<const LogColumn *> LogHandle::listedColumns() const
    bool zoning = IsServerFlagSet(AF_ENABLE_ZONING);
    for (const LogColumn *column = m_definition->columns; column->name != nullptr; column++)
    {
-      if (!IsDetailType(column->type) && (zoning || (column->type != LC_TYPE_ZONE_UIN)))
+      if (!IsLogDetailType(column->type) && (zoning || (column->type != LC_TYPE_ZONE_UIN)))
          columns.push_back(column);
    }
    return columns;
@@ -63,7 +65,7 @@ std::vector<const LogColumn *> LogHandle::detailColumns() const
    std::vector<const LogColumn *> columns;
    for (const LogColumn *column = m_definition->columns; column->name != nullptr; column++)
    {
-      if (IsDetailType(column->type) || ((column->flags & LC_DETAIL) != 0))
+      if (IsLogDetailType(column->type) || ((column->flags & LC_DETAIL) != 0))
          columns.push_back(column);
    }
    return columns;
@@ -90,9 +92,7 @@ void LogHandle::getColumnInfo(OVCPMessage *msg) const
    msg->setField(VID_HAS_DETAIL_COLUMNS, static_cast<int16_t>(detailColumns().empty() ? 0 : 1));
 }
 
-// TimescaleDB keeps the primary time column as a timestamp; clients read
-// seconds (or milliseconds) since the epoch.
-static String ColumnExpression(const LogColumn &column)
+String LogColumnExpression(const LogColumn &column)
 {
    StringBuffer expression;
    if (((column.flags & LC_PRIMARY_TIMESTAMP) != 0) && (g_dbSyntax == DB_SYNTAX_TSDB))
@@ -110,12 +110,27 @@ String LogHandle::columnList() const
    {
       if (!list.isEmpty())
          list.append(L',');
-      list.append(ColumnExpression(*column));
+      list.append(LogColumnExpression(*column));
    }
    return list;
 }
 
-String LogHandle::buildQuerySql(const LogFilter &filter, int64_t maxRecordId, uint32_t, LogQueryValues *values) const
+// Logs that need no system right are governed by object rights alone, so
+// their rows are always constrained; for the others the constraint is the
+// administrator's choice.
+bool LogHandle::isObjectConstrained(uint32_t userId) const
+{
+   if ((userId == 0) || (m_definition->objectIdColumn == nullptr))
+      return false;
+   return (m_definition->requiredAccess == 0) || ConfigReadBoolean(L"Server.Security.ExtendedLogQueryAccessControl", false);
+}
+
+String LogHandle::objectAccessConstraint(uint32_t userId) const
+{
+   return isObjectConstrained(userId) ? BuildLogObjectAccessConstraint(m_definition->objectIdColumn, userId) : String();
+}
+
+String LogHandle::buildQuerySql(const LogFilter &filter, int64_t maxRecordId, uint32_t userId, LogQueryValues *values) const
 {
    if (!filter.isValid())
       return String();
@@ -138,19 +153,25 @@ String LogHandle::buildQuerySql(const LogFilter &filter, int64_t maxRecordId, ui
          break;
    }
 
-   bool whereWritten = false;
+   const wchar_t *clause = L" WHERE ";
    if (maxRecordId >= 0)
    {
       sql.appendFormattedString(L" WHERE %ls<=%lld", m_definition->recordIdColumn, static_cast<long long>(maxRecordId));
-      whereWritten = true;
+      clause = L" AND ";
    }
+   // A condition that renders empty (a set of empty members) restricts
+   // nothing; written as "()" it would make the query fail.
    for (size_t i = 0; i < filter.getNumColumnFilters(); i++)
    {
-      sql.append(whereWritten ? L" AND (" : L" WHERE (");
-      sql.append(filter.getColumnFilter(i).generateSql(values));
-      sql.append(L')');
-      whereWritten = true;
+      String condition = filter.getColumnFilter(i).generateSql(values);
+      if (condition.isEmpty())
+         continue;
+      sql.appendFormattedString(L"%ls(%ls)", clause, condition.cstr());
+      clause = L" AND ";
    }
+   String constraint = objectAccessConstraint(userId);
+   if (!constraint.isEmpty())
+      sql.appendFormattedString(L"%ls(%ls)", clause, constraint.cstr());
    sql.append(filter.buildOrderClause());
 
    switch (g_dbSyntax)
@@ -171,21 +192,28 @@ String LogHandle::buildQuerySql(const LogFilter &filter, int64_t maxRecordId, ui
    return sql;
 }
 
+db_result_t *LogHandle::selectBound(const String &sql, const LogQueryValues &values) const
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = nullptr;
+   db_statement_t *stmt = DBPrepare(hdb, sql);
+   if (stmt != nullptr)
+   {
+      values.bind(stmt);
+      result = DBSelectPrepared(stmt);
+      DBFreeStatement(stmt);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return result;
+}
+
 bool LogHandle::runQuery(uint32_t userId)
 {
    int64_t startTime = GetCurrentTimeMs();
    LogQueryValues values;
    String sql = buildQuerySql(*m_filter, m_maxRecordId, userId, &values);
    ovlog_debug_tag(DEBUG_TAG, 4, L"LOG QUERY: %ls", sql.cstr());
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(hdb, sql);
-   if (stmt != nullptr)
-   {
-      values.bind(stmt);
-      m_resultSet = DBSelectPrepared(stmt);
-      DBFreeStatement(stmt);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
+   m_resultSet = selectBound(sql, values);
    if (m_resultSet == nullptr)
       return false;
    ovlog_debug_tag(DEBUG_TAG, 4, L"Log query successful, %d rows fetched in %d ms", DBGetNumRows(m_resultSet),
@@ -219,6 +247,15 @@ bool LogHandle::query(std::unique_ptr<LogFilter> filter, int64_t *rowCount, uint
    return true;
 }
 
+// A record the user may not see in a query is no record for the details
+// either.
+void LogHandle::appendRecordConstraint(StringBuffer *sql, uint32_t userId) const
+{
+   String constraint = objectAccessConstraint(userId);
+   if (!constraint.isEmpty())
+      sql->appendFormattedString(L" AND (%ls)", constraint.cstr());
+}
+
 Table *LogHandle::createTable() const
 {
    auto table = new Table();
@@ -227,21 +264,32 @@ Table *LogHandle::createTable() const
    return table;
 }
 
+int64_t PageRowLimit(int64_t startRow, int64_t numRows)
+{
+   if ((startRow < 0) || (numRows < 0))
+      return 0;
+   numRows = std::min(numRows, MAX_LOG_PAGE_ROWS);
+   int64_t end = (startRow > INT64_MAX - numRows) ? INT64_MAX : startRow + numRows;
+   return std::min(end, MAX_LOG_ROW_LIMIT);
+}
+
 Table *LogHandle::getData(int64_t startRow, int64_t numRows, bool refresh, uint32_t userId)
 {
    ovlog_debug(4, L"Log data request: startRow=%lld, numRows=%lld, refresh=%ls, userId=%u", static_cast<long long>(startRow),
                static_cast<long long>(numRows), refresh ? L"true" : L"false", userId);
-   if ((m_resultSet == nullptr) || (startRow < 0) || (numRows < 0))
+   // A page is read from the buffered result, which the row limit bounds:
+   // pages beyond MAX_LOG_ROW_LIMIT or wider than MAX_LOG_PAGE_ROWS would
+   // have one request pull a whole table into memory.
+   if ((m_resultSet == nullptr) || (startRow < 0) || (numRows <= 0) || (startRow >= MAX_LOG_ROW_LIMIT))
       return createTable();
-
    int64_t rows = DBGetNumRows(m_resultSet);
-   int64_t end = startRow + numRows;
+   int64_t end = PageRowLimit(startRow, numRows);
    if (refresh || (rows <= end))
    {
       if (refresh || (rows >= m_rowLimit))
       {
          if (end > m_rowLimit)
-            m_rowLimit = (end - m_rowLimit < 1000) ? m_rowLimit + 1000 : static_cast<uint32_t>(std::min<int64_t>(end, UINT32_MAX));
+            m_rowLimit = static_cast<uint32_t>((end - m_rowLimit < 1000) ? m_rowLimit + 1000 : end);
          deleteQueryResults();
          if (!runQuery(userId))
             return nullptr;
@@ -265,7 +313,7 @@ Table *LogHandle::getData(int64_t startRow, int64_t numRows, bool refresh, uint3
    return table;
 }
 
-void LogHandle::getRecordDetails(int64_t recordId, OVCPMessage *msg) const
+void LogHandle::getRecordDetails(int64_t recordId, OVCPMessage *msg, uint32_t userId) const
 {
    std::vector<const LogColumn *> columns = detailColumns();
    StringBuffer sql(L"SELECT ");
@@ -288,9 +336,8 @@ void LogHandle::getRecordDetails(int64_t recordId, OVCPMessage *msg) const
    }
 
    sql.appendFormattedString(L" FROM %ls WHERE %ls=%lld", m_definition->table, m_definition->recordIdColumn, static_cast<long long>(recordId));
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, sql);
-   DBConnectionPoolReleaseConnection(hdb);
+   appendRecordConstraint(&sql, userId);
+   db_result_t *result = selectBound(sql, LogQueryValues());
    if (result == nullptr)
    {
       msg->setField(VID_RCC, static_cast<uint32_t>(RCC_DB_FAILURE));

@@ -8,10 +8,6 @@
 // definition's names, never the client's text; text values reach the
 // database as bound parameters.
 //
-// So far the core defines the audit log only, filters know the conditions
-// equals, range, set, like, less, greater and relative (others make the
-// filter invalid), and queries apply no per-object access restriction.
-//
 // Thread-safety: the registry functions may be called from any thread. A
 // handle's operations run with its lock held (AcquireLogHandleObject takes
 // it); the registry's lock is never held while a handle's lock is taken.
@@ -20,6 +16,8 @@
 #include <ovstring.h>
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,6 +28,7 @@ class Table;
 struct db_handle_t;
 struct db_result_t;
 struct db_statement_t;
+typedef struct json_t json_t;
 
 // Column flags.
 #define LC_PRIMARY_TIMESTAMP 0x01
@@ -65,8 +64,16 @@ struct OVCORE_LOG
    LogColumn columns[32];
 };
 
-// The core's definition of that name (any case); null when there is none.
+// The definition whose name or table is that text (any case): built-in
+// logs first, then modules' logs while the server is not shutting down;
+// null when there is none.
 const OVCORE_LOG *FindLogDefinition(const wchar_t *name);
+// The same, matching log names only (how clients open logs).
+const OVCORE_LOG *FindLogDefinitionByName(const wchar_t *name);
+// Every definition in lookup order; the callback must not be empty.
+void EnumerateLogDefinitions(const std::function<void(const OVCORE_LOG *)> &callback);
+// The name of a column type code; "unknown" for codes no column type has.
+const char *LogColumnTypeName(int type);
 
 // The text values of a query's conditions: bound in order to the query's
 // "?" marks, or, for the text a client is shown, written into it as quoted
@@ -84,10 +91,35 @@ class LogQueryValues
    std::vector<String> m_values;
 };
 
+enum ColumnFilterType
+{
+   FILTER_EQUALS = 0,
+   FILTER_RANGE = 1,
+   FILTER_SET = 2,
+   FILTER_LIKE = 3,
+   FILTER_LESS = 4,
+   FILTER_GREATER = 5,
+   FILTER_CHILDOF = 6,
+   FILTER_RELATIVE = 7,
+   FILTER_CURRENT_PERIOD = 8
+};
+
+// Deeper sets are refused: each level costs a frame of the reader, and a
+// client's request could otherwise nest them until the stack ends.
+const int MAX_SET_NESTING = 16;
+
+// The window of a current-period filter as UTC seconds, from the user's
+// midnight (timeZoneOffset seconds east of UTC): period 1 yesterday, 2 this
+// week from Monday, 3 this month, anything else today.
+void CurrentPeriodWindow(int period, int32_t timeZoneOffset, time_t now, int64_t *start, int64_t *end);
+
 // One condition on one column of the log.
 class ColumnFilter
 {
  public:
+   // The filter a JSON object describes; inside a set the set's column
+   // applies.
+   ColumnFilter(json_t *json, const LogColumn &column, int nesting = 0);
    // The filter whose type field is baseFieldId; nesting counts the sets
    // around it.
    ColumnFilter(const OVCPMessage &msg, const LogColumn &column, uint32_t baseFieldId, int nesting = 0);
@@ -101,6 +133,8 @@ class ColumnFilter
 
  private:
    String timeValue(int64_t value) const;
+   String childOfCondition() const;
+   void logIfInvalid() const;
 
    const LogColumn &m_column;
    int m_type;
@@ -115,6 +149,8 @@ class ColumnFilter
    String m_pattern;
    int32_t m_count = 0;
    int m_unit = 0;
+   int m_period = 0;
+   int32_t m_timeZoneOffset = 0;
 };
 
 struct LogOrderingColumn
@@ -130,6 +166,9 @@ class LogFilter
    // VID_NUM_ORDERING_COLUMNS ordering entries from VID_LIST_BASE_4; a column
    // the log does not have makes the filter invalid.
    LogFilter(const OVCPMessage &msg, const LogHandle &handle);
+   // The "filters" and "orderBy" arrays of a web API request; the same
+   // rules, and the filters read before an invalid one stay.
+   LogFilter(json_t *document, const LogHandle &handle);
 
    bool isValid() const { return m_valid; }
    size_t getNumColumnFilters() const { return m_filters.size(); }
@@ -141,6 +180,24 @@ class LogFilter
    std::vector<LogOrderingColumn> m_ordering;
    bool m_valid = true;
 };
+
+// The widest page one data request reads, and the deepest row paging
+// reaches: bounds of the buffered result a handle holds.
+const int64_t MAX_LOG_PAGE_ROWS = 10000;
+const int64_t MAX_LOG_ROW_LIMIT = 1000000;
+
+// The condition that keeps a query on the object id column to the event
+// sources the user may read; empty when the user may read all of them,
+// "1=0" when none.
+String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId);
+// The row after a page, in 64 bits and within the bounds above: a wider
+// page is cut to MAX_LOG_PAGE_ROWS; 0 for a negative start or width.
+int64_t PageRowLimit(int64_t startRow, int64_t numRows);
+// Columns of type 11 or 12, shown only among a record's details.
+bool IsLogDetailType(int32_t type);
+// The column as a select list names it: TimescaleDB keeps the primary time
+// column as a timestamp, and clients read seconds or milliseconds.
+String LogColumnExpression(const LogColumn &column);
 
 class LogHandle
 {
@@ -164,18 +221,36 @@ class LogHandle
    // The page as text cells, for the caller; null when the query had to run
    // again and failed.
    Table *getData(int64_t startRow, int64_t numRows, bool refresh, uint32_t userId);
-   void getRecordDetails(int64_t recordId, OVCPMessage *msg) const;
+   // Details of a record the user's query could show; a record the object
+   // constraint hides is no such record.
+   void getRecordDetails(int64_t recordId, OVCPMessage *msg, uint32_t userId) const;
    // The query's text (no record id bound when maxRecordId is below 0); the
    // text values are bound from values, or written in when values carries a
    // connection. Empty for an invalid filter.
    String buildQuerySql(const LogFilter &filter, int64_t maxRecordId, uint32_t userId, LogQueryValues *values) const;
+   // The same for rows offset .. offset+limit-1 of a JSON query, without
+   // the record id bound; the row limit becomes the page's end.
+   String buildPagedQuerySql(const LogFilter &filter, int64_t offset, int64_t limit, uint32_t userId, LogQueryValues *values);
+
+   // JSON forms: the column descriptions; the records of a page of the
+   // query (null on a database failure); one record, as RCC_SUCCESS,
+   // RCC_NO_SUCH_LOG_RECORD (also for a record the object constraint hides)
+   // or RCC_DB_FAILURE.
+   json_t *getColumnInfoAsJson() const;
+   json_t *queryAsJson(const LogFilter &filter, int64_t offset, int64_t limit, uint32_t userId);
+   uint32_t getRecordAsJson(int64_t recordId, json_t **record, uint32_t userId) const;
 
  private:
    // Columns of query results: all but the detail columns, and zone
    // columns only while zoning is enabled.
    std::vector<const LogColumn *> listedColumns() const;
    std::vector<const LogColumn *> detailColumns() const;
+   std::vector<const LogColumn *> jsonColumns() const;
    String columnList() const;
+   db_result_t *selectBound(const String &sql, const LogQueryValues &values) const;
+   bool isObjectConstrained(uint32_t userId) const;
+   String objectAccessConstraint(uint32_t userId) const;
+   void appendRecordConstraint(StringBuffer *sql, uint32_t userId) const;
    Table *createTable() const;
    bool runQuery(uint32_t userId);
    void deleteQueryResults();

@@ -126,7 +126,7 @@ void ClientSession::getServerLogRecordDetails(const OVCPMessage &request)
       return;
    }
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
-   log->getRecordDetails(request.getFieldAsInt64(VID_RECORD_ID), &reply);
+   log->getRecordDetails(request.getFieldAsInt64(VID_RECORD_ID), &reply, getUserId());
    log.release();
    sendMessage(reply);
 }
