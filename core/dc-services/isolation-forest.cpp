@@ -1,7 +1,7 @@
 // Isolation-forest scoring. The generator, the bounded draw and the
 // conversion to [0,1) are written out here rather than taken from the
 // standard library, whose distributions differ between implementations.
-#include "isolation-forest.h"
+#include "ovcore-dc-services-isolation-forest.h"
 
 #include <cmath>
 #include <cstdint>

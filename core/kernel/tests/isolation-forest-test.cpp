@@ -2,7 +2,7 @@
 // scores of a fixed series (written as exact hexadecimal doubles, so any
 // compiler's build must match them bit for bit), the neutral 0.5 where
 // nothing can be told apart, and the injected outliers scoring highest.
-#include "../../dc-services/isolation-forest.h"
+#include <ovcore-dc-services-isolation-forest.h>
 
 #include <gtest/gtest.h>
 
