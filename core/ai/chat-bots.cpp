@@ -61,7 +61,7 @@ bool SaveBot(const wchar_t *name, const ChatBotSettings &bot)
    return DBRunInTransaction(
        [&](db_handle_t *hdb)
        {
-          db_statement_t *merge = DBPrepareMerge(hdb, L"chat_bots", L"name", 0, columns);
+          db_statement_t *merge = DBPrepareMerge(hdb, L"chat_bots", L"name", name, columns);
           if (merge == nullptr)
              return false;
           DBBind(merge, 1, DB_SQLTYPE_VARCHAR, bot.driverName.c_str(), DB_BIND_STATIC);

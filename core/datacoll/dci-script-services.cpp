@@ -1,6 +1,7 @@
 // What scripts read of a live item through its descriptor: the item itself,
 // its last value, aggregates and stored history, and the anomaly scores of
 // its history.
+#include "ovcore-dc-services-anomaly.h"
 #include "ovcore-dc-services-script.h"
 
 #include "../kernel/pooled-connection.h"
@@ -20,7 +21,6 @@
 #include <ovsl-vm.h>
 #include <ovthreadpool.h>
 
-#include <cmath>
 
 namespace
 {
@@ -146,30 +146,16 @@ OVSL_Value *ReadDCIDataForScript(OVSL_VM *vm, const DCObject &dci, const DataCol
 OVSL_Value *DetectAnomaliesForScript(OVSL_VM *vm, const DataCollectionTarget &owner, uint32_t dciId, time_t from, time_t to,
                                      double threshold)
 {
-   std::shared_ptr<DCObject> dci = owner.getDCObjectById(dciId, 0, true);
-   if ((dci == nullptr) || (dci->getType() != DCO_TYPE_ITEM))
+   std::unique_ptr<StructArray<ScoredDciValue>> scored(
+       DetectAnomalies(owner, dciId, static_cast<int64_t>(from), static_cast<int64_t>(to), threshold));
+   if (scored == nullptr)
       return vm->createValue();
-   std::vector<AttributedSample> samples;
-   if (!ReadAttributedSamples(static_cast<const DCItem &>(*dci), static_cast<int64_t>(from) * 1000, static_cast<int64_t>(to) * 1000,
-                              &samples))
-   {
-      ovlog_debug_tag(L"ad", 5, L"DetectAnomalies: cannot load data for DCI \"%ls\" [%u] on object %ls [%u]", dci->getName().cstr(), dciId,
-                      owner.getName(), owner.getId());
-      return vm->createValue();
-   }
-   std::vector<TimedValue> values;
-   for (const AttributedSample &sample : samples)
-      if (!std::isnan(sample.value))
-         values.push_back({sample.timestamp, sample.value});
-   if (values.empty())
-   {
-      ovlog_debug_tag(L"ad", 5, L"DetectAnomalies: no data for DCI \"%ls\" [%u] on object %ls [%u]", dci->getName().cstr(), dciId,
-                      owner.getName(), owner.getId());
-      return vm->createValue();
-   }
    auto array = new OVSL_Array(vm);
-   for (const ScoredValue &scored : DetectAnomalies(values, threshold))
-      array->append(CreateScoredDciValueScriptObject(vm, scored.timestamp, scored.value, scored.score));
+   for (int i = 0; i < scored->size(); i++)
+   {
+      const ScoredDciValue *value = scored->get(i);
+      array->append(CreateScoredDciValueScriptObject(vm, value->timestamp, value->value, value->score));
+   }
    return vm->createValue(array);
 }
 

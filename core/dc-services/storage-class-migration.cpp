@@ -1,5 +1,5 @@
 // Migration of an item's stored values to another storage class; not available yet, so a
-// request is only logged.
+// request is only logged and the start-up and shutdown of the migration tasks do nothing.
 #include "ovcore-dc-services.h"
 
 #include "ovcore-datacoll-item.h"
@@ -13,3 +13,7 @@ void QueueStorageClassMigration(uint32_t dciId, wchar_t dciType, DCObjectStorage
 }
 
 void ProcessStorageClassMigrations(db_handle_t *) {}
+
+void InitStorageClassMigration() {}
+
+void ShutdownStorageClassMigration() {}

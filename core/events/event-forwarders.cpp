@@ -57,7 +57,7 @@ bool SaveForwarder(const wchar_t *name, const wchar_t *description, const wchar_
    char *configurationText = json_dumps(configuration, JSON_COMPACT);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    bool success = false;
-   db_statement_t *stmt = DBPrepareMerge(hdb, L"event_forwarders", L"name", 0, columns);
+   db_statement_t *stmt = DBPrepareMerge(hdb, L"event_forwarders", L"name", name, columns);
    if (stmt != nullptr)
    {
       DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, driverName, DB_BIND_STATIC);

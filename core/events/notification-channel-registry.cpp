@@ -61,7 +61,7 @@ std::shared_ptr<NotificationChannel> CreateChannelInstance(const wchar_t *name, 
 bool SaveChannel(db_handle_t *hdb, const wchar_t *name, const wchar_t *description, const wchar_t *driverName, const char *configuration)
 {
    static const wchar_t *const columns[] = {L"driver_name", L"description", L"configuration", nullptr};
-   db_statement_t *stmt = DBPrepareMerge(hdb, L"notification_channels", L"name", 0, columns);
+   db_statement_t *stmt = DBPrepareMerge(hdb, L"notification_channels", L"name", name, columns);
    if (stmt == nullptr)
       return false;
    DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, driverName, DB_BIND_STATIC);

@@ -96,7 +96,7 @@ void NCDriverServerStorageManager::set(const char *name, const char *value)
    static const wchar_t *const columns[] = {L"entry_value", nullptr};
    String channel = channelName();
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepareMerge(hdb, L"nc_persistent_storage", L"channel_name,entry_name", 0, columns);
+   db_statement_t *stmt = DBPrepareMerge(hdb, L"nc_persistent_storage", L"channel_name,entry_name", 0u, columns);
    if (stmt != nullptr)
    {
       DBBind(stmt, 1, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(value), DB_BIND_STATIC);

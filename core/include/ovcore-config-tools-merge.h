@@ -13,8 +13,11 @@ struct db_statement_t;
 // Prepares the statement for table: its parameters are the columns (a null
 // terminated list) in order, then the key (its columns in order when
 // keyColumn lists several, separated by commas). Table and column names come from
-// the code, never from outside input. The statement is the connection's
-// cached one (DBPrepareCached). Null when it cannot be prepared or the
-// dialect has no form here.
+// the code, never from outside input. Each call prepares afresh; the caller
+// executes once and frees it. Dialects without a one-statement form look the
+// key up first, so there a composite key has no statement. Null when it
+// cannot be prepared.
 db_statement_t *DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, uint32_t key,
+                               const wchar_t *const *columns);
+db_statement_t *DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, const wchar_t *key,
                                const wchar_t *const *columns);

@@ -67,23 +67,7 @@ OVSL_Value *DetectAnomaliesForScript(OVSL_VM *vm, const DataCollectionTarget &ow
 // Queues the generation of the item's anomaly profile on the main pool.
 void GenerateAnomalyProfileAsync(uint32_t dciId, uint32_t ownerId);
 
-// One stored value and, scored, its anomaly score.
-struct TimedValue
-{
-   int64_t timestamp; // milliseconds since 1970
-   double value;
-};
-struct ScoredValue
-{
-   int64_t timestamp;
-   double value;
-   double score;
-};
-
-// The values whose anomaly score reaches the threshold, highest score first
-// (core/dc-services/anomaly-detector.cpp). No detector is built yet: no
-// value scores.
-std::vector<ScoredValue> DetectAnomalies(const std::vector<TimedValue> &values, double threshold);
-// Builds the item's anomaly profile from its history; not built yet, so it
-// only reports that.
+// Builds the item's anomaly profile from its history
+// (core/dc-services/anomaly-profile.cpp); not built yet, so it only reports
+// that.
 void GenerateAnomalyProfile(const DataCollectionTarget &owner, const DCItem &dci);

@@ -1,5 +1,4 @@
-// Metrics of the performance-data storage drivers. Until the drivers are
-// built none is loaded.
+// Metrics that the performance-data storage drivers report about themselves.
 //
 // Thread-safety: any thread.
 #pragma once

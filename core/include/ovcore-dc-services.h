@@ -1,6 +1,6 @@
 // Data collection services used at start-up and shutdown: data export, web
 // service definitions, performance-data storage drivers and the storage
-// class migration. Until these are built they load and start nothing.
+// class migration.
 //
 // Thread-safety: start-up and shutdown threads only.
 #pragma once

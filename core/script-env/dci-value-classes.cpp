@@ -1,5 +1,6 @@
 // The script classes "DataPoint" and "ScoredDciValue": one stored value of an item each, with its
 // timestamp and, for the second, its anomaly score.
+#include "ovcore-dc-services-anomaly.h"
 #include "ovcore-script-env-dci.h"
 
 #include <ovsl-vm.h>
@@ -16,12 +17,6 @@ struct DataPoint
    String value;
 };
 
-struct ScoredDciValue
-{
-   int64_t timestamp;
-   double value;
-   double score;
-};
 
 const OVSL_AttributeReader<DataPoint> s_dataPointAttributes[] = {
     {"timestamp", [](const DataPoint &p, OVSL_VM *vm) { return vm->createValue(p.timestamp); }},

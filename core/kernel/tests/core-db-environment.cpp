@@ -101,6 +101,8 @@ class CoreDatabaseEnvironment : public testing::Environment
       ASSERT_TRUE(DBConnectionPoolStartup(driver, facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"", m_schema.c_str(),
                                           1, 4, 60, 3600));
       g_dbSyntax = (backend == Backend::PostgreSQL) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+      // As the start-up finds it on the test server's PostgreSQL 15.
+      SetServerFlag(AF_DB_SUPPORTS_MERGE, backend == Backend::PostgreSQL);
 
       RunCreationScript(backend);
       // Events are posted only with a template; the script seeds the system ones.

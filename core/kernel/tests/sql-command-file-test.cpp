@@ -47,6 +47,15 @@ TEST(SQLCommandFile, RunsEveryStatementOfTheFile)
    DBDisconnect(hdb);
 }
 
+TEST(SQLCommandFile, FileWithoutStatementsSucceeds)
+{
+   db_handle_t *hdb = ConnectPrivateTestDatabase(Backend::SQLite, nullptr);
+   ASSERT_NE(hdb, nullptr);
+   for (const char *text : {"", " ;\n\t; \n"})
+      EXPECT_TRUE(ExecuteSQLCommandFile(WriteScript(text).c_str(), hdb)) << '"' << text << '"';
+   DBDisconnect(hdb);
+}
+
 TEST(SQLCommandFile, MissingFileFails)
 {
    db_handle_t *hdb = ConnectPrivateTestDatabase(Backend::SQLite, nullptr);

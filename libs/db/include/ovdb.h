@@ -134,10 +134,18 @@ bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t
 bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, uint64_t value);
 bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, const wchar_t *value);
 // Runs a statement whose one parameter ("?") is an object's identifier; the
-// statement is the connection's cached one (DBPrepareCached).
+// statement is the connection's cached one (DBPrepareCached). Both 32-bit forms
+// bind an integer, the 64-bit form a big integer, the text form a string the
+// caller keeps until the call returns. False also when preparing fails.
 bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
+bool ExecuteQueryOnObject(db_handle_t *hdb, int32_t objectId, const wchar_t *query);
+bool ExecuteQueryOnObject(db_handle_t *hdb, uint64_t objectId, const wchar_t *query);
+bool ExecuteQueryOnObject(db_handle_t *hdb, const wchar_t *objectId, const wchar_t *query);
 // The same for a select; null when it fails. The caller frees the result.
 db_result_t *SelectOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
+// A literal buffered select with every "{id}" of the text replaced by the id
+// in decimal; null when it fails. The caller frees the result.
+db_result_t *ExecuteSelectOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
 
 // Prepared statements: "?" marks a parameter. Reuse asks the server to keep
 // the plan for many executions. Null on failure.
