@@ -37,6 +37,9 @@ TEST(TwoFactorMessageTest, TheCodeReachesEveryRecipientThroughTheChannel)
    EXPECT_EQ(calls[1], "+15550002|Your code|" + code + "|`" + code + "`");
    std::wstring response(code.begin(), code.end());
    EXPECT_TRUE(Validate2FAResponse(token.get(), response.c_str(), user, nullptr));
+   // The channel writes its log rows after the driver's calls; a process
+   // ending before that would take the database away from the writer.
+   EXPECT_TRUE(WaitForLogRows(L"tfa-sms", 2));
 
    Delete2FAMethod(L"Text message");
    ShutdownUsers();
