@@ -9,7 +9,6 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-topology-ip.h"
 #include "ovcore-topology-map-objects.h"
-#include "ovcore-classes-networkmap.h"
 
 #include <vector>
 
@@ -42,7 +41,7 @@ class IPTopologyBuilder
    {
       if (m_topology->isObjectExist(node->getId()))
          return;
-      if ((m_filterMap != nullptr) && !m_filterMap->isAllowedOnMap(node))
+      if (!IsAllowedOnFilterMap(m_filterMap, node))
          return;
       m_topology->addObject(node->getId());
       if (depth == 0)

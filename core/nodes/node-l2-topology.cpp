@@ -10,7 +10,6 @@
 #include "ovcore-topology-l2.h"
 #include "ovcore-topology-map-objects.h"
 #include "ovcore-topology-neighbors.h"
-#include "ovcore-classes-networkmap.h"
 
 #include <ovlog.h>
 #include <ovsrv-wireless.h>
@@ -27,7 +26,7 @@ struct L2Request
    bool includeL1Links;
    bool includeWirelessClients;
 
-   bool admits(const std::shared_ptr<NetObj> &object) const { return (filterMap == nullptr) || filterMap->isAllowedOnMap(object); }
+   bool admits(const std::shared_ptr<NetObj> &object) const { return IsAllowedOnFilterMap(filterMap, object); }
 };
 
 std::shared_ptr<Node> L2NodeById(uint32_t id)
@@ -178,7 +177,7 @@ void BuildL2Around(Node &node, int depth, const L2Request &request)
    if (request.filterMap != nullptr)
    {
       std::shared_ptr<NetObj> indexed = FindObjectById(node.getId());
-      if ((indexed == nullptr) || !request.filterMap->isAllowedOnMap(indexed))
+      if ((indexed == nullptr) || !request.admits(indexed))
          return;
    }
    request.topology->addObject(node.getId());
