@@ -7,9 +7,13 @@
 // Lua 5.4 with a fresh state per value (the standard libraries opened and
 // the precompiled chunk loaded into each; goal: the script case within 2x
 // Lua's time). No writer runs, so on both sides the queued records are
-// built and dropped, and no database time is counted.
+// built and dropped, and no database time is counted. Beside the plain
+// item, the same item with eight storage drivers registered that count what
+// they are handed (goal: at least 0.5 of the plain item's rate).
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-writer.h>
+#include <ovcore-dc-services-storage-driver.h>
+#include <ovcore-dc-services.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
 
@@ -18,6 +22,7 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -29,6 +34,7 @@ constexpr int BLOCKS = 10;
 constexpr int VALUES_PER_BLOCK = 20000;
 constexpr int64_t BASE_MS = 1700000000000;
 constexpr const char *LUA_SCRIPT = "return ... * 8";
+constexpr int STORAGE_DRIVERS = 8;
 
 double ThreadSeconds()
 {
@@ -65,6 +71,9 @@ class Case
    virtual const char *name() const = 0;
    // One block of values; the block number keeps timestamps rising.
    virtual bool run(int block) = 0;
+   // Around each block, outside the timing; false when the block went wrong.
+   virtual bool prepare() { return true; }
+   virtual bool finish() { return true; }
 
    double seconds = 0;
 };
@@ -118,6 +127,59 @@ class ItemCase : public Case
  private:
    const char *m_label;
    DCItem m_item;
+};
+
+// A store that only counts the item values it is handed.
+class CountingDriver : public PerfDataStorageDriver
+{
+ public:
+   const wchar_t *getName() override { return L"BENCHCOUNTER"; }
+   bool saveDCItemValue(DCItem *, Timestamp, Timestamp, const wchar_t *) override
+   {
+      values++;
+      return true;
+   }
+
+   std::atomic<int> values{0};
+};
+
+// The drivers stay registered for the whole run; the other cases run with
+// the registry's flag clear, the one check a server without drivers makes.
+class DriversCase : public ItemCase
+{
+ public:
+   using ItemCase::ItemCase;
+   bool registerDrivers()
+   {
+      for (int i = 0; i < STORAGE_DRIVERS; i++)
+      {
+         auto driver = new CountingDriver();
+         if (!RegisterPerfDataStorageDriver(driver))
+            return false;
+         m_drivers.push_back(driver);
+      }
+      ClearServerFlag(AF_PERFDATA_STORAGE_DRIVER_LOADED);
+      return true;
+   }
+   bool prepare() override
+   {
+      SetServerFlag(AF_PERFDATA_STORAGE_DRIVER_LOADED);
+      return true;
+   }
+   // Every driver must have been handed every value of the block.
+   bool finish() override
+   {
+      ClearServerFlag(AF_PERFDATA_STORAGE_DRIVER_LOADED);
+      m_blocks++;
+      bool complete = true;
+      for (CountingDriver *driver : m_drivers)
+         complete = complete && (driver->values == m_blocks * VALUES_PER_BLOCK);
+      return complete;
+   }
+
+ private:
+   std::vector<CountingDriver *> m_drivers; // owned by the registry
+   int m_blocks = 0;
 };
 
 int WriteChunk(lua_State *, const void *data, size_t size, void *buffer)
@@ -175,12 +237,23 @@ int main()
    ItemCase delta("simple delta", node, 2, DCI_DATA_TYPE_INT64, DCM_SIMPLE, nullptr);
    ItemCase script("script, fresh VM", node, 3, DCI_DATA_TYPE_FLOAT, DCM_ORIGINAL_VALUE, L"return $1 * 8;");
    LuaCase lua;
-   Case *cases[] = {&writers, &plain, &delta, &script, &lua};
+   DriversCase drivers("8 storage drivers", node, 4, DCI_DATA_TYPE_INT64, DCM_ORIGINAL_VALUE, nullptr);
+   Case *cases[] = {&writers, &plain, &drivers, &delta, &script, &lua};
+   if (!drivers.registerDrivers())
+   {
+      fprintf(stderr, "the storage drivers cannot be registered\n");
+      return 1;
+   }
 
    for (int block = 0; block < BLOCKS; block++)
    {
       for (Case *c : cases)
       {
+         if (!c->prepare())
+         {
+            fprintf(stderr, "%s: cannot be set up\n", c->name());
+            return 1;
+         }
          double start = ThreadSeconds();
          if (!c->run(block))
          {
@@ -188,6 +261,11 @@ int main()
             return 1;
          }
          c->seconds += ThreadSeconds() - start;
+         if (!c->finish())
+         {
+            fprintf(stderr, "%s: a value did not reach every driver\n", c->name());
+            return 1;
+         }
       }
    }
 
@@ -195,7 +273,9 @@ int main()
       printf("%-24s %10.0f values/s  %7.2f us/value\n", c->name(), Rate(*c), 1e6 / Rate(*c));
    double plainRatio = Rate(plain) / Rate(writers);
    double luaRatio = script.seconds / lua.seconds;
+   double driversRatio = Rate(drivers) / Rate(plain);
    printf("plain processing / queueing %.2f (goal >= 0.5: %s)\n", plainRatio, (plainRatio >= 0.5) ? "met" : "MISSED");
+   printf("8 storage drivers / none %.2f (goal >= 0.5: %s)\n", driversRatio, (driversRatio >= 0.5) ? "met" : "MISSED");
    printf("script / Lua time %.2f (goal <= 2: %s)\n", luaRatio, (luaRatio <= 2) ? "met" : "MISSED");
    return 0;
 }

@@ -5,9 +5,11 @@
 // PostgreSQL, beside the same SELECT text (its values written in) run by the
 // sqlite3 and psql commands, whose output is read the same way. Five runs
 // alternate between the sides; the figures are their medians. The goal is
-// at least 0.5 of the commands' rate.
-//   logquery-bench [-r runs] [-n pages per run]
+// at least 0.5 of the commands' rate. LQ-2 (deep-paging.cpp) follows on
+// PostgreSQL; -c names the one case to run.
+//   logquery-bench [-r runs] [-n pages per run] [-c lq1|lq2]
 #include "bench-server-tables.h"
+#include "deep-paging.h"
 #include "tunnel-bench/median.h"
 
 #include <ovcore-config-tools-logs.h>
@@ -161,22 +163,10 @@ StringList CommandFor(const LogDatabase &ldb, const std::string &sql)
    arguments.add(String(("SET search_path TO " + PostgresSchema() + "; " + sql).c_str()));
    return arguments;
 }
-} // namespace
 
-int main(int argc, char **argv)
+// LQ-1; the number of runs that failed, or 1 when a database cannot be made.
+int RunAuditPages(int runs, int pages)
 {
-   int runs = 5;
-   int pages = 20;
-   for (int c; (c = getopt(argc, argv, "r:n:")) != -1;)
-   {
-      if (c == 'r')
-         runs = atoi(optarg);
-      else if (c == 'n')
-         pages = atoi(optarg);
-      else
-         return 1;
-   }
-
    std::vector<LogDatabase> databases;
    std::string file = SQLiteFile("logquery.db");
    databases.push_back({"SQLite", SQLiteDatabase(file), file});
@@ -197,6 +187,7 @@ int main(int argc, char **argv)
       if (!ldb.seeded)
       {
          fprintf(stderr, "logquery-bench: the %s database cannot be made\n", ldb.name);
+         RemoveSQLiteFiles(file);
          return 1;
       }
    }
@@ -209,7 +200,7 @@ int main(int argc, char **argv)
       {
          std::string sql;
          if (!StartPool(ldb.db))
-            return 1;
+            return failures + 1;
          handleRates.push_back(HandleRate(pages, &sql));
          DBConnectionPoolShutdown();
          commandRates.push_back(CommandRate(pages, CommandFor(ldb, sql)));
@@ -224,5 +215,33 @@ int main(int argc, char **argv)
              (ldb.db.syntax == DB_SYNTAX_SQLITE) ? "sqlite3" : "psql", reference, ratio, GOAL, (ratio >= GOAL) ? "met" : "missed");
    }
    RemoveSQLiteFiles(file);
+   return failures;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+   int runs = 5;
+   int pages = 20;
+   std::string only;
+   for (int c; (c = getopt(argc, argv, "r:n:c:")) != -1;)
+   {
+      if (c == 'r')
+         runs = atoi(optarg);
+      else if (c == 'n')
+         pages = atoi(optarg);
+      else if (c == 'c')
+         only = optarg;
+      else
+         return 1;
+   }
+   int failures = 0;
+   if (only != "lq2")
+      failures += RunAuditPages(runs, pages);
+   if ((only != "lq1") && Postgres().available() && !RunDeepPaging(runs))
+   {
+      fprintf(stderr, "logquery-bench: LQ-2 failed\n");
+      failures++;
+   }
    return (failures == 0) ? 0 : 1;
 }
