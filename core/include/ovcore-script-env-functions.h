@@ -36,3 +36,21 @@ int F_GetServerQueueNames(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL
 // (core/comm).
 int F_GetSyslogRuleCheckCount(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_GetSyslogRuleMatchCount(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// The object property and state functions: rename, manage, unmanage, end
+// maintenance, an interface's expected state and a custom attribute
+// (core/classes).
+int F_RenameObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_ManageObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_UnmanageObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_LeaveMaintenance(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_SetInterfaceExpectedState(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_SetCustomAttribute(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// The container management set: binding, unbinding, creating containers
+// and nodes, deleting objects (core/nodes).
+int F_BindObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_UnbindObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CreateContainer(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CreateNode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_DeleteObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);

@@ -1,5 +1,5 @@
 // What the object script classes share with the server's script functions:
-// the parent and child tests of two objects, the storing of a script value
+// the monitored object of an argument, the parent and child tests of two objects, the storing of a script value
 // as a custom attribute and the tracing of a path to another node.
 //
 // Thread-safety: both run on the thread of the VM that calls them; the
@@ -17,6 +17,13 @@ class OVSL_VM;
 
 class OVSL_Object;
 class OVSL_Value;
+
+// The monitored object of an argument, or error 14 (not an object) or 21
+// (an object of another class).
+int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object);
+
+// The classes whose objects can be parents in the binding methods.
+bool IsContainerClass(const NetObj &object);
 
 // The boolean answer of the relation test of the script object's monitored
 // object asked with the argument's identifier, into result; error 14 when

@@ -25,6 +25,14 @@ class OVSL_InterfaceClass : public OVSL_NetObjClass
 
 extern OVSL_InterfaceClass g_ovslInterfaceClass;
 
+// The expected state a script value names: a whole number 0 (up), 1 (down)
+// or 2 (ignore), or one of the texts "UP", "DOWN" and "IGNORE" in any case;
+// -1 for anything else.
+int ExpectedInterfaceStateOf(OVSL_Value *value);
+
+// The name of an expected state: "UP", "DOWN", "IGNORE", "UNKNOWN" for 3.
+const wchar_t *ExpectedInterfaceStateName(int state);
+
 // The interface's own script object, or null for no interface: for callers
 // that hold an interface without its class.
 OVSL_Value *CreateInterfaceScriptObject(OVSL_VM *vm, const std::shared_ptr<Interface> &iface);

@@ -18,8 +18,6 @@ constexpr wchar_t ENABLE_ICMP_STATUS_POLLING[] = L"enableICMPStatusPolling";
 constexpr wchar_t ENABLE_SNMP_STATUS_POLLING[] = L"enableSNMPStatusPolling";
 constexpr wchar_t SET_EXCLUDE_FROM_TOPOLOGY[] = L"Interface::setExcludeFromTopology";
 constexpr wchar_t SET_INCLUDE_IN_ICMP_POLL[] = L"Interface::setIncludeInIcmpPoll";
-
-const wchar_t *const EXPECTED_STATE_NAMES[] = {L"UP", L"DOWN", L"IGNORE", L"UNKNOWN"};
 } // namespace
 
 static Interface &InterfaceOf(const std::shared_ptr<NetObj> &object)
@@ -109,20 +107,6 @@ int InclusionSwitch(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **re
    return ReturnNull(vm, result);
 }
 
-// The state a value names, -1 for a name or code outside UP, DOWN and IGNORE.
-static int ExpectedStateOf(OVSL_Value *value)
-{
-   if (value->isInteger())
-   {
-      int64_t code = value->getValueAsInt64();
-      return (code >= IF_EXPECTED_STATE_UP && code <= IF_EXPECTED_STATE_IGNORE) ? static_cast<int>(code) : -1;
-   }
-   for (int state = IF_EXPECTED_STATE_UP; state <= IF_EXPECTED_STATE_IGNORE; state++)
-      if (wcscasecmp(value->getValueAsCString(), EXPECTED_STATE_NAMES[state]) == 0)
-         return state;
-   return -1;
-}
-
 static int SetExpectedState(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    Interface &iface = InterfaceOf(object);
@@ -130,12 +114,12 @@ static int SetExpectedState(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Va
       return Refuse(vm, result);
    if (!argv[0]->isString())
       return OVSL_ERR_NOT_STRING;
-   int state = ExpectedStateOf(argv[0]);
+   int state = ExpectedInterfaceStateOf(argv[0]);
    if (state < 0)
       return ReturnNull(vm, result);
    int oldState = (iface.getFlags() & IF_EXPECTED_STATE_MASK) >> IF_EXPECTED_STATE_SHIFT;
    iface.setExpectedState(state);
-   vm->writeAuditLogWithValues(SCRIPT_AUDIT_SUBSYSTEM, true, iface.getId(), EXPECTED_STATE_NAMES[oldState], EXPECTED_STATE_NAMES[state],
+   vm->writeAuditLogWithValues(SCRIPT_AUDIT_SUBSYSTEM, true, iface.getId(), ExpectedInterfaceStateName(oldState), ExpectedInterfaceStateName(state),
                                'T', L"Expected state of interface %ls [%u] on node %ls changed by script", iface.getName(), iface.getId(),
                                iface.getParentNodeName().cstr());
    return ReturnNull(vm, result);

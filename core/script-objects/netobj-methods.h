@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-helpers.h"
 #include "ovcore-script-objects-netobj.h"
 
 #include <ovsl-errors.h>
@@ -116,13 +117,6 @@ inline const wchar_t *OptionalTextOf(OVSL_Value *value)
 // the result is null.
 int SetObjectFlagFromScript(OVSL_Object *object, OVSL_Value *argument, OVSL_Value **result, uint32_t mask, bool inverted,
                             const wchar_t *method, OVSL_VM *vm);
-
-// The monitored object of an argument, or error 14 (not an object) or 21
-// (an object of another class).
-int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object);
-
-// The classes whose objects can be parents in bindings.
-bool IsContainerClass(const NetObj &object);
 
 // The responsible users and groups of the object and its parents with the
 // tag (null: all) as an array of "User" and "UserGroup" objects.

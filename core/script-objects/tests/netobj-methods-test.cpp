@@ -10,18 +10,7 @@
 
 namespace
 {
-struct MethodCase
-{
-   const char *what;
-   const char *on;
-   const char *other; // "$other", or null
-   ScriptUser user;
-   const wchar_t *source;
-   const wchar_t *expected;
-   const wchar_t *audit; // a text of the one record expected; null: none
-};
-
-const MethodCase s_cases[] = {
+const ScriptCase s_cases[] = {
     // binding and relations
     {"bind", "site", "spare-node", ScriptUser::OPERATOR, L"return $object->bind($other);", L"true", L"Node spare-node ["},
     {"bind needs a container", "switch", nullptr, ScriptUser::NONE, L"return $object->bind(1);", L"error 21", nullptr},
@@ -183,7 +172,6 @@ const MethodCase s_cases[] = {
 
 TEST_F(NetObjScriptTest, EveryMethodChecksItsArgumentsAndRightsAndAuditsItsChange)
 {
-   for (const MethodCase &c : s_cases)
-      CheckCase(c.what, c.user, [&] { return Run(c.source, Named(c.on), c.user, (c.other != nullptr) ? Named(c.other) : nullptr); },
-                c.expected, c.audit);
+   for (const ScriptCase &c : s_cases)
+      CheckCase(c);
 }

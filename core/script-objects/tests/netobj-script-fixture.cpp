@@ -90,6 +90,12 @@ void NetObjScriptTest::CheckCase(const char *what, ScriptUser user, const std::f
    SetUp();
 }
 
+void NetObjScriptTest::CheckCase(const ScriptCase &c)
+{
+   CheckCase(c.what, c.user, [&] { return Run(c.source, Named(c.on), c.user, (c.other != nullptr) ? Named(c.other) : nullptr); }, c.expected,
+             c.audit);
+}
+
 std::shared_ptr<NetObj> NetObjScriptTest::Named(const char *name) const
 {
    const std::pair<const char *, std::shared_ptr<NetObj>> objects[] = {{"site", site}, {"switch", node}, {"ge-1", port},

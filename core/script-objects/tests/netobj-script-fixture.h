@@ -22,6 +22,18 @@ enum class ScriptUser
    VIEWER
 };
 
+// One call of a method or function table.
+struct ScriptCase
+{
+   const char *what;
+   const char *on;
+   const char *other; // "$other", or null
+   ScriptUser user;
+   const wchar_t *source;
+   const wchar_t *expected;
+   const wchar_t *audit; // a text of the one record expected; null: none
+};
+
 class NetObjScriptTest : public testing::Test
 {
  protected:
@@ -38,6 +50,7 @@ class NetObjScriptTest : public testing::Test
    // text holds audit. The tree is built anew afterwards.
    void CheckCase(const char *what, ScriptUser user, const std::function<std::wstring()> &run, const wchar_t *expected,
                   const wchar_t *audit);
+   void CheckCase(const ScriptCase &c);
    // The object a table row names ("site", "switch", "ge-1", "spare-node", "spare", "subnet").
    std::shared_ptr<NetObj> Named(const char *name) const;
 
