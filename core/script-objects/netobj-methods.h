@@ -120,6 +120,8 @@ int SetObjectFlagFromScript(OVSL_Object *object, OVSL_Value *argument, OVSL_Valu
 // The monitored object of an argument, or error 14 (not an object) or 21
 // (an object of another class).
 int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object);
+// The same for an object of the named script class or one derived from it.
+int MonitoredObjectArgument(OVSL_Value *value, const wchar_t *className, std::shared_ptr<NetObj> *object);
 
 // The classes whose objects can be parents in bindings.
 bool IsContainerClass(const NetObj &object);
