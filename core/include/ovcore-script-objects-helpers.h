@@ -21,6 +21,8 @@ class OVSL_Value;
 // The monitored object of an argument, or error 14 (not an object) or 21
 // (an object of another class).
 int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object);
+// The same for an object of the named script class or one derived from it.
+int MonitoredObjectArgument(OVSL_Value *value, const wchar_t *className, std::shared_ptr<NetObj> *object);
 
 // The classes whose objects can be parents in the binding methods.
 bool IsContainerClass(const NetObj &object);

@@ -5,6 +5,7 @@
 // built yet answers null, so scripts that name it still compile and run.
 #include "ovcore-script-env-functions.h"
 #include "ovcore-config-tools-mapping-script.h"
+#include "ovcore-script-env-event-functions.h"
 
 #include <ovsl-vm.h>
 
@@ -75,18 +76,18 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"GetSyslogRuleMatchCount", F_GetSyslogRuleMatchCount, OVSL_ANY_ARGUMENT_COUNT, false},
    {"IsMarkdownComment", F_NotBuiltYet, 1, false},
    {"LeaveMaintenance", F_LeaveMaintenance, 1, true},
-   {"LoadEvent", F_NotBuiltYet, 1, false},
+   {"LoadEvent", F_LoadEvent, 1, false},
    {"ManageObject", F_ManageObject, 1, true},
    {"PollerTrace", F_NotBuiltYet, 1, false},
-   {"PostEvent", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"PostEventEx", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"PostEvent", F_PostEvent, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"PostEventEx", F_PostEventEx, OVSL_ANY_ARGUMENT_COUNT, false},
    {"QueryAIAssistant", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
    {"RegisterAITask", F_NotBuiltYet, 2, false},
    {"RenameObject", F_RenameObject, 2, true},
    {"SendMail", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
    {"SendNotification", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
    {"SetCustomAttribute", F_SetCustomAttribute, 3, true},
-   {"SetEventParameter", F_NotBuiltYet, 3, true},
+   {"SetEventParameter", F_SetEventParameter, 3, true},
    {"SetInterfaceExpectedState", F_SetInterfaceExpectedState, 2, true},
    {"SNMPGet", F_NotBuiltYet, 2, true},
    {"SNMPGetValue", F_NotBuiltYet, 2, true},

@@ -187,10 +187,15 @@ const std::shared_ptr<NetObj> &OVSL_NetObjClass::objectOf(const OVSL_Object *obj
 
 int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object)
 {
+   return MonitoredObjectArgument(value, g_ovslNetObjClass.getName(), object);
+}
+
+int MonitoredObjectArgument(OVSL_Value *value, const wchar_t *className, std::shared_ptr<NetObj> *object)
+{
    if (!value->isObject())
       return OVSL_ERR_NOT_OBJECT;
    OVSL_Object *scriptObject = value->getValueAsObject();
-   if (!scriptObject->getClass()->isInstanceOf(g_ovslNetObjClass.getName()))
+   if (!scriptObject->getClass()->isInstanceOf(className))
       return OVSL_ERR_BAD_CLASS;
    *object = OVSL_NetObjClass::objectOf(scriptObject);
    return OVSL_ERR_SUCCESS;

@@ -10,12 +10,10 @@
 
 int TraceNetworkPathFromScript(const NetworkPathTrace &trace, OVSL_VM *vm, OVSL_Value *argument, OVSL_Value **result)
 {
-   if (!argument->isObject())
-      return OVSL_ERR_NOT_OBJECT;
-   OVSL_Object *scriptObject = argument->getValueAsObject();
-   if (!scriptObject->getClass()->isInstanceOf(L"Node"))
-      return OVSL_ERR_BAD_CLASS;
-   std::shared_ptr<NetObj> destination = OVSL_NetObjClass::objectOf(scriptObject);
+   std::shared_ptr<NetObj> destination;
+   int rc = MonitoredObjectArgument(argument, L"Node", &destination);
+   if (rc != OVSL_ERR_SUCCESS)
+      return rc;
    if (!IsAllowed(vm, OBJECT_ACCESS_READ, *destination))
    {
       *result = vm->createValue();

@@ -153,7 +153,8 @@ TEST(ServerFunctionTable, DeprecatedNamesWarnAtEveryCall)
 }
 
 // A fixed count is checked before the handler runs; "any" leaves it to the
-// handler, and the functions not built yet answer null whatever they get.
+// handler (PostEvent refuses fewer than two arguments itself), and the
+// functions not built yet answer null whatever they get.
 TEST(ServerFunctionTable, ArgumentCountsAreCheckedBeforeTheHandler)
 {
    struct Case
@@ -163,7 +164,7 @@ TEST(ServerFunctionTable, ArgumentCountsAreCheckedBeforeTheHandler)
    };
    const Case cases[] = {
        {"AgentReadParameter(1, 2, 3)", 12}, {"AgentReadParameter(1)", 12}, {"GetServerNodeId(1)", 12},
-       {"CalculateDowntime(1, 2, 3, 4)", 0}, {"PostEvent()", 0},           {"PostEvent(1, 2, 3, 4, 5)", 0},
+       {"CalculateDowntime(1, 2, 3, 4)", 0}, {"PostEvent()", 12},          {"PostEvent(1, 2, 3, 4, 5)", 14},
        {"FindObject(\"x\")", 0},             {"FindAlarmById()", 12},      {"GetDCIValue(1)", 12},
        {"FindDCIById(7)", 0},                {"GetServerQueueNames(1)", 12},
    };
