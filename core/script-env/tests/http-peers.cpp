@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +134,8 @@ bool HttpPeers::startProxy()
       pid_t pid = fork();
       if (pid == 0)
       {
+         // Ends with the test, also when the test crashes.
+         prctl(PR_SET_PDEATHSIG, SIGTERM);
          execlp("tinyproxy", "tinyproxy", "-d", "-c", configuration.c_str(), static_cast<char *>(nullptr));
          _exit(127);
       }
