@@ -25,7 +25,7 @@ packages=(
   freeradius freeradius-utils python3-pyrad
   oathtool python3-pyotp
   python3-django-cas-server stunnel4
-  fping iputils-ping iproute2 socat
+  fping iputils-ping iproute2 socat tinyproxy
   ieee-data
   gdb flex bison
   tzdata

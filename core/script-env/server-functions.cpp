@@ -6,6 +6,7 @@
 #include "ovcore-script-env-functions.h"
 #include "ovcore-config-tools-mapping-script.h"
 #include "ovcore-script-env-event-functions.h"
+#include "ovcore-script-env-http-classes.h"
 
 #include <ovsl-vm.h>
 
@@ -19,8 +20,8 @@ static int F_NotBuiltYet(int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)
 const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"map", F_map, OVSL_ANY_ARGUMENT_COUNT, false},
    {"mapList", F_mapList, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"__new@HttpRequest", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"__new@HttpSession", F_NotBuiltYet, 0, false},
+   {"__new@HttpRequest", F_NewHttpRequest, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"__new@HttpSession", F_NewHttpSession, 0, false},
    {"AgentExecuteCommand", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
    {"AgentExecuteCommandWithOutput", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
    {"AgentReadList", F_NotBuiltYet, 2, true},
