@@ -458,6 +458,19 @@ TEST_F(SnmpScriptTest, SnmpFunctionsReadThroughTheTransportsRequests)
    EXPECT_EQ(RunOnAgent(L"return SNMPGet($object->createSNMPTransport(), '.1.3.6.1.2.1.1.99.0');"), L"null") << "noSuchName";
 }
 
+TEST_F(SnmpScriptTest, WalksOfIfTableMatchTheReferenceBulkWalk)
+{
+   std::wstring expected;
+   for (const std::string &oid : ReferenceWalkNames(L".1.3.6.1.2.1.2.2"))
+      expected += std::wstring(oid.begin(), oid.end()) + L" ";
+   ASSERT_GT(expected.size(), 100u);
+   for (const wchar_t *walk : {L"SNMPWalk(t, '.1.3.6.1.2.1.2.2')", L"t->walk('.1.3.6.1.2.1.2.2')"})
+      EXPECT_EQ(RunOnAgent(std::wstring(L"t = $object->createSNMPTransport(); w = ") + walk +
+                           L"; s = ''; for (i = 0; i < w.size; i++) s = s .. w[i]->name .. ' '; return s;"),
+                expected)
+          << walk;
+}
+
 TEST_F(SnmpScriptTest, SetsNeedTheControlRightOnTheTransportsNode)
 {
    storeCommunity(L"private");
