@@ -122,7 +122,7 @@ bool PassesFilterHook(DiscoveredAddress &record, const wchar_t *text)
       return true;
    ovlog_debug_tag(DEBUG_TAG, 4, L"AcceptNewNodeStage2(%ls): running discovery filter hook script", text);
    std::unique_ptr<OVSL_VM> vm(handle.vm);
-   vm->setGlobalVariable("$snmp", (record.snmpTransport != nullptr) ? CreateSnmpTransportScriptObject(vm.get(), record.snmpTransport.release())
+   vm->setGlobalVariable("$snmp", (record.snmpTransport != nullptr) ? CreateSnmpTransportScriptObject(vm.get(), record.snmpTransport.release(), 0)
                                                                      : vm->createValue());
    vm->setGlobalVariable("$node", g_ovslDiscoveredNodeClass.createObject(vm.get(), record.filterData.get()));
    OVSL_Value *argument = g_ovslDiscoveredNodeClass.createObject(vm.get(), record.filterData.get());

@@ -4,6 +4,7 @@
 // and metrics of the node's device driver.
 #include "../script-objects/dctarget-methods.h"
 #include "../script-objects/node-methods.h"
+#include "node-agent-script.h"
 
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
@@ -29,47 +30,16 @@ constexpr int MAX_ACTION_ARGUMENTS = 127;
 // Characters of a metric read as text.
 constexpr size_t METRIC_BUFFER_SIZE = 256;
 
-// The action's arguments after its name, or error 17.
-int ActionArguments(int argc, OVSL_Value **argv, StringList *arguments)
-{
-   for (int i = 0; i < argc; i++)
-      if (!IsText(argv[i]))
-         return OVSL_ERR_NOT_STRING;
-   int count = std::min(argc - 1, MAX_ACTION_ARGUMENTS);
-   for (int i = 1; i <= count; i++)
-      arguments->add(argv[i]->getValueAsCString());
-   return OVSL_ERR_SUCCESS;
-}
-
 void AppendActionOutput(ActionCallbackEvent event, const void *text, void *output)
 {
    if ((event == ACE_DATA) && (text != nullptr))
       static_cast<StringBuffer *>(output)->append(static_cast<const wchar_t *>(text));
 }
 
-// Runs the action on a connection of its own, writes the debug line and the
-// audit record, and gives the agent's code; ERR_CONNECT_FAILED, unaudited,
-// when the agent cannot be reached.
-uint32_t RunScriptAction(OVSL_VM *vm, Node &node, const wchar_t *method, const wchar_t *action, const StringList &arguments,
-                   StringBuffer *output)
-{
-   std::shared_ptr<AgentConnectionEx> connection = node.createAgentConnection(false);
-   if (connection == nullptr)
-      return ERR_CONNECT_FAILED;
-   uint32_t rcc = connection->executeCommand(action, arguments, output != nullptr, (output != nullptr) ? AppendActionOutput : nullptr, output,
-                                             false);
-   connection->disconnect();
-   ovlog_debug_tag(AGENT_DEBUG_TAG, 5, L"OVSL: Node::%ls: command \"%ls\" on node %ls [%u]: RCC=%u", method, action, node.getName(),
-                   node.getId(), rcc);
-   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, rcc == ERR_SUCCESS, node.getId(), L"Executed agent action %ls on node %ls by script", action,
-                     node.getName());
-   return rcc;
-}
-
 // executeAgentCommand(action[, arguments ...]): true when the agent ran it.
 // executeAgentCommandWithOutput(action[, arguments ...]): the output, or
 // null when the action failed, whatever it wrote before.
-template <bool withOutput, const wchar_t *method>
+template <bool withOutput, const wchar_t *caller>
 int ExecuteAgentCommand(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    Node &node = ScriptNodeOf(object);
@@ -78,86 +48,101 @@ int ExecuteAgentCommand(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_V
    if (argc < 1)
       return OVSL_ERR_INVALID_ARGUMENT_COUNT;
    StringList arguments;
-   int rc = ActionArguments(argc, argv, &arguments);
+   int rc = ScriptActionArguments(argc, argv, 1, MAX_ACTION_ARGUMENTS, &arguments);
    if (rc != OVSL_ERR_SUCCESS)
       return rc;
-   StringBuffer output;
-   uint32_t rcc = RunScriptAction(vm, node, method, argv[0]->getValueAsCString(), arguments, withOutput ? &output : nullptr);
-   if (withOutput)
-      *result = (rcc == ERR_SUCCESS) ? vm->createValue(output.cstr()) : vm->createValue();
-   else
-      *result = vm->createValue(rcc == ERR_SUCCESS);
+   *result = RunScriptAction(vm, node, caller, argv[0]->getValueAsCString(), arguments, withOutput);
    return OVSL_ERR_SUCCESS;
 }
 
-constexpr wchar_t EXECUTE_AGENT_COMMAND[] = L"executeAgentCommand";
-constexpr wchar_t EXECUTE_AGENT_COMMAND_WITH_OUTPUT[] = L"executeAgentCommandWithOutput";
+constexpr wchar_t EXECUTE_AGENT_COMMAND[] = L"OVSL: Node::executeAgentCommand";
+constexpr wchar_t EXECUTE_AGENT_COMMAND_WITH_OUTPUT[] = L"OVSL: Node::executeAgentCommandWithOutput";
 
-OVSL_Value *AgentMetricValue(OVSL_VM *vm, DataCollectionError rc, const wchar_t *buffer)
+// A read of the named item under the readAgentData right (none for the
+// driver's metrics, which the node's own polls read anyway).
+template <OVSL_Value *(*read)(Node &, const wchar_t *, OVSL_VM *), bool needsAgentRight>
+int ReadFromNode(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+{
+   Node &node = ScriptNodeOf(object);
+   if (needsAgentRight && !IsAllowed(vm, OBJECT_ACCESS_READ_AGENT, node))
+      return ReturnNull(vm, result);
+   if (!IsText(argv[0]))
+      return OVSL_ERR_NOT_STRING;
+   *result = read(node, argv[0]->getValueAsCString(), vm);
+   return OVSL_ERR_SUCCESS;
+}
+
+OVSL_Value *MetricValue(OVSL_VM *vm, DataCollectionError rc, const wchar_t *buffer)
 {
    return (rc == DCE_SUCCESS) ? vm->createValue(buffer) : vm->createValue();
-}
-
-int ReadAgentParameter(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
-{
-   Node &node = ScriptNodeOf(object);
-   if (!IsAllowed(vm, OBJECT_ACCESS_READ_AGENT, node))
-      return ReturnNull(vm, result);
-   if (!IsText(argv[0]))
-      return OVSL_ERR_NOT_STRING;
-   wchar_t buffer[METRIC_BUFFER_SIZE];
-   *result = AgentMetricValue(vm, node.getMetricFromAgent(argv[0]->getValueAsCString(), buffer, METRIC_BUFFER_SIZE), buffer);
-   return OVSL_ERR_SUCCESS;
-}
-
-int ReadAgentList(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
-{
-   Node &node = ScriptNodeOf(object);
-   if (!IsAllowed(vm, OBJECT_ACCESS_READ_AGENT, node))
-      return ReturnNull(vm, result);
-   if (!IsText(argv[0]))
-      return OVSL_ERR_NOT_STRING;
-   StringList *list = nullptr;
-   if (node.getListFromAgent(argv[0]->getValueAsCString(), &list) != DCE_SUCCESS)
-      return ReturnNull(vm, result);
-   std::unique_ptr<StringList> owned(list);
-   *result = vm->createValue(new OVSL_Array(vm, *owned));
-   return OVSL_ERR_SUCCESS;
-}
-
-int ReadAgentTable(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
-{
-   Node &node = ScriptNodeOf(object);
-   if (!IsAllowed(vm, OBJECT_ACCESS_READ_AGENT, node))
-      return ReturnNull(vm, result);
-   if (!IsText(argv[0]))
-      return OVSL_ERR_NOT_STRING;
-   std::shared_ptr<Table> table;
-   if (node.getTableFromAgent(argv[0]->getValueAsCString(), &table) != DCE_SUCCESS)
-      return ReturnNull(vm, result);
-   *result = OVSL_TableClass::createValue(vm, table);
-   return OVSL_ERR_SUCCESS;
-}
-
-int ReadDriverParameter(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
-{
-   if (!IsText(argv[0]))
-      return OVSL_ERR_NOT_STRING;
-   wchar_t buffer[METRIC_BUFFER_SIZE];
-   DataCollectionError rc = ScriptNodeOf(object).getMetricFromDeviceDriver(argv[0]->getValueAsCString(), buffer, METRIC_BUFFER_SIZE);
-   *result = AgentMetricValue(vm, rc, buffer);
-   return OVSL_ERR_SUCCESS;
 }
 
 const NetObjMethod s_nodeAgentMethods[] = {
     {"executeAgentCommand", ExecuteAgentCommand<false, EXECUTE_AGENT_COMMAND>, -1},
     {"executeAgentCommandWithOutput", ExecuteAgentCommand<true, EXECUTE_AGENT_COMMAND_WITH_OUTPUT>, -1},
-    {"readAgentList", ReadAgentList, 1},
-    {"readAgentParameter", ReadAgentParameter, 1},
-    {"readAgentTable", ReadAgentTable, 1},
-    {"readDriverParameter", ReadDriverParameter, 1},
+    {"readAgentList", ReadFromNode<AgentListForScript, true>, 1},
+    {"readAgentParameter", ReadFromNode<AgentParameterForScript, true>, 1},
+    {"readAgentTable", ReadFromNode<AgentTableForScript, true>, 1},
+    {"readDriverParameter", ReadFromNode<DriverParameterForScript, false>, 1},
 };
 } // namespace
+
+int ScriptActionArguments(int argc, OVSL_Value **argv, int first, int max, StringList *arguments)
+{
+   for (int i = first - 1; i < argc; i++)
+      if (!IsText(argv[i]))
+         return OVSL_ERR_NOT_STRING;
+   int end = std::min(argc, first + max);
+   for (int i = first; i < end; i++)
+      arguments->add(argv[i]->getValueAsCString());
+   return OVSL_ERR_SUCCESS;
+}
+
+OVSL_Value *RunScriptAction(OVSL_VM *vm, Node &node, const wchar_t *caller, const wchar_t *action, const StringList &arguments,
+                            bool withOutput)
+{
+   std::shared_ptr<AgentConnectionEx> connection = node.createAgentConnection(false);
+   if (connection == nullptr)
+      return withOutput ? vm->createValue() : vm->createValue(false);
+   StringBuffer output;
+   uint32_t rcc = connection->executeCommand(action, arguments, withOutput, withOutput ? AppendActionOutput : nullptr, &output, false);
+   connection->disconnect();
+   ovlog_debug_tag(AGENT_DEBUG_TAG, 5, L"%ls: command \"%ls\" on node %ls [%u]: RCC=%u", caller, action, node.getName(), node.getId(), rcc);
+   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, rcc == ERR_SUCCESS, node.getId(), L"Executed agent action %ls on node %ls by script", action,
+                     node.getName());
+   if (withOutput)
+      return (rcc == ERR_SUCCESS) ? vm->createValue(output.cstr()) : vm->createValue();
+   return vm->createValue(rcc == ERR_SUCCESS);
+}
+
+OVSL_Value *AgentParameterForScript(Node &node, const wchar_t *name, OVSL_VM *vm)
+{
+   wchar_t buffer[METRIC_BUFFER_SIZE];
+   return MetricValue(vm, node.getMetricFromAgent(name, buffer, METRIC_BUFFER_SIZE), buffer);
+}
+
+OVSL_Value *AgentListForScript(Node &node, const wchar_t *name, OVSL_VM *vm)
+{
+   StringList *list = nullptr;
+   if (node.getListFromAgent(name, &list) != DCE_SUCCESS)
+      return vm->createValue();
+   std::unique_ptr<StringList> owned(list);
+   return vm->createValue(new OVSL_Array(vm, *owned));
+}
+
+OVSL_Value *AgentTableForScript(Node &node, const wchar_t *name, OVSL_VM *vm)
+{
+   std::shared_ptr<Table> table;
+   if (node.getTableFromAgent(name, &table) != DCE_SUCCESS)
+      return vm->createValue();
+   return OVSL_TableClass::createValue(vm, table);
+}
+
+OVSL_Value *DriverParameterForScript(Node &node, const wchar_t *name, OVSL_VM *vm)
+{
+   wchar_t buffer[METRIC_BUFFER_SIZE];
+   return MetricValue(vm, node.getMetricFromDeviceDriver(name, buffer, METRIC_BUFFER_SIZE), buffer);
+}
 
 NetObjMethodGroup NodeAgentMethods()
 {

@@ -16,16 +16,10 @@
 
 namespace
 {
-int ReturnTransport(OVSL_VM *vm, OVSL_Value **result, SNMP_Transport *transport)
+int ReturnTransport(OVSL_VM *vm, OVSL_Value **result, SNMP_Transport *transport, const Node &node)
 {
-   *result = (transport != nullptr) ? CreateSnmpTransportScriptObject(vm, transport) : vm->createValue();
+   *result = (transport != nullptr) ? CreateSnmpTransportScriptObject(vm, transport, node.getId()) : vm->createValue();
    return OVSL_ERR_SUCCESS;
-}
-
-// The multibyte text of an optional text argument; null when absent or null.
-const char *OptionalMBText(int argc, OVSL_Value **argv, int index)
-{
-   return (argc > index && !argv[index]->isNull()) ? argv[index]->getValueAsMBString() : nullptr;
 }
 
 int CreateSNMPTransport(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
@@ -45,8 +39,8 @@ int CreateSNMPTransport(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_V
    // 0 stands for the node's own port.
    uint16_t port = (argc > 0 && !argv[0]->isNull()) ? static_cast<uint16_t>(argv[0]->getValueAsUInt32()) : 0;
    std::unique_ptr<SNMP_Transport> transport =
-       node.createSnmpTransport(port, SNMP_VERSION_DEFAULT, OptionalMBText(argc, argv, 2), OptionalMBText(argc, argv, 1));
-   return ReturnTransport(vm, result, transport.release());
+       node.createSnmpTransport(port, SNMP_VERSION_DEFAULT, OptionalMBTextOf(argc, argv, 2), OptionalMBTextOf(argc, argv, 1));
+   return ReturnTransport(vm, result, transport.release(), node);
 }
 
 int CreateSNMPTransportForAgent(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
@@ -60,7 +54,7 @@ int CreateSNMPTransportForAgent(OVSL_Object *object, int argc, OVSL_Value **argv
       return OVSL_ERR_NOT_STRING;
    if (argc > 1 && !argv[1]->isFalse() && (node.getState() & DCSF_UNREACHABLE))
       return ReturnNull(vm, result);
-   return ReturnTransport(vm, result, node.createSnmpTransportForAgent(argv[0]->getValueAsCString(), nullptr));
+   return ReturnTransport(vm, result, node.createSnmpTransportForAgent(argv[0]->getValueAsCString(), nullptr), node);
 }
 
 template <void (Node::*setter)(const char *), const wchar_t *label>

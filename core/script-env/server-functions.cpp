@@ -7,6 +7,7 @@
 #include "ovcore-config-tools-mapping-script.h"
 #include "ovcore-script-env-event-functions.h"
 #include "ovcore-script-env-http-classes.h"
+#include "ovcore-script-env-device-functions.h"
 
 #include <ovsl-vm.h>
 
@@ -22,14 +23,14 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"mapList", F_mapList, OVSL_ANY_ARGUMENT_COUNT, false},
    {"__new@HttpRequest", F_NewHttpRequest, OVSL_ANY_ARGUMENT_COUNT, false},
    {"__new@HttpSession", F_NewHttpSession, 0, false},
-   {"AgentExecuteCommand", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
-   {"AgentExecuteCommandWithOutput", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
-   {"AgentReadList", F_NotBuiltYet, 2, true},
-   {"AgentReadParameter", F_NotBuiltYet, 2, true},
-   {"AgentReadTable", F_NotBuiltYet, 2, true},
+   {"AgentExecuteCommand", F_AgentExecuteCommand, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"AgentExecuteCommandWithOutput", F_AgentExecuteCommandWithOutput, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"AgentReadList", F_AgentReadList, 2, true},
+   {"AgentReadParameter", F_AgentReadParameter, 2, true},
+   {"AgentReadTable", F_AgentReadTable, 2, true},
    {"CancelScheduledTasksByKey", F_NotBuiltYet, 1, false},
    {"CalculateDowntime", F_NotBuiltYet, 4, false},
-   {"CreateSNMPTransport", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"CreateSNMPTransport", F_CreateSNMPTransport, OVSL_ANY_ARGUMENT_COUNT, true},
    {"CountryAlphaCode", F_NotBuiltYet, 1, false},
    {"CountryName", F_NotBuiltYet, 1, false},
    {"CountScheduledTasksByKey", F_NotBuiltYet, 1, false},
@@ -38,7 +39,7 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"CurrencyExponent", F_NotBuiltYet, 1, false},
    {"CurrencyName", F_NotBuiltYet, 1, false},
    {"DeleteCustomAttribute", F_NotBuiltYet, 2, true},
-   {"DriverReadParameter", F_NotBuiltYet, 2, true},
+   {"DriverReadParameter", F_DriverReadParameter, 2, true},
    {"EnterMaintenance", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
    {"EventNameFromCode", F_NotBuiltYet, 1, true},
    {"EventCodeFromName", F_NotBuiltYet, 1, true},
@@ -85,15 +86,15 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"QueryAIAssistant", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
    {"RegisterAITask", F_NotBuiltYet, 2, false},
    {"RenameObject", F_RenameObject, 2, true},
-   {"SendMail", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
-   {"SendNotification", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"SendMail", F_SendMail, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"SendNotification", F_SendNotification, OVSL_ANY_ARGUMENT_COUNT, false},
    {"SetCustomAttribute", F_SetCustomAttribute, 3, true},
    {"SetEventParameter", F_SetEventParameter, 3, true},
    {"SetInterfaceExpectedState", F_SetInterfaceExpectedState, 2, true},
-   {"SNMPGet", F_NotBuiltYet, 2, true},
-   {"SNMPGetValue", F_NotBuiltYet, 2, true},
-   {"SNMPSet", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
-   {"SNMPWalk", F_NotBuiltYet, 2, true},
+   {"SNMPGet", F_SNMPGet, 2, true},
+   {"SNMPGetValue", F_SNMPGetValue, 2, true},
+   {"SNMPSet", F_SNMPSet, OVSL_ANY_ARGUMENT_COUNT, true},
+   {"SNMPWalk", F_SNMPWalk, 2, true},
    {"UnmanageObject", F_UnmanageObject, 1, true},
 };
 

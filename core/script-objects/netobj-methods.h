@@ -111,6 +111,12 @@ inline const wchar_t *OptionalTextOf(OVSL_Value *value)
    return value->isNull() ? nullptr : value->getValueAsCString();
 }
 
+// The multibyte text of an optional text argument; null when absent or null.
+inline const char *OptionalMBTextOf(int argc, OVSL_Value **argv, int index)
+{
+   return (argc > index && !argv[index]->isNull()) ? argv[index]->getValueAsMBString() : nullptr;
+}
+
 // Sets the flag bits of mask on the object when the argument is true (false
 // with inverted, as for the "disabled" bits that an enable switch clears),
 // clears them otherwise, and writes the audit record naming the method;

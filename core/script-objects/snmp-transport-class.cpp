@@ -2,6 +2,9 @@
 // script object owns, and the transport's SNMP version.
 #include "ovcore-script-objects-snmp-transport.h"
 
+#include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-script-objects-snmp-varbind.h"
 
 #include <ovlog.h>
@@ -26,10 +29,19 @@ namespace
 constexpr int MAX_GET_OBJECTS = 64;
 // Characters of a value read as text.
 constexpr size_t READ_TEXT_LENGTH = 4096;
+// Variables one walk may hold.
+constexpr int MAX_WALK_VARIABLES = 100000;
+
+// The native data of a script object: the transport and the node it leads to.
+struct ScriptTransport
+{
+   std::unique_ptr<SNMP_Transport> transport;
+   uint32_t nodeId;
+};
 
 SNMP_Transport *TransportOf(OVSL_Object *object)
 {
-   return static_cast<SNMP_Transport *>(object->getData());
+   return static_cast<ScriptTransport *>(object->getData())->transport.get();
 }
 
 int NullResult(OVSL_VM *vm, OVSL_Value **result)
@@ -99,6 +111,22 @@ std::vector<std::unique_ptr<SNMP_Variable>> GetVariables(SNMP_Transport *transpo
    return taken;
 }
 
+// A SET changes the device: the control right on the transport's node. A
+// transport of no node has nothing to ask the right on, so a VM with a
+// security context is refused.
+bool MaySet(OVSL_Object *object, OVSL_VM *vm)
+{
+   if (vm->getSecurityContext() == nullptr)
+      return true;
+   uint32_t nodeId = static_cast<ScriptTransport *>(object->getData())->nodeId;
+   std::shared_ptr<NetObj> node = (nodeId != 0) ? FindObjectById(nodeId) : nullptr;
+   if (node != nullptr)
+      return vm->validateAccess(0, OBJECT_ACCESS_CONTROL, node.get());
+   ovlog_debug_tag(L"ovsl.security", 7, L"OVSL access validation failed (subsystem=%d requiredAccess=%016llX)", 0,
+                   static_cast<unsigned long long>(OBJECT_ACCESS_CONTROL));
+   return false;
+}
+
 // The variables of one GET of the oid or array argument; empty when an
 // identifier does not parse or the request fails.
 std::vector<std::unique_ptr<SNMP_Variable>> RequestVariables(OVSL_Object *object, OVSL_Value *argument)
@@ -164,20 +192,41 @@ int TransportGetValues(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Va
 }
 
 // The ASN.1 type a SET sends: the named one, or OCTET STRING.
-uint32_t SetDataType(int argc, OVSL_Value **argv)
+uint32_t SetDataType(const wchar_t *dataType, const wchar_t *label)
 {
-   if (argc < 3)
+   if (dataType == nullptr)
       return ASN_OCTET_STRING;
-   uint32_t type = SnmpResolveDataTypeW(argv[2]->getValueAsCString());
+   uint32_t type = SnmpResolveDataTypeW(dataType);
    if (type != ASN_NULL)
       return type;
-   ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTransport::set: failed to resolve data type '%ls', assume string", argv[2]->getValueAsCString());
+   ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: failed to resolve data type '%ls', assume string", label, dataType);
    return ASN_OCTET_STRING;
+}
+
+// The variable with the value converted to the type; null, logged, when it
+// does not convert.
+std::unique_ptr<SNMP_Variable> SetVariable(const wchar_t *oid, OVSL_Value *value, uint32_t type, const wchar_t *label)
+{
+   auto variable = std::make_unique<SNMP_Variable>(oid);
+   if (value->isObject(L"ByteStream"))
+   {
+      auto stream = static_cast<const ByteStream *>(value->getValueAsObject()->getData());
+      variable->setValueFromByteArray(type, stream->buffer(), stream->size());
+   }
+   else
+   {
+      variable->setValueFromString(type, value->getValueAsCString());
+   }
+   if (variable->getType() != ASN_NULL)
+      return variable;
+   wchar_t typeName[32];
+   ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: value cannot be converted to data type %ls from string", label, SnmpDataTypeNameW(type, typeName, 32));
+   return nullptr;
 }
 
 // Sends the variable in a SET and logs what came of it; true when the agent
 // accepted it.
-bool SendSet(SNMP_Transport *transport, SNMP_Variable *variable)
+bool SendSet(SNMP_Transport *transport, SNMP_Variable *variable, const wchar_t *label)
 {
    SNMP_PDU request(SNMP_SET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
    request.bindVariable(variable);
@@ -185,16 +234,16 @@ bool SendSet(SNMP_Transport *transport, SNMP_Variable *variable)
    uint32_t rcc = transport->doRequest(&request, &answer);
    if (rcc != SNMP_ERR_SUCCESS)
    {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTransport::set: %ls", SnmpGetErrorText(rcc));
+      ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: %ls", label, SnmpGetErrorText(rcc));
       return false;
    }
    std::unique_ptr<SNMP_PDU> response(answer);
    if (response->getErrorCode() != 0)
    {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTransport::set: operation failed (error code %d)", static_cast<int>(response->getErrorCode()));
+      ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: operation failed (error code %d)", label, static_cast<int>(response->getErrorCode()));
       return false;
    }
-   ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTransport::set: success");
+   ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: success", label);
    return true;
 }
 
@@ -202,40 +251,10 @@ int TransportSet(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **
 {
    if (argc < 2 || argc > 3)
       return OVSL_ERR_INVALID_ARGUMENT_COUNT;
-   bool byteStream = argv[1]->isObject(L"ByteStream");
-   if (!argv[0]->isString() || (!argv[1]->isString() && !byteStream) || (argc > 2 && !argv[2]->isString()))
+   if (!argv[0]->isString() || (!argv[1]->isString() && !argv[1]->isObject(L"ByteStream")) || (argc > 2 && !argv[2]->isString()))
       return OVSL_ERR_NOT_STRING;
-   const wchar_t *oid = argv[0]->getValueAsCString();
-   if (!SnmpIsCorrectOID(oid))
-   {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTransport::set: Invalid OID: %ls", oid);
-      *result = vm->createValue(false);
-      return OVSL_ERR_SUCCESS;
-   }
-   uint32_t type = SetDataType(argc, argv);
-   auto variable = std::make_unique<SNMP_Variable>(oid);
-   if (byteStream)
-   {
-      auto stream = static_cast<const ByteStream *>(argv[1]->getValueAsObject()->getData());
-      variable->setValueFromByteArray(type, stream->buffer(), stream->size());
-   }
-   else
-   {
-      variable->setValueFromString(type, argv[1]->getValueAsCString());
-   }
-   if (variable->getType() == ASN_NULL)
-   {
-      wchar_t typeName[32];
-      ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTransport::set: value cannot be converted to data type %ls from string",
-                      SnmpDataTypeNameW(type, typeName, 32));
-      *result = vm->createValue(false);
-      return OVSL_ERR_SUCCESS;
-   }
-   SNMP_Transport *transport = TransportOf(object);
-   bool success = SendSet(transport, variable.release());
-   vm->writeAuditLog(L"NETWORK", success, 0, L"SNMP SET request for %ls sent to %ls by script", oid,
-                     transport->getPeerIpAddress().toString().cstr());
-   *result = vm->createValue(success);
+   *result = SnmpSetFromScript(object, argv[0]->getValueAsCString(), argv[1], (argc > 2) ? argv[2]->getValueAsCString() : nullptr,
+                               L"SNMPTransport::set", vm);
    return OVSL_ERR_SUCCESS;
 }
 
@@ -243,22 +262,7 @@ int TransportWalk(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value *
 {
    if (!argv[0]->isString())
       return OVSL_ERR_NOT_STRING;
-   auto array = new OVSL_Array(vm);
-   OVSL_Value *list = vm->createValue(array);
-   uint32_t rcc = SnmpWalk(TransportOf(object), argv[0]->getValueAsCString(),
-                           [vm, array](SNMP_Variable *variable) -> uint32_t
-                           {
-                              if (vm->isStopRequested())
-                                 return SNMP_ERR_ABORTED;
-                              array->append(CreateSnmpVarBindScriptObject(vm, new SNMP_Variable(*variable)));
-                              return SNMP_ERR_SUCCESS;
-                           });
-   if (rcc != SNMP_ERR_SUCCESS)
-   {
-      vm->destroyValue(list);
-      return NullResult(vm, result);
-   }
-   *result = list;
+   *result = SnmpWalkFromScript(object, argv[0]->getValueAsCString(), vm);
    return OVSL_ERR_SUCCESS;
 }
 
@@ -272,8 +276,8 @@ const char *VersionName(SNMP_Version version)
    return (strcmp(name, "unknown") != 0) ? name : "Unknown";
 }
 
-const OVSL_AttributeReader<SNMP_Transport> s_transportAttributes[] = {
-    {"snmpVersion", [](const SNMP_Transport &t, OVSL_VM *vm) { return vm->createValue(VersionName(t.getSnmpVersion())); }},
+const OVSL_AttributeReader<ScriptTransport> s_transportAttributes[] = {
+    {"snmpVersion", [](const ScriptTransport &t, OVSL_VM *vm) { return vm->createValue(VersionName(t.transport->getSnmpVersion())); }},
 };
 } // namespace
 
@@ -294,10 +298,65 @@ OVSL_Value *OVSL_SNMPTransportClass::getAttr(OVSL_Object *object, const OVSL_Ide
 
 void OVSL_SNMPTransportClass::onObjectDelete(OVSL_Object *object)
 {
-   delete TransportOf(object);
+   delete static_cast<ScriptTransport *>(object->getData());
 }
 
-OVSL_Value *CreateSnmpTransportScriptObject(OVSL_VM *vm, SNMP_Transport *transport)
+OVSL_Value *CreateSnmpTransportScriptObject(OVSL_VM *vm, SNMP_Transport *transport, uint32_t nodeId)
 {
-   return vm->createObjectValue(&g_ovslSnmpTransportClass, transport);
+   return vm->createObjectValue(&g_ovslSnmpTransportClass, new ScriptTransport{std::unique_ptr<SNMP_Transport>(transport), nodeId});
+}
+
+SNMP_Transport *SnmpTransportOfScriptObject(OVSL_Object *object)
+{
+   return TransportOf(object);
+}
+
+OVSL_Value *SnmpGetFromScript(OVSL_Object *transport, const SNMP_ObjectId &oid, OVSL_VM *vm)
+{
+   std::vector<std::unique_ptr<SNMP_Variable>> variables = GetVariables(TransportOf(transport), {oid});
+   return variables.empty() ? vm->createValue() : CreateSnmpVarBindScriptObject(vm, variables[0].release());
+}
+
+OVSL_Value *SnmpSetFromScript(OVSL_Object *transport, const wchar_t *oid, OVSL_Value *value, const wchar_t *dataType, const wchar_t *label,
+                              OVSL_VM *vm)
+{
+   if (!MaySet(transport, vm))
+      return vm->createValue(false);
+   if (!SnmpIsCorrectOID(oid))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: Invalid OID: %ls", label, oid);
+      return vm->createValue(false);
+   }
+   std::unique_ptr<SNMP_Variable> variable = SetVariable(oid, value, SetDataType(dataType, label), label);
+   if (variable == nullptr)
+      return vm->createValue(false);
+   SNMP_Transport *snmp = TransportOf(transport);
+   bool success = SendSet(snmp, variable.release(), label);
+   vm->writeAuditLog(L"NETWORK", success, 0, L"SNMP SET request for %ls sent to %ls by script", oid, snmp->getPeerIpAddress().toString().cstr());
+   return vm->createValue(success);
+}
+
+OVSL_Value *SnmpWalkFromScript(OVSL_Object *transport, const wchar_t *root, OVSL_VM *vm)
+{
+   auto array = new OVSL_Array(vm);
+   OVSL_Value *list = vm->createValue(array);
+   SNMP_Transport *snmp = TransportOf(transport);
+   uint32_t rcc = SnmpWalk(snmp, root,
+                           [vm, array, snmp, root](SNMP_Variable *variable) -> uint32_t
+                           {
+                              if (vm->isStopRequested())
+                                 return SNMP_ERR_ABORTED;
+                              if (array->size() >= MAX_WALK_VARIABLES)
+                              {
+                                 ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Walk of %ls on %ls stopped: more than %d variables", root,
+                                                 snmp->getPeerIpAddress().toString().cstr(), MAX_WALK_VARIABLES);
+                                 return SNMP_ERR_ABORTED;
+                              }
+                              array->append(CreateSnmpVarBindScriptObject(vm, new SNMP_Variable(*variable)));
+                              return SNMP_ERR_SUCCESS;
+                           });
+   if (rcc == SNMP_ERR_SUCCESS)
+      return list;
+   vm->destroyValue(list);
+   return vm->createValue();
 }

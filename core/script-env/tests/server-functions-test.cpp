@@ -147,7 +147,7 @@ TEST(ServerFunctionTable, DeprecatedNamesWarnAtEveryCall)
       EXPECT_EQ(diag.warnings.get(1)->lineNumber, 2);
    }
 
-   std::unique_ptr<OVSL_VM> vm = RunCall("AgentReadParameter(1, \"Agent.Version\")");
+   std::unique_ptr<OVSL_VM> vm = RunCall("SendMail(\"\", \"subject\", \"text\")");
    ASSERT_NE(vm, nullptr);
    EXPECT_TRUE(vm->getResult()->isNull());
 }

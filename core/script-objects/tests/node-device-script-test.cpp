@@ -4,6 +4,7 @@
 // and its device console) with the test agent as SSH proxy, NETCONF
 // operations on the agent's canned devices and configurations read by a
 // device driver; each with its rights, argument errors and audit records.
+// The agent and driver server functions run against the same peers.
 #include "netobj-script-fixture.h"
 
 #include "audit-recorder.h"
@@ -242,6 +243,72 @@ TEST_F(NodeDeviceScriptTest, AgentMetricsListsTablesAndDriverMetricsAreReadUnder
 
    agent.stop();
    EXPECT_EQ(RunOnHost(L"return $object->readAgentParameter('System.Hostname');"), L"null") << "an agent that cannot be reached";
+}
+
+TEST_F(NodeDeviceScriptTest, AgentFunctionsCheckArgumentsBeforeRightsAndShareTheMethodsRequests)
+{
+   startAgent();
+   const DeviceCase cases[] = {
+       {"an action", ScriptUser::OPERATOR, L"return AgentExecuteCommand($object, 'Test.Output', 0, 'ignored');", L"true",
+        L"Executed agent action Test.Output on node host by script"},
+       {"a refused action", ScriptUser::OPERATOR, L"return AgentExecuteCommand($object, 'Test.Output', 5);", L"false",
+        L"Executed agent action Test.Output on node host by script", false},
+       {"output", ScriptUser::OPERATOR, L"return AgentExecuteCommandWithOutput($object, 'Test.Output', '0', 'one ', 2.5);", L"one 2.5",
+        L"Executed agent action Test.Output on node host by script"},
+       {"no output is an empty string", ScriptUser::OPERATOR, L"return typeof(AgentExecuteCommandWithOutput($object, 'Test.Output', 0));",
+        L"string", L"Executed agent action Test.Output on node host by script"},
+       {"the viewer", ScriptUser::VIEWER, L"return AgentExecuteCommand($object, 'Test.Output');", L"false", nullptr},
+       {"the viewer, output", ScriptUser::VIEWER, L"return AgentExecuteCommandWithOutput($object, 'Test.Output');", L"null", nullptr},
+       {"the viewer, a null argument", ScriptUser::VIEWER, L"return AgentExecuteCommand($object, 'Test.Output', null);", L"error 17", nullptr},
+       {"no action", ScriptUser::OPERATOR, L"return AgentExecuteCommand($object);", L"error 12", nullptr},
+       {"an array as node", ScriptUser::OPERATOR, L"return AgentExecuteCommand([1], 'Test.Output');", L"error 14", nullptr},
+       {"a metric", ScriptUser::OPERATOR, L"return AgentReadParameter($object, 'System.Hostname');", L"test-host", nullptr},
+       {"a long metric is cut to its buffer", ScriptUser::OPERATOR, L"return AgentReadParameter($object, 'Test.Long')->length;", L"255",
+        nullptr},
+       {"an unknown metric", ScriptUser::OPERATOR, L"return AgentReadParameter($object, 'No.Such.Metric');", L"null", nullptr},
+       {"a list", ScriptUser::OPERATOR, L"l = AgentReadList($object, 'Net.ArpCache'); return l->size .. ' ' .. l[0];",
+        L"4 0A0B0C0D0E0F 10.0.0.1 2", nullptr},
+       {"a table", ScriptUser::OPERATOR, L"t = AgentReadTable($object, 'Net.Interfaces'); return classof(t) .. ' ' .. t->rowCount;", L"Table 3",
+        nullptr},
+       {"an unknown table", ScriptUser::OPERATOR, L"return AgentReadTable($object, 'No.Such.Table');", L"null", nullptr},
+       {"the viewer, metric", ScriptUser::VIEWER, L"return AgentReadParameter($object, 'System.Hostname');", L"null", nullptr},
+       {"the viewer, list", ScriptUser::VIEWER, L"return AgentReadList($object, 'Net.ArpCache');", L"null", nullptr},
+       {"the viewer, table", ScriptUser::VIEWER, L"return AgentReadTable($object, 'Net.Interfaces');", L"null", nullptr},
+       {"the viewer, an array name", ScriptUser::VIEWER, L"return AgentReadParameter($object, [1]);", L"error 17", nullptr},
+       {"a string as node", ScriptUser::OPERATOR, L"return AgentReadList('host', 'Net.ArpCache');", L"error 14", nullptr},
+       {"one argument", ScriptUser::OPERATOR, L"return AgentReadTable($object);", L"error 12", nullptr},
+       {"a driver metric under read", ScriptUser::VIEWER, L"return DriverReadParameter($object, 'Temperature');", L"37", nullptr},
+       {"an unknown driver metric", ScriptUser::OPERATOR, L"return DriverReadParameter($object, 'Humidity');", L"null", nullptr},
+   };
+   for (const DeviceCase &c : cases)
+      Check(c);
+
+   for (const wchar_t *source : {L"return AgentExecuteCommand($other, 'Test.Output');", L"return AgentReadParameter($other, 'System.Hostname');",
+                                 L"return DriverReadParameter($other, 'Temperature');"})
+      EXPECT_EQ(Run(source, host, ScriptUser::NONE, port), L"error 21") << "an interface: " << source;
+   host->setUserAccess(s_viewer, 0);
+   LogCapture log(7);
+   EXPECT_EQ(RunOnHost(L"return DriverReadParameter($object, 'Temperature');", ScriptUser::VIEWER), L"null") << "without read";
+   EXPECT_TRUE(log.contains(L"OVSL access validation failed (subsystem=0 requiredAccess=0000000000000001)")) << log.dump();
+}
+
+TEST_F(NodeDeviceScriptTest, AnActionFunctionPassesAt126ArgumentsAndAnUnreachableAgentIsNotAudited)
+{
+   startAgent();
+   // 130 arguments: the node, the action and 128 more.
+   std::wstring source = L"return AgentExecuteCommand($object, 'Test.Output', 0";
+   for (int i = 1; i < 128; i++)
+      source += L", " + std::to_wstring(i);
+   EXPECT_EQ(RunOnHost(source + L");"), L"true");
+   std::shared_ptr<OVCPMessage> action = agent.lastReceived(CMD_ACTION);
+   ASSERT_NE(action, nullptr);
+   EXPECT_EQ(action->getFieldAsUInt32(VID_NUM_ARGS), 126u);
+   EXPECT_EQ(Field(*action, VID_LIST_BASE + 125), L"125");
+
+   agent.stop();
+   Check({"a stopped agent", ScriptUser::OPERATOR, L"return AgentExecuteCommand($object, 'Test.Output');", L"false", nullptr});
+   Check({"a stopped agent, output", ScriptUser::OPERATOR, L"return AgentExecuteCommandWithOutput($object, 'Test.Output');", L"null", nullptr});
+   Check({"a stopped agent, metric", ScriptUser::OPERATOR, L"return AgentReadParameter($object, 'System.Hostname');", L"null", nullptr});
 }
 
 TEST_F(NodeDeviceScriptTest, SSHCommandsRunThroughTheProxyAgentAndAreAudited)

@@ -1,16 +1,25 @@
 // SNMP from scripts against the test snmpd: transports that a node hands out
 // in each version and for a refused community, GET, walk and SET through the
-// "SNMPTransport" class, the variables of "SNMPVarBind", and the node's SNMP
-// credential setters with their rights and audit texts.
+// "SNMPTransport" class and the SNMP server functions, the right a SET needs,
+// the walk's cap against an agent that never ends, the variables of
+// "SNMPVarBind", and the node's SNMP credential setters with their rights
+// and audit texts.
 #include "netobj-script-fixture.h"
 
 #include "audit-recorder.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "mib-test-folder.h"
+#include "object-script-run.h"
+#include "test-mib-tree.h"
+#include "test-responder.h"
 
 #include <ovcore-nodes-credentials.h>
+#include <ovcore-comm-snmp.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
+#include <ovcore-script-objects-security.h>
+#include <ovcore-script-objects-snmp-transport.h>
 
 #include <ovsnmp-request.h>
 #include <snmp-peer.h>
@@ -23,6 +32,34 @@
 namespace
 {
 constexpr wchar_t SYS_LOCATION[] = L".1.3.6.1.2.1.1.6.0";
+
+// The value of sysLocation as the test snmpd gives it now.
+std::wstring DeviceLocation()
+{
+   std::unique_ptr<SNMP_UDPTransport> direct = SnmpPeer::get().community(SNMP_VERSION_2C);
+   wchar_t value[256] = L"";
+   EXPECT_EQ(SnmpGetEx(direct.get(), SYS_LOCATION, nullptr, 0, value, sizeof(value), SG_STRING_RESULT), SNMP_ERR_SUCCESS);
+   return value;
+}
+
+// An agent that always has one more variable under .1.3.6.1.4.1.99998.
+SNMP_PDU *AnswerWithoutEnd(const SNMP_PDU &request)
+{
+   auto *answer = new SNMP_PDU(SNMP_RESPONSE, request.getRequestId(), request.getVersion());
+   SNMP_ObjectId root = SNMP_ObjectId::parse(L".1.3.6.1.4.1.99998");
+   SNMP_ObjectId asked = request.getVariable(0)->getName();
+   uint32_t next = (asked.length() > root.length()) ? asked.value()[root.length()] + 1 : 1;
+   uint32_t count = (request.getCommand() == SNMP_GET_BULK_REQUEST) ? request.getMaxRepetitions() : 1;
+   for (uint32_t i = 0; i < count; i++)
+   {
+      SNMP_ObjectId name = root;
+      name.extend(next + i);
+      auto *v = new SNMP_Variable(name);
+      v->setValueFromInt32(ASN_INTEGER, 1);
+      answer->bindVariable(v);
+   }
+   return answer;
+}
 
 class SnmpScriptTest : public NetObjScriptTest
 {
@@ -376,5 +413,187 @@ TEST_F(SnmpScriptTest, CredentialSettersChangeTheNode)
    EXPECT_EQ(RunOnAgent(L"return $object->clearSNMPTrapCredentials();"), L"true");
    context.reset(agent->getSnmpTrapSecurityContext());
    EXPECT_STREQ(context->getUserName(), "u_sha256_aes128") << "without trap credentials traps are checked against the polling ones";
+}
+TEST_F(SnmpScriptTest, SnmpFunctionsReadThroughTheTransportsRequests)
+{
+   std::unique_ptr<SNMP_UDPTransport> direct = SnmpPeer::get().community(SNMP_VERSION_2C);
+   size_t systemCount = SnmpWalkCount(direct.get(), L".1.3.6.1.2.1.1");
+   // sysDescr shown as hex by a display hint of the MIB tree.
+   MibTestFolder folder;
+   std::unique_ptr<SNMP_MIBObject> root = BuildOneObjectMibTree({1, 3, 6, 1, 2, 1, 1}, 1, L"sysDescr", L"1x:");
+   ASSERT_EQ(SnmpSaveMIBTree(folder.treeFile().c_str(), root.get(), 0), SNMP_ERR_SUCCESS);
+   ASSERT_TRUE(LoadMIBTree());
+
+   const std::pair<const wchar_t *, std::wstring> cases[] = {
+       {L"v = SNMPGet(t, '.1.3.6.1.2.1.1.2.0'); return classof(v) .. ' ' .. v->name;", L"SNMPVarBind .1.3.6.1.2.1.1.2.0"},
+       {L"return SNMPGet(t, 'no numbers');", L"null"},
+       // Status 0 with a noSuchObject value is a variable.
+       {L"return SNMPGet(t, '.1.3.6.1.2.1.1.99.0')->type;", L"128"},
+       {L"return SNMPGetValue(t, '.1.3.6.1.2.1.1.2.0') == t->getValue('.1.3.6.1.2.1.1.2.0');", L"true"},
+       {L"v = SNMPGetValue(t, '.1.3.6.1.2.1.1.1.0'); return (v == t->get('.1.3.6.1.2.1.1.1.0')->printableValue) .. ' ' .."
+        L"(v != t->getValue('.1.3.6.1.2.1.1.1.0'));",
+        L"true true"},
+       {L"return SNMPGetValue(t, '');", L"null"},
+       {L"return SNMPGetValue(t, '.1.3.6.1.2.1.1.99.0');", L"null"},
+       {L"return SNMPWalk(t, '.1.3.6.1.2.1.1').size;", std::to_wstring(systemCount)},
+       {L"w = SNMPWalk(t, '.1.3.6.1.2.1.1'); return w[1]->name;", L".1.3.6.1.2.1.1.2.0"},
+       {L"return SNMPWalk(t, '.1.3.6.1.2.1.1.99').size;", L"0"},
+       {L"return SNMPGet(1, '.1.3.6.1.2.1.1.2.0');", L"error 14"},
+       {L"return SNMPGet($object, null);", L"error 17"},
+       {L"return SNMPGet($object, '.1.3.6.1.2.1.1.2.0');", L"error 21"},
+       {L"return SNMPGetValue(t, [1]);", L"error 17"},
+       {L"return SNMPGetValue($object, '.1.3.6.1.2.1.1.2.0');", L"error 21"},
+       {L"return SNMPWalk(null, '.1.3.6.1.2.1.1');", L"error 14"},
+       {L"return SNMPWalk(t);", L"error 12"},
+       {L"return SNMPSet(t, '.1.3.6.1.2.1.1.6.0');", L"error 12"},
+       {L"return SNMPSet(t, '.1.3.6.1.2.1.1.6.0', 'x', 'OCTET STRING', 5);", L"error 12"},
+       {L"return SNMPSet([], '.1.3.6.1.2.1.1.6.0', 'x');", L"error 14"},
+       {L"return SNMPSet(t, '.1.3.6.1.2.1.1.6.0', t);", L"error 17"},
+       {L"return SNMPSet(t, '.1.3.6.1.2.1.1.6.0', 'x', null);", L"error 17"},
+       {L"return SNMPSet($object, '.1.3.6.1.2.1.1.6.0', 'x');", L"error 21"},
+   };
+   for (const auto &[source, expected] : cases)
+      EXPECT_EQ(RunOnAgent(std::wstring(L"t = $object->createSNMPTransport();") + source), expected) << source;
+   agent->setSnmpVersion(SNMP_VERSION_1);
+   EXPECT_EQ(RunOnAgent(L"return SNMPGet($object->createSNMPTransport(), '.1.3.6.1.2.1.1.99.0');"), L"null") << "noSuchName";
+}
+
+TEST_F(SnmpScriptTest, WalksOfIfTableMatchTheReferenceBulkWalk)
+{
+   std::wstring expected;
+   for (const std::string &oid : ReferenceWalkNames(L".1.3.6.1.2.1.2.2"))
+      expected += std::wstring(oid.begin(), oid.end()) + L" ";
+   ASSERT_GT(expected.size(), 100u);
+   for (const wchar_t *walk : {L"SNMPWalk(t, '.1.3.6.1.2.1.2.2')", L"t->walk('.1.3.6.1.2.1.2.2')"})
+      EXPECT_EQ(RunOnAgent(std::wstring(L"t = $object->createSNMPTransport(); w = ") + walk +
+                           L"; s = ''; for (i = 0; i < w.size; i++) s = s .. w[i]->name .. ' '; return s;"),
+                expected)
+          << walk;
+}
+
+TEST_F(SnmpScriptTest, SetsNeedTheControlRightOnTheTransportsNode)
+{
+   storeCommunity(L"private");
+   std::wstring location = L"function-" + std::to_wstring(getpid());
+   const std::wstring audit = std::wstring(L"SNMP SET request for ") + SYS_LOCATION + L" sent to 127.0.0.1 by script";
+   // The viewer may read the device, not change it.
+   agent->setUserAccess(s_viewer, OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_SNMP);
+   const wchar_t *const setters[] = {L"SNMPSet(t, '.1.3.6.1.2.1.1.6.0', 'x')", L"t->set('.1.3.6.1.2.1.1.6.0', 'x')"};
+   for (const wchar_t *setter : setters)
+   {
+      std::wstring source = std::wstring(L"t = $object->createSNMPTransport(null, 'private'); return ") + setter + L";";
+      std::wstring before = DeviceLocation();
+      {
+         AuditRecorder recorder;
+         LogCapture log(7);
+         EXPECT_EQ(RunOnAgent(source, ScriptUser::VIEWER), L"false") << "a user without control: " << setter;
+         EXPECT_EQ(RunObjectScript(source.c_str(), agent, new OVSL_ReadOnlySecurityContext()), L"false") << "read-only: " << setter;
+         EXPECT_EQ(log.count(L"OVSL access validation failed (subsystem=0 requiredAccess=0000000000000100)"), 2u) << log.dump();
+         EXPECT_TRUE(recorder.records().empty()) << recorder.dump();
+      }
+      // A discovery filter's transport leads to no node to ask.
+      auto nodeless = [](OVSL_VM *vm)
+      { vm->setGlobalVariable(OVSL_Identifier("$snmp"), CreateSnmpTransportScriptObject(vm, SnmpPeer::get().community(SNMP_VERSION_2C, "private").release(), 0)); };
+      std::wstring filterSource = std::wstring(L"t = $snmp; return ") + setter + L";";
+      EXPECT_EQ(RunObjectScript(filterSource.c_str(), agent, new OVSL_ReadOnlySecurityContext(), nodeless), L"false") << setter;
+      EXPECT_EQ(RunObjectScript(filterSource.c_str(), agent, nullptr, nodeless), L"true") << "no context: " << setter;
+      EXPECT_EQ(DeviceLocation(), L"x");
+      ASSERT_EQ(RunOnAgent(L"return $object->createSNMPTransport(null, 'private')->set('.1.3.6.1.2.1.1.6.0', '" + before + L"');"), L"true");
+      EXPECT_EQ(DeviceLocation(), before);
+   }
+
+   const struct
+   {
+      const char *what;
+      std::wstring source;
+      std::wstring expected;
+      bool audited;
+   } cases[] = {
+       {"text", L"return SNMPSet(t, '.1.3.6.1.2.1.1.6.0', '" + location + L"') .. ' ' .. t->getValue('.1.3.6.1.2.1.1.6.0');",
+        L"true " + location, true},
+       {"a type name the library does not know is sent as text",
+        L"return SNMPSet(t, '.1.3.6.1.2.1.1.6.0', 'y" + location + L"', 'NO-SUCH-TYPE') .. ' ' .. t->getValue('.1.3.6.1.2.1.1.6.0');",
+        L"true y" + location, true},
+       {"bytes", L"b = new ByteStream(); b->writeByte(0x5A); return SNMPSet(t, '.1.3.6.1.2.1.1.6.0', b) .. ' ' .. t->getValue('.1.3.6.1.2.1.1.6.0');",
+        L"true Z", true},
+       {"an invalid oid sends nothing", L"return SNMPSet(t, 'not.an.oid', 'y');", L"false", false},
+       {"text that is no integer sends nothing", L"return SNMPSet(t, '.1.3.6.1.2.1.1.6.0', 'y', 'INTEGER');", L"false", false},
+   };
+   for (const auto &c : cases)
+   {
+      AuditRecorder recorder;
+      EXPECT_EQ(RunOnAgent(L"t = $object->createSNMPTransport(null, 'private');" + c.source, ScriptUser::OPERATOR), c.expected) << c.what;
+      EXPECT_EQ(recorder.contains(L"[NETWORK] success user " + std::to_wstring(s_operator) + L": " + audit), c.audited)
+          << c.what << "\n" << recorder.dump();
+   }
+
+   // Version 1 answers a SET of an object it lacks with noSuchName.
+   agent->setSnmpVersion(SNMP_VERSION_1);
+   AuditRecorder recorder;
+   LogCapture log(6);
+   EXPECT_EQ(RunOnAgent(L"return SNMPSet($object->createSNMPTransport(null, 'private'), '.1.3.6.1.2.1.1.99.0', 'x');", ScriptUser::OPERATOR),
+             L"false");
+   EXPECT_TRUE(log.contains(L"SNMPSet: operation failed (error code 2)")) << log.dump();
+   EXPECT_TRUE(recorder.contains(L"[NETWORK] failure user " + std::to_wstring(s_operator) + L": SNMP SET request for .1.3.6.1.2.1.1.99.0"))
+       << recorder.dump();
+}
+
+TEST_F(SnmpScriptTest, AWalkPastItsCapAndARequestNobodyAnswersGiveNull)
+{
+   TestResponder endless(AnswerWithoutEnd);
+   TestResponder silent([](const SNMP_PDU &) -> SNMP_PDU * { return nullptr; });
+   auto transportTo = [](uint16_t port)
+   {
+      return [port](OVSL_VM *vm)
+      { vm->setGlobalVariable(OVSL_Identifier("$snmp"), CreateSnmpTransportScriptObject(vm, SnmpPeer::get().community(SNMP_VERSION_2C, "public", port).release(), 0)); };
+   };
+   LogCapture log(6);
+   EXPECT_EQ(RunObjectScript(L"return SNMPWalk($snmp, '.1.3.6.1.4.1.99998');", agent, nullptr, transportTo(endless.port())), L"null");
+   EXPECT_EQ(RunObjectScript(L"return $snmp->walk('.1.3.6.1.4.1.99998');", agent, nullptr, transportTo(endless.port())), L"null");
+   EXPECT_EQ(log.count(L"Walk of .1.3.6.1.4.1.99998 on 127.0.0.1 stopped: more than 100000 variables"), 2u) << log.dump();
+   EXPECT_EQ(RunObjectScript(L"return SNMPWalk($snmp, '.1.3.6.1.4.1.99998.5')->size;", agent, nullptr, transportTo(endless.port())), L"0")
+       << "the agent's next object lies outside that subtree";
+
+   for (const wchar_t *source : {L"return SNMPGet($snmp, '.1.3.6.1.2.1.1.2.0');", L"return SNMPGetValue($snmp, '.1.3.6.1.2.1.1.2.0');",
+                                 L"return SNMPWalk($snmp, '.1.3.6.1.2.1.1');", L"return SNMPSet($snmp, '.1.3.6.1.2.1.1.6.0', 'x');"})
+   {
+      std::wstring result = RunObjectScript(source, agent, nullptr, transportTo(silent.port()));
+      EXPECT_TRUE(result == L"null" || result == L"false") << source << " " << result;
+   }
+}
+
+TEST_F(SnmpScriptTest, CreateSNMPTransportReachesTheNodesAgentWithAKnownCommunity)
+{
+   storeCommunity(L"private");
+   const struct
+   {
+      const char *what;
+      ScriptUser user;
+      std::wstring source;
+      const wchar_t *expected;
+   } cases[] = {
+       {"the node's own", ScriptUser::OPERATOR, L"t = CreateSNMPTransport($object); return t->snmpVersion .. ' ' .. SNMPGet(t, '.1.3.6.1.2.1.1.2.0')->name;",
+        L"2c .1.3.6.1.2.1.1.2.0"},
+       {"a null port is the node's", ScriptUser::NONE, L"return SNMPGetValue(CreateSNMPTransport($object, null, 'private'), '.1.3.6.1.2.1.1.2.0') != null;",
+        L"true"},
+       {"the port's low 16 bits", ScriptUser::NONE,
+        L"return CreateSNMPTransport($object, " + std::to_wstring(65536 + SnmpPeer::get().agentPort()) + L")->getValue('.1.3.6.1.2.1.1.2.0') != null;",
+        L"true"},
+       {"an unknown community", ScriptUser::NONE, L"return CreateSNMPTransport($object, null, 'guessed');", L"null"},
+       {"the viewer", ScriptUser::VIEWER, L"return CreateSNMPTransport($object);", L"null"},
+       {"no node", ScriptUser::NONE, L"return CreateSNMPTransport();", L"error 12"},
+       {"five arguments", ScriptUser::NONE, L"return CreateSNMPTransport($object, 0, null, null, 1);", L"error 12"},
+       {"a string as node", ScriptUser::NONE, L"return CreateSNMPTransport('agent');", L"error 14"},
+       {"a string as port", ScriptUser::NONE, L"return CreateSNMPTransport($object, 'port');", L"error 19"},
+       {"an array as community", ScriptUser::NONE, L"return CreateSNMPTransport($object, 0, [1]);", L"error 17"},
+       {"an array as context", ScriptUser::VIEWER, L"return CreateSNMPTransport($object, 0, null, [1]);", L"error 17"},
+   };
+   for (const auto &c : cases)
+   {
+      LogCapture log(7);
+      EXPECT_EQ(RunOnAgent(c.source, c.user), c.expected) << c.what;
+      EXPECT_EQ(log.contains(SECURITY_LINE), c.user == ScriptUser::VIEWER && wcscmp(c.expected, L"null") == 0) << c.what;
+   }
+   EXPECT_EQ(Run(L"return CreateSNMPTransport($other);", agent, ScriptUser::NONE, site), L"error 21");
 }
 } // namespace

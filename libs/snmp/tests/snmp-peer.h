@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <ovsnmp-request.h>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SnmpPeer
 {
@@ -80,6 +83,27 @@ class SnmpPeer
 
    std::map<std::string, std::string> m_values;
 };
+
+// The subtree's OIDs as net-snmp's own bulk walk of the peer sees them: the
+// reference for walks.
+inline std::vector<std::string> ReferenceWalkNames(const wchar_t *root)
+{
+   char rootA[128];
+   wcstombs(rootA, root, sizeof(rootA));
+   std::string command =
+       "snmpbulkwalk -m '' -On -Oq -v2c -c public 127.0.0.1:" + std::to_string(SnmpPeer::get().agentPort()) + " " + rootA + " 2>/dev/null";
+   std::vector<std::string> oids;
+   FILE *p = popen(command.c_str(), "r");
+   char line[4096];
+   while (p != nullptr && fgets(line, sizeof(line), p) != nullptr)
+   {
+      std::string s(line);
+      oids.push_back(s.substr(0, s.find(' ')));
+   }
+   if (p != nullptr)
+      pclose(p);
+   return oids;
+}
 
 // Fails (not skips) a test when the peer did not start: the peers are part of the test run.
 #define REQUIRE_SNMP_PEER()                                                                                                                \

@@ -10,26 +10,6 @@ const uint32_t SYSTEM[] = {1, 3, 6, 1, 2, 1, 1};
 const wchar_t *IF_TABLE = L".1.3.6.1.2.1.2.2";
 const wchar_t *HR_STORAGE = L".1.3.6.1.2.1.25.2";
 
-// The subtree's OIDs as net-snmp's own bulk walk sees them: the reference.
-std::vector<std::string> ReferenceWalk(const wchar_t *root)
-{
-   char rootA[128];
-   wcstombs(rootA, root, sizeof(rootA));
-   std::string command =
-       "snmpbulkwalk -m '' -On -Oq -v2c -c public 127.0.0.1:" + std::to_string(SnmpPeer::get().agentPort()) + " " + rootA + " 2>/dev/null";
-   std::vector<std::string> oids;
-   FILE *p = popen(command.c_str(), "r");
-   char line[4096];
-   while (p != nullptr && fgets(line, sizeof(line), p) != nullptr)
-   {
-      std::string s(line);
-      oids.push_back(s.substr(0, s.find(' ')));
-   }
-   if (p != nullptr)
-      pclose(p);
-   return oids;
-}
-
 std::string OidText(const SNMP_ObjectId &oid)
 {
    char text[512];
@@ -57,7 +37,7 @@ TEST(SnmpWalk, SubtreesMatchTheReferenceWalk)
       auto t = SnmpPeer::get().community(version);
       for (const wchar_t *root : {L".1.3.6.1.2.1.1", IF_TABLE, HR_STORAGE})
       {
-         std::vector<std::string> reference = ReferenceWalk(root);
+         std::vector<std::string> reference = ReferenceWalkNames(root);
          ASSERT_FALSE(reference.empty());
          uint32_t rc;
          // v1 agents hide Counter64 objects, so v1 may see fewer; never other ones.
@@ -76,7 +56,7 @@ TEST(SnmpWalk, OverV3)
    REQUIRE_SNMP_PEER();
    auto t = SnmpPeer::get().v3(SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_128);
    uint32_t rc;
-   EXPECT_EQ(ReferenceWalk(IF_TABLE), OurWalk(t.get(), IF_TABLE, &rc));
+   EXPECT_EQ(ReferenceWalkNames(IF_TABLE), OurWalk(t.get(), IF_TABLE, &rc));
    EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
 }
 
@@ -103,7 +83,7 @@ TEST(SnmpWalk, CountAndEndOfView)
 {
    REQUIRE_SNMP_PEER();
    auto t = SnmpPeer::get().community(SNMP_VERSION_2C);
-   EXPECT_EQ(ReferenceWalk(HR_STORAGE).size(), SnmpWalkCount(t.get(), HR_STORAGE));
+   EXPECT_EQ(ReferenceWalkNames(HR_STORAGE).size(), SnmpWalkCount(t.get(), HR_STORAGE));
    EXPECT_EQ(0u, SnmpWalkCount(t.get(), L".1.3.6.1.2.1.1.5.0"));
    // Past the last object of the view: endOfMibView (v2c) or noSuchName (v1) ends the walk cleanly.
    for (SNMP_Version version : {SNMP_VERSION_1, SNMP_VERSION_2C})
@@ -166,7 +146,7 @@ TEST(SnmpSnapshot, LargeTableOverManyResponses)
    REQUIRE_SNMP_PEER();
    std::string column = SnmpPeer::get().value("ORVANE_TEST_SNMP_TABLE");
    std::wstring root(column.begin(), column.end());
-   std::vector<std::string> reference = ReferenceWalk(root.c_str());
+   std::vector<std::string> reference = ReferenceWalkNames(root.c_str());
    ASSERT_EQ(std::stoul(SnmpPeer::get().value("ORVANE_TEST_SNMP_TABLE_ROWS")), reference.size());
    for (SNMP_Version version : {SNMP_VERSION_2C, SNMP_VERSION_3})
    {
