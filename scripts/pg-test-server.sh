@@ -52,10 +52,13 @@ start() {
   # server only that way.
   as_server_user sed -i -e "1i host all ovpassword 127.0.0.1/32 scram-sha-256" -e "1i local all ovpassword scram-sha-256" \
     "$cluster/data/pg_hba.conf"
+  # Each test drops a whole schema of the server's tables in one statement,
+  # several at once when the suite runs in parallel: the shared lock table
+  # must hold all of their locks.
   for attempt in 1 2 3; do
     port=$(free_tcp_port)
     if as_server_user "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $cluster -c fsync=off -c max_connections=100" start >/dev/null; then
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $cluster -c fsync=off -c max_connections=100 -c max_locks_per_transaction=512" start >/dev/null; then
       break
     fi
     port=""

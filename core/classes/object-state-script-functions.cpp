@@ -19,12 +19,6 @@ constexpr wchar_t AUDIT_SUBSYSTEM[] = L"OBJECTS";
 // The name field of an object as these functions fill it.
 constexpr size_t SCRIPT_OBJECT_NAME_LENGTH = 63;
 
-int ReturnValue(OVSL_Value **result, OVSL_Value *value)
-{
-   *result = value;
-   return OVSL_ERR_SUCCESS;
-}
-
 // The first argument's monitored object of the script class named, with the
 // text argument that follows it checked in between, as each function orders it.
 int ObjectAndText(OVSL_Value **argv, bool withText, std::shared_ptr<NetObj> *object)
@@ -44,13 +38,13 @@ int F_RenameObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()))
-      return ReturnValue(result, vm->createValue(false));
+      return ReturnScriptValue(result, vm->createValue(false));
    String oldName(object->getName());
    const wchar_t *newName = argv[1]->getValueAsCString();
    object->setName(String(newName).substring(0, SCRIPT_OBJECT_NAME_LENGTH).cstr());
    vm->writeAuditLogWithValues(AUDIT_SUBSYSTEM, true, object->getId(), oldName.cstr(), newName, 'T', L"Object %ls renamed to %ls by script",
                                oldName.cstr(), newName);
-   return ReturnValue(result, vm->createValue(true));
+   return ReturnScriptValue(result, vm->createValue(true));
 }
 
 int F_ManageObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
@@ -60,10 +54,10 @@ int F_ManageObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || !object->isManagementStatusChangeAllowed(true))
-      return ReturnValue(result, vm->createValue(false));
+      return ReturnScriptValue(result, vm->createValue(false));
    object->setMgmtStatus(true);
    vm->writeAuditLog(AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls set to managed state by script", object->getName());
-   return ReturnValue(result, vm->createValue(true));
+   return ReturnScriptValue(result, vm->createValue(true));
 }
 
 // Refused like its managing twin when the object does not allow the change,
@@ -75,10 +69,10 @@ int F_UnmanageObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || !object->isManagementStatusChangeAllowed(false))
-      return ReturnValue(result, vm->createValue(false));
+      return ReturnScriptValue(result, vm->createValue(false));
    object->setMgmtStatus(false);
    vm->writeAuditLog(AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls set to unmanaged state by script", object->getName());
-   return ReturnValue(result, vm->createValue(true));
+   return ReturnScriptValue(result, vm->createValue(true));
 }
 
 int F_LeaveMaintenance(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
@@ -89,34 +83,31 @@ int F_LeaveMaintenance(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       return error;
    if (vm->validateAccess(0, OBJECT_ACCESS_MAINTENANCE, object.get()))
    {
-      OVSL_SecurityContext *context = vm->getSecurityContext();
-      object->leaveMaintenanceMode((context != nullptr) ? context->getUserId() : 0);
+      object->leaveMaintenanceMode(ScriptUserId(vm));
       vm->writeAuditLog(AUDIT_SUBSYSTEM, true, object->getId(), L"Requested maintenance mode exit for object %ls [%u] by script",
                         object->getName(), object->getId());
    }
-   return ReturnValue(result, vm->createValue());
+   return ReturnScriptValue(result, vm->createValue());
 }
 
 int F_SetInterfaceExpectedState(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   if (!argv[0]->isObject())
-      return OVSL_ERR_NOT_OBJECT;
-   OVSL_Object *scriptObject = argv[0]->getValueAsObject();
-   if (!scriptObject->getClass()->isInstanceOf(g_ovslInterfaceClass.getName()))
-      return OVSL_ERR_BAD_CLASS;
+   std::shared_ptr<NetObj> object;
+   int error = MonitoredObjectArgument(argv[0], g_ovslInterfaceClass.getName(), &object);
+   if (error != OVSL_ERR_SUCCESS)
+      return error;
    if (!argv[1]->isString())
       return OVSL_ERR_NOT_STRING;
    int state = ExpectedInterfaceStateOf(argv[1]);
-   std::shared_ptr<NetObj> object = OVSL_NetObjClass::objectOf(scriptObject);
    if ((state < 0) || !vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()))
-      return ReturnValue(result, vm->createValue());
+      return ReturnScriptValue(result, vm->createValue());
    Interface &iface = static_cast<Interface &>(*object);
    int oldState = (iface.getFlags() & IF_EXPECTED_STATE_MASK) >> IF_EXPECTED_STATE_SHIFT;
    iface.setExpectedState(state);
    vm->writeAuditLogWithValues(AUDIT_SUBSYSTEM, true, iface.getId(), ExpectedInterfaceStateName(oldState), ExpectedInterfaceStateName(state),
                                'T', L"Expected state of interface %ls [%u] on node %ls changed by script", iface.getName(), iface.getId(),
                                iface.getParentNodeName().cstr());
-   return ReturnValue(result, vm->createValue());
+   return ReturnScriptValue(result, vm->createValue());
 }
 
 // Names that begin with "$$" are the system's own and are left alone.
@@ -128,7 +119,7 @@ int F_SetCustomAttribute(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *v
       return error;
    const wchar_t *name = argv[1]->getValueAsCString();
    if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || ((name[0] == L'$') && (name[1] == L'$')))
-      return ReturnValue(result, vm->createValue());
+      return ReturnScriptValue(result, vm->createValue());
 
    OVSL_Value *previous = object->getCustomAttributeForOVSL(vm, name);
    error = SetCustomAttributeFromOVSLValue(object.get(), name, argv[2], StateChange::CLEAR);
@@ -142,5 +133,5 @@ int F_SetCustomAttribute(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *v
    vm->writeAuditLogWithValues(AUDIT_SUBSYSTEM, true, object->getId(), (previous != nullptr) ? previous->getValueAsCString() : nullptr,
                                stored.isNull() ? L"" : stored.cstr(), 'T', L"Custom attribute \"%ls\" of object %ls set by script", name,
                                object->getName());
-   return ReturnValue(result, (previous != nullptr) ? previous : vm->createValue());
+   return ReturnScriptValue(result, (previous != nullptr) ? previous : vm->createValue());
 }

@@ -54,3 +54,31 @@ int F_UnbindObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm
 int F_CreateContainer(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_CreateNode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_DeleteObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// The custom attribute and navigation functions: reading and deleting
+// custom attributes, an object's parents, children, interfaces and
+// templates (core/nodes).
+int F_GetCustomAttribute(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_DeleteCustomAttribute(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetInterfaceName(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetInterfaceObject(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetNodeInterfaces(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetNodeParents(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetNodeTemplates(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetObjectParents(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetObjectChildren(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// Maintenance, scheduled tasks by key, downtime and user support
+// notifications (core/script-objects).
+int F_EnterMaintenance(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CancelScheduledTasksByKey(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CountScheduledTasksByKey(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CalculateDowntime(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CreateUserAgentNotification(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// Event names and codes, event parameters and text expansion
+// (core/classes).
+int F_EventNameFromCode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_EventCodeFromName(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetEventParameter(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_ExpandString(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);

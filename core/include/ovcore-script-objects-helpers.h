@@ -1,11 +1,15 @@
 // What the object script classes share with the server's script functions:
-// the monitored object of an argument, the parent and child tests of two objects, the storing of a script value
-// as a custom attribute and the tracing of a path to another node.
+// the ordinary answer, the context's user, the monitored object of an
+// argument, the parent and child tests of two objects, the storing of a
+// script value as a custom attribute and the tracing of a path to another
+// node.
 //
 // Thread-safety: both run on the thread of the VM that calls them; the
 // object model's own locks guard the objects.
 #pragma once
 
+#include <ovsl-errors.h>
+#include <ovsl-vm.h>
 #include <ovsrv-nobject.h>
 
 #include <functional>
@@ -13,10 +17,20 @@
 
 class NetObj;
 class NetworkPath;
-class OVSL_VM;
 
-class OVSL_Object;
-class OVSL_Value;
+// A handler's ordinary answer: the value as its result, no script error.
+inline int ReturnScriptValue(OVSL_Value **result, OVSL_Value *value)
+{
+   *result = value;
+   return OVSL_ERR_SUCCESS;
+}
+
+// The user the VM's security context runs as; 0 without a context.
+inline uint32_t ScriptUserId(OVSL_VM *vm)
+{
+   OVSL_SecurityContext *context = vm->getSecurityContext();
+   return (context != nullptr) ? context->getUserId() : 0;
+}
 
 // The monitored object of an argument, or error 14 (not an object) or 21
 // (an object of another class).

@@ -40,12 +40,6 @@ bool IsContainerParent(const NetObj &object)
           (objectClass == OBJECT_SERVICEROOT);
 }
 
-int Return(OVSL_Value **result, OVSL_Value *value)
-{
-   *result = value;
-   return OVSL_ERR_SUCCESS;
-}
-
 // The parent argument as a monitored object of a class the test accepts.
 int ParentArgument(OVSL_Value *value, bool (*accepts)(const NetObj &), Object *parent)
 {
@@ -111,7 +105,7 @@ int F_BindObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    if (rcc != RCC_SUCCESS)
       return (rcc == RCC_INCOMPATIBLE_OPERATION) ? OVSL_ERR_BAD_CLASS : OVSL_ERR_INVALID_OBJECT_OPERATION;
    if (!MayModifyBoth(vm, parent, child))
-      return Return(result, vm->createValue(false));
+      return ReturnScriptValue(result, vm->createValue(false));
    bool linked = NetObj::linkObjects(parent, child);
    if (linked)
    {
@@ -119,7 +113,7 @@ int F_BindObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       vm->writeAuditLog(AUDIT_SUBSYSTEM, true, parent->getId(), L"%ls %ls [%u] bound to %ls %ls [%u] by script", child->getObjectClassNameW(),
                         child->getName(), child->getId(), parent->getObjectClassNameW(), parent->getName(), parent->getId());
    }
-   return Return(result, vm->createValue(linked));
+   return ReturnScriptValue(result, vm->createValue(linked));
 }
 
 // Objects that were not linked stay as they were, and nothing is recorded of them.
@@ -130,7 +124,7 @@ int F_UnbindObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!MayModifyBoth(vm, parent, child))
-      return Return(result, vm->createValue(false));
+      return ReturnScriptValue(result, vm->createValue(false));
    if (parent->isDirectChild(child->getId()))
    {
       NetObj::unlinkObjects(parent, child);
@@ -138,7 +132,7 @@ int F_UnbindObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
                         child->getObjectClassNameW(), child->getName(), child->getId(), parent->getObjectClassNameW(), parent->getName(),
                         parent->getId());
    }
-   return Return(result, vm->createValue(true));
+   return ReturnScriptValue(result, vm->createValue(true));
 }
 
 // The name is tested after the right, so a refused script learns nothing of its arguments.
@@ -149,18 +143,18 @@ int F_CreateContainer(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!vm->validateAccess(0, OBJECT_ACCESS_CREATE, parent.get()))
-      return Return(result, vm->createValue());
+      return ReturnScriptValue(result, vm->createValue());
    if (!argv[1]->isString())
       return OVSL_ERR_NOT_STRING;
 
    auto container = std::make_shared<Container>(argv[1]->getValueAsCString());
    NetObjInsert(container, true, false);
    if (!AdoptNewObject(parent, container))
-      return Return(result, vm->createValue());
+      return ReturnScriptValue(result, vm->createValue());
    container->publish();
    vm->writeAuditLog(AUDIT_SUBSYSTEM, true, container->getId(), L"Container %ls [%u] created under %ls %ls [%u] by script",
                      container->getName(), container->getId(), parent->getObjectClassNameW(), parent->getName(), parent->getId());
-   return Return(result, container->createOVSLObject(vm));
+   return ReturnScriptValue(result, container->createOVSLObject(vm));
 }
 
 int F_CreateNode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
@@ -172,7 +166,7 @@ int F_CreateNode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!vm->validateAccess(0, OBJECT_ACCESS_CREATE, parent.get()))
-      return Return(result, vm->createValue());
+      return ReturnScriptValue(result, vm->createValue());
    error = NodeArguments(argc, argv);
    if (error != OVSL_ERR_SUCCESS)
       return error;
@@ -185,14 +179,14 @@ int F_CreateNode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    data.origin = NODE_ORIGIN_MANUAL;
    std::shared_ptr<Node> node = PollNewNode(&data, nullptr);
    if (node == nullptr)
-      return Return(result, vm->createValue());
+      return ReturnScriptValue(result, vm->createValue());
    node->setPrimaryHostName(host);
    if (!AdoptNewObject(parent, node))
-      return Return(result, vm->createValue());
+      return ReturnScriptValue(result, vm->createValue());
    vm->writeAuditLog(AUDIT_SUBSYSTEM, true, node->getId(), L"Node %ls [%u] created under %ls %ls [%u] by script", node->getName(),
                      node->getId(), parent->getObjectClassNameW(), parent->getName(), parent->getId());
    node->publish();
-   return Return(result, node->createOVSLObject(vm));
+   return ReturnScriptValue(result, node->createOVSLObject(vm));
 }
 
 // The script learns nothing of whether the object went: the binding rules log their own refusal.
@@ -207,5 +201,5 @@ int F_DeleteObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       vm->writeAuditLog(AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls deleted by script", object->getName());
       object->deleteObject();
    }
-   return Return(result, vm->createValue());
+   return ReturnScriptValue(result, vm->createValue());
 }

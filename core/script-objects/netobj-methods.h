@@ -68,13 +68,6 @@ inline bool IsAllowed(OVSL_VM *vm, uint64_t right, const NetObj &object)
    return vm->validateAccess(0, right, &object);
 }
 
-// The user the VM's security context runs as; 0 without a context.
-inline uint32_t ScriptUserId(OVSL_VM *vm)
-{
-   OVSL_SecurityContext *context = vm->getSecurityContext();
-   return (context != nullptr) ? context->getUserId() : 0;
-}
-
 // The audit record of a setter: "Object <name> modified by script (<label> called)".
 inline void AuditModifiedByScript(OVSL_VM *vm, const NetObj &object, const wchar_t *label)
 {
