@@ -17,6 +17,7 @@
 #include <ovrcc.h>
 #include <ovsl-errors.h>
 #include <ovsl-vm.h>
+#include <ovtext.h>
 
 namespace
 {

@@ -5,6 +5,7 @@
 
 #include <ovlog.h>
 #include <ovmutex.h>
+#include <ovstrlist.h>
 
 #include <algorithm>
 #include <cstring>
