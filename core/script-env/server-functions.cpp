@@ -5,6 +5,7 @@
 // built yet answers null, so scripts that name it still compile and run.
 #include "ovcore-script-env-functions.h"
 #include "ovcore-config-tools-mapping-script.h"
+#include "ovcore-script-env-lookup-functions.h"
 
 #include <ovsl-vm.h>
 
@@ -41,21 +42,21 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"EventNameFromCode", F_NotBuiltYet, 1, true},
    {"EventCodeFromName", F_NotBuiltYet, 1, true},
    {"ExpandString", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, true},
-   {"FindAccessPointByMACAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindAccessPointByMACAddress", F_FindAccessPointByMACAddress, OVSL_ANY_ARGUMENT_COUNT, false},
    {"FindAlarmById", F_FindAlarmById, 1, false},
    {"FindAlarmByKey", F_FindAlarmByKey, 1, false},
    {"FindAlarmByKeyRegex", F_FindAlarmByKeyRegex, 1, false},
-   {"FindNodeByAgentId", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindNodeByIPAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindNodeByMACAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindNodeBySysName", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindNodeObject", F_NotBuiltYet, 2, false},
-   {"FindObject", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindObjectByGUID", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeByAgentId", F_FindNodeByAgentId, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeByIPAddress", F_FindNodeByIPAddress, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeByMACAddress", F_FindNodeByMACAddress, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeBySysName", F_FindNodeBySysName, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeObject", F_FindNodeObject, 2, false},
+   {"FindObject", F_FindObject, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindObjectByGUID", F_FindObjectByGUID, OVSL_ANY_ARGUMENT_COUNT, false},
    {"FindVendorByMACAddress", F_NotBuiltYet, 1, false},
    {"GetAIOperator", F_NotBuiltYet, 1, false},
    {"GetAIOperators", F_NotBuiltYet, 0, false},
-   {"GetAllNodes", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetAllNodes", F_GetAllNodes, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetAvailablePackages", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetConfigurationVariable", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetCustomAttribute", F_NotBuiltYet, 2, true},
@@ -68,7 +69,7 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"GetNodeTemplates", F_NotBuiltYet, 1, true},
    {"GetObjectChildren", F_NotBuiltYet, 1, true},
    {"GetObjectParents", F_NotBuiltYet, 1, true},
-   {"GetServerNode", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetServerNode", F_GetServerNode, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetServerNodeId", F_NotBuiltYet, 0, false},
    {"GetServerQueueNames", F_GetServerQueueNames, 0, false},
    {"GetSyslogRuleCheckCount", F_GetSyslogRuleCheckCount, OVSL_ANY_ARGUMENT_COUNT, false},
