@@ -54,7 +54,8 @@ class ObjectLookupFunctions : public testing::Test
    }
 
    // A node readable by the viewer with one interface on the address.
-   std::shared_ptr<Node> NodeAt(const wchar_t *name, const wchar_t *address, int32_t zoneUIN, std::shared_ptr<Interface> *interfaceOut = nullptr)
+   std::shared_ptr<Node> NodeAt(const wchar_t *name, const wchar_t *address, int32_t zoneUIN,
+                                std::shared_ptr<Interface> *interfaceOut = nullptr)
    {
       auto created = Insert(std::make_shared<Node>(name, Address(address), zoneUIN));
       InetAddressList addresses;
@@ -89,8 +90,8 @@ uint32_t ObjectLookupFunctions::s_viewer = 0;
 TEST_F(ObjectLookupFunctions, AddressesNoNodeIsFoundByAreRefusedBeforeTheLookup)
 {
    // Each address is given to a node of its own: still none is found.
-   static const wchar_t *const refused[] = {L"127.0.0.1", L"0.0.0.0", L"169.254.1.1", L"224.0.0.1", L"255.255.255.255", L"::1", L"fe80::1",
-                                            L"::", L"ff02::1"};
+   static const wchar_t *const refused[] = {L"127.0.0.1", L"0.0.0.0", L"169.254.1.1", L"224.0.0.1", L"255.255.255.255",
+                                            L"::1",       L"fe80::1", L"::",          L"ff02::1"};
    for (const wchar_t *address : refused)
    {
       NodeAt(address, address, 0);

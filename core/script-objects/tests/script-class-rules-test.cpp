@@ -239,7 +239,8 @@ class ScriptClassParentFirst : public testing::Test
             OVSL_Identifier attribute(name);
             OVSL_Value *fromChild = child->getAttr(asChild, attribute);
             OVSL_Value *fromParent = parent->getAttr(asChild, attribute);
-            EXPECT_EQ(Describe(fromChild), Describe(fromParent)) << object->getClass()->getName() << " as " << child->getName() << ": " << name;
+            EXPECT_EQ(Describe(fromChild), Describe(fromParent))
+                << object->getClass()->getName() << " as " << child->getName() << ": " << name;
             m_vm.releaseValue(fromChild);
             m_vm.releaseValue(fromParent);
          }
@@ -326,13 +327,26 @@ TEST_F(ScriptClassParentFirst, ScriptsSeeTheMethodTableErrors)
       const wchar_t *source;
       const wchar_t *expected;
    } cases[] = {
-       {L"return $object->noSuchMethod();", L"error 30"},
-       {L"return $object->rename();", L"error 12"},
-       {L"return $object->setAlias('a', 'b');", L"error 12"},
-       {L"return $object->noSuchAttribute;", L"error 15"},
-       {L"return $object?.noSuchAttribute;", L"null"},
-       {L"return $object->__class->name;", L"Node"},
+       {L"return $object->noSuchMethod();", L"error 30"},     {L"return $object->rename();", L"error 12"},
+       {L"return $object->setAlias('a', 'b');", L"error 12"}, {L"return $object->noSuchAttribute;", L"error 15"},
+       {L"return $object?.noSuchAttribute;", L"null"},        {L"return $object->__class->name;", L"Node"},
    };
    for (const auto &row : cases)
       EXPECT_EQ(RunObjectScript(row.source, node, nullptr), row.expected) << row.source;
+}
+
+TEST_F(ScriptClassParentFirst, CopiesShareTheMonitoredObjectAndTheLastOneReleasesIt)
+{
+   auto node = Insert(std::make_shared<Node>(L"edge", Address(L"10.80.0.1"), 0));
+   long held = node.use_count();
+   OVSL_Value *value = node->createOVSLObject(&m_vm);
+   OVSL_Object *first = value->getValueAsObject();
+   OVSL_Object *second = first->copy();
+   EXPECT_EQ(second->getData(), first->getData());
+   EXPECT_EQ(second->getDataHolders(), 2);
+   EXPECT_EQ(node.use_count(), held + 1) << "one reference for every copy";
+   m_vm.releaseValue(value);
+   EXPECT_EQ(node.use_count(), held + 1) << "the copy still holds it";
+   OVSL_Object::destroy(second);
+   EXPECT_EQ(node.use_count(), held);
 }
