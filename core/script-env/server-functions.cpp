@@ -8,6 +8,7 @@
 #include "ovcore-script-env-event-functions.h"
 #include "ovcore-script-env-http-classes.h"
 #include "ovcore-script-env-device-functions.h"
+#include "ovcore-script-env-lookup-functions.h"
 
 #include <ovsl-vm.h>
 
@@ -44,21 +45,21 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"EventNameFromCode", F_EventNameFromCode, 1, true},
    {"EventCodeFromName", F_EventCodeFromName, 1, true},
    {"ExpandString", F_ExpandString, OVSL_ANY_ARGUMENT_COUNT, true},
-   {"FindAccessPointByMACAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindAccessPointByMACAddress", F_FindAccessPointByMACAddress, OVSL_ANY_ARGUMENT_COUNT, false},
    {"FindAlarmById", F_FindAlarmById, 1, false},
    {"FindAlarmByKey", F_FindAlarmByKey, 1, false},
    {"FindAlarmByKeyRegex", F_FindAlarmByKeyRegex, 1, false},
-   {"FindNodeByAgentId", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindNodeByIPAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindNodeByMACAddress", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindNodeBySysName", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindNodeObject", F_NotBuiltYet, 2, false},
-   {"FindObject", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindObjectByGUID", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeByAgentId", F_FindNodeByAgentId, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeByIPAddress", F_FindNodeByIPAddress, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeByMACAddress", F_FindNodeByMACAddress, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeBySysName", F_FindNodeBySysName, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindNodeObject", F_FindNodeObject, 2, false},
+   {"FindObject", F_FindObject, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"FindObjectByGUID", F_FindObjectByGUID, OVSL_ANY_ARGUMENT_COUNT, false},
    {"FindVendorByMACAddress", F_NotBuiltYet, 1, false},
    {"GetAIOperator", F_NotBuiltYet, 1, false},
    {"GetAIOperators", F_NotBuiltYet, 0, false},
-   {"GetAllNodes", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetAllNodes", F_GetAllNodes, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetAvailablePackages", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetConfigurationVariable", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetCustomAttribute", F_GetCustomAttribute, 2, true},
@@ -71,7 +72,7 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"GetNodeTemplates", F_GetNodeTemplates, 1, true},
    {"GetObjectChildren", F_GetObjectChildren, 1, true},
    {"GetObjectParents", F_GetObjectParents, 1, true},
-   {"GetServerNode", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetServerNode", F_GetServerNode, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetServerNodeId", F_NotBuiltYet, 0, false},
    {"GetServerQueueNames", F_GetServerQueueNames, 0, false},
    {"GetSyslogRuleCheckCount", F_GetSyslogRuleCheckCount, OVSL_ANY_ARGUMENT_COUNT, false},

@@ -95,8 +95,8 @@ OVSL_UserClass::OVSL_UserClass()
 
 OVSL_Value *OVSL_UserClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = getTableAttribute(object, name, s_userAttributes);
-   return (value != nullptr) ? value : OVSL_UserDBObjectClass::getAttr(object, name);
+   OVSL_Value *value = OVSL_UserDBObjectClass::getAttr(object, name);
+   return (value != nullptr) ? value : getTableAttribute(object, name, s_userAttributes);
 }
 
 OVSL_UserGroupClass::OVSL_UserGroupClass()
@@ -106,8 +106,8 @@ OVSL_UserGroupClass::OVSL_UserGroupClass()
 
 OVSL_Value *OVSL_UserGroupClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = getTableAttribute(object, name, s_groupAttributes);
-   return (value != nullptr) ? value : OVSL_UserDBObjectClass::getAttr(object, name);
+   OVSL_Value *value = OVSL_UserDBObjectClass::getAttr(object, name);
+   return (value != nullptr) ? value : getTableAttribute(object, name, s_groupAttributes);
 }
 
 static OVSL_Value *ScriptObjectOf(UserDBObjectHandle &&copy, OVSL_VM *vm)

@@ -6,7 +6,7 @@
 
 #include <ovsl-vm.h>
 
-#include <cstring>
+#include <memory>
 
 OVSL_AccessPointClass g_ovslAccessPointClass;
 OVSL_WirelessDomainClass g_ovslWirelessDomainClass;
@@ -21,27 +21,26 @@ OVSL_WirelessDomainClass::OVSL_WirelessDomainClass()
    setName(L"WirelessDomain");
 }
 
-static const struct
+namespace
 {
-   const char *name;
-   int AccessPointCounts::*count;
-} s_countAttributes[] = {{"apCountUp", &AccessPointCounts::up},
-                         {"apCountUnprovisioned", &AccessPointCounts::unprovisioned},
-                         {"apCountDown", &AccessPointCounts::down},
-                         {"apCountUnknown", &AccessPointCounts::unknown}};
+using Object = std::shared_ptr<NetObj>;
+
+template <int AccessPointCounts::*count> OVSL_Value *AccessPointCount(const Object &object, OVSL_VM *vm)
+{
+   AccessPointCounts counts = static_cast<const WirelessDomain &>(*object).getAccessPointCounts();
+   return vm->createValue(static_cast<int32_t>(counts.*count));
+}
+
+const OVSL_AttributeReader<Object> s_domainAttributes[] = {
+    {"apCountUp", AccessPointCount<&AccessPointCounts::up>},
+    {"apCountUnprovisioned", AccessPointCount<&AccessPointCounts::unprovisioned>},
+    {"apCountDown", AccessPointCount<&AccessPointCounts::down>},
+    {"apCountUnknown", AccessPointCount<&AccessPointCounts::unknown>},
+};
+} // namespace
 
 OVSL_Value *OVSL_WirelessDomainClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
    OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
-   if ((value != nullptr) || (object->getData() == nullptr))
-      return value;
-   for (const auto &attribute : s_countAttributes)
-   {
-      if (strcmp(name.value, attribute.name) == 0)
-      {
-         AccessPointCounts counts = static_cast<const WirelessDomain &>(*objectOf(object)).getAccessPointCounts();
-         return object->vm()->createValue(static_cast<int32_t>(counts.*attribute.count));
-      }
-   }
-   return nullptr;
+   return (value != nullptr) ? value : getTableAttribute(object, name, s_domainAttributes);
 }
