@@ -64,44 +64,51 @@ void LoadPersistentStorage()
    s_values.swap(loaded);
 }
 
-// The key that failed, or empty when every delete ran.
-std::wstring DeleteRows(db_handle_t *hdb, const ValueMap &deletes, uint32_t watchdogIndex)
+// False when a delete failed; the key it failed on, unless the statement
+// could not even be prepared, which no key is to blame for.
+bool DeleteRows(db_handle_t *hdb, const ValueMap &deletes, uint32_t watchdogIndex, std::wstring *failedKey)
 {
    db_statement_t *stmt = DBPrepare(hdb, L"DELETE FROM persistent_storage WHERE entry_key=?", deletes.size() > 1);
    if (stmt == nullptr)
-      return deletes.begin()->first;
-   std::wstring failed;
+      return false;
+   bool success = true;
    for (const auto &[key, value] : deletes)
    {
       WatchdogNotify(watchdogIndex);
       DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, key.c_str(), DB_BIND_STATIC);
       if (!DBExecute(stmt))
       {
-         failed = key;
+         *failedKey = key;
+         success = false;
          break;
       }
    }
    DBFreeStatement(stmt);
-   return failed;
+   return success;
 }
 
-std::wstring WriteRows(db_handle_t *hdb, const ValueMap &updates, uint32_t watchdogIndex)
+bool WriteRows(db_handle_t *hdb, const ValueMap &updates, uint32_t watchdogIndex, std::wstring *failedKey)
 {
    static const wchar_t *const columns[] = {L"value", nullptr};
    for (const auto &[key, value] : updates)
    {
       WatchdogNotify(watchdogIndex);
       db_statement_t *stmt = DBPrepareMerge(hdb, L"persistent_storage", L"entry_key", key.c_str(), columns);
-      if (stmt == nullptr)
-         return key;
-      DBBind(stmt, 1, DB_SQLTYPE_TEXT, value.c_str(), DB_BIND_STATIC);
-      DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, key.c_str(), DB_BIND_STATIC);
-      bool success = DBExecute(stmt);
-      DBFreeStatement(stmt);
+      bool success = (stmt != nullptr);
+      if (success)
+      {
+         DBBind(stmt, 1, DB_SQLTYPE_TEXT, value.c_str(), DB_BIND_STATIC);
+         DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, key.c_str(), DB_BIND_STATIC);
+         success = DBExecute(stmt);
+         DBFreeStatement(stmt);
+      }
       if (!success)
-         return key;
+      {
+         *failedKey = key;
+         return false;
+      }
    }
-   return std::wstring();
+   return true;
 }
 
 // Puts each taken change back unless a newer change of its key is pending.
@@ -147,15 +154,9 @@ void SavePersistentStorage(db_handle_t *hdb, int watchdogIndex)
    std::wstring failedKey;
    bool success = DBBegin(hdb);
    if (success && !deletes.empty())
-   {
-      failedKey = DeleteRows(hdb, deletes, watchdog);
-      success = failedKey.empty();
-   }
+      success = DeleteRows(hdb, deletes, watchdog, &failedKey);
    if (success && !updates.empty())
-   {
-      failedKey = WriteRows(hdb, updates, watchdog);
-      success = failedKey.empty();
-   }
+      success = WriteRows(hdb, updates, watchdog, &failedKey);
    if (success)
       success = DBCommit(hdb);
    else
