@@ -3,7 +3,7 @@
 #include "ovcore-datacoll-item.h"
 #include "script-dependencies.h"
 
-#include "ovcore-objects-macros.h"
+#include "ovcore-objects-script-call.h"
 #include "ovcore-script-objects.h"
 
 #include <ovsl-library.h>
@@ -18,7 +18,6 @@ namespace
 {
 constexpr size_t SCRIPT_NAME_LENGTH = 259;
 constexpr size_t SCANNED_TEXT_LENGTH = 511;
-constexpr size_t ENTRY_POINT_SIZE = 256;
 
 // The script a script item or a script discovery names: up to its
 // parameter list.
@@ -95,9 +94,8 @@ void AddScriptReferences(const wchar_t *source, StringSet *scripts)
       wchar_t *parameters = wcschr(p + 2, L'(');
       if (parameters != nullptr)
          *parameters = 0;
-      char entryPoint[ENTRY_POINT_SIZE];
-      ExtractScriptEntryPoint(p + 2, entryPoint, ENTRY_POINT_SIZE);
-      AddScriptWithImports(TrimW(p + 2), scripts);
+      char entryPoint[SCRIPT_ENTRY_POINT_SIZE];
+      AddScriptWithImports(ExtractScriptEntryPoint(p + 2, entryPoint), scripts);
       p = end + 1;
    }
 }

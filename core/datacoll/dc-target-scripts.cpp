@@ -4,7 +4,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-objects-macros.h"
+#include "ovcore-objects-script-call.h"
 #include "ovcore-script-objects-vm.h"
 
 #include <ovlog.h>
@@ -49,10 +49,10 @@ OVSL_VM *DataCollectionTarget::runDataCollectionScript(const wchar_t *name, Data
       wcslcpy(argumentList, arguments, SCRIPT_CALL_SIZE);
       *arguments = 0;
    }
-   char entryPoint[SCRIPT_CALL_SIZE];
-   ExtractScriptEntryPoint(scriptName, entryPoint, SCRIPT_CALL_SIZE);
+   char entryPoint[SCRIPT_ENTRY_POINT_SIZE];
+   const wchar_t *libraryName = ExtractScriptEntryPoint(scriptName, entryPoint);
 
-   ScriptVMHandle handle = CreateServerScriptVM(scriptName, self(), descriptor);
+   ScriptVMHandle handle = CreateServerScriptVM(libraryName, self(), descriptor);
    if (!handle.isValid())
    {
       ovlog_debug(6, L"DataCollectionTarget(%ls)::runDataCollectionScript(%ls): VM load error", this->name, name);
@@ -61,7 +61,8 @@ OVSL_VM *DataCollectionTarget::runDataCollectionScript(const wchar_t *name, Data
    std::unique_ptr<OVSL_VM> vm(handle.vm);
 
    std::vector<OVSL_Value *> values;
-   if ((argumentList[0] != 0) && !ParseValueList(vm.get(), argumentList, &values))
+   wchar_t *cursor = argumentList;
+   if ((argumentList[0] != 0) && !ParseValueList(vm.get(), &cursor, values, true))
    {
       ovlog_debug(6, L"DataCollectionTarget(%ls)->runDataCollectionScript(%ls): Argument parsing error", this->name, name);
       return nullptr;
@@ -82,7 +83,7 @@ OVSL_VM *DataCollectionTarget::runDataCollectionScript(const wchar_t *name, Data
       {
          ovlog_debug(6, L"DataCollectionTarget(%ls)::runDataCollectionScript(%ls): Script execution error: %ls", this->name, name,
                      vm->getErrorText());
-         reportScriptErrorLimited(name, scriptName, vm->getErrorText());
+         reportScriptErrorLimited(name, libraryName, vm->getErrorText());
       }
    }
    ovlog_debug(7, L"DataCollectionTarget(%ls)::runDataCollectionScript(%ls): %ls", this->name, name, success ? L"success" : L"failure");

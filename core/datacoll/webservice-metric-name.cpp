@@ -2,6 +2,8 @@
 // arguments and their escapes.
 #include "webservice-metric-name.h"
 
+#include "ovcore-objects-script-call.h"
+
 #include <ovtext.h>
 
 static constexpr size_t WEB_SERVICE_NAME_SIZE = 1024;
@@ -47,21 +49,6 @@ static wchar_t *FindPathSeparator(wchar_t *text)
       }
    }
    return nullptr;
-}
-
-static wchar_t UnescapedCharacter(wchar_t ch)
-{
-   switch (ch)
-   {
-      case L'n':
-         return L'\n';
-      case L't':
-         return L'\t';
-      case L'r':
-         return L'\r';
-      default:
-         return ch;
-   }
 }
 
 // The text after "(": arguments up to the ")" that ends the list.

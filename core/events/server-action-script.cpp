@@ -3,7 +3,7 @@
 // as "$event" and the event's parameter values after the given arguments.
 #include "action-execution.h"
 
-#include "ovcore-objects-macros.h"
+#include "ovcore-objects-script-call.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-objects-event.h"
@@ -22,31 +22,35 @@ constexpr size_t SCRIPT_REFERENCE_SIZE = 256;
 
 struct ScriptCall
 {
-   wchar_t name[SCRIPT_REFERENCE_SIZE];
+   wchar_t text[SCRIPT_REFERENCE_SIZE];
+   const wchar_t *name;
    // With its parentheses; empty without an argument list.
    wchar_t argumentList[SCRIPT_REFERENCE_SIZE];
-   char entryPoint[SCRIPT_REFERENCE_SIZE];
+   char entryPoint[SCRIPT_ENTRY_POINT_SIZE];
 };
 
 bool ParseScriptCall(const wchar_t *reference, ScriptCall *call)
 {
-   wcslcpy(call->name, String(reference).left(SCRIPT_REFERENCE_SIZE - 1).trimmed(), SCRIPT_REFERENCE_SIZE);
+   wcslcpy(call->text, String(reference).left(SCRIPT_REFERENCE_SIZE - 1).trimmed(), SCRIPT_REFERENCE_SIZE);
    call->argumentList[0] = 0;
-   wchar_t *open = wcschr(call->name, L'(');
+   wchar_t *open = wcschr(call->text, L'(');
    if (open != nullptr)
    {
-      if (call->name[wcslen(call->name) - 1] != L')')
+      if (call->text[wcslen(call->text) - 1] != L')')
          return false;
       wcslcpy(call->argumentList, open, SCRIPT_REFERENCE_SIZE);
       *open = 0;
    }
-   ExtractScriptEntryPoint(call->name, call->entryPoint, SCRIPT_REFERENCE_SIZE);
+   call->name = ExtractScriptEntryPoint(call->text, call->entryPoint);
    return true;
 }
 
 bool BuildArguments(OVSL_VM *vm, const ScriptCall &call, const Event &event, std::vector<OVSL_Value *> *arguments)
 {
-   if ((call.argumentList[0] != 0) && !ParseValueList(vm, call.argumentList, arguments))
+   wchar_t argumentList[SCRIPT_REFERENCE_SIZE];
+   wcslcpy(argumentList, call.argumentList, SCRIPT_REFERENCE_SIZE);
+   wchar_t *cursor = argumentList;
+   if ((argumentList[0] != 0) && !ParseValueList(vm, &cursor, *arguments, true))
    {
       ovlog_debug_tag(ACTION_DEBUG_TAG, 6, L"ExecuteActionScript: Argument parsing error for script %ls", call.name);
       return false;

@@ -10,14 +10,11 @@
 #include <ovstring.h>
 
 #include <memory>
-#include <vector>
 
 class Alarm;
 class DCObjectInfo;
 class Event;
 class NetObj;
-class OVSL_Value;
-class OVSL_VM;
 class StringList;
 class StringMap;
 
@@ -41,16 +38,6 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event
 // object has no such item); null when neither exists.
 std::shared_ptr<DCObjectInfo> DescriptorOfEventItem(const std::shared_ptr<DCObjectInfo> &given, const Event *event, const NetObj *object);
 
-// Splits a script reference "script.entry" or "script/entry" in place into
-// the script name and the entry point (UTF-8, cut to size); the entry
-// point is empty without one.
-void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size);
-
 // The text as UTF-8 with every byte but letters, digits and "-._~"
 // percent-encoded: safe as one part of a URL.
 String PercentEncoded(const wchar_t *text);
-
-// The values of an argument list "(a, b, ...)" (at most 255 characters):
-// quoted strings, integers and real numbers, new for the VM; false, with
-// nothing left in values, when one does not parse.
-bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> *values);

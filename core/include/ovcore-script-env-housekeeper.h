@@ -1,5 +1,6 @@
-// Runs a housekeeper script of the scripting language in the server's
-// script environment.
+// Runs a script text from the server's own folders (housekeeper and start-up
+// scripts) in the server's script environment, without object, globals or
+// security context.
 //
 // Thread-safety: any thread; each call compiles and runs its own program.
 #pragma once
@@ -13,6 +14,7 @@ enum class ServerScriptOutcome
    COMPLETED
 };
 
-// source is UTF-8; the script's entry point runs without arguments. message
-// receives the compiler's or the machine's error text.
-ServerScriptOutcome RunHousekeeperScript(const char *source, String *message);
+// source is UTF-8; the script's entry point runs without arguments, with the
+// SQL query functions only when enableSqlQuery is set. message receives the
+// compiler's or the machine's error text.
+ServerScriptOutcome RunServerScriptText(const char *source, bool enableSqlQuery, String *message);

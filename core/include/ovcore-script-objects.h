@@ -77,10 +77,19 @@ bool IsValidScriptId(uint32_t id);
 void LoadScripts();
 // Reports every script that did not compile as a script error.
 void ValidateScripts();
+// Runs each trusted "*.ovsl" file of the shared data directory's "scripts"
+// folder once; other files there are skipped with a warning.
 void ExecuteStartupScripts();
 
+// Loads the entries from "persistent_storage"; a failed select keeps what the
+// map held.
 void InitPersistentStorage();
+// Writes the changes pending since the last save in one transaction on the
+// caller's connection, telling the watchdog (-1: none) at each row. A failed
+// save keeps its changes pending unless a newer change of the key came in;
+// a key whose statement failed three saves in a row is logged and given up.
 void SavePersistentStorage(db_handle_t *hdb, int watchdogIndex);
+// Forgets the entries and pending changes (after the last save).
 void ShutdownPersistentStorage();
 // The key is cut to 127 characters.
 void SetPersistentStorageValue(const wchar_t *key, const wchar_t *value);
@@ -97,5 +106,7 @@ void GetPersistentStorageList(OVCPMessage *msg);
 // the process.
 OVSL_Storage *GetServerPersistentStorage();
 
-// Scheduled task handler "Execute.Script".
-void ExecuteScriptTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+// Scheduled task handler "Execute.Script": the task's data names a library
+// script with an optional argument list, run for the task's object (which
+// needs the owner's control right) under the owner's rights.
+void ExecuteScheduledScript(const std::shared_ptr<ScheduledTaskParameters> &parameters);

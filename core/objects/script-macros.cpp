@@ -1,6 +1,7 @@
 // The script macro of text expansion: a library script named with an optional entry point and
 // arguments runs for the object, alarm and event, and its result becomes the macro's text.
 #include "ovcore-objects-macros.h"
+#include "ovcore-objects-script-call.h"
 
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event.h"
@@ -22,81 +23,6 @@ namespace
 constexpr const wchar_t *SCRIPT_MACRO_TAG = L"obj.macro";
 constexpr size_t MACRO_TEXT_SIZE = 256;
 
-// One argument: a quoted string, an integer or a real number.
-OVSL_Value *ParseArgument(OVSL_VM *vm, wchar_t *text)
-{
-   TrimW(text);
-   size_t length = wcslen(text);
-   if (length >= 2 && (text[0] == L'"' || text[0] == L'\'') && text[length - 1] == text[0])
-   {
-      text[length - 1] = 0;
-      return vm->createValue(text + 1);
-   }
-   wchar_t *end;
-   long long integer = wcstoll(text, &end, 0);
-   if (length > 0 && *end == 0)
-      return (integer == static_cast<int32_t>(integer)) ? vm->createValue(static_cast<int32_t>(integer))
-                                                        : vm->createValue(static_cast<int64_t>(integer));
-   double real = wcstod(text, &end);
-   if (length > 0 && *end == 0)
-      return vm->createValue(real);
-   return nullptr;
-}
-
-// The comma that ends the argument starting at item, or null for the last
-// argument; commas inside quotes belong to their text.
-wchar_t *FindArgumentEnd(wchar_t *item)
-{
-   wchar_t quote = 0;
-   for (wchar_t *p = item; *p != 0; p++)
-   {
-      if (quote != 0)
-      {
-         if (*p == quote)
-            quote = 0;
-      }
-      else if ((*p == L'"') || (*p == L'\''))
-      {
-         quote = *p;
-      }
-      else if (*p == L',')
-      {
-         return p;
-      }
-   }
-   return nullptr;
-}
-
-} // namespace
-
-bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> *values)
-{
-   wchar_t text[MACRO_TEXT_SIZE];
-   wcslcpy(text, list + 1, MACRO_TEXT_SIZE);
-   text[wcslen(text) - 1] = 0;
-   if (*TrimW(text) == 0)
-      return true;
-   for (wchar_t *item = text; item != nullptr;)
-   {
-      wchar_t *comma = FindArgumentEnd(item);
-      if (comma != nullptr)
-         *comma = 0;
-      OVSL_Value *value = ParseArgument(vm, item);
-      if (value == nullptr)
-      {
-         for (OVSL_Value *v : *values)
-            vm->releaseValue(v);
-         values->clear();
-         return false;
-      }
-      values->push_back(value);
-      item = (comma != nullptr) ? comma + 1 : nullptr;
-   }
-   return true;
-}
-
-namespace
-{
 struct ScriptMacroCall
 {
    const wchar_t *objectName;
@@ -123,18 +49,6 @@ void RunScript(const ScriptMacroCall &call, OVSL_VM *vm, const wchar_t *scriptNa
       ReportScriptError(L"Object", object.get(), 0, vm->getErrorText(), L"%ls", scriptName);
 }
 } // namespace
-
-void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size)
-{
-   entryPoint[0] = 0;
-   wchar_t *separator = wcspbrk(name, L"./");
-   if (separator == nullptr)
-      return;
-   *separator = 0;
-   char *utf8 = String(separator + 1).trimmed().getUTF8String();
-   snprintf(entryPoint, size, "%s", utf8);
-   free(utf8);
-}
 
 namespace
 {
@@ -177,15 +91,14 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event
       wcslcpy(argumentList, arguments, MACRO_TEXT_SIZE);
       *arguments = 0;
    }
-   TrimW(name);
-   char entryPoint[MACRO_TEXT_SIZE];
-   ExtractScriptEntryPoint(name, entryPoint, MACRO_TEXT_SIZE);
+   char entryPoint[SCRIPT_ENTRY_POINT_SIZE];
+   const wchar_t *scriptName = ExtractScriptEntryPoint(name, entryPoint);
 
-   ScriptVMHandle handle = CreateServerScriptVM(name, object, DescriptorOfEventItem(dci, event, object.get()));
+   ScriptVMHandle handle = CreateServerScriptVM(scriptName, object, DescriptorOfEventItem(dci, event, object.get()));
    if (!handle.isValid())
    {
       ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): Cannot find script \"%ls\"", call.objectName, call.objectId,
-                      call.eventName, name);
+                      call.eventName, scriptName);
       return;
    }
    OVSL_VM *vm = handle.vm;
@@ -194,11 +107,12 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event
    SetScriptMacroGlobals(vm, alarm, event);
 
    std::vector<OVSL_Value *> values;
-   if (argumentList[0] != 0 && !ParseValueList(vm, argumentList, &values))
+   wchar_t *cursor = argumentList;
+   if (argumentList[0] != 0 && !ParseValueList(vm, &cursor, values, true))
       ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): cannot parse argument list in macro \"%%[%ls]\"",
                       call.objectName, call.objectId, call.eventName, macro);
    else
-      RunScript(call, vm, name, entryPoint, values, object, output);
+      RunScript(call, vm, scriptName, entryPoint, values, object, output);
    delete vm;
 }
 

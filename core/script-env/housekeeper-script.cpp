@@ -1,5 +1,6 @@
-// A housekeeper script compiled and run in the server's script environment, with SQL queries
-// allowed, and the error text of a failure.
+// A script text of the server's own folders (housekeeper and start-up
+// scripts) compiled and run in the server's script environment, and the error
+// text of a failure.
 #include "ovcore-script-env-housekeeper.h"
 #include "ovcore-script-env-server.h"
 
@@ -8,10 +9,10 @@
 
 #include <memory>
 
-ServerScriptOutcome RunHousekeeperScript(const char *source, String *message)
+ServerScriptOutcome RunServerScriptText(const char *source, bool enableSqlQuery, String *message)
 {
    OVSL_CompilationDiagnostic diag;
-   std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM(source, new OVSL_ServerEnv(true), &diag));
+   std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM(source, new OVSL_ServerEnv(enableSqlQuery), &diag));
    if (vm == nullptr)
    {
       *message = diag.errorText;

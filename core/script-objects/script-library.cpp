@@ -144,5 +144,3 @@ void UnloadScript(uint32_t id)
       RemoveLibraryScript(library, script);
    library->unlock();
 }
-
-void ExecuteStartupScripts() {}

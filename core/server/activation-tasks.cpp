@@ -49,7 +49,7 @@ void RegisterTaskHandlers()
        {L"DataCollection.RemoveTemplate", DataCollectionTarget::removeTemplate, 0},
        {L"Dummy", DummyTask, UINT64_C(0x40000000)},
        {L"Execute.Action", ExecuteActionTask, UINT64_C(0x200000000)},
-       {L"Execute.Script", ExecuteScriptTask, UINT64_C(0x200000000)},
+       {L"Execute.Script", ExecuteScheduledScript, UINT64_C(0x200000000)},
        {L"Maintenance.Enter", EnterMaintenanceTask, UINT64_C(0x800000000)},
        {L"Maintenance.Leave", LeaveMaintenanceTask, UINT64_C(0x800000000)},
        {L"Objects.ExpandCommentMacros", ExpandCommentMacrosTask, 0},

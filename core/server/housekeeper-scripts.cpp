@@ -1,16 +1,17 @@
 // Site-specific clean-up scripts in the housekeeper folder. They run with the
 // server's database rights, so only files that nobody but the server's own
-// user can have written are run, and a missing folder is created private.
+// user or root can have written are run, and a missing folder is created
+// private.
 #include "housekeeper-internal.h"
 
 #include <ovcore-config-tools.h>
 #include <ovcore-script-env-housekeeper.h>
+#include <ovcore-script-objects-trusted-file.h>
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovunicode.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,32 +40,16 @@ static ScriptKind KindOfScript(const char *name)
    return ScriptKind::NONE;
 }
 
-// A regular file of the server's user that neither its group nor others may write.
-static bool IsTrustedScript(int fd)
-{
-   struct stat st;
-   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-static bool ReadWholeFile(int fd, std::string *content)
-{
-   char buffer[8192];
-   ssize_t bytes;
-   while ((bytes = read(fd, buffer, sizeof(buffer))) > 0)
-      content->append(buffer, static_cast<size_t>(bytes));
-   return bytes == 0;
-}
-
 static void RunOVSLScript(int fd, const wchar_t *path)
 {
    std::string source;
-   if (!ReadWholeFile(fd, &source))
+   if (!ReadScriptFile(fd, &source))
    {
       ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Cannot load housekeeper OVSL script %ls", path);
       return;
    }
    String message;
-   switch (RunHousekeeperScript(source.c_str(), &message))
+   switch (RunServerScriptText(source.c_str(), true, &message))
    {
    case ServerScriptOutcome::COMPILE_FAILED:
       ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Cannot compile housekeeper OVSL script %ls (%ls)", path, message.cstr());
@@ -100,18 +85,22 @@ static void RunScriptFile(int folderFd, const char *name, ScriptKind kind, const
    path.append(wideName);
    MemFree(wideName);
 
-   int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-   if (fd == -1)
+   int fd = -1;
+   ScriptFileCheck check = OpenTrustedScriptFile(folderFd, name, &fd);
+   if ((check == ScriptFileCheck::CANNOT_OPEN) || (check == ScriptFileCheck::SYMBOLIC_LINK))
    {
       ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Cannot load housekeeper %ls script %ls",
                       (kind == ScriptKind::SQL) ? L"SQL" : L"OVSL", path.cstr());
       return;
    }
-   if (!IsTrustedScript(fd))
+   if (check != ScriptFileCheck::TRUSTED)
+   {
       ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG,
                       L"Housekeeper script %ls not run: it must be a regular file owned by the server's user and writable by nobody else",
                       path.cstr());
-   else if (kind == ScriptKind::SQL)
+      return;
+   }
+   if (kind == ScriptKind::SQL)
       RunSQLScript(fd, path.cstr());
    else
       RunOVSLScript(fd, path.cstr());

@@ -7,7 +7,7 @@
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-objects-macros.h"
+#include "ovcore-objects-script-call.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-script-env-client-session.h"
 #include "ovcore-script-objects-security.h"
@@ -80,7 +80,10 @@ std::vector<OVSL_Value *> AdHocArguments(const OVCPMessage &request, OVSL_VM *vm
    {
       wchar_t list[1024];
       request.getFieldAsString(VID_PARAMETER, list, 1024);
-      ParseValueList(vm, list, &arguments);
+      wchar_t *cursor = list;
+      while ((*cursor == L' ') || (*cursor == L'\t'))
+         cursor++;
+      ParseValueList(vm, &cursor, arguments, *cursor == L'(');
       return arguments;
    }
    int count = request.getFieldAsInt16(VID_INPUT_FIELD_COUNT);

@@ -5,3 +5,9 @@ CREATE TABLE script_library (
    script_code $SQL:TEXT null,
    PRIMARY KEY(script_id)
 );
+
+CREATE TABLE persistent_storage (
+   entry_key varchar(127) not null,
+   value $SQL:TEXT null,
+   PRIMARY KEY(entry_key)
+);

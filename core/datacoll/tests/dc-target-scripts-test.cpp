@@ -94,11 +94,12 @@ TEST_F(TargetScriptTest, TheNameSelectsScriptEntryPointAndArguments)
    EXPECT_EQ(metric(L"lib"), L"main");
    EXPECT_EQ(metric(L" lib.check(1, \"a,b\") "), L"1|a,b|int32");
    EXPECT_EQ(metric(L"lib/check(\"x\", 2.5)"), L"x|2.5|string");
+   EXPECT_EQ(metric(L"lib/check(\"x\", %(2, 3))"), L"x|[2, 3]|string");
 
    log.clear();
    EXPECT_EQ(metric(L"lib.check(1, \"a,b\""), L"rc=2");
-   EXPECT_EQ(metric(L"lib.check(1, a)"), L"rc=2");
-   EXPECT_TRUE(log.contains(L"DataCollectionTarget(host)->runDataCollectionScript(lib.check(1, a)): Argument parsing error"));
+   EXPECT_EQ(metric(L"lib.check(\"a\" b, 1)"), L"rc=2");
+   EXPECT_TRUE(log.contains(L"DataCollectionTarget(host)->runDataCollectionScript(lib.check(\"a\" b, 1)): Argument parsing error"));
    EXPECT_FALSE(log.contains(L"): success")) << "nothing ran";
    EXPECT_FALSE(log.contains(L"): failure"));
 }

@@ -10,6 +10,7 @@
 #include <ovcore-script-objects-vm.h>
 #include <ovcore-script-objects.h>
 #include <ovsl-library.h>
+#include <ovsl-vm.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>

@@ -152,14 +152,13 @@ TEST_F(TextMacroTest, ScriptMacros)
    addLibraryScript(2, L"Fails", L"return $object.nosuch;");
    LogCapture log(6);
    expectAll({{L"<%[Macro(1, \"x y\")]>", L"<north:1+x y>"},
-              {L"<%[ macro ( -2 , 'q' )]>", L"<north:-2+q>"},
-              {L"<%[Macro(\"a,b\", 'c, d')]>", L"<north:a,b+c, d>"},
+              {L"<%[ macro ( -2 , bare )]>", L"<north:-2+bare>"},
+              {L"<%[Macro(\"a,b\", \"c, d\")]>", L"<north:a,b+c, d>"},
               {L"<%[Macro.alt(7)]>", L"<alt7int32>"},
-              {L"<%[Macro/alt(5000000000)]>", L"<alt5000000000int64>"},
-              {L"<%[Macro.alt(2.5)]>", L"<alt2.5real>"},
+              {L"<%[Macro/alt(\"say \\\"hi\\\"\")]>", L"<altsay \"hi\"string>"},
               {L"<%[Missing]>", L"<>"},
               {L"<%[Macro(1,2]>", L"<>"},
-              {L"<%[Macro(1, bare)]>", L"<>"},
+              {L"<%[Macro(1, \"x\" y)]>", L"<>"},
               {L"<%[Fails]>", L"<>"}},
              object);
    EXPECT_TRUE(log.contains(L"ExpandText(core router [42], <no event>): Script \"Macro\" executed successfully"));
@@ -167,7 +166,7 @@ TEST_F(TextMacroTest, ScriptMacros)
    EXPECT_TRUE(log.contains(
        L"ExpandText(core router [42], <no event>): missing closing parenthesis in macro \"%[Macro(1,2]\""));
    EXPECT_TRUE(log.contains(
-       L"ExpandText(core router [42], <no event>): cannot parse argument list in macro \"%[Macro(1, bare)]\""));
+       L"ExpandText(core router [42], <no event>): cannot parse argument list in macro \"%[Macro(1, \"x\" y)]\""));
    EXPECT_EQ(log.messagesStartingWith(L"D [obj.macro] ExpandText(core router [42], <no event>): Script \"Fails\" execution error").size(),
              1u)
        << log.dump();
