@@ -6,7 +6,6 @@
 
 #include "dctarget-methods.h"
 #include "ovcore-classes-interface.h"
-#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-script-read.h"
 #include "ovcore-topology-link-layer.h"
@@ -113,13 +112,6 @@ static OVSL_Value *InterfaceVlanListValue(const Object &object, OVSL_VM *vm)
    return vm->createValue(array);
 }
 
-static OVSL_Value *InterfaceZoneValue(const Object &object, OVSL_VM *vm)
-{
-   if (!IsServerFlagSet(AF_ENABLE_ZONING))
-      return vm->createValue();
-   return ReadableObjectForOVSL(vm, g_idxZoneByUIN.get(static_cast<uint64_t>(static_cast<uint32_t>(object->getZoneUIN()))));
-}
-
 // Whether the node of the peer may be shown to a script running for this interface's node: always,
 // unless the server checks trusted objects.
 static bool PeerTrustsNode(const std::shared_ptr<NetObj> &peerNode, uint32_t nodeId)
@@ -213,7 +205,7 @@ static const OVSL_AttributeReader<Object> s_interfaceAttributes[] = {
     {"stpState", [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOf(o).getStpPortState()); }},
     {"stpStateText", [](const Object &o, OVSL_VM *vm) { return vm->createValue(STPPortStateToText(InterfaceOf(o).getStpPortState())); }},
     {"vlans", InterfaceVlanListValue},
-    {"zone", InterfaceZoneValue},
+    {"zone", [](const Object &o, OVSL_VM *vm) { return ReadableZoneForOVSL(vm, o->getZoneUIN()); }},
     {"zoneUIN", [](const Object &o, OVSL_VM *vm) { return vm->createValue(o->getZoneUIN()); }},
 };
 
