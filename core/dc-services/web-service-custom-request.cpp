@@ -19,8 +19,10 @@ WebServiceResponseData NoAgentConnectionResponse()
 }
 
 WebServiceResponseData WebServiceDefinition::makeCustomRequest(const std::shared_ptr<NetObj> &node, HttpRequestMethod method,
-                                                               const StringList &parameters, const wchar_t *body, const wchar_t *contentType,
-                                                               bool acceptCached) const
+                                                               const StringList &parameters, const wchar_t *body,
+                                                               const wchar_t *contentType, bool acceptCached) const
 {
-   return (s_webServiceRequestSender != nullptr) ? s_webServiceRequestSender(*this, node, method, parameters, body, contentType, acceptCached) : NoAgentConnectionResponse();
+   return (s_webServiceRequestSender != nullptr)
+              ? s_webServiceRequestSender(*this, node, method, parameters, body, contentType, acceptCached)
+              : NoAgentConnectionResponse();
 }

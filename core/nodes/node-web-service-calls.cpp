@@ -27,8 +27,9 @@ WebServiceResponseData WebServiceResponseOf(WebServiceCustomRequestResult &resul
 }
 
 // Definitions are bound only to nodes, so anything else has no agent to ask.
-WebServiceResponseData SendWebServiceRequestThroughAgent(const WebServiceDefinition &definition, const std::shared_ptr<NetObj> &object, HttpRequestMethod method,
-                                        const StringList &parameters, const wchar_t *body, const wchar_t *contentType, bool acceptCached)
+WebServiceResponseData SendWebServiceRequestThroughAgent(const WebServiceDefinition &definition, const std::shared_ptr<NetObj> &object,
+                                                         HttpRequestMethod method, const StringList &parameters, const wchar_t *body,
+                                                         const wchar_t *contentType, bool acceptCached)
 {
    std::shared_ptr<Node> node = std::dynamic_pointer_cast<Node>(object);
    std::shared_ptr<AgentConnectionEx> connection = (node != nullptr) ? node->createAgentConnection(false) : nullptr;
@@ -40,8 +41,8 @@ WebServiceResponseData SendWebServiceRequestThroughAgent(const WebServiceDefinit
       headers.set(L"Content-Type", contentType);
    WebServiceCustomRequestResult result = connection->webServiceCustomRequest(
        method, url, definition.requestTimeout, definition.login, definition.password, definition.authType, headers,
-       (definition.flags & WS_VERIFY_CERTIFICATE) != 0, (definition.flags & WS_VERIFY_HOST) != 0, (definition.flags & WS_FOLLOW_LOCATION) != 0,
-       acceptCached ? definition.cacheRetentionTime : 0, body);
+       (definition.flags & WS_VERIFY_CERTIFICATE) != 0, (definition.flags & WS_VERIFY_HOST) != 0,
+       (definition.flags & WS_FOLLOW_LOCATION) != 0, acceptCached ? definition.cacheRetentionTime : 0, body);
    return WebServiceResponseOf(result);
 }
 

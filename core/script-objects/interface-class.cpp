@@ -133,8 +133,8 @@ static OVSL_Value *PeerInterfaceValue(const Object &object, OVSL_VM *vm)
          return vm->createValue();
       if (!PeerTrustsNode(peerNode, iface.getParentNodeId()))
       {
-         ovlog_debug_tag(OVSL_OBJECTS_DEBUG_TAG, 4, L"OVSL::Interface::peerInterface(%ls [%u]): access denied for node %ls [%u]", iface.getName(),
-                  iface.getId(), peerNode->getName(), peerNode->getId());
+         ovlog_debug_tag(OVSL_OBJECTS_DEBUG_TAG, 4, L"OVSL::Interface::peerInterface(%ls [%u]): access denied for node %ls [%u]",
+                         iface.getName(), iface.getId(), peerNode->getName(), peerNode->getId());
          return vm->createValue();
       }
    }
@@ -150,7 +150,7 @@ static OVSL_Value *PeerNodeValue(const Object &object, OVSL_VM *vm)
    if (IsServerFlagSet(AF_CHECK_TRUSTED_OBJECTS) && !PeerTrustsNode(peerNode, iface.getParentNodeId()))
    {
       ovlog_debug_tag(OVSL_OBJECTS_DEBUG_TAG, 4, L"OVSL::Interface::peerNode(%ls [%d]): access denied for node %ls [%d]", iface.getName(),
-               iface.getId(), peerNode->getName(), peerNode->getId());
+                      iface.getId(), peerNode->getName(), peerNode->getId());
       return vm->createValue();
    }
    return ReadableObjectForOVSL(vm, peerNode);
@@ -161,9 +161,11 @@ static const OVSL_AttributeReader<Object> s_interfaceAttributes[] = {
     {"bridgePortNumber", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getBridgePortNumber()); }},
     {"chassis", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getPhysicalLocation().chassis); }},
     {"description", [](const Object &o, OVSL_VM *vm) { return InterfaceTextValue(vm, InterfaceOf(o).getDescription()); }},
-    {"dot1xBackendAuthState", [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOf(o).getDot1xBackendAuthState()); }},
+    {"dot1xBackendAuthState",
+     [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOf(o).getDot1xBackendAuthState()); }},
     {"dot1xPaeAuthState", [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOf(o).getDot1xPaeAuthState()); }},
-    {"expectedState", [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<uint32_t>(InterfaceOf(o).getExpectedState())); }},
+    {"expectedState",
+     [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<uint32_t>(InterfaceOf(o).getExpectedState())); }},
     {"flags", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getFlags()); }},
     {"icmpAverageRTT", InterfaceIcmpStatistic<ICMP_STAT_AVERAGE>},
     {"icmpLastRTT", InterfaceIcmpStatistic<ICMP_STAT_LAST>},
@@ -174,7 +176,8 @@ static const OVSL_AttributeReader<Object> s_interfaceAttributes[] = {
     {"ifIndex", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getIfIndex()); }},
     {"ifName", [](const Object &o, OVSL_VM *vm) { return InterfaceTextValue(vm, InterfaceOf(o).getIfName()); }},
     {"ifType", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getIfType()); }},
-    {"inboundUtilization", [](const Object &o, OVSL_VM *vm) { return InterfaceUtilizationValue(vm, InterfaceOf(o).getInboundUtilization()); }},
+    {"inboundUtilization",
+     [](const Object &o, OVSL_VM *vm) { return InterfaceUtilizationValue(vm, InterfaceOf(o).getInboundUtilization()); }},
     {"ipAddressList", InterfaceAddressListValue},
     {"isExcludedFromTopology", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).isExcludedFromTopology()); }},
     {"isIncludedInIcmpPoll", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_INCLUDE_IN_ICMP_POLL); }},
@@ -182,9 +185,10 @@ static const OVSL_AttributeReader<Object> s_interfaceAttributes[] = {
     {"isManuallyCreated", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_CREATED_MANUALLY); }},
     {"isOSPF", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_OSPF_INFORMATION); }},
     {"isPhysicalPort", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_PHYSICAL_PORT); }},
-    {"macAddr", [](const Object &o, OVSL_VM *vm) { return InterfaceTextValue(vm, InterfaceOf(o).getMacAddress().toString(MacAddressNotation::COLON_SEPARATED)); }},
-    {"macAddress",
-     [](const Object &o, OVSL_VM *vm) { return InterfaceTextValue(vm, InterfaceOf(o).getMacAddress().toString(MacAddressNotation::COLON_SEPARATED)); }},
+    {"macAddr", [](const Object &o, OVSL_VM *vm)
+     { return InterfaceTextValue(vm, InterfaceOf(o).getMacAddress().toString(MacAddressNotation::COLON_SEPARATED)); }},
+    {"macAddress", [](const Object &o, OVSL_VM *vm)
+     { return InterfaceTextValue(vm, InterfaceOf(o).getMacAddress().toString(MacAddressNotation::COLON_SEPARATED)); }},
     {"module", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getPhysicalLocation().module); }},
     {"mtu", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getMtu()); }},
     {"node", [](const Object &o, OVSL_VM *vm) { return ReadableObjectForOVSL(vm, InterfaceOf(o).getParentNodeId()); }},
@@ -194,9 +198,11 @@ static const OVSL_AttributeReader<Object> s_interfaceAttributes[] = {
     {"ospfStateText", [](const Object &o, OVSL_VM *vm) { return vm->createValue(OSPFInterfaceStateToText(InterfaceOspfOf(o).state)); }},
     {"ospfType", [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOspfOf(o).type); }},
     {"ospfTypeText", [](const Object &o, OVSL_VM *vm) { return vm->createValue(OSPFInterfaceTypeToText(InterfaceOspfOf(o).type)); }},
-    {"outboundUtilization", [](const Object &o, OVSL_VM *vm) { return InterfaceUtilizationValue(vm, InterfaceOf(o).getOutboundUtilization()); }},
+    {"outboundUtilization",
+     [](const Object &o, OVSL_VM *vm) { return InterfaceUtilizationValue(vm, InterfaceOf(o).getOutboundUtilization()); }},
     {"peerInterface", PeerInterfaceValue},
-    {"peerLastUpdateTime", [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<int64_t>(InterfaceOf(o).getPeerLastUpdated())); }},
+    {"peerLastUpdateTime",
+     [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<int64_t>(InterfaceOf(o).getPeerLastUpdated())); }},
     {"peerNode", PeerNodeValue},
     {"pic", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getPhysicalLocation().pic); }},
     {"pollCountForStatusChange", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getRequiredPollCount()); }},

@@ -34,7 +34,8 @@ const Binding &BindingOf(OVSL_Object *object)
    return *static_cast<const Binding *>(object->getData());
 }
 
-template <HttpRequestMethod method> int RequestWithoutBody(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+template <HttpRequestMethod method>
+int RequestWithoutBody(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    return ExecuteWebServiceRequest(BindingOf(object), argc, argv, result, vm, method);
 }

@@ -44,7 +44,8 @@ String JsonText(OVSL_Value *value)
 int RespondToScript(const WebServiceBinding &binding, HttpRequestMethod method, const StringList &parameters, const wchar_t *body,
                     const wchar_t *contentType, bool acceptCached, OVSL_Value **result, OVSL_VM *vm)
 {
-   WebServiceResponseData response = binding.definition->makeCustomRequest(binding.node, method, parameters, body, contentType, acceptCached);
+   WebServiceResponseData response =
+       binding.definition->makeCustomRequest(binding.node, method, parameters, body, contentType, acceptCached);
    *result = CreateWebServiceResponseScriptObject(vm, response);
    return OVSL_ERR_SUCCESS;
 }

@@ -159,7 +159,8 @@ TEST_F(InterfaceAttributesTest, ACustomAttributeAnswersBeforeTheInterfacesOwn)
 TEST_F(InterfaceAttributesTest, ThePeerIsShownOnlyToWhomMayReadIt)
 {
    LinkPeer();
-   EXPECT_EQ(Run(L"return $object->peerInterface->name .. ' ' .. $object->peerNode->name;", port, ScriptUser::OPERATOR), L"ge-2 spare-node");
+   EXPECT_EQ(Run(L"return $object->peerInterface->name .. ' ' .. $object->peerNode->name;", port, ScriptUser::OPERATOR),
+             L"ge-2 spare-node");
    EXPECT_EQ(Run(L"return ($object->peerLastUpdateTime > 0);", port), L"true");
    spareNode->setUserAccess(s_viewer, 0);
    LogCapture log(7);
@@ -205,4 +206,7 @@ TEST_F(InterfaceAttributesTest, IcmpStatisticsComeFromTheParentNode)
              L"0 true true");
    auto loose = Insert(std::make_shared<Interface>(L"loose", 0u, 0));
    EXPECT_EQ(Run(L"return ($object->icmpLastRTT == null) .. ' ' .. ($object->node == null);", loose), L"true true");
+   EXPECT_EQ(Run(L"return typeof($object->description) .. ' [' .. $object->description .. $object->ifAlias .. $object->ifName .. ']';", loose),
+             L"string []")
+       << "absent texts are empty strings";
 }

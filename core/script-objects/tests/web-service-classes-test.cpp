@@ -59,9 +59,10 @@ void RegisterDescribedWebService(const wchar_t *name, const wchar_t *url, const 
 }
 
 // Every attribute of a response, the absent redirect URL as "null".
-constexpr wchar_t RESPONSE_LINE[] = L"r->success .. ' ' .. r->agentErrorCode .. ' ' .. r->statusCode .. ' ' .. r->httpResponseCode .. ' [' .. "
-                                    L"r->errorMessage .. '] [' .. r->body .. '] [' .. r->document .. '] ' .. "
-                                    L"((r->redirectUrl == null) ? 'null' : r->redirectUrl)";
+constexpr wchar_t RESPONSE_LINE[] =
+    L"r->success .. ' ' .. r->agentErrorCode .. ' ' .. r->statusCode .. ' ' .. r->httpResponseCode .. ' [' .. "
+    L"r->errorMessage .. '] [' .. r->body .. '] [' .. r->document .. '] ' .. "
+    L"((r->redirectUrl == null) ? 'null' : r->redirectUrl)";
 
 std::wstring ResponseOf(const wchar_t *call)
 {
