@@ -1,5 +1,6 @@
 // The interface's states by ICMP, when neither its node's agent nor SNMP
-// gives them: pinged by the server itself or through a proxy node's agent.
+// gives them: pinged by the server itself or through a proxy node's agent;
+// and the statistics its node collects of the pings to it.
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
@@ -129,4 +130,14 @@ InetAddressList Interface::pingableAddresses(Cluster *cluster) const
          pingable.add(address);
    }
    return pingable;
+}
+
+// The node keeps the interface's statistics under its name, as the "N:" target of an ICMP metric.
+bool Interface::getIcmpStatistic(IcmpStatFunction function, wchar_t *buffer, size_t size) const
+{
+   std::shared_ptr<Node> node = getParentNode();
+   if (node == nullptr)
+      return false;
+   String metric = String(L"X(N:") + getName() + L")";
+   return node->getIcmpStatistic(metric.cstr(), function, buffer, size) == DCE_SUCCESS;
 }

@@ -72,6 +72,24 @@ bool Interface::getOSPFInformation(uint32_t *area, int16_t *type, int16_t *state
    return true;
 }
 
+int16_t Interface::getStpPortState() const
+{
+   LockGuard guard(m_mutex);
+   return m_stpPortState;
+}
+
+int16_t Interface::getDot1xPaeAuthState() const
+{
+   LockGuard guard(m_mutex);
+   return m_dot1xPaeAuthState;
+}
+
+int16_t Interface::getDot1xBackendAuthState() const
+{
+   LockGuard guard(m_mutex);
+   return m_dot1xBackendAuthState;
+}
+
 void Interface::clearOSPFInformation()
 {
    LockGuard guard(m_mutex);

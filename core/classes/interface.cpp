@@ -189,6 +189,12 @@ void Interface::setRequiredPollCount(int32_t count)
    setModified(CHANGE_INTERFACE_DATA);
 }
 
+int32_t Interface::getRequiredPollCount() const
+{
+   LockGuard guard(m_mutex);
+   return m_requiredPollCount;
+}
+
 uint32_t Interface::getFlags() const
 {
    LockGuard guard(m_mutex);

@@ -19,6 +19,7 @@
 // the global index).
 #pragma once
 
+#include "ovcore-comm-icmp-stats.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-topology-link-layer.h"
 
@@ -240,9 +241,17 @@ class Interface : public NetObj
    void clearOSPFInformation();
    // False, outputs untouched, when the interface is no OSPF interface.
    bool getOSPFInformation(uint32_t *area, int16_t *type, int16_t *state) const;
+   // The spanning tree and 802.1x states as the status poll last read them; 0 when never read.
+   int16_t getStpPortState() const;
+   int16_t getDot1xPaeAuthState() const;
+   int16_t getDot1xBackendAuthState() const;
+   // The parent node's ICMP statistic of this interface as text; false without a parent node or
+   // when the node has collected none for it.
+   bool getIcmpStatistic(IcmpStatFunction function, wchar_t *buffer, size_t size) const;
 
    // The polls a status change takes to be confirmed; 0 follows the node.
    void setRequiredPollCount(int32_t count);
+   int32_t getRequiredPollCount() const;
    void setExcludeFromTopology(bool excluded);
    void setIncludeInIcmpPoll(bool included);
    // The caller holds the mutex.

@@ -7,6 +7,9 @@
 // at activation; the password is stored encrypted under the definition's
 // GUID and held in the clear in memory only.
 //
+// Ad hoc requests go through a node's agent, which the agent link above
+// this folder sends: it registers itself with SetWebServiceRequestSender.
+//
 // Thread-safety: any thread; definitions are immutable once registered and
 // handed out as shared references (a change replaces the definition).
 #pragma once
@@ -21,13 +24,28 @@
 #include <vector>
 
 typedef struct json_t json_t;
+class NetObj;
 class OVCPMessage;
+class StringList;
 
 // Flag bits of a definition.
 #define WS_VERIFY_CERTIFICATE 0x0001u
 #define WS_VERIFY_HOST 0x0002u
 #define WS_FORCE_PLAIN_TEXT_PARSER 0x0004u
 #define WS_FOLLOW_LOCATION 0x0008u
+
+// The outcome of one ad hoc request. success: the agent performed the
+// request, whatever HTTP status the service gave.
+struct WebServiceResponseData
+{
+   bool success = false;
+   uint32_t agentErrorCode = 0;
+   uint32_t httpResponseCode = 0;
+   String errorMessage; // at most 255 characters
+   String document;     // empty when there is none
+   String redirectUrl;
+   bool hasRedirectUrl = false;
+};
 
 struct WebServiceDefinition
 {
@@ -38,6 +56,15 @@ struct WebServiceDefinition
    explicit WebServiceDefinition(const OVCPMessage &msg);
    // One record: every field, the headers from VID_LIST_BASE_2.
    void fillMessage(OVCPMessage *msg) const;
+
+   // Through the node's agent: the URL and headers with the parameters as
+   // %1 to %99, a content type replacing the "Content-Type" header, body
+   // and content type null for none. With acceptCached the agent may answer
+   // from its cache for the retention time. Without an agent connection the
+   // record is not successful with agent error 901, "No connection with
+   // agent".
+   WebServiceResponseData makeCustomRequest(const std::shared_ptr<NetObj> &node, HttpRequestMethod method, const StringList &parameters,
+                                            const wchar_t *body, const wchar_t *contentType, bool acceptCached) const;
 
    uint32_t id = 0;
    uuid guid;
@@ -54,6 +81,14 @@ struct WebServiceDefinition
    StringMap headers;
    uint32_t flags = 0;
 };
+
+typedef WebServiceResponseData (*WebServiceRequestSender)(const WebServiceDefinition &definition, const std::shared_ptr<NetObj> &node,
+                                                          HttpRequestMethod method, const StringList &parameters, const wchar_t *body,
+                                                          const wchar_t *contentType, bool acceptCached);
+// Set once, while the core library loads.
+void SetWebServiceRequestSender(WebServiceRequestSender sender);
+// Not successful, agent error 901, "No connection with agent".
+WebServiceResponseData NoAgentConnectionResponse();
 
 // Replaces a definition of the same name (letter case ignored) in memory
 // only.

@@ -6,8 +6,8 @@
 
 #include "ovcore-datacoll-target.h"
 #include "ovcore-dc-services-websvc.h"
-#include "ovcore-nodes-web-service-calls.h"
 #include "ovcore-objects-access-rights.h"
+#include "ovcore-script-objects-websvc.h"
 
 #include <ovsl-array.h>
 #include <ovstrlist.h>

@@ -2,10 +2,12 @@
 #include "ovcore-objects-script-read.h"
 
 #include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 
 #include <ovsl-vm.h>
+#include <ovsrvflags.h>
 
 OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, const std::shared_ptr<NetObj> &object)
 {
@@ -17,4 +19,11 @@ OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, const std::shared_ptr<NetObj> &ob
 OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId)
 {
    return ReadableObjectForOVSL(vm, (objectId != 0) ? FindObjectById(objectId) : nullptr);
+}
+
+OVSL_Value *ReadableZoneForOVSL(OVSL_VM *vm, int32_t zoneUIN)
+{
+   if (!IsServerFlagSet(AF_ENABLE_ZONING))
+      return vm->createValue();
+   return ReadableObjectForOVSL(vm, g_idxZoneByUIN.get(static_cast<uint64_t>(static_cast<uint32_t>(zoneUIN))));
 }

@@ -1,18 +1,32 @@
-// The script class "Interface": its attributes and flags, and the methods that set or clear its
-// peer, switch its status polls, topology and ICMP inclusion, set its expected state and poll
-// count, and wake the host behind it, each under the right it needs.
+// The script class "Interface": every attribute of an interface after those of "NetObj" (states,
+// addresses, physical place, peer, OSPF, spanning tree, utilisation, ICMP statistics), and the
+// methods that set or clear its peer, switch its status polls, topology and ICMP inclusion, set its
+// expected state and poll count, and wake the host behind it, each under the right it needs.
 #include "ovcore-script-objects-interface.h"
 
 #include "dctarget-methods.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-objects-script-read.h"
+#include "ovcore-topology-link-layer.h"
+#include "ovcore-topology-ospf.h"
 
+#include <ovinetaddr.h>
+#include <ovlog.h>
+#include <ovmacaddr.h>
 #include <ovrcc.h>
+#include <ovsl-array.h>
+#include <ovsl-netclasses.h>
+#include <ovsl-vm.h>
+#include <ovsrvflags.h>
+
+#include <cwchar>
 
 OVSL_InterfaceClass g_ovslInterfaceClass;
 
 namespace
 {
+constexpr wchar_t OVSL_OBJECTS_DEBUG_TAG[] = L"ovsl.objects";
 constexpr wchar_t ENABLE_AGENT_STATUS_POLLING[] = L"enableAgentStatusPolling";
 constexpr wchar_t ENABLE_ICMP_STATUS_POLLING[] = L"enableICMPStatusPolling";
 constexpr wchar_t ENABLE_SNMP_STATUS_POLLING[] = L"enableSNMPStatusPolling";
@@ -30,18 +44,173 @@ static Interface &InterfaceOf(OVSL_Object *object)
    return static_cast<Interface &>(TargetOf(object));
 }
 
-static OVSL_Value *FlagValue(const std::shared_ptr<NetObj> &object, OVSL_VM *vm, uint32_t flag)
+using Object = std::shared_ptr<NetObj>;
+
+static OVSL_Value *FlagValue(const Object &object, OVSL_VM *vm, uint32_t flag)
 {
    return vm->createValue((InterfaceOf(object).getFlags() & flag) != 0);
 }
 
-static const OVSL_AttributeReader<std::shared_ptr<NetObj>> s_interfaceAttributes[] = {
-    {"expectedState", [](const std::shared_ptr<NetObj> &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getExpectedState()); }},
-    {"isExcludedFromTopology", [](const std::shared_ptr<NetObj> &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_EXCLUDE_FROM_TOPOLOGY); }},
-    {"isIncludedInIcmpPoll", [](const std::shared_ptr<NetObj> &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_INCLUDE_IN_ICMP_POLL); }},
-    {"isLoopback", [](const std::shared_ptr<NetObj> &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_LOOPBACK); }},
-    {"isManuallyCreated", [](const std::shared_ptr<NetObj> &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_CREATED_MANUALLY); }},
-    {"isPhysicalPort", [](const std::shared_ptr<NetObj> &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_PHYSICAL_PORT); }},
+static OVSL_Value *InterfaceStateValue(OVSL_VM *vm, int16_t state)
+{
+   return vm->createValue(static_cast<int32_t>(state));
+}
+
+static OVSL_Value *InterfaceTextValue(OVSL_VM *vm, const String &text)
+{
+   return vm->createValue(text.cstr());
+}
+
+template <IcmpStatFunction function> OVSL_Value *InterfaceIcmpStatistic(const Object &object, OVSL_VM *vm)
+{
+   wchar_t text[64];
+   return InterfaceOf(object).getIcmpStatistic(function, text, 64) ? vm->createValue(text) : vm->createValue();
+}
+
+// Tenths of a percent as "15.7"; a negative value means not known.
+static OVSL_Value *InterfaceUtilizationValue(OVSL_VM *vm, int32_t tenths)
+{
+   if (tenths < 0)
+      return vm->createValue();
+   wchar_t text[32];
+   swprintf(text, 32, L"%d.%d", tenths / 10, tenths % 10);
+   return vm->createValue(text);
+}
+
+struct InterfaceOspfFields
+{
+   uint32_t area = 0;
+   int16_t type = 0;
+   int16_t state = 0;
+};
+
+// An interface that is no OSPF interface reads as area 0 with state and type 0.
+static InterfaceOspfFields InterfaceOspfOf(const Object &object)
+{
+   InterfaceOspfFields fields;
+   InterfaceOf(object).getOSPFInformation(&fields.area, &fields.type, &fields.state);
+   return fields;
+}
+
+static OVSL_Value *InterfaceAddressListValue(const Object &object, OVSL_VM *vm)
+{
+   InetAddressList addresses = InterfaceOf(object).getIpAddressList();
+   auto array = new OVSL_Array(vm);
+   for (int i = 0; i < addresses.size(); i++)
+      array->append(OVSL_InetAddressClass::createObject(vm, addresses.get(i)));
+   return vm->createValue(array);
+}
+
+static OVSL_Value *InterfaceVlanListValue(const Object &object, OVSL_VM *vm)
+{
+   IntegerArray<uint32_t> vlans = InterfaceOf(object).getVlans();
+   auto array = new OVSL_Array(vm);
+   for (int i = 0; i < vlans.size(); i++)
+      array->append(vm->createValue(vlans.get(i)));
+   return vm->createValue(array);
+}
+
+// Whether the node of the peer may be shown to a script running for this interface's node: always,
+// unless the server checks trusted objects.
+static bool PeerTrustsNode(const std::shared_ptr<NetObj> &peerNode, uint32_t nodeId)
+{
+   return (peerNode != nullptr) && (nodeId != 0) && peerNode->isTrustedObject(nodeId);
+}
+
+static OVSL_Value *PeerInterfaceValue(const Object &object, OVSL_VM *vm)
+{
+   Interface &iface = InterfaceOf(object);
+   std::shared_ptr<NetObj> peer = FindObjectById(iface.getPeerInterfaceId(), OBJECT_INTERFACE);
+   if (peer == nullptr)
+      return vm->createValue();
+   if (IsServerFlagSet(AF_CHECK_TRUSTED_OBJECTS))
+   {
+      uint32_t peerNodeId = static_cast<Interface &>(*peer).getParentNodeId();
+      std::shared_ptr<NetObj> peerNode = (peerNodeId != 0) ? FindObjectById(peerNodeId) : nullptr;
+      if (peerNode == nullptr || iface.getParentNodeId() == 0)
+         return vm->createValue();
+      if (!PeerTrustsNode(peerNode, iface.getParentNodeId()))
+      {
+         ovlog_debug_tag(OVSL_OBJECTS_DEBUG_TAG, 4, L"OVSL::Interface::peerInterface(%ls [%u]): access denied for node %ls [%u]",
+                         iface.getName(), iface.getId(), peerNode->getName(), peerNode->getId());
+         return vm->createValue();
+      }
+   }
+   return ReadableObjectForOVSL(vm, peer);
+}
+
+static OVSL_Value *PeerNodeValue(const Object &object, OVSL_VM *vm)
+{
+   Interface &iface = InterfaceOf(object);
+   std::shared_ptr<NetObj> peerNode = FindObjectById(iface.getPeerNodeId());
+   if (peerNode == nullptr)
+      return vm->createValue();
+   if (IsServerFlagSet(AF_CHECK_TRUSTED_OBJECTS) && !PeerTrustsNode(peerNode, iface.getParentNodeId()))
+   {
+      ovlog_debug_tag(OVSL_OBJECTS_DEBUG_TAG, 4, L"OVSL::Interface::peerNode(%ls [%d]): access denied for node %ls [%d]", iface.getName(),
+                      iface.getId(), peerNode->getName(), peerNode->getId());
+      return vm->createValue();
+   }
+   return ReadableObjectForOVSL(vm, peerNode);
+}
+
+static const OVSL_AttributeReader<Object> s_interfaceAttributes[] = {
+    {"adminState", [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(InterfaceOf(o).getAdminState())); }},
+    {"bridgePortNumber", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getBridgePortNumber()); }},
+    {"chassis", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getPhysicalLocation().chassis); }},
+    {"description", [](const Object &o, OVSL_VM *vm) { return InterfaceTextValue(vm, InterfaceOf(o).getDescription()); }},
+    {"dot1xBackendAuthState",
+     [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOf(o).getDot1xBackendAuthState()); }},
+    {"dot1xPaeAuthState", [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOf(o).getDot1xPaeAuthState()); }},
+    {"expectedState",
+     [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<uint32_t>(InterfaceOf(o).getExpectedState())); }},
+    {"flags", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getFlags()); }},
+    {"icmpAverageRTT", InterfaceIcmpStatistic<ICMP_STAT_AVERAGE>},
+    {"icmpLastRTT", InterfaceIcmpStatistic<ICMP_STAT_LAST>},
+    {"icmpMaxRTT", InterfaceIcmpStatistic<ICMP_STAT_MAX>},
+    {"icmpMinRTT", InterfaceIcmpStatistic<ICMP_STAT_MIN>},
+    {"icmpPacketLoss", InterfaceIcmpStatistic<ICMP_STAT_LOSS>},
+    {"ifAlias", [](const Object &o, OVSL_VM *vm) { return InterfaceTextValue(vm, InterfaceOf(o).getIfAlias()); }},
+    {"ifIndex", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getIfIndex()); }},
+    {"ifName", [](const Object &o, OVSL_VM *vm) { return InterfaceTextValue(vm, InterfaceOf(o).getIfName()); }},
+    {"ifType", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getIfType()); }},
+    {"inboundUtilization",
+     [](const Object &o, OVSL_VM *vm) { return InterfaceUtilizationValue(vm, InterfaceOf(o).getInboundUtilization()); }},
+    {"ipAddressList", InterfaceAddressListValue},
+    {"isExcludedFromTopology", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).isExcludedFromTopology()); }},
+    {"isIncludedInIcmpPoll", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_INCLUDE_IN_ICMP_POLL); }},
+    {"isLoopback", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_LOOPBACK); }},
+    {"isManuallyCreated", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_CREATED_MANUALLY); }},
+    {"isOSPF", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_OSPF_INFORMATION); }},
+    {"isPhysicalPort", [](const Object &o, OVSL_VM *vm) { return FlagValue(o, vm, IF_PHYSICAL_PORT); }},
+    {"macAddr", [](const Object &o, OVSL_VM *vm)
+     { return InterfaceTextValue(vm, InterfaceOf(o).getMacAddress().toString(MacAddressNotation::COLON_SEPARATED)); }},
+    {"macAddress", [](const Object &o, OVSL_VM *vm)
+     { return InterfaceTextValue(vm, InterfaceOf(o).getMacAddress().toString(MacAddressNotation::COLON_SEPARATED)); }},
+    {"module", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getPhysicalLocation().module); }},
+    {"mtu", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getMtu()); }},
+    {"node", [](const Object &o, OVSL_VM *vm) { return ReadableObjectForOVSL(vm, InterfaceOf(o).getParentNodeId()); }},
+    {"operState", [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(InterfaceOf(o).getOperState())); }},
+    {"ospfAreaId", [](const Object &o, OVSL_VM *vm) { return InterfaceTextValue(vm, InetAddress(InterfaceOspfOf(o).area).toString()); }},
+    {"ospfState", [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOspfOf(o).state); }},
+    {"ospfStateText", [](const Object &o, OVSL_VM *vm) { return vm->createValue(OSPFInterfaceStateToText(InterfaceOspfOf(o).state)); }},
+    {"ospfType", [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOspfOf(o).type); }},
+    {"ospfTypeText", [](const Object &o, OVSL_VM *vm) { return vm->createValue(OSPFInterfaceTypeToText(InterfaceOspfOf(o).type)); }},
+    {"outboundUtilization",
+     [](const Object &o, OVSL_VM *vm) { return InterfaceUtilizationValue(vm, InterfaceOf(o).getOutboundUtilization()); }},
+    {"peerInterface", PeerInterfaceValue},
+    {"peerLastUpdateTime",
+     [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<int64_t>(InterfaceOf(o).getPeerLastUpdated())); }},
+    {"peerNode", PeerNodeValue},
+    {"pic", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getPhysicalLocation().pic); }},
+    {"pollCountForStatusChange", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getRequiredPollCount()); }},
+    {"port", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getPhysicalLocation().port); }},
+    {"speed", [](const Object &o, OVSL_VM *vm) { return vm->createValue(InterfaceOf(o).getSpeed()); }},
+    {"stpState", [](const Object &o, OVSL_VM *vm) { return InterfaceStateValue(vm, InterfaceOf(o).getStpPortState()); }},
+    {"stpStateText", [](const Object &o, OVSL_VM *vm) { return vm->createValue(STPPortStateToText(InterfaceOf(o).getStpPortState())); }},
+    {"vlans", InterfaceVlanListValue},
+    {"zone", [](const Object &o, OVSL_VM *vm) { return ReadableZoneForOVSL(vm, o->getZoneUIN()); }},
+    {"zoneUIN", [](const Object &o, OVSL_VM *vm) { return vm->createValue(o->getZoneUIN()); }},
 };
 
 static void AuditCall(OVSL_VM *vm, const Interface &iface, const wchar_t *function)

@@ -3,11 +3,9 @@
 #include "ovcore-script-objects-subnet.h"
 
 #include "ovcore-classes-subnet.h"
-#include "ovcore-objects-access-rights.h"
-#include "ovcore-objects-indexes.h"
+#include "ovcore-objects-script-read.h"
 
 #include <ovsl-vm.h>
-#include <ovsrvflags.h>
 
 OVSL_SubnetClass g_ovslSubnetClass;
 
@@ -19,24 +17,12 @@ const Subnet &ScriptSubnet(const Object &o)
 {
    return static_cast<const Subnet &>(*o);
 }
-
-// Only a zoning server places subnets in zones; the script sees the zone
-// only with the right to read it.
-OVSL_Value *SubnetZone(const Object &o, OVSL_VM *vm)
-{
-   if (!IsServerFlagSet(AF_ENABLE_ZONING))
-      return vm->createValue();
-   std::shared_ptr<NetObj> zone = g_idxZoneByUIN.get(static_cast<uint64_t>(static_cast<uint32_t>(o->getZoneUIN())));
-   if ((zone == nullptr) || !vm->validateAccess(0, OBJECT_ACCESS_READ, zone.get()))
-      return vm->createValue();
-   return zone->createOVSLObject(vm);
-}
 } // namespace
 
 static const OVSL_AttributeReader<Object> s_subnetAttributes[] = {
     {"ipNetMask", [](const Object &o, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(ScriptSubnet(o).getIpAddress().getMaskBits())); }},
     {"isSyntheticMask", [](const Object &o, OVSL_VM *vm) { return vm->createValue(ScriptSubnet(o).isSyntheticMask()); }},
-    {"zone", SubnetZone},
+    {"zone", [](const Object &o, OVSL_VM *vm) { return ReadableZoneForOVSL(vm, o->getZoneUIN()); }},
     {"zoneUIN", [](const Object &o, OVSL_VM *vm) { return vm->createValue(o->getZoneUIN()); }},
 };
 

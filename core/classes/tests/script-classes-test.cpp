@@ -67,7 +67,7 @@ TEST_F(ScriptClasses, InterfacesAndSubnetsShowTheirAttributesAndMethods)
         L"o->isExcludedFromTopology .. o->isManuallyCreated .. ' ' .. o->expectedState;",
         false, false, L"Interface truetruefalsefalsefalse 0"},
        {"custom attributes stay", L"return $object->site;", false, false, L"north"},
-       {"no attribute beyond those", L"return $object->ifIndex;", false, false, L"error 15"},
+       {"no attribute beyond those", L"return $object->noSuchAttribute;", false, false, L"error 15"},
        {"expected state set", L"$object->setExpectedState(2); return $object->expectedState;", false, false, L"2"},
        {"expected state out of range", L"$object->setExpectedState(7); return $object->expectedState;", false, false, L"0"},
        {"expected state by name", L"$object->setExpectedState('Down'); return $object->expectedState;", false, false, L"1"},

@@ -7,7 +7,7 @@
 #include "audit-recorder.h"
 #include "log-capture.h"
 #include "network-namespace.h"
-#include "test-agent.h"
+#include "web-service-fixture.h"
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-dc-services-websvc.h>
@@ -27,7 +27,6 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 
 namespace
@@ -149,19 +148,6 @@ const NodeCase s_nodeCases[] = {
     {"readWebServiceList of an array", ScriptUser::NONE, "switch", L"return $object->readWebServiceList([]);", L"error 17", nullptr},
 };
 
-void RegisterDefinition(const wchar_t *name, const wchar_t *url, HttpRequestMethod method, const wchar_t *requestData = L"")
-{
-   auto definition = std::make_shared<WebServiceDefinition>();
-   definition->name = name;
-   definition->url = url;
-   definition->httpRequestMethod = method;
-   definition->requestData = requestData;
-   definition->login = L"reader";
-   definition->cacheRetentionTime = 30;
-   definition->headers.set(L"X-Item", L"%1");
-   RegisterWebServiceDefinition(definition);
-}
-
 void SetPortStopList(NetObj &object, std::initializer_list<std::pair<uint32_t, char>> entries)
 {
    OVCPMessage msg;
@@ -184,7 +170,7 @@ class NodeMethodsTest : public NetObjScriptTest
       NetObjScriptTest::SetUp();
       port->setMacAddress(MacAddress::parse(PORT_MAC), false);
       SetPortStopList(*node, {{22, 'T'}, {161, 'U'}, {23, 'B'}});
-      RegisterDefinition(L"Echo", L"http://example.test/%1?q=%2", HttpRequestMethod::GET);
+      RegisterTestWebService(L"Echo", L"http://example.test/%1?q=%2", HttpRequestMethod::GET);
    }
 
    json_t *NodeJson() const { return node->toJson(0); }
@@ -241,70 +227,6 @@ TEST_F(NodeMethodsTest, TextSettersReplaceTheTextAndMarkTheNodeChanged)
    EXPECT_EQ(node->getVendor(), L"");
    EXPECT_EQ(Run(L"$object->setVendor(true); return $object->vendor;", node), L"true");
 }
-
-namespace
-{
-// A node at 127.0.0.1 whose agent is the test agent, which answers an ad hoc request with status 200,
-// the URL as the document, the login as the redirect URL and "done" as the message.
-class NodeWebServiceTest : public NodeMethodsTest
-{
- protected:
-   void SetUp() override
-   {
-      signal(SIGPIPE, SIG_IGN);
-      NodeMethodsTest::SetUp();
-      ASSERT_TRUE(agent.start());
-      agentNode = Insert(std::make_shared<Node>(L"agent-node", Address(L"127.0.0.1"), 0));
-      agentNode->setAgentPort(agent.port());
-      agentNode->updateCapabilities(NC_IS_NATIVE_AGENT, true);
-      agentNode->setUserAccess(s_operator, UINT64_MAX);
-      agentNode->setUserAccess(s_viewer, OBJECT_ACCESS_READ);
-      RegisterDefinition(L"Store", L"http://example.test/store/%1", HttpRequestMethod::PUT, L"{\"default\":true}");
-      managementNode = g_dwMgmtNode;
-      g_dwMgmtNode = agentNode->getId();
-   }
-
-   void TearDown() override
-   {
-      g_dwMgmtNode = managementNode;
-      agentNode.reset();
-      NodeMethodsTest::TearDown();
-      agent.stop();
-   }
-
-   std::wstring Sent(uint32_t field)
-   {
-      std::shared_ptr<OVCPMessage> sent = agent.lastReceived(CMD_WEB_SERVICE_CUSTOM_REQUEST);
-      if (sent == nullptr)
-         return L"<none>";
-      wchar_t text[1024] = L"";
-      sent->getFieldAsString(field, text, 1024);
-      return text;
-   }
-
-   int32_t SentInt(uint32_t field)
-   {
-      std::shared_ptr<OVCPMessage> sent = agent.lastReceived(CMD_WEB_SERVICE_CUSTOM_REQUEST);
-      return (sent != nullptr) ? sent->getFieldAsInt32(field) : -1;
-   }
-
-   // The value of a header the agent was sent, empty when it was not.
-   std::wstring SentHeader(const wchar_t *name)
-   {
-      std::shared_ptr<OVCPMessage> sent = agent.lastReceived(CMD_WEB_SERVICE_CUSTOM_REQUEST);
-      if (sent == nullptr)
-         return L"";
-      StringMap headers;
-      headers.addAllFromMessage(*sent, VID_LIST_BASE_2, VID_NUM_HEADERS);
-      const wchar_t *value = headers.get(name);
-      return (value != nullptr) ? value : L"";
-   }
-
-   TestAgent agent;
-   std::shared_ptr<Node> agentNode;
-   uint32_t managementNode = 0;
-};
-} // namespace
 
 TEST_F(NodeWebServiceTest, CallsGoThroughTheNodesAgentWithTheChosenMethod)
 {

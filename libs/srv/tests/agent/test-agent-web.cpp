@@ -41,16 +41,23 @@ static void TestAgentQueryWebService(TestAgentSession &session, OVCPMessage *req
 static TestAgentHandlerRegistration s_webServiceHandler(CMD_QUERY_WEB_SERVICE, TestAgentQueryWebService);
 
 // An ad hoc request is answered with status 200, the URL as the document,
-// the login as the redirect URL and "done" as the message.
+// the login as the redirect URL (none without a login) and "done" as the
+// message; one to the host "refused" is refused as access denied.
 static void TestAgentWebServiceCustomRequest(TestAgentSession &session, OVCPMessage *request)
 {
    wchar_t url[256], login[64];
    request->getFieldAsString(VID_URL, url, 256);
    request->getFieldAsString(VID_LOGIN_NAME, login, 64);
+   if (std::wstring(url).rfind(L"http://refused/", 0) == 0)
+   {
+      session.reply(*request, ERR_ACCESS_DENIED);
+      return;
+   }
    session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) {
       reply.setField(VID_WEBSVC_RESPONSE_CODE, static_cast<uint32_t>(200));
       reply.setField(VID_WEBSVC_DOCUMENT, url);
-      reply.setField(VID_REDIRECT_URL, login);
+      if (login[0] != 0)
+         reply.setField(VID_REDIRECT_URL, login);
       reply.setField(VID_REQUEST_DATA, L"done");
    });
 }
