@@ -34,6 +34,8 @@
 #define ACCESS_READ_CREDENTIALS           UINT64_C(0x04000000)
 #define ACCESS_WEB_SERVICE_QUERY          UINT64_C(0x08000000)
 #define ACCESS_RESTORE_CONFIG             UINT64_C(0x10000000)
+// The same bit, as changes of a device's configuration ask for it.
+#define ACCESS_UPLOAD_DEVICE_CONFIG       ACCESS_RESTORE_CONFIG
 #define ACCESS_READ_CONFIG_BACKUP         UINT64_C(0x20000000)
 // The same bit, as the NETCONF reads of a node ask for it.
 #define ACCESS_READ_NETCONF               ACCESS_READ_CONFIG_BACKUP

@@ -1,11 +1,13 @@
 // The script class "NETCONFSession": NETCONF operations built as XML and
-// sent through the node's NETCONF proxy agent, the changing ones audited,
+// sent through the node's NETCONF proxy agent, the changing ones audited
+// and allowed only with the right to change the device's configuration,
 // and RPCs of the script's own once they hold no session-scoped operation.
 #include "ovcore-nodes-netconf-session.h"
 
 #include "../script-objects/netobj-methods.h"
 
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects-access-rights.h"
 
 #include <ovbytestream.h>
 #include <ovnetconf.h>
@@ -193,6 +195,13 @@ int NetconfGetConfig(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Valu
    return NetconfExchangeForData(session, document, result, vm);
 }
 
+// The control right that opened the session does not cover changing the
+// device's configuration: each change asks its own right on the node.
+bool MayChangeDeviceConfiguration(const NetconfSessionData &session, OVSL_VM *vm)
+{
+   return vm->validateAccess(0, ACCESS_UPLOAD_DEVICE_CONFIG, session.node.get());
+}
+
 bool IsNetconfDefaultOperation(const std::string &name)
 {
    return (strcasecmp(name.c_str(), "merge") == 0) || (strcasecmp(name.c_str(), "replace") == 0) || (strcasecmp(name.c_str(), "none") == 0);
@@ -206,6 +215,8 @@ int NetconfEditConfig(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Val
    if (!IsText(argv[0]) || !IsOptionalNetconfArgument(argc, argv, 1) || !IsOptionalNetconfArgument(argc, argv, 2))
       return OVSL_ERR_NOT_STRING;
    NetconfSessionData &session = NetconfSessionOf(object);
+   if (!MayChangeDeviceConfiguration(session, vm))
+      return Refuse(vm, result);
    const char *datastore = NetconfDatastoreElement(OptionalNetconfUtf8(argc, argv, 1));
    if (datastore == nullptr)
       return NetconfFail(session, L"Invalid datastore name", result, vm, true);
@@ -238,6 +249,8 @@ template <const char *operation>
 int NetconfSimpleOperation(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    NetconfSessionData &session = NetconfSessionOf(object);
+   if (!MayChangeDeviceConfiguration(session, vm))
+      return Refuse(vm, result);
    pugi::xml_document document;
    document.append_child(operation);
    NETCONF_Response response;
@@ -270,6 +283,8 @@ int NetconfRpc(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **re
    if (!IsText(argv[0]))
       return OVSL_ERR_NOT_STRING;
    NetconfSessionData &session = NetconfSessionOf(object);
+   if (!MayChangeDeviceConfiguration(session, vm))
+      return ReturnNull(vm, result);
    std::string text = NetconfUtf8Of(argv[0]);
    pugi::xml_document document;
    if (!document.load_buffer(text.data(), text.size()))

@@ -554,6 +554,29 @@ TEST_F(NodeDeviceScriptTest, NetconfFailuresLeaveTheirReasonAndASuccessClearsIt)
    Check({"the viewer", ScriptUser::VIEWER, L"return $object->openNETCONFSession();", L"null", nullptr});
 }
 
+// Opening a session takes control; every change of the device's
+// configuration also takes uploadDeviceConfig, and a refused change is not sent.
+TEST_F(NodeDeviceScriptTest, NetconfChangesNeedTheRightToChangeTheDevicesConfiguration)
+{
+   startAgent();
+   host->setUserAccess(s_viewer, OBJECT_ACCESS_READ | OBJECT_ACCESS_CONTROL | ACCESS_READ_NETCONF);
+   const DeviceCase refused[] = {
+       {"edit-config", ScriptUser::VIEWER, L"return $object->openNETCONFSession()->editConfig('<system/>');", L"false", nullptr},
+       {"commit", ScriptUser::VIEWER, L"return $object->openNETCONFSession()->commit();", L"false", nullptr},
+       {"discard-changes", ScriptUser::VIEWER, L"return $object->openNETCONFSession()->discardChanges();", L"false", nullptr},
+       {"an RPC", ScriptUser::VIEWER, L"return $object->openNETCONFSession()->rpc('<get/>');", L"null", nullptr},
+   };
+   for (const DeviceCase &c : refused)
+   {
+      agent.clearReceived();
+      Check(c);
+      EXPECT_EQ(agent.lastReceived(CMD_NETCONF_EXECUTE_RPC), nullptr) << c.what;
+   }
+   host->setUserAccess(s_viewer, OBJECT_ACCESS_READ | OBJECT_ACCESS_CONTROL | ACCESS_UPLOAD_DEVICE_CONFIG);
+   Check({"commit with the right", ScriptUser::VIEWER, L"return $object->openNETCONFSession()->commit();", L"true",
+          L"NETCONF commit on node host executed by script"});
+}
+
 // A configuration shows the device's secrets: it takes readDeviceConfig
 // beside control.
 TEST_F(NodeDeviceScriptTest, ConfigurationsComeFromTheDriverUnderControlAndReadDeviceConfig)
