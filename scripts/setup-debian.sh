@@ -7,9 +7,10 @@
 # prometheus-alertmanager, the yardstick of the notification one; hyperfine,
 # which times the program that command actions are set beside; sqlite3, the
 # command the log query one is set beside; wrk, the load of the web API
-# one; scikit-learn, the yardstick of the anomaly one). ieee-data holds the
-# registry files that the build tree and the installation link as the
-# server's vendor files (cmake/OrvaneInstall.cmake).
+# one; scikit-learn, the yardstick of the anomaly one; nmap, the ping sweep
+# the discovery one is set beside). ieee-data holds the registry files that
+# the build tree and the installation link as the server's vendor files
+# (cmake/OrvaneInstall.cmake).
 set -euo pipefail
 
 packages=(
@@ -33,7 +34,7 @@ packages=(
   libmicrohttpd-dev python3-websockets
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)
 fi
 
 missing=()

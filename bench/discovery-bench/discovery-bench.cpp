@@ -1,12 +1,15 @@
-// Active discovery's direct ICMP sweep beside fping -g. The program moves
+// Active discovery's direct ICMP sweep beside fping -g, then stage 1 of
+// the discovery pipeline beside nmap's ping sweep. The program moves
 // itself into a network namespace of its own, so its routes meet no other
 // program's; a second namespace behind a veth pair answers for every
-// address of 198.19.0.0/16 (a local route). Each of 5 rounds sweeps a /22
-// and the /16 with ScanAddressRange (ICMP only, default block size) and
-// with fping, alternating which goes first; the medians and their ratio
-// are printed with the replies each one got.
+// address of 198.19.0.0/16 (a local route) while the sweeps run, and for
+// 1 % of them in the stage-1 case. Each of 5 rounds sweeps a /22 and the
+// /16 with ScanAddressRange (ICMP only, default block size) and with
+// fping, alternating which goes first; the medians and their ratio are
+// printed with the replies each one got.
 #include "bench-core-database.h"
-#include "network-namespace.h"
+#include "bench-peer-runs.h"
+#include "discovery-bench-cases.h"
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-topology-range-scan.h>
@@ -21,7 +24,6 @@
 
 namespace
 {
-constexpr int ROUNDS = 5;
 constexpr double GOAL_RATIO = 1.5;
 constexpr uint32_t ANSWERING_NETWORK = 0xC6130000; // 198.19.0.0/16
 
@@ -30,12 +32,6 @@ struct Sweep
    const char *name;
    InetAddress base;
    int maskBits;
-};
-
-struct Timing
-{
-   double seconds;
-   uint64_t replies;
 };
 
 Timing SweepOwn(const Sweep &sweep)
@@ -64,18 +60,19 @@ Timing SweepFping(const Sweep &sweep)
    return {static_cast<double>(GetCurrentTimeMs() - start) / 1000.0, replies};
 }
 
-double Median(std::vector<double> values)
-{
-   std::sort(values.begin(), values.end());
-   return values[values.size() / 2];
-}
-
 bool MakeAnsweringNetwork(const NetworkNamespace &peer)
 {
    char text[64];
    std::string network = std::string(InetAddress(ANSWERING_NETWORK).toStringA(text)) + "/16";
    return peer.unavailable().empty() && peer.run("ip route add local " + network + " dev lo") &&
           RunQuietly("ip route add " + network + " via " + std::string(peer.farEnd().toStringA(text)));
+}
+
+// The peer stops answering for the whole range; the route to it stays.
+bool SilenceAnsweringNetwork(const NetworkNamespace &peer)
+{
+   char text[64];
+   return peer.run("ip route del local " + std::string(InetAddress(ANSWERING_NETWORK).toStringA(text)) + "/16 dev lo table local");
 }
 } // namespace
 
@@ -102,28 +99,23 @@ int main()
    bool goalsMet = true;
    for (const Sweep &sweep : sweeps)
    {
-      std::vector<double> own, fping;
-      uint64_t ownReplies = UINT64_MAX, fpingReplies = UINT64_MAX;
-      for (int round = 0; round < ROUNDS; round++)
-      {
-         bool ownFirst = (round % 2) == 0;
-         Timing first = ownFirst ? SweepOwn(sweep) : SweepFping(sweep);
-         Timing second = ownFirst ? SweepFping(sweep) : SweepOwn(sweep);
-         const Timing &o = ownFirst ? first : second;
-         const Timing &f = ownFirst ? second : first;
-         own.push_back(o.seconds);
-         fping.push_back(f.seconds);
-         ownReplies = std::min(ownReplies, o.replies);
-         fpingReplies = std::min(fpingReplies, f.replies);
-      }
+      std::string label = std::string("DB-1 ") + sweep.name;
+      AlternatingRuns runs = RunAlternating(
+          label.c_str(), [&sweep] { return SweepOwn(sweep); }, [&sweep] { return SweepFping(sweep); });
       uint64_t hosts = (UINT64_C(1) << (32 - sweep.maskBits)) - 2;
-      double ratio = Median(own) / Median(fping);
-      bool met = (ratio <= GOAL_RATIO) && (ownReplies == hosts);
+      double ratio = Median(runs.own) / Median(runs.peer);
+      bool met = (ratio <= GOAL_RATIO) && (runs.ownReplies == hosts);
       goalsMet = goalsMet && met;
       printf("DB-1 %s sweep: %.3f s (fewest replies %llu of %llu) beside fping -g %.3f s (fewest replies %llu); ratio %.2f, goal <= %.1f "
              "with no reply lost: %s\n",
-             sweep.name, Median(own), static_cast<unsigned long long>(ownReplies), static_cast<unsigned long long>(hosts), Median(fping),
-             static_cast<unsigned long long>(fpingReplies), ratio, GOAL_RATIO, met ? "met" : "missed");
+             sweep.name, Median(runs.own), static_cast<unsigned long long>(runs.ownReplies), static_cast<unsigned long long>(hosts),
+             Median(runs.peer), static_cast<unsigned long long>(runs.peerReplies), ratio, GOAL_RATIO, met ? "met" : "missed");
    }
+   if (!SilenceAnsweringNetwork(peer))
+   {
+      printf("DB-2: the answering network cannot be taken down\n");
+      return 1;
+   }
+   goalsMet = RunStage1CandidatesCase(peer, ANSWERING_NETWORK) && goalsMet;
    return goalsMet ? 0 : 2;
 }

@@ -6,13 +6,15 @@
 // dot1dTpFdbTable, for tables of 1 000 and 10 000 addresses (and 100 000
 // with ORVANE_BENCH_FDB_100K=1: a read of that table takes minutes);
 // goal: within 1.5 times the walk's time. Each case runs REPETITIONS times,
-// alternating with its peer; the figures are medians.
+// alternating with its peer; the figures are medians. Then the connection
+// history's writer beside psql's \copy (history-changes.cpp).
 //
 // The agent: ORVANE_BENCH_SNMP_ENV names an env file of the script;
 // without it the bench starts its own agent and stops it at the end.
 #include "bench-peer-runs.h"
 #include "bench-snmp-agent.h"
 #include "kernel/config-internal.h"
+#include "topology-bench-cases.h"
 
 #include <ovcore-comm-device-context.h>
 #include <ovcore-nodes-node.h>
@@ -64,16 +66,14 @@ bool BulkWalk(const std::string &community)
    return RunTool({"snmpbulkwalk", "-v2c", "-c", community, "-Cr50", "-On", "-Oq",
                    "127.0.0.1:" + std::to_string(bench_snmp::TheAgent().recordingsPort), ".1.3.6.1.2.1.17.4.3.1"});
 }
-} // namespace
 
-int main()
+// False when there is no agent or a read or a walk failed (reported).
+bool RunForwardingTableCases()
 {
-   signal(SIGPIPE, SIG_IGN);
-   ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");
    if (bench_snmp::TheAgent().recordingsPort == 0)
    {
       fprintf(stderr, "topology-bench: no snmpsimd with the recordings could be started (scripts/snmpd-test-server.sh)\n");
-      return 1;
+      return false;
    }
    std::vector<int> sizes = {1000, 10000};
    const char *large = getenv("ORVANE_BENCH_FDB_100K");
@@ -106,9 +106,16 @@ int main()
       fflush(stdout);
    }
    if (failed)
-   {
       fprintf(stderr, "topology-bench: a read or a walk failed\n");
-      return 1;
-   }
-   return 0;
+   return !failed;
+}
+} // namespace
+
+int main()
+{
+   signal(SIGPIPE, SIG_IGN);
+   ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");
+   bool tablesRan = RunForwardingTableCases();
+   bool historyRan = RunHistoryChangesCase();
+   return (tablesRan && historyRan) ? 0 : 1;
 }
