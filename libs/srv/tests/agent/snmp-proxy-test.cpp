@@ -13,7 +13,9 @@
 namespace
 {
 const wchar_t *SYS_NAME = L".1.3.6.1.2.1.1.5.0";
-const wchar_t *IF_TABLE = L".1.3.6.1.2.1.2.2";
+// Fixture tables of the test agent: the machine's own interface table
+// changes while other tests add and remove interfaces.
+const wchar_t *ENTITY = L".1.3.6.1.2.1.47";
 const wchar_t *BRIDGE = L".1.3.6.1.2.1.17";
 
 std::vector<std::string> WalkedOids(SNMP_Transport *transport, const wchar_t *root, uint32_t *rc)
@@ -96,7 +98,7 @@ TEST_F(SnmpProxyTest, ReadsWhatTheDeviceAnswersDirectly)
    uint32_t rc;
    EXPECT_EQ(L"ovtest-agent", SysName(t.get(), &rc));
    EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
-   for (const wchar_t *root : {IF_TABLE, BRIDGE})
+   for (const wchar_t *root : {ENTITY, BRIDGE})
    {
       uint32_t directRc;
       std::vector<std::string> expected = WalkedOids(direct.get(), root, &directRc);
@@ -132,7 +134,7 @@ TEST_F(SnmpProxyTest, WalksOverV3)
    auto t = proxy(SnmpPeer::get().user(SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_128), SNMP_VERSION_3);
    auto direct = SnmpPeer::get().community(SNMP_VERSION_2C);
    uint32_t rc, directRc;
-   EXPECT_EQ(WalkedOids(direct.get(), IF_TABLE, &directRc), WalkedOids(t.get(), IF_TABLE, &rc));
+   EXPECT_EQ(WalkedOids(direct.get(), ENTITY, &directRc), WalkedOids(t.get(), ENTITY, &rc));
    EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
 }
 
