@@ -5,6 +5,7 @@
 
 #include "ovcore-business-observationpoint.h"
 #include "ovcore-business-trafficobserver.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-script-read.h"
 
 #include <ovsl-array.h>

@@ -3,6 +3,7 @@
 #include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-cloud-script.h"
 #include "ovcore-classes-resource.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-script-read.h"
 
 #include <ovsl-hashmap.h>
