@@ -14,6 +14,7 @@
 
 #include <jansson.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
