@@ -1,4 +1,4 @@
-// A business service check: what a client is told and may change of it.
+// A business service check: what a client is told and may change of it, and what scripts read.
 #include "ovcore-business-service-check.h"
 
 #include "ovcore-kernel-ids.h"
@@ -19,6 +19,48 @@ BusinessServiceCheck::BusinessServiceCheck(uint32_t serviceId)
     : m_id(CreateUniqueId(IDG_BUSINESS_SERVICE_CHECK)), m_serviceId(serviceId), m_prototypeServiceId(0), m_description(L"Unnamed"),
       m_type(BusinessServiceCheckType::OBJECT), m_relatedObject(0), m_relatedDci(0), m_statusThreshold(0)
 {
+}
+
+BusinessServiceCheckType BusinessServiceCheck::getType() const
+{
+   LockGuard guard(m_mutex);
+   return m_type;
+}
+
+int32_t BusinessServiceCheck::getState() const
+{
+   LockGuard guard(m_mutex);
+   return m_state;
+}
+
+uint32_t BusinessServiceCheck::getRelatedObject() const
+{
+   LockGuard guard(m_mutex);
+   return m_relatedObject;
+}
+
+uint32_t BusinessServiceCheck::getRelatedDci() const
+{
+   LockGuard guard(m_mutex);
+   return m_relatedDci;
+}
+
+uint32_t BusinessServiceCheck::getCurrentTicketId() const
+{
+   LockGuard guard(m_mutex);
+   return m_currentTicketId;
+}
+
+String BusinessServiceCheck::getFailureReason() const
+{
+   LockGuard guard(m_mutex);
+   return String(m_failureReason);
+}
+
+SharedString BusinessServiceCheck::getDescription() const
+{
+   LockGuard guard(m_mutex);
+   return m_description;
 }
 
 static BusinessServiceCheckType CheckTypeFromCode(int16_t code)

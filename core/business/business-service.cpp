@@ -60,6 +60,12 @@ BusinessService::BusinessService(const wchar_t *serviceName)
    wcslcpy(name, serviceName, NAME_SIZE);
 }
 
+BusinessService::BusinessService(const wchar_t *serviceName, uint32_t prototypeId, const wchar_t *instance)
+    : m_prototypeId(prototypeId), m_instance((instance != nullptr) ? instance : L"")
+{
+   wcslcpy(name, serviceName, NAME_SIZE);
+}
+
 BusinessServicePrototype::BusinessServicePrototype(const wchar_t *prototypeName, int instanceDiscoveryMethod)
     : m_instanceDiscoveryMethod(instanceDiscoveryMethod)
 {

@@ -165,6 +165,12 @@ std::string Resource::getRegion() const
    return m_region;
 }
 
+std::string Resource::getAccountId() const
+{
+   LockGuard guard(m_mutex);
+   return m_accountId;
+}
+
 StringMap Resource::getTags() const
 {
    LockGuard guard(m_mutex);

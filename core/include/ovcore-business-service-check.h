@@ -17,6 +17,14 @@
 
 class OVCPMessage;
 
+// The states of a service and of each of its checks.
+enum class BusinessServiceState : int32_t
+{
+   OPERATIONAL = 0,
+   DEGRADED = 2,
+   FAILED = 4
+};
+
 enum class BusinessServiceCheckType : int16_t
 {
    NONE = 0,
@@ -41,6 +49,14 @@ class BusinessServiceCheck
 
    uint32_t getId() const { return m_id; }
    uint32_t getServiceId() const { return m_serviceId; }
+   BusinessServiceCheckType getType() const;
+   int32_t getState() const;
+   uint32_t getRelatedObject() const;
+   uint32_t getRelatedDci() const;
+   // The business service ticket open for the check; 0 when none.
+   uint32_t getCurrentTicketId() const;
+   String getFailureReason() const;
+   SharedString getDescription() const;
    // A check made by a configuration poll or copied from a prototype; users
    // may delete it but not change it.
    bool isAutomatic() const { return m_prototypeServiceId != 0; }
@@ -61,8 +77,9 @@ class BusinessServiceCheck
    BusinessServiceCheckType m_type;
    uint32_t m_relatedObject;
    uint32_t m_relatedDci;
-   int32_t m_state = 0;
+   int32_t m_state = static_cast<int32_t>(BusinessServiceState::OPERATIONAL);
    int32_t m_statusThreshold;
+   uint32_t m_currentTicketId = 0;
    String m_script;
    wchar_t m_failureReason[256] = L"";
    mutable Mutex m_mutex;

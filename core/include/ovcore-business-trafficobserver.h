@@ -9,12 +9,13 @@
 // it back yet. The credentials are confidential: nothing here shows or
 // logs them.
 //
-// The capability flags are what the observer's analyser reports it can do;
-// they start at none.
+// The capability flags, the connection state, the analyser's edition,
+// product and version and the outcome of the last discovery are what the
+// observer's connector reports; they start at none, 0 and empty.
 //
 // Thread-safety: as DataCollectionTarget; the connector settings are set
-// once, at construction; the capability flags are read and written under
-// m_mutex.
+// once, at construction; what the connector reports is read and written
+// under m_mutex.
 #pragma once
 
 class OVCPMessage;
@@ -25,6 +26,7 @@ class OVCPMessage;
 
 #include <jansson.h>
 
+#include <ctime>
 #include <string>
 
 class TrafficObserver : public DataCollectionTarget
@@ -40,12 +42,27 @@ class TrafficObserver : public DataCollectionTarget
 
    int getObjectClass() const override { return OBJECT_TRAFFICOBSERVER; }
    int32_t getZoneUIN() const override { return m_zoneUIN; }
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
    // What the observer's traffic connector answers; NOT_SUPPORTED until
    // traffic connectors exist.
    DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
 
    uint64_t getCapabilities() const;
    void setCapabilities(uint64_t capabilities);
+   // What the analyser says it is (UTF-8 texts).
+   void setAnalyserIdentity(const char *edition, const char *product, const char *version);
+   std::string getEdition() const;
+   std::string getProduct() const;
+   std::string getVersion() const;
+   int16_t getConnectionState() const;
+   void setConnectionState(int16_t state);
+   // The status code and time of the last discovery of observation points.
+   void setDiscoveryResult(int16_t status, time_t when);
+   int16_t getLastDiscoveryStatus() const;
+   time_t getLastDiscoveryTime() const;
+   uint32_t getLinkedNodeId() const { return m_linkedNodeId; }
+   int16_t getRemovalPolicy() const { return m_removalPolicy; }
+   uint32_t getGracePeriod() const { return m_gracePeriod; }
    // A deep copy of the connector configuration (the credentials document;
    // null when there is none) for the caller to free, taken under the lock
    // so that the connector is called without it.
@@ -58,7 +75,13 @@ class TrafficObserver : public DataCollectionTarget
    std::string m_syncConfig;  // UTF-8 JSON; empty: none
    int32_t m_zoneUIN;
    uint32_t m_linkedNodeId;
-   int32_t m_removalPolicy;
+   int16_t m_removalPolicy;
    uint32_t m_gracePeriod;
    uint64_t m_capabilities = 0;
+   int16_t m_connectionState = 0;
+   int16_t m_lastDiscoveryStatus = 0;
+   time_t m_lastDiscoveryTime = 0;
+   std::string m_edition; // UTF-8, as are product and version
+   std::string m_product;
+   std::string m_version;
 };

@@ -89,6 +89,7 @@ class Resource : public DataCollectionTarget
    time_t getLastDiscoveryTime() const;
    std::string getResourceType() const;
    std::string getRegion() const;
+   std::string getAccountId() const;
    // A copy; empty when the resource has no tags.
    StringMap getTags() const;
 

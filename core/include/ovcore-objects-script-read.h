@@ -21,6 +21,8 @@ class OVSL_VM;
 OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, const std::shared_ptr<NetObj> &object);
 // The same for the object with the identifier (any class); 0 gives null.
 OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId);
+// The same for an object of that class only: one of another class gives null.
+OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId, int objectClass);
 // The zone of that UIN the same way; null too while zoning is off, whatever
 // zone the UIN names.
 OVSL_Value *ReadableZoneForOVSL(OVSL_VM *vm, int32_t zoneUIN);

@@ -21,6 +21,11 @@ OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId)
    return ReadableObjectForOVSL(vm, (objectId != 0) ? FindObjectById(objectId) : nullptr);
 }
 
+OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId, int objectClass)
+{
+   return ReadableObjectForOVSL(vm, (objectId != 0) ? FindObjectById(objectId, objectClass) : nullptr);
+}
+
 OVSL_Value *ReadableZoneForOVSL(OVSL_VM *vm, int32_t zoneUIN)
 {
    if (!IsServerFlagSet(AF_ENABLE_ZONING))

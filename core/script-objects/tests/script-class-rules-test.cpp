@@ -7,6 +7,9 @@
 #include "object-script-run.h"
 
 #include <ovcore-business-asset.h>
+#include <ovcore-business-observationpoint.h>
+#include <ovcore-business-service.h>
+#include <ovcore-business-trafficobserver.h>
 #include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-chassis.h>
 #include <ovcore-classes-circuit.h>
@@ -273,6 +276,9 @@ TEST_F(ScriptClassParentFirst, MonitoredObjectsReadTheirAncestorsAttributesAsThe
        Insert(std::make_shared<CoolingZone>(L"cold aisle")),
        Insert(std::make_shared<CloudDomain>()),
        Insert(std::make_shared<Resource>(L"vm")),
+       Insert(std::make_shared<TrafficObserver>(L"flows", static_cast<json_t *>(nullptr))),
+       Insert(std::make_shared<ObservationPoint>(L"span")),
+       Insert(std::make_shared<BusinessService>(L"mail")),
        Insert(std::make_shared<Asset>(L"server")),
    };
    for (const std::shared_ptr<NetObj> &object : objects)
