@@ -240,6 +240,29 @@ TEST_F(InventoryRecordTest, VlanListsTheNodesMemberInterfacesInPortOrder)
              L"string 0");
 }
 
+TEST_F(InventoryRecordTest, VlanAndOSPFObjectsKeepTheirCopiesWhenTheSourceChanges)
+{
+   auto vlan = std::make_unique<VlanInfo>(42, VLAN_PRM_IFINDEX, L"voice");
+   vlan->add(1, true);
+   vlan->resolvePort(0, InterfacePhysicalLocation(), 1, port->getId());
+   OSPFNeighbor neighbor{InetAddress::parse(L"10.60.0.2"), 0, spareNode->getId(), 3, 0, 0, false, 8};
+   OSPFArea area{0x0A000001, 5, 0, 0};
+   EXPECT_EQ(OnRecord(L"return $record->name .. ' ' .. $record->interfaces->size .. ' ' .. $neighbor->stateText .. ' ' .. "
+                      L"$neighbor->ifIndex .. ' ' .. $area->lsaCount;",
+                      [&](OVSL_VM *vm)
+                      {
+                         OVSL_Value *value = CreateVlanScriptObject(vm, *vlan, node->getId());
+                         vm->setGlobalVariable(OVSL_Identifier("$neighbor"), CreateOSPFNeighborScriptObject(vm, neighbor));
+                         vm->setGlobalVariable(OVSL_Identifier("$area"), CreateOSPFAreaScriptObject(vm, area));
+                         vlan = std::make_unique<VlanInfo>(43, VLAN_PRM_IFINDEX, L"data");
+                         neighbor.state = 1;
+                         neighbor.ifIndex = 9;
+                         area.lsaCount = 0;
+                         return value;
+                      }),
+             L"voice 1 FULL 3 5");
+}
+
 TEST_F(InventoryRecordTest, VlanOfADeletedNodeKeepsItsIdAndNameWithoutMembers)
 {
    VlanInfo vlan(42, VLAN_PRM_IFINDEX, L"voice");

@@ -129,6 +129,8 @@ TEST_F(TemplateScriptTest, ApplyAndRemoveChangeTheTargetsTemplates)
    EXPECT_EQ(Run(L"return $object->templates[0]->name;", node), L"linux");
    EXPECT_EQ(OnTemplate(L"return $object->removeFrom($other);", linuxTemplate, ScriptUser::OPERATOR, node), L"null");
    EXPECT_FALSE(node->isParent(linuxTemplate->getId()));
+   // A template collects no data of its own.
+   EXPECT_EQ(OnTemplate(L"return $object->applyTo($other);", linuxTemplate, ScriptUser::OPERATOR, windowsTemplate), L"error 21");
 }
 
 TEST_F(TemplateScriptTest, ATemplateOfTheSameExclusionGroupKeepsTheOtherOut)
