@@ -114,7 +114,6 @@ const OVSL_AttributeReader<OSPFNeighbor> s_neighborAttributes[] = {
     {"ifIndex", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(n.ifIndex); }},
     {"ipAddress", [](const OSPFNeighbor &n, OVSL_VM *vm) { return OVSL_InetAddressClass::createObject(vm, n.ipAddress); }},
     {"isVirtual", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(n.isVirtual); }},
-    {"nodeId", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(n.nodeId); }},
     {"node", [](const OSPFNeighbor &n, OVSL_VM *vm) { return ReadableObjectForOVSL(vm, FindObjectById(n.nodeId, OBJECT_NODE)); }},
     {"nodeId", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(n.nodeId); }},
     {"routerId", [](const OSPFNeighbor &n, OVSL_VM *vm) { return Ipv4Text(vm, n.routerId); }},
