@@ -11,16 +11,17 @@
 #include <ovsl-vm.h>
 
 int SetAutoBindModeFromScript(NetObj &object, AutoBindTarget &binding, OVSL_Value *bind, OVSL_Value *unbind, OVSL_Value **result,
-                              OVSL_VM *vm)
+                              OVSL_VM *vm, const wchar_t *label)
 {
    if (!IsAllowed(vm, OBJECT_ACCESS_MODIFY, object))
       return Refuse(vm, result);
    binding.setAutoBindMode(0, bind->isTrue(), unbind->isTrue());
-   AuditModifiedByScript(vm, object, L"setAutoBindMode");
+   AuditModifiedByScript(vm, object, label);
    return ReturnNull(vm, result);
 }
 
-int SetAutoBindFilterFromScript(NetObj &object, AutoBindTarget &binding, OVSL_Value *argument, OVSL_Value **result, OVSL_VM *vm)
+int SetAutoBindFilterFromScript(NetObj &object, AutoBindTarget &binding, OVSL_Value *argument, OVSL_Value **result, OVSL_VM *vm,
+                                const wchar_t *label)
 {
    if (!IsAllowed(vm, OBJECT_ACCESS_MODIFY, object))
       return Refuse(vm, result);
@@ -30,6 +31,6 @@ int SetAutoBindFilterFromScript(NetObj &object, AutoBindTarget &binding, OVSL_Va
    // The binding part leaves saving to its callers; unsaved, the new filter
    // would be gone at the next restart.
    object.setModified(CHANGE_CLASS_DATA);
-   AuditModifiedByScript(vm, object, L"setAutoBindScript");
+   AuditModifiedByScript(vm, object, label);
    return ReturnNull(vm, result);
 }

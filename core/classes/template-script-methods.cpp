@@ -4,23 +4,17 @@
 
 #include "ovcore-classes-template.h"
 #include "ovcore-datacoll-target.h"
-
-#include <ovlog.h>
+#include "template-script-apply.h"
 
 namespace
 {
-// Templates have no script class of their own yet and answer as "NetObj", so the server object's
-// class tells a template apart.
 int TemplateArgument(OVSL_Value *value, std::shared_ptr<Template> *templateObject)
 {
    std::shared_ptr<NetObj> object;
-   int rc = MonitoredObjectArgument(value, &object);
-   if (rc != OVSL_ERR_SUCCESS)
-      return rc;
-   if (object->getObjectClass() != OBJECT_TEMPLATE)
-      return OVSL_ERR_BAD_CLASS;
-   *templateObject = std::static_pointer_cast<Template>(object);
-   return OVSL_ERR_SUCCESS;
+   int rc = MonitoredObjectArgument(value, L"Template", &object);
+   if (rc == OVSL_ERR_SUCCESS)
+      *templateObject = std::static_pointer_cast<Template>(object);
+   return rc;
 }
 
 // The modify check comes before the argument's, so a refused script learns nothing of it.
@@ -40,31 +34,14 @@ template <TemplateAction action> int WithTemplate(OVSL_Object *object, int argc,
 int ApplyTemplate(const std::shared_ptr<DataCollectionTarget> &target, const std::shared_ptr<Template> &templateObject, OVSL_VM *vm,
                   OVSL_Value **result)
 {
-   std::shared_ptr<Template> conflict = templateObject->findExclusionGroupConflict(*target);
-   if (conflict != nullptr)
-   {
-      ovlog_debug_tag(
-          L"dc.templates", 4,
-          L"DataCollectionTarget::applyTemplate(): template \"%ls\" [%u] not applied to %ls \"%ls\" [%u] - template \"%ls\" [%u] "
-          L"from the same exclusion group \"%ls\" already applied",
-          templateObject->getName(), templateObject->getId(), target->getObjectClassNameW(), target->getName(), target->getId(),
-          conflict->getName(), conflict->getId(), templateObject->getExclusionGroup().cstr());
-      return Refuse(vm, result);
-   }
-   templateObject->applyToTarget(target);
-   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, target->getId(), L"Template %ls [%u] applied to %ls %ls [%u] by script",
-                     templateObject->getName(), templateObject->getId(), target->getObjectClassNameW(), target->getName(), target->getId());
-   *result = vm->createValue(true);
-   return OVSL_ERR_SUCCESS;
+   bool applied = ApplyTemplateFromScript(vm, templateObject, target, L"DataCollectionTarget::applyTemplate()");
+   return ReturnScriptValue(result, vm->createValue(applied));
 }
 
 int RemoveTemplate(const std::shared_ptr<DataCollectionTarget> &target, const std::shared_ptr<Template> &templateObject, OVSL_VM *vm,
                    OVSL_Value **result)
 {
-   NetObj::unlinkObjects(templateObject, target);
-   templateObject->queueRemoveFromTarget(target->getId(), true);
-   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, target->getId(), L"Template %ls [%u] removed from %ls %ls [%u] by script",
-                     templateObject->getName(), templateObject->getId(), target->getObjectClassNameW(), target->getName(), target->getId());
+   RemoveTemplateFromScript(vm, templateObject, target);
    return ReturnNull(vm, result);
 }
 

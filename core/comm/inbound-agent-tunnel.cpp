@@ -2,6 +2,7 @@
 // identified itself, on its messages and when it closes.
 #include "inbound-agent-tunnel.h"
 
+#include <ovcore-comm-tunnel-script.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-objects-lookup.h>
@@ -88,7 +89,6 @@ static void RunTunnelHook(OVSL_VM *vm, const wchar_t *hookName)
    delete vm;
 }
 
-// The script class of tunnels is not built yet, so hooks run without "$tunnel".
 void InboundAgentTunnel::runHookScript()
 {
    const wchar_t *hookName = (m_nodeId != 0) ? L"Hook::OpenBoundTunnel" : L"Hook::OpenUnboundTunnel";
@@ -99,6 +99,7 @@ void InboundAgentTunnel::runHookScript()
       debugPrintf(5, L"Hook script %ls %ls", hookName, (handle.reason == SCRIPT_IS_EMPTY) ? L"is empty" : L"not found");
       return;
    }
+   handle.vm->setGlobalVariable("$tunnel", CreateTunnelScriptObject(handle.vm, shared_from_this()));
    ThreadPoolExecute(g_mainThreadPool, RunTunnelHook, handle.vm, hookName);
 }
 

@@ -48,6 +48,8 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Polla
    using NetObj::modifyFromMessage;
 
    int getObjectClass() const override { return OBJECT_TEMPLATE; }
+   // A "Template" script object.
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
    bool isApplyDCIChangesDeferred() const override { return true; }
    void onDataCollectionChange() override;
    bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target) override;

@@ -87,6 +87,7 @@ class NetworkMapObjectList;
 struct ObjLink;
 class RoutingTable;
 class ServerConsole;
+class VlanInfo;
 class VlanList;
 class WirelessDomain;
 
@@ -1319,6 +1320,9 @@ class Node : public DataCollectionTarget
    // Templates and parents that do not trust the node are left out.
    OVSL_Value *getParentsForOVSL(OVSL_VM *vm) override;
    OVSL_Value *getInterfacesForOVSL(OVSL_VM *vm);
+   // The VLAN's member ports resolved to the node's interfaces now, in port
+   // order; a port without such an interface is left out.
+   OVSL_Value *getVlanInterfacesForOVSL(OVSL_VM *vm, const VlanInfo &vlan) const;
    OVSL_Value *getHardwareComponentsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getComponentAssetsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getSoftwarePackagesForOVSL(OVSL_VM *vm) const;

@@ -1,10 +1,12 @@
 // The script classes of the records a node hands to scripts: "HardwareComponent",
 // "SoftwarePackage", "WirelessStation", "OSPFArea", "OSPFNeighbor",
-// "NodeDependency", "VLAN", "NetworkPath" and its "NetworkPathElement" hops,
-// "NetworkPathCheckResult" and "Tunnel". Each script object owns its own copy
-// of one record, taken when the node hands it out, and frees it with itself
-// ("NetworkPath" and "Tunnel" hold a shared reference instead of a copy, a
-// hop its own reference to its node); every attribute is read-only.
+// "NodeDependency", "VLAN", "NetworkPath" and its "NetworkPathElement" hops
+// and "NetworkPathCheckResult". Each script object owns its own copy of one
+// record, taken when the node hands it out, and frees it with itself
+// ("NetworkPath" holds a shared reference instead of a copy, a hop its own
+// reference to its node); every attribute is read-only. Objects a record
+// leads to (a neighbour's node, a VLAN's member interfaces) are looked up
+// when the script reads them and only when the script may read them.
 //
 // Thread-safety: one class instance shared by every VM; a script object
 // belongs to the VM (and thread) running it.
@@ -13,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 
-class AgentTunnel;
 class HardwareComponent;
 class NetworkPath;
 class OVSL_Value;
@@ -36,4 +37,3 @@ OVSL_Value *CreateNodeDependencyScriptObject(OVSL_VM *vm, const DependentNode &d
 OVSL_Value *CreateVlanScriptObject(OVSL_VM *vm, const VlanInfo &vlan, uint32_t nodeId);
 OVSL_Value *CreatePathCheckResultScriptObject(OVSL_VM *vm, const NetworkPathCheckResult &result);
 OVSL_Value *CreateNetworkPathScriptObject(OVSL_VM *vm, const std::shared_ptr<NetworkPath> &path);
-OVSL_Value *CreateTunnelScriptObject(OVSL_VM *vm, const std::shared_ptr<AgentTunnel> &tunnel);

@@ -1,24 +1,26 @@
 // The script classes of a node's inventory records: hardware components, software packages,
 // wireless stations, OSPF areas and neighbours, dependent nodes, VLANs, traced paths and their
-// hops, path check results and its tunnel.
+// hops and path check results.
 #include "ovcore-comm-hardware.h"
 #include "ovcore-config-tools-software-package.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-relations.h"
+#include "ovcore-objects-script-read.h"
 #include "ovcore-script-objects-interface.h"
 #include "ovcore-script-objects-inventory.h"
+#include "ovcore-topology-ospf.h"
 #include "ovcore-topology-paths.h"
 #include "record-class.h"
 
 #include <ovsl-array.h>
 #include <ovsl-netclasses.h>
-#include <ovsrv-agent-tunnel.h>
 #include <ovsrv-vlan.h>
 #include <ovsrv-wireless.h>
 #include <ovtext.h>
 
 #include <ctime>
+#include <iterator>
 
 namespace
 {
@@ -112,37 +114,80 @@ const OVSL_AttributeReader<OSPFNeighbor> s_neighborAttributes[] = {
     {"ifIndex", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(n.ifIndex); }},
     {"ipAddress", [](const OSPFNeighbor &n, OVSL_VM *vm) { return OVSL_InetAddressClass::createObject(vm, n.ipAddress); }},
     {"isVirtual", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(n.isVirtual); }},
+    {"node", [](const OSPFNeighbor &n, OVSL_VM *vm) { return ReadableObjectForOVSL(vm, FindObjectById(n.nodeId, OBJECT_NODE)); }},
     {"nodeId", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(n.nodeId); }},
     {"routerId", [](const OSPFNeighbor &n, OVSL_VM *vm) { return Ipv4Text(vm, n.routerId); }},
     {"state", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(n.state)); }},
+    {"stateText", [](const OSPFNeighbor &n, OVSL_VM *vm) { return vm->createValue(OSPFNeighborStateToText(n.state)); }},
 };
 
-OVSL_RecordClass s_hardwareComponentClass(L"HardwareComponent", s_hardwareAttributes);
-OVSL_RecordClass s_softwarePackageClass(L"SoftwarePackage", s_packageAttributes);
-OVSL_RecordClass s_wirelessStationClass(L"WirelessStation", s_stationAttributes);
-OVSL_RecordClass s_ospfAreaClass(L"OSPFArea", s_areaAttributes);
-OVSL_RecordClass s_ospfNeighborClass(L"OSPFNeighbor", s_neighborAttributes);
-
-// The VLAN record holds port lists a script never sees, so only what it reads is copied.
-struct NodeVlan
+class OVSL_HardwareComponentClass : public OVSL_RecordClass<HW, std::size(s_hardwareAttributes)>
 {
-   int32_t vlanId;
-   String name;
-   uint32_t nodeId;
+ public:
+   OVSL_HardwareComponentClass() : OVSL_RecordClass(L"HardwareComponent", s_hardwareAttributes) {}
 };
 
-using TunnelRef = std::shared_ptr<AgentTunnel>;
+class OVSL_SoftwarePackageClass : public OVSL_RecordClass<SP, std::size(s_packageAttributes)>
+{
+ public:
+   OVSL_SoftwarePackageClass() : OVSL_RecordClass(L"SoftwarePackage", s_packageAttributes) {}
+};
+
+class OVSL_OSPFAreaClass : public OVSL_RecordClass<OSPFArea, std::size(s_areaAttributes)>
+{
+ public:
+   OVSL_OSPFAreaClass() : OVSL_RecordClass(L"OSPFArea", s_areaAttributes) {}
+};
+
+class OVSL_OSPFNeighborClass : public OVSL_RecordClass<OSPFNeighbor, std::size(s_neighborAttributes)>
+{
+ public:
+   OVSL_OSPFNeighborClass() : OVSL_RecordClass(L"OSPFNeighbor", s_neighborAttributes) {}
+};
+
+OVSL_HardwareComponentClass s_hardwareComponentClass;
+OVSL_SoftwarePackageClass s_softwarePackageClass;
+OVSL_RecordClass s_wirelessStationClass(L"WirelessStation", s_stationAttributes);
+OVSL_OSPFAreaClass s_ospfAreaClass;
+OVSL_OSPFNeighborClass s_ospfNeighborClass;
+
+template <uint32_t bit> OVSL_Value *DependencyBit(const DependentNode &d, OVSL_VM *vm)
+{
+   return vm->createValue((d.dependencyType & bit) != 0);
+}
 
 const OVSL_AttributeReader<DependentNode> s_dependencyAttributes[] = {
     {"id", [](const DependentNode &d, OVSL_VM *vm) { return vm->createValue(d.nodeId); }},
-    {"isAgentProxy", [](const DependentNode &d, OVSL_VM *vm) { return vm->createValue((d.dependencyType & 0x01) != 0); }},
-    {"isDataCollectionSource", [](const DependentNode &d, OVSL_VM *vm) { return vm->createValue((d.dependencyType & 0x08) != 0); }},
+    {"isAgentProxy", DependencyBit<0x01>},
+    {"isDataCollectionSource", DependencyBit<0x08>},
+    {"isICMPProxy", DependencyBit<0x04>},
+    {"isSNMPProxy", DependencyBit<0x02>},
+    {"type", [](const DependentNode &d, OVSL_VM *vm) { return vm->createValue(d.dependencyType); }},
 };
 
-const OVSL_AttributeReader<NodeVlan> s_vlanAttributes[] = {
-    {"id", [](const NodeVlan &v, OVSL_VM *vm) { return vm->createValue(v.vlanId); }},
-    {"name", [](const NodeVlan &v, OVSL_VM *vm) { return vm->createValue(v.name.cstr()); }},
-    {"nodeId", [](const NodeVlan &v, OVSL_VM *vm) { return vm->createValue(v.nodeId); }},
+// A node deleted since the copy was made leaves no members.
+OVSL_Value *VlanInterfaces(const VlanInfo &vlan, OVSL_VM *vm)
+{
+   std::shared_ptr<NetObj> node = FindObjectById(vlan.getNodeId(), OBJECT_NODE);
+   return (node != nullptr) ? static_cast<const Node &>(*node).getVlanInterfacesForOVSL(vm, vlan) : vm->createValue(new OVSL_Array(vm));
+}
+
+const OVSL_AttributeReader<VlanInfo> s_vlanAttributes[] = {
+    {"id", [](const VlanInfo &v, OVSL_VM *vm) { return vm->createValue(v.getVlanId()); }},
+    {"interfaces", VlanInterfaces},
+    {"name", [](const VlanInfo &v, OVSL_VM *vm) { return Text(vm, v.getName()); }},
+};
+
+class OVSL_NodeDependencyClass : public OVSL_RecordClass<DependentNode, std::size(s_dependencyAttributes)>
+{
+ public:
+   OVSL_NodeDependencyClass() : OVSL_RecordClass(L"NodeDependency", s_dependencyAttributes) {}
+};
+
+class OVSL_VlanClass : public OVSL_RecordClass<VlanInfo, std::size(s_vlanAttributes)>
+{
+ public:
+   OVSL_VlanClass() : OVSL_RecordClass(L"VLAN", s_vlanAttributes) {}
 };
 
 // The object's own script object, or null when it no longer exists.
@@ -235,18 +280,10 @@ const OVSL_AttributeReader<PathRef> s_pathAttributes[] = {
     {"sourceAddress", [](const PathRef &p, OVSL_VM *vm) { return AddressText(vm, p->getSourceAddress()); }},
 };
 
-const OVSL_AttributeReader<TunnelRef> s_tunnelAttributes[] = {
-    {"hostname", [](const TunnelRef &t, OVSL_VM *vm) { return vm->createValue(t->getHostname()); }},
-    {"id", [](const TunnelRef &t, OVSL_VM *vm) { return vm->createValue(t->getId()); }},
-    {"isBound", [](const TunnelRef &t, OVSL_VM *vm) { return vm->createValue(t->isBound()); }},
-    {"systemName", [](const TunnelRef &t, OVSL_VM *vm) { return vm->createValue(t->getSystemName()); }},
-};
-
-OVSL_RecordClass s_dependencyClass(L"NodeDependency", s_dependencyAttributes);
-OVSL_RecordClass s_vlanClass(L"VLAN", s_vlanAttributes);
+OVSL_NodeDependencyClass s_dependencyClass;
+OVSL_VlanClass s_vlanClass;
 OVSL_RecordClass s_pathCheckClass(L"NetworkPathCheckResult", s_pathCheckAttributes);
 OVSL_RecordClass s_pathClass(L"NetworkPath", s_pathAttributes);
-OVSL_RecordClass s_tunnelClass(L"Tunnel", s_tunnelAttributes);
 } // namespace
 
 OVSL_Value *CreateHardwareComponentScriptObject(OVSL_VM *vm, const HardwareComponent &component)
@@ -281,7 +318,7 @@ OVSL_Value *CreateNodeDependencyScriptObject(OVSL_VM *vm, const DependentNode &d
 
 OVSL_Value *CreateVlanScriptObject(OVSL_VM *vm, const VlanInfo &vlan, uint32_t nodeId)
 {
-   return s_vlanClass.create(vm, NodeVlan{vlan.getVlanId(), String(vlan.getName()), nodeId});
+   return s_vlanClass.adopt(vm, new VlanInfo(vlan, nodeId));
 }
 
 OVSL_Value *CreatePathCheckResultScriptObject(OVSL_VM *vm, const NetworkPathCheckResult &result)
@@ -292,9 +329,4 @@ OVSL_Value *CreatePathCheckResultScriptObject(OVSL_VM *vm, const NetworkPathChec
 OVSL_Value *CreateNetworkPathScriptObject(OVSL_VM *vm, const std::shared_ptr<NetworkPath> &path)
 {
    return s_pathClass.create(vm, path);
-}
-
-OVSL_Value *CreateTunnelScriptObject(OVSL_VM *vm, const std::shared_ptr<AgentTunnel> &tunnel)
-{
-   return s_tunnelClass.create(vm, tunnel);
 }

@@ -217,6 +217,9 @@ class AgentTunnel : public std::enable_shared_from_this<AgentTunnel>
    const wchar_t *getAgentBuildTag() const { return m_agentBuildTag; }
    const wchar_t *getSerialNumber() const { return m_serialNumber; }
    const std::vector<MacAddress> &getMacAddressList() const { return m_macAddressList; }
+   // Seconds since 1970.
+   int64_t getCertificateExpirationTime() const { return m_certificateExpirationTime; }
+   int64_t getStartTime() const { return m_connectionTime; }
    bool isUserAgentInstalled() const { return m_userAgentInstalled; }
    bool isAgentProxy() const { return m_agentProxy; }
    bool isSnmpProxy() const { return m_snmpProxy; }
