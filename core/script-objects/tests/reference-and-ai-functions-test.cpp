@@ -9,11 +9,13 @@
 #include "system-rights-user.h"
 #include "object-script-run.h"
 
+#include <ovcore-ai-operators.h>
 #include <ovcore-ai-tasks.h>
 #include <ovcore-ai.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-countries.h>
 #include <ovcore-objects.h>
+#include <ovcore-script-objects-class-registry.h>
 #include <ovcore-script-objects.h>
 #include <ovcore-script-objects-security.h>
 #include <ovcore-script-env-server.h>
@@ -23,6 +25,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovrcc.h>
 #include <ovsl-library.h>
 #include <ovsl-vm.h>
 
@@ -278,4 +281,21 @@ TEST_F(ReferenceAndAIFunctionTest, ExpandStringRunsScriptMacrosOnlyForUsersWhoMa
    }
    EXPECT_EQ(Run(L"return ExpandString('%n at %{site}', $object);", node, ScriptUser::VIEWER), L"switch at north");
    GetServerScriptLibrary()->deleteScript(L"MacroProbe");
+}
+
+// The functions hand out objects of the registered "AIOperator" class, each holding its
+// operator, under the right to read AI operators.
+TEST_F(ReferenceAndAIFunctionTest, OperatorsReachScriptsAsObjectsOfTheirClass)
+{
+   if (FindServerScriptClass(L"AIOperator") == nullptr)
+      GTEST_SKIP() << "the AIOperator class is not built";
+   uint32_t owner = CreateUserWithSystemRights(L"script-ai-owner", SYSTEM_ACCESS_AI_ASSISTANT);
+   json_t *request = json_pack("{s:s,s:I}", "name", "watcher", "ownerUserId", static_cast<json_int_t>(owner));
+   uint32_t id = 0;
+   ASSERT_EQ(CreateAIOperatorInstance(request, owner, &id), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(request);
+   std::wstring source = L"return GetAIOperator(" + std::to_wstring(id) + L")->name .. '|' .. GetAIOperators()->size;";
+   EXPECT_EQ(Run(source.c_str(), node), L"watcher|" + std::to_wstring(GetAIOperatorInstances().size()));
+   EXPECT_EQ(Run(L"return GetAIOperator(4000000000);", node), L"null");
+   DeleteAIOperatorInstance(id);
 }
