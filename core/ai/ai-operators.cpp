@@ -241,6 +241,16 @@ std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id)
    return (it != s_registry.end()) ? it->second : nullptr;
 }
 
+std::vector<std::shared_ptr<AIOperatorInstance>> GetAIOperatorInstances()
+{
+   std::lock_guard<std::mutex> lock(s_registryLock);
+   std::vector<std::shared_ptr<AIOperatorInstance>> snapshot;
+   snapshot.reserve(s_registry.size());
+   for (const auto &entry : s_registry)
+      snapshot.push_back(entry.second);
+   return snapshot;
+}
+
 uint32_t CreateAIOperatorInstance(json_t *request, uint32_t userId, uint32_t *id)
 {
    json_t *name = json_object_get(request, "name");

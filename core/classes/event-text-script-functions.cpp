@@ -17,6 +17,8 @@
 #include <ovsl-errors.h>
 #include <ovsl-vm.h>
 
+#include <cwchar>
+
 namespace
 {
 const Event *EventOfValue(OVSL_Value *value)
@@ -27,6 +29,15 @@ const Event *EventOfValue(OVSL_Value *value)
 bool IsEventObject(OVSL_Value *value)
 {
    return value->isObject() && value->getValueAsObject()->getClass()->isInstanceOf(g_ovslEventClass.getName());
+}
+
+// Library scripts run on an object for those with the right to control it, as a client runs
+// them; the right is asked only of texts that hold a script macro.
+bool MayRunScriptMacros(OVSL_VM *vm, const wchar_t *text, const NetObj *object)
+{
+   if ((wcsstr(text, L"%[") == nullptr) && (wcsstr(text, L"%~[") == nullptr))
+      return true;
+   return vm->validateAccess(0, OBJECT_ACCESS_CONTROL, object);
 }
 
 // The object a text is expanded for without one given: the server's own node, else the whole network.
@@ -67,7 +78,9 @@ int F_GetEventParameter(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm
 }
 
 // ExpandString(text[, object[, event]]): the object must be readable by the script, so its
-// attributes cannot be read through the macros when the object itself may not be.
+// attributes cannot be read through the macros when the object itself may not be. Its
+// %[...] macros run library scripts with no security context, so they run only for a script
+// that could run library scripts on the object itself.
 int F_ExpandString(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if ((argc < 1) || (argc > 3))
@@ -89,6 +102,8 @@ int F_ExpandString(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm
    if ((object == nullptr) || !vm->validateAccess(0, OBJECT_ACCESS_READ, object.get()))
       return ReturnScriptValue(result, vm->createValue());
    const Event *event = (argc == 3) ? EventOfValue(argv[2]) : nullptr;
-   StringBuffer expanded = ExpandText(argv[0]->getValueAsCString(), object, nullptr, event, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+   const wchar_t *text = argv[0]->getValueAsCString();
+   StringBuffer expanded =
+       ExpandText(text, object, nullptr, event, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MayRunScriptMacros(vm, text, object.get()));
    return ReturnScriptValue(result, vm->createValue(expanded.cstr()));
 }

@@ -16,14 +16,21 @@
 #include <ovjson.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+class AIOperatorInstance;
 class OVCPMessage;
 
 // The new operator's id goes to *id (when given); RCC_ACCESS_DENIED when the
 // user may not make the requested owner the owner.
 uint32_t CreateAIOperatorInstance(json_t *request, uint32_t userId, uint32_t *id);
 uint32_t ModifyAIOperatorInstance(uint32_t id, json_t *request, uint32_t userId);
+// The operator with that id, empty when there is none; every operator, in id
+// order, as shared references taken at one moment.
+std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id);
+std::vector<std::shared_ptr<AIOperatorInstance>> GetAIOperatorInstances();
 // Removes the operator with its checks and instruction history.
 uint32_t DeleteAIOperatorInstance(uint32_t id);
 // Clears what the operator accumulated: instructions (kept in the history),

@@ -21,10 +21,12 @@ class StringMap;
 // A null template gives an empty text. objectName overrides the object's
 // name for %n, instance selects the %{...} attribute instance, inputFields
 // answers %(in:name) and args the positional %1..%99 when there is no event.
+// Without runScriptMacros the %[...] macros expand to nothing, for callers
+// whose user may not run library scripts on the object.
 StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetObj> &object, const Alarm *alarm,
                         const Event *event, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *userName,
                         const wchar_t *objectName, const wchar_t *instance, const StringMap *inputFields,
-                        const StringList *args);
+                        const StringList *args, bool runScriptMacros = true);
 
 // Appends the result of the library script a %[...] macro names, called
 // as "name", "name(arguments)" or "name.entry(arguments)" ("/" also

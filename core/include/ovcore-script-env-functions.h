@@ -82,3 +82,27 @@ int F_EventNameFromCode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_V
 int F_EventCodeFromName(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_GetEventParameter(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_ExpandString(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// Country and currency codes and configuration variables (core/script-env),
+// the vendor of a MAC address (core/topology), the agent packages
+// (core/comm) and the AI operators (core/script-objects).
+int F_CountryAlphaCode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CountryName(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CurrencyAlphaCode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CurrencyExponent(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_CurrencyName(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetConfigurationVariable(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_FindVendorByMACAddress(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetAvailablePackages(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetAIOperator(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetAIOperators(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// The server's node, markdown comments and the poller trace
+// (core/script-env), the AI assistant's questions and tasks
+// (core/script-objects) and the SQL set's SQLQuery (core/script-env).
+int F_GetServerNodeId(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_IsMarkdownComment(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_PollerTrace(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_QueryAIAssistant(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_RegisterAITask(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_SQLQuery(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);

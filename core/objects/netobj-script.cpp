@@ -69,8 +69,10 @@ bool NetObj::executeHookScript(const wchar_t *hookName)
       return false;
    }
 
-   // The result is not used.
+   // The result is not used. The object is attached so the script's poller trace reaches the
+   // poll that runs the hook.
    OVSL_VM *vm = handle.vm;
+   vm->setUserData(this);
    if (!vm->run())
    {
       ovlog_debug_tag(HOOK_DEBUG_TAG, 4, L"NetObj::executeHookScript(%ls [%u]): hook script \"%ls\" execution error: %ls", name, id,

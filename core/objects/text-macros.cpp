@@ -73,6 +73,7 @@ struct MacroContext
    mutable std::unique_ptr<Event> loadedEvent;
    mutable bool dciLookedUp = false;
    mutable std::shared_ptr<DCObjectInfo> foundDci;
+   bool runScriptMacros = true;
 };
 
 // The descriptor of the object's item with that ID, or null when the
@@ -479,6 +480,11 @@ void AppendNamedParameter(wchar_t *content, const MacroContext &context, StringB
 
 void AppendScriptMacro(const wchar_t *content, const MacroContext &context, StringBuffer *output)
 {
+   if (!context.runScriptMacros)
+   {
+      ovlog_debug_tag(TEXT_MACRO_TAG, 6, L"ExpandText: skipping script macro \"%ls\" - scripts may not run here", content);
+      return;
+   }
    const Event *event = context.ensureEvent();
    if (context.object != nullptr)
       context.object->expandScriptMacro(content, context.alarm, event, context.dci, output);
@@ -588,7 +594,7 @@ String PercentEncoded(const wchar_t *text)
 StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetObj> &object, const Alarm *alarm,
                         const Event *event, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *userName,
                         const wchar_t *objectName, const wchar_t *instance, const StringMap *inputFields,
-                        const StringList *args)
+                        const StringList *args, bool runScriptMacros)
 {
    StringBuffer output;
    if (textTemplate == nullptr)
@@ -597,7 +603,7 @@ StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetOb
                    (object != nullptr) ? object->getId() : 0, textTemplate, 0u, 0ULL,
                    (instance != nullptr) ? instance : L"(null)");
 
-   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args, {}, false, {}, false, {}};
+   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args, {}, false, {}, false, {}, runScriptMacros};
    const wchar_t *text = textTemplate;
    while (text != nullptr && *text != 0)
    {

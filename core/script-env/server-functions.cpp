@@ -1,8 +1,7 @@
 // The server's script function sets: every name scripts may call beyond the
 // language's own library, in the order a lookup walks them, with its
 // argument count (checked by the VM before the handler runs) and whether the
-// compiler warns that it is deprecated. A function whose behaviour is not
-// built yet answers null, so scripts that name it still compile and run.
+// compiler warns that it is deprecated.
 #include "ovcore-script-env-functions.h"
 #include "ovcore-config-tools-mapping-script.h"
 #include "ovcore-script-env-event-functions.h"
@@ -11,12 +10,6 @@
 #include "ovcore-script-env-lookup-functions.h"
 
 #include <ovsl-vm.h>
-
-static int F_NotBuiltYet(int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)
-{
-   *result = vm->createValue();
-   return 0;
-}
 
 // clang-format off
 const OVSL_ExtFunction g_serverScriptFunctions[] = {
@@ -32,13 +25,13 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"CancelScheduledTasksByKey", F_CancelScheduledTasksByKey, 1, false},
    {"CalculateDowntime", F_CalculateDowntime, 4, false},
    {"CreateSNMPTransport", F_CreateSNMPTransport, OVSL_ANY_ARGUMENT_COUNT, true},
-   {"CountryAlphaCode", F_NotBuiltYet, 1, false},
-   {"CountryName", F_NotBuiltYet, 1, false},
+   {"CountryAlphaCode", F_CountryAlphaCode, 1, false},
+   {"CountryName", F_CountryName, 1, false},
    {"CountScheduledTasksByKey", F_CountScheduledTasksByKey, 1, false},
    {"CreateUserAgentNotification", F_CreateUserAgentNotification, OVSL_ANY_ARGUMENT_COUNT, true},
-   {"CurrencyAlphaCode", F_NotBuiltYet, 1, false},
-   {"CurrencyExponent", F_NotBuiltYet, 1, false},
-   {"CurrencyName", F_NotBuiltYet, 1, false},
+   {"CurrencyAlphaCode", F_CurrencyAlphaCode, 1, false},
+   {"CurrencyExponent", F_CurrencyExponent, 1, false},
+   {"CurrencyName", F_CurrencyName, 1, false},
    {"DeleteCustomAttribute", F_DeleteCustomAttribute, 2, true},
    {"DriverReadParameter", F_DriverReadParameter, 2, true},
    {"EnterMaintenance", F_EnterMaintenance, OVSL_ANY_ARGUMENT_COUNT, true},
@@ -56,12 +49,12 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"FindNodeObject", F_FindNodeObject, 2, false},
    {"FindObject", F_FindObject, OVSL_ANY_ARGUMENT_COUNT, false},
    {"FindObjectByGUID", F_FindObjectByGUID, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"FindVendorByMACAddress", F_NotBuiltYet, 1, false},
-   {"GetAIOperator", F_NotBuiltYet, 1, false},
-   {"GetAIOperators", F_NotBuiltYet, 0, false},
+   {"FindVendorByMACAddress", F_FindVendorByMACAddress, 1, false},
+   {"GetAIOperator", F_GetAIOperator, 1, false},
+   {"GetAIOperators", F_GetAIOperators, 0, false},
    {"GetAllNodes", F_GetAllNodes, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"GetAvailablePackages", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"GetConfigurationVariable", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetAvailablePackages", F_GetAvailablePackages, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"GetConfigurationVariable", F_GetConfigurationVariable, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetCustomAttribute", F_GetCustomAttribute, 2, true},
    {"GetEventParameter", F_GetEventParameter, 2, true},
    {"GetInterfaceName", F_GetInterfaceName, 2, true},
@@ -73,19 +66,19 @@ const OVSL_ExtFunction g_serverScriptFunctions[] = {
    {"GetObjectChildren", F_GetObjectChildren, 1, true},
    {"GetObjectParents", F_GetObjectParents, 1, true},
    {"GetServerNode", F_GetServerNode, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"GetServerNodeId", F_NotBuiltYet, 0, false},
+   {"GetServerNodeId", F_GetServerNodeId, 0, false},
    {"GetServerQueueNames", F_GetServerQueueNames, 0, false},
    {"GetSyslogRuleCheckCount", F_GetSyslogRuleCheckCount, OVSL_ANY_ARGUMENT_COUNT, false},
    {"GetSyslogRuleMatchCount", F_GetSyslogRuleMatchCount, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"IsMarkdownComment", F_NotBuiltYet, 1, false},
+   {"IsMarkdownComment", F_IsMarkdownComment, 1, false},
    {"LeaveMaintenance", F_LeaveMaintenance, 1, true},
    {"LoadEvent", F_LoadEvent, 1, false},
    {"ManageObject", F_ManageObject, 1, true},
-   {"PollerTrace", F_NotBuiltYet, 1, false},
+   {"PollerTrace", F_PollerTrace, 1, false},
    {"PostEvent", F_PostEvent, OVSL_ANY_ARGUMENT_COUNT, false},
    {"PostEventEx", F_PostEventEx, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"QueryAIAssistant", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
-   {"RegisterAITask", F_NotBuiltYet, 2, false},
+   {"QueryAIAssistant", F_QueryAIAssistant, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"RegisterAITask", F_RegisterAITask, 2, false},
    {"RenameObject", F_RenameObject, 2, true},
    {"SendMail", F_SendMail, OVSL_ANY_ARGUMENT_COUNT, true},
    {"SendNotification", F_SendNotification, OVSL_ANY_ARGUMENT_COUNT, false},
@@ -108,7 +101,7 @@ const OVSL_ExtFunction g_containerScriptFunctions[] = {
 };
 
 const OVSL_ExtFunction g_sqlScriptFunctions[] = {
-   {"SQLQuery", F_NotBuiltYet, OVSL_ANY_ARGUMENT_COUNT, false},
+   {"SQLQuery", F_SQLQuery, OVSL_ANY_ARGUMENT_COUNT, false},
 };
 // clang-format on
 

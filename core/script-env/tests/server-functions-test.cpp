@@ -153,8 +153,7 @@ TEST(ServerFunctionTable, DeprecatedNamesWarnAtEveryCall)
 }
 
 // A fixed count is checked before the handler runs; "any" leaves it to the
-// handler (PostEvent refuses fewer than two arguments itself), and the
-// functions not built yet answer null whatever they get.
+// handler (PostEvent refuses fewer than two arguments itself).
 TEST(ServerFunctionTable, ArgumentCountsAreCheckedBeforeTheHandler)
 {
    struct Case
