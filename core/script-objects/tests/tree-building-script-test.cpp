@@ -16,6 +16,9 @@
 #include <ovcore-classes-facility.h>
 #include <ovcore-classes-sensor.h>
 #include <ovcore-objects-lookup.h>
+#include <ovrcc.h>
+
+#include <jansson.h>
 
 #include <sstream>
 
@@ -178,6 +181,20 @@ TEST_F(TreeBuildingTest, AFacilityTreeBuiltByAScriptHoldsWhatEachCallAskedFor)
              L"2UPS FEED-0123456789 50");
    EXPECT_EQ(Run(L"return $object->room->name .. ' ' .. $object->isPlacedInRoom;", rack), L"hall false");
    EXPECT_EQ(Run(L"return $object->room;", ObjectOf<Rack>(Identifiers(Run(L"return $object->createRack('loose')->id;", site))[0])), L"null");
+}
+
+// The viewer reads the rack but not the room it stands in.
+TEST_F(TreeBuildingTest, ARackShowsItsRoomOnlyToThoseWhoMayReadIt)
+{
+   std::vector<uint32_t> id = Identifiers(Run(L"r = $object->createRoom('vault'); return r->id .. ' ' .. r->createRack('r1')->id;", site));
+   ASSERT_EQ(id.size(), 2u);
+   auto room = FindObjectById(id[0]);
+   auto rack = FindObjectById(id[1]);
+   json_t *ownRights = json_pack("{s:b, s:[]}", "inheritAccessRights", false, "accessList");
+   ASSERT_EQ(room->updateAccessListFromJson(ownRights), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(ownRights);
+   CheckCase("room of an unreadable room", ScriptUser::VIEWER,
+             [&] { return Run(L"return $object->room;", rack, ScriptUser::VIEWER); }, L"null", nullptr);
 }
 
 TEST_F(TreeBuildingTest, ACreationUnderAParentBeingDeletedLeavesNoObject)
