@@ -16,7 +16,8 @@ int CreateObjectFromScript<Rack>(const std::shared_ptr<NetObj> &parent, int argc
    int sizes[3] = {0, 0, 0};
    for (int i = 1; i < argc; i++)
       sizes[i - 1] = argv[i]->getValueAsInt32();
-   return InsertObjectCreatedByScript(parent, std::make_shared<Rack>(argv[0]->getValueAsCString(), sizes[0], sizes[1], sizes[2]), result, vm);
+   return InsertObjectCreatedByScript(parent, std::make_shared<Rack>(argv[0]->getValueAsCString(), sizes[0], sizes[1], sizes[2]), result,
+                                      vm);
 }
 
 // name, ["roomType"], ["width"], ["depth"], ["height"]
@@ -37,7 +38,8 @@ int CreateObjectFromScript<Room>(const std::shared_ptr<NetObj> &parent, int argc
 // name, ["domainType"], ["feedTag"], ["ratedPower"]; the feed tag is checked
 // before the type, so a bad type behind a good tag is what a script hears of.
 template <>
-int CreateObjectFromScript<PowerDomain>(const std::shared_ptr<NetObj> &parent, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int CreateObjectFromScript<PowerDomain>(const std::shared_ptr<NetObj> &parent, int argc, OVSL_Value **argv, OVSL_Value **result,
+                                        OVSL_VM *vm)
 {
    int error = CreationArgumentCount(argc, 1, 4);
    if (error != OVSL_ERR_SUCCESS)

@@ -39,12 +39,14 @@ uint32_t GatewayIdOf(OVSL_Value *value)
 }
 } // namespace
 
-template <> int CreateObjectFromScript<Collector>(const std::shared_ptr<NetObj> &parent, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+template <>
+int CreateObjectFromScript<Collector>(const std::shared_ptr<NetObj> &parent, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    return CreateNamedObject<Collector>(parent, argv, result, vm);
 }
 
-template <> int CreateObjectFromScript<Container>(const std::shared_ptr<NetObj> &parent, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+template <>
+int CreateObjectFromScript<Container>(const std::shared_ptr<NetObj> &parent, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    return CreateNamedObject<Container>(parent, argv, result, vm);
 }
@@ -79,7 +81,8 @@ int CreateObjectFromScript<Sensor>(const std::shared_ptr<NetObj> &parent, int ar
 
 // name, ["zoneType"], ["ratedCapacity"]
 template <>
-int CreateObjectFromScript<CoolingZone>(const std::shared_ptr<NetObj> &parent, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int CreateObjectFromScript<CoolingZone>(const std::shared_ptr<NetObj> &parent, int argc, OVSL_Value **argv, OVSL_Value **result,
+                                        OVSL_VM *vm)
 {
    int error = NameAndWholeNumberArguments(argc, argv, 3);
    if (error != OVSL_ERR_SUCCESS)

@@ -37,7 +37,8 @@ class Sensor;
 // anything is made; otherwise 0, with the new object's own script object in
 // result, or null when nothing was made or it had to go again. The
 // routines of name-only classes take no count.
-template <typename T> int CreateObjectFromScript(const std::shared_ptr<NetObj> &parent, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+template <typename T>
+int CreateObjectFromScript(const std::shared_ptr<NetObj> &parent, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 template <typename T>
 int CreateObjectFromScript(const std::shared_ptr<NetObj> &parent, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 
@@ -55,10 +56,12 @@ template <> int CreateObjectFromScript<Sensor>(const std::shared_ptr<NetObj> &, 
 // publishes it, records its creation and gives its script object; when the
 // link is refused (either object is being deleted) the object is deleted
 // again, unrecorded, and the result is null. Always 0.
-int AdoptObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result, OVSL_VM *vm);
+int AdoptObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result,
+                               OVSL_VM *vm);
 // The same for a newly constructed object, first inserted into the indexes
 // as new (its identifier and GUID assigned).
-int InsertObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result, OVSL_VM *vm);
+int InsertObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result,
+                                OVSL_VM *vm);
 
 // Error 12 outside [min, max].
 inline int CreationArgumentCount(int argc, int min, int max)

@@ -70,8 +70,8 @@ int ClusterAdd(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **result,
       return ReturnScriptValue(result, vm->createValue(false));
    bool added = cluster.addNode(node);
    if (added)
-      vm->writeAuditLog(CLUSTER_AUDIT_SUBSYSTEM, true, cluster.getId(), L"Node %ls [%u] added to cluster %ls [%u] by script", node->getName(),
-                        node->getId(), cluster.getName(), cluster.getId());
+      vm->writeAuditLog(CLUSTER_AUDIT_SUBSYSTEM, true, cluster.getId(), L"Node %ls [%u] added to cluster %ls [%u] by script",
+                        node->getName(), node->getId(), cluster.getName(), cluster.getId());
    return ReturnScriptValue(result, vm->createValue(added));
 }
 
@@ -86,8 +86,8 @@ int ClusterRemove(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **resu
    if (MayChangeMembership(vm, cluster, *node) && cluster.isDirectChild(node->getId()))
    {
       cluster.removeNode(node);
-      vm->writeAuditLog(CLUSTER_AUDIT_SUBSYSTEM, true, cluster.getId(), L"Node %ls [%u] removed from cluster %ls [%u] by script", node->getName(),
-                        node->getId(), cluster.getName(), cluster.getId());
+      vm->writeAuditLog(CLUSTER_AUDIT_SUBSYSTEM, true, cluster.getId(), L"Node %ls [%u] removed from cluster %ls [%u] by script",
+                        node->getName(), node->getId(), cluster.getName(), cluster.getId());
    }
    return ReturnScriptValue(result, vm->createValue());
 }

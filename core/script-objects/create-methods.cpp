@@ -20,8 +20,8 @@ constexpr unsigned Bit(CreatingClass creatingClass)
 
 constexpr unsigned INFRASTRUCTURE = Bit(CreatingClass::INFRASTRUCTURE);
 constexpr unsigned FACILITY = Bit(CreatingClass::FACILITY);
-constexpr unsigned EVERY_CREATING_CLASS = INFRASTRUCTURE | FACILITY | Bit(CreatingClass::POWER_DOMAIN) | Bit(CreatingClass::COOLING_ZONE) |
-                                          Bit(CreatingClass::ROOM);
+constexpr unsigned EVERY_CREATING_CLASS =
+    INFRASTRUCTURE | FACILITY | Bit(CreatingClass::POWER_DOMAIN) | Bit(CreatingClass::COOLING_ZONE) | Bit(CreatingClass::ROOM);
 
 const CreateMethodRow s_createMethods[] = {
     {"createCollector", CreateNamedChildMethod<Collector>, 1, INFRASTRUCTURE},

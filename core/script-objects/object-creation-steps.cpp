@@ -5,7 +5,8 @@
 #include "ovcore-objects-insert.h"
 #include "ovcore-script-objects-create.h"
 
-int AdoptObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result, OVSL_VM *vm)
+int AdoptObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result,
+                               OVSL_VM *vm)
 {
    if (!NetObj::linkObjects(parent, child))
    {
@@ -18,7 +19,8 @@ int AdoptObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std:
    return ReturnScriptValue(result, child->createOVSLObject(vm));
 }
 
-int InsertObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result, OVSL_VM *vm)
+int InsertObjectCreatedByScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_Value **result,
+                                OVSL_VM *vm)
 {
    NetObjInsert(child, true, false);
    return AdoptObjectCreatedByScript(parent, child, result, vm);

@@ -25,49 +25,59 @@
 namespace
 {
 const ScriptCase s_createCases[] = {
-    {"createContainer", "site", nullptr, ScriptUser::OPERATOR, L"c = $object->createContainer('row'); return c->__class->name .. c->parents[0]->name;",
-     L"Containersite", L"created under Container site ["},
+    {"createContainer", "site", nullptr, ScriptUser::OPERATOR,
+     L"c = $object->createContainer('row'); return c->__class->name .. c->parents[0]->name;", L"Containersite",
+     L"created under Container site ["},
     {"createContainer names both objects", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createContainer('row')->name;", L"row",
      L"Container row ["},
-    {"createContainer refused before the name", "site", nullptr, ScriptUser::VIEWER, L"return $object->createContainer(null);", L"null", nullptr},
-    {"createContainer null name", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createContainer(null);", L"error 17", nullptr},
-    {"createCollector count before the guard", "site", nullptr, ScriptUser::VIEWER, L"return $object->createCollector('a', 'b');", L"error 12",
+    {"createContainer refused before the name", "site", nullptr, ScriptUser::VIEWER, L"return $object->createContainer(null);", L"null",
      nullptr},
+    {"createContainer null name", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createContainer(null);", L"error 17", nullptr},
+    {"createCollector count before the guard", "site", nullptr, ScriptUser::VIEWER, L"return $object->createCollector('a', 'b');",
+     L"error 12", nullptr},
     {"createCollector", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createCollector(7)->__class->name;", L"Collector",
      L"Collector 7 ["},
-    {"createFacility", "site", nullptr, ScriptUser::OPERATOR, L"f = $object->createFacility('plant'); return f->settlementLag .. '|' .. f->providerId .. '|' .. f->isEngineEnabled;",
-     L"5||false", L"Facility plant ["},
+    {"createFacility", "site", nullptr, ScriptUser::OPERATOR,
+     L"f = $object->createFacility('plant'); return f->settlementLag .. '|' .. f->providerId .. '|' .. f->isEngineEnabled;", L"5||false",
+     L"Facility plant ["},
     {"createNode refused before the count", "site", nullptr, ScriptUser::VIEWER, L"return $object->createNode();", L"null", nullptr},
     {"createNode count", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createNode('a', 'b', 0, 1);", L"error 12", nullptr},
-    {"createNode zone as text", "site", nullptr, ScriptUser::NONE, L"return $object->createNode('a', '127.0.0.1', 'seven');", L"error 19", nullptr},
+    {"createNode zone as text", "site", nullptr, ScriptUser::NONE, L"return $object->createNode('a', '127.0.0.1', 'seven');", L"error 19",
+     nullptr},
     {"createNode host not a text", "site", nullptr, ScriptUser::NONE, L"return $object->createNode('a', null);", L"error 17", nullptr},
-    {"createNode of a known address", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createNode('again', '10.60.0.1');", L"null", nullptr},
+    {"createNode of a known address", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createNode('again', '10.60.0.1');", L"null",
+     nullptr},
     {"createRack defaults", "site", nullptr, ScriptUser::OPERATOR,
-     L"r = $object->createRack('r1', -5); return r->height .. '/' .. r->width .. '/' .. r->depth .. '/' .. r->topBottomNumbering .. '/' .. r->roomX .. r->roomY .. r->roomRotation;",
+     L"r = $object->createRack('r1', -5); return r->height .. '/' .. r->width .. '/' .. r->depth .. '/' .. r->topBottomNumbering .. '/' .. "
+     L"r->roomX .. r->roomY .. r->roomRotation;",
      L"42/600/1000/false/000", L"Rack r1 ["},
-    {"createRack sizes", "site", nullptr, ScriptUser::NONE, L"r = $object->createRack('r2', 24, 800, 1200); return r->height .. '/' .. r->width .. '/' .. r->depth;",
-     L"24/800/1200", nullptr},
+    {"createRack sizes", "site", nullptr, ScriptUser::NONE,
+     L"r = $object->createRack('r2', 24, 800, 1200); return r->height .. '/' .. r->width .. '/' .. r->depth;", L"24/800/1200", nullptr},
     {"createRack real height", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createRack('r', 4.5);", L"error 19", nullptr},
     {"createRoom real type", "site", nullptr, ScriptUser::OPERATOR, L"return $object->createRoom('hall', 1.0);", L"error 19", nullptr},
     {"createRoom count", "site", nullptr, ScriptUser::NONE, L"return $object->createRoom('hall', 1, 2, 3, 4, 5);", L"error 12", nullptr},
-    {"createSensor gateway as text", "site", nullptr, ScriptUser::NONE, L"return $object->createSensor('s', 1, 'switch');", L"error 14", nullptr},
-    {"createSensor gateway an interface", "site", "ge-1", ScriptUser::NONE, L"return $object->createSensor('s', 1, $other);", L"error 14", nullptr},
+    {"createSensor gateway as text", "site", nullptr, ScriptUser::NONE, L"return $object->createSensor('s', 1, 'switch');", L"error 14",
+     nullptr},
+    {"createSensor gateway an interface", "site", "ge-1", ScriptUser::NONE, L"return $object->createSensor('s', 1, $other);", L"error 14",
+     nullptr},
     {"createSensor refused", "site", nullptr, ScriptUser::VIEWER, L"return $object->createSensor('s');", L"null", nullptr},
     {"createSensor", "site", "switch", ScriptUser::OPERATOR, L"return $object->createSensor('probe', 3, $other, 2)->name;", L"probe",
      L"Sensor probe ["},
-    {"createPowerDomain not offered by a container", "site", nullptr, ScriptUser::NONE, L"return $object->createPowerDomain('p');", L"error 30",
+    {"createPowerDomain not offered by a container", "site", nullptr, ScriptUser::NONE, L"return $object->createPowerDomain('p');",
+     L"error 30", nullptr},
+    {"createCoolingZone not offered by a container", "site", nullptr, ScriptUser::NONE, L"return $object->createCoolingZone('z');",
+     L"error 30", nullptr},
+    {"create methods not offered by a node", "switch", nullptr, ScriptUser::NONE, L"return $object->createRack('r');", L"error 30",
      nullptr},
-    {"createCoolingZone not offered by a container", "site", nullptr, ScriptUser::NONE, L"return $object->createCoolingZone('z');", L"error 30",
-     nullptr},
-    {"create methods not offered by a node", "switch", nullptr, ScriptUser::NONE, L"return $object->createRack('r');", L"error 30", nullptr},
     {"createPowerDomain tag checked before type", "site", nullptr, ScriptUser::NONE,
      L"return $object->createFacility('f')->createPowerDomain('p', 'abc', 5);", L"error 19", nullptr},
-    {"createPowerDomain null tag", "site", nullptr, ScriptUser::NONE, L"return $object->createFacility('f')->createPowerDomain('p', 1, null);",
-     L"error 17", nullptr},
+    {"createPowerDomain null tag", "site", nullptr, ScriptUser::NONE,
+     L"return $object->createFacility('f')->createPowerDomain('p', 1, null);", L"error 17", nullptr},
     {"createPowerDomain type only", "site", nullptr, ScriptUser::NONE,
      L"return $object->createFacility('f')->createPowerDomain('p', 'UPS');", L"error 19", nullptr},
     {"createCoolingZone", "site", nullptr, ScriptUser::NONE,
-     L"z = $object->createFacility('f')->createCoolingZone('cold', 1, 300)->createCoolingZone('inner'); return z->zoneType .. z->zoneTypeName .. z->ratedCapacity .. '|' .. z->parents[0]->zoneTypeName;",
+     L"z = $object->createFacility('f')->createCoolingZone('cold', 1, 300)->createCoolingZone('inner'); return z->zoneType .. "
+     L"z->zoneTypeName .. z->ratedCapacity .. '|' .. z->parents[0]->zoneTypeName;",
      L"2OTHER0|ZONE", nullptr},
 };
 
@@ -76,14 +86,16 @@ const ScriptCase s_autoBindCases[] = {
      L"$object->setAutoBindMode(false, true); return $object->isAutoBindEnabled .. $object->isAutoUnbindEnabled;", L"falsefalse",
      L"Object site modified by script (Container::setAutoBindMode called)"},
     {"setAutoBindMode both on", "site", nullptr, ScriptUser::NONE,
-     L"r = $object->setAutoBindMode('', %{}); return r .. $object->isAutoBindEnabled .. $object->isAutoUnbindEnabled;", L"truetrue", nullptr},
+     L"r = $object->setAutoBindMode('', %{}); return r .. $object->isAutoBindEnabled .. $object->isAutoUnbindEnabled;", L"truetrue",
+     nullptr},
     {"setAutoBindMode refused", "site", nullptr, ScriptUser::VIEWER, L"return $object->setAutoBindMode(true, true);", L"false", nullptr},
     {"no filter reads empty", "site", nullptr, ScriptUser::NONE, L"return $object->autoBindScript == '';", L"true", nullptr},
-    {"setAutoBindScript", "site", nullptr, ScriptUser::OPERATOR, L"$object->setAutoBindScript('return true;'); return $object->autoBindScript;",
-     L"return true;", L"(Container::setAutoBindScript called)"},
+    {"setAutoBindScript", "site", nullptr, ScriptUser::OPERATOR,
+     L"$object->setAutoBindScript('return true;'); return $object->autoBindScript;", L"return true;",
+     L"(Container::setAutoBindScript called)"},
     {"setAutoBindScript null", "site", nullptr, ScriptUser::OPERATOR, L"return $object->setAutoBindScript(null);", L"error 17", nullptr},
-    {"setAutoBindScript refused before the argument", "site", nullptr, ScriptUser::VIEWER, L"return $object->setAutoBindScript(null);", L"false",
-     nullptr},
+    {"setAutoBindScript refused before the argument", "site", nullptr, ScriptUser::VIEWER, L"return $object->setAutoBindScript(null);",
+     L"false", nullptr},
     {"collector methods name no class", "site", nullptr, ScriptUser::NONE,
      L"c = $object->createCollector('c'); c->setAutoBindMode(true, false); return c->isAutoBindEnabled .. c->isAutoUnbindEnabled;",
      L"truefalse", nullptr},
@@ -142,7 +154,8 @@ TEST_F(TreeBuildingTest, AFacilityTreeBuiltByAScriptHoldsWhatEachCallAskedFor)
    ASSERT_TRUE(facility && hall && rack && sensor && domain && zone && lab);
 
    EXPECT_TRUE(site->isDirectChild(facility->getId()));
-   EXPECT_TRUE(facility->isDirectChild(hall->getId()) && facility->isDirectChild(domain->getId()) && facility->isDirectChild(zone->getId()));
+   EXPECT_TRUE(facility->isDirectChild(hall->getId()) && facility->isDirectChild(domain->getId()) &&
+               facility->isDirectChild(zone->getId()));
    EXPECT_TRUE(hall->isDirectChild(rack->getId()) && hall->isDirectChild(sensor->getId()));
 
    std::vector<RoomPoint> outline = hall->getOutline();
@@ -171,16 +184,19 @@ TEST_F(TreeBuildingTest, AFacilityTreeBuiltByAScriptHoldsWhatEachCallAskedFor)
    EXPECT_EQ(zone->getRatedCapacity(), 300);
 
    // What scripts read of the same objects.
-   EXPECT_EQ(Run(L"o = $object->outline; return o[0]['x'] .. ',' .. o[0]['y'] .. ' ' .. o[1]['x'] .. ',' .. o[1]['y'] .. ' ' .. o[2]['x'] .. ',' .. "
+   EXPECT_EQ(Run(L"o = $object->outline; return o[0]['x'] .. ',' .. o[0]['y'] .. ' ' .. o[1]['x'] .. ',' .. o[1]['y'] .. ' ' .. o[2]['x'] "
+                 L".. ',' .. "
                  L"o[2]['y'] .. ' ' .. o[3]['x'] .. ',' .. o[3]['y'] .. ' ' .. $object->area .. ' ' .. $object->roomTypeName;",
                  lab),
              L"0,0 8000,0 8000,5000 0,5000 40.0 ELECTRICAL");
    EXPECT_EQ(Run(L"return $object->backgroundImage == null and $object->gridLabelsName == 'NONE' and $object->gridTileSize == 0;", hall),
              L"true");
-   EXPECT_EQ(Run(L"return $object->domainType .. $object->domainTypeName .. ' ' .. $object->feedTag .. ' ' .. $object->ratedPower;", domain),
-             L"2UPS FEED-0123456789 50");
+   EXPECT_EQ(
+       Run(L"return $object->domainType .. $object->domainTypeName .. ' ' .. $object->feedTag .. ' ' .. $object->ratedPower;", domain),
+       L"2UPS FEED-0123456789 50");
    EXPECT_EQ(Run(L"return $object->room->name .. ' ' .. $object->isPlacedInRoom;", rack), L"hall false");
-   EXPECT_EQ(Run(L"return $object->room;", ObjectOf<Rack>(Identifiers(Run(L"return $object->createRack('loose')->id;", site))[0])), L"null");
+   EXPECT_EQ(Run(L"return $object->room;", ObjectOf<Rack>(Identifiers(Run(L"return $object->createRack('loose')->id;", site))[0])),
+             L"null");
 }
 
 // The viewer reads the rack but not the room it stands in.
@@ -193,8 +209,9 @@ TEST_F(TreeBuildingTest, ARackShowsItsRoomOnlyToThoseWhoMayReadIt)
    json_t *ownRights = json_pack("{s:b, s:[]}", "inheritAccessRights", false, "accessList");
    ASSERT_EQ(room->updateAccessListFromJson(ownRights), static_cast<uint32_t>(RCC_SUCCESS));
    json_decref(ownRights);
-   CheckCase("room of an unreadable room", ScriptUser::VIEWER,
-             [&] { return Run(L"return $object->room;", rack, ScriptUser::VIEWER); }, L"null", nullptr);
+   CheckCase(
+       "room of an unreadable room", ScriptUser::VIEWER, [&] { return Run(L"return $object->room;", rack, ScriptUser::VIEWER); }, L"null",
+       nullptr);
 }
 
 TEST_F(TreeBuildingTest, ACreationUnderAParentBeingDeletedLeavesNoObject)
@@ -251,33 +268,38 @@ TEST_F(ClusterMembershipTest, AddAndRemoveAskTheModifyRightOnBothAndRecordOnlyRe
        {"add refused", ScriptUser::VIEWER, "spare-node", L"return $object->add($other);", L"false", nullptr},
        {"add an interface", ScriptUser::NONE, "ge-1", L"return $object->add($other);", L"error 21", nullptr},
        {"add a non-object", ScriptUser::NONE, nullptr, L"return $object->add('spare-node');", L"error 14", nullptr},
-       {"add an object outside the family", ScriptUser::NONE, "spare-node", L"return $object->add($other->geolocation);", L"error 21", nullptr},
+       {"add an object outside the family", ScriptUser::NONE, "spare-node", L"return $object->add($other->geolocation);", L"error 21",
+        nullptr},
        {"remove of no member", ScriptUser::OPERATOR, "spare-node", L"return $object->remove($other);", L"null", nullptr},
        {"remove a container", ScriptUser::NONE, "site", L"return $object->remove($other);", L"error 21", nullptr},
    };
    for (const auto &c : cases)
-      CheckCase(c.what, c.user, [&] { return RunOnCluster(c.source, c.user, (c.other != nullptr) ? Named(c.other) : nullptr); }, c.expected,
-                c.audit);
+      CheckCase(
+          c.what, c.user, [&] { return RunOnCluster(c.source, c.user, (c.other != nullptr) ? Named(c.other) : nullptr); }, c.expected,
+          c.audit);
 }
 
 TEST_F(ClusterMembershipTest, RemoveOfAMemberUnlinksItUnderTheRightOnly)
 {
    ASSERT_TRUE(cluster->addNode(spareNode));
-   CheckCase("remove refused", ScriptUser::VIEWER, [&] { return RunOnCluster(L"return $object->remove($other);", ScriptUser::VIEWER, spareNode); },
-             L"null", nullptr);
+   CheckCase(
+       "remove refused", ScriptUser::VIEWER,
+       [&] { return RunOnCluster(L"return $object->remove($other);", ScriptUser::VIEWER, spareNode); }, L"null", nullptr);
    ASSERT_TRUE(cluster->addNode(spareNode));
-   CheckCase("remove", ScriptUser::OPERATOR,
-             [&]
-             {
-                std::wstring result = RunOnCluster(L"return $object->remove($other);", ScriptUser::OPERATOR, spareNode);
-                EXPECT_FALSE(cluster->isDirectChild(spareNode->getId()));
-                return result;
-             },
-             L"null", L"Node spare-node [");
+   CheckCase(
+       "remove", ScriptUser::OPERATOR,
+       [&]
+       {
+          std::wstring result = RunOnCluster(L"return $object->remove($other);", ScriptUser::OPERATOR, spareNode);
+          EXPECT_FALSE(cluster->isDirectChild(spareNode->getId()));
+          return result;
+       },
+       L"null", L"Node spare-node [");
 }
 
 TEST_F(ClusterMembershipTest, ResourceOwnerAndZoneAreNullWhenThereIsNone)
 {
-   EXPECT_EQ(RunOnCluster(L"return $object->getResourceOwner('vip') .. '|' .. $object->zone .. '|' .. $object->zoneUIN;", ScriptUser::NONE, nullptr),
+   EXPECT_EQ(RunOnCluster(L"return $object->getResourceOwner('vip') .. '|' .. $object->zone .. '|' .. $object->zoneUIN;", ScriptUser::NONE,
+                          nullptr),
              L"||0");
 }
