@@ -14,3 +14,8 @@ PowerDomain::PowerDomain(const wchar_t *domainName, json_t *request)
       m_ratedPower(static_cast<int32_t>(json_object_get_integer_or(request, "ratedPower", 0)))
 {
 }
+
+const char *PowerDomainTypeName(PowerDomainType type)
+{
+   return ((type >= 0) && (type < POWER_DOMAIN_OTHER)) ? s_domainTypeNames[type] : "OTHER";
+}

@@ -57,3 +57,34 @@ Room::Room(const wchar_t *roomName, json_t *request)
       m_height(Height(request)), m_outline(Outline(request))
 {
 }
+
+const char *RoomTypeName(RoomType type)
+{
+   return ((type >= 0) && (type <= ROOM_OTHER)) ? s_roomTypeNames[type] : "OTHER";
+}
+
+const char *RoomGridLabelsName(RoomGridLabels labels)
+{
+   static const char *const names[] = {"NONE", "LETTERS_NUMBERS", "NUMBERS_NUMBERS"};
+   return ((labels >= 0) && (labels <= ROOM_GRID_LABELS_NUMBERS_NUMBERS)) ? names[labels] : "NONE";
+}
+
+std::vector<RoomPoint> Room::getOutline() const
+{
+   return m_outline;
+}
+
+// The shoelace sum in square millimetres, halved and taken to square metres.
+double Room::getArea() const
+{
+   if (m_outline.size() < 3)
+      return 0;
+   int64_t sum = 0;
+   for (size_t i = 0; i < m_outline.size(); i++)
+   {
+      const RoomPoint &point = m_outline[i];
+      const RoomPoint &next = m_outline[(i + 1) % m_outline.size()];
+      sum += static_cast<int64_t>(point.x) * next.y - static_cast<int64_t>(next.x) * point.y;
+   }
+   return static_cast<double>((sum < 0) ? -sum : sum) / 2000000.0;
+}

@@ -8,7 +8,7 @@
 // yet.
 //
 // Thread-safety: as DataCollectionTarget; the fields are set once, at
-// construction.
+// construction, so they are read without a lock.
 #pragma once
 
 class OVCPMessage;
@@ -30,6 +30,10 @@ enum PowerDomainType
    POWER_DOMAIN_OTHER = 5
 };
 
+// The name of a code ("GRID_ENTRY", "GENERATOR", "UPS", "PDU", "BUSWAY",
+// "OTHER"); any code not below 5 is "OTHER".
+const char *PowerDomainTypeName(PowerDomainType type);
+
 // Longest feed label kept.
 #define POWER_DOMAIN_FEED_TAG_MAX_LENGTH 15
 
@@ -47,9 +51,14 @@ class PowerDomain : public DataCollectionTarget, public AutoBindTarget
    // Through the prototype's source node, or the object itself.
    StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
    bool isContainerObject() const override { return true; }
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
+
+   PowerDomainType getDomainType() const { return m_domainType; }
+   const String &getFeedTag() const { return m_feedTag; }
+   int32_t getRatedPower() const { return m_ratedPower; }
 
  private:
-   PowerDomainType m_domainType;
-   String m_feedTag;
-   int32_t m_ratedPower;
+   const PowerDomainType m_domainType;
+   const String m_feedTag;
+   const int32_t m_ratedPower;
 };

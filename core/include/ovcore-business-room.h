@@ -3,12 +3,13 @@
 // that stand in it are its children.
 //
 // So far only what creation gives it: the kind of room, the ceiling height
-// and the floor outline in millimetres; it has no grid, background or
-// passive elements yet, nothing of its own is stored and the tree load does
-// not bring it back yet.
+// and the floor outline in millimetres, no reference grid (origin 0, tile 0,
+// no labels) and no background image; it has no passive elements yet,
+// nothing of its own is stored and the tree load does not bring it back
+// yet.
 //
 // Thread-safety: as DataCollectionTarget; the fields are set once, at
-// construction.
+// construction, so they are read without a lock.
 #pragma once
 
 class OVCPMessage;
@@ -17,6 +18,8 @@ class OVCPMessage;
 #include "ovcore-datacoll-target.h"
 
 #include <jansson.h>
+
+#include <ovuuid.h>
 
 #include <vector>
 
@@ -28,6 +31,19 @@ enum RoomType
    ROOM_TELECOM = 3,
    ROOM_OTHER = 4
 };
+
+enum RoomGridLabels
+{
+   ROOM_GRID_LABELS_NONE = 0,
+   ROOM_GRID_LABELS_LETTERS_NUMBERS = 1,
+   ROOM_GRID_LABELS_NUMBERS_NUMBERS = 2
+};
+
+// "COMPUTER_ROOM", "ELECTRICAL", "MECHANICAL", "TELECOM" or "OTHER"; any
+// other code is "OTHER".
+const char *RoomTypeName(RoomType type);
+// "NONE", "LETTERS_NUMBERS" or "NUMBERS_NUMBERS"; any other code is "NONE".
+const char *RoomGridLabelsName(RoomGridLabels labels);
 
 struct RoomPoint
 {
@@ -52,9 +68,30 @@ class Room : public DataCollectionTarget, public AutoBindTarget
    // Through the prototype's source node, or the object itself.
    StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
    bool isContainerObject() const override { return true; }
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
+
+   RoomType getRoomType() const { return m_roomType; }
+   // 0: not set.
+   int32_t getHeight() const { return m_height; }
+   int32_t getGridOriginX() const { return m_gridOriginX; }
+   int32_t getGridOriginY() const { return m_gridOriginY; }
+   // 0: no grid.
+   int32_t getGridTileSize() const { return m_gridTileSize; }
+   RoomGridLabels getGridLabels() const { return m_gridLabels; }
+   // The null uuid when there is none.
+   uuid getBackgroundImage() const { return m_backgroundImage; }
+   // The corners of the floor in order, copied.
+   std::vector<RoomPoint> getOutline() const;
+   // In square metres; 0 for fewer than three corners.
+   double getArea() const;
 
  private:
-   RoomType m_roomType;
-   int32_t m_height;
-   std::vector<RoomPoint> m_outline;
+   const RoomType m_roomType;
+   const int32_t m_height;
+   const std::vector<RoomPoint> m_outline;
+   const int32_t m_gridOriginX = 0;
+   const int32_t m_gridOriginY = 0;
+   const int32_t m_gridTileSize = 0;
+   const RoomGridLabels m_gridLabels = ROOM_GRID_LABELS_NONE;
+   const uuid m_backgroundImage;
 };

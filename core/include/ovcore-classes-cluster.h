@@ -101,6 +101,9 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    // added; a node added or removed runs a full configuration poll soon.
    bool addNode(const std::shared_ptr<Node> &node);
    void removeNode(const std::shared_ptr<Node> &node);
+   // The member nodes' script objects, as an array.
+   OVSL_Value *getNodesForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    // A resource address of the cluster.
    bool isVirtualAddr(const InetAddress &address) const;

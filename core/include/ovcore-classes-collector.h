@@ -15,4 +15,5 @@ class Collector : public DataCollectionContainer
    explicit Collector(const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_COLLECTOR; }
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 };

@@ -78,6 +78,7 @@ class Container : public AbstractContainer, public AutoBindTarget, public Pollab
    bool showThresholdSummary() const override { return true; }
    bool isContainerObject() const override { return true; }
    json_t *toJson(uint32_t flags) override;
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    // Binds and unbinds the candidates by filter 0; the poller is the caller's.
    virtual void autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);

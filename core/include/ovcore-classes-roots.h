@@ -66,6 +66,7 @@ class ServiceRoot : public UniversalRoot
  public:
    ServiceRoot();
    int getObjectClass() const override { return OBJECT_SERVICEROOT; }
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
    bool isMaintenanceApplicable() const override { return true; }
    bool showThresholdSummary() const override { return true; }
    bool isContainerObject() const override { return true; }

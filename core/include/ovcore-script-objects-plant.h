@@ -1,24 +1,11 @@
-// The script classes "Facility", "CoolingZone" and "Chassis". So far they
-// answer what the "DataCollectionTarget" class answers; their own attributes come with
-// the script bindings.
+// The script class "Chassis". So far it answers what the
+// "DataCollectionTarget" class answers; its own attributes come with the
+// script bindings.
 //
-// Thread-safety: one instance of each shared by every VM, as all script
-// classes.
+// Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once
 
 #include "ovcore-script-objects-dctarget.h"
-
-class OVSL_FacilityClass : public OVSL_DCTargetClass
-{
- public:
-   OVSL_FacilityClass();
-};
-
-class OVSL_CoolingZoneClass : public OVSL_DCTargetClass
-{
- public:
-   OVSL_CoolingZoneClass();
-};
 
 class OVSL_ChassisClass : public OVSL_DCTargetClass
 {
@@ -26,6 +13,4 @@ class OVSL_ChassisClass : public OVSL_DCTargetClass
    OVSL_ChassisClass();
 };
 
-extern OVSL_FacilityClass g_ovslFacilityClass;
-extern OVSL_CoolingZoneClass g_ovslCoolingZoneClass;
 extern OVSL_ChassisClass g_ovslChassisClass;

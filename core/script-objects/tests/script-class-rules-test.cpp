@@ -10,10 +10,14 @@
 #include <ovcore-business-observationpoint.h>
 #include <ovcore-business-service.h>
 #include <ovcore-business-trafficobserver.h>
+#include <ovcore-business-powerdomain.h>
+#include <ovcore-business-rack.h>
+#include <ovcore-business-room.h>
 #include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-chassis.h>
 #include <ovcore-classes-circuit.h>
 #include <ovcore-classes-clouddomain.h>
+#include <ovcore-classes-collector.h>
 #include <ovcore-classes-coolingzone.h>
 #include <ovcore-classes-facility.h>
 #include <ovcore-classes-interface.h>
@@ -160,6 +164,14 @@ TEST(ScriptClassRules, ProbeListsEveryAncestorsAttributesBesideTheClassOwn)
        {L"AlarmComment", L"changeTime"},
        {L"Asset", L"componentSerial"},
        {L"Circuit", L"isAutoBindEnabled"},
+       {L"Cluster", L"zoneUIN"},
+       {L"Collector", L"autoBindScript"},
+       {L"Container", L"isAutoUnbindEnabled"},
+       {L"CoolingZone", L"zoneTypeName"},
+       {L"Facility", L"providerId"},
+       {L"PowerDomain", L"feedTag"},
+       {L"Rack", L"topBottomNumbering"},
+       {L"Room", L"outline"},
        {L"ClientSession", L"clientInfo"},
        {L"DataPoint", L"timestamp"},
        {L"DCI", L"activeThresholdSeverity"},
@@ -280,6 +292,12 @@ TEST_F(ScriptClassParentFirst, MonitoredObjectsReadTheirAncestorsAttributesAsThe
        Insert(std::make_shared<ObservationPoint>(L"span")),
        Insert(std::make_shared<BusinessService>(L"mail")),
        Insert(std::make_shared<Asset>(L"server")),
+       Insert(std::make_shared<Container>(L"row")),
+       Insert(std::make_shared<Collector>(L"gather")),
+       Insert(std::make_shared<Cluster>(L"pair", 0)),
+       Insert(std::make_shared<Rack>(L"r1", 0, 0, 0)),
+       Insert(std::make_shared<Room>(L"hall", nullptr)),
+       Insert(std::make_shared<PowerDomain>(L"ups", nullptr)),
    };
    for (const std::shared_ptr<NetObj> &object : objects)
       ExpectAncestorsAnswer(object->createOVSLObject(&m_vm));

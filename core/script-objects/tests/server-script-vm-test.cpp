@@ -142,9 +142,9 @@ TEST(ServerScriptVM, TheGlobalsFollowTheObjectsClassAndAnItemOnlyWithAnObject)
       bool cluster;
    } cases[] = {
        {"a node", std::make_shared<Node>(L"node", Address(L"10.61.0.1"), 0), L"Node", true, false, false},
-       {"a cluster", std::make_shared<Cluster>(L"cluster", 0), L"NetObj", false, false, true},
+       {"a cluster", std::make_shared<Cluster>(L"cluster", 0), L"Cluster", false, false, true},
        {"a network map", std::make_shared<NetworkMap>(), L"NetworkMap", false, true, false},
-       {"a container", std::make_shared<Container>(L"container"), L"NetObj", false, false, false},
+       {"a container", std::make_shared<Container>(L"container"), L"Container", false, false, false},
        {"no object", nullptr, nullptr, false, false, false},
    };
    for (const auto &c : cases)
