@@ -14,11 +14,15 @@
 //
 // Thread-safety: class singletons are shared by every VM and thread; their
 // names and method tables are written only while they are constructed, and
-// the attribute-name set is filled once under its own lock. Objects belong
-// to the thread of their VM.
+// the attribute-name set is filled once under its own lock; an attribute
+// table's name index is built once, at its first read. Objects belong to the
+// thread of their VM.
 #pragma once
 
 #include "ovsl-value.h"
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <ovmutex.h>
 #include <ovstrlist.h>
@@ -48,6 +52,33 @@ template <typename Data> struct OVSL_AttributeReader
 {
    const char *name;
    OVSL_Value *(*read)(const Data &data, OVSL_VM *vm);
+};
+
+// The rows of one attribute table in name order, for a binary search; the
+// first of rows with one name stays first, as in a scan of the table.
+template <typename Data, size_t N> class OVSL_AttributeIndex
+{
+   const OVSL_AttributeReader<Data> *m_table;
+   std::array<uint16_t, N> m_order;
+
+ public:
+   explicit OVSL_AttributeIndex(const OVSL_AttributeReader<Data> (&table)[N]) : m_table(table)
+   {
+      static_assert(N <= UINT16_MAX, "rows are numbered in 16 bits");
+      for (size_t i = 0; i < N; i++)
+         m_order[i] = static_cast<uint16_t>(i);
+      std::stable_sort(m_order.begin(), m_order.end(), [&](uint16_t a, uint16_t b) { return strcmp(table[a].name, table[b].name) < 0; });
+   }
+
+   bool indexes(const OVSL_AttributeReader<Data> (&table)[N]) const { return m_table == table; }
+
+   // Null when no row has the name.
+   const OVSL_AttributeReader<Data> *find(const char *name) const
+   {
+      auto row = std::lower_bound(m_order.begin(), m_order.end(), name,
+                                  [this](uint16_t a, const char *key) { return strcmp(m_table[a].name, key) < 0; });
+      return ((row != m_order.end()) && !strcmp(m_table[*row].name, name)) ? &m_table[*row] : nullptr;
+   }
 };
 
 struct OVSL_IdentifierHash
@@ -185,6 +216,14 @@ OVSL_Value *OVSL_Class::getTableAttribute(OVSL_Object *object, const OVSL_Identi
    auto data = static_cast<const Data *>(object->getData());
    if (data == nullptr || object->vm() == nullptr)
       return nullptr;
+   // Built for the first table of this type and size that asks; another
+   // such table is scanned.
+   static const OVSL_AttributeIndex<Data, N> index(table);
+   if (index.indexes(table))
+   {
+      const OVSL_AttributeReader<Data> *attribute = index.find(name.value);
+      return (attribute != nullptr) ? attribute->read(*data, object->vm()) : nullptr;
+   }
    for (const auto &attribute : table)
       if (!strcmp(name.value, attribute.name))
          return attribute.read(*data, object->vm());

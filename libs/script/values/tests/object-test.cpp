@@ -1,5 +1,6 @@
 // Script classes and objects: built-in methods, the meta-class, attribute
-// scans, JSON and text forms, and data shared between object copies.
+// scans, attribute tables, JSON and text forms, and data shared between
+// object copies.
 #include "value-test-helpers.h"
 #include <jansson.h>
 #include <thread>
@@ -125,6 +126,70 @@ TEST(ClassTest, ConcurrentScansFillTheAttributeSetOnce)
    for (auto &thread : threads)
       thread.join();
    EXPECT_EQ(cls.scanAttributes().size(), 3);
+}
+
+namespace
+{
+// Two classes whose attribute tables have one type and size: rows out of
+// name order, a name given twice (the first row answers) and the value of
+// the data read.
+class LetterTableClass : public OVSL_Class
+{
+   const OVSL_AttributeReader<int> (&m_table)[4];
+
+ public:
+   explicit LetterTableClass(const OVSL_AttributeReader<int> (&table)[4]) : m_table(table) {}
+   OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name) override
+   {
+      return getTableAttribute(object, name, m_table);
+   }
+};
+
+OVSL_Value *Tagged(const int &data, OVSL_VM *vm, int tag)
+{
+   return vm->createValue(static_cast<int32_t>(data * 10 + tag));
+}
+
+const OVSL_AttributeReader<int> s_firstTable[] = {
+    {"zeta", [](const int &d, OVSL_VM *vm) { return Tagged(d, vm, 1); }},
+    {"alpha", [](const int &d, OVSL_VM *vm) { return Tagged(d, vm, 2); }},
+    {"mid", [](const int &d, OVSL_VM *vm) { return Tagged(d, vm, 3); }},
+    {"alpha", [](const int &d, OVSL_VM *vm) { return Tagged(d, vm, 4); }},
+};
+const OVSL_AttributeReader<int> s_secondTable[] = {
+    {"b", [](const int &d, OVSL_VM *vm) { return Tagged(d, vm, 5); }},
+    {"a", [](const int &d, OVSL_VM *vm) { return Tagged(d, vm, 6); }},
+    {"zeta", [](const int &d, OVSL_VM *vm) { return Tagged(d, vm, 7); }},
+    {"a", [](const int &d, OVSL_VM *vm) { return Tagged(d, vm, 8); }},
+};
+} // namespace
+
+TEST_F(ObjectTest, AttributeTablesAnswerByNameWithTheFirstRowOfAName)
+{
+   static LetterTableClass first(s_firstTable), second(s_secondTable);
+   static int data = 3;
+   const struct
+   {
+      LetterTableClass *cls;
+      const char *name;
+      std::string expected;
+   } cases[] = {
+       {&first, "zeta", "int32:31"}, {&first, "alpha", "int32:32"}, {&first, "mid", "int32:33"},  {&first, "a", "null"},
+       {&first, "zz", "null"},       {&second, "a", "int32:36"},    {&second, "b", "int32:35"},   {&second, "zeta", "int32:37"},
+       {&second, "alpha", "null"},   {&first, "", "null"},
+   };
+   for (int pass = 0; pass < 2; pass++)
+   {
+      for (const auto &c : cases)
+      {
+         OVSL_Value *object = m_vm.createObjectValue(c.cls, &data);
+         OVSL_Value *value = c.cls->getAttr(object->getValueAsObject(), OVSL_Identifier(c.name));
+         EXPECT_EQ((value != nullptr) ? Describe(value) : "null", c.expected) << c.name;
+         if (value != nullptr)
+            m_vm.releaseValue(value);
+         m_vm.releaseValue(object);
+      }
+   }
 }
 
 TEST_F(ObjectTest, ProbeThroughGetChangesNoAttributeSet)
