@@ -165,6 +165,7 @@ TEST(ScriptClassRules, ProbeListsEveryAncestorsAttributesBesideTheClassOwn)
        {L"Event", L"code"},
        {L"HardwareComponent", L"capacity"},
        {L"Interface", L"expectedState"},
+       {L"LinkDataSource", L"dciId"},
        {L"MaintenanceJournalRecord", L"author"},
        {L"NETCONFSession", L"lastErrorMessage"},
        {L"NetObj", L"name"},
