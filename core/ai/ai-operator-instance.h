@@ -8,6 +8,7 @@
 #pragma once
 
 #include <ovjson.h>
+#include <ovstring.h>
 
 #include <cstdint>
 #include <ctime>
@@ -64,6 +65,16 @@ class AIOperatorInstance
       std::lock_guard<std::recursive_mutex> lock(m_lock);
       return m_name;
    }
+
+   // Copies of the texts that scripts read, each taken under m_lock.
+   String getDescription() const;
+   String getLastExplanation() const;
+   String getCurrentFocus() const;
+   std::string getMemento() const;
+   std::string getModelSlot() const;
+   std::string getPersonaPrompt() const;
+   std::string getScopeFilter() const;
+   std::string getWatchList() const;
 
    // Validates every member before it applies any.
    uint32_t modifyFromJSON(json_t *request, uint32_t userId);

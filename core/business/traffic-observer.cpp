@@ -1,5 +1,5 @@
-// A traffic observer as creation makes it, with the capabilities its analyser reports; its
-// metrics and tables no connector supplies yet.
+// A traffic observer as creation makes it, with the capabilities, product and version its
+// analyser reports; its metrics and tables no connector supplies yet.
 #include "ovcore-business-trafficobserver.h"
 
 #include <ovjson.h>
@@ -31,6 +31,25 @@ void TrafficObserver::setCapabilities(uint64_t capabilities)
 {
    LockGuard guard(m_mutex);
    m_capabilities = capabilities;
+}
+
+std::string TrafficObserver::getProduct() const
+{
+   LockGuard guard(m_mutex);
+   return m_product;
+}
+
+std::string TrafficObserver::getVersion() const
+{
+   LockGuard guard(m_mutex);
+   return m_version;
+}
+
+void TrafficObserver::setProductInfo(const std::string &product, const std::string &version)
+{
+   LockGuard guard(m_mutex);
+   m_product = product;
+   m_version = version;
 }
 
 json_t *TrafficObserver::copyConnectorConfiguration() const

@@ -2,16 +2,19 @@
 // tap, a flow exporter) that a traffic observer watches; its metrics and
 // tables come from the observer's traffic connector.
 //
-// So far only its name and its owner: nothing creates observation points
-// yet, no connector is read from, nothing of it is stored and the tree
-// load does not bring it back.
+// So far only its name, its owner and what its provider says of it (type,
+// local networks, state): nothing creates observation points yet, no
+// connector is read from, nothing of it is stored and the tree load does
+// not bring it back.
 //
-// Thread-safety: as DataCollectionTarget.
+// Thread-safety: as DataCollectionTarget; the provider's texts are read and
+// written under m_mutex.
 #pragma once
 
 #include "ovcore-datacoll-target.h"
 
 #include <memory>
+#include <string>
 
 class Table;
 class TrafficObserver;
@@ -28,4 +31,16 @@ class ObservationPoint : public DataCollectionTarget
    DataCollectionError getTableFromConnector(const wchar_t *name, std::shared_ptr<Table> *table);
    // The traffic observer among the parents, or null.
    std::shared_ptr<TrafficObserver> getOwner() const;
+
+   // UTF-8 copies of what the provider says; empty until it has said.
+   std::string getPointType() const;
+   // The point's local networks as the provider gives them, one text.
+   std::string getLocalNetworks() const;
+   std::string getProviderState() const;
+   void setProviderDetails(const std::string &pointType, const std::string &localNetworks, const std::string &providerState);
+
+ private:
+   std::string m_pointType;
+   std::string m_localNetworks;
+   std::string m_providerState;
 };

@@ -9,12 +9,12 @@
 // it back yet. The credentials are confidential: nothing here shows or
 // logs them.
 //
-// The capability flags are what the observer's analyser reports it can do;
-// they start at none.
+// The capability flags, product and version are what the observer's
+// analyser reports of itself; they start at none.
 //
 // Thread-safety: as DataCollectionTarget; the connector settings are set
-// once, at construction; the capability flags are read and written under
-// m_mutex.
+// once, at construction; the capability flags, product and version are read
+// and written under m_mutex.
 #pragma once
 
 class OVCPMessage;
@@ -46,6 +46,10 @@ class TrafficObserver : public DataCollectionTarget
 
    uint64_t getCapabilities() const;
    void setCapabilities(uint64_t capabilities);
+   // UTF-8 copies; empty until the analyser has said.
+   std::string getProduct() const;
+   std::string getVersion() const;
+   void setProductInfo(const std::string &product, const std::string &version);
    // A deep copy of the connector configuration (the credentials document;
    // null when there is none) for the caller to free, taken under the lock
    // so that the connector is called without it.
@@ -61,4 +65,6 @@ class TrafficObserver : public DataCollectionTarget
    int32_t m_removalPolicy;
    uint32_t m_gracePeriod;
    uint64_t m_capabilities = 0;
+   std::string m_product;
+   std::string m_version;
 };

@@ -77,6 +77,18 @@ class MobileDevice : public DataCollectionTarget
    time_t getLastReportTime() const;
    InetAddress getIpAddress() const;
 
+   // The last reports as scripts read them, each one copy under m_mutex:
+   // texts by reference, empty when the device sent none.
+   SharedString getVendor() const;
+   SharedString getModel() const;
+   SharedString getSerialNumber() const;
+   SharedString getOsName() const;
+   SharedString getOsVersion() const;
+   SharedString getUserId() const;
+   // -1 when the sender left them out.
+   int16_t getDirection() const;
+   float getSpeed() const;
+
  private:
    // The named metrics of the device itself, under m_mutex.
    bool getOwnMetric(const wchar_t *name, wchar_t *buffer, size_t size) const;

@@ -2,10 +2,13 @@
 // member refused for its type or range with nothing changed, intervals
 // raised or refused, names and instructions cut (instructions never inside
 // a UTF-8 character), operators enabled unless the request says otherwise,
-// and the instruction history kept to its depth without repeats.
+// the instruction history kept to its depth without repeats, and the texts
+// that scripts read, as a request and a run left them.
+#include "ai-operator-instance.h"
 #include "core-db-environment.h"
 
 #include <ovcore-ai-operators.h>
+#include <ovcore-ai.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-security-system-rights.h>
 #include <ovcore-security-users.h>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -177,5 +181,39 @@ TEST_F(AIOperatorStoreTest, InstructionHistoryKeepsItsDepthAndNoRepeat)
    char text[32];
    EXPECT_STREQ(history.getFieldAsUtf8String(VID_LIST_BASE + 3, text, sizeof(text)), "step 21"); // newest first
    EXPECT_EQ(FillAIOperatorInstructionsHistoryMessage(0x7FFFFFF0, &history), static_cast<uint32_t>(RCC_NO_SUCH_AI_INSTANCE));
+}
+
+TEST_F(AIOperatorStoreTest, ScriptsReadEachTextAsTheRequestAndTheLastRunLeftIt)
+{
+   uint32_t id = NewOperator(R"(, "description": "Watches the core \u00e9", "scopeFilter": "return $object->type == 2;",
+                               "modelSlot": "analysis", "personaPrompt": "Be brief")");
+   SetAIAssistantCannedAnswer(R"({"current_focus": "disk on srv1", "watch_list": "srv1,srv2", "memento": "seen 2",
+                                  "explanation": "All quiet"})");
+   ASSERT_TRUE(ExecuteAIOperatorIteration(id));
+   SetAIAssistantCannedAnswer(nullptr);
+   std::shared_ptr<AIOperatorInstance> instance = FindAIOperatorInstance(id);
+   ASSERT_NE(instance, nullptr);
+
+   const struct
+   {
+      const char *text;
+      std::function<std::string(const AIOperatorInstance &)> read;
+   } cases[] = {
+       {"Watches the core \xC3\xA9", [](const AIOperatorInstance &o) { return AIUtf8Text(o.getDescription().cstr()); }},
+       {"return $object->type == 2;", &AIOperatorInstance::getScopeFilter},
+       {"analysis", &AIOperatorInstance::getModelSlot},
+       {"Be brief", &AIOperatorInstance::getPersonaPrompt},
+       {"disk on srv1", [](const AIOperatorInstance &o) { return AIUtf8Text(o.getCurrentFocus().cstr()); }},
+       {"srv1,srv2", &AIOperatorInstance::getWatchList},
+       {"seen 2", &AIOperatorInstance::getMemento},
+       {"All quiet", [](const AIOperatorInstance &o) { return AIUtf8Text(o.getLastExplanation().cstr()); }},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(c.read(*instance), c.text);
+
+   ASSERT_EQ(ResetAIOperatorInstanceMemento(id), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(instance->getMemento(), "");
+   EXPECT_EQ(instance->getWatchList(), "");
+   EXPECT_TRUE(instance->getCurrentFocus().isEmpty());
 }
 } // namespace
