@@ -153,6 +153,7 @@ TEST(ScriptClassRules, ProbeListsEveryAncestorsAttributesBesideTheClassOwn)
       const wchar_t *className;
       const wchar_t *attribute;
    } ownAttributes[] = {
+       {L"AIOperator", L"memento"},
        {L"Alarm", L"ackBy"},
        {L"AlarmComment", L"changeTime"},
        {L"Asset", L"componentSerial"},
