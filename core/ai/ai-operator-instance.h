@@ -10,6 +10,7 @@
 #include <ovjson.h>
 #include <ovstring.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -90,6 +91,22 @@ class AIOperatorInstance
 
    void execute();
 
+   // What scripts read of the state as it stands, without the lock: a value
+   // read while a run changes it may come from either side of the change.
+   uint32_t getOwnerUserId() const { return m_ownerUserId; }
+   bool isEnabled() const { return m_enabled; }
+   bool isExecuting() const { return m_executing; }
+   uint32_t getMinInterval() const { return m_minInterval; }
+   uint32_t getMaxInterval() const { return m_maxInterval; }
+   uint32_t getDailyTokenBudget() const { return m_dailyTokenBudget; }
+   int64_t getTokensUsedToday() const { return m_tokensUsed; }
+   time_t getCreationTime() const { return m_created; }
+   time_t getModificationTime() const { return m_modified; }
+   time_t getLastExecutionTime() const { return m_lastExecutionTime; }
+   time_t getNextExecutionTime() const { return m_nextExecutionTime; }
+   uint32_t getIteration() const { return m_iteration; }
+   int32_t getConsecutiveFailures() const { return m_consecutiveFailures; }
+
  private:
    // Caller holds the lock; the new length in bytes when the text was cut, else 0.
    uint32_t setInstructions(const char *text, time_t now);
@@ -128,6 +145,8 @@ class AIOperatorInstance
    std::wstring m_lastExplanation;
    std::vector<AIOperatorCheck> m_checks;
    std::vector<AIInstructionRecord> m_instructionsHistory;
+   // Set for the whole of a run, the model's answer included.
+   std::atomic<bool> m_executing{false};
 };
 
 // Empty when no operator has the id.

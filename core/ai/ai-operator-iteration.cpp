@@ -128,6 +128,12 @@ void AIOperatorInstance::handleFailure(const wchar_t *error, time_t now)
 
 void AIOperatorInstance::execute()
 {
+   m_executing = true;
+   struct RunEnd
+   {
+      std::atomic<bool> &executing;
+      ~RunEnd() { executing = false; }
+   } runEnd{m_executing};
    std::unique_lock<std::recursive_mutex> lock(m_lock);
    time_t now = time(nullptr);
    uint32_t day = static_cast<uint32_t>(now / SECONDS_PER_DAY);

@@ -289,10 +289,10 @@ void NetworkMap::updateLinkDataSource(NetworkMapLinkContainer *container)
    CollectDcis(FindObjectById(link.interface1, OBJECT_INTERFACE), &dcis);
    CollectDcis(FindObjectById(link.interface2, OBJECT_INTERFACE), &dcis);
 
-   std::vector<LinkDataSouce> present = container->getDataSources();
+   std::vector<LinkDataSource> present = container->getDataSources();
    auto shownByUser = [&present](uint32_t dciId)
    {
-      for (const LinkDataSouce &source : present)
+      for (const LinkDataSource &source : present)
          if (!source.system && (source.dciId == dciId))
             return true;
       return false;
@@ -316,8 +316,8 @@ void NetworkMap::updateLinkDataSource(NetworkMapLinkContainer *container)
       wanted.emplace_back(forward, LINK_DATA_SOURCE_FORWARD);
    if (reverse != nullptr)
       wanted.emplace_back(reverse, LINK_DATA_SOURCE_REVERSE);
-   std::vector<const LinkDataSouce *> system;
-   for (const LinkDataSouce &source : present)
+   std::vector<const LinkDataSource *> system;
+   for (const LinkDataSource &source : present)
       if (source.system)
          system.push_back(&source);
    bool same = (system.size() == wanted.size());

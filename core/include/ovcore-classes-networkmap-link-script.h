@@ -1,8 +1,10 @@
 // The script class "NetworkMapLink" that a map's link styling and colour
 // scripts see as "$link": an object over the link's container of the
 // styling pass, which the pass owns while the script runs. It reads the
-// link's ends, type, texts, colour source and drawing members, and sets the
-// name, connector names, routing, width, style and data sources.
+// link's ends and interfaces, type, texts, colour configuration, drawing
+// members and data sources, and sets the name, connector names,
+// interfaces, routing, width, style, colour configuration and data
+// sources.
 //
 // Thread-safety: one instance shared by every VM; an object is used only by
 // the VM of the pass that made it.

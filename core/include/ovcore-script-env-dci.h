@@ -68,6 +68,8 @@ OVSL_Value *LiveDCIValueForOVSL(const std::shared_ptr<DCObjectInfo> &dci, bool r
 
 // A new object value of class "DCI" owned by the VM.
 OVSL_Value *CreateDCIScriptObject(OVSL_VM *vm, const std::shared_ptr<DCObjectInfo> &dci);
+// The descriptor a "DCI" object value holds; null for any other value.
+const DCObjectInfo *DCIScriptObjectDescriptor(const OVSL_Value *value);
 // A new "DataPoint" object: a stored value and its timestamp (ms).
 OVSL_Value *CreateDataPointScriptObject(OVSL_VM *vm, int64_t timestamp, const wchar_t *value);
 // A new "ScoredDciValue" object: a value, its timestamp (ms) and score.

@@ -17,6 +17,9 @@
 
 #include <jansson.h>
 
+class OVSL_Value;
+class OVSL_VM;
+
 // Where on the line a data source's value is drawn.
 #define LINK_DATA_SOURCE_CENTER 0
 #define LINK_DATA_SOURCE_OBJECT1 1
@@ -31,9 +34,11 @@
 // colour names) as red + green * 256 + blue * 65536; false for any other
 // text.
 bool ParseCSSColor(const wchar_t *text, uint32_t *color);
+// The colour (red + green * 256 + blue * 65536) as CSS text "#rrggbb".
+String CSSColorText(uint32_t color);
 
 // One item of "dciList", read leniently.
-struct LinkDataSouce
+struct LinkDataSource
 {
    uint32_t nodeId = 0;
    uint32_t dciId = 0;
@@ -43,7 +48,7 @@ struct LinkDataSouce
    int location = LINK_DATA_SOURCE_CENTER;
    int direction = LINK_DATA_SOURCE_NONE;
 
-   static LinkDataSouce fromJson(json_t *item);
+   static LinkDataSource fromJson(json_t *item);
 };
 
 class NetworkMapLinkContainer
@@ -58,12 +63,17 @@ class NetworkMapLinkContainer
    // Parsed on first use; text that does not parse (logged) and missing
    // text give {"routing":0,"dciList":[],"objectStatusList":[]}.
    json_t *getConfig() const;
-   // A member read as a number (0 when absent).
+   // A member read as a number (0 when absent), low 32 bits.
    uint32_t getConfigValue(const char *member) const;
+   // A member read as a flag (false when absent; texts "true" and "false"
+   // in any case, non-zero integers).
+   bool getConfigFlag(const char *member) const;
 
    void setName(const wchar_t *name);
    void setConnectorName1(const wchar_t *name);
    void setConnectorName2(const wchar_t *name);
+   void setInterface1(uint32_t interfaceId);
+   void setInterface2(uint32_t interfaceId);
    // Routing above 3 and style above 5 are ignored.
    void setRoutingAlgorithm(uint32_t routing);
    void setWidth(uint32_t width);
@@ -78,7 +88,11 @@ class NetworkMapLinkContainer
    void updateDataSource(uint32_t nodeId, uint32_t dciId, const wchar_t *formatString, int location, int direction);
    void clearDataSource();
    void removeDataSource(int index);
-   std::vector<LinkDataSouce> getDataSources();
+   std::vector<LinkDataSource> getDataSources() const;
+   // Script arrays: the identifiers of "objectStatusList" as uint32, and one
+   // "LinkDataSource" object per item of "dciList", each with its own copy.
+   OVSL_Value *getColorObjectsForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getDataSourcesForOVSL(OVSL_VM *vm) const;
    // Appended without looking for the DCI, as the server's own.
    void addSystemDataSource(uint32_t nodeId, uint32_t dciId, const wchar_t *formatString, int location, int direction);
    void removeSystemDataSources();
@@ -90,10 +104,11 @@ class NetworkMapLinkContainer
    NetworkMapLink takeLink();
 
  private:
-   // True when the member changed.
+   // True when the member changed; an absent member reads as 0 or false.
    bool setInteger(const char *member, uint32_t value);
    bool setBoolean(const char *member, bool value);
    void setText(String *target, const wchar_t *text);
+   void setInterface(uint32_t *target, uint32_t interfaceId);
    void appendDataSource(uint32_t nodeId, uint32_t dciId, const wchar_t *formatString, int location, int direction, bool system);
 
    NetworkMapLink m_link;

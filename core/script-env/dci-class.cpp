@@ -93,3 +93,11 @@ OVSL_Value *CreateDCIScriptObject(OVSL_VM *vm, const std::shared_ptr<DCObjectInf
 {
    return vm->createObjectValue(&g_ovslDCIClass, new DCIHandle(dci));
 }
+
+const DCObjectInfo *DCIScriptObjectDescriptor(const OVSL_Value *value)
+{
+   if (!value->isObject(g_ovslDCIClass.getName()))
+      return nullptr;
+   auto handle = static_cast<const DCIHandle *>(value->getValueAsObject()->getData());
+   return (handle != nullptr) ? handle->get() : nullptr;
+}

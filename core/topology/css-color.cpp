@@ -1,5 +1,6 @@
 // CSS colour texts as the colour scripts of map links return them: the
-// hexadecimal forms, the rgb() form and the sixteen basic names.
+// hexadecimal forms, the rgb() form and the sixteen basic names, and the
+// hexadecimal form the script class of links gives back.
 #include "ovcore-topology-networkmap-link-container.h"
 
 #include <cwchar>
@@ -67,4 +68,11 @@ bool ParseCSSColor(const wchar_t *text, uint32_t *color)
       }
    }
    return false;
+}
+
+String CSSColorText(uint32_t color)
+{
+   wchar_t text[8];
+   swprintf(text, 8, L"#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+   return String(text);
 }

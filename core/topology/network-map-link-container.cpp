@@ -2,9 +2,12 @@
 // configuration: every setter compares before it writes, so a pass that
 // asks for what is already there leaves the link unmodified.
 #include "ovcore-topology-networkmap-link-container.h"
+#include "ovcore-topology-link-data-source-script.h"
 
 #include <ovjson.h>
 #include <ovlog.h>
+#include <ovsl-array.h>
+#include <ovsl-vm.h>
 
 #include <cwchar>
 
@@ -62,9 +65,9 @@ bool SetDataSourceCode(json_t *item, const char *member, int code, const char *c
 }
 } // namespace
 
-LinkDataSouce LinkDataSouce::fromJson(json_t *item)
+LinkDataSource LinkDataSource::fromJson(json_t *item)
 {
-   LinkDataSouce source;
+   LinkDataSource source;
    source.nodeId = static_cast<uint32_t>(json_object_get_integer_or(item, "nodeId", 0));
    source.dciId = static_cast<uint32_t>(json_object_get_integer_or(item, "dciId", 0));
    source.formatString = json_object_get_text(item, "formatString");
@@ -107,24 +110,25 @@ uint32_t NetworkMapLinkContainer::getConfigValue(const char *member) const
    return static_cast<uint32_t>(json_integer_or(json_object_get(getConfig(), member), 0));
 }
 
+bool NetworkMapLinkContainer::getConfigFlag(const char *member) const
+{
+   return json_boolean_or(json_object_get(getConfig(), member), false);
+}
+
 bool NetworkMapLinkContainer::setInteger(const char *member, uint32_t value)
 {
-   json_t *config = getConfig();
-   json_t *current = json_object_get(config, member);
-   if ((current != nullptr) && (json_integer_or(current, -1) == static_cast<int64_t>(value)))
+   if (getConfigValue(member) == value)
       return false;
-   json_object_set_new(config, member, json_integer(value));
+   json_object_set_new(getConfig(), member, json_integer(value));
    m_modified = true;
    return true;
 }
 
 bool NetworkMapLinkContainer::setBoolean(const char *member, bool value)
 {
-   json_t *config = getConfig();
-   json_t *current = json_object_get(config, member);
-   if ((current != nullptr) && !json_is_null(current) && (json_boolean_or(current, !value) == value))
+   if (getConfigFlag(member) == value)
       return false;
-   json_object_set_new(config, member, json_boolean(value));
+   json_object_set_new(getConfig(), member, json_boolean(value));
    m_modified = true;
    return true;
 }
@@ -136,6 +140,24 @@ void NetworkMapLinkContainer::setText(String *target, const wchar_t *text)
       return;
    *target = value;
    m_modified = true;
+}
+
+void NetworkMapLinkContainer::setInterface(uint32_t *target, uint32_t interfaceId)
+{
+   if (*target == interfaceId)
+      return;
+   *target = interfaceId;
+   m_modified = true;
+}
+
+void NetworkMapLinkContainer::setInterface1(uint32_t interfaceId)
+{
+   setInterface(&m_link.interface1, interfaceId);
+}
+
+void NetworkMapLinkContainer::setInterface2(uint32_t interfaceId)
+{
+   setInterface(&m_link.interface2, interfaceId);
 }
 
 void NetworkMapLinkContainer::setName(const wchar_t *name)
@@ -307,17 +329,38 @@ void NetworkMapLinkContainer::removeSystemDataSources()
    }
 }
 
-std::vector<LinkDataSouce> NetworkMapLinkContainer::getDataSources()
+std::vector<LinkDataSource> NetworkMapLinkContainer::getDataSources() const
 {
-   std::vector<LinkDataSouce> sources;
+   std::vector<LinkDataSource> sources;
    json_t *list = json_object_get(getConfig(), "dciList");
    size_t index;
    json_t *item;
    json_array_foreach(list, index, item)
    {
-      sources.push_back(LinkDataSouce::fromJson(item));
+      sources.push_back(LinkDataSource::fromJson(item));
    }
    return sources;
+}
+
+OVSL_Value *NetworkMapLinkContainer::getColorObjectsForOVSL(OVSL_VM *vm) const
+{
+   auto array = new OVSL_Array(vm);
+   json_t *list = json_object_get(getConfig(), "objectStatusList");
+   size_t index;
+   json_t *item;
+   json_array_foreach(list, index, item)
+   {
+      array->append(vm->createValue(static_cast<uint32_t>(json_integer_or(item, 0))));
+   }
+   return vm->createValue(array);
+}
+
+OVSL_Value *NetworkMapLinkContainer::getDataSourcesForOVSL(OVSL_VM *vm) const
+{
+   auto array = new OVSL_Array(vm);
+   for (LinkDataSource &source : getDataSources())
+      array->append(CreateLinkDataSourceScriptObject(vm, std::move(source)));
+   return vm->createValue(array);
 }
 
 NetworkMapLink NetworkMapLinkContainer::takeLink()

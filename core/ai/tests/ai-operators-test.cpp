@@ -6,6 +6,7 @@
 // that scripts read, as a request and a run left them.
 #include "ai-operator-instance.h"
 #include "core-db-environment.h"
+#include "ai-operator-owner.h"
 
 #include <ovcore-ai-operators.h>
 #include <ovcore-ai.h>
@@ -38,14 +39,7 @@ class AIOperatorStoreTest : public testing::Test
    {
       ASSERT_TRUE(InitIdTable());
       ASSERT_TRUE(LoadUsers());
-      ASSERT_EQ(CreateNewUser(L"aistore-owner", false, &s_owner), static_cast<uint32_t>(RCC_SUCCESS));
-      json_t *update = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(SYSTEM_ACCESS_AI_ASSISTANT));
-      json_t *before = nullptr;
-      json_t *after = nullptr;
-      ASSERT_EQ(ModifyUserDatabaseObjectFromJson(s_owner, update, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
-      json_decref(update);
-      json_decref(before);
-      json_decref(after);
+      CreateAIOperatorOwner(L"aistore-owner", &s_owner);
    }
    static void TearDownTestSuite() { ShutdownUsers(); }
 

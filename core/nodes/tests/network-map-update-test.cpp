@@ -3,7 +3,8 @@
 // identifier), a seed that cannot give topology keeping the old content, a
 // hybrid map whose two layer-2 islands are joined through the IP
 // topology, objects that come back to their old place, client changes
-// made inside the update's window kept, link colour and styling scripts,
+// made inside the update's window kept, link colour and styling scripts
+// (colour, width and data sources set from a script),
 // traffic data sources, and the map's automatic binding.
 #include "classes/network-map-work.h"
 #include "kernel/config-internal.h"
@@ -444,6 +445,40 @@ TEST_F(MapLinkStyling, TheStylingScriptSetsWidthAndLabel)
        << "asking for what is there changes nothing";
 }
 
+TEST_F(MapLinkStyling, TheStylingScriptSetsColourDataSourcesAndWidth)
+{
+   auto item = new DCItem(8801, L"ifOutOctets", DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT64, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
+                          nullptr, s1, nullptr, L"uplink traffic");
+   ASSERT_TRUE(s1->addDCObject(item, false, false));
+   m->setLinkStylingScript(L"$link.setColorConfig(2, 0xFF0000); $link.setWidth(40); $link.setRoutingAlgorithm(4); "
+                           L"e = ($link.object1.name == \"s1\") ? $link.object1 : $link.object2; "
+                           L"if (e.name == \"s1\") $link.updateDataSource(e.findDCIById(8801), \"%s b/s\", 1, 2);");
+   m->updateLinks();
+   NetworkMapContent content = m->getContent();
+   const NetworkMapLink *link = linkBetween(content, s1->getId(), s2->getId());
+   ASSERT_NE(link, nullptr);
+   EXPECT_EQ(link->colorSource, MAP_LINK_COLOR_SOURCE_CUSTOM_COLOR);
+   EXPECT_EQ(link->color, 0x0000FFu) << "red in the low byte";
+   NetworkMapLinkContainer written(*link);
+   EXPECT_EQ(written.getConfigValue("width"), 40u);
+   EXPECT_EQ(written.getConfigValue("routing"), 0u) << "routing 4 is no routing";
+   std::vector<LinkDataSource> sources = written.getDataSources();
+   ASSERT_EQ(sources.size(), 1u) << link->config.cstr();
+   EXPECT_EQ(sources[0].nodeId, s1->getId());
+   EXPECT_EQ(sources[0].dciId, 8801u);
+   EXPECT_EQ(sources[0].formatString, String(L"%s b/s"));
+   EXPECT_EQ(sources[0].location, LINK_DATA_SOURCE_OBJECT1);
+   EXPECT_EQ(sources[0].direction, LINK_DATA_SOURCE_REVERSE);
+   EXPECT_FALSE(sources[0].system);
+   EXPECT_EQ(m->getDciReferenceCount(8801), 1u);
+
+   String configBefore = link->config;
+   m->updateLinks();
+   NetworkMapContent after = m->getContent();
+   EXPECT_EQ(std::wstring(linkBetween(after, s1->getId(), s2->getId())->config.cstr()), configBefore.cstr())
+       << "a second pass asks for what is there";
+}
+
 TEST_F(MapLinkStyling, ScriptsMayNotWriteWhileWritesAreRestricted)
 {
    addLibraryScript(L"Colour::Writer", L"$endpoint1.setAlias(\"by colour\"); return 0xFF0000;");
@@ -487,7 +522,7 @@ TEST_F(MapLinkStyling, TrafficDataSourcesAreAddedOnceAndGoWithTheFlag)
    const NetworkMapLink *link = linkBetween(content, s1->getId(), s2->getId());
    ASSERT_NE(link, nullptr);
    NetworkMapLinkContainer container(*link);
-   std::vector<LinkDataSouce> sources = container.getDataSources();
+   std::vector<LinkDataSource> sources = container.getDataSources();
    ASSERT_EQ(sources.size(), 2u) << link->config.cstr();
    bool s1First = content.objectIdFromElementId(link->element1) == s1->getId();
    // Forward runs from the first end to the second: out of end 1, into end 2.
@@ -495,7 +530,7 @@ TEST_F(MapLinkStyling, TrafficDataSourcesAreAddedOnceAndGoWithTheFlag)
    EXPECT_EQ(sources[0].direction, LINK_DATA_SOURCE_FORWARD);
    EXPECT_EQ(sources[1].dciId, items[s1First ? L"s1 iface.inbound.bytes" : L"s2 iface.inbound.bytes"]);
    EXPECT_EQ(sources[1].direction, LINK_DATA_SOURCE_REVERSE);
-   for (const LinkDataSouce &source : sources)
+   for (const LinkDataSource &source : sources)
    {
       EXPECT_TRUE(source.system);
       EXPECT_EQ(source.formatString, String(L"%{u,m}s"));

@@ -160,6 +160,7 @@ TEST(ScriptClassRules, ProbeListsEveryAncestorsAttributesBesideTheClassOwn)
       const wchar_t *className;
       const wchar_t *attribute;
    } ownAttributes[] = {
+       {L"AIOperator", L"memento"},
        {L"Alarm", L"ackBy"},
        {L"AlarmComment", L"changeTime"},
        {L"Asset", L"componentSerial"},
@@ -180,6 +181,7 @@ TEST(ScriptClassRules, ProbeListsEveryAncestorsAttributesBesideTheClassOwn)
        {L"Event", L"code"},
        {L"HardwareComponent", L"capacity"},
        {L"Interface", L"expectedState"},
+       {L"LinkDataSource", L"dciId"},
        {L"MaintenanceJournalRecord", L"author"},
        {L"NETCONFSession", L"lastErrorMessage"},
        {L"NetObj", L"name"},
