@@ -61,19 +61,11 @@ class NetconfdPeer
    std::vector<std::string> arguments(uint16_t sshPort) const
    {
       std::wstring user = SshdPeer::get().user();
-      return {"netconfd",
-              "--ncxserver-sockname=" + socketPath(),
+      return {"netconfd", "--ncxserver-sockname=" + socketPath(),
               // Sessions arrive through the sshd's port, which netconfd must accept.
-              "--port=" + std::to_string(sshPort),
-              "--startup=" + m_folder.file("startup-cfg.xml"),
-              "--log=" + m_folder.file("netconfd.log"),
-              "--home=" + m_folder.path(),
-              "--superuser=" + std::string(user.begin(), user.end()),
-              "--target=candidate",
-              "--module=ietf-interfaces",
-              "--module=iana-if-type",
-              "--access-control=off",
-              "--log-level=info"};
+              "--port=" + std::to_string(sshPort), "--startup=" + m_folder.file("startup-cfg.xml"),
+              "--log=" + m_folder.file("netconfd.log"), "--home=" + m_folder.path(), "--superuser=" + std::string(user.begin(), user.end()),
+              "--target=candidate", "--module=ietf-interfaces", "--module=iana-if-type", "--access-control=off", "--log-level=info"};
    }
 
  public:
@@ -118,7 +110,7 @@ class NetconfdPeer
    NetconfdPeer &operator=(const NetconfdPeer &) = delete;
 
    bool ready() const { return m_pid > 0; }
-   const std::string socket() const { return socketPath(); }
+   std::string socket() const { return socketPath(); }
 
    // What netconfd logged, for a failure's message.
    std::string log() const

@@ -15,10 +15,10 @@
 //                                     XPath matches (none: nothing matches)
 //   "netconf.<address>.unsendable"    the position (from 0) of the first
 //                                     RPC of a batch that cannot be sent
-// A canned device's RPC batch runs in order as on one session: each well-formed RPC is
-// answered with "<rpc-reply>" around the RPC; an RPC that is not well-formed
-// XML gets an rpc-error reply and ends the batch; an unsendable one gets no
-// reply, ends the batch and gives ERR_EXEC_FAILED.
+// A canned device's RPC batch runs in order as on one session: each
+// well-formed RPC is answered with "<rpc-reply>" around the RPC; an RPC that
+// is not well-formed XML gets an rpc-error reply and ends the batch; an
+// unsendable one gets no reply, ends the batch and gives ERR_EXEC_FAILED.
 #include "test-agent-channels.h"
 #include "test-agent-netconf-device.h"
 #include "test-agent.h"
