@@ -27,6 +27,7 @@ packages=(
   oathtool python3-pyotp
   python3-django-cas-server stunnel4
   fping iputils-ping iproute2 socat tinyproxy
+  netconfd python3-ncclient
   ieee-data
   gdb flex bison
   tzdata

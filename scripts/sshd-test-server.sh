@@ -12,6 +12,9 @@
 # folder; passwords are never accepted, so a login with any password fails.
 # A second port serves a network device's command line instead of a shell
 # (libs/srv/tests/agent/device-console.sh, forced for every login there).
+# The "netconf" subsystem of the first port reaches the netconfd whose socket
+# the client sends in ORVANE_TEST_NETCONF_SOCKET (netconf-subsystem.sh there),
+# so a test process starts a netconfd of its own behind this sshd.
 # The env file names both ports, the user, the client key and a known-hosts
 # file holding the server's host key, e.g. for
 #   scp -P "$ORVANE_TEST_SSH_PORT" -i "$ORVANE_TEST_SSH_KEY" \
@@ -21,6 +24,7 @@ set -euo pipefail
 . "$(dirname "$0")/test-server-lib.sh" "$@"
 envfile="$state/ssh.env"
 device_console="$(cd "$(dirname "$0")/.." && pwd)/libs/srv/tests/agent/device-console.sh"
+netconf_subsystem="$(cd "$(dirname "$0")/.." && pwd)/libs/srv/tests/agent/netconf-subsystem.sh"
 
 sshd_binary() {
   local candidate
@@ -63,6 +67,8 @@ PrintLastLog no
 X11Forwarding no
 AllowTcpForwarding no
 Subsystem sftp internal-sftp
+Subsystem netconf bash $netconf_subsystem
+AcceptEnv ORVANE_TEST_NETCONF_SOCKET
 Match LocalPort $console_port
   ForceCommand bash $device_console
 CONF

@@ -463,6 +463,7 @@ class Node : public DataCollectionTarget
    CipIdentityFields getCipIdentity() const;
    uint32_t getProxyId(ProxyKind kind) const;
    uint16_t getNetconfPort() const;
+   void setNetconfPort(uint16_t port);
    uint32_t getPhysicalContainerId() const;
    int16_t getRackHeight() const;
    int16_t getRackPosition() const;

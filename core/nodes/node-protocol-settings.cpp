@@ -43,6 +43,12 @@ void Node::setSshPort(uint16_t port)
    m_sshPort = port;
 }
 
+void Node::setNetconfPort(uint16_t port)
+{
+   LockGuard guard(m_mutex);
+   m_netconfPort = port;
+}
+
 String Node::getSshLogin() const
 {
    LockGuard guard(m_mutex);

@@ -2,13 +2,15 @@
 // agent actions, metrics, lists and tables of the test agent on 127.0.0.1,
 // SSH commands and interactive sessions on the throw-away sshd (its shell
 // and its device console) with the test agent as SSH proxy, NETCONF
-// operations on the agent's canned devices and configurations read by a
-// device driver; each with its rights, argument errors and audit records.
+// operations on the agent's canned devices and on a netconfd behind that
+// sshd (each change read back through ncclient), and configurations read
+// by a device driver; each with its rights, argument errors and audit records.
 // The agent and driver server functions run against the same peers.
 #include "netobj-script-fixture.h"
 
 #include "audit-recorder.h"
 #include "log-capture.h"
+#include "netconfd-peer.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
 
@@ -151,6 +153,44 @@ class NodeDeviceScriptTest : public NetObjScriptTest
    SwitchDriver driver;
    std::shared_ptr<Node> host;
 };
+
+// NETCONF on a real device: a netconfd of this test behind the test sshd's
+// "netconf" subsystem, with the test agent as NETCONF proxy.
+class NodeNetconfDeviceScriptTest : public NodeDeviceScriptTest
+{
+ protected:
+   void SetUp() override
+   {
+      NodeDeviceScriptTest::SetUp();
+      std::string missing = NetconfdPeer::missing();
+      if (!missing.empty())
+         GTEST_SKIP() << "no NETCONF device to test against: " << missing;
+      REQUIRE_SSHD_PEER();
+      netconfd = std::make_unique<NetconfdPeer>();
+      ASSERT_TRUE(netconfd->ready()) << "netconfd did not start; its log:\n" << netconfd->log();
+      agent.config().options["netconf.127.0.0.1.netconfd"] = netconfd->socket();
+      host->setNetconfPort(SshdPeer::get().port());
+      startAgent();
+   }
+   void TearDown() override
+   {
+      netconfd.reset();
+      NodeDeviceScriptTest::TearDown();
+   }
+
+   static bool Holds(const std::string &document, const char *text) { return document.find(text) != std::string::npos; }
+
+   std::unique_ptr<NetconfdPeer> netconfd;
+};
+
+// An interface in the form the device's model asks, its type included.
+std::wstring InterfaceConfig(const wchar_t *name, const wchar_t *description)
+{
+   return std::wstring(L"<interfaces xmlns=\"urn:ietf:params:xml:ns:yang:ietf-interfaces\"><interface><name>") + name +
+          L"</name><description>" + description +
+          L"</description><type xmlns:ianaift=\"urn:ietf:params:xml:ns:yang:iana-if-type\">ianaift:ethernetCsmacd</type></interface>"
+          L"</interfaces>";
+}
 
 std::wstring Field(const OVCPMessage &message, uint32_t id)
 {
@@ -434,6 +474,29 @@ TEST_F(NodeDeviceScriptTest, AnInteractiveSessionRunsCommandsOnTheDeviceUntilClo
    EXPECT_EQ(RunOnHost(L"return $object->openSSHSession()->escalatePrivilege('wrong');"), L"false");
 }
 
+// A command line longer than the session's 4096-byte buffer reaches the
+// device as its first 4095 bytes and the session goes on (the terminal's
+// own line holds no more either, so this shows no overrun rather than who
+// cut), and the enable passwords, right or wrong, are in no log line at
+// any level.
+TEST_F(NodeDeviceScriptTest, ALongCommandIsCutAndNoEnablePasswordIsLogged)
+{
+   REQUIRE_SSHD_PEER();
+   host->setSshPort(SshdPeer::get().consolePort());
+   startAgent();
+   LogCapture log(9);
+   std::wstring history = RunOnHost(L"s = $object->openSSHSession(); s->execute('" + std::wstring(5000, L'a') +
+                                        L"'); return s->execute('show history')->join('|');",
+                                    ScriptUser::OPERATOR);
+   EXPECT_EQ(history, L"terminal length 0\r|" + std::wstring(4095, L'a') + L"\r|show history\r");
+   const wchar_t wrongPassword[] = L"n0t-the-enable-pa55";
+   EXPECT_EQ(RunOnHost(std::wstring(L"s = $object->openSSHSession(); return s->escalatePrivilege('") + wrongPassword +
+                       L"') .. ' ' .. s->escalatePrivilege('s3cret');"),
+             L"false true");
+   EXPECT_FALSE(log.contains(wrongPassword)) << log.dump();
+   EXPECT_FALSE(log.contains(L"s3cret")) << log.dump();
+}
+
 TEST_F(NodeDeviceScriptTest, SessionArgumentsRightsAndFailures)
 {
    REQUIRE_SSHD_PEER();
@@ -611,4 +674,101 @@ TEST_F(NodeDeviceScriptTest, ConfigurationsComeFromTheDriverUnderControlAndReadD
    EXPECT_EQ(RunOnHost(L"return $object->getStartupConfig();"), L"null") << "a driver without configuration backup";
    host->setDriver(nullptr);
    EXPECT_EQ(RunOnHost(L"return $object->getRunningConfig();"), L"null") << "no driver";
+}
+
+TEST_F(NodeNetconfDeviceScriptTest, ScriptsReadTheDevicesDatastoresWithSubtreeAndXPathFilters)
+{
+   const struct
+   {
+      const char *what;
+      std::wstring source;
+      const wchar_t *present; // text the data holds
+      const wchar_t *absent;  // text it must not hold: the filter worked
+   } cases[] = {
+       {"a subtree filter",
+        L"return $object->openNETCONFSession()->get('<interfaces xmlns=\"urn:ietf:params:xml:ns:yang:ietf-interfaces\"><interface>"
+        L"<name>eth0</name></interface></interfaces>');",
+        L"<description>seeded</description>", L"nacm"},
+       {"an XPath filter", L"return $object->openNETCONFSession()->get('/interfaces/interface[name=\"eth0\"]/description', 'xpath');",
+        L"seeded", L"nacm"},
+       {"running", L"return $object->openNETCONFSession()->getConfig('running');", L"<name>eth0</name>", L"rpc-reply"},
+       {"candidate", L"return $object->openNETCONFSession()->getConfig('candidate');", L"<name>eth0</name>", L"rpc-reply"},
+       {"candidate, filtered", L"return $object->openNETCONFSession()->getConfig('candidate', '/interfaces/interface/name', 'xpath');",
+        L"<name>eth0</name>", L"seeded"},
+   };
+   for (const auto &c : cases)
+   {
+      std::wstring data = RunOnHost(c.source, ScriptUser::OPERATOR);
+      EXPECT_NE(data.find(c.present), std::wstring::npos) << c.what << ": " << std::string(data.begin(), data.end());
+      EXPECT_EQ(data.find(c.absent), std::wstring::npos) << c.what << ": " << std::string(data.begin(), data.end());
+   }
+}
+
+// Each operation runs on a session of its own, so this also shows that
+// the candidate outlives the session that changed it.
+TEST_F(NodeNetconfDeviceScriptTest, AMergeReachesTheCandidateAndACommitRunningWhileDiscardedChangesGo)
+{
+   AuditRecorder recorder;
+   EXPECT_EQ(RunOnHost(L"n = $object->openNETCONFSession(); return n->editConfig('" + InterfaceConfig(L"eth7", L"uplink") +
+                           L"', 'candidate', 'merge') .. ' [' .. n->lastErrorMessage .. ']';",
+                       ScriptUser::OPERATOR),
+             L"true []");
+   std::string candidate = netconfd->datastore("candidate");
+   EXPECT_TRUE(Holds(candidate, "<name>eth7</name>") && Holds(candidate, "<description>uplink</description>")) << candidate;
+   EXPECT_TRUE(Holds(candidate, "<name>eth0</name>")) << "a merge keeps what it does not name\n" << candidate;
+   EXPECT_FALSE(Holds(netconfd->datastore("running"), "eth7"));
+   EXPECT_TRUE(recorder.contains(L"success user " + std::to_wstring(s_operator) +
+                                 L": NETCONF edit-config on datastore candidate of node host executed by script"))
+       << recorder.dump();
+
+   EXPECT_EQ(RunOnHost(L"return $object->openNETCONFSession()->commit();", ScriptUser::OPERATOR), L"true");
+   std::string running = netconfd->datastore("running");
+   EXPECT_TRUE(Holds(running, "<name>eth7</name>") && Holds(running, "<name>eth0</name>")) << running;
+
+   EXPECT_EQ(RunOnHost(L"return $object->openNETCONFSession()->editConfig('" + InterfaceConfig(L"eth8", L"spare") + L"', 'candidate');",
+                       ScriptUser::OPERATOR),
+             L"true");
+   ASSERT_TRUE(Holds(netconfd->datastore("candidate"), "<name>eth8</name>"));
+   EXPECT_EQ(RunOnHost(L"return $object->openNETCONFSession()->discardChanges();", ScriptUser::OPERATOR), L"true");
+   candidate = netconfd->datastore("candidate");
+   EXPECT_FALSE(Holds(candidate, "eth8")) << candidate;
+   EXPECT_TRUE(Holds(candidate, "<name>eth7</name>")) << "discarding goes back to running\n" << candidate;
+}
+
+TEST_F(NodeNetconfDeviceScriptTest, TheDevicesRpcErrorsAndRefusedOperationsLeaveTheDatastoresAlone)
+{
+   // speed is no leaf of an interface's configuration: the device refuses it.
+   const std::wstring badInterface = L"<interfaces xmlns=\"urn:ietf:params:xml:ns:yang:ietf-interfaces\"><interface><name>eth9</name>"
+                                     L"<speed>fast</speed></interface></interfaces>";
+   std::wstring outcome = RunOnHost(L"n = $object->openNETCONFSession(); return n->editConfig('" + badInterface + L"', 'candidate') .. ' ' .. "
+                                    L"n->lastErrorMessage;",
+                                    ScriptUser::OPERATOR);
+   ASSERT_EQ(outcome.rfind(L"false ", 0), 0u) << std::string(outcome.begin(), outcome.end());
+   std::wstring deviceError = outcome.substr(wcslen(L"false "));
+   EXPECT_FALSE(deviceError.empty());
+   std::wstring reply = RunOnHost(L"n = $object->openNETCONFSession(); return n->rpc('<edit-config><target><candidate/></target><config>" +
+                                      badInterface + L"</config></edit-config>') .. ' / ' .. n->lastErrorMessage;",
+                                  ScriptUser::OPERATOR);
+   EXPECT_NE(reply.find(L"<error-message"), std::wstring::npos) << "rpc() gives the whole reply";
+   EXPECT_NE(reply.find(deviceError), std::wstring::npos) << "the device's own error-message is kept\n"
+                                                          << std::string(reply.begin(), reply.end());
+   EXPECT_NE(reply.find(L" / " + deviceError), std::wstring::npos);
+   EXPECT_FALSE(Holds(netconfd->datastore("candidate"), "eth9"));
+
+   agent.clearReceived();
+   EXPECT_EQ(RunOnHost(L"n = $object->openNETCONFSession(); return (n->rpc('<lock><target><candidate/></target></lock>') == null) .. ' ' .. "
+                       L"n->lastErrorMessage;",
+                       ScriptUser::OPERATOR),
+             L"true Session-scoped operations (lock, unlock, kill-session, close-session, non-persistent confirmed commit) are not supported");
+   EXPECT_EQ(agent.countReceived(CMD_NETCONF_EXECUTE_RPC), 0u) << "a lock would end with the agent's session: it is never sent";
+
+   host->setUserAccess(s_viewer, OBJECT_ACCESS_READ | OBJECT_ACCESS_CONTROL | ACCESS_READ_NETCONF);
+   EXPECT_EQ(RunOnHost(L"n = $object->openNETCONFSession(); return n->editConfig('" + InterfaceConfig(L"eth5", L"sneaked") + L"', 'candidate') .. ' ' .. "
+                           L"n->commit() .. ' ' .. n->discardChanges() .. ' ' .. (n->rpc('<commit/>') == null) .. ' ' .. "
+                           L"(n->getConfig('candidate') != null);",
+                       ScriptUser::VIEWER),
+             L"false false false true true")
+       << "without uploadDeviceConfig only reading goes";
+   EXPECT_FALSE(Holds(netconfd->datastore("candidate"), "eth5"));
+   EXPECT_FALSE(Holds(netconfd->datastore("running"), "eth5"));
 }

@@ -201,29 +201,19 @@ static TestAgentHandlerRegistration s_closeTcpProxyHandler(CMD_CLOSE_TCP_PROXY, 
 
 // --- SSH ---
 
-// Where and as whom the agent logs in over SSH.
-struct TestSshTarget
+TestSshTarget TestSshTarget::fromRequest(const OVCPMessage &request)
 {
-   std::string host;
-   uint16_t port = 22;
-   std::string user;
-   std::string password;
-   uint32_t keyId = 0;
+   TestSshTarget target;
+   char text[256];
+   target.host = request.getFieldAsInetAddress(VID_IP_ADDRESS).toStringA(text);
+   target.port = request.getFieldAsUInt16(VID_PORT);
+   target.user = request.getFieldAsUtf8String(VID_USER_NAME, text, sizeof(text));
+   target.password = request.getFieldAsUtf8String(VID_PASSWORD, text, sizeof(text));
+   target.keyId = request.getFieldAsUInt32(VID_SSH_KEY_ID);
+   return target;
+}
 
-   static TestSshTarget fromRequest(const OVCPMessage &request)
-   {
-      TestSshTarget target;
-      char text[256];
-      target.host = request.getFieldAsInetAddress(VID_IP_ADDRESS).toStringA(text);
-      target.port = request.getFieldAsUInt16(VID_PORT);
-      target.user = request.getFieldAsUtf8String(VID_USER_NAME, text, sizeof(text));
-      target.password = request.getFieldAsUtf8String(VID_PASSWORD, text, sizeof(text));
-      target.keyId = request.getFieldAsUInt32(VID_SSH_KEY_ID);
-      return target;
-   }
-};
-
-static uint32_t ConnectSsh(const TestAgentSession &session, const TestSshTarget &target, TestSshSession *ssh)
+uint32_t ConnectSsh(const TestAgentSession &session, const TestSshTarget &target, TestSshSession *ssh)
 {
    std::string keyFile;
    if (target.keyId != 0)

@@ -1,5 +1,11 @@
-// The test agent's NETCONF requests, answered from canned devices instead of
-// SSH sessions. A device is known by the address the request names:
+// The test agent's NETCONF requests, answered from canned devices or, for
+// RPC batches, relayed to a real device. A device is known by the address
+// the request names:
+//   "netconf.<address>.netconfd"      the socket of the device's netconfd:
+//                                     RPC batches to it run on a session of
+//                                     the target's "netconf" SSH subsystem
+//                                     (test-agent-netconf-device.cpp); the
+//                                     options below are then not read
 //   "netconf.<address>.capabilities"  its capability URIs, separated by
 //                                     spaces; an address without it is not a
 //                                     NETCONF device (ERR_CONNECT_FAILED)
@@ -9,10 +15,12 @@
 //                                     XPath matches (none: nothing matches)
 //   "netconf.<address>.unsendable"    the position (from 0) of the first
 //                                     RPC of a batch that cannot be sent
-// An RPC batch runs in order as on one session: each well-formed RPC is
-// answered with "<rpc-reply>" around the RPC; an RPC that is not well-formed
-// XML gets an rpc-error reply and ends the batch; an unsendable one gets no
-// reply, ends the batch and gives ERR_EXEC_FAILED.
+// A canned device's RPC batch runs in order as on one session: each
+// well-formed RPC is answered with "<rpc-reply>" around the RPC; an RPC that
+// is not well-formed XML gets an rpc-error reply and ends the batch; an
+// unsendable one gets no reply, ends the batch and gives ERR_EXEC_FAILED.
+#include "test-agent-channels.h"
+#include "test-agent-netconf-device.h"
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -27,10 +35,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 static const char NETCONF_RPC_ERROR_REPLY[] = "<rpc-reply xmlns=\"urn:ietf:params:xml:ns:netconf:base:1.0\"><rpc-error>"
                                               "<error-type>rpc</error-type><error-tag>malformed-message</error-tag>"
                                               "<error-severity>error</error-severity></rpc-error></rpc-reply>";
+
+static const int NETCONF_DEVICE_DEFAULT_TIMEOUT = 10000; // ms
 
 static std::string NetconfDeviceOption(TestAgentSession &session, const OVCPMessage &request, const std::string &name)
 {
@@ -105,8 +116,37 @@ static bool IsWellFormedXml(const char *document)
    return (document != nullptr) && parsed.load_string(document);
 }
 
+// The batch on a session to the real device; a time-out of 0 is the agent's default.
+static void RelayNetconfRpcBatch(TestAgentSession &session, OVCPMessage *request, const std::string &netconfdSocket)
+{
+   std::vector<std::string> rpcs;
+   int count = request->getFieldAsInt32(VID_NUM_ELEMENTS);
+   for (int i = 0; i < count; i++)
+   {
+      std::unique_ptr<char, decltype(&MemFree)> rpc(request->getFieldAsUtf8String(VID_LIST_BASE + i), &MemFree);
+      rpcs.emplace_back((rpc != nullptr) ? rpc.get() : "");
+   }
+   uint32_t timeout = request->getFieldAsUInt32(VID_TIMEOUT);
+   std::vector<std::string> replies;
+   uint32_t rcc = RunNetconfBatchOnDevice(session, TestSshTarget::fromRequest(*request), netconfdSocket, rpcs,
+                                          (timeout != 0) ? static_cast<int>(timeout) : NETCONF_DEVICE_DEFAULT_TIMEOUT, &replies);
+   session.reply(*request, rcc,
+                 [&](OVCPMessage &reply)
+                 {
+                    for (size_t i = 0; i < replies.size(); i++)
+                       reply.setFieldFromUtf8String(VID_LIST_BASE + static_cast<uint32_t>(i), replies[i].c_str());
+                    reply.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(replies.size()));
+                 });
+}
+
 static void TestAgentNetconfExecuteRpc(TestAgentSession &session, OVCPMessage *request)
 {
+   std::string netconfdSocket = NetconfDeviceOption(session, *request, "netconfd");
+   if (!netconfdSocket.empty())
+   {
+      RelayNetconfRpcBatch(session, request, netconfdSocket);
+      return;
+   }
    uint32_t rcc;
    if (!NetconfDeviceAnswers(session, *request, &rcc))
       return;

@@ -1,5 +1,5 @@
-// One SSH session of the test agent to a target: log-in by password or key, a shell or a
-// command on one channel, and reads that wait without holding the lock writers need.
+// One SSH session of the test agent to a target: log-in by password or key, a shell, a
+// command or a subsystem on one channel, and reads that wait without holding the lock writers need.
 #include "test-agent-ssh.h"
 
 #include <ovsrv-agent-errors.h>
@@ -73,6 +73,17 @@ uint32_t TestSshSession::startCommand(const std::string &command)
    if (rcc != ERR_SUCCESS)
       return rcc;
    return (ssh_channel_request_exec(m_channel, command.c_str()) == SSH_OK) ? ERR_SUCCESS : ERR_EXEC_FAILED;
+}
+
+uint32_t TestSshSession::startSubsystem(const std::string &subsystem, const std::string &variable, const std::string &value)
+{
+   std::lock_guard<std::mutex> lock(m_mutex);
+   uint32_t rcc = openChannel();
+   if (rcc != ERR_SUCCESS)
+      return rcc;
+   if (!variable.empty() && (ssh_channel_request_env(m_channel, variable.c_str(), value.c_str()) != SSH_OK))
+      return ERR_EXEC_FAILED;
+   return (ssh_channel_request_subsystem(m_channel, subsystem.c_str()) == SSH_OK) ? ERR_SUCCESS : ERR_EXEC_FAILED;
 }
 
 TestSshReadResult TestSshSession::readAvailableLocked(void *buffer, size_t size, size_t *bytesRead)

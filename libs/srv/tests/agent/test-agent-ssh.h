@@ -48,6 +48,9 @@ class TestSshSession
    uint32_t startShell(const std::string &terminalType, int width, int height);
    // One command; its output is then read until END.
    uint32_t startCommand(const std::string &command);
+   // A subsystem ("netconf", say), with one environment variable set on the
+   // channel first when its name is not empty.
+   uint32_t startSubsystem(const std::string &subsystem, const std::string &variable, const std::string &value);
 
    TestSshReadResult read(void *buffer, size_t size, int timeoutMs, size_t *bytesRead);
    bool write(const void *data, size_t size);
