@@ -1,4 +1,5 @@
 // What scripts see of facilities, cooling zones and chassis.
+#include "ovcore-classes-chassis-script.h"
 #include "ovcore-classes-chassis.h"
 #include "ovcore-classes-coolingzone.h"
 #include "ovcore-classes-facility.h"

@@ -1,4 +1,4 @@
-// The script classes "Facility", "CoolingZone" and "Chassis". So far they
+// The script classes "Facility" and "CoolingZone". So far they
 // answer what the "DataCollectionTarget" class answers; their own attributes come with
 // the script bindings.
 //
@@ -20,12 +20,5 @@ class OVSL_CoolingZoneClass : public OVSL_DCTargetClass
    OVSL_CoolingZoneClass();
 };
 
-class OVSL_ChassisClass : public OVSL_DCTargetClass
-{
- public:
-   OVSL_ChassisClass();
-};
-
 extern OVSL_FacilityClass g_ovslFacilityClass;
 extern OVSL_CoolingZoneClass g_ovslCoolingZoneClass;
-extern OVSL_ChassisClass g_ovslChassisClass;
