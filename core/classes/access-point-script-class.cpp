@@ -40,28 +40,31 @@ OVSL_Value *TextValue(OVSL_VM *vm, const SharedString &text)
 }
 
 // While the server checks trusted objects, a peer is shown only when its node trusts the access
-// point's controller; an access point without a controller sees no peer at all.
-bool PeerTrustsController(const AccessPoint &accessPoint, const std::shared_ptr<NetObj> &peerNode, const wchar_t *attribute)
+// point's controller node; an access point without a controller sees no peer at all.
+bool PeerTrustsController(const AccessPoint &accessPoint, const NetObj &peerNode, const wchar_t *attribute)
 {
    std::shared_ptr<NetObj> controller = accessPoint.getController();
-   if ((controller == nullptr) || (peerNode == nullptr))
-      return false;
-   if (peerNode->isTrustedObject(controller->getId()))
+   if ((controller != nullptr) && peerNode.isTrustedObject(controller->getId()))
       return true;
    ovlog_debug_tag(OVSL_OBJECTS_DEBUG_TAG, 4, L"OVSL::AccessPoint::%ls(%ls [%u]): access denied for node %ls [%u]", attribute,
-                   accessPoint.getName(), accessPoint.getId(), peerNode->getName(), peerNode->getId());
+                   accessPoint.getName(), accessPoint.getId(), peerNode.getName(), peerNode.getId());
    return false;
 }
 
+// Without a controller node or a node of the peer interface, the check is not even made.
 OVSL_Value *PeerInterfaceValue(const Object &object, OVSL_VM *vm)
 {
    AccessPoint &accessPoint = AccessPointOf(object);
    std::shared_ptr<NetObj> peer = FindObjectById(accessPoint.getPeerInterfaceId(), OBJECT_INTERFACE);
    if (peer == nullptr)
       return vm->createValue();
-   if (IsServerFlagSet(AF_CHECK_TRUSTED_OBJECTS) &&
-       !PeerTrustsController(accessPoint, FindObjectById(static_cast<Interface &>(*peer).getParentNodeId(), OBJECT_NODE), L"peerInterface"))
-      return vm->createValue();
+   if (IsServerFlagSet(AF_CHECK_TRUSTED_OBJECTS))
+   {
+      std::shared_ptr<NetObj> peerNode = FindObjectById(static_cast<Interface &>(*peer).getParentNodeId(), OBJECT_NODE);
+      if ((peerNode == nullptr) || (accessPoint.getController() == nullptr) ||
+          !PeerTrustsController(accessPoint, *peerNode, L"peerInterface"))
+         return vm->createValue();
+   }
    return ReadableObjectForOVSL(vm, peer);
 }
 
@@ -69,7 +72,7 @@ OVSL_Value *PeerNodeValue(const Object &object, OVSL_VM *vm)
 {
    AccessPoint &accessPoint = AccessPointOf(object);
    std::shared_ptr<NetObj> peer = FindObjectById(accessPoint.getPeerNodeId(), OBJECT_NODE);
-   if ((peer == nullptr) || (IsServerFlagSet(AF_CHECK_TRUSTED_OBJECTS) && !PeerTrustsController(accessPoint, peer, L"peerNode")))
+   if ((peer == nullptr) || (IsServerFlagSet(AF_CHECK_TRUSTED_OBJECTS) && !PeerTrustsController(accessPoint, *peer, L"peerNode")))
       return vm->createValue();
    return ReadableObjectForOVSL(vm, peer);
 }

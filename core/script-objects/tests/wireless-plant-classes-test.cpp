@@ -234,7 +234,12 @@ TEST_F(WirelessPlantScriptTest, PeersAreShownOnlyWhenTheyTrustTheController)
 
    auto noController = Insert(std::make_shared<AccessPoint>(L"ap-alone", 5, MacAddress(MAC, 6)));
    noController->setPeer(spareNode.get(), port.get(), LL_PROTO_LLDP);
-   EXPECT_EQ(Run(L"return ($object->peerNode == null) .. ' ' .. ($object->peerInterface == null);", noController), L"true true");
+   {
+      LogCapture log(4);
+      EXPECT_EQ(Run(L"return ($object->peerNode == null) .. ' ' .. ($object->peerInterface == null);", noController), L"true true");
+      EXPECT_TRUE(log.contains(L"OVSL::AccessPoint::peerNode(ap-alone")) << log.dump();
+      EXPECT_FALSE(log.contains(L"OVSL::AccessPoint::peerInterface(ap-alone")) << "without a controller the check is not made";
+   }
    g_flags &= ~AF_CHECK_TRUSTED_OBJECTS;
    EXPECT_EQ(Run(L"return $object->peerNode->name;", noController), L"spare-node");
 }
