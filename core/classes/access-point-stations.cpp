@@ -1,13 +1,18 @@
-// The wireless stations of an access point, as a list and in a client's message: from its
-// controller node when it has one, otherwise from its domain's bridge.
+// The wireless stations of an access point, as a list, in a client's message and for scripts:
+// from its controller node when it has one, otherwise from its domain's bridge.
 #include "ovcore-classes-accesspoint.h"
 
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-script-objects-inventory.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovsl-array.h>
+#include <ovsl-vm.h>
+
+#include <memory>
 
 // A bridge knows only the access point's own numbering, so the server adds
 // its object and radio name to every record.
@@ -32,7 +37,7 @@ ObjectArray<WirelessStationInfo> *AccessPoint::getStationsFromBridge()
 
 ObjectArray<WirelessStationInfo> *AccessPoint::getWirelessStations()
 {
-   std::shared_ptr<NetObj> controller = FindObjectById(getControllerId(), OBJECT_NODE);
+   std::shared_ptr<NetObj> controller = getController();
    if (controller != nullptr)
       return static_cast<Node &>(*controller).getWirelessStations(id);
    return getStationsFromBridge();
@@ -57,4 +62,18 @@ bool AccessPoint::writeWsListToMessage(OVCPMessage *msg)
    }
    msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(stations->size()));
    return true;
+}
+
+OVSL_Value *AccessPoint::getWirelessStationsForOVSL(OVSL_VM *vm)
+{
+   std::shared_ptr<NetObj> controller = getController();
+   if (controller != nullptr)
+      return static_cast<Node &>(*controller).getWirelessStationsForOVSL(vm, id);
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> stations(getStationsFromBridge());
+   if (stations == nullptr)
+      return vm->createValue();
+   auto array = new OVSL_Array(vm);
+   for (const WirelessStationInfo *station : *stations)
+      array->append(CreateWirelessStationScriptObject(vm, *station));
+   return vm->createValue(array);
 }

@@ -2,18 +2,19 @@
 // data marked only when they change, its state with the events it posts, and its wired peer.
 #include "ovcore-classes-accesspoint.h"
 
+#include "ovcore-classes-accesspoint-script.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-clock.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-
 #include "ovcore-script-objects-wireless.h"
 
 #include "../objects/status-algorithms.h"
 
 #include <ovjson.h>
+#include <ovsl-array.h>
 #include <ovsl-vm.h>
 #include <ovtext.h>
 
@@ -45,7 +46,7 @@ uint32_t AccessPoint::getDeleteEventCode() const
 
 int32_t AccessPoint::getZoneUIN() const
 {
-   std::shared_ptr<NetObj> controller = FindObjectById(getControllerId(), OBJECT_NODE);
+   std::shared_ptr<NetObj> controller = getController();
    return (controller != nullptr) ? controller->getZoneUIN() : 0;
 }
 
@@ -236,6 +237,11 @@ uint32_t AccessPoint::getControllerId() const
    return m_controllerId;
 }
 
+std::shared_ptr<NetObj> AccessPoint::getController() const
+{
+   return FindObjectById(getControllerId(), OBJECT_NODE);
+}
+
 AccessPointState AccessPoint::getApState() const
 {
    LockGuard guard(m_mutex);
@@ -282,6 +288,15 @@ StructArray<RadioInterfaceInfo> AccessPoint::getRadioInterfaces() const
 {
    LockGuard guard(m_mutex);
    return m_radioInterfaces;
+}
+
+OVSL_Value *AccessPoint::getRadioInterfacesForOVSL(OVSL_VM *vm) const
+{
+   StructArray<RadioInterfaceInfo> radios = getRadioInterfaces();
+   auto array = new OVSL_Array(vm);
+   for (int i = 0; i < radios.size(); i++)
+      array->append(CreateRadioInterfaceScriptObject(vm, *radios.get(i)));
+   return vm->createValue(array);
 }
 
 bool AccessPoint::isMyRadio(uint32_t rfIndex) const

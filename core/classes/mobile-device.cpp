@@ -1,7 +1,7 @@
 // A mobile device's reports: identity and status as they arrive, and the
 // status it shows.
 #include "ovcore-classes-mobiledevice.h"
-#include "ovcore-script-objects-mobiledevice.h"
+#include "ovcore-classes-mobiledevice-script.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>
@@ -25,6 +25,26 @@ time_t MobileDevice::getLastReportTime() const
 {
    LockGuard guard(m_mutex);
    return m_lastReportTime;
+}
+
+MobileDeviceSnapshot MobileDevice::getSnapshot() const
+{
+   LockGuard guard(m_mutex);
+   MobileDeviceSnapshot snapshot;
+   snapshot.commProtocol = m_commProtocol;
+   snapshot.deviceId = m_deviceId;
+   snapshot.vendor = m_vendor;
+   snapshot.model = m_model;
+   snapshot.serialNumber = m_serialNumber;
+   snapshot.osName = m_osName;
+   snapshot.osVersion = m_osVersion;
+   snapshot.userId = m_userId;
+   snapshot.lastReportTime = m_lastReportTime;
+   snapshot.altitude = m_altitude;
+   snapshot.batteryLevel = m_batteryLevel;
+   snapshot.speed = m_speed;
+   snapshot.direction = m_direction;
+   return snapshot;
 }
 
 InetAddress MobileDevice::getIpAddress() const

@@ -5,7 +5,7 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-script-objects-sensor.h"
+#include "ovcore-classes-sensor-script.h"
 #include "ovcore-topology-map-objects.h"
 
 #include "ovcore-events-builder.h"

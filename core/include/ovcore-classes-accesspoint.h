@@ -11,8 +11,8 @@
 // "radios" (CHANGE_RADIO_LIST), both rewritten by a save when their bit is
 // set. Each change of its operational state posts one of the events
 // SYS_AP_UP, SYS_AP_UNPROVISIONED, SYS_AP_DOWN and SYS_AP_UNKNOWN (none
-// while unmanaged). Scripts see it through the class "AccessPoint", which
-// has no attributes of radios and stations yet.
+// while unmanaged). Scripts see it through the class "AccessPoint", with its
+// radios and stations as records of their own.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies. Calls to other objects, controllers, bridges and
@@ -100,6 +100,9 @@ class AccessPoint : public DataCollectionTarget
    MacAddress getMacAddress() const;
    uint32_t getDomainId() const;
    uint32_t getControllerId() const;
+   // The node of the controller identifier (class "Node"); null when there
+   // is none.
+   std::shared_ptr<NetObj> getController() const;
    AccessPointState getApState() const;
    AccessPointState getPrevState() const;
    time_t getGracePeriodStart() const;
@@ -132,6 +135,12 @@ class AccessPoint : public DataCollectionTarget
    // The station list of a client request; false, with nothing written,
    // when there is no controller node and no list from a bridge.
    bool writeWsListToMessage(OVCPMessage *msg);
+   // A new array of "RadioInterface" objects, each on its own copy of one
+   // radio taken under the mutex, in list order.
+   OVSL_Value *getRadioInterfacesForOVSL(OVSL_VM *vm) const;
+   // The stations of getWirelessStations as "WirelessStation" objects; null
+   // when there is no list.
+   OVSL_Value *getWirelessStationsForOVSL(OVSL_VM *vm);
 
  private:
    // The domain (class 34) and, through its custom attribute, its bridge.

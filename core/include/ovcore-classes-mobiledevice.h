@@ -51,6 +51,25 @@ struct MobileDeviceStatus
    time_t timestamp = 0; // 0: now
 };
 
+// What the device last told the server, copied at once; absent texts are
+// null shared strings.
+struct MobileDeviceSnapshot
+{
+   String commProtocol;
+   SharedString deviceId;
+   SharedString vendor;
+   SharedString model;
+   SharedString serialNumber;
+   SharedString osName;
+   SharedString osVersion;
+   SharedString userId;
+   time_t lastReportTime = 0;
+   int32_t altitude = 0;
+   int32_t batteryLevel = -1;
+   float speed = -1;
+   int16_t direction = -1;
+};
+
 class MobileDevice : public DataCollectionTarget
 {
  public:
@@ -76,6 +95,8 @@ class MobileDevice : public DataCollectionTarget
    String getDeviceId() const;
    time_t getLastReportTime() const;
    InetAddress getIpAddress() const;
+   // Every reported value but the address and the location, under m_mutex.
+   MobileDeviceSnapshot getSnapshot() const;
 
    // The last reports as scripts read them, each one copy under m_mutex:
    // texts by reference, empty when the device sent none.

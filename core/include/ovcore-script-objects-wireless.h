@@ -1,20 +1,17 @@
-// The script classes "AccessPoint" and "WirelessDomain". So far the access
-// point answers what the "DataCollectionTarget" class answers (its radios and stations
-// come with the script bindings); the wireless domain adds the access point
-// counts of its last configuration poll: "apCountUp",
-// "apCountUnprovisioned", "apCountDown" and "apCountUnknown".
+// The script classes "WirelessDomain" and "RadioInterface". The wireless
+// domain adds the access point counts of its last configuration poll
+// ("apCountUp", "apCountUnprovisioned", "apCountDown" and
+// "apCountUnknown") to what "NetObj" answers; a radio interface is a
+// read-only record of one radio of an access point, on its own copy, so it
+// keeps its values when the access point's radio list changes.
 //
 // Thread-safety: one instance of each shared by every VM, as all script
-// classes.
+// classes; a radio interface object belongs to the VM that made it.
 #pragma once
 
-#include "ovcore-script-objects-dctarget.h"
+#include "ovcore-script-objects-netobj.h"
 
-class OVSL_AccessPointClass : public OVSL_DCTargetClass
-{
- public:
-   OVSL_AccessPointClass();
-};
+struct RadioInterfaceInfo;
 
 class OVSL_WirelessDomainClass : public OVSL_NetObjClass
 {
@@ -24,5 +21,7 @@ class OVSL_WirelessDomainClass : public OVSL_NetObjClass
    OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name) override;
 };
 
-extern OVSL_AccessPointClass g_ovslAccessPointClass;
 extern OVSL_WirelessDomainClass g_ovslWirelessDomainClass;
+
+// A new "RadioInterface" object value owned by the VM, on a copy of the radio.
+OVSL_Value *CreateRadioInterfaceScriptObject(OVSL_VM *vm, const RadioInterfaceInfo &radio);

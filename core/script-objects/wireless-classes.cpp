@@ -1,20 +1,17 @@
-// The script classes "AccessPoint" and "WirelessDomain", the latter with the counts of its
-// access points in each state.
+// The script classes "WirelessDomain", with the counts of its access points in each state, and
+// "RadioInterface", one radio of an access point.
 #include "ovcore-script-objects-wireless.h"
 
 #include "ovcore-classes-wirelessdomain.h"
+#include "record-class.h"
 
 #include <ovsl-vm.h>
+#include <ovsrv-wireless.h>
+#include <ovtext.h>
 
 #include <memory>
 
-OVSL_AccessPointClass g_ovslAccessPointClass;
 OVSL_WirelessDomainClass g_ovslWirelessDomainClass;
-
-OVSL_AccessPointClass::OVSL_AccessPointClass()
-{
-   setName(L"AccessPoint");
-}
 
 OVSL_WirelessDomainClass::OVSL_WirelessDomainClass()
 {
@@ -37,10 +34,38 @@ const OVSL_AttributeReader<Object> s_domainAttributes[] = {
     {"apCountDown", AccessPointCount<&AccessPointCounts::down>},
     {"apCountUnknown", AccessPointCount<&AccessPointCounts::unknown>},
 };
+
+OVSL_Value *BssidText(const RadioInterfaceInfo &radio, OVSL_VM *vm)
+{
+   wchar_t text[6 * 3];
+   return vm->createValue(BinToStrExW(radio.bssid, 6, text, L':'));
+}
+
+using Radio = RadioInterfaceInfo;
+const OVSL_AttributeReader<Radio> s_radioAttributes[] = {
+    {"band", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(r.band)); }},
+    {"bandName", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(RadioBandDisplayName(r.band)); }},
+    {"bssid", BssidText},
+    {"channel", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(r.channel)); }},
+    {"frequency", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(r.frequency)); }},
+    {"ifIndex", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(r.ifIndex); }},
+    {"index", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(r.index); }},
+    {"name", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(r.name); }},
+    {"powerDBm", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(r.powerDBm); }},
+    {"powerMW", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(r.powerMW); }},
+    {"ssid", [](const Radio &r, OVSL_VM *vm) { return vm->createValue(r.ssid); }},
+};
+
+OVSL_RecordClass s_radioInterfaceClass(L"RadioInterface", s_radioAttributes);
 } // namespace
 
 OVSL_Value *OVSL_WirelessDomainClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
    OVSL_Value *value = OVSL_NetObjClass::getAttr(object, name);
    return (value != nullptr) ? value : getTableAttribute(object, name, s_domainAttributes);
+}
+
+OVSL_Value *CreateRadioInterfaceScriptObject(OVSL_VM *vm, const RadioInterfaceInfo &radio)
+{
+   return s_radioInterfaceClass.create(vm, radio);
 }
