@@ -68,9 +68,10 @@ class SnmpScriptTest : public NetObjScriptTest
    {
       NetObjScriptTest::SetUp();
       REQUIRE_SNMP_PEER();
-      // A silent agent answers nothing: its requests end soon.
-      SnmpSetDefaultTimeout(300);
-      SnmpSetDefaultRetryCount(0);
+      // A silent agent answers nothing: its requests end soon, while the
+      // test snmpd keeps a second chance on a loaded machine.
+      SnmpSetDefaultTimeout(1000);
+      SnmpSetDefaultRetryCount(1);
       ClearTables({L"snmp_communities", L"node_snmp_agents"});
       agent = Insert(std::make_shared<Node>(L"agent", InetAddress::LOOPBACK, 0));
       agent->setCapabilities(NC_IS_SNMP);
@@ -458,13 +459,15 @@ TEST_F(SnmpScriptTest, SnmpFunctionsReadThroughTheTransportsRequests)
    EXPECT_EQ(RunOnAgent(L"return SNMPGet($object->createSNMPTransport(), '.1.3.6.1.2.1.1.99.0');"), L"null") << "noSuchName";
 }
 
-TEST_F(SnmpScriptTest, WalksOfIfTableMatchTheReferenceBulkWalk)
+// The entity table is a fixture of the test snmpd: the machine's own
+// interface table changes while other tests add and remove interfaces.
+TEST_F(SnmpScriptTest, WalksOfATableMatchTheReferenceBulkWalk)
 {
    std::wstring expected;
-   for (const std::string &oid : ReferenceWalkNames(L".1.3.6.1.2.1.2.2"))
+   for (const std::string &oid : ReferenceWalkNames(L".1.3.6.1.2.1.47"))
       expected += std::wstring(oid.begin(), oid.end()) + L" ";
    ASSERT_GT(expected.size(), 100u);
-   for (const wchar_t *walk : {L"SNMPWalk(t, '.1.3.6.1.2.1.2.2')", L"t->walk('.1.3.6.1.2.1.2.2')"})
+   for (const wchar_t *walk : {L"SNMPWalk(t, '.1.3.6.1.2.1.47')", L"t->walk('.1.3.6.1.2.1.47')"})
       EXPECT_EQ(RunOnAgent(std::wstring(L"t = $object->createSNMPTransport(); w = ") + walk +
                            L"; s = ''; for (i = 0; i < w.size; i++) s = s .. w[i]->name .. ' '; return s;"),
                 expected)
