@@ -3,12 +3,12 @@
 // objects. A question and a task both run under the script's own user and
 // ask the right to manage AI tasks, so a script cannot reach the assistant
 // with more than its user may; read-only scripts reach it not at all.
+#include "ovcore-ai-operator-script.h"
 #include "ovcore-ai-operators.h"
 #include "ovcore-ai-tasks.h"
 #include "ovcore-ai.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-script-env-functions.h"
-#include "ovcore-script-objects-class-registry.h"
 #include "ovcore-script-objects-helpers.h"
 #include "ovcore-security-system-rights.h"
 
@@ -20,15 +20,6 @@
 #include <ovunicode.h>
 
 #include <memory>
-
-namespace
-{
-// The class's objects hold a shared reference to their operator in a cell of their own.
-OVSL_Value *AIOperatorValue(OVSL_VM *vm, OVSL_Class *operatorClass, const std::shared_ptr<AIOperatorInstance> &instance)
-{
-   return vm->createObjectValue(operatorClass, new std::shared_ptr<AIOperatorInstance>(instance));
-}
-} // namespace
 
 // QueryAIAssistant(prompt[, object]): the answer, or null.
 int F_QueryAIAssistant(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
@@ -74,22 +65,18 @@ int F_GetAIOperator(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       return OVSL_ERR_NOT_INTEGER;
    if (!vm->validateAccess(1, SYSTEM_ACCESS_AI_OPERATORS, nullptr))
       return ReturnScriptValue(result, vm->createValue());
-   OVSL_Class *operatorClass = FindServerScriptClass(L"AIOperator");
-   if (operatorClass == nullptr)
-      return ReturnScriptValue(result, vm->createValue());
    std::shared_ptr<AIOperatorInstance> instance = FindAIOperatorInstance(argv[0]->getValueAsUInt32());
-   return ReturnScriptValue(result, (instance != nullptr) ? AIOperatorValue(vm, operatorClass, instance) : vm->createValue());
+   return ReturnScriptValue(result, (instance != nullptr) ? CreateAIOperatorScriptObject(vm, instance) : vm->createValue());
 }
 
 // An empty array, never null, when refused.
 int F_GetAIOperators(int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)
 {
    auto array = new OVSL_Array(vm);
-   OVSL_Class *operatorClass = vm->validateAccess(1, SYSTEM_ACCESS_AI_OPERATORS, nullptr) ? FindServerScriptClass(L"AIOperator") : nullptr;
-   if (operatorClass != nullptr)
+   if (vm->validateAccess(1, SYSTEM_ACCESS_AI_OPERATORS, nullptr))
    {
       for (const std::shared_ptr<AIOperatorInstance> &instance : GetAIOperatorInstances())
-         array->append(AIOperatorValue(vm, operatorClass, instance));
+         array->append(CreateAIOperatorScriptObject(vm, instance));
    }
    return ReturnScriptValue(result, vm->createValue(array));
 }

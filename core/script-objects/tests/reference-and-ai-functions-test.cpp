@@ -15,7 +15,6 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-countries.h>
 #include <ovcore-objects.h>
-#include <ovcore-script-objects-class-registry.h>
 #include <ovcore-script-objects.h>
 #include <ovcore-script-objects-security.h>
 #include <ovcore-script-env-server.h>
@@ -287,8 +286,6 @@ TEST_F(ReferenceAndAIFunctionTest, ExpandStringRunsScriptMacrosOnlyForUsersWhoMa
 // operator, under the right to read AI operators.
 TEST_F(ReferenceAndAIFunctionTest, OperatorsReachScriptsAsObjectsOfTheirClass)
 {
-   if (FindServerScriptClass(L"AIOperator") == nullptr)
-      GTEST_SKIP() << "the AIOperator class is not built";
    uint32_t owner = CreateUserWithSystemRights(L"script-ai-owner", SYSTEM_ACCESS_AI_ASSISTANT);
    json_t *request = json_pack("{s:s,s:I}", "name", "watcher", "ownerUserId", static_cast<json_int_t>(owner));
    uint32_t id = 0;
