@@ -12,29 +12,10 @@
 #include <ovsl-errors.h>
 #include <ovsl-vm.h>
 
-namespace
-{
-constexpr wchar_t AUDIT_SUBSYSTEM[] = L"OBJECTS";
-
-// The name field of an object as these functions fill it.
-constexpr size_t SCRIPT_OBJECT_NAME_LENGTH = 63;
-
-// The first argument's monitored object of the script class named, with the
-// text argument that follows it checked in between, as each function orders it.
-int ObjectAndText(OVSL_Value **argv, bool withText, std::shared_ptr<NetObj> *object)
-{
-   if (!argv[0]->isObject())
-      return OVSL_ERR_NOT_OBJECT;
-   if (withText && !argv[1]->isString())
-      return OVSL_ERR_NOT_STRING;
-   return MonitoredObjectArgument(argv[0], object);
-}
-} // namespace
-
 int F_RenameObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    std::shared_ptr<NetObj> object;
-   int error = ObjectAndText(argv, true, &object);
+   int error = MonitoredObjectAndTextArguments(argv, &object);
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()))
@@ -42,7 +23,7 @@ int F_RenameObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    String oldName(object->getName());
    const wchar_t *newName = argv[1]->getValueAsCString();
    object->setName(String(newName).substring(0, SCRIPT_OBJECT_NAME_LENGTH).cstr());
-   vm->writeAuditLogWithValues(AUDIT_SUBSYSTEM, true, object->getId(), oldName.cstr(), newName, 'T', L"Object %ls renamed to %ls by script",
+   vm->writeAuditLogWithValues(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), oldName.cstr(), newName, 'T', L"Object %ls renamed to %ls by script",
                                oldName.cstr(), newName);
    return ReturnScriptValue(result, vm->createValue(true));
 }
@@ -50,13 +31,13 @@ int F_RenameObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 int F_ManageObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    std::shared_ptr<NetObj> object;
-   int error = ObjectAndText(argv, false, &object);
+   int error = MonitoredObjectArgument(argv[0], &object);
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || !object->isManagementStatusChangeAllowed(true))
       return ReturnScriptValue(result, vm->createValue(false));
    object->setMgmtStatus(true);
-   vm->writeAuditLog(AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls set to managed state by script", object->getName());
+   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls set to managed state by script", object->getName());
    return ReturnScriptValue(result, vm->createValue(true));
 }
 
@@ -65,26 +46,26 @@ int F_ManageObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 int F_UnmanageObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    std::shared_ptr<NetObj> object;
-   int error = ObjectAndText(argv, false, &object);
+   int error = MonitoredObjectArgument(argv[0], &object);
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || !object->isManagementStatusChangeAllowed(false))
       return ReturnScriptValue(result, vm->createValue(false));
    object->setMgmtStatus(false);
-   vm->writeAuditLog(AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls set to unmanaged state by script", object->getName());
+   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls set to unmanaged state by script", object->getName());
    return ReturnScriptValue(result, vm->createValue(true));
 }
 
 int F_LeaveMaintenance(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    std::shared_ptr<NetObj> object;
-   int error = ObjectAndText(argv, false, &object);
+   int error = MonitoredObjectArgument(argv[0], &object);
    if (error != OVSL_ERR_SUCCESS)
       return error;
    if (vm->validateAccess(0, OBJECT_ACCESS_MAINTENANCE, object.get()))
    {
       object->leaveMaintenanceMode(ScriptUserId(vm));
-      vm->writeAuditLog(AUDIT_SUBSYSTEM, true, object->getId(), L"Requested maintenance mode exit for object %ls [%u] by script",
+      vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), L"Requested maintenance mode exit for object %ls [%u] by script",
                         object->getName(), object->getId());
    }
    return ReturnScriptValue(result, vm->createValue());
@@ -104,7 +85,7 @@ int F_SetInterfaceExpectedState(int, OVSL_Value **argv, OVSL_Value **result, OVS
    Interface &iface = static_cast<Interface &>(*object);
    int oldState = (iface.getFlags() & IF_EXPECTED_STATE_MASK) >> IF_EXPECTED_STATE_SHIFT;
    iface.setExpectedState(state);
-   vm->writeAuditLogWithValues(AUDIT_SUBSYSTEM, true, iface.getId(), ExpectedInterfaceStateName(oldState), ExpectedInterfaceStateName(state),
+   vm->writeAuditLogWithValues(SCRIPT_AUDIT_SUBSYSTEM, true, iface.getId(), ExpectedInterfaceStateName(oldState), ExpectedInterfaceStateName(state),
                                'T', L"Expected state of interface %ls [%u] on node %ls changed by script", iface.getName(), iface.getId(),
                                iface.getParentNodeName().cstr());
    return ReturnScriptValue(result, vm->createValue());
@@ -114,11 +95,11 @@ int F_SetInterfaceExpectedState(int, OVSL_Value **argv, OVSL_Value **result, OVS
 int F_SetCustomAttribute(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    std::shared_ptr<NetObj> object;
-   int error = ObjectAndText(argv, true, &object);
+   int error = MonitoredObjectAndTextArguments(argv, &object);
    if (error != OVSL_ERR_SUCCESS)
       return error;
    const wchar_t *name = argv[1]->getValueAsCString();
-   if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || ((name[0] == L'$') && (name[1] == L'$')))
+   if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || IsSystemAttributeName(name))
       return ReturnScriptValue(result, vm->createValue());
 
    OVSL_Value *previous = object->getCustomAttributeForOVSL(vm, name);
@@ -130,7 +111,7 @@ int F_SetCustomAttribute(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *v
       return error;
    }
    SharedString stored = object->getCustomAttribute(name);
-   vm->writeAuditLogWithValues(AUDIT_SUBSYSTEM, true, object->getId(), (previous != nullptr) ? previous->getValueAsCString() : nullptr,
+   vm->writeAuditLogWithValues(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), (previous != nullptr) ? previous->getValueAsCString() : nullptr,
                                stored.isNull() ? L"" : stored.cstr(), 'T', L"Custom attribute \"%ls\" of object %ls set by script", name,
                                object->getName());
    return ReturnScriptValue(result, (previous != nullptr) ? previous : vm->createValue());

@@ -18,6 +18,18 @@
 class NetObj;
 class NetworkPath;
 
+// The audit subsystem of every change a script makes to an object.
+inline constexpr wchar_t SCRIPT_AUDIT_SUBSYSTEM[] = L"OBJECTS";
+
+// What the name field of an object takes from a script: longer names are cut.
+inline constexpr size_t SCRIPT_OBJECT_NAME_LENGTH = 63;
+
+// Custom attributes whose names begin with "$$" are the system's own: scripts neither set nor delete them.
+inline bool IsSystemAttributeName(const wchar_t *name)
+{
+   return (name[0] == L'$') && (name[1] == L'$');
+}
+
 // A handler's ordinary answer: the value as its result, no script error.
 inline int ReturnScriptValue(OVSL_Value **result, OVSL_Value *value)
 {
@@ -37,6 +49,17 @@ inline uint32_t ScriptUserId(OVSL_VM *vm)
 int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object);
 // The same for an object of the named script class or one derived from it.
 int MonitoredObjectArgument(OVSL_Value *value, const wchar_t *className, std::shared_ptr<NetObj> *object);
+// A function's first argument as a monitored object and its second as text,
+// tested in that order before the object's class: error 14, 17, then 21.
+int MonitoredObjectAndTextArguments(OVSL_Value **argv, std::shared_ptr<NetObj> *object);
+
+// Links the child under the parent, recalculates the parent's status and
+// writes the binding's audit record; false when the object model refused
+// the link (an object being deleted).
+bool BindObjectsFromScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_VM *vm);
+// Unlinks the child and writes the audit record; objects that were not
+// linked stay as they were and nothing is recorded of them.
+void UnbindObjectsFromScript(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, OVSL_VM *vm);
 
 // The classes whose objects can be parents in the binding methods.
 bool IsContainerClass(const NetObj &object);

@@ -20,8 +20,6 @@ namespace
 {
 using Object = std::shared_ptr<NetObj>;
 
-constexpr wchar_t AUDIT_SUBSYSTEM[] = L"OBJECTS";
-
 // The parents a child may be bound to or a node created under: those of the
 // binding methods, and rooms.
 bool IsBindingParent(const NetObj &object)
@@ -73,14 +71,7 @@ int F_BindObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       return (rcc == RCC_INCOMPATIBLE_OPERATION) ? OVSL_ERR_BAD_CLASS : OVSL_ERR_INVALID_OBJECT_OPERATION;
    if (!MayModifyBoth(vm, parent, child))
       return ReturnScriptValue(result, vm->createValue(false));
-   bool linked = NetObj::linkObjects(parent, child);
-   if (linked)
-   {
-      parent->calculateCompoundStatus(false);
-      vm->writeAuditLog(AUDIT_SUBSYSTEM, true, parent->getId(), L"%ls %ls [%u] bound to %ls %ls [%u] by script", child->getObjectClassNameW(),
-                        child->getName(), child->getId(), parent->getObjectClassNameW(), parent->getName(), parent->getId());
-   }
-   return ReturnScriptValue(result, vm->createValue(linked));
+   return ReturnScriptValue(result, vm->createValue(BindObjectsFromScript(parent, child, vm)));
 }
 
 // Objects that were not linked stay as they were, and nothing is recorded of them.
@@ -92,13 +83,7 @@ int F_UnbindObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       return error;
    if (!MayModifyBoth(vm, parent, child))
       return ReturnScriptValue(result, vm->createValue(false));
-   if (parent->isDirectChild(child->getId()))
-   {
-      NetObj::unlinkObjects(parent, child);
-      vm->writeAuditLog(AUDIT_SUBSYSTEM, true, parent->getId(), L"%ls %ls [%u] unbound from %ls %ls [%u] by script",
-                        child->getObjectClassNameW(), child->getName(), child->getId(), parent->getObjectClassNameW(), parent->getName(),
-                        parent->getId());
-   }
+   UnbindObjectsFromScript(parent, child, vm);
    return ReturnScriptValue(result, vm->createValue(true));
 }
 
@@ -136,7 +121,7 @@ int F_DeleteObject(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       return error;
    if (vm->validateAccess(0, OBJECT_ACCESS_DELETE, object.get()) && (ValidateObjectDeletion(*object) == RCC_SUCCESS))
    {
-      vm->writeAuditLog(AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls deleted by script", object->getName());
+      vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), L"Object %ls deleted by script", object->getName());
       object->deleteObject();
    }
    return ReturnScriptValue(result, vm->createValue());

@@ -19,16 +19,6 @@ namespace
 {
 using Object = std::shared_ptr<NetObj>;
 
-// The object and the attribute name that follows it, tested as the functions order it.
-int ObjectAndName(OVSL_Value **argv, Object *object)
-{
-   if (!argv[0]->isObject())
-      return OVSL_ERR_NOT_OBJECT;
-   if (!argv[1]->isString())
-      return OVSL_ERR_NOT_STRING;
-   return MonitoredObjectArgument(argv[0], object);
-}
-
 // The node and the interface index that follows it.
 int NodeAndIndex(OVSL_Value **argv, std::shared_ptr<Node> *node, uint32_t *index)
 {
@@ -81,16 +71,12 @@ OVSL_Value *TemplatesOf(const Object &node, OVSL_VM *vm)
    return vm->createValue(static_cast<DataCollectionTarget &>(*node).getTemplatesForOVSL(vm));
 }
 
-bool IsSystemName(const wchar_t *name)
-{
-   return (name[0] == L'$') && (name[1] == L'$');
-}
 } // namespace
 
 int F_GetCustomAttribute(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    Object object;
-   int error = ObjectAndName(argv, &object);
+   int error = MonitoredObjectAndTextArguments(argv, &object);
    if (error != OVSL_ERR_SUCCESS)
       return error;
    OVSL_Value *value = MayRead(vm, object) ? object->getCustomAttributeForOVSL(vm, argv[1]->getValueAsCString()) : nullptr;
@@ -101,16 +87,16 @@ int F_GetCustomAttribute(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *v
 int F_DeleteCustomAttribute(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    Object object;
-   int error = ObjectAndName(argv, &object);
+   int error = MonitoredObjectAndTextArguments(argv, &object);
    if (error != OVSL_ERR_SUCCESS)
       return error;
    const wchar_t *name = argv[1]->getValueAsCString();
-   if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || IsSystemName(name))
+   if (!vm->validateAccess(0, OBJECT_ACCESS_MODIFY, object.get()) || IsSystemAttributeName(name))
       return ReturnScriptValue(result, vm->createValue());
    SharedString value = object->getCustomAttribute(name);
    object->deleteCustomAttribute(name);
    if (!value.isNull())
-      vm->writeAuditLogWithValues(L"OBJECTS", true, object->getId(), value.cstr(), nullptr, 'T',
+      vm->writeAuditLogWithValues(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), value.cstr(), nullptr, 'T',
                                   L"Custom attribute \"%ls\" of object %ls deleted by script", name, object->getName());
    return ReturnScriptValue(result, vm->createValue());
 }

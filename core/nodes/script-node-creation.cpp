@@ -4,12 +4,12 @@
 #include "ovcore-nodes-newnode.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-script-objects-create.h"
+#include "ovcore-script-objects-helpers.h"
 
 #include <ovtext.h>
 
 namespace
 {
-constexpr size_t SCRIPT_NODE_NAME_LENGTH = 63;
 
 // Name, optional host text and optional whole zone UIN.
 int ScriptNodeArguments(int argc, OVSL_Value **argv)
@@ -46,7 +46,7 @@ int CreateObjectFromScript<Node>(const std::shared_ptr<NetObj> &parent, int argc
 
    String host = ScriptNodeHost(argc, argv);
    NewNodeData data(InetAddress::resolveHostName(host.cstr()));
-   wcslcpy(data.name, String(argv[0]->getValueAsCString()).left(SCRIPT_NODE_NAME_LENGTH).cstr(), NObject::NAME_SIZE);
+   wcslcpy(data.name, String(argv[0]->getValueAsCString()).left(SCRIPT_OBJECT_NAME_LENGTH).cstr(), NObject::NAME_SIZE);
    data.zoneUIN = (argc == 3) ? argv[2]->getValueAsInt32() : 0;
    data.doConfPoll = true;
    std::shared_ptr<Node> node = PollNewNode(&data, nullptr);

@@ -17,8 +17,6 @@
 
 namespace
 {
-constexpr wchar_t OBJECTS_AUDIT[] = L"OBJECTS";
-
 // CalculateDowntime's first argument: a monitored object or an object identifier; none when no object has it.
 int ObjectOrIdentifier(OVSL_Value *value, std::shared_ptr<NetObj> *object)
 {
@@ -47,7 +45,7 @@ int F_EnterMaintenance(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM
    if (vm->validateAccess(0, OBJECT_ACCESS_MAINTENANCE, object.get()))
    {
       object->enterMaintenanceMode(ScriptUserId(vm), (argc == 2) ? argv[1]->getValueAsCString() : nullptr);
-      vm->writeAuditLog(OBJECTS_AUDIT, true, object->getId(), L"Requested maintenance mode enter for object %ls [%u] by script",
+      vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), L"Requested maintenance mode enter for object %ls [%u] by script",
                         object->getName(), object->getId());
    }
    return ReturnScriptValue(result, vm->createValue());
@@ -115,6 +113,6 @@ int F_CreateUserAgentNotification(int argc, OVSL_Value **argv, OVSL_Value **resu
                                        argv[3]->getValueAsInt64(), (argc == 5) && argv[4]->isTrue(), ScriptUserId(vm));
    uint32_t id = notification->getId();
    notification->decRefCount();
-   vm->writeAuditLog(OBJECTS_AUDIT, true, object->getId(), L"User support application notification %u created by script", id);
+   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, object->getId(), L"User support application notification %u created by script", id);
    return ReturnScriptValue(result, vm->createValue(id));
 }

@@ -190,6 +190,15 @@ int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object)
    return MonitoredObjectArgument(value, g_ovslNetObjClass.getName(), object);
 }
 
+int MonitoredObjectAndTextArguments(OVSL_Value **argv, std::shared_ptr<NetObj> *object)
+{
+   if (!argv[0]->isObject())
+      return OVSL_ERR_NOT_OBJECT;
+   if (!argv[1]->isString())
+      return OVSL_ERR_NOT_STRING;
+   return MonitoredObjectArgument(argv[0], object);
+}
+
 int MonitoredObjectArgument(OVSL_Value *value, const wchar_t *className, std::shared_ptr<NetObj> *object)
 {
    if (!value->isObject())

@@ -7,11 +7,6 @@
 
 namespace
 {
-bool IsSystemName(const wchar_t *name)
-{
-   return (name[0] == L'$') && (name[1] == L'$');
-}
-
 const wchar_t *TextOf(OVSL_Value *value)
 {
    return (value != nullptr) ? value->getValueAsCString() : nullptr;
@@ -38,7 +33,7 @@ int SetCustomAttribute(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Va
    if (!IsText(argv[0]))
       return OVSL_ERR_NOT_STRING;
    const wchar_t *name = argv[0]->getValueAsCString();
-   if (IsSystemName(name))
+   if (IsSystemAttributeName(name))
       return Refuse(vm, result);
 
    OVSL_Value *previous = target.getCustomAttributeForOVSL(vm, name);
@@ -65,7 +60,7 @@ int DeleteCustomAttribute(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL
    if (!IsText(argv[0]))
       return OVSL_ERR_NOT_STRING;
    const wchar_t *name = argv[0]->getValueAsCString();
-   if (IsSystemName(name))
+   if (IsSystemAttributeName(name))
       return ReturnNull(vm, result);
 
    OVSL_Value *current = target.getCustomAttributeForOVSL(vm, name);

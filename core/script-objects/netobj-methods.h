@@ -55,8 +55,6 @@ NetObjMethodGroup NetObjStatusMethods();
 // expansion and responsible users.
 NetObjMethodGroup NetObjManagementMethods();
 
-inline constexpr wchar_t SCRIPT_AUDIT_SUBSYSTEM[] = L"OBJECTS";
-
 inline NetObj &TargetOf(OVSL_Object *object)
 {
    return *OVSL_NetObjClass::objectOf(object);

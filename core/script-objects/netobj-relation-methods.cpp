@@ -23,26 +23,15 @@ int Link(const Object &parent, const Object &child, OVSL_Value **result, OVSL_VM
    uint32_t rcc = ValidateObjectBinding(*child, *parent);
    if (rcc != RCC_SUCCESS)
       return BindingError(rcc);
-   if (!NetObj::linkObjects(parent, child))
+   if (!BindObjectsFromScript(parent, child, vm))
       return Refuse(vm, result);
-   parent->calculateCompoundStatus(false);
-   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, parent->getId(), L"%ls %ls [%u] bound to %ls %ls [%u] by script",
-                     child->getObjectClassNameW(), child->getName(), child->getId(), parent->getObjectClassNameW(), parent->getName(),
-                     parent->getId());
    *result = vm->createValue(true);
    return OVSL_ERR_SUCCESS;
 }
 
-// An object that was no child is left as it was, and nothing is recorded of it.
 int Unlink(const Object &parent, const Object &child, OVSL_Value **result, OVSL_VM *vm)
 {
-   if (parent->isDirectChild(child->getId()))
-   {
-      NetObj::unlinkObjects(parent, child);
-      vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, parent->getId(), L"%ls %ls [%u] unbound from %ls %ls [%u] by script",
-                        child->getObjectClassNameW(), child->getName(), child->getId(), parent->getObjectClassNameW(),
-                        parent->getName(), parent->getId());
-   }
+   UnbindObjectsFromScript(parent, child, vm);
    return ReturnNull(vm, result);
 }
 
@@ -90,6 +79,26 @@ const NetObjMethod s_relationMethods[] = {
     {"unbindFrom", AsChild<Unlink>, 1},
 };
 } // namespace
+
+bool BindObjectsFromScript(const Object &parent, const Object &child, OVSL_VM *vm)
+{
+   if (!NetObj::linkObjects(parent, child))
+      return false;
+   parent->calculateCompoundStatus(false);
+   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, parent->getId(), L"%ls %ls [%u] bound to %ls %ls [%u] by script", child->getObjectClassNameW(),
+                     child->getName(), child->getId(), parent->getObjectClassNameW(), parent->getName(), parent->getId());
+   return true;
+}
+
+void UnbindObjectsFromScript(const Object &parent, const Object &child, OVSL_VM *vm)
+{
+   if (!parent->isDirectChild(child->getId()))
+      return;
+   NetObj::unlinkObjects(parent, child);
+   vm->writeAuditLog(SCRIPT_AUDIT_SUBSYSTEM, true, parent->getId(), L"%ls %ls [%u] unbound from %ls %ls [%u] by script",
+                     child->getObjectClassNameW(), child->getName(), child->getId(), parent->getObjectClassNameW(), parent->getName(),
+                     parent->getId());
+}
 
 NetObjMethodGroup NetObjRelationMethods()
 {
