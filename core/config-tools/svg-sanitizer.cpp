@@ -1,7 +1,8 @@
 // Rewrites uploaded SVG images so that a browser showing them runs nothing
 // and fetches nothing: unknown elements go with their subtrees, event
-// handler attributes and outside links go, and style sheets that import or
-// script are dropped.
+// handler attributes (in any letter case) and outside links (under any
+// prefix) go, and style sheets and style attributes that import, script or
+// load a resource from outside the document are dropped.
 #include "ovcore-config-tools-svg.h"
 
 #include <ovlog.h>
@@ -9,8 +10,10 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -28,17 +31,51 @@ const std::set<std::string> s_allowedElements = {
     "feSpotLight", "feTile", "feTurbulence", "feFuncR", "feFuncG", "feFuncB", "feFuncA", "marker", "style", "title", "desc",
     "metadata", "image"};
 
+// The name without its namespace prefix, which a document may choose freely.
+const char *LocalName(const char *name)
+{
+   const char *colon = strrchr(name, ':');
+   return (colon != nullptr) ? colon + 1 : name;
+}
+
+// Browsers match handler names without regard to letter case.
 bool IsEventHandler(const char *name)
 {
-   return (name[0] == 'o') && (name[1] == 'n') && (name[2] >= 'a') && (name[2] <= 'z');
+   const char *local = LocalName(name);
+   return (strncasecmp(local, "on", 2) == 0) && isalpha(static_cast<unsigned char>(local[2]));
+}
+
+bool IsLocalReference(const char *value)
+{
+   return (value[0] == '#') || (strncmp(value, "data:image/", 11) == 0);
 }
 
 bool IsExternalReference(const pugi::xml_attribute &attribute)
 {
-   if ((strcmp(attribute.name(), "href") != 0) && (strcmp(attribute.name(), "xlink:href") != 0))
-      return false;
-   const char *value = attribute.value();
-   return (value[0] != '#') && (strncmp(value, "data:image/", 11) != 0);
+   return (strcmp(LocalName(attribute.name()), "href") == 0) && !IsLocalReference(attribute.value());
+}
+
+bool ContainsCaseless(const std::string &text, const char *part)
+{
+   return strcasestr(text.c_str(), part) != nullptr;
+}
+
+// Style text that imports, scripts or loads anything from outside: CSS
+// keywords match in any letter case, and every url() must point into the
+// document or be an embedded image.
+bool IsDangerousStyleText(const std::string &text)
+{
+   if (ContainsCaseless(text, "@import") || ContainsCaseless(text, "javascript:") || ContainsCaseless(text, "expression("))
+      return true;
+   for (const char *p = strcasestr(text.c_str(), "url("); p != nullptr; p = strcasestr(p + 4, "url("))
+   {
+      const char *target = p + 4;
+      while (isspace(static_cast<unsigned char>(*target)) || (*target == '"') || (*target == '\''))
+         target++;
+      if (!IsLocalReference(target))
+         return true;
+   }
+   return false;
 }
 
 void CleanAttributes(pugi::xml_node element)
@@ -56,15 +93,26 @@ void CleanAttributes(pugi::xml_node element)
          ovlog_debug_tag(SVG_DEBUG_TAG, 5, L"SVG sanitizer: removing external reference \"%hs\" from <%hs>", attribute.name(), element.name());
          element.remove_attribute(attribute);
       }
+      else if ((strcmp(LocalName(attribute.name()), "style") == 0) && IsDangerousStyleText(attribute.value()))
+      {
+         ovlog_debug_tag(SVG_DEBUG_TAG, 5, L"SVG sanitizer: removing style \"%hs\" from <%hs>", attribute.value(), element.name());
+         element.remove_attribute(attribute);
+      }
       attribute = next;
    }
 }
 
+// Every text and character-data child counts: a browser reads them all as
+// one style sheet.
 bool HasDangerousStyle(const pugi::xml_node &style)
 {
-   std::string text = style.text().get();
-   return (text.find("@import") != std::string::npos) || (text.find("javascript:") != std::string::npos) ||
-          (text.find("expression(") != std::string::npos);
+   std::string text;
+   for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling())
+   {
+      if ((child.type() == pugi::node_pcdata) || (child.type() == pugi::node_cdata))
+         text += child.value();
+   }
+   return IsDangerousStyleText(text);
 }
 
 void CleanChildren(pugi::xml_node parent)
