@@ -192,19 +192,7 @@ bool AddFullAccessMembers(db_handle_t *hdb, uint32_t toolId, int32_t type, json_
    if (!LoadLocalizedStrings(hdb, OBJECT_TOOL_ENTITY_CLASS, toolId, &translations))
       return false;
    if (!translations.isEmpty())
-   {
-      json_t *array = json_array();
-      translations.forEach(
-          [array](const wchar_t *tag, const wchar_t *language, const wchar_t *text)
-          {
-             json_t *element = json_object();
-             json_object_set_new(element, "field", json_string_w(tag));
-             json_object_set_new(element, "language", json_string_w(language));
-             json_object_set_new(element, "value", json_string_w(text));
-             json_array_append_new(array, element);
-          });
-      json_object_set_new(tool, "translations", array);
-   }
+      json_object_set_new(tool, "translations", TranslationsToJson(translations));
 
    std::vector<uint32_t> acl;
    if (!LoadAccessList(hdb, toolId, &acl))

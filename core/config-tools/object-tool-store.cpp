@@ -1,10 +1,12 @@
 // Database steps shared by the object tool message and JSON forms, and the
 // observer that tells clients of changes.
 #include "object-tool-store.h"
+#include "ovcore-config-tools-localized-strings.h"
 #include "ovcore-config-tools-object-tools.h"
 #include "ovcore-objects-input-fields.h"
 #include "ovcore-security-users.h"
 
+#include <ovjson.h>
 #include <ovuuid.h>
 
 #include <utility>
@@ -141,4 +143,19 @@ void NotifyObjectToolChange(uint32_t code, uint32_t toolId)
 void SetObjectToolChangeObserver(std::function<void(uint32_t code, uint32_t toolId)> observer)
 {
    ChangeObserver() = std::move(observer);
+}
+
+json_t *TranslationsToJson(const LocalizedStringSet &translations)
+{
+   json_t *array = json_array();
+   translations.forEach(
+       [array](const wchar_t *tag, const wchar_t *language, const wchar_t *text)
+       {
+          json_t *element = json_object();
+          json_object_set_new(element, "field", json_string_w(tag));
+          json_object_set_new(element, "language", json_string_w(language));
+          json_object_set_new(element, "value", json_string_w(text));
+          json_array_append_new(array, element);
+       });
+   return array;
 }

@@ -10,7 +10,9 @@
 #include <map>
 #include <vector>
 
+class LocalizedStringSet;
 struct InputField;
+typedef struct json_t json_t;
 
 // A pooled connection for the length of one call.
 class PooledConnection
@@ -60,3 +62,6 @@ bool LoadToolInputFields(db_handle_t *hdb, uint32_t toolId, std::vector<InputFie
 void NotifyObjectToolChange(uint32_t code, uint32_t toolId);
 
 #define OBJECT_TOOL_ENTITY_CLASS L"object_tool"
+
+// The translations as JSON objects {"field", "language", "value"}.
+json_t *TranslationsToJson(const LocalizedStringSet &translations);

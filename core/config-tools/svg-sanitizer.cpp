@@ -151,6 +151,47 @@ void CleanChildren(pugi::xml_node parent)
 }
 } // namespace
 
+namespace
+{
+// The sanitized text of the document; false when it is no XML with an <svg>
+// root. name labels the debug lines.
+bool SanitizeDocument(const std::string &content, const wchar_t *name, pugi::xml_document *document)
+{
+   pugi::xml_parse_result parsed = document->load_buffer(content.data(), content.size());
+   if (!parsed)
+   {
+      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): XML parse error: %hs", name, parsed.description());
+      return false;
+   }
+   pugi::xml_node root = document->first_child();
+   if ((root.type() != pugi::node_element) || (strcmp(root.name(), "svg") != 0))
+   {
+      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): root element is not <svg>", name);
+      return false;
+   }
+   CleanAttributes(root);
+   CleanChildren(root);
+   return true;
+}
+
+struct StringWriter : pugi::xml_writer
+{
+   std::string text;
+   void write(const void *data, size_t size) override { text.append(static_cast<const char *>(data), size); }
+};
+} // namespace
+
+bool SanitizeSVGData(const std::string &input, std::string *output)
+{
+   pugi::xml_document document;
+   if (!SanitizeDocument(input, L"<data>", &document))
+      return false;
+   StringWriter writer;
+   document.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+   *output = std::move(writer.text);
+   return true;
+}
+
 bool SanitizeSVGFile(const wchar_t *path)
 {
    char *utf8Path = UTF8StringFromWideString(path);
@@ -167,21 +208,8 @@ bool SanitizeSVGFile(const wchar_t *path)
    input.close();
 
    pugi::xml_document document;
-   pugi::xml_parse_result parsed = document.load_buffer(content.data(), content.size());
-   if (!parsed)
-   {
-      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): XML parse error: %hs", path, parsed.description());
+   if (!SanitizeDocument(content, path, &document))
       return false;
-   }
-   pugi::xml_node root = document.first_child();
-   if ((root.type() != pugi::node_element) || (strcmp(root.name(), "svg") != 0))
-   {
-      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): root element is not <svg>", path);
-      return false;
-   }
-   CleanAttributes(root);
-   CleanChildren(root);
-
    if (!document.save_file(fileName.c_str(), "  ", pugi::format_indent, pugi::encoding_utf8))
    {
       ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): cannot write sanitized file", path);
