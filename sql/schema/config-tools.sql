@@ -45,6 +45,25 @@ CREATE TABLE object_tools_acl (
    PRIMARY KEY(tool_id,user_id)
 );
 
+CREATE TABLE object_tools_table_columns (
+   tool_id integer not null,
+   col_number integer not null,
+   col_name varchar(255) null,
+   col_oid varchar(255) null,
+   col_format integer not null,
+   col_substr integer not null,
+   PRIMARY KEY(tool_id,col_number)
+);
+
+CREATE TABLE localized_strings (
+   entity_class varchar(63) not null,
+   entity_id integer not null,
+   field_tag varchar(31) not null,
+   language varchar(7) not null,
+   value $SQL:TEXT null,
+   PRIMARY KEY(entity_class,entity_id,field_tag,language)
+);
+
 CREATE TABLE user_agent_notifications (
    id integer not null,
    message varchar(1023) null,

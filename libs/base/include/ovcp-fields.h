@@ -278,6 +278,9 @@
 #define VID_AI_TOOL_SCHEMA                   932
 #define VID_AI_TOOL_ERROR                    933
 #define VID_PACKAGE_UPLOAD_ID                989
+// Translations of entity texts (tag, language, text per entry).
+#define VID_NUM_LOCALIZED_STRINGS            993
+#define VID_LOCALIZED_STRINGS_BASE           0x68000000
 #define VID_RECONCILIATION_COUNT             994
 #define VID_RECONCILIATION_TIME              995
 #define VID_RECONCILIATION_RATE 996

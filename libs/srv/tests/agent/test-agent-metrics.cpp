@@ -18,7 +18,10 @@
 // the option "packages" "described" each has a description; with
 // the option "packages" "upgraded" one of them is upgraded, one removed and
 // another installed. "LLDP.Neighbors" describes the host's neighbours
-// (TestAgentLLDPNeighborTable).
+// (TestAgentLLDPNeighborTable). "Test.ToolRows" and "Test.ToolRows(eth0)"
+// are lines for table tools to cut into columns (one of them a long run of
+// "a" that ends in "!", on which a backtracking expression gives up);
+// "Test.TypedTable" has columns of the integer, float and text types.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -83,6 +86,14 @@ const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
         L"\"x\" \"y\"",
         L"\"carol\" \"pts/0\" \"10.0.0.8\" ",
      } },
+   { L"Test.ToolRows",
+     {
+        L"eth0 up 1500",
+        L"lo unknown 65536",
+        L"no columns here",
+        L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
+     } },
+   { L"Test.ToolRows(eth0)", { L"eth0 up 1500" } },
    { L"Net.InterfaceList",
      {
         L"1 127.0.0.1/8 24(65536) 000000000000 lo",
@@ -104,6 +115,21 @@ Table TestAgentTable(std::initializer_list<const wchar_t *> columns, const std::
       for (size_t c = 0; c < row.size(); c++)
          table.set(static_cast<int>(c), row[c]);
    }
+   return table;
+}
+
+Table TestAgentTypedTable(const TestAgentSession &)
+{
+   Table table;
+   table.addColumn(L"PACKETS", 8); // counter64
+   table.addColumn(L"NAME", 4);    // string
+   table.addColumn(L"LOAD", 5);    // float
+   table.addColumn(L"ERRORS", 0);  // int32
+   table.addRow();
+   table.set(0, L"1234567890123");
+   table.set(1, L"eth0");
+   table.set(2, L"0.25");
+   table.set(3, L"-1");
    return table;
 }
 
@@ -257,7 +283,7 @@ Table TestAgentLLDPNeighborTable(const TestAgentSession &session)
 }
 
 const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_testAgentTables = {
-    {L"LLDP.Neighbors", TestAgentLLDPNeighborTable},
+    {L"LLDP.Neighbors", TestAgentLLDPNeighborTable},        {L"Test.TypedTable", TestAgentTypedTable},
     {L"System.InstalledProducts", TestAgentPackageTable},  {L"FileSystem.Volumes", TestAgentVolumeTable},
     {L"Net.Interfaces", TestAgentInterfaceTable},          {L"System.ActiveUserSessions", TestAgentSessionTable},
     {L"Agent.SessionAgents", TestAgentSessionAgentsTable}, {L"Hardware.Processors", TestAgentProcessorTable},
