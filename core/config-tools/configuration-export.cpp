@@ -7,8 +7,6 @@ json_t *CreateObjectToolExportRecord(uint32_t)
    return nullptr;
 }
 
-void ExportNetconfQueryDefinitions(json_t *, size_t, const uint32_t *) {}
-
 void ExportSyslogParserRules(const OVCPMessage &, uint32_t, uint32_t, json_t *) {}
 
 void ExportWindowsEventParserRules(const OVCPMessage &, uint32_t, uint32_t, json_t *) {}
