@@ -3,10 +3,12 @@
 // a viewer, covering argument errors, the right asked for making and
 // pushing, lookups that a viewer's hidden item escapes, pushes within one
 // millisecond, tier and aggregation names and the instance record.
+#include "core-db-environment.h"
 #include "netobj-script-fixture.h"
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-table.h>
+#include <ovcore-datacoll-target.h>
 #include <ovcore-nodes-node.h>
 
 #include <gtest/gtest.h>
@@ -152,4 +154,26 @@ TEST_F(DCIScriptFunctionTest, AnItemHiddenFromTheUserIsFoundByNoLookup)
       if (c.operatorResult != nullptr)
          EXPECT_EQ(Run(c.source, node, ScriptUser::OPERATOR), c.operatorResult) << Narrow(c.source);
    }
+}
+
+TEST_F(DCIScriptFunctionTest, RawValuesOfThePreviousFormatComeWithTheCurrentOnesNewestFirst)
+{
+   const std::wstring id = std::to_wstring(node->getId());
+   ExecuteSQL((L"CREATE TABLE IF NOT EXISTS idata_" + id +
+               L" (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255),raw_value varchar(255))")
+                  .c_str());
+   ExecuteSQL((L"CREATE TABLE idata_v5_" + id + L" (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255))").c_str());
+   ExecuteSQL((L"INSERT INTO idata_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (7101,2000000,'3','3')").c_str());
+   ExecuteSQL((L"INSERT INTO idata_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (7101,1000000,'2','2')").c_str());
+   ExecuteSQL((L"INSERT INTO idata_v5_" + id + L" (item_id,idata_timestamp,idata_value) VALUES (7101,500,'1')").c_str());
+   ExecuteSQL((L"INSERT INTO idata_v5_" + id + L" (item_id,idata_timestamp,idata_value) VALUES (7102,600,'other item')").c_str());
+   node->setRuntimeFlags(ODF_HAS_IDATA_V5_TABLE);
+   std::wstring read = Run(L"a = GetDCIValuesEx($object, 7101, 0, 3000, true); "
+                           L"return a[0]->timestamp .. ':' .. a[0]->value .. ' ' .. a[2]->timestamp .. ':' .. a[2]->value .. ' ' .. a->size;",
+                           node);
+   std::wstring texts = Run(L"a = GetDCIValues($object, 7101, 0, 1999); return a[0] .. a[1] .. a->size;", node);
+   ExecuteSQL((L"DROP TABLE idata_v5_" + id).c_str());
+   ExecuteSQL((L"DROP TABLE idata_" + id).c_str());
+   EXPECT_EQ(read, L"2000000:3 500000:1 3");
+   EXPECT_EQ(texts, L"212") << "the bounds hold in both tables";
 }
