@@ -8,12 +8,12 @@
 #include <ovcp.h>
 #include <ovmutex.h>
 #include <ovunicode.h>
-#include <ovuuid.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <map>
 
@@ -100,7 +100,7 @@ void RemoveFile(const String &path)
 
 bool RunExport(const DataExportJob &job, const DataExportRequest &request, const std::shared_ptr<DataExport> &record, BackgroundTask *task)
 {
-   String path = String::format(L"%ls/dci-export-%ls.csv", job.folder.cstr(), uuid::generate().toString().cstr());
+   String path = String::format(L"%ls/export-%" PRIu64 L".csv", job.folder.cstr(), task->getId());
    FILE *file = CreateExportFile(path);
    if (file == nullptr)
       return task->failure(L"Cannot create export file");
@@ -176,7 +176,6 @@ void DataExportMetricInfo::fillMessage(OVCPMessage *msg, uint32_t baseId) const
    msg->setField(baseId + 7, tier);
 }
 
-void InitDataExport() {}
 
 std::shared_ptr<BackgroundTask> StartDataExport(const DataExportRequest &request, uint32_t userId, DataExportJob job)
 {
