@@ -1,5 +1,6 @@
 // Export of collected data: the background task that writes an export's
 // data file and the registry of exports that downloads read and release.
+#include "ovcore-dc-services-export-pseudonyms.h"
 #include "ovcore-dc-services-export.h"
 #include "ovcore-dc-services.h"
 
@@ -34,18 +35,10 @@ std::map<uint64_t, std::shared_ptr<DataExport>> s_exports;
 std::string CsvField(const String &value)
 {
    char *utf8 = UTF8StringFromWideString(value.cstr());
-   std::string text(utf8);
+   std::string field;
+   AppendCsvField(field, utf8);
    MemFree(utf8);
-   if (text.find_first_of(",\"\r\n") == std::string::npos)
-      return text;
-   std::string quoted = "\"";
-   for (char c : text)
-   {
-      if (c == '"')
-         quoted += '"';
-      quoted += c;
-   }
-   return quoted + "\"";
+   return field;
 }
 
 // The file exists only when this returns it open: O_EXCL refuses a path
