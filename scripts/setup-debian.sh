@@ -30,6 +30,7 @@ packages=(
   netconfd python3-ncclient
   ieee-data
   gdb flex bison
+  unzip
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev python3-websockets

@@ -22,23 +22,7 @@
 
 #define DEBUG_TAG L"ad"
 
-namespace
-{
-struct TimeRange
-{
-   int64_t start; // ms, included
-   int64_t end;   // ms, included
-};
-
-const wchar_t *ItemStorageClassName(const DCObject &dci)
-{
-   DCObjectStorageClass storageClass = (dci.getRetentionType() == DCI_RETENTION_CUSTOM)
-                                           ? DCObject::storageClassFromRetentionTime(dci.getRetentionTime())
-                                           : DCObjectStorageClass::DEFAULT;
-   return DCObject::getStorageClassName(storageClass);
-}
-
-String HistoryQuery(uint32_t objectId, const wchar_t *storageClassName, bool hasV5Data)
+String RawHistoryQuery(uint32_t objectId, const wchar_t *storageClassName, bool hasV5Data)
 {
    StringBuffer query;
    switch (CurrentStorageLayout())
@@ -70,6 +54,23 @@ String HistoryQuery(uint32_t objectId, const wchar_t *storageClassName, bool has
    return String(query);
 }
 
+namespace
+{
+struct TimeRange
+{
+   int64_t start; // ms, included
+   int64_t end;   // ms, included
+};
+
+const wchar_t *ItemStorageClassName(const DCObject &dci)
+{
+   DCObjectStorageClass storageClass = (dci.getRetentionType() == DCI_RETENTION_CUSTOM)
+                                           ? DCObject::storageClassFromRetentionTime(dci.getRetentionTime())
+                                           : DCObjectStorageClass::DEFAULT;
+   return DCObject::getStorageClassName(storageClass);
+}
+
+
 // Rows of every range, in range order and each newest first; a range whose
 // select fails adds nothing.
 StructArray<ScoredDciValue> *ReadHistory(const NetObj &owner, const DCObject &dci, const std::vector<TimeRange> &ranges)
@@ -77,7 +78,7 @@ StructArray<ScoredDciValue> *ReadHistory(const NetObj &owner, const DCObject &dc
    auto *values = new StructArray<ScoredDciValue>(1024, 1024);
    auto target = dynamic_cast<const DataCollectionTarget *>(&owner);
    bool hasV5Data = (target != nullptr) && target->hasV5DataTable() && (CurrentStorageLayout() == StorageLayout::PerObject);
-   String query = HistoryQuery(owner.getId(), ItemStorageClassName(dci), hasV5Data);
+   String query = RawHistoryQuery(owner.getId(), ItemStorageClassName(dci), hasV5Data);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_statement_t *statement = DBPrepare(hdb, query.cstr(), ranges.size() > 1);
    if (statement != nullptr)

@@ -20,6 +20,23 @@ CREATE TABLE netconf_queries (
    PRIMARY KEY(id)
 );
 
+CREATE TABLE mapping_tables (
+   id integer not null,
+   name varchar(63) null,
+   flags integer not null,
+   description $SQL:TEXT null,
+   guid varchar(36) not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE mapping_data (
+   table_id integer not null,
+   md_key varchar(63) not null,
+   md_value varchar(4000) null,
+   description $SQL:TEXT null,
+   PRIMARY KEY(table_id,md_key)
+);
+
 CREATE TABLE object_tools (
    tool_id integer not null,
    guid varchar(36) not null,

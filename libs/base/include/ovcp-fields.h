@@ -779,6 +779,7 @@
 #define VID_MOVE_FLAG                        220
 #define VID_OLD_PASSWORD                     349
 #define VID_PASSWORD_IS_VALID                508
+#define VID_PASSWORD_IS_SET                  2650
 
 // Client requests on server configuration variables.
 #define VID_NUM_VALUES                       566

@@ -17,6 +17,9 @@
 #define NOTIFY_TRAPCFG_CREATED               16
 #define NOTIFY_TRAPCFG_MODIFIED              17
 #define NOTIFY_TRAPCFG_DELETED               18
+// The data word of the next two is the mapping table's id.
+#define NOTIFY_MAPPING_TABLE_UPDATED         19
+#define NOTIFY_MAPPING_TABLE_DELETED         20
 #define NOTIFY_DCISUMTBL_CHANGED             21
 #define NOTIFY_DCISUMTBL_DELETED             22
 #define NOTIFY_FILE_STORE_CHANGED            25
