@@ -6,6 +6,4 @@ void LoadMappingTables() {}
 
 void ImportConfigurationFiles(bool) {}
 
-void ScheduleAlarmSummaryEmail() {}
-
 void StartReportingServerConnector() {}
