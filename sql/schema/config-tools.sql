@@ -70,3 +70,15 @@ CREATE TABLE maintenance_journal (
 );
 
 CREATE INDEX idx_maintjrn_object_id ON maintenance_journal(object_id);
+
+CREATE TABLE kpi_methods (
+   id integer not null,
+   method_id varchar(63) not null,
+   version varchar(31) not null,
+   engine varchar(63) not null,
+   display_name varchar(255) null,
+   tier char(1) not null,
+   coverage_level $SQL:DOUBLE not null,
+   registered_at $SQL:INT64 not null,
+   PRIMARY KEY(id)
+);
