@@ -82,3 +82,21 @@ CREATE TABLE kpi_methods (
    registered_at $SQL:INT64 not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE graphs (
+   graph_id integer not null,
+   owner_id integer not null,
+   flags integer not null,
+   name varchar(255) not null,
+   config $SQL:TEXT null,
+   filters $SQL:TEXT null,
+   PRIMARY KEY(graph_id)
+);
+
+CREATE TABLE graph_acl (
+   graph_id integer not null,
+   user_id integer not null,
+   user_rights integer not null
+);
+
+CREATE INDEX idx_graph_acl_graph_id ON graph_acl(graph_id);
