@@ -6,6 +6,8 @@
 
 #include "message-text.h"
 
+#include "../kernel/pooled-connection.h"
+
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
@@ -26,20 +28,6 @@ struct GraphAccess
    uint32_t graphId;
    uint32_t userId;
    uint32_t rights;
-};
-
-// A pooled connection for the length of one operation.
-class Connection
-{
- public:
-   Connection() : m_hdb(DBConnectionPoolAcquireConnection()) {}
-   ~Connection() { DBConnectionPoolReleaseConnection(m_hdb); }
-   Connection(const Connection &) = delete;
-   Connection &operator=(const Connection &) = delete;
-   db_handle_t *get() const { return m_hdb; }
-
- private:
-   db_handle_t *m_hdb;
 };
 
 // The rows of a prepared select whose only parameter is the graph id;
@@ -208,13 +196,13 @@ bool WriteGraph(db_handle_t *hdb, uint32_t graphId, bool isNew, uint32_t ownerId
 
 uint32_t CheckGraphAccess(uint32_t graphId, uint32_t userId, uint32_t requiredAccess)
 {
-   Connection db;
+   ::PooledConnection db;
    return CheckAccess(db.get(), graphId, userId, requiredAccess);
 }
 
 void FillGraphListMessage(OVCPMessage *msg, uint32_t userId, bool templates, uint32_t graphId)
 {
-   Connection db;
+   ::PooledConnection db;
    std::vector<GraphAccess> acl;
    if (!ReadAccessList(DBSelect(db.get(), L"SELECT graph_id,user_id,user_rights FROM graph_acl"), &acl))
    {
@@ -251,7 +239,7 @@ uint32_t SaveGraph(const OVCPMessage &request, uint32_t userId, uint32_t *graphI
 {
    Definition definition = ReadDefinition(request);
    uint32_t requestedId = request.getFieldAsUInt32(VID_GRAPH_ID);
-   Connection db;
+   ::PooledConnection db;
    uint32_t namesake;
    if (!FindGraphByName(db.get(), definition.name, definition.flags, &namesake))
       return RCC_DB_FAILURE;
@@ -290,7 +278,7 @@ uint32_t SaveGraph(const OVCPMessage &request, uint32_t userId, uint32_t *graphI
 
 uint32_t DeleteGraph(uint32_t graphId, uint32_t userId)
 {
-   Connection db;
+   ::PooledConnection db;
    uint32_t rcc = CheckAccess(db.get(), graphId, userId, GRAPH_ACCESS_WRITE);
    if (rcc != RCC_SUCCESS)
       return rcc;
@@ -305,7 +293,7 @@ uint32_t DeleteGraph(uint32_t graphId, uint32_t userId)
 // notice as the graph's current state.
 void FillGraphUpdateMessage(OVCPMessage *msg, uint32_t graphId)
 {
-   Connection db;
+   ::PooledConnection db;
    std::vector<GraphAccess> acl;
    if (!ReadAccessList(SelectForGraph(db.get(), L"SELECT graph_id,user_id,user_rights FROM graph_acl WHERE graph_id=?", graphId), &acl))
       acl.clear();

@@ -100,3 +100,11 @@ CREATE TABLE graph_acl (
 );
 
 CREATE INDEX idx_graph_acl_graph_id ON graph_acl(graph_id);
+
+CREATE TABLE config_repositories (
+   id integer not null,
+   url varchar(1023) null,
+   auth_token $SQL:TEXT null,
+   description varchar(1023) null,
+   PRIMARY KEY(id)
+);
