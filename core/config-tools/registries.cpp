@@ -4,6 +4,4 @@
 
 void ImportConfigurationFiles(bool) {}
 
-void ScheduleAlarmSummaryEmail() {}
-
 void StartReportingServerConnector() {}

@@ -9,6 +9,7 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"
 #include "ovcore-dc-services.h"
+#include "ovcore-events-alarm-summary.h"
 #include "ovcore-events.h"
 #include "ovcore-objects.h"
 #include "ovcore-kernel-scheduler.h"
@@ -84,10 +85,7 @@ void AddBuiltInRecurrentTasks()
 
    UpdateTSDBAggregationPolicies();
    CheckAggregationBackfill();
-   if (ConfigReadBoolean(L"Alarms.SummaryEmail.Enable", false))
-      ScheduleAlarmSummaryEmail();
-   else
-      DeleteScheduledTaskByHandlerId(L"Alarms.SendSummaryEmail");
+   StartAlarmSummaryEmail();
 
    AddSystemTask(L"System.ReloadCRLs", L"0 */4 * * *", L"Reload certificate revocation lists");
    AddSystemTask(L"Objects.ExpandCommentMacros", L"0 */4 * * *", L"Expand macros in object comments");

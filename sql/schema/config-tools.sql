@@ -106,3 +106,41 @@ CREATE TABLE maintenance_journal (
 );
 
 CREATE INDEX idx_maintjrn_object_id ON maintenance_journal(object_id);
+
+CREATE TABLE kpi_methods (
+   id integer not null,
+   method_id varchar(63) not null,
+   version varchar(31) not null,
+   engine varchar(63) not null,
+   display_name varchar(255) null,
+   tier char(1) not null,
+   coverage_level $SQL:DOUBLE not null,
+   registered_at $SQL:INT64 not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE graphs (
+   graph_id integer not null,
+   owner_id integer not null,
+   flags integer not null,
+   name varchar(255) not null,
+   config $SQL:TEXT null,
+   filters $SQL:TEXT null,
+   PRIMARY KEY(graph_id)
+);
+
+CREATE TABLE graph_acl (
+   graph_id integer not null,
+   user_id integer not null,
+   user_rights integer not null
+);
+
+CREATE INDEX idx_graph_acl_graph_id ON graph_acl(graph_id);
+
+CREATE TABLE config_repositories (
+   id integer not null,
+   url varchar(1023) null,
+   auth_token $SQL:TEXT null,
+   description varchar(1023) null,
+   PRIMARY KEY(id)
+);

@@ -312,6 +312,7 @@
 // Web service definitions and requests forwarded to the reporting server.
 #define VID_WEBSVC_ID                        680
 #define VID_AUTH_TOKEN                       540
+#define VID_REPOSITORY_ID                    541
 #define VID_DATA_VIEW_NAME                   731
 // Agent tunnels: the agent's setup message and the tunnel's reply.
 #define VID_AGENT_VERSION                    124

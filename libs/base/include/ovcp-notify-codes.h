@@ -34,6 +34,7 @@
 #define NOTIFY_DCI_DATA_CLEARED              35
 // The data word is the changed notification's id.
 #define NOTIFY_UA_NOTIFICATION_CHANGED       41
+#define NOTIFY_USER_AGENT_NOTIFICATION_CHANGED NOTIFY_UA_NOTIFICATION_CHANGED
 #define NOTIFY_CHANNELS_CHANGED              42
 // The data word of the next five is the zone.
 #define NOTIFY_COMMUNITIES_CONFIG_CHANGED    44
