@@ -1,0 +1,11 @@
+// The webhook driver library's entry points.
+#include "webhook-driver.h"
+
+#include "ncd-library.h"
+
+namespace
+{
+const NCConfigurationTemplate s_template = {true, true};
+}
+
+NCD_DEFINE_LIBRARY("Webhook", WEBHOOK_DEBUG_TAG, &s_template, WebhookDriver::create)
