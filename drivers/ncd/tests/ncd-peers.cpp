@@ -78,7 +78,7 @@ const TestCertificates &GetTestCertificates()
       std::string folder = ProcessFolder();
       TestCertificates c{folder + "/ca.pem", folder + "/server.pem", folder + "/server.key"};
       std::string ext = folder + "/server.ext";
-      std::ofstream(ext) << "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
+      std::ofstream(ext) << "subjectAltName=DNS:localhost,DNS:hooks.example.test,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
       bool made = Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ncd-test-ca -keyout " + folder + "/ca.key -out " +
                       c.caFile) &&
                   Run("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + c.keyFile + " -out " + folder +
