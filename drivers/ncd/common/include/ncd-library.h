@@ -9,7 +9,10 @@
 
 #define NCD_DEFINE_LIBRARY(name, debugTag, configurationTemplate, createDriver)                                                       \
    NCD_EXPORT const int32_t NcdAPIVersion = NCD_API_VERSION;                                                                        \
-   NCD_EXPORT const char *NcdName = name;                                                                                           \
+   extern "C"                                                                                                                       \
+   {                                                                                                                                \
+      __attribute__((visibility("default"))) const char *NcdName = name;                                                            \
+   }                                                                                                                                \
    NCD_EXPORT NCDriver *NcdCreateInstance(Config *config, NCDriverStorageManager *)                                                 \
    {                                                                                                                                \
       return StartDriverHttpClient(debugTag) ? createDriver(config) : nullptr;                                                      \
