@@ -1,7 +1,6 @@
 // The Google Chat driver: each message posted as {"text": ...} to the incoming-webhook URL of
 // a room, the recipient naming a configured room or giving the URL itself.
 #include "ncd-http.h"
-#include "ncd-library.h"
 
 #include <ovjson.h>
 #include <ovlog.h>
@@ -84,4 +83,4 @@ NCDriver *CreateGoogleChatDriver(Config *config)
 }
 } // namespace
 
-NCD_DEFINE_LIBRARY("GoogleChat", GOOGLECHAT_DEBUG_TAG, &s_template, CreateGoogleChatDriver)
+NCD_DEFINE_HTTP_LIBRARY("GoogleChat", GOOGLECHAT_DEBUG_TAG, &s_template, CreateGoogleChatDriver)

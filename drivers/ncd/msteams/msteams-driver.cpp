@@ -2,7 +2,6 @@
 // URL of a channel, the recipient naming a configured channel or giving the URL itself;
 // optionally the card's container styled by the severity of the event behind the message.
 #include "ncd-http.h"
-#include "ncd-library.h"
 
 #include <ovconfig.h>
 #include <ovcore-events-event.h>
@@ -140,4 +139,4 @@ int MicrosoftTeamsDriver::send(const NCMessage &message)
 }
 } // namespace
 
-NCD_DEFINE_LIBRARY("MicrosoftTeams", MSTEAMS_DEBUG_TAG, &s_template, MicrosoftTeamsDriver::create)
+NCD_DEFINE_HTTP_LIBRARY("MicrosoftTeams", MSTEAMS_DEBUG_TAG, &s_template, MicrosoftTeamsDriver::create)

@@ -1,7 +1,6 @@
 // The Slack driver: each message posted to the channel's incoming-webhook URL as a form
 // field "payload" holding the JSON message, the recipient naming the Slack channel.
 #include "ncd-http.h"
-#include "ncd-library.h"
 
 #include <ovconfig.h>
 #include <ovlog.h>
@@ -114,4 +113,4 @@ NCDriver *CreateSlackDriver(Config *config)
 }
 } // namespace
 
-NCD_DEFINE_LIBRARY("Slack", SLACK_DEBUG_TAG, nullptr, CreateSlackDriver)
+NCD_DEFINE_HTTP_LIBRARY("Slack", SLACK_DEBUG_TAG, nullptr, CreateSlackDriver)

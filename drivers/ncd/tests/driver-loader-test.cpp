@@ -1,6 +1,6 @@
 // The driver libraries through the server's loader: each registered under its name with
 // its template and exporting nothing but the driver entry points, and none made when the
-// HTTP client library cannot start.
+// HTTP client library cannot start (the drivers that need none are made all the same).
 #include "ncd-peers.h"
 
 #include "log-capture.h"
@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -31,6 +33,11 @@ const LibraryCase LIBRARIES[] = {
     {"slack.ncd", L"Slack", false, false, true, ""},
     {"googlechat.ncd", L"GoogleChat", true, true, true, ""},
     {"msteams.ncd", L"MicrosoftTeams", true, true, true, ""},
+};
+
+const LibraryCase LOCAL_LIBRARIES[] = {
+    {"shell.ncd", L"Shell", true, true, true, "Command = true\n"},
+    {"flatfile.ncd", L"FlatFile", true, false, false, "OutputFile = /dev/null\n"},
 };
 
 std::set<std::string> ExportedSymbols(const std::string &path)
@@ -54,7 +61,9 @@ TEST(NotificationDriverLibraries, RegisterWithTheirTemplatesAndExportOnlyEntryPo
 {
    MakeDriver(L"none", "");
    const std::set<std::string> entryPoints = {"NcdAPIVersion", "NcdName", "NcdCreateInstance", "NcdGetConfigurationTemplate"};
-   for (const LibraryCase &library : LIBRARIES)
+   std::vector<LibraryCase> all(std::begin(LIBRARIES), std::end(LIBRARIES));
+   all.insert(all.end(), std::begin(LOCAL_LIBRARIES), std::end(LOCAL_LIBRARIES));
+   for (const LibraryCase &library : all)
    {
       const NCDriverDescriptor *descriptor = FindNotificationChannelDriver(library.name);
       ASSERT_NE(descriptor, nullptr) << library.file;
@@ -81,5 +90,7 @@ TEST(NotificationDriverLibraries, MakeNoDriverWhenTheHttpClientCannotStart)
       EXPECT_EQ(MakeDriver(library.name, library.configuration), nullptr) << library.file;
       EXPECT_EQ(log.count(L"cURL initialization failed"), 1u) << library.file;
    }
+   for (const LibraryCase &library : LOCAL_LIBRARIES)
+      EXPECT_NE(MakeDriver(library.name, library.configuration), nullptr) << library.file;
    SetLibCURLTestRoutes(LibCURLTestRoutes());
 }

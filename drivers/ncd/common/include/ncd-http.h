@@ -8,6 +8,8 @@
 // need no lock. The caller frees handles with curl_easy_cleanup.
 #pragma once
 
+#include "ncd-library.h"
+
 #include <ovarray.h>
 #include <ovbytestream.h>
 
@@ -26,6 +28,15 @@ constexpr int16_t PROXY_TYPE_NOT_SET = 0x7fff;
 // The HTTP client library started for a driver's factory; false, with
 // "cURL initialization failed" at debug level 1, when it cannot start.
 bool StartDriverHttpClient(const wchar_t *tag);
+
+// The entry points of a library that talks HTTP: no driver when the HTTP
+// client library cannot start.
+#define NCD_DEFINE_HTTP_LIBRARY(name, debugTag, configurationTemplate, createDriver)                                                 \
+   static NCDriver *CreateHttpDriverInstance(Config *config)                                                                        \
+   {                                                                                                                                \
+      return StartDriverHttpClient(debugTag) ? createDriver(config) : nullptr;                                                      \
+   }                                                                                                                                \
+   NCD_DEFINE_LIBRARY(name, configurationTemplate, CreateHttpDriverInstance)
 
 // A new handle with CURLOPT_PROTOCOLS_STR, CURLOPT_HEADER 0, CURLOPT_TIMEOUT
 // and the response written into the stream (a write function of the stream
