@@ -38,6 +38,7 @@ const LibraryCase LIBRARIES[] = {
 const LibraryCase LOCAL_LIBRARIES[] = {
     {"shell.ncd", L"Shell", true, true, true, "Command = true\n"},
     {"flatfile.ncd", L"FlatFile", true, false, false, "OutputFile = /dev/null\n"},
+    {"sqltable.ncd", L"SQLTable", false, false, true, "DBName = :memory:\n"},
 };
 
 std::set<std::string> ExportedSymbols(const std::string &path)
