@@ -39,6 +39,7 @@ const LibraryCase LOCAL_LIBRARIES[] = {
     {"shell.ncd", L"Shell", true, true, true, "Command = true\n"},
     {"flatfile.ncd", L"FlatFile", true, false, false, "OutputFile = /dev/null\n"},
     {"sqltable.ncd", L"SQLTable", false, false, true, "DBName = :memory:\n"},
+    {"mqtt.ncd", L"MQTT", true, false, true, ""},
 };
 
 std::set<std::string> ExportedSymbols(const std::string &path)
