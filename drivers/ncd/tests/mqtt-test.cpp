@@ -4,6 +4,7 @@
 #include "ncd-peers.h"
 
 #include "log-capture.h"
+#include "loopback-socket.h"
 
 #include <mosquitto.h>
 
@@ -16,8 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,37 +24,12 @@
 
 namespace
 {
-int FreePort()
-{
-   int s = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in address{};
-   address.sin_family = AF_INET;
-   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-   socklen_t length = sizeof(address);
-   getsockname(s, reinterpret_cast<sockaddr *>(&address), &length);
-   close(s);
-   return ntohs(address.sin_port);
-}
-
-bool Accepts(int port)
-{
-   int s = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in address{};
-   address.sin_family = AF_INET;
-   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   address.sin_port = htons(static_cast<uint16_t>(port));
-   bool connected = connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-   close(s);
-   return connected;
-}
-
 // mosquitto with a login listener (user "ops", password "secret") and an
 // anonymous one.
 class Broker
 {
  public:
-   Broker() : m_folder("/tmp/ncd-mqtt." + std::to_string(getpid())), m_loginPort(FreePort()), m_anonymousPort(FreePort())
+   Broker() : m_folder("/tmp/ncd-mqtt." + std::to_string(getpid())), m_loginPort(FreeLoopbackPort()), m_anonymousPort(FreeLoopbackPort())
    {
       std::filesystem::create_directories(m_folder);
       std::string passwords = m_folder + "/passwords";
@@ -74,7 +48,7 @@ class Broker
          _exit(127);
       }
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!(Accepts(m_loginPort) && Accepts(m_anonymousPort)) && std::chrono::steady_clock::now() < deadline)
+      while (!(LoopbackPortAccepts(m_loginPort) && LoopbackPortAccepts(m_anonymousPort)) && std::chrono::steady_clock::now() < deadline)
          std::this_thread::sleep_for(std::chrono::milliseconds(20));
    }
    ~Broker()
@@ -92,7 +66,7 @@ class Broker
          m_pid = -1;
       }
    }
-   bool started() const { return m_pid > 0 && Accepts(m_loginPort); }
+   bool started() const { return m_pid > 0 && LoopbackPortAccepts(m_loginPort); }
 
    std::string m_folder;
    int m_loginPort, m_anonymousPort;
