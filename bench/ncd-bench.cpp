@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <jansson.h>
 
 #include <cstdio>
@@ -55,7 +56,7 @@ Peer StartPeer(const char *script, const char *name)
    std::string records = FOLDER + "/" + name;
    mkdir(records.c_str(), 0700);
    int input[2], output[2];
-   if (pipe(input) != 0 || pipe(output) != 0)
+   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
       return peer;
    peer.pid = fork();
    if (peer.pid == 0)
@@ -304,6 +305,7 @@ void PrintRatio(const MedianTimeReporter &reporter, const char *title, const cha
    double ratio = rawMs / oursMs;
    printf("%s:\n  driver %.0f/s  raw libcurl %.0f/s  %.2f of raw  (goal >= %.1f: %s)\n", title, count * 1000.0 / oursMs,
           count * 1000.0 / rawMs, ratio, GOAL, (ratio >= GOAL) ? "met" : "MISSED");
+   fflush(stdout);
 }
 
 void PrintRatios(const MedianTimeReporter &reporter)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,7 +100,7 @@ PeerProcess::PeerProcess(const char *script)
    const TestCertificates &certificates = GetTestCertificates();
    std::string path = std::string(NCD_PEER_DIR "/") + script;
    int input[2], output[2];
-   if (pipe(input) != 0 || pipe(output) != 0)
+   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
       return;
    m_pid = fork();
    if (m_pid == 0)
