@@ -15,14 +15,13 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
 std::string Folder()
 {
    static std::string folder = [] {
-      std::string path = "/tmp/ncd-local-" + std::to_string(getpid());
+      std::string path = TestFolder() + "/local";
       std::filesystem::create_directories(path);
       return path;
    }();

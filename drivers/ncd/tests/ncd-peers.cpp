@@ -225,6 +225,11 @@ void FreeRecords(std::vector<json_t *> *records)
    records->clear();
 }
 
+std::string TestFolder()
+{
+   return ProcessFolder();
+}
+
 std::string WriteTestFile(const std::string &name, const std::string &text)
 {
    std::string path = ProcessFolder() + "/" + name;

@@ -64,5 +64,7 @@ struct TestMessage
 std::string RecordText(json_t *record, const char *path);
 void FreeRecords(std::vector<json_t *> *records);
 
-// A file of its own for a test (name with the process id), with that text.
+// The process's own folder (its name holds the process id), removed at exit.
+std::string TestFolder();
+// A file of its own for a test in that folder, with that text.
 std::string WriteTestFile(const std::string &name, const std::string &text);

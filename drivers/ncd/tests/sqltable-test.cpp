@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -32,6 +33,9 @@ class SQLTableDriverTest : public testing::TestWithParam<Backend>
    {
       if (m_db != nullptr)
          DBDisconnect(m_db);
+      std::error_code ignored;
+      if (!m_file.empty())
+         std::filesystem::remove_all(std::filesystem::path(m_file).parent_path(), ignored);
    }
 
    std::string configuration(const std::string &extra = "") const
