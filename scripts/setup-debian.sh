@@ -35,6 +35,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev python3-websockets
   libxml2-utils librsvg2-bin python3-lxml
+  python3-aiosmtpd python3-aiohttp
+  libmosquitto-dev mosquitto mosquitto-clients
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)

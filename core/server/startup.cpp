@@ -41,6 +41,7 @@
 #include <ovtime.h>
 
 #include <curl/curl.h>
+#include <ovcurl.h>
 #include <sched.h>
 
 #define DEBUG_TAG L"startup"
@@ -75,7 +76,7 @@ static void ApplyProcessAffinity()
 
 static void InitHttpClient()
 {
-   if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+   if (!InitializeLibCURL())
       ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"libcurl initialization failed, HTTP client functionality will be unavailable");
 }
 
