@@ -7,26 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include "../kernel/pooled-connection.h"
 #include <map>
 #include <vector>
 
 class LocalizedStringSet;
 struct InputField;
 typedef struct json_t json_t;
-
-// A pooled connection for the length of one call.
-class PooledConnection
-{
- public:
-   PooledConnection() : m_hdb(DBConnectionPoolAcquireConnection()) {}
-   ~PooledConnection() { DBConnectionPoolReleaseConnection(m_hdb); }
-   PooledConnection(const PooledConnection &) = delete;
-   PooledConnection &operator=(const PooledConnection &) = delete;
-   operator db_handle_t *() const { return m_hdb; }
-
- private:
-   db_handle_t *m_hdb;
-};
 
 // A statement on the tool id alone; null when it cannot be prepared.
 db_statement_t *PrepareForTool(db_handle_t *hdb, const wchar_t *query, uint32_t toolId);
