@@ -33,6 +33,7 @@ packages=(
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev python3-websockets
+  python3-numpy
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)
