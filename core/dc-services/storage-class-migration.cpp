@@ -123,14 +123,14 @@ StorageClassMigrationTask *TaskFromRow(db_result_t *result, int row)
    return task;
 }
 
-// The task's progress as it stands, written on the connection's open
-// transaction when there is one.
-bool WriteTaskProgress(db_handle_t *hdb, const StorageClassMigrationTask &task)
+// The task's progress as it stands, bound and ready to run; null when it
+// cannot be prepared.
+db_statement_t *PrepareTaskProgress(db_handle_t *hdb, const StorageClassMigrationTask &task)
 {
-   db_statement_t *stmt = DBPrepare(hdb, L"UPDATE dc_storage_class_migrations SET status=?,start_time=?,end_time=?,last_processed_timestamp=?,"
+   db_statement_t *stmt = DBPrepareCached(hdb, L"UPDATE dc_storage_class_migrations SET status=?,start_time=?,end_time=?,last_processed_timestamp=?,"
                                          L"records_copied=?,error_message=? WHERE id=?");
    if (stmt == nullptr)
-      return false;
+      return nullptr;
    wchar_t status[2] = {task.status, 0};
    DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, status, DB_BIND_TRANSIENT);
    DBBind(stmt, 2, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(task.startTime));
@@ -139,6 +139,14 @@ bool WriteTaskProgress(db_handle_t *hdb, const StorageClassMigrationTask &task)
    DBBind(stmt, 5, DB_SQLTYPE_INTEGER, task.recordsCopied);
    DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, task.errorMessage, DB_BIND_TRANSIENT, 255);
    DBBind(stmt, 7, DB_SQLTYPE_INTEGER, task.id);
+   return stmt;
+}
+
+bool WriteTaskProgress(db_handle_t *hdb, const StorageClassMigrationTask &task)
+{
+   db_statement_t *stmt = PrepareTaskProgress(hdb, task);
+   if (stmt == nullptr)
+      return false;
    bool success = DBExecute(stmt);
    DBFreeStatement(stmt);
    return success;
@@ -222,17 +230,26 @@ enum class BatchOutcome
 // them, and records the progress in the same transaction.
 BatchOutcome CopyBatch(db_handle_t *hdb, const MigrationTables &tables, StorageClassMigrationTask *task, int batchSize, int *rowsInBatch)
 {
+   // The connection keeps the batch's statements, as every batch of the
+   // task runs them again.
    wchar_t query[512];
    if (tables.table)
-      swprintf(query, 512, L"SELECT item_id, timestamptz_to_ms(%ls), tdata_value FROM %ls WHERE item_id=%u AND %ls > ms_to_timestamptz(%lld) ORDER BY %ls LIMIT %d",
-               tables.timestampColumn, tables.source.c_str(), task->dciId, tables.timestampColumn,
-               static_cast<long long>(task->lastProcessedTimestamp), tables.timestampColumn, batchSize);
+      swprintf(query, 512, L"SELECT item_id, timestamptz_to_ms(%ls), tdata_value FROM %ls WHERE item_id=? AND %ls > ms_to_timestamptz(?) ORDER BY %ls LIMIT ?",
+               tables.timestampColumn, tables.source.c_str(), tables.timestampColumn, tables.timestampColumn);
    else
       swprintf(query, 512,
-               L"SELECT item_id, timestamptz_to_ms(%ls), idata_value, raw_value FROM %ls WHERE item_id=%u AND %ls > ms_to_timestamptz(%lld) ORDER BY %ls LIMIT %d",
-               tables.timestampColumn, tables.source.c_str(), task->dciId, tables.timestampColumn,
-               static_cast<long long>(task->lastProcessedTimestamp), tables.timestampColumn, batchSize);
-   db_result_t *rows = DBSelect(hdb, query);
+               L"SELECT item_id, timestamptz_to_ms(%ls), idata_value, raw_value FROM %ls WHERE item_id=? AND %ls > ms_to_timestamptz(?) ORDER BY %ls LIMIT ?",
+               tables.timestampColumn, tables.source.c_str(), tables.timestampColumn, tables.timestampColumn);
+   db_statement_t *select = DBPrepareCached(hdb, query);
+   db_result_t *rows = nullptr;
+   if (select != nullptr)
+   {
+      DBBind(select, 1, DB_SQLTYPE_INTEGER, task->dciId);
+      DBBind(select, 2, DB_SQLTYPE_BIGINT, task->lastProcessedTimestamp);
+      DBBind(select, 3, DB_SQLTYPE_INTEGER, batchSize);
+      rows = DBSelectPrepared(select);
+      DBFreeStatement(select);
+   }
    if (rows == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 3, L"Migration select failed for DCI %u", task->dciId);
@@ -254,7 +271,7 @@ BatchOutcome CopyBatch(db_handle_t *hdb, const MigrationTables &tables, StorageC
       swprintf(query, 512,
                L"INSERT INTO %ls (item_id, idata_timestamp, idata_value, raw_value) VALUES (?, ms_to_timestamptz(?), ?, ?) ON CONFLICT (item_id, idata_timestamp) DO NOTHING",
                tables.destination.c_str());
-   db_statement_t *insert = DBPrepare(hdb, query, count > 1);
+   db_statement_t *insert = DBPrepareCached(hdb, query);
    if (insert == nullptr)
    {
       DBFreeResult(rows);
@@ -263,9 +280,11 @@ BatchOutcome CopyBatch(db_handle_t *hdb, const MigrationTables &tables, StorageC
       return BatchOutcome::Failed;
    }
 
-   DBBegin(hdb);
+   // One pipeline carries the batch and its progress, so that on PostgreSQL
+   // the rows do not wait for each other's outcome.
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+   bool success = DBBeginPipelined(hdb, errorText);
    int64_t lastTimestamp = task->lastProcessedTimestamp;
-   bool success = true;
    for (int i = 0; (i < count) && success; i++)
    {
       int64_t timestamp = DBGetFieldInt64(rows, i, 1);
@@ -275,23 +294,25 @@ BatchOutcome CopyBatch(db_handle_t *hdb, const MigrationTables &tables, StorageC
       DBBind(insert, 3, tables.table ? DB_SQLTYPE_TEXT : DB_SQLTYPE_VARCHAR, DBGetField(rows, i, 2, nullptr, 0), DB_BIND_DYNAMIC);
       if (!tables.table)
          DBBind(insert, 4, DB_SQLTYPE_VARCHAR, DBGetField(rows, i, 3, nullptr, 0), DB_BIND_DYNAMIC);
-      success = DBExecute(insert);
+      success = DBExecutePipelined(insert, errorText);
       lastTimestamp = std::max(lastTimestamp, timestamp);
-   }
-   DBFreeStatement(insert);
-   DBFreeResult(rows);
-   if (!success)
-   {
-      DBRollback(hdb);
-      wcscpy(task->errorMessage, L"INSERT execute failed");
-      return BatchOutcome::Failed;
    }
    StorageClassMigrationTask progress = *task;
    progress.lastProcessedTimestamp = lastTimestamp;
    progress.recordsCopied += count;
-   if (!WriteTaskProgress(hdb, progress) || !DBCommit(hdb))
+   db_statement_t *progressUpdate = success ? PrepareTaskProgress(hdb, progress) : nullptr;
+   success = success && (progressUpdate != nullptr) && DBExecutePipelined(progressUpdate, errorText) && DBCommitPipelined(hdb, errorText);
+   bool beginFailed = false;
+   success = DBEndPipeline(hdb, errorText, &beginFailed) && success;
+   if (progressUpdate != nullptr)
+      DBFreeStatement(progressUpdate);
+   DBFreeStatement(insert);
+   DBFreeResult(rows);
+   if (!success)
    {
-      DBRollback(hdb);
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Migration batch for DCI %u failed: %ls", task->dciId, errorText);
+      if (!beginFailed)
+         DBRollback(hdb);
       wcscpy(task->errorMessage, L"INSERT execute failed");
       return BatchOutcome::Failed;
    }
