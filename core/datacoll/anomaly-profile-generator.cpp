@@ -210,15 +210,20 @@ bool GenerateAnomalyProfile(const std::shared_ptr<DCItem> &dci, const std::share
    json_decref(parameters);
    json_decref(statistics);
 
+   json_t *previous = dci->getAnomalyProfile();
+   time_t previousTime = dci->getAnomalyProfileTimestamp();
    dci->setAnomalyProfile(profile);
    json_decref(profile);
-   // A profile that is not stored is lost at the next start, so the daily
-   // task must try it again.
+   // A profile that is not stored would be lost at the next start, and a
+   // fresh one in memory would make the daily task's retry skip the item:
+   // the item keeps what it had, and the failure is counted.
    if (!dci->saveAnomalyProfileToDatabase())
    {
+      dci->restoreAnomalyProfile(previous, previousTime);
       ovlog_debug_tag(DEBUG_TAG, 4, L"GenerateAnomalyProfile: cannot store profile for DCI \"%ls\" [%u]", dci->getName().cstr(), dci->getId());
       return false;
    }
+   json_decref(previous);
    ovlog_debug_tag(DEBUG_TAG, 4, L"GenerateAnomalyProfile: successfully generated profile for DCI \"%ls\" [%u]", dci->getName().cstr(),
                    dci->getId());
    return true;

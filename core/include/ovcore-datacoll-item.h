@@ -682,6 +682,9 @@ class DCItem : public DCObject
    // taken; null removes it) and is stored only when saved here.
    void setAnomalyProfile(json_t *profile);
    bool saveAnomalyProfileToDatabase() const;
+   // The profile as a load restores it, or as it was before a generation
+   // whose profile could not be stored: taken over with the time it was set.
+   void restoreAnomalyProfile(json_t *profile, time_t setAt);
    // A new reference to the profile, null without one.
    json_t *getAnomalyProfile() const;
    // When the profile was set (seconds since 1970), 0 without one.
@@ -815,8 +818,6 @@ class DCItem : public DCObject
    DataCollectionError recalculateValue(ItemValue *value);
 
  protected:
-   // The profile as a load restores it, taken over with the time it was set.
-   void restoreAnomalyProfile(json_t *profile, time_t setAt);
    // A shadow copy also takes the run-time state and the cache.
    DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds = false);
    std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;

@@ -257,11 +257,16 @@ TEST_F(AnomalyProfileTest, TooShortAHistoryAsksNothingAndAnUnstoredProfileIsAFai
       EXPECT_TRUE(log.contains(L"ComputeStatistics: loaded 1000 data points for DCI [820]"));
    }
 
-   item->setAnomalyProfile(nullptr);
+   item->ageProfile(13 * 3600);
+   time_t before = item->getAnomalyProfileTimestamp();
    ExecuteSQL(L"ALTER TABLE items RENAME TO items_aside");
    bool stored = generate(item);
    ExecuteSQL(L"ALTER TABLE items_aside RENAME TO items");
    EXPECT_FALSE(stored) << "the daily task must try it again";
+   EXPECT_EQ(item->getAnomalyProfileTimestamp(), before) << "so the item keeps its stale profile, which the retry renews";
+   json_t *kept = item->getAnomalyProfile();
+   EXPECT_EQ(Member(kept, "version"), "<none>");
+   json_decref(kept);
 }
 
 TEST_F(AnomalyProfileTest, TheDailyTaskRenewsStaleProfilesAndRetriesFailuresAtMostThreeTimes)
