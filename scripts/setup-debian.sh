@@ -37,6 +37,7 @@ packages=(
   libxml2-utils librsvg2-bin python3-lxml
   python3-aiosmtpd python3-aiohttp
   libmosquitto-dev mosquitto mosquitto-clients
+  python3-numpy
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)

@@ -20,7 +20,6 @@
 #include <ovsl-array.h>
 #include <ovsl-table.h>
 #include <ovsl-vm.h>
-#include <ovthreadpool.h>
 
 
 namespace
@@ -194,24 +193,4 @@ OVSL_Value *DetectAnomaliesForScript(OVSL_VM *vm, const DataCollectionTarget &ow
       array->append(CreateScoredDciValueScriptObject(vm, value->timestamp, value->value, value->score));
    }
    return vm->createValue(array);
-}
-
-void GenerateAnomalyProfileAsync(uint32_t dciId, uint32_t ownerId)
-{
-   ThreadPool *pool = ThreadPoolGetByName(L"MAIN");
-   if (pool == nullptr)
-      return;
-   ThreadPoolExecuteTask(pool,
-                         [dciId, ownerId]
-                         {
-                            std::shared_ptr<DataCollectionTarget> owner = ScriptTargetById(ownerId);
-                            std::shared_ptr<DCObject> dci = (owner != nullptr) ? owner->getDCObjectById(dciId, 0, true) : nullptr;
-                            if ((dci == nullptr) || (dci->getType() != DCO_TYPE_ITEM))
-                            {
-                               ovlog_debug_tag(L"ai.anomaly", 5, L"GenerateAnomalyProfileAsync: DCI [%u] on object [%u] not found", dciId,
-                                               ownerId);
-                               return;
-                            }
-                            GenerateAnomalyProfile(*owner, static_cast<DCItem &>(*dci));
-                         });
 }

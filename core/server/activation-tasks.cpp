@@ -78,7 +78,7 @@ void AddBuiltInRecurrentTasks()
 {
    AddSystemTask(L"AgentTunnels.ProcessUnbound", L"*/5 * * * *", L"Process unbound agent tunnels");
    AddSystemTask(L"AgentTunnels.RenewCertificates", L"0 12 * * *", L"Renew agent certificates");
-   RegisterSchedulerTaskHandler(L"System.RegenerateAnomalyProfiles", RegenerateAnomalyProfilesTask, 0);
+   RegisterSchedulerTaskHandler(L"System.RegenerateAnomalyProfiles", RegenerateAnomalyProfiles, 0);
    AddSystemTask(L"System.RegenerateAnomalyProfiles", L"0 12 * * *", L"Regenerate DCI anomaly profiles");
    AddSystemTask(L"DataCollection.Aggregation.HourlyRollup", L"5 * * * *", L"DCI hourly data aggregation rollup");
    AddSystemTask(L"DataCollection.Aggregation.DailyRollup", L"30 0 * * *", L"DCI daily data aggregation rollup");

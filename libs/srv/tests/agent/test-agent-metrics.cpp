@@ -8,7 +8,8 @@
 // answered ERR_UNKNOWN_METRIC. After an upgrade with the option
 // "upgrade-version" the agent drops the link, as a restarting agent does,
 // and answers "Agent.Version" with that version.
-// "Test.NoValue" is answered without a value. Names of a registered metric
+// "Test.NoValue" is answered without a value. "PDH.Objects" lists three
+// Windows performance objects, of which "Broken" has no counter list. Names of a registered metric
 // family (TestAgentMetricFamilyRegistration) are answered by the family.
 // With the option "sessionAgents" "inline" the session table has the agent
 // columns itself. The hardware metrics and tables describe a small server;
@@ -49,6 +50,11 @@ const std::map<std::wstring, std::wstring> s_testAgentMetrics = {
 };
 
 const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
+   { L"PDH.Objects", { L"Processor", L"Broken", L"Memory" } },
+   { L"PDH.ObjectCounters(\"Processor\")", { L"% Processor Time", L"% User Time", L"% Idle Time", L"Interrupts/sec", L"DPC Rate" } },
+   { L"PDH.ObjectInstances(\"Processor\")", { L"0", L"_Total" } },
+   { L"PDH.ObjectCounters(\"Memory\")", { L"Available Bytes", L"Pages/sec" } },
+   { L"PDH.ObjectInstances(\"Memory\")", {} },
    { L"Net.ArpCache",
      {
         L"0A0B0C0D0E0F 10.0.0.1 2",
