@@ -1089,5 +1089,9 @@
 #define VID_STATUS_THRESHOLD                 772
 #define VID_TICKET_COUNT                     773
 #define VID_BUSINESS_SERVICE_UPTIME          775
+// Business services' and prototypes' own fields.
+#define VID_OBJECT_STATUS_THRESHOLD          2701
+#define VID_DCI_STATUS_THRESHOLD             2702
+#define VID_PROTOTYPE_ID                     2703
 // Traffic observation requests.
 #define VID_TRAFFIC_QUERY_TYPE               1017

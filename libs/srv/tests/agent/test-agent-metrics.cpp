@@ -14,6 +14,8 @@
 // columns itself. The hardware metrics and tables describe a small server;
 // with the option "hardware" "replaced" its processor, a memory module and a
 // disk were swapped, another disk moved and the network adapters renumbered.
+// "Test.Instances" lists "mail" twice and "web" once, "Test.NoInstances" is
+// an empty list.
 // "System.InstalledProducts" lists three packages (one row repeated); with
 // the option "packages" "described" each has a description; with
 // the option "packages" "upgraded" one of them is upgraded, one removed and
@@ -83,6 +85,8 @@ const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
         L"\"x\" \"y\"",
         L"\"carol\" \"pts/0\" \"10.0.0.8\" ",
      } },
+   { L"Test.Instances", { L"mail", L"web", L"mail" } },
+   { L"Test.NoInstances", {} },
    { L"Net.InterfaceList",
      {
         L"1 127.0.0.1/8 24(65536) 000000000000 lo",
