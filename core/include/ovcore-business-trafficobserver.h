@@ -2,16 +2,20 @@
 // connector with the observer's credentials; its observation points are
 // its children.
 //
-// So far only what creation gives it: the connector name, the credentials
-// and the synchronisation settings as text, the zone, the linked node and
-// the removal policy and grace period of points that disappear; it has no
-// polls yet, nothing of its own is stored and the tree load does not bring
-// it back yet. The credentials are confidential: nothing here shows or
-// logs them.
+// It holds what creation gives it: the connector name, the credentials and
+// the synchronisation settings as text, the zone, the linked node and the
+// removal policy and grace period of points that disappear. Its status poll
+// tests the analyser's API through the connector: the connection state
+// (0 unknown, 1 reachable, 2 unreachable, 3 credentials rejected) decides
+// its status, and each change into 2 or 3, and back to 1 from them, posts
+// its event. Its metrics are the connector's, and "Sync.HostAliases.*" its
+// own counters. Nothing of its own is stored yet, it has no discovery yet
+// and the tree load does not bring it back. The credentials are
+// confidential: nothing here shows or logs them.
 //
-// The capability flags, the connection state, the analyser's edition,
-// product and version and the outcome of the last discovery are what the
-// observer's connector reports; they start at none, 0 and empty.
+// The capability flags, the analyser's edition, product and version and
+// the outcome of the last discovery are what the observer's connector
+// reports; they start at none, 0 and empty.
 //
 // Thread-safety: as DataCollectionTarget; the connector settings are set
 // once, at construction; what the connector reports is read and written
@@ -21,6 +25,8 @@
 class OVCPMessage;
 
 #include "ovcore-datacoll-target.h"
+
+struct TrafficBackendInfo;
 
 #include <ovstring.h>
 
@@ -41,10 +47,17 @@ class TrafficObserver : public DataCollectionTarget
    TrafficObserver(const wchar_t *name, const OVCPMessage &request) : TrafficObserver(name, static_cast<json_t *>(nullptr)) {}
 
    int getObjectClass() const override { return OBJECT_TRAFFICOBSERVER; }
+   int getAdditionalMostCriticalStatus(StringBuffer *explanation) override;
+   void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // A new state posts its event and is announced to clients; details
+   // (may be null) tell why the analyser is unreachable.
+   void updateConnectionState(int16_t state, const wchar_t *details);
+   // What a successful connection test reported; clients hear of a change.
+   void updateBackendInfo(const TrafficBackendInfo &info);
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
-   // What the observer's traffic connector answers; NOT_SUPPORTED until
-   // traffic connectors exist.
+   // "Sync.HostAliases.LastRun", ".RecordsSynced" and ".Errors" (any
+   // letter case) from the observer; any other name from the connector.
    DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
 
    uint64_t getCapabilities() const;
@@ -84,4 +97,7 @@ class TrafficObserver : public DataCollectionTarget
    std::string m_edition; // UTF-8, as are product and version
    std::string m_product;
    std::string m_version;
+   time_t m_hostAliasLastRun = 0;
+   uint32_t m_hostAliasRecordsSynced = 0;
+   uint32_t m_hostAliasErrors = 0;
 };

@@ -2,12 +2,20 @@
 // traffic connector with credential fields of every type (and one of a type
 // the core does not know), built three times: TRAFFICA without an
 // initialize, TRAFFICB whose initialize succeeds, and TRAFFICFAIL whose
-// initialize refuses with an authentication error.
+// initialize refuses with an authentication error. A test scripts the
+// result of the connection test (with the backend it reports) and the
+// answer to metric reads through the exported functions below.
+//
+// Thread-safety: the script is guarded by one mutex; polls read it from any
+// thread.
 #include <ovcore-business-traffic-connector.h>
 #include <ovcore-kernel-module-metadata.h>
 #include <ovcore-kernel-module-descriptor.h>
 
+#include <cstring>
 #include <cwchar>
+#include <mutex>
+#include <string>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -35,12 +43,41 @@ TrafficConnectorStatus Initialize()
 }
 #endif
 
+std::mutex s_lock;
+TrafficConnectorStatus s_testResult = TC_SUCCESS;
+std::string s_product = "Analyser";
+std::wstring s_metricValue;
+uint32_t s_metricResult = 2;
+
+TrafficConnectorStatus TestConnection(json_t *, TrafficBackendInfo *info)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (s_testResult == TC_SUCCESS)
+   {
+      strncpy(info->product, s_product.c_str(), sizeof(info->product) - 1);
+      strncpy(info->version, "2.1", sizeof(info->version) - 1);
+      strncpy(info->edition, "community", sizeof(info->edition) - 1);
+      info->capabilities = 0x40;
+   }
+   return s_testResult;
+}
+
+uint32_t GetObserverMetric(const wchar_t *, wchar_t *value, size_t size, json_t *)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (s_metricResult == 0)
+      wcsncpy(value, s_metricValue.c_str(), size - 1);
+   return s_metricResult;
+}
+
 TrafficConnectorInterface MakeConnector()
 {
    TrafficConnectorInterface connector{};
 #if defined(TRAFFIC_INITIALIZE_FAILS) || defined(TRAFFIC_INITIALIZE_SUCCEEDS)
    connector.initialize = Initialize;
 #endif
+   connector.testConnection = TestConnection;
+   connector.getObserverMetric = GetObserverMetric;
    connector.credentialFields = s_fields;
    connector.credentialFieldCount = sizeof(s_fields) / sizeof(s_fields[0]);
    return connector;
@@ -55,4 +92,18 @@ TEST_EXPORT bool OVM_Register(OVMODULE *module)
    wcsncpy(module->name, L"" TRAFFIC_MODULE_NAME, MAX_MODULE_NAME - 1);
    module->trafficConnectorInterface = &s_connector;
    return true;
+}
+
+TEST_EXPORT void TrafficTestSetConnection(TrafficConnectorStatus result, const char *product)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_testResult = result;
+   s_product = product;
+}
+
+TEST_EXPORT void TrafficTestSetMetric(uint32_t result, const wchar_t *value)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_metricResult = result;
+   s_metricValue = value;
 }

@@ -1,0 +1,118 @@
+// A traffic observer's status poll through the test connector (TRAFFICA):
+// each connection test result gives the connection state, the observer's
+// status and the event of the change; its metrics come from its own
+// counters or the connector.
+#include "business-service-fixture.h"
+#include "classes-test-fixture.h"
+
+#include <ovcore-business-traffic-connector.h>
+#include <ovcore-business-trafficobserver.h>
+#include <ovcore-business.h>
+#include <ovcore-events-codes.h>
+
+#include <jansson.h>
+
+namespace
+{
+class TrafficObserverTest : public BusinessServiceTest
+{
+ protected:
+   void SetUp() override
+   {
+      BusinessServiceTest::SetUp();
+      static const OVMODULE *loaded = nullptr;
+      const OVMODULE &module = LoadTestModule(loaded, L"" TRAFFIC_MODULE_A, L"TRAFFICA");
+      static bool registered = false;
+      if (!registered)
+      {
+         InitTrafficConnectors();
+         registered = true;
+      }
+      setConnection = TestModuleFunction<void (*)(TrafficConnectorStatus, const char *)>(module, "TrafficTestSetConnection");
+      setMetric = TestModuleFunction<void (*)(uint32_t, const wchar_t *)>(module, "TrafficTestSetMetric");
+      json_t *definition = json_pack("{s:s, s:{s:s}}", "connectorName", "TRAFFICA", "credentials", "password", "secret");
+      observer = Insert(std::make_shared<TrafficObserver>(L"flows", definition));
+      json_decref(definition);
+   }
+   void TearDown() override
+   {
+      setConnection(TC_SUCCESS, "Analyser");
+      setMetric(2, L"");
+      BusinessServiceTest::TearDown();
+   }
+   void poll()
+   {
+      observer->markStatusPollPending();
+      observer->doForcedStatusPoll(RegisterPoller(PollType::STATUS, observer), &log, 1);
+   }
+
+   void (*setConnection)(TrafficConnectorStatus, const char *) = nullptr;
+   void (*setMetric)(uint32_t, const wchar_t *) = nullptr;
+   std::shared_ptr<TrafficObserver> observer;
+};
+} // namespace
+
+TEST_F(TrafficObserverTest, ConnectionTestsSetTheStateStatusAndEvents)
+{
+   struct Step
+   {
+      TrafficConnectorStatus result;
+      int16_t state;
+      int status;
+      std::vector<uint32_t> events;
+   };
+   const Step steps[] = {
+       {TC_SUCCESS, 1, STATUS_NORMAL, {}},
+       {TC_AUTH_ERROR, 3, STATUS_MAJOR, {SYS_TRAFFIC_OBSERVER_UNREACHABLE}},
+       {TC_API_ERROR, 2, STATUS_MAJOR, {SYS_TRAFFIC_OBSERVER_UNREACHABLE}},
+       {TC_UNAVAILABLE, 2, STATUS_MAJOR, {}},
+       {TC_SUCCESS, 1, STATUS_NORMAL, {SYS_TRAFFIC_OBSERVER_RECOVERED}},
+       {9, 2, STATUS_MAJOR, {SYS_TRAFFIC_OBSERVER_UNREACHABLE}},
+   };
+   newEvents();
+   for (const Step &step : steps)
+   {
+      setConnection(step.result, "Flow Analyser");
+      poll();
+      EXPECT_EQ(observer->getConnectionState(), step.state) << step.result;
+      EXPECT_EQ(observer->getStatus(), step.status) << step.result;
+      EXPECT_EQ(newEvents(), step.events) << step.result;
+   }
+   EXPECT_EQ(observer->getProduct(), "Flow Analyser");
+   EXPECT_EQ(observer->getCapabilities(), 0x40u);
+   std::wstring lines = log.take();
+   EXPECT_NE(lines.find(L"\x7F" L"e   Analyzer API is not reachable (Unknown error)\r\n"), std::wstring::npos);
+   EXPECT_NE(lines.find(L"   Analyzer API is reachable (Flow Analyser 2.1 community)\r\n"), std::wstring::npos);
+
+   std::vector<PostedEvent> all = events.events();
+   const PostedEvent &rejected = *std::find_if(all.begin(), all.end(), [](const PostedEvent &e) { return e.code == SYS_TRAFFIC_OBSERVER_UNREACHABLE; });
+   ASSERT_EQ(rejected.parameterValues.size(), 3u);
+   EXPECT_STREQ(rejected.parameterValues[0].cstr(), L"TRAFFICA");
+   EXPECT_STREQ(rejected.parameterValues[1].cstr(), L"authentication failure");
+   EXPECT_STREQ(rejected.parameterValues[2].cstr(), L"Authentication error");
+}
+
+TEST_F(TrafficObserverTest, AMissingConnectorTestsNothing)
+{
+   json_t *definition = json_pack("{s:s}", "connectorName", "GONE");
+   auto orphan = Insert(std::make_shared<TrafficObserver>(L"orphan", definition));
+   json_decref(definition);
+   orphan->markStatusPollPending();
+   orphan->doForcedStatusPoll(RegisterPoller(PollType::STATUS, orphan), &log, 1);
+   EXPECT_EQ(orphan->getConnectionState(), 0);
+   EXPECT_NE(log.take().find(L"\x7F" L"w   Traffic connector \"GONE\" not found\r\n"), std::wstring::npos);
+   wchar_t value[64];
+   EXPECT_EQ(orphan->getMetricFromConnector(L"Flows", value, 64), DCE_NOT_SUPPORTED);
+}
+
+TEST_F(TrafficObserverTest, MetricsComeFromTheCountersOrTheConnector)
+{
+   wchar_t value[64];
+   EXPECT_EQ(observer->getMetricFromConnector(L"sync.hostaliases.ERRORS", value, 64), DCE_SUCCESS);
+   EXPECT_STREQ(value, L"0");
+   EXPECT_EQ(observer->getMetricFromConnector(L"Sync.HostAliases.Other", value, 64), DCE_NOT_SUPPORTED);
+   EXPECT_EQ(observer->getMetricFromConnector(L"Flows", value, 64), DCE_NOT_SUPPORTED);
+   setMetric(0, L"1234");
+   EXPECT_EQ(observer->getMetricFromConnector(L"Flows", value, 64), DCE_SUCCESS);
+   EXPECT_STREQ(value, L"1234");
+}
