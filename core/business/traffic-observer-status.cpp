@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr const wchar_t *TRAFFIC_POLL_TAG = L"traffic.poll";
 constexpr int16_t STATE_REACHABLE = 1;
 constexpr int16_t STATE_UNREACHABLE = 2;
 constexpr int16_t STATE_REJECTED = 3;
@@ -175,6 +174,6 @@ DataCollectionError TrafficObserver::getMetricFromConnector(const wchar_t *metri
    if ((connector == nullptr) || (connector->getObserverMetric == nullptr))
       return DCE_NOT_SUPPORTED;
    uint32_t rc = WithCredentials(*this, [&](json_t *credentials) { return connector->getObserverMetric(metric, buffer, size, credentials); });
-   ovlog_debug_tag(TRAFFIC_POLL_TAG, 7, L"TrafficObserver(%ls [%u])->getMetricFromConnector(%ls): rc=%d", name, id, metric, static_cast<int>(rc));
+   ovlog_debug_tag(TRAFFIC_OBSERVER_TAG, 7, L"TrafficObserver(%ls [%u])->getMetricFromConnector(%ls): rc=%d", name, id, metric, static_cast<int>(rc));
    return static_cast<DataCollectionError>(rc);
 }

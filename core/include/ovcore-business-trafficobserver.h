@@ -9,9 +9,11 @@
 // (0 unknown, 1 reachable, 2 unreachable, 3 credentials rejected) decides
 // its status, and each change into 2 or 3, and back to 1 from them, posts
 // its event. Its metrics are the connector's, and "Sync.HostAliases.*" its
-// own counters. Nothing of its own is stored yet, it has no discovery yet
-// and the tree load does not bring it back. The credentials are
-// confidential: nothing here shows or logs them.
+// own counters. Its row in traffic_observers holds the credentials
+// encrypted under its GUID; clients see them without the keys the
+// connector declares as passwords, and a password sent back empty keeps
+// the stored one. It has no discovery yet. The credentials are
+// confidential: nothing here logs them.
 //
 // The capability flags, the analyser's edition, product and version and
 // the outcome of the last discovery are what the observer's connector
@@ -27,6 +29,13 @@ class OVCPMessage;
 #include "ovcore-datacoll-target.h"
 
 struct TrafficBackendInfo;
+struct TrafficConnectorInterface;
+
+// Debug tag of the observers' polls and connector calls.
+constexpr const wchar_t *TRAFFIC_OBSERVER_TAG = L"traffic.poll";
+
+// Change bit of the observer's own row.
+#define CHANGE_TRAFFIC_DATA 0x80000000u
 
 #include <ovstring.h>
 
@@ -35,6 +44,9 @@ struct TrafficBackendInfo;
 #include <ctime>
 #include <string>
 
+// The tree load's step for traffic observers, before the tree load.
+void RegisterTrafficObserverLoader();
+
 class TrafficObserver : public DataCollectionTarget
 {
  public:
@@ -42,10 +54,26 @@ class TrafficObserver : public DataCollectionTarget
    // their text), "zoneUIN", "linkedNodeId", "removalPolicy" and
    // "gracePeriod" (default 30) of a creation request.
    TrafficObserver(const wchar_t *name, json_t *request);
-   // A client's message: its fields are not read yet, so the new observer
-   // starts from the defaults.
-   TrafficObserver(const wchar_t *name, const OVCPMessage &request) : TrafficObserver(name, static_cast<json_t *>(nullptr)) {}
+   // A client's message: the fields modifyFromMessageInternal takes.
+   TrafficObserver(const wchar_t *name, const OVCPMessage &request);
+   // For the tree load.
+   TrafficObserver();
 
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   json_t *toJson(uint32_t flags) override;
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+
+   // New credentials (UTF-8 JSON, null for none); a password key of the
+   // connector that the new object lacks or leaves empty keeps its stored
+   // value.
+   void setCredentials(const char *text, const TrafficConnectorInterface *connector);
+   // A copy of the credentials without the connector's password keys, new
+   // for the caller: an empty object when they are no object, null without
+   // a connector (which alone tells the secret keys) or credentials.
+   json_t *sanitizedCredentials(const TrafficConnectorInterface *connector) const;
    int getObjectClass() const override { return OBJECT_TRAFFICOBSERVER; }
    int getAdditionalMostCriticalStatus(StringBuffer *explanation) override;
    void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
@@ -83,17 +111,21 @@ class TrafficObserver : public DataCollectionTarget
    json_t *copyConnectorConfiguration() const;
 
  private:
+   // The observer's own fields that the message holds.
+   void takeMessageFields(const OVCPMessage &msg);
+
    String m_connectorName;
    std::string m_credentials; // UTF-8 JSON; empty: none
    std::string m_syncConfig;  // UTF-8 JSON; empty: none
-   int32_t m_zoneUIN;
-   uint32_t m_linkedNodeId;
-   int16_t m_removalPolicy;
-   uint32_t m_gracePeriod;
+   int32_t m_zoneUIN = 0;
+   uint32_t m_linkedNodeId = 0;
+   int16_t m_removalPolicy = 0;
+   uint32_t m_gracePeriod = 30;
    uint64_t m_capabilities = 0;
    int16_t m_connectionState = 0;
    int16_t m_lastDiscoveryStatus = 0;
    time_t m_lastDiscoveryTime = 0;
+   std::string m_lastDiscoveryMessage; // UTF-8
    std::string m_edition; // UTF-8, as are product and version
    std::string m_product;
    std::string m_version;

@@ -3,6 +3,7 @@
 // anything that reads a setting, the pool before anything that reads through
 // it), then the activation or, on a cluster node, the warm standby.
 #include "ovcore-business-service.h"
+#include "ovcore-business-trafficobserver.h"
 #include "ovcore-business.h"
 #include "ovcore-classes-networkmap.h"
 #include "ovcore-classes.h"
@@ -234,6 +235,7 @@ static bool InitializeServices()
    InstallDuplicateMacEventReporter();
    RegisterNetworkMapLoader();
    RegisterBusinessServiceLoaders();
+   RegisterTrafficObserverLoader();
    SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;
 }

@@ -61,3 +61,18 @@ CREATE TABLE business_service_downtime (
 );
 
 CREATE INDEX idx_business_service_downtime_service ON business_service_downtime(service_id);
+
+CREATE TABLE traffic_observers (
+   id integer not null,
+   connector_name varchar(63) null,
+   credentials $SQL:TEXT null,
+   zone_uin integer not null,
+   node_id integer not null,
+   removal_policy integer not null,
+   grace_period integer not null,
+   sync_config $SQL:TEXT null,
+   last_discovery_status integer not null,
+   last_discovery_time integer not null,
+   last_discovery_msg varchar(255) null,
+   PRIMARY KEY(id)
+);

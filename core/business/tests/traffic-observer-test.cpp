@@ -1,9 +1,11 @@
 // A traffic observer's status poll through the test connector (TRAFFICA):
 // each connection test result gives the connection state, the observer's
 // status and the event of the change; its metrics come from its own
-// counters or the connector.
+// counters or the connector; its credentials are stored encrypted, kept
+// when a password comes back empty and shown without passwords.
 #include "business-service-fixture.h"
 #include "classes-test-fixture.h"
+#include "store-restart.h"
 
 #include <ovcore-business-traffic-connector.h>
 #include <ovcore-business-trafficobserver.h>
@@ -11,6 +13,7 @@
 #include <ovcore-events-codes.h>
 
 #include <jansson.h>
+#include <ovjson.h>
 
 namespace
 {
@@ -115,4 +118,55 @@ TEST_F(TrafficObserverTest, MetricsComeFromTheCountersOrTheConnector)
    setMetric(0, L"1234");
    EXPECT_EQ(observer->getMetricFromConnector(L"Flows", value, 64), DCE_SUCCESS);
    EXPECT_STREQ(value, L"1234");
+}
+
+TEST_F(TrafficObserverTest, CredentialsAreStoredEncryptedAndShownWithoutPasswords)
+{
+   RegisterTrafficObserverLoader();
+   TrafficConnectorInterface *connector = FindTrafficConnector(L"TRAFFICA");
+   ASSERT_NE(connector, nullptr);
+   observer->setCredentials(R"({"url":"https://analyser","password":""})", connector);
+   json_t *kept = observer->copyConnectorConfiguration();
+   EXPECT_STREQ(json_string_value(json_object_get(kept, "password")), "secret") << "an empty password keeps the stored one";
+   json_decref(kept);
+
+   json_t *shown = observer->toJson(0);
+   EXPECT_EQ(json_document_text(json_object_get(shown, "credentials")), R"({"url":"https://analyser"})");
+   EXPECT_EQ(json_object_get(shown, "connectorLoaded"), json_true());
+   json_decref(shown);
+   OVCPMessage msg;
+   observer->fillMessage(&msg, 0, true);
+   char *text = msg.getFieldAsUtf8String(VID_CONNECTOR_CREDENTIALS);
+   EXPECT_STREQ(text, R"({"url":"https://analyser"})");
+   MemFree(text);
+
+   std::wstring row = L"SELECT credentials FROM traffic_observers WHERE id=" + std::to_wstring(observer->getId());
+   SaveEverything();
+   std::wstring stored = QueryValue(row.c_str());
+   EXPECT_EQ(stored.rfind(L"ovenc1:", 0), 0u);
+   EXPECT_EQ(stored.find(L"secret"), std::wstring::npos);
+
+   ExecuteSQL((L"UPDATE traffic_observers SET credentials='{\"password\":\"legacy\"}' WHERE id=" + std::to_wstring(observer->getId())).c_str());
+   uint32_t observerId = observer->getId();
+   observer.reset();
+   ASSERT_TRUE(RestartObjectStore());
+   auto loaded = std::dynamic_pointer_cast<TrafficObserver>(FindObjectById(observerId));
+   ASSERT_NE(loaded, nullptr);
+   EXPECT_EQ(loaded->getConnectorName(), String(L"TRAFFICA"));
+   json_t *legacy = loaded->copyConnectorConfiguration();
+   EXPECT_STREQ(json_string_value(json_object_get(legacy, "password")), "legacy") << "a plain stored value is read as it is";
+   json_decref(legacy);
+   SaveEverything();
+   EXPECT_EQ(QueryValue(row.c_str()).rfind(L"ovenc1:", 0), 0u) << "and encrypted at the next save";
+}
+
+TEST_F(TrafficObserverTest, AnObserverWhoseConnectorIsNotLoadedShowsNoCredentials)
+{
+   json_t *definition = json_pack("{s:s, s:{s:s}}", "connectorName", "GONE", "credentials", "password", "secret");
+   auto orphan = Insert(std::make_shared<TrafficObserver>(L"orphan", definition));
+   json_decref(definition);
+   json_t *shown = orphan->toJson(0);
+   EXPECT_EQ(json_object_get(shown, "connectorLoaded"), json_false());
+   EXPECT_TRUE(json_is_null(json_object_get(shown, "credentials")));
+   json_decref(shown);
 }

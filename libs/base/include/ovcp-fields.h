@@ -535,6 +535,12 @@
 #define VID_CONNECTOR_NAME                   946
 #define VID_ACCOUNT_ID                       947
 #define VID_CONNECTOR_CREDENTIALS            948
+// Traffic observers' own fields; 1050 is also VID_USE_STARTUP_CONFIG.
+#define VID_SYNC_CONFIG                      1009
+#define VID_BACKEND_PRODUCT                  1012
+#define VID_BACKEND_EDITION                  1013
+#define VID_CONNECTION_STATE                 1014
+#define VID_CONNECTOR_LOADED                 1050
 #define VID_DISCOVERY_FILTER                 950
 #define VID_REMOVAL_POLICY                   951
 #define VID_GRACE_PERIOD                     952
