@@ -12,8 +12,11 @@
 // own counters. Its row in traffic_observers holds the credentials
 // encrypted under its GUID; clients see them without the keys the
 // connector declares as passwords, and a password sent back empty keeps
-// the stored one. It has no discovery yet. The credentials are
-// confidential: nothing here logs them.
+// the stored one. Its configuration poll discovers the analyser's capture
+// points as observation points below it and retires the ones no longer
+// reported by its removal policy (0 mark inactive, 1 delete once the grace
+// period in days has passed, 2 delete at once, any other leave alone). The
+// credentials are confidential: nothing here logs them.
 //
 // The capability flags, the analyser's edition, product and version and
 // the outcome of the last discovery are what the observer's connector
@@ -41,8 +44,11 @@ constexpr const wchar_t *TRAFFIC_OBSERVER_TAG = L"traffic.poll";
 
 #include <jansson.h>
 
+#include <atomic>
 #include <ctime>
+#include <set>
 #include <string>
+#include <thread>
 
 // The tree load's step for traffic observers, before the tree load.
 void RegisterTrafficObserverLoader();
@@ -77,6 +83,10 @@ class TrafficObserver : public DataCollectionTarget
    int getObjectClass() const override { return OBJECT_TRAFFICOBSERVER; }
    int getAdditionalMostCriticalStatus(StringBuffer *explanation) override;
    void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // Waits until no status or configuration poll is pending, unless called
+   // from one of them, then deletes the observation points.
+   void prepareForDeletion() override;
    // A new state posts its event and is announced to clients; details
    // (may be null) tell why the analyser is unreachable.
    void updateConnectionState(int16_t state, const wchar_t *details);
@@ -113,6 +123,10 @@ class TrafficObserver : public DataCollectionTarget
  private:
    // The observer's own fields that the message holds.
    void takeMessageFields(const OVCPMessage &msg);
+   void recordDiscovery(int16_t status, const std::string &message);
+   // False when discovery failed; the failure is recorded.
+   bool discoverPoints(TrafficConnectorInterface *connector);
+   void retireMissingPoints(const std::set<std::string> &seen);
 
    String m_connectorName;
    std::string m_credentials; // UTF-8 JSON; empty: none
@@ -129,6 +143,8 @@ class TrafficObserver : public DataCollectionTarget
    std::string m_edition; // UTF-8, as are product and version
    std::string m_product;
    std::string m_version;
+   // The thread running one of the observer's polls, if any.
+   std::atomic<std::thread::id> m_pollThread{};
    time_t m_hostAliasLastRun = 0;
    uint32_t m_hostAliasRecordsSynced = 0;
    uint32_t m_hostAliasErrors = 0;

@@ -113,20 +113,18 @@ class BusinessServiceTest : public testing::Test
       EXPECT_EQ(owner.modifyCheckFromMessage(msg, &check), static_cast<uint32_t>(RCC_SUCCESS));
       return (check != nullptr) ? check->getId() : 0;
    }
-   // Polls as a client forces them; the poll's lines go to the log.
+   // Polls as a client forces them (each counts itself pending); the poll's
+   // lines go to the log.
    void statusPoll(const std::shared_ptr<BusinessService> &s)
    {
-      s->markStatusPollPending();
       s->doForcedStatusPoll(RegisterPoller(PollType::STATUS, s), &log, 1);
    }
    void configurationPoll(const std::shared_ptr<BusinessService> &s)
    {
-      s->markConfigurationPollPending();
       s->doForcedConfigurationPoll(RegisterPoller(PollType::CONFIGURATION, s), &log, 1);
    }
    void instanceDiscoveryPoll(const std::shared_ptr<BusinessServicePrototype> &p)
    {
-      p->markInstanceDiscoveryPollPending();
       p->doForcedInstanceDiscoveryPoll(RegisterPoller(PollType::INSTANCE_DISCOVERY, p), &log, 1);
    }
 

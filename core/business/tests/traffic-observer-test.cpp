@@ -7,12 +7,16 @@
 #include "classes-test-fixture.h"
 #include "store-restart.h"
 
+#include <ovcore-business-observationpoint.h>
 #include <ovcore-business-traffic-connector.h>
 #include <ovcore-business-trafficobserver.h>
 #include <ovcore-business.h>
 #include <ovcore-events-codes.h>
 
 #include <jansson.h>
+
+#include <algorithm>
+#include <map>
 #include <ovjson.h>
 
 namespace
@@ -45,7 +49,6 @@ class TrafficObserverTest : public BusinessServiceTest
    }
    void poll()
    {
-      observer->markStatusPollPending();
       observer->doForcedStatusPoll(RegisterPoller(PollType::STATUS, observer), &log, 1);
    }
 
@@ -100,7 +103,6 @@ TEST_F(TrafficObserverTest, AMissingConnectorTestsNothing)
    json_t *definition = json_pack("{s:s}", "connectorName", "GONE");
    auto orphan = Insert(std::make_shared<TrafficObserver>(L"orphan", definition));
    json_decref(definition);
-   orphan->markStatusPollPending();
    orphan->doForcedStatusPoll(RegisterPoller(PollType::STATUS, orphan), &log, 1);
    EXPECT_EQ(orphan->getConnectionState(), 0);
    EXPECT_NE(log.take().find(L"\x7F" L"w   Traffic connector \"GONE\" not found\r\n"), std::wstring::npos);
@@ -169,4 +171,60 @@ TEST_F(TrafficObserverTest, AnObserverWhoseConnectorIsNotLoadedShowsNoCredential
    EXPECT_EQ(json_object_get(shown, "connectorLoaded"), json_false());
    EXPECT_TRUE(json_is_null(json_object_get(shown, "credentials")));
    json_decref(shown);
+}
+
+TEST_F(TrafficObserverTest, DiscoveryKeepsPointsAndRetiresMissingOnesByPolicy)
+{
+   auto setPoints = TestModuleFunction<void (*)(const char *)>(*g_moduleList.get(0), "TrafficTestSetPoints");
+   struct Case
+   {
+      int16_t policy;
+      const char *expected; // per point a, b, c: "-" deleted, else its state
+   };
+   // a was last discovered 31 days ago, b 29 days ago, c never.
+   const Case cases[] = {{1, "-22"}, {0, "222"}, {2, "---"}, {5, "111"}};
+   time_t now = time(nullptr);
+   for (const Case &c : cases)
+   {
+      json_t *definition = json_pack("{s:s, s:i, s:i}", "connectorName", "TRAFFICA", "removalPolicy", c.policy, "gracePeriod", 30);
+      auto o = Insert(std::make_shared<TrafficObserver>(L"flows", definition));
+      json_decref(definition);
+      setPoints("a/port A/1,b/port B/1,c/port C/1");
+      o->doForcedConfigurationPoll(RegisterPoller(PollType::CONFIGURATION, o), &log, 1);
+      std::unique_ptr<SharedObjectArray<NetObj>> points(o->getChildren(OBJECT_OBSERVATIONPOINT));
+      ASSERT_EQ(points->size(), 3) << c.policy;
+      const time_t lastSeen[] = {now - 31 * 86400, now - 29 * 86400, 0};
+      std::map<std::string, std::shared_ptr<ObservationPoint>> byId;
+      for (int i = 0; i < 3; i++)
+      {
+         auto point = std::static_pointer_cast<ObservationPoint>(points->getShared(i));
+         ObservationPointDetails details;
+         details.externalId = point->getExternalId();
+         details.state = 1;
+         details.lastDiscoveryTime = lastSeen[details.externalId[0] - 'a'];
+         point->setDetails(details);
+         byId[details.externalId] = point;
+      }
+
+      setPoints("FAIL");
+      o->doForcedConfigurationPoll(RegisterPoller(PollType::CONFIGURATION, o), &log, 1);
+      EXPECT_EQ(o->getLastDiscoveryStatus(), 2);
+      EXPECT_EQ(std::unique_ptr<SharedObjectArray<NetObj>>(o->getChildren(OBJECT_OBSERVATIONPOINT))->size(), 3) << "a failed discovery changes nothing";
+
+      setPoints("");
+      o->doForcedConfigurationPoll(RegisterPoller(PollType::CONFIGURATION, o), &log, 1);
+      EXPECT_EQ(o->getLastDiscoveryStatus(), 0);
+      std::string states;
+      for (const char *id : {"a", "b", "c"})
+      {
+         const auto &point = byId[id];
+         states += point->isDeleted() ? '-' : static_cast<char>('0' + point->getPointState());
+         if (!point->isDeleted() && (point->getPointState() == 2))
+            EXPECT_EQ(point->getProviderState(), "missing");
+      }
+      EXPECT_EQ(states, c.expected) << "policy " << c.policy;
+      o->deleteObject();
+      EXPECT_TRUE(std::all_of(byId.begin(), byId.end(), [](const auto &entry) { return entry.second->isDeleted(); }))
+          << "the observer's points go with it";
+   }
 }

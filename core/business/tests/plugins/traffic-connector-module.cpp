@@ -3,8 +3,9 @@
 // the core does not know), built three times: TRAFFICA without an
 // initialize, TRAFFICB whose initialize succeeds, and TRAFFICFAIL whose
 // initialize refuses with an authentication error. A test scripts the
-// result of the connection test (with the backend it reports) and the
-// answer to metric reads through the exported functions below.
+// result of the connection test (with the backend it reports), the capture
+// points discovery reports and the answer to metric reads through the
+// exported functions below.
 //
 // Thread-safety: the script is guarded by one mutex; polls read it from any
 // thread.
@@ -62,6 +63,34 @@ TrafficConnectorStatus TestConnection(json_t *, TrafficBackendInfo *info)
    return s_testResult;
 }
 
+// "FAIL" fails discovery; otherwise points as "id/name/state" joined by ",".
+std::string s_points;
+
+TrafficConnectorStatus DiscoverPoints(json_t *, ObservationPointDescriptor **points)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   *points = nullptr;
+   if (s_points == "FAIL")
+      return TC_API_ERROR;
+   ObservationPointDescriptor **tail = points;
+   size_t start = 0;
+   while (start < s_points.size())
+   {
+      size_t end = s_points.find(',', start);
+      std::string entry = s_points.substr(start, (end == std::string::npos) ? std::string::npos : end - start);
+      start = (end == std::string::npos) ? s_points.size() : end + 1;
+      size_t first = entry.find('/'), second = entry.rfind('/');
+      auto descriptor = new ObservationPointDescriptor();
+      strncpy(descriptor->externalId, entry.substr(0, first).c_str(), sizeof(descriptor->externalId) - 1);
+      strncpy(descriptor->name, entry.substr(first + 1, second - first - 1).c_str(), sizeof(descriptor->name) - 1);
+      descriptor->state = static_cast<int16_t>(std::stoi(entry.substr(second + 1)));
+      strncpy(descriptor->providerState, "up", sizeof(descriptor->providerState) - 1);
+      *tail = descriptor;
+      tail = &descriptor->next;
+   }
+   return TC_SUCCESS;
+}
+
 uint32_t GetObserverMetric(const wchar_t *, wchar_t *value, size_t size, json_t *)
 {
    std::lock_guard<std::mutex> lock(s_lock);
@@ -78,6 +107,7 @@ TrafficConnectorInterface MakeConnector()
 #endif
    connector.testConnection = TestConnection;
    connector.getObserverMetric = GetObserverMetric;
+   connector.discoverPoints = DiscoverPoints;
    connector.credentialFields = s_fields;
    connector.credentialFieldCount = sizeof(s_fields) / sizeof(s_fields[0]);
    return connector;
@@ -106,4 +136,10 @@ TEST_EXPORT void TrafficTestSetMetric(uint32_t result, const wchar_t *value)
    std::lock_guard<std::mutex> lock(s_lock);
    s_metricResult = result;
    s_metricValue = value;
+}
+
+TEST_EXPORT void TrafficTestSetPoints(const char *points)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_points = points;
 }
