@@ -12,7 +12,9 @@
 // own counters. Its row in traffic_observers holds the credentials
 // encrypted under its GUID; clients see them without the keys the
 // connector declares as passwords, and a password sent back empty keeps
-// the stored one. Its configuration poll discovers the analyser's capture
+// the stored one. The sync configuration ({"hostAliases": {"enabled",
+// "interval"}}) says whether and how often host aliases are pushed. Its
+// configuration poll discovers the analyser's capture
 // points as observation points below it and retires the ones no longer
 // reported by its removal policy (0 mark inactive, 1 delete once the grace
 // period in days has passed, 2 delete at once, any other leave alone). The
@@ -67,7 +69,14 @@ class TrafficObserver : public DataCollectionTarget
 
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   // Each key of the JSON form that may change, checked as it is applied:
+   // RCC_INVALID_ARGUMENT at the first of the wrong type, the keys before it
+   // applied.
+   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
    json_t *toJson(uint32_t flags) override;
+   // Whether the sync configuration turns host alias synchronisation on,
+   // and its interval in seconds (default 3600, at least 60).
+   bool isHostAliasSyncEnabled(uint32_t *interval) const;
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <ovjson.h>
+#include <ovrcc.h>
 
 namespace
 {
@@ -227,4 +228,49 @@ TEST_F(TrafficObserverTest, DiscoveryKeepsPointsAndRetiresMissingOnesByPolicy)
       EXPECT_TRUE(std::all_of(byId.begin(), byId.end(), [](const auto &entry) { return entry.second->isDeleted(); }))
           << "the observer's points go with it";
    }
+}
+
+TEST_F(TrafficObserverTest, TheSyncConfigurationTurnsHostAliasesOnWithAtLeastAMinute)
+{
+   struct Case
+   {
+      const char *config;
+      bool enabled;
+      uint32_t interval;
+   };
+   const Case cases[] = {
+       {R"({"hostAliases":{"enabled":"TRUE","interval":10}})", true, 60},
+       {R"({"hostAliases":{"enabled":1,"interval":"120"}})", true, 120},
+       {R"({"hostAliases":{"enabled":true,"interval":61}})", true, 61},
+       {R"({"hostAliases":{"enabled":"yes"}})", false, 3600},
+       {R"({"hostAliases":{"enabled":true,"interval":false}})", true, 60},
+       {"not json", false, 3600},
+       {"", false, 3600},
+   };
+   for (const Case &c : cases)
+   {
+      json_t *change = json_pack("{s:s}", "syncConfig", c.config);
+      ASSERT_EQ(observer->modifyFromJSON(change, nullptr), static_cast<uint32_t>(RCC_SUCCESS)) << c.config;
+      json_decref(change);
+      uint32_t interval = 0;
+      EXPECT_EQ(observer->isHostAliasSyncEnabled(&interval), c.enabled) << c.config;
+      EXPECT_EQ(interval, c.interval) << c.config;
+   }
+}
+
+TEST_F(TrafficObserverTest, AJsonChangeStopsAtTheFirstKeyOfTheWrongType)
+{
+   json_t *change = json_pack("{s:i, s:s, s:i}", "zoneUIN", 7, "removalPolicy", "two", "gracePeriod", 10);
+   EXPECT_EQ(observer->modifyFromJSON(change, nullptr), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   json_decref(change);
+   EXPECT_EQ(observer->getZoneUIN(), 7) << "applied before the bad key";
+   EXPECT_EQ(observer->getGracePeriod(), 30u);
+   EXPECT_EQ(observer->getRemovalPolicy(), 0);
+   change = json_pack("{s:{s:s, s:s}}", "credentials", "url", "https://new", "password", "");
+   EXPECT_EQ(observer->modifyFromJSON(change, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(change);
+   json_t *kept = observer->copyConnectorConfiguration();
+   EXPECT_STREQ(json_string_value(json_object_get(kept, "password")), "secret");
+   EXPECT_STREQ(json_string_value(json_object_get(kept, "url")), "https://new");
+   json_decref(kept);
 }
