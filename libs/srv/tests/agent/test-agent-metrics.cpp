@@ -8,14 +8,14 @@
 // answered ERR_UNKNOWN_METRIC. After an upgrade with the option
 // "upgrade-version" the agent drops the link, as a restarting agent does,
 // and answers "Agent.Version" with that version.
-// "Test.NoValue" is answered without a value. Names of a registered metric
-// family (TestAgentMetricFamilyRegistration) are answered by the family.
+// "Test.NoValue" is answered without a value. The list "Test.Instances"
+// holds "mail" twice and "web" once; "Test.NoInstances" is empty. Names of
+// a registered metric family (TestAgentMetricFamilyRegistration) are
+// answered by the family.
 // With the option "sessionAgents" "inline" the session table has the agent
 // columns itself. The hardware metrics and tables describe a small server;
 // with the option "hardware" "replaced" its processor, a memory module and a
 // disk were swapped, another disk moved and the network adapters renumbered.
-// "Test.Instances" lists "mail" twice and "web" once, "Test.NoInstances" is
-// an empty list.
 // "System.InstalledProducts" lists three packages (one row repeated); with
 // the option "packages" "described" each has a description; with
 // the option "packages" "upgraded" one of them is upgraded, one removed and
@@ -85,8 +85,6 @@ const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
         L"\"x\" \"y\"",
         L"\"carol\" \"pts/0\" \"10.0.0.8\" ",
      } },
-   { L"Test.Instances", { L"mail", L"web", L"mail" } },
-   { L"Test.NoInstances", {} },
    { L"Net.InterfaceList",
      {
         L"1 127.0.0.1/8 24(65536) 000000000000 lo",
@@ -95,6 +93,8 @@ const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
         L"3 fe80::1 6(1500) 0A0B0C0D0E0F eth 0",
         L"4 0.0.0.0 6 0A0B0C0D0E10 eth1",
      } },
+   { L"Test.Instances", { L"mail", L"web", L"mail" } },
+   { L"Test.NoInstances", {} },
 };
 
 Table TestAgentTable(std::initializer_list<const wchar_t *> columns, const std::vector<std::vector<const wchar_t *>> &rows)
