@@ -2,6 +2,8 @@
 // modules, in the one order that works (the log first, the database before
 // anything that reads a setting, the pool before anything that reads through
 // it), then the activation or, on a cluster node, the warm standby.
+#include "ovcore-business-service.h"
+#include "ovcore-business-trafficobserver.h"
 #include "ovcore-business.h"
 #include "ovcore-classes-networkmap.h"
 #include "ovcore-classes.h"
@@ -233,6 +235,9 @@ static bool InitializeServices()
    InitModuleInterfaces();
    InstallDuplicateMacEventReporter();
    RegisterNetworkMapLoader();
+   RegisterBusinessServiceLoaders();
+   RegisterTrafficObserverLoader();
+   SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;
 }
 

@@ -539,6 +539,12 @@
 #define VID_CONNECTOR_NAME                   946
 #define VID_ACCOUNT_ID                       947
 #define VID_CONNECTOR_CREDENTIALS            948
+// Traffic observers' own fields; 1050 is also VID_USE_STARTUP_CONFIG.
+#define VID_SYNC_CONFIG                      1009
+#define VID_BACKEND_PRODUCT                  1012
+#define VID_BACKEND_EDITION                  1013
+#define VID_CONNECTION_STATE                 1014
+#define VID_CONNECTOR_LOADED                 1050
 #define VID_DISCOVERY_FILTER                 950
 #define VID_REMOVAL_POLICY                   951
 #define VID_GRACE_PERIOD                     952
@@ -1094,5 +1100,9 @@
 #define VID_STATUS_THRESHOLD                 772
 #define VID_TICKET_COUNT                     773
 #define VID_BUSINESS_SERVICE_UPTIME          775
+// Business services' and prototypes' own fields.
+#define VID_OBJECT_STATUS_THRESHOLD          2701
+#define VID_DCI_STATUS_THRESHOLD             2702
+#define VID_PROTOTYPE_ID                     2703
 // Traffic observation requests.
 #define VID_TRAFFIC_QUERY_TYPE               1017

@@ -9,8 +9,10 @@
 // "upgrade-version" the agent drops the link, as a restarting agent does,
 // and answers "Agent.Version" with that version.
 // "Test.NoValue" is answered without a value. "PDH.Objects" lists three
-// Windows performance objects, of which "Broken" has no counter list. Names of a registered metric
-// family (TestAgentMetricFamilyRegistration) are answered by the family.
+// Windows performance objects, of which "Broken" has no counter list. The
+// list "Test.Instances" holds "mail" twice and "web" once;
+// "Test.NoInstances" is empty. Names of a registered metric family
+// (TestAgentMetricFamilyRegistration) are answered by the family.
 // With the option "sessionAgents" "inline" the session table has the agent
 // columns itself. The hardware metrics and tables describe a small server;
 // with the option "hardware" "replaced" its processor, a memory module and a
@@ -108,6 +110,8 @@ const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
         L"3 fe80::1 6(1500) 0A0B0C0D0E0F eth 0",
         L"4 0.0.0.0 6 0A0B0C0D0E10 eth1",
      } },
+   { L"Test.Instances", { L"mail", L"web", L"mail" } },
+   { L"Test.NoInstances", {} },
 };
 
 Table TestAgentTable(std::initializer_list<const wchar_t *> columns, const std::vector<std::vector<const wchar_t *>> &rows)
