@@ -26,13 +26,17 @@ std::wstring DriverLibrary(const char *folder, const char *file)
    return String((std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file).c_str()).cstr();
 }
 
-bool IsLibraryLoaded(const char *folder, const char *file)
+bool IsLibraryLoaded(const std::string &path)
 {
-   std::string path = std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file;
    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
    if (handle != nullptr)
       dlclose(handle);
    return handle != nullptr;
+}
+
+bool IsLibraryLoaded(const char *folder, const char *file)
+{
+   return IsLibraryLoaded(std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file);
 }
 
 std::vector<std::wstring> Without(const std::vector<std::wstring> &lines, wchar_t severity)
@@ -53,10 +57,12 @@ class DriverLoaderTest : public testing::Test
  protected:
    LogCapture m_log{0};
 
-   void load(const char *folder, const wchar_t *blacklist)
+   void load(const char *folder, const wchar_t *blacklist) { loadFrom((std::string(NDD_TEST_ROOT "/") + folder).c_str(), blacklist); }
+
+   void loadFrom(const char *libraryFolder, const wchar_t *blacklist)
    {
       ASSERT_TRUE(ConfigWriteStr(L"NetworkDeviceDrivers.BlackList", blacklist, true));
-      wcslcpy(g_orvanedLibDir, String((std::string(NDD_TEST_ROOT "/") + folder).c_str()).cstr(), MAX_PATH);
+      wcslcpy(g_orvanedLibDir, String(libraryFolder).cstr(), MAX_PATH);
       ovlog_set_debug_level_tag(L"ndd", 6);
       LoadNetworkDeviceDrivers();
    }
@@ -189,6 +195,39 @@ TEST_F(DriverLoaderTest, LibrariesWithEveryDriverBlacklistedAreUnloaded)
    CapturingConsole console;
    PrintNetworkDeviceDrivers(&console);
    EXPECT_EQ(console.output, L"Loaded network device drivers:\n0 drivers loaded\n");
+}
+
+// The vendor libraries of the build, from its library folder as from an
+// installed one: the Cisco drivers in their library's order, and a
+// blacklisted one leaves the others.
+TEST_F(DriverLoaderTest, LoadsTheCiscoLibrary)
+{
+   auto ciscoLines = [this]()
+   {
+      std::vector<std::wstring> lines;
+      for (const std::wstring &line : m_log.messagesStartingWith(L"I [ndd] Network device driver C"))
+         lines.push_back(line);
+      return lines;
+   };
+   loadFrom(NDD_LIBRARY_ROOT, L"");
+   EXPECT_EQ(ciscoLines(), (std::vector<std::wstring>{
+                               L"I [ndd] Network device driver CATALYST-GENERIC loaded successfully",
+                               L"I [ndd] Network device driver CATALYST-2900XL loaded successfully",
+                               L"I [ndd] Network device driver CISCO-GENERIC loaded successfully",
+                           }));
+   EXPECT_TRUE(IsLibraryLoaded(NDD_LIBRARY_ROOT "/ndd/cisco.ndd"));
+   // Without SNMP the best-rated Catalyst driver declines and the 2900XL one, next, accepts.
+   EXPECT_STREQ(L"CATALYST-2900XL", FindDriverForNode(L"switch", SNMP_ObjectId::parse(L".1.3.6.1.4.1.9.1.217"), nullptr, nullptr)->getName());
+
+   m_log.clear();
+   loadFrom(NDD_LIBRARY_ROOT, L"catalyst-2900xl");
+   EXPECT_EQ(ciscoLines(), (std::vector<std::wstring>{
+                               L"I [ndd] Network device driver CATALYST-GENERIC loaded successfully",
+                               L"I [ndd] Network device driver CATALYST-2900XL blacklisted",
+                               L"I [ndd] Network device driver CISCO-GENERIC loaded successfully",
+                           }));
+   EXPECT_STREQ(L"GENERIC", FindDriverByName(L"CATALYST-2900XL")->getName());
+   EXPECT_STREQ(L"CISCO-GENERIC", FindDriverByName(L"cisco-generic")->getName());
 }
 
 // A driver library built on the driver interface gets the base behaviour of

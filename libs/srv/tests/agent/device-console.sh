@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# A network device's command line for the interactive SSH channel tests,
-# run by the throw-away sshd (scripts/sshd-test-server.sh) on its console
-# port in place of a shell. It behaves as a switch does:
+# A network device's command line for the interactive SSH channel and the
+# device driver tests, run by the throw-away sshd (scripts/sshd-test-server.sh)
+# on a console port in place of a shell, in the dialect the port names as
+# the first argument. The "cisco" dialect behaves as an IOS-style switch does:
 # - the banner asks for the cursor position (ESC [ 6 n) and the console
 #   goes on only when the terminal answers ESC [ 1 ; 1 R;
 # - prompts "switch>", "switch#" after "enable" with the password s3cret
 #   ("% Access denied" otherwise), "switch(config)#" after
 #   "configure terminal", left with "end" or "exit";
 # - "show log" prints four pages, each but the last followed by "--More--",
-#   continued by a space ("terminal length 0" turns paging off);
+#   continued by a space ("terminal length 0" turns paging off), and
+#   "show running-config" two;
 # - in configuration mode a line that begins with "invalid" is rejected with
 #   "% Invalid input detected at '^' marker.", as are unknown commands;
 #   the other lines are kept and shown by "show running-config" before its
@@ -17,6 +19,14 @@
 #   tell what reached the device; "exit" at the first level ends the session.
 set -u
 
+readonly dialect=${1:-cisco}
+case "$dialect" in
+  cisco) ;;
+  *)
+    printf 'unknown console dialect %s\n' "$dialect"
+    exit 1
+    ;;
+esac
 readonly host=switch
 readonly enable_password=s3cret
 readonly invalid="% Invalid input detected at '^' marker."
@@ -59,23 +69,32 @@ enable() {
   fi
 }
 
+# At a page end while paging is on: "--More--", and the listing goes on
+# only after a space.
+next_page() {
+  local key
+  [ "$paging" -eq 1 ] || return 0
+  printf -- '--More--'
+  read -rs -N 1 key || exit 0
+  printf '\r\e[K'
+  [ "$key" = " " ]
+}
+
 show_log() {
-  local page line key
+  local page line
   for page in 1 2 3 4; do
     for line in 1 2 3 4 5; do
       printf 'log entry %d\n' $(((page - 1) * 5 + line))
     done
-    if [ "$page" -lt 4 ] && [ "$paging" -eq 1 ]; then
-      printf -- '--More--'
-      read -rs -N 1 key || exit 0
-      printf '\r\e[K'
-      [ "$key" = " " ] || return 0
+    if [ "$page" -lt 4 ]; then
+      next_page || return 0
     fi
   done
 }
 
 show_running_config() {
   printf 'Building configuration...\n\nCurrent configuration : 120 bytes\n!\nhostname %s\n' "$host"
+  next_page || return 0
   printf 'enable secret 5 $1$mERr$hx5rVt7rPNoS4wqbXKX7m0\nusername admin password 0 Adm1nPass\n'
   printf 'snmp-server community TopSecretCommunity RO\n'
   [ "${#configured[@]}" -eq 0 ] || printf '%s\n' "${configured[@]}"

@@ -1,0 +1,78 @@
+// The driver classes of the Cisco library. CiscoDeviceDriver holds what
+// IOS-style devices share (port speeds from names, VTP VLANs, per-VLAN
+// forwarding tables, the console dialect, configuration backup); the
+// classes below it differ in how they recognise a device and place its
+// front-panel ports.
+//
+// Thread-safety: the objects hold nothing, so any number of poller threads
+// call them at once; what a call changes on its transport it puts back.
+#pragma once
+
+#include <ovsrvndd.h>
+
+#include <functional>
+
+#define DEBUG_TAG_CISCO L"ndd.cisco"
+#define DEBUG_TAG_FDB L"topology.fdb"
+
+class CiscoDeviceDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getVersion() const override;
+   bool getHardwareInformation(DeviceContext *context, NObject *node, DriverData *driverData, DeviceHardwareInfo *hwInfo) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+   VlanList *getVlans(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   StructArray<ForwardingDatabaseEntry> *getForwardingDatabase(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   StructArray<BridgePort> *getBridgePorts(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   void getSSHDriverHints(SSHDriverHints *hints) const override;
+   bool isConfigBackupSupported() override;
+   bool isConfigRestoreSupported() override;
+   bool getRunningConfig(DeviceContext *context, ByteStream *output) override;
+   bool getStartupConfig(DeviceContext *context, ByteStream *output) override;
+   bool restoreConfig(DeviceContext *context, const ByteStream &config, StringBuffer *error,
+                      const std::function<void(int, int)> &progress) override;
+};
+
+class CatalystDriver : public CiscoDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+};
+
+class Cat2900Driver : public CiscoDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+};
+
+class GenericCiscoDriver : public CiscoDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+};
+
+// Under .1.3.6.1.4.1.9.1 (Cisco's product identifiers), the prefix itself included.
+bool IsCiscoProductId(const SNMP_ObjectId &oid);
+
+// Marks the interface of each row of a port table (index module, port;
+// value ifIndex) as front-panel port; moduleNumber turns the row's module
+// index into the module number. A failed walk drops the whole list (null).
+InterfaceList *PlacePortsByPortTable(SNMP_Transport *transport, const uint32_t *column, size_t columnLength, InterfaceList *interfaces,
+                                     const std::function<uint32_t(uint32_t)> &moduleNumber, const wchar_t *driverClass);
+
+// Where a configuration listing begins: at its first line that begins with
+// "!", or at 0 when no line does.
+size_t ConfigurationStart(const uint8_t *text, size_t size);
+
+// The node's name and identifier for log lines; empty and 0 without a node.
+const wchar_t *NodeName(const NObject *node);
+uint32_t NodeId(const NObject *node);
