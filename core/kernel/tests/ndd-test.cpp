@@ -19,6 +19,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace
 {
 std::wstring DriverLibrary(const char *folder, const char *file)
@@ -198,34 +204,41 @@ TEST_F(DriverLoaderTest, LibrariesWithEveryDriverBlacklistedAreUnloaded)
 }
 
 // The vendor libraries of the build, from its library folder as from an
-// installed one: the Cisco drivers in their library's order, and a
-// blacklisted one leaves the others.
-TEST_F(DriverLoaderTest, LoadsTheCiscoLibrary)
+// installed one: each library's drivers in its order, and a blacklisted one
+// leaves the others.
+TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
 {
-   auto ciscoLines = [this]()
+   const std::vector<std::pair<const char *, std::vector<std::wstring>>> libraries = {
+       {"cisco.ndd", {L"CATALYST-GENERIC", L"CATALYST-2900XL", L"CISCO-GENERIC"}},
+       {"hpe.ndd", {L"H3C", L"HPSW"}},
+   };
+   // The drivers of one library as the loader logged them, in its order.
+   auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)
    {
-      std::vector<std::wstring> lines;
-      for (const std::wstring &line : m_log.messagesStartingWith(L"I [ndd] Network device driver C"))
-         lines.push_back(line);
-      return lines;
+      std::vector<std::wstring> names;
+      for (const std::wstring &line : m_log.messagesStartingWith(L"I [ndd] Network device driver "))
+      {
+         std::wstring name = line.substr(wcslen(L"I [ndd] Network device driver "));
+         name = name.substr(0, name.find(L' '));
+         if (std::find(drivers.begin(), drivers.end(), name) != drivers.end() && line.find(outcome) != std::wstring::npos)
+            names.push_back(name);
+      }
+      return names;
    };
    loadFrom(NDD_LIBRARY_ROOT, L"");
-   EXPECT_EQ(ciscoLines(), (std::vector<std::wstring>{
-                               L"I [ndd] Network device driver CATALYST-GENERIC loaded successfully",
-                               L"I [ndd] Network device driver CATALYST-2900XL loaded successfully",
-                               L"I [ndd] Network device driver CISCO-GENERIC loaded successfully",
-                           }));
-   EXPECT_TRUE(IsLibraryLoaded(NDD_LIBRARY_ROOT "/ndd/cisco.ndd"));
+   for (const auto &[file, drivers] : libraries)
+   {
+      EXPECT_EQ(logged(drivers, L" loaded successfully"), drivers) << file;
+      EXPECT_TRUE(IsLibraryLoaded(std::string(NDD_LIBRARY_ROOT "/ndd/") + file)) << file;
+   }
    // Without SNMP the best-rated Catalyst driver declines and the 2900XL one, next, accepts.
-   EXPECT_STREQ(L"CATALYST-2900XL", FindDriverForNode(L"switch", SNMP_ObjectId::parse(L".1.3.6.1.4.1.9.1.217"), nullptr, nullptr)->getName());
+   EXPECT_STREQ(L"CATALYST-2900XL",
+                FindDriverForNode(L"switch", SNMP_ObjectId::parse(L".1.3.6.1.4.1.9.1.217"), nullptr, nullptr)->getName());
 
    m_log.clear();
    loadFrom(NDD_LIBRARY_ROOT, L"catalyst-2900xl");
-   EXPECT_EQ(ciscoLines(), (std::vector<std::wstring>{
-                               L"I [ndd] Network device driver CATALYST-GENERIC loaded successfully",
-                               L"I [ndd] Network device driver CATALYST-2900XL blacklisted",
-                               L"I [ndd] Network device driver CISCO-GENERIC loaded successfully",
-                           }));
+   EXPECT_EQ(logged(libraries[0].second, L" loaded successfully"), (std::vector<std::wstring>{L"CATALYST-GENERIC", L"CISCO-GENERIC"}));
+   EXPECT_EQ(logged(libraries[0].second, L" blacklisted"), (std::vector<std::wstring>{L"CATALYST-2900XL"}));
    EXPECT_STREQ(L"GENERIC", FindDriverByName(L"CATALYST-2900XL")->getName());
    EXPECT_STREQ(L"CISCO-GENERIC", FindDriverByName(L"cisco-generic")->getName());
 }

@@ -3,7 +3,7 @@
 // node's name for log lines.
 #include "cisco.h"
 
-#include <ovsnmp-oid.h>
+#include <ndd-oid.h>
 #include <ovsrv-nobject.h>
 #include <ovtext.h>
 #include <ovversion.h>
@@ -41,10 +41,7 @@ void CiscoDeviceDriver::getSSHDriverHints(SSHDriverHints *hints) const
 bool IsCiscoProductId(const SNMP_ObjectId &oid)
 {
    static const uint32_t prefix[] = {1, 3, 6, 1, 4, 1, 9, 1};
-   if (oid.length() < std::size(prefix))
-      return false;
-   int relation = oid.compare(prefix, std::size(prefix));
-   return relation == SNMP_OID_EQUAL || relation == SNMP_OID_LONGER;
+   return IsUnderPrefix(oid, prefix);
 }
 
 const wchar_t *NodeName(const NObject *node)

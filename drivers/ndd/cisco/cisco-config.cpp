@@ -3,6 +3,7 @@
 // saved configuration fed back line by line in configuration mode.
 #include "cisco.h"
 
+#include <ndd-console.h>
 #include <ovbytestream.h>
 #include <ovsrv-ssh-interactive-channel.h>
 #include <ovstrlist.h>
@@ -26,11 +27,9 @@ namespace
 {
 bool ReadConfiguration(DeviceContext *context, const char *command, ByteStream *output)
 {
-   SSHInteractiveChannel *channel = context->getInteractiveSSH();
-   if (channel == nullptr || !channel->execute(command))
-      return false;
    ByteStream listing;
-   channel->parseOutput(command, &listing);
+   if (!ReadCommandOutput(context, command, &listing))
+      return false;
    size_t start = ConfigurationStart(listing.buffer(), listing.size());
    output->write(listing.buffer() + start, listing.size() - start);
    return true;

@@ -2,9 +2,10 @@
 // whose values are ifIndexes, as both Catalyst tables are.
 #include "cisco.h"
 
-#include <ovlog.h>
+#include <ndd-interfaces.h>
 #include <ovsnmp-codes.h>
 #include <ovsnmp-request.h>
+#include <ovstring.h>
 
 InterfaceList *PlacePortsByPortTable(SNMP_Transport *transport, const uint32_t *column, size_t columnLength, InterfaceList *interfaces,
                                      const std::function<uint32_t(uint32_t)> &moduleNumber, const wchar_t *driverClass)
@@ -21,9 +22,6 @@ InterfaceList *PlacePortsByPortTable(SNMP_Transport *transport, const uint32_t *
                              iface->location.port = name.getLastElement();
                              return SNMP_ERR_SUCCESS;
                           });
-   if (rc == SNMP_ERR_SUCCESS)
-      return interfaces;
-   ovlog_debug_tag(DEBUG_TAG_CISCO, 5, L"%ls::getInterfaces: switch port table walk failed (%ls)", driverClass, SnmpGetErrorText(rc));
-   delete interfaces;
-   return nullptr;
+   return KeepUnlessWalkFailed(interfaces, rc, DEBUG_TAG_CISCO,
+                               (String(driverClass) + L"::getInterfaces: switch port table walk failed").cstr());
 }

@@ -17,11 +17,16 @@
 #   closing "end", so a restore can be read back;
 # - "show history" lists the lines received in this session, so a test can
 #   tell what reached the device; "exit" at the first level ends the session.
+# The "comware" dialect is a Comware switch: prompt "<switch>", "display
+# version", "display current-configuration" over two pages ("---- More ----"
+# until "screen-length disable") and "display saved-configuration",
+# "% Unrecognized command found at '^' position." otherwise, "display
+# history" for what it received, "quit" to leave.
 set -u
 
 readonly dialect=${1:-cisco}
 case "$dialect" in
-  cisco) ;;
+  cisco | comware) ;;
   *)
     printf 'unknown console dialect %s\n' "$dialect"
     exit 1
@@ -36,6 +41,10 @@ history=()
 configured=()
 
 prompt() {
+  if [ "$dialect" = comware ]; then
+    printf '<%s>' "$host"
+    return
+  fi
   case "$mode" in
     user) printf '%s>' "$host" ;;
     enabled) printf '%s#' "$host" ;;
@@ -69,12 +78,16 @@ enable() {
   fi
 }
 
-# At a page end while paging is on: "--More--", and the listing goes on
-# only after a space.
+# At a page end while paging is on: the dialect's "more" prompt, and the
+# listing goes on only after a space.
 next_page() {
   local key
   [ "$paging" -eq 1 ] || return 0
-  printf -- '--More--'
+  if [ "$dialect" = comware ]; then
+    printf -- '  ---- More ----'
+  else
+    printf -- '--More--'
+  fi
   read -rs -N 1 key || exit 0
   printf '\r\e[K'
   [ "$key" = " " ]
@@ -139,6 +152,25 @@ run_config() {
   esac
 }
 
+comware_configuration() {
+  printf '#\n version 7.1.070, Release 3208P11\n#\n sysname %s\n#\n' "$host"
+  next_page || return 0
+  printf 'vlan 1\n#\nsnmp-agent community read TopSecretCommunity\n#\nreturn\n'
+}
+
+run_comware() {
+  case "$1" in
+    "") ;;
+    "display version") printf 'HPE Comware Platform Software\nComware Software, Version 7.1.070, Release 3208P11\n' ;;
+    "screen-length disable") paging=0 ;;
+    "display current-configuration") comware_configuration ;;
+    "display saved-configuration") comware_configuration ;;
+    "display history") printf '%s\n' "${history[@]}" ;;
+    quit) exit 0 ;;
+    *) printf "%% Unrecognized command found at '^' position.\n" ;;
+  esac
+}
+
 terminal_answers || {
   printf 'no answer to the cursor position query\n'
   exit 1
@@ -148,6 +180,10 @@ while true; do
   IFS= read -r line || exit 0
   line=${line%$'\r'}
   history+=("$line")
+  if [ "$dialect" = comware ]; then
+    run_comware "$line"
+    continue
+  fi
   case "$mode" in
     user) run_user "$line" ;;
     enabled) run_enabled "$line" ;;

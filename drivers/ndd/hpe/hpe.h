@@ -1,0 +1,54 @@
+// The driver classes of the HPE library. ComwareDeviceDriver holds what
+// Comware switches share (their console dialect and configuration backup);
+// H3CDriver and HPSwitchDriver recognise the two families and place their
+// ports by the vendor's physical port table.
+//
+// Thread-safety: the objects hold nothing, so any number of poller threads
+// call them at once.
+#pragma once
+
+#include <ovsrvndd.h>
+
+#define DEBUG_TAG_H3C L"ndd.h3c"
+#define DEBUG_TAG_HPSW L"ndd.hpe.hpsw"
+
+class ComwareDeviceDriver : public NetworkDeviceDriver
+{
+ public:
+   void getSSHDriverHints(SSHDriverHints *hints) const override;
+   bool isConfigBackupSupported() override;
+   bool getRunningConfig(DeviceContext *context, ByteStream *output) override;
+   bool getStartupConfig(DeviceContext *context, ByteStream *output) override;
+};
+
+class H3CDriver : public ComwareDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   void analyzeDevice(DeviceContext *context, const SNMP_ObjectId &oid, NObject *node, DriverData **driverData) override;
+   int getModulesOrientation(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   void getModuleLayout(DeviceContext *context, NObject *node, DriverData *driverData, int module, NDD_MODULE_LAYOUT *layout) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+   VlanList *getVlans(DeviceContext *context, NObject *node, DriverData *driverData) override;
+};
+
+class HPSwitchDriver : public ComwareDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+};
+
+// Marks the interface of each row of a physical port table (value ifIndex)
+// as front-panel port, chassis, module, pic and port taken from the four
+// identifier elements after the column's own (counted from 0); a failed walk
+// is logged under the tag as "<driverClass>::getInterfaces: physical port
+// table walk failed" and drops the whole list (null).
+InterfaceList *PlacePortsByPhysicalPortTable(SNMP_Transport *transport, const uint32_t *column, size_t columnLength,
+                                             InterfaceList *interfaces, const wchar_t *tag, const wchar_t *driverClass);
