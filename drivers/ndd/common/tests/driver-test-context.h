@@ -27,10 +27,14 @@ class DriverTestContext : public DeviceContext
    std::vector<std::string> m_netconfReplies;
 
  public:
+   // The requests of every NETCONF batch the driver sent, in order.
+   std::vector<std::vector<std::string>> netconfBatches;
+
    explicit DriverTestContext(SNMP_Transport *transport = nullptr) : m_transport(transport) {}
 
    void attachConsole(const std::shared_ptr<SSHInteractiveChannel> &console) { m_console = console; }
-   // Answers the requests of every NETCONF batch in order, one reply each.
+   // Answers the requests of every NETCONF batch in order, one reply each;
+   // a batch longer than the replies gets only that many answers.
    void setNetconfReplies(const std::vector<std::string> &replies) { m_netconfReplies = replies; }
 
    bool isSSHCommandChannelAvailable() override { return false; }
@@ -40,8 +44,9 @@ class DriverTestContext : public DeviceContext
    SSHInteractiveChannel *getInteractiveSSH() override { return m_console.get(); }
    bool executeSSHCommand(const char *, ByteStream *) override { return false; }
    SNMP_Transport *getSNMPTransport() override { return m_transport; }
-   int executeNETCONFRequests(int count, const char *const *, char **responses, uint32_t) override
+   int executeNETCONFRequests(int count, const char *const *requests, char **responses, uint32_t) override
    {
+      netconfBatches.emplace_back(requests, requests + count);
       int answered = 0;
       for (int i = 0; i < count; i++)
       {

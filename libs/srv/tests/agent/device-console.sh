@@ -26,7 +26,7 @@ set -u
 
 readonly dialect=${1:-cisco}
 case "$dialect" in
-  cisco | comware) ;;
+  cisco | comware | junos) ;;
   *)
     printf 'unknown console dialect %s\n' "$dialect"
     exit 1
@@ -41,6 +41,10 @@ history=()
 configured=()
 
 prompt() {
+  if [ "$dialect" = junos ]; then
+    [ "$mode" = user ] && printf 'admin@sw1%% ' || printf 'admin@sw1> '
+    return
+  fi
   if [ "$dialect" = comware ]; then
     printf '<%s>' "$host"
     return
@@ -171,6 +175,22 @@ run_comware() {
   esac
 }
 
+run_junos() {
+  case "$mode:$1" in
+    *:) ;;
+    user:cli) mode=enabled ;;
+    user:exit) exit 0 ;;
+    user:*) printf 'sh: %s: command not found\n' "$1" ;;
+    enabled:"set cli screen-length 0") printf 'Screen length set to 0\n' ;;
+    enabled:"show version | match JUNOS") printf 'JUNOS Base OS boot [20.4R3.8]\n' ;;
+    enabled:"show configuration")
+      printf '## Last commit: 2026-12-01 10:00:00 UTC by admin\nversion 20.4R3.8;\nsystem {\n    host-name sw1;\n}\n\n{master:0}\n' ;;
+    enabled:"show history") printf '%s\n' "${history[@]}" ;;
+    enabled:exit) mode=user ;;
+    *) printf "%s\n" "unknown command." ;;
+  esac
+}
+
 terminal_answers || {
   printf 'no answer to the cursor position query\n'
   exit 1
@@ -182,6 +202,10 @@ while true; do
   history+=("$line")
   if [ "$dialect" = comware ]; then
     run_comware "$line"
+    continue
+  fi
+  if [ "$dialect" = junos ]; then
+    run_junos "$line"
     continue
   fi
   case "$mode" in
