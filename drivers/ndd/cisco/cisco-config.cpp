@@ -5,8 +5,6 @@
 
 #include <ndd-console.h>
 #include <ovbytestream.h>
-#include <ovsrv-ssh-interactive-channel.h>
-#include <ovstrlist.h>
 
 #include <cstring>
 
@@ -59,13 +57,5 @@ bool CiscoDeviceDriver::getStartupConfig(DeviceContext *context, ByteStream *out
 bool CiscoDeviceDriver::restoreConfig(DeviceContext *context, const ByteStream &config, StringBuffer *error,
                                       const std::function<void(int, int)> &progress)
 {
-   SSHInteractiveChannel *channel = context->getInteractiveSSH();
-   if (channel == nullptr)
-   {
-      error->append(L"Cannot open interactive SSH channel");
-      return false;
-   }
-   StringList commands;
-   PrepareConfigCommands(config, '!', &commands);
-   return channel->applyConfiguration(commands, "configure terminal", "end", "write memory", error, progress);
+   return RestoreInConfigurationMode(context, config, error, progress);
 }

@@ -1,7 +1,9 @@
 // The driver classes of the HPE library. ComwareDeviceDriver holds what
 // Comware switches share (their console dialect and configuration backup);
 // H3CDriver and HPSwitchDriver recognise the two families and place their
-// ports by the vendor's physical port table.
+// ports by the vendor's physical port table. ArubaCXDriver serves CX
+// switches, ArubaSwitchDriver the older switch and mobility-controller line
+// with its access points, radios and stations.
 //
 // Thread-safety: the objects hold nothing, so any number of poller threads
 // call them at once.
@@ -11,6 +13,47 @@
 
 #define DEBUG_TAG_H3C L"ndd.h3c"
 #define DEBUG_TAG_HPSW L"ndd.hpe.hpsw"
+#define DEBUG_TAG_AOSCX L"ndd.hpe.aoscx"
+#define DEBUG_TAG_ARUBASW L"ndd.arubasw"
+
+class ArubaCXDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+   void getSSHDriverHints(SSHDriverHints *hints) const override;
+   bool isConfigBackupSupported() override;
+   bool getRunningConfig(DeviceContext *context, ByteStream *output) override;
+   bool getStartupConfig(DeviceContext *context, ByteStream *output) override;
+   bool isConfigRestoreSupported() override;
+   bool restoreConfig(DeviceContext *context, const ByteStream &config, StringBuffer *error,
+                      const std::function<void(int, int)> &progress) override;
+};
+
+class ArubaSwitchDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   bool getHardwareInformation(DeviceContext *context, NObject *node, DriverData *driverData, DeviceHardwareInfo *hwInfo) override;
+   bool isWirelessController(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   ObjectArray<AccessPointInfo> *getAccessPoints(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   ObjectArray<WirelessStationInfo> *getWirelessStations(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   AccessPointState getAccessPointState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t apIndex,
+                                        const MacAddress &macAddr, const InetAddress &ipAddr,
+                                        const StructArray<RadioInterfaceInfo> &radios) override;
+   void getSSHDriverHints(SSHDriverHints *hints) const override;
+   bool isConfigBackupSupported() override;
+   bool getRunningConfig(DeviceContext *context, ByteStream *output) override;
+};
+
+// The radio band of an access point radio type (the controller's own
+// numbering; type 4 is 5 GHz above channel 14).
+RadioBand ArubaRadioBand(int32_t radioType, uint32_t channel);
 
 class ComwareDeviceDriver : public NetworkDeviceDriver
 {
