@@ -69,10 +69,6 @@ bool IsCiscoProductId(const SNMP_ObjectId &oid);
 InterfaceList *PlacePortsByPortTable(SNMP_Transport *transport, const uint32_t *column, size_t columnLength, InterfaceList *interfaces,
                                      const std::function<uint32_t(uint32_t)> &moduleNumber, const wchar_t *driverClass);
 
-// Where a configuration listing begins: at its first line that begins with
-// "!", or at 0 when no line does.
-size_t ConfigurationStart(const uint8_t *text, size_t size);
-
 // The node's name and identifier for log lines; empty and 0 without a node.
 const wchar_t *NodeName(const NObject *node);
 uint32_t NodeId(const NObject *node);

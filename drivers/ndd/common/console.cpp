@@ -7,6 +7,8 @@
 #include <ovstring.h>
 #include <ovstrlist.h>
 
+#include <cstring>
+
 bool ReadCommandOutput(DeviceContext *context, const char *command, ByteStream *output)
 {
    SSHInteractiveChannel *channel = context->getInteractiveSSH();
@@ -16,8 +18,31 @@ bool ReadCommandOutput(DeviceContext *context, const char *command, ByteStream *
    return true;
 }
 
+size_t FirstLineStartingWith(const uint8_t *text, size_t size, char marker)
+{
+   size_t offset = 0;
+   while (offset < size && text[offset] != static_cast<uint8_t>(marker))
+   {
+      const void *lineFeed = memchr(text + offset, '\n', size - offset);
+      if (lineFeed == nullptr)
+         return 0;
+      offset = static_cast<const uint8_t *>(lineFeed) - text + 1;
+   }
+   return (offset < size) ? offset : 0;
+}
+
+bool ReadListingFrom(DeviceContext *context, const char *command, char marker, ByteStream *output)
+{
+   ByteStream listing;
+   if (!ReadCommandOutput(context, command, &listing))
+      return false;
+   size_t start = FirstLineStartingWith(listing.buffer(), listing.size(), marker);
+   output->write(listing.buffer() + start, listing.size() - start);
+   return true;
+}
+
 bool RestoreInConfigurationMode(DeviceContext *context, const ByteStream &config, StringBuffer *error,
-                                const std::function<void(int, int)> &progress)
+                                const std::function<void(int, int)> &progress, char commentChar, const char *enterCommand)
 {
    SSHInteractiveChannel *channel = context->getInteractiveSSH();
    if (channel == nullptr)
@@ -26,6 +51,6 @@ bool RestoreInConfigurationMode(DeviceContext *context, const ByteStream &config
       return false;
    }
    StringList commands;
-   PrepareConfigCommands(config, '!', &commands);
-   return channel->applyConfiguration(commands, "configure terminal", "end", "write memory", error, progress);
+   PrepareConfigCommands(config, commentChar, &commands);
+   return channel->applyConfiguration(commands, enterCommand, "end", "write memory", error, progress);
 }

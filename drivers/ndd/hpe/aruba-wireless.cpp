@@ -5,6 +5,7 @@
 // or station.
 #include "hpe.h"
 
+#include <ndd-snmp-get.h>
 #include <ovsnmp-pdu.h>
 #include <ovsnmp-request.h>
 #include <ovsrv-wireless.h>
@@ -18,19 +19,6 @@
 namespace
 {
 const wchar_t VENDOR[] = L"HPE Aruba Networking";
-
-// One GET of several objects; null unless it succeeds with exactly that many answers.
-std::unique_ptr<SNMP_PDU> GetObjects(SNMP_Transport *transport, const std::vector<SNMP_ObjectId> &oids)
-{
-   SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
-   for (const SNMP_ObjectId &oid : oids)
-      request.bindVariable(new SNMP_Variable(oid));
-   SNMP_PDU *response = nullptr;
-   if (transport->doRequest(&request, &response) != SNMP_ERR_SUCCESS)
-      return nullptr;
-   std::unique_ptr<SNMP_PDU> answer(response);
-   return (answer->getNumVariables() == oids.size()) ? std::move(answer) : nullptr;
-}
 
 SNMP_ObjectId WithElement(const SNMP_ObjectId &oid, size_t index, uint32_t value)
 {
@@ -65,7 +53,7 @@ SNMP_ObjectId RadioObject(uint32_t table, uint32_t column, const std::vector<uin
 
 void AddRadio(SNMP_Transport *transport, AccessPointInfo *ap, const std::vector<uint32_t> &mac, uint32_t d)
 {
-   auto answer = GetObjects(transport, {RadioObject(5, 3, mac, d), RadioObject(5, 17, mac, d), RadioObject(5, 2, mac, d)});
+   auto answer = SnmpGetAll(transport, {RadioObject(5, 3, mac, d), RadioObject(5, 17, mac, d), RadioObject(5, 2, mac, d)});
    if (answer == nullptr)
       return;
    RadioInterfaceInfo radio = {};
@@ -99,7 +87,7 @@ uint32_t AddAccessPoint(SNMP_Transport *transport, const SNMP_Variable &row, Obj
 {
    const SNMP_ObjectId &name = row.getName();
    auto answer =
-       GetObjects(transport, {WithElement(name, 15, 2), WithElement(name, 15, 13), WithElement(name, 15, 6), WithElement(name, 15, 19),
+       SnmpGetAll(transport, {WithElement(name, 15, 2), WithElement(name, 15, 13), WithElement(name, 15, 6), WithElement(name, 15, 19),
                               WithElement(name, 15, 9), WithElement(name, 15, 33), WithElement(name, 15, 34)});
    if (answer == nullptr)
       return SNMP_ERR_SUCCESS;
@@ -125,7 +113,7 @@ uint32_t AddStation(SNMP_Transport *transport, const SNMP_Variable &row, ObjectA
       return SNMP_ERR_SUCCESS;
    const SNMP_ObjectId &name = row.getName();
    bool columns = name.length() >= 15;
-   auto answer = GetObjects(transport, {columns ? WithElement(name, 14, 11) : name, columns ? WithElement(name, 14, 22) : name});
+   auto answer = SnmpGetAll(transport, {columns ? WithElement(name, 14, 11) : name, columns ? WithElement(name, 14, 22) : name});
    if (answer == nullptr)
       return SNMP_ERR_SUCCESS;
    auto station = new WirelessStationInfo(); // all fields zero

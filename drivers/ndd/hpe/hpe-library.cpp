@@ -10,5 +10,7 @@ NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
    drivers->add(new ArubaSwitchDriver());
    drivers->add(new H3CDriver());
    drivers->add(new HPSwitchDriver());
+   drivers->add(new ILODriver());
+   drivers->add(new ProCurveDriver());
    return drivers;
 }

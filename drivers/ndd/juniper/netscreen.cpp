@@ -4,6 +4,7 @@
 #include "juniper.h"
 
 #include <ndd-oid.h>
+#include <ndd-snmp-get.h>
 #include <ovsnmp-request.h>
 #include <ovtext.h>
 #include <ovversion.h>
@@ -22,19 +23,6 @@ uint32_t GetColumn(SNMP_Transport *transport, const SNMP_ObjectId &row, uint32_t
    return SnmpGetEx(transport, nullptr, oid.value(), oid.length(), buffer, size, flags);
 }
 
-int PrefixLength(uint32_t mask)
-{
-   if (mask == 0)
-      return 0;
-   int zeros = 0;
-   while ((mask & 1) == 0)
-   {
-      mask >>= 1;
-      zeros++;
-   }
-   return 32 - zeros;
-}
-
 // One interface from one row of the vendor table; the error of the first failing read otherwise.
 uint32_t ReadInterface(SNMP_Transport *transport, const SNMP_Variable &row, InterfaceList *interfaces)
 {
@@ -51,7 +39,7 @@ uint32_t ReadInterface(SNMP_Transport *transport, const SNMP_Variable &row, Inte
    if (rc != SNMP_ERR_SUCCESS)
       return rc;
    wcslcpy(iface->description, iface->name, std::size(iface->description));
-   iface->ipAddrList.add(InetAddress(address, PrefixLength(mask)));
+   iface->ipAddrList.add(InetAddress(address, MaskPrefixLength(mask)));
    interfaces->add(iface.release());
    return SNMP_ERR_SUCCESS;
 }

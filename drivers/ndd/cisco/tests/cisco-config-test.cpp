@@ -5,6 +5,8 @@
 #include "cisco.h"
 #include "driver-test-context.h"
 
+#include <ndd-console.h>
+
 #include <ovbytestream.h>
 #include <ovstring.h>
 
@@ -80,7 +82,7 @@ TEST(CiscoConfig, ListingBeginsAtTheFirstBangLine)
        {"", 0},
    };
    for (const Case &c : cases)
-      EXPECT_EQ(c.start, ConfigurationStart(reinterpret_cast<const uint8_t *>(c.text), strlen(c.text))) << c.text;
+      EXPECT_EQ(c.start, FirstLineStartingWith(reinterpret_cast<const uint8_t *>(c.text), strlen(c.text), '!')) << c.text;
 }
 
 TEST(CiscoConfig, WithoutConsoleNothingIsRead)

@@ -26,7 +26,7 @@ set -u
 
 readonly dialect=${1:-cisco}
 case "$dialect" in
-  cisco | comware | junos) ;;
+  cisco | comware | junos | procurve) ;;
   *)
     printf 'unknown console dialect %s\n' "$dialect"
     exit 1
@@ -89,6 +89,8 @@ next_page() {
   [ "$paging" -eq 1 ] || return 0
   if [ "$dialect" = comware ]; then
     printf -- '  ---- More ----'
+  elif [ "$dialect" = procurve ]; then
+    printf -- '-- MORE --'
   else
     printf -- '--More--'
   fi
@@ -109,7 +111,18 @@ show_log() {
   done
 }
 
+procurve_configuration() {
+  printf '\nRunning configuration:\n\n; J9280A Configuration Editor; Created on release #Y.11.16\n; Ver #03:01.1f.ef:f3\n'
+  next_page || return 0
+  printf 'hostname "%s"\n' "$host"
+  [ "${#configured[@]}" -eq 0 ] || printf '%s\n' "${configured[@]}"
+}
+
 show_running_config() {
+  if [ "$dialect" = procurve ]; then
+    procurve_configuration
+    return
+  fi
   printf 'Building configuration...\n\nCurrent configuration : 120 bytes\n!\nhostname %s\n' "$host"
   next_page || return 0
   printf 'enable secret 5 $1$mERr$hx5rVt7rPNoS4wqbXKX7m0\nusername admin password 0 Adm1nPass\n'
@@ -123,7 +136,7 @@ run_common() {
     "") ;;
     "show version") printf 'Orvane test switch, version 1.0\nUptime is 1 day\n' ;;
     "show log") show_log ;;
-    "terminal length 0") paging=0 ;;
+    "terminal length 0" | "no page") paging=0 ;;
     "show history") printf '%s\n' "${history[@]}" ;;
     *) printf '%s\n' "$invalid" ;;
   esac
@@ -139,8 +152,8 @@ run_user() {
 
 run_enabled() {
   case "$1" in
-    "configure terminal") mode=config ;;
-    "show running-config") show_running_config ;;
+    "configure terminal" | configure) mode=config ;;
+    "show running-config" | "show config") show_running_config ;;
     "write memory") printf 'Building configuration...\n[OK]\n' ;;
     disable) mode=user ;;
     exit) exit 0 ;;
@@ -151,7 +164,7 @@ run_enabled() {
 run_config() {
   case "$1" in
     end | exit) mode=enabled ;;
-    invalid*) printf '%s\n' "$invalid" ;;
+    invalid*) [ "$dialect" = procurve ] && printf 'Invalid input: %s\n' "$1" || printf '%s\n' "$invalid" ;;
     *) configured+=("$1") ;;
   esac
 }
