@@ -211,7 +211,8 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
    const std::vector<std::pair<const char *, std::vector<std::wstring>>> libraries = {
        {"cisco.ndd", {L"CATALYST-GENERIC", L"CATALYST-2900XL", L"CISCO-GENERIC"}},
        {"hpe.ndd", {L"ARUBA-CX", L"ARUBA-SW", L"H3C", L"HPSW", L"HPE-ILO", L"PROCURVE"}},
-      {"juniper.ndd", {L"JUNIPER", L"NETSCREEN"}},
+       {"juniper.ndd", {L"JUNIPER", L"NETSCREEN"}},
+       {"dell.ndd", {L"DELL-FTOS", L"DELL-OS10", L"DELL-PWC"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)

@@ -33,18 +33,11 @@ class CiscoConfigTest : public DriverConsoleTest
    }
 };
 
-std::string Text(const ByteStream &stream)
-{
-   std::string text(reinterpret_cast<const char *>(stream.buffer()), stream.size());
-   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-   return text;
-}
-
 TEST_F(CiscoConfigTest, BacksUpFromTheFirstBangLineAcrossPages)
 {
    ByteStream config;
    ASSERT_TRUE(driver.getRunningConfig(&context, &config));
-   std::string text = Text(config);
+   std::string text = ConsoleText(config);
    EXPECT_EQ(0u, text.find("!\nhostname switch\n")) << text;
    EXPECT_NE(std::string::npos, text.find("snmp-server community TopSecretCommunity RO\n")) << text; // from the second page
    EXPECT_EQ(std::string::npos, text.find("--More--")) << text;
@@ -62,7 +55,7 @@ TEST_F(CiscoConfigTest, RestoreNamesTheRejectedLine)
 
    ByteStream readBack;
    ASSERT_TRUE(driver.getRunningConfig(&context, &readBack));
-   std::string text = Text(readBack);
+   std::string text = ConsoleText(readBack);
    EXPECT_NE(std::string::npos, text.find("interface vlan 1\n")) << text;
    EXPECT_EQ(std::string::npos, text.find("hostname never")) << text;
 }

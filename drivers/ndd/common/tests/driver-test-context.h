@@ -12,10 +12,12 @@
 #include "snmp-peer.h"
 #include "sshd-peer.h"
 
+#include <ovbytestream.h>
 #include <ovsnmp.h>
 #include <ovsrv-ssh-interactive-channel.h>
 #include <ovsrvndd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,14 @@ class DriverTestContext : public DeviceContext
       return answered;
    }
 };
+
+// What a device printed, as text without carriage returns.
+inline std::string ConsoleText(const ByteStream &stream)
+{
+   std::string text(reinterpret_cast<const char *>(stream.buffer()), stream.size());
+   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+   return text;
+}
 
 // A recorded device of snmpsimd: its own view by the community that names
 // it (VLAN views as "<device>@<vlan>").

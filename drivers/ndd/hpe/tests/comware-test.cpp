@@ -166,8 +166,7 @@ TEST_F(ComwareConsoleTest, BacksUpAcrossPages)
    {
       ByteStream config;
       ASSERT_TRUE(running ? driver.getRunningConfig(&context, &config) : driver.getStartupConfig(&context, &config));
-      std::string text(reinterpret_cast<const char *>(config.buffer()), config.size());
-      text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+      std::string text = ConsoleText(config);
       EXPECT_EQ(0u, text.find("#\n version 7.1.070")) << text;
       EXPECT_NE(std::string::npos, text.find("snmp-agent community read TopSecretCommunity\n")) << text;
       EXPECT_EQ(std::string::npos, text.find("More")) << text;

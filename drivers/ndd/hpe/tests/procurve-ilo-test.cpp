@@ -98,8 +98,7 @@ class ProCurveConsoleTest : public DriverConsoleTest
    {
       ByteStream config;
       EXPECT_TRUE(running ? driver.getRunningConfig(&context, &config) : driver.getStartupConfig(&context, &config));
-      std::string text(reinterpret_cast<const char *>(config.buffer()), config.size());
-      text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+      std::string text = ConsoleText(config);
       return text;
    }
 };

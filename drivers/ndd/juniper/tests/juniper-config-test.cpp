@@ -18,13 +18,6 @@ namespace
 {
 const char OK[] = "<rpc-reply><ok/></rpc-reply>";
 
-std::string Text(const ByteStream &stream)
-{
-   std::string text(reinterpret_cast<const char *>(stream.buffer()), stream.size());
-   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-   return text;
-}
-
 ByteStream *Stream(const std::string &text)
 {
    auto stream = new ByteStream();
@@ -49,7 +42,7 @@ TEST(JuniperConfig, TrailingStatusLineIsCut)
    {
       std::unique_ptr<ByteStream> stream(Stream(c.text));
       RemoveTrailingStatusLine(stream.get());
-      EXPECT_EQ(c.expected, Text(*stream)) << c.text;
+      EXPECT_EQ(c.expected, ConsoleText(*stream)) << c.text;
    }
 }
 
@@ -62,7 +55,7 @@ TEST(JuniperConfig, BacksUpOverNetconfWithoutDeviceAnnotations)
         R"(</system></configuration></data></rpc-reply>)"});
    ByteStream config;
    ASSERT_TRUE(JuniperDriver().getRunningConfig(&context, &config));
-   EXPECT_EQ("<configuration>\n    <system>\n        <host-name>sw1</host-name>\n    </system>\n</configuration>\n", Text(config));
+   EXPECT_EQ("<configuration>\n    <system>\n        <host-name>sw1</host-name>\n    </system>\n</configuration>\n", ConsoleText(config));
    ASSERT_EQ(1u, context.netconfBatches.size());
    EXPECT_EQ("<get-config><source><running/></source></get-config>", context.netconfBatches[0][0]);
 }
@@ -87,7 +80,8 @@ TEST_F(JuniperConsoleTest, FallsBackToTheCommandLine)
       context.setNetconfReplies({reply});
       ByteStream config;
       ASSERT_TRUE(driver.getRunningConfig(&context, &config)) << reply;
-      EXPECT_EQ("## Last commit: 2026-12-01 10:00:00 UTC by admin\nversion 20.4R3.8;\nsystem {\n    host-name sw1;\n}\n", Text(config))
+      EXPECT_EQ("## Last commit: 2026-12-01 10:00:00 UTC by admin\nversion 20.4R3.8;\nsystem {\n    host-name sw1;\n}\n",
+                ConsoleText(config))
           << reply;
    }
    DriverTestContext nothing;

@@ -22,11 +22,22 @@
 # until "screen-length disable") and "display saved-configuration",
 # "% Unrecognized command found at '^' position." otherwise, "display
 # history" for what it received, "quit" to leave.
+# The "procurve" dialect is the "cisco" one as a ProCurve switch speaks it:
+# "configure" and "no page", "-- MORE --" pages, rejected lines answered
+# "Invalid input: <line>", and listings whose banner lines come before the
+# first ";" line ("show config" for the saved one).
+# The "os10" dialect is the "cisco" one as an OS10 switch speaks it: in
+# privileged mode from the start, "show running-configuration", "--more--"
+# pages, rejected lines answered "% Error: Unrecognized command.".
+# The "junos" dialect is a Junos switch: the shell prompt "admin@sw1%" after
+# login, "cli" to its command line ("admin@sw1>"), "show configuration"
+# followed by the routing engine's "{master:0}" line, "show history",
+# "exit" back to the shell and from there out.
 set -u
 
 readonly dialect=${1:-cisco}
 case "$dialect" in
-  cisco | comware | junos | procurve) ;;
+  cisco | comware | junos | procurve | os10) ;;
   *)
     printf 'unknown console dialect %s\n' "$dialect"
     exit 1
@@ -36,6 +47,7 @@ readonly host=switch
 readonly enable_password=s3cret
 readonly invalid="% Invalid input detected at '^' marker."
 mode=user
+[ "$dialect" = os10 ] && mode=enabled
 paging=1
 history=()
 configured=()
@@ -91,6 +103,8 @@ next_page() {
     printf -- '  ---- More ----'
   elif [ "$dialect" = procurve ]; then
     printf -- '-- MORE --'
+  elif [ "$dialect" = os10 ]; then
+    printf -- '--more--'
   else
     printf -- '--More--'
   fi
@@ -118,9 +132,20 @@ procurve_configuration() {
   [ "${#configured[@]}" -eq 0 ] || printf '%s\n' "${configured[@]}"
 }
 
+os10_configuration() {
+  printf '! Version 10.5.2.3\n! Last configuration change at Dec  1 10:00:00 2026\n!\n'
+  next_page || return 0
+  printf 'hostname %s\n' "$host"
+  [ "${#configured[@]}" -eq 0 ] || printf '%s\n' "${configured[@]}"
+}
+
 show_running_config() {
   if [ "$dialect" = procurve ]; then
     procurve_configuration
+    return
+  fi
+  if [ "$dialect" = os10 ]; then
+    os10_configuration
     return
   fi
   printf 'Building configuration...\n\nCurrent configuration : 120 bytes\n!\nhostname %s\n' "$host"
@@ -153,7 +178,7 @@ run_user() {
 run_enabled() {
   case "$1" in
     "configure terminal" | configure) mode=config ;;
-    "show running-config" | "show config") show_running_config ;;
+    "show running-config" | "show config" | "show running-configuration") show_running_config ;;
     "write memory") printf 'Building configuration...\n[OK]\n' ;;
     disable) mode=user ;;
     exit) exit 0 ;;
@@ -164,7 +189,13 @@ run_enabled() {
 run_config() {
   case "$1" in
     end | exit) mode=enabled ;;
-    invalid*) [ "$dialect" = procurve ] && printf 'Invalid input: %s\n' "$1" || printf '%s\n' "$invalid" ;;
+    invalid*)
+      case "$dialect" in
+        procurve) printf 'Invalid input: %s\n' "$1" ;;
+        os10) printf '%% Error: Unrecognized command.\n' ;;
+        *) printf '%s\n' "$invalid" ;;
+      esac
+      ;;
     *) configured+=("$1") ;;
   esac
 }
