@@ -8,9 +8,12 @@
 // call them at once; what a call changes on its transport it puts back.
 #pragma once
 
+#include <ovsrv-wireless.h>
 #include <ovsrvndd.h>
 
 #include <functional>
+
+class SNMP_Variable;
 
 #define DEBUG_TAG_CISCO L"ndd.cisco"
 #define DEBUG_TAG_FDB L"topology.fdb"
@@ -59,6 +62,56 @@ class GenericCiscoDriver : public CiscoDeviceDriver
    bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
    InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
 };
+
+#define DEBUG_TAG_WLC L"ndd.cisco.wlc"
+#define DEBUG_TAG_C9800 L"ndd.cisco.c9800"
+
+class CiscoWirelessControllerDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   bool getHardwareInformation(DeviceContext *context, NObject *node, DriverData *driverData, DeviceHardwareInfo *hwInfo) override;
+   bool getVirtualizationType(DeviceContext *context, NObject *node, DriverData *driverData, VirtualizationType *type) override;
+   int getClusterMode(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   bool isWirelessController(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   ObjectArray<AccessPointInfo> *getAccessPoints(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   AccessPointState getAccessPointState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t apIndex,
+                                        const MacAddress &macAddr, const InetAddress &ipAddr,
+                                        const StructArray<RadioInterfaceInfo> &radios) override;
+   ObjectArray<WirelessStationInfo> *getWirelessStations(DeviceContext *context, NObject *node, DriverData *driverData) override;
+};
+
+class CiscoC9800Driver : public CiscoDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   bool getVirtualizationType(DeviceContext *context, NObject *node, DriverData *driverData, VirtualizationType *type) override;
+   int getClusterMode(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   bool isWirelessController(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   ObjectArray<AccessPointInfo> *getAccessPoints(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   AccessPointState getAccessPointState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t apIndex,
+                                        const MacAddress &macAddr, const InetAddress &ipAddr,
+                                        const StructArray<RadioInterfaceInfo> &radios) override;
+   ObjectArray<WirelessStationInfo> *getWirelessStations(DeviceContext *context, NObject *node, DriverData *driverData) override;
+};
+
+// The access points of a controller's AireOS tables, with a radio per slot
+// that reports an interface type or a band; null when the main walk fails.
+ObjectArray<AccessPointInfo> *ReadControllerAccessPoints(SNMP_Transport *transport);
+
+// The state of the access point by its first radio's BSSID (UNKNOWN
+// without radios or on a failed read), logged under the tag.
+AccessPointState ReadControllerAccessPointState(SNMP_Transport *transport, uint32_t apIndex, const MacAddress &macAddr,
+                                                const StructArray<RadioInterfaceInfo> &radios, const wchar_t *tag);
+
+// The radio band of a slot from the CISCO-LWAPP band code and band type,
+// else the AireOS interface type; null arguments are absent answers.
+RadioBand ControllerRadioBand(const SNMP_Variable *interfaceType, const SNMP_Variable *bandCode, const SNMP_Variable *bandType);
 
 // Under .1.3.6.1.4.1.9.1 (Cisco's product identifiers), the prefix itself included.
 bool IsCiscoProductId(const SNMP_ObjectId &oid);
