@@ -10,7 +10,6 @@
 
 namespace
 {
-const size_t VLAN_BITMAP_SIZE = 128;
 // The four bitmap columns of a row cover VLANs 0-1023, 1024-2047, 2048-3071 and 3072-4095.
 const uint32_t BITMAP_BASES[] = {0, 1024, 2048, 3072};
 
@@ -22,10 +21,11 @@ SNMP_ObjectId OtherColumn(const SNMP_ObjectId &walked, size_t columnIndex, uint3
    return oid;
 }
 
-// Byte i, bit j (0 the most significant) of a map stands for VLAN base + 8i + j.
+} // namespace
+
 void AddPortToBitmapVlans(VlanList *vlans, uint32_t ifIndex, const uint8_t *bitmap, uint32_t base)
 {
-   for (size_t i = 0; i < VLAN_BITMAP_SIZE; i++)
+   for (size_t i = 0; i < CISCO_VLAN_BITMAP_SIZE; i++)
    {
       if (bitmap[i] == 0)
          continue;
@@ -37,13 +37,15 @@ void AddPortToBitmapVlans(VlanList *vlans, uint32_t ifIndex, const uint8_t *bitm
    }
 }
 
+namespace
+{
 // Reads the four bitmap columns of a row and adds the port to each set VLAN.
 void AddPortFromBitmapColumns(SNMP_Transport *transport, VlanList *vlans, const SNMP_ObjectId &walked, size_t columnIndex,
                               const uint32_t (&columns)[4], uint32_t ifIndex)
 {
    for (int k = 0; k < 4; k++)
    {
-      uint8_t bitmap[VLAN_BITMAP_SIZE];
+      uint8_t bitmap[CISCO_VLAN_BITMAP_SIZE];
       memset(bitmap, 0, sizeof(bitmap));
       SNMP_ObjectId oid = OtherColumn(walked, columnIndex, columns[k]);
       if (SnmpGetEx(transport, nullptr, oid.value(), oid.length(), bitmap, sizeof(bitmap), SG_RAW_RESULT) == SNMP_ERR_SUCCESS)

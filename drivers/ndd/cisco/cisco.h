@@ -113,6 +113,31 @@ AccessPointState ReadControllerAccessPointState(SNMP_Transport *transport, uint3
 // else the AireOS interface type; null arguments are absent answers.
 RadioBand ControllerRadioBand(const SNMP_Variable *interfaceType, const SNMP_Variable *bandCode, const SNMP_Variable *bandType);
 
+class CiscoNexusDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   bool getHardwareInformation(DeviceContext *context, NObject *node, DriverData *driverData, DeviceHardwareInfo *hwInfo) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+   VlanList *getVlans(DeviceContext *context, NObject *node, DriverData *driverData) override;
+   void getSSHDriverHints(SSHDriverHints *hints) const override;
+   bool isConfigBackupSupported() override;
+   bool getRunningConfig(DeviceContext *context, ByteStream *output) override;
+   bool getStartupConfig(DeviceContext *context, ByteStream *output) override;
+   bool isConfigRestoreSupported() override;
+   bool restoreConfig(DeviceContext *context, const ByteStream &config, StringBuffer *error,
+                      const std::function<void(int, int)> &progress) override;
+};
+
+// The size of the VLAN bitmaps of the VTP and membership tables.
+constexpr size_t CISCO_VLAN_BITMAP_SIZE = 128;
+
+// Adds the port to every VLAN of the list whose bit is set in a 128-byte
+// map: byte i, bit j (0 the most significant) is VLAN base + 8i + j.
+void AddPortToBitmapVlans(VlanList *vlans, uint32_t ifIndex, const uint8_t *bitmap, uint32_t base);
+
 // Under .1.3.6.1.4.1.9.1 (Cisco's product identifiers), the prefix itself included.
 bool IsCiscoProductId(const SNMP_ObjectId &oid);
 

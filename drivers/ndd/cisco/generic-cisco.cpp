@@ -5,6 +5,7 @@
 // and shared by every poller thread.
 #include "cisco.h"
 
+#include <ndd-interfaces.h>
 #include <ovlog.h>
 #include <ovregex.h>
 #include <ovsnmp-request.h>
@@ -35,11 +36,6 @@ const WideRegex &FexPattern()
    return pattern;
 }
 
-uint32_t Number(const String &text)
-{
-   return static_cast<uint32_t>(wcstoul(text.cstr(), nullptr, 10));
-}
-
 bool CompiledOrLogged(const WideRegex &pattern, const wchar_t *which)
 {
    if (pattern.isValid())
@@ -61,9 +57,9 @@ void PlaceThreePartNames(InterfaceList *interfaces, std::set<uint32_t> *modulesO
           groups[3].isEmpty())
          continue;
       iface->isPhysicalPort = true;
-      iface->location.chassis = Number(groups[1]);
-      iface->location.module = Number(groups[2]);
-      iface->location.port = Number(groups[3]);
+      iface->location.chassis = DecimalNumber(groups[1]);
+      iface->location.module = DecimalNumber(groups[2]);
+      iface->location.port = DecimalNumber(groups[3]);
       if (iface->location.chassis == 1)
          modulesOfChassis1->insert(iface->location.module);
    }
@@ -78,7 +74,7 @@ void PlaceTwoPartNames(InterfaceList *interfaces, const std::set<uint32_t> &modu
       if (iface->isPhysicalPort || BasePattern().captureAll(iface->name, NUMBER_LIMIT, &groups) != RegexMatchResult::MATCH ||
           groups.size() < 3 || groups[2].isEmpty())
          continue;
-      uint32_t module = Number(groups[1]);
+      uint32_t module = DecimalNumber(groups[1]);
       if (modulesOfChassis1.count(module) != 0)
       {
          ovlog_debug_tag(DEBUG_TAG_CISCO, 6,
@@ -90,7 +86,7 @@ void PlaceTwoPartNames(InterfaceList *interfaces, const std::set<uint32_t> &modu
       iface->isPhysicalPort = true;
       iface->location.chassis = 1;
       iface->location.module = module;
-      iface->location.port = Number(groups[2]);
+      iface->location.port = DecimalNumber(groups[2]);
    }
 }
 } // namespace

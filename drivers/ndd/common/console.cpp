@@ -42,7 +42,8 @@ bool ReadListingFrom(DeviceContext *context, const char *command, char marker, B
 }
 
 bool RestoreInConfigurationMode(DeviceContext *context, const ByteStream &config, StringBuffer *error,
-                                const std::function<void(int, int)> &progress, char commentChar, const char *enterCommand)
+                                const std::function<void(int, int)> &progress, char commentChar, const char *enterCommand,
+                                const char *saveCommand, const std::function<void(StringList *)> &adjust)
 {
    SSHInteractiveChannel *channel = context->getInteractiveSSH();
    if (channel == nullptr)
@@ -52,5 +53,7 @@ bool RestoreInConfigurationMode(DeviceContext *context, const ByteStream &config
    }
    StringList commands;
    PrepareConfigCommands(config, commentChar, &commands);
-   return channel->applyConfiguration(commands, enterCommand, "end", "write memory", error, progress);
+   if (adjust)
+      adjust(&commands);
+   return channel->applyConfiguration(commands, enterCommand, "end", saveCommand, error, progress);
 }

@@ -1,18 +1,11 @@
 // Front-panel ports of Dell switches told by their names.
 #include "dell.h"
 
+#include <ndd-interfaces.h>
 #include <ovregex.h>
 
 #include <cstdlib>
 #include <vector>
-
-namespace
-{
-uint32_t Number(const String &text)
-{
-   return static_cast<uint32_t>(wcstoul(text.cstr(), nullptr, 10));
-}
-} // namespace
 
 void PlacePortsByName(InterfaceList *interfaces, const WideRegex &pattern, bool fixedChassis)
 {
@@ -26,8 +19,8 @@ void PlacePortsByName(InterfaceList *interfaces, const WideRegex &pattern, bool 
           (pattern.captureAll(iface->description, 31, &groups) != RegexMatchResult::MATCH || groups.size() < 3))
          continue;
       iface->isPhysicalPort = true;
-      iface->location.chassis = fixedChassis ? 1 : Number(groups[0]);
-      iface->location.module = Number(groups[1]);
-      iface->location.port = Number(groups[2]);
+      iface->location.chassis = fixedChassis ? 1 : DecimalNumber(groups[0]);
+      iface->location.module = DecimalNumber(groups[1]);
+      iface->location.port = DecimalNumber(groups[2]);
    }
 }

@@ -4,6 +4,7 @@
 
 #include <ndd-console.h>
 #include <ndd-oid.h>
+#include <ndd-interfaces.h>
 #include <ovlog.h>
 #include <ovregex.h>
 #include <ovversion.h>
@@ -17,11 +18,6 @@ const WideRegex &PortNamePattern()
 {
    static const WideRegex pattern(L"^([0-9]+)/([0-9]+)/([0-9]+)$", false);
    return pattern;
-}
-
-uint32_t Number(const String &text)
-{
-   return static_cast<uint32_t>(wcstoul(text.cstr(), nullptr, 10));
 }
 } // namespace
 
@@ -60,9 +56,9 @@ InterfaceList *ArubaCXDriver::getInterfaces(DeviceContext *context, NObject *nod
       if (iface->type != 6 || pattern.captureAll(iface->name, 31, &groups) != RegexMatchResult::MATCH || groups.size() < 3)
          continue;
       iface->isPhysicalPort = true;
-      iface->location.chassis = Number(groups[0]);
-      iface->location.module = Number(groups[1]);
-      iface->location.port = Number(groups[2]);
+      iface->location.chassis = DecimalNumber(groups[0]);
+      iface->location.module = DecimalNumber(groups[1]);
+      iface->location.port = DecimalNumber(groups[2]);
    }
    return interfaces;
 }

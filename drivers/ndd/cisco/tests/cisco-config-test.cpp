@@ -25,10 +25,7 @@ class CiscoConfigTest : public DriverConsoleTest
    void SetUp() override
    {
       REQUIRE_SSHD_PEER();
-      SSHDriverHints hints;
-      driver.getSSHDriverHints(&hints);
-      auto console = openConsole("cisco", hints);
-      ASSERT_TRUE(console->escalatePrivilege(L"s3cret")) << console->getLastErrorMessage().cstr();
+      auto console = openConsoleFor(driver, "cisco", L"s3cret");
       context.attachConsole(console);
    }
 };

@@ -13,6 +13,7 @@
 
 class ByteStream;
 class StringBuffer;
+class StringList;
 
 // Appends the command's output, without its echo and the closing prompt;
 // false, with nothing appended, when the context has no channel or the
@@ -26,11 +27,12 @@ size_t FirstLineStartingWith(const uint8_t *text, size_t size, char marker);
 // begins with the marker (whole when no line does).
 bool ReadListingFrom(DeviceContext *context, const char *command, char marker, ByteStream *output);
 
-// The saved configuration's command lines (commentChar starts a comment)
-// between the enter command and the exit command, then the save command;
-// without a channel "Cannot open interactive SSH channel" goes to error.
-// Rejected lines and progress are reported as the channel's apply
-// procedure does.
+// The saved configuration's command lines (commentChar starts a comment;
+// adjust, when given, may change them) between the enter command and the
+// exit command "end", then the save command; without a channel "Cannot
+// open interactive SSH channel" goes to error. Rejected lines and progress
+// are reported as the channel's apply procedure does.
 bool RestoreInConfigurationMode(DeviceContext *context, const ByteStream &config, StringBuffer *error,
                                 const std::function<void(int, int)> &progress, char commentChar = '!',
-                                const char *enterCommand = "configure terminal");
+                                const char *enterCommand = "configure terminal", const char *saveCommand = "write memory",
+                                const std::function<void(StringList *)> &adjust = nullptr);

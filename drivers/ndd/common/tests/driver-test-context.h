@@ -111,4 +111,16 @@ class DriverConsoleTest : public AgentLinkTest
       EXPECT_TRUE(channel->waitForPrompt(hints.connectTimeout)) << channel->getLastErrorMessage().cstr();
       return channel;
    }
+
+   // A session with the driver's own hints, privileged with the password when one is given.
+   std::shared_ptr<SSHInteractiveChannel> openConsoleFor(const NetworkDeviceDriver &driver, const char *dialect,
+                                                         const wchar_t *enablePassword = nullptr)
+   {
+      SSHDriverHints hints;
+      driver.getSSHDriverHints(&hints);
+      auto channel = openConsole(dialect, hints);
+      if (enablePassword != nullptr)
+         EXPECT_TRUE(channel->escalatePrivilege(enablePassword)) << channel->getLastErrorMessage().cstr();
+      return channel;
+   }
 };

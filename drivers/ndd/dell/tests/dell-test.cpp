@@ -127,10 +127,7 @@ TEST_F(DellConsoleTest, FtosBacksUpTheListingAsItIs)
 {
    REQUIRE_SSHD_PEER();
    DellFTOSDriver driver;
-   SSHDriverHints hints;
-   driver.getSSHDriverHints(&hints);
-   auto console = openConsole("cisco", hints);
-   ASSERT_TRUE(console->escalatePrivilege(L"s3cret")) << console->getLastErrorMessage().cstr();
+   auto console = openConsoleFor(driver, "cisco", L"s3cret");
    DriverTestContext context;
    context.attachConsole(console);
    ByteStream config;
@@ -144,10 +141,8 @@ TEST_F(DellConsoleTest, Os10BacksUpAndRestores)
 {
    REQUIRE_SSHD_PEER();
    DellOS10Driver driver;
-   SSHDriverHints hints;
-   driver.getSSHDriverHints(&hints);
    DriverTestContext context;
-   context.attachConsole(openConsole("os10", hints));
+   context.attachConsole(openConsoleFor(driver, "os10"));
    ByteStream config;
    ASSERT_TRUE(driver.getRunningConfig(&context, &config));
    std::string text = ConsoleText(config);

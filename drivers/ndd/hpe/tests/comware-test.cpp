@@ -158,10 +158,8 @@ TEST_F(ComwareConsoleTest, BacksUpAcrossPages)
 {
    REQUIRE_SSHD_PEER();
    HPSwitchDriver driver;
-   SSHDriverHints hints;
-   driver.getSSHDriverHints(&hints);
    DriverTestContext context;
-   context.attachConsole(openConsole("comware", hints));
+   context.attachConsole(openConsoleFor(driver, "comware"));
    for (bool running : {true, false})
    {
       ByteStream config;

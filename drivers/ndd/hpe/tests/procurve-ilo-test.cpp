@@ -87,10 +87,7 @@ class ProCurveConsoleTest : public DriverConsoleTest
    void SetUp() override
    {
       REQUIRE_SSHD_PEER();
-      SSHDriverHints hints;
-      driver.getSSHDriverHints(&hints);
-      auto console = openConsole("procurve", hints);
-      ASSERT_TRUE(console->escalatePrivilege(L"s3cret")) << console->getLastErrorMessage().cstr();
+      auto console = openConsoleFor(driver, "procurve", L"s3cret");
       context.attachConsole(console);
    }
 

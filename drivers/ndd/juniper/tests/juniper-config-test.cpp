@@ -68,10 +68,7 @@ TEST_F(JuniperConsoleTest, FallsBackToTheCommandLine)
 {
    REQUIRE_SSHD_PEER();
    JuniperDriver driver;
-   SSHDriverHints hints;
-   driver.getSSHDriverHints(&hints);
-   auto console = openConsole("junos", hints);
-   ASSERT_TRUE(console->escalatePrivilege(nullptr)) << console->getLastErrorMessage().cstr();
+   auto console = openConsoleFor(driver, "junos", L"");
    for (const char *reply :
         {"<rpc-reply><rpc-error><error-message>access denied</error-message></rpc-error></rpc-reply>", "<rpc-reply><data/></rpc-reply>"})
    {

@@ -179,7 +179,7 @@ run_enabled() {
   case "$1" in
     "configure terminal" | configure) mode=config ;;
     "show running-config" | "show config" | "show running-configuration") show_running_config ;;
-    "write memory") printf 'Building configuration...\n[OK]\n' ;;
+    "write memory" | "copy running-config startup-config") printf 'Building configuration...\n[OK]\n' ;;
     disable) mode=user ;;
     exit) exit 0 ;;
     *) run_common "$1" ;;
