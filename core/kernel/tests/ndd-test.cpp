@@ -209,7 +209,9 @@ TEST_F(DriverLoaderTest, LibrariesWithEveryDriverBlacklistedAreUnloaded)
 TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
 {
    const std::vector<std::pair<const char *, std::vector<std::wstring>>> libraries = {
-       {"cisco.ndd", {L"CATALYST-GENERIC", L"CATALYST-2900XL", L"CISCO-NEXUS", L"CISCO-WLC", L"CISCO-C9800", L"CISCO-GENERIC"}},
+       {"cisco.ndd",
+        {L"CATALYST-GENERIC", L"CATALYST-2900XL", L"CISCO-ESW", L"CISCO-FIREPOWER", L"CISCO-NEXUS", L"CISCO-SB", L"CISCO-WLC",
+         L"CISCO-C9800", L"CISCO-GENERIC"}},
        {"hpe.ndd", {L"ARUBA-CX", L"ARUBA-SW", L"H3C", L"HPSW", L"HPE-ILO", L"PROCURVE"}},
        {"juniper.ndd", {L"JUNIPER", L"NETSCREEN"}},
        {"dell.ndd", {L"DELL-FTOS", L"DELL-OS10", L"DELL-PWC"}},
@@ -240,7 +242,8 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
    m_log.clear();
    loadFrom(NDD_LIBRARY_ROOT, L"catalyst-2900xl");
    EXPECT_EQ(logged(libraries[0].second, L" loaded successfully"),
-             (std::vector<std::wstring>{L"CATALYST-GENERIC", L"CISCO-NEXUS", L"CISCO-WLC", L"CISCO-C9800", L"CISCO-GENERIC"}));
+             (std::vector<std::wstring>{L"CATALYST-GENERIC", L"CISCO-ESW", L"CISCO-FIREPOWER", L"CISCO-NEXUS", L"CISCO-SB", L"CISCO-WLC",
+                                        L"CISCO-C9800", L"CISCO-GENERIC"}));
    EXPECT_EQ(logged(libraries[0].second, L" blacklisted"), (std::vector<std::wstring>{L"CATALYST-2900XL"}));
    EXPECT_STREQ(L"GENERIC", FindDriverByName(L"CATALYST-2900XL")->getName());
    EXPECT_STREQ(L"CISCO-GENERIC", FindDriverByName(L"cisco-generic")->getName());

@@ -19,12 +19,6 @@ namespace
 // Access point base MAC (first byte most significant) -> radio slot -> interface type.
 typedef std::map<uint64_t, std::map<uint32_t, int32_t>> RadioMap;
 
-bool ReadSysDescr(SNMP_Transport *transport, wchar_t *text, size_t size)
-{
-   return transport != nullptr &&
-          SnmpGetEx(transport, L"1.3.6.1.2.1.1.1.0", nullptr, 0, text, size * sizeof(wchar_t), SG_STRING_RESULT) == SNMP_ERR_SUCCESS;
-}
-
 uint64_t MacNumber(const uint32_t *elements)
 {
    uint64_t number = 0;

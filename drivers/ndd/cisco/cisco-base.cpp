@@ -1,9 +1,10 @@
 // What every IOS-style Cisco driver shares that needs no table walk: its
-// version, vendor and console dialect, the product prefix test, and the
-// node's name for log lines.
+// version, vendor and console dialect, the product prefix test, the
+// sysDescr read, and the node's name for log lines.
 #include "cisco.h"
 
 #include <ndd-oid.h>
+#include <ovsnmp-request.h>
 #include <ovsrv-nobject.h>
 #include <ovtext.h>
 #include <ovversion.h>
@@ -52,4 +53,10 @@ const wchar_t *NodeName(const NObject *node)
 uint32_t NodeId(const NObject *node)
 {
    return (node != nullptr) ? node->getId() : 0;
+}
+
+bool ReadSysDescr(SNMP_Transport *transport, wchar_t *text, size_t size)
+{
+   return transport != nullptr &&
+          SnmpGetEx(transport, L"1.3.6.1.2.1.1.1.0", nullptr, 0, text, size * sizeof(wchar_t), SG_STRING_RESULT) == SNMP_ERR_SUCCESS;
 }

@@ -134,6 +134,45 @@ class CiscoNexusDriver : public NetworkDeviceDriver
 // The size of the VLAN bitmaps of the VTP and membership tables.
 constexpr size_t CISCO_VLAN_BITMAP_SIZE = 128;
 
+class CiscoEswDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   bool getHardwareInformation(DeviceContext *context, NObject *node, DriverData *driverData, DeviceHardwareInfo *hwInfo) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+};
+
+class CiscoSbDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   bool getHardwareInformation(DeviceContext *context, NObject *node, DriverData *driverData, DeviceHardwareInfo *hwInfo) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+   void getModuleLayout(DeviceContext *context, NObject *node, DriverData *driverData, int module, NDD_MODULE_LAYOUT *layout) override;
+};
+
+class CiscoFirepowerDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   bool getHardwareInformation(DeviceContext *context, NObject *node, DriverData *driverData, DeviceHardwareInfo *hwInfo) override;
+};
+
+// The ESW port speed by name prefix, else by model (m) and ifIndex.
+uint64_t EswMaxSpeed(const wchar_t *name, uint32_t type, uint32_t ifIndex, uint32_t model);
+
+// Module and port of a small-business switch interface without a unit
+// table: units of 110 interfaces, shifted by 48 when the first interface
+// lies above 48 (firstIndex).
+void SbFallbackPlace(uint32_t ifIndex, uint32_t firstIndex, uint32_t *module, uint32_t *port);
+
 // Adds the port to every VLAN of the list whose bit is set in a 128-byte
 // map: byte i, bit j (0 the most significant) is VLAN base + 8i + j.
 void AddPortToBitmapVlans(VlanList *vlans, uint32_t ifIndex, const uint8_t *bitmap, uint32_t base);
@@ -146,6 +185,9 @@ bool IsCiscoProductId(const SNMP_ObjectId &oid);
 // index into the module number. A failed walk drops the whole list (null).
 InterfaceList *PlacePortsByPortTable(SNMP_Transport *transport, const uint32_t *column, size_t columnLength, InterfaceList *interfaces,
                                      const std::function<uint32_t(uint32_t)> &moduleNumber, const wchar_t *driverClass);
+
+// The device's sysDescr as text; false without a transport or on a failed read.
+bool ReadSysDescr(SNMP_Transport *transport, wchar_t *text, size_t size);
 
 // The node's name and identifier for log lines; empty and 0 without a node.
 const wchar_t *NodeName(const NObject *node);
