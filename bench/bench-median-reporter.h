@@ -37,15 +37,23 @@ class MedianTimeReporter : public benchmark::ConsoleReporter
 
 typedef void (*MedianCase)(benchmark::State &state);
 
-// Registers each case for that many iterations and repetitions (medians
-// only, real time in milliseconds), runs them interleaved and hands the
-// medians to the summary; the exit code of main.
-inline int RunMedianCases(int argc, char **argv, std::initializer_list<std::pair<const char *, MedianCase>> cases, int iterations,
-                          int repetitions, void (*summary)(const MedianTimeReporter &reporter))
+// A case with its own number of iterations a repetition.
+struct MedianCaseSpec
 {
-   for (const auto &[name, function] : cases)
-      benchmark::RegisterBenchmark(name, function)
-          ->Iterations(iterations)
+   const char *name;
+   MedianCase function;
+   int iterations;
+};
+
+// Registers each case for its iterations and that many repetitions
+// (medians only, real time in milliseconds), runs them interleaved and
+// hands the medians to the summary; the exit code of main.
+inline int RunMedianCases(int argc, char **argv, const std::vector<MedianCaseSpec> &cases, int repetitions,
+                          void (*summary)(const MedianTimeReporter &reporter))
+{
+   for (const MedianCaseSpec &c : cases)
+      benchmark::RegisterBenchmark(c.name, c.function)
+          ->Iterations(c.iterations)
           ->Repetitions(repetitions)
           ->ReportAggregatesOnly(true)
           ->Unit(benchmark::kMillisecond)
@@ -57,4 +65,14 @@ inline int RunMedianCases(int argc, char **argv, std::initializer_list<std::pair
    summary(reporter);
    benchmark::Shutdown();
    return 0;
+}
+
+// The same with one number of iterations for every case.
+inline int RunMedianCases(int argc, char **argv, std::initializer_list<std::pair<const char *, MedianCase>> cases, int iterations,
+                          int repetitions, void (*summary)(const MedianTimeReporter &reporter))
+{
+   std::vector<MedianCaseSpec> specs;
+   for (const auto &[name, function] : cases)
+      specs.push_back({name, function, iterations});
+   return RunMedianCases(argc, argv, specs, repetitions, summary);
 }

@@ -24,8 +24,9 @@
 # IEEE8021-PAE-MIB, ENTITY-MIB, CDP, NDP and VRRP tables; octet values for
 # the node's raw reads),
 # each served read-only by pass-persist.pl; recordings of devices beyond
-# them (snmpsim-recordings/) come from snmpsimd, whose port the env file
-# gives;
+# them (snmpsim-recordings/, and the device drivers' fixtures that
+# drivers/ndd/common/tests/device-fixtures.py writes) come from snmpsimd,
+# whose port the env file gives;
 # the env file names their folder, so tests can read what to expect. The
 # agents of the routing tables are described at route_rows, the agent that
 # serves interface states from a file tests rewrite at status_subtrees; the
@@ -305,6 +306,7 @@ start_snmpsim() {
   chmod 755 "$simdir"
   echo "$simdir" >"$dir/snmpsim.folder"
   python3 "$(dirname "$0")/snmpsim-recordings/make-recordings.py" "$simdir/data"
+  python3 "$(dirname "$0")/../drivers/ndd/common/tests/device-fixtures.py" snmprec "$simdir/data"
   mkdir -m 777 "$simdir/run"
   for _ in 1 2 3; do
     port=$(free_udp_port)

@@ -60,7 +60,7 @@ void LoadDriverLibrary(const String &path, const StringList &blacklist)
    if (handle == nullptr)
       return;
 
-   auto apiVersion = static_cast<const uint32_t *>(DLGetSymbolAddr(handle, "nddAPIVersion"));
+   auto apiVersion = static_cast<const int32_t *>(DLGetSymbolAddr(handle, "nddAPIVersion"));
    auto createInstances = reinterpret_cast<NetworkDeviceDriverFactory>(DLGetSymbolAddr(handle, "nddCreateInstances"));
    if (apiVersion == nullptr || createInstances == nullptr)
    {
@@ -72,7 +72,7 @@ void LoadDriverLibrary(const String &path, const StringList &blacklist)
    {
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG,
                       L"Network device driver \"%ls\" cannot be loaded because of API version mismatch (driver: %d; server: %d)",
-                      path.cstr(), static_cast<int>(*apiVersion), NDD_API_VERSION);
+                      path.cstr(), *apiVersion, NDD_API_VERSION);
       DLClose(handle);
       return;
    }

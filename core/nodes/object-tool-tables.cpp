@@ -198,8 +198,14 @@ uint32_t ReadAgentList(const TableToolRun &run, Table **table)
       result->addRow();
       for (size_t i = 0; i < columns.size(); i++)
       {
+         // Group 0 is the whole match; captureAll lists the groups from 1 on.
          int group = columns[i].captureGroup;
-         result->set(static_cast<int>(i), ((group >= 0) && (group < static_cast<int>(groups.size()))) ? groups[group].cstr() : L"");
+         String whole;
+         if (group == 0)
+            expression.capture(line, 0, MAX_LIST_CELL, &whole);
+         result->set(static_cast<int>(i), (group == 0) ? whole.cstr()
+                                          : ((group > 0) && (group <= static_cast<int>(groups.size()))) ? groups[group - 1].cstr()
+                                                                                                        : L"");
       }
    }
    delete lines;

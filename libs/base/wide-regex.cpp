@@ -11,21 +11,22 @@
 
 static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 on this platform");
 
-static pcre2_code *Compile(const wchar_t *expression, bool caseless, int *errorCode)
+static pcre2_code *Compile(const wchar_t *expression, bool caseless, int *errorCode, size_t *errorOffset)
 {
    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
    pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
    pcre2_set_bsr(context, PCRE2_BSR_UNICODE);
-   PCRE2_SIZE errorOffset;
+   PCRE2_SIZE offset = 0;
    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL | (caseless ? PCRE2_CASELESS : 0);
-   pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED, options, errorCode, &errorOffset, context);
+   pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED, options, errorCode, &offset, context);
    pcre2_compile_context_free(context);
+   *errorOffset = (code == nullptr) ? static_cast<size_t>(offset) : 0;
    return code;
 }
 
-WideRegex::WideRegex(const wchar_t *expression, bool caseless) : m_matchData(nullptr), m_errorCode(0)
+WideRegex::WideRegex(const wchar_t *expression, bool caseless) : m_matchData(nullptr), m_errorCode(0), m_errorOffset(0)
 {
-   m_code = Compile(expression, caseless, &m_errorCode);
+   m_code = Compile(expression, caseless, &m_errorCode, &m_errorOffset);
    if (m_code != nullptr)
       m_matchData = pcre2_match_data_create_from_pattern(static_cast<pcre2_code *>(m_code), nullptr);
 }
@@ -48,17 +49,17 @@ std::string WideRegex::compileError() const
    return text;
 }
 
-int WideRegex::run(const wchar_t *text) const
+int WideRegex::run(const wchar_t *text, void *matchData) const
 {
    return pcre2_match(static_cast<pcre2_code *>(m_code), reinterpret_cast<PCRE2_SPTR>(text), wcslen(text), 0, 0,
-                      static_cast<pcre2_match_data *>(m_matchData), BoundedRegexMatchContext32());
+                      static_cast<pcre2_match_data *>(matchData), BoundedRegexMatchContext32());
 }
 
 RegexMatchResult WideRegex::search(const wchar_t *text) const
 {
    if (m_code == nullptr)
       return RegexMatchResult::NO_MATCH;
-   return RegexMatchResultOf(run(text));
+   return RegexMatchResultOf(run(text, m_matchData));
 }
 
 // The text of a group that took part in the match, cut to maxLength.
@@ -72,7 +73,7 @@ RegexMatchResult WideRegex::capture(const wchar_t *text, int group, size_t maxLe
 {
    if (m_code == nullptr)
       return RegexMatchResult::NO_MATCH;
-   int count = run(text);
+   int count = run(text, m_matchData);
    if (count < 0)
       return RegexMatchResultOf(count);
    if (count <= group)
@@ -89,13 +90,23 @@ RegexMatchResult WideRegex::captureAll(const wchar_t *text, size_t maxLength, st
    groups->clear();
    if (m_code == nullptr)
       return RegexMatchResult::NO_MATCH;
-   int count = run(text);
+   pcre2_match_data *matchData = pcre2_match_data_create_from_pattern(static_cast<pcre2_code *>(m_code), nullptr);
+   int count = run(text, matchData);
    if (count < 0)
-      return RegexMatchResultOf(count);
-   PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(static_cast<pcre2_match_data *>(m_matchData));
-   for (int group = 0; group < count; group++)
    {
-      groups->push_back((offsets[group * 2] == PCRE2_UNSET) ? String() : GroupText(text, offsets, group, maxLength));
+      pcre2_match_data_free(matchData);
+      return RegexMatchResultOf(count);
    }
+   uint32_t groupCount = 0;
+   pcre2_pattern_info(static_cast<pcre2_code *>(m_code), PCRE2_INFO_CAPTURECOUNT, &groupCount);
+   PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(matchData);
+   for (uint32_t group = 1; group <= groupCount; group++)
+   {
+      if (static_cast<int>(group) >= count || offsets[group * 2] == PCRE2_UNSET)
+         groups->emplace_back();
+      else
+         groups->emplace_back(text + offsets[group * 2], std::min(static_cast<size_t>(offsets[group * 2 + 1] - offsets[group * 2]), maxLength));
+   }
+   pcre2_match_data_free(matchData);
    return RegexMatchResult::MATCH;
 }

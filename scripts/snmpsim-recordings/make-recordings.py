@@ -9,7 +9,12 @@
   fdb-<n>          a switch whose dot1dTpFdbTable holds n learned addresses
                    02:f0:00:hh:mm:ll, n = 1000, 10000 and 100000, over 48
                    bridge ports (ifIndex = port + 1000), entry i on port
-                   i % 48 + 1.
+                   i % 48 + 1;
+  cisco-fdb-bench  a Cisco switch with 20 VTP VLANs (101-120), each of whose
+                   views cisco-fdb-bench@<vlan> holds 500 learned addresses
+                   02:f1:vv:00:hh:ll over 48 bridge ports;
+  cisco-450        a Cisco switch of 450 interfaces: Gi1/0/1-Gi9/0/48 and
+                   Gi1/1-Gi1/18 by name, ifIndex 1-450.
 Usage: make-recordings.py <folder>"""
 import os
 import sys
@@ -64,6 +69,40 @@ def fdb(count):
     return rows
 
 
+CISCO_VTP_NAME = '1.3.6.1.4.1.9.9.46.1.3.1.1.4.1'
+BENCH_VLANS = range(101, 121)
+
+
+def cisco_fdb_bench_switch():
+    return [(CISCO_VTP_NAME + '.%d' % vlan, 4, 'vlan%d' % vlan) for vlan in BENCH_VLANS]
+
+
+def cisco_fdb_bench_vlan(vlan):
+    rows = [('1.3.6.1.2.1.17.1.4.1.2.%d' % port, 2, port + 1000) for port in range(1, 49)]
+    for i in range(500):
+        mac = (0x02, 0xf1, vlan, 0, (i >> 8) & 0xff, i & 0xff)
+        instance = '.'.join(str(b) for b in mac)
+        rows.append(('1.3.6.1.2.1.17.4.3.1.1.' + instance, '4x', bytes(mac).hex()))
+        rows.append(('1.3.6.1.2.1.17.4.3.1.2.' + instance, 2, i % 48 + 1))
+        rows.append(('1.3.6.1.2.1.17.4.3.1.3.' + instance, 2, 3))
+    return rows
+
+
+def cisco_interfaces(count):
+    names = ['Gi%d/0/%d' % (unit, port) for unit in range(1, 10) for port in range(1, 49)]
+    names += ['Gi1/%d' % port for port in range(1, 19)]
+    rows = [('1.3.6.1.2.1.2.1.0', 2, count), (CISCO_VTP_NAME + '.1', 4, 'default')]
+    for index, name in enumerate(names[:count], 1):
+        rows += [
+            ('1.3.6.1.2.1.2.2.1.1.%d' % index, 2, index),
+            ('1.3.6.1.2.1.2.2.1.2.%d' % index, 4, name),
+            ('1.3.6.1.2.1.2.2.1.3.%d' % index, 2, 6),
+            ('1.3.6.1.2.1.2.2.1.5.%d' % index, 66, 1000000000),
+            ('1.3.6.1.2.1.31.1.1.1.1.%d' % index, 4, name),
+        ]
+    return rows
+
+
 def write(folder, name, rows):
     rows.sort(key=lambda row: tuple(int(part) for part in row[0].split('.')))
     with open(os.path.join(folder, name + '.snmprec'), 'w') as out:
@@ -77,6 +116,10 @@ def main():
     write(folder, 'lldp-v2-switch', lldp_v2_switch())
     for count in (1000, 10000, 100000):
         write(folder, 'fdb-%d' % count, fdb(count))
+    write(folder, 'cisco-fdb-bench', cisco_fdb_bench_switch())
+    for vlan in BENCH_VLANS:
+        write(folder, 'cisco-fdb-bench@%d' % vlan, cisco_fdb_bench_vlan(vlan))
+    write(folder, 'cisco-450', cisco_interfaces(450))
 
 
 if __name__ == '__main__':

@@ -19,6 +19,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace
 {
 std::wstring DriverLibrary(const char *folder, const char *file)
@@ -26,13 +32,17 @@ std::wstring DriverLibrary(const char *folder, const char *file)
    return String((std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file).c_str()).cstr();
 }
 
-bool IsLibraryLoaded(const char *folder, const char *file)
+bool IsLibraryLoaded(const std::string &path)
 {
-   std::string path = std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file;
    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
    if (handle != nullptr)
       dlclose(handle);
    return handle != nullptr;
+}
+
+bool IsLibraryLoaded(const char *folder, const char *file)
+{
+   return IsLibraryLoaded(std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file);
 }
 
 std::vector<std::wstring> Without(const std::vector<std::wstring> &lines, wchar_t severity)
@@ -53,10 +63,12 @@ class DriverLoaderTest : public testing::Test
  protected:
    LogCapture m_log{0};
 
-   void load(const char *folder, const wchar_t *blacklist)
+   void load(const char *folder, const wchar_t *blacklist) { loadFrom((std::string(NDD_TEST_ROOT "/") + folder).c_str(), blacklist); }
+
+   void loadFrom(const char *libraryFolder, const wchar_t *blacklist)
    {
       ASSERT_TRUE(ConfigWriteStr(L"NetworkDeviceDrivers.BlackList", blacklist, true));
-      wcslcpy(g_orvanedLibDir, String((std::string(NDD_TEST_ROOT "/") + folder).c_str()).cstr(), MAX_PATH);
+      wcslcpy(g_orvanedLibDir, String(libraryFolder).cstr(), MAX_PATH);
       ovlog_set_debug_level_tag(L"ndd", 6);
       LoadNetworkDeviceDrivers();
    }
@@ -189,6 +201,52 @@ TEST_F(DriverLoaderTest, LibrariesWithEveryDriverBlacklistedAreUnloaded)
    CapturingConsole console;
    PrintNetworkDeviceDrivers(&console);
    EXPECT_EQ(console.output, L"Loaded network device drivers:\n0 drivers loaded\n");
+}
+
+// The vendor libraries of the build, from its library folder as from an
+// installed one: each library's drivers in its order, and a blacklisted one
+// leaves the others.
+TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
+{
+   const std::vector<std::pair<const char *, std::vector<std::wstring>>> libraries = {
+       {"cisco.ndd",
+        {L"CATALYST-GENERIC", L"CATALYST-2900XL", L"CISCO-ESW", L"CISCO-FIREPOWER", L"CISCO-NEXUS", L"CISCO-SB", L"CISCO-WLC",
+         L"CISCO-C9800", L"CISCO-GENERIC"}},
+       {"hpe.ndd", {L"ARUBA-CX", L"ARUBA-SW", L"H3C", L"HPSW", L"HPE-ILO", L"PROCURVE"}},
+       {"juniper.ndd", {L"JUNIPER", L"NETSCREEN"}},
+       {"dell.ndd", {L"DELL-FTOS", L"DELL-OS10", L"DELL-PWC"}},
+   };
+   // The drivers of one library as the loader logged them, in its order.
+   auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)
+   {
+      std::vector<std::wstring> names;
+      for (const std::wstring &line : m_log.messagesStartingWith(L"I [ndd] Network device driver "))
+      {
+         std::wstring name = line.substr(wcslen(L"I [ndd] Network device driver "));
+         name = name.substr(0, name.find(L' '));
+         if (std::find(drivers.begin(), drivers.end(), name) != drivers.end() && line.find(outcome) != std::wstring::npos)
+            names.push_back(name);
+      }
+      return names;
+   };
+   loadFrom(NDD_LIBRARY_ROOT, L"");
+   for (const auto &[file, drivers] : libraries)
+   {
+      EXPECT_EQ(logged(drivers, L" loaded successfully"), drivers) << file;
+      EXPECT_TRUE(IsLibraryLoaded(std::string(NDD_LIBRARY_ROOT "/ndd/") + file)) << file;
+   }
+   // Without SNMP the best-rated Catalyst driver declines and the 2900XL one, next, accepts.
+   EXPECT_STREQ(L"CATALYST-2900XL",
+                FindDriverForNode(L"switch", SNMP_ObjectId::parse(L".1.3.6.1.4.1.9.1.217"), nullptr, nullptr)->getName());
+
+   m_log.clear();
+   loadFrom(NDD_LIBRARY_ROOT, L"catalyst-2900xl");
+   EXPECT_EQ(logged(libraries[0].second, L" loaded successfully"),
+             (std::vector<std::wstring>{L"CATALYST-GENERIC", L"CISCO-ESW", L"CISCO-FIREPOWER", L"CISCO-NEXUS", L"CISCO-SB", L"CISCO-WLC",
+                                        L"CISCO-C9800", L"CISCO-GENERIC"}));
+   EXPECT_EQ(logged(libraries[0].second, L" blacklisted"), (std::vector<std::wstring>{L"CATALYST-2900XL"}));
+   EXPECT_STREQ(L"GENERIC", FindDriverByName(L"CATALYST-2900XL")->getName());
+   EXPECT_STREQ(L"CISCO-GENERIC", FindDriverByName(L"cisco-generic")->getName());
 }
 
 // A driver library built on the driver interface gets the base behaviour of

@@ -55,7 +55,7 @@ class PrefixDriver : public NetworkDeviceDriver
 };
 } // namespace
 
-NDD_EXPORT const uint32_t nddAPIVersion = TEST_NDD_API_VERSION;
+NDD_EXPORT const int32_t nddAPIVersion = TEST_NDD_API_VERSION;
 
 NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
 {

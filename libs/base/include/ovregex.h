@@ -7,8 +7,9 @@
 // tell a match that gave up from none, matches and captureGroup count it as
 // none.
 //
-// Thread-safety: one instance belongs to one thread at a time (it keeps its
-// match buffer).
+// Thread-safety: search and capture use the instance's own match buffer, so
+// they belong to one thread at a time; captureAll brings its own, so one
+// instance compiled once serves every thread at once.
 #pragma once
 
 #include "ovregex-limits.h"
@@ -28,8 +29,10 @@ class WideRegex
 
    // False when the expression does not compile; such a one matches nothing.
    bool isValid() const { return m_code != nullptr; }
-   // Why the expression did not compile (empty when it did), in UTF-8.
+   // Why the expression did not compile (empty when it did), in UTF-8, and
+   // the character offset where the compiler stopped.
    std::string compileError() const;
+   size_t compileErrorOffset() const { return m_errorOffset; }
    // Whether the expression matches somewhere in text (never for one that
    // does not compile).
    RegexMatchResult search(const wchar_t *text) const;
@@ -42,16 +45,17 @@ class WideRegex
    {
       return capture(text, group, maxLength, captured) == RegexMatchResult::MATCH;
    }
-   // The texts of the whole match (0) and of every group the match
-   // reported, each cut to maxLength characters; a group that took no part
-   // in the match is empty.
+   // Every capture group of the first match, each cut to maxLength
+   // characters, into groups (index 0 the first group); a group that took
+   // no part in the match is empty. Safe from any number of threads.
    RegexMatchResult captureAll(const wchar_t *text, size_t maxLength, std::vector<String> *groups) const;
 
  private:
    // What the engine returned for a match of the compiled expression.
-   int run(const wchar_t *text) const;
+   int run(const wchar_t *text, void *matchData) const;
 
    void *m_code;
    void *m_matchData;
    int m_errorCode;
+   size_t m_errorOffset;
 };

@@ -1,9 +1,12 @@
-// Wide-text regular expressions: the group of the first match captured, and a match that
-// backtracks too long gives up.
+// Wide-text regular expressions: the group of the first match captured, a match that
+// backtracks too long gives up, compile errors with their offset and all groups at once from many threads.
 #include <gtest/gtest.h>
 #include "ovregex.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 TEST(WideRegex, CapturesTheGroupOfTheFirstMatch)
 {
@@ -51,4 +54,41 @@ TEST(WideRegex, AMatchThatBacktracksTooLongGivesUp)
    EXPECT_FALSE(regex.captureGroup((std::wstring(28, L'a') + L"b").c_str(), 1, 255, &captured));
    EXPECT_EQ(regex.capture(L"aac", 1, 255, &captured), RegexMatchResult::MATCH);
    EXPECT_STREQ(captured.cstr(), L"a");
+}
+
+// A bad expression tells where the compiler stopped; every group of the
+// first match comes back at once, from many threads sharing one instance.
+TEST(WideRegex, CapturesAllGroupsFromManyThreads)
+{
+   WideRegex bad(L"^(Gi([0-9]+)/$", true);
+   EXPECT_FALSE(bad.isValid());
+   EXPECT_FALSE(bad.compileError().empty());
+   EXPECT_EQ(bad.compileErrorOffset(), 14u);
+
+   WideRegex name(L"^(Gi|GigabitEthernet)([0-9]+)/([0-9]+)(/([0-9]+))?$", true);
+   std::vector<std::thread> threads;
+   std::atomic<int> wrong{0};
+   for (int t = 0; t < 4; t++)
+   {
+      threads.emplace_back(
+          [&name, &wrong, t]()
+          {
+             for (int i = 0; i < 2000; i++)
+             {
+                std::wstring text = L"gigabitethernet" + std::to_wstring(t) + L"/" + std::to_wstring(i);
+                std::vector<String> groups;
+                if (name.captureAll(text.c_str(), 31, &groups) != RegexMatchResult::MATCH || groups.size() != 5 ||
+                    std::wstring(groups[1].cstr()) != std::to_wstring(t) || std::wstring(groups[2].cstr()) != std::to_wstring(i) ||
+                    !groups[4].isEmpty())
+                   wrong++;
+             }
+          });
+   }
+   for (auto &thread : threads)
+      thread.join();
+   EXPECT_EQ(wrong.load(), 0);
+
+   std::vector<String> groups;
+   EXPECT_EQ(name.captureAll(L"Te1/2", 31, &groups), RegexMatchResult::NO_MATCH);
+   EXPECT_TRUE(groups.empty());
 }

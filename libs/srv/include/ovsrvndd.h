@@ -1,7 +1,7 @@
 // Network device drivers: the base class every driver derives from, the
 // records that cross the interface, and the interface of a driver library
 // (".ndd"). A driver library exports
-//   NDD_EXPORT const uint32_t nddAPIVersion = NDD_API_VERSION;
+//   NDD_EXPORT const int32_t nddAPIVersion = NDD_API_VERSION;
 //   NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances();
 // The array it returns is new and does not own its elements; the server
 // takes the drivers, deletes the array, and owns the drivers from then on.

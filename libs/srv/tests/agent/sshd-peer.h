@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 class SshdPeer
@@ -37,6 +38,14 @@ class SshdPeer
    uint16_t port() const { return static_cast<uint16_t>(m_env.getValueAsUInt(L"/env/ORVANE_TEST_SSH_PORT", 0)); }
    // The port whose logins get the device console (device-console.sh) instead of a shell.
    uint16_t consolePort() const { return static_cast<uint16_t>(m_env.getValueAsUInt(L"/env/ORVANE_TEST_SSH_CONSOLE_PORT", 0)); }
+   // The console port of one dialect ("cisco", ...); 0 when the peer has none.
+   uint16_t consolePort(const char *dialect) const
+   {
+      std::wstring key = L"/env/ORVANE_TEST_SSH_CONSOLE_PORT_";
+      for (const char *p = dialect; *p != 0; p++)
+         key += static_cast<wchar_t>(toupper(static_cast<unsigned char>(*p)));
+      return static_cast<uint16_t>(m_env.getValueAsUInt(key.c_str(), 0));
+   }
    std::wstring user() const { return m_env.getValue(L"/env/ORVANE_TEST_SSH_USER", L""); }
    std::string keyFile() const { return value(L"ORVANE_TEST_SSH_KEY"); }
 };

@@ -3,11 +3,13 @@
 // made to show. Rows are given as "<OID> <type> <value>" like the snmpd
 // fixture tables: i (INTEGER), u (Gauge32), s (text), x (hex bytes),
 // o (OID), a (IpAddress). As an SNMPv1 agent it answers a GET of an object
-// it lacks with noSuchName for the whole request.
+// it lacks with noSuchName for the whole request. It can be told to answer
+// only the first variables of a request, or to fail every send.
 #pragma once
 
 #include <ovsnmp-request.h>
 
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +19,8 @@ class TableDevice : public SNMP_Transport
    std::map<SNMP_ObjectId, SNMP_Variable> m_rows;
    SNMP_PDU *m_answer = nullptr;
    int m_requests = 0;
+   size_t m_answerLimit = SIZE_MAX;
+   bool m_failSending = false;
 
    static SNMP_Variable Parse(const std::string &line)
    {
@@ -84,14 +88,18 @@ class TableDevice : public SNMP_Transport
    }
 
    void answerAsVersion1() { m_snmpVersion = SNMP_VERSION_1; }
+   void answerAtMost(size_t variables) { m_answerLimit = variables; }
+   void failRequests() { m_failSending = true; }
    int requests() const { return m_requests; }
 
    int sendMessage(SNMP_PDU *request, uint32_t) override
    {
       m_requests++;
+      if (m_failSending)
+         return -1;
       delete m_answer;
       m_answer = new SNMP_PDU(SNMP_RESPONSE, request->getRequestId(), request->getVersion());
-      for (size_t i = 0; i < request->getNumVariables(); i++)
+      for (size_t i = 0; i < request->getNumVariables() && i < m_answerLimit; i++)
       {
          const SNMP_ObjectId &name = request->getVariable(i)->getName();
          if (m_snmpVersion == SNMP_VERSION_1 && request->getCommand() == SNMP_GET_REQUEST && m_rows.count(name) == 0)

@@ -1,0 +1,31 @@
+// Whole-row GETs and mask prefix lengths for the driver libraries.
+#include "ndd-snmp-get.h"
+
+std::unique_ptr<SNMP_PDU> SnmpGetAll(SNMP_Transport *transport, const std::vector<SNMP_ObjectId> &objects, bool valuesRequired)
+{
+   SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
+   for (const SNMP_ObjectId &oid : objects)
+      request.bindVariable(new SNMP_Variable(oid));
+   SNMP_PDU *response = nullptr;
+   if (transport->doRequest(&request, &response) != SNMP_ERR_SUCCESS)
+      return nullptr;
+   std::unique_ptr<SNMP_PDU> answer(response);
+   if (answer->getNumVariables() != objects.size())
+      return nullptr;
+   for (size_t i = 0; valuesRequired && i < answer->getNumVariables(); i++)
+   {
+      if (answer->getVariable(i)->isException())
+         return nullptr;
+   }
+   return answer;
+}
+
+int MaskPrefixLength(uint32_t mask)
+{
+   if (mask == 0)
+      return 0;
+   int zeros = 0;
+   for (; (mask & 1) == 0; mask >>= 1)
+      zeros++;
+   return 32 - zeros;
+}

@@ -1,0 +1,13 @@
+// The Dell driver library's two entry points.
+#include "dell.h"
+
+NDD_EXPORT const int32_t nddAPIVersion = NDD_API_VERSION;
+
+NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
+{
+   auto drivers = new ObjectArray<NetworkDeviceDriver>(4, 4, Ownership::False);
+   drivers->add(new DellFTOSDriver());
+   drivers->add(new DellOS10Driver());
+   drivers->add(new PowerConnectDriver());
+   return drivers;
+}
