@@ -1,49 +1,24 @@
-// Users' chats with the AI assistant in memory; a request carries the chat's
-// earlier exchange so the canned or real answer can follow the conversation.
+// Users' chats with the AI assistant, kept in memory for the server's run
+// by chat id; a chat belongs to the user who made it.
 #include "ovcore-ai-chats.h"
-#include "ovcore-ai.h"
 
 #include <ovrcc.h>
-#include <ovtypes.h>
 
 #include <map>
+#include <mutex>
 
 namespace
 {
 std::mutex s_chatsLock;
 std::map<uint32_t, std::shared_ptr<Chat>> s_chats;
-uint32_t s_lastChatId = 0;
 } // namespace
-
-char *Chat::sendRequest(const char *prompt, const char *context)
-{
-   std::lock_guard<std::mutex> lock(m_lock);
-   std::string request = m_history;
-   if ((context != nullptr) && (*context != 0))
-      request.append(context).append("\n\n");
-   request.append(prompt);
-   char *answer = QueryAIAssistant(request.c_str(), nullptr, nullptr, false, m_userId);
-   if (answer != nullptr)
-      m_history = request + "\n\n" + answer + "\n\n";
-   return answer;
-}
-
-void Chat::clearHistory()
-{
-   std::lock_guard<std::mutex> lock(m_lock);
-   m_history.clear();
-}
-
-size_t Chat::getHistorySize() const
-{
-   std::lock_guard<std::mutex> lock(m_lock);
-   return m_history.size();
-}
 
 std::shared_ptr<Chat> CreateAIAssistantChat(uint32_t userId, uint32_t incidentId, uint32_t *rcc)
 {
+   auto chat = std::make_shared<Chat>(nullptr, nullptr, userId, nullptr, true, true);
+   if (incidentId != 0)
+      chat->bindToIncident(incidentId);
    std::lock_guard<std::mutex> lock(s_chatsLock);
-   auto chat = std::make_shared<Chat>(++s_lastChatId, userId, incidentId);
    s_chats.emplace(chat->getId(), chat);
    *rcc = RCC_SUCCESS;
    return chat;
@@ -67,7 +42,7 @@ uint32_t ClearAIAssistantChat(uint32_t chatId, uint32_t userId)
    uint32_t rcc;
    std::shared_ptr<Chat> chat = GetAIAssistantChat(chatId, userId, &rcc);
    if (chat != nullptr)
-      chat->clearHistory();
+      chat->clear();
    return rcc;
 }
 

@@ -148,3 +148,8 @@ uint32_t DeleteAIMemoryEntry(uint32_t id, bool byModel, uint32_t userId)
    s_entries.erase(it);
    return RCC_SUCCESS;
 }
+
+std::string BuildAIMemoryPromptBlock(int, uint32_t)
+{
+   return std::string();
+}
