@@ -10,7 +10,7 @@
 #include "ovcore-ai-memory.h"
 #include "ovcore-ai-providers.h"
 #include "ovcore-ai-skills.h"
-#include "ovcore-kernel-configvars.h"
+#include "ovcore-ai.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-security-users.h"
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 
 namespace
 {
@@ -69,16 +70,8 @@ std::string LocalTimeWithOffset()
    return std::string(text) + zone;
 }
 
-int IterationLimit(bool interactive)
-{
-   int limit = interactive ? ConfigReadInt(L"AI.MaxInteractiveIterations", 30) : ConfigReadInt(L"AI.MaxBackgroundIterations", 64);
-   return (limit < 1) ? 1 : limit;
-}
-
 void SendFunctionCallNotification(uint32_t chatId, uint32_t userId, const char *functionName, const AIContextUsage &usage)
 {
-   if (s_progressSink == nullptr)
-      return;
    OVCPMessage message(CMD_AI_ASSISTANT_PROGRESS, 0);
    message.setField(VID_CHAT_ID, static_cast<int32_t>(chatId));
    message.setFieldFromUtf8String(VID_FUNCTION_NAME, functionName);
@@ -87,7 +80,7 @@ void SendFunctionCallNotification(uint32_t chatId, uint32_t userId, const char *
       message.setField(VID_TOKENS_USED, usage.tokensUsed);
       message.setField(VID_AI_STATUS, usage.contextWindow);
    }
-   s_progressSink(userId, message);
+   DeliverAIChatMessage(userId, message);
 }
 
 std::string SessionInfo(bool interactive)
@@ -129,6 +122,12 @@ Chat *GetCurrentAIChat()
 void SetAIChatProgressSink(AIChatProgressSink sink)
 {
    s_progressSink = sink;
+}
+
+void DeliverAIChatMessage(uint32_t userId, const OVCPMessage &message)
+{
+   if (s_progressSink != nullptr)
+      s_progressSink(userId, message);
 }
 
 void SetAIIncidentContextLoader(AIIncidentContextLoader loader)
@@ -194,6 +193,8 @@ Chat::~Chat()
 {
    json_decref(m_messages);
    json_decref(m_tools);
+   free(m_asyncResult);
+   free(m_asyncError);
 }
 
 void Chat::setProviderSlot(const char *slot)
@@ -275,18 +276,65 @@ void Chat::addBuiltInFunctions()
        "ask-user-confirmation",
        "Ask user a yes/no confirmation question. Blocks until user responds or timeout (5 minutes). Use for approval workflows or binary "
        "decisions.",
-       {{"intent", "What you intend to do"}, {"action", "The action that needs confirmation"}, {"confirmation_type", "Kind of confirmation"}},
-       [this](json_t *arguments, uint32_t)
-       {
-          bool confirmed = askConfirmation(StringArgument(arguments, "action").c_str(), StringArgument(arguments, "intent").c_str(), 300);
-          return std::string(confirmed ? "User confirmed" : "User declined or did not respond");
-       }));
+       {{"intent", "Explanation of why this action is needed and what it accomplishes. Do not put actual command or action here, use 'action' "
+                   "parameter for that."},
+        {"action", "Optional: The specific action to be approved (command, script code, configuration change, etc.). Do not add any "
+                   "additional text, just the action itself."},
+        {"confirmation_type", "Type of confirmation: 'approve_reject', 'yes_no', or 'confirm_cancel'. Defaults to 'approve_reject'"}},
+       [this](json_t *arguments, uint32_t) { return askConfirmationFunction(arguments); }));
    addFunction(BuiltInFunction(
        "ask-user-choice",
        "Ask user to choose from multiple options. Blocks until user responds or timeout (5 minutes). Use when user needs to select from a "
        "list of choices.",
-       {{"question", "The question to ask"}, {"context", "Context of the question"}, {"options", "Options to choose from", "array", "string"}},
-       [](json_t *, uint32_t) { return std::string("User did not respond"); }));
+       {{"question", "The question to display to the user"},
+        {"context", "Optional additional context for the question"},
+        {"options", "Array of option strings for the user to choose from", "array", "string"}},
+       [this](json_t *arguments, uint32_t) { return askChoiceFunction(arguments); }));
+}
+
+std::string Chat::askConfirmationFunction(json_t *arguments)
+{
+   std::string intent = StringArgument(arguments, "intent");
+   if (intent.empty())
+      return R"({"error":"Intent is required"})";
+   std::string type = StringArgument(arguments, "confirmation_type");
+   ConfirmationType confirmation = (strcasecmp(type.c_str(), "yes_no") == 0)           ? CONFIRMATION_YES_NO
+                                   : (strcasecmp(type.c_str(), "confirm_cancel") == 0) ? CONFIRMATION_CONFIRM_CANCEL
+                                                                                       : CONFIRMATION_APPROVE_REJECT;
+   bool approved = askConfirmation(intent.c_str(), StringArgument(arguments, "action").c_str(), confirmation, 300);
+   return approved ? R"({"approved":true})" : R"({"approved":false})";
+}
+
+std::string Chat::askChoiceFunction(json_t *arguments)
+{
+   std::string question = StringArgument(arguments, "question");
+   if (question.empty())
+      return R"({"error":"Question is required"})";
+   json_t *list = json_object_get(arguments, "options");
+   if (json_array_size(list) == 0)
+      return R"({"error":"Options array is required and must not be empty"})";
+   std::vector<std::string> options;
+   for (size_t i = 0; i < json_array_size(list); i++)
+      if (json_is_string(json_array_get(list, i)))
+         options.push_back(json_string_value(json_array_get(list, i)));
+   if (options.empty())
+      return R"({"error":"Options array must contain at least one string"})";
+   int selected = askMultipleChoice(question.c_str(), StringArgument(arguments, "context").c_str(), options, 300);
+   json_t *result = json_object();
+   if ((selected >= 0) && (selected < static_cast<int>(options.size())))
+   {
+      json_object_set_new(result, "selected", json_integer(selected + 1));
+      json_object_set_new(result, "selectedOption", json_string(options[selected].c_str()));
+   }
+   else
+   {
+      json_object_set_new(result, "selected", json_integer(-1));
+      json_object_set_new(result, "selectedOption", json_null());
+      json_object_set_new(result, "error", json_string("No selection made or timeout"));
+   }
+   std::string text = JsonText(result);
+   json_decref(result);
+   return text;
 }
 
 void Chat::rebuildToolSchema()
@@ -402,7 +450,7 @@ char *Chat::sendRequest(const char *prompt, const char *context)
    }
    addMessage("user", prompt);
 
-   int limit = IterationLimit(m_interactive);
+   int limit = GetAIIterationLimit(m_interactive);
    int iterationsLeft = limit;
    bool finalAnswerRequested = false;
    std::string systemPrompt = buildRequestSystemPrompt();
@@ -446,7 +494,7 @@ char *Chat::sendRequest(const char *prompt, const char *context)
          runToolCalls(calls);
          if (lastIteration)
          {
-            if (m_interactive && askConfirmation(LIMIT_QUESTION, LIMIT_CONTEXT, 300))
+            if (m_interactive && askConfirmation(LIMIT_QUESTION, LIMIT_CONTEXT, CONFIRMATION_CONFIRM_CANCEL, 300))
             {
                ovlog_debug_tag(AI_ASSISTANT_DEBUG_TAG, 5, L"Chat [%u]: user allowed continuation past tool call limit", m_id);
                iterationsLeft = limit;
@@ -530,11 +578,6 @@ void Chat::clear()
    m_messages = json_array();
    LockGuardT<Mutex> usageGuard(m_usageLock);
    m_contextUsage = AIContextUsage();
-}
-
-bool Chat::askConfirmation(const char *, const char *, int)
-{
-   return false;
 }
 
 std::string Chat::loadSkill(const char *name)

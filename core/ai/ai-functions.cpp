@@ -91,6 +91,38 @@ bool UnregisterAIAssistantFunction(const char *name)
    return s_functions.erase(name) > 0;
 }
 
+namespace
+{
+std::vector<void (*)()> &Registrars()
+{
+   static std::vector<void (*)()> registrars;
+   return registrars;
+}
+bool s_registrarsRun = false;
+} // namespace
+
+void AddAIFunctionRegistrar(void (*registrar)())
+{
+   Registrars().push_back(registrar);
+   if (s_registrarsRun)
+      registrar();
+}
+
+void RunAIFunctionRegistrars()
+{
+   if (s_registrarsRun)
+      return;
+   s_registrarsRun = true;
+   for (auto registrar : Registrars())
+      registrar();
+}
+
+size_t GetAIFunctionCount()
+{
+   LockGuardT<Mutex> guard(s_registryLock);
+   return s_functions.size();
+}
+
 void LockAIFunctionRegistry()
 {
    s_registryLock.lock();

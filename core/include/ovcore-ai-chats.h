@@ -4,6 +4,9 @@
 // the model asks for and returns the final answer. Users' chats are kept by
 // the chat registry (until it is built, a plain map for the server's run).
 //
+// Questions reach the user while the request waits; an asynchronous request
+// runs on the pool "AI-TASKS" and is polled for its outcome.
+//
 // Chats the server starts on its own (user 0) offer only functions marked
 // safe for background work, and text that came from outside (event data)
 // reaches the model only inside a block the system prompt declares
@@ -17,14 +20,49 @@
 #include <ovjson.h>
 #include <ovmutex.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+#include <ctime>
+#include <functional>
 
 class NetObj;
 class OVCPMessage;
 struct AssistantFunction;
+
+enum ConfirmationType
+{
+   CONFIRMATION_APPROVE_REJECT = 0,
+   CONFIRMATION_YES_NO = 1,
+   CONFIRMATION_CONFIRM_CANCEL = 2
+};
+
+enum AIAsyncState
+{
+   AI_ASYNC_IDLE = 0,
+   AI_ASYNC_PROCESSING = 1,
+   AI_ASYNC_COMPLETED = 2,
+   AI_ASYNC_FAILED = 3
+};
+
+// A chat's open question to its user; the asking call owns it.
+struct PendingQuestion
+{
+   uint64_t id;
+   bool multipleChoice;
+   int confirmationType;
+   std::string text;
+   std::string context;
+   std::vector<std::string> options;
+   time_t expiresAt;
+   Condition answerSignal{false};
+   bool answered = false;
+   bool positive = false;
+   int selectedOption = -1;
+};
 
 struct AIContextUsage
 {
@@ -72,10 +110,25 @@ class Chat
    // system prompt, incident and slot stay.
    void clear();
 
-   // Until questions are built no user is asked: every confirmation is
-   // refused and every answer dropped.
-   bool askConfirmation(const char *question, const char *context, int timeoutSeconds);
-   void handleQuestionResponse(uint64_t, bool, int32_t) {}
+   // Questions to the user of an interactive chat, waited for at most
+   // timeout seconds; a background chat is never asked. True only for a
+   // positive answer; the index of the chosen option or -1.
+   bool askConfirmation(const char *text, const char *context, ConfirmationType type, uint32_t timeout);
+   int askMultipleChoice(const char *text, const char *context, const std::vector<std::string> &options, uint32_t timeout);
+   // An answer for a question no longer pending is logged and dropped.
+   void handleQuestionResponse(uint64_t questionId, bool positive, int selectedOption);
+   // The pending question as JSON, or null.
+   json_t *getPendingQuestion() const;
+   // Called under the question lock with every new question; must not block.
+   void setQuestionCallback(std::function<void(const PendingQuestion &)> callback) { m_questionCallback = std::move(callback); }
+
+   // A request on the pool "AI-TASKS"; false without the pool, while another
+   // runs, or for a chat the registry does not hold.
+   bool startAsyncRequest(const char *prompt, const char *context);
+   int getAsyncState() const { return m_asyncState; }
+   // The outcome once (malloc; the caller frees it), or null.
+   char *takeAsyncResult();
+   char *takeAsyncErrorMessage();
    // Until skills are built no skill exists.
    std::string loadSkill(const char *name);
    std::string delegateToSkill(const char *name, const char *task);
@@ -83,10 +136,15 @@ class Chat
  private:
    void addFunction(const std::shared_ptr<AssistantFunction> &function);
    void addBuiltInFunctions();
+   std::string askConfirmationFunction(json_t *arguments);
+   std::string askChoiceFunction(json_t *arguments);
    void rebuildToolSchema();
    void appendToolResult(json_t *call, const char *name, const std::string &result);
    void runToolCalls(json_t *calls);
    std::string buildRequestSystemPrompt() const;
+   PendingQuestion *openQuestion(bool multipleChoice, int type, const char *text, const char *context, uint32_t timeout);
+   bool waitForAnswer(PendingQuestion *question, uint32_t timeout);
+   char *takeAsyncOutcome(int state, char **outcome);
 
    uint32_t m_id;
    uint32_t m_userId;
@@ -100,6 +158,12 @@ class Chat
    AIContextUsage m_contextUsage;
    mutable Mutex m_usageLock;
    std::string m_lastError;
+   PendingQuestion *m_pendingQuestion = nullptr;
+   mutable Mutex m_questionLock;
+   std::function<void(const PendingQuestion &)> m_questionCallback;
+   std::atomic<int> m_asyncState{AI_ASYNC_IDLE};
+   char *m_asyncResult = nullptr;
+   char *m_asyncError = nullptr;
    bool m_interactive;
    char m_providerSlot[32];
    char m_memorySourceType = 'C';
@@ -109,9 +173,12 @@ class Chat
 // The chat whose request runs on the calling thread, or null.
 Chat *GetCurrentAIChat();
 
-// Delivers a chat's progress message to the sessions of its user; the
-// session layer sets it.
+// Delivers a chat's progress and question messages to the sessions of its
+// user; the session layer sets it.
 typedef void (*AIChatProgressSink)(uint32_t userId, const OVCPMessage &message);
+void DeliverAIChatMessage(uint32_t userId, const OVCPMessage &message);
+// The question notification to every session of the user.
+void SendQuestionToUser(uint32_t userId, uint32_t chatId, const PendingQuestion *question);
 void SetAIChatProgressSink(AIChatProgressSink sink);
 // The incident's JSON and its source object id; false when there is no such
 // incident. The event layer sets it.

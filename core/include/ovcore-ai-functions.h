@@ -64,6 +64,14 @@ void UnlockAIFunctionRegistry();
 std::vector<std::shared_ptr<AssistantFunction>> GetEnabledAIFunctions();
 std::shared_ptr<AssistantFunction> FindAIFunction(const char *name);
 
+// Functions of layers above the assistant, registered by InitAIAssistant
+// after its own built-in ones (once); a registrar added later than that runs
+// at once.
+void AddAIFunctionRegistrar(void (*registrar)());
+void RunAIFunctionRegistrars();
+// How many global functions are registered.
+size_t GetAIFunctionCount();
+
 // Runs the handler; arguments given as JSON text are parsed first (text that
 // does not parse reaches the handler as null).
 std::string CallAIFunction(const AssistantFunction &function, const char *name, json_t *arguments, uint32_t userId);

@@ -13,8 +13,23 @@
 
 class Event;
 class NetObj;
+class ThreadPool;
+struct ScheduledTaskParameters;
 
-void InitAIAssistant();
+// Registers the functions, reads the providers and, only when a default
+// provider exists, starts the rest of the assistant; true when enabled.
+bool InitAIAssistant();
+// The configuration-change handler of the two tool-call iteration limits.
+void UpdateAIIterationLimits(const wchar_t *name, const wchar_t *value);
+// The current limit of an interactive or a background request (at least 1).
+int GetAIIterationLimit(bool interactive);
+// The pool "AI-TASKS"; null while the assistant is disabled.
+ThreadPool *GetAITaskThreadPool();
+// Until memory, tasks, messages and operators are built their start-ups do nothing.
+void InitAIMemory();
+void InitAITasks();
+void InitAIMessageManager();
+void InitAIOperators();
 void LoadChatBots();
 void ShutdownChatBots();
 void ShutdownAIMessageManager();
@@ -35,6 +50,9 @@ void SetAIAssistantCannedAnswer(const char *answer);
 uint32_t GetLastAIAssistantQueryUser();
 // A chat bot driver factory under its notification driver's name.
 void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);
+// The scheduled task "Execute.AIAgentTask": the task's prompt as one
+// background request about the task's object.
+void ExecuteAIAgentTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 // Expands the instructions with the event and runs the request in the
 // background; object may be null.
 void ProcessEventWithAIAssistant(const Event *event, const std::shared_ptr<NetObj> &object, const wchar_t *instructions);

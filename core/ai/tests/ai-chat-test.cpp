@@ -9,10 +9,12 @@
 #include <ovcore-ai-guard.h>
 #include <ovcore-ai-providers.h>
 #include <ovcore-kernel-configvars.h>
+#include <ovcore-ai.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <cstdlib>
 
 namespace
@@ -34,6 +36,7 @@ class ChatLoopTest : public testing::Test
 
    static void SetUpTestSuite()
    {
+      InitAIAssistant();
       RegisterAIAssistantFunction(
           "test-echo", "Echoes its text", {{"text", "What to echo"}},
           [](json_t *arguments, uint32_t)
@@ -141,14 +144,21 @@ TEST_F(ChatLoopTest, IterationLimitsAskForTheFinalAnswer)
    release(bodies);
    ConfigWriteInt(L"AI.MaxBackgroundIterations", 64, true);
 
-   // Nobody confirms the continuation in an interactive chat, so it too asks for the answer.
+   // The user declines the continuation in an interactive chat, so it too asks for the answer.
    ASSERT_TRUE(ConfigWriteInt(L"AI.MaxInteractiveIterations", 1, true));
    m_service.clear();
    m_service.setModelInfo("/v1/models", R"({"data": []})");
    m_service.queue({200, FakeLLMServer::openAIToolCalls({{"test-echo", R"({"text": "a"})"}})});
    m_service.queue({200, FakeLLMServer::openAIText("Final")});
    Chat interactive(nullptr, nullptr, 0, nullptr, true, true);
+   std::thread decliner(
+       [&interactive]()
+       {
+          uint64_t id = WaitForAIQuestion(interactive);
+          interactive.handleQuestionResponse(id, false, 0);
+       });
    EXPECT_EQ(Text(interactive.sendRequest("Loop", nullptr)), "Final");
+   decliner.join();
    ConfigWriteInt(L"AI.MaxInteractiveIterations", 30, true);
 }
 

@@ -2,6 +2,7 @@
 // each request is recorded before its scripted reply is sent.
 #include "fake-llm-server.h"
 
+#include <ovcore-ai-chats.h>
 #include <ovcore-ai-providers.h>
 
 #include <ovconfig.h>
@@ -161,4 +162,20 @@ std::string SortedJsonText(json_t *value)
    std::string result = (text != nullptr) ? text : "null";
    free(text);
    return result;
+}
+
+uint64_t WaitForAIQuestion(const Chat &chat)
+{
+   for (int i = 0; i < 500; i++)
+   {
+      json_t *question = chat.getPendingQuestion();
+      if (question != nullptr)
+      {
+         uint64_t id = json_integer_value(json_object_get(question, "id"));
+         json_decref(question);
+         return id;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   }
+   return 0;
 }

@@ -72,5 +72,9 @@ class FakeLLMServer
 // The value as compact JSON text with sorted keys ("null" for null).
 std::string SortedJsonText(json_t *value);
 
+class Chat;
+// Waits (bounded) for the chat to ask its user; the question id, or 0.
+uint64_t WaitForAIQuestion(const Chat &chat);
+
 // Sets the provider slots from the text of a configuration file in INI form.
 void ConfigureTestProviders(const std::string &ini);
