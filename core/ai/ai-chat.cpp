@@ -156,6 +156,8 @@ Chat::Chat(NetObj *context, json_t *eventData, uint32_t userId, const char *syst
       addMessage("system",
                  BuildAIUntrustedDataBlock("The following is the event data associated with this request:", JsonText(eventData).c_str()).c_str());
    }
+   for (const std::string &prompt : GetAIAssistantPrompts())
+      addMessage("system", prompt.c_str());
    if (interactive && (userId != 0))
    {
       wchar_t login[64];

@@ -1,5 +1,5 @@
 // Gives the AI assistant's chats the context of the incident they are bound
-// to, closed incidents included.
+// to, and its chat registry the incidents that exist, closed ones included.
 #include "ovcore-ai-chats.h"
 #include "ovcore-events-incidents.h"
 
@@ -19,5 +19,11 @@ bool LoadIncidentContextForAI(uint32_t incidentId, std::string *incidentJson, ui
    return true;
 }
 
-[[maybe_unused]] const bool s_incidentContextLoaderSet = (SetAIIncidentContextLoader(LoadIncidentContextForAI), true);
+bool IncidentExistsForAI(uint32_t incidentId)
+{
+   return LoadIncidentById(incidentId) != nullptr;
+}
+
+[[maybe_unused]] const bool s_incidentContextLoaderSet =
+    (SetAIIncidentContextLoader(LoadIncidentContextForAI), SetAIIncidentExistenceCheck(IncidentExistsForAI), true);
 } // namespace

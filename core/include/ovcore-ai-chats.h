@@ -2,7 +2,7 @@
 // history and the functions the model may call in it; a request sends the
 // prompt through the provider of the chat's slot, runs the function calls
 // the model asks for and returns the final answer. Users' chats are kept by
-// the chat registry (until it is built, a plain map for the server's run).
+// the chat registry for the server's run.
 //
 // Questions reach the user while the request waits; an asynchronous request
 // runs on the pool "AI-TASKS" and is polled for its outcome.
@@ -185,8 +185,15 @@ void SetAIChatProgressSink(AIChatProgressSink sink);
 typedef bool (*AIIncidentContextLoader)(uint32_t incidentId, std::string *incidentJson, uint32_t *sourceObjectId);
 void SetAIIncidentContextLoader(AIIncidentContextLoader loader);
 
+// Whether an incident exists, closed ones included; the event layer sets it.
+typedef bool (*AIIncidentExists)(uint32_t incidentId);
+void SetAIIncidentExistenceCheck(AIIncidentExists check);
+
+// RCC_AI_ASSISTANT_UNAVAILABLE while the assistant is off,
+// RCC_INVALID_INCIDENT_ID for an incident that does not exist.
 std::shared_ptr<Chat> CreateAIAssistantChat(uint32_t userId, uint32_t incidentId, uint32_t *rcc);
-// Another user's chat is not found, so chat ids tell nothing of others' chats.
+// RCC_INVALID_CHAT_ID for no such chat, RCC_ACCESS_DENIED for another
+// user's; user 0 skips the owner check.
 std::shared_ptr<Chat> GetAIAssistantChat(uint32_t chatId, uint32_t userId, uint32_t *rcc);
 uint32_t ClearAIAssistantChat(uint32_t chatId, uint32_t userId);
 uint32_t DeleteAIAssistantChat(uint32_t chatId, uint32_t userId);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class Event;
 class NetObj;
@@ -25,6 +27,12 @@ void UpdateAIIterationLimits(const wchar_t *name, const wchar_t *value);
 int GetAIIterationLimit(bool interactive);
 // The pool "AI-TASKS"; null while the assistant is disabled.
 ThreadPool *GetAITaskThreadPool();
+// Texts every new chat adds to its system prompt, in order; filled during
+// start-up. A file is read from "prompts" below the shared data folder; a
+// name holding ".." or starting with "/" is refused (false).
+void AddAIAssistantPrompt(const char *text);
+bool AddAIAssistantPromptFromFile(const wchar_t *fileName);
+const std::vector<std::string> &GetAIAssistantPrompts();
 // Until memory, tasks, messages and operators are built their start-ups do nothing.
 void InitAIMemory();
 void InitAITasks();

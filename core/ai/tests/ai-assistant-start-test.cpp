@@ -10,7 +10,10 @@
 #include <ovcore-ai-functions.h>
 #include <ovcore-ai-providers.h>
 #include <ovcore-ai.h>
+#include <ovcore-kernel-components.h>
 #include <ovcore-kernel-configvars.h>
+
+#include <ovrcc.h>
 
 #include <ovversion.h>
 
@@ -145,5 +148,48 @@ TEST_F(AIAssistantStartTest, QuestionsWaitForTheirAnswer)
    EXPECT_STREQ(answer, "Finished");
    free(answer);
    ConfigWriteInt(L"AI.MaxInteractiveIterations", 30, true);
+}
+} // namespace
+
+namespace
+{
+TEST(AIChatRegistryTest, ChatsBelongToTheirUserWhileTheAssistantRuns)
+{
+   uint32_t rcc;
+   if (!IsComponentRegistered(L"AI-ASSISTANT"))
+   {
+      EXPECT_EQ(CreateAIAssistantChat(5, 0, &rcc), nullptr);
+      EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_AI_ASSISTANT_UNAVAILABLE));
+      RegisterComponent(L"AI-ASSISTANT");
+   }
+   EXPECT_EQ(CreateAIAssistantChat(5, 987654, &rcc), nullptr);
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_INVALID_INCIDENT_ID));
+   std::shared_ptr<Chat> chat = CreateAIAssistantChat(5, 0, &rcc);
+   ASSERT_NE(chat, nullptr);
+   uint32_t id = chat->getId();
+   EXPECT_EQ(GetAIAssistantChat(id, 6, &rcc), nullptr);
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(GetAIAssistantChat(id, 0, &rcc), chat);
+   EXPECT_EQ(ClearAIAssistantChat(id, 6), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(DeleteAIAssistantChat(id, 5), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(GetAIAssistantChat(id, 5, &rcc), nullptr);
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+   EXPECT_EQ(chat.use_count(), 1) << "the holder keeps a deleted chat alive";
+}
+
+TEST(AIGlobalPromptTest, PromptsReachNewChatsAndFilesStayInTheirFolder)
+{
+   AddAIAssistantPrompt("");
+   size_t before = GetAIAssistantPrompts().size();
+   AddAIAssistantPrompt("SITE RULES: change nothing on Fridays.");
+   EXPECT_EQ(GetAIAssistantPrompts().size(), before + 1);
+   Chat chat(nullptr, nullptr, 0, nullptr, false, false);
+   EXPECT_NE(chat.getSystemPrompt().find("SITE RULES: change nothing on Fridays."), std::string::npos);
+   LogCapture log;
+   EXPECT_FALSE(AddAIAssistantPromptFromFile(L"../../etc/passwd"));
+   EXPECT_FALSE(AddAIAssistantPromptFromFile(L"/etc/passwd"));
+   EXPECT_FALSE(AddAIAssistantPromptFromFile(L"no-such-prompt.md"));
+   EXPECT_TRUE(log.contains(L"Cannot load AI assistant prompt file"));
+   EXPECT_EQ(GetAIAssistantPrompts().size(), before + 1);
 }
 } // namespace

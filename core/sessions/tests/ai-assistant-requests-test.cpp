@@ -10,6 +10,7 @@
 #include "fake-llm-server.h"
 
 #include <ovcore-ai-providers.h>
+#include <ovcore-kernel-components.h>
 
 #include <ovcore-security-system-rights.h>
 
@@ -108,6 +109,7 @@ TEST_F(AIAssistantRequestTest, ChatAnswersItsOwnerOnlyUntilDeleted)
    FakeLLMServer service;
    ASSERT_TRUE(service.isRunning());
    ConfigureTestProviders("[AI/Provider/main]\nURL = " + service.url("/v1/chat/completions") + "\n");
+   RegisterComponent(L"AI-ASSISTANT");
    auto owner = SessionOf(s_assisted);
    auto other = SessionOf(s_otherAssisted);
    uint32_t chatId = NewChat(*owner);
@@ -120,9 +122,9 @@ TEST_F(AIAssistantRequestTest, ChatAnswersItsOwnerOnlyUntilDeleted)
    EXPECT_STREQ(answer->getFieldAsUtf8String(VID_MESSAGE, text, sizeof(text)), "Disk is full.");
    EXPECT_EQ(answer->getFieldAsUInt64(VID_TOKENS_USED), 34u);
 
-   EXPECT_EQ(Rcc(Query(*other, chatId, "Let me read it")), static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+   EXPECT_EQ(Rcc(Query(*other, chatId, "Let me read it")), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(Rcc(Ask(*other, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
-             static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+             static_cast<uint32_t>(RCC_ACCESS_DENIED));
 
    service.queue({500, R"({"error": {"message": "down"}})"});
    EXPECT_EQ(Rcc(Query(*owner, chatId, "And now?")), static_cast<uint32_t>(RCC_AI_REQUEST_FAILED));
