@@ -18,5 +18,3 @@ extern const char *const g_aiInjectionClassifierPrompt;
 extern const char *const g_aiUntrustedDataPrompt;
 
 std::string BuildAIUserBlock(const char *loginName, uint32_t userId, uint64_t systemRights);
-// The event data wrapped in the block that the untrusted-data prompt declares.
-std::string BuildAIUntrustedDataBlock(const char *title, const char *data);

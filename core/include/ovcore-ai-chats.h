@@ -185,6 +185,12 @@ void SetAIChatProgressSink(AIChatProgressSink sink);
 typedef bool (*AIIncidentContextLoader)(uint32_t incidentId, std::string *incidentJson, uint32_t *sourceObjectId);
 void SetAIIncidentContextLoader(AIIncidentContextLoader loader);
 
+// The system prompt of the assistant's autonomous work.
+const char *GetAIAutonomousSystemPrompt();
+// Outside text wrapped in the block the system prompt declares untrusted,
+// after a title line.
+std::string BuildAIUntrustedDataBlock(const char *title, const char *data);
+
 // Whether an incident exists, closed ones included; the event layer sets it.
 typedef bool (*AIIncidentExists)(uint32_t incidentId);
 void SetAIIncidentExistenceCheck(AIIncidentExists check);

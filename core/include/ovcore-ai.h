@@ -61,6 +61,8 @@ void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);
 // The scheduled task "Execute.AIAgentTask": the task's prompt as one
 // background request about the task's object.
 void ExecuteAIAgentTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
-// Expands the instructions with the event and runs the request in the
-// background; object may be null.
+// Hands the event with the rule's instructions to the assistant in the
+// background; object may be null. One analysis per object and
+// instructions at a time; the events dropped meanwhile are counted.
 void ProcessEventWithAIAssistant(const Event *event, const std::shared_ptr<NetObj> &object, const wchar_t *instructions);
+uint64_t GetDroppedAIEventAnalyses();
