@@ -46,10 +46,14 @@ void ShutdownAIMessageManager();
 // (MemFree), or null. object and providerSlot may be null.
 char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool background,
                        uint32_t userId);
-// Starts the assistant's background analysis of the incident at that depth;
-// assign lets it assign the incident, instructions (may be null) guide it.
-// Until the assistant is built nothing is analysed.
+// Starts the assistant's background analysis of the incident at that depth
+// (0 quick, 1 standard, other thorough); assign lets it assign the incident
+// to the suggested user, instructions (may be null) guide it. The analysis
+// is posted as the incident's AI-generated comment.
 void SpawnIncidentAIAnalysis(uint32_t incidentId, int depth, bool assign, const wchar_t *instructions);
+// The analysis itself, on the caller's thread, and its prompt.
+void RunIncidentAIAnalysis(uint32_t incidentId, int depth, bool autoAssign, const std::string &instructions);
+std::string BuildIncidentAnalysisPrompt(uint32_t incidentId, int depth, const char *instructions);
 // The answer of every later query until the assistant is built; null (the
 // start) answers nothing.
 void SetAIAssistantCannedAnswer(const char *answer);
