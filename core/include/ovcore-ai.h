@@ -1,7 +1,6 @@
-// The AI assistant: providers, chat bots and the message manager. Until the
-// assistant is built it registers no component and runs nothing, answers a
-// query only with the canned text given to it, keeps no chat bot driver and
-// analyses no event or incident.
+// The AI assistant: its start-up, one-shot queries, event and incident
+// analysis, global prompts, the scheduled prompt task, and the chat bots and
+// message manager, which keep no driver and stop nothing yet.
 //
 // Thread-safety: start-up and shutdown threads only; queries from any thread.
 #pragma once
@@ -42,9 +41,10 @@ void LoadChatBots();
 void ShutdownChatBots();
 void ShutdownAIMessageManager();
 
-// One request through a temporary chat: a new UTF-8 answer the caller frees
-// (MemFree), or null. object and providerSlot may be null.
-char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool background,
+// One request through a temporary background chat on the slot (null:
+// "background"): a new UTF-8 answer the caller frees (MemFree), or null.
+// object may be null.
+char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool withFunctions,
                        uint32_t userId);
 // Starts the assistant's background analysis of the incident at that depth
 // (0 quick, 1 standard, other thorough); assign lets it assign the incident
@@ -54,11 +54,7 @@ void SpawnIncidentAIAnalysis(uint32_t incidentId, int depth, bool assign, const 
 // The analysis itself, on the caller's thread, and its prompt.
 void RunIncidentAIAnalysis(uint32_t incidentId, int depth, bool autoAssign, const std::string &instructions);
 std::string BuildIncidentAnalysisPrompt(uint32_t incidentId, int depth, const char *instructions);
-// The answer of every later query until the assistant is built; null (the
-// start) answers nothing.
-void SetAIAssistantCannedAnswer(const char *answer);
-// The user the last query was made for, as the assistant will charge and
-// limit it once it is built.
+// The user the last one-shot query was made for.
 uint32_t GetLastAIAssistantQueryUser();
 // A chat bot driver factory under its notification driver's name.
 void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);

@@ -53,6 +53,12 @@ void FakeLLMServer::queue(FakeLLMReply reply)
    m_replies.push_back(std::move(reply));
 }
 
+void FakeLLMServer::setDefaultReply(const FakeLLMReply &reply)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_defaultReply = std::make_unique<FakeLLMReply>(reply);
+}
+
 void FakeLLMServer::setModelInfo(const std::string &path, const std::string &body)
 {
    std::lock_guard<std::mutex> guard(m_lock);
@@ -95,6 +101,10 @@ void FakeLLMServer::handle(const httplib::Request &request, httplib::Response &r
       {
          reply = m_replies.front();
          m_replies.pop_front();
+      }
+      else if (m_defaultReply != nullptr)
+      {
+         reply = *m_defaultReply;
       }
       else
       {
@@ -178,4 +188,21 @@ uint64_t WaitForAIQuestion(const Chat &chat)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
    }
    return 0;
+}
+
+void SetTestLLMAnswer(const char *answer)
+{
+   static FakeLLMServer *service = nullptr;
+   if (answer == nullptr)
+   {
+      ResetLLMProviders();
+      return;
+   }
+   if (service == nullptr)
+   {
+      service = new FakeLLMServer();
+      service->setModelInfo("/v1/models", R"({"data": []})");
+   }
+   service->setDefaultReply({200, FakeLLMServer::openAIText(answer)});
+   ConfigureTestProviders("[AI/Provider/answers]\nURL = " + service->url("/v1/chat/completions") + "\n");
 }

@@ -45,6 +45,9 @@ class FakeLLMServer
    // Replies for the chat paths, served in order; without one the chat
    // paths answer the default reply of the path's dialect.
    void queue(FakeLLMReply reply);
+   // The reply of the chat paths when none is queued; without one each
+   // path answers "ok" in its dialect.
+   void setDefaultReply(const FakeLLMReply &reply);
    // The answer of the model-information paths (404 until set).
    void setModelInfo(const std::string &path, const std::string &body);
    std::vector<FakeLLMRequest> requests() const;
@@ -65,6 +68,7 @@ class FakeLLMServer
    bool m_tls;
    mutable std::mutex m_lock;
    std::deque<FakeLLMReply> m_replies;
+   std::unique_ptr<FakeLLMReply> m_defaultReply;
    std::vector<std::pair<std::string, std::string>> m_modelInfo;
    std::vector<FakeLLMRequest> m_requests;
 };
@@ -75,6 +79,11 @@ std::string SortedJsonText(json_t *value);
 class Chat;
 // Waits (bounded) for the chat to ask its user; the question id, or 0.
 uint64_t WaitForAIQuestion(const Chat &chat);
+
+// Every query of the assistant answered with this text by a service of the
+// process's own, which serves the default provider; null leaves the
+// assistant without a provider, so queries fail.
+void SetTestLLMAnswer(const char *answer);
 
 // Sets the provider slots from the text of a configuration file in INI form.
 void ConfigureTestProviders(const std::string &ini);

@@ -153,7 +153,7 @@ TEST_F(AIAssistantRequestTest, EveryAssistantRequestNeedsTheAssistantRight)
                                &ClientSession::requestAiAssistantComment, &ClientSession::addAiAgentTask,
                                &ClientSession::handleAiQuestionResponse, &ClientSession::getAiSkillsAndFunctions,
                                &ClientSession::modifyAiDisabledList};
-   SetAIAssistantCannedAnswer("Never asked.");
+   SetTestLLMAnswer("Never asked.");
    for (Handler handler : handlers)
    {
       auto reply = Ask(*plain, handler,
