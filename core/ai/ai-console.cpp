@@ -1,6 +1,7 @@
-// The AI assistant's console listings: memory entries, AI operators, providers and the
-// provider slots, so far empty but for the slots, each shown as not defined.
+// The AI assistant's console listings: memory entries and AI operators (so
+// far empty), the configured providers and the provider slots.
 #include "ovcore-ai-console.h"
+#include "ovcore-ai-providers.h"
 
 #include <ovsrvconsole.h>
 
@@ -22,7 +23,40 @@ void ShowAIOperators(ServerConsole *console)
 
 void ShowAIProviders(ServerConsole *console)
 {
-   console->write(L"No AI providers configured\n\n");
+   std::vector<LLMProviderSlots> providers = GetLLMProvidersWithSlots();
+   if (providers.empty())
+   {
+      console->write(L"No AI providers configured\n\n");
+      return;
+   }
+   std::shared_ptr<LLMProvider> defaultProvider = GetDefaultLLMProvider();
+   console->write(L"\n");
+   for (const LLMProviderSlots &entry : providers)
+   {
+      const LLMProvider &provider = *entry.provider;
+      const LLMProviderConfig &config = provider.getConfig();
+      console->printf(L"Name            : %ls%ls\n", provider.getName().c_str(), (entry.provider == defaultProvider) ? L" (default)" : L"");
+      console->printf(L"Type            : %s\n", (config.type <= LLM_PROVIDER_MISTRAL) ? LLMProviderTypeName(config.type) : "Ollama");
+      console->printf(L"Model           : %s\n", config.model);
+      console->printf(L"URL             : %s\n", config.url);
+      console->printf(L"Verify SSL      : %ls\n", config.verifySSL ? L"yes" : L"no");
+      LLMContextWindowSource source;
+      int window = provider.getContextWindow(&source);
+      if (window > 0)
+         console->printf(L"Context window  : %d (%s)\n", window, LLMContextWindowSourceName(source));
+      else
+         console->printf(L"Context window  : unknown%ls\n", provider.wereLimitsRequested() ? L"" : L" (model limits not requested yet)");
+      if (provider.getReportedMaxOutputTokens() > 0)
+         console->printf(L"Max output      : %d\n", provider.getReportedMaxOutputTokens());
+      std::string slots;
+      for (const std::string &slot : entry.slots)
+         slots.append(slots.empty() ? "" : ", ").append(slot);
+      console->printf(L"Slots           : %s\n", slots.c_str());
+      console->printf(L"Total requests  : %llu\n", static_cast<unsigned long long>(provider.getRequests()));
+      console->printf(L"Failed requests : %llu\n", static_cast<unsigned long long>(provider.getFailures()));
+      console->printf(L"Input tokens    : %llu\n", static_cast<unsigned long long>(provider.getInputTokens()));
+      console->printf(L"Output tokens   : %llu\n\n", static_cast<unsigned long long>(provider.getOutputTokens()));
+   }
 }
 
 // Every slot is listed, so an operator sees which ones still lack a provider.
@@ -31,6 +65,12 @@ void ShowAIProviderSlots(ServerConsole *console)
    static const char *const slots[] = {"analytical", "background", "default", "fast", "guard", "interactive"};
    console->write(L" \x1b[1mSlot            | Provider\x1b[0m\n-----------------+----------------------\n");
    for (const char *slot : slots)
-      console->printf(L" %-16s| \x1b[33mnot defined\x1b[0m\n", slot);
+   {
+      std::shared_ptr<LLMProvider> provider = GetLLMProviderOfSlot(slot);
+      if (provider != nullptr)
+         console->printf(L" %-16s| %ls\n", slot, provider->getName().c_str());
+      else
+         console->printf(L" %-16s| \x1b[33mnot defined\x1b[0m\n", slot);
+   }
    console->write(L"\n");
 }

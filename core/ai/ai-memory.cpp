@@ -1,6 +1,7 @@
 // The AI assistant's memory entries in memory: created, changed, listed and
 // deleted under the access rules of the header, and dropped per scope when
 // their user or object goes.
+#include "ovcore-ai.h"
 #include "ovcore-ai-memory.h"
 #include "ovcore-ai-rights.h"
 #include "ovcore-security-system-rights.h"
@@ -148,3 +149,11 @@ uint32_t DeleteAIMemoryEntry(uint32_t id, bool byModel, uint32_t userId)
    s_entries.erase(it);
    return RCC_SUCCESS;
 }
+
+std::string BuildAIMemoryPromptBlock(int, uint32_t)
+{
+   return std::string();
+}
+
+// Nothing to start until this part of the assistant is stored and run.
+void InitAIMemory() {}

@@ -1,5 +1,6 @@
 // AI messages to users; the assistant addresses none yet, so lists are
 // empty and every message a client names is unknown.
+#include "ovcore-ai.h"
 #include "ovcore-ai-messages.h"
 
 #include <ovrcc.h>
@@ -30,3 +31,6 @@ uint32_t DeleteAIMessage(uint32_t, uint32_t)
 {
    return RCC_INVALID_AI_MESSAGE_ID;
 }
+
+// Nothing to start until this part of the assistant is stored and run.
+void InitAIMessageManager() {}

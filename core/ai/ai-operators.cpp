@@ -1,6 +1,7 @@
 // The AI operator store: the registry of operators in memory, their
 // creation, change, reset and deletion, the history of their standing
 // instructions and their message form.
+#include "ovcore-ai.h"
 #include "ai-operator-instance.h"
 #include "ovcore-ai-operators.h"
 #include "ovcore-kernel-configvars.h"
@@ -341,3 +342,6 @@ uint32_t FillAIOperatorInstructionsHistoryMessage(uint32_t id, OVCPMessage *mess
    auto instance = FindAIOperatorInstance(id);
    return (instance != nullptr) ? instance->fillInstructionsHistoryMessage(message) : RCC_NO_SUCH_AI_INSTANCE;
 }
+
+// Nothing to start until this part of the assistant is stored and run.
+void InitAIOperators() {}

@@ -1,36 +1,28 @@
-// Queries to the AI assistant, answered only with the canned text set for them (the user each
-// was made for is kept), and the registration of chat bot drivers, which keeps none yet.
+// One-shot queries to the AI assistant through a temporary background chat,
+// and the registration of chat bot drivers, which keeps none yet.
+#include "ovcore-ai-chats.h"
 #include "ovcore-ai.h"
 
-#include <ovtypes.h>
+#include <atomic>
 
-#include <cstring>
-#include <mutex>
-#include <string>
-
-static std::mutex s_cannedAnswerLock;
-static std::string s_cannedAnswer;
-static bool s_hasCannedAnswer = false;
-static uint32_t s_lastQueryUser = 0;
-
-void SetAIAssistantCannedAnswer(const char *answer)
+namespace
 {
-   std::lock_guard<std::mutex> lock(s_cannedAnswerLock);
-   s_hasCannedAnswer = (answer != nullptr);
-   s_cannedAnswer = (answer != nullptr) ? answer : "";
-}
+std::atomic<uint32_t> s_lastQueryUser{0};
+} // namespace
 
-char *QueryAIAssistant(const char *, const std::shared_ptr<NetObj> &, const char *, bool, uint32_t userId)
+char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool withFunctions,
+                       uint32_t userId)
 {
-   std::lock_guard<std::mutex> lock(s_cannedAnswerLock);
    s_lastQueryUser = userId;
-   return s_hasCannedAnswer ? strdup(s_cannedAnswer.c_str()) : nullptr;
+   Chat chat(object.get(), nullptr, userId, nullptr, false, withFunctions);
+   if (providerSlot != nullptr)
+      chat.setProviderSlot(providerSlot);
+   return chat.sendRequest(prompt, nullptr);
 }
 
 void RegisterChatBotDriver(const wchar_t *, ChatBotDriverFactory) {}
 
 uint32_t GetLastAIAssistantQueryUser()
 {
-   std::lock_guard<std::mutex> lock(s_cannedAnswerLock);
    return s_lastQueryUser;
 }

@@ -1,36 +1,32 @@
-// The assistant's skills and functions, none registered yet, and the
-// disabled list kept by type letter and name.
+// The skill registry, which holds no skill until skills are built: the
+// lookups find nothing and the model's skill list is empty.
+#include "ovcore-ai-functions.h"
 #include "ovcore-ai-skills.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
 
-#include <mutex>
-#include <set>
-#include <string>
-#include <utility>
-
-namespace
+void FillAISkillsMessage(OVCPMessage *msg)
 {
-std::mutex s_disabledLock;
-std::set<std::pair<wchar_t, std::wstring>> s_disabled;
-} // namespace
-
-void FillAISkillsAndFunctionsMessage(OVCPMessage *message)
-{
-   message->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(0));
+   msg->setField(VID_AI_SKILL_COUNT, static_cast<uint32_t>(0));
 }
 
-bool AddAIDisabledItem(wchar_t type, const wchar_t *name)
+std::unordered_set<std::string> GetAISkillNames()
 {
-   std::lock_guard<std::mutex> lock(s_disabledLock);
-   s_disabled.emplace(type, name);
-   return true;
+   return {};
 }
 
-bool RemoveAIDisabledItem(wchar_t type, const wchar_t *name)
+std::vector<std::shared_ptr<AssistantFunction>> GetAISkillFunctions(const std::unordered_set<std::string> &)
 {
-   std::lock_guard<std::mutex> lock(s_disabledLock);
-   s_disabled.erase({type, name});
-   return true;
+   return {};
+}
+
+std::shared_ptr<AssistantFunction> FindAISkillFunction(const char *, const std::unordered_set<std::string> &)
+{
+   return nullptr;
+}
+
+std::string GetAISkillsListForModel()
+{
+   return "[]";
 }

@@ -1,5 +1,6 @@
 // Background AI agent tasks in memory, listed and deleted for their owners
 // and for users who manage AI tasks.
+#include "ovcore-ai.h"
 #include "ovcore-ai-tasks.h"
 #include "ovcore-ai-rights.h"
 #include "ovcore-security-system-rights.h"
@@ -73,3 +74,6 @@ uint32_t DeleteAITask(uint32_t taskId, uint32_t userId)
    s_tasks.erase(it);
    return RCC_SUCCESS;
 }
+
+// Nothing to start until this part of the assistant is stored and run.
+void InitAITasks() {}

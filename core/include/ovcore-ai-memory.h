@@ -21,6 +21,9 @@ constexpr int AI_MEMORY_SCOPE_GLOBAL = 0;
 constexpr int AI_MEMORY_SCOPE_USER = 1;
 constexpr int AI_MEMORY_SCOPE_OBJECT = 2;
 
+// The scope's entries as a block of the system prompt; until the memory is
+// built into prompts the block is empty.
+std::string BuildAIMemoryPromptBlock(int scopeType, uint32_t scopeId);
 // Deletes every entry of the scope; true on success.
 bool DeleteAIMemoryEntriesByScope(db_handle_t *hdb, int scopeType, uint32_t scopeId);
 // The entries the user may read: the count in VID_NUM_ELEMENTS, entry i from

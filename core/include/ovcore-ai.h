@@ -1,7 +1,6 @@
-// The AI assistant: providers, chat bots and the message manager. Until the
-// assistant is built it registers no component and runs nothing, answers a
-// query only with the canned text given to it, keeps no chat bot driver and
-// analyses no event or incident.
+// The AI assistant: its start-up, one-shot queries, event and incident
+// analysis, global prompts, the scheduled prompt task, and the chat bots and
+// message manager, which keep no driver and stop nothing yet.
 //
 // Thread-safety: start-up and shutdown threads only; queries from any thread.
 #pragma once
@@ -10,31 +9,60 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class Event;
 class NetObj;
+class ThreadPool;
+struct ScheduledTaskParameters;
 
-void InitAIAssistant();
+// Registers the functions, reads the providers and, only when a default
+// provider exists, starts the rest of the assistant; true when enabled.
+bool InitAIAssistant();
+// The configuration-change handler of the two tool-call iteration limits.
+void UpdateAIIterationLimits(const wchar_t *name, const wchar_t *value);
+// The current limit of an interactive or a background request (at least 1).
+int GetAIIterationLimit(bool interactive);
+// The pool "AI-TASKS"; null while the assistant is disabled.
+ThreadPool *GetAITaskThreadPool();
+// Texts every new chat adds to its system prompt, in order; filled during
+// start-up. A file is read from "prompts" below the shared data folder; a
+// name holding ".." or starting with "/" is refused (false).
+void AddAIAssistantPrompt(const char *text);
+bool AddAIAssistantPromptFromFile(const wchar_t *fileName);
+const std::vector<std::string> &GetAIAssistantPrompts();
+// Until memory, tasks, messages and operators are built their start-ups do nothing.
+void InitAIMemory();
+void InitAITasks();
+void InitAIMessageManager();
+void InitAIOperators();
 void LoadChatBots();
 void ShutdownChatBots();
 void ShutdownAIMessageManager();
 
-// One request through a temporary chat: a new UTF-8 answer the caller frees
-// (MemFree), or null. object and providerSlot may be null.
-char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool background,
+// One request through a temporary background chat on the slot (null:
+// "background"): a new UTF-8 answer the caller frees (MemFree), or null.
+// object may be null.
+char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool withFunctions,
                        uint32_t userId);
-// Starts the assistant's background analysis of the incident at that depth;
-// assign lets it assign the incident, instructions (may be null) guide it.
-// Until the assistant is built nothing is analysed.
+// Starts the assistant's background analysis of the incident at that depth
+// (0 quick, 1 standard, other thorough); assign lets it assign the incident
+// to the suggested user, instructions (may be null) guide it. The analysis
+// is posted as the incident's AI-generated comment.
 void SpawnIncidentAIAnalysis(uint32_t incidentId, int depth, bool assign, const wchar_t *instructions);
-// The answer of every later query until the assistant is built; null (the
-// start) answers nothing.
-void SetAIAssistantCannedAnswer(const char *answer);
-// The user the last query was made for, as the assistant will charge and
-// limit it once it is built.
+// The analysis itself, on the caller's thread, and its prompt.
+void RunIncidentAIAnalysis(uint32_t incidentId, int depth, bool autoAssign, const std::string &instructions);
+std::string BuildIncidentAnalysisPrompt(uint32_t incidentId, int depth, const char *instructions);
+// The user the last one-shot query was made for.
 uint32_t GetLastAIAssistantQueryUser();
 // A chat bot driver factory under its notification driver's name.
 void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);
-// Expands the instructions with the event and runs the request in the
-// background; object may be null.
+// The scheduled task "Execute.AIAgentTask": the task's prompt as one
+// background request about the task's object.
+void ExecuteAIAgentTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+// Hands the event with the rule's instructions to the assistant in the
+// background; object may be null. One analysis per object and
+// instructions at a time; the events dropped meanwhile are counted.
 void ProcessEventWithAIAssistant(const Event *event, const std::shared_ptr<NetObj> &object, const wchar_t *instructions);
+uint64_t GetDroppedAIEventAnalyses();

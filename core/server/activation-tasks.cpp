@@ -2,6 +2,7 @@
 // rights a user needs to schedule each, and the server's own recurrent tasks.
 // Built-in tasks are added only when none of their handler exists, so an
 // operator's change of their schedule survives restarts.
+#include "ovcore-ai.h"
 #include "ovcore-business.h"
 #include "ovcore-comm.h"
 #include "ovcore-config-tools.h"
@@ -51,6 +52,7 @@ void RegisterTaskHandlers()
        {L"Dummy", DummyTask, UINT64_C(0x40000000)},
        {L"Execute.Action", ExecuteActionTask, UINT64_C(0x200000000)},
        {L"Execute.Script", ExecuteScheduledScript, UINT64_C(0x200000000)},
+       {L"Execute.AIAgentTask", ExecuteAIAgentTask, UINT64_C(0x200000000)},
        {L"Maintenance.Enter", EnterMaintenanceTask, UINT64_C(0x800000000)},
        {L"Maintenance.Leave", LeaveMaintenanceTask, UINT64_C(0x800000000)},
        {L"Objects.ExpandCommentMacros", ExpandCommentMacrosTask, 0},

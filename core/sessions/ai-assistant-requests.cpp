@@ -54,10 +54,11 @@ void ClientSession::queryAiAssistant(const OVCPMessage &request)
    response.setField(VID_RCC, RCC_SUCCESS);
    response.setFieldFromUtf8String(VID_MESSAGE, answer);
    MemFree(answer);
-   if (chat->getTokensUsed() > 0)
+   AIContextUsage usage = chat->getContextUsage();
+   if (usage.tokensUsed > 0)
    {
-      response.setField(VID_TOKENS_USED, static_cast<uint64_t>(chat->getTokensUsed()));
-      response.setField(VID_AI_STATUS, static_cast<uint32_t>(chat->getStatus()));
+      response.setField(VID_TOKENS_USED, static_cast<uint64_t>(usage.tokensUsed));
+      response.setField(VID_AI_STATUS, static_cast<uint32_t>(usage.contextWindow));
    }
    sendMessage(response);
 }

@@ -1,7 +1,7 @@
 // The assistant's skills and functions, read with the assistant or AI
 // configuration right, and their disabled list, changed with the AI
 // configuration right.
-#include "ovcore-ai-skills.h"
+#include "ovcore-ai-functions.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
 
@@ -39,9 +39,9 @@ void ClientSession::modifyAiDisabledList(const OVCPMessage &request)
    request.getFieldAsString(VID_AI_ITEM_TYPE, type, 2);
    char utf8Name[AI_ITEM_NAME_SIZE];
    request.getFieldAsUtf8String(VID_NAME, utf8Name, AI_ITEM_NAME_SIZE);
-   String name(utf8Name);
    bool remove = request.getFieldAsBoolean(VID_IS_DELETED);
-   bool done = remove ? RemoveAIDisabledItem(type[0], name.cstr()) : AddAIDisabledItem(type[0], name.cstr());
+   char itemType = static_cast<char>(type[0]);
+   bool done = remove ? RemoveAIDisabledItem(itemType, utf8Name) : AddAIDisabledItem(itemType, utf8Name);
    if (!done)
    {
       sendResult(request.getId(), RCC_DB_FAILURE);

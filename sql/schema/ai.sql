@@ -14,3 +14,9 @@ CREATE TABLE chat_bot_users (
    user_id integer not null,
    PRIMARY KEY(channel_name,peer_id)
 );
+
+CREATE TABLE ai_disabled_items (
+   item_type char(1) not null,
+   item_name varchar(127) not null,
+   PRIMARY KEY(item_type,item_name)
+);

@@ -2,6 +2,7 @@
 // owner from a user database made by the creation script on a SQLite file:
 // every attribute as a request and a run left the operator, read again on
 // the same object after the run and after the operator was deleted.
+#include "fake-llm-server.h"
 #include "ai-operator-instance.h"
 #include "ai-operator-owner.h"
 #include "core-db-environment.h"
@@ -108,10 +109,10 @@ TEST_F(AIOperatorScriptTest, AttributesShowTheOperatorAsItStands)
 
 TEST_F(AIOperatorScriptTest, TheSameObjectShowsALaterRunAndOutlivesTheOperator)
 {
-   SetAIAssistantCannedAnswer(R"({"current_focus": "disk on srv1", "watch_list": "srv1,srv2", "memento": "seen 2",
+   SetTestLLMAnswer(R"({"current_focus": "disk on srv1", "watch_list": "srv1,srv2", "memento": "seen 2",
                                   "explanation": "All quiet", "next_execution_time": 900})");
    ASSERT_TRUE(ExecuteAIOperatorIteration(m_id));
-   SetAIAssistantCannedAnswer(nullptr);
+   SetTestLLMAnswer(nullptr);
    const std::pair<const char *, std::string> cases[] = {
        {"iteration", "uint32 1"},          {"currentFocus", "string disk on srv1"}, {"watchList", "string srv1,srv2"},
        {"memento", "string seen 2"},       {"lastExplanation", "string All quiet"}, {"executing", "boolean false"},

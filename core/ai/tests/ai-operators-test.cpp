@@ -4,6 +4,7 @@
 // a UTF-8 character), operators enabled unless the request says otherwise,
 // the instruction history kept to its depth without repeats, and the texts
 // that scripts read, as a request and a run left them.
+#include "fake-llm-server.h"
 #include "ai-operator-instance.h"
 #include "core-db-environment.h"
 #include "ai-operator-owner.h"
@@ -181,10 +182,10 @@ TEST_F(AIOperatorStoreTest, ScriptsReadEachTextAsTheRequestAndTheLastRunLeftIt)
 {
    uint32_t id = NewOperator(R"(, "description": "Watches the core \u00e9", "scopeFilter": "return $object->type == 2;",
                                "modelSlot": "analysis", "personaPrompt": "Be brief")");
-   SetAIAssistantCannedAnswer(R"({"current_focus": "disk on srv1", "watch_list": "srv1,srv2", "memento": "seen 2",
+   SetTestLLMAnswer(R"({"current_focus": "disk on srv1", "watch_list": "srv1,srv2", "memento": "seen 2",
                                   "explanation": "All quiet"})");
    ASSERT_TRUE(ExecuteAIOperatorIteration(id));
-   SetAIAssistantCannedAnswer(nullptr);
+   SetTestLLMAnswer(nullptr);
    std::shared_ptr<AIOperatorInstance> instance = FindAIOperatorInstance(id);
    ASSERT_NE(instance, nullptr);
 

@@ -2,6 +2,7 @@
 // table: the statistics beside numpy's, each kind of assistant answer (the
 // canned answers of the assistant's least form), too short a history, a
 // profile that cannot be stored, and the daily task's skips and retries.
+#include "fake-llm-server.h"
 #include "writer-fixture.h"
 
 #include "../anomaly-profile-statistics.h"
@@ -53,7 +54,7 @@ class AnomalyProfileTest : public testing::Test
    }
    void TearDown() override
    {
-      SetAIAssistantCannedAnswer(nullptr);
+      SetTestLLMAnswer(nullptr);
       run.reset();
       ResetObjectStore();
    }
@@ -210,7 +211,7 @@ TEST_F(AnomalyProfileTest, EachKindOfAnswerGivesAProfileOrAFailure)
    for (const Case &c : cases)
    {
       item->setAnomalyProfile(nullptr);
-      SetAIAssistantCannedAnswer(c.answer);
+      SetTestLLMAnswer(c.answer);
       LogCapture log;
       EXPECT_EQ(generate(item), c.generated) << c.label;
       json_t *profile = item->getAnomalyProfile();
@@ -242,7 +243,7 @@ TEST_F(AnomalyProfileTest, TooShortAHistoryAsksNothingAndAnUnstoredProfileIsAFai
 {
    auto item = addItem(820);
    storeHistory(820, 999, Wave);
-   SetAIAssistantCannedAnswer(ANSWER);
+   SetTestLLMAnswer(ANSWER);
    {
       LogCapture log;
       EXPECT_FALSE(generate(item));
@@ -281,7 +282,7 @@ TEST_F(AnomalyProfileTest, TheDailyTaskRenewsStaleProfilesAndRetriesFailuresAtMo
    storeHistory(830, 1000, Wave);
    storeHistory(831, 1000, Wave);
    storeHistory(833, 1000, Wave);
-   SetAIAssistantCannedAnswer(ANSWER);
+   SetTestLLMAnswer(ANSWER);
 
    struct Case
    {

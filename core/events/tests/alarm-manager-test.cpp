@@ -2,6 +2,7 @@
 // written by the writer and loaded again at start, the watchdog's expiry
 // under a test clock, comments with the stand-in helpdesk link and AI
 // assistant as peers.
+#include "fake-llm-server.h"
 #include "alarm-manager.h"
 #include "alarm-test-support.h"
 #include "alarm-writer.h"
@@ -92,7 +93,7 @@ class AlarmManager : public AlarmTest
       ShutdownAlarmManager();
       AlarmTest::TearDown();
       ResetHelpDeskLinkForTests();
-      SetAIAssistantCannedAnswer(nullptr);
+      SetTestLLMAnswer(nullptr);
    }
 
    // Stops the manager, which drains the writer, and starts it again on
@@ -272,7 +273,7 @@ TEST_F(AlarmManager, CommentsReachAnOpenIssueOnlyWhenAskedAndNeverComeBack)
    noteId = 0;
    ASSERT_EQ(UpdateAlarmComment(alarmId, &noteId, L"sent on", 5, true), RCC_SUCCESS);
    m_helpdesk.commentFromHelpdesk(reference, L"technician on site");
-   SetAIAssistantCannedAnswer("  Check the disk quota.\n");
+   SetTestLLMAnswer("  Check the disk quota.\n");
    AddAIAssistantComment(alarmId);
 
    EXPECT_EQ(m_helpdesk.comments(reference), (std::vector<std::wstring>{L"sent on", L"technician on site", L"Check the disk quota."}));

@@ -3,6 +3,7 @@
 // with every other right, and the read-only context; comments land in
 // alarm_notes as the script's user, the AI comment is asked for that user,
 // and the lookups find only alarms the user may view.
+#include "fake-llm-server.h"
 #include "alarm-manager.h"
 #include "alarm-test-support.h"
 #include "object-script-run.h"
@@ -43,7 +44,7 @@ class AlarmScriptTest : public AlarmTest
       RegisterHelpDeskLink(&m_helpdesk);
       ASSERT_TRUE(InitAlarmManager());
       StartAlarmManagerThreads();
-      SetAIAssistantCannedAnswer(" Restart the service. ");
+      SetTestLLMAnswer(" Restart the service. ");
    }
 
    void TearDown() override
@@ -51,7 +52,7 @@ class AlarmScriptTest : public AlarmTest
       ShutdownAlarmManager();
       AlarmTest::TearDown();
       ResetHelpDeskLinkForTests();
-      SetAIAssistantCannedAnswer(nullptr);
+      SetTestLLMAnswer(nullptr);
    }
 
    // The script's result with a copy of the alarm as "$a" in the context.

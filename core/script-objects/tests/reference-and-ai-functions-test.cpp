@@ -2,6 +2,7 @@
 // the server's node, poll output and the AI assistant: codes matched as the
 // tables hold them, the rights each asks and what a refusal answers, and
 // the user on whose behalf the assistant is asked.
+#include "fake-llm-server.h"
 #include "audit-recorder.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
@@ -231,7 +232,7 @@ TEST_F(ReferenceAndAIFunctionTest, PollerTraceWritesOnlyWithinAPoll)
 // AI tasks; read-only scripts may not ask it at all.
 TEST_F(ReferenceAndAIFunctionTest, TheAssistantIsAskedForTheScriptsUser)
 {
-   SetAIAssistantCannedAnswer("all quiet");
+   SetTestLLMAnswer("all quiet");
    EXPECT_EQ(RunWith(new OVSL_UserSecurityContext(Administrator(), L"test", 0), L"return QueryAIAssistant('why?', $object);"),
              L"all quiet");
    EXPECT_EQ(GetLastAIAssistantQueryUser(), Administrator());
@@ -242,7 +243,7 @@ TEST_F(ReferenceAndAIFunctionTest, TheAssistantIsAskedForTheScriptsUser)
    }
    EXPECT_EQ(RunWith(nullptr, L"return QueryAIAssistant('why?');"), L"all quiet");
    EXPECT_EQ(GetLastAIAssistantQueryUser(), 0u);
-   SetAIAssistantCannedAnswer(nullptr);
+   SetTestLLMAnswer(nullptr);
    EXPECT_EQ(RunWith(nullptr, L"return QueryAIAssistant('why?');"), L"null");
 }
 

@@ -1,12 +1,16 @@
 // The AI assistant's chat and task requests on sessions without a socket,
-// with users of the database made by the creation script and the
-// assistant's canned answers: chats kept to their owner, the answer or its
-// absence, incidents that do not exist, tasks seen and deleted by their
+// with users of the database made by the creation script, chats answered
+// by the AI tests' own language-model service: chats kept to their owner,
+// the answer with its token count or its failure, incidents that do not exist, tasks seen and deleted by their
 // owner or a task manager, the assistant right on each request, and memory
 // entries kept to their scope, with unique titles and locks; message
 // states outside the three known ones and the disabled list's right.
 #include "ai-request-fixture.h"
 #include "core-db-environment.h"
+#include "fake-llm-server.h"
+
+#include <ovcore-ai-providers.h>
+#include <ovcore-kernel-components.h>
 
 #include <ovcore-security-system-rights.h>
 
@@ -102,31 +106,35 @@ class AIAssistantRequestTest : public AIRequestFixture
 
 TEST_F(AIAssistantRequestTest, ChatAnswersItsOwnerOnlyUntilDeleted)
 {
+   FakeLLMServer service;
+   ASSERT_TRUE(service.isRunning());
+   ConfigureTestProviders("[AI/Provider/main]\nURL = " + service.url("/v1/chat/completions") + "\n");
+   RegisterComponent(L"AI-ASSISTANT");
    auto owner = SessionOf(s_assisted);
    auto other = SessionOf(s_otherAssisted);
    uint32_t chatId = NewChat(*owner);
    ASSERT_NE(chatId, 0u);
 
-   SetAIAssistantCannedAnswer("Disk is full.");
+   service.queue({200, FakeLLMServer::openAIText("Disk is full.", 30, 4)});
    auto answer = Query(*owner, chatId, "Why is the node down?");
    ASSERT_EQ(Rcc(answer), static_cast<uint32_t>(RCC_SUCCESS));
    char text[64];
    EXPECT_STREQ(answer->getFieldAsUtf8String(VID_MESSAGE, text, sizeof(text)), "Disk is full.");
-   EXPECT_FALSE(answer->isFieldExist(VID_TOKENS_USED));
+   EXPECT_EQ(answer->getFieldAsUInt64(VID_TOKENS_USED), 34u);
 
-   EXPECT_EQ(Rcc(Query(*other, chatId, "Let me read it")), static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+   EXPECT_EQ(Rcc(Query(*other, chatId, "Let me read it")), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(Rcc(Ask(*other, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
-             static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+             static_cast<uint32_t>(RCC_ACCESS_DENIED));
 
-   SetAIAssistantCannedAnswer(nullptr);
+   service.queue({500, R"({"error": {"message": "down"}})"});
    EXPECT_EQ(Rcc(Query(*owner, chatId, "And now?")), static_cast<uint32_t>(RCC_AI_REQUEST_FAILED));
 
    EXPECT_EQ(Rcc(Ask(*owner, &ClientSession::clearAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
              static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(Rcc(Ask(*owner, &ClientSession::deleteAiAssistantChat, [&](OVCPMessage &m) { m.setField(VID_CHAT_ID, chatId); })),
              static_cast<uint32_t>(RCC_SUCCESS));
-   SetAIAssistantCannedAnswer("Gone.");
    EXPECT_EQ(Rcc(Query(*owner, chatId, "Still there?")), static_cast<uint32_t>(RCC_INVALID_CHAT_ID));
+   ResetLLMProviders();
 }
 
 TEST_F(AIAssistantRequestTest, ChatOnAnIncidentThatDoesNotExistIsRefused)
@@ -145,7 +153,7 @@ TEST_F(AIAssistantRequestTest, EveryAssistantRequestNeedsTheAssistantRight)
                                &ClientSession::requestAiAssistantComment, &ClientSession::addAiAgentTask,
                                &ClientSession::handleAiQuestionResponse, &ClientSession::getAiSkillsAndFunctions,
                                &ClientSession::modifyAiDisabledList};
-   SetAIAssistantCannedAnswer("Never asked.");
+   SetTestLLMAnswer("Never asked.");
    for (Handler handler : handlers)
    {
       auto reply = Ask(*plain, handler,

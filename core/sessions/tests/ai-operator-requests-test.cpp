@@ -1,8 +1,9 @@
 // The AI operator requests on sessions without a socket, with users of the
-// database made by the creation script and the assistant's canned answers:
+// database made by the creation script and answers of the AI tests' language-model service:
 // the operator right on every request, operators created, changed, listed,
 // reset and deleted, who may name an operator's owner, standing checks, an
-// iteration run against the canned answers, and observation states.
+// iteration run against the service's answers, and observation states.
+#include "fake-llm-server.h"
 #include "ai-request-fixture.h"
 #include "core-db-environment.h"
 
@@ -312,7 +313,7 @@ TEST_F(AIOperatorRequestTest, IterationAppliesTheAssistantsReportAndCountsFailur
                                         m.setField(VID_MIN_INTERVAL, 120u);
                                         m.setField(VID_MAX_INTERVAL, 900u);
                                      });
-   SetAIAssistantCannedAnswer("Here is my report: {\"next_execution_time\": 10, \"current_focus\": \"disk on srv1\", "
+   SetTestLLMAnswer("Here is my report: {\"next_execution_time\": 10, \"current_focus\": \"disk on srv1\", "
                               "\"memento\": {\"seen\": [1, 2]}, \"instructions\": \"Check srv1 first\", "
                               "\"explanation\": \"All quiet\"} Thank you.");
    time_t before = time(nullptr);
@@ -341,7 +342,7 @@ TEST_F(AIOperatorRequestTest, IterationAppliesTheAssistantsReportAndCountsFailur
    int count = 0;
    for (const Failure &f : failures)
    {
-      SetAIAssistantCannedAnswer(f.answer);
+      SetTestLLMAnswer(f.answer);
       ASSERT_TRUE(ExecuteAIOperatorIteration(operatorId));
       listed = Listed(*admin, operatorId, &base);
       EXPECT_EQ(Utf8(listed, base + 22), f.explanation);
@@ -360,7 +361,7 @@ TEST_F(AIOperatorRequestTest, IterationOfAnOwnerWhoLostTheAssistantRightFailsWit
    uint32_t operatorId = NewOperator(*session, L"orphan");
    SetRights(owner, SYSTEM_ACCESS_AI_OPERATORS);
 
-   SetAIAssistantCannedAnswer("{\"explanation\": \"should not be asked\"}");
+   SetTestLLMAnswer("{\"explanation\": \"should not be asked\"}");
    ASSERT_TRUE(ExecuteAIOperatorIteration(operatorId));
    uint32_t base;
    auto listed = Listed(*session, operatorId, &base);

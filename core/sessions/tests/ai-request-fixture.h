@@ -1,9 +1,10 @@
 // The ground of the AI request tests: users with chosen system rights on a
 // database made by the creation script, sessions without a socket that play
 // them, and one request at a time answered through the handler under test.
-// The assistant's canned answer is cleared after each test.
+// The test language-model service's answer is cleared after each test.
 #pragma once
 
+#include "fake-llm-server.h"
 #include "recording-client-session.h"
 
 #include <ovcore-ai.h>
@@ -28,7 +29,7 @@ class AIRequestFixture : public testing::Test
       ASSERT_TRUE(LoadUsers());
    }
    static void TearDownTestSuite() { ShutdownUsers(); }
-   void TearDown() override { SetAIAssistantCannedAnswer(nullptr); }
+   void TearDown() override { SetTestLLMAnswer(nullptr); }
 
    static uint32_t NewUser(const wchar_t *name, uint64_t rights)
    {

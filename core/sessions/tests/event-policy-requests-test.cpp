@@ -4,6 +4,7 @@
 // as a conflict, the upload's limits and out-of-state records, chain
 // management with its callers, the rights and audit records of each, and a
 // chain's rules streamed without the policy's lock held.
+#include "fake-llm-server.h"
 #include "event-policy-edit-support.h"
 #include "recording-client-session.h"
 
@@ -76,7 +77,7 @@ class EventPolicyRequestTest : public PolicyEdit
    void TearDown() override
    {
       PolicyEdit::TearDown();
-      SetAIAssistantCannedAnswer(nullptr);
+      SetTestLLMAnswer(nullptr);
    }
 
    static std::unique_ptr<RecordingClientSession> SessionOf(uint32_t userId)
@@ -449,7 +450,7 @@ TEST_F(EventPolicyRequestTest, TheAssistantExplainsAKnownRule)
 {
    auto editor = SessionOf(s_editor);
    ASSERT_EQ(Rcc(Upload(*editor, 0, chainVersion(0), {{1, 0, true, L"one"}})), static_cast<uint32_t>(RCC_SUCCESS));
-   SetAIAssistantCannedAnswer("It raises an alarm.");
+   SetTestLLMAnswer("It raises an alarm.");
    std::shared_ptr<OVCPMessage> reply =
        Last(*editor, &ClientSession::explainEventProcessingPolicyRule, [](OVCPMessage &m) { m.setField(VID_RULE_GUID, RuleGuid(1)); });
    ASSERT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));

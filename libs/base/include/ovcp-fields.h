@@ -1075,6 +1075,14 @@
 #define VID_AI_MEMORY_SCOPE                  1068
 #define VID_AI_MEMORY_SCOPE_ID               1069
 #define VID_AI_ITEM_TYPE                     978
+#define VID_FUNCTION_NAME                    916
+#define VID_IS_MULTIPLE_CHOICE               891
+#define VID_CONFIRMATION_TYPE                892
+#define VID_QUESTION_TEXT                    893
+#define VID_QUESTION_TIMEOUT                 895
+#define VID_QUESTION_OPTIONS                 898
+#define VID_AI_SKILL_COUNT                   976
+#define VID_AI_DISABLED_EXTRAS_COUNT         977
 #define VID_QUESTION_ID                      890
 #define VID_POSITIVE_RESPONSE                896
 #define VID_SELECTED_OPTION                  897
