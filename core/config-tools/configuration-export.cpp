@@ -1,11 +1,5 @@
-// The export forms of the registries whose records are not built yet: they
-// add nothing, so an export of them holds empty sections.
+// The export form of the NETCONF query definitions, whose records are not
+// built yet: it adds nothing, so an export of them holds an empty section.
 #include "ovcore-config-tools-export.h"
 
 void ExportNetconfQueryDefinitions(json_t *, size_t, const uint32_t *) {}
-
-void ExportSyslogParserRules(const OVCPMessage &, uint32_t, uint32_t, json_t *) {}
-
-void ExportWindowsEventParserRules(const OVCPMessage &, uint32_t, uint32_t, json_t *) {}
-
-void ExportOpenTelemetryLogParserRules(const OVCPMessage &, uint32_t, uint32_t, json_t *) {}

@@ -4,8 +4,6 @@
 
 void LoadMappingTables() {}
 
-void ImportConfigurationFiles(bool) {}
-
 void ScheduleAlarmSummaryEmail() {}
 
 void StartReportingServerConnector() {}

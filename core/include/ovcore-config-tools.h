@@ -1,6 +1,5 @@
 // Configuration, tools and registries used at start-up: geo areas, mapping
-// tables, user agent notifications, the configuration import
-// of the templates folder, the alarm summary task, the reporting server
+// tables, user agent notifications, the alarm summary task, the reporting server
 // connector, and SQL script files run on database connections. Until the
 // registries are built they load nothing; SQL script files are run for real.
 //
@@ -15,8 +14,6 @@ struct db_handle_t;
 void LoadGeoAreas();
 void LoadMappingTables();
 void LoadUserAgentNotifications();
-// replace: existing elements are replaced by the imported ones.
-void ImportConfigurationFiles(bool replace);
 void ScheduleAlarmSummaryEmail();
 // The reporting server connector (detached).
 void StartReportingServerConnector();
