@@ -35,6 +35,7 @@ uint32_t ImportConfig(const Config &config, uint32_t flags, uint32_t importingUs
 // to exists on the server or in the document; every finding goes to the
 // context. False: the document must not be imported.
 bool ValidateConfig(json_t *document, uint32_t flags, ImportContext *context);
+bool ValidateConfig(const Config &config, uint32_t flags, ImportContext *context);
 // A template of that name on the server, or one in the document's
 // "events" (letter case ignored).
 bool IsEventDefined(const wchar_t *name, json_t *document);

@@ -41,7 +41,7 @@ uint32_t ImportXml(const char *content, uint32_t flags, uint32_t importingUserId
 {
    ovlog_debug_tag(L"import", 4, L"Importing XML configuration (legacy)");
    Config config;
-   if (!config.loadXmlConfigFromMemory(content, strlen(content), nullptr, "configuration", false))
+   if (!config.loadXmlConfigFromMemory(content, strlen(content), L"<import>", "configuration", false))
       return FailedImport(L"XML configuration parse error", context);
    return ImportConfig(config, flags, importingUserId, context);
 }

@@ -1,4 +1,4 @@
-// Event templates of a configuration document into event_cfg: matched by
+// Event templates of a configuration document (JSON or legacy XML) into event_cfg: matched by
 // GUID, then by code (system range only) or name, updated only when the
 // flags ask. Every value is bound, so a message of any length is kept whole.
 #include "config-import-steps.h"
@@ -8,6 +8,7 @@
 #include "ovcore-kernel-ids.h"
 #include "ovcore-sessions.h"
 
+#include <ovconfig.h>
 #include <ovcp-notify-codes.h>
 #include <ovdb.h>
 #include <ovjson.h>
@@ -16,20 +17,32 @@
 
 #include <jansson.h>
 
-namespace
-{
-const wchar_t *const EVENTS_LABEL = L"ImportJsonEvents()";
-const wchar_t *const EVENT_LABEL = L"ImportEvent()";
-const uint32_t FIRST_USER_EVENT_CODE = 100000;
+#include <functional>
+#include <memory>
 
+// One event template as either form of the document gives it; a legacy
+// document may leave the description and tags absent (stored as NULL).
 struct ImportedEvent
 {
    uuid guid;
    uint32_t code = 0;
-   String name, message, description, tags;
+   String name, message;
+   String description, tags;
+   bool hasDescription = true;
+   bool hasTags = true;
    int32_t severity = 0;
    int32_t flags = 0;
+   const wchar_t *descriptionOrNull() const { return hasDescription ? description.cstr() : nullptr; }
+   const wchar_t *tagsOrNull() const { return hasTags ? tags.cstr() : nullptr; }
 };
+
+namespace
+{
+const wchar_t *const EVENTS_LABEL = L"ImportJsonEvents()";
+const wchar_t *const EVENT_LABEL = L"ImportEvent()";
+const wchar_t *const XML_LABEL = L"ImportConfig()";
+const uint32_t FIRST_USER_EVENT_CODE = 100000;
+
 
 // The code stored under the GUID; false when the statement cannot run.
 bool CodeOfGuid(db_handle_t *hdb, const uuid &guid, uint32_t *code)
@@ -66,8 +79,8 @@ bool UpdateByCode(db_handle_t *hdb, const ImportedEvent &e)
                      DBBind(stmt, 2, DB_SQLTYPE_INTEGER, e.severity);
                      DBBind(stmt, 3, DB_SQLTYPE_INTEGER, e.flags);
                      DBBind(stmt, 4, DB_SQLTYPE_TEXT, e.message.cstr(), DB_BIND_STATIC);
-                     DBBind(stmt, 5, DB_SQLTYPE_TEXT, e.description.cstr(), DB_BIND_STATIC);
-                     DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, e.tags.cstr(), DB_BIND_STATIC);
+                     DBBind(stmt, 5, DB_SQLTYPE_TEXT, e.descriptionOrNull(), DB_BIND_STATIC);
+                     DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, e.tagsOrNull(), DB_BIND_STATIC);
                      DBBind(stmt, 7, DB_SQLTYPE_INTEGER, e.code);
                   });
 }
@@ -80,8 +93,8 @@ bool UpdateByName(db_handle_t *hdb, const ImportedEvent &e)
                      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, e.severity);
                      DBBind(stmt, 2, DB_SQLTYPE_INTEGER, e.flags);
                      DBBind(stmt, 3, DB_SQLTYPE_TEXT, e.message.cstr(), DB_BIND_STATIC);
-                     DBBind(stmt, 4, DB_SQLTYPE_TEXT, e.description.cstr(), DB_BIND_STATIC);
-                     DBBind(stmt, 5, DB_SQLTYPE_VARCHAR, e.tags.cstr(), DB_BIND_STATIC);
+                     DBBind(stmt, 4, DB_SQLTYPE_TEXT, e.descriptionOrNull(), DB_BIND_STATIC);
+                     DBBind(stmt, 5, DB_SQLTYPE_VARCHAR, e.tagsOrNull(), DB_BIND_STATIC);
                      DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, e.name.cstr(), DB_BIND_STATIC);
                   });
 }
@@ -96,9 +109,9 @@ bool Insert(db_handle_t *hdb, const ImportedEvent &e)
                      DBBind(stmt, 3, DB_SQLTYPE_INTEGER, e.severity);
                      DBBind(stmt, 4, DB_SQLTYPE_INTEGER, e.flags);
                      DBBind(stmt, 5, DB_SQLTYPE_TEXT, e.message.cstr(), DB_BIND_STATIC);
-                     DBBind(stmt, 6, DB_SQLTYPE_TEXT, e.description.cstr(), DB_BIND_STATIC);
+                     DBBind(stmt, 6, DB_SQLTYPE_TEXT, e.descriptionOrNull(), DB_BIND_STATIC);
                      DBBind(stmt, 7, DB_SQLTYPE_VARCHAR, e.guid);
-                     DBBind(stmt, 8, DB_SQLTYPE_VARCHAR, e.tags.cstr(), DB_BIND_STATIC);
+                     DBBind(stmt, 8, DB_SQLTYPE_VARCHAR, e.tagsOrNull(), DB_BIND_STATIC);
                   });
 }
 
@@ -118,12 +131,12 @@ ImportedEvent ReadEvent(json_t *element)
    return e;
 }
 
-uint32_t ImportEvent(db_handle_t *hdb, json_t *element, uint32_t flags, ImportContext *context)
+// codeWithoutGuid: the document's code, used only for a template without GUID.
+uint32_t ImportEvent(db_handle_t *hdb, ImportedEvent &e, int64_t codeWithoutGuid, uint32_t flags, ImportContext *context)
 {
-   ImportedEvent e = ReadEvent(element);
    if (e.guid.isNull())
    {
-      int64_t code = json_object_get_integer_or(element, "code", 0);
+      int64_t code = codeWithoutGuid;
       if ((code >= 0) && (code < FIRST_USER_EVENT_CODE))
       {
          e.code = static_cast<uint32_t>(code);
@@ -171,6 +184,11 @@ uint32_t ImportEvent(db_handle_t *hdb, json_t *element, uint32_t flags, ImportCo
    }
    return success ? RCC_SUCCESS : RCC_DB_FAILURE;
 }
+void PublishEventTemplates()
+{
+   ReloadEvents();
+   NotifyClientSessions(NOTIFY_EVENTDB_CHANGED, 0);
+}
 } // namespace
 
 uint32_t ImportJsonEvents(json_t *events, uint32_t flags, ImportContext *context)
@@ -182,17 +200,50 @@ uint32_t ImportJsonEvents(json_t *events, uint32_t flags, ImportContext *context
    {
       if (!json_is_object(element))
          continue;
+      ImportedEvent e = ReadEvent(element);
       db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-      uint32_t rcc = ImportEvent(hdb, element, flags, context);
+      uint32_t rcc = ImportEvent(hdb, e, json_object_get_integer_or(element, "code", 0), flags, context);
       DBConnectionPoolReleaseConnection(hdb);
       if (rcc != RCC_SUCCESS)
          return rcc;
    }
    if (json_array_size(events) > 0)
-   {
-      ReloadEvents();
-      NotifyClientSessions(NOTIFY_EVENTDB_CHANGED, 0);
-   }
+      PublishEventTemplates();
    context->log(IMPORT_LOG_INFO, EVENTS_LABEL, L"Event templates import completed");
+   return RCC_SUCCESS;
+}
+
+uint32_t ImportXmlEvents(const ConfigEntry &events, uint32_t flags, ImportContext *context)
+{
+   std::unique_ptr<ObjectArray<ConfigEntry>> items = events.getSubEntries(L"event#*");
+   context->log(IMPORT_LOG_INFO, XML_LABEL, L"%d event templates to import", items->size());
+   for (int i = 0; i < items->size(); i++)
+   {
+      const ConfigEntry *item = items->get(i);
+      const wchar_t *name = item->getSubEntryValue(L"name");
+      if (name == nullptr)
+         return RCC_INTERNAL_ERROR;
+      ImportedEvent e;
+      e.name = name;
+      const wchar_t *guid = item->getSubEntryValue(L"guid");
+      e.guid = (guid != nullptr) ? uuid::parse(guid) : uuid();
+      e.message = item->getSubEntryValue(L"message", 0, name);
+      const wchar_t *description = item->getSubEntryValue(L"description");
+      e.hasDescription = (description != nullptr);
+      e.description = e.hasDescription ? description : L"";
+      const wchar_t *tags = item->getSubEntryValue(L"tags");
+      e.hasTags = (tags != nullptr);
+      e.tags = e.hasTags ? tags : L"";
+      e.severity = item->getSubEntryValueAsInt(L"severity");
+      e.flags = item->getSubEntryValueAsInt(L"flags");
+      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+      uint32_t rcc = ImportEvent(hdb, e, item->getSubEntryValueAsUInt(L"code"), flags, context);
+      DBConnectionPoolReleaseConnection(hdb);
+      if (rcc != RCC_SUCCESS)
+         return rcc;
+   }
+   if (items->size() > 0)
+      PublishEventTemplates();
+   context->log(IMPORT_LOG_INFO, XML_LABEL, L"Event templates import completed");
    return RCC_SUCCESS;
 }

@@ -1,4 +1,4 @@
-// Templates of a configuration document: matched by GUID, updated from the
+// Templates of a configuration document (JSON or legacy XML): matched by GUID, updated from the
 // document's record only when the flags ask, renamed and moved into the
 // document's template group with IMPORT_RELOCATE_TEMPLATES, and created in
 // that group (made on the way when missing) when new.
@@ -12,28 +12,36 @@
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
 
+#include <ovconfig.h>
 #include <ovjson.h>
 #include <ovlog.h>
+#include <ovstrlist.h>
 #include <ovuuid.h>
 
 #include <jansson.h>
 
+#include <functional>
 #include <memory>
 
 namespace
 {
 const wchar_t *const TEMPLATES_LABEL = L"ImportJsonTemplates()";
 
-std::shared_ptr<NetObj> FindOrCreateTemplateGroup(json_t *path)
+// One template element as either form of the document gives it.
+struct TemplateRecord
+{
+   uuid guid;
+   String name;          // "Unnamed Object" when the element has none
+   StringList groupPath; // template group names, top down
+   std::function<void(Template &)> update;
+};
+
+std::shared_ptr<NetObj> FindOrCreateTemplateGroup(const StringList &path)
 {
    std::shared_ptr<NetObj> parent = g_templateRoot;
-   size_t i;
-   json_t *element;
-   json_array_foreach(path, i, element)
+   for (int i = 0; i < path.size(); i++)
    {
-      if (!json_is_string(element))
-         continue;
-      String name = json_text_or_empty(element);
+      String name = path.get(i);
       std::shared_ptr<NetObj> group = parent->findChildObject(name.cstr(), OBJECT_TEMPLATEGROUP);
       if (group == nullptr)
       {
@@ -78,19 +86,13 @@ bool IsBelow(const NetObj &object, const NetObj &ancestor)
    return false;
 }
 
-String TemplateName(json_t *element)
+void Relocate(const std::shared_ptr<NetObj> &object, const TemplateRecord &record, uint32_t flags, ImportContext *context)
 {
-   json_t *name = json_object_get(element, "name");
-   return json_is_string(name) ? json_text_or_empty(name) : String(L"Unnamed Object");
-}
-
-void Relocate(const std::shared_ptr<NetObj> &object, json_t *element, uint32_t flags, ImportContext *context)
-{
-   String newName = TemplateName(element);
+   const String &newName = record.name;
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Existing template %ls [%u] with GUID %ls renamed to %ls", object->getName(),
                 object->getId(), object->getGuid().toString().cstr(), newName.cstr());
    object->setName(newName.cstr());
-   std::shared_ptr<NetObj> group = FindOrCreateTemplateGroup(json_object_get(element, "path"));
+   std::shared_ptr<NetObj> group = FindOrCreateTemplateGroup(record.groupPath);
    if (IsBelow(*object, *group))
       return;
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Existing template %ls [%u] with GUID %ls moved to template group \"%ls\"",
@@ -105,10 +107,9 @@ void Relocate(const std::shared_ptr<NetObj> &object, json_t *element, uint32_t f
    NetObj::linkObjects(group, object);
 }
 
-void ImportTemplate(json_t *element, uint32_t flags, ImportContext *context)
+void ImportTemplate(const TemplateRecord &record, uint32_t flags, ImportContext *context)
 {
-   const char *guidText = json_string_value(json_object_get(element, "guid"));
-   uuid guid = (guidText != nullptr) ? uuid::parseA(guidText) : uuid();
+   uuid guid = record.guid;
    std::shared_ptr<NetObj> object = guid.isNull() ? nullptr : FindObjectByGUID(guid, OBJECT_TEMPLATE);
    if (guid.isNull())
       guid = uuid::generate();
@@ -118,7 +119,7 @@ void ImportTemplate(json_t *element, uint32_t flags, ImportContext *context)
       {
          context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Updating existing template %ls [%u] with GUID %ls", object->getName(),
                       object->getId(), guid.toString().cstr());
-         static_cast<Template &>(*object).updateFromImport(element, context);
+         record.update(static_cast<Template &>(*object));
       }
       else
       {
@@ -126,14 +127,14 @@ void ImportTemplate(json_t *element, uint32_t flags, ImportContext *context)
                       object->getId(), guid.toString().cstr());
       }
       if (flags & IMPORT_RELOCATE_TEMPLATES)
-         Relocate(object, element, flags, context);
+         Relocate(object, record, flags, context);
       return;
    }
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Template with GUID %ls not found", guid.toString().cstr());
-   std::shared_ptr<NetObj> group = FindOrCreateTemplateGroup(json_object_get(element, "path"));
-   auto created = std::make_shared<Template>(TemplateName(element).cstr(), guid);
+   std::shared_ptr<NetObj> group = FindOrCreateTemplateGroup(record.groupPath);
+   auto created = std::make_shared<Template>(record.name.cstr(), guid);
    NetObjInsert(created, true, true);
-   created->updateFromImport(element, context);
+   record.update(*created);
    NetObj::linkObjects(group, created);
    created->publish();
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"New template \"%ls\" added", created->getName());
@@ -147,8 +148,45 @@ void ImportJsonTemplates(json_t *templates, uint32_t flags, ImportContext *conte
    json_t *element;
    json_array_foreach(templates, i, element)
    {
-      if (json_is_object(element))
-         ImportTemplate(element, flags, context);
+      if (!json_is_object(element))
+         continue;
+      TemplateRecord record;
+      const char *guid = json_string_value(json_object_get(element, "guid"));
+      record.guid = (guid != nullptr) ? uuid::parseA(guid) : uuid();
+      json_t *name = json_object_get(element, "name");
+      record.name = json_is_string(name) ? json_text_or_empty(name) : String(L"Unnamed Object");
+      size_t j;
+      json_t *group;
+      json_array_foreach(json_object_get(element, "path"), j, group)
+      {
+         if (json_is_string(group))
+            record.groupPath.add(json_text_or_empty(group));
+      }
+      record.update = [element, context](Template &t) { t.updateFromImport(element, context); };
+      ImportTemplate(record, flags, context);
    }
    context->log(IMPORT_LOG_INFO, TEMPLATES_LABEL, L"Templates import completed");
+}
+
+void ImportXmlTemplates(const ConfigEntry &templates, uint32_t flags, bool scriptsInV5Syntax, ImportContext *context)
+{
+   std::unique_ptr<ObjectArray<ConfigEntry>> items = templates.getSubEntries(L"template#*");
+   for (int i = 0; i < items->size(); i++)
+   {
+      ConfigEntry *item = items->get(i);
+      TemplateRecord record;
+      const wchar_t *guid = item->getSubEntryValue(L"guid");
+      record.guid = (guid != nullptr) ? uuid::parse(guid) : uuid();
+      record.name = item->getSubEntryValue(L"name", 0, L"Unnamed Object");
+      ConfigEntry *path = item->findEntry(L"path");
+      if (path != nullptr)
+      {
+         std::unique_ptr<ObjectArray<ConfigEntry>> groups = path->getOrderedSubEntries(L"element#*");
+         for (int j = 0; j < groups->size(); j++)
+            record.groupPath.add(groups->get(j)->getValue());
+      }
+      record.update = [item, context, scriptsInV5Syntax](Template &t) { t.updateFromImport(item, context, scriptsInV5Syntax); };
+      ImportTemplate(record, flags, context);
+   }
+   context->log(IMPORT_LOG_INFO, L"ImportConfig()", L"Templates import completed");
 }

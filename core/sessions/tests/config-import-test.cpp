@@ -305,3 +305,41 @@ TEST_F(ConfigImportTest, TheTemplatesFolderIsReadOnlyWhenTheServerAloneCanWriteI
    unsetenv("ORVANE_SHAREDIR");
    std::filesystem::remove_all(shared);
 }
+
+// The legacy form: its own validation verdict, a nameless event template
+// stopping the import, and library scripts converted to the current syntax
+// unless the document says they are in it.
+TEST_F(ConfigImportTest, LegacyXmlConvertsOldScriptsUnlessMarkedCurrent)
+{
+   const struct
+   {
+      const char *marker;
+      const wchar_t *name;
+      const wchar_t *storedCode;
+   } cases[] = {
+       {"", L"CfgImportOldSyntax", L"s = x.name;"},
+       {"<ovslVersionV5>true</ovslVersionV5>", L"CfgImportCurrentSyntax", L"s = x->name;"},
+   };
+   for (const auto &c : cases)
+   {
+      std::string name(c.name, c.name + wcslen(c.name));
+      std::string document = std::string("\n<configuration>") + c.marker + "<events><event id=\"1\"><guid>" + Guid() + "</guid><name>" + name +
+                             "_EVENT</name><message>m</message></event></events><scripts><script id=\"1\"><guid>" + Guid() + "</guid><name>" +
+                             name + "</name><code>s = x-&gt;name;</code></script></scripts></configuration>";
+      ImportResult result = Import(document);
+      ASSERT_EQ(result.rcc, static_cast<uint32_t>(RCC_SUCCESS)) << result.log;
+      EXPECT_TRUE(result.has(L"[INFO] Validation successfully finished")) << result.log;
+      EXPECT_NE(FindEventTemplate((std::wstring(c.name) + L"_EVENT").c_str()), nullptr) << result.log;
+      EXPECT_EQ(QueryValue((L"SELECT script_code FROM script_library WHERE script_name='" + std::wstring(c.name) + L"'").c_str()), c.storedCode)
+          << result.log;
+   }
+
+   ImportResult refused = Import("<configuration><traps><trap id=\"1\"><description>t</description></trap></traps></configuration>");
+   EXPECT_EQ(refused.rcc, static_cast<uint32_t>(RCC_CONFIG_VALIDATION_ERROR));
+   EXPECT_TRUE(refused.has(L"[ERROR] SNMP trap definition \"t\" refers to unknown event\n[INFO] Validation failed\n")) << refused.log;
+   EXPECT_FALSE(refused.has(L"Configuration validation failed")) << refused.log;
+
+   ImportResult nameless = Import("<configuration><events><event id=\"1\"><code>50</code></event></events></configuration>");
+   EXPECT_EQ(nameless.rcc, static_cast<uint32_t>(RCC_INTERNAL_ERROR)) << nameless.log;
+   EXPECT_TRUE(nameless.has(L"[INFO] Validation successfully finished")) << nameless.log;
+}
