@@ -397,7 +397,7 @@ CREATE TABLE notification_log (
    notification_channel varchar(63) not null,
    recipient varchar(2000) null,
    subject varchar(2000) null,
-   message $SQL:TEXT null,
+   message varchar(2000) null,
    event_code integer not null,
    event_id $SQL:INT64 not null,
    rule_id varchar(36) null,
@@ -437,7 +437,7 @@ CREATE TABLE alarms (
    zone_uin integer not null,
    source_event_code integer not null,
    source_event_id $SQL:INT64 not null,
-   message $SQL:TEXT null,
+   message varchar(2000) null,
    original_severity integer not null,
    current_severity integer not null,
    alarm_key varchar(256) null,
@@ -472,7 +472,7 @@ CREATE TABLE alarm_events (
    severity integer not null,
    source_object_id integer not null,
    event_timestamp $SQL:INT64 not null,
-   message $SQL:TEXT null,
+   message varchar(2000) null,
    PRIMARY KEY(alarm_id,event_id)
 );
 
