@@ -19,6 +19,11 @@ Template::Template(const wchar_t *templateName) : Template()
    wcslcpy(name, templateName, NAME_SIZE);
 }
 
+Template::Template(const wchar_t *templateName, const uuid &importedGuid) : Template(templateName)
+{
+   guid = importedGuid;
+}
+
 void Template::onDataCollectionChange()
 {
    incrementVersion();

@@ -2,6 +2,5 @@
 // they load and start nothing.
 #include "ovcore-config-tools.h"
 
-void ImportConfigurationFiles(bool) {}
 
 void StartReportingServerConnector() {}

@@ -41,6 +41,8 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Polla
    // For the tree load.
    Template();
    explicit Template(const wchar_t *name);
+   // A template that a configuration import brings in under its GUID.
+   Template(const wchar_t *name, const uuid &importedGuid);
 
    // Callers reach the object's own forms by these names; the binding
    // part's are called by their class name.

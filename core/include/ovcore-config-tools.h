@@ -1,8 +1,7 @@
 // Configuration, tools and registries used at start-up: geo areas, mapping
-// tables, user agent notifications, the configuration import
-// of the templates folder, the alarm summary task, the reporting server
-// connector, and SQL script files run on database connections. Mapping
-// tables, the import and the connector start nothing yet.
+// tables, user agent notifications, the alarm summary task, the reporting server
+// connector, and SQL script files run on database connections. The
+// connector starts nothing yet.
 //
 // Thread-safety: start-up thread, except ExecuteSQLCommandFile (any thread,
 // one connection per caller).
@@ -15,8 +14,6 @@ struct db_handle_t;
 void LoadGeoAreas();
 void LoadMappingTables();
 void LoadUserAgentNotifications();
-// replace: existing elements are replaced by the imported ones.
-void ImportConfigurationFiles(bool replace);
 // Creates the alarm summary task, or gives it the schedule of
 // "Alarms.SummaryEmail.Schedule" when it differs; the scheduler's result.
 uint32_t ScheduleAlarmSummaryEmail();

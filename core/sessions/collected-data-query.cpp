@@ -59,7 +59,7 @@ struct HistoryQuery
    int dataType;          // of the stream's values
 };
 
-DciAggregationFunction AggregationFunction(int16_t code)
+DciAggregationFunction AggregationFunctionOfCode(int16_t code)
 {
    switch (code)
    {
@@ -102,7 +102,7 @@ HistoryQuery ReadQuery(const OVCPMessage &request, const DCObject &dci, const Da
    query.points = request.getFieldAsUInt32(VID_AGGREGATION_POINTS);
    query.from = request.getFieldAsInt64(VID_TIME_FROM);
    query.to = request.getFieldAsInt64(VID_TIME_TO);
-   query.function = AggregationFunction(request.getFieldAsInt16(VID_AGGREGATION_FUNCTION));
+   query.function = AggregationFunctionOfCode(request.getFieldAsInt16(VID_AGGREGATION_FUNCTION));
    query.kind = kind;
    query.dciType = dciType;
    query.column = TextField(request, VID_DATA_COLUMN, COLUMN_LENGTH);

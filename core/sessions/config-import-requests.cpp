@@ -3,8 +3,9 @@
 // configuration tools, these requests check the right and answer with the
 // import's code and message.
 #include "ovcore-comm-server-download.h"
-#include "ovcore-config-tools-export.h"
+#include "ovcore-events-import.h"
 #include "ovcore-security-system-rights.h"
+#include "ovcore-sessions-config-import.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
@@ -73,11 +74,11 @@ void ClientSession::importConfiguration(const OVCPMessage &request)
 
 void ClientSession::finalizeConfigurationImport(const char *content, uint32_t flags, OVCPMessage *reply)
 {
-   String message;
-   uint32_t rcc = ImportConfigFromContent(content, flags, &message);
+   ImportContext *context;
+   uint32_t rcc = ImportConfigFromContent(content, flags, m_userId, &context);
    reply->setField(VID_RCC, rcc);
-   if (!message.isEmpty())
-      reply->setField((rcc == RCC_SUCCESS) ? VID_EXECUTION_RESULT : VID_ERROR_TEXT, message.cstr());
+   reply->setField((rcc == RCC_SUCCESS) ? VID_EXECUTION_RESULT : VID_ERROR_TEXT, context->getLog().cstr());
+   delete context;
 }
 
 // The first reply, without a code, accepts the upload; the second one, after

@@ -3,7 +3,7 @@ CREATE TABLE event_cfg (
    event_name varchar(63) not null,
    severity integer not null,
    flags integer not null,
-   message varchar(2000) null,
+   message $SQL:TEXT null,
    description $SQL:TEXT null,
    tags varchar(2000) null,
    guid varchar(36) not null,

@@ -186,8 +186,7 @@ TEST_F(ConfigTransferRequestTest, InlineImportsAnswerWithTheImportsCodeAndText)
       uint32_t textField;
    } cases[] = {
        {"{\"formatVersion\": 6, \"events\": [], \"syslog\": {}, \"server\": {\"version\": \"1\"}}", RCC_SUCCESS, VID_EXECUTION_RESULT},
-       {"{\"formatVersion\": 6, \"templates\": [{\"guid\": \"x\"}]}", RCC_NOT_IMPLEMENTED, VID_ERROR_TEXT},
-       {"<configuration></configuration>", RCC_NOT_IMPLEMENTED, VID_ERROR_TEXT},
+       {"{\"formatVersion\": 6, \"traps\": [{\"event\": \"NO_SUCH_EVENT\"}]}", RCC_CONFIG_VALIDATION_ERROR, VID_ERROR_TEXT},
        {"{ not json", RCC_CONFIG_PARSE_ERROR, VID_ERROR_TEXT},
    };
    for (const auto &c : cases)
@@ -196,9 +195,9 @@ TEST_F(ConfigTransferRequestTest, InlineImportsAnswerWithTheImportsCodeAndText)
       EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), c.rcc) << c.content;
       EXPECT_TRUE(reply->isFieldExist(c.textField)) << c.content;
    }
-   auto refused = request(*importer, CMD_IMPORT_CONFIGURATION, 0, Content("{\"templates\": [1], \"actions\": [2]}"));
-   EXPECT_NE(FieldText(*refused, VID_ERROR_TEXT).find(L"templates, actions"), std::wstring::npos)
-       << "nothing is reported imported that was not: " << FieldText(*refused, VID_ERROR_TEXT);
+   auto refused = request(*importer, CMD_IMPORT_CONFIGURATION, 0, Content("{\"traps\": [{\"event\": \"NO_SUCH_EVENT\"}]}"));
+   EXPECT_NE(FieldText(*refused, VID_ERROR_TEXT).find(L"[ERROR] Configuration validation failed"), std::wstring::npos)
+       << "the reply carries the import's log: " << FieldText(*refused, VID_ERROR_TEXT);
 }
 
 TEST_F(ConfigTransferRequestTest, AnUploadedDocumentIsImportedOnceCompleteAndThenGone)
@@ -219,13 +218,13 @@ TEST_F(ConfigTransferRequestTest, AnUploadedDocumentIsImportedOnceCompleteAndThe
 
    std::vector<std::unique_ptr<OVCPMessage>> complete;
    complete.push_back(Chunk(CMD_FILE_DATA, 21, "{\"formatVersion\": 6,", false));
-   complete.push_back(Chunk(CMD_FILE_DATA, 21, " \"rules\": [{\"guid\": \"r\"}]}", true));
+   complete.push_back(Chunk(CMD_FILE_DATA, 21, " \"traps\": [{\"event\": \"NO_SUCH_EVENT\"}]}", true));
    upload(21, complete);
    ASSERT_TRUE(importer->waitForSent(2));
    std::shared_ptr<OVCPMessage> result = importer->sent()[1];
    EXPECT_EQ(result->getId(), 21u);
-   EXPECT_EQ(result->getFieldAsUInt32(VID_RCC), RCC_NOT_IMPLEMENTED);
-   EXPECT_NE(FieldText(*result, VID_ERROR_TEXT).find(L"rules"), std::wstring::npos) << "the whole document was read";
+   EXPECT_EQ(result->getFieldAsUInt32(VID_RCC), RCC_CONFIG_VALIDATION_ERROR);
+   EXPECT_NE(FieldText(*result, VID_ERROR_TEXT).find(L"refers to unknown event"), std::wstring::npos) << "the whole document was read";
    EXPECT_TRUE(WaitUntil([&] { return filesInDataFolder() == 0; })) << "the uploaded file is deleted";
 
    std::vector<std::unique_ptr<OVCPMessage>> broken;

@@ -6,6 +6,8 @@
 
 // clang-format off
 #define NOTIFY_SHUTDOWN                      1
+// Event templates were reloaded; clients read them again.
+#define NOTIFY_EVENTDB_CHANGED               2
 #define NOTIFY_ALARM_DELETED                 3
 #define NOTIFY_NEW_ALARM                     4
 #define NOTIFY_ALARM_CHANGED                 5
