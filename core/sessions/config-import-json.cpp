@@ -5,8 +5,11 @@
 #include "ovcore-business-asset-schema-transfer.h"
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-config-tools-log-parsers.h"
+#include "ovcore-config-tools-mapping.h"
+#include "ovcore-config-tools-netconf-queries.h"
 #include "ovcore-config-tools-object-tool-transfer.h"
 #include "ovcore-datacoll-summary-table.h"
+#include "ovcore-dc-services-websvc.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events-import.h"
 #include "ovcore-events-script-import.h"
@@ -79,27 +82,37 @@ uint32_t ImportObjectTools(json_t *tools, uint32_t flags, uint32_t importingUser
    return RCC_SUCCESS;
 }
 
-void ImportSummaryTables(json_t *tables, uint32_t flags, ImportContext *context)
+// One kind of element of a document, each imported by its registry's importer.
+struct ElementKind
 {
-   context->log(IMPORT_LOG_INFO, JSON_LABEL, L"%d DCI summary tables to import", CountOf(tables));
+   const char *key;
+   const wchar_t *plural;
+   const wchar_t *singular;
+   uint32_t updateFlag;
+   bool (*import)(json_t *element, bool overwrite, ImportContext *context);
+};
+
+const ElementKind s_summaryTables = {"dciSummaryTables", L"DCI summary tables", L"DCI summary table", IMPORT_UPDATE_SUMMARY_TABLES, ImportSummaryTable};
+const ElementKind s_mappingTables = {"mappingTables", L"mapping tables", L"mapping table", IMPORT_UPDATE_MAPPING_TABLES, ImportMappingTable};
+const ElementKind s_webServices = {"webServiceDefinitions", L"web service definitions", L"web service definition", IMPORT_UPDATE_WEB_SERVICES,
+                                   ImportWebServiceDefinition};
+const ElementKind s_netconfQueries = {"netconfQueries", L"NETCONF query definitions", L"NETCONF query definition", IMPORT_UPDATE_NETCONF_QUERIES,
+                                      ImportNetconfQueryDefinition};
+
+void ImportElements(json_t *document, const ElementKind &kind, uint32_t flags, ImportContext *context)
+{
+   json_t *elements = Section(document, kind.key);
+   if (elements == nullptr)
+      return;
+   context->log(IMPORT_LOG_INFO, JSON_LABEL, L"%d %ls to import", CountOf(elements), kind.plural);
    size_t i;
    json_t *element;
-   json_array_foreach(tables, i, element)
+   json_array_foreach(elements, i, element)
    {
-      if (json_is_object(element) && !ImportSummaryTable(element, (flags & IMPORT_UPDATE_SUMMARY_TABLES) != 0, context))
-         context->log(IMPORT_LOG_ERROR, JSON_LABEL, L"Failed to import DCI summary table");
+      if (json_is_object(element) && !kind.import(element, (flags & kind.updateFlag) != 0, context))
+         context->log(IMPORT_LOG_ERROR, JSON_LABEL, L"Failed to import %ls", kind.singular);
    }
-   context->log(IMPORT_LOG_INFO, JSON_LABEL, L"DCI summary tables import completed");
-}
-
-// Sections whose registries this server cannot write yet: said in the log
-// rather than passed over, so that an import never claims elements it left
-// out.
-void ReportUnavailableSection(json_t *document, const char *key, const wchar_t *kind, ImportContext *context)
-{
-   json_t *section = Section(document, key);
-   if (CountOf(section) > 0)
-      context->log(IMPORT_LOG_WARNING, JSON_LABEL, L"%d %ls not imported: this server cannot store them yet", CountOf(section), kind);
+   context->log(IMPORT_LOG_INFO, JSON_LABEL, L"%ls import completed", kind.plural);
 }
 
 void ImportLogParsers(json_t *document, uint32_t flags, ImportContext *context)
@@ -130,7 +143,7 @@ uint32_t ImportSections(json_t *document, uint32_t flags, uint32_t importingUser
       return rcc;
    if ((section = Section(document, "traps")) != nullptr && (rcc = ImportJsonTraps(section, flags, context)) != RCC_SUCCESS)
       return rcc;
-   ReportUnavailableSection(document, "mappingTables", L"mapping tables", context);
+   ImportElements(document, s_mappingTables, flags, context);
    if ((section = Section(document, "templates")) != nullptr)
       ImportJsonTemplates(section, flags, context);
    if ((section = Section(document, "actions")) != nullptr && (rcc = ImportActions(section, flags, context)) != RCC_SUCCESS)
@@ -142,10 +155,9 @@ uint32_t ImportSections(json_t *document, uint32_t flags, uint32_t importingUser
    if ((section = Section(document, "objectTools")) != nullptr &&
        (rcc = ImportObjectTools(section, flags, importingUserId, context)) != RCC_SUCCESS)
       return rcc;
-   if ((section = Section(document, "dciSummaryTables")) != nullptr)
-      ImportSummaryTables(section, flags, context);
-   ReportUnavailableSection(document, "webServiceDefinitions", L"web service definitions", context);
-   ReportUnavailableSection(document, "netconfQueries", L"NETCONF query definitions", context);
+   ImportElements(document, s_summaryTables, flags, context);
+   ImportElements(document, s_webServices, flags, context);
+   ImportElements(document, s_netconfQueries, flags, context);
    if ((section = Section(document, "assetManagementSchema")) != nullptr)
    {
       context->log(IMPORT_LOG_INFO, JSON_LABEL, L"Importing asset management schema");
