@@ -1,5 +1,6 @@
 // Object tool definitions as clients list, read, store, delete, enable and
 // disable them.
+#include "../kernel/pooled-connection.h"
 #include "ovcore-config-tools-object-tools.h"
 #include "ovcore-objects-input-fields.h"
 #include "ovcore-security-users.h"
@@ -26,20 +27,6 @@ const uint16_t MAX_TOOL_TYPE = 10;
 // The columns of a definition in the order both reads write them.
 const wchar_t *const DEFINITION_COLUMNS = L"tool_name,tool_type,tool_data,description,flags,tool_filter,confirmation_text,"
                                           L"command_name,command_short_name,icon,remote_port,remote_host,applicable_classes";
-
-// A pooled connection for the length of one call.
-class PooledConnection
-{
- public:
-   PooledConnection() : m_hdb(DBConnectionPoolAcquireConnection()) {}
-   ~PooledConnection() { DBConnectionPoolReleaseConnection(m_hdb); }
-   PooledConnection(const PooledConnection &) = delete;
-   PooledConnection &operator=(const PooledConnection &) = delete;
-   operator db_handle_t *() const { return m_hdb; }
-
- private:
-   db_handle_t *m_hdb;
-};
 
 // A statement on the tool id alone; null when it cannot be prepared.
 db_statement_t *PrepareForTool(db_handle_t *hdb, const wchar_t *query, uint32_t toolId)
@@ -146,7 +133,8 @@ bool LoadUsableTools(uint32_t userId, std::set<uint32_t> *tools)
 {
    std::map<uint32_t, std::vector<uint32_t>> lists;
    {
-      PooledConnection hdb;
+      PooledConnection connection;
+      db_handle_t *hdb = connection.get();
       db_result_t *result = DBSelect(hdb, L"SELECT tool_id,user_id FROM object_tools_acl");
       if (result == nullptr)
          return false;
@@ -251,7 +239,8 @@ bool StoreInputFields(db_handle_t *hdb, const OVCPMessage &request, uint32_t too
 
 bool IsTableTool(uint32_t toolId)
 {
-   PooledConnection hdb;
+   PooledConnection connection;
+   db_handle_t *hdb = connection.get();
    db_result_t *result = SelectForTool(hdb, L"SELECT tool_type FROM object_tools WHERE tool_id=?", toolId);
    if (result == nullptr)
       return false;
@@ -262,7 +251,8 @@ bool IsTableTool(uint32_t toolId)
 
 uint32_t GetObjectToolPasswordFields(uint32_t toolId, StringList *names)
 {
-   PooledConnection hdb;
+   PooledConnection connection;
+   db_handle_t *hdb = connection.get();
    db_result_t *result = SelectForTool(hdb, L"SELECT name,input_type FROM input_fields WHERE category='T' AND owner_id=?", toolId);
    if (result == nullptr)
    {
@@ -283,7 +273,8 @@ uint32_t GetObjectToolsIntoMessage(OVCPMessage *reply, uint32_t userId, bool ful
    std::set<uint32_t> usable;
    if (!fullAccess && !LoadUsableTools(userId, &usable))
       return RCC_DB_FAILURE;
-   PooledConnection hdb;
+   PooledConnection connection;
+   db_handle_t *hdb = connection.get();
    db_result_t *result = DBSelect(hdb, (String(L"SELECT tool_id,") + DEFINITION_COLUMNS + L" FROM object_tools").cstr());
    if (result == nullptr)
       return RCC_DB_FAILURE;
@@ -312,7 +303,8 @@ uint32_t GetObjectToolsIntoMessage(OVCPMessage *reply, uint32_t userId, bool ful
 
 uint32_t GetObjectToolDetailsIntoMessage(uint32_t toolId, OVCPMessage *reply)
 {
-   PooledConnection hdb;
+   PooledConnection connection;
+   db_handle_t *hdb = connection.get();
    db_result_t *result = SelectForTool(hdb, (String(L"SELECT ") + DEFINITION_COLUMNS + L" FROM object_tools WHERE tool_id=?").cstr(), toolId);
    if (result == nullptr)
       return RCC_DB_FAILURE;
@@ -355,7 +347,8 @@ uint32_t UpdateObjectToolFromMessage(const OVCPMessage &request)
    if ((type == 0) || (type > MAX_TOOL_TYPE))
       return RCC_INVALID_ARGUMENT;
    uint32_t toolId = request.getFieldAsUInt32(VID_TOOL_ID);
-   PooledConnection hdb;
+   PooledConnection connection;
+   db_handle_t *hdb = connection.get();
    if (!DBBegin(hdb))
       return RCC_DB_FAILURE;
    bool success = StoreDefinition(hdb, request, toolId, type) && StoreAccessList(hdb, request, toolId) && StoreInputFields(hdb, request, toolId);
@@ -364,7 +357,8 @@ uint32_t UpdateObjectToolFromMessage(const OVCPMessage &request)
 
 uint32_t DeleteObjectToolFromDB(uint32_t toolId)
 {
-   PooledConnection hdb;
+   PooledConnection connection;
+   db_handle_t *hdb = connection.get();
    if (!DBBegin(hdb))
       return RCC_DB_FAILURE;
    bool success = ExecuteForTool(hdb, L"DELETE FROM object_tools WHERE tool_id=?", toolId) &&
@@ -375,7 +369,8 @@ uint32_t DeleteObjectToolFromDB(uint32_t toolId)
 
 uint32_t ChangeObjectToolStatus(uint32_t toolId, bool enable)
 {
-   PooledConnection hdb;
+   PooledConnection connection;
+   db_handle_t *hdb = connection.get();
    db_result_t *result = SelectForTool(hdb, L"SELECT flags FROM object_tools WHERE tool_id=?", toolId);
    if (result == nullptr)
       return RCC_DB_FAILURE;

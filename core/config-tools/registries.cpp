@@ -1,9 +1,7 @@
-// Start-up of the registries and connectors of configuration and tools; until they are built
-// they load and start nothing.
+// Start-up of the registries of configuration and tools; until they are built they load
+// nothing.
 #include "ovcore-config-tools.h"
 
 void LoadMappingTables() {}
 
 void ImportConfigurationFiles(bool) {}
-
-void StartReportingServerConnector() {}

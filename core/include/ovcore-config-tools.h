@@ -1,8 +1,7 @@
 // Configuration, tools and registries used at start-up: geo areas, mapping
 // tables, user agent notifications, the configuration import
-// of the templates folder, the alarm summary task, the reporting server
-// connector, and SQL script files run on database connections. Mapping
-// tables, the import and the connector start nothing yet.
+// of the templates folder, the alarm summary task, and SQL script files run
+// on database connections. Mapping tables and the import start nothing yet.
 //
 // Thread-safety: start-up thread, except ExecuteSQLCommandFile (any thread,
 // one connection per caller).
@@ -23,13 +22,9 @@ uint32_t ScheduleAlarmSummaryEmail();
 // At activation: follows "Alarms.SummaryEmail.Enable" (the task is created
 // or deleted) now and at every change of the two settings.
 void StartAlarmSummaryEmail();
-// The reporting server connector (detached).
-void StartReportingServerConnector();
 
 // Runs the statements of a UTF-8 file one by one (split at ";" outside
 // single quotes, trimmed, empty ones skipped); a failing statement is logged
 // and the rest still run. False when the file cannot be read.
 bool ExecuteSQLCommandFile(const wchar_t *path, db_handle_t *hdb);
 
-// Scheduled task handler "Report.Execute".
-void ExecuteReportTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

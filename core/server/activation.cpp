@@ -29,6 +29,7 @@
 #include "ovcore-security-users.h"
 #include "ovcore-security.h"
 #include "ovcore-server.h"
+#include "ovcore-sessions-reporting.h"
 #include "ovcore-sessions.h"
 #include "ovcore-server-statcoll.h"
 #include "ovcore-topology.h"
