@@ -175,8 +175,9 @@ TEST_F(ReportingServerRequestTest, ReportDefinitionsAreUploadedUnderTheirFileNam
 
 TEST_F(ReportingServerRequestTest, EveryNewConnectionCarriesTheConfiguration)
 {
+   // The configuration awaits no reply, so the peer may still be reading it.
+   ASSERT_TRUE(WaitUntil([this] { return countOfCode(CMD_CONFIGURE_REPORTING_SERVER) == 1; })) << "sent on the first connection";
    std::shared_ptr<OVCPMessage> config = receivedOfCode(CMD_CONFIGURE_REPORTING_SERVER);
-   ASSERT_NE(config, nullptr) << "sent on the first connection";
    EXPECT_TRUE(config->isFieldExist(VID_DB_DRIVER));
    EXPECT_TRUE(config->isFieldExist(VID_DB_PASSWORD)) << "the reporting server runs on this machine";
    EXPECT_EQ(config->getFieldAsUInt32(VID_RETENTION_TIME), 90u);
