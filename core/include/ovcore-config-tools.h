@@ -1,7 +1,6 @@
 // Configuration, tools and registries used at start-up: geo areas, mapping
-// tables, user agent notifications, the alarm summary task, the reporting server
-// connector, and SQL script files run on database connections. The
-// connector starts nothing yet.
+// tables, user agent notifications, the alarm summary task and SQL script
+// files run on database connections.
 //
 // Thread-safety: start-up thread, except ExecuteSQLCommandFile (any thread,
 // one connection per caller).
@@ -20,13 +19,9 @@ uint32_t ScheduleAlarmSummaryEmail();
 // At activation: follows "Alarms.SummaryEmail.Enable" (the task is created
 // or deleted) now and at every change of the two settings.
 void StartAlarmSummaryEmail();
-// The reporting server connector (detached).
-void StartReportingServerConnector();
 
 // Runs the statements of a UTF-8 file one by one (split at ";" outside
 // single quotes, trimmed, empty ones skipped); a failing statement is logged
 // and the rest still run. False when the file cannot be read.
 bool ExecuteSQLCommandFile(const wchar_t *path, db_handle_t *hdb);
 
-// Scheduled task handler "Report.Execute".
-void ExecuteReportTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

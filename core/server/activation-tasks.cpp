@@ -17,6 +17,7 @@
 #include "ovcore-script-objects.h"
 #include "ovcore-security.h"
 #include "ovcore-server.h"
+#include "ovcore-sessions-reporting.h"
 #include "server-internal.h"
 
 #include <ovlog.h>
@@ -60,7 +61,7 @@ void RegisterTaskHandlers()
        {L"Upload.File", UploadFileTask, UINT64_C(0x400000000)},
        {L"Alarms.SendSummaryEmail", SendAlarmSummaryEmailTask, 0},
        {L"System.ResetPollTimers", ResetPollTimersTask, 0},
-       {L"Report.Execute", ExecuteReportTask, UINT64_C(0x2000000)},
+       {L"Report.Execute", ExecuteScheduledReport, UINT64_C(0x2000000)},
        {L"System.ReloadCRLs", ReloadCRLsTask, 0},
        {L"AgentTunnels.RenewCertificates", RenewAgentCertificatesTask, 0},
        {L"AgentTunnels.ProcessUnbound", ProcessUnboundTunnelsTask, 0},

@@ -30,6 +30,7 @@
 #include "ovcore-security.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions-config-import.h"
+#include "ovcore-sessions-reporting.h"
 #include "ovcore-sessions.h"
 #include "ovcore-server-statcoll.h"
 #include "ovcore-topology.h"

@@ -10,6 +10,7 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ha-journal.h>
 #include <ovcore-security-trusted-devices.h>
+#include <ovcore-sessions-reporting.h>
 #include <ovdb.h>
 #include <ovlog.h>
 
@@ -212,5 +213,6 @@ bool CleanHousekeeperTables(db_handle_t *hdb, time_t now, HousekeeperThrottle &t
       return false;
    ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 2, L"Cleaning up expired trusted device tokens");
    CleanupTrustedDevices(hdb);
+   DropExpiredReportDataViews(hdb, now);
    return true;
 }

@@ -11,6 +11,7 @@
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-sessions-reporting.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>

@@ -5,8 +5,8 @@
 #include "file-store-folder.h"
 
 #include "ovcore-comm-server-download.h"
-#include "ovcore-config-tools-reporting.h"
 #include "ovcore-security-system-rights.h"
+#include "ovcore-sessions-reporting.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
@@ -79,7 +79,7 @@ void ClientSession::forwardToReportingServer(OVCPMessage *request)
    wchar_t codeName[256];
    debugPrintf(7, L"RS: Forwarding message %ls", OVCPMessageCodeName(request->getCode(), codeName));
    request->setField(VID_USER_NAME, getLoginName());
-   std::unique_ptr<OVCPMessage> reply(ForwardToReportingServer(request, getUserId()));
+   std::unique_ptr<OVCPMessage> reply(ForwardToReportingServer(request, this));
    if (reply != nullptr)
       sendMessage(*reply);
    else

@@ -2,14 +2,24 @@
 // test's own (an inter-server peer that answers and records them) with the
 // user's identity, refused without the right and answered RCC_COMM_FAILURE
 // while the reporting server is down; report definitions uploaded through
-// a staging file and streamed on to it.
+// a staging file and streamed on to it; the configuration sent after each
+// new connection, data views of what the user may read, result files routed
+// to the session that asked, and the reporting server's own messages.
 #include "audit-recorder.h"
 #include "file-chunks.h"
 #include "isc-test-peer.h"
+#include "lookup-tree.h"
 #include "object-session-fixture.h"
+#include "reporting-link.h"
 
-#include <ovcore-config-tools-reporting.h>
+#include <ovcore-sessions-reporting.h>
 #include <ovcore-security-system-rights.h>
+#include <ovcore-datacoll-item.h>
+#include <ovcore-events-nc.h>
+#include <ovcore-kernel-configvars.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-kernel-scheduler.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-security-tokens.h>
 
 #include <ovdirs.h>
@@ -27,6 +37,7 @@ ISCTestPeerBehaviour ReportingServer()
    ISCTestPeerBehaviour behaviour;
    behaviour.services = {0};
    behaviour.answerReportingRequests = true;
+   behaviour.dataViewRequired = true;
    return behaviour;
 }
 
@@ -47,6 +58,7 @@ class ReportingServerRequestTest : public ObjectSessionTest
       std::filesystem::create_directories(dataFolder);
       std::wstring folder(dataFolder.begin(), dataFolder.end());
       SetOrvaneDataDirectory(folder.c_str());
+      ConfigDelete(L"DefaultNotificationChannel.SMTP.Text");
       ASSERT_NE(peer.port(), 0);
       ASSERT_TRUE(ConnectToReportingServer(InetAddress::LOOPBACK, peer.port()));
    }
@@ -55,6 +67,21 @@ class ReportingServerRequestTest : public ObjectSessionTest
       DisconnectFromReportingServer();
       ObjectSessionTest::TearDown();
       std::filesystem::remove_all(dataFolder);
+   }
+   size_t countOfCode(uint16_t code)
+   {
+      size_t count = 0;
+      for (const auto &msg : peer.received())
+         count += (msg->getCode() == code) ? 1 : 0;
+      return count;
+   }
+   // The configuration of one more connection, after the peer ended the last.
+   std::shared_ptr<OVCPMessage> configurationAfterReconnect()
+   {
+      size_t before = countOfCode(CMD_CONFIGURE_REPORTING_SERVER);
+      peer.dropConnection();
+      bool sent = WaitUntil([&] { return KeepReportingServerConnection() && (countOfCode(CMD_CONFIGURE_REPORTING_SERVER) > before); });
+      return sent ? receivedOfCode(CMD_CONFIGURE_REPORTING_SERVER) : nullptr;
    }
    std::shared_ptr<OVCPMessage> receivedOfCode(uint16_t code)
    {
@@ -144,4 +171,198 @@ TEST_F(ReportingServerRequestTest, ReportDefinitionsAreUploadedUnderTheirFileNam
    EXPECT_EQ(Text(*upload, VID_FILE_NAME), L"Inventory.jar") << "directories are stripped";
    clients.clear(); // the unfinished uploads of the table end with their session
    EXPECT_TRUE(WaitUntil([this] { return stagingFolderEmpty(); })) << "every staging file is removed";
+}
+
+TEST_F(ReportingServerRequestTest, EveryNewConnectionCarriesTheConfiguration)
+{
+   // The configuration awaits no reply, so the peer may still be reading it.
+   ASSERT_TRUE(WaitUntil([this] { return countOfCode(CMD_CONFIGURE_REPORTING_SERVER) == 1; })) << "sent on the first connection";
+   std::shared_ptr<OVCPMessage> config = receivedOfCode(CMD_CONFIGURE_REPORTING_SERVER);
+   EXPECT_TRUE(config->isFieldExist(VID_DB_DRIVER));
+   EXPECT_TRUE(config->isFieldExist(VID_DB_PASSWORD)) << "the reporting server runs on this machine";
+   EXPECT_EQ(config->getFieldAsUInt32(VID_RETENTION_TIME), 90u);
+   EXPECT_FALSE(config->isFieldExist(VID_SMTP_PORT)) << "no mail channel is named";
+
+   ASSERT_TRUE(ConfigWriteStr(L"DefaultNotificationChannel.SMTP.Text", L"rs-mail", true));
+   ASSERT_EQ(CreateNotificationChannel(L"rs-mail", L"", L"SMTP", MemCopyStringA("Server=mail.example\nTLSMode=tls\nPassword=s3cret\n")),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   config = configurationAfterReconnect();
+   DeleteNotificationChannel(L"rs-mail");
+   ConfigDelete(L"DefaultNotificationChannel.SMTP.Text");
+   ASSERT_NE(config, nullptr) << "sent again once the link is back";
+   EXPECT_EQ(Text(*config, VID_SMTP_SERVER), L"mail.example");
+   EXPECT_EQ(config->getFieldAsUInt32(VID_SMTP_PORT), 465u) << "TLS in any letter case without a port";
+   EXPECT_EQ(Text(*config, VID_SMTP_TLS_MODE), L"tls");
+   EXPECT_EQ(Text(*config, VID_SMTP_PASSWORD), L"s3cret");
+   EXPECT_FALSE(config->isFieldExist(VID_SMTP_FROM_NAME));
+}
+
+TEST(ReportingServerSecrets, LeaveOnlyForThisMachineOrAnEncryptedLink)
+{
+   struct Case
+   {
+      const wchar_t *peer;
+      bool encrypted;
+      bool secrets;
+   };
+   const Case cases[] = {
+       {L"127.0.0.1", false, true}, {L"::1", false, true}, {L"192.0.2.10", false, false}, {L"192.0.2.10", true, true},
+   };
+   for (const Case &c : cases)
+      EXPECT_EQ(MaySendSecrets(InetAddress::parse(c.peer), c.encrypted), c.secrets) << c.peer << " encrypted " << c.encrypted;
+}
+
+TEST_F(ReportingServerRequestTest, AReportRunsOverAViewOfTheHistoryTheUserMayRead)
+{
+   ASSERT_TRUE(InitIdTable());
+   ClearTables({L"idata"});
+   uint32_t readerId = NewUser(L"view-reader");
+   auto addNode = [readerId](const wchar_t *name, const wchar_t *address, bool readable, bool withItem)
+   {
+      auto node = Insert(std::make_shared<Node>(name, Address(address), 0));
+      if (readable)
+         node->setUserAccess(readerId, ACCESS_READ);
+      if (withItem)
+      {
+         uint32_t itemId = CreateUniqueId(IDG_ITEM);
+         EXPECT_TRUE(node->addDCObject(new DCItem(itemId, L"load", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                  DCI_RETENTION_DEFAULT, nullptr, node),
+                                       false, false));
+         for (int i = 0; i < 2; i++)
+            ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" +
+                        std::to_wstring(node->getId()) + L"," + std::to_wstring(itemId) + L"," + std::to_wstring(1000 + i) + L",'1','1')")
+                           .c_str());
+      }
+      return node->getId();
+   };
+   uint32_t seen = addNode(L"rs-seen", L"10.41.0.1", true, true);
+   uint32_t hidden = addNode(L"rs-hidden", L"10.41.0.2", false, true);
+   addNode(L"rs-empty", L"10.41.0.3", true, false);
+   ExecuteSQL(L"CREATE VIEW idata_view_kept AS SELECT * FROM idata");
+
+   LoggedInClient &reader = connectAs(readerId, SYSTEM_ACCESS_REPORTING_SERVER);
+   uuid report = uuid::generate();
+   ASSERT_EQ(reader.rcc(CMD_RS_EXECUTE_REPORT, 0, [&](OVCPMessage &m) { m.setField(VID_JOB_ID, report); }), RCC_SUCCESS);
+   std::shared_ptr<OVCPMessage> question = receivedOfCode(CMD_RS_IS_DATA_VIEW_REQUIRED);
+   ASSERT_NE(question, nullptr);
+   EXPECT_EQ(question->getFieldAsGUID(VID_JOB_ID), report);
+   std::wstring view = Text(*receivedOfCode(CMD_RS_EXECUTE_REPORT), VID_DATA_VIEW_NAME);
+   ASSERT_FALSE(view.empty());
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + view).c_str()), L"2");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + view + L" WHERE node_id=" + std::to_wstring(seen)).c_str()), L"2");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + view + L" WHERE node_id=" + std::to_wstring(hidden)).c_str()), L"0")
+       << "the shared table shows only objects the user may read";
+
+   wchar_t first[64], second[64];
+   ASSERT_TRUE(PrepareDataView(readerId, first));
+   ASSERT_TRUE(PrepareDataView(readerId, second));
+   EXPECT_STRNE(first, second) << "runs within one millisecond get views of their own";
+
+   LoggedInClient &blind = connectAs(NewUser(L"view-blind"), SYSTEM_ACCESS_REPORTING_SERVER);
+   size_t runs = countOfCode(CMD_RS_EXECUTE_REPORT);
+   ASSERT_EQ(blind.rcc(CMD_RS_EXECUTE_REPORT, 0, [&](OVCPMessage &m) { m.setField(VID_JOB_ID, report); }), RCC_SUCCESS);
+   ASSERT_EQ(countOfCode(CMD_RS_EXECUTE_REPORT), runs + 1);
+   EXPECT_FALSE(receivedOfCode(CMD_RS_EXECUTE_REPORT)->isFieldExist(VID_DATA_VIEW_NAME)) << "no target to show, no view";
+
+   const wchar_t *countViews = (CurrentBackend() == Backend::PostgreSQL)
+                                   ? L"SELECT count(*) FROM pg_views WHERE schemaname=current_schema() AND viewname LIKE 'idata_view_%'"
+                                   : L"SELECT count(*) FROM sqlite_master WHERE type='view' AND name LIKE 'idata_view_%'";
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   DropExpiredReportDataViews(hdb, time(nullptr));
+   EXPECT_EQ(QueryValue(countViews), L"4") << "views younger than a day stay";
+   DropExpiredReportDataViews(hdb, time(nullptr) + 86401);
+   DBConnectionPoolReleaseConnection(hdb);
+   EXPECT_EQ(QueryValue(countViews), L"1") << "a view of another name is never dropped";
+   ExecuteSQL(L"DROP VIEW idata_view_kept");
+   ClearTables({L"idata"});
+}
+
+TEST_F(ReportingServerRequestTest, ARunForAUserWithoutATokenNeverLeaves)
+{
+   LoggedInClient &ghost = connectAs(0x3FFFFFF0, SYSTEM_ACCESS_REPORTING_SERVER);
+   EXPECT_EQ(ghost.rcc(CMD_RS_EXECUTE_REPORT, 0, [](OVCPMessage &m) { m.setField(VID_JOB_ID, uuid::generate()); }), RCC_INVALID_USER_ID);
+   EXPECT_EQ(countOfCode(CMD_RS_EXECUTE_REPORT), 0u);
+   EXPECT_EQ(countOfCode(CMD_RS_IS_DATA_VIEW_REQUIRED), 0u);
+}
+
+TEST_F(ReportingServerRequestTest, FileChunksReachOnlyTheSessionThatAsked)
+{
+   LoggedInClient &asker = connectAs(NewUser(L"file-asker"), SYSTEM_ACCESS_REPORTING_SERVER);
+   auto fileRequest = [this](LoggedInClient &client, uint32_t *linkId)
+   {
+      auto msg = std::make_unique<OVCPMessage>(CMD_RS_FILE_REQUEST, 0);
+      std::unique_ptr<OVCPMessage> reply = client.client.request(msg.get());
+      *linkId = receivedOfCode(CMD_RS_FILE_REQUEST)->getId();
+      return (reply != nullptr) ? reply->getId() : 0;
+   };
+   auto chunk = [](uint32_t id, bool last) { return *FileChunk(id, "part", last); };
+   uint32_t linkId = 0;
+   uint32_t clientId = fileRequest(asker, &linkId);
+   ASSERT_NE(clientId, 0u);
+   EXPECT_NE(linkId, clientId) << "the link numbers its requests itself";
+   for (int i = 0; i < 3; i++)
+      ASSERT_TRUE(peer.push(chunk(linkId, i == 2)));
+   for (int i = 0; i < 3; i++)
+   {
+      std::unique_ptr<OVCPMessage> received = asker.client.waitForReply(clientId);
+      ASSERT_NE(received, nullptr) << "chunk " << i;
+      EXPECT_EQ(received->getCode(), CMD_FILE_DATA);
+      EXPECT_EQ(received->isEndOfFile(), i == 2);
+   }
+
+   uint32_t closedLinkId = 0;
+   uint32_t closedClientId = fileRequest(asker, &closedLinkId);
+   RemoveFileRequestsForSession(asker.session->getId());
+   ASSERT_TRUE(peer.push(chunk(linkId, false))) << "after the last chunk";
+   ASSERT_TRUE(peer.push(chunk(closedLinkId, false))) << "after the session let go";
+   OVCPMessage notice(CMD_RS_NOTIFY, 0);
+   notice.setField(VID_USER_ID, 42);
+   ASSERT_TRUE(peer.push(notice));
+   std::unique_ptr<OVCPMessage> relayed = asker.client.waitForUnsolicited(CMD_RS_NOTIFY, 10000);
+   ASSERT_NE(relayed, nullptr) << "the reporting server's notice goes to every session";
+   EXPECT_EQ(relayed->getFieldAsUInt32(VID_USER_ID), 42u);
+   EXPECT_EQ(asker.client.takeReply(clientId), nullptr) << "dropped: its request is complete";
+   EXPECT_EQ(asker.client.takeReply(closedClientId), nullptr) << "dropped: its session let go";
+}
+
+TEST_F(ReportingServerRequestTest, AccessSnapshotsAreMadeOnTheReportingServersRequest)
+{
+   OVCPMessage request(CMD_CREATE_OBJECT_ACCESS_SNAPSHOT, 7001);
+   request.setField(VID_USER_ID, NewUser(L"snapshot"));
+   request.setField(VID_OBJECT_CLASS, static_cast<int16_t>(-1));
+   ASSERT_TRUE(peer.push(request));
+   std::shared_ptr<OVCPMessage> answer;
+   ASSERT_TRUE(WaitUntil(
+       [&]
+       {
+          for (const auto &msg : peer.received())
+             if ((msg->getCode() == CMD_REQUEST_COMPLETED) && (msg->getId() == 7001))
+                answer = msg;
+          return answer != nullptr;
+       }));
+   EXPECT_EQ(answer->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+}
+
+TEST_F(ReportingServerRequestTest, AScheduledRunCarriesItsJobAndATokenOfItsUser)
+{
+   uint32_t ownerId = NewUser(L"scheduler");
+   uuid report = uuid::generate();
+   std::wstring job = L"<job><reportId>" + std::wstring(report.toString().cstr()) + L"</reportId></job>";
+   auto task = std::make_shared<ScheduledTaskParameters>(L"Report.Execute", ownerId, 0, job.c_str(), nullptr, L"Monthly");
+   ExecuteScheduledReport(task);
+
+   std::shared_ptr<OVCPMessage> run = receivedOfCode(CMD_RS_EXECUTE_REPORT);
+   ASSERT_NE(run, nullptr);
+   EXPECT_EQ(Text(*run, VID_REPORT_JOB_DEFINITION), job);
+   EXPECT_EQ(run->getFieldAsUInt32(VID_USER_ID), ownerId);
+   uint32_t tokenOwner = 0;
+   EXPECT_TRUE(ValidateAuthenticationToken(UserAuthenticationToken::parseW(Text(*run, VID_AUTH_TOKEN).c_str()), &tokenOwner, 0, nullptr,
+                                           nullptr));
+   EXPECT_EQ(tokenOwner, ownerId);
+   ASSERT_NE(receivedOfCode(CMD_RS_IS_DATA_VIEW_REQUIRED), nullptr);
+   EXPECT_EQ(receivedOfCode(CMD_RS_IS_DATA_VIEW_REQUIRED)->getFieldAsGUID(VID_JOB_ID), report) << "the report of the job definition";
+
+   DisconnectFromReportingServer();
+   ExecuteScheduledReport(task);
+   EXPECT_EQ(countOfCode(CMD_RS_EXECUTE_REPORT), 1u) << "nothing is queued while the link is down";
 }

@@ -1112,5 +1112,22 @@
 #define VID_OBJECT_STATUS_THRESHOLD          2701
 #define VID_DCI_STATUS_THRESHOLD             2702
 #define VID_PROTOTYPE_ID                     2703
+// The reporting server's configuration, data views and scheduled jobs.
+#define VID_REPORT_JOB_DEFINITION            730
+#define VID_DB_DRIVER                        732
+#define VID_DB_SERVER                        733
+#define VID_DB_NAME                          734
+#define VID_DB_LOGIN                         735
+#define VID_DB_PASSWORD                      736
+#define VID_SMTP_SERVER                      737
+#define VID_SMTP_PORT                        738
+#define VID_SMTP_FROM_NAME                   739
+#define VID_SMTP_FROM_ADDRESS                740
+#define VID_SMTP_LOCAL_HOSTNAME              741
+#define VID_SMTP_LOGIN                       742
+#define VID_SMTP_PASSWORD                    743
+#define VID_DATA_VIEW_REQUIRED               754
+#define VID_JDBC_PROPERTIES                  858
+#define VID_SMTP_TLS_MODE                    864
 // Traffic observation requests.
 #define VID_TRAFFIC_QUERY_TYPE               1017

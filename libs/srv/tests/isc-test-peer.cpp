@@ -140,13 +140,27 @@ bool ISCTestPeer::handle(const OVCPMessage &msg, AbstractMessageReceiver &receiv
       }
       case CMD_FILE_DATA:
       {
-         std::lock_guard<std::mutex> guard(m_lock);
-         m_file.append(reinterpret_cast<const char *>(msg.getBinaryData()), msg.getBinaryDataSize());
-         if (msg.isEndOfFile())
          {
-            m_fileComplete = true;
-            m_fileDone.notify_all();
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_file.append(reinterpret_cast<const char *>(msg.getBinaryData()), msg.getBinaryDataSize());
+            if (msg.isEndOfFile())
+            {
+               m_fileComplete = true;
+               m_fileDone.notify_all();
+            }
          }
+         if (msg.isEndOfFile() && m_behaviour.answerReportingRequests)
+            reply(msg, 0);
+         break;
+      }
+      case CMD_REQUEST_COMPLETED:
+         break; // the client's answer to a request of the peer's own
+      case CMD_RS_IS_DATA_VIEW_REQUIRED:
+      {
+         OVCPMessage answer(CMD_REQUEST_COMPLETED, msg.getId(), m_behaviour.version);
+         answer.setField(VID_RCC, static_cast<uint32_t>(0));
+         answer.setField(VID_DATA_VIEW_REQUIRED, m_behaviour.dataViewRequired);
+         send(answer, true);
          break;
       }
       default:
@@ -198,6 +212,13 @@ bool ISCTestPeer::send(const OVCPMessage &msg, bool encrypt)
    bool sent = (m_session != INVALID_SOCKET) && (SendEx(m_session, raw, size, 0, nullptr) == static_cast<ssize_t>(size));
    MemFree(raw);
    return sent;
+}
+
+void ISCTestPeer::dropConnection()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   if (m_session != INVALID_SOCKET)
+      shutdown(m_session, SHUT_RDWR);
 }
 
 bool ISCTestPeer::pushRaw(const void *data, size_t size)

@@ -27,8 +27,10 @@ struct ISCTestPeerBehaviour
    std::set<uint32_t> disabledServices;
    uint16_t dropOnCommand = 0;           // a message of this code ends the connection unanswered
    // As a reporting server: requests of 0x1100 to 0x11FF are answered
-   // RCC 0 with the VID_USER_ID they carried.
+   // RCC 0 with the VID_USER_ID they carried, the data view question with
+   // dataViewRequired, and the last chunk of a file RCC 0 under its id.
    bool answerReportingRequests = false;
+   bool dataViewRequired = false;
 };
 
 class ISCTestPeer
@@ -45,6 +47,8 @@ class ISCTestPeer
    bool push(const OVCPMessage &msg);
    // Bytes as they stand, to the connected client.
    bool pushRaw(const void *data, size_t size);
+   // Ends the current connection; the next one is served as usual.
+   void dropConnection();
 
    // Codes of the messages received so far, in order of arrival.
    std::vector<uint16_t> receivedCodes();
