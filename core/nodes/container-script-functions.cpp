@@ -8,6 +8,7 @@
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-binding.h"
 #include "ovcore-objects-classes.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-script-env-functions.h"
 #include "ovcore-script-objects-create.h"
 #include "ovcore-script-objects-helpers.h"
