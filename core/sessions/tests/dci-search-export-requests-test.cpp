@@ -451,3 +451,41 @@ TEST_F(DciSearchExportTest, OnlyTheUserWhoStartedAnExportMayFetchIt)
              RCC_NO_EXPORT_DATA);
    MarkDataExportFileDownloaded(taskId, DATA_EXPORT_FILE_ARCHIVE);
 }
+
+TEST_F(DciSearchExportTest, RawHistoryIsReadInWindowsAndEventsOfTheOwnersFollowTheSamples)
+{
+   constexpr int64_t WINDOW = 2678400000; // 31 days
+   int64_t from = BASE_TIME - 1000;
+   for (int64_t at : {from + 2 * WINDOW + 5, from + WINDOW, from + WINDOW - 1, from})
+      ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(node->getId()) + L"," +
+                  std::to_wstring(cpu->getId()) + L"," + std::to_wstring(at) + L",'" + std::to_wstring(at - from) + L"','')")
+                     .c_str());
+   ClearTables({L"event_log"});
+   ExecuteSQL((L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
+               L"event_severity,event_message,root_event_id,event_tags,raw_data) VALUES (77,1," +
+               std::to_wstring(BASE_TIME / 1000 + 10) + L",0,0," + std::to_wstring(node->getId()) + L",0," + std::to_wstring(cpu->getId()) +
+               L",2,'a,\"b\"',0,'t1','{\"parameters\":[{\"name\":\"x\"}]}')")
+                  .c_str());
+   reader->setUserForTest(reader->getUserId(), SYSTEM_ACCESS_VIEW_EVENT_LOG);
+   uint64_t taskId;
+   DataExportInfo info;
+   ASSERT_TRUE(completedExport(0,
+                               ExportOf({{node->getId(), cpu->getId()}}, {},
+                                        [](OVCPMessage &msg) { msg.setField(VID_FLAGS, static_cast<uint32_t>(DATA_EXPORT_INCLUDE_EVENTS)); }),
+                               &taskId, &info));
+   EXPECT_EQ(info.sampleCount, 4);
+   EXPECT_EQ(info.eventCount, 1);
+   std::string python = archiveAsPython(info.fileName);
+   EXPECT_EQ(python.rfind("metrics.csv objects.csv data.csv events.csv manifest.json\ndigests True 4 ", 0), 0u) << python;
+   std::string cpuId = Narrowed(cpu->getGuid().toString());
+   std::string rows;
+   for (int64_t at : {from, from + WINDOW - 1, from + WINDOW, from + 2 * WINDOW + 5})
+      rows += "data.csv: " + cpuId + "|" + FormatISO8601TimestampMs(at) + "|" + std::to_string(at - from) + "||||||||\n";
+   EXPECT_NE(python.find(rows), std::string::npos) << "each sample once, oldest first, across window bounds: " << python;
+   std::string nodeId = std::to_string(node->getId());
+   EXPECT_NE(python.find("events.csv: 77|" + FormatISO8601Timestamp(BASE_TIME / 1000 + 10) + "|" + nodeId + "|readable|Node|1|"),
+             std::string::npos)
+       << python;
+   EXPECT_NE(python.find("|minor|system||" + cpuId + "||t1|a,\"b\"|[{\"name\":\"x\"}]\n"), std::string::npos) << python;
+   MarkDataExportFileDownloaded(taskId, DATA_EXPORT_FILE_ARCHIVE);
+}
