@@ -61,6 +61,7 @@ bool ImportMappingTable(json_t *element, bool overwrite, ImportContext *context)
          *found = std::move(table);
       else
          g_mappingTables.push_back(std::move(table));
+      ReindexMappingTables();
       WriteImportLog(context, IMPORT_LOG_INFO, IMPORT_MAPPING_TABLE_LABEL,
                      existed ? L"Mapping table \"%ls\" updated" : L"Mapping table \"%ls\" imported", name.cstr());
    }

@@ -9,7 +9,6 @@
 #include <ovsl-errors.h>
 #include <ovsl-vm.h>
 
-#include <cwchar>
 #include <string>
 
 namespace
@@ -27,14 +26,7 @@ bool AllHaveText(int argc, OVSL_Value **argv)
 // Under the reader lock; null when no table answers to the argument.
 const MappingTable *FindForScript(OVSL_Value *argument)
 {
-   uint32_t id = argument->isInteger() ? argument->getValueAsUInt32() : 0;
-   const wchar_t *name = argument->getValueAsCString();
-   for (const auto &table : g_mappingTables)
-   {
-      if (((id != 0) && (table->id == id)) || (table->hasName && !wcscasecmp(table->name.c_str(), name)))
-         return table.get();
-   }
-   return nullptr;
+   return FindMappingTableForScript(argument->isInteger() ? argument->getValueAsUInt32() : 0, argument->getValueAsCString());
 }
 } // namespace
 

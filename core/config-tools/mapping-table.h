@@ -73,6 +73,12 @@ std::vector<std::unique_ptr<MappingTable>>::iterator FindMappingTableById(uint32
 std::vector<std::unique_ptr<MappingTable>>::iterator FindMappingTableByGuid(const uuid &guid);
 std::vector<std::unique_ptr<MappingTable>>::iterator FindMappingTableByName(const wchar_t *name);
 
+// Under the writer lock, after every change of the list.
+void ReindexMappingTables();
+// Under the lock: the first table of the id (0 names none) or the name
+// (letter case ignored), or null.
+const MappingTable *FindMappingTableForScript(uint32_t id, const wchar_t *name);
+
 // Tells the client sessions, with no lock held.
 void NotifyMappingTableChange(uint32_t code, uint32_t id);
 

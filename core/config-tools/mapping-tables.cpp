@@ -72,6 +72,7 @@ uint32_t CreateTable(std::unique_ptr<MappingTable> table, uint32_t *id, const Ma
    ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Created new mapping table \"%ls\" [%u]", table->displayName(), table->id);
    *id = table->id;
    g_mappingTables.push_back(std::move(table));
+   ReindexMappingTables();
    return RCC_SUCCESS;
 }
 
@@ -84,6 +85,7 @@ uint32_t ReplaceTable(std::vector<std::unique_ptr<MappingTable>>::iterator store
    WriteAudit(audit, (*stored)->toJson(), table->toJson(), L"Mapping table %ls [%u] updated", table->displayName(), table->id);
    ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Mapping table \"%ls\" [%u] updated", table->displayName(), table->id);
    *stored = std::move(table);
+   ReindexMappingTables();
    return RCC_SUCCESS;
 }
 
@@ -137,6 +139,7 @@ void LoadMappingTables()
    DBConnectionPoolReleaseConnection(hdb);
    MappingTablesWriteLock lock;
    g_mappingTables = std::move(loaded);
+   ReindexMappingTables();
    ovlog_debug_tag(MTABLES_DEBUG_TAG, 2, L"%d mapping tables loaded", static_cast<int>(g_mappingTables.size()));
 }
 
@@ -285,6 +288,7 @@ uint32_t DeleteMappingTable(uint32_t id, const MappingTableAudit &audit)
       ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Mapping table \"%ls\" [%u] deleted by user %ls", (*table)->displayName(), id,
                       ResolveUserId(audit.userId, userName, true));
       g_mappingTables.erase(table);
+      ReindexMappingTables();
    }
    NotifyMappingTableChange(NOTIFY_MAPPING_TABLE_DELETED, id);
    return RCC_SUCCESS;

@@ -384,6 +384,12 @@ void DCObject::setUserTag(const wchar_t *tag)
    m_userTag = tag;
 }
 
+void DCObject::setSystemTag(const wchar_t *tag)
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   m_systemTag = tag;
+}
+
 void DCObject::setRelatedObject(uint32_t objectId)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);

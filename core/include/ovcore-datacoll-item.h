@@ -351,6 +351,7 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    void setName(const wchar_t *name);
    void setDescription(const wchar_t *description);
    void setUserTag(const wchar_t *tag);
+   void setSystemTag(const wchar_t *tag);
    void setRelatedObject(uint32_t objectId);
    // 0: the instance is present.
    void setInstanceGracePeriodStart(time_t t);

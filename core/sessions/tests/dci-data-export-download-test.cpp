@@ -1,6 +1,6 @@
-// The download of a finished data export over a real connection: the file
-// description, then the file under the request's id, after which the
-// export and its file are gone.
+// The download of a finished data export over a real connection: the
+// archive's description, then the archive under the request's id, after
+// which the export and its file are gone.
 #include "object-session-fixture.h"
 
 #include <ovcore-datacoll-item.h>
@@ -59,11 +59,14 @@ TEST_F(DciDataExportDownloadTest, TheOwnerFetchesTheFinishedFileOnceAndTheExport
    LoggedInClient &owner = connectAs(userId);
 
    auto started = owner.request(CMD_EXPORT_DCI_DATA, node->getId(),
-                                [](OVCPMessage &msg)
+                                [&](OVCPMessage &msg)
                                 {
                                    msg.setField(VID_TIME_FROM, BASE_TIME);
                                    msg.setField(VID_TIME_TO, BASE_TIME + 60000);
                                    msg.setField(VID_DATA_FORMAT, static_cast<int16_t>(1));
+                                   msg.setField(VID_NUM_ITEMS, static_cast<int32_t>(1));
+                                   msg.setField(VID_ITEM_LIST, node->getId());
+                                   msg.setField(VID_ITEM_LIST + 1, itemId);
                                 });
    ASSERT_NE(started, nullptr);
    ASSERT_EQ(started->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
@@ -95,9 +98,8 @@ TEST_F(DciDataExportDownloadTest, TheOwnerFetchesTheFinishedFileOnceAndTheExport
       if (chunk->isEndOfFile())
          break;
    }
-   std::string prefix = std::to_string(node->getId()) + "," + std::to_string(itemId) + ",";
-   EXPECT_EQ(text, "object id,DCI id,timestamp,value\n" + prefix + std::to_string(BASE_TIME) + ",5\n" + prefix +
-                       std::to_string(BASE_TIME + 1000) + ",6\n");
+   EXPECT_EQ(text.compare(0, 4, "PK\x03\x04"), 0) << "a ZIP archive";
+   EXPECT_NE(text.find("manifest.json"), std::string::npos);
    EXPECT_EQ(description->getFieldAsInt64(VID_FILE_SIZE), static_cast<int64_t>(text.size()));
 
    EXPECT_TRUE(WaitUntil(

@@ -563,7 +563,9 @@
 // and where the request's tag patterns begin.
 #define VID_EXPORT_FILE_TYPE                 1071
 #define VID_EXPORT_SELECTOR                  1072
+#define VID_EXPORT_FORMAT                    1072
 #define VID_EXPORT_TAGS_BASE                 0x7E000000
+#define VID_TAG_PATTERN_LIST_BASE            0x7E000000
 #define VID_RESOURCE_TAGS_BASE               0x7D000000
 
 // VPN connectors: the peer gateway and the networks on both sides, the
