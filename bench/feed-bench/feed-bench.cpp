@@ -32,6 +32,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -78,6 +79,38 @@ template <typename T> T Percentile(std::vector<T> values, double p)
    std::sort(values.begin(), values.end());
    return values[static_cast<size_t>(p * (values.size() - 1))];
 }
+
+// Failed reads by their code, kept across runs so that a failing bench
+// says how its reads failed.
+class Failures
+{
+ public:
+   void add(uint32_t code)
+   {
+      LockGuard guard(m_lock);
+      m_byCode[code]++;
+   }
+   uint64_t total()
+   {
+      LockGuard guard(m_lock);
+      uint64_t count = 0;
+      for (const auto &[code, n] : m_byCode)
+         count += n;
+      return count;
+   }
+   std::string describe()
+   {
+      LockGuard guard(m_lock);
+      std::string text;
+      for (const auto &[code, n] : m_byCode)
+         text += " " + std::to_string(n) + " x " + std::to_string(code);
+      return text;
+   }
+
+ private:
+   Mutex m_lock;
+   std::map<uint32_t, uint64_t> m_byCode;
+};
 
 struct Site
 {
@@ -136,7 +169,6 @@ struct CollectionRun
 {
    double rate = 0;      // values a second from the first pass to the last value
    double drainRate = 0; // values a second while a pass drains (median pass)
-   uint64_t failed = 0;
 };
 
 void RaiseTo(std::atomic<int64_t> &slot, int64_t value)
@@ -147,9 +179,9 @@ void RaiseTo(std::atomic<int64_t> &slot, int64_t value)
 }
 
 // Passes one second apart, each queueing every item.
-CollectionRun Collect(const Site &site, int passes)
+CollectionRun Collect(const Site &site, int passes, Failures *failures)
 {
-   std::atomic<uint64_t> done{0}, failed{0};
+   std::atomic<uint64_t> done{0};
    std::vector<std::atomic<int64_t>> passEndMs(passes);
    std::vector<int64_t> passStartMs(passes);
    DataCollectionTarget *source = site.node.get();
@@ -164,8 +196,9 @@ CollectionRun Collect(const Site &site, int passes)
                            [&, item, passEnd]()
                            {
                               wchar_t buffer[DCI_VALUE_BUFFER_SIZE];
-                              if (CollectMetricValue(source, item, buffer) != DCE_SUCCESS)
-                                 failed++;
+                              DataCollectionError rc = CollectMetricValue(source, item, buffer);
+                              if (rc != DCE_SUCCESS)
+                                 failures->add(static_cast<uint32_t>(rc));
                               RaiseTo(*passEnd, NowMs());
                               done++;
                            });
@@ -184,7 +217,6 @@ CollectionRun Collect(const Site &site, int passes)
       lastMs = std::max(lastMs, passEndMs[pass].load());
       drainMs.push_back(std::max<int64_t>(passEndMs[pass] - passStartMs[pass], 1));
    }
-   run.failed = failed;
    run.rate = expected * 1000.0 / std::max<int64_t>(lastMs - start, 1);
    run.drainRate = site.items.size() * 1000.0 / Percentile(drainMs, 0.5);
    return run;
@@ -196,8 +228,6 @@ struct FeedRecord
    Mutex lock;
    std::vector<int64_t> lastSendMs;
    std::vector<int64_t> intervalsMs;
-   uint64_t sent = 0;
-   uint64_t failed = 0;
 };
 
 // Feeds over copies of the site's items, in tables of at most 64 as
@@ -205,7 +235,8 @@ struct FeedRecord
 class Feeds
 {
  public:
-   Feeds(const Site &site, int count) : m_tables((count + RealTimeDciFeeds::MAX_FEEDS - 1) / RealTimeDciFeeds::MAX_FEEDS)
+   Feeds(const Site &site, int count, Failures *failures)
+       : m_failures(failures), m_tables((count + RealTimeDciFeeds::MAX_FEEDS - 1) / RealTimeDciFeeds::MAX_FEEDS)
    {
       m_record.lastSendMs.assign(count, 0);
       for (int i = 0; i < count; i++)
@@ -213,7 +244,8 @@ class Feeds
          std::shared_ptr<DCItem> copy(static_cast<DCItem *>(site.items[i % site.items.size()]->clone()));
          DataCollectionTarget *source = site.node.get();
          auto feed = std::make_shared<RealTimeDciFeed>(
-            static_cast<uint32_t>(i + 1), site.node->getId(), copy->getId(), 1, [source, copy]() { return ReadRealTimeDciCopy(source, copy.get()); },
+            static_cast<uint32_t>(i + 1), site.node->getId(), copy->getId(), 1,
+            [source, copy]() { return ReadRealTimeDciCopy(source, copy.get()); },
             [this, i](const OVCPMessage &msg) { record(i, msg); }, g_dataCollectorThreadPool);
          m_tables[i / RealTimeDciFeeds::MAX_FEEDS].start(feed);
       }
@@ -238,29 +270,30 @@ class Feeds
          DRAIN_LIMIT_MS);
    }
 
-   // Values a second since the start, the p99 interval and failed reads.
-   void report(double *rate, int64_t *p99IntervalMs, uint64_t *failed)
+   // Values a second since the start and the p99 interval.
+   void report(double *rate, int64_t *p99IntervalMs)
    {
       LockGuard guard(m_record.lock);
-      *rate = m_record.sent * 1000.0 / std::max<int64_t>(NowMs() - m_startMs, 1);
+      // A feed's first value opens its count, as it comes at the start.
+      *rate = m_record.intervalsMs.size() * 1000.0 / std::max<int64_t>(NowMs() - m_startMs, 1);
       *p99IntervalMs = Percentile(m_record.intervalsMs, 0.99);
-      *failed = m_record.failed;
    }
 
  private:
    void record(int feed, const OVCPMessage &msg)
    {
       int64_t now = NowMs();
+      uint32_t rcc = msg.getFieldAsUInt32(VID_RCC);
+      if (rcc != RCC_SUCCESS)
+         m_failures->add(rcc);
       LockGuard guard(m_record.lock);
-      if (msg.getFieldAsUInt32(VID_RCC) != RCC_SUCCESS)
-         m_record.failed++;
       if (m_record.lastSendMs[feed] != 0)
          m_record.intervalsMs.push_back(now - m_record.lastSendMs[feed]);
       m_record.lastSendMs[feed] = now;
-      m_record.sent++;
    }
 
    FeedRecord m_record;
+   Failures *m_failures;
    std::vector<RealTimeDciFeeds> m_tables;
    int64_t m_startMs = 0;
 };
@@ -270,40 +303,37 @@ struct Figures
    std::vector<double> alone, beside, drainAlone, drainBeside, feedRates;
    std::vector<int64_t> p99Intervals;
    std::vector<int> queueMedians, queueMaxima, queueAloneMaxima;
-   uint64_t collectionFailed = 0, feedsFailed = 0;
+   Failures collectionFailures; // DataCollectionError codes
+   Failures feedFailures;       // client result codes
 };
 
 void RunAlone(const Site &site, const Options &options, Figures *f)
 {
    QueueSampler sampler;
-   CollectionRun run = Collect(site, options.passes);
+   CollectionRun run = Collect(site, options.passes, &f->collectionFailures);
    std::vector<int> lengths = sampler.stop();
    f->alone.push_back(run.rate);
    f->drainAlone.push_back(run.drainRate);
    f->queueAloneMaxima.push_back(Percentile(lengths, 1.0));
-   f->collectionFailed += run.failed;
 }
 
 void RunBeside(const Site &site, const Options &options, Figures *f)
 {
-   Feeds feeds(site, options.feeds);
+   Feeds feeds(site, options.feeds, &f->feedFailures);
    // The feeds' first reads all come at once; collection starts on their steady state.
    std::this_thread::sleep_for(std::chrono::seconds(1));
    QueueSampler sampler;
-   CollectionRun run = Collect(site, options.passes);
+   CollectionRun run = Collect(site, options.passes, &f->collectionFailures);
    std::vector<int> lengths = sampler.stop();
    double feedRate;
    int64_t p99;
-   uint64_t feedFailed;
-   feeds.report(&feedRate, &p99, &feedFailed);
+   feeds.report(&feedRate, &p99);
    f->beside.push_back(run.rate);
    f->drainBeside.push_back(run.drainRate);
    f->feedRates.push_back(feedRate);
    f->p99Intervals.push_back(p99);
    f->queueMedians.push_back(Percentile(lengths, 0.5));
    f->queueMaxima.push_back(Percentile(lengths, 1.0));
-   f->collectionFailed += run.failed;
-   f->feedsFailed += feedFailed;
 }
 
 Options ParseOptions(int argc, char **argv)
@@ -384,10 +414,10 @@ int main(int argc, char **argv)
    printf("  collection beside / alone             %9.2f (goal >= %.1f: %s)\n", beside / alone, RATIO_GOAL,
           (beside / alone >= RATIO_GOAL) ? "met" : "MISSED");
    printf("  pass drain beside / alone             %9.2f\n", drainBeside / drainAlone);
-   if ((f.collectionFailed != 0) || (f.feedsFailed != 0))
+   if ((f.collectionFailures.total() != 0) || (f.feedFailures.total() != 0))
    {
-      fprintf(stderr, "feed-bench: reads failed: %llu of collection, %llu of the feeds\n",
-              static_cast<unsigned long long>(f.collectionFailed), static_cast<unsigned long long>(f.feedsFailed));
+      fprintf(stderr, "feed-bench: failed reads (count x code): collection%s; feeds%s\n", f.collectionFailures.describe().c_str(),
+              f.feedFailures.describe().c_str());
       return 1;
    }
    return 0;
