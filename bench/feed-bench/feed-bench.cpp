@@ -249,7 +249,6 @@ class Feeds
             [this, i](const OVCPMessage &msg) { record(i, msg); }, g_dataCollectorThreadPool);
          m_tables[i / RealTimeDciFeeds::MAX_FEEDS].start(feed);
       }
-      m_startMs = NowMs();
    }
 
    ~Feeds()
@@ -270,12 +269,16 @@ class Feeds
          DRAIN_LIMIT_MS);
    }
 
-   // Values a second since the start and the p99 interval.
+   // Values a second of all feeds from their mean interval (a count over
+   // the run would miss each feed's last, unfinished interval), and the p99
+   // interval.
    void report(double *rate, int64_t *p99IntervalMs)
    {
       LockGuard guard(m_record.lock);
-      // A feed's first value opens its count, as it comes at the start.
-      *rate = m_record.intervalsMs.size() * 1000.0 / std::max<int64_t>(NowMs() - m_startMs, 1);
+      int64_t totalMs = 0;
+      for (int64_t interval : m_record.intervalsMs)
+         totalMs += interval;
+      *rate = m_record.lastSendMs.size() * 1000.0 * m_record.intervalsMs.size() / std::max<int64_t>(totalMs, 1);
       *p99IntervalMs = Percentile(m_record.intervalsMs, 0.99);
    }
 
@@ -295,7 +298,6 @@ class Feeds
    FeedRecord m_record;
    Failures *m_failures;
    std::vector<RealTimeDciFeeds> m_tables;
-   int64_t m_startMs = 0;
 };
 
 struct Figures
