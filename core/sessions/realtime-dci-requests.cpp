@@ -2,6 +2,7 @@
 // reads a private copy of the item at the client's interval and pushes each
 // value to this session, and its stop.
 #include "dc-request-object.h"
+#include "realtime-dci-read.h"
 
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
@@ -34,7 +35,6 @@ bool IsReadableOrigin(int origin)
 RealTimeReading ReadItem(uint32_t objectId, uint32_t dciId, DCItem *copy)
 {
    RealTimeReading reading;
-   reading.delta = copy->getDeltaCalculation() != DCM_ORIGINAL_VALUE;
    std::shared_ptr<NetObj> object = FindObjectById(objectId);
    if ((object == nullptr) || !object->isDataCollectionTarget())
    {
@@ -56,9 +56,17 @@ RealTimeReading ReadItem(uint32_t objectId, uint32_t dciId, DCItem *copy)
       reading.rcc = RCC_NOT_SUPPORTED;
       return reading;
    }
+   return ReadRealTimeDciCopy(source.get(), copy);
+}
+} // namespace
+
+RealTimeReading ReadRealTimeDciCopy(DataCollectionTarget *source, DCItem *copy)
+{
+   RealTimeReading reading;
+   reading.delta = copy->getDeltaCalculation() != DCM_ORIGINAL_VALUE;
    wchar_t buffer[DCI_VALUE_BUFFER_SIZE];
    Timestamp now = Timestamp::now();
-   DataCollectionError rc = CollectMetricValue(source.get(), copy, buffer);
+   DataCollectionError rc = CollectMetricValue(source, copy, buffer);
    ItemValue value(buffer, now, false);
    if (rc == DCE_SUCCESS)
       rc = copy->recalculateValue(&value);
@@ -70,7 +78,6 @@ RealTimeReading ReadItem(uint32_t objectId, uint32_t dciId, DCItem *copy)
    }
    return reading;
 }
-} // namespace
 
 void ClientSession::startRealTimeDciRead(const OVCPMessage &request)
 {
