@@ -40,6 +40,8 @@ class PeerProcess
    std::string mail(size_t n) const;
    size_t recordCount() const;
    void clearRecords();
+   // The answer of every path without a route of its own, from now on.
+   void setAnswer(int status, const std::string &body, const std::string &contentType = "text/plain") const;
 
  private:
    std::string m_folder;
