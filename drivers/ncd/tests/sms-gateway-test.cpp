@@ -1,6 +1,7 @@
 // The HTTP SMS gateway drivers against the local web peer, the fixed service hosts routed
 // to it: each gateway's request as it leaves (credentials with "&" escaped, numbers in
-// the gateway's form) and which answers mean accepted, with no credential in the log.
+// the gateway's form) and which answers mean accepted, with no credential in the log;
+// Kannel also against a real bearerbox and smsbox with the fake SMS centre.
 #include "ncd-peers.h"
 
 #include "log-capture.h"
@@ -8,6 +9,9 @@
 #include <ovcurl.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -71,6 +75,28 @@ TEST_F(SmsGatewayTest, KannelSendsInternationalNumbersWithZerosAndTakesOnly202)
    EXPECT_TRUE(log.contains(L"password=***&to=012345")) << log.dump();
    EXPECT_EQ(log.dump().find("p%26ss"), std::string::npos);
    EXPECT_EQ(log.dump().find("p&ss"), std::string::npos);
+}
+
+TEST(KannelGatewayTest, TheRealGatewayAcceptsAndDeliversToTheSmsCentre)
+{
+   PeerProcess kannel("kannel-peer.py");
+   ASSERT_TRUE(kannel.started());
+   ASSERT_NE(kannel.port("sendsms"), 0) << "the Kannel send-SMS service did not start";
+   auto driver = MakeDriver(L"Kannel", "[Kannel]\nHost = 127.0.0.1\nPort = " + std::to_string(kannel.port("sendsms")) +
+                                           "\nLogin = ops\nPassword = p&ss=1\n");
+   TestMessage message("+4912345", nullptr, "hi & bye");
+   EXPECT_EQ(driver->send(message.record), 0);
+   auto delivered = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+   while (kannel.recordCount() == 0 && std::chrono::steady_clock::now() < delivered)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+   auto records = kannel.records();
+   ASSERT_EQ(records.size(), 1u);
+   EXPECT_NE(RecordText(records[0], "line").find("<100 004912345 text hi & bye>"), std::string::npos) << RecordText(records[0], "line");
+   FreeRecords(&records);
+
+   auto refused = MakeDriver(L"Kannel", "[Kannel]\nHost = 127.0.0.1\nPort = " + std::to_string(kannel.port("sendsms")) +
+                                            "\nLogin = ops\nPassword = wrong\n");
+   EXPECT_EQ(refused->send(message.record), -1);
 }
 
 TEST_F(SmsGatewayTest, SMSEagleSendsToNumbersOrGroupsAndBuildsItsBaseUrl)
