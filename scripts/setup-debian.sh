@@ -35,7 +35,7 @@ packages=(
   libmicrohttpd-dev python3-websockets
   python3-aiosmtpd python3-aiohttp
   libmosquitto-dev mosquitto mosquitto-clients
-  kannel kannel-extras
+  kannel kannel-extras python3-serial
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)

@@ -33,6 +33,7 @@ class PeerProcess
    PeerProcess &operator=(const PeerProcess &) = delete;
 
    bool started() const { return m_ports != nullptr; }
+   const std::string &folder() const { return m_folder; }
    int port(const char *name) const;
    // The records kept so far, oldest first (each a JSON object the caller
    // owns), and the mail bytes of record n (from 1).
