@@ -38,6 +38,7 @@ packages=(
   python3-aiosmtpd python3-aiohttp
   libmosquitto-dev mosquitto mosquitto-clients
   python3-numpy
+  kannel kannel-extras python3-serial
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)

@@ -12,9 +12,9 @@
 
 namespace
 {
-// Resolve lists outlive every handle that points at them: a test sets few
+// Route lists outlive every handle that points at them: a test sets few
 // route sets, so each set's list is built once and kept.
-curl_slist *ResolveList(const std::vector<std::string> &entries)
+curl_slist *RouteList(const std::vector<std::string> &entries)
 {
    static std::mutex lock;
    static std::map<std::vector<std::string>, curl_slist *> lists;
@@ -34,7 +34,9 @@ void ApplyTestRoutes(CURL *handle)
 {
    LibCURLTestRoutes routes = GetLibCURLTestRoutes();
    if (!routes.resolveEntries.empty())
-      curl_easy_setopt(handle, CURLOPT_RESOLVE, ResolveList(routes.resolveEntries));
+      curl_easy_setopt(handle, CURLOPT_RESOLVE, RouteList(routes.resolveEntries));
+   if (!routes.connectToEntries.empty())
+      curl_easy_setopt(handle, CURLOPT_CONNECT_TO, RouteList(routes.connectToEntries));
    if (!routes.caFile.empty())
       curl_easy_setopt(handle, CURLOPT_CAINFO, routes.caFile.c_str());
 }
@@ -64,6 +66,16 @@ CURL *CreateHttpHandle(const char *protocols, long timeoutSeconds, ByteStream *r
 std::string DriverUserAgent(const char *product)
 {
    return std::string("Orvane ") + product + " Driver/" ORVANE_VERSION_STRING_A;
+}
+
+std::string EscapeUrlValue(CURL *handle, const char *value)
+{
+   if (value == nullptr || *value == 0)
+      return std::string();
+   char *escaped = curl_easy_escape(handle, value, 0);
+   std::string out = (escaped != nullptr) ? escaped : "";
+   curl_free(escaped);
+   return out;
 }
 
 curl_slist *AppendJsonContentType(curl_slist *headers)

@@ -79,7 +79,7 @@ const TestCertificates &GetTestCertificates()
       std::string folder = ProcessFolder();
       TestCertificates c{folder + "/ca.pem", folder + "/server.pem", folder + "/server.key"};
       std::string ext = folder + "/server.ext";
-      std::ofstream(ext) << "subjectAltName=DNS:localhost,DNS:hooks.example.test,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
+      std::ofstream(ext) << "subjectAltName=DNS:localhost,DNS:hooks.example.test,DNS:api.twilio.com,DNS:rest.nexmo.com,DNS:api.websms.com,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
       bool made = Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ncd-test-ca -keyout " + folder + "/ca.key -out " +
                       c.caFile) &&
                   Run("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + c.keyFile + " -out " + folder +
@@ -173,6 +173,15 @@ void PeerProcess::clearRecords()
 {
    for (const auto &entry : std::filesystem::directory_iterator(m_folder))
       std::filesystem::remove(entry.path());
+}
+
+void PeerProcess::setAnswer(int status, const std::string &body, const std::string &contentType) const
+{
+   json_t *answer = json_pack("{s:i, s:s, s:s}", "status", status, "body", body.c_str(), "type", contentType.c_str());
+   std::string temporary = m_folder + "/answer.tmp";
+   json_dump_file(answer, temporary.c_str(), JSON_COMPACT);
+   json_decref(answer);
+   std::filesystem::rename(temporary, m_folder + "/answer.reply");
 }
 
 std::unique_ptr<NCDriver> MakeDriver(const wchar_t *driverName, const std::string &configuration,

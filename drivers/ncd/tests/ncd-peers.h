@@ -33,6 +33,7 @@ class PeerProcess
    PeerProcess &operator=(const PeerProcess &) = delete;
 
    bool started() const { return m_ports != nullptr; }
+   const std::string &folder() const { return m_folder; }
    int port(const char *name) const;
    // The records kept so far, oldest first (each a JSON object the caller
    // owns), and the mail bytes of record n (from 1).
@@ -40,6 +41,8 @@ class PeerProcess
    std::string mail(size_t n) const;
    size_t recordCount() const;
    void clearRecords();
+   // The answer of every path without a route of its own, from now on.
+   void setAnswer(int status, const std::string &body, const std::string &contentType = "text/plain") const;
 
  private:
    std::string m_folder;

@@ -12,17 +12,6 @@
 
 namespace
 {
-// A value escaped for a URL; empty for none.
-std::string UrlEscaped(CURL *handle, const char *value)
-{
-   if (value == nullptr || *value == 0)
-      return std::string();
-   char *escaped = curl_easy_escape(handle, value, 0);
-   std::string out = (escaped != nullptr) ? escaped : "";
-   curl_free(escaped);
-   return out;
-}
-
 std::string JsonEscaped(const char *value)
 {
    char *escaped = EscapeStringForJSONUtf8(value);
@@ -61,8 +50,8 @@ int WebhookDriver::send(const NCMessage &message)
       return -1;
    }
 
-   std::string url = m_urlHasMacros ? ExpandMacros(m_url, UrlEscaped(handle, message.recipient).c_str(),
-                                                   UrlEscaped(handle, message.subject).c_str(), UrlEscaped(handle, message.body).c_str())
+   std::string url = m_urlHasMacros ? ExpandMacros(m_url, EscapeUrlValue(handle, message.recipient).c_str(),
+                                                   EscapeUrlValue(handle, message.subject).c_str(), EscapeUrlValue(handle, message.body).c_str())
                                     : std::string(m_url);
    std::string body =
        ExpandMacros(templateText, JsonEscaped(message.recipient).c_str(), JsonEscaped(message.subject).c_str(), JsonEscaped(message.body).c_str());

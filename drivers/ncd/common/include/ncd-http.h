@@ -51,6 +51,9 @@ void ApplyTestRoutes(CURL *handle);
 // "Orvane <product> Driver/<version>", the version of this build.
 std::string DriverUserAgent(const char *product);
 
+// The value escaped for a URL query or form; empty for none.
+std::string EscapeUrlValue(CURL *handle, const char *value);
+
 curl_slist *AppendJsonContentType(curl_slist *headers);
 
 // Sets the error buffer (CURL_ERROR_SIZE bytes, emptied here) and the URL;

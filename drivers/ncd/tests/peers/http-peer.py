@@ -11,7 +11,9 @@ answered. Routes:
                                  "string" give "tok-<n>" (expires_in 3600 as
                                  a number or as a text), "short" one that
                                  expires in 30 s, "missing" no access_token
-A request in absolute form (a client using this server as its HTTP proxy) is
+Any other path is answered with FOLDER/answer.reply ({"status": S, "body":
+B, "type": T}) when the test wrote one: the fixed paths of the SMS
+gateways. A request in absolute form (a client using this server as its HTTP proxy) is
 answered by the same routes. Ends when its standard input closes."""
 import asyncio
 import json
@@ -71,6 +73,11 @@ async def handle(request):
         if kind == "missing":
             del answer["access_token"]
         return web.json_response(answer)
+    answer = os.path.join(folder, "answer.reply")
+    if os.path.exists(answer):
+        with open(answer) as f:
+            given = json.load(f)
+        return web.Response(status=given["status"], text=given["body"], content_type=given.get("type", "text/plain"))
     return web.Response(status=404, text="no route")
 
 

@@ -14,11 +14,13 @@ bool InitializeLibCURL();
 
 // What a test gives every request of the drivers, never set from any
 // configuration: host:port:address entries that send fixed service hosts to
-// a local stub, a CA file that makes the stub's certificate trusted, and a
-// start that fails.
+// a local stub, host:port:address:port entries that send a fixed service
+// host and port to a stub on another port, a CA file that makes the stub's
+// certificate trusted, and a start that fails.
 struct LibCURLTestRoutes
 {
    std::vector<std::string> resolveEntries;
+   std::vector<std::string> connectToEntries;
    std::string caFile;
    bool failInitialization = false;
 };

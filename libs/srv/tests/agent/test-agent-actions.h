@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TestAgentActionOutput
 {
@@ -38,3 +40,8 @@ struct TestAgentActionRegistration
 {
    TestAgentActionRegistration(const wchar_t *name, TestAgentAction action);
 };
+
+// The messages "SMS.Send" took so far (recipient, then text), oldest first,
+// of every test agent of the process. The option "sms" "absent" answers as
+// an agent without the action, "hang" runs until the connection goes.
+std::vector<std::pair<std::wstring, std::wstring>> TestAgentSentSms();
