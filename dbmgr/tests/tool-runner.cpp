@@ -257,6 +257,28 @@ std::string FreshDatabase::queryValue(const std::string &sql) const
    return value;
 }
 
+bool FreshDatabase::exec(const std::string &sql) const
+{
+   db_handle_t *db = Connect(m_engine, m_name);
+   if (db == nullptr)
+      return false;
+   bool success = DBQuery(db, Wide(sql).c_str());
+   DBDisconnect(db);
+   return success;
+}
+
+db_handle_t *FreshDatabase::connect() const
+{
+   return Connect(m_engine, m_name);
+}
+
+void FreshDatabase::initRealSchema() const
+{
+   std::string script = Environment("OVDBMGR_SCHEMA_DIR") + "/dbinit_" + dialect() + ".sql";
+   ToolResult result = RunTool({"-q", "-c", m_configFile, "-p", "Admin1-Password", "init", script});
+   ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
 int FreshDatabase::tableCount() const
 {
    db_handle_t *db = Connect(m_engine, m_name);

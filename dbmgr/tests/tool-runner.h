@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <ovdb.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ class FreshDatabase
    // First column of the first row, or "<none>" when there is no row / "<error>" when the query fails.
    std::string queryValue(const std::string &sql) const;
    int tableCount() const;
+   // Runs one statement on a connection of its own; false when it fails.
+   bool exec(const std::string &sql) const;
+   // A new connection to this database (the caller disconnects).
+   db_handle_t *connect() const;
+   // The server's real schema from the generated creation script, as "init" builds it.
+   void initRealSchema() const;
    void rewriteConfig(const std::string &serverLines);
 
  private:
