@@ -8,28 +8,6 @@
 
 namespace
 {
-enum class ReferenceFix
-{
-   Delete,
-   Reset,
-   Report
-};
-
-struct ReferenceRule
-{
-   char group;
-   const wchar_t *rowsDescription;
-   const wchar_t *table;
-   const wchar_t *column;
-   const wchar_t *referencedTable; // a table, or a parenthesised subquery
-   const wchar_t *referencedColumn;
-   const wchar_t *referencedDescription;
-   ReferenceFix fix;
-   bool zeroSkipped;
-   const wchar_t *note;
-   const wchar_t *condition;
-};
-
 const ReferenceRule s_rules[] = {
     {'M', L"container memberships", L"container_members", L"container_id", L"object_properties", L"object_id", L"container", ReferenceFix::Delete, false, nullptr, nullptr},
     {'M', L"node to subnet links", L"nsmap", L"subnet_id", L"object_properties", L"object_id", L"subnet", ReferenceFix::Delete, false, nullptr, nullptr},
@@ -165,6 +143,9 @@ bool CheckRule(const ReferenceRule &r)
          goOn = false;
          break;
       }
+      // A NULL refers to nothing; it would also make the repair statement unusable.
+      if (DBIsNull(rows, row, 0))
+         continue;
       String value = DBGetFieldAsString(rows, row, 0);
       uint32_t id = DBGetFieldUInt32(rows, row, 0);
       if (objectReference && IsBuiltInObject(id))
@@ -206,6 +187,27 @@ void CheckRuleGroup(char group, const wchar_t *stageName)
    EndStage();
 }
 } // namespace
+
+const ReferenceRule *GetReferenceRules(size_t *count)
+{
+   *count = sizeof(s_rules) / sizeof(s_rules[0]);
+   return s_rules;
+}
+
+void CheckReferenceGroup(char group)
+{
+   static const struct
+   {
+      char group;
+      const wchar_t *stageName;
+   } groups[] = {{'M', L"Membership references"}, {'P', L"Event processing policy references"}, {'O', L"Object references"},
+                 {'D', L"Data collection references"}, {'R', L"References reported only"}};
+   for (const auto &g : groups)
+   {
+      if (g.group == group)
+         CheckRuleGroup(group, g.stageName);
+   }
+}
 
 void CheckMembershipReferences()
 {

@@ -81,6 +81,33 @@ void CheckBusinessServiceTicketHierarchy();
 void CheckBusinessServiceCheckStates();
 void CheckBusinessServiceDowntime();
 void CheckAssetLinks();
+// A reference rule: a column of one table that must name an existing row of
+// another, grouped into the five reference stages (M, P, O, D, R).
+enum class ReferenceFix
+{
+   Delete,
+   Reset,
+   Report
+};
+
+struct ReferenceRule
+{
+   char group;
+   const wchar_t *rowsDescription;
+   const wchar_t *table;
+   const wchar_t *column;
+   const wchar_t *referencedTable; // a table, or a parenthesised subquery
+   const wchar_t *referencedColumn;
+   const wchar_t *referencedDescription;
+   ReferenceFix fix;
+   bool zeroSkipped;
+   const wchar_t *note;
+   const wchar_t *condition;
+};
+
+const ReferenceRule *GetReferenceRules(size_t *count);
+// The stage of one group letter.
+void CheckReferenceGroup(char group);
 // The groups of the reference rule table.
 void CheckMembershipReferences();
 void CheckPolicyReferences();
