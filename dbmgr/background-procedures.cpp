@@ -33,7 +33,8 @@ const wchar_t *const DUPLICATE_REMOVAL_MYSQL =
     L"ORDER BY item_id) AS rn     FROM %ls_%u) t2 ON t1.item_id = t2.item_id AND t1.%ls_timestamp = t2.%ls_timestamp WHERE t2.rn > 1";
 const wchar_t *const DUPLICATE_REMOVAL_PGSQL =
     L"DELETE FROM %ls_%u a USING (    SELECT item_id, %ls_timestamp, MIN(ctid) as min_ctid     FROM %ls_%u     GROUP BY item_id, "
-    L"%ls_timestamp     HAVING COUNT(*) > 1) b WHERE a.item_id = b.item_id   AND a.%ls_timestamp = b.%ls_timestamp   AND a.ctid > b.min_ctid";
+    L"%ls_timestamp     HAVING COUNT(*) > 1) b WHERE a.item_id = b.item_id   AND a.%ls_timestamp = b.%ls_timestamp   AND a.ctid > "
+    L"b.min_ctid";
 const wchar_t *const DUPLICATE_REMOVAL_MSSQL =
     L"WITH Duplicates AS (    SELECT *, ROW_NUMBER() OVER (PARTITION BY item_id, %ls_timestamp ORDER BY item_id) AS rn     FROM %ls_%u) "
     L"DELETE FROM Duplicates WHERE rn > 1";

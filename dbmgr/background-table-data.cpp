@@ -26,7 +26,8 @@ int RecordCount(uint32_t id)
 bool BuildSampleTable(uint32_t id, uint32_t item, uint64_t record, Table *table)
 {
    db_result_t *cells = SQLSelect(String::format(
-       L"SELECT r.row_id,w.column_id,n.column_name,c.flags,c.display_name,w.value FROM tdata_records_%u r INNER JOIN tdata_rows_%u w ON w.row_id "
+       L"SELECT r.row_id,w.column_id,n.column_name,c.flags,c.display_name,w.value FROM tdata_records_%u r INNER JOIN tdata_rows_%u w ON "
+       L"w.row_id "
        L"= r.row_id INNER JOIN dct_column_names n ON n.column_id=w.column_id LEFT OUTER JOIN dc_table_columns c ON c.table_id=%u AND "
        L"c.column_name=n.column_name WHERE r.record_id=%llu ORDER BY r.row_id",
        id, id, item, static_cast<unsigned long long>(record)));
@@ -98,12 +99,13 @@ bool ConvertTable(uint32_t id)
    WriteToTerminalEx(L"Converting table \033[1mtdata_%u\033[0m:   0%%", id);
    int total = RecordCount(id);
    db_handle_t *reader = ConnectToDatabase();
-   db_unbuffered_result_t *records = (reader != nullptr)
-                                         ? DBSelectUnbuffered(reader, String::format(L"SELECT item_id,tdata_timestamp,record_id FROM tdata_temp_%u", id))
-                                         : nullptr;
+   db_unbuffered_result_t *records =
+       (reader != nullptr) ? DBSelectUnbuffered(reader, String::format(L"SELECT item_id,tdata_timestamp,record_id FROM tdata_temp_%u", id))
+                           : nullptr;
    db_statement_t *insert =
-       (records != nullptr) ? DBPrepare(g_dbHandle, String::format(L"INSERT INTO tdata_%u (item_id,tdata_timestamp,tdata_value) VALUES (?,?,?)", id), true)
-                            : nullptr;
+       (records != nullptr)
+           ? DBPrepare(g_dbHandle, String::format(L"INSERT INTO tdata_%u (item_id,tdata_timestamp,tdata_value) VALUES (?,?,?)", id), true)
+           : nullptr;
    int skipped = 0;
    bool success = (insert != nullptr) && DBBegin(g_dbHandle) && ConvertRecords(id, records, insert, total, &skipped);
    if (insert != nullptr)

@@ -104,8 +104,7 @@ bool ConvertSingleTable(const SingleTableLayout &layout, const std::unordered_ma
    int total = 0;
    while (true)
    {
-      db_unbuffered_result_t *result =
-          SQLSelectUnbuffered(String::format(layout.pageQuery, lastTimestamp, lastItem, lastTimestamp));
+      db_unbuffered_result_t *result = SQLSelectUnbuffered(String::format(layout.pageQuery, lastTimestamp, lastItem, lastTimestamp));
       if (result == nullptr)
          return false;
       std::vector<StringBuffer> rows(g_storageClassCount);
@@ -166,13 +165,15 @@ bool ConvertMaintenanceJournalAndCertificateLog()
 {
    if (g_dbSyntax != DB_SYNTAX_TSDB)
       return true;
-   return CopyBack(L"maintenance_journal",
-                   L"INSERT INTO maintenance_journal (record_id,object_id,author,last_edited_by,description,creation_time,modification_time) "
-                   L"SELECT record_id,object_id,author,last_edited_by,description,to_timestamp(creation_time),to_timestamp(modification_time) "
-                   L"FROM maintenance_journal_v43_9",
-                   L"DROP TABLE maintenance_journal_v43_9 CASCADE") &&
+   return CopyBack(
+              L"maintenance_journal",
+              L"INSERT INTO maintenance_journal (record_id,object_id,author,last_edited_by,description,creation_time,modification_time) "
+              L"SELECT record_id,object_id,author,last_edited_by,description,to_timestamp(creation_time),to_timestamp(modification_time) "
+              L"FROM maintenance_journal_v43_9",
+              L"DROP TABLE maintenance_journal_v43_9 CASCADE") &&
           CopyBack(L"certificate_action_log",
-                   L"INSERT INTO certificate_action_log (record_id,operation_timestamp,operation,user_id,node_id,node_guid,cert_type,subject,serial) "
+                   L"INSERT INTO certificate_action_log "
+                   L"(record_id,operation_timestamp,operation,user_id,node_id,node_guid,cert_type,subject,serial) "
                    L"SELECT record_id,to_timestamp(timestamp),operation,user_id,node_id,node_guid,cert_type,subject,serial FROM "
                    L"certificate_action_log_v43_9",
                    L"DROP TABLE certificate_action_log_v43_9 CASCADE");
@@ -183,12 +184,15 @@ bool ConvertEventSyslogTrapLogs()
    if (g_dbSyntax != DB_SYNTAX_TSDB)
       return true;
    return CopyBack(L"event_log",
-                   L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,event_severity,"
+                   L"INSERT INTO event_log "
+                   L"(event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,event_severity,"
                    L"event_message,event_tags,root_event_id,raw_data) SELECT event_id,event_code,to_timestamp(event_timestamp),origin,"
-                   L"origin_timestamp,event_source,zone_uin,dci_id,event_severity,event_message,event_tags,root_event_id,raw_data FROM event_log_v35_2",
+                   L"origin_timestamp,event_source,zone_uin,dci_id,event_severity,event_message,event_tags,root_event_id,raw_data FROM "
+                   L"event_log_v35_2",
                    L"DROP TABLE event_log_v35_2 CASCADE") &&
           CopyBack(L"syslog",
-                   L"INSERT INTO syslog (msg_id,msg_timestamp,facility,severity,source_object_id,zone_uin,hostname,msg_tag,msg_text) SELECT msg_id,"
+                   L"INSERT INTO syslog (msg_id,msg_timestamp,facility,severity,source_object_id,zone_uin,hostname,msg_tag,msg_text) "
+                   L"SELECT msg_id,"
                    L"to_timestamp(msg_timestamp),facility,severity,source_object_id,zone_uin,hostname,msg_tag,msg_text FROM syslog_v35_2",
                    L"DROP TABLE syslog_v35_2 CASCADE") &&
           CopyBack(L"snmp_trap_log",
@@ -208,12 +212,14 @@ bool ConvertStorageClassTables()
       {
          String table = String::format(L"%ls_sc_%ls", kind, g_storageClasses[i]);
          String insert =
-             idata ? String::format(L"INSERT INTO %ls (item_id,idata_timestamp,idata_value,raw_value) SELECT item_id,to_timestamp(idata_timestamp),"
-                                    L"idata_value,raw_value FROM v33_5_%ls",
-                                    table.cstr(), table.cstr())
-                   : String::format(L"INSERT INTO %ls (item_id,tdata_timestamp,tdata_value) SELECT item_id,to_timestamp(tdata_timestamp),tdata_value "
-                                    L"FROM v33_5_%ls",
-                                    table.cstr(), table.cstr());
+             idata ? String::format(
+                         L"INSERT INTO %ls (item_id,idata_timestamp,idata_value,raw_value) SELECT item_id,to_timestamp(idata_timestamp),"
+                         L"idata_value,raw_value FROM v33_5_%ls",
+                         table.cstr(), table.cstr())
+                   : String::format(
+                         L"INSERT INTO %ls (item_id,tdata_timestamp,tdata_value) SELECT item_id,to_timestamp(tdata_timestamp),tdata_value "
+                         L"FROM v33_5_%ls",
+                         table.cstr(), table.cstr());
          if (!CopyBack(table, insert, String::format(L"DROP TABLE v33_5_%ls CASCADE", table.cstr())))
             return false;
       }

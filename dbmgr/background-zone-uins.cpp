@@ -30,10 +30,11 @@ String UnsetZoneBatchQuery(const ZoneLogTable &t)
    case DB_SYNTAX_MSSQL:
       return String::format(L"SELECT TOP 2000 %ls,%ls FROM %ls WHERE zone_uin IS NULL", t.idColumn, t.objectColumn, t.table);
    case DB_SYNTAX_ORACLE:
-      return String::format(L"SELECT * FROM (SELECT %ls,%ls FROM %ls WHERE zone_uin IS NULL) WHERE ROWNUM<=2000", t.idColumn, t.objectColumn,
-                            t.table);
+      return String::format(L"SELECT * FROM (SELECT %ls,%ls FROM %ls WHERE zone_uin IS NULL) WHERE ROWNUM<=2000", t.idColumn,
+                            t.objectColumn, t.table);
    case DB_SYNTAX_DB2:
-      return String::format(L"SELECT %ls,%ls FROM %ls WHERE zone_uin IS NULL FETCH FIRST 2000 ROWS ONLY", t.idColumn, t.objectColumn, t.table);
+      return String::format(L"SELECT %ls,%ls FROM %ls WHERE zone_uin IS NULL FETCH FIRST 2000 ROWS ONLY", t.idColumn, t.objectColumn,
+                            t.table);
    default:
       return String::format(L"SELECT %ls,%ls FROM %ls WHERE zone_uin IS NULL LIMIT 2000", t.idColumn, t.objectColumn, t.table);
    }
@@ -63,9 +64,11 @@ bool UpdateZoneUINInTable(const ZoneLogTable &t)
       WriteToTerminal(L"Internal error\n");
       return false;
    }
-   db_statement_t *update = DBPrepare(
-       g_dbHandle, String::format(L"UPDATE %ls SET zone_uin=COALESCE((SELECT zone_guid FROM nodes WHERE nodes.id=?),0) WHERE %ls=?", t.table, t.idColumn),
-       true);
+   db_statement_t *update =
+       DBPrepare(g_dbHandle,
+                 String::format(L"UPDATE %ls SET zone_uin=COALESCE((SELECT zone_guid FROM nodes WHERE nodes.id=?),0) WHERE %ls=?", t.table,
+                                t.idColumn),
+                 true);
    if (update == nullptr)
       return false;
    bool success = true;

@@ -45,7 +45,8 @@ uint32_t FindSubnet(const InetAddress &subnet)
 bool LinkNodeToSubnet(const NodeRow &node)
 {
    db_result_t *addresses = SQLSelect(String::format(
-       L"SELECT l.ip_addr,l.ip_netmask FROM interfaces i INNER JOIN interface_address_list l ON l.iface_id = i.id WHERE node_id=%u", node.id));
+       L"SELECT l.ip_addr,l.ip_netmask FROM interfaces i INNER JOIN interface_address_list l ON l.iface_id = i.id WHERE node_id=%u",
+       node.id));
    if (addresses == nullptr)
       return false;
    bool linked = false;
@@ -107,7 +108,8 @@ void CheckObjectOwnerBindings(const wchar_t *kind, const wchar_t *table)
       for (int row = 0; row < DBGetNumRows(rows); row++)
       {
          uint32_t id = DBGetFieldUInt32(rows, row, 0);
-         db_result_t *owner = SQLSelect(String::format(L"SELECT name FROM object_properties WHERE object_id=%u AND is_deleted=0", DBGetFieldUInt32(rows, row, 1)));
+         db_result_t *owner = SQLSelect(
+             String::format(L"SELECT name FROM object_properties WHERE object_id=%u AND is_deleted=0", DBGetFieldUInt32(rows, row, 1)));
          if (owner == nullptr)
             continue;
          bool exists = DBGetNumRows(owner) > 0;
@@ -131,7 +133,8 @@ void CheckObjectOwnerBindings(const wchar_t *kind, const wchar_t *table)
 void CheckNodeSubnetBindings()
 {
    StartStage(L"Node to subnet bindings", 1);
-   db_result_t *nodes = SQLSelect(L"SELECT n.id,p.name FROM nodes n INNER JOIN object_properties p ON p.object_id = n.id WHERE p.is_deleted=0");
+   db_result_t *nodes =
+       SQLSelect(L"SELECT n.id,p.name FROM nodes n INNER JOIN object_properties p ON p.object_id = n.id WHERE p.is_deleted=0");
    if (nodes == nullptr)
    {
       EndStage();
@@ -189,7 +192,8 @@ void CheckClusterMemberNodes()
          if (!IsDatabaseRecordExist(g_dbHandle, L"nodes", L"id", node))
          {
             g_dbCheckErrors++;
-            if (GetYesNoEx(L"Cluster object \"%ls\" [%u] refers to non-existing node [%u]. Dereference?", ObjectNameOrId(cluster).cstr(), cluster, node))
+            if (GetYesNoEx(L"Cluster object \"%ls\" [%u] refers to non-existing node [%u]. Dereference?", ObjectNameOrId(cluster).cstr(),
+                           cluster, node))
                RepairWith(String::format(L"DELETE FROM cluster_members WHERE cluster_id=%u AND node_id=%u", cluster, node));
          }
          UpdateStageProgress(1);
@@ -211,8 +215,8 @@ void CheckObservationPointOwners()
          uint32_t id = DBGetFieldUInt32(points, row, 0);
          uint32_t observer = DBGetFieldUInt32(points, row, 1);
          g_dbCheckErrors++;
-         if (!GetYesNoEx(L"Observation point \"%ls\" [%u] refers to non-existing traffic observer [%u]. Delete it?", ObjectNameOrId(id).cstr(), id,
-                         observer))
+         if (!GetYesNoEx(L"Observation point \"%ls\" [%u] refers to non-existing traffic observer [%u]. Delete it?",
+                         ObjectNameOrId(id).cstr(), id, observer))
             continue;
          if (!CheckGuard() || !SQLQuery(String::format(L"DELETE FROM observation_points WHERE id=%u", id)) || !CheckGuard() ||
              !SQLQuery(String::format(L"DELETE FROM object_properties WHERE object_id=%u", id)))

@@ -64,7 +64,8 @@ void CheckAssetToNode(BulkAnswer *answers)
          if (!IsDatabaseRecordExist(g_dbHandle, L"object_properties", L"object_id", object))
          {
             g_dbCheckErrors++;
-            ask = GetYesNoEx(answers[2], L"Asset %u [%ls] linked to non-existent node %d. Delete this mapping?", asset, ObjectNameOrId(asset).cstr(), object);
+            ask = GetYesNoEx(answers[2], L"Asset %u [%ls] linked to non-existent node %d. Delete this mapping?", asset,
+                             ObjectNameOrId(asset).cstr(), object);
          }
          else if (component[0] == 0)
          {
@@ -104,7 +105,8 @@ void CheckNodeToAsset(BulkAnswer *answers)
          if (!IsDatabaseRecordExist(g_dbHandle, L"assets", L"id", asset))
          {
             g_dbCheckErrors++;
-            ask = GetYesNoEx(answers[4], L"Node %u [%ls] linked to non-existent asset %d. Delete this mapping?", object, ObjectNameOrId(object).cstr(), asset);
+            ask = GetYesNoEx(answers[4], L"Node %u [%ls] linked to non-existent asset %d. Delete this mapping?", object,
+                             ObjectNameOrId(object).cstr(), asset);
          }
          else if (HasNoRows(String::format(L"SELECT id FROM assets WHERE id=%u and linked_object_id=%u", asset, object)))
          {
@@ -124,8 +126,9 @@ void CheckNodeToAsset(BulkAnswer *answers)
 void CheckBusinessServiceCheckBindings()
 {
    StartStage(L"Business service checks - service bindings", 1);
-   db_result_t *rows = SQLSelect(L"SELECT c.id, c.service_id FROM business_service_checks c LEFT OUTER JOIN business_services s ON s.id = "
-                                 L"c.service_id LEFT OUTER JOIN business_service_prototypes p ON p.id = c.service_id WHERE s.id IS NULL AND p.id IS NULL");
+   db_result_t *rows =
+       SQLSelect(L"SELECT c.id, c.service_id FROM business_service_checks c LEFT OUTER JOIN business_services s ON s.id = "
+                 L"c.service_id LEFT OUTER JOIN business_service_prototypes p ON p.id = c.service_id WHERE s.id IS NULL AND p.id IS NULL");
    if (rows != nullptr)
    {
       SetStageWorkTotal(DBGetNumRows(rows));
@@ -133,7 +136,8 @@ void CheckBusinessServiceCheckBindings()
       {
          uint32_t check = DBGetFieldUInt32(rows, row, 0);
          g_dbCheckErrors++;
-         if (GetYesNoEx(L"Business service check %u refers to non-existing business service %u. Fix it?", check, DBGetFieldUInt32(rows, row, 1)))
+         if (GetYesNoEx(L"Business service check %u refers to non-existing business service %u. Fix it?", check,
+                        DBGetFieldUInt32(rows, row, 1)))
             RepairWith(String::format(L"DELETE FROM business_service_checks WHERE id=%u", check));
          UpdateStageProgress(1);
       }
@@ -172,9 +176,10 @@ void CheckBusinessServiceTicketServices()
              (DBGetFieldInt64(rows, row, 3) == 0))
          {
             g_dbCheckErrors++;
-            if (GetYesNoEx(L"Open business service ticket %u refers to non-existing original business service %u. Close it?", ticket, original))
-               RepairWith(String::format(L"UPDATE business_service_tickets SET close_timestamp=%u WHERE ticket_id=%u", static_cast<uint32_t>(CheckTimeSeconds()),
-                                         ticket));
+            if (GetYesNoEx(L"Open business service ticket %u refers to non-existing original business service %u. Close it?", ticket,
+                           original))
+               RepairWith(String::format(L"UPDATE business_service_tickets SET close_timestamp=%u WHERE ticket_id=%u",
+                                         static_cast<uint32_t>(CheckTimeSeconds()), ticket));
          }
          UpdateStageProgress(1);
       }
@@ -223,7 +228,8 @@ void CheckBusinessServiceTicketHierarchy()
          UpdateStageProgress(1);
          if (original == 0)
             continue;
-         db_result_t *parent = SQLSelect(String::format(L"SELECT close_timestamp FROM business_service_tickets WHERE ticket_id=%u", original));
+         db_result_t *parent =
+             SQLSelect(String::format(L"SELECT close_timestamp FROM business_service_tickets WHERE ticket_id=%u", original));
          if (parent == nullptr)
             continue;
          bool exists = DBGetNumRows(parent) > 0;
@@ -232,15 +238,19 @@ void CheckBusinessServiceTicketHierarchy()
          if (!exists)
          {
             g_dbCheckErrors++;
-            if (GetYesNoEx(missingParent, L"Business service ticket %u refers to non-existing parent business service ticket %u as original ticket. Fix it?",
-                           ticket, original))
+            if (GetYesNoEx(
+                    missingParent,
+                    L"Business service ticket %u refers to non-existing parent business service ticket %u as original ticket. Fix it?",
+                    ticket, original))
                DeleteTicket(ticket);
          }
          else if ((DBGetFieldInt64(rows, row, 2) == 0) && (parentClosed != 0))
          {
             g_dbCheckErrors++;
-            if (GetYesNoEx(closedParent, L"Opened business service ticket %u refers to closed parent business service ticket %u. Fix it?", ticket, original))
-               RepairWith(String::format(L"UPDATE business_service_tickets SET close_timestamp=%d WHERE ticket_id=%d", static_cast<int32_t>(parentClosed), ticket));
+            if (GetYesNoEx(closedParent, L"Opened business service ticket %u refers to closed parent business service ticket %u. Fix it?",
+                           ticket, original))
+               RepairWith(String::format(L"UPDATE business_service_tickets SET close_timestamp=%d WHERE ticket_id=%d",
+                                         static_cast<int32_t>(parentClosed), ticket));
          }
       }
       DBFreeResult(rows);
@@ -281,14 +291,16 @@ void CheckBusinessServiceCheckStates()
 void CheckBusinessServiceDowntime()
 {
    StartStage(L"Business service downtime", 1);
-   db_result_t *rows = SQLSelect(L"SELECT id FROM business_services s INNER JOIN business_service_downtime d ON s.id=d.service_id WHERE to_timestamp=0");
+   db_result_t *rows =
+       SQLSelect(L"SELECT id FROM business_services s INNER JOIN business_service_downtime d ON s.id=d.service_id WHERE to_timestamp=0");
    if (rows != nullptr)
    {
       SetStageWorkTotal(DBGetNumRows(rows));
       for (int row = 0; row < DBGetNumRows(rows); row++)
       {
          uint32_t service = DBGetFieldUInt32(rows, row, 0);
-         if (SelectCount(String::format(L"SELECT count(*) FROM business_service_tickets WHERE service_id=%u AND close_timestamp=0", service)) == 0)
+         if (SelectCount(
+                 String::format(L"SELECT count(*) FROM business_service_tickets WHERE service_id=%u AND close_timestamp=0", service)) == 0)
          {
             g_dbCheckErrors++;
             if (GetYesNoEx(L"Business service %u has no opened tickets and active downtime. Fix it?", service))

@@ -121,7 +121,8 @@ void CheckPerObjectTables(const wchar_t *kind, const wchar_t *stageName)
       if (SelectCount(String::format(L"SELECT count(*) FROM %ls_%d WHERE %ls_timestamp>%lld", kind, target, kind, now)) > 0)
       {
          g_dbCheckErrors++;
-         if (GetYesNoEx(L"Found collected data for node [%u] with timestamp in the future. Delete invalid records?", target) && CheckGuard())
+         if (GetYesNoEx(L"Found collected data for node [%u] with timestamp in the future. Delete invalid records?", target) &&
+             CheckGuard())
             RepairWith(String::format(L"DELETE FROM %ls_%d WHERE %ls_timestamp>%lld", kind, target, kind, now));
       }
    }
@@ -177,15 +178,17 @@ void CheckSampleAttributes()
    UpdateStageProgress(1);
 
    ResetBulkYesNo();
-   db_result_t *methods =
-       SQLSelect(L"SELECT distinct(method_id) FROM dci_sample_attributes WHERE method_id<>0 AND method_id NOT IN (SELECT id FROM kpi_methods)");
+   db_result_t *methods = SQLSelect(
+       L"SELECT distinct(method_id) FROM dci_sample_attributes WHERE method_id<>0 AND method_id NOT IN (SELECT id FROM kpi_methods)");
    if (methods != nullptr)
    {
       for (int row = 0; row < DBGetNumRows(methods); row++)
       {
          uint32_t method = DBGetFieldUInt32(methods, row, 0);
          g_dbCheckErrors++;
-         if (GetYesNoEx(L"Found sample attributes referencing non-existing computation method [%u]. Reset method reference in those records?", method))
+         if (GetYesNoEx(
+                 L"Found sample attributes referencing non-existing computation method [%u]. Reset method reference in those records?",
+                 method))
             RepairWith(String::format(L"UPDATE dci_sample_attributes SET method_id=0 WHERE method_id=%u", method));
       }
       DBFreeResult(methods);

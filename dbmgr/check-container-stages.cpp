@@ -75,7 +75,7 @@ class CycleFinder
       report(component);
    }
 
-public:
+ public:
    explicit CycleFinder(const MembershipMap &children) : m_children(children) {}
 
    void search(uint32_t start)
@@ -179,8 +179,9 @@ bool CheckSubnetGroup(const String &address, int32_t netmask, uint32_t zone)
       ids.push_back(DBGetFieldUInt32(subnets, row, 0));
    DBFreeResult(subnets);
    g_dbCheckErrors++;
-   if (GetYesNoEx(L"Subnet %ls/%d in zone %u is defined by objects %ls. Move node links to subnet [%u] and mark other subnet objects as deleted?",
-                  address.cstr(), netmask, zone, JoinIds(ids).cstr(), target) &&
+   if (GetYesNoEx(
+           L"Subnet %ls/%d in zone %u is defined by objects %ls. Move node links to subnet [%u] and mark other subnet objects as deleted?",
+           address.cstr(), netmask, zone, JoinIds(ids).cstr(), target) &&
        MergeSubnets(target, ids))
       g_dbCheckFixes++;
    return true;
@@ -190,7 +191,8 @@ void RemoveMisplacedBinding(uint32_t templateId, uint32_t node)
 {
    if (!SQLQuery(String::format(L"DELETE FROM dct_node_map WHERE template_id=%u AND node_id=%u", templateId, node)))
       return;
-   db_result_t *member = SQLSelect(String::format(L"SELECT * FROM container_members WHERE container_id=%u AND object_id=%u", templateId, node));
+   db_result_t *member =
+       SQLSelect(String::format(L"SELECT * FROM container_members WHERE container_id=%u AND object_id=%u", templateId, node));
    if (member != nullptr)
    {
       if (DBGetNumRows(member) == 0)
@@ -224,9 +226,10 @@ void CheckContainerMembershipCycles()
 void CheckDuplicateSubnets()
 {
    StartStage(L"Duplicate subnets", 1);
-   db_result_t *groups = GuardedSelect(
-       L"SELECT s.ip_addr,s.ip_netmask,s.zone_guid FROM subnets s INNER JOIN object_properties p ON p.object_id=s.id WHERE p.is_deleted=0 GROUP BY "
-       L"s.ip_addr,s.ip_netmask,s.zone_guid HAVING count(*) > 1 ORDER BY s.zone_guid,s.ip_addr,s.ip_netmask");
+   db_result_t *groups =
+       GuardedSelect(L"SELECT s.ip_addr,s.ip_netmask,s.zone_guid FROM subnets s INNER JOIN object_properties p ON p.object_id=s.id WHERE "
+                     L"p.is_deleted=0 GROUP BY "
+                     L"s.ip_addr,s.ip_netmask,s.zone_guid HAVING count(*) > 1 ORDER BY s.zone_guid,s.ip_addr,s.ip_netmask");
    if (groups != nullptr)
    {
       for (int row = 0; (row < DBGetNumRows(groups)) && CheckGuard(); row++)
@@ -289,7 +292,8 @@ void CheckObjectProperties()
             uint32_t id = DBGetFieldUInt32(rows, row, 0);
             g_dbCheckErrors++;
             if (GetYesNoEx(L"Object %d [%ls] has invalid timestamp. Fix it?", id, DBGetFieldAsString(rows, row, 1).cstr()))
-               RepairWith(String::format(L"UPDATE object_properties SET last_modified=%lld WHERE object_id=%d", static_cast<long long>(CheckTimeSeconds()), id));
+               RepairWith(String::format(L"UPDATE object_properties SET last_modified=%lld WHERE object_id=%d",
+                                         static_cast<long long>(CheckTimeSeconds()), id));
          }
          UpdateStageProgress(1);
       }

@@ -40,7 +40,8 @@ struct PeerReference
 
 void CheckOrphanDcis(const wchar_t *table, const wchar_t *question, bool tableDci)
 {
-   db_result_t *rows = SQLSelect(String::format(L"SELECT item_id,node_id FROM %ls WHERE node_id NOT IN (SELECT object_id FROM object_properties)", table));
+   db_result_t *rows =
+       SQLSelect(String::format(L"SELECT item_id,node_id FROM %ls WHERE node_id NOT IN (SELECT object_id FROM object_properties)", table));
    if (rows == nullptr)
       return;
    for (int row = 0; row < DBGetNumRows(rows); row++)
@@ -50,9 +51,11 @@ void CheckOrphanDcis(const wchar_t *table, const wchar_t *question, bool tableDc
       if (!GetYesNoEx(question, item, DBGetFieldUInt32(rows, row, 1)))
          continue;
       if (tableDci)
-         RepairWithAll({String::format(L"DELETE FROM dc_tables WHERE item_id=%u", item), String::format(L"DELETE FROM dc_table_columns WHERE table_id=%u", item)});
+         RepairWithAll({String::format(L"DELETE FROM dc_tables WHERE item_id=%u", item),
+                        String::format(L"DELETE FROM dc_table_columns WHERE table_id=%u", item)});
       else
-         RepairWithAll({String::format(L"DELETE FROM items WHERE item_id=%u", item), String::format(L"DELETE FROM thresholds WHERE item_id=%u", item),
+         RepairWithAll({String::format(L"DELETE FROM items WHERE item_id=%u", item),
+                        String::format(L"DELETE FROM thresholds WHERE item_id=%u", item),
                         String::format(L"DELETE FROM raw_dci_values WHERE item_id=%u", item)});
    }
    DBFreeResult(rows);
@@ -84,9 +87,12 @@ void CheckSourceNodes(const wchar_t *table, const wchar_t *question, bool report
 void CheckTemplateBindings(const wchar_t *table, const wchar_t *kind)
 {
    db_result_t *rows = GuardedSelect(String::format(
-       L"SELECT d.item_id,d.node_id,d.template_id,d.template_item_id,r.item_id,c.id,t.id,p.object_id,cm.node_id,nm.node_id FROM %ls d LEFT OUTER "
-       L"JOIN %ls r ON r.item_id=d.template_item_id AND r.node_id=d.node_id LEFT OUTER JOIN clusters c ON c.id=d.template_id LEFT OUTER JOIN "
-       L"templates t ON t.id=d.template_id LEFT OUTER JOIN object_properties p ON p.object_id=d.template_id LEFT OUTER JOIN cluster_members cm ON "
+       L"SELECT d.item_id,d.node_id,d.template_id,d.template_item_id,r.item_id,c.id,t.id,p.object_id,cm.node_id,nm.node_id FROM %ls d LEFT "
+       L"OUTER "
+       L"JOIN %ls r ON r.item_id=d.template_item_id AND r.node_id=d.node_id LEFT OUTER JOIN clusters c ON c.id=d.template_id LEFT OUTER "
+       L"JOIN "
+       L"templates t ON t.id=d.template_id LEFT OUTER JOIN object_properties p ON p.object_id=d.template_id LEFT OUTER JOIN "
+       L"cluster_members cm ON "
        L"cm.cluster_id=d.template_id AND cm.node_id=d.node_id LEFT OUTER JOIN dct_node_map nm ON nm.template_id=d.template_id AND "
        L"nm.node_id=d.node_id WHERE d.template_id<>0 ORDER BY d.item_id",
        table, table));
@@ -104,8 +110,8 @@ void CheckTemplateBindings(const wchar_t *table, const wchar_t *kind)
          if (v[4] == 0)
          {
             g_dbCheckErrors++;
-            WriteToTerminalEx(L"\n%ls [%u] on object [%u] has instance discovery root [%u] which does not exist on that object\n", kind, item, owner,
-                              templateItem);
+            WriteToTerminalEx(L"\n%ls [%u] on object [%u] has instance discovery root [%u] which does not exist on that object\n", kind,
+                              item, owner, templateItem);
          }
       }
       else if (v[5] != 0)
@@ -113,8 +119,8 @@ void CheckTemplateBindings(const wchar_t *table, const wchar_t *kind)
          if (v[8] == 0)
          {
             g_dbCheckErrors++;
-            WriteToTerminalEx(L"\n%ls [%u] on object [%u] is bound to cluster [%u] but the object is not a member of that cluster\n", kind, item,
-                              owner, templateId);
+            WriteToTerminalEx(L"\n%ls [%u] on object [%u] is bound to cluster [%u] but the object is not a member of that cluster\n", kind,
+                              item, owner, templateId);
          }
       }
       else if (v[6] != 0)
@@ -122,17 +128,18 @@ void CheckTemplateBindings(const wchar_t *table, const wchar_t *kind)
          if (v[9] == 0)
          {
             g_dbCheckErrors++;
-            WriteToTerminalEx(L"\n%ls [%u] on object [%u] is bound to template [%u] which is not applied to that object\n", kind, item, owner,
-                              templateId);
+            WriteToTerminalEx(L"\n%ls [%u] on object [%u] is bound to template [%u] which is not applied to that object\n", kind, item,
+                              owner, templateId);
          }
       }
       else
       {
          g_dbCheckErrors++;
          if (v[7] != 0)
-            WriteToTerminalEx(L"\n%ls [%u] on object [%u] is bound to object [%u] which is neither a template nor a cluster\n", kind, item, owner,
-                              templateId);
-         else if (GetYesNoEx(L"%ls [%u] on object [%u] is bound to non-existing template [%u]. Unbind?", kind, item, owner, templateId) && CheckGuard())
+            WriteToTerminalEx(L"\n%ls [%u] on object [%u] is bound to object [%u] which is neither a template nor a cluster\n", kind, item,
+                              owner, templateId);
+         else if (GetYesNoEx(L"%ls [%u] on object [%u] is bound to non-existing template [%u]. Unbind?", kind, item, owner, templateId) &&
+                  CheckGuard())
             RepairWith(String::format(L"UPDATE %ls SET template_id=0,template_item_id=0 WHERE item_id=%u", table, item));
       }
       UpdateStageProgress(1);
@@ -143,10 +150,12 @@ void CheckTemplateBindings(const wchar_t *table, const wchar_t *kind)
 void CheckPeerReferences(const PeerReference &r, const wchar_t *stageName)
 {
    StartStage(stageName, 1);
-   db_result_t *rows = GuardedSelect(String::format(
-       L"SELECT t.id,t.%ls,t.%ls,po.object_id,pi.object_id FROM %ls t LEFT OUTER JOIN object_properties po ON po.object_id=t.%ls LEFT OUTER JOIN "
-       L"object_properties pi ON pi.object_id=t.%ls WHERE (t.%ls<>0 AND po.object_id IS NULL) OR (t.%ls<>0 AND pi.object_id IS NULL) ORDER BY t.id",
-       r.objectColumn, r.interfaceColumn, r.table, r.objectColumn, r.interfaceColumn, r.objectColumn, r.interfaceColumn));
+   db_result_t *rows = GuardedSelect(String::format(L"SELECT t.id,t.%ls,t.%ls,po.object_id,pi.object_id FROM %ls t LEFT OUTER JOIN "
+                                                    L"object_properties po ON po.object_id=t.%ls LEFT OUTER JOIN "
+                                                    L"object_properties pi ON pi.object_id=t.%ls WHERE (t.%ls<>0 AND po.object_id IS NULL) "
+                                                    L"OR (t.%ls<>0 AND pi.object_id IS NULL) ORDER BY t.id",
+                                                    r.objectColumn, r.interfaceColumn, r.table, r.objectColumn, r.interfaceColumn,
+                                                    r.objectColumn, r.interfaceColumn));
    if (rows != nullptr)
    {
       SetStageWorkTotal(DBGetNumRows(rows));
@@ -174,9 +183,10 @@ void CheckEventCodeRule(const EventCodeRule &r)
 {
    ResetBulkYesNo();
    String zeroFilter = r.zeroSkipped ? String::format(L"t.%ls<>0 AND ", r.column) : String();
-   db_result_t *rows = GuardedSelect(String::format(L"SELECT t.%ls,count(*) FROM %ls t LEFT OUTER JOIN event_cfg e ON e.event_code=t.%ls WHERE %ls"
-                                                    L"e.event_code IS NULL GROUP BY t.%ls",
-                                                    r.column, r.table, r.column, zeroFilter.cstr(), r.column));
+   db_result_t *rows =
+       GuardedSelect(String::format(L"SELECT t.%ls,count(*) FROM %ls t LEFT OUTER JOIN event_cfg e ON e.event_code=t.%ls WHERE %ls"
+                                    L"e.event_code IS NULL GROUP BY t.%ls",
+                                    r.column, r.table, r.column, zeroFilter.cstr(), r.column));
    if (rows == nullptr)
       return;
    bool defaultExists = false;
@@ -195,10 +205,10 @@ void CheckEventCodeRule(const EventCodeRule &r)
       int32_t count = DBGetFieldInt32(rows, row, 1);
       g_dbCheckErrors++;
       if (!defaultExists)
-         WriteToTerminalEx(L"\n%d %ls refer to non-existing event code %u (%ls.%ls) and default event %u does not exist either\n", count, r.description,
-                           code, r.table, r.column, r.defaultCode);
-      else if (GetYesNoEx(L"%d %ls refer to non-existing event code %u (%ls.%ls). Reset to default event %u (EPP behavior may change)?", count,
-                          r.description, code, r.table, r.column, r.defaultCode) &&
+         WriteToTerminalEx(L"\n%d %ls refer to non-existing event code %u (%ls.%ls) and default event %u does not exist either\n", count,
+                           r.description, code, r.table, r.column, r.defaultCode);
+      else if (GetYesNoEx(L"%d %ls refer to non-existing event code %u (%ls.%ls). Reset to default event %u (EPP behavior may change)?",
+                          count, r.description, code, r.table, r.column, r.defaultCode) &&
                CheckGuard())
          RepairWith(String::format(L"UPDATE %ls SET %ls=%u WHERE %ls=%u", r.table, r.column, r.defaultCode, r.column, code));
    }
@@ -220,7 +230,8 @@ void CheckDciSourceNodes()
    StartStage(L"DCI source nodes", 1);
    CheckSourceNodes(L"items", L"DCI [%u] on node [%u] refers to non-existing source node [%u]. Reset source node to none?", true);
    ResetBulkYesNo();
-   CheckSourceNodes(L"dc_tables", L"Table DCI [%u] on node [%u] refers to non-existing source node [%u]. Reset source node to none?", false);
+   CheckSourceNodes(L"dc_tables", L"Table DCI [%u] on node [%u] refers to non-existing source node [%u]. Reset source node to none?",
+                    false);
    EndStage();
 }
 
@@ -238,7 +249,8 @@ void CheckDciTemplateBindings()
 
 void CheckInterfacePeers()
 {
-   CheckPeerReferences({L"interfaces", L"peer_node_id", L"peer_if_id", L"Interface", L"peer", L"peer_node_id=0,peer_if_id=0,peer_proto=0,peer_last_updated=0"},
+   CheckPeerReferences({L"interfaces", L"peer_node_id", L"peer_if_id", L"Interface", L"peer",
+                        L"peer_node_id=0,peer_if_id=0,peer_proto=0,peer_last_updated=0"},
                        L"Interface peers");
 }
 
@@ -265,8 +277,9 @@ void CheckEventCodeReferences()
 void CheckNotificationChannelReferences()
 {
    StartStage(L"Notification channel references", 1);
-   db_result_t *rows = GuardedSelect(L"SELECT a.action_id,a.action_name,a.channel_name FROM actions a LEFT OUTER JOIN notification_channels c ON "
-                                     L"c.name=a.channel_name WHERE a.action_type=3 AND a.channel_name LIKE '_%' AND c.name IS NULL ORDER BY a.action_id");
+   db_result_t *rows =
+       GuardedSelect(L"SELECT a.action_id,a.action_name,a.channel_name FROM actions a LEFT OUTER JOIN notification_channels c ON "
+                     L"c.name=a.channel_name WHERE a.action_type=3 AND a.channel_name LIKE '_%' AND c.name IS NULL ORDER BY a.action_id");
    if (rows != nullptr)
    {
       for (int row = 0; row < DBGetNumRows(rows); row++)
@@ -275,8 +288,8 @@ void CheckNotificationChannelReferences()
          DBGetField(rows, row, 1, name, 64);
          DBGetField(rows, row, 2, channel, 64);
          g_dbCheckErrors++;
-         WriteToTerminalEx(L"\nNotification action [%u] (\"%ls\") uses non-existing notification channel \"%ls\"\n", DBGetFieldUInt32(rows, row, 0), name,
-                           channel);
+         WriteToTerminalEx(L"\nNotification action [%u] (\"%ls\") uses non-existing notification channel \"%ls\"\n",
+                           DBGetFieldUInt32(rows, row, 0), name, channel);
       }
       DBFreeResult(rows);
    }
@@ -330,7 +343,8 @@ void CheckDciThresholds()
          {
             g_dbCheckErrors++;
             if (GetYesNoEx(L"Found threshold configuration for non-existing DCI [%d]. Delete?", item))
-               RepairWith(String::format(L"DELETE FROM thresholds WHERE threshold_id=%d AND item_id=%d", DBGetFieldUInt32(rows, row, 0), item));
+               RepairWith(
+                   String::format(L"DELETE FROM thresholds WHERE threshold_id=%d AND item_id=%d", DBGetFieldUInt32(rows, row, 0), item));
          }
          UpdateStageProgress(1);
       }

@@ -100,7 +100,8 @@ bool IsDciExist(uint32_t item, uint32_t owner, const wchar_t *table)
    DciCache &cache = !wcscmp(table, L"dc_tables") ? s_tableCache : s_itemCache;
    if (!cache.loaded && !LoadDciCache(&cache, wcscmp(table, L"dc_tables") ? L"items" : L"dc_tables"))
       return false;
-   auto entry = std::lower_bound(cache.entries.begin(), cache.entries.end(), item, [](const DciOwner &e, uint32_t id) { return e.item < id; });
+   auto entry =
+       std::lower_bound(cache.entries.begin(), cache.entries.end(), item, [](const DciOwner &e, uint32_t id) { return e.item < id; });
    if ((entry == cache.entries.end()) || (entry->item != item))
       return false;
    return (owner == 0) || (entry->owner == owner);

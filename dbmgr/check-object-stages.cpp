@@ -57,8 +57,15 @@ struct ContainerClassTable
 };
 
 const ContainerClassTable s_containerClasses[] = {
-    {15, L"business_service_prototypes"}, {23, L"dashboards"}, {24, L"dashboard_templates"}, {28, L"business_services"}, {32, L"racks"},
-    {42, L"facilities"},                  {43, L"power_domains"}, {44, L"cooling_zones"},    {45, L"rooms"},
+    {15, L"business_service_prototypes"},
+    {23, L"dashboards"},
+    {24, L"dashboard_templates"},
+    {28, L"business_services"},
+    {32, L"racks"},
+    {42, L"facilities"},
+    {43, L"power_domains"},
+    {44, L"cooling_zones"},
+    {45, L"rooms"},
 };
 
 String ObjectUnion(bool tagged)
@@ -95,10 +102,13 @@ void CreateLostProperties(const ObjectClassTable &t, uint32_t id)
    int64_t now = CheckTimeSeconds();
    String guid = uuid::generate().toString();
    RepairWith(String::format(
-       L"INSERT INTO object_properties (object_id,guid,name,status,is_deleted,is_hidden,inherit_access_rights,last_modified,status_calc_alg,"
+       L"INSERT INTO object_properties "
+       L"(object_id,guid,name,status,is_deleted,is_hidden,inherit_access_rights,last_modified,status_calc_alg,"
        L"status_prop_alg,status_fixed_val,status_shift,status_translation,status_single_threshold,status_thresholds,location_type,latitude,"
-       L"longitude,location_accuracy,location_timestamp,map_image,drilldown_object_id,state_before_maint,maint_event_id,flags,state,category,"
-       L"creation_time,maint_initiator,asset_id) VALUES (%u,'%ls','lost_%ls_%u',5,0,0,1,%lld,0,0,0,0,0,0,'00000000',0,'0.000000','0.000000',0,0,"
+       L"longitude,location_accuracy,location_timestamp,map_image,drilldown_object_id,state_before_maint,maint_event_id,flags,state,"
+       L"category,"
+       L"creation_time,maint_initiator,asset_id) VALUES "
+       L"(%u,'%ls','lost_%ls_%u',5,0,0,1,%lld,0,0,0,0,0,0,'00000000',0,'0.000000','0.000000',0,0,"
        L"'00000000-0000-0000-0000-000000000000',0,'0',0,0,0,0,%lld,0,0)",
        id, guid.cstr(), t.description, id, static_cast<long long>(now), static_cast<long long>(now)));
 }
@@ -107,11 +117,13 @@ void CheckClassTable(const ObjectClassTable &t)
 {
    ResetBulkYesNo();
    StringBuffer query;
-   query.append(String::format(L"SELECT o.id FROM %ls o LEFT OUTER JOIN object_properties p ON p.object_id = o.id WHERE p.name IS NULL", t.table));
+   query.append(
+       String::format(L"SELECT o.id FROM %ls o LEFT OUTER JOIN object_properties p ON p.object_id = o.id WHERE p.name IS NULL", t.table));
    if (!wcscmp(t.table, L"object_containers"))
    {
       for (const ContainerClassTable &c : s_containerClasses)
-         query.append(String::format(L" AND NOT (o.object_class=%d AND EXISTS (SELECT 1 FROM %ls e WHERE e.id=o.id))", c.objectClass, c.table));
+         query.append(
+             String::format(L" AND NOT (o.object_class=%d AND EXISTS (SELECT 1 FROM %ls e WHERE e.id=o.id))", c.objectClass, c.table));
    }
    db_result_t *result = GuardedSelect(query);
    if (result == nullptr)

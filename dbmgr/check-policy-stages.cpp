@@ -29,9 +29,10 @@ const RuleElementTable s_ruleElementTables[] = {
 void CheckRuleElements(const RuleElementTable &t)
 {
    ResetBulkYesNo();
-   db_result_t *rows = GuardedSelect(String::format(L"SELECT c.chain_id,c.rule_id,count(*) FROM %ls c LEFT OUTER JOIN event_policy p ON "
-                                                    L"p.chain_id=c.chain_id AND p.rule_id=c.rule_id WHERE p.rule_id IS NULL GROUP BY c.chain_id,c.rule_id",
-                                                    t.table));
+   db_result_t *rows =
+       GuardedSelect(String::format(L"SELECT c.chain_id,c.rule_id,count(*) FROM %ls c LEFT OUTER JOIN event_policy p ON "
+                                    L"p.chain_id=c.chain_id AND p.rule_id=c.rule_id WHERE p.rule_id IS NULL GROUP BY c.chain_id,c.rule_id",
+                                    t.table));
    if (rows == nullptr)
       return;
    for (int row = 0; (row < DBGetNumRows(rows)) && CheckGuard(); row++)
@@ -39,8 +40,8 @@ void CheckRuleElements(const RuleElementTable &t)
       uint32_t chain = DBGetFieldUInt32(rows, row, 0);
       uint32_t rule = DBGetFieldUInt32(rows, row, 1);
       g_dbCheckErrors++;
-      if (GetYesNoEx(L"%d %ls refer to non-existing rule [chain %u, rule %u] (%ls). Delete them?", DBGetFieldInt32(rows, row, 2), t.description, chain,
-                     rule, t.table) &&
+      if (GetYesNoEx(L"%d %ls refer to non-existing rule [chain %u, rule %u] (%ls). Delete them?", DBGetFieldInt32(rows, row, 2),
+                     t.description, chain, rule, t.table) &&
           CheckGuard())
          RepairWith(String::format(L"DELETE FROM %ls WHERE chain_id=%u AND rule_id=%u", t.table, chain, rule));
    }
@@ -63,29 +64,32 @@ bool CheckSourceFilter(uint32_t chain, uint32_t rule, uint32_t object, bool excl
    g_dbCheckErrors++;
    if (!exclusion && inclusions <= 1)
    {
-      WriteToTerminalEx(L"\nInvalid object ID %u is the last source inclusion of policy rule [chain %u, rule %u], deleting it would make the rule "
-                        L"match all sources\n",
-                        object, chain, rule);
+      WriteToTerminalEx(
+          L"\nInvalid object ID %u is the last source inclusion of policy rule [chain %u, rule %u], deleting it would make the rule "
+          L"match all sources\n",
+          object, chain, rule);
    }
    else if (exclusion && inclusions == 0 && exclusions <= 1)
    {
-      WriteToTerminalEx(L"\nInvalid object ID %u is the only source filter of policy rule [chain %u, rule %u], deleting it would change how the "
-                        L"rule matches sources\n",
-                        object, chain, rule);
+      WriteToTerminalEx(
+          L"\nInvalid object ID %u is the only source filter of policy rule [chain %u, rule %u], deleting it would change how the "
+          L"rule matches sources\n",
+          object, chain, rule);
    }
    else if (GetYesNoEx(L"Invalid object ID %u used in policy rule [chain %u, rule %u]. Delete it from this rule?", object, chain, rule) &&
             CheckGuard())
    {
-      RepairWith(String::format(L"DELETE FROM policy_source_list WHERE chain_id=%u AND rule_id=%u AND object_id=%u AND exclusion='%ls'", chain, rule,
-                                object, exclusion ? L"1" : L"0"));
+      RepairWith(String::format(L"DELETE FROM policy_source_list WHERE chain_id=%u AND rule_id=%u AND object_id=%u AND exclusion='%ls'",
+                                chain, rule, object, exclusion ? L"1" : L"0"));
    }
    return true;
 }
 
 void CheckSourceFilters()
 {
-   db_result_t *rows = GuardedSelect(L"SELECT s.chain_id,s.rule_id,s.object_id,s.exclusion FROM policy_source_list s LEFT OUTER JOIN "
-                                     L"object_properties p ON p.object_id=s.object_id WHERE p.object_id IS NULL ORDER BY s.chain_id,s.rule_id,s.object_id");
+   db_result_t *rows =
+       GuardedSelect(L"SELECT s.chain_id,s.rule_id,s.object_id,s.exclusion FROM policy_source_list s LEFT OUTER JOIN "
+                     L"object_properties p ON p.object_id=s.object_id WHERE p.object_id IS NULL ORDER BY s.chain_id,s.rule_id,s.object_id");
    if (rows == nullptr)
       return;
    for (int row = 0; row < DBGetNumRows(rows); row++)
@@ -93,7 +97,8 @@ void CheckSourceFilters()
       uint32_t object = DBGetFieldUInt32(rows, row, 2);
       if (IsBuiltInObject(object))
          continue;
-      if (!CheckSourceFilter(DBGetFieldUInt32(rows, row, 0), DBGetFieldUInt32(rows, row, 1), object, DBGetFieldAsString(rows, row, 3) == L"1"))
+      if (!CheckSourceFilter(DBGetFieldUInt32(rows, row, 0), DBGetFieldUInt32(rows, row, 1), object,
+                             DBGetFieldAsString(rows, row, 3) == L"1"))
          break;
    }
    DBFreeResult(rows);
@@ -115,10 +120,12 @@ void CheckEventFilters()
          break;
       g_dbCheckErrors++;
       if (events < 2)
-         WriteToTerminalEx(L"\nInvalid event code 0x%08X is the last event of policy rule [chain %u, rule %u], deleting it would make the rule match all "
-                           L"events\n",
-                           code, chain, rule);
-      else if (GetYesNoEx(L"Invalid event code 0x%08X referenced in policy rule [chain %u, rule %u]. Delete this reference?", code, chain, rule) &&
+         WriteToTerminalEx(
+             L"\nInvalid event code 0x%08X is the last event of policy rule [chain %u, rule %u], deleting it would make the rule match all "
+             L"events\n",
+             code, chain, rule);
+      else if (GetYesNoEx(L"Invalid event code 0x%08X referenced in policy rule [chain %u, rule %u]. Delete this reference?", code, chain,
+                          rule) &&
                CheckGuard())
          RepairWith(String::format(L"DELETE FROM policy_event_list WHERE chain_id=%u AND rule_id=%u AND event_code=%u", chain, rule, code));
    }

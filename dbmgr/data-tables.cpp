@@ -9,9 +9,10 @@
 
 namespace
 {
-const wchar_t *const s_targetTables[] = {L"nodes",   L"clusters", L"mobile_devices", L"access_points", L"chassis",
-                                         L"racks",   L"sensors",  L"resources",      L"cloud_domains", L"traffic_observers",
-                                         L"observation_points", L"facilities", L"power_domains", L"cooling_zones", L"rooms"};
+const wchar_t *const s_targetTables[] = {
+    L"nodes",     L"clusters",      L"mobile_devices",    L"access_points",      L"chassis",    L"racks",         L"sensors",
+    L"resources", L"cloud_domains", L"traffic_observers", L"observation_points", L"facilities", L"power_domains", L"cooling_zones",
+    L"rooms"};
 
 struct ColumnTypes
 {
@@ -155,13 +156,14 @@ bool GetDataCollectionTargets(std::vector<uint32_t> *targets)
 
 bool CreateIDataTable(uint32_t id)
 {
-   bool created = (g_dbSyntax == DB_SYNTAX_ORACLE)
-                      ? SQLQueryFormatted(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp number(20) not null,idata_value "
-                                          L"varchar2(255 char) null,raw_value varchar2(255 char) null,PRIMARY KEY(item_id,idata_timestamp))",
-                                          id)
-                      : SQLQueryFormatted(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value "
-                                          L"varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))",
-                                          id, (g_dbSyntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint");
+   bool created =
+       (g_dbSyntax == DB_SYNTAX_ORACLE)
+           ? SQLQueryFormatted(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp number(20) not null,idata_value "
+                               L"varchar2(255 char) null,raw_value varchar2(255 char) null,PRIMARY KEY(item_id,idata_timestamp))",
+                               id)
+           : SQLQueryFormatted(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value "
+                               L"varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))",
+                               id, (g_dbSyntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint");
    if (!created)
       return false;
    if ((g_dbSyntax == DB_SYNTAX_MYSQL) || (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_MSSQL))
@@ -172,17 +174,18 @@ bool CreateIDataTable(uint32_t id)
 bool CreateTDataTable(uint32_t id)
 {
    ColumnTypes types = TypesForSyntax();
-   return SQLQueryFormatted(
-       L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,PRIMARY KEY(item_id,tdata_timestamp))",
-       id, types.timestamp, types.tableValue);
+   return SQLQueryFormatted(L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,PRIMARY "
+                            L"KEY(item_id,tdata_timestamp))",
+                            id, types.timestamp, types.tableValue);
 }
 
 bool CreateAggregateDataTable(uint32_t id, bool hourly)
 {
    ColumnTypes types = TypesForSyntax();
-   return SQLQueryFormatted(L"CREATE TABLE idata_%ls_%u (item_id integer not null,bucket_start %ls not null,min_value %ls null,max_value %ls "
-                            L"null,avg_value %ls null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start))",
-                            hourly ? L"1h" : L"1d", id, types.bucket, types.aggregate, types.aggregate, types.aggregate);
+   return SQLQueryFormatted(
+       L"CREATE TABLE idata_%ls_%u (item_id integer not null,bucket_start %ls not null,min_value %ls null,max_value %ls "
+       L"null,avg_value %ls null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start))",
+       hourly ? L"1h" : L"1d", id, types.bucket, types.aggregate, types.aggregate, types.aggregate);
 }
 
 bool IsDataTableExist(const wchar_t *format, uint32_t id)

@@ -267,7 +267,8 @@ int Run(int argc, char *argv[])
    bool skipPause = false;
    exitCode = RunCommand(*command, argCount, argv + optind + 1, &skipPause);
    if (command->id != CommandId::Init && IsOnlineUpgradePending())
-      WriteToTerminal(L"\n\033[31;1mWARNING:\033[0m Background upgrades pending. Please run \033[1movdbmgr background-upgrade\033[0m when possible.\n");
+      WriteToTerminal(
+          L"\n\033[31;1mWARNING:\033[0m Background upgrades pending. Please run \033[1movdbmgr background-upgrade\033[0m when possible.\n");
    MemFree(g_options.adminPassword);
    MemFree(g_options.dbaLogin);
    MemFree(g_options.dbaPassword);

@@ -96,7 +96,8 @@ void RunPendingOnlineUpgrades()
       WriteToTerminal(L"No pending background upgrades\n");
       return;
    }
-   if (IsRunnerLocked() && !GetYesNo(L"Background upgrade is locked by another process\nAre you sure you want to start background upgrade?"))
+   if (IsRunnerLocked() &&
+       !GetYesNo(L"Background upgrade is locked by another process\nAre you sure you want to start background upgrade?"))
       return;
 
    StringList keys = list.split(L",");

@@ -18,11 +18,14 @@ const ResetStep s_resetSteps[] = {
     {L"UPDATE alarms SET alarm_state=3"},
     {L"alarm_events", true},
     {L"alarm_state_changes", true},
-    {L"UPDATE thresholds SET current_state=0, current_severity=0, match_count=0, clear_match_count=0, last_checked_value=NULL, " L"last_event_timestamp=0, last_event_message=NULL, state_before_maint='0'"},
+    {L"UPDATE thresholds SET current_state=0, current_severity=0, match_count=0, clear_match_count=0, last_checked_value=NULL, "
+     L"last_event_timestamp=0, last_event_message=NULL, state_before_maint='0'"},
     {L"dct_threshold_instances", true},
     {L"UPDATE object_properties SET status=5, state_before_maint=0 WHERE status<>6"},
-    {L"UPDATE nodes SET down_since=0, fail_time_snmp=0, fail_time_agent=0, fail_time_ssh=0, last_agent_comm_time=0, syslog_msg_count=0, " L"snmp_trap_count=0, cip_status=0, cip_state=0, last_events=NULL"},
-    {L"UPDATE interfaces SET admin_state=0, oper_state=0, dot1x_pae_state=0, dot1x_backend_state=0, last_known_oper_state=0, " L"last_known_admin_state=0, ospf_if_state=0, stp_port_state=0, state_before_maintenance=NULL"},
+    {L"UPDATE nodes SET down_since=0, fail_time_snmp=0, fail_time_agent=0, fail_time_ssh=0, last_agent_comm_time=0, syslog_msg_count=0, "
+     L"snmp_trap_count=0, cip_status=0, cip_state=0, last_events=NULL"},
+    {L"UPDATE interfaces SET admin_state=0, oper_state=0, dot1x_pae_state=0, dot1x_backend_state=0, last_known_oper_state=0, "
+     L"last_known_admin_state=0, ospf_if_state=0, stp_port_state=0, state_before_maintenance=NULL"},
     {L"UPDATE items SET status=0, state_flags=0, grace_period_start=0 WHERE status=2"},
     {L"UPDATE dc_tables SET status=0, state_flags=0, grace_period_start=0 WHERE status=2"},
     {L"raw_dci_values", true},
@@ -65,8 +68,9 @@ bool ClearTable(const wchar_t *table)
 void ResetMonitoringState()
 {
    WriteToTerminal(L"\n\n\033[1mWARNING!!!\033[0m\n");
-   if (!GetYesNo(L"This operation will reset all monitoring state in the database.\nAll alarms will be terminated, thresholds reset, object "
-                 L"statuses set to UNKNOWN,\nand DCI states cleared. The server will rediscover everything on next startup.\nAre you sure?"))
+   if (!GetYesNo(
+           L"This operation will reset all monitoring state in the database.\nAll alarms will be terminated, thresholds reset, object "
+           L"statuses set to UNKNOWN,\nand DCI states cleared. The server will rediscover everything on next startup.\nAre you sure?"))
       return;
    if (!ValidateDatabase(false))
       return;

@@ -23,7 +23,8 @@ bool SetMajorSchemaVersion(int32_t nextMajor, int32_t nextMinor)
    int32_t major, minor;
    if (!DBGetSchemaVersion(g_dbHandle, &major, &minor))
       return false;
-   return WriteLevelRow(major, minor) && SQLQueryFormatted(L"UPDATE metadata SET var_value='%d' WHERE var_name='SchemaVersionMajor'", nextMajor) &&
+   return WriteLevelRow(major, minor) &&
+          SQLQueryFormatted(L"UPDATE metadata SET var_value='%d' WHERE var_name='SchemaVersionMajor'", nextMajor) &&
           SQLQueryFormatted(L"UPDATE metadata SET var_value='%d' WHERE var_name='SchemaVersionMinor'", nextMinor);
 }
 

@@ -17,8 +17,8 @@ bool IsSchemaVersionNewer(int32_t major, int32_t minor)
 
 void PrintSchemaVersionMismatch(int32_t major, int32_t minor)
 {
-   WriteToTerminalEx(L"Your database has format version %d.%d, this tool is compiled for version %d.%d.\n%ls", major, minor, DB_TARGET_MAJOR,
-                     DB_TARGET_MINOR,
+   WriteToTerminalEx(L"Your database has format version %d.%d, this tool is compiled for version %d.%d.\n%ls", major, minor,
+                     DB_TARGET_MAJOR, DB_TARGET_MINOR,
                      IsSchemaVersionNewer(major, minor) ? L"You need to upgrade your server before using this database.\n"
                                                         : L"Use \"upgrade\" command to upgrade your database first.\n");
 }
@@ -87,7 +87,8 @@ bool ValidateTimescaleExtension()
    DBFreeResult(result);
    if (version[0] == 0)
    {
-      WriteToTerminal(L"\033[31mDatabase schema is in TimescaleDB format, but TimescaleDB extension is not installed in this database\033[0m\n");
+      WriteToTerminal(
+          L"\033[31mDatabase schema is in TimescaleDB format, but TimescaleDB extension is not installed in this database\033[0m\n");
       return false;
    }
 
@@ -96,8 +97,8 @@ bool ValidateTimescaleExtension()
    result = (strchr(schema, '"') == nullptr) ? DBSelectEx(g_dbHandle, probe, errorText) : nullptr;
    if (result == nullptr)
    {
-      WriteToTerminalEx(L"\033[31mTimescaleDB extension registered in this database as version %s cannot be used (%ls)\033[0m\n%ls", version,
-                        errorText, TIMESCALE_ADVICE);
+      WriteToTerminalEx(L"\033[31mTimescaleDB extension registered in this database as version %s cannot be used (%ls)\033[0m\n%ls",
+                        version, errorText, TIMESCALE_ADVICE);
       return false;
    }
    DBFreeResult(result);

@@ -1,33 +1,26 @@
 // The version gate, "upgrade" on databases the tool cannot or need not
 // upgrade, and the lock, account and monitoring repairs, through the program
 // on the real schema.
-#include "seed-rows.h"
 #include "tool-runner.h"
 
 namespace
 {
-class CommandsTest : public testing::TestWithParam<Engine>
+class CommandsTest : public RealSchemaTest
 {
-protected:
-   FreshDatabase m_db{GetParam()};
-
-   void SetUp() override { m_db.initRealSchema(); }
-   ToolResult run(std::vector<std::string> args, const std::string &input = "")
-   {
-      args.insert(args.begin(), {"-q", "-c", m_db.config()});
-      return RunTool(args, input);
-   }
-   void exec(const std::string &sql) { ASSERT_TRUE(m_db.exec(sql)) << sql; }
+ protected:
    std::string value(const std::string &sql) const { return m_db.queryValue(sql); }
-   void setMinor(const char *minor) { exec(std::string("UPDATE metadata SET var_value='") + minor + "' WHERE var_name='SchemaVersionMinor'"); }
-   static bool has(const ToolResult &result, const std::string &text) { return result.output.find(text) != std::string::npos; }
+   void setMinor(const char *minor)
+   {
+      exec(std::string("UPDATE metadata SET var_value='") + minor + "' WHERE var_name='SchemaVersionMinor'");
+   }
 };
 
 TEST_P(CommandsTest, VersionGateNamesWhatToDo)
 {
    setMinor("61");
-   EXPECT_TRUE(has(run({"unlock-user", "admin"}), "Your database has format version 70.61, this tool is compiled for version 70.62.\nUse \"upgrade\" "
-                                                  "command to upgrade your database first.\n"));
+   EXPECT_TRUE(has(run({"unlock-user", "admin"}),
+                   "Your database has format version 70.61, this tool is compiled for version 70.62.\nUse \"upgrade\" "
+                   "command to upgrade your database first.\n"));
    setMinor("63");
    EXPECT_TRUE(has(run({"unlock-user", "admin"}), "You need to upgrade your server before using this database.\n"));
    setMinor("62");
@@ -114,11 +107,8 @@ TEST_P(CommandsTest, SystemAccountGetsANewPassword)
 
 TEST_P(CommandsTest, ResetMonitoringIsAllOrNothingUnlessErrorsAreIgnored)
 {
-   db_handle_t *db = m_db.connect();
-   bool postgres = GetParam() == Engine::PostgreSQL;
-   ASSERT_TRUE(InsertSeedRow(db, postgres, "alarms", {{"alarm_id", "1"}, {"alarm_state", "0"}}));
-   ASSERT_TRUE(InsertSeedRow(db, postgres, "alarm_events", {{"alarm_id", "1"}}));
-   DBDisconnect(db);
+   seed("alarms", {{"alarm_id", "1"}, {"alarm_state", "0"}});
+   seed("alarm_events", {{"alarm_id", "1"}});
 
    exec("DROP TABLE icmp_statistics");
    ToolResult failed = run({"-f", "reset-monitoring"});

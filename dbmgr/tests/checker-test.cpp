@@ -3,7 +3,6 @@
 // run, reported faults left, fail-on-fix mode, a declined commit, a failed
 // statement that stops the run, and the database lock, which is always
 // released and never broken by -f while its holder runs.
-#include "seed-rows.h"
 #include "tool-runner.h"
 #include <ctime>
 #include <sys/wait.h>
@@ -11,25 +10,11 @@
 
 namespace
 {
-class CheckerTest : public testing::TestWithParam<Engine>
+class CheckerTest : public RealSchemaTest
 {
-protected:
-   FreshDatabase m_db{GetParam()};
+ protected:
    int m_guid = 0;
 
-   void SetUp() override { m_db.initRealSchema(); }
-   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-   ToolResult run(std::vector<std::string> args, const std::string &input = "")
-   {
-      args.insert(args.begin(), {"-q", "-c", m_db.config()});
-      return RunTool(args, input);
-   }
-   void seed(const std::string &table, const std::map<std::string, std::string> &values)
-   {
-      db_handle_t *db = m_db.connect();
-      ASSERT_TRUE(InsertSeedRow(db, postgres(), table, values)) << table;
-      DBDisconnect(db);
-   }
    // An object of a class table with its properties row, as the server writes them.
    void seedObject(const std::string &table, int id, std::map<std::string, std::string> values = {})
    {
@@ -37,14 +22,19 @@ protected:
       seed(table, values);
       char guid[40];
       snprintf(guid, sizeof(guid), "'00000000-0000-0000-0000-%012d'", ++m_guid);
-      seed("object_properties", {{"object_id", std::to_string(id)}, {"guid", guid}, {"name", "'object " + std::to_string(id) + "'"},
-                                 {"last_modified", "1"}, {"status_translation", "'00000000'"}, {"status_thresholds", "'00000000'"}});
+      seed("object_properties", {{"object_id", std::to_string(id)},
+                                 {"guid", guid},
+                                 {"name", "'object " + std::to_string(id) + "'"},
+                                 {"last_modified", "1"},
+                                 {"status_translation", "'00000000'"},
+                                 {"status_thresholds", "'00000000'"}});
    }
    // A threshold of a DCI that does not exist, with events that do.
-   void seedThreshold() { seed("thresholds", {{"threshold_id", "1"}, {"item_id", "777"}, {"event_code", "17"}, {"rearm_event_code", "18"}}); }
-   void exec(const std::string &sql) { ASSERT_TRUE(m_db.exec(sql)) << sql; }
+   void seedThreshold()
+   {
+      seed("thresholds", {{"threshold_id", "1"}, {"item_id", "777"}, {"event_code", "17"}, {"rearm_event_code", "18"}});
+   }
    std::string lock() const { return m_db.queryValue("SELECT var_value FROM config WHERE var_name='DBLockStatus'"); }
-   static bool has(const ToolResult &result, const std::string &text) { return result.output.find(text) != std::string::npos; }
 };
 
 TEST_P(CheckerTest, CleanDatabaseHasNoErrorsAndIsLeftUnlocked)
@@ -143,7 +133,8 @@ TEST_P(CheckerTest, ForceNeverBreaksALockWhoseHolderRuns)
 {
    char host[256];
    gethostname(host, sizeof(host));
-   auto holdLock = [&](const std::string &status, pid_t pid) {
+   auto holdLock = [&](const std::string &status, pid_t pid)
+   {
       exec("UPDATE config SET var_value='" + status + "' WHERE var_name='DBLockStatus'");
       exec("UPDATE config SET var_value='test server' WHERE var_name='DBLockInfo'");
       exec("UPDATE config SET var_value='" + std::to_string(pid) + "' WHERE var_name='DBLockPID'");
@@ -207,7 +198,8 @@ TEST_P(CheckerTest, DataTablesOnlyRunsOutsideAnyTransaction)
 TEST_P(CheckerTest, CollectedDataOfDeletedDcisAndFromTheFuture)
 {
    seedObject("clusters", 1003);
-   exec("CREATE TABLE idata_1003 (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,raw_value varchar(255) null)");
+   exec("CREATE TABLE idata_1003 (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,raw_value "
+        "varchar(255) null)");
    exec("CREATE TABLE tdata_1003 (item_id integer not null,tdata_timestamp bigint not null,tdata_value varchar(255) null)");
    long future = static_cast<long>(time(nullptr)) + 100000;
    exec("INSERT INTO idata_1003 (item_id,idata_timestamp) VALUES (888," + std::to_string(future) + ")");

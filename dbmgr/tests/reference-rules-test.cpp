@@ -13,7 +13,7 @@ const uint32_t MISSING = 500;
 
 class ReferenceRulesTest : public testing::TestWithParam<Engine>
 {
-protected:
+ protected:
    FreshDatabase m_db{GetParam()};
 
    void SetUp() override
@@ -43,7 +43,8 @@ protected:
    }
    std::string count(const ReferenceRule &r, const std::string &extra = "") const
    {
-      return m_db.queryValue("SELECT count(*) FROM " + narrow(r.table) + " WHERE " + narrow(r.column) + "=" + std::to_string(MISSING) + extra);
+      return m_db.queryValue("SELECT count(*) FROM " + narrow(r.table) + " WHERE " + narrow(r.column) + "=" + std::to_string(MISSING) +
+                             extra);
    }
    // Other reference columns of the same table name a built-in object, which no rule reports.
    void seed(const ReferenceRule &r)
@@ -112,8 +113,10 @@ TEST_P(ReferenceRulesTest, CountsGroupsAndLeavesRowsOutsideTheRules)
    ASSERT_TRUE(InsertSeedRow(g_dbHandle, postgres(), "acl", {{"object_id", "3"}}));
 
    std::string output = runGroup('O');
-   EXPECT_NE(output.find("10 poller node assignments refer to non-existing object [500] (nodes.poller_node_id, polling routing may change). Reset them?"),
-             std::string::npos)
+   EXPECT_NE(
+       output.find(
+           "10 poller node assignments refer to non-existing object [500] (nodes.poller_node_id, polling routing may change). Reset them?"),
+       std::string::npos)
        << output;
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM nodes WHERE poller_node_id=500"), "0");
    EXPECT_EQ(output.find("[3] (acl.object_id"), std::string::npos);

@@ -25,11 +25,15 @@ std::vector<ColumnInfo> ReadColumns(db_handle_t *db, bool postgres, const std::s
 {
    std::vector<ColumnInfo> columns;
    std::string query =
-       postgres ? "SELECT c.column_name,c.data_type,c.is_nullable,c.column_default,(SELECT count(*) FROM information_schema.key_column_usage k "
-                  "JOIN information_schema.table_constraints tc ON tc.constraint_name=k.constraint_name AND tc.table_schema=k.table_schema WHERE "
-                  "tc.constraint_type='PRIMARY KEY' AND k.table_name=c.table_name AND k.column_name=c.column_name AND k.table_schema=c.table_schema) "
-                  "FROM information_schema.columns c WHERE c.table_name='" + table + "' AND c.table_schema=current_schema()"
-                : "SELECT name,type,\"notnull\",dflt_value,pk FROM pragma_table_info('" + table + "')";
+       postgres
+           ? "SELECT c.column_name,c.data_type,c.is_nullable,c.column_default,(SELECT count(*) FROM information_schema.key_column_usage k "
+             "JOIN information_schema.table_constraints tc ON tc.constraint_name=k.constraint_name AND tc.table_schema=k.table_schema "
+             "WHERE "
+             "tc.constraint_type='PRIMARY KEY' AND k.table_name=c.table_name AND k.column_name=c.column_name AND "
+             "k.table_schema=c.table_schema) "
+             "FROM information_schema.columns c WHERE c.table_name='" +
+                 table + "' AND c.table_schema=current_schema()"
+           : "SELECT name,type,\"notnull\",dflt_value,pk FROM pragma_table_info('" + table + "')";
    wchar_t *wide = WideStringFromUTF8String(query.c_str());
    db_result_t *result = DBSelect(db, wide);
    MemFree(wide);
@@ -42,7 +46,8 @@ std::vector<ColumnInfo> ReadColumns(db_handle_t *db, bool postgres, const std::s
          c = static_cast<char>(tolower(c));
       bool required = postgres ? (Narrow(DBGetFieldAsString(result, row, 2)) == "NO") : (DBGetFieldInt32(result, row, 2) != 0);
       bool hasDefault = !DBIsNull(result, row, 3);
-      bool text = type.find("char") != std::string::npos || type.find("text") != std::string::npos || type.find("clob") != std::string::npos;
+      bool text =
+          type.find("char") != std::string::npos || type.find("text") != std::string::npos || type.find("clob") != std::string::npos;
       columns.push_back({Narrow(DBGetFieldAsString(result, row, 0)), text, required && !hasDefault, DBGetFieldInt32(result, row, 4) != 0});
    }
    DBFreeResult(result);

@@ -1,6 +1,7 @@
 // The manager's test harness: the built tool run as a child, on a pipe or a pseudo-terminal, and
 // fresh SQLite files or PostgreSQL databases with their configuration files.
 #include "tool-runner.h"
+#include "seed-rows.h"
 #include <db-test-backend.h>
 #include <ovdb.h>
 #include <ovstrlist.h>
@@ -20,7 +21,6 @@ std::string Environment(const char *name)
    const char *value = getenv(name);
    return (value != nullptr) ? value : "";
 }
-
 
 std::wstring Wide(const std::string &text)
 {
@@ -293,4 +293,19 @@ int FreshDatabase::tableCount() const
 std::string EngineName(const testing::TestParamInfo<Engine> &info)
 {
    return (info.param == Engine::SQLite) ? "SQLite" : "PostgreSQL";
+}
+
+ToolResult RealSchemaTest::run(std::vector<std::string> args, const std::string &input)
+{
+   args.insert(args.begin(), {"-q", "-c", m_db.config()});
+   return RunTool(args, input);
+}
+
+void RealSchemaTest::seed(const std::string &table, const std::map<std::string, std::string> &values)
+{
+   db_handle_t *db = m_db.connect();
+   ASSERT_NE(db, nullptr);
+   bool inserted = InsertSeedRow(db, postgres(), table, values);
+   DBDisconnect(db);
+   ASSERT_TRUE(inserted) << table;
 }

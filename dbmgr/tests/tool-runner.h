@@ -88,3 +88,19 @@ class FreshDatabase
 };
 
 std::string EngineName(const testing::TestParamInfo<Engine> &info);
+
+// A database with the server's real schema, and the program run against it.
+class RealSchemaTest : public testing::TestWithParam<Engine>
+{
+ protected:
+   FreshDatabase m_db{GetParam()};
+
+   void SetUp() override { m_db.initRealSchema(); }
+   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
+   // Runs quietly with this database's configuration before the arguments.
+   ToolResult run(std::vector<std::string> args, const std::string &input = "");
+   void exec(const std::string &sql) { ASSERT_TRUE(m_db.exec(sql)) << sql; }
+   // A row for a seeded fault: the given columns, every other required column filled (seed-rows.h).
+   void seed(const std::string &table, const std::map<std::string, std::string> &values);
+   static bool has(const ToolResult &result, const std::string &text) { return result.output.find(text) != std::string::npos; }
+};

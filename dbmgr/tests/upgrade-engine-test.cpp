@@ -52,7 +52,7 @@ const UpgradePlan s_testPlan = {s_testMajors, 2, UpgradeTestV70};
 
 class UpgradeEngineTest : public testing::TestWithParam<Engine>
 {
-protected:
+ protected:
    FreshDatabase m_db{GetParam()};
 
    void SetUp() override
@@ -60,10 +60,10 @@ protected:
       g_dbHandle = m_db.connect();
       ASSERT_NE(g_dbHandle, nullptr);
       g_dbSyntax = (GetParam() == Engine::SQLite) ? DB_SYNTAX_SQLITE : DB_SYNTAX_PGSQL;
-      for (const wchar_t *sql : {L"CREATE TABLE metadata (var_name varchar(127) not null, var_value varchar(255) not null, PRIMARY KEY(var_name))",
-                                 L"CREATE TABLE config (var_name varchar(63) not null, var_value varchar(2000), PRIMARY KEY(var_name))",
-                                 L"CREATE TABLE work_log (entry varchar(63))",
-                                 L"INSERT INTO config (var_name,var_value) VALUES ('DBLockStatus','UNLOCKED')"})
+      for (const wchar_t *sql :
+           {L"CREATE TABLE metadata (var_name varchar(127) not null, var_value varchar(255) not null, PRIMARY KEY(var_name))",
+            L"CREATE TABLE config (var_name varchar(63) not null, var_value varchar(2000), PRIMARY KEY(var_name))",
+            L"CREATE TABLE work_log (entry varchar(63))", L"INSERT INTO config (var_name,var_value) VALUES ('DBLockStatus','UNLOCKED')"})
          ASSERT_TRUE(DBQuery(g_dbHandle, sql));
    }
    void TearDown() override
@@ -80,7 +80,11 @@ protected:
       DBQuery(g_dbHandle, String::format(L"INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMajor','%d')", major));
       DBQuery(g_dbHandle, String::format(L"INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMinor','%d')", minor));
    }
-   std::string version() { return m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'") + "." + m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"); }
+   std::string version()
+   {
+      return m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'") + "." +
+             m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'");
+   }
 };
 
 struct EngineCase
@@ -95,13 +99,17 @@ TEST_P(UpgradeEngineTest, RunsDispatchersFromEachStartingVersion)
 {
    const EngineCase cases[] = {
        {70, 62, true, "70.62", "Core database schema is up to date\nDatabase upgrade succeeded\n"},
-       {70, 10, true, "70.62", "Upgrading from version 70.10 to 70.61\nUpgrading from version 70.61 to 70.62\nDatabase upgrade succeeded\n"},
-       {45, 1, true, "70.62", "Upgrading from version 45.1 to 45.2\nUpgrading from version 45.2 to 70.0\nUpgrading from version 70.0 to 70.10\n"},
+       {70, 10, true, "70.62",
+        "Upgrading from version 70.10 to 70.61\nUpgrading from version 70.61 to 70.62\nDatabase upgrade succeeded\n"},
+       {45, 1, true, "70.62",
+        "Upgrading from version 45.1 to 45.2\nUpgrading from version 45.2 to 70.0\nUpgrading from version 70.0 to 70.10\n"},
        {45, 7, false, "45.7", "Unable to find upgrade procedure for version 45.7\nDatabase upgrade failed\n"},
        {47, 0, false, "47.0", "Unable to find upgrade procedure for major version 47\nDatabase upgrade failed\n"},
        {0, 90, false, "0.90", "which is no longer supported by this tool"},
-       {71, 0, false, "71.0", "Your database has core schema version 71.0, this tool is compiled for version 70.62.\nYou need to upgrade your server"},
-       {45, 3, false, "45.3", "Upgrading from version 45.3 to 45.4\nRolling back last stage due to upgrade errors...\nDatabase upgrade failed\n"},
+       {71, 0, false, "71.0",
+        "Your database has core schema version 71.0, this tool is compiled for version 70.62.\nYou need to upgrade your server"},
+       {45, 3, false, "45.3",
+        "Upgrading from version 45.3 to 45.4\nRolling back last stage due to upgrade errors...\nDatabase upgrade failed\n"},
    };
    for (const EngineCase &c : cases)
    {

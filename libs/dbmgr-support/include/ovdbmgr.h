@@ -59,7 +59,7 @@ void TraceUtilityQuery(const wchar_t *query, bool failed, const wchar_t *errorTe
 
 class SelfReportedStatements
 {
-public:
+ public:
    SelfReportedStatements();
    ~SelfReportedStatements();
    SelfReportedStatements(const SelfReportedStatements &) = delete;
