@@ -1,6 +1,7 @@
 // The database manager's entry point: command line, configuration, driver and connection, server
 // modules and syntax, then the one command, pausing after an error when -P asks for it.
 #include "dbmgr.h"
+#include "transfer.h"
 #include <ovdbmgr.h>
 #include <ovgetopt.h>
 #include <ovinit.h>
@@ -16,8 +17,11 @@ enum class CommandId
    Batch,
    Check,
    CheckDataTables,
+   Export,
    Get,
+   Import,
    Init,
+   Migrate,
    ResetMonitoring,
    ResetSystemAccount,
    Set,
@@ -40,8 +44,11 @@ const Command s_commands[] = {
     {"batch", 1, CommandId::Batch, false},
     {"check", 0, CommandId::Check, false},
     {"check-data-tables", 0, CommandId::CheckDataTables, false},
+    {"export", 1, CommandId::Export, true},
     {"get", 1, CommandId::Get, false},
+    {"import", 1, CommandId::Import, false},
     {"init", 0, CommandId::Init, false},
+    {"migrate", 1, CommandId::Migrate, false},
     {"online-upgrade", 0, CommandId::BackgroundUpgrade, false},
     {"reset-monitoring", 0, CommandId::ResetMonitoring, true},
     {"reset-system-account", 0, CommandId::ResetSystemAccount, true},
@@ -180,6 +187,18 @@ void RunConfigurationCommand(const Command &command, char *args[])
    MemFree(name);
 }
 
+void RunTransferCommand(const Command &command, const char *argument)
+{
+   wchar_t *path = WideArgument(argument);
+   if (command.id == CommandId::Export)
+      ExportDatabase(path);
+   else if (command.id == CommandId::Import)
+      ImportDatabase(path);
+   else
+      MigrateDatabase(path);
+   MemFree(path);
+}
+
 void RunAccountCommand(const Command &command, const char *argument)
 {
    wchar_t *login = WideArgument(argument);
@@ -203,6 +222,11 @@ int RunCommand(const Command &command, int argCount, char *args[], bool *skipPau
    case CommandId::CheckDataTables:
       g_options.checkDataTablesOnly = (command.id == CommandId::CheckDataTables);
       CheckDatabase();
+      return EXIT_DONE;
+   case CommandId::Export:
+   case CommandId::Import:
+   case CommandId::Migrate:
+      RunTransferCommand(command, args[0]);
       return EXIT_DONE;
    case CommandId::ResetMonitoring:
       ResetMonitoringState();
