@@ -21,6 +21,7 @@ struct ColumnPlan
    bool nullToZero;
    TimeColumnKind timestamp; // wrapping on a TimescaleDB destination
    bool clob;
+   ColumnStorage storage;
 };
 
 bool ReadDestinationColumns(db_handle_t *destination, const wchar_t *table, StringList *columns)
@@ -80,15 +81,18 @@ bool PlanColumns(db_handle_t *destination, const wchar_t *table, db_unbuffered_r
       }
       const wchar_t *spelling = destinationColumns.get(match);
       TimeColumnKind kind = (g_dbSyntax == DB_SYNTAX_TSDB) ? GetTimeColumnKind(table, name) : TimeColumnKind::None;
-      plan->push_back({String::format(L"\"%ls\"", spelling), IsNullToZeroColumn(table, name), kind, IsInTableList(clobs, spelling)});
+      plan->push_back({String::format(L"\"%ls\"", spelling), IsNullToZeroColumn(table, name), kind, IsInTableList(clobs, spelling),
+                       GetColumnStorage(destination, table, spelling)});
    }
    return true;
 }
 
+// NULLs and empty texts become '' (texts), '0' (the null-to-zero columns) or
+// NULL (numbers, where '' is no value at all).
 String ValueLiteral(db_handle_t *destination, const ColumnPlan &column, const wchar_t *value)
 {
    if (value == nullptr || *value == 0)
-      return column.nullToZero ? String(L"'0'") : String(L"''");
+      return column.nullToZero ? String(L"'0'") : (column.storage == ColumnStorage::Number) ? String(L"NULL") : String(L"''");
    String quoted = DBPrepareString(destination, value);
    switch (column.timestamp)
    {
@@ -141,6 +145,12 @@ bool CopyRowsAsStatements(const wchar_t *table, db_unbuffered_result_t *rows, db
       {
          if (i > 0)
             statement.append(L",");
+         if (plan[i].storage == ColumnStorage::Binary)
+         {
+            String literal = BinaryLiteral(g_dbSyntax, rows, static_cast<int>(i));
+            statement.append(literal.isEmpty() ? String(L"''") : literal);
+            continue;
+         }
          wchar_t *value = DBGetField(rows, static_cast<int>(i), nullptr, 0);
          statement.append(ValueLiteral(destination, plan[i], value));
          MemFree(value);

@@ -166,16 +166,38 @@ bool Finish(sqlite3 *file, bool success)
    return false;
 }
 
-// Writes the rows of a source query into a table of the file; the column names are the result's.
-bool WriteRows(sqlite3 *file, const wchar_t *table, db_unbuffered_result_t *rows)
+// The source's binary columns of a table, read before any row is streamed:
+// no other statement may run on the connection while a result streams.
+StringList BinaryColumns(const wchar_t *table)
+{
+   StringList binary;
+   db_result_t *shape = DBSelect(g_dbHandle, String::format(L"SELECT * FROM %ls WHERE 1=0", table));
+   if (shape == nullptr)
+      return binary;
+   for (int i = 0; i < DBGetNumColumns(shape); i++)
+   {
+      wchar_t name[256];
+      DBGetColumnName(shape, i, name, 256);
+      if (GetColumnStorage(g_dbHandle, table, name) == ColumnStorage::Binary)
+         binary.add(name);
+   }
+   DBFreeResult(shape);
+   return binary;
+}
+
+// Writes the rows of a source query into a table of the file; the column
+// names are the result's. Binary columns go in as binary literals.
+bool WriteRows(sqlite3 *file, const wchar_t *table, db_unbuffered_result_t *rows, const StringList &binaryColumns)
 {
    int columns = DBGetColumnCount(rows);
    std::string prefix = "INSERT INTO " + Utf8(table) + " (";
+   std::vector<bool> binary(columns);
    for (int i = 0; i < columns; i++)
    {
       wchar_t name[256];
       DBGetColumnName(rows, i, name, 256);
       prefix += (i > 0 ? "," : "") + Utf8(name);
+      binary[i] = IsInTableList(binaryColumns, name);
    }
    prefix += ") VALUES (";
    while (DBFetch(rows))
@@ -185,6 +207,12 @@ bool WriteRows(sqlite3 *file, const wchar_t *table, db_unbuffered_result_t *rows
       {
          if (i > 0)
             sql.push_back(',');
+         if (binary[i])
+         {
+            String literal = BinaryLiteral(DB_SYNTAX_SQLITE, rows, i);
+            sql += literal.isEmpty() ? std::string("''") : Utf8(literal);
+            continue;
+         }
          char *value = DBGetFieldUTF8(rows, i, nullptr, 0);
          AppendLiteral(&sql, value);
          MemFree(value);
@@ -205,8 +233,9 @@ bool ExportQuery(sqlite3 *file, const wchar_t *table, const String &query)
    WriteToTerminalEx(L"Exporting table %ls\n", table);
    if (!Begin(file))
       return false;
+   StringList binaryColumns = BinaryColumns(table);
    db_unbuffered_result_t *rows = SQLSelectUnbuffered(query);
-   bool success = (rows != nullptr) && WriteRows(file, table, rows);
+   bool success = (rows != nullptr) && WriteRows(file, table, rows, binaryColumns);
    if (rows != nullptr)
       DBFreeResult(rows);
    return Finish(file, success);
@@ -270,7 +299,7 @@ bool ExportFromSingleTable(sqlite3 *file, uint32_t id, bool idata)
    for (const String &query : queries)
    {
       db_unbuffered_result_t *rows = SQLSelectUnbuffered(query);
-      success = (rows != nullptr) && WriteRows(file, table, rows);
+      success = (rows != nullptr) && WriteRows(file, table, rows, StringList());
       if (rows != nullptr)
          DBFreeResult(rows);
       if (!success)

@@ -28,6 +28,16 @@ bool IsTableLeftOut(const wchar_t *table, bool skipCollectedData);
 // The select that reads a table of the source, converting TimescaleDB time columns back.
 String SourceSelectForTable(db_handle_t *source, int sourceSyntax, const wchar_t *table);
 
+enum class ColumnStorage
+{
+   Text,
+   Number,
+   Binary
+};
+ColumnStorage GetColumnStorage(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
+// The cell's bytes as a binary literal of the syntax; empty for NULL.
+String BinaryLiteral(int syntax, db_unbuffered_result_t *rows, int column);
+
 void ExportDatabase(const wchar_t *path);
 bool ClearDatabase(bool migration);
 
