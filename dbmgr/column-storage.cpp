@@ -38,3 +38,18 @@ String BinaryLiteral(int syntax, db_unbuffered_result_t *rows, int column)
    literal.append(L"'");
    return literal;
 }
+
+bool ReadTableColumns(db_handle_t *hdb, const wchar_t *table, StringList *columns)
+{
+   db_result_t *shape = DBSelect(hdb, String::format(L"SELECT * FROM %ls WHERE 1=0", table));
+   if (shape == nullptr)
+      return false;
+   for (int i = 0; i < DBGetNumColumns(shape); i++)
+   {
+      wchar_t name[256];
+      DBGetColumnName(shape, i, name, 256);
+      columns->add(name);
+   }
+   DBFreeResult(shape);
+   return true;
+}

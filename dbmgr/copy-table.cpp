@@ -24,21 +24,6 @@ struct ColumnPlan
    ColumnStorage storage;
 };
 
-bool ReadDestinationColumns(db_handle_t *destination, const wchar_t *table, StringList *columns)
-{
-   db_result_t *shape = DBSelect(destination, String::format(L"SELECT * FROM %ls WHERE 1=0", table));
-   if (shape == nullptr)
-      return false;
-   for (int i = 0; i < DBGetNumColumns(shape); i++)
-   {
-      wchar_t name[256];
-      DBGetColumnName(shape, i, name, 256);
-      columns->add(name);
-   }
-   DBFreeResult(shape);
-   return true;
-}
-
 StringList OracleClobColumns(db_handle_t *destination, const wchar_t *table)
 {
    StringList columns;
@@ -58,7 +43,7 @@ StringList OracleClobColumns(db_handle_t *destination, const wchar_t *table)
 bool PlanColumns(db_handle_t *destination, const wchar_t *table, db_unbuffered_result_t *rows, std::vector<ColumnPlan> *plan)
 {
    StringList destinationColumns;
-   if (!ReadDestinationColumns(destination, table, &destinationColumns))
+   if (!ReadTableColumns(destination, table, &destinationColumns))
    {
       WriteToTerminalEx(L"ERROR: cannot read columns of destination table %ls\n", table);
       return false;

@@ -5,6 +5,7 @@
 // readable by its owner only: it holds password hashes and stored secrets.
 #include "transfer.h"
 #include <ovterminal.h>
+#include <ovunicode-string.h>
 #include <ovunicode.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -14,13 +15,6 @@
 
 namespace
 {
-std::string Utf8(const wchar_t *text)
-{
-   char *utf8 = UTF8StringFromWideString(text);
-   std::string result = utf8;
-   MemFree(utf8);
-   return result;
-}
 
 // Runs one statement in the file; false with SQLite's message in error.
 bool Execute(sqlite3 *file, const std::string &sql, std::string *error = nullptr)
@@ -40,7 +34,7 @@ bool ApplySchemaScript(sqlite3 *file, const String &prefix)
    GetOrvaneDirectory(ovDirShared, share, MAX_PATH);
    String path = prefix.isEmpty() ? String::format(L"%ls/sql/dbschema_sqlite.sql", share)
                                   : String::format(L"%ls/sql/%ls_dbschema_sqlite.sql", share, prefix.cstr());
-   FILE *in = fopen(Utf8(path).c_str(), "rb");
+   FILE *in = fopen(WideToUTF8(path).c_str(), "rb");
    if (in == nullptr)
    {
       WriteToTerminalEx(L"\033[31;1mERROR:\033[0m cannot load schema file \"%ls\"\n", path.cstr());
@@ -118,8 +112,8 @@ bool CopyModuleVersionTag(const wchar_t *module, const wchar_t *tag, void *conte
       WriteToTerminalEx(L"\033[31;1mERROR:\033[0m Cannot read metadata entry \"%ls\" (schema version for module %ls)\n", tag, module);
       return false;
    }
-   std::string statement = "INSERT OR REPLACE INTO metadata (var_name,var_value) VALUES (" + Utf8(DBPrepareString(g_dbHandle, tag)) + "," +
-                           Utf8(DBPrepareString(g_dbHandle, value)) + ")";
+   std::string statement = "INSERT OR REPLACE INTO metadata (var_name,var_value) VALUES (" + WideToUTF8(DBPrepareString(g_dbHandle, tag)) + "," +
+                           WideToUTF8(DBPrepareString(g_dbHandle, value)) + ")";
    std::string error;
    if (!Execute(static_cast<ExportState *>(context)->file, statement, &error))
    {
@@ -170,18 +164,13 @@ bool Finish(sqlite3 *file, bool success)
 // no other statement may run on the connection while a result streams.
 StringList BinaryColumns(const wchar_t *table)
 {
-   StringList binary;
-   db_result_t *shape = DBSelect(g_dbHandle, String::format(L"SELECT * FROM %ls WHERE 1=0", table));
-   if (shape == nullptr)
-      return binary;
-   for (int i = 0; i < DBGetNumColumns(shape); i++)
+   StringList columns, binary;
+   ReadTableColumns(g_dbHandle, table, &columns);
+   for (int i = 0; i < columns.size(); i++)
    {
-      wchar_t name[256];
-      DBGetColumnName(shape, i, name, 256);
-      if (GetColumnStorage(g_dbHandle, table, name) == ColumnStorage::Binary)
-         binary.add(name);
+      if (GetColumnStorage(g_dbHandle, table, columns.get(i)) == ColumnStorage::Binary)
+         binary.add(columns.get(i));
    }
-   DBFreeResult(shape);
    return binary;
 }
 
@@ -190,13 +179,13 @@ StringList BinaryColumns(const wchar_t *table)
 bool WriteRows(sqlite3 *file, const wchar_t *table, db_unbuffered_result_t *rows, const StringList &binaryColumns)
 {
    int columns = DBGetColumnCount(rows);
-   std::string prefix = "INSERT INTO " + Utf8(table) + " (";
+   std::string prefix = "INSERT INTO " + WideToUTF8(table) + " (";
    std::vector<bool> binary(columns);
    for (int i = 0; i < columns; i++)
    {
       wchar_t name[256];
       DBGetColumnName(rows, i, name, 256);
-      prefix += (i > 0 ? "," : "") + Utf8(name);
+      prefix += (i > 0 ? "," : "") + WideToUTF8(name);
       binary[i] = IsInTableList(binaryColumns, name);
    }
    prefix += ") VALUES (";
@@ -210,7 +199,7 @@ bool WriteRows(sqlite3 *file, const wchar_t *table, db_unbuffered_result_t *rows
          if (binary[i])
          {
             String literal = BinaryLiteral(DB_SYNTAX_SQLITE, rows, i);
-            sql += literal.isEmpty() ? std::string("''") : Utf8(literal);
+            sql += literal.isEmpty() ? std::string("''") : WideToUTF8(literal);
             continue;
          }
          char *value = DBGetFieldUTF8(rows, i, nullptr, 0);
@@ -259,7 +248,7 @@ bool ExportModuleTable(const wchar_t *table, void *context)
 bool CreateInFile(sqlite3 *file, const String &statement)
 {
    std::string error;
-   std::string sql = Utf8(statement);
+   std::string sql = WideToUTF8(statement);
    if (Execute(file, sql, &error))
       return true;
    WriteToTerminalEx(L"\033[31;1mERROR:\033[0m SQLite query failed: %s (%s)\n", sql.c_str(), error.c_str());
@@ -426,7 +415,7 @@ void ExportDatabase(const wchar_t *path)
       WriteToTerminal(L"Database schema extensions version check failed\n");
       return;
    }
-   std::string utf8Path = Utf8(path);
+   std::string utf8Path = WideToUTF8(path);
    sqlite3 *file = nullptr;
    if (!CreatePrivateFile(utf8Path) || sqlite3_open(utf8Path.c_str(), &file) != SQLITE_OK)
    {

@@ -35,6 +35,8 @@ enum class ColumnStorage
    Binary
 };
 ColumnStorage GetColumnStorage(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
+// The table's column names as the database spells them.
+bool ReadTableColumns(db_handle_t *hdb, const wchar_t *table, StringList *columns);
 // The cell's bytes as a binary literal of the syntax; empty for NULL.
 String BinaryLiteral(int syntax, db_unbuffered_result_t *rows, int column);
 

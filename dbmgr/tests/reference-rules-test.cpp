@@ -5,6 +5,7 @@
 #include "seed-rows.h"
 #include "tool-runner.h"
 #include <checker.h>
+#include <ovunicode-string.h>
 #include <ovunicode.h>
 
 namespace
@@ -34,13 +35,7 @@ class ReferenceRulesTest : public testing::TestWithParam<Engine>
       g_dbSyntax = DB_SYNTAX_UNKNOWN;
    }
    bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-   static std::string narrow(const wchar_t *text)
-   {
-      char *utf8 = UTF8StringFromWideString(text);
-      std::string result = utf8;
-      MemFree(utf8);
-      return result;
-   }
+   static std::string narrow(const wchar_t *text) { return WideToUTF8(text); }
    std::string count(const ReferenceRule &r, const std::string &extra = "") const
    {
       return m_db.queryValue("SELECT count(*) FROM " + narrow(r.table) + " WHERE " + narrow(r.column) + "=" + std::to_string(MISSING) +

@@ -1,5 +1,6 @@
 // Seeded rows for the checker tests, filled from the table's own column list.
 #include "seed-rows.h"
+#include <ovunicode-string.h>
 #include <ovunicode.h>
 #include <vector>
 
@@ -13,13 +14,6 @@ struct ColumnInfo
    bool primaryKey;
 };
 
-std::string Narrow(const wchar_t *text)
-{
-   char *utf8 = UTF8StringFromWideString(text);
-   std::string result = utf8;
-   MemFree(utf8);
-   return result;
-}
 
 std::vector<ColumnInfo> ReadColumns(db_handle_t *db, bool postgres, const std::string &table)
 {
@@ -41,14 +35,14 @@ std::vector<ColumnInfo> ReadColumns(db_handle_t *db, bool postgres, const std::s
       return columns;
    for (int row = 0; row < DBGetNumRows(result); row++)
    {
-      std::string type = Narrow(DBGetFieldAsString(result, row, 1));
+      std::string type = WideToUTF8(DBGetFieldAsString(result, row, 1));
       for (char &c : type)
          c = static_cast<char>(tolower(c));
-      bool required = postgres ? (Narrow(DBGetFieldAsString(result, row, 2)) == "NO") : (DBGetFieldInt32(result, row, 2) != 0);
+      bool required = postgres ? (WideToUTF8(DBGetFieldAsString(result, row, 2)) == "NO") : (DBGetFieldInt32(result, row, 2) != 0);
       bool hasDefault = !DBIsNull(result, row, 3);
       bool text =
           type.find("char") != std::string::npos || type.find("text") != std::string::npos || type.find("clob") != std::string::npos;
-      columns.push_back({Narrow(DBGetFieldAsString(result, row, 0)), text, required && !hasDefault, DBGetFieldInt32(result, row, 4) != 0});
+      columns.push_back({WideToUTF8(DBGetFieldAsString(result, row, 0)), text, required && !hasDefault, DBGetFieldInt32(result, row, 4) != 0});
    }
    DBFreeResult(result);
    return columns;

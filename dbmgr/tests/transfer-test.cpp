@@ -4,19 +4,13 @@
 // its owner, and transfers that must not start change nothing.
 #include "tool-runner.h"
 #include <transfer.h>
+#include <ovunicode-string.h>
 #include <ovunicode.h>
 #include <algorithm>
 #include <sys/stat.h>
 
 namespace
 {
-std::string Utf8(const wchar_t *text)
-{
-   char *utf8 = UTF8StringFromWideString(text);
-   std::string result = utf8;
-   MemFree(utf8);
-   return result;
-}
 
 // A table's rows as sorted texts: NULL read as empty (or 0 in the columns a
 // copy turns to 0), binary cells as their bytes in hexadecimal.
@@ -46,7 +40,7 @@ std::vector<std::string> TableRows(db_handle_t *db, const wchar_t *table)
          else
          {
             wchar_t *value = DBGetField(result, row, column, nullptr, 0);
-            cell = (value != nullptr && *value != 0) ? Utf8(value) : (IsNullToZeroColumn(table, name) ? "0" : "");
+            cell = (value != nullptr && *value != 0) ? WideToUTF8(value) : (IsNullToZeroColumn(table, name) ? "0" : "");
             cell.erase(cell.find_last_not_of(' ') + 1); // PostgreSQL pads char(n)
             MemFree(value);
          }
@@ -93,10 +87,10 @@ class TransferTest : public RealSchemaTest
          const wchar_t *table = g_coreTables[i];
          if (DBIsTableExist(a, table) != 1 || IsCollectedDataTable(table))
             continue;
-         EXPECT_EQ(TableRows(a, table), TableRows(b, table)) << Utf8(table);
+         EXPECT_EQ(TableRows(a, table), TableRows(b, table)) << WideToUTF8(table);
       }
       for (const wchar_t *table : {L"idata_1003", L"tdata_1003"})
-         EXPECT_EQ(TableRows(a, table), TableRows(b, table)) << Utf8(table);
+         EXPECT_EQ(TableRows(a, table), TableRows(b, table)) << WideToUTF8(table);
       DBDisconnect(a);
       DBDisconnect(b);
    }
