@@ -30,9 +30,14 @@ packages=(
   netconfd python3-ncclient
   ieee-data
   gdb flex bison
+  unzip
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev python3-websockets
+  libxml2-utils librsvg2-bin python3-lxml
+  python3-aiosmtpd python3-aiohttp
+  libmosquitto-dev mosquitto mosquitto-clients
+  python3-numpy
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)

@@ -6,6 +6,10 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovjson.h>
+#include <ovtext.h>
+
+#include <jansson.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -83,37 +87,79 @@ double GetServiceUptime(uint32_t serviceId, uint64_t from, uint64_t to)
    return uptime;
 }
 
+namespace
+{
+// The service's tickets open at some time in the period; null when the
+// query fails.
+db_result_t *SelectTickets(db_handle_t *hdb, uint32_t serviceId, uint64_t from, uint64_t to, const wchar_t *order)
+{
+   StringBuffer query(L"SELECT ticket_id,original_ticket_id,original_service_id,check_id,create_timestamp,close_timestamp,"
+                L"reason,check_description FROM business_service_tickets WHERE service_id=? AND "
+                L"create_timestamp<=? AND (close_timestamp=0 OR close_timestamp>=?)");
+   query.append(order);
+   db_statement_t *stmt = DBPrepare(hdb, query.cstr());
+   if (stmt == nullptr)
+      return nullptr;
+   BindPeriod(stmt, serviceId, from, to);
+   db_result_t *result = DBSelectPrepared(stmt);
+   DBFreeStatement(stmt);
+   return result;
+}
+
+json_t *TimeOrNull(int64_t time)
+{
+   return (time != 0) ? json_string(FormatISO8601Timestamp(time).c_str()) : json_null();
+}
+} // namespace
+
+json_t *GetServiceTicketsAsJson(uint32_t serviceId, uint64_t from, uint64_t to)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = SelectTickets(hdb, serviceId, from, to, L" ORDER BY create_timestamp DESC");
+   DBConnectionPoolReleaseConnection(hdb);
+   if (result == nullptr)
+      return nullptr;
+   json_t *tickets = json_array();
+   int count = DBGetNumRows(result);
+   for (int row = 0; row < count; row++)
+   {
+      uint32_t originalTicketId = DBGetFieldUInt32(result, row, 1);
+      wchar_t reason[256], checkDescription[1024];
+      json_t *ticket = json_object();
+      json_object_set_new(ticket, "id", json_integer((originalTicketId != 0) ? originalTicketId : DBGetFieldUInt32(result, row, 0)));
+      json_object_set_new(ticket, "serviceId", json_integer((originalTicketId != 0) ? DBGetFieldUInt32(result, row, 2) : serviceId));
+      json_object_set_new(ticket, "checkId", json_integer(DBGetFieldUInt32(result, row, 3)));
+      json_object_set_new(ticket, "creationTime", TimeOrNull(DBGetFieldInt64(result, row, 4)));
+      json_object_set_new(ticket, "closureTime", TimeOrNull(DBGetFieldInt64(result, row, 5)));
+      json_object_set_new(ticket, "reason", json_string_w(DBGetField(result, row, 6, reason, 256)));
+      json_object_set_new(ticket, "checkDescription", json_string_w(DBGetField(result, row, 7, checkDescription, 1024)));
+      json_array_append_new(tickets, ticket);
+   }
+   DBFreeResult(result);
+   return tickets;
+}
+
 void GetServiceTicketsIntoMessage(uint32_t serviceId, uint64_t from, uint64_t to, OVCPMessage *msg)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt =
-       DBPrepare(hdb, L"SELECT ticket_id,original_ticket_id,original_service_id,check_id,create_timestamp,close_timestamp,"
-                      L"reason,check_description FROM business_service_tickets WHERE service_id=? AND "
-                      L"create_timestamp<=? AND (close_timestamp=0 OR close_timestamp>=?)");
-   if (stmt != nullptr)
-   {
-      BindPeriod(stmt, serviceId, from, to);
-      db_result_t *result = DBSelectPrepared(stmt);
-      if (result != nullptr)
-      {
-         int count = DBGetNumRows(result);
-         uint32_t fieldId = VID_LIST_BASE;
-         for (int row = 0; row < count; row++, fieldId += TICKET_FIELD_BLOCK)
-         {
-            uint32_t originalTicketId = DBGetFieldUInt32(result, row, 1);
-            wchar_t reason[256], checkDescription[1024];
-            msg->setField(fieldId, (originalTicketId != 0) ? originalTicketId : DBGetFieldUInt32(result, row, 0));
-            msg->setField(fieldId + 1, (originalTicketId != 0) ? DBGetFieldUInt32(result, row, 2) : serviceId);
-            msg->setField(fieldId + 2, DBGetFieldUInt32(result, row, 3));
-            msg->setField(fieldId + 3, DBGetFieldInt64(result, row, 4));
-            msg->setField(fieldId + 4, DBGetFieldInt64(result, row, 5));
-            msg->setField(fieldId + 5, DBGetField(result, row, 6, reason, 256));
-            msg->setField(fieldId + 6, DBGetField(result, row, 7, checkDescription, 1024));
-         }
-         msg->setField(VID_TICKET_COUNT, static_cast<int32_t>(count));
-         DBFreeResult(result);
-      }
-      DBFreeStatement(stmt);
-   }
+   db_result_t *result = SelectTickets(hdb, serviceId, from, to, L"");
    DBConnectionPoolReleaseConnection(hdb);
+   if (result == nullptr)
+      return;
+   int count = DBGetNumRows(result);
+   uint32_t fieldId = VID_LIST_BASE;
+   for (int row = 0; row < count; row++, fieldId += TICKET_FIELD_BLOCK)
+   {
+      uint32_t originalTicketId = DBGetFieldUInt32(result, row, 1);
+      wchar_t reason[256], checkDescription[1024];
+      msg->setField(fieldId, (originalTicketId != 0) ? originalTicketId : DBGetFieldUInt32(result, row, 0));
+      msg->setField(fieldId + 1, (originalTicketId != 0) ? DBGetFieldUInt32(result, row, 2) : serviceId);
+      msg->setField(fieldId + 2, DBGetFieldUInt32(result, row, 3));
+      msg->setField(fieldId + 3, DBGetFieldInt64(result, row, 4));
+      msg->setField(fieldId + 4, DBGetFieldInt64(result, row, 5));
+      msg->setField(fieldId + 5, DBGetField(result, row, 6, reason, 256));
+      msg->setField(fieldId + 6, DBGetField(result, row, 7, checkDescription, 1024));
+   }
+   msg->setField(VID_TICKET_COUNT, static_cast<int32_t>(count));
+   DBFreeResult(result);
 }

@@ -1,7 +1,14 @@
 // A traffic observation point with what its observer's discovery reports of it; its metrics and
 // tables no connector supplies yet.
 #include "ovcore-business-observationpoint.h"
+#include "ovcore-business-traffic-connector.h"
 #include "ovcore-business-trafficobserver.h"
+#include "ovcore-events-builder.h"
+#include "ovcore-events-codes.h"
+
+#include <ovunicode-string.h>
+
+#include <ctime>
 
 ObservationPoint::ObservationPoint(const wchar_t *pointName) : DataCollectionTarget(pointName, 0) {}
 
@@ -88,4 +95,59 @@ time_t ObservationPoint::getLastDiscoveryTime() const
 {
    LockGuard guard(m_mutex);
    return m_details.lastDiscoveryTime;
+}
+
+void ObservationPoint::updateFromDiscovery(const ObservationPointDescriptor &descriptor, uint32_t observerId)
+{
+   std::string networks;
+   for (int i = 0; (descriptor.localNetworks != nullptr) && (i < descriptor.localNetworks->size()); i++)
+   {
+      std::string network = WideToUTF8(descriptor.localNetworks->get(i)).substr(0, 255);
+      if (networks.size() + network.size() + (networks.empty() ? 0 : 1) > 3999)
+         break;
+      networks += (networks.empty() ? "" : ",") + network;
+   }
+   bool firstDiscovery;
+   {
+      LockGuard guard(m_mutex);
+      m_details.observerId = observerId;
+      m_details.externalId = descriptor.externalId;
+      m_details.pointType = descriptor.pointType;
+      m_details.samplingRate = descriptor.samplingRate;
+      m_details.localNetworks = networks;
+      firstDiscovery = (m_details.lastDiscoveryTime == 0);
+      m_details.lastDiscoveryTime = time(nullptr);
+      if (firstDiscovery)
+      {
+         m_details.state = descriptor.state;
+         m_details.providerState = descriptor.providerState;
+      }
+   }
+   if (!firstDiscovery)
+      updateState(descriptor.state, descriptor.providerState);
+   setModified(CHANGE_TRAFFIC_DATA);
+}
+
+void ObservationPoint::updateState(int16_t state, const char *providerState)
+{
+   int16_t oldState;
+   std::string externalId;
+   {
+      LockGuard guard(m_mutex);
+      if ((m_details.state == state) && (m_details.providerState == providerState))
+         return;
+      oldState = m_details.state;
+      m_details.state = state;
+      m_details.providerState = providerState;
+      externalId = m_details.externalId;
+   }
+   setModified(CHANGE_TRAFFIC_DATA);
+   if (oldState == state)
+      return;
+   EventBuilder(SYS_OBSERVATION_POINT_STATE_CHANGED, id)
+       .param(L"externalId", String(externalId.substr(0, 127).c_str()).cstr())
+       .param(L"oldState", static_cast<int32_t>(oldState))
+       .param(L"newState", static_cast<int32_t>(state))
+       .param(L"providerState", String(std::string(providerState).substr(0, 63).c_str()).cstr())
+       .post();
 }

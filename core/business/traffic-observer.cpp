@@ -1,12 +1,11 @@
-// A traffic observer as creation makes it, with the capabilities its analyser reports; its
-// metrics and tables no connector supplies yet.
+// A traffic observer as creation makes it, with what its analyser reports.
 #include "ovcore-business-trafficobserver.h"
 
 #include <ovjson.h>
 #include <ovtext.h>
 
 TrafficObserver::TrafficObserver(const wchar_t *observerName, json_t *request)
-    : DataCollectionTarget(observerName, 0), m_connectorName(json_object_get_text(request, "connectorName")),
+    : DataCollectionTarget(observerName, POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION), m_connectorName(json_object_get_text(request, "connectorName")),
       m_credentials(json_document_text(json_object_get(request, "credentials"))),
       m_syncConfig(json_document_text(json_object_get(request, "syncConfig"))),
       m_zoneUIN(static_cast<int32_t>(json_object_get_integer_or(request, "zoneUIN", 0))),
@@ -14,11 +13,6 @@ TrafficObserver::TrafficObserver(const wchar_t *observerName, json_t *request)
       m_removalPolicy(static_cast<int16_t>(json_object_get_integer_or(request, "removalPolicy", 0))),
       m_gracePeriod(static_cast<uint32_t>(json_object_get_integer_or(request, "gracePeriod", 30)))
 {
-}
-
-DataCollectionError TrafficObserver::getMetricFromConnector(const wchar_t *, wchar_t *, size_t)
-{
-   return DCE_NOT_SUPPORTED;
 }
 
 uint64_t TrafficObserver::getCapabilities() const

@@ -2,40 +2,15 @@
 // target's, with its credentials in the encrypted form.
 #include "ovcore-classes-clouddomain.h"
 
+#include "ovcore-classes-stored-credentials.h"
 #include "ovcore-objects-load-slots.h"
 
 #include <ovdb.h>
-#include <ovsecret.h>
 #include <ovunicode-string.h>
-
-#include <vector>
 
 static const wchar_t *const s_cloudDomainColumns[] = {L"connector_name",      L"credentials",        L"discovery_filter",
                                                       L"removal_policy",      L"grace_period",       L"last_discovery_status",
                                                       L"last_discovery_time", L"last_discovery_msg", nullptr};
-
-// The stored form of a credential text under the domain's GUID; empty for
-// none, and for a text that cannot be encrypted, which is never stored in
-// clear.
-static String ProtectCredentials(const uuid &guid, const std::string &credentials)
-{
-   if (credentials.empty())
-      return String();
-   String plain(credentials.c_str());
-   std::vector<wchar_t> encrypted(sizeof(ENCRYPTED_PASSWORD_PREFIX) + 4 * ((credentials.size() + 32) / 3 + 1) + 1);
-   if (!EncryptPasswordW(guid.toString(), plain, encrypted.data(), encrypted.size()))
-      return String();
-   return String(encrypted.data());
-}
-
-// The credential text of a stored value: decrypted, or as stored when it is
-// plain text.
-static std::string RevealCredentials(const uuid &guid, const String &stored)
-{
-   std::vector<wchar_t> plain(stored.length() + 1);
-   DecryptPasswordW(guid.toString(), stored, plain.data(), plain.size());
-   return WideToUTF8(plain.data());
-}
 
 bool CloudDomain::saveToDatabase(db_handle_t *hdb)
 {
@@ -72,7 +47,7 @@ void CloudDomain::readRow(db_result_t *result)
    String stored = DBGetFieldAsString(result, 0, 1);
    m_credentials = RevealCredentials(guid, stored);
    // A text stored before it was kept encrypted is encrypted at the next save.
-   if (!stored.isEmpty() && !stored.startsWith(L"" ENCRYPTED_PASSWORD_PREFIX))
+   if (IsPlainStoredCredentials(stored))
       m_modified |= CHANGE_CLOUD_DATA;
    parseCredentials();
    m_discoveryFilter = DBGetFieldAsString(result, 0, 2);

@@ -1,4 +1,5 @@
-// The input fields of a tool run as audit records show them.
+// The input fields of a tool run as audit records and titles show them,
+// password values masked.
 #include "ovcore-config-tools-server-commands.h"
 
 #include <ovstrlist.h>
@@ -12,6 +13,19 @@ static void AppendEscaped(StringBuffer *text, const wchar_t *value)
          text->append(L'\\');
       text->append(*p);
    }
+}
+
+bool CreateMaskedInputFields(const StringMap *inputFields, const StringList *passwordFields, StringMap *masked)
+{
+   if ((inputFields == nullptr) || (inputFields->size() == 0) || (passwordFields == nullptr) || passwordFields->isEmpty())
+      return false;
+   *masked = *inputFields;
+   for (const wchar_t *name : *passwordFields)
+   {
+      if (masked->contains(name))
+         masked->set(name, L"******");
+   }
+   return true;
 }
 
 String BuildAuditInputFieldsString(const StringMap &inputFields, const StringList *passwordFields)

@@ -2,12 +2,6 @@
 // add nothing, so an export of them holds empty sections.
 #include "ovcore-config-tools-export.h"
 
-json_t *CreateObjectToolExportRecord(uint32_t)
-{
-   return nullptr;
-}
-
-void ExportNetconfQueryDefinitions(json_t *, size_t, const uint32_t *) {}
 
 void ExportSyslogParserRules(const OVCPMessage &, uint32_t, uint32_t, json_t *) {}
 

@@ -11,7 +11,11 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovjson.h>
 #include <ovrcc.h>
+#include <ovunicode.h>
+
+#include <jansson.h>
 
 #include <cwchar>
 #include <mutex>
@@ -83,6 +87,50 @@ GeoArea::GeoArea(const OVCPMessage &request) : m_id(request.getFieldAsUInt32(VID
          break;
       m_border.add(new GeoLocation(GL_MANUAL, request.getFieldAsDouble(fieldId), request.getFieldAsDouble(fieldId + 1), 0, 0));
    }
+}
+
+GeoArea::GeoArea(uint32_t id, json_t *document) : m_id((id != 0) ? id : CreateUniqueId(IDG_GEO_AREAS))
+{
+   m_name[0] = 0;
+   const char *name = json_string_value(json_object_get(document, "name"));
+   if (name != nullptr)
+      utf8_to_wchar(name, -1, m_name, MAX_GEO_AREA_NAME);
+   m_name[MAX_GEO_AREA_NAME - 1] = 0;
+   wchar_t comments[256] = L"";
+   const char *commentsText = json_string_value(json_object_get(document, "comments"));
+   if (commentsText != nullptr)
+      utf8_to_wchar(commentsText, -1, comments, 256);
+   comments[255] = 0;
+   m_comments = MemCopyStringW(comments);
+   json_t *border = json_object_get(document, "border");
+   if (!json_is_array(border))
+      return;
+   for (size_t i = 0; i < json_array_size(border); i++)
+   {
+      json_t *point = json_array_get(border, i);
+      json_t *latitude = json_object_get(point, "latitude");
+      json_t *longitude = json_object_get(point, "longitude");
+      if (json_is_number(latitude) && json_is_number(longitude))
+         m_border.add(new GeoLocation(GL_MANUAL, json_number_value(latitude), json_number_value(longitude), 0, 0));
+   }
+}
+
+json_t *GeoArea::toJson() const
+{
+   json_t *border = json_array();
+   for (const GeoLocation *point : m_border)
+   {
+      json_t *p = json_object();
+      json_object_set_new(p, "latitude", json_real(point->getLatitude()));
+      json_object_set_new(p, "longitude", json_real(point->getLongitude()));
+      json_array_append_new(border, p);
+   }
+   json_t *json = json_object();
+   json_object_set_new(json, "id", json_integer(m_id));
+   json_object_set_new(json, "name", json_string_w(m_name));
+   json_object_set_new(json, "comments", json_string_w((m_comments != nullptr) ? m_comments : L""));
+   json_object_set_new(json, "border", border);
+   return json;
 }
 
 GeoArea::~GeoArea()
@@ -188,8 +236,20 @@ static bool SaveGeoArea(const GeoArea &area)
    return saved;
 }
 
+static void NotifyChanged(const GeoArea &area)
+{
+   OVCPMessage update(CMD_GEO_AREA_UPDATE, 0);
+   area.fillMessage(&update, VID_LIST_BASE);
+   GeoAreaObservers observers = Observers();
+   if (observers.changed)
+      observers.changed(update);
+}
+
 uint32_t ModifyGeoAreaFromMessage(const OVCPMessage &request, uint32_t *id)
 {
+   uint32_t requestedId = request.getFieldAsUInt32(VID_GEO_AREA_ID);
+   if ((requestedId != 0) && (s_geoAreas.get(requestedId) == nullptr))
+      return RCC_INVALID_GEO_AREA_ID;
    auto area = std::make_shared<GeoArea>(request);
    if (area->getName()[0] == 0)
       return RCC_INVALID_GEO_AREA_NAME;
@@ -197,13 +257,63 @@ uint32_t ModifyGeoAreaFromMessage(const OVCPMessage &request, uint32_t *id)
       return RCC_DB_FAILURE;
    s_geoAreas.put(area->getId(), area);
    *id = area->getId();
-
-   OVCPMessage update(CMD_GEO_AREA_UPDATE, 0);
-   area->fillMessage(&update, VID_LIST_BASE);
-   GeoAreaObservers observers = Observers();
-   if (observers.changed)
-      observers.changed(update);
+   NotifyChanged(*area);
    return RCC_SUCCESS;
+}
+
+static std::shared_ptr<GeoArea> ReadGeoArea(uint32_t id)
+{
+   wchar_t query[128];
+   swprintf(query, 128, L"SELECT id,name,comments,configuration FROM geo_areas WHERE id=%u", id);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, query);
+   DBConnectionPoolReleaseConnection(hdb);
+   if (result == nullptr)
+      return nullptr;
+   std::shared_ptr<GeoArea> area = (DBGetNumRows(result) > 0) ? std::make_shared<GeoArea>(result, 0) : nullptr;
+   DBFreeResult(result);
+   return area;
+}
+
+// A failed read-back indexes the area of the document, so that the
+// registry holds what the database was just given.
+uint32_t ModifyGeoArea(uint32_t id, json_t *document, uint32_t *newId)
+{
+   if ((id != 0) && (s_geoAreas.get(id) == nullptr))
+      return RCC_INVALID_GEO_AREA_ID;
+   const char *name = json_string_value(json_object_get(document, "name"));
+   if ((name == nullptr) || (*name == 0))
+      return RCC_INVALID_GEO_AREA_NAME;
+   auto area = std::make_shared<GeoArea>(id, document);
+   if (area->getName()[0] == 0)
+      return RCC_INVALID_GEO_AREA_NAME;
+   if (!SaveGeoArea(*area))
+      return RCC_DB_FAILURE;
+   std::shared_ptr<GeoArea> stored = ReadGeoArea(area->getId());
+   if (stored == nullptr)
+      stored = area;
+   s_geoAreas.put(stored->getId(), stored);
+   NotifyChanged(*stored);
+   *newId = stored->getId();
+   return RCC_SUCCESS;
+}
+
+json_t *GetGeoAreasAsJson()
+{
+   json_t *list = json_array();
+   s_geoAreas.forEach(
+       [list](GeoArea *area)
+       {
+          json_array_append_new(list, area->toJson());
+          return EnumerationCallbackResult::CONTINUE;
+       });
+   return list;
+}
+
+json_t *GetGeoAreaAsJson(uint32_t id)
+{
+   std::shared_ptr<GeoArea> area = s_geoAreas.get(id);
+   return (area != nullptr) ? area->toJson() : nullptr;
 }
 
 uint32_t DeleteGeoArea(uint32_t id, bool force)

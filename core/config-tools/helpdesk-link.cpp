@@ -1,18 +1,74 @@
-// The registered helpdesk link through which issues are opened, commented and looked up, and
-// the resolution of alarms whose issue the helpdesk resolved.
+// The registered helpdesk link through which issues are opened, commented and looked up, the
+// base behaviour of a link, and the alarm operations behind the helpdesk's callbacks.
 #include "ovcore-config-tools-helpdesk.h"
 #include "ovcore-events-alarm-comments.h"
 #include "ovcore-events-alarms.h"
 
+#include <ovlog.h>
 #include <ovrcc.h>
+#include <ovsrvflags.h>
 
 #include <atomic>
 
+#define HELPDESK_DEBUG_TAG L"hdlink"
+
 static std::atomic<HelpDeskLink *> s_helpDeskLink{nullptr};
 
-void RegisterHelpDeskLink(HelpDeskLink *link)
+HelpDeskLink::HelpDeskLink() = default;
+
+HelpDeskLink::~HelpDeskLink() = default;
+
+const wchar_t *HelpDeskLink::getName()
 {
-   s_helpDeskLink.store(link);
+   return L"GENERIC";
+}
+
+bool HelpDeskLink::checkConnection()
+{
+   return false;
+}
+
+uint32_t HelpDeskLink::openIssue(const wchar_t *, wchar_t *)
+{
+   return RCC_NOT_IMPLEMENTED;
+}
+
+uint32_t HelpDeskLink::addComment(const wchar_t *, const wchar_t *)
+{
+   return RCC_NOT_IMPLEMENTED;
+}
+
+uint32_t HelpDeskLink::getIssueState(const wchar_t *, bool *)
+{
+   return RCC_NOT_IMPLEMENTED;
+}
+
+bool HelpDeskLink::getIssueUrl(const wchar_t *, wchar_t *, size_t)
+{
+   return false;
+}
+
+bool RegisterHelpDeskLink(HelpDeskLink *link)
+{
+   if (link == nullptr)
+      return false;
+   HelpDeskLink *registered = nullptr;
+   if (!s_helpDeskLink.compare_exchange_strong(registered, link))
+   {
+      ovlog_write_tag(OVLOG_ERROR, HELPDESK_DEBUG_TAG,
+                      L"Registration of helpdesk link \"%ls\" rejected (helpdesk link \"%ls\" is already registered)", link->getName(),
+                      registered->getName());
+      return false;
+   }
+   SetServerFlag(AF_HELPDESK_LINK_ACTIVE);
+   ovlog_write_tag(OVLOG_INFO, HELPDESK_DEBUG_TAG, L"Helpdesk link \"%ls\" registered", link->getName());
+   return true;
+}
+
+void ResetHelpDeskLinkForTests()
+{
+   s_helpDeskLink.store(nullptr);
+   ClearServerFlag(AF_HELPDESK_LINK_ACTIVE);
 }
 
 uint32_t CreateHelpdeskIssue(const wchar_t *description, wchar_t *reference)
@@ -38,20 +94,20 @@ uint32_t GetHelpdeskIssueUrlFromLink(const wchar_t *reference, wchar_t *url, siz
    HelpDeskLink *link = s_helpDeskLink.load();
    if (link == nullptr)
       return RCC_NO_HELPDESK_LINK;
-   return link->getIssueUrl(reference, url, size) ? RCC_SUCCESS : RCC_HELPDESK_LINK_FAILURE;
+   return link->getIssueUrl(reference, url, size) ? RCC_SUCCESS : RCC_HELPDESK_LINK_INTERNAL_ERROR;
 }
 
-void HelpDeskLink::onResolveIssue(const wchar_t *reference)
+uint32_t HelpDeskLink::onResolveIssue(const wchar_t *reference)
 {
-   ResolveAlarmByHDRef(reference);
+   return ResolveAlarmByHDRef(reference);
 }
 
-void HelpDeskLink::onCloseIssue(const wchar_t *reference)
+uint32_t HelpDeskLink::onCloseIssue(const wchar_t *reference)
 {
-   TerminateAlarmByHDRef(reference);
+   return TerminateAlarmByHDRef(reference);
 }
 
-void HelpDeskLink::onNewComment(const wchar_t *reference, const wchar_t *text)
+uint32_t HelpDeskLink::onNewComment(const wchar_t *reference, const wchar_t *text)
 {
-   AddAlarmSystemComment(reference, text);
+   return AddAlarmSystemComment(reference, text);
 }

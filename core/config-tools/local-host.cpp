@@ -2,56 +2,97 @@
 // of the system from its host name, kernel and architecture.
 #include "ovcore-config-tools-localhost.h"
 
+#include <ovsrvndd.h>
 #include <ovtext.h>
 #include <ovunicode.h>
 
-#include <ifaddrs.h>
-#include <net/if.h>
+#include <cstring>
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <functional>
+#include <memory>
 
-// Visits the addresses of interfaces that are up, loopback excluded; stops
-// when the visitor returns true.
-static bool VisitInterfaceAddresses(const std::function<bool(const InetAddress &)> &visitor)
+#define IFTYPE_SOFTWARE_LOOPBACK 24
+
+static LocalInterfaceListReader s_localInterfaceListReader = nullptr;
+
+void SetLocalInterfaceListReader(LocalInterfaceListReader reader)
 {
-   struct ifaddrs *list;
-   if (getifaddrs(&list) != 0)
+   s_localInterfaceListReader = reader;
+}
+
+static std::unique_ptr<InterfaceList> ReadLocalInterfaces()
+{
+   return std::unique_ptr<InterfaceList>((s_localInterfaceListReader != nullptr) ? s_localInterfaceListReader() : nullptr);
+}
+
+static bool IsUsableIPv4(uint32_t address)
+{
+   uint32_t firstOctet = address >> 24;
+   return (address != 0) && (firstOctet != 127) && (firstOctet < 224) && ((address >> 16) != 0xA9FE);
+}
+
+static bool IsUsableIPv6(const uint8_t *address)
+{
+   static const uint8_t unspecified[16] = {};
+   static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+   if (!memcmp(address, unspecified, 16) || !memcmp(address, loopback, 16))
       return false;
-   bool stopped = false;
-   for (struct ifaddrs *entry = list; entry != nullptr && !stopped; entry = entry->ifa_next)
+   bool multicast = address[0] == 0xFF;
+   bool linkLocal = (address[0] == 0xFE) && ((address[1] & 0xC0) == 0x80);
+   return !multicast && !linkLocal;
+}
+
+static bool IsUsableLocalAddress(const InetAddress &address)
+{
+   if (address.getFamily() == AF_INET)
+      return IsUsableIPv4(address.getAddressV4());
+   if (address.getFamily() == AF_INET6)
+      return IsUsableIPv6(address.getAddressV6());
+   return false;
+}
+
+InetAddress FirstUsableLocalAddress(const InterfaceList &interfaces)
+{
+   for (int i = 0; i < interfaces.size(); i++)
    {
-      if (entry->ifa_addr == nullptr || !(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK))
+      const InterfaceInfo *info = interfaces.get(i);
+      if (info->type == IFTYPE_SOFTWARE_LOOPBACK)
          continue;
-      InetAddress address = InetAddress::createFromSockaddr(entry->ifa_addr);
-      if (address.isValid() && !address.isLoopback())
-         stopped = visitor(address);
+      for (int j = 0; j < info->ipAddrList.size(); j++)
+      {
+         const InetAddress &address = info->ipAddrList.get(j);
+         if (IsUsableLocalAddress(address))
+            return address;
+      }
    }
-   freeifaddrs(list);
-   return stopped;
+   return InetAddress();
 }
 
 String GetLocalIpAddress()
 {
-   InetAddress chosen;
-   // A link-local holder address cannot be tested after a crash, so it is
-   // never recorded.
-   VisitInterfaceAddresses(
-       [&chosen](const InetAddress &address)
-       {
-          if (address.isLinkLocal() || address.isAnyLocal())
-             return false;
-          if (!chosen.isValid() || (chosen.getFamily() != AF_INET && address.getFamily() == AF_INET))
-             chosen = address;
-          return chosen.getFamily() == AF_INET;
-       });
-   return chosen.isValid() ? chosen.toString() : String();
+   std::unique_ptr<InterfaceList> interfaces = ReadLocalInterfaces();
+   if (interfaces == nullptr)
+      return String();
+   InetAddress address = FirstUsableLocalAddress(*interfaces);
+   return address.isValid() ? address.toString() : String();
 }
 
 bool IsLocalAddress(const InetAddress &address)
 {
-   return VisitInterfaceAddresses([&address](const InetAddress &local) { return local.equals(address); });
+   std::unique_ptr<InterfaceList> interfaces = ReadLocalInterfaces();
+   if (interfaces == nullptr)
+      return false;
+   for (int i = 0; i < interfaces->size(); i++)
+   {
+      const InterfaceInfo *info = interfaces->get(i);
+      if (info->type == IFTYPE_SOFTWARE_LOOPBACK)
+         continue;
+      for (int j = 0; j < info->ipAddrList.size(); j++)
+         if (info->ipAddrList.get(j).equals(address))
+            return true;
+   }
+   return false;
 }
 
 void GetServerSystemDescription(wchar_t *buffer, size_t size)

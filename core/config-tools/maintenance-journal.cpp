@@ -1,10 +1,13 @@
 // The maintenance journal's rows: entries are written, edited and read with
 // every text bound, never spliced into the statement. On TimescaleDB the
-// two times are timestamps, written and read as epoch seconds.
+// two times are timestamps, written and read as epoch seconds. Every stored
+// change is announced to the client sessions.
+#include "ovcore-config-tools-client-notice.h"
 #include "ovcore-config-tools-maintenance-journal.h"
 #include "ovcore-kernel-ids.h"
 
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovrcc.h>
@@ -71,9 +74,16 @@ void AppendCreationTimeBound(const wchar_t *comparison, int64_t time, StringBuff
       body->append(time);
 }
 
-// The select of the objects' entries created within [start, end] (0: no
-// bound), newest first, limited in the database's own way.
-String ReadQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, int64_t start, int64_t end)
+String DescriptionOf(const OVCPMessage &request)
+{
+   wchar_t *text = request.getFieldAsString(VID_DESCRIPTION);
+   String description((text != nullptr) ? text : L"");
+   MemFree(text);
+   return description;
+}
+} // namespace
+
+String MaintenanceJournalQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, int64_t start, int64_t end)
 {
    StringBuffer body;
    body.append(L" record_id,object_id,author,last_edited_by,description,");
@@ -82,9 +92,9 @@ String ReadQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, in
    body.append(L" FROM maintenance_journal WHERE object_id IN (");
    body.append(ObjectIdList(objectIds));
    body.append(L")");
-   if (start != 0)
+   if (start > 0)
       AppendCreationTimeBound(L">=", start, &body);
-   if (end != 0)
+   if (end > 0)
       AppendCreationTimeBound(L"<=", end, &body);
    body.append(L" ORDER BY record_id DESC");
 
@@ -112,15 +122,6 @@ String ReadQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, in
    return query;
 }
 
-String DescriptionOf(const OVCPMessage &request)
-{
-   wchar_t *text = request.getFieldAsString(VID_DESCRIPTION);
-   String description((text != nullptr) ? text : L"");
-   MemFree(text);
-   return description;
-}
-} // namespace
-
 bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *description)
 {
    StringBuffer query;
@@ -128,7 +129,7 @@ bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *
                 L"VALUES (?,?,?,?,?,");
    query.append(TimeParameter()).append(L",").append(TimeParameter()).append(L")");
    uint32_t now = Now();
-   return ExecuteChange(query.cstr(),
+   bool success = ExecuteChange(query.cstr(),
                         [&](db_statement_t *stmt)
                         {
                            DBBind(stmt, 1, DB_SQLTYPE_INTEGER, CreateUniqueId(IDG_MAINTENANCE_JOURNAL));
@@ -139,6 +140,9 @@ bool WriteMaintenanceJournal(uint32_t objectId, uint32_t userId, const wchar_t *
                            DBBind(stmt, 6, DB_SQLTYPE_INTEGER, now);
                            DBBind(stmt, 7, DB_SQLTYPE_INTEGER, now);
                         });
+   if (success)
+      SendClientNotice(NOTIFY_MAINTENANCE_JOURNAL_CHANGED, objectId);
+   return success;
 }
 
 uint32_t WriteMaintenanceJournalFromMessage(const OVCPMessage &request, uint32_t userId)
@@ -154,6 +158,7 @@ uint32_t UpdateMaintenanceJournalRecord(const OVCPMessage &request, uint32_t use
    query.append(TimeParameter()).append(L" WHERE record_id=? AND object_id=?");
    String description = DescriptionOf(request);
    uint32_t now = Now();
+   uint32_t objectId = request.getFieldAsUInt32(VID_OBJECT_ID);
    bool success = ExecuteChange(query.cstr(),
                                 [&](db_statement_t *stmt)
                                 {
@@ -161,15 +166,18 @@ uint32_t UpdateMaintenanceJournalRecord(const OVCPMessage &request, uint32_t use
                                    DBBind(stmt, 2, DB_SQLTYPE_TEXT, description.cstr(), DB_BIND_STATIC);
                                    DBBind(stmt, 3, DB_SQLTYPE_INTEGER, now);
                                    DBBind(stmt, 4, DB_SQLTYPE_INTEGER, request.getFieldAsUInt32(VID_RECORD_ID));
-                                   DBBind(stmt, 5, DB_SQLTYPE_INTEGER, request.getFieldAsUInt32(VID_OBJECT_ID));
+                                   DBBind(stmt, 5, DB_SQLTYPE_INTEGER, objectId);
                                 });
-   return success ? RCC_SUCCESS : RCC_DB_FAILURE;
+   if (!success)
+      return RCC_DB_FAILURE;
+   SendClientNotice(NOTIFY_MAINTENANCE_JOURNAL_CHANGED, objectId);
+   return RCC_SUCCESS;
 }
 
 bool ReadMaintenanceJournalRecords(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, int64_t start, int64_t end,
                                    std::vector<MaintenanceJournalRecord> *records)
 {
-   String query = ReadQuery(objectIds, maxRecords, start, end);
+   String query = MaintenanceJournalQuery(objectIds, maxRecords, start, end);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, query.cstr());
    DBConnectionPoolReleaseConnection(hdb);

@@ -1,209 +1,291 @@
-// The mapping table registry, held in memory: tables in creation order,
-// each with its elements by key, read and changed in their client message
-// form and exported as JSON.
+// The mapping table registry: the tables loaded at activation, created,
+// replaced and deleted by clients and the web API. Every change is stored
+// first and reaches memory only when the database took it; the client
+// sessions hear of it after the lock is released.
+#include "mapping-table.h"
+
 #include "ovcore-config-tools-mapping.h"
 #include "ovcore-kernel-ids.h"
-
-#include "message-text.h"
+#include "ovcore-security-users.h"
 
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
+#include <ovdb.h>
 #include <ovjson.h>
+#include <ovlog.h>
 #include <ovrcc.h>
 
 #include <jansson.h>
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
 #include <cwchar>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <shared_mutex>
-#include <string>
-#include <vector>
+
+#define MTABLES_DEBUG_TAG L"mtables"
+
+WritePreferringRWLock g_mappingTablesLock;
+std::vector<std::unique_ptr<MappingTable>> g_mappingTables;
 
 namespace
 {
-const size_t MAX_KEY_LENGTH = 63;
-const uint32_t ELEMENT_STRIDE = 10;
+const uint32_t LIST_STRIDE = 10;
 
-struct MappingTableElement
+std::atomic<void (*)(uint32_t, uint32_t)> s_notifier{nullptr};
+
+template <typename Predicate> std::vector<std::unique_ptr<MappingTable>>::iterator FindTable(Predicate matches)
 {
-   std::wstring value;
-   std::wstring description;
-};
-
-struct MappingTable
-{
-   uint32_t id = 0;
-   uuid guid;
-   std::wstring name;
-   bool hasName = false;
-   uint32_t flags = 0;
-   std::wstring description;
-   std::map<std::wstring, MappingTableElement> elements;
-};
-
-std::shared_mutex s_tablesLock;
-std::vector<std::unique_ptr<MappingTable>> s_tables;
-
-// A numeric table's keys are numbers, written back in decimal whatever base
-// they came in (0x1F and 31 are one key).
-std::wstring NormalizeKey(const wchar_t *key, uint32_t flags)
-{
-   std::wstring text = std::wstring(key).substr(0, MAX_KEY_LENGTH);
-   if ((flags & MAPPING_TABLE_NUMERIC_KEYS) == 0)
-      return text;
-   long long value = wcstoll(text.c_str(), nullptr, 0);
-   value = std::clamp<long long>(value, INT32_MIN, INT32_MAX);
-   return std::to_wstring(value);
+   return std::find_if(g_mappingTables.begin(), g_mappingTables.end(), [&matches](const std::unique_ptr<MappingTable> &table) { return matches(*table); });
 }
 
-std::unique_ptr<MappingTable> TableFromMessage(const OVCPMessage &msg)
+void WriteAudit(const MappingTableAudit &audit, json_t *oldValue, json_t *newValue, const wchar_t *format, const wchar_t *name, uint32_t id)
 {
-   auto table = std::make_unique<MappingTable>();
-   table->hasName = msg.isFieldExist(VID_NAME);
-   table->name = MessageText(msg, VID_NAME);
-   table->flags = msg.getFieldAsUInt32(VID_FLAGS);
-   table->description = MessageText(msg, VID_DESCRIPTION);
-   table->guid = msg.getFieldAsGUID(VID_GUID);
-   if (table->guid.isNull())
-      table->guid = uuid::generate();
-   uint32_t count = msg.getFieldAsUInt32(VID_NUM_ELEMENTS);
-   for (uint32_t i = 0, base = VID_LIST_BASE; i < count; i++, base += ELEMENT_STRIDE)
+   if (audit.write)
    {
-      std::wstring key = NormalizeKey(MessageText(msg, base).c_str(), table->flags);
-      table->elements[key] = MappingTableElement{MessageText(msg, base + 1), MessageText(msg, base + 2)};
+      StringBuffer text;
+      text.appendFormattedString(format, name, id);
+      audit.write(oldValue, newValue, text.cstr());
    }
-   return table;
+   json_decref(oldValue);
+   json_decref(newValue);
 }
 
-void FillTableMessage(const MappingTable &table, OVCPMessage *msg)
+// Another table than the one of ownId with the GUID, or (checkName) the
+// name, letter case ignored. Under the lock.
+bool IsTakenByAnother(const MappingTable &table, uint32_t ownId, bool checkName)
 {
-   msg->setField(VID_MAPPING_TABLE_ID, table.id);
-   msg->setField(VID_NAME, table.name.c_str());
-   msg->setField(VID_FLAGS, table.flags);
-   msg->setField(VID_DESCRIPTION, table.description.c_str());
-   msg->setField(VID_GUID, table.guid);
-   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(table.elements.size()));
-   uint32_t base = VID_LIST_BASE;
-   for (const auto &[key, element] : table.elements)
-   {
-      msg->setField(base, key.c_str());
-      msg->setField(base + 1, element.value.c_str());
-      msg->setField(base + 2, element.description.c_str());
-      base += ELEMENT_STRIDE;
-   }
+   return FindTable(
+              [&](const MappingTable &other)
+              {
+                 return (other.id != ownId) &&
+                        (other.guid.equals(table.guid) || (checkName && other.hasName && !wcscasecmp(other.name.c_str(), table.name.c_str())));
+              }) != g_mappingTables.end();
 }
 
-json_t *TableToJson(const MappingTable &table)
+// Under the writer lock.
+uint32_t CreateTable(std::unique_ptr<MappingTable> table, uint32_t *id, const MappingTableAudit &audit)
 {
-   json_t *root = json_object();
-   json_object_set_new(root, "id", json_integer(table.id));
-   json_object_set_new(root, "guid", json_string_w(table.guid.toString().cstr()));
-   json_object_set_new(root, "name", table.hasName ? json_string_w(table.name.c_str()) : json_null());
-   json_object_set_new(root, "description", json_string_w(table.description.c_str()));
-   json_object_set_new(root, "flags", json_integer(table.flags));
-   json_t *elements = json_array();
-   for (const auto &[key, element] : table.elements)
-   {
-      json_t *item = json_object();
-      json_object_set_new(item, "key", json_string_w(key.c_str()));
-      json_object_set_new(item, "value", json_string_w(element.value.c_str()));
-      json_object_set_new(item, "description", json_string_w(element.description.c_str()));
-      json_array_append_new(elements, item);
-   }
-   json_object_set_new(root, "elements", elements);
-   return root;
+   table->id = CreateUniqueId(IDG_MAPPING_TABLE);
+   if (!table->saveToDatabase())
+      return RCC_DB_FAILURE;
+   WriteAudit(audit, nullptr, table->toJson(), L"Mapping table %ls [%u] created", table->displayName(), table->id);
+   ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Created new mapping table \"%ls\" [%u]", table->displayName(), table->id);
+   *id = table->id;
+   g_mappingTables.push_back(std::move(table));
+   return RCC_SUCCESS;
 }
 
-// Under the registry's lock.
-std::vector<std::unique_ptr<MappingTable>>::iterator FindTable(uint32_t id)
+// Under the writer lock; the stored table stays when the save fails.
+uint32_t ReplaceTable(std::vector<std::unique_ptr<MappingTable>>::iterator stored, std::unique_ptr<MappingTable> table,
+                      const MappingTableAudit &audit)
 {
-   return std::find_if(s_tables.begin(), s_tables.end(), [id](const std::unique_ptr<MappingTable> &table) { return table->id == id; });
+   if (!table->saveToDatabase())
+      return RCC_DB_FAILURE;
+   WriteAudit(audit, (*stored)->toJson(), table->toJson(), L"Mapping table %ls [%u] updated", table->displayName(), table->id);
+   ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Mapping table \"%ls\" [%u] updated", table->displayName(), table->id);
+   *stored = std::move(table);
+   return RCC_SUCCESS;
+}
+
+uint32_t NotifiedChange(uint32_t rcc, uint32_t id)
+{
+   if (rcc == RCC_SUCCESS)
+      NotifyMappingTableChange(NOTIFY_MAPPING_TABLE_UPDATED, id);
+   return rcc;
 }
 } // namespace
 
+std::vector<std::unique_ptr<MappingTable>>::iterator FindMappingTableById(uint32_t id)
+{
+   return FindTable([id](const MappingTable &table) { return table.id == id; });
+}
+
+std::vector<std::unique_ptr<MappingTable>>::iterator FindMappingTableByGuid(const uuid &guid)
+{
+   return FindTable([&guid](const MappingTable &table) { return table.guid.equals(guid); });
+}
+
+std::vector<std::unique_ptr<MappingTable>>::iterator FindMappingTableByName(const wchar_t *name)
+{
+   return FindTable([name](const MappingTable &table) { return table.hasName && !wcscasecmp(table.name.c_str(), name); });
+}
+
+void SetMappingTableNotifier(void (*notifier)(uint32_t code, uint32_t id))
+{
+   s_notifier = notifier;
+}
+
+void NotifyMappingTableChange(uint32_t code, uint32_t id)
+{
+   void (*notifier)(uint32_t, uint32_t) = s_notifier;
+   if (notifier != nullptr)
+      notifier(code, id);
+}
+
+void LoadMappingTables()
+{
+   std::vector<std::unique_ptr<MappingTable>> loaded;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   std::vector<uint32_t> ids;
+   DBReadRows(DBSelect(hdb, L"SELECT id FROM mapping_tables"), [&ids](db_result_t *result, int row) { ids.push_back(DBGetFieldUInt32(result, row, 0)); });
+   for (uint32_t id : ids)
+   {
+      std::unique_ptr<MappingTable> table = MappingTable::createFromDatabase(hdb, id);
+      if (table != nullptr)
+         loaded.push_back(std::move(table));
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   MappingTablesWriteLock lock;
+   g_mappingTables = std::move(loaded);
+   ovlog_debug_tag(MTABLES_DEBUG_TAG, 2, L"%d mapping tables loaded", static_cast<int>(g_mappingTables.size()));
+}
+
 uint32_t GetMappingTableId(const uuid &guid)
 {
-   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
-   for (const auto &table : s_tables)
-      if (table->guid.equals(guid))
-         return table->id;
-   return 0;
+   MappingTablesReadLock lock;
+   auto table = FindMappingTableByGuid(guid);
+   return (table != g_mappingTables.end()) ? (*table)->id : 0;
 }
 
 uuid GetMappingTableGuid(uint32_t id)
 {
-   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
-   auto table = FindTable(id);
-   return (table != s_tables.end()) ? (*table)->guid : uuid();
+   MappingTablesReadLock lock;
+   auto table = FindMappingTableById(id);
+   return (table != g_mappingTables.end()) ? (*table)->guid : uuid();
 }
 
 uint32_t ListMappingTables(OVCPMessage *msg)
 {
-   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
-   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(s_tables.size()));
+   MappingTablesReadLock lock;
+   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(g_mappingTables.size()));
    uint32_t base = VID_LIST_BASE;
-   for (const auto &table : s_tables)
+   for (const auto &table : g_mappingTables)
    {
       msg->setField(base, table->id);
-      msg->setField(base + 1, table->hasName ? table->name.c_str() : L"(null)");
+      msg->setField(base + 1, table->displayName());
       msg->setField(base + 2, table->description.c_str());
       msg->setField(base + 3, table->flags);
       msg->setField(base + 4, table->guid);
-      base += ELEMENT_STRIDE;
+      base += LIST_STRIDE;
    }
    return RCC_SUCCESS;
+}
+
+json_t *ListMappingTablesAsJson()
+{
+   json_t *list = json_array();
+   MappingTablesReadLock lock;
+   for (const auto &table : g_mappingTables)
+   {
+      json_t *item = json_object();
+      json_object_set_new(item, "id", json_integer(table->id));
+      json_object_set_new(item, "guid", json_string_w(table->guid.toString().cstr()));
+      json_object_set_new(item, "name", json_string_w(table->displayName()));
+      json_object_set_new(item, "description", json_string_w(table->description.c_str()));
+      json_object_set_new(item, "flags", json_integer(table->flags));
+      json_array_append_new(list, item);
+   }
+   return list;
 }
 
 uint32_t GetMappingTable(uint32_t id, OVCPMessage *msg)
 {
-   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
-   auto table = FindTable(id);
-   if (table == s_tables.end())
+   MappingTablesReadLock lock;
+   auto table = FindMappingTableById(id);
+   if (table == g_mappingTables.end())
       return RCC_INVALID_MAPPING_TABLE_ID;
-   FillTableMessage(**table, msg);
+   (*table)->fillMessage(msg);
    return RCC_SUCCESS;
 }
 
-uint32_t UpdateMappingTable(const OVCPMessage &request, uint32_t *id)
+json_t *GetMappingTableAsJson(uint32_t id)
 {
-   std::unique_ptr<MappingTable> table = TableFromMessage(request);
-   uint32_t requestedId = request.getFieldAsUInt32(VID_MAPPING_TABLE_ID);
-   std::unique_lock<std::shared_mutex> guard(s_tablesLock);
-   if (requestedId == 0)
-   {
-      table->id = CreateUniqueId(IDG_MAPPING_TABLE);
-      *id = table->id;
-      s_tables.push_back(std::move(table));
-      return RCC_SUCCESS;
-   }
-   auto existing = FindTable(requestedId);
-   if (existing == s_tables.end())
-      return RCC_INVALID_MAPPING_TABLE_ID;
-   table->id = requestedId;
-   *existing = std::move(table);
-   *id = requestedId;
-   return RCC_SUCCESS;
-}
-
-uint32_t DeleteMappingTable(uint32_t id, std::wstring *name)
-{
-   std::unique_lock<std::shared_mutex> guard(s_tablesLock);
-   auto table = FindTable(id);
-   if (table == s_tables.end())
-      return RCC_INVALID_MAPPING_TABLE_ID;
-   *name = (*table)->name;
-   s_tables.erase(table);
-   return RCC_SUCCESS;
+   MappingTablesReadLock lock;
+   auto table = FindMappingTableById(id);
+   return (table != g_mappingTables.end()) ? (*table)->toJson() : nullptr;
 }
 
 void CreateMappingTableExportRecord(json_t *array, uint32_t id)
 {
-   std::shared_lock<std::shared_mutex> guard(s_tablesLock);
-   auto table = FindTable(id);
-   if (table != s_tables.end())
-      json_array_append_new(array, TableToJson(**table));
+   json_t *record = GetMappingTableAsJson(id);
+   if (record != nullptr)
+      json_array_append_new(array, record);
+}
+
+uint32_t UpdateMappingTable(const OVCPMessage &request, uint32_t *id, const MappingTableAudit &audit)
+{
+   std::unique_ptr<MappingTable> table = MappingTable::createFromMessage(request);
+   uint32_t requestedId = request.getFieldAsUInt32(VID_MAPPING_TABLE_ID);
+   uint32_t rcc;
+   {
+      MappingTablesWriteLock lock;
+      if (IsTakenByAnother(*table, requestedId, false))
+         return RCC_OBJECT_ALREADY_EXISTS;
+      if (requestedId == 0)
+      {
+         rcc = CreateTable(std::move(table), id, audit);
+      }
+      else
+      {
+         auto stored = FindMappingTableById(requestedId);
+         if (stored == g_mappingTables.end())
+            return RCC_INVALID_MAPPING_TABLE_ID;
+         table->id = requestedId;
+         rcc = ReplaceTable(stored, std::move(table), audit);
+         *id = requestedId;
+      }
+   }
+   return NotifiedChange(rcc, *id);
+}
+
+uint32_t CreateMappingTableFromJson(json_t *json, uint32_t *id, const MappingTableAudit &audit)
+{
+   std::unique_ptr<MappingTable> table = MappingTable::createFromJson(json, 0);
+   uint32_t rcc;
+   {
+      MappingTablesWriteLock lock;
+      if (IsTakenByAnother(*table, 0, true))
+         return RCC_OBJECT_ALREADY_EXISTS;
+      rcc = CreateTable(std::move(table), id, audit);
+   }
+   return NotifiedChange(rcc, *id);
+}
+
+uint32_t ModifyMappingTableFromJson(uint32_t id, json_t *json, const MappingTableAudit &audit)
+{
+   uint32_t rcc;
+   {
+      MappingTablesWriteLock lock;
+      auto stored = FindMappingTableById(id);
+      if (stored == g_mappingTables.end())
+         return RCC_INVALID_MAPPING_TABLE_ID;
+      json_t *merged = (*stored)->toJson();
+      json_object_update(merged, json);
+      json_object_set_new(merged, "guid", json_string_w((*stored)->guid.toString().cstr()));
+      std::unique_ptr<MappingTable> table = MappingTable::createFromJson(merged, id);
+      json_decref(merged);
+      if (IsTakenByAnother(*table, id, true))
+         return RCC_OBJECT_ALREADY_EXISTS;
+      rcc = ReplaceTable(stored, std::move(table), audit);
+   }
+   return NotifiedChange(rcc, id);
+}
+
+uint32_t DeleteMappingTable(uint32_t id, const MappingTableAudit &audit)
+{
+   {
+      MappingTablesWriteLock lock;
+      auto table = FindMappingTableById(id);
+      if (table == g_mappingTables.end())
+         return RCC_INVALID_MAPPING_TABLE_ID;
+      if (!(*table)->deleteFromDatabase())
+         return RCC_DB_FAILURE;
+      WriteAudit(audit, (*table)->toJson(), nullptr, L"Mapping table \"%ls\" [%u] deleted", (*table)->displayName(), id);
+      wchar_t userName[64];
+      ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Mapping table \"%ls\" [%u] deleted by user %ls", (*table)->displayName(), id,
+                      ResolveUserId(audit.userId, userName, true));
+      g_mappingTables.erase(table);
+   }
+   NotifyMappingTableChange(NOTIFY_MAPPING_TABLE_DELETED, id);
+   return RCC_SUCCESS;
 }

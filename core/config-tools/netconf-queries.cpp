@@ -71,15 +71,32 @@ void LoadNetconfQueryDefinitions()
    s_netconfQueries = std::move(loaded);
 }
 
-std::shared_ptr<NetconfQueryDefinition> FindNetconfQueryDefinition(const wchar_t *name)
+template <typename Predicate> static std::shared_ptr<NetconfQueryDefinition> FindFirst(Predicate matches)
 {
    std::lock_guard<std::mutex> guard(s_netconfQueriesLock);
    for (const auto &query : s_netconfQueries)
    {
-      if (query->getName().equalsIgnoreCase(name))
+      if (matches(*query))
          return query;
    }
    return nullptr;
+}
+
+std::shared_ptr<NetconfQueryDefinition> FindNetconfQueryDefinition(const wchar_t *name)
+{
+   return FindFirst([name](const NetconfQueryDefinition &query) { return query.getName().equalsIgnoreCase(name); });
+}
+
+std::shared_ptr<NetconfQueryDefinition> FindNetconfQueryDefinition(uint32_t id)
+{
+   return FindFirst([id](const NetconfQueryDefinition &query) { return query.getId() == id; });
+}
+
+std::shared_ptr<NetconfQueryDefinition> FindNetconfQueryDefinition(const uuid &guid)
+{
+   if (guid.isNull())
+      return nullptr;
+   return FindFirst([&guid](const NetconfQueryDefinition &query) { return query.getGuid().equals(guid); });
 }
 
 std::vector<std::shared_ptr<NetconfQueryDefinition>> GetNetconfQueryDefinitions()

@@ -1,18 +1,19 @@
-// The predefined graphs, held in memory: who may read or change one, the
-// lists clients read and the saves with their name rule.
+// The predefined graphs in tables graphs and graph_acl: who may read or change one, the lists
+// clients read, and the saves with their name rule, each written in one transaction.
 #include "ovcore-config-tools-graphs.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-security-users.h"
 
 #include "message-text.h"
 
+#include "../kernel/pooled-connection.h"
+
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovdb.h>
 #include <ovlog.h>
 #include <ovrcc.h>
 
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,23 +25,33 @@ const size_t MAX_NAME_LENGTH = 255;
 
 struct GraphAccess
 {
+   uint32_t graphId;
    uint32_t userId;
    uint32_t rights;
 };
 
-struct Graph
+// The rows of a prepared select whose only parameter is the graph id;
+// null on failure.
+db_result_t *SelectForGraph(db_handle_t *hdb, const wchar_t *query, uint32_t graphId)
 {
-   uint32_t id = 0;
-   uint32_t ownerId = 0;
-   uint32_t flags = 0;
-   std::wstring name;
-   std::wstring config;
-   std::wstring filters;
-   std::vector<GraphAccess> acl;
-};
+   db_statement_t *stmt = DBPrepare(hdb, query);
+   if (stmt == nullptr)
+      return nullptr;
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, graphId);
+   db_result_t *result = DBSelectPrepared(stmt);
+   DBFreeStatement(stmt);
+   return result;
+}
 
-std::mutex s_graphsLock;
-std::map<uint32_t, Graph> s_graphs;
+bool ReadAccessList(db_result_t *result, std::vector<GraphAccess> *acl)
+{
+   if (result == nullptr)
+      return false;
+   for (int row = 0; row < DBGetNumRows(result); row++)
+      acl->push_back(GraphAccess{DBGetFieldUInt32(result, row, 0), DBGetFieldUInt32(result, row, 1), DBGetFieldUInt32(result, row, 2)});
+   DBFreeResult(result);
+   return true;
+}
 
 bool EntryGrants(const GraphAccess &entry, uint32_t userId, uint32_t requiredAccess)
 {
@@ -48,86 +59,176 @@ bool EntryGrants(const GraphAccess &entry, uint32_t userId, uint32_t requiredAcc
    return forUser && ((requiredAccess & ~entry.rights) == 0);
 }
 
-// Under the lock.
-bool MayAccess(const Graph &graph, uint32_t userId, uint32_t requiredAccess)
+bool Grants(const std::vector<GraphAccess> &acl, uint32_t graphId, uint32_t userId, uint32_t requiredAccess)
 {
-   if ((userId == 0) || (graph.ownerId == userId))
-      return true;
-   for (const GraphAccess &entry : graph.acl)
-      if (EntryGrants(entry, userId, requiredAccess))
+   for (const GraphAccess &entry : acl)
+      if ((entry.graphId == graphId) && EntryGrants(entry, userId, requiredAccess))
          return true;
    return false;
 }
 
-// Under the lock.
-uint32_t CheckAccessLocked(uint32_t graphId, uint32_t userId, uint32_t requiredAccess)
+uint32_t CheckAccess(db_handle_t *hdb, uint32_t graphId, uint32_t userId, uint32_t requiredAccess)
 {
-   auto graph = s_graphs.find(graphId);
-   if (graph == s_graphs.end())
+   db_result_t *owner = SelectForGraph(hdb, L"SELECT owner_id FROM graphs WHERE graph_id=?", graphId);
+   if (owner == nullptr)
+      return RCC_DB_FAILURE;
+   bool exists = DBGetNumRows(owner) > 0;
+   uint32_t ownerId = exists ? DBGetFieldUInt32(owner, 0, 0) : 0;
+   DBFreeResult(owner);
+   if (!exists)
       return RCC_INVALID_GRAPH_ID;
-   return MayAccess(graph->second, userId, requiredAccess) ? RCC_SUCCESS : RCC_ACCESS_DENIED;
+   if ((userId == 0) || (userId == ownerId))
+      return RCC_SUCCESS;
+   std::vector<GraphAccess> acl;
+   if (!ReadAccessList(SelectForGraph(hdb, L"SELECT graph_id,user_id,user_rights FROM graph_acl WHERE graph_id=?", graphId), &acl))
+      return RCC_DB_FAILURE;
+   return Grants(acl, graphId, userId, requiredAccess) ? RCC_SUCCESS : RCC_ACCESS_DENIED;
 }
 
-void WriteGraph(OVCPMessage *msg, uint32_t base, const Graph &graph)
+void WriteAccessList(OVCPMessage *msg, uint32_t base, const std::vector<GraphAccess> &acl, uint32_t graphId)
 {
-   msg->setField(base, graph.id);
-   msg->setField(base + 1, graph.ownerId);
-   msg->setField(base + 2, graph.flags);
-   msg->setField(base + 3, graph.name.c_str());
-   msg->setField(base + 4, graph.config.c_str());
-   msg->setField(base + 5, graph.filters.c_str());
    std::vector<uint32_t> users, rights;
-   for (const GraphAccess &entry : graph.acl)
+   for (const GraphAccess &entry : acl)
    {
+      if (entry.graphId != graphId)
+         continue;
       users.push_back(entry.userId);
       rights.push_back(entry.rights);
    }
-   msg->setField(base + 6, static_cast<uint32_t>(graph.acl.size()));
+   msg->setField(base + 6, static_cast<uint32_t>(users.size()));
    msg->setFieldFromInt32Array(base + 7, users.size(), users.data());
    msg->setFieldFromInt32Array(base + 8, rights.size(), rights.data());
 }
 
-// Under the lock: the graph of that name and flags, 0 when none.
-uint32_t FindGraphByName(const std::wstring &name, uint32_t flags)
+void WriteGraphRow(OVCPMessage *msg, uint32_t base, db_result_t *result, int row, const std::vector<GraphAccess> &acl)
 {
-   for (const auto &[id, graph] : s_graphs)
-      if ((graph.flags == flags) && (graph.name == name))
-         return id;
-   return 0;
+   uint32_t graphId = DBGetFieldUInt32(result, row, 0);
+   msg->setField(base, graphId);
+   msg->setField(base + 1, DBGetFieldUInt32(result, row, 1));
+   msg->setField(base + 2, DBGetFieldUInt32(result, row, 2));
+   for (int column = 3; column <= 5; column++)
+      msg->setField(base + static_cast<uint32_t>(column), DBGetFieldAsString(result, row, column).cstr());
+   WriteAccessList(msg, base, acl, graphId);
 }
 
-void ReadDefinition(const OVCPMessage &request, Graph *graph)
+// 0 when no graph has the name and flags; false when the lookup fails.
+bool FindGraphByName(db_handle_t *hdb, const std::wstring &name, uint32_t flags, uint32_t *graphId)
 {
-   graph->flags = request.getFieldAsUInt32(VID_FLAGS);
-   graph->name = MessageText(request, VID_NAME).substr(0, MAX_NAME_LENGTH);
-   graph->config = MessageText(request, VID_GRAPH_CONFIG);
-   graph->filters = MessageText(request, VID_FILTER);
-   graph->acl.clear();
+   db_statement_t *stmt = DBPrepare(hdb, L"SELECT graph_id FROM graphs WHERE name=? AND flags=?");
+   if (stmt == nullptr)
+      return false;
+   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, name.c_str(), DB_BIND_STATIC);
+   DBBind(stmt, 2, DB_SQLTYPE_INTEGER, flags);
+   db_result_t *result = DBSelectPrepared(stmt);
+   DBFreeStatement(stmt);
+   if (result == nullptr)
+      return false;
+   *graphId = (DBGetNumRows(result) > 0) ? DBGetFieldUInt32(result, 0, 0) : 0;
+   DBFreeResult(result);
+   return true;
+}
+
+bool ExecuteForGraph(db_handle_t *hdb, const wchar_t *query, uint32_t graphId)
+{
+   db_statement_t *stmt = DBPrepare(hdb, query);
+   if (stmt == nullptr)
+      return false;
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, graphId);
+   bool success = DBExecute(stmt);
+   DBFreeStatement(stmt);
+   return success;
+}
+
+struct Definition
+{
+   uint32_t flags;
+   std::wstring name, config, filters;
+   std::vector<GraphAccess> acl;
+};
+
+Definition ReadDefinition(const OVCPMessage &request)
+{
+   Definition d;
+   d.flags = request.getFieldAsUInt32(VID_FLAGS);
+   d.name = MessageText(request, VID_NAME).substr(0, MAX_NAME_LENGTH);
+   d.config = MessageText(request, VID_GRAPH_CONFIG);
+   d.filters = MessageText(request, VID_FILTER);
    uint32_t count = request.getFieldAsUInt32(VID_ACL_SIZE);
    for (uint32_t i = 0; i < count; i++)
-      graph->acl.push_back(GraphAccess{request.getFieldAsUInt32(ACL_REQUEST_BASE + 2 * i), request.getFieldAsUInt32(ACL_REQUEST_BASE + 2 * i + 1)});
+      d.acl.push_back(
+          GraphAccess{0, request.getFieldAsUInt32(ACL_REQUEST_BASE + 2 * i), request.getFieldAsUInt32(ACL_REQUEST_BASE + 2 * i + 1)});
+   return d;
+}
+
+bool WriteGraph(db_handle_t *hdb, uint32_t graphId, bool isNew, uint32_t ownerId, const Definition &d)
+{
+   if (!isNew && !ExecuteForGraph(hdb, L"DELETE FROM graph_acl WHERE graph_id=?", graphId))
+      return false;
+   db_statement_t *stmt = DBPrepare(hdb, isNew ? L"INSERT INTO graphs (flags,name,config,filters,graph_id,owner_id) VALUES (?,?,?,?,?,?)"
+                                               : L"UPDATE graphs SET flags=?,name=?,config=?,filters=? WHERE graph_id=?");
+   if (stmt == nullptr)
+      return false;
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, d.flags);
+   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, d.name.c_str(), DB_BIND_STATIC);
+   DBBind(stmt, 3, DB_SQLTYPE_TEXT, d.config.c_str(), DB_BIND_STATIC);
+   DBBind(stmt, 4, DB_SQLTYPE_TEXT, d.filters.c_str(), DB_BIND_STATIC);
+   DBBind(stmt, 5, DB_SQLTYPE_INTEGER, graphId);
+   if (isNew)
+      DBBind(stmt, 6, DB_SQLTYPE_INTEGER, ownerId);
+   bool success = DBExecute(stmt);
+   DBFreeStatement(stmt);
+   if (!success || d.acl.empty())
+      return success;
+   stmt = DBPrepare(hdb, L"INSERT INTO graph_acl (graph_id,user_id,user_rights) VALUES (?,?,?)");
+   if (stmt == nullptr)
+      return false;
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, graphId);
+   for (size_t i = 0; success && (i < d.acl.size()); i++)
+   {
+      DBBind(stmt, 2, DB_SQLTYPE_INTEGER, d.acl[i].userId);
+      DBBind(stmt, 3, DB_SQLTYPE_INTEGER, d.acl[i].rights);
+      success = DBExecute(stmt);
+   }
+   DBFreeStatement(stmt);
+   return success;
 }
 } // namespace
 
 uint32_t CheckGraphAccess(uint32_t graphId, uint32_t userId, uint32_t requiredAccess)
 {
-   std::lock_guard<std::mutex> guard(s_graphsLock);
-   return CheckAccessLocked(graphId, userId, requiredAccess);
+   ::PooledConnection db;
+   return CheckAccess(db.get(), graphId, userId, requiredAccess);
 }
 
 void FillGraphListMessage(OVCPMessage *msg, uint32_t userId, bool templates, uint32_t graphId)
 {
-   std::lock_guard<std::mutex> guard(s_graphsLock);
-   uint32_t count = 0;
-   for (const auto &[id, graph] : s_graphs)
+   ::PooledConnection db;
+   std::vector<GraphAccess> acl;
+   if (!ReadAccessList(DBSelect(db.get(), L"SELECT graph_id,user_id,user_rights FROM graph_acl"), &acl))
    {
-      if ((graphId != 0) && (id != graphId))
+      msg->setField(VID_RCC, static_cast<uint32_t>(RCC_DB_FAILURE));
+      return;
+   }
+   db_result_t *graphs = (graphId == 0)
+                             ? DBSelect(db.get(), L"SELECT graph_id,owner_id,flags,name,config,filters FROM graphs")
+                             : SelectForGraph(db.get(), L"SELECT graph_id,owner_id,flags,name,config,filters FROM graphs WHERE graph_id=?", graphId);
+   if (graphs == nullptr)
+   {
+      msg->setField(VID_RCC, static_cast<uint32_t>(RCC_DB_FAILURE));
+      return;
+   }
+   uint32_t count = 0;
+   for (int row = 0; row < DBGetNumRows(graphs); row++)
+   {
+      uint32_t id = DBGetFieldUInt32(graphs, row, 0);
+      bool readable = (userId == 0) || (DBGetFieldUInt32(graphs, row, 1) == userId) || Grants(acl, id, userId, GRAPH_ACCESS_READ);
+      bool inList = ((DBGetFieldUInt32(graphs, row, 2) & GRAPH_FLAG_TEMPLATE) != 0) == templates;
+      if (!readable || !inList)
          continue;
-      if (!MayAccess(graph, userId, GRAPH_ACCESS_READ) || (((graph.flags & GRAPH_FLAG_TEMPLATE) != 0) != templates))
-         continue;
-      WriteGraph(msg, VID_LIST_BASE + GRAPH_STRIDE * count, graph);
+      WriteGraphRow(msg, VID_LIST_BASE + GRAPH_STRIDE * count, graphs, row, acl);
       count++;
    }
+   DBFreeResult(graphs);
    msg->setField(VID_NUM_GRAPHS, count);
    msg->setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
 }
@@ -136,15 +237,16 @@ void FillGraphListMessage(OVCPMessage *msg, uint32_t userId, bool templates, uin
 // the request allows it and the user may change it.
 uint32_t SaveGraph(const OVCPMessage &request, uint32_t userId, uint32_t *graphId)
 {
-   Graph definition;
-   ReadDefinition(request, &definition);
+   Definition definition = ReadDefinition(request);
    uint32_t requestedId = request.getFieldAsUInt32(VID_GRAPH_ID);
-   std::lock_guard<std::mutex> guard(s_graphsLock);
-   uint32_t namesake = FindGraphByName(definition.name, definition.flags);
+   ::PooledConnection db;
+   uint32_t namesake;
+   if (!FindGraphByName(db.get(), definition.name, definition.flags, &namesake))
+      return RCC_DB_FAILURE;
    bool conflict = (namesake != 0) && (namesake != requestedId);
    if (requestedId != 0)
    {
-      uint32_t rcc = CheckAccessLocked(requestedId, userId, GRAPH_ACCESS_WRITE);
+      uint32_t rcc = CheckAccess(db.get(), requestedId, userId, GRAPH_ACCESS_WRITE);
       if (rcc != RCC_SUCCESS)
          return rcc;
    }
@@ -153,43 +255,55 @@ uint32_t SaveGraph(const OVCPMessage &request, uint32_t userId, uint32_t *graphI
    uint32_t targetId = conflict ? namesake : requestedId;
    if (conflict)
    {
-      uint32_t rcc = CheckAccessLocked(targetId, userId, GRAPH_ACCESS_WRITE);
+      uint32_t rcc = CheckAccess(db.get(), targetId, userId, GRAPH_ACCESS_WRITE);
       if (rcc != RCC_SUCCESS)
          return rcc;
    }
-   if (targetId == 0)
-   {
+   bool isNew = (targetId == 0);
+   if (isNew)
       targetId = CreateUniqueId(IDG_GRAPH);
-      definition.ownerId = userId;
-   }
-   else
+   ovlog_debug_tag(L"graphs", 5, L"SaveGraph: %ls graph %u", isNew ? L"Creating" : L"Updating", targetId);
+   if (!DBBegin(db.get()))
+      return RCC_DB_FAILURE;
+   if (!WriteGraph(db.get(), targetId, isNew, userId, definition))
    {
-      definition.ownerId = s_graphs[targetId].ownerId;
+      DBRollback(db.get());
+      return RCC_DB_FAILURE;
    }
-   ovlog_debug_tag(L"graphs", 5, L"SaveGraph: %ls graph %u", s_graphs.count(targetId) ? L"Updating" : L"Creating", targetId);
-   definition.id = targetId;
-   s_graphs[targetId] = definition;
+   if (!DBCommit(db.get()))
+      return RCC_DB_FAILURE;
    *graphId = targetId;
    return RCC_SUCCESS;
 }
 
 uint32_t DeleteGraph(uint32_t graphId, uint32_t userId)
 {
-   std::lock_guard<std::mutex> guard(s_graphsLock);
-   uint32_t rcc = CheckAccessLocked(graphId, userId, GRAPH_ACCESS_WRITE);
+   ::PooledConnection db;
+   uint32_t rcc = CheckAccess(db.get(), graphId, userId, GRAPH_ACCESS_WRITE);
    if (rcc != RCC_SUCCESS)
       return rcc;
-   s_graphs.erase(graphId);
+   if (!ExecuteForGraph(db.get(), L"DELETE FROM graphs WHERE graph_id=?", graphId))
+      return RCC_DB_FAILURE;
+   ExecuteForGraph(db.get(), L"DELETE FROM graph_acl WHERE graph_id=?", graphId);
    ovlog_debug_tag(L"graphs", 5, L"DeleteGraph: predefined graph %u deleted", graphId);
    return RCC_SUCCESS;
 }
 
+// The stored owner goes out, not the user who saved: clients show the
+// notice as the graph's current state.
 void FillGraphUpdateMessage(OVCPMessage *msg, uint32_t graphId)
 {
-   std::lock_guard<std::mutex> guard(s_graphsLock);
-   auto graph = s_graphs.find(graphId);
-   if (graph == s_graphs.end())
+   ::PooledConnection db;
+   std::vector<GraphAccess> acl;
+   if (!ReadAccessList(SelectForGraph(db.get(), L"SELECT graph_id,user_id,user_rights FROM graph_acl WHERE graph_id=?", graphId), &acl))
+      acl.clear();
+   db_result_t *graph = SelectForGraph(db.get(), L"SELECT graph_id,owner_id,flags,name,config,filters FROM graphs WHERE graph_id=?", graphId);
+   if (graph == nullptr)
       return;
-   WriteGraph(msg, VID_LIST_BASE, graph->second);
-   msg->setField(VID_NUM_GRAPHS, 1u);
+   if (DBGetNumRows(graph) > 0)
+   {
+      WriteGraphRow(msg, VID_LIST_BASE, graph, 0, acl);
+      msg->setField(VID_NUM_GRAPHS, 1u);
+   }
+   DBFreeResult(graph);
 }

@@ -2,10 +2,6 @@
 // they load and start nothing.
 #include "ovcore-config-tools.h"
 
-void LoadMappingTables() {}
-
 void ImportConfigurationFiles(bool) {}
-
-void ScheduleAlarmSummaryEmail() {}
 
 void StartReportingServerConnector() {}

@@ -1,24 +1,68 @@
 // Server commands run for a client: the stored tool's command split into
 // program and arguments, each expanded for the object and alarm with the
-// client's input fields, and the output handed to the requester.
-#include "ovcore-config-tools-server-commands.h"
+// client's input fields, and the output handed to the requester as UTF-8
+// text.
+#include "ovcore-config-tools-commandline.h"
 #include "ovcore-config-tools-object-tools.h"
+#include "ovcore-config-tools-server-commands.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-macros.h"
-#include "ovcore-config-tools-commandline.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
-#include <ovdb.h>
+#include <ovrcc.h>
 #include <ovstrlist.h>
 #include <ovstrmap.h>
 #include <ovunicode.h>
 
-#include <vector>
+namespace
+{
+// The length of the incomplete character at the end of the bytes: the
+// bytes of a lead byte whose sequence goes on in the next chunk.
+size_t IncompleteTail(const std::string &bytes)
+{
+   size_t length = bytes.size();
+   for (size_t back = 1; (back <= 3) && (back <= length); back++)
+   {
+      unsigned char byte = static_cast<unsigned char>(bytes[length - back]);
+      if ((byte & 0xC0) == 0x80)
+         continue; // a continuation byte: look further back
+      size_t needed = ((byte & 0xE0) == 0xC0) ? 2 : ((byte & 0xF0) == 0xE0) ? 3 : ((byte & 0xF8) == 0xF0) ? 4 : 1;
+      return (needed > back) ? back : 0;
+   }
+   return 0;
+}
 
-ServerCommandExecutor::ServerCommandExecutor(const StringList &arguments, const String &maskedCommand, bool relayOutput,
-                                             std::unique_ptr<ServerCommandOutput> output)
-    : ProcessExecutor(arguments), m_maskedCommand(maskedCommand), m_relayOutput(relayOutput), m_output(std::move(output))
+struct StoredCommand
+{
+   uint32_t rcc;
+   String command;
+};
+
+StoredCommand ReadServerCommand(uint32_t toolId, uint32_t userId)
+{
+   int32_t type;
+   wchar_t *data = nullptr;
+   uint32_t flags;
+   uint32_t rcc = GetObjectToolType(toolId, &type, &data, &flags);
+   String command(data);
+   MemFree(data);
+   if (rcc != RCC_SUCCESS)
+      return {rcc, String()};
+   if (type != OBJECT_TOOL_SERVER_COMMAND)
+      return {RCC_INCOMPATIBLE_OPERATION, String()};
+   if (flags & OBJECT_TOOL_DISABLED)
+      return {RCC_TOOL_DISABLED, String()};
+   if (!CheckObjectToolAccess(toolId, userId))
+      return {RCC_ACCESS_DENIED, String()};
+   return {RCC_SUCCESS, command};
+}
+} // namespace
+
+ServerCommandExecutor::ServerCommandExecutor(const StringList &arguments, const String &maskedCommand, const String &auditInputFields,
+                                             bool relayOutput, std::unique_ptr<ServerCommandOutput> output)
+    : ProcessExecutor(arguments), m_maskedCommand(maskedCommand), m_auditInputFields(auditInputFields), m_relayOutput(relayOutput),
+      m_output(std::move(output))
 {
    m_sendOutput = true;
 }
@@ -32,11 +76,17 @@ ServerCommandExecutor::~ServerCommandExecutor()
    waitForCompletion();
 }
 
-void ServerCommandExecutor::onOutput(const char *text, size_t)
+void ServerCommandExecutor::onOutput(const char *text, size_t length)
 {
    if (!m_relayOutput)
       return;
-   wchar_t *wide = WideStringFromMBString(text);
+   m_partialCharacter.append(text, length);
+   size_t tail = IncompleteTail(m_partialCharacter);
+   std::string complete = m_partialCharacter.substr(0, m_partialCharacter.size() - tail);
+   m_partialCharacter.erase(0, complete.size());
+   if (complete.empty())
+      return;
+   wchar_t *wide = WideStringFromUTF8String(complete.c_str());
    if (wide != nullptr)
    {
       m_output->onOutput(wide);
@@ -46,71 +96,43 @@ void ServerCommandExecutor::onOutput(const char *text, size_t)
 
 void ServerCommandExecutor::endOfOutput()
 {
+   if (m_relayOutput && !m_partialCharacter.empty())
+   {
+      // A character cut off at the end shows as replaced.
+      wchar_t *wide = WideStringFromUTF8String(m_partialCharacter.c_str());
+      m_partialCharacter.clear();
+      if (wide != nullptr)
+      {
+         m_output->onOutput(wide);
+         MemFree(wide);
+      }
+   }
    m_output->onEnd(getId());
 }
 
-// The ids of the enabled server-command tools whose command is the text.
-static std::vector<uint32_t> FindServerCommandTools(const wchar_t *command)
-{
-   std::vector<uint32_t> tools;
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(hdb, L"SELECT tool_id,flags FROM object_tools WHERE tool_type=? AND tool_data=?");
-   if (stmt != nullptr)
-   {
-      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(OBJECT_TOOL_SERVER_COMMAND));
-      DBBind(stmt, 2, DB_SQLTYPE_TEXT, command, DB_BIND_STATIC);
-      db_result_t *result = DBSelectPrepared(stmt);
-      if (result != nullptr)
-      {
-         for (int i = 0; i < DBGetNumRows(result); i++)
-         {
-            if ((DBGetFieldUInt32(result, i, 1) & OBJECT_TOOL_DISABLED) == 0)
-               tools.push_back(DBGetFieldUInt32(result, i, 0));
-         }
-         DBFreeResult(result);
-      }
-      DBFreeStatement(stmt);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   return tools;
-}
-
-static bool MayRunServerCommand(const wchar_t *command, uint32_t userId)
-{
-   for (uint32_t toolId : FindServerCommandTools(command))
-   {
-      if (CheckObjectToolAccess(toolId, userId))
-         return true;
-   }
-   return false;
-}
-
 std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const OVCPMessage &request, const Alarm *alarm, uint32_t userId,
-                                                                   const wchar_t *loginName, std::unique_ptr<ServerCommandOutput> output)
+                                                                   const wchar_t *loginName, std::unique_ptr<ServerCommandOutput> output,
+                                                                   uint32_t *rcc)
 {
-   wchar_t *command = request.getFieldAsString(VID_COMMAND);
-   if ((command == nullptr) || !MayRunServerCommand(command, userId))
-   {
-      MemFree(command);
+   uint32_t toolId = request.getFieldAsUInt32(VID_TOOL_ID);
+   StoredCommand stored = ReadServerCommand(toolId, userId);
+   StringList passwordFields;
+   if (stored.rcc == RCC_SUCCESS)
+      stored.rcc = GetObjectToolPasswordFields(toolId, &passwordFields);
+   *rcc = stored.rcc;
+   if (stored.rcc != RCC_SUCCESS)
       return nullptr;
-   }
 
    std::shared_ptr<NetObj> object = FindObjectById(request.getFieldAsUInt32(VID_OBJECT_ID));
    StringMap inputFields;
    if (request.getFieldAsInt16(VID_INPUT_FIELD_COUNT) > 0)
       inputFields.addAllFromMessage(request, VID_LIST_BASE_7, VID_INPUT_FIELD_COUNT);
-   StringList arguments = ExpandCommandLine(command, object, alarm, loginName, &inputFields);
+   StringList arguments = ExpandCommandLine(stored.command, object, alarm, loginName, &inputFields);
 
-   StringMap maskedFields(inputFields);
-   if ((request.getFieldAsInt16(VID_NUM_MASKED_FIELDS) > 0) && (inputFields.size() > 0))
-   {
-      StringList maskedNames;
-      maskedNames.addAllFromMessage(request, VID_LIST_BASE, VID_NUM_MASKED_FIELDS);
-      for (const wchar_t *name : maskedNames)
-         maskedFields.set(name, L"******");
-   }
-   String maskedCommand = ExpandText(command, object, alarm, nullptr, nullptr, loginName, nullptr, nullptr, &maskedFields, nullptr);
+   StringMap maskedFields;
+   const StringMap *shownFields = CreateMaskedInputFields(&inputFields, &passwordFields, &maskedFields) ? &maskedFields : &inputFields;
+   String maskedCommand = ExpandText(stored.command, object, alarm, nullptr, nullptr, loginName, nullptr, nullptr, shownFields, nullptr);
+   String auditInputFields = BuildAuditInputFieldsString(inputFields, &passwordFields);
    bool relayOutput = request.getFieldAsBoolean(VID_RECEIVE_OUTPUT);
-   MemFree(command);
-   return std::make_shared<ServerCommandExecutor>(arguments, maskedCommand, relayOutput, std::move(output));
+   return std::make_shared<ServerCommandExecutor>(arguments, maskedCommand, auditInputFields, relayOutput, std::move(output));
 }

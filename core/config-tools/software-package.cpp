@@ -16,17 +16,25 @@ SoftwarePackage::SoftwarePackage(db_result_t *result, int row)
 {
 }
 
-void SoftwarePackage::bindTo(db_statement_t *statement, uint32_t packageId) const
+String SoftwarePackage::getPackageKey() const
 {
-   DBBind(statement, 2, DB_SQLTYPE_INTEGER, packageId);
-   DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_name.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 4, DB_SQLTYPE_VARCHAR, m_version.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 5, DB_SQLTYPE_VARCHAR, m_userName.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 6, DB_SQLTYPE_VARCHAR, m_vendor.cstr(), DB_BIND_STATIC);
+   StringBuffer key;
+   key.append(m_name).append(L'|').append(m_version).append(L'|').append(m_userName);
+   return key.substring(0, 319);
+}
+
+bool SoftwarePackage::saveToDatabase(db_statement_t *statement) const
+{
+   DBBind(statement, 2, DB_SQLTYPE_VARCHAR, getPackageKey().cstr(), DB_BIND_TRANSIENT);
+   DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_name.cstr(), DB_BIND_STATIC, 127);
+   DBBind(statement, 4, DB_SQLTYPE_VARCHAR, m_version.cstr(), DB_BIND_STATIC, 63);
+   DBBind(statement, 5, DB_SQLTYPE_VARCHAR, m_userName.cstr(), DB_BIND_STATIC, 127);
+   DBBind(statement, 6, DB_SQLTYPE_VARCHAR, m_vendor.cstr(), DB_BIND_STATIC, 63);
    DBBind(statement, 7, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_installDate));
-   DBBind(statement, 8, DB_SQLTYPE_VARCHAR, m_url.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 9, DB_SQLTYPE_VARCHAR, m_description.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 10, DB_SQLTYPE_VARCHAR, m_uninstallKey.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 8, DB_SQLTYPE_VARCHAR, m_url.cstr(), DB_BIND_STATIC, 255);
+   DBBind(statement, 9, DB_SQLTYPE_VARCHAR, m_description.cstr(), DB_BIND_STATIC, 255);
+   DBBind(statement, 10, DB_SQLTYPE_VARCHAR, m_uninstallKey.cstr(), DB_BIND_STATIC, 255);
+   return DBExecute(statement);
 }
 
 int CompareSoftwarePackages(const SoftwarePackage *a, const SoftwarePackage *b)

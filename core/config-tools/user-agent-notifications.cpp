@@ -1,13 +1,18 @@
 // Notifications of the desktop user agent: the list in memory and its rows in
-// `user_agent_notifications`, their creation, recall, message and JSON forms,
-// loading and expiry. Their delivery to the agents is not built yet, so a
-// distribution stores the notification and a node's agent is sent none.
-#include "ovcore-config-tools-user-agent.h"
+// `user_agent_notifications`, their creation, recall, distribution to the agents below their
+// targets, message and JSON forms, the content of configuration polls, loading and expiry.
+#include "ovcore-config-tools-client-notice.h"
 #include "ovcore-config-tools-merge.h"
+#include "ovcore-config-tools-user-agent.h"
 #include "ovcore-config-tools.h"
 #include "ovcore-kernel-ids.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
 
+#include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovjson.h>
@@ -16,6 +21,7 @@
 
 #include <jansson.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -25,8 +31,33 @@ constexpr const wchar_t *DEBUG_TAG = L"useragent";
 constexpr size_t MESSAGE_LENGTH = 1023;
 constexpr uint32_t FIELDS_PER_ITEM = 10;
 
+constexpr size_t OBJECTS_LENGTH = 1023;
+constexpr int AGENT_PROTOCOL_VERSION = 5;
+
 Mutex s_listLock;
 std::vector<std::unique_ptr<UserAgentNotificationItem>> s_items;
+UserAgentNotificationSender s_sender = nullptr;
+UserAgentNotificationQueue s_queue = nullptr;
+time_t (*s_clock)() = nullptr;
+
+int64_t Now()
+{
+   return static_cast<int64_t>((s_clock != nullptr) ? s_clock() : time(nullptr));
+}
+
+// The leading ids whose text fits the column: a list is never cut inside
+// an id.
+size_t FittingIdCount(const std::vector<uint32_t> &ids)
+{
+   size_t length = 0;
+   for (size_t i = 0; i < ids.size(); i++)
+   {
+      length += std::to_wstring(ids[i]).size() + ((i > 0) ? 1 : 0);
+      if (length > OBJECTS_LENGTH)
+         return i;
+   }
+   return ids.size();
+}
 
 std::wstring JoinedIds(const std::vector<uint32_t> &ids)
 {
@@ -37,7 +68,30 @@ std::wstring JoinedIds(const std::vector<uint32_t> &ids)
          text += L',';
       text += std::to_wstring(id);
    }
-   return text.substr(0, MESSAGE_LENGTH);
+   return text;
+}
+
+void Queue(UserAgentNotificationItem *item)
+{
+   if (s_queue != nullptr)
+      s_queue([item] { item->distribute(); });
+   else
+      item->distribute();
+}
+
+// A node receives the message from its agent; any other object passes it
+// to its children, so every node below a container is reached once per path.
+void Deliver(NetObj &object, OVCPMessage *msg)
+{
+   if (object.getObjectClass() == OBJECT_NODE)
+   {
+      if (s_sender != nullptr)
+         s_sender(object, msg);
+      return;
+   }
+   std::unique_ptr<SharedObjectArray<NetObj>> children(object.getChildren(-1));
+   for (int i = 0; i < children->size(); i++)
+      Deliver(*children->get(i), msg);
 }
 
 std::vector<uint32_t> SplitIds(const String &text)
@@ -64,10 +118,54 @@ UserAgentNotificationItem::UserAgentNotificationItem(uint32_t id, const wchar_t 
 {
 }
 
+void SetUserAgentNotificationSender(UserAgentNotificationSender sender)
+{
+   s_sender = sender;
+}
+
+void SetUserAgentNotificationQueue(UserAgentNotificationQueue queue)
+{
+   s_queue = queue;
+}
+
+void SetUserAgentNotificationsClock(time_t (*clock)())
+{
+   s_clock = clock;
+}
+
+bool UserAgentNotificationTargetsFit(const std::vector<uint32_t> &objects)
+{
+   return FittingIdCount(objects) == objects.size();
+}
+
 void UserAgentNotificationItem::distribute()
 {
+   OVCPMessage msg(m_recalled ? CMD_RECALL_USER_AGENT_NOTIFICATION : CMD_ADD_USER_AGENT_NOTIFICATION, 0, AGENT_PROTOCOL_VERSION);
+   fillMessage(VID_LIST_BASE, &msg, false);
+   for (uint32_t id : m_objects)
+   {
+      std::shared_ptr<NetObj> object = FindObjectById(id);
+      if (object != nullptr)
+         Deliver(*object, &msg);
+   }
    saveToDatabase();
    decRefCount();
+}
+
+bool UserAgentNotificationItem::isApplicable(const NetObj &object) const
+{
+   for (uint32_t target : m_objects)
+      if ((target == object.getId()) || object.isParent(target))
+         return true;
+   return false;
+}
+
+bool UserAgentNotificationItem::isApplicable(uint32_t objectId) const
+{
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object != nullptr)
+      return isApplicable(*object);
+   return std::find(m_objects.begin(), m_objects.end(), objectId) != m_objects.end();
 }
 
 void UserAgentNotificationItem::saveToDatabase() const
@@ -148,34 +246,45 @@ UserAgentNotificationItem *CreateUserAgentNotificationItem(const wchar_t *messag
                                                            int64_t endTime, bool onStartup, uint32_t userId)
 {
    UserAgentNotificationItem *item;
+   std::vector<uint32_t> targets(objects.begin(), objects.begin() + FittingIdCount(objects));
    {
       LockGuard lock(s_listLock);
-      s_items.push_back(std::make_unique<UserAgentNotificationItem>(CreateUniqueId(IDG_UA_MESSAGE), message, objects, startTime, endTime,
-                                                                    false, onStartup, static_cast<int64_t>(time(nullptr)), userId));
+      s_items.push_back(std::make_unique<UserAgentNotificationItem>(CreateUniqueId(IDG_UA_MESSAGE), message, targets, startTime, endTime,
+                                                                    false, onStartup, Now(), userId));
       item = s_items.back().get();
       item->incRefCount(); // the caller's
       item->incRefCount(); // the distribution's
    }
-   ovlog_debug_tag(DEBUG_TAG, 4, L"New user support application notification created (id=%u)", item->getId());
-   item->distribute();
+   ovlog_debug_tag(DEBUG_TAG, 4, L"New user support application notification created (id=%u msg=%ls)", item->getId(),
+                   std::wstring(message).substr(0, MESSAGE_LENGTH).c_str());
+   Queue(item);
+   SendClientNotice(NOTIFY_USER_AGENT_NOTIFICATION_CHANGED, item->getId());
    return item;
 }
 
 UserAgentNotificationItem *RecallUserAgentNotificationItem(uint32_t id)
 {
-   LockGuard lock(s_listLock);
-   for (const auto &item : s_items)
+   UserAgentNotificationItem *recalled = nullptr;
    {
-      if (item->getId() != id)
-         continue;
-      if (item->isRecalled() || (item->getStartTime() == 0))
-         return nullptr;
-      item->setRecalled();
-      item->incRefCount();
-      item->incRefCount();
-      return item.get();
+      LockGuard lock(s_listLock);
+      for (const auto &item : s_items)
+      {
+         if (item->getId() != id)
+            continue;
+         if (item->isRecalled() || (item->getStartTime() == 0))
+            return nullptr;
+         item->setRecalled();
+         item->incRefCount(); // the caller's
+         item->incRefCount(); // the distribution's
+         recalled = item.get();
+         break;
+      }
    }
-   return nullptr;
+   if (recalled == nullptr)
+      return nullptr;
+   Queue(recalled);
+   SendClientNotice(NOTIFY_USER_AGENT_NOTIFICATION_CHANGED, id);
+   return recalled;
 }
 
 void FillUserAgentNotificationListMessage(OVCPMessage *msg)
@@ -192,7 +301,7 @@ void FillUserAgentNotificationListMessage(OVCPMessage *msg)
 
 void DeleteExpiredUserAgentNotifications(db_handle_t *hdb, uint32_t retentionSeconds)
 {
-   int64_t cutoff = static_cast<int64_t>(time(nullptr)) - retentionSeconds;
+   int64_t cutoff = Now() - retentionSeconds;
    {
       LockGuard lock(s_listLock);
       std::erase_if(s_items,
@@ -209,7 +318,19 @@ void DeleteExpiredUserAgentNotifications(db_handle_t *hdb, uint32_t retentionSec
    DBQuery(hdb, query);
 }
 
-void FillUserAgentNotificationsMessage(OVCPMessage *msg, const Node &)
+// An item without an end time is not valid for polls: the user agent is
+// handed only notifications with a known end.
+void FillUserAgentNotificationsMessage(OVCPMessage *msg, const NetObj &node)
 {
-   msg->setField(VID_UA_NOTIFICATION_COUNT, static_cast<int32_t>(0));
+   int64_t now = Now();
+   int32_t count = 0;
+   LockGuard lock(s_listLock);
+   for (const auto &item : s_items)
+   {
+      if ((item->getEndTime() < now) || item->isRecalled() || !item->hasTargets() || !item->isApplicable(node))
+         continue;
+      item->fillMessage(VID_LIST_BASE + FIELDS_PER_ITEM * count, msg, false);
+      count++;
+   }
+   msg->setField(VID_UA_NOTIFICATION_COUNT, count);
 }

@@ -22,23 +22,7 @@
 
 #define DEBUG_TAG L"ad"
 
-namespace
-{
-struct TimeRange
-{
-   int64_t start; // ms, included
-   int64_t end;   // ms, included
-};
-
-const wchar_t *ItemStorageClassName(const DCObject &dci)
-{
-   DCObjectStorageClass storageClass = (dci.getRetentionType() == DCI_RETENTION_CUSTOM)
-                                           ? DCObject::storageClassFromRetentionTime(dci.getRetentionTime())
-                                           : DCObjectStorageClass::DEFAULT;
-   return DCObject::getStorageClassName(storageClass);
-}
-
-String HistoryQuery(uint32_t objectId, const wchar_t *storageClassName, bool hasV5Data)
+String RawHistoryQuery(uint32_t objectId, const wchar_t *storageClassName, bool hasV5Data, bool newestFirst)
 {
    StringBuffer query;
    switch (CurrentStorageLayout())
@@ -66,20 +50,40 @@ String HistoryQuery(uint32_t objectId, const wchar_t *storageClassName, bool has
          }
          break;
    }
-   query.append(L" ORDER BY idata_timestamp DESC");
+   query.append(newestFirst ? L" ORDER BY idata_timestamp DESC" : L" ORDER BY idata_timestamp");
    return String(query);
 }
 
-// Rows of every range, in range order and each newest first; a range whose
-// select fails adds nothing.
-StructArray<ScoredDciValue> *ReadHistory(const NetObj &owner, const DCObject &dci, const std::vector<TimeRange> &ranges)
+namespace
+{
+struct TimeRange
+{
+   int64_t start; // ms, included
+   int64_t end;   // ms, included
+};
+
+const wchar_t *ItemStorageClassName(const DCObject &dci)
+{
+   DCObjectStorageClass storageClass = (dci.getRetentionType() == DCI_RETENTION_CUSTOM)
+                                           ? DCObject::storageClassFromRetentionTime(dci.getRetentionTime())
+                                           : DCObjectStorageClass::DEFAULT;
+   return DCObject::getStorageClassName(storageClass);
+}
+
+
+// Rows of every range, in range order and each newest (or oldest) first; a
+// range whose select fails adds nothing and sets failed, as does a statement
+// that cannot be prepared.
+StructArray<ScoredDciValue> *ReadHistory(const NetObj &owner, const DCObject &dci, const std::vector<TimeRange> &ranges, bool newestFirst,
+                                         bool *failed)
 {
    auto *values = new StructArray<ScoredDciValue>(1024, 1024);
    auto target = dynamic_cast<const DataCollectionTarget *>(&owner);
    bool hasV5Data = (target != nullptr) && target->hasV5DataTable() && (CurrentStorageLayout() == StorageLayout::PerObject);
-   String query = HistoryQuery(owner.getId(), ItemStorageClassName(dci), hasV5Data);
+   String query = RawHistoryQuery(owner.getId(), ItemStorageClassName(dci), hasV5Data, newestFirst);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_statement_t *statement = DBPrepare(hdb, query.cstr(), ranges.size() > 1);
+   *failed = (statement == nullptr);
    if (statement != nullptr)
    {
       uint32_t dciId = dci.getId();
@@ -96,7 +100,10 @@ StructArray<ScoredDciValue> *ReadHistory(const NetObj &owner, const DCObject &dc
          }
          db_result_t *result = DBSelectPrepared(statement);
          if (result == nullptr)
+         {
+            *failed = true;
             continue;
+         }
          for (int row = 0; row < DBGetNumRows(result); row++)
             values->add(ScoredDciValue{DBGetFieldInt64(result, row, 0), DBGetFieldDouble(result, row, 1), 0});
          DBFreeResult(result);
@@ -134,7 +141,8 @@ StructArray<ScoredDciValue> *DetectAnomalies(const DataCollectionOwner &owner, u
       ovlog_debug_tag(DEBUG_TAG, 5, L"DetectAnomalies: invalid DCI ID [%u] on object %ls [%u]", dciId, owner.getName(), owner.getId());
       return nullptr;
    }
-   StructArray<ScoredDciValue> *values = ReadHistory(owner, *dci, {TimeRange{ClampedMilliseconds(start), ClampedMilliseconds(end)}});
+   bool failed;
+   StructArray<ScoredDciValue> *values = ReadHistory(owner, *dci, {TimeRange{ClampedMilliseconds(start), ClampedMilliseconds(end)}}, true, &failed);
    if (values->size() == 0)
    {
       ovlog_debug_tag(DEBUG_TAG, 5, L"DetectAnomalies: no data for DCI \"%ls\" [%u] on object %ls [%u]", dci->getName().cstr(), dciId,
@@ -156,6 +164,16 @@ StructArray<ScoredDciValue> *DetectAnomalies(const DataCollectionOwner &owner, u
    return result;
 }
 
+StructArray<ScoredDciValue> *ReadItemHistoryOldestFirst(const NetObj &owner, const DCObject &dci, int64_t startMs, int64_t endMs)
+{
+   bool failed;
+   StructArray<ScoredDciValue> *values = ReadHistory(owner, dci, {TimeRange{startMs, endMs}}, false, &failed);
+   if (!failed)
+      return values;
+   delete values;
+   return nullptr;
+}
+
 bool IsAnomalousValue(const NetObj &object, const DCObject &dci, double value, double scoreThreshold, int periodDays, int periodCount,
                       int windowMinutes)
 {
@@ -168,7 +186,8 @@ bool IsAnomalousValue(const NetObj &object, const DCObject &dci, double value, d
       ranges.push_back(TimeRange{start, start + static_cast<int64_t>(windowMinutes) * 60000});
    }
    SharedString name = dci.getName();
-   StructArray<ScoredDciValue> *values = ranges.empty() ? new StructArray<ScoredDciValue>() : ReadHistory(object, dci, ranges);
+   bool failed = false;
+   StructArray<ScoredDciValue> *values = ranges.empty() ? new StructArray<ScoredDciValue>() : ReadHistory(object, dci, ranges, true, &failed);
    if (values->size() == 0)
    {
       ovlog_debug_tag(DEBUG_TAG, 5, L"IsAnomalousValue(%ls [%u], \"%ls\"): no data points for period [p=%d d=%d w=%d]", object.getName(),

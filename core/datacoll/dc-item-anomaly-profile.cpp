@@ -125,6 +125,32 @@ void DCItem::setAnomalyProfile(json_t *profile)
    m_anomalyProfileTimestamp = (profile != nullptr) ? time(nullptr) : 0;
 }
 
+void DCItem::restoreAnomalyProfile(json_t *profile, time_t setAt)
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   json_decref(m_anomalyProfile);
+   m_anomalyProfile = profile;
+   m_anomalyProfileTimestamp = (profile != nullptr) ? setAt : 0;
+}
+
+json_t *DCItem::getAnomalyProfile() const
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   return json_incref(m_anomalyProfile);
+}
+
+time_t DCItem::getAnomalyProfileTimestamp() const
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   return m_anomalyProfileTimestamp;
+}
+
+SharedString DCItem::getAIHint() const
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   return m_aiHint;
+}
+
 bool DCItem::saveAnomalyProfileToDatabase() const
 {
    PooledConnection hdb;

@@ -157,8 +157,7 @@ void DCItem::readItemRow(db_result_t *result, int row)
    char *profile = DBGetFieldUTF8(result, row, COL_ANOMALY_PROFILE, nullptr, 0);
    if ((profile != nullptr) && (*profile != 0))
    {
-      m_anomalyProfile = json_loads(profile, 0, nullptr);
-      m_anomalyProfileTimestamp = static_cast<time_t>(DBGetFieldInt64(result, row, COL_ANOMALY_PROFILE_TIMESTAMP));
+      restoreAnomalyProfile(json_loads(profile, 0, nullptr), static_cast<time_t>(DBGetFieldInt64(result, row, COL_ANOMALY_PROFILE_TIMESTAMP)));
    }
    MemFree(profile);
 }

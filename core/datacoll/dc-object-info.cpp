@@ -127,7 +127,7 @@ SharedString DCObject::getAttribute(const wchar_t *name) const
       std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
       return (owner != nullptr) ? SharedString(owner->getName()) : SharedString(L"");
    }
-   return SharedString(L"");
+   return SharedString();
 }
 
 static bool HasOption(const StringList &options, const wchar_t *shortForm, const wchar_t *longForm)

@@ -7,6 +7,7 @@
 #include "../kernel/pooled-connection.h"
 #include "ovcore-datacoll-history.h"
 #include "ovcore-datacoll-info.h"
+#include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-configvars.h"
@@ -19,7 +20,6 @@
 #include <ovsl-array.h>
 #include <ovsl-table.h>
 #include <ovsl-vm.h>
-#include <ovthreadpool.h>
 
 
 namespace
@@ -47,6 +47,40 @@ db_statement_t *ScriptPrepareHistoryRead(db_handle_t *hdb, const DCItem &dci, co
       return PrepareDataSelect(hdb, owner.getId(), DCO_TYPE_ITEM, dci.getStorageClass(), HISTORY_MAX_ROWS, HistoricalDataType::PROCESSED,
                                RANGE);
    return PrepareTieredDataSelect(hdb, owner.getId(), tier, aggregation, HISTORY_MAX_ROWS, RANGE);
+}
+
+// Raw values of an owner that still holds history of the previous format:
+// both tables at once, read row by row so that no more than a history
+// read's rows are taken.
+OVSL_Value *ReadRawHistoryWithV5ForOVSL(OVSL_VM *vm, db_handle_t *hdb, const DCItem &dci, const DataCollectionTarget &owner, int64_t fromMs,
+                                       int64_t toMs, bool withTimestamps)
+{
+   String query = RawHistoryQuery(owner.getId(), DCObject::getStorageClassName(dci.getStorageClass()), true);
+   db_statement_t *statement = DBPrepare(hdb, query.cstr());
+   if (statement == nullptr)
+      return vm->createValue();
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, dci.getId());
+   DBBind(statement, 2, DB_SQLTYPE_BIGINT, fromMs);
+   DBBind(statement, 3, DB_SQLTYPE_BIGINT, toMs);
+   DBBind(statement, 4, DB_SQLTYPE_INTEGER, dci.getId());
+   DBBind(statement, 5, DB_SQLTYPE_BIGINT, fromMs / 1000);
+   DBBind(statement, 6, DB_SQLTYPE_BIGINT, toMs / 1000);
+   db_unbuffered_result_t *rows = DBSelectPreparedUnbuffered(statement);
+   if (rows == nullptr)
+   {
+      DBFreeStatement(statement);
+      return vm->createValue();
+   }
+   auto array = new OVSL_Array(vm);
+   for (uint32_t count = 0; (count < HISTORY_MAX_ROWS) && DBFetch(rows); count++)
+   {
+      wchar_t text[ScriptVALUE_TEXT_SIZE];
+      DBGetField(rows, 1, text, ScriptVALUE_TEXT_SIZE);
+      array->append(withTimestamps ? CreateDataPointScriptObject(vm, DBGetFieldInt64(rows, 0), text) : vm->createValue(text));
+   }
+   DBFreeResult(rows);
+   DBFreeStatement(statement);
+   return vm->createValue(array);
 }
 
 OVSL_Value *ScriptHistoryRowsForOVSL(OVSL_VM *vm, db_result_t *rows, bool withTimestamps)
@@ -126,6 +160,8 @@ OVSL_Value *ReadDCIDataForScript(OVSL_VM *vm, const DCObject &dci, const DataCol
                           : ResolveDciTier(static_cast<DciTier>(tier), dci, DCO_TYPE_ITEM, fromMs, toMs, ScriptAggregateTableFlags(owner),
                                            ConfigReadInt(L"DataCollection.Aggregation.MaxAutoSelectPoints", 5000));
    PooledConnection hdb;
+   if ((hdb.get() != nullptr) && (resolved == DciTier::RAW) && owner.hasV5DataTable() && (CurrentStorageLayout() == StorageLayout::PerObject))
+      return ReadRawHistoryWithV5ForOVSL(vm, hdb.get(), item, owner, fromMs, toMs, withTimestamps);
    db_statement_t *statement =
        (hdb.get() != nullptr) ? ScriptPrepareHistoryRead(hdb.get(), item, owner, resolved, static_cast<DciAggregationFunction>(aggregation))
                               : nullptr;
@@ -157,24 +193,4 @@ OVSL_Value *DetectAnomaliesForScript(OVSL_VM *vm, const DataCollectionTarget &ow
       array->append(CreateScoredDciValueScriptObject(vm, value->timestamp, value->value, value->score));
    }
    return vm->createValue(array);
-}
-
-void GenerateAnomalyProfileAsync(uint32_t dciId, uint32_t ownerId)
-{
-   ThreadPool *pool = ThreadPoolGetByName(L"MAIN");
-   if (pool == nullptr)
-      return;
-   ThreadPoolExecuteTask(pool,
-                         [dciId, ownerId]
-                         {
-                            std::shared_ptr<DataCollectionTarget> owner = ScriptTargetById(ownerId);
-                            std::shared_ptr<DCObject> dci = (owner != nullptr) ? owner->getDCObjectById(dciId, 0, true) : nullptr;
-                            if ((dci == nullptr) || (dci->getType() != DCO_TYPE_ITEM))
-                            {
-                               ovlog_debug_tag(L"ai.anomaly", 5, L"GenerateAnomalyProfileAsync: DCI [%u] on object [%u] not found", dciId,
-                                               ownerId);
-                               return;
-                            }
-                            GenerateAnomalyProfile(*owner, static_cast<DCItem &>(*dci));
-                         });
 }

@@ -2,6 +2,7 @@
 // run as the script's user, so a script sees and changes only the items its user may; values
 // pushed from scripts go into push items only.
 #include "../script-objects/dctarget-methods.h"
+#include "dci-script-rules.h"
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
@@ -17,7 +18,6 @@ using DCIPtr = std::shared_ptr<DCObject>;
 using Lookup = DCIPtr (DataCollectionOwner::*)(const wchar_t *, uint32_t) const;
 
 constexpr int CREATABLE_ORIGINS = DCI_ORIGIN_ETHERNET_IP + 1;
-constexpr int DATA_TYPE_COUNT = DCI_DATA_TYPE_COUNTER64 + 1;
 
 int ReturnDCI(const DCIPtr &dci, OVSL_VM *vm, OVSL_Value **result)
 {
@@ -25,51 +25,10 @@ int ReturnDCI(const DCIPtr &dci, OVSL_VM *vm, OVSL_Value **result)
    return OVSL_ERR_SUCCESS;
 }
 
-// A name as text, or a code that must lie below limit; -1 for neither.
-template <typename FromName> int CodeOf(OVSL_Value *value, int limit, FromName fromName)
-{
-   if (!value->isInteger())
-      return fromName(value->getValueAsCString());
-   int64_t code = value->getValueAsInt64();
-   return ((code >= 0) && (code < limit)) ? static_cast<int>(code) : -1;
-}
-
-int OriginFromName(const wchar_t *name)
-{
-   for (int origin = 0; origin < CREATABLE_ORIGINS; origin++)
-      if (wcscasecmp(DCObject::getDataProviderName(origin), name) == 0)
-         return origin;
-   return -1;
-}
-
-int DataTypeFromName(const wchar_t *name)
-{
-   return CodeFromText(name, g_dciDataTypeNames, -1);
-}
-
 // An optional interval or retention argument: null or absent is none.
 const wchar_t *SettingText(int argc, OVSL_Value **argv, int index)
 {
    return (argc > index) ? OptionalTextOf(argv[index]) : nullptr;
-}
-
-String Trimmed(const wchar_t *text)
-{
-   return String(text).trimmed();
-}
-
-int PollingScheduleOf(const wchar_t *interval)
-{
-   String text = Trimmed(interval);
-   return (!text.isEmpty() && (text != L"0")) ? DCI_SCHEDULE_CUSTOM : DCI_SCHEDULE_DEFAULT;
-}
-
-int RetentionTypeOf(const wchar_t *retention)
-{
-   String text = Trimmed(retention);
-   if (text.isEmpty())
-      return DCI_RETENTION_DEFAULT;
-   return (text == L"0") ? DCI_RETENTION_NONE : DCI_RETENTION_CUSTOM;
 }
 
 // createDCI(origin, name, description, dataType[, pollingInterval[, retentionTime]])
@@ -80,8 +39,8 @@ int CreateDCI(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **res
    for (int i = 0; i < argc; i++)
       if ((i < 4) ? !IsText(argv[i]) : !IsOptionalText(argv[i]))
          return OVSL_ERR_NOT_STRING;
-   int origin = CodeOf(argv[0], CREATABLE_ORIGINS, OriginFromName);
-   int dataType = CodeOf(argv[3], DATA_TYPE_COUNT, DataTypeFromName);
+   int origin = ScriptOriginOf(argv[0], CREATABLE_ORIGINS);
+   int dataType = ScriptDataTypeOf(argv[3]);
    if ((origin < 0) || (dataType < 0))
       return ReturnNull(vm, result);
    std::shared_ptr<DataCollectionTarget> target = DCTargetOf(object);
@@ -157,12 +116,6 @@ template <Lookup lookup> int FindDCIFromScript(OVSL_Object *object, int argc, OV
    if (!IsText(argv[0]))
       return OVSL_ERR_NOT_STRING;
    return ReturnDCI((DCTargetOf(object).get()->*lookup)(argv[0]->getValueAsCString(), ScriptUserId(vm)), vm, result);
-}
-
-bool IsPushable(const DCIPtr &dci)
-{
-   return (dci != nullptr) && (dci->getType() == DCO_TYPE_ITEM) &&
-          ((dci->getOrigin() == DCI_ORIGIN_PUSH) || (dci->getOrigin() == DCI_ORIGIN_OTLP));
 }
 
 // pushDCIData(id, value[, timestamp]): the timestamp in milliseconds since 1970. A value at its

@@ -1,5 +1,6 @@
 // Export of collected data: the background task that writes an export's
 // data file and the registry of exports that downloads read and release.
+#include "ovcore-dc-services-export-pseudonyms.h"
 #include "ovcore-dc-services-export.h"
 #include "ovcore-dc-services.h"
 
@@ -8,12 +9,12 @@
 #include <ovcp.h>
 #include <ovmutex.h>
 #include <ovunicode.h>
-#include <ovuuid.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <map>
 
@@ -34,18 +35,10 @@ std::map<uint64_t, std::shared_ptr<DataExport>> s_exports;
 std::string CsvField(const String &value)
 {
    char *utf8 = UTF8StringFromWideString(value.cstr());
-   std::string text(utf8);
+   std::string field;
+   AppendCsvField(field, utf8);
    MemFree(utf8);
-   if (text.find_first_of(",\"\r\n") == std::string::npos)
-      return text;
-   std::string quoted = "\"";
-   for (char c : text)
-   {
-      if (c == '"')
-         quoted += '"';
-      quoted += c;
-   }
-   return quoted + "\"";
+   return field;
 }
 
 // The file exists only when this returns it open: O_EXCL refuses a path
@@ -100,7 +93,7 @@ void RemoveFile(const String &path)
 
 bool RunExport(const DataExportJob &job, const DataExportRequest &request, const std::shared_ptr<DataExport> &record, BackgroundTask *task)
 {
-   String path = String::format(L"%ls/dci-export-%ls.csv", job.folder.cstr(), uuid::generate().toString().cstr());
+   String path = String::format(L"%ls/export-%" PRIu64 L".csv", job.folder.cstr(), task->getId());
    FILE *file = CreateExportFile(path);
    if (file == nullptr)
       return task->failure(L"Cannot create export file");
@@ -176,7 +169,6 @@ void DataExportMetricInfo::fillMessage(OVCPMessage *msg, uint32_t baseId) const
    msg->setField(baseId + 7, tier);
 }
 
-void InitDataExport() {}
 
 std::shared_ptr<BackgroundTask> StartDataExport(const DataExportRequest &request, uint32_t userId, DataExportJob job)
 {

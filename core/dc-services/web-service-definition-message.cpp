@@ -1,7 +1,9 @@
 // The client message form of a web service definition: one record of a
-// definition list, and the definition a client sends to be stored.
+// definition list, and the definition a client sends to be stored. The
+// password only comes in: the record says whether there is one.
 #include "ovcore-dc-services-websvc.h"
 #include "ovcore-kernel-ids.h"
+#include "web-service-fields.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -14,18 +16,13 @@ static String MessageString(const OVCPMessage &msg, uint32_t field)
    return result;
 }
 
-static int16_t Clamped(int16_t value, int16_t highest)
-{
-   return ((value < 0) || (value > highest)) ? 0 : value;
-}
-
 WebServiceDefinition::WebServiceDefinition(const OVCPMessage &msg)
     : id(msg.getFieldAsUInt32(VID_WEBSVC_ID)), guid(msg.getFieldAsGUID(VID_GUID)), name(MessageString(msg, VID_NAME)),
       description(MessageString(msg, VID_DESCRIPTION)), url(MessageString(msg, VID_URL)),
-      httpRequestMethod(static_cast<HttpRequestMethod>(Clamped(msg.getFieldAsInt16(VID_HTTP_REQUEST_METHOD), 4))),
+      httpRequestMethod(HttpRequestMethodOrGet(msg.getFieldAsInt16(VID_HTTP_REQUEST_METHOD))),
       requestData(MessageString(msg, VID_WEBSVC_RESPONSE)),
-      authType(static_cast<WebServiceAuthType>(Clamped(msg.getFieldAsInt16(VID_AUTH_TYPE), 6))), login(MessageString(msg, VID_LOGIN_NAME)),
-      password(MessageString(msg, VID_PASSWORD)), cacheRetentionTime(msg.getFieldAsUInt32(VID_RETENTION_TIME)),
+      authType(WebServiceAuthTypeOrNone(msg.getFieldAsInt16(VID_AUTH_TYPE))), login(MessageString(msg, VID_LOGIN_NAME)),
+      password(MessageString(msg, VID_PASSWORD)), passwordGiven(msg.isFieldExist(VID_PASSWORD)), cacheRetentionTime(msg.getFieldAsUInt32(VID_RETENTION_TIME)),
       requestTimeout(msg.getFieldAsUInt32(VID_TIMEOUT)), flags(msg.getFieldAsUInt32(VID_FLAGS))
 {
    if (id == 0)
@@ -53,7 +50,7 @@ void WebServiceDefinition::fillMessage(OVCPMessage *msg) const
    msg->setField(VID_WEBSVC_RESPONSE, requestData.cstr());
    msg->setField(VID_AUTH_TYPE, static_cast<int16_t>(authType));
    msg->setField(VID_LOGIN_NAME, login.cstr());
-   msg->setField(VID_PASSWORD, password.cstr());
+   msg->setField(VID_PASSWORD_IS_SET, static_cast<uint16_t>(password.isEmpty() ? 0 : 1));
    msg->setField(VID_RETENTION_TIME, cacheRetentionTime);
    msg->setField(VID_TIMEOUT, requestTimeout);
    msg->setField(VID_FLAGS, flags);

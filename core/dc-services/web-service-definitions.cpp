@@ -5,6 +5,7 @@
 #include "ovcore-kernel-stored-secrets.h"
 
 #include <ovdb.h>
+#include <ovjson.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovrcc.h>
@@ -104,10 +105,46 @@ std::shared_ptr<WebServiceDefinition> FindWebServiceDefinition(const wchar_t *na
    return (found != s_definitions.end()) ? *found : nullptr;
 }
 
+template <typename Predicate> static std::shared_ptr<WebServiceDefinition> FindFirst(Predicate matches)
+{
+   LockGuard guard(s_definitionsLock);
+   for (const auto &definition : s_definitions)
+   {
+      if (matches(*definition))
+         return definition;
+   }
+   return nullptr;
+}
+
+std::shared_ptr<WebServiceDefinition> FindWebServiceDefinition(uint32_t id)
+{
+   return FindFirst([id](const WebServiceDefinition &definition) { return definition.id == id; });
+}
+
+std::shared_ptr<WebServiceDefinition> FindWebServiceDefinition(const uuid &guid)
+{
+   return FindFirst([&guid](const WebServiceDefinition &definition) { return definition.guid.equals(guid); });
+}
+
 std::vector<std::shared_ptr<WebServiceDefinition>> GetWebServiceDefinitions()
 {
    LockGuard guard(s_definitionsLock);
    return s_definitions;
+}
+
+// The JSON forms are built from a snapshot, outside the lock.
+json_t *GetWebServiceDefinitionsAsJson()
+{
+   json_t *array = json_array();
+   for (const auto &definition : GetWebServiceDefinitions())
+      json_array_append_new(array, definition->toJson());
+   return array;
+}
+
+json_t *GetWebServiceDefinitionAsJson(uint32_t id)
+{
+   std::shared_ptr<WebServiceDefinition> definition = FindWebServiceDefinition(id);
+   return (definition != nullptr) ? definition->toJson() : nullptr;
 }
 
 static bool InsertDefinitionRow(db_handle_t *hdb, const WebServiceDefinition &definition)
@@ -180,6 +217,12 @@ static bool SaveDefinition(const WebServiceDefinition &definition)
 
 uint32_t ModifyWebServiceDefinition(const std::shared_ptr<WebServiceDefinition> &definition)
 {
+   if (!definition->passwordGiven)
+   {
+      std::shared_ptr<WebServiceDefinition> stored = FindWebServiceDefinition(definition->id);
+      definition->password = (stored != nullptr) ? stored->password : String();
+      definition->passwordGiven = true;
+   }
    if (!SaveDefinition(*definition))
       return RCC_DB_FAILURE;
    LockGuard guard(s_definitionsLock);

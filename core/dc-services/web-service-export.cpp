@@ -1,5 +1,13 @@
-// The configuration export of web service definitions. Definitions have no
-// identifiers until they are stored, so none can be selected: nothing is added.
+// The configuration export of web service definitions: the records of the
+// listed definitions that exist, in the order of the list.
 #include "ovcore-dc-services-websvc.h"
 
-void ExportWebServiceDefinitions(json_t *, size_t, const uint32_t *) {}
+void ExportWebServiceDefinitions(json_t *array, size_t count, const uint32_t *ids)
+{
+   for (size_t i = 0; i < count; i++)
+   {
+      std::shared_ptr<WebServiceDefinition> definition = FindWebServiceDefinition(ids[i]);
+      if (definition != nullptr)
+         definition->createExportRecord(array);
+   }
+}

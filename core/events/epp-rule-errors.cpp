@@ -2,7 +2,7 @@
 // and as configuration errors for the housekeeper's check.
 #include "ovcore-events-actions.h"
 #include "ovcore-events-alarm-categories.h"
-#include "ovcore-config-tools-errors.h"
+#include "ovcore-events-config-errors.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-events-templates.h"
 #include "ovcore-objects-lookup.h"

@@ -2,10 +2,10 @@
 // tap, a flow exporter) that a traffic observer watches; its metrics and
 // tables come from the observer's traffic connector.
 //
-// So far its name, its owner and what a discovery of its observer reports
-// of it (ObservationPointDetails): nothing creates observation points yet,
-// no connector is read from, nothing of it is stored and the tree load does
-// not bring it back.
+// Its observer's configuration poll creates it and keeps what the analyser
+// reports of it (ObservationPointDetails); a change of its state posts an
+// event. No connector is read from yet, nothing of it is stored and the
+// tree load does not bring it back.
 //
 // Thread-safety: as DataCollectionTarget; the reported details are read and
 // written under m_mutex.
@@ -19,6 +19,7 @@
 
 class Table;
 class TrafficObserver;
+struct ObservationPointDescriptor;
 
 // What the observer's connector reports of one point; texts are UTF-8.
 struct ObservationPointDetails
@@ -32,6 +33,7 @@ struct ObservationPointDetails
    int16_t state = 0;
    time_t lastDiscoveryTime = 0;
    int32_t zoneUIN = -1; // -1: the observer's
+   uint32_t observerId = 0;
 };
 
 class ObservationPoint : public DataCollectionTarget
@@ -53,6 +55,12 @@ class ObservationPoint : public DataCollectionTarget
    std::shared_ptr<TrafficObserver> getOwner() const;
 
    void setDetails(const ObservationPointDetails &details);
+   // What a discovery of the observer reports; the first one sets the state
+   // without an event.
+   void updateFromDiscovery(const ObservationPointDescriptor &descriptor, uint32_t observerId);
+   // A new state posts SYS_OBSERVATION_POINT_STATE_CHANGED; a new provider
+   // state alone is only kept.
+   void updateState(int16_t state, const char *providerState);
    std::string getExternalId() const;
    std::string getLocalNetworks() const;
    std::string getProviderState() const;

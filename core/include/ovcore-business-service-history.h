@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class OVCPMessage;
+typedef struct json_t json_t;
 
 // The share of [from, to] in which the service was not failed, in percent
 // with two decimals; 100 for an empty period, -1 when the query fails.
@@ -17,3 +18,8 @@ double GetServiceUptime(uint32_t serviceId, uint64_t from, uint64_t to);
 // from VID_LIST_BASE, their number in VID_TICKET_COUNT; nothing at all when
 // the query fails.
 void GetServiceTicketsIntoMessage(uint32_t serviceId, uint64_t from, uint64_t to, OVCPMessage *msg);
+
+// The same tickets as a new JSON array, newest first: "id", "serviceId",
+// "checkId", "creationTime" and "closureTime" (ISO 8601, null when 0),
+// "reason", "checkDescription"; null when the query fails.
+json_t *GetServiceTicketsAsJson(uint32_t serviceId, uint64_t from, uint64_t to);

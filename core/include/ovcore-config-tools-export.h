@@ -1,6 +1,6 @@
 // What the configuration export and import take from this folder's
-// registries. Object tools, NETCONF definitions and the log parsers have
-// no export form yet, and the import takes nothing in: a document that
+// registries. NETCONF definitions and the log parsers have no export form
+// yet, and the import takes nothing in: a document that
 // holds anything to import is refused as not implemented.
 //
 // Thread-safety: any thread.
@@ -13,7 +13,8 @@
 class OVCPMessage;
 typedef struct json_t json_t;
 
-// The export record of an object tool; null when there is none (so far always).
+// The export record of an object tool (object-tool-export.cpp); null when
+// the tool does not exist or cannot be read.
 json_t *CreateObjectToolExportRecord(uint32_t toolId);
 // Appends the selected NETCONF query definitions (so far none).
 void ExportNetconfQueryDefinitions(json_t *array, size_t count, const uint32_t *ids);

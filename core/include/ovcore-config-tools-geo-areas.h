@@ -16,6 +16,7 @@
 class OVCPMessage;
 class String;
 struct db_result_t;
+typedef struct json_t json_t;
 
 #define MAX_GEO_AREA_NAME 128
 
@@ -26,6 +27,10 @@ class GeoArea
    GeoArea(db_result_t *result, int row);
    // From a client's change request; an id of 0 takes a new one at once.
    explicit GeoArea(const OVCPMessage &request);
+   // From a JSON document ("name", "comments" cut to 255 characters,
+   // "border" points with numeric "latitude" and "longitude"); an id of 0
+   // takes a new one at once.
+   GeoArea(uint32_t id, json_t *document);
    ~GeoArea();
    GeoArea(const GeoArea &) = delete;
    GeoArea &operator=(const GeoArea &) = delete;
@@ -39,6 +44,9 @@ class GeoArea
    String getBorderAsString() const;
    // The id, name, comments and at most 2000 points from field baseId on.
    void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
+   // New for the caller: "id", "name", "comments" (empty without) and
+   // "border" with every point.
+   json_t *toJson() const;
 
  private:
    uint32_t m_id;
@@ -53,9 +61,18 @@ std::shared_ptr<GeoArea> GetGeoArea(uint32_t id);
 // Every area, one block of 4096 field ids each from VID_LIST_BASE, and
 // their number in VID_NUM_ELEMENTS.
 void FillGeoAreasMessage(OVCPMessage *msg);
-// Creates (id 0, or an id no area has) or replaces an area from a client's
-// request; the area's id goes to id. A client result code.
+// Creates (id 0) or replaces an area from a client's request; the area's
+// id goes to id. A non-zero id that names no area is refused with
+// RCC_INVALID_GEO_AREA_ID: the id generator would hand it out again. A
+// client result code.
 uint32_t ModifyGeoAreaFromMessage(const OVCPMessage &request, uint32_t *id);
+// The same from a JSON document; the stored row, read back, becomes the
+// area (the area of the document when it cannot be read back).
+uint32_t ModifyGeoArea(uint32_t id, json_t *document, uint32_t *newId);
+// New JSON for the caller: every area in id order, or one area (null when
+// none has the id).
+json_t *GetGeoAreasAsJson();
+json_t *GetGeoAreaAsJson(uint32_t id);
 // An area that objects use is refused unless force, which takes it from
 // them first. A client result code.
 uint32_t DeleteGeoArea(uint32_t id, bool force);

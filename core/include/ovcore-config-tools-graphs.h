@@ -1,9 +1,11 @@
 // Predefined graphs that users share: chart definitions the server stores
 // without reading them, each with its owner and an access list of users and
-// groups (read 1, modify 2). Names are unique per flags value. The graphs
-// live in memory only: nothing stores or loads them yet.
+// groups (read 1, modify 2). Names are unique per flags value. Every
+// operation works on the tables graphs and graph_acl; there is no copy in
+// memory.
 //
-// Thread-safety: any thread; one lock guards the graphs.
+// Thread-safety: any thread; a save is one transaction, while its name
+// check and its write are not atomic together.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +30,6 @@ void FillGraphListMessage(OVCPMessage *msg, uint32_t userId, bool templates, uin
 // *graphId.
 uint32_t SaveGraph(const OVCPMessage &request, uint32_t userId, uint32_t *graphId);
 uint32_t DeleteGraph(uint32_t graphId, uint32_t userId);
-// The graph as CMD_GRAPH_UPDATE carries it to the sessions that may read it.
+// The graph as CMD_GRAPH_UPDATE carries it to the sessions that may read
+// it, with its stored owner; nothing when it cannot be read.
 void FillGraphUpdateMessage(OVCPMessage *msg, uint32_t graphId);

@@ -1,7 +1,7 @@
 // The maintenance journal: dated free-text entries that operators write
-// about work on an object, stored in maintenance_journal. Telling clients
-// of a change is the caller's (NOTIFY_MAINTENANCE_JOURNAL_CHANGED with the
-// object's id), as clients live in a layer above.
+// about work on an object, stored in maintenance_journal. Every stored
+// change is announced to all client sessions
+// (NOTIFY_MAINTENANCE_JOURNAL_CHANGED with the object's id).
 //
 // Thread-safety: each call works on a pooled connection of its own.
 #pragma once
@@ -38,7 +38,11 @@ uint32_t UpdateMaintenanceJournalRecord(const OVCPMessage &request, uint32_t use
 // VID_LIST_BASE + 10k. RCC_SUCCESS or RCC_DB_FAILURE.
 uint32_t ReadMaintenanceJournal(const std::vector<uint32_t> &objectIds, OVCPMessage *reply, uint32_t maxRecords);
 // The entries of the objects created within [start, end] (seconds since
-// 1970; 0 leaves that side open), newest first and at most maxRecords of
+// 1970; 0 or less leaves that side open), newest first and at most maxRecords of
 // them (0: all), appended to records; false when they cannot be read.
 bool ReadMaintenanceJournalRecords(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, int64_t start, int64_t end,
                                    std::vector<MaintenanceJournalRecord> *records);
+// The select behind the reads, in the form of the server's database
+// (g_dbSyntax): the seven columns of the objects' entries within the
+// creation time bounds, newest first, limited in that database's own way.
+String MaintenanceJournalQuery(const std::vector<uint32_t> &objectIds, uint32_t maxRecords, int64_t start, int64_t end);

@@ -14,8 +14,10 @@
 #include <memory>
 #include <vector>
 
+class ImportContext;
 class OVCPMessage;
 struct db_result_t;
+typedef struct json_t json_t;
 
 // Values travel unchanged to the agent, which refuses what it does not know.
 enum NetconfDatastore : int16_t
@@ -42,8 +44,12 @@ class NetconfQueryDefinition
    // From a client's request: VID_QUERY_ID 0 takes a new id, a missing or
    // null VID_GUID a new GUID.
    explicit NetconfQueryDefinition(const OVCPMessage &msg);
+   // From a JSON record, keeping id (0: a new one); a missing or null
+   // "guid" a new GUID; numbers may come as texts in any base.
+   NetconfQueryDefinition(json_t *json, uint32_t id);
 
    void fillMessage(OVCPMessage *msg) const;
+   json_t *toJson() const;
 
    uint32_t getId() const { return m_id; }
    const uuid &getGuid() const { return m_guid; }
@@ -77,8 +83,11 @@ class NetconfQueryDefinition
 // it empty.
 void LoadNetconfQueryDefinitions();
 
-// The definition of that name (ignoring case), or empty.
+// The definition of that name (ignoring case), id or GUID (the null GUID
+// finds none), or empty.
 std::shared_ptr<NetconfQueryDefinition> FindNetconfQueryDefinition(const wchar_t *name);
+std::shared_ptr<NetconfQueryDefinition> FindNetconfQueryDefinition(uint32_t id);
+std::shared_ptr<NetconfQueryDefinition> FindNetconfQueryDefinition(const uuid &guid);
 
 // A copy of the registry taken under its lock.
 std::vector<std::shared_ptr<NetconfQueryDefinition>> GetNetconfQueryDefinitions();
@@ -88,3 +97,10 @@ uint32_t ModifyNetconfQueryDefinition(const std::shared_ptr<NetconfQueryDefiniti
 // RCC_SUCCESS, RCC_INVALID_OBJECT_ID (no definition of that id) or
 // RCC_DB_FAILURE (the definition stays registered).
 uint32_t DeleteNetconfQueryDefinition(uint32_t id);
+// Appends toJson() of each listed definition that exists, in list order.
+void ExportNetconfQueryDefinitions(json_t *array, size_t count, const uint32_t *ids);
+// A definition of a configuration document: one of the same GUID is kept
+// (or, with overwrite, replaced under its id unless another has the new
+// name), a new one may not take a name in use. The log lines go to the
+// import's context; false on failure.
+bool ImportNetconfQueryDefinition(json_t *json, bool overwrite, ImportContext *context);

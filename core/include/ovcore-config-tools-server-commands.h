@@ -1,13 +1,11 @@
 // Server commands: object tools of the server-command type, run on the
-// server host for a client. A client names the command by its text; only
-// the text of a stored, enabled tool that the user may use runs, split into
-// program and arguments before its macros are expanded, so neither the
-// client's text nor an input value can add a program, an argument or shell
-// syntax.
+// server host for a client. A client names the tool by its id; only the
+// command of a stored, enabled server-command tool that the user may use
+// runs, split into program and arguments before its macros are expanded, so
+// no input value can add a program, an argument or shell syntax. Which
+// input fields are passwords comes from the tool, never from the client.
 //
-// The tool definitions are read from the database at each call (tables
-// object_tools and object_tools_acl); the full object tool registry grows
-// here.
+// The tool definitions are read from the database at each call.
 //
 // Thread-safety: any thread. An executor's output hooks run on its own
 // monitor thread.
@@ -17,6 +15,7 @@
 #include <ovstring.h>
 
 #include <memory>
+#include <string>
 
 class Alarm;
 class OVCPMessage;
@@ -27,6 +26,10 @@ class StringMap;
 // the tool's access list names the user, "Everyone" or a group the user is
 // in. False also when the list cannot be read.
 bool CheckObjectToolAccess(uint32_t toolId, uint32_t userId);
+
+// The copy of the input fields with every password field that is present
+// masked as "******"; false (no copy) when either is absent or empty.
+bool CreateMaskedInputFields(const StringMap *inputFields, const StringList *passwordFields, StringMap *masked);
 
 // The "; input fields: " suffix of audit lines (name="value" pairs, inner
 // quotes and backslashes escaped), the password fields shown as "******";
@@ -51,12 +54,14 @@ class ServerCommandExecutor : public ProcessExecutor
  public:
    // The output is read whether or not it is relayed, so that every
    // command's end reaches onEnd.
-   ServerCommandExecutor(const StringList &arguments, const String &maskedCommand, bool relayOutput,
+   ServerCommandExecutor(const StringList &arguments, const String &maskedCommand, const String &auditInputFields, bool relayOutput,
                          std::unique_ptr<ServerCommandOutput> output);
    ~ServerCommandExecutor() override;
 
    // The command with password input fields masked, for logs and audit.
    const wchar_t *getMaskedCommand() const { return m_maskedCommand.cstr(); }
+   // The input fields as audit records show them (BuildAuditInputFieldsString).
+   const wchar_t *getAuditInputFields() const { return m_auditInputFields.cstr(); }
 
  protected:
    void onOutput(const char *text, size_t length) override;
@@ -64,13 +69,17 @@ class ServerCommandExecutor : public ProcessExecutor
 
  private:
    String m_maskedCommand;
+   String m_auditInputFields;
    bool m_relayOutput;
+   std::string m_partialCharacter; // the bytes of a character split between chunks
    std::unique_ptr<ServerCommandOutput> m_output;
 };
 
-// The executor, not yet started, for the request's VID_COMMAND on the object
-// VID_OBJECT_ID with the alarm (may be null), its input fields and masked
-// field names and VID_RECEIVE_OUTPUT; null when VID_COMMAND is the command
-// of no enabled server-command tool the user may use.
+// The executor, not yet started, for the tool VID_TOOL_ID on the object
+// VID_OBJECT_ID with the alarm (may be null), the request's input fields and
+// VID_RECEIVE_OUTPUT. Null with the reason in rcc: RCC_INVALID_TOOL_ID (no
+// such tool), RCC_INCOMPATIBLE_OPERATION (no server command),
+// RCC_TOOL_DISABLED, RCC_ACCESS_DENIED or RCC_DB_FAILURE.
 std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const OVCPMessage &request, const Alarm *alarm, uint32_t userId,
-                                                                   const wchar_t *loginName, std::unique_ptr<ServerCommandOutput> output);
+                                                                   const wchar_t *loginName, std::unique_ptr<ServerCommandOutput> output,
+                                                                   uint32_t *rcc);

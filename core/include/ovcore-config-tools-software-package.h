@@ -48,10 +48,13 @@ class SoftwarePackage
    int32_t getChangeCode() const { return m_changeCode; }
    void setChangeCode(int32_t changeCode) { m_changeCode = changeCode; }
 
+   // "name|version|user", cut to the 319 characters of package_id.
+   String getPackageKey() const;
    // Binds parameters 2 to 10 of "INSERT INTO software_inventory (node_id,
    // package_id,name,version,user_name,vendor,install_date,url,description,
-   // uninstall_key) VALUES (?,...)"; the caller binds node_id and runs it.
-   void bindTo(db_statement_t *statement, uint32_t packageId) const;
+   // uninstall_key) VALUES (?,...)" (texts cut to their columns) and runs
+   // it; the caller binds node_id. Whether the row went in.
+   bool saveToDatabase(db_statement_t *statement) const;
    // Eight fields from baseId on: name, version, vendor, date, URL,
    // description, uninstall key, user.
    void fillMessage(OVCPMessage *msg, uint32_t baseId) const;

@@ -1,9 +1,9 @@
 // Notifications shown by the user agent on desktops: short messages for the
 // nodes below chosen objects, valid for a time window or shown at the user
 // agent's start, which can be recalled. They are kept in one list in
-// memory and in table user_agent_notifications. Until the agents' side is
-// built a distribution only stores the notification, and a node's agent is
-// sent none.
+// memory and in table user_agent_notifications; a new notification, and
+// later its recall, is pushed to the agents of the nodes it is aimed at,
+// and a node's configuration poll hands its agent the valid ones.
 //
 // Thread-safety: any thread. One lock guards the list; an item's fields
 // other than its reference count change only under it. An item is freed
@@ -12,10 +12,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
-class Node;
+class NetObj;
 class OVCPMessage;
 struct db_handle_t;
 typedef struct json_t json_t;
@@ -31,6 +33,7 @@ class UserAgentNotificationItem
    int64_t getEndTime() const { return m_endTime; }
    int64_t getCreationTime() const { return m_creationTime; }
    bool isRecalled() const { return m_recalled; }
+   bool hasTargets() const { return !m_objects.empty(); }
    void setRecalled() { m_recalled = true; }
 
    // Each distribution releases one reference when it is done, so callers
@@ -39,7 +42,11 @@ class UserAgentNotificationItem
    void decRefCount() { m_refCount--; }
    bool isReferenced() const { return m_refCount > 0; }
 
-   // Stores the notification (with its recalled flag), then releases one reference.
+   // Sends the short form (CMD_ADD_USER_AGENT_NOTIFICATION, or
+   // CMD_RECALL_USER_AGENT_NOTIFICATION once recalled) to the agent of every
+   // target node with a user agent and of every such node below the other
+   // targets, once per path; then stores the notification and releases one
+   // reference.
    void distribute();
    // From baseId: id, message, start and end time, on-startup flag; the
    // full form adds the objects, the recalled flag, creation time and creator.
@@ -47,6 +54,11 @@ class UserAgentNotificationItem
    // A new JSON object: id, message, objectList, startTime, endTime,
    // recalled, creationTime, createdBy.
    json_t *toJson() const;
+   // Whether the object is a target or lies below one at any depth.
+   bool isApplicable(uint32_t objectId) const;
+   bool isApplicable(const NetObj &object) const;
+   // Inserts or updates the item's row; a failure is not reported.
+   void saveToDatabase() const;
 
  private:
    uint32_t m_id;
@@ -59,17 +71,22 @@ class UserAgentNotificationItem
    int64_t m_creationTime;
    uint32_t m_createdBy;
    std::atomic<int32_t> m_refCount{0};
-
-   void saveToDatabase() const;
 };
 
-// Lists, stores and distributes a new notification (message cut to 1023
-// characters); it comes back with one reference held for the caller.
+// Whether the target ids, in decimal joined by ",", fit the 1023 characters
+// of the objects column.
+bool UserAgentNotificationTargetsFit(const std::vector<uint32_t> &objects);
+
+// Lists a new notification (message cut to 1023 characters), queues its
+// distribution and tells the client sessions; it comes back with one
+// reference held for the caller. Targets that do not fit are cut before the
+// first id that would not.
 UserAgentNotificationItem *CreateUserAgentNotificationItem(const wchar_t *message, const std::vector<uint32_t> &objects, int64_t startTime,
                                                            int64_t endTime, bool onStartup, uint32_t userId);
 // Marks the notification recalled when it is neither recalled yet nor
-// without a start time, and takes two references for the distributions
-// of the recall; null otherwise.
+// without a start time, queues the distribution of the recall and tells
+// the client sessions; it comes back with one reference held for the
+// caller. Null otherwise.
 UserAgentNotificationItem *RecallUserAgentNotificationItem(uint32_t id);
 // VID_UA_NOTIFICATION_COUNT and every notification in full form at
 // VID_LIST_BASE + 10 * index, under the list lock.
@@ -79,6 +96,20 @@ void FillUserAgentNotificationListMessage(OVCPMessage *msg);
 // than retentionSeconds ago, from memory and the database; those still
 // referenced stay in memory.
 void DeleteExpiredUserAgentNotifications(db_handle_t *hdb, uint32_t retentionSeconds);
-// The valid notifications aimed at the node or one of its parents, for
-// the node's agent: each item at VID_LIST_BASE + 10 * n, then their count.
-void FillUserAgentNotificationsMessage(OVCPMessage *msg, const Node &node);
+// The notifications for the node's agent: those not recalled, with targets,
+// an end time of now or later (an end time of 0 never) and aimed at the
+// node or one of its parents; each item in short form at VID_LIST_BASE +
+// 10 * n, then their count in VID_UA_NOTIFICATION_COUNT.
+void FillUserAgentNotificationsMessage(OVCPMessage *msg, const NetObj &node);
+
+// The layers above supply how a distribution reaches the agents: the nodes
+// the sender to one node's agent (nodes without a user agent or an agent
+// link are skipped), the sessions the queue of the client thread pool
+// (without one, distributions run at once).
+typedef void (*UserAgentNotificationSender)(NetObj &node, OVCPMessage *msg);
+void SetUserAgentNotificationSender(UserAgentNotificationSender sender);
+typedef void (*UserAgentNotificationQueue)(std::function<void()> task);
+void SetUserAgentNotificationQueue(UserAgentNotificationQueue queue);
+// For tests: the clock of creation times, polls and expiry; null restores
+// the system clock.
+void SetUserAgentNotificationsClock(time_t (*clock)());

@@ -1,8 +1,8 @@
 // Configuration, tools and registries used at start-up: geo areas, mapping
 // tables, user agent notifications, the configuration import
 // of the templates folder, the alarm summary task, the reporting server
-// connector, and SQL script files run on database connections. Until the
-// registries are built they load nothing; SQL script files are run for real.
+// connector, and SQL script files run on database connections. Mapping
+// tables, the import and the connector start nothing yet.
 //
 // Thread-safety: start-up thread, except ExecuteSQLCommandFile (any thread,
 // one connection per caller).
@@ -17,7 +17,12 @@ void LoadMappingTables();
 void LoadUserAgentNotifications();
 // replace: existing elements are replaced by the imported ones.
 void ImportConfigurationFiles(bool replace);
-void ScheduleAlarmSummaryEmail();
+// Creates the alarm summary task, or gives it the schedule of
+// "Alarms.SummaryEmail.Schedule" when it differs; the scheduler's result.
+uint32_t ScheduleAlarmSummaryEmail();
+// At activation: follows "Alarms.SummaryEmail.Enable" (the task is created
+// or deleted) now and at every change of the two settings.
+void StartAlarmSummaryEmail();
 // The reporting server connector (detached).
 void StartReportingServerConnector();
 
@@ -26,6 +31,5 @@ void StartReportingServerConnector();
 // and the rest still run. False when the file cannot be read.
 bool ExecuteSQLCommandFile(const wchar_t *path, db_handle_t *hdb);
 
-// Scheduled task handlers "Alarms.SendSummaryEmail", "Report.Execute".
-void SendAlarmSummaryEmailTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+// Scheduled task handler "Report.Execute".
 void ExecuteReportTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

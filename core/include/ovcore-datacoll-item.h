@@ -682,6 +682,15 @@ class DCItem : public DCObject
    // taken; null removes it) and is stored only when saved here.
    void setAnomalyProfile(json_t *profile);
    bool saveAnomalyProfileToDatabase() const;
+   // The profile as a load restores it, or as it was before a generation
+   // whose profile could not be stored: taken over with the time it was set.
+   void restoreAnomalyProfile(json_t *profile, time_t setAt);
+   // A new reference to the profile, null without one.
+   json_t *getAnomalyProfile() const;
+   // When the profile was set (seconds since 1970), 0 without one.
+   time_t getAnomalyProfileTimestamp() const;
+   // The operator's free-text context of the metric for the AI assistant.
+   SharedString getAIHint() const;
 
    // The road of one collected value: transformation, the raw value, the
    // writers (every sampleSaveInterval-th value, changes only when asked,

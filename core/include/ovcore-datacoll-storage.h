@@ -38,6 +38,11 @@ const wchar_t *NumericValueFilter(int syntax);
 
 // The timestamp column (seconds) of a version-5 table as milliseconds.
 String V5TimestampInMilliseconds(int syntax, const wchar_t *column);
+// The timestamps (ms) and processed values of one item from..to, newest
+// first, in the layout in use; with hasV5Data the per-object table and the
+// previous format's table together. Binds 1 the item's ID, 2 and 3 from and
+// to (ms); with hasV5Data also 4 the item's ID, 5 and 6 from and to (s).
+String RawHistoryQuery(uint32_t objectId, const wchar_t *storageClassName, bool hasV5Data, bool newestFirst = true);
 // An item's rows of a target's per-object table and of its version-5 table
 // as one derived table of "<kind>_value" and "<kind>_timestamp" (ms); kind
 // is "idata" or "tdata".

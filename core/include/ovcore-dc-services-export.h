@@ -6,8 +6,8 @@
 // The task writes one CSV file ("object id,DCI id,timestamp,value", or
 // "metric,timestamp,value" with the metric's position in the list when the
 // request asks for anonymised data) into the folder it is given, created
-// exclusively with mode 0600 under a name made of a fresh UUID, so that no
-// request text reaches the path. The values themselves are read by the
+// exclusively with mode 0600 under the name "export-<task id>.csv", so that
+// no request text reaches the path and a start of the server removes it. The values themselves are read by the
 // caller's reader, which reaches the objects and items. Events are not
 // exported yet: an export never has an event file.
 //
@@ -97,6 +97,9 @@ struct DataExportJob
    std::vector<DataExportMetricInfo> metrics;
    DataExportReader reader;
 };
+
+// <data folder>/export.
+String GetDataExportDirectory();
 
 // Starts the background task "DCI data export" for the user; null when it cannot be queued.
 std::shared_ptr<BackgroundTask> StartDataExport(const DataExportRequest &request, uint32_t userId, DataExportJob job);

@@ -67,7 +67,9 @@ OVSL_Value *DetectAnomaliesForScript(OVSL_VM *vm, const DataCollectionTarget &ow
 // Queues the generation of the item's anomaly profile on the main pool.
 void GenerateAnomalyProfileAsync(uint32_t dciId, uint32_t ownerId);
 
-// Builds the item's anomaly profile from its history
-// (core/dc-services/anomaly-profile.cpp); not built yet, so it only reports
-// that.
-void GenerateAnomalyProfile(const DataCollectionTarget &owner, const DCItem &dci);
+// Builds the item's AI anomaly profile from the statistics of its last 30
+// days and the AI assistant's answer, keeps it on the item and stores it:
+// true when both succeeded. Fewer than 1000 stored values, an unreadable
+// history, no answer or an answer without a JSON object leave the item's
+// profile as it was.
+bool GenerateAnomalyProfile(const std::shared_ptr<DCItem> &dci, const std::shared_ptr<DataCollectionTarget> &target);

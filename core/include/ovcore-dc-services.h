@@ -25,16 +25,21 @@ void LoadPerfDataStorageDrivers();
 void ShutdownPerfDataStorageDrivers();
 void InitStorageClassMigration();
 void ShutdownStorageClassMigration();
-// Moves an item's collected data ('I' single-value item, 'T' table item)
-// to the tables of its new storage class. Only TimescaleDB keeps classes
-// apart, and this build has no TimescaleDB, so nothing can be moved yet.
-void QueueStorageClassMigration(uint32_t dciId, wchar_t dciType, DCObjectStorageClass oldClass, DCObjectStorageClass newClass);
-// The housekeeper's step that carries out queued migrations; none is ever
-// queued yet.
+// Queues the move of an item's collected history ('I' single-value item,
+// 'T' table item) to the tables of its new storage class (TimescaleDB with
+// one table per class). A task already queued for the item is retargeted;
+// one already copying finishes and a task from its target to the new class
+// follows. The task's id, 0 when it cannot be stored.
+uint32_t QueueStorageClassMigration(uint32_t dciId, wchar_t dciType, DCObjectStorageClass oldClass, DCObjectStorageClass newClass);
+// The housekeeper's step that copies the queued histories, batch by batch,
+// until none is left or the server stops.
 void ProcessStorageClassMigrations(db_handle_t *hdb);
 
-// Scheduled task handler "System.RegenerateAnomalyProfiles".
-void RegenerateAnomalyProfilesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+// Scheduled task handler "System.RegenerateAnomalyProfiles": renews the AI
+// anomaly profiles older than 12 hours and, after failures, schedules
+// itself again an hour later (at most three times in a row; the parameter
+// counts the retries). Defined by data collection.
+void RegenerateAnomalyProfiles(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 
 // Hands a stored value to every performance-data storage driver, in
 // registration order; called only while AF_PERFDATA_STORAGE_DRIVER_LOADED

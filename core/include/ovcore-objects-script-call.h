@@ -7,6 +7,7 @@
 // Thread-safety: both work only on the caller's buffers and VM.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class OVSL_Value;

@@ -1,7 +1,7 @@
 // The script class "MaintenanceJournalRecord": one entry of an object's
-// maintenance journal as scripts read it (id, objectId, author,
-// lastEditedBy, description, creationTime, modificationTime), from a copy
-// the script object owns.
+// maintenance journal as scripts read it (authorId, creationTime,
+// description, editorId, modificationTime, objectId; the record id stays
+// inside), from a copy the script object owns.
 //
 // Thread-safety: one instance shared by every VM, as all script classes.
 #pragma once
@@ -20,6 +20,9 @@ class OVSL_MaintenanceJournalRecordClass : public OVSL_Class
 
    OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name) override;
    void onObjectDelete(OVSL_Object *object) override;
+   // "MaintenanceJournalRecord { authorId=..., creationTime=..., editorId=...,
+   // modificationTime=..., objectId=..., description=\"...\" }"
+   void toString(StringBuffer *buffer, OVSL_Object *object) override;
 };
 
 extern OVSL_MaintenanceJournalRecordClass g_ovslMaintenanceJournalRecordClass;

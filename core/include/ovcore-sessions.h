@@ -379,6 +379,11 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getObjectQueries(const OVCPMessage &request);
    void modifyObjectQuery(const OVCPMessage &request);
    void deleteObjectQuery(const OVCPMessage &request);
+   // The configuration repositories: URLs with their tokens and comments.
+   void getRepositories(const OVCPMessage &request);
+   void addRepository(const OVCPMessage &request);
+   void modifyRepository(const OVCPMessage &request);
+   void deleteRepository(const OVCPMessage &request);
    // Changes of one object: its properties, management status, maintenance
    // and the anonymous viewer's read access.
    void modifyObject(const OVCPMessage &request);

@@ -23,4 +23,5 @@ class PooledConnection
    PooledConnection &operator=(const PooledConnection &) = delete;
 
    db_handle_t *get() const { return m_handle; }
+   operator db_handle_t *() const { return m_handle; }
 };

@@ -11,11 +11,18 @@ bool Node::saveSoftwarePackages(db_handle_t *hdb)
       return false;
    LockGuard guard(m_mutex);
    const ObjectArray<SoftwarePackage> *packages = m_softwarePackages.get();
-   return InsertRowsOf(hdb,
-                       L"INSERT INTO software_inventory (node_id,package_id,name,version,user_name,vendor,install_date,url,description,"
-                       L"uninstall_key) VALUES (?,?,?,?,?,?,?,?,?,?)",
-                       id, (packages != nullptr) ? packages->size() : 0,
-                       [packages](db_statement_t *statement, int i) { packages->get(i)->bindTo(statement, static_cast<uint32_t>(i)); });
+   if ((packages == nullptr) || packages->isEmpty())
+      return true;
+   db_statement_t *statement = DBPrepareCached(hdb, L"INSERT INTO software_inventory (node_id,package_id,name,version,user_name,vendor,"
+                                                    L"install_date,url,description,uninstall_key) VALUES (?,?,?,?,?,?,?,?,?,?)");
+   if (statement == nullptr)
+      return false;
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, id);
+   bool success = true;
+   for (int i = 0; success && (i < packages->size()); i++)
+      success = packages->get(i)->saveToDatabase(statement);
+   DBFreeStatement(statement);
+   return success;
 }
 
 // The list exists only when the node has rows.

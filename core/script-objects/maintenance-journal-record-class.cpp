@@ -5,17 +5,17 @@
 
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
+#include <ovstring.h>
 
 OVSL_MaintenanceJournalRecordClass g_ovslMaintenanceJournalRecordClass;
 
 using Record = MaintenanceJournalRecord;
 
 static const OVSL_AttributeReader<Record> s_recordAttributes[] = {
-    {"author", [](const Record &r, OVSL_VM *vm) { return vm->createValue(r.author); }},
+    {"authorId", [](const Record &r, OVSL_VM *vm) { return vm->createValue(r.author); }},
     {"creationTime", [](const Record &r, OVSL_VM *vm) { return vm->createValue(static_cast<int64_t>(r.creationTime)); }},
     {"description", [](const Record &r, OVSL_VM *vm) { return vm->createValue(r.description.cstr()); }},
-    {"id", [](const Record &r, OVSL_VM *vm) { return vm->createValue(r.id); }},
-    {"lastEditedBy", [](const Record &r, OVSL_VM *vm) { return vm->createValue(r.lastEditedBy); }},
+    {"editorId", [](const Record &r, OVSL_VM *vm) { return vm->createValue(r.lastEditedBy); }},
     {"modificationTime", [](const Record &r, OVSL_VM *vm) { return vm->createValue(static_cast<int64_t>(r.modificationTime)); }},
     {"objectId", [](const Record &r, OVSL_VM *vm) { return vm->createValue(r.objectId); }},
 };
@@ -33,6 +33,17 @@ OVSL_Value *OVSL_MaintenanceJournalRecordClass::getAttr(OVSL_Object *object, con
 void OVSL_MaintenanceJournalRecordClass::onObjectDelete(OVSL_Object *object)
 {
    delete static_cast<Record *>(object->getData());
+}
+
+void OVSL_MaintenanceJournalRecordClass::toString(StringBuffer *buffer, OVSL_Object *object)
+{
+   const Record &r = *static_cast<Record *>(object->getData());
+   buffer->append(L"MaintenanceJournalRecord { authorId=").append(r.author);
+   buffer->append(L", creationTime=").append(r.creationTime);
+   buffer->append(L", editorId=").append(r.lastEditedBy);
+   buffer->append(L", modificationTime=").append(r.modificationTime);
+   buffer->append(L", objectId=").append(r.objectId);
+   buffer->append(L", description=\"").append(r.description).append(L"\" }");
 }
 
 OVSL_Value *ReadMaintenanceJournalForOVSL(uint32_t objectId, OVSL_VM *vm, int64_t start, int64_t end)

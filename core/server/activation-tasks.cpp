@@ -9,6 +9,7 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"
 #include "ovcore-dc-services.h"
+#include "ovcore-events-alarm-summary.h"
 #include "ovcore-events.h"
 #include "ovcore-objects.h"
 #include "ovcore-kernel-scheduler.h"
@@ -77,17 +78,14 @@ void AddBuiltInRecurrentTasks()
 {
    AddSystemTask(L"AgentTunnels.ProcessUnbound", L"*/5 * * * *", L"Process unbound agent tunnels");
    AddSystemTask(L"AgentTunnels.RenewCertificates", L"0 12 * * *", L"Renew agent certificates");
-   RegisterSchedulerTaskHandler(L"System.RegenerateAnomalyProfiles", RegenerateAnomalyProfilesTask, 0);
+   RegisterSchedulerTaskHandler(L"System.RegenerateAnomalyProfiles", RegenerateAnomalyProfiles, 0);
    AddSystemTask(L"System.RegenerateAnomalyProfiles", L"0 12 * * *", L"Regenerate DCI anomaly profiles");
    AddSystemTask(L"DataCollection.Aggregation.HourlyRollup", L"5 * * * *", L"DCI hourly data aggregation rollup");
    AddSystemTask(L"DataCollection.Aggregation.DailyRollup", L"30 0 * * *", L"DCI daily data aggregation rollup");
 
    UpdateTSDBAggregationPolicies();
    CheckAggregationBackfill();
-   if (ConfigReadBoolean(L"Alarms.SummaryEmail.Enable", false))
-      ScheduleAlarmSummaryEmail();
-   else
-      DeleteScheduledTaskByHandlerId(L"Alarms.SendSummaryEmail");
+   StartAlarmSummaryEmail();
 
    AddSystemTask(L"System.ReloadCRLs", L"0 */4 * * *", L"Reload certificate revocation lists");
    AddSystemTask(L"Objects.ExpandCommentMacros", L"0 */4 * * *", L"Expand macros in object comments");

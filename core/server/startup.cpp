@@ -2,6 +2,8 @@
 // modules, in the one order that works (the log first, the database before
 // anything that reads a setting, the pool before anything that reads through
 // it), then the activation or, on a cluster node, the warm standby.
+#include "ovcore-business-service.h"
+#include "ovcore-business-trafficobserver.h"
 #include "ovcore-business.h"
 #include "ovcore-classes-networkmap.h"
 #include "ovcore-classes.h"
@@ -41,6 +43,7 @@
 #include <ovtime.h>
 
 #include <curl/curl.h>
+#include <ovcurl.h>
 #include <sched.h>
 
 #define DEBUG_TAG L"startup"
@@ -75,7 +78,7 @@ static void ApplyProcessAffinity()
 
 static void InitHttpClient()
 {
-   if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+   if (!InitializeLibCURL())
       ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"libcurl initialization failed, HTTP client functionality will be unavailable");
 }
 
@@ -232,6 +235,9 @@ static bool InitializeServices()
    InitModuleInterfaces();
    InstallDuplicateMacEventReporter();
    RegisterNetworkMapLoader();
+   RegisterBusinessServiceLoaders();
+   RegisterTrafficObserverLoader();
+   SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;
 }
 

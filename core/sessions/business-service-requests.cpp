@@ -87,27 +87,13 @@ void ClientSession::getBusinessServiceCheckList(const OVCPMessage &request)
 void ClientSession::modifyBusinessServiceCheck(const OVCPMessage &request)
 {
    ChangeCheck(*this, request, L"Access denied on modifying business service check", L"Business service check modified",
-               [&request](BaseBusinessService &owner)
-               {
-                  std::shared_ptr<BusinessServiceCheck> check;
-                  uint32_t rcc = owner.modifyCheckFromMessage(request, &check);
-                  if (rcc == RCC_SUCCESS)
-                     NotifyClientsOnBusinessServiceCheckUpdate(owner, *check);
-                  return rcc;
-               });
+               [&request](BaseBusinessService &owner) { return owner.modifyCheckFromMessage(request); });
 }
 
 void ClientSession::deleteBusinessServiceCheck(const OVCPMessage &request)
 {
    ChangeCheck(*this, request, L"Access denied on deleting business service check", L"Business service check deleted",
-               [&request](BaseBusinessService &owner)
-               {
-                  uint32_t checkId = request.getFieldAsUInt32(VID_CHECK_ID);
-                  uint32_t rcc = owner.deleteCheck(checkId);
-                  if (rcc == RCC_SUCCESS)
-                     NotifyClientsOnBusinessServiceCheckDelete(owner, checkId);
-                  return rcc;
-               });
+               [&request](BaseBusinessService &owner) { return owner.deleteCheck(request.getFieldAsUInt32(VID_CHECK_ID)); });
 }
 
 void ClientSession::getBusinessServiceUptime(const OVCPMessage &request)

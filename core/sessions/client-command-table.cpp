@@ -253,10 +253,10 @@ namespace
    ROW(CMD_MODIFY_OBJECT_QUERY, modifyObjectQuery, modifyObjectQuery) \
    ROW(CMD_DELETE_OBJECT_QUERY, deleteObjectQuery, deleteObjectQuery) \
    ROW(CMD_GET_AGENT_FILE_INFO, fileManagerControl, fileManagerControl) \
-   ROW(CMD_GET_REPOSITORIES, getRepositories, notImplemented) \
-   ROW(CMD_ADD_REPOSITORY, addRepository, notImplemented) \
-   ROW(CMD_MODIFY_REPOSITORY, modifyRepository, notImplemented) \
-   ROW(CMD_DELETE_REPOSITORY, deleteRepository, notImplemented) \
+   ROW(CMD_GET_REPOSITORIES, getRepositories, getRepositories) \
+   ROW(CMD_ADD_REPOSITORY, addRepository, addRepository) \
+   ROW(CMD_MODIFY_REPOSITORY, modifyRepository, modifyRepository) \
+   ROW(CMD_DELETE_REPOSITORY, deleteRepository, deleteRepository) \
    ROW(CMD_GET_ALARM_CATEGORIES, getAlarmCategories, getAlarmCategories) \
    ROW(CMD_MODIFY_ALARM_CATEGORY, modifyAlarmCategory, modifyAlarmCategory) \
    ROW(CMD_DELETE_ALARM_CATEGORY, deleteAlarmCategory, deleteAlarmCategory) \

@@ -3,7 +3,6 @@
 // the user who started it. The selection and the reads of stored values
 // live here because they reach objects and items; the data export service
 // below only writes files and keeps the registry.
-#include "ovcore-comm-data-folders.h"
 #include "ovcore-datacoll-history.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
@@ -236,7 +235,7 @@ void ClientSession::exportDciData(const OVCPMessage &request)
       sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
-   DataExportJob job{g_clientThreadPool, GetPrivateDataFolder(L"export"), {}, ReadMetricValues};
+   DataExportJob job{g_clientThreadPool, GetDataExportDirectory(), {}, ReadMetricValues};
    int32_t skipped;
    ResolveDataExportSelection(exportRequest, getUserId(), &job.metrics, &skipped);
    std::shared_ptr<BackgroundTask> task = StartDataExport(exportRequest, getUserId(), std::move(job));

@@ -9,7 +9,6 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
-#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovrcc.h>
 
@@ -77,7 +76,6 @@ void ClientSession::writeMaintenanceJournal(const OVCPMessage &request)
       {
          writeAuditLog(L"OBJECTS", true, object->getId(), L"New maintenance journal entry created successfully");
          debugPrintf(6, L"writeMaintenanceJournal: entry for object [%u] created", object->getId());
-         NotifyClientSessions(NOTIFY_MAINTENANCE_JOURNAL_CHANGED, object->getId());
       }
       response.setField(VID_RCC, rcc);
    }
@@ -100,7 +98,6 @@ void ClientSession::updateMaintenanceJournal(const OVCPMessage &request)
       {
          writeAuditLog(L"OBJECTS", true, object->getId(), L"Maintenance journal entry %u edited successfully", recordId);
          debugPrintf(6, L"updateMaintenanceJournal: entry %u of object [%u] edited", recordId, object->getId());
-         NotifyClientSessions(NOTIFY_MAINTENANCE_JOURNAL_CHANGED, object->getId());
       }
       response.setField(VID_RCC, rcc);
    }

@@ -1,6 +1,6 @@
 // Clients that list, read, change and delete mapping tables; the tables
-// belong to their registry, these requests only hold the right to change
-// them and audit its refusal.
+// belong to their registry, these requests hold the right to change them,
+// audit the changes in the session's name and tell every session of them.
 #include "ovcore-config-tools-mapping.h"
 #include "ovcore-security-system-rights.h"
 #include "ovcore-sessions.h"
@@ -12,6 +12,21 @@
 #include <ovrcc.h>
 
 #include <string>
+
+namespace
+{
+MappingTableAudit AuditedBy(GenericClientSession &session)
+{
+   MappingTableAudit audit;
+   audit.userId = session.getUserId();
+   audit.write = [&session](json_t *oldValue, json_t *newValue, const wchar_t *text)
+   { session.writeAuditLogWithValues(L"SYSCFG", true, 0, oldValue, newValue, L"%ls", text); };
+   return audit;
+}
+
+const bool s_mappingTableNotifierSet =
+    (SetMappingTableNotifier([](uint32_t code, uint32_t id) { NotifyClientSessions(code, id); }), true);
+} // namespace
 
 void ClientSession::listMappingTables(const OVCPMessage &request)
 {
@@ -35,7 +50,7 @@ void ClientSession::updateMappingTable(const OVCPMessage &request)
    uint32_t id = request.getFieldAsUInt32(VID_MAPPING_TABLE_ID);
    if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_MAPPING_TBLS, L"Access denied on updating mapping table [%d]", id))
       return;
-   uint32_t rcc = UpdateMappingTable(request, &id);
+   uint32_t rcc = UpdateMappingTable(request, &id, AuditedBy(*this));
    sendResult(request.getId(), rcc, VID_MAPPING_TABLE_ID, id);
 }
 
@@ -44,9 +59,5 @@ void ClientSession::deleteMappingTable(const OVCPMessage &request)
    uint32_t id = request.getFieldAsUInt32(VID_MAPPING_TABLE_ID);
    if (!HoldsSystemRightOrRefuse(*this, request, SYSTEM_ACCESS_MANAGE_MAPPING_TBLS, L"Access denied on deleting mapping table [%d]", id))
       return;
-   std::wstring name;
-   uint32_t rcc = DeleteMappingTable(id, &name);
-   if (rcc == RCC_SUCCESS)
-      writeAuditLog(L"SYSCFG", true, 0, L"Mapping table \"%ls\" [%d] deleted", name.c_str(), static_cast<int>(id));
-   sendResult(request.getId(), rcc);
+   sendResult(request.getId(), DeleteMappingTable(id, AuditedBy(*this)));
 }

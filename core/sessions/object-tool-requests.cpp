@@ -6,6 +6,7 @@
 #include "ovcore-config-tools-server-commands.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-object-tools.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
@@ -14,43 +15,28 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
-#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovrcc.h>
-#include <ovsrv-agent-errors.h>
 #include <ovstrlist.h>
 #include <ovstrmap.h>
 #include <ovtable.h>
-#include <ovthreadpool.h>
 
 namespace
 {
-// A table tool run for a session: the agent of the node is read on the
-// "MAIN" pool and the table goes to the session as CMD_TABLE_DATA. The run
-// holds the session until it has sent.
-class SessionTableToolTarget : public TableToolTarget
+// A table tool run for a session: the table goes to the session as
+// CMD_TABLE_DATA. The run holds the session until it has sent.
+class SessionTableToolReply : public TableToolReply
 {
  public:
-   SessionTableToolTarget(ClientSession *session, uint32_t requestId, const std::shared_ptr<Node> &node)
-       : m_session(session), m_requestId(requestId), m_node(node)
+   SessionTableToolReply(ClientSession *session, uint32_t requestId) : m_session(session), m_requestId(requestId)
    {
       m_session->incPendingRequests();
    }
-   ~SessionTableToolTarget() override { m_session->decPendingRequests(); }
+   ~SessionTableToolReply() override { m_session->decPendingRequests(); }
 
-   void startInBackground(std::function<void()> run) override { ThreadPoolExecute(ThreadPoolGetByName(L"MAIN"), std::move(run)); }
-   std::shared_ptr<NetObj> object() const override { return m_node; }
    const wchar_t *loginName() const override { return m_session->getLoginName(); }
 
-   uint32_t readAgentTable(const wchar_t *name, Table **table) override
-   {
-      std::shared_ptr<AgentConnectionEx> connection = m_node->createAgentConnection(false);
-      if (connection == nullptr)
-         return RCC_COMM_FAILURE;
-      return AgentErrorToRCC(connection->getTable(name, table));
-   }
-
-   void sendResult(uint32_t rcc, const Table *table) override
+   void send(uint32_t rcc, const Table *table) override
    {
       OVCPMessage msg(CMD_TABLE_DATA, m_requestId);
       msg.setField(VID_RCC, rcc);
@@ -62,8 +48,13 @@ class SessionTableToolTarget : public TableToolTarget
  private:
    ClientSession *m_session;
    uint32_t m_requestId;
-   std::shared_ptr<Node> m_node;
 };
+
+const bool s_objectToolObserverSet = []
+{
+   SetObjectToolChangeObserver([](uint32_t code, uint32_t toolId) { NotifyClientSessions(code, toolId); });
+   return true;
+}();
 } // namespace
 
 void ClientSession::getObjectTools(const OVCPMessage &request)
@@ -109,7 +100,7 @@ void ClientSession::execTableTool(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
    {
       auto node = std::static_pointer_cast<Node>(object);
-      rcc = ExecuteTableTool(toolId, std::make_unique<SessionTableToolTarget>(this, request.getId(), node), &inputFields, &passwordFields);
+      rcc = ExecuteTableTool(toolId, node, std::make_unique<SessionTableToolReply>(this, request.getId()), &inputFields, &passwordFields);
    }
    if (rcc == RCC_SUCCESS)
       writeAuditLog(L"OBJECTS", true, objectId, L"Executed table tool [%u] on node %ls%ls", toolId, object->getName(),
@@ -141,10 +132,7 @@ void ClientSession::updateObjectTool(const OVCPMessage &request)
    }
    uint32_t rcc = UpdateObjectToolFromMessage(request);
    if (rcc == RCC_SUCCESS)
-   {
-      NotifyClientSessions(NOTIFY_OBJECT_TOOLS_CHANGED, toolId);
       writeAuditLog(L"SYSCFG", true, 0, L"Object tool [%u] updated", toolId);
-   }
    sendResult(request.getId(), rcc);
 }
 
@@ -159,10 +147,7 @@ void ClientSession::deleteObjectTool(const OVCPMessage &request)
    }
    uint32_t rcc = DeleteObjectToolFromDB(toolId);
    if (rcc == RCC_SUCCESS)
-   {
-      NotifyClientSessions(NOTIFY_OBJECT_TOOL_DELETED, toolId);
       writeAuditLog(L"SYSCFG", true, 0, L"Object tool [%u] deleted", toolId);
-   }
    sendResult(request.getId(), rcc);
 }
 
@@ -174,10 +159,7 @@ void ClientSession::changeObjectToolStatus(const OVCPMessage &request)
       return;
    }
    uint32_t toolId = request.getFieldAsUInt32(VID_TOOL_ID);
-   uint32_t rcc = ChangeObjectToolStatus(toolId, request.getFieldAsBoolean(VID_STATE));
-   if (rcc == RCC_SUCCESS)
-      NotifyClientSessions(NOTIFY_OBJECT_TOOLS_CHANGED, toolId);
-   sendResult(request.getId(), rcc);
+   sendResult(request.getId(), ChangeObjectToolStatus(toolId, request.getFieldAsBoolean(VID_STATE)));
 }
 
 // The reply carries no result code: clients read the id alone as success.

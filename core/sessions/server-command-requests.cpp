@@ -14,8 +14,6 @@
 #include <ovcp.h>
 #include <ovlog.h>
 #include <ovrcc.h>
-#include <ovstrlist.h>
-#include <ovstrmap.h>
 #include <ovthreadpool.h>
 
 #include <atomic>
@@ -78,18 +76,6 @@ bool RunsServerCommands(int objectClass)
    }
 }
 
-// The request's input fields and the names of those to mask, as the audit
-// line shows them.
-String AuditInputFields(const OVCPMessage &request)
-{
-   StringMap inputFields;
-   if (request.getFieldAsInt16(VID_INPUT_FIELD_COUNT) > 0)
-      inputFields.addAllFromMessage(request, VID_LIST_BASE_7, VID_INPUT_FIELD_COUNT);
-   StringList maskedNames;
-   if (request.getFieldAsInt16(VID_NUM_MASKED_FIELDS) > 0)
-      maskedNames.addAllFromMessage(request, VID_LIST_BASE, VID_NUM_MASKED_FIELDS);
-   return BuildAuditInputFieldsString(inputFields, &maskedNames);
-}
 } // namespace
 
 void ClientSession::executeServerCommand(const OVCPMessage &request)
@@ -121,12 +107,14 @@ void ClientSession::executeServerCommand(const OVCPMessage &request)
    }
 
    bool relayOutput = request.getFieldAsBoolean(VID_RECEIVE_OUTPUT);
+   uint32_t rcc;
    std::shared_ptr<ServerCommandExecutor> executor = CreateServerCommandExecutor(
-       request, alarm.get(), getUserId(), getLoginName(), std::make_unique<SessionCommandOutput>(this, relayOutput ? request.getId() : 0));
+       request, alarm.get(), getUserId(), getLoginName(), std::make_unique<SessionCommandOutput>(this, relayOutput ? request.getId() : 0), &rcc);
    if (executor == nullptr)
    {
-      writeAuditLog(L"OBJECTS", false, objectId, L"Access denied on server command execution");
-      sendResult(request.getId(), RCC_ACCESS_DENIED);
+      if (rcc == RCC_ACCESS_DENIED)
+         writeAuditLog(L"OBJECTS", false, objectId, L"Access denied on server command execution");
+      sendResult(request.getId(), rcc);
       return;
    }
 
@@ -143,8 +131,7 @@ void ClientSession::executeServerCommand(const OVCPMessage &request)
       return;
    }
    debugPrintf(5, L"Started process executor %u for command %ls, node id %d", executorId, executor->getMaskedCommand(), objectId);
-   writeAuditLog(L"OBJECTS", true, objectId, L"Server command executed: %ls%ls", executor->getMaskedCommand(),
-                 AuditInputFields(request).cstr());
+   writeAuditLog(L"OBJECTS", true, objectId, L"Server command executed: %ls%ls", executor->getMaskedCommand(), executor->getAuditInputFields());
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    reply.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
    reply.setField(VID_COMMAND_ID, executorId);

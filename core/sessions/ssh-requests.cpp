@@ -4,10 +4,10 @@
 #include "command-output-relay.h"
 
 #include "ovcore-comm-ssh-keys.h"
-#include "ovcore-config-tools-object-tool-node.h"
 #include "ovcore-config-tools-server-commands.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-object-tools.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-macros.h"
@@ -119,13 +119,12 @@ void ClientSession::executeSshCommand(const OVCPMessage &request)
 {
    uint32_t objectId = request.getFieldAsUInt32(VID_OBJECT_ID);
    std::shared_ptr<NetObj> object = FindObjectById(objectId);
-   std::shared_ptr<NetObj> nodeObject = GetParentNodeForObjectTool(object);
-   if (nodeObject == nullptr)
+   std::shared_ptr<Node> node = GetParentNodeForObjectTool(object);
+   if (node == nullptr)
    {
       sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   auto node = std::static_pointer_cast<Node>(nodeObject);
 
    std::unique_ptr<Alarm> alarm(FindAlarmById(request.getFieldAsUInt32(VID_ALARM_ID)));
    if ((alarm != nullptr) && !node->checkAccessRights(getUserId(), OBJECT_ACCESS_READ_ALARMS) && !alarm->checkCategoryAccess(this))

@@ -49,7 +49,7 @@ void WriteCredentialField(OVCPMessage &response, uint32_t base, const TrafficCon
    response.setFieldFromUtf8String(base, field.name);
    response.setField(base + 1, field.displayName);
    response.setField(base + 2, (field.description != nullptr) ? field.description : L"");
-   response.setField(base + 3, field.type);
+   response.setField(base + 3, static_cast<int16_t>(field.type));
    response.setField(base + 4, static_cast<int16_t>(field.required ? 1 : 0));
    response.setField(base + 5, (field.defaultValue != nullptr) ? field.defaultValue : L"");
 }
@@ -76,9 +76,9 @@ class MetricDefinitionWriter
       uint32_t base = METRIC_DEFINITION_BASE + m_count * METRIC_DEFINITION_SIZE;
       m_response.setField(base, definition.name);
       m_response.setField(base + 1, definition.displayName);
-      m_response.setField(base + 2, definition.unit);
+      m_response.setField(base + 2, definition.units);
       m_response.setField(base + 3, definition.description);
-      m_response.setField(base + 4, static_cast<int16_t>(definition.dataType));
+      m_response.setField(base + 4, static_cast<int16_t>(definition.type));
       m_response.setField(base + 5, definition.requiredCapabilities);
       m_count++;
    }
@@ -96,7 +96,7 @@ void AddConnectorMetrics(MetricDefinitionWriter &writer, const wchar_t *connecto
    if ((connector == nullptr) || (connector->getMetricDefinitions == nullptr))
       return;
    json_t *configuration = (query.observer != nullptr) ? query.observer->copyConnectorConfiguration() : nullptr;
-   std::unique_ptr<StructArray<TrafficMetricDefinition>> definitions(connector->getMetricDefinitions(query.scope, configuration));
+   std::unique_ptr<ObjectArray<TrafficMetricDefinition>> definitions(connector->getMetricDefinitions(static_cast<uint32_t>(query.scope), configuration));
    json_decref(configuration);
    if (definitions == nullptr)
       return;

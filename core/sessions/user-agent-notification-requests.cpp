@@ -1,6 +1,6 @@
 // Clients that list, create and recall the notifications of the user
 // support application. A notification is created only when the user may
-// read every object it is aimed at.
+// read every object it is aimed at and the target list fits its column.
 #include "ovcore-config-tools-user-agent.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
@@ -10,10 +10,8 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
-#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovrcc.h>
-#include <ovthreadpool.h>
 
 #include <jansson.h>
 
@@ -60,6 +58,12 @@ void ClientSession::addUserAgentNotification(const OVCPMessage &request)
       return;
    }
    std::vector<uint32_t> targets = TargetIds(request);
+   if (!UserAgentNotificationTargetsFit(targets))
+   {
+      debugPrintf(4, L"addUserAgentNotification: %d targets do not fit the target list", static_cast<int>(targets.size()));
+      sendResult(request.getId(), RCC_INVALID_ARGUMENT);
+      return;
+   }
    for (uint32_t id : targets)
    {
       std::shared_ptr<NetObj> object = FindObjectById(id);
@@ -80,14 +84,11 @@ void ClientSession::addUserAgentNotification(const OVCPMessage &request)
    UserAgentNotificationItem *item = CreateUserAgentNotificationItem(message, targets, request.getFieldAsTime(VID_LIST_BASE + 2),
                                                                      request.getFieldAsTime(VID_LIST_BASE + 3),
                                                                      request.getFieldAsBoolean(VID_LIST_BASE + 4), getUserId());
-   NotifyClientSessions(NOTIFY_UA_NOTIFICATION_CHANGED, item->getId());
    WriteChangeAudit(*this, *item, L"User support application notification %d created");
    item->decRefCount();
    sendResult(request.getId(), RCC_SUCCESS);
 }
 
-// The recall goes to the agents at once and once more from the pool, for
-// agents that missed the first one; each distribution holds a reference.
 void ClientSession::recallUserAgentNotification(const OVCPMessage &request)
 {
    if (!hasSystemAccessRights(SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS))
@@ -102,9 +103,7 @@ void ClientSession::recallUserAgentNotification(const OVCPMessage &request)
       sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
       return;
    }
-   item->distribute();
    WriteChangeAudit(*this, *item, L"User support application notification %d recalled");
-   ThreadPoolExecuteTask(g_clientThreadPool, [item] { item->distribute(); });
-   NotifyClientSessions(NOTIFY_UA_NOTIFICATION_CHANGED, item->getId());
+   item->decRefCount();
    sendResult(request.getId(), RCC_SUCCESS);
 }

@@ -1,4 +1,5 @@
 // The server host's own interfaces, each with its type, MAC address and all its addresses.
+#include "ovcore-config-tools-localhost.h"
 #include "ovcore-topology-local.h"
 
 #include <ovsrvndd.h>
@@ -150,3 +151,6 @@ InterfaceList *GetLocalInterfaceList()
    InterfaceList *list = ReadHostInterfaces();
    return (list != nullptr) ? list : LocalAgentInterfaceList(LOCAL_AGENT_PORT);
 }
+
+// The server host's own address and the recognition of one come from this list.
+static const bool s_localInterfaceReaderRegistered = (SetLocalInterfaceListReader(GetLocalInterfaceList), true);

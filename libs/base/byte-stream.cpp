@@ -191,6 +191,13 @@ void ByteStream::write(const void *data, size_t size)
       m_size = m_pos;
 }
 
+size_t ByteStream::curlWriteFunction(char *data, size_t size, size_t count, void *context)
+{
+   auto stream = static_cast<ByteStream *>(context);
+   stream->write(data, size * count);
+   return size * count;
+}
+
 static void WriteNumber(ByteStream *stream, uint64_t value, size_t count, ByteOrder order)
 {
    uint8_t bytes[8];

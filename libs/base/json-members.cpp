@@ -3,6 +3,7 @@
 #include "ovjson.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 int64_t json_integer_or(json_t *value, int64_t defaultValue)
@@ -69,4 +70,21 @@ int json_enum_or(json_t *value, const char *const *names, int count, int default
          return i;
    }
    return defaultValue;
+}
+
+json_t *json_object_get_by_path_a(json_t *root, const char *path)
+{
+   json_t *value = root;
+   const char *p = path;
+   while (value != nullptr && *p != 0)
+   {
+      const char *end = strchr(p, '/');
+      size_t length = (end != nullptr) ? static_cast<size_t>(end - p) : strlen(p);
+      if (length > 0)
+         value = json_is_object(value) ? json_object_getn(value, p, length) : nullptr;
+      p += length;
+      if (*p == '/')
+         p++;
+   }
+   return value;
 }

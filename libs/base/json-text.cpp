@@ -1,8 +1,9 @@
-// JSON strings from wide text: jansson values, and escaped text appended straight to a document.
+// JSON strings: jansson values from wide text, and escaped text (wide or UTF-8) for documents written as text.
 #include "ovjson.h"
 #include "ovunicode.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 json_t *json_string_w(const wchar_t *text)
@@ -80,4 +81,21 @@ void json_append_string_w(std::string &out, const wchar_t *text)
    }
    *next++ = '"';
    out.resize(static_cast<size_t>(next - out.data()));
+}
+
+char *EscapeStringForJSONUtf8(const char *text)
+{
+   const char *source = (text != nullptr) ? text : "";
+   std::string out(strlen(source) * LONGEST_ESCAPE + 1, '\0');
+   char *next = &out[0];
+   for (const char *c = source; *c != 0; c++)
+   {
+      auto byte = static_cast<unsigned char>(*c);
+      if (byte < 0x20 || byte == '"' || byte == '\\')
+         next = PutEscaped(next, static_cast<wchar_t>(byte));
+      else
+         *next++ = *c;
+   }
+   *next = 0;
+   return MemCopyStringA(out.c_str());
 }

@@ -61,6 +61,13 @@ RegexMatchResult WideRegex::search(const wchar_t *text) const
    return RegexMatchResultOf(run(text));
 }
 
+// The text of a group that took part in the match, cut to maxLength.
+static String GroupText(const wchar_t *text, const PCRE2_SIZE *offsets, int group, size_t maxLength)
+{
+   size_t length = std::min(static_cast<size_t>(offsets[group * 2 + 1] - offsets[group * 2]), maxLength);
+   return String(text + offsets[group * 2], length);
+}
+
 RegexMatchResult WideRegex::capture(const wchar_t *text, int group, size_t maxLength, String *captured) const
 {
    if (m_code == nullptr)
@@ -73,7 +80,22 @@ RegexMatchResult WideRegex::capture(const wchar_t *text, int group, size_t maxLe
    PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(static_cast<pcre2_match_data *>(m_matchData));
    if (offsets[group * 2] == PCRE2_UNSET)
       return RegexMatchResult::NO_MATCH;
-   size_t length = std::min(static_cast<size_t>(offsets[group * 2 + 1] - offsets[group * 2]), maxLength);
-   *captured = String(text + offsets[group * 2], length);
+   *captured = GroupText(text, offsets, group, maxLength);
+   return RegexMatchResult::MATCH;
+}
+
+RegexMatchResult WideRegex::captureAll(const wchar_t *text, size_t maxLength, std::vector<String> *groups) const
+{
+   groups->clear();
+   if (m_code == nullptr)
+      return RegexMatchResult::NO_MATCH;
+   int count = run(text);
+   if (count < 0)
+      return RegexMatchResultOf(count);
+   PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(static_cast<pcre2_match_data *>(m_matchData));
+   for (int group = 0; group < count; group++)
+   {
+      groups->push_back((offsets[group * 2] == PCRE2_UNSET) ? String() : GroupText(text, offsets, group, maxLength));
+   }
    return RegexMatchResult::MATCH;
 }

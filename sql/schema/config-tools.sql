@@ -20,6 +20,23 @@ CREATE TABLE netconf_queries (
    PRIMARY KEY(id)
 );
 
+CREATE TABLE mapping_tables (
+   id integer not null,
+   name varchar(63) null,
+   flags integer not null,
+   description $SQL:TEXT null,
+   guid varchar(36) not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE mapping_data (
+   table_id integer not null,
+   md_key varchar(63) not null,
+   md_value varchar(4000) null,
+   description $SQL:TEXT null,
+   PRIMARY KEY(table_id,md_key)
+);
+
 CREATE TABLE object_tools (
    tool_id integer not null,
    guid varchar(36) not null,
@@ -43,6 +60,25 @@ CREATE TABLE object_tools_acl (
    tool_id integer not null,
    user_id integer not null,
    PRIMARY KEY(tool_id,user_id)
+);
+
+CREATE TABLE object_tools_table_columns (
+   tool_id integer not null,
+   col_number integer not null,
+   col_name varchar(255) null,
+   col_oid varchar(255) null,
+   col_format integer not null,
+   col_substr integer not null,
+   PRIMARY KEY(tool_id,col_number)
+);
+
+CREATE TABLE localized_strings (
+   entity_class varchar(63) not null,
+   entity_id integer not null,
+   field_tag varchar(31) not null,
+   language varchar(7) not null,
+   value $SQL:TEXT null,
+   PRIMARY KEY(entity_class,entity_id,field_tag,language)
 );
 
 CREATE TABLE user_agent_notifications (
@@ -70,3 +106,41 @@ CREATE TABLE maintenance_journal (
 );
 
 CREATE INDEX idx_maintjrn_object_id ON maintenance_journal(object_id);
+
+CREATE TABLE kpi_methods (
+   id integer not null,
+   method_id varchar(63) not null,
+   version varchar(31) not null,
+   engine varchar(63) not null,
+   display_name varchar(255) null,
+   tier char(1) not null,
+   coverage_level $SQL:DOUBLE not null,
+   registered_at $SQL:INT64 not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE graphs (
+   graph_id integer not null,
+   owner_id integer not null,
+   flags integer not null,
+   name varchar(255) not null,
+   config $SQL:TEXT null,
+   filters $SQL:TEXT null,
+   PRIMARY KEY(graph_id)
+);
+
+CREATE TABLE graph_acl (
+   graph_id integer not null,
+   user_id integer not null,
+   user_rights integer not null
+);
+
+CREATE INDEX idx_graph_acl_graph_id ON graph_acl(graph_id);
+
+CREATE TABLE config_repositories (
+   id integer not null,
+   url varchar(1023) null,
+   auth_token $SQL:TEXT null,
+   description varchar(1023) null,
+   PRIMARY KEY(id)
+);

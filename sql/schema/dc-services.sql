@@ -21,3 +21,21 @@ CREATE TABLE websvc_headers (
    value varchar(2000) null,
    PRIMARY KEY(websvc_id,name)
 );
+
+CREATE TABLE dc_storage_class_migrations (
+   id integer not null,
+   dci_id integer not null,
+   dci_type char(1) not null,
+   old_storage_class char(1) not null,
+   new_storage_class char(1) not null,
+   status char(1) not null,
+   create_time integer not null,
+   start_time integer not null,
+   end_time integer not null,
+   last_processed_timestamp $SQL:INT64 not null,
+   records_copied integer not null,
+   error_message varchar(255) null,
+   PRIMARY KEY(id)
+);
+CREATE INDEX idx_dc_storage_class_migrations_status ON dc_storage_class_migrations(status);
+CREATE INDEX idx_dc_storage_class_migrations_dci_id ON dc_storage_class_migrations(dci_id);

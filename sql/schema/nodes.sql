@@ -140,10 +140,10 @@ CREATE TABLE node_components (
 
 CREATE TABLE software_inventory (
    node_id integer not null,
-   package_id integer not null,
+   package_id varchar(319) not null,
    name varchar(127) null,
    version varchar(63) null,
-   user_name varchar(63) null,
+   user_name varchar(127) null,
    vendor varchar(63) null,
    install_date $SQL:INT64 not null,
    url varchar(255) null,

@@ -236,7 +236,7 @@ TEST_F(DCObjectExchangeTest, AChangedStorageClassIsMigratedOnlyOnTimescaleWithCl
       LogCapture log;
       std::shared_ptr<CountingItem> item = makeItem(L"Agent.Uptime");
       EXPECT_EQ(update(item.get(), c.json), static_cast<uint32_t>(RCC_SUCCESS));
-      std::wstring line = L"Storage class migration for DCI [" + std::to_wstring(item->getId()) + L"] (type=I) from default to 7";
+      std::wstring line = L"Queuing storage class migration for DCI [" + std::to_wstring(item->getId()) + L"] (type=I) from default to 7";
       EXPECT_EQ(log.contains(line), c.migrated) << c.json << " " << c.syntax;
    }
    g_dbSyntax = syntax;

@@ -119,6 +119,7 @@ TEST_F(DescriptorTest, SearchAttributesAreNamedWithoutRegardToCase)
    };
    for (const Case &c : cases)
       EXPECT_EQ(std::wstring(item->getAttribute(c.name).cstr()), c.value) << c.name;
+   EXPECT_TRUE(item->getAttribute(L"colour").isNull()) << "an item has no such attribute, which a search filter then ignores";
    item->setSourceNode(12345);
    EXPECT_EQ(std::wstring(item->getAttribute(L"sourceNode").cstr()), L"host");
    EXPECT_EQ(std::wstring(item->getText().cstr()), L"Test item");

@@ -91,7 +91,7 @@ class AlarmManager : public AlarmTest
    {
       ShutdownAlarmManager();
       AlarmTest::TearDown();
-      RegisterHelpDeskLink(nullptr);
+      ResetHelpDeskLinkForTests();
       SetAIAssistantCannedAnswer(nullptr);
    }
 

@@ -50,7 +50,7 @@ class AlarmScriptTest : public AlarmTest
    {
       ShutdownAlarmManager();
       AlarmTest::TearDown();
-      RegisterHelpDeskLink(nullptr);
+      ResetHelpDeskLinkForTests();
       SetAIAssistantCannedAnswer(nullptr);
    }
 

@@ -1,10 +1,12 @@
 // The software inventory and the hardware identity read from the test
 // agent: the first read is silent, later ones report what changed, a
 // failed read changes nothing.
+#include "core-db-environment.h"
 #include "reconcile-fixture.h"
 #include "test-agent.h"
 
 #include <ovcore-events-codes.h>
+#include <ovdb.h>
 #include <ovtable.h>
 
 #include <set>
@@ -126,6 +128,32 @@ TEST(PackageChanges, RemovalsAndUpdatePairsInOldOrderThenTheNewOnes)
                              p->getUserName().cstr());
       EXPECT_EQ(described, c.changes) << c.what;
    }
+}
+
+TEST(PackageChanges, APackageIsStoredUnderItsTextKeyWithItsTextsCutToTheirColumns)
+{
+   ExecuteSQL(L"DELETE FROM software_inventory WHERE node_id=77");
+   std::unique_ptr<ObjectArray<SoftwarePackage>> packages =
+       Packages({{L"editor", L"2.0", L"alice"}, {std::wstring(200, L'n').c_str(), std::wstring(70, L'v').c_str(), std::wstring(130, L'u').c_str()}});
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *statement = DBPrepare(hdb, L"INSERT INTO software_inventory (node_id,package_id,name,version,user_name,vendor,"
+                                              L"install_date,url,description,uninstall_key) VALUES (?,?,?,?,?,?,?,?,?,?)");
+   ASSERT_NE(statement, nullptr);
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, 77u);
+   EXPECT_TRUE(packages->get(0)->saveToDatabase(statement));
+   EXPECT_TRUE(packages->get(1)->saveToDatabase(statement));
+   EXPECT_FALSE(packages->get(0)->saveToDatabase(statement)) << "one row per key";
+   DBFreeStatement(statement);
+   DBConnectionPoolReleaseConnection(hdb);
+
+   EXPECT_EQ(QueryValue(L"SELECT user_name FROM software_inventory WHERE node_id=77 AND package_id='editor|2.0|alice'"), L"alice");
+   std::wstring longKey = std::wstring(200, L'n') + L"|" + std::wstring(70, L'v') + L"|" + std::wstring(130, L'u');
+   std::wstring where = L" FROM software_inventory WHERE node_id=77 AND name<>'editor'";
+   EXPECT_EQ(QueryValue((L"SELECT package_id" + where).c_str()), longKey.substr(0, 319));
+   EXPECT_EQ(QueryValue((L"SELECT name" + where).c_str()), std::wstring(127, L'n'));
+   EXPECT_EQ(QueryValue((L"SELECT version" + where).c_str()), std::wstring(63, L'v'));
+   EXPECT_EQ(QueryValue((L"SELECT user_name" + where).c_str()), std::wstring(127, L'u'));
+   ExecuteSQL(L"DELETE FROM software_inventory WHERE node_id=77");
 }
 
 TEST(PackageChanges, ARowWithoutNameIsNoPackage)

@@ -24,29 +24,6 @@
 
 namespace
 {
-// A port just found free; the caller binds it soon after.
-int FreePort()
-{
-   uint16_t port = 0;
-   int listener = ListenOnLoopback(&port);
-   if (listener < 0)
-      return 0;
-   close(listener);
-   return port;
-}
-
-bool Accepts(int port)
-{
-   int s = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in address = {};
-   address.sin_family = AF_INET;
-   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   address.sin_port = htons(static_cast<uint16_t>(port));
-   bool connected = connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-   close(s);
-   return connected;
-}
-
 // The "PORT <n>" line the server prints once it listens, within 15 seconds.
 int ReadPort(int output)
 {
@@ -127,7 +104,7 @@ bool HttpPeers::startProxy()
 {
    for (int attempt = 0; attempt < 3; attempt++)
    {
-      m_proxyPort = FreePort();
+      m_proxyPort = FreeLoopbackPort();
       std::string configuration = m_folder + "/tinyproxy.conf";
       std::ofstream(configuration) << "Port " << m_proxyPort << "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\n"
                                    << "LogFile \"" << m_folder << "/tinyproxy.log\"\nLogLevel Info\n";
@@ -141,7 +118,7 @@ bool HttpPeers::startProxy()
       }
       m_proxy.pid = pid;
       bool exited = false;
-      if (WaitUntil([&] { return Accepts(m_proxyPort) || (exited = (waitpid(pid, nullptr, WNOHANG) == pid)); }, 10000) && !exited)
+      if (WaitUntil([&] { return LoopbackPortAccepts(m_proxyPort) || (exited = (waitpid(pid, nullptr, WNOHANG) == pid)); }, 10000) && !exited)
          return true;
       m_proxy.pid = -1;
       if (!exited)

@@ -13,6 +13,7 @@
 #include <ovcore-server.h>
 #include <ovthreadpool.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -99,6 +100,13 @@ TEST_F(NetObjScriptTest, MaintenanceAndItsJournalLeaveRows)
                  L"return r.size .. ' ' .. a->description .. ' ' .. (a->objectId == $object->id) .. ' ' .. (a->creationTime > 0);",
                  node),
              L"0 disk swapped true true");
+   std::wstring author = std::to_wstring(s_operator);
+   EXPECT_EQ(Run(L"a = $object->readMaintenanceJournal()[0]; return a->authorId == a->editorId;", node), L"true");
+   std::wstring text = Run(L"return $object->readMaintenanceJournal()[0];", node);
+   EXPECT_EQ(text.rfind(L"MaintenanceJournalRecord { authorId=" + author + L", creationTime=", 0), 0u) << text;
+   EXPECT_NE(text.find(L", editorId=" + author + L", modificationTime="), std::wstring::npos) << text;
+   std::wstring ending = L", objectId=" + id + L", description=\"disk swapped\" }";
+   EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending) << text;
 }
 
 TEST_F(NetObjScriptTest, DowntimeIsReadFromTheLogAndNothingDownIsNull)

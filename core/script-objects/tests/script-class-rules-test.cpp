@@ -182,7 +182,7 @@ TEST(ScriptClassRules, ProbeListsEveryAncestorsAttributesBesideTheClassOwn)
        {L"HardwareComponent", L"capacity"},
        {L"Interface", L"expectedState"},
        {L"LinkDataSource", L"dciId"},
-       {L"MaintenanceJournalRecord", L"author"},
+       {L"MaintenanceJournalRecord", L"authorId"},
        {L"NETCONFSession", L"lastErrorMessage"},
        {L"NetObj", L"name"},
        {L"NetworkMap", L"backgroundColor"},

@@ -39,7 +39,7 @@ class AlarmSessionTest : public ObjectSessionTest
    {
       for (const std::unique_ptr<Alarm> &alarm : GetAlarms(0, false))
          DeleteAlarm(alarm->getAlarmId(), false);
-      RegisterHelpDeskLink(nullptr);
+      ResetHelpDeskLinkForTests();
       ShutdownAlarmManager();
       StopDBWriter();
       ClearTables({L"alarms", L"alarm_events", L"alarm_notes", L"alarm_state_changes"});

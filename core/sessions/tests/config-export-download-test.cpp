@@ -83,7 +83,7 @@ uint32_t CreateMappingTable(const wchar_t *name)
    msg.setField(VID_LIST_BASE, L"1");
    msg.setField(VID_LIST_BASE + 1, L"up");
    uint32_t id = 0;
-   EXPECT_EQ(UpdateMappingTable(msg, &id), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(UpdateMappingTable(msg, &id, MappingTableAudit()), static_cast<uint32_t>(RCC_SUCCESS));
    return id;
 }
 } // namespace

@@ -338,13 +338,30 @@ TEST_F(GraphRequestTest, SavesReachTheSessionsThatMayReadTheGraphAndDeletionsEve
    reader->clearSent();
    stranger->clearSent();
 
-   uint32_t graphId = save(*owner, 0, L"Latency", 0, {{reader->getUserId(), GRAPH_ACCESS_READ}})->getFieldAsUInt32(VID_GRAPH_ID);
+   auto editor = userSession();
+   std::vector<std::pair<uint32_t, uint32_t>> acl = {{reader->getUserId(), GRAPH_ACCESS_READ},
+                                                     {editor->getUserId(), GRAPH_ACCESS_READ | GRAPH_ACCESS_WRITE}};
+   uint32_t graphId = save(*owner, 0, L"Latency", 0, acl)->getFieldAsUInt32(VID_GRAPH_ID);
    ASSERT_TRUE(reader->waitForSent(1));
    std::shared_ptr<OVCPMessage> update = reader->sent()[0];
    EXPECT_EQ(update->getCode(), CMD_GRAPH_UPDATE);
    EXPECT_EQ(update->getFieldAsUInt32(VID_NUM_GRAPHS), 1u);
    EXPECT_EQ(update->getFieldAsUInt32(VID_LIST_BASE), graphId);
    EXPECT_EQ(FieldText(*update, VID_LIST_BASE + 3), L"Latency");
+
+   reader->clearSent();
+   EXPECT_EQ(save(*editor, graphId, L"Latency", 0, acl)->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
+   ASSERT_TRUE(WaitUntil(
+       [&]
+       {
+          for (const auto &msg : reader->sent())
+             if (msg->getCode() == CMD_GRAPH_UPDATE)
+                return true;
+          return false;
+       }));
+   for (const auto &msg : reader->sent())
+      if (msg->getCode() == CMD_GRAPH_UPDATE)
+         EXPECT_EQ(msg->getFieldAsUInt32(VID_LIST_BASE + 1), owner->getUserId()) << "the stored owner, not the user who saved";
 
    reader->clearSent();
    EXPECT_EQ(graphRequest(*owner, CMD_DELETE_GRAPH, graphId), RCC_SUCCESS);

@@ -5,6 +5,7 @@
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-dc-services-export.h>
+#include <ovcore-dc-services.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
@@ -28,6 +29,7 @@ class DciDataExportDownloadTest : public ObjectSessionTest
       ASSERT_EQ(system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
       std::wstring data(folder.begin(), folder.end());
       SetOrvaneDataDirectory(data.c_str());
+      InitDataExport();
    }
    void TearDown() override
    {

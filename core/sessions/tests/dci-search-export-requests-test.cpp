@@ -5,6 +5,7 @@
 
 #include <ovcore-classes-container.h>
 #include <ovcore-dc-services-export.h>
+#include <ovcore-dc-services.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-security-system-rights.h>
 
@@ -49,6 +50,7 @@ class DciSearchExportTest : public DataReadRequestTest
       ClearTables({L"idata"});
       std::wstring data(folder.begin(), folder.end());
       SetOrvaneDataDirectory(data.c_str());
+      InitDataExport();
       container = Insert(std::make_shared<Container>(L"racks"));
       node = Insert(std::make_shared<Node>(L"readable", Address(L"10.60.0.1"), 0));
       hidden = Insert(std::make_shared<Node>(L"hidden", Address(L"10.60.0.2"), 0));

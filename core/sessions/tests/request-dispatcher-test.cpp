@@ -156,7 +156,6 @@ TEST_F(RequestDispatcherTest, CodesOutsideTheTableGoToTheModulesThenAreNotImplem
        {MODULE_ANSWERED_CODE, true, RCC_SUCCESS},
        {0x1105, false, RCC_COMM_FAILURE}, // the reporting server's range, with no link to it
        {CMD_RS_UPLOAD_REPORT_DEFINITION, false, RCC_INVALID_ARGUMENT}, // a row of the table, with no file name
-       {CMD_GET_REPOSITORIES, false, RCC_NOT_IMPLEMENTED},
    };
    for (const Case &c : cases)
    {

@@ -28,8 +28,8 @@ TrafficMetricDefinition Metric(const wchar_t *name, const wchar_t *displayName, 
    TrafficMetricDefinition definition{};
    wcsncpy(definition.name, name, 255);
    wcsncpy(definition.displayName, displayName, 255);
-   wcsncpy(definition.unit, L"B", 63);
-   definition.dataType = 5;
+   wcsncpy(definition.units, L"B", 63);
+   definition.type = 5;
    definition.requiredCapabilities = requiredCapabilities;
    return definition;
 }
@@ -39,25 +39,25 @@ std::mutex s_callLock;
 int s_lastScope = -1;
 std::string s_lastConfiguration;
 
-StructArray<TrafficMetricDefinition> *ConnectorAMetrics(int scope, json_t *configuration)
+ObjectArray<TrafficMetricDefinition> *ConnectorAMetrics(uint32_t scope, json_t *configuration)
 {
    {
       std::lock_guard<std::mutex> lock(s_callLock);
-      s_lastScope = scope;
+      s_lastScope = static_cast<int>(scope);
       s_lastConfiguration = (configuration != nullptr) ? json_document_text(configuration) : "";
    }
-   auto list = new StructArray<TrafficMetricDefinition>();
-   list->add(Metric(L"Flows", L"Flows", 0));
-   list->add(Metric(L"Bytes", L"Bytes", 0x01));
-   list->add(Metric(L"Shared", L"A's", 0));
+   auto list = new ObjectArray<TrafficMetricDefinition>(8, 8, Ownership::True);
+   list->add(new TrafficMetricDefinition(Metric(L"Flows", L"Flows", 0)));
+   list->add(new TrafficMetricDefinition(Metric(L"Bytes", L"Bytes", 0x01)));
+   list->add(new TrafficMetricDefinition(Metric(L"Shared", L"A's", 0)));
    return list;
 }
 
-StructArray<TrafficMetricDefinition> *ConnectorBMetrics(int, json_t *)
+ObjectArray<TrafficMetricDefinition> *ConnectorBMetrics(uint32_t, json_t *)
 {
-   auto list = new StructArray<TrafficMetricDefinition>();
-   list->add(Metric(L"Shared", L"B's", 0));
-   list->add(Metric(L"Packets", L"Packets", 0x02));
+   auto list = new ObjectArray<TrafficMetricDefinition>(8, 8, Ownership::True);
+   list->add(new TrafficMetricDefinition(Metric(L"Shared", L"B's", 0)));
+   list->add(new TrafficMetricDefinition(Metric(L"Packets", L"Packets", 0x02)));
    return list;
 }
 
@@ -65,9 +65,19 @@ const TrafficConnectorCredentialField CONNECTOR_A_FIELDS[] = {
     {"apiToken", L"API token", L"Token of the analyser's API", 3, true, nullptr},
     {"port", L"Port", nullptr, 1, false, L"8443"},
 };
-TrafficConnectorInterface s_connectorA{CONNECTOR_A_FIELDS, 2, ConnectorAMetrics};
-TrafficConnectorInterface s_connectorB{nullptr, 0, ConnectorBMetrics};
-TrafficConnectorInterface s_connectorC{nullptr, 0, nullptr};
+// Only the metric definitions and the credential fields are offered.
+TrafficConnectorInterface Connector(ObjectArray<TrafficMetricDefinition> *(*metrics)(uint32_t, json_t *),
+                                    const TrafficConnectorCredentialField *fields, size_t fieldCount)
+{
+   TrafficConnectorInterface connector{};
+   connector.getMetricDefinitions = metrics;
+   connector.credentialFields = fields;
+   connector.credentialFieldCount = fieldCount;
+   return connector;
+}
+TrafficConnectorInterface s_connectorA = Connector(ConnectorAMetrics, CONNECTOR_A_FIELDS, 2);
+TrafficConnectorInterface s_connectorB = Connector(ConnectorBMetrics, nullptr, 0);
+TrafficConnectorInterface s_connectorC = Connector(nullptr, nullptr, 0);
 
 // Registers the three connectors once, as the module loader leaves their modules.
 void RegisterTestConnectors()

@@ -1,7 +1,8 @@
 // User support application notifications from clients over a real
 // connection: the right and the read access on every target, the stored
-// and listed notification with its audit record, and recalls, which
-// happen once and only for notifications with a start time.
+// and listed notification with its audit record, recalls, which happen
+// once and only for notifications with a start time, and target lists too
+// long for their column refused.
 #include "audit-recorder.h"
 #include "object-session-fixture.h"
 
@@ -99,8 +100,10 @@ TEST_F(UserAgentNotificationRequestTest, ANotificationIsStoredListedAuditedAndRe
    ASSERT_EQ(reply->getFieldAsInt32Array(base + 5, 4, listed), 2u);
    EXPECT_EQ(listed[1], nodes[2]->getId());
    EXPECT_EQ(reply->getFieldAsUInt32(base + 8), userId);
-   EXPECT_EQ(QueryValue((L"SELECT objects FROM user_agent_notifications WHERE id=" + std::to_wstring(id)).c_str()),
-             std::to_wstring(targets[0]) + L"," + std::to_wstring(targets[1]));
+   std::wstring stored = std::to_wstring(targets[0]) + L"," + std::to_wstring(targets[1]);
+   EXPECT_TRUE(WaitUntil(
+       [&] { return QueryValue((L"SELECT objects FROM user_agent_notifications WHERE id=" + std::to_wstring(id)).c_str()) == stored; }))
+       << "stored by the distribution on the client pool";
 
    ASSERT_FALSE(audit.records().empty());
    std::shared_ptr<OVCPMessage> created = audit.records()[0];
@@ -115,4 +118,13 @@ TEST_F(UserAgentNotificationRequestTest, ANotificationIsStoredListedAuditedAndRe
    EXPECT_EQ(list(support)->getFieldAsUInt32(base + 6), 1u) << "listed as recalled";
    EXPECT_TRUE(WaitUntil(
        [&] { return QueryValue((L"SELECT recall FROM user_agent_notifications WHERE id=" + std::to_wstring(id)).c_str()) == L"1"; }));
+}
+
+TEST_F(UserAgentNotificationRequestTest, ATargetListThatDoesNotFitItsColumnIsRefused)
+{
+   LoggedInClient &support = connectAs(userId, SYSTEM_ACCESS_USER_AGENT_NOTIFICATIONS);
+   uint32_t countBefore = list(support)->getFieldAsUInt32(VID_UA_NOTIFICATION_COUNT);
+   std::vector<uint32_t> targets(100, 4000000000u); // 1099 characters
+   EXPECT_EQ(support.rcc(CMD_ADD_USER_AGENT_NOTIFICATION, 0, Notification(targets, 100)), RCC_INVALID_ARGUMENT);
+   EXPECT_EQ(list(support)->getFieldAsUInt32(VID_UA_NOTIFICATION_COUNT), countBefore) << "nothing was created";
 }

@@ -101,6 +101,9 @@ class ByteStream : public ConstByteStream
 
    // Writes at the position, overwriting and growing as needed.
    void write(const void *data, size_t size);
+   // A write callback of the HTTP client library's shape, context being the
+   // stream: the bytes are appended and all of them are taken.
+   static size_t curlWriteFunction(char *data, size_t size, size_t count, void *context);
    void writeByte(uint8_t value) { write(&value, 1); }
    void writeB(uint16_t value);
    void writeB(int16_t value) { writeB(static_cast<uint16_t>(value)); }

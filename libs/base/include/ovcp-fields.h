@@ -278,6 +278,9 @@
 #define VID_AI_TOOL_SCHEMA                   932
 #define VID_AI_TOOL_ERROR                    933
 #define VID_PACKAGE_UPLOAD_ID                989
+// Translations of entity texts (tag, language, text per entry).
+#define VID_NUM_LOCALIZED_STRINGS            993
+#define VID_LOCALIZED_STRINGS_BASE           0x68000000
 #define VID_RECONCILIATION_COUNT             994
 #define VID_RECONCILIATION_TIME              995
 #define VID_RECONCILIATION_RATE 996
@@ -309,6 +312,7 @@
 // Web service definitions and requests forwarded to the reporting server.
 #define VID_WEBSVC_ID                        680
 #define VID_AUTH_TOKEN                       540
+#define VID_REPOSITORY_ID                    541
 #define VID_DATA_VIEW_NAME                   731
 // Agent tunnels: the agent's setup message and the tunnel's reply.
 #define VID_AGENT_VERSION                    124
@@ -535,6 +539,12 @@
 #define VID_CONNECTOR_NAME                   946
 #define VID_ACCOUNT_ID                       947
 #define VID_CONNECTOR_CREDENTIALS            948
+// Traffic observers' own fields; 1050 is also VID_USE_STARTUP_CONFIG.
+#define VID_SYNC_CONFIG                      1009
+#define VID_BACKEND_PRODUCT                  1012
+#define VID_BACKEND_EDITION                  1013
+#define VID_CONNECTION_STATE                 1014
+#define VID_CONNECTOR_LOADED                 1050
 #define VID_DISCOVERY_FILTER                 950
 #define VID_REMOVAL_POLICY                   951
 #define VID_GRACE_PERIOD                     952
@@ -776,6 +786,7 @@
 #define VID_MOVE_FLAG                        220
 #define VID_OLD_PASSWORD                     349
 #define VID_PASSWORD_IS_VALID                508
+#define VID_PASSWORD_IS_SET                  2650
 
 // Client requests on server configuration variables.
 #define VID_NUM_VALUES                       566
@@ -1089,5 +1100,9 @@
 #define VID_STATUS_THRESHOLD                 772
 #define VID_TICKET_COUNT                     773
 #define VID_BUSINESS_SERVICE_UPTIME          775
+// Business services' and prototypes' own fields.
+#define VID_OBJECT_STATUS_THRESHOLD          2701
+#define VID_DCI_STATUS_THRESHOLD             2702
+#define VID_PROTOTYPE_ID                     2703
 // Traffic observation requests.
 #define VID_TRAFFIC_QUERY_TYPE               1017

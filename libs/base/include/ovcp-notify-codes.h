@@ -17,6 +17,9 @@
 #define NOTIFY_TRAPCFG_CREATED               16
 #define NOTIFY_TRAPCFG_MODIFIED              17
 #define NOTIFY_TRAPCFG_DELETED               18
+// The data word of the next two is the mapping table's id.
+#define NOTIFY_MAPPING_TABLE_UPDATED         19
+#define NOTIFY_MAPPING_TABLE_DELETED         20
 #define NOTIFY_DCISUMTBL_CHANGED             21
 #define NOTIFY_DCISUMTBL_DELETED             22
 #define NOTIFY_FILE_STORE_CHANGED            25
@@ -31,6 +34,7 @@
 #define NOTIFY_DCI_DATA_CLEARED              35
 // The data word is the changed notification's id.
 #define NOTIFY_UA_NOTIFICATION_CHANGED       41
+#define NOTIFY_USER_AGENT_NOTIFICATION_CHANGED NOTIFY_UA_NOTIFICATION_CHANGED
 #define NOTIFY_CHANNELS_CHANGED              42
 // The data word of the next five is the zone.
 #define NOTIFY_COMMUNITIES_CONFIG_CHANGED    44

@@ -1,5 +1,5 @@
 // Whole-buffer writes to a file descriptor, for files that must not end up
-// half written without the caller knowing.
+// half written without the caller knowing, and whole-file reads.
 #pragma once
 
 #include <cstddef>
@@ -8,3 +8,7 @@
 // Writes every byte, retrying after interruptions and short writes; false
 // (errno set) when the descriptor refuses.
 bool WriteFully(int fd, const void *data, size_t size);
+
+// The file's bytes (UTF-8 text is expected) as a new heap text (MemFree),
+// ending at the first zero byte; null when the file cannot be read.
+char *LoadFileAsUTF8String(const wchar_t *path);

@@ -17,6 +17,10 @@ json_t *json_string_w(const wchar_t *text);
 // quotes, with quote, backslash and control characters escaped, or null;
 // for documents written straight to text where building them costs too much.
 void json_append_string_w(std::string &out, const wchar_t *text);
+// UTF-8 text escaped the same way for the inside of a JSON string (no quotes
+// added; other bytes pass unchanged); a new heap text (MemFree), empty for
+// a null text.
+char *EscapeStringForJSONUtf8(const char *text);
 
 // A number as requests give it: a JSON integer, a string holding one in any
 // base ("0x" hexadecimal, leading "0" octal), true as 1 and false as 0; any
@@ -35,6 +39,10 @@ String json_object_get_text(json_t *object, const char *member);
 // A document kept as text: an object or an array as compact JSON, a string
 // as it stands; empty (none) for any other value.
 std::string json_document_text(json_t *value);
+// The value at a path of member names joined by "/" ("result/status"; empty
+// names are skipped, so "/a" is "a"); null when a member is missing or a
+// step is no object. The value stays the document's.
+json_t *json_object_get_by_path_a(json_t *root, const char *path);
 // A code of an enumeration as requests give it: a JSON integer from 0 to
 // count - 1, or one of the count names (ASCII, letter case ignored) for its
 // position; defaultValue for anything else.

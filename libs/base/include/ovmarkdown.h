@@ -1,8 +1,20 @@
-// Markdown as plain text, for receivers that show no formatting: heading
+// Markdown in the forms receivers show.
+//
+// As plain text, for receivers that show no formatting: heading
 // and quote marks at line starts, emphasis and code marks and fences go;
 // a link keeps its text with the address in parentheses after it; list
 // items and everything else stay as written. Malformed Markdown passes
 // through unchanged.
+//
+// As HTML (MarkdownToHTML), UTF-8 in and out: dialect MARKDOWN_HTML_FULL
+// gives headings, paragraphs (lines kept apart with <br/>), lists, quotes,
+// fenced code, pipe tables and rules, with emphasis, code spans and links;
+// every character of the text itself is escaped for HTML. A new heap text
+// (MemFree); null for a dialect it does not know.
+//
+// As Slack's message markup (MarkdownToSlackText), UTF-8 in and out: bold,
+// strike-through, headings (as bold lines) and links in Slack's own marks;
+// "&", "<" and ">" escaped as Slack asks. A new heap text (MemFree).
 //
 // Thread-safe.
 #pragma once
@@ -10,3 +22,8 @@
 #include "ovstring.h"
 
 String MarkdownToPlainText(const wchar_t *markdown);
+
+constexpr int MARKDOWN_HTML_FULL = 0;
+char *MarkdownToHTML(const char *markdown, int dialect);
+
+char *MarkdownToSlackText(const char *markdown);

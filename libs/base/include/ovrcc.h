@@ -98,7 +98,10 @@
 #define RCC_USER_LOGGED_IN                           102
 #define RCC_OBJECT_ALREADY_EXISTS                    107
 #define RCC_NO_HELPDESK_LINK                         108
+#define RCC_HELPDESK_LINK_COMM_FAILURE               109
+#define RCC_HELPDESK_LINK_ACCESS_DENIED              110
 #define RCC_HELPDESK_LINK_FAILURE                    111
+#define RCC_HELPDESK_LINK_INTERNAL_ERROR             RCC_HELPDESK_LINK_FAILURE
 #define RCC_NO_LDAP_CONNECTION                       112
 #define RCC_NO_ROUTING_TABLE                         113
 #define RCC_NO_FDB                                   114

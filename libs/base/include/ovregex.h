@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class WideRegex
 {
@@ -41,6 +42,10 @@ class WideRegex
    {
       return capture(text, group, maxLength, captured) == RegexMatchResult::MATCH;
    }
+   // The texts of the whole match (0) and of every group the match
+   // reported, each cut to maxLength characters; a group that took no part
+   // in the match is empty.
+   RegexMatchResult captureAll(const wchar_t *text, size_t maxLength, std::vector<String> *groups) const;
 
  private:
    // What the engine returned for a match of the compiled expression.

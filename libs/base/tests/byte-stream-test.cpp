@@ -105,3 +105,12 @@ TEST(ByteStream, ShortNumbersArePaddedWithZeroBytes)
    EXPECT_EQ(little.readUInt64L(), 0x0201u);
    EXPECT_EQ(little.pos(), 2u);
 }
+
+TEST(ByteStream, TakesEveryBlockAnHttpClientWrites)
+{
+   ByteStream stream(4);
+   EXPECT_EQ(ByteStream::curlWriteFunction(const_cast<char *>("abc"), 1, 3, &stream), 3u);
+   EXPECT_EQ(ByteStream::curlWriteFunction(const_cast<char *>("defghi"), 2, 3, &stream), 6u);
+   EXPECT_EQ(ByteStream::curlWriteFunction(nullptr, 1, 0, &stream), 0u);
+   EXPECT_EQ(std::string(reinterpret_cast<const char *>(stream.buffer()), stream.size()), "abcdefghi");
+}

@@ -42,3 +42,35 @@ TEST(JsonText, AppendedStringsAreWhatTheDumpWrites)
       ASSERT_EQ(Appended(text.c_str()), Dumped(text.c_str())) << "character " << static_cast<unsigned>(text.size() == 3 ? text[1] : 0);
    EXPECT_EQ(Appended(nullptr), "null");
 }
+
+TEST(EscapeStringForJSONUtf8, EscapesAsJanssonDoesAndKeepsOtherBytes)
+{
+   struct
+   {
+      const char *text;
+      const char *escaped;
+   } cases[] = {
+       {"say \"hi\"\\", "say \\\"hi\\\"\\\\"},
+       {"a\nb\tc\x01", "a\\nb\\tc\\u0001"},
+       {"Störung ✓", "Störung ✓"},
+       {nullptr, ""},
+   };
+   for (const auto &c : cases)
+   {
+      char *escaped = EscapeStringForJSONUtf8(c.text);
+      EXPECT_STREQ(escaped, c.escaped);
+      MemFree(escaped);
+   }
+}
+
+TEST(JsonObjectGetByPath, WalksMembersAndStopsAtAnythingElse)
+{
+   json_t *document = json_loads("{\"result\":{\"status\":\"ok\",\"list\":[1]},\"n\":1}", 0, nullptr);
+   EXPECT_STREQ(json_string_value(json_object_get_by_path_a(document, "result/status")), "ok");
+   EXPECT_STREQ(json_string_value(json_object_get_by_path_a(document, "/result//status")), "ok");
+   EXPECT_EQ(json_object_get_by_path_a(document, "result/missing"), nullptr);
+   EXPECT_EQ(json_object_get_by_path_a(document, "n/x"), nullptr);
+   EXPECT_EQ(json_object_get_by_path_a(document, "result/list/0"), nullptr);
+   EXPECT_EQ(json_object_get_by_path_a(document, ""), document);
+   json_decref(document);
+}

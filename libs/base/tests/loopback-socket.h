@@ -1,5 +1,6 @@
-// TCP sockets on 127.0.0.1 for receiver tests: a listener on a free port
-// and a connected pair.
+// TCP sockets on 127.0.0.1 for receiver tests: a listener on a free port,
+// a port for a peer program to take, whether a port accepts, and a
+// connected pair.
 #pragma once
 
 #include <arpa/inet.h>
@@ -26,6 +27,31 @@ inline int ListenOnLoopback(uint16_t *port, int backlog = 1)
    }
    *port = ntohs(addr.sin_port);
    return listener;
+}
+
+// A port just found free, for a peer program that binds it soon after; 0
+// when none could be had.
+inline int FreeLoopbackPort()
+{
+   uint16_t port = 0;
+   int listener = ListenOnLoopback(&port);
+   if (listener < 0)
+      return 0;
+   close(listener);
+   return port;
+}
+
+// True when something listens on that port of 127.0.0.1.
+inline bool LoopbackPortAccepts(int port)
+{
+   int s = socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in address = {};
+   address.sin_family = AF_INET;
+   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   address.sin_port = htons(static_cast<uint16_t>(port));
+   bool connected = connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+   close(s);
+   return connected;
 }
 
 struct LoopbackPair

@@ -1,6 +1,7 @@
 // Database credentials from the secrets vault over HTTPS: a login by role and secret id, then
 // the read of the secret, every text with a token or password in it wiped after use.
 #include "ovlog.h"
+#include "ovcurl.h"
 #include "ovvault.h"
 #include "ovstring.h"
 #include "ovunicode.h"
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <jansson.h>
-#include <mutex>
 #include <openssl/crypto.h>
 #include <string>
 
@@ -83,9 +83,7 @@ size_t CollectBody(char *data, size_t size, size_t count, void *context)
 bool HttpRequest(const VaultDatabaseCredentialConfig &config, const std::string &url, const char *token, const SecretText *postBody,
                  HttpResult *result)
 {
-   static std::once_flag curlInit;
-   std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
+   InitializeLibCURL();
    CURL *curl = curl_easy_init();
    if (curl == nullptr)
    {

@@ -4,7 +4,8 @@
 // delivery switches, environment, component tokens (signed with the option
 // "componentTokenKey"), screenshots, policies installed and deployed (the option
 // "policyTypeFormat" "old" sends and takes numeric types) and AI tools (the option
-// "aiSchema" "missing" leaves the schema out).
+// "aiSchema" "missing" leaves the schema out) and user agent notifications,
+// new and recalled ones kept unanswered.
 #include "test-agent-actions.h"
 
 #include <ovcp-codes.h>
@@ -288,3 +289,13 @@ static void TestAgentUpdateUserAgentNotifications(TestAgentSession &session, OVC
    session.reply(*request, ERR_SUCCESS);
 }
 static TestAgentHandlerRegistration s_userAgentNotificationsHandler(CMD_UPDATE_UA_NOTIFICATIONS, TestAgentUpdateUserAgentNotifications);
+
+// New and recalled user agent notifications come without waiting for an
+// answer, as they do to a real agent: they are kept in the received
+// messages and answered with nothing.
+static void TestAgentTakeUserAgentNotification(TestAgentSession &, OVCPMessage *)
+{
+}
+static TestAgentHandlerRegistration s_addUserAgentNotificationHandler(CMD_ADD_USER_AGENT_NOTIFICATION, TestAgentTakeUserAgentNotification);
+static TestAgentHandlerRegistration s_recallUserAgentNotificationHandler(CMD_RECALL_USER_AGENT_NOTIFICATION,
+                                                                         TestAgentTakeUserAgentNotification);

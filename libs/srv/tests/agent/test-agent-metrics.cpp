@@ -8,8 +8,11 @@
 // answered ERR_UNKNOWN_METRIC. After an upgrade with the option
 // "upgrade-version" the agent drops the link, as a restarting agent does,
 // and answers "Agent.Version" with that version.
-// "Test.NoValue" is answered without a value. Names of a registered metric
-// family (TestAgentMetricFamilyRegistration) are answered by the family.
+// "Test.NoValue" is answered without a value. "PDH.Objects" lists three
+// Windows performance objects, of which "Broken" has no counter list. The
+// list "Test.Instances" holds "mail" twice and "web" once;
+// "Test.NoInstances" is empty. Names of a registered metric family
+// (TestAgentMetricFamilyRegistration) are answered by the family.
 // With the option "sessionAgents" "inline" the session table has the agent
 // columns itself. The hardware metrics and tables describe a small server;
 // with the option "hardware" "replaced" its processor, a memory module and a
@@ -18,7 +21,10 @@
 // the option "packages" "described" each has a description; with
 // the option "packages" "upgraded" one of them is upgraded, one removed and
 // another installed. "LLDP.Neighbors" describes the host's neighbours
-// (TestAgentLLDPNeighborTable).
+// (TestAgentLLDPNeighborTable). "Test.ToolRows" and "Test.ToolRows(eth0)"
+// are lines for table tools to cut into columns (one of them a long run of
+// "a" that ends in "!", on which a backtracking expression gives up);
+// "Test.TypedTable" has columns of the integer, float and text types.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -46,6 +52,11 @@ const std::map<std::wstring, std::wstring> s_testAgentMetrics = {
 };
 
 const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
+   { L"PDH.Objects", { L"Processor", L"Broken", L"Memory" } },
+   { L"PDH.ObjectCounters(\"Processor\")", { L"% Processor Time", L"% User Time", L"% Idle Time", L"Interrupts/sec", L"DPC Rate" } },
+   { L"PDH.ObjectInstances(\"Processor\")", { L"0", L"_Total" } },
+   { L"PDH.ObjectCounters(\"Memory\")", { L"Available Bytes", L"Pages/sec" } },
+   { L"PDH.ObjectInstances(\"Memory\")", {} },
    { L"Net.ArpCache",
      {
         L"0A0B0C0D0E0F 10.0.0.1 2",
@@ -83,6 +94,14 @@ const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
         L"\"x\" \"y\"",
         L"\"carol\" \"pts/0\" \"10.0.0.8\" ",
      } },
+   { L"Test.ToolRows",
+     {
+        L"eth0 up 1500",
+        L"lo unknown 65536",
+        L"no columns here",
+        L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
+     } },
+   { L"Test.ToolRows(eth0)", { L"eth0 up 1500" } },
    { L"Net.InterfaceList",
      {
         L"1 127.0.0.1/8 24(65536) 000000000000 lo",
@@ -91,6 +110,8 @@ const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
         L"3 fe80::1 6(1500) 0A0B0C0D0E0F eth 0",
         L"4 0.0.0.0 6 0A0B0C0D0E10 eth1",
      } },
+   { L"Test.Instances", { L"mail", L"web", L"mail" } },
+   { L"Test.NoInstances", {} },
 };
 
 Table TestAgentTable(std::initializer_list<const wchar_t *> columns, const std::vector<std::vector<const wchar_t *>> &rows)
@@ -104,6 +125,21 @@ Table TestAgentTable(std::initializer_list<const wchar_t *> columns, const std::
       for (size_t c = 0; c < row.size(); c++)
          table.set(static_cast<int>(c), row[c]);
    }
+   return table;
+}
+
+Table TestAgentTypedTable(const TestAgentSession &)
+{
+   Table table;
+   table.addColumn(L"PACKETS", 8); // counter64
+   table.addColumn(L"NAME", 4);    // string
+   table.addColumn(L"LOAD", 5);    // float
+   table.addColumn(L"ERRORS", 0);  // int32
+   table.addRow();
+   table.set(0, L"1234567890123");
+   table.set(1, L"eth0");
+   table.set(2, L"0.25");
+   table.set(3, L"-1");
    return table;
 }
 
@@ -257,7 +293,7 @@ Table TestAgentLLDPNeighborTable(const TestAgentSession &session)
 }
 
 const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_testAgentTables = {
-    {L"LLDP.Neighbors", TestAgentLLDPNeighborTable},
+    {L"LLDP.Neighbors", TestAgentLLDPNeighborTable},        {L"Test.TypedTable", TestAgentTypedTable},
     {L"System.InstalledProducts", TestAgentPackageTable},  {L"FileSystem.Volumes", TestAgentVolumeTable},
     {L"Net.Interfaces", TestAgentInterfaceTable},          {L"System.ActiveUserSessions", TestAgentSessionTable},
     {L"Agent.SessionAgents", TestAgentSessionAgentsTable}, {L"Hardware.Processors", TestAgentProcessorTable},

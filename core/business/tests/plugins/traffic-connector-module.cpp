@@ -1,0 +1,145 @@
+// A server module for the traffic tests, never installed: it offers a
+// traffic connector with credential fields of every type (and one of a type
+// the core does not know), built three times: TRAFFICA without an
+// initialize, TRAFFICB whose initialize succeeds, and TRAFFICFAIL whose
+// initialize refuses with an authentication error. A test scripts the
+// result of the connection test (with the backend it reports), the capture
+// points discovery reports and the answer to metric reads through the
+// exported functions below.
+//
+// Thread-safety: the script is guarded by one mutex; polls read it from any
+// thread.
+#include <ovcore-business-traffic-connector.h>
+#include <ovcore-kernel-module-metadata.h>
+#include <ovcore-kernel-module-descriptor.h>
+
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <string>
+
+#define TEST_EXPORT extern "C" __attribute__((visibility("default")))
+
+DEFINE_MODULE_METADATA(TRAFFIC_MODULE_NAME, "Orvane Test Vendor")
+
+namespace
+{
+const TrafficConnectorCredentialField s_fields[] = {
+    {"url", L"URL", L"Address of the analyser's API", TRAFFIC_CREDENTIAL_STRING, true, L"https://127.0.0.1:3000"},
+    {"password", L"Password", nullptr, TRAFFIC_CREDENTIAL_PASSWORD, true, nullptr},
+    {"port", L"Port", nullptr, TRAFFIC_CREDENTIAL_INTEGER, false, L"3000"},
+    {"verify", L"Verify certificate", nullptr, TRAFFIC_CREDENTIAL_BOOLEAN, false, L"true"},
+    {"region", L"Region", nullptr, 7, false, nullptr},
+};
+
+#if defined(TRAFFIC_INITIALIZE_FAILS)
+TrafficConnectorStatus Initialize()
+{
+   return TC_AUTH_ERROR;
+}
+#elif defined(TRAFFIC_INITIALIZE_SUCCEEDS)
+TrafficConnectorStatus Initialize()
+{
+   return TC_SUCCESS;
+}
+#endif
+
+std::mutex s_lock;
+TrafficConnectorStatus s_testResult = TC_SUCCESS;
+std::string s_product = "Analyser";
+std::wstring s_metricValue;
+uint32_t s_metricResult = 2;
+
+TrafficConnectorStatus TestConnection(json_t *, TrafficBackendInfo *info)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (s_testResult == TC_SUCCESS)
+   {
+      strncpy(info->product, s_product.c_str(), sizeof(info->product) - 1);
+      strncpy(info->version, "2.1", sizeof(info->version) - 1);
+      strncpy(info->edition, "community", sizeof(info->edition) - 1);
+      info->capabilities = 0x40;
+   }
+   return s_testResult;
+}
+
+// "FAIL" fails discovery; otherwise points as "id/name/state" joined by ",".
+std::string s_points;
+
+TrafficConnectorStatus DiscoverPoints(json_t *, ObservationPointDescriptor **points)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   *points = nullptr;
+   if (s_points == "FAIL")
+      return TC_API_ERROR;
+   ObservationPointDescriptor **tail = points;
+   size_t start = 0;
+   while (start < s_points.size())
+   {
+      size_t end = s_points.find(',', start);
+      std::string entry = s_points.substr(start, (end == std::string::npos) ? std::string::npos : end - start);
+      start = (end == std::string::npos) ? s_points.size() : end + 1;
+      size_t first = entry.find('/'), second = entry.rfind('/');
+      auto descriptor = new ObservationPointDescriptor();
+      strncpy(descriptor->externalId, entry.substr(0, first).c_str(), sizeof(descriptor->externalId) - 1);
+      strncpy(descriptor->name, entry.substr(first + 1, second - first - 1).c_str(), sizeof(descriptor->name) - 1);
+      descriptor->state = static_cast<int16_t>(std::stoi(entry.substr(second + 1)));
+      strncpy(descriptor->providerState, "up", sizeof(descriptor->providerState) - 1);
+      *tail = descriptor;
+      tail = &descriptor->next;
+   }
+   return TC_SUCCESS;
+}
+
+uint32_t GetObserverMetric(const wchar_t *, wchar_t *value, size_t size, json_t *)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (s_metricResult == 0)
+      wcsncpy(value, s_metricValue.c_str(), size - 1);
+   return s_metricResult;
+}
+
+TrafficConnectorInterface MakeConnector()
+{
+   TrafficConnectorInterface connector{};
+#if defined(TRAFFIC_INITIALIZE_FAILS) || defined(TRAFFIC_INITIALIZE_SUCCEEDS)
+   connector.initialize = Initialize;
+#endif
+   connector.testConnection = TestConnection;
+   connector.getObserverMetric = GetObserverMetric;
+   connector.discoverPoints = DiscoverPoints;
+   connector.credentialFields = s_fields;
+   connector.credentialFieldCount = sizeof(s_fields) / sizeof(s_fields[0]);
+   return connector;
+}
+
+TrafficConnectorInterface s_connector = MakeConnector();
+} // namespace
+
+TEST_EXPORT bool OVM_Register(OVMODULE *module)
+{
+   module->size = sizeof(OVMODULE);
+   wcsncpy(module->name, L"" TRAFFIC_MODULE_NAME, MAX_MODULE_NAME - 1);
+   module->trafficConnectorInterface = &s_connector;
+   return true;
+}
+
+TEST_EXPORT void TrafficTestSetConnection(TrafficConnectorStatus result, const char *product)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_testResult = result;
+   s_product = product;
+}
+
+TEST_EXPORT void TrafficTestSetMetric(uint32_t result, const wchar_t *value)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_metricResult = result;
+   s_metricValue = value;
+}
+
+TEST_EXPORT void TrafficTestSetPoints(const char *points)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_points = points;
+}

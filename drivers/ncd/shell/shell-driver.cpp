@@ -1,0 +1,63 @@
+// The shell driver library: the command template read from the channel's configuration and
+// one process started per message, its output written to the debug log.
+#include "shell-driver.h"
+
+#include "ncd-library.h"
+
+#include <ovconfig.h>
+#include <ovlog.h>
+#include <ovunicode.h>
+
+namespace
+{
+const NCConfigurationTemplate s_template = {true, true};
+
+String WideText(const char *utf8)
+{
+   return String(utf8);
+}
+
+class ShellDriver : public NCDriver
+{
+   String m_command;
+
+ public:
+   explicit ShellDriver(const wchar_t *command) : m_command(command) {}
+
+   int send(const NCMessage &message) override
+   {
+      String recipient = WideText(message.recipient), subject = WideText(message.subject), text = WideText(message.body);
+      String command = ExpandShellCommand(m_command, (message.recipient != nullptr) ? recipient.cstr() : nullptr,
+                                          (message.subject != nullptr) ? subject.cstr() : nullptr,
+                                          (message.body != nullptr) ? text.cstr() : nullptr);
+      ovlog_debug_tag(SHELL_DEBUG_TAG, 5, L"Executing command %ls", command.cstr());
+      auto executor = new OutputLoggingExecutor(command);
+      if (executor->execute())
+         return 0;
+      delete executor;
+      return -1;
+   }
+
+   bool checkHealth() override { return true; }
+};
+
+NCDriver *CreateShellDriver(Config *config)
+{
+   const wchar_t *command = config->getValue(L"/Shell/Command");
+   if (command == nullptr)
+   {
+      ovlog_write_tag(OVLOG_ERROR, SHELL_DEBUG_TAG, L"Driver configuration not found");
+      return nullptr;
+   }
+   return new ShellDriver(command);
+}
+} // namespace
+
+void OutputLoggingExecutor::onOutput(const char *text, size_t length)
+{
+   String output(text, length);
+   for (const wchar_t *line : output.split(L"\n", false))
+      ovlog_debug_tag(SHELL_DEBUG_TAG, 5, L"Output: %ls", line);
+}
+
+NCD_DEFINE_LIBRARY("Shell", &s_template, CreateShellDriver)

@@ -1,0 +1,70 @@
+// What the notification driver tests share: a test CA and a certificate for
+// "localhost" and 127.0.0.1 made with openssl, the local mail and web peers
+// (peers/*.py) started on kernel-chosen ports and stopped with their object,
+// the requests and mails they kept, and drivers made through the server's own
+// loader from the libraries of the build tree's "ncdrv" folder.
+#pragma once
+
+#include <ovsrv-nc.h>
+
+#include <jansson.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Made once per process in a folder of its own.
+struct TestCertificates
+{
+   std::string caFile;
+   std::string certFile;
+   std::string keyFile;
+};
+const TestCertificates &GetTestCertificates();
+
+// One peer script with its record folder; stopped (standard input closed,
+// then killed when it lingers) when the object goes.
+class PeerProcess
+{
+ public:
+   explicit PeerProcess(const char *script);
+   ~PeerProcess();
+   PeerProcess(const PeerProcess &) = delete;
+   PeerProcess &operator=(const PeerProcess &) = delete;
+
+   bool started() const { return m_ports != nullptr; }
+   int port(const char *name) const;
+   // The records kept so far, oldest first (each a JSON object the caller
+   // owns), and the mail bytes of record n (from 1).
+   std::vector<json_t *> records() const;
+   std::string mail(size_t n) const;
+   size_t recordCount() const;
+   void clearRecords();
+
+ private:
+   std::string m_folder;
+   int m_pid = -1;
+   int m_stdin = -1;
+   json_t *m_ports = nullptr;
+};
+
+// The driver the loader made of the configuration text (null when the
+// factory refused it); the template the library gave.
+std::unique_ptr<NCDriver> MakeDriver(const wchar_t *driverName, const std::string &configuration,
+                                     const NCConfigurationTemplate **configurationTemplate = nullptr);
+
+// A message record with the given texts (null ones stay null).
+struct TestMessage
+{
+   NCMessage record;
+   explicit TestMessage(const char *recipient, const char *subject = nullptr, const char *body = nullptr, const char *markdown = nullptr);
+};
+
+// A member of a record as text, "" when absent.
+std::string RecordText(json_t *record, const char *path);
+void FreeRecords(std::vector<json_t *> *records);
+
+// The process's own folder (its name holds the process id), removed at exit.
+std::string TestFolder();
+// A file of its own for a test in that folder, with that text.
+std::string WriteTestFile(const std::string &name, const std::string &text);
