@@ -14,3 +14,19 @@ CREATE TABLE chat_bot_users (
    user_id integer not null,
    PRIMARY KEY(channel_name,peer_id)
 );
+
+CREATE TABLE ai_memory (
+   id integer not null,
+   scope_type char(1) not null,
+   scope_id integer not null,
+   title varchar(255) null,
+   content $SQL:TEXT null,
+   created_by char(1) not null,
+   source_user_id integer not null,
+   source_type char(1) not null,
+   source_id integer not null,
+   created_at integer not null,
+   updated_at integer not null,
+   locked char(1) not null,
+   PRIMARY KEY(id)
+);
