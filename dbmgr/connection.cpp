@@ -15,4 +15,3 @@ db_handle_t *ConnectToDatabase()
                         errorText);
    return hdb;
 }
-

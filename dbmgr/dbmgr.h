@@ -61,6 +61,7 @@ struct DBMgrOptions
    bool skipCollectedData = false;
    bool keepDataTables = false;
    bool machineReadable = false;
+   bool checkDataTablesOnly = false;
    int migrationWorkers = 4;
    int migrationTransactionSize = 4096;
 };
@@ -126,3 +127,94 @@ bool UpgradeModuleSchemas();
 bool EnumerateModuleTables(ModuleTableCallback callback, void *context);
 bool EnumerateModuleSchemaPrefixes(ModulePrefixCallback callback, void *context);
 bool EnumerateModuleSchemaVersionTags(ModuleVersionTagCallback callback, void *context);
+
+// The schema version this tool is built for.
+#define DB_TARGET_MAJOR 70
+#define DB_TARGET_MINOR 62
+
+// Version gate of most commands: exactly the target version and, unless
+// ignoreLock, no server holding the lock. False after printing why.
+bool ValidateDatabase(bool ignoreLock);
+// True unless the database is in TimescaleDB format and cannot use its extension.
+bool ValidateTimescaleExtension();
+bool IsSchemaVersionNewer(int32_t major, int32_t minor);
+// The two "format version" messages, chosen by whether the database is newer or older.
+void PrintSchemaVersionMismatch(int32_t major, int32_t minor);
+// var_value of a configuration variable; false when the query fails or it is absent.
+bool ReadConfigValue(const wchar_t *name, String *value);
+
+// Schema upgrades. A step row of a dispatcher: the minor it starts from, the
+// version it reaches, and whether it runs outside a transaction.
+struct UpgradeStep
+{
+   int32_t minor;
+   int32_t nextMajor;
+   int32_t nextMinor;
+   bool (*run)();
+   bool noTransaction = false;
+};
+// The dispatcher contract: steps run one minor at a time while the version
+// stays in stepMajor (for major 70: below the target minor).
+bool RunUpgradeSteps(int32_t stepMajor, const UpgradeStep *steps, size_t count);
+typedef bool (*UpgradeDispatcher)();
+struct MajorVersionUpgrade
+{
+   int32_t major;
+   UpgradeDispatcher dispatcher;
+};
+struct UpgradePlan
+{
+   const MajorVersionUpgrade *majors;
+   size_t majorCount;
+   UpgradeDispatcher major70;
+};
+const UpgradePlan &DefaultUpgradePlan();
+bool UpgradeDatabase();
+bool UpgradeDatabase(const UpgradePlan &plan);
+bool SetMajorSchemaVersion(int32_t nextMajor, int32_t nextMinor);
+bool SetMinorSchemaVersion(int32_t nextMinor);
+int32_t GetSchemaLevelForMajorVersion(int32_t major);
+bool SetSchemaLevelForMajorVersion(int32_t major, int32_t level);
+
+// Savepoints (PostgreSQL and TimescaleDB only; elsewhere nothing is sent and the id is 0).
+int64_t CreateSavepoint();
+void RollbackToSavepoint(int64_t id);
+void ReleaseSavepoint(int64_t id);
+// One statement under its own savepoint; false when it failed and -X is not set.
+bool RunUnderSavepoint(const wchar_t *query);
+
+// Background upgrades registered by upgrade steps and run later.
+bool IsOnlineUpgradePending();
+bool RegisterOnlineUpgrade(int32_t major, int32_t minor);
+void UnregisterOnlineUpgrade(int32_t major, int32_t minor);
+void RunPendingOnlineUpgrades();
+// The procedures a key names; a missing key gives null.
+typedef bool (*BackgroundProcedure)();
+BackgroundProcedure FindBackgroundProcedure(int32_t major, int32_t minor);
+// Object tables whose objects own per-object data tables, as the background procedures visit them.
+extern const wchar_t *const g_dataTableOwnerTables[];
+extern const size_t g_dataTableOwnerTableCount;
+extern const wchar_t *const g_storageClasses[];
+extern const size_t g_storageClassCount;
+bool RemoveDuplicateDataRecords(const wchar_t *prefix, uint32_t id);
+const wchar_t *GetStorageClassForRetention(bool known, int32_t retentionDays);
+
+// Per-object data tables.
+bool GetDataCollectionTargets(std::vector<uint32_t> *targets);
+bool CreateIDataTable(uint32_t id);
+bool CreateTDataTable(uint32_t id);
+bool CreateAggregateDataTable(uint32_t id, bool hourly);
+bool IsDataTableExist(const wchar_t *format, uint32_t id);
+void CheckDataTables();
+
+// The consistency checker ("check" and "check-data-tables").
+void CheckDatabase();
+
+// Lock and account commands.
+void UnlockDatabase();
+void ResetSystemAccount();
+void SetUserPassword(const wchar_t *login);
+void UnlockUser(const wchar_t *login);
+void ResetMonitoringState();
+bool ClearTable(const wchar_t *table);
+String ClearTableStatement(const wchar_t *table);

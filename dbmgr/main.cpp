@@ -1,6 +1,7 @@
 // The database manager's entry point: command line, configuration, driver and connection, server
 // modules and syntax, then the one command, pausing after an error when -P asks for it.
 #include "dbmgr.h"
+#include "transfer.h"
 #include <ovdbmgr.h>
 #include <ovgetopt.h>
 #include <ovinit.h>
@@ -12,10 +13,22 @@ namespace
 {
 enum class CommandId
 {
+   BackgroundUpgrade,
    Batch,
+   Check,
+   CheckDataTables,
+   Export,
    Get,
+   Import,
    Init,
-   Set
+   Migrate,
+   ResetMonitoring,
+   ResetSystemAccount,
+   Set,
+   SetUserPassword,
+   Unlock,
+   UnlockUser,
+   Upgrade
 };
 
 struct Command
@@ -23,13 +36,27 @@ struct Command
    const char *name;
    int minArgs;
    CommandId id;
+   bool validateFirst; // the version gate, honouring the lock
 };
 
 const Command s_commands[] = {
-    {"batch", 1, CommandId::Batch},
-    {"get", 1, CommandId::Get},
-    {"init", 0, CommandId::Init},
-    {"set", 2, CommandId::Set},
+    {"background-upgrade", 0, CommandId::BackgroundUpgrade, false},
+    {"batch", 1, CommandId::Batch, false},
+    {"check", 0, CommandId::Check, false},
+    {"check-data-tables", 0, CommandId::CheckDataTables, false},
+    {"export", 1, CommandId::Export, true},
+    {"get", 1, CommandId::Get, false},
+    {"import", 1, CommandId::Import, false},
+    {"init", 0, CommandId::Init, false},
+    {"migrate", 1, CommandId::Migrate, false},
+    {"online-upgrade", 0, CommandId::BackgroundUpgrade, false},
+    {"reset-monitoring", 0, CommandId::ResetMonitoring, true},
+    {"reset-system-account", 0, CommandId::ResetSystemAccount, true},
+    {"set", 2, CommandId::Set, false},
+    {"set-user-password", 1, CommandId::SetUserPassword, true},
+    {"unlock", 0, CommandId::Unlock, false},
+    {"unlock-user", 1, CommandId::UnlockUser, true},
+    {"upgrade", 0, CommandId::Upgrade, false},
 };
 
 const Command *FindCommand(const char *name)
@@ -160,10 +187,62 @@ void RunConfigurationCommand(const Command &command, char *args[])
    MemFree(name);
 }
 
+void RunTransferCommand(const Command &command, const char *argument)
+{
+   wchar_t *path = WideArgument(argument);
+   if (command.id == CommandId::Export)
+      ExportDatabase(path);
+   else if (command.id == CommandId::Import)
+      ImportDatabase(path);
+   else
+      MigrateDatabase(path);
+   MemFree(path);
+}
+
+void RunAccountCommand(const Command &command, const char *argument)
+{
+   wchar_t *login = WideArgument(argument);
+   if (command.id == CommandId::SetUserPassword)
+      SetUserPassword(login);
+   else
+      UnlockUser(login);
+   MemFree(login);
+}
+
 int RunCommand(const Command &command, int argCount, char *args[], bool *skipPause)
 {
+   if (command.validateFirst && !ValidateDatabase(false))
+      return EXIT_DONE;
    switch (command.id)
    {
+   case CommandId::BackgroundUpgrade:
+      RunPendingOnlineUpgrades();
+      return EXIT_DONE;
+   case CommandId::Check:
+   case CommandId::CheckDataTables:
+      g_options.checkDataTablesOnly = (command.id == CommandId::CheckDataTables);
+      CheckDatabase();
+      return EXIT_DONE;
+   case CommandId::Export:
+   case CommandId::Import:
+   case CommandId::Migrate:
+      RunTransferCommand(command, args[0]);
+      return EXIT_DONE;
+   case CommandId::ResetMonitoring:
+      ResetMonitoringState();
+      return EXIT_DONE;
+   case CommandId::ResetSystemAccount:
+      ResetSystemAccount();
+      return EXIT_DONE;
+   case CommandId::SetUserPassword:
+   case CommandId::UnlockUser:
+      RunAccountCommand(command, args[0]);
+      return EXIT_DONE;
+   case CommandId::Unlock:
+      UnlockDatabase();
+      return EXIT_DONE;
+   case CommandId::Upgrade:
+      return UpgradeDatabase() ? EXIT_DONE : EXIT_USAGE;
    case CommandId::Init:
       return InitCommand((argCount > 0) ? args[0] : nullptr, skipPause);
    case CommandId::Batch:
@@ -211,6 +290,9 @@ int Run(int argc, char *argv[])
 
    bool skipPause = false;
    exitCode = RunCommand(*command, argCount, argv + optind + 1, &skipPause);
+   if (command->id != CommandId::Init && IsOnlineUpgradePending())
+      WriteToTerminal(
+          L"\n\033[31;1mWARNING:\033[0m Background upgrades pending. Please run \033[1movdbmgr background-upgrade\033[0m when possible.\n");
    MemFree(g_options.adminPassword);
    MemFree(g_options.dbaLogin);
    MemFree(g_options.dbaPassword);

@@ -1,6 +1,7 @@
 // The manager's test harness: the built tool run as a child, on a pipe or a pseudo-terminal, and
 // fresh SQLite files or PostgreSQL databases with their configuration files.
 #include "tool-runner.h"
+#include "seed-rows.h"
 #include <db-test-backend.h>
 #include <ovdb.h>
 #include <ovstrlist.h>
@@ -20,7 +21,6 @@ std::string Environment(const char *name)
    const char *value = getenv(name);
    return (value != nullptr) ? value : "";
 }
-
 
 std::wstring Wide(const std::string &text)
 {
@@ -257,6 +257,28 @@ std::string FreshDatabase::queryValue(const std::string &sql) const
    return value;
 }
 
+bool FreshDatabase::exec(const std::string &sql) const
+{
+   db_handle_t *db = Connect(m_engine, m_name);
+   if (db == nullptr)
+      return false;
+   bool success = DBQuery(db, Wide(sql).c_str());
+   DBDisconnect(db);
+   return success;
+}
+
+db_handle_t *FreshDatabase::connect() const
+{
+   return Connect(m_engine, m_name);
+}
+
+void FreshDatabase::initRealSchema() const
+{
+   std::string script = Environment("OVDBMGR_SCHEMA_DIR") + "/dbinit_" + dialect() + ".sql";
+   ToolResult result = RunTool({"-q", "-c", m_configFile, "-p", "Admin1-Password", "init", script});
+   ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
 int FreshDatabase::tableCount() const
 {
    db_handle_t *db = Connect(m_engine, m_name);
@@ -271,4 +293,19 @@ int FreshDatabase::tableCount() const
 std::string EngineName(const testing::TestParamInfo<Engine> &info)
 {
    return (info.param == Engine::SQLite) ? "SQLite" : "PostgreSQL";
+}
+
+ToolResult RealSchemaTest::run(std::vector<std::string> args, const std::string &input)
+{
+   args.insert(args.begin(), {"-q", "-c", m_db.config()});
+   return RunTool(args, input);
+}
+
+void RealSchemaTest::seed(const std::string &table, const std::map<std::string, std::string> &values)
+{
+   db_handle_t *db = m_db.connect();
+   ASSERT_NE(db, nullptr);
+   bool inserted = InsertSeedRow(db, postgres(), table, values);
+   DBDisconnect(db);
+   ASSERT_TRUE(inserted) << table;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <ovdb.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ class FreshDatabase
    // First column of the first row, or "<none>" when there is no row / "<error>" when the query fails.
    std::string queryValue(const std::string &sql) const;
    int tableCount() const;
+   // Runs one statement on a connection of its own; false when it fails.
+   bool exec(const std::string &sql) const;
+   // A new connection to this database (the caller disconnects).
+   db_handle_t *connect() const;
+   // The server's real schema from the generated creation script, as "init" builds it.
+   void initRealSchema() const;
    void rewriteConfig(const std::string &serverLines);
 
  private:
@@ -81,3 +88,19 @@ class FreshDatabase
 };
 
 std::string EngineName(const testing::TestParamInfo<Engine> &info);
+
+// A database with the server's real schema, and the program run against it.
+class RealSchemaTest : public testing::TestWithParam<Engine>
+{
+ protected:
+   FreshDatabase m_db{GetParam()};
+
+   void SetUp() override { m_db.initRealSchema(); }
+   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
+   // Runs quietly with this database's configuration before the arguments.
+   ToolResult run(std::vector<std::string> args, const std::string &input = "");
+   void exec(const std::string &sql) { ASSERT_TRUE(m_db.exec(sql)) << sql; }
+   // A row for a seeded fault: the given columns, every other required column filled (seed-rows.h).
+   void seed(const std::string &table, const std::map<std::string, std::string> &values);
+   static bool has(const ToolResult &result, const std::string &text) { return result.output.find(text) != std::string::npos; }
+};

@@ -13,6 +13,7 @@
 static bool s_guiMode = false;
 static bool s_forcedConfirmation = false;
 static bool s_failOnFix = false;
+static void (*s_failOnFixCleanup)() = nullptr;
 
 void SetDBMgrGUIMode(bool enabled)
 {
@@ -27,6 +28,16 @@ void SetDBMgrForcedConfirmationMode(bool enabled)
 void SetDBMgrFailOnFixMode(bool enabled)
 {
    s_failOnFix = enabled;
+}
+
+bool IsDBMgrForcedConfirmationMode()
+{
+   return s_forcedConfirmation;
+}
+
+void SetDBMgrFailOnFixCleanup(void (*cleanup)())
+{
+   s_failOnFixCleanup = cleanup;
 }
 
 static const int END_OF_INPUT = -1;
@@ -135,6 +146,8 @@ static bool Ask(BulkAnswer *bulk, const wchar_t *format, va_list args)
    if (s_failOnFix)
    {
       WriteToTerminal(L"\n DB fix required. Exit check.\n");
+      if (s_failOnFixCleanup != nullptr)
+         s_failOnFixCleanup();
       exit(1);
    }
    if (s_guiMode)

@@ -60,14 +60,23 @@ bool IsBlank(char c)
    return c == ' ' || c == '\t' || c == '\r';
 }
 
+// Rows a fragment seeds, apart from the schema version rows an export file
+// must hold to be checked against its source.
+bool IsSeedRow(const std::string &statement)
+{
+   static const std::regex insert(R"(^INSERT\s)", std::regex::icase);
+   static const std::regex versionRow(R"(^INSERT\s+INTO\s+metadata\s*\([^)]*\)\s*VALUES\s*\(\s*'SchemaVersion)", std::regex::icase);
+   return std::regex_search(statement, insert) && !std::regex_search(statement, versionRow);
+}
+
 // Walks one fragment the way the manager's splitter walks a script (quotes,
 // routine bodies, END and "/"), so a statement found here is exactly the
 // statement the manager will run.
 class FragmentScanner
 {
  public:
-   FragmentScanner(const SchemaFragment &fragment, const Dialect &dialect, std::string *script)
-       : m_fragment(fragment), m_text(fragment.text), m_dialect(dialect), m_script(script)
+   FragmentScanner(const SchemaFragment &fragment, const Dialect &dialect, std::string *script, ScriptContent content)
+       : m_fragment(fragment), m_text(fragment.text), m_dialect(dialect), m_script(script), m_content(content)
    {
    }
 
@@ -78,6 +87,7 @@ class FragmentScanner
    const std::string &m_text;
    const Dialect &m_dialect;
    std::string *m_script;
+   ScriptContent m_content;
    std::string *m_error = nullptr;
    size_t m_pos = 0;
    int m_line = 1;
@@ -177,8 +187,11 @@ bool FragmentScanner::endStatement(const char *terminator)
       return refuse(m_line, "empty statement");
    if (std::regex_search(statement, s_triggerWithBody))
       return refuse(m_statementLine, "trigger bodies are cut at their first \";\" by the statement splitter");
-   *m_script += statement;
-   *m_script += terminator;
+   if ((m_content == ScriptContent::Full) || !IsSeedRow(statement))
+   {
+      *m_script += statement;
+      *m_script += terminator;
+   }
    m_statement.clear();
    m_statementStarted = false;
    m_inBody = false;
@@ -296,7 +309,8 @@ int CreationScriptSyntax(const std::string &type)
    return -1;
 }
 
-bool BuildCreationScript(const std::vector<SchemaFragment> &fragments, int syntax, std::string *script, std::string *error)
+bool BuildCreationScript(const std::vector<SchemaFragment> &fragments, int syntax, std::string *script, std::string *error,
+                         ScriptContent content)
 {
    const Dialect *dialect = FindDialect(syntax);
    if (dialect == nullptr)
@@ -306,7 +320,7 @@ bool BuildCreationScript(const std::vector<SchemaFragment> &fragments, int synta
    }
    for (const SchemaFragment &fragment : fragments)
    {
-      FragmentScanner scanner(fragment, *dialect, script);
+      FragmentScanner scanner(fragment, *dialect, script, content);
       if (!scanner.run(error))
          return false;
    }

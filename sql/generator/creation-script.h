@@ -26,7 +26,16 @@ struct SchemaFragment
 // such as "sqlite" or "pgsql"; -1 for a type without a creation script.
 int CreationScriptSyntax(const std::string &type);
 
+// What a script holds: everything, or (for the schema of export files) the
+// tables, indexes and schema version rows without any other seed rows.
+enum class ScriptContent
+{
+   Full,
+   SchemaOnly
+};
+
 // Appends every statement of the fragments, in order, to script as
 // "<statement>;\n". On the first refusal returns false with
 // "<fragment>:<line>: <reason>" in error; script is then incomplete.
-bool BuildCreationScript(const std::vector<SchemaFragment> &fragments, int syntax, std::string *script, std::string *error);
+bool BuildCreationScript(const std::vector<SchemaFragment> &fragments, int syntax, std::string *script, std::string *error,
+                         ScriptContent content = ScriptContent::Full);

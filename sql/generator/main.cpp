@@ -1,8 +1,10 @@
 // Build-time tool: writes the creation script of one database type from the
-// schema fragments given in order.
-//   ovschema-gen <sqlite|pgsql> <output file> <fragment>...
+// schema fragments given in order; with --schema-only the tables and schema
+// version rows alone, as the schema of export files.
+//   ovschema-gen <sqlite|pgsql> [--schema-only] <output file> <fragment>...
 #include "creation-script.h"
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -33,9 +35,17 @@ static bool WriteScript(const std::string &path, const std::string &script)
 
 int main(int argc, char *argv[])
 {
+   ScriptContent content = ScriptContent::Full;
+   if (argc > 2 && !strcmp(argv[2], "--schema-only"))
+   {
+      content = ScriptContent::SchemaOnly;
+      argv[2] = argv[1];
+      argv++;
+      argc--;
+   }
    if (argc < 4)
    {
-      fprintf(stderr, "usage: %s <sqlite|pgsql> <output file> <fragment>...\n", argv[0]);
+      fprintf(stderr, "usage: %s <sqlite|pgsql> [--schema-only] <output file> <fragment>...\n", argv[0]);
       return 2;
    }
    int syntax = CreationScriptSyntax(argv[1]);
@@ -54,7 +64,7 @@ int main(int argc, char *argv[])
       }
    }
    std::string script, error;
-   if (!BuildCreationScript(fragments, syntax, &script, &error))
+   if (!BuildCreationScript(fragments, syntax, &script, &error, content))
    {
       fprintf(stderr, "%s: schema fragment refused: %s\n", argv[0], error.c_str());
       return 1;

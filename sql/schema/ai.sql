@@ -20,3 +20,19 @@ CREATE TABLE ai_disabled_items (
    item_name varchar(127) not null,
    PRIMARY KEY(item_type,item_name)
 );
+
+CREATE TABLE ai_memory (
+   id integer not null,
+   scope_type char(1) not null,
+   scope_id integer not null,
+   title varchar(255) null,
+   content $SQL:TEXT null,
+   created_by char(1) not null,
+   source_user_id integer not null,
+   source_type char(1) not null,
+   source_id integer not null,
+   created_at integer not null,
+   updated_at integer not null,
+   locked char(1) not null,
+   PRIMARY KEY(id)
+);

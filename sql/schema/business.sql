@@ -76,3 +76,87 @@ CREATE TABLE traffic_observers (
    last_discovery_msg varchar(255) null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE asset_properties (
+   asset_id integer not null,
+   attr_name varchar(63) not null,
+   value varchar(2000) null,
+   PRIMARY KEY(asset_id,attr_name)
+);
+
+CREATE TABLE power_domains (
+   id integer not null,
+   domain_type integer not null,
+   feed_tag varchar(15) null,
+   rated_power integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE physical_links (
+   id integer not null,
+   description varchar(255) not null,
+   left_object_id integer not null,
+   left_patch_pannel_id integer not null,
+   left_port_number integer not null,
+   left_front char(1) not null,
+   right_object_id integer not null,
+   right_patch_pannel_id integer not null,
+   right_port_number integer not null,
+   right_front char(1) not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE racks (
+   id integer not null,
+   height integer not null,
+   top_bottom_num char(1) not null,
+   width integer not null,
+   depth integer not null,
+   room_x integer not null,
+   room_y integer not null,
+   room_rotation integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE rack_passive_elements (
+   id integer not null,
+   rack_id integer not null,
+   name varchar(255) null,
+   type integer not null,
+   position integer not null,
+   height integer not null,
+   orientation integer not null,
+   port_count integer not null,
+   image_front varchar(36) null,
+   image_rear varchar(36) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE rooms (
+   id integer not null,
+   room_type integer not null,
+   outline $SQL:TEXT null,
+   height integer not null,
+   grid_origin_x integer not null,
+   grid_origin_y integer not null,
+   grid_tile_size integer not null,
+   grid_labels integer not null,
+   background_image varchar(36) null,
+   background_scale integer not null,
+   background_x integer not null,
+   background_y integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE room_passive_elements (
+   id integer not null,
+   room_id integer not null,
+   name varchar(255) null,
+   type integer not null,
+   x integer not null,
+   y integer not null,
+   rotation integer not null,
+   width integer not null,
+   depth integer not null,
+   PRIMARY KEY(id)
+);

@@ -35,6 +35,20 @@ CREATE TABLE config_values (
    PRIMARY KEY(var_name,var_value)
 );
 
+CREATE TABLE ha_lease (
+   lease_id integer not null,
+   format_version integer not null,
+   term $SQL:INT64 not null,
+   holder_guid varchar(36) null,
+   holder_incarnation $SQL:INT64 not null,
+   holder_name varchar(63) null,
+   holder_address varchar(255) null,
+   acquired_at $SQL:INT64 not null,
+   expires_at $SQL:INT64 not null,
+   PRIMARY KEY(lease_id)
+);
+INSERT INTO ha_lease (lease_id,format_version,term,holder_guid,holder_incarnation,holder_name,holder_address,acquired_at,expires_at) VALUES (1,1,0,NULL,0,NULL,NULL,0,0);
+
 INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockStatus','UNLOCKED',0,1);
 INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockFlag','0',0,1);
 INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockInfo','',0,0);

@@ -59,7 +59,7 @@ void TraceUtilityQuery(const wchar_t *query, bool failed, const wchar_t *errorTe
 
 class SelfReportedStatements
 {
-public:
+ public:
    SelfReportedStatements();
    ~SelfReportedStatements();
    SelfReportedStatements(const SelfReportedStatements &) = delete;
@@ -143,6 +143,10 @@ bool ConvertStrings(const wchar_t *table, const wchar_t *idColumn, const wchar_t
 // '#' and two hexadecimal digits become one character, in place. A '#' with
 // fewer than two characters after it stays as it is.
 void DecodeSQLString(wchar_t *text);
+// Rewrites the XML held in dataColumn of every row as JSON, the row found by
+// both id columns. A row whose text is not XML stays as it is; a failed
+// update ends the conversion unless g_ignoreErrors.
+bool ConvertXmlToJson(const wchar_t *table, const wchar_t *idColumn1, const wchar_t *idColumn2, const wchar_t *dataColumn);
 
 // Stages of the consistency check: one terminal line each, with a
 // percentage and a verdict from the error and fix counters.
@@ -155,6 +159,10 @@ void SetOperationInProgress(bool inProgress);
 void SetDBMgrGUIMode(bool enabled);
 void SetDBMgrForcedConfirmationMode(bool enabled);
 void SetDBMgrFailOnFixMode(bool enabled);
+bool IsDBMgrForcedConfirmationMode();
+// Runs when fail-on-fix mode ends the process at a question, so that the
+// command can leave the database as it found it (for example unlocked).
+void SetDBMgrFailOnFixCleanup(void (*cleanup)());
 
 // A standing answer to the rest of a series of questions.
 struct BulkAnswer

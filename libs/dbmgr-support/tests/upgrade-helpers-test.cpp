@@ -78,8 +78,8 @@ TEST(DecodeSQLString, HashAndTwoHexDigits)
       const wchar_t *input, *expected;
    };
    static const Case cases[] = {
-      {L"#41", L"A"},        {L"#23", L"#"},       {L"a#2fb", L"a/b"}, {L"#4a#4A", L"JJ"}, {L"#4z", L"@"},
-      {L"end#", L"end#"},    {L"end#4", L"end#4"}, {L"plain", L"plain"}, {L"", L""},
+       {L"#41", L"A"},     {L"#23", L"#"},       {L"a#2fb", L"a/b"},   {L"#4a#4A", L"JJ"}, {L"#4z", L"@"},
+       {L"end#", L"end#"}, {L"end#4", L"end#4"}, {L"plain", L"plain"}, {L"", L""},
    };
    for (const Case &c : cases)
    {
@@ -104,4 +104,19 @@ TEST_P(UpgradeHelpers, ConvertStringsDecodesEscapedRows)
    exec(L"INSERT INTO notes (id,id2,body) VALUES (3,'c','x#41')");
    EXPECT_TRUE(ConvertStrings(L"notes", L"id", L"body"));
    EXPECT_EQ(value(L"SELECT body FROM notes WHERE id=3"), "xA");
+}
+
+TEST_P(UpgradeHelpers, XmlColumnsBecomeJsonAndOtherRowsStay)
+{
+   exec(L"CREATE TABLE settings (owner_id integer, kind integer, data varchar(1000))");
+   exec(L"INSERT INTO settings VALUES (1,1,'<config><interval>60</interval><name>it''s</name></config>')");
+   exec(L"INSERT INTO settings VALUES (1,2,'{\"already\":1}')");
+   exec(L"INSERT INTO settings VALUES (2,1,'')");
+   exec(L"INSERT INTO settings VALUES (2,2,'<config><interval>5</interval></config>')");
+   EXPECT_TRUE(ConvertXmlToJson(L"settings", L"owner_id", L"kind", L"data"));
+   EXPECT_EQ(value(L"SELECT data FROM settings WHERE owner_id=1 AND kind=1"), "{\"interval\":60,\"name\":\"it's\"}");
+   EXPECT_EQ(value(L"SELECT data FROM settings WHERE owner_id=1 AND kind=2"), "{\"already\":1}");
+   EXPECT_EQ(value(L"SELECT data FROM settings WHERE owner_id=2 AND kind=1"), "");
+   EXPECT_EQ(value(L"SELECT data FROM settings WHERE owner_id=2 AND kind=2"), "{\"interval\":5}");
+   EXPECT_FALSE(ConvertXmlToJson(L"no_such_table", L"owner_id", L"kind", L"data"));
 }

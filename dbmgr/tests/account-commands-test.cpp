@@ -1,0 +1,128 @@
+// The version gate, "upgrade" on databases the tool cannot or need not
+// upgrade, and the lock, account and monitoring repairs, through the program
+// on the real schema.
+#include "tool-runner.h"
+
+namespace
+{
+class CommandsTest : public RealSchemaTest
+{
+ protected:
+   std::string value(const std::string &sql) const { return m_db.queryValue(sql); }
+   void setMinor(const char *minor)
+   {
+      exec(std::string("UPDATE metadata SET var_value='") + minor + "' WHERE var_name='SchemaVersionMinor'");
+   }
+};
+
+TEST_P(CommandsTest, VersionGateNamesWhatToDo)
+{
+   setMinor("61");
+   EXPECT_TRUE(has(run({"unlock-user", "admin"}),
+                   "Your database has format version 70.61, this tool is compiled for version 70.62.\nUse \"upgrade\" "
+                   "command to upgrade your database first.\n"));
+   setMinor("63");
+   EXPECT_TRUE(has(run({"unlock-user", "admin"}), "You need to upgrade your server before using this database.\n"));
+   setMinor("62");
+   exec("UPDATE config SET var_value='10.0.0.1' WHERE var_name='DBLockStatus'");
+   exec("UPDATE config SET var_value='other host' WHERE var_name='DBLockInfo'");
+   ToolResult locked = run({"-f", "reset-system-account"});
+   EXPECT_TRUE(has(locked, "Database is locked by server 10.0.0.1 [other host]\n")) << locked.output;
+   EXPECT_FALSE(has(locked, "account password")) << locked.output;
+   exec("DELETE FROM metadata WHERE var_name='SchemaVersionMinor'");
+   EXPECT_TRUE(has(run({"unlock-user", "admin"}), "Unable to determine database schema version\n"));
+}
+
+TEST_P(CommandsTest, UpgradeOfCurrentNewerAndUnknownVersions)
+{
+   ToolResult current = run({"upgrade"});
+   EXPECT_EQ(current.exitCode, 0);
+   EXPECT_TRUE(has(current, "Upgrading database...\nCore database schema is up to date\nDatabase upgrade succeeded\n")) << current.output;
+   exec("UPDATE metadata SET var_value='71' WHERE var_name='SchemaVersionMajor'");
+   exec("UPDATE metadata SET var_value='0' WHERE var_name='SchemaVersionMinor'");
+   EXPECT_EQ(run({"upgrade"}).exitCode, 1);
+   exec("UPDATE metadata SET var_value='45' WHERE var_name='SchemaVersionMajor'");
+   exec("UPDATE metadata SET var_value='3' WHERE var_name='SchemaVersionMinor'");
+   ToolResult old = run({"upgrade"});
+   EXPECT_EQ(old.exitCode, 1);
+   EXPECT_TRUE(has(old, "Unable to find upgrade procedure for version 45.3\nDatabase upgrade failed\n")) << old.output;
+}
+
+TEST_P(CommandsTest, UnlockClearsTheLockAndAStaleClusterLease)
+{
+   EXPECT_TRUE(has(run({"unlock"}), "Database is not locked\n"));
+   exec("UPDATE config SET var_value='1' WHERE var_name='DBLockFlag'");
+   ToolResult flagged = run({"-f", "unlock"});
+   EXPECT_TRUE(has(flagged, "Database is locked by server UNLOCKED []\nDo you wish to force database unlock?")) << flagged.output;
+   EXPECT_TRUE(has(flagged, "Database lock removed\n")) << flagged.output;
+   EXPECT_EQ(value("SELECT var_value FROM config WHERE var_name='DBLockFlag'"), "0");
+
+   exec("UPDATE config SET var_value='CLUSTER' WHERE var_name='DBLockStatus'");
+   exec("UPDATE ha_lease SET holder_name='node-b',holder_guid='g',acquired_at=5,expires_at=99 WHERE lease_id=1");
+   ToolResult cluster = run({"-f", "unlock"});
+   EXPECT_TRUE(has(cluster, "HA cluster lease is held by node node-b and may be stale")) << cluster.output;
+   EXPECT_TRUE(has(cluster, "HA cluster lease cleared\n")) << cluster.output;
+   EXPECT_EQ(value("SELECT var_value FROM config WHERE var_name='DBLockStatus'"), "UNLOCKED");
+   EXPECT_EQ(value("SELECT expires_at FROM ha_lease WHERE lease_id=1"), "0");
+   EXPECT_EQ(value("SELECT count(holder_name) FROM ha_lease"), "0");
+}
+
+TEST_P(CommandsTest, PasswordsAreSetOnlyWhenBothEntriesMatch)
+{
+   std::string before = value("SELECT password FROM users WHERE name='admin'");
+   for (const char *input : {"first\nsecond\n", "", "only-one\n"})
+   {
+      ToolResult result = run({"set-user-password", "admin"}, input);
+      EXPECT_TRUE(has(result, input[0] == 'f' ? "ERROR: Passwords do not match\n" : "Cannot read password\n")) << result.output;
+   }
+   EXPECT_EQ(value("SELECT password FROM users WHERE name='admin'"), before);
+   EXPECT_TRUE(has(run({"set-user-password", "nobody"}, "x\nx\n"), "User \"nobody\" not found\n"));
+
+   ToolResult changed = run({"set-user-password", "admin"}, "New-Secret-1\nNew-Secret-1\n");
+   EXPECT_TRUE(has(changed, "Password for user \"admin\" changed successfully\n")) << changed.output;
+   std::string after = value("SELECT password FROM users WHERE name='admin'");
+   EXPECT_NE(after, before);
+   EXPECT_EQ(after.size(), 82u);
+   EXPECT_EQ(changed.output.find("New-Secret-1"), std::string::npos) << "the password is never echoed";
+}
+
+TEST_P(CommandsTest, UnlockUserClearsOnlyTheLockOutBit)
+{
+   exec("UPDATE users SET flags=" + std::to_string(0x20 | 0x08 | 0x100) + ",auth_failures=7,disabled_until=99 WHERE name='admin'");
+   EXPECT_TRUE(has(run({"unlock-user", "admin"}), "User \"admin\" unlocked successfully\n"));
+   EXPECT_EQ(value("SELECT flags FROM users WHERE name='admin'"), std::to_string(0x08 | 0x100));
+   EXPECT_EQ(value("SELECT auth_failures FROM users WHERE name='admin'"), "0");
+   EXPECT_TRUE(has(run({"unlock-user", "x' OR '1'='1"}), "not found"));
+}
+
+TEST_P(CommandsTest, SystemAccountGetsANewPassword)
+{
+   exec("UPDATE users SET flags=32,auth_failures=3 WHERE id=0");
+   ToolResult result = run({"-f", "reset-system-account"});
+   EXPECT_TRUE(has(result, "\nNew \"system\" account password: ")) << result.output;
+   EXPECT_EQ(value("SELECT flags FROM users WHERE id=0"), "8");
+   EXPECT_EQ(value("SELECT grace_logins FROM users WHERE id=0"), "5");
+   EXPECT_EQ(value("SELECT password FROM users WHERE id=0").size(), 82u);
+}
+
+TEST_P(CommandsTest, ResetMonitoringIsAllOrNothingUnlessErrorsAreIgnored)
+{
+   seed("alarms", {{"alarm_id", "1"}, {"alarm_state", "0"}});
+   seed("alarm_events", {{"alarm_id", "1"}});
+
+   exec("DROP TABLE icmp_statistics");
+   ToolResult failed = run({"-f", "reset-monitoring"});
+   EXPECT_TRUE(has(failed, "SQL query failed")) << failed.output;
+   EXPECT_FALSE(has(failed, "Monitoring state successfully reset")) << failed.output;
+   EXPECT_EQ(value("SELECT alarm_state FROM alarms"), "0");
+   EXPECT_EQ(value("SELECT count(*) FROM alarm_events"), "1");
+
+   ToolResult ignored = run({"-f", "-X", "reset-monitoring"});
+   EXPECT_TRUE(has(ignored, "Monitoring state successfully reset\n")) << ignored.output;
+   EXPECT_EQ(value("SELECT alarm_state FROM alarms"), "3");
+   EXPECT_EQ(value("SELECT count(*) FROM alarm_events"), "0");
+   EXPECT_EQ(value("SELECT var_value FROM config WHERE var_name='Internal.MonitoringStateReset'"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CommandsTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+} // namespace

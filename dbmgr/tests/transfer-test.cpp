@@ -1,0 +1,218 @@
+// Export, import and migration through the program between SQLite files and
+// the tests' PostgreSQL: every moved table compares equal (NULLs arrive as
+// empty texts, as export files hold them), the export file is private to
+// its owner, and transfers that must not start change nothing.
+#include "tool-runner.h"
+#include <transfer.h>
+#include <ovunicode-string.h>
+#include <ovunicode.h>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace
+{
+
+// A table's rows as sorted texts: NULL read as empty (or 0 in the columns a
+// copy turns to 0), binary cells as their bytes in hexadecimal.
+std::vector<std::string> TableRows(db_handle_t *db, const wchar_t *table)
+{
+   std::vector<std::string> rows;
+   db_result_t *result = DBSelect(db, String::format(L"SELECT * FROM %ls", table));
+   if (result == nullptr)
+      return {"<error>"};
+   for (int row = 0; row < DBGetNumRows(result); row++)
+   {
+      std::string text;
+      for (int column = 0; column < DBGetNumColumns(result); column++)
+      {
+         wchar_t name[256];
+         DBGetColumnName(result, column, name, 256);
+         std::string cell;
+         if (GetColumnStorage(db, table, name) == ColumnStorage::Binary)
+         {
+            ssize_t size = DBGetFieldBinary(result, row, column, nullptr, 0);
+            std::vector<uint8_t> bytes(std::max<ssize_t>(size, 0));
+            if (size > 0)
+               DBGetFieldBinary(result, row, column, bytes.data(), bytes.size());
+            for (uint8_t b : bytes)
+               cell += "0123456789abcdef"[b >> 4], cell += "0123456789abcdef"[b & 15];
+         }
+         else
+         {
+            wchar_t *value = DBGetField(result, row, column, nullptr, 0);
+            cell = (value != nullptr && *value != 0) ? WideToUTF8(value) : (IsNullToZeroColumn(table, name) ? "0" : "");
+            cell.erase(cell.find_last_not_of(' ') + 1); // PostgreSQL pads char(n)
+            MemFree(value);
+         }
+         text += cell + "|";
+      }
+      rows.push_back(text);
+   }
+   DBFreeResult(result);
+   std::sort(rows.begin(), rows.end());
+   return rows;
+}
+
+class TransferTest : public RealSchemaTest
+{
+ protected:
+   // Objects, a DCI with collected data, logs and values that test the literals.
+   void seedSource()
+   {
+      seed("clusters", {{"id", "1003"}});
+      seed("object_properties", {{"object_id", "1003"},
+                                 {"guid", "'00000000-0000-0000-0000-000000001003'"},
+                                 {"name", "'O''Brien''s cluster'"},
+                                 {"last_modified", "1"},
+                                 {"status_translation", "'00000000'"},
+                                 {"status_thresholds", "'00000000'"}});
+      seed("items", {{"item_id", "55"}, {"node_id", "1003"}, {"name", "'cpu'"}, {"description", "'CPU; \"load\"'"}});
+      seed("event_log",
+           {{"event_id", "1"}, {"event_code", "1"}, {"event_timestamp", "1700000000"}, {"event_message", "'it''s\nmultiline'"}});
+      exec("CREATE TABLE idata_1003 (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,raw_value "
+           "varchar(255) "
+           "null,PRIMARY KEY(item_id,idata_timestamp))");
+      exec("CREATE TABLE tdata_1003 (item_id integer not null,tdata_timestamp bigint not null,tdata_value text null,PRIMARY "
+           "KEY(item_id,tdata_timestamp))");
+      for (int i = 0; i < 10; i++)
+         exec("INSERT INTO idata_1003 VALUES (55," + std::to_string(1000 + i) + ",'" + std::to_string(i) + ".5'," +
+              (i == 3 ? "NULL" : "'r'") + ")");
+   }
+   void expectSameTables(const FreshDatabase &other)
+   {
+      db_handle_t *a = m_db.connect();
+      db_handle_t *b = other.connect();
+      for (size_t i = 0; i < g_coreTableCount; i++)
+      {
+         const wchar_t *table = g_coreTables[i];
+         if (DBIsTableExist(a, table) != 1 || IsCollectedDataTable(table))
+            continue;
+         EXPECT_EQ(TableRows(a, table), TableRows(b, table)) << WideToUTF8(table);
+      }
+      for (const wchar_t *table : {L"idata_1003", L"tdata_1003"})
+         EXPECT_EQ(TableRows(a, table), TableRows(b, table)) << WideToUTF8(table);
+      DBDisconnect(a);
+      DBDisconnect(b);
+   }
+   std::string exportFile()
+   {
+      std::string file = MakeTempFolder() + "/export.db";
+      ToolResult result = run({"export", file});
+      EXPECT_TRUE(has(result, "Database export complete.\n")) << result.output;
+      return file;
+   }
+};
+
+TEST_P(TransferTest, ExportImportsEqualIntoBothEngines)
+{
+   seedSource();
+   std::string file = exportFile();
+   struct stat info;
+   ASSERT_EQ(stat(file.c_str(), &info), 0);
+   EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+   for (Engine engine : {Engine::SQLite, Engine::PostgreSQL})
+   {
+      FreshDatabase destination(engine);
+      destination.initRealSchema();
+      ToolResult result = RunTool({"-q", "-f", "-c", destination.config(), "import", file});
+      EXPECT_TRUE(has(result, "Database successfully cleared\n")) << result.output;
+      EXPECT_TRUE(has(result, "Database import completed.\n")) << result.output;
+      expectSameTables(destination);
+   }
+}
+
+TEST_P(TransferTest, MigrationCopiesWithOneAndFourWorkers)
+{
+   seedSource();
+   for (const char *workers : {"1", "4"})
+   {
+      SCOPED_TRACE(workers);
+      FreshDatabase destination(GetParam() == Engine::SQLite ? Engine::PostgreSQL : Engine::SQLite);
+      destination.initRealSchema();
+      ToolResult result = RunTool({"-q", "-f", "-j", workers, "-c", destination.config(), "migrate", m_db.config()});
+      EXPECT_TRUE(has(result, "Database migration completed.\n")) << result.output;
+      EXPECT_EQ(has(result, "Using 4 parallel migration workers\n"), std::string(workers) == "4") << result.output;
+      expectSameTables(destination);
+   }
+}
+
+TEST_P(TransferTest, OptionsChooseWhatMoves)
+{
+   seedSource();
+   std::string file = exportFile();
+   FreshDatabase destination(GetParam());
+   destination.initRealSchema();
+   destination.exec("UPDATE users SET full_name='kept' WHERE name='admin'");
+
+   // -Y users: no clearing, only that table (and the data tables of the objects the destination knows).
+   ToolResult only = RunTool({"-q", "-f", "-Y", "users", "-c", destination.config(), "import", file});
+   EXPECT_FALSE(has(only, "Database successfully cleared")) << only.output;
+   EXPECT_TRUE(has(only, "Importing table \033[1musers\033[0m") || has(only, "Importing table users")) << only.output;
+   EXPECT_EQ(destination.queryValue("SELECT count(*) FROM object_properties WHERE object_id=1003"), "0");
+
+   // -S keeps collected data and its tables; -s creates them empty.
+   ToolResult keep = RunTool({"-q", "-f", "-S", "-c", destination.config(), "import", file});
+   EXPECT_TRUE(has(keep, "Database import completed.\n")) << keep.output;
+   EXPECT_EQ(destination.queryValue("SELECT count(*) FROM idata_1003"), "<error>");
+   ToolResult skip = RunTool({"-q", "-f", "-s", "-c", destination.config(), "import", file});
+   EXPECT_TRUE(has(skip, "Database import completed.\n")) << skip.output;
+   EXPECT_EQ(destination.queryValue("SELECT count(*) FROM idata_1003"), "0");
+   EXPECT_EQ(destination.queryValue("SELECT name FROM object_properties WHERE object_id=1003"), "O'Brien's cluster");
+
+   ToolResult noLogs = RunTool({"-q", "-f", "-Z", "all", "-c", destination.config(), "import", file});
+   EXPECT_TRUE(has(noLogs, "Skipping table \033[1mevent_log\033[0m") || has(noLogs, "Skipping table event_log")) << noLogs.output;
+   EXPECT_EQ(destination.queryValue("SELECT count(*) FROM event_log"), "0");
+   EXPECT_EQ(destination.queryValue("SELECT count(*) FROM idata_1003"), "10");
+}
+
+TEST_P(TransferTest, RefusedTransfersChangeNothing)
+{
+   seedSource();
+   std::string file = exportFile();
+   FreshDatabase destination(GetParam());
+   destination.initRealSchema();
+   destination.exec("UPDATE users SET full_name='kept' WHERE name='admin'");
+   std::string fileConfig = MakeTempFolder() + "/file.conf";
+   WriteTextFile(fileConfig, "[server]\nDBDriver = sqlite\nDBName = " + file + "\n");
+
+   destination.exec("UPDATE config SET var_value='10.0.0.1' WHERE var_name='DBLockStatus'");
+   ToolResult locked = RunTool({"-q", "-f", "-c", destination.config(), "import", file});
+   EXPECT_TRUE(has(locked, "Database is locked by server 10.0.0.1")) << locked.output;
+   EXPECT_TRUE(has(locked, "Database import failed.\n")) << locked.output;
+   destination.exec("UPDATE config SET var_value='UNLOCKED' WHERE var_name='DBLockStatus'");
+
+   RunTool({"-q", "-c", fileConfig, "set", "x", "1"});
+   ASSERT_EQ(
+       RunTool({"-q", "-c", fileConfig, "batch", "-"}, "UPDATE metadata SET var_value='63' WHERE var_name='SchemaVersionMinor';").exitCode,
+       0);
+   ToolResult newer = RunTool({"-q", "-f", "-j", "4", "-c", destination.config(), "import", file});
+   EXPECT_TRUE(
+       has(newer, "Import file has format version 70.63, this tool is compiled for version 70.62.\nYou need to upgrade your server"))
+       << newer.output;
+   EXPECT_FALSE(has(newer, "parallel migration workers")) << "an import never uses workers";
+   EXPECT_EQ(destination.queryValue("SELECT full_name FROM users WHERE name='admin'"), "kept");
+}
+
+TEST_P(TransferTest, ColumnsOfAnImportFileMustExistInTheDestination)
+{
+   std::string file = exportFile();
+   std::string fileConfig = MakeTempFolder() + "/file.conf";
+   WriteTextFile(fileConfig, "[server]\nDBDriver = sqlite\nDBName = " + file + "\n");
+   ASSERT_EQ(
+       RunTool(
+           {"-q", "-c", fileConfig, "batch", "-"},
+           "ALTER TABLE persistent_storage ADD COLUMN \"x\"\"y\" varchar(10);INSERT INTO persistent_storage (entry_key,value,\"x\"\"y\") "
+           "VALUES ('k','v','w');")
+           .exitCode,
+       0);
+   FreshDatabase destination(GetParam());
+   destination.initRealSchema();
+   ToolResult result = RunTool({"-q", "-f", "-c", destination.config(), "import", file});
+   EXPECT_TRUE(has(result, "ERROR: column x\"y of table persistent_storage does not exist in the destination database\n")) << result.output;
+   EXPECT_TRUE(has(result, "Database import failed.\n")) << result.output;
+   EXPECT_EQ(destination.queryValue("SELECT count(*) FROM persistent_storage"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TransferTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+} // namespace

@@ -1,0 +1,174 @@
+// The upgrade engine with step tables of the test's own: which dispatcher
+// runs from which version, what stops a run, that a failed step leaves the
+// version and its work where they were, the schema level rows, and that
+// savepoints are sent to PostgreSQL only.
+#include "tool-runner.h"
+#include <dbmgr.h>
+#include <ovdbmgr.h>
+#include <climits>
+
+namespace
+{
+bool StepTo452()
+{
+   return SetMinorSchemaVersion(2);
+}
+bool StepTo700()
+{
+   return SetMajorSchemaVersion(70, 0);
+}
+bool FailingStep()
+{
+   SQLQuery(L"INSERT INTO work_log (entry) VALUES ('half done')");
+   return false;
+}
+const UpgradeStep s_major45[] = {{1, 45, 2, StepTo452}, {2, 70, 0, StepTo700}, {3, 45, 4, FailingStep}};
+bool UpgradeTestV45()
+{
+   return RunUpgradeSteps(45, s_major45, 3);
+}
+
+bool StepTo7010()
+{
+   SQLQuery(L"INSERT INTO work_log (entry) VALUES ('70.0')");
+   return SetMinorSchemaVersion(10);
+}
+bool StepTo7061()
+{
+   return SetMinorSchemaVersion(61);
+}
+bool StepTo7062()
+{
+   return SetMinorSchemaVersion(62);
+}
+const UpgradeStep s_major70[] = {{0, 70, 10, StepTo7010}, {10, 70, 61, StepTo7061}, {61, 70, 62, StepTo7062, true}};
+bool UpgradeTestV70()
+{
+   return RunUpgradeSteps(70, s_major70, 3);
+}
+
+const MajorVersionUpgrade s_testMajors[] = {{45, UpgradeTestV45}, {70, UpgradeTestV70}};
+const UpgradePlan s_testPlan = {s_testMajors, 2, UpgradeTestV70};
+
+class UpgradeEngineTest : public testing::TestWithParam<Engine>
+{
+ protected:
+   FreshDatabase m_db{GetParam()};
+
+   void SetUp() override
+   {
+      g_dbHandle = m_db.connect();
+      ASSERT_NE(g_dbHandle, nullptr);
+      g_dbSyntax = (GetParam() == Engine::SQLite) ? DB_SYNTAX_SQLITE : DB_SYNTAX_PGSQL;
+      for (const wchar_t *sql :
+           {L"CREATE TABLE metadata (var_name varchar(127) not null, var_value varchar(255) not null, PRIMARY KEY(var_name))",
+            L"CREATE TABLE config (var_name varchar(63) not null, var_value varchar(2000), PRIMARY KEY(var_name))",
+            L"CREATE TABLE work_log (entry varchar(63))", L"INSERT INTO config (var_name,var_value) VALUES ('DBLockStatus','UNLOCKED')"})
+         ASSERT_TRUE(DBQuery(g_dbHandle, sql));
+   }
+   void TearDown() override
+   {
+      DBDisconnect(g_dbHandle);
+      g_dbHandle = nullptr;
+      g_dbSyntax = DB_SYNTAX_UNKNOWN;
+      g_ignoreErrors = false;
+      SetQueryTraceMode(false);
+   }
+   void setVersion(int major, int minor)
+   {
+      DBQuery(g_dbHandle, L"DELETE FROM metadata WHERE var_name IN ('SchemaVersionMajor','SchemaVersionMinor')");
+      DBQuery(g_dbHandle, String::format(L"INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMajor','%d')", major));
+      DBQuery(g_dbHandle, String::format(L"INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMinor','%d')", minor));
+   }
+   std::string version()
+   {
+      return m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'") + "." +
+             m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'");
+   }
+};
+
+struct EngineCase
+{
+   int major, minor;
+   bool succeeds;
+   const char *finalVersion;
+   const char *message;
+};
+
+TEST_P(UpgradeEngineTest, RunsDispatchersFromEachStartingVersion)
+{
+   const EngineCase cases[] = {
+       {70, 62, true, "70.62", "Core database schema is up to date\nDatabase upgrade succeeded\n"},
+       {70, 10, true, "70.62",
+        "Upgrading from version 70.10 to 70.61\nUpgrading from version 70.61 to 70.62\nDatabase upgrade succeeded\n"},
+       {45, 1, true, "70.62",
+        "Upgrading from version 45.1 to 45.2\nUpgrading from version 45.2 to 70.0\nUpgrading from version 70.0 to 70.10\n"},
+       {45, 7, false, "45.7", "Unable to find upgrade procedure for version 45.7\nDatabase upgrade failed\n"},
+       {47, 0, false, "47.0", "Unable to find upgrade procedure for major version 47\nDatabase upgrade failed\n"},
+       {0, 90, false, "0.90", "which is no longer supported by this tool"},
+       {71, 0, false, "71.0",
+        "Your database has core schema version 71.0, this tool is compiled for version 70.62.\nYou need to upgrade your server"},
+       {45, 3, false, "45.3",
+        "Upgrading from version 45.3 to 45.4\nRolling back last stage due to upgrade errors...\nDatabase upgrade failed\n"},
+   };
+   for (const EngineCase &c : cases)
+   {
+      SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+      setVersion(c.major, c.minor);
+      testing::internal::CaptureStdout();
+      bool result = UpgradeDatabase(s_testPlan);
+      std::string output = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(result, c.succeeds);
+      EXPECT_EQ(version(), c.finalVersion);
+      EXPECT_NE(output.find(c.message), std::string::npos) << output;
+   }
+   // The failed step's own work went with its rollback; the 70.0 step's stayed with its commit.
+   EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM work_log WHERE entry='half done'"), "0");
+   EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM work_log WHERE entry='70.0'"), "1");
+   EXPECT_EQ(m_db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.45'"), "2");
+}
+
+TEST_P(UpgradeEngineTest, LockedDatabaseIsNotUpgraded)
+{
+   setVersion(45, 1);
+   ASSERT_TRUE(DBQuery(g_dbHandle, L"UPDATE config SET var_value='10.0.0.1' WHERE var_name='DBLockStatus'"));
+   testing::internal::CaptureStdout();
+   EXPECT_FALSE(UpgradeDatabase(s_testPlan));
+   EXPECT_NE(testing::internal::GetCapturedStdout().find("Database is locked\n"), std::string::npos);
+   EXPECT_EQ(version(), "45.1");
+}
+
+TEST_P(UpgradeEngineTest, SchemaLevelsOfLaterMajorsCountAsDone)
+{
+   setVersion(45, 1);
+   EXPECT_EQ(GetSchemaLevelForMajorVersion(41), -1);
+   ASSERT_TRUE(SetSchemaLevelForMajorVersion(44, 12));
+   EXPECT_EQ(GetSchemaLevelForMajorVersion(44), 12);
+   EXPECT_EQ(GetSchemaLevelForMajorVersion(41), INT_MAX);
+   EXPECT_EQ(GetSchemaLevelForMajorVersion(50), -1);
+   ASSERT_TRUE(SetSchemaLevelForMajorVersion(44, 13));
+   EXPECT_EQ(GetSchemaLevelForMajorVersion(44), 13);
+}
+
+TEST_P(UpgradeEngineTest, SavepointsOnlyOnPostgreSQL)
+{
+   ASSERT_TRUE(DBBegin(g_dbHandle));
+   SetQueryTraceMode(true);
+   g_ignoreErrors = true;
+   testing::internal::CaptureStdout();
+   EXPECT_TRUE(RunUnderSavepoint(L"INSERT INTO work_log (entry) VALUES ('kept')"));
+   EXPECT_TRUE(RunUnderSavepoint(L"INSERT INTO no_such_table (entry) VALUES ('x')")) << "-X goes on";
+   EXPECT_TRUE(RunUnderSavepoint(L"INSERT INTO work_log (entry) VALUES ('after')"));
+   g_ignoreErrors = false;
+   EXPECT_FALSE(RunUnderSavepoint(L"INSERT INTO no_such_table (entry) VALUES ('x')"));
+   std::string output = testing::internal::GetCapturedStdout();
+   ASSERT_TRUE(DBCommit(g_dbHandle));
+   bool postgres = GetParam() == Engine::PostgreSQL;
+   EXPECT_EQ(output.find("SAVEPOINT ovdbmgr_") != std::string::npos, postgres) << output;
+   EXPECT_EQ(output.find("ROLLBACK TO SAVEPOINT ovdbmgr_") != std::string::npos, postgres) << output;
+   // On PostgreSQL the failed statement would have aborted the transaction without its savepoint.
+   EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM work_log"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UpgradeEngineTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+} // namespace

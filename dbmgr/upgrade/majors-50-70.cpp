@@ -1,0 +1,45 @@
+// Dispatchers of the schema upgrades of major versions 50 to 70. Their step
+// tables hold no steps yet, so a database of these versions stops with the
+// message naming the version it is at.
+#include "../dbmgr.h"
+#include "upgrade-dispatchers.h"
+
+bool UpgradeFromV50()
+{
+   return RunUpgradeSteps(50, nullptr, 0);
+}
+
+bool UpgradeFromV51()
+{
+   return RunUpgradeSteps(51, nullptr, 0);
+}
+
+bool UpgradeFromV52()
+{
+   return RunUpgradeSteps(52, nullptr, 0);
+}
+
+bool UpgradeFromV53()
+{
+   return RunUpgradeSteps(53, nullptr, 0);
+}
+
+bool UpgradeFromV60()
+{
+   return RunUpgradeSteps(60, nullptr, 0);
+}
+
+bool UpgradeFromV61()
+{
+   return RunUpgradeSteps(61, nullptr, 0);
+}
+
+bool UpgradeFromV62()
+{
+   return RunUpgradeSteps(62, nullptr, 0);
+}
+
+bool UpgradeFromV70()
+{
+   return RunUpgradeSteps(70, nullptr, 0);
+}
