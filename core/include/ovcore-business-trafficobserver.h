@@ -52,7 +52,8 @@ constexpr const wchar_t *TRAFFIC_OBSERVER_TAG = L"traffic.poll";
 #include <string>
 #include <thread>
 
-// The tree load's step for traffic observers, before the tree load.
+// The tree load's steps for traffic observers and then their observation
+// points, before the tree load.
 void RegisterTrafficObserverLoader();
 
 class TrafficObserver : public DataCollectionTarget

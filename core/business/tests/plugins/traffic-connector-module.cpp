@@ -4,8 +4,9 @@
 // initialize, TRAFFICB whose initialize succeeds, and TRAFFICFAIL whose
 // initialize refuses with an authentication error. A test scripts the
 // result of the connection test (with the backend it reports), the capture
-// points discovery reports and the answer to metric reads through the
-// exported functions below.
+// points discovery reports, the hosts each point sees and the answer to
+// metric reads through the exported functions below; host metrics answer
+// "<point>|<host key>|<metric>" so that a test sees what was asked.
 //
 // Thread-safety: the script is guarded by one mutex; polls read it from any
 // thread.
@@ -99,6 +100,43 @@ uint32_t GetObserverMetric(const wchar_t *, wchar_t *value, size_t size, json_t 
    return s_metricResult;
 }
 
+// Hosts as "key|address|flags" joined by ";"; "NONE" gives no list.
+std::string s_hosts;
+
+ObjectArray<TrafficHostEntry> *GetActiveHosts(const char *, json_t *)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (s_hosts == "NONE")
+      return nullptr;
+   auto hosts = new ObjectArray<TrafficHostEntry>(8, 8, Ownership::True);
+   size_t start = 0;
+   while (start < s_hosts.size())
+   {
+      size_t end = s_hosts.find(';', start);
+      std::string entry = s_hosts.substr(start, (end == std::string::npos) ? std::string::npos : end - start);
+      start = (end == std::string::npos) ? s_hosts.size() : end + 1;
+      size_t first = entry.find('|'), second = entry.rfind('|');
+      auto host = new TrafficHostEntry();
+      strncpy(host->hostKey, entry.substr(0, first).c_str(), sizeof(host->hostKey) - 1);
+      host->ipAddress = InetAddress::parse(entry.substr(first + 1, second - first - 1).c_str());
+      host->flags = static_cast<uint32_t>(std::stoul(entry.substr(second + 1)));
+      hosts->add(host);
+   }
+   return hosts;
+}
+
+uint32_t GetHostMetric(const char *pointId, const char *hostKey, const wchar_t *metric, wchar_t *value, size_t size, json_t *)
+{
+   swprintf(value, size, L"%hs|%hs|%ls", pointId, hostKey, metric);
+   return 0;
+}
+
+uint32_t GetPointMetric(const char *pointId, const wchar_t *metric, wchar_t *value, size_t size, json_t *)
+{
+   swprintf(value, size, L"%hs|%ls", pointId, metric);
+   return 0;
+}
+
 TrafficConnectorInterface MakeConnector()
 {
    TrafficConnectorInterface connector{};
@@ -108,6 +146,9 @@ TrafficConnectorInterface MakeConnector()
    connector.testConnection = TestConnection;
    connector.getObserverMetric = GetObserverMetric;
    connector.discoverPoints = DiscoverPoints;
+   connector.getActiveHosts = GetActiveHosts;
+   connector.getHostMetric = GetHostMetric;
+   connector.getPointMetric = GetPointMetric;
    connector.credentialFields = s_fields;
    connector.credentialFieldCount = sizeof(s_fields) / sizeof(s_fields[0]);
    return connector;
@@ -142,4 +183,10 @@ TEST_EXPORT void TrafficTestSetPoints(const char *points)
 {
    std::lock_guard<std::mutex> lock(s_lock);
    s_points = points;
+}
+
+TEST_EXPORT void TrafficTestSetHosts(const char *hosts)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_hosts = hosts;
 }
