@@ -78,6 +78,13 @@ class TrafficObserver : public DataCollectionTarget
    // Whether the sync configuration turns host alias synchronisation on,
    // and its interval in seconds (default 3600, at least 60).
    bool isHostAliasSyncEnabled(uint32_t *interval) const;
+   // Sends the names of the nodes matched to the points' hosts to the
+   // analyser when it takes host aliases (capability 0x40); a failure
+   // posts SYS_TRAFFIC_SYNC_FAILED.
+   void syncHostAliases();
+   // Host alias sync when enabled and, unless forced, the analyser is
+   // reachable and the interval has passed since the last run.
+   void runConfigSync(bool force);
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;

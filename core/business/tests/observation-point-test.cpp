@@ -11,6 +11,7 @@
 #include <ovcore-business-observationpoint.h>
 #include <ovcore-business-traffic-connector.h>
 #include <ovcore-business-trafficobserver.h>
+#include <ovcore-events-codes.h>
 #include <ovcore-business.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
@@ -191,4 +192,33 @@ TEST_F(ObservationPointTest, PointsAndHostRecordsComeBackAfterARestart)
 
    loaded->deleteObject();
    EXPECT_FALSE(GetObservationPointHost(pointId, "aa:bb", &record)) << "a deleted point takes its records with it";
+}
+
+TEST_F(ObservationPointTest, TheConfigSyncTaskPushesTheNamesOfMatchedNodesAsHostAliases)
+{
+   auto takeAliases = TestModuleFunction<const char *(*)(TrafficConnectorStatus)>(*g_moduleList.get(0), "TrafficTestTakeAliases");
+   setHosts("aa:bb|10.0.0.5|0;stranger|10.9.9.9|0");
+   discover();
+   auto task = [this] { return std::make_shared<ScheduledTaskParameters>(L"Traffic.ConfigSync", 0, observer->getId(), nullptr, nullptr, nullptr); };
+   takeAliases(TC_SUCCESS);
+   TrafficConfigSyncTask(task());
+   EXPECT_STREQ(takeAliases(TC_SUCCESS), "(none)") << "sync is off without a sync configuration";
+
+   json_t *change = json_pack("{s:{s:{s:b}}}", "syncConfig", "hostAliases", "enabled", true);
+   ASSERT_EQ(observer->modifyFromJSON(change, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(change);
+   TrafficConfigSyncTask(task());
+   EXPECT_STREQ(takeAliases(TC_API_ERROR), "aa:bb=web");
+   wchar_t value[64];
+   ASSERT_EQ(observer->getMetricFromConnector(L"Sync.HostAliases.RecordsSynced", value, 64), DCE_SUCCESS);
+   EXPECT_STREQ(value, L"1");
+
+   newEvents();
+   TrafficConfigSyncTask(task());
+   EXPECT_EQ(newEvents(), std::vector<uint32_t>{SYS_TRAFFIC_SYNC_FAILED});
+   ASSERT_EQ(observer->getMetricFromConnector(L"Sync.HostAliases.Errors", value, 64), DCE_SUCCESS);
+   EXPECT_STREQ(value, L"1");
+   takeAliases(TC_SUCCESS);
+   TrafficConfigSyncTask(std::make_shared<ScheduledTaskParameters>(L"Traffic.ConfigSync", 0, 0, nullptr, nullptr, nullptr));
+   EXPECT_STREQ(takeAliases(TC_SUCCESS), "(none)") << "the recurring run waits for the interval";
 }

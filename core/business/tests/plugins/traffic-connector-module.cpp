@@ -17,6 +17,8 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <ovstrmap.h>
+#include <ovunicode-string.h>
 #include <string>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -137,6 +139,20 @@ uint32_t GetPointMetric(const char *pointId, const wchar_t *metric, wchar_t *val
    return 0;
 }
 
+// The aliases of the last push as "key=alias" joined by ";"; a push fails
+// with s_aliasResult.
+std::string s_aliases;
+TrafficConnectorStatus s_aliasResult = TC_SUCCESS;
+
+TrafficConnectorStatus SyncHostAliases(const StringMap &aliases, json_t *)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_aliases.clear();
+   for (KeyValuePair<const wchar_t> pair : aliases)
+      s_aliases += std::string(s_aliases.empty() ? "" : ";") + WideToUTF8(pair.key) + "=" + WideToUTF8(pair.value);
+   return s_aliasResult;
+}
+
 TrafficConnectorInterface MakeConnector()
 {
    TrafficConnectorInterface connector{};
@@ -149,6 +165,7 @@ TrafficConnectorInterface MakeConnector()
    connector.getActiveHosts = GetActiveHosts;
    connector.getHostMetric = GetHostMetric;
    connector.getPointMetric = GetPointMetric;
+   connector.syncHostAliases = SyncHostAliases;
    connector.credentialFields = s_fields;
    connector.credentialFieldCount = sizeof(s_fields) / sizeof(s_fields[0]);
    return connector;
@@ -189,4 +206,15 @@ TEST_EXPORT void TrafficTestSetHosts(const char *hosts)
 {
    std::lock_guard<std::mutex> lock(s_lock);
    s_hosts = hosts;
+}
+
+// The aliases of the last push, and the result of the next ones.
+TEST_EXPORT const char *TrafficTestTakeAliases(TrafficConnectorStatus nextResult)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   static std::string taken;
+   taken = s_aliases;
+   s_aliases = "(none)";
+   s_aliasResult = nextResult;
+   return taken.c_str();
 }
