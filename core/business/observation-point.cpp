@@ -10,7 +10,7 @@
 
 #include <ctime>
 
-ObservationPoint::ObservationPoint(const wchar_t *pointName) : DataCollectionTarget(pointName, 0) {}
+ObservationPoint::ObservationPoint(const wchar_t *pointName) : DataCollectionTarget(pointName, POLL_TYPE_STATUS) {}
 
 DataCollectionError ObservationPoint::getMetricFromConnector(const wchar_t *metric, wchar_t *buffer, size_t size)
 {

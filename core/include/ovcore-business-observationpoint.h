@@ -64,6 +64,9 @@ class ObservationPoint : public DataCollectionTarget
    uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
    uint32_t modifyFromJSONInternalStage2(json_t *data, GenericClientSession *session) override;
    json_t *toJson(uint32_t flags) override;
+   // Minor while inactive, normal while active, else unknown.
+   int getAdditionalMostCriticalStatus(StringBuffer *explanation) override;
+   void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
 
    int getObjectClass() const override { return OBJECT_OBSERVATIONPOINT; }
    // The point's own zone; -1 when it has none of its own.

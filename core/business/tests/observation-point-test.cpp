@@ -222,3 +222,15 @@ TEST_F(ObservationPointTest, TheConfigSyncTaskPushesTheNamesOfMatchedNodesAsHost
    TrafficConfigSyncTask(std::make_shared<ScheduledTaskParameters>(L"Traffic.ConfigSync", 0, 0, nullptr, nullptr, nullptr));
    EXPECT_STREQ(takeAliases(TC_SUCCESS), "(none)") << "the recurring run waits for the interval";
 }
+
+TEST_F(ObservationPointTest, APointsStatusFollowsItsState)
+{
+   const std::pair<int16_t, int> cases[] = {{1, STATUS_NORMAL}, {2, STATUS_MINOR}, {0, STATUS_UNKNOWN}};
+   for (const auto &c : cases)
+   {
+      point->updateState(c.first, "up");
+      point->doForcedStatusPoll(RegisterPoller(PollType::STATUS, point), &log, 1);
+      EXPECT_EQ(point->getStatus(), c.second) << c.first;
+   }
+   EXPECT_NE(log.take().find(L"Finished status poll of observation point span\r\n"), std::wstring::npos);
+}
