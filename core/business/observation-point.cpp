@@ -1,5 +1,5 @@
 // A traffic observation point with what its observer's discovery reports of it; its metrics and
-// tables no connector supplies yet.
+// tables come from its observer's connector.
 #include "ovcore-business-observationpoint.h"
 #include "ovcore-business-traffic-connector.h"
 #include "ovcore-business-trafficobserver.h"
@@ -10,16 +10,30 @@
 
 #include <ctime>
 
-ObservationPoint::ObservationPoint(const wchar_t *pointName) : DataCollectionTarget(pointName, 0) {}
+ObservationPoint::ObservationPoint(const wchar_t *pointName) : DataCollectionTarget(pointName, POLL_TYPE_STATUS) {}
 
-DataCollectionError ObservationPoint::getMetricFromConnector(const wchar_t *, wchar_t *, size_t)
+DataCollectionError ObservationPoint::getMetricFromConnector(const wchar_t *metric, wchar_t *buffer, size_t size)
 {
-   return DCE_NOT_SUPPORTED;
+   std::shared_ptr<TrafficObserver> owner = getOwner();
+   TrafficConnectorInterface *connector = (owner != nullptr) ? FindTrafficConnector(owner->getConnectorName().cstr()) : nullptr;
+   if ((connector == nullptr) || (connector->getPointMetric == nullptr))
+      return DCE_NOT_SUPPORTED;
+   json_t *credentials = owner->copyConnectorConfiguration();
+   uint32_t rc = connector->getPointMetric(getExternalId().c_str(), metric, buffer, size, credentials);
+   json_decref(credentials);
+   return static_cast<DataCollectionError>(rc);
 }
 
-DataCollectionError ObservationPoint::getTableFromConnector(const wchar_t *, std::shared_ptr<Table> *)
+DataCollectionError ObservationPoint::getTableFromConnector(const wchar_t *tableName, std::shared_ptr<Table> *table)
 {
-   return DCE_NOT_SUPPORTED;
+   std::shared_ptr<TrafficObserver> owner = getOwner();
+   TrafficConnectorInterface *connector = (owner != nullptr) ? FindTrafficConnector(owner->getConnectorName().cstr()) : nullptr;
+   if ((connector == nullptr) || (connector->getPointTable == nullptr))
+      return DCE_NOT_SUPPORTED;
+   json_t *credentials = owner->copyConnectorConfiguration();
+   uint32_t rc = connector->getPointTable(getExternalId().c_str(), tableName, table, credentials);
+   json_decref(credentials);
+   return static_cast<DataCollectionError>(rc);
 }
 
 std::shared_ptr<TrafficObserver> ObservationPoint::getOwner() const

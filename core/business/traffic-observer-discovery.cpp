@@ -1,8 +1,10 @@
 // A traffic observer's configuration poll: the analyser tested, its capture
 // points discovered and kept as observation points below the observer, the
-// ones no longer reported retired by the removal policy, and the outcome
-// recorded. Deleting an observer waits for its polls, unless the deletion
-// comes from one of them, which would then wait for itself.
+// ones no longer reported retired by the removal policy, the hosts of the
+// active points in scope matched to nodes, and the outcome recorded.
+// Deleting an observer waits for its polls, unless the deletion comes from
+// one of them, which would then wait for itself.
+#include "ovcore-business-observation-hosts.h"
 #include "ovcore-business-observationpoint.h"
 #include "ovcore-business-traffic-connector.h"
 #include "ovcore-business-trafficobserver.h"
@@ -22,6 +24,7 @@ namespace
 {
 constexpr const wchar_t *CONF_POLL_TAG = L"poll.conf";
 constexpr int16_t DISCOVERY_FAILED = 2;
+constexpr int16_t POINT_ACTIVE = 1;
 constexpr int16_t POINT_INACTIVE = 2;
 
 void FreeDescriptors(ObservationPointDescriptor *descriptor)
@@ -198,6 +201,15 @@ void TrafficObserver::configurationPoll(PollerInfo *poller, ClientSession *sessi
       sendPollerMsg(L"   Using traffic connector \"%ls\"\r\n", connectorName.cstr());
       if (discoverPoints(connector))
       {
+         for (const auto &point : PointsOf(*this))
+         {
+            if (IsServerFlagSet(AF_SHUTDOWN))
+               break;
+            if (!point->isInScope() || (point->getPointState() != POINT_ACTIVE))
+               continue;
+            sendPollerMsg(L"   Running host matching for observation point %ls\r\n", point->getName());
+            MatchObservationPointHosts(point.get());
+         }
          if (IsServerFlagSet(AF_SHUTDOWN))
          {
             endPoll(state, startTime);

@@ -3,6 +3,7 @@
 // passwords never leave the server and survive being sent back empty.
 #include "ovcore-business-traffic-connector.h"
 #include "ovcore-business-trafficobserver.h"
+#include "ovcore-objects-pollable.h"
 
 #include <jansson.h>
 #include <ovcp-fields.h>
@@ -38,6 +39,7 @@ TrafficObserver::TrafficObserver(const wchar_t *observerName, const OVCPMessage 
     : DataCollectionTarget(observerName, POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION)
 {
    takeMessageFields(request);
+   m_runtimeFlags |= ODF_CONFIGURATION_POLL_PENDING;
 }
 
 void TrafficObserver::setCredentials(const char *text, const TrafficConnectorInterface *connector)

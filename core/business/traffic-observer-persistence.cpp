@@ -1,6 +1,7 @@
 // A traffic observer's row in traffic_observers, beside the data collection
 // target's, with its credentials in the encrypted form; a plain value
 // stored before is read as it stands and encrypted at the next save.
+#include "ovcore-business-observationpoint.h"
 #include "ovcore-business-trafficobserver.h"
 
 #include "ovcore-classes-stored-credentials.h"
@@ -87,4 +88,5 @@ static std::shared_ptr<NetObj> CreateTrafficObserver()
 void RegisterTrafficObserverLoader()
 {
    RegisterObjectClassLoader({L"traffic observer", L"traffic_observers", CreateTrafficObserver});
+   RegisterObservationPointLoader();
 }

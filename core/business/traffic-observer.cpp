@@ -1,5 +1,6 @@
 // A traffic observer as creation makes it, with what its analyser reports.
 #include "ovcore-business-trafficobserver.h"
+#include "ovcore-objects-pollable.h"
 
 #include <ovjson.h>
 #include <ovtext.h>
@@ -13,6 +14,8 @@ TrafficObserver::TrafficObserver(const wchar_t *observerName, json_t *request)
       m_removalPolicy(static_cast<int16_t>(json_object_get_integer_or(request, "removalPolicy", 0))),
       m_gracePeriod(static_cast<uint32_t>(json_object_get_integer_or(request, "gracePeriod", 30)))
 {
+   // Status polls wait for the first discovery of a new observer.
+   m_runtimeFlags |= ODF_CONFIGURATION_POLL_PENDING;
 }
 
 uint64_t TrafficObserver::getCapabilities() const

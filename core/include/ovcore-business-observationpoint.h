@@ -4,14 +4,18 @@
 //
 // Its observer's configuration poll creates it and keeps what the analyser
 // reports of it (ObservationPointDetails); a change of its state posts an
-// event. No connector is read from yet, nothing of it is stored and the
-// tree load does not bring it back.
+// event. Its row in observation_points brings it back below its observer
+// at the next start. Clients change only whether it is in scope (host
+// matching runs for it) and its zone; leaving scope forgets its host
+// records.
 //
 // Thread-safety: as DataCollectionTarget; the reported details are read and
 // written under m_mutex.
 #pragma once
 
 #include "ovcore-datacoll-target.h"
+
+#include <jansson.h>
 
 #include <ctime>
 #include <memory>
@@ -36,10 +40,33 @@ struct ObservationPointDetails
    uint32_t observerId = 0;
 };
 
+// The tree load's step for observation points; after the traffic
+// observers' so that a point finds its observer.
+void RegisterObservationPointLoader();
+
 class ObservationPoint : public DataCollectionTarget
 {
  public:
    explicit ObservationPoint(const wchar_t *name);
+
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   // Links the point below its traffic observer again.
+   void postLoad() override;
+   // Waits until no status poll is pending, then forgets the host records.
+   void prepareForDeletion() override;
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   uint32_t modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientSession *session) override;
+   // "inScope" (true or false) and "zoneUIN" (an integer); any other type
+   // is RCC_INVALID_ARGUMENT.
+   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
+   uint32_t modifyFromJSONInternalStage2(json_t *data, GenericClientSession *session) override;
+   json_t *toJson(uint32_t flags) override;
+   // Minor while inactive, normal while active, else unknown.
+   int getAdditionalMostCriticalStatus(StringBuffer *explanation) override;
+   void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
 
    int getObjectClass() const override { return OBJECT_OBSERVATIONPOINT; }
    // The point's own zone; -1 when it has none of its own.
@@ -47,8 +74,8 @@ class ObservationPoint : public DataCollectionTarget
    // The own zone, else the owner's, else -1.
    int32_t getEffectiveZoneUIN() const;
    OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
-   // What the traffic connector answers; NOT_SUPPORTED until traffic
-   // connectors exist.
+   // What the owner's traffic connector answers for this point;
+   // NOT_SUPPORTED without an owner, a connector or its function.
    DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getTableFromConnector(const wchar_t *name, std::shared_ptr<Table> *table);
    // The traffic observer among the parents, or null.

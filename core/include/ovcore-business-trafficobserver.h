@@ -52,7 +52,8 @@ constexpr const wchar_t *TRAFFIC_OBSERVER_TAG = L"traffic.poll";
 #include <string>
 #include <thread>
 
-// The tree load's step for traffic observers, before the tree load.
+// The tree load's steps for traffic observers and then their observation
+// points, before the tree load.
 void RegisterTrafficObserverLoader();
 
 class TrafficObserver : public DataCollectionTarget
@@ -77,6 +78,13 @@ class TrafficObserver : public DataCollectionTarget
    // Whether the sync configuration turns host alias synchronisation on,
    // and its interval in seconds (default 3600, at least 60).
    bool isHostAliasSyncEnabled(uint32_t *interval) const;
+   // Sends the names of the nodes matched to the points' hosts to the
+   // analyser when it takes host aliases (capability 0x40); a failure
+   // posts SYS_TRAFFIC_SYNC_FAILED.
+   void syncHostAliases();
+   // Host alias sync when enabled and, unless forced, the analyser is
+   // reachable and the interval has passed since the last run.
+   void runConfigSync(bool force);
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;

@@ -30,6 +30,9 @@ std::shared_ptr<Zone> FindZoneByProxyId(uint32_t nodeId);
 // interface of that address. UIN -1 with zoning on asks every zone in UIN
 // order.
 std::shared_ptr<Node> FindNodeByIP(int32_t zoneUIN, const InetAddress &address);
+// The identifier of what FindNodeByIP finds, 0 for none, for layers that do
+// not see the node class.
+uint32_t FindNodeIdByIP(int32_t zoneUIN, const InetAddress &address);
 // When nothing is found in the zone and allZones is set, every zone.
 std::shared_ptr<Node> FindNodeByIP(int32_t zoneUIN, bool allZones, const InetAddress &address);
 // The node of the first address of the list that finds one.

@@ -57,6 +57,12 @@ std::shared_ptr<Node> FindNodeByIP(int32_t zoneUIN, const InetAddress &address)
    return (zone != nullptr) ? FindNodeIn(ZoneAddressIndexes{*zone}, address) : nullptr;
 }
 
+uint32_t FindNodeIdByIP(int32_t zoneUIN, const InetAddress &address)
+{
+   std::shared_ptr<Node> node = FindNodeByIP(zoneUIN, address);
+   return (node != nullptr) ? node->getId() : 0;
+}
+
 std::shared_ptr<Node> FindNodeByIP(int32_t zoneUIN, bool allZones, const InetAddress &address)
 {
    std::shared_ptr<Node> node = FindNodeByIP(zoneUIN, address);

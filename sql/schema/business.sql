@@ -160,3 +160,32 @@ CREATE TABLE room_passive_elements (
    depth integer not null,
    PRIMARY KEY(id)
 );
+CREATE TABLE observation_points (
+   id integer not null,
+   observer_id integer not null,
+   external_id varchar(127) not null,
+   point_type varchar(31) null,
+   in_scope char(1) not null,
+   zone_uin integer not null,
+   sampling_rate integer not null,
+   local_networks varchar(3999) null,
+   state integer not null,
+   provider_state varchar(63) null,
+   last_discovery_time integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_observation_points_observer ON observation_points(observer_id);
+
+CREATE TABLE observation_point_hosts (
+   point_id integer not null,
+   host_key varchar(127) not null,
+   ip_addr varchar(48) not null,
+   vlan integer not null,
+   node_id integer not null,
+   first_seen integer not null,
+   last_seen integer not null,
+   PRIMARY KEY(point_id,host_key)
+);
+
+CREATE INDEX idx_observation_point_hosts_node ON observation_point_hosts(node_id);

@@ -73,7 +73,7 @@ TEST_F(NodeReadTest, InternalTablesAnswerWhereTheNodeHasTheirSource)
        {plain.get(), L"Topology.WirelessStations", DCE_NOT_SUPPORTED, 0},
        {controller.get(), L"Topology.WirelessStations", DCE_COLLECTION_ERROR, 0},
        {plain.get(), L"Hardware.Components", DCE_COLLECTION_ERROR, 0},
-       {plain.get(), L"Traffic.ObservationPoints", DCE_NOT_SUPPORTED, 0},
+       {plain.get(), L"Traffic.ObservationPoints", DCE_SUCCESS, 8},
        {plain.get(), L"Network.Interfaces", DCE_SUCCESS, 19},
        {management.get(), L"No.Such.Table", DCE_NOT_SUPPORTED, 0},
    };

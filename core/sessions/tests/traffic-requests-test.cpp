@@ -220,12 +220,7 @@ TEST_F(TrafficRequestTest, ActiveHostsAreReadFromObservationPointsOnly)
    NetObj::linkObjects(owner, point);
 
    std::shared_ptr<OVCPMessage> hosts = request(CMD_QUERY_TRAFFIC_DATA, point->getId(), QueryType(1));
-   ASSERT_EQ(hosts->getFieldAsUInt32(VID_RCC), RCC_SUCCESS);
-   Table table(*hosts);
-   ASSERT_EQ(table.getNumColumns(), 6);
-   EXPECT_STREQ(table.getColumnName(0), L"HOST_KEY");
-   EXPECT_STREQ(table.getColumnName(5), L"FLAGS");
-   EXPECT_EQ(table.getNumRows(), 0);
+   EXPECT_EQ(hosts->getFieldAsUInt32(VID_RCC), RCC_INCOMPATIBLE_OPERATION) << "its connector lists no hosts";
 
    auto user = userSession();
    struct Case

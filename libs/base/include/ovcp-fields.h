@@ -544,6 +544,11 @@
 #define VID_BACKEND_PRODUCT                  1012
 #define VID_BACKEND_EDITION                  1013
 #define VID_CONNECTION_STATE                 1014
+// Observation points' own fields.
+#define VID_IN_SCOPE                         1010
+#define VID_LOCAL_NETWORKS                   1011
+#define VID_OBSERVER_ID                      1015
+#define VID_SAMPLING_RATE                    1016
 #define VID_CONNECTOR_LOADED                 1050
 #define VID_DISCOVERY_FILTER                 950
 #define VID_REMOVAL_POLICY                   951

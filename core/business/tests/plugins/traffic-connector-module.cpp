@@ -4,8 +4,9 @@
 // initialize, TRAFFICB whose initialize succeeds, and TRAFFICFAIL whose
 // initialize refuses with an authentication error. A test scripts the
 // result of the connection test (with the backend it reports), the capture
-// points discovery reports and the answer to metric reads through the
-// exported functions below.
+// points discovery reports, the hosts each point sees and the answer to
+// metric reads through the exported functions below; host metrics answer
+// "<point>|<host key>|<metric>" so that a test sees what was asked.
 //
 // Thread-safety: the script is guarded by one mutex; polls read it from any
 // thread.
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <ovstrmap.h>
+#include <ovunicode-string.h>
 #include <string>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -99,6 +102,57 @@ uint32_t GetObserverMetric(const wchar_t *, wchar_t *value, size_t size, json_t 
    return s_metricResult;
 }
 
+// Hosts as "key|address|flags" joined by ";"; "NONE" gives no list.
+std::string s_hosts;
+
+ObjectArray<TrafficHostEntry> *GetActiveHosts(const char *, json_t *)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (s_hosts == "NONE")
+      return nullptr;
+   auto hosts = new ObjectArray<TrafficHostEntry>(8, 8, Ownership::True);
+   size_t start = 0;
+   while (start < s_hosts.size())
+   {
+      size_t end = s_hosts.find(';', start);
+      std::string entry = s_hosts.substr(start, (end == std::string::npos) ? std::string::npos : end - start);
+      start = (end == std::string::npos) ? s_hosts.size() : end + 1;
+      size_t first = entry.find('|'), second = entry.rfind('|');
+      auto host = new TrafficHostEntry();
+      strncpy(host->hostKey, entry.substr(0, first).c_str(), sizeof(host->hostKey) - 1);
+      host->ipAddress = InetAddress::parse(entry.substr(first + 1, second - first - 1).c_str());
+      host->flags = static_cast<uint32_t>(std::stoul(entry.substr(second + 1)));
+      hosts->add(host);
+   }
+   return hosts;
+}
+
+uint32_t GetHostMetric(const char *pointId, const char *hostKey, const wchar_t *metric, wchar_t *value, size_t size, json_t *)
+{
+   swprintf(value, size, L"%hs|%hs|%ls", pointId, hostKey, metric);
+   return 0;
+}
+
+uint32_t GetPointMetric(const char *pointId, const wchar_t *metric, wchar_t *value, size_t size, json_t *)
+{
+   swprintf(value, size, L"%hs|%ls", pointId, metric);
+   return 0;
+}
+
+// The aliases of the last push as "key=alias" joined by ";"; a push fails
+// with s_aliasResult.
+std::string s_aliases;
+TrafficConnectorStatus s_aliasResult = TC_SUCCESS;
+
+TrafficConnectorStatus SyncHostAliases(const StringMap &aliases, json_t *)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_aliases.clear();
+   for (KeyValuePair<const wchar_t> pair : aliases)
+      s_aliases += std::string(s_aliases.empty() ? "" : ";") + WideToUTF8(pair.key) + "=" + WideToUTF8(pair.value);
+   return s_aliasResult;
+}
+
 TrafficConnectorInterface MakeConnector()
 {
    TrafficConnectorInterface connector{};
@@ -108,6 +162,10 @@ TrafficConnectorInterface MakeConnector()
    connector.testConnection = TestConnection;
    connector.getObserverMetric = GetObserverMetric;
    connector.discoverPoints = DiscoverPoints;
+   connector.getActiveHosts = GetActiveHosts;
+   connector.getHostMetric = GetHostMetric;
+   connector.getPointMetric = GetPointMetric;
+   connector.syncHostAliases = SyncHostAliases;
    connector.credentialFields = s_fields;
    connector.credentialFieldCount = sizeof(s_fields) / sizeof(s_fields[0]);
    return connector;
@@ -142,4 +200,21 @@ TEST_EXPORT void TrafficTestSetPoints(const char *points)
 {
    std::lock_guard<std::mutex> lock(s_lock);
    s_points = points;
+}
+
+TEST_EXPORT void TrafficTestSetHosts(const char *hosts)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_hosts = hosts;
+}
+
+// The aliases of the last push, and the result of the next ones.
+TEST_EXPORT const char *TrafficTestTakeAliases(TrafficConnectorStatus nextResult)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   static std::string taken;
+   taken = s_aliases;
+   s_aliases = "(none)";
+   s_aliasResult = nextResult;
+   return taken.c_str();
 }
