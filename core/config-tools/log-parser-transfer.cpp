@@ -1,4 +1,5 @@
 // Log parser rules and macros in and out of a configuration document.
+#include "ovcore-dc-services-import-log.h"
 #include "ovcore-config-tools-export.h"
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-config-tools-log-parsers.h"
@@ -21,9 +22,6 @@ namespace
 {
 const wchar_t *const LABEL = L"ImportLogParser()";
 const char *const EMPTY_PARSER = "<parser></parser>";
-// The line types of the import log (its context lives above this folder).
-const int IMPORT_LOG_ERROR = 1;
-const int IMPORT_LOG_INFO = 3;
 
 std::string StoredParserText(const wchar_t *variable, bool *exists)
 {

@@ -7,9 +7,11 @@
 #include <ovstring.h>
 
 // Types of import log lines.
+#ifndef IMPORT_LOG_ERROR
 #define IMPORT_LOG_ERROR 1
 #define IMPORT_LOG_WARNING 2
 #define IMPORT_LOG_INFO 3
+#endif
 
 class ImportContext
 {
