@@ -41,7 +41,8 @@ class ReferenceRulesTest : public testing::TestWithParam<Engine>
       return m_db.queryValue("SELECT count(*) FROM " + narrow(r.table) + " WHERE " + narrow(r.column) + "=" + std::to_string(MISSING) +
                              extra);
    }
-   // Other reference columns of the same table name a built-in object, which no rule reports.
+   // Other reference columns of the same table name a built-in object, which
+   // no rule reports, or row 1 of their table, made to exist.
    void seed(const ReferenceRule &r)
    {
       std::map<std::string, std::string> values;
@@ -49,8 +50,13 @@ class ReferenceRulesTest : public testing::TestWithParam<Engine>
       const ReferenceRule *rules = GetReferenceRules(&ruleCount);
       for (size_t i = 0; i < ruleCount; i++)
       {
-         if (!wcscmp(rules[i].table, r.table) && !wcscmp(rules[i].referencedTable, L"object_properties"))
-            values[narrow(rules[i].column)] = "1";
+         const ReferenceRule &other = rules[i];
+         if (wcscmp(other.table, r.table) || !wcscmp(other.column, r.column) || other.referencedTable[0] == L'(')
+            continue;
+         // Another table's row 1 is made to exist, so that its rule finds nothing missing first.
+         if (wcscmp(other.referencedTable, L"object_properties"))
+            InsertSeedRow(g_dbHandle, postgres(), narrow(other.referencedTable), {{narrow(other.referencedColumn), "1"}});
+         values[narrow(other.column)] = "1";
       }
       values[narrow(r.column)] = std::to_string(MISSING);
       if (r.condition != nullptr)
