@@ -46,7 +46,7 @@ const wchar_t *const DUPLICATE_REMOVAL_SQLITE =
 
 // The per-object tables of every object of the owner tables, then of the
 // collector and circuit containers.
-bool ForEachDataTableOwner(bool (*visit)(uint32_t id))
+bool ForEachDataTableOwner(void (*visit)(uint32_t id))
 {
    std::vector<String> queries;
    for (size_t i = 0; i < g_dataTableOwnerTableCount; i++)
@@ -68,7 +68,8 @@ bool ForEachDataTableOwner(bool (*visit)(uint32_t id))
    return true;
 }
 
-bool IndexDataTables(uint32_t id)
+// Failures of these per-table statements are not counted.
+void IndexDataTables(uint32_t id)
 {
    if (IsDataTableExist(L"idata_%u", id))
    {
@@ -80,10 +81,9 @@ bool IndexDataTables(uint32_t id)
       DBDropPrimaryKey(g_dbHandle, String::format(L"tdata_%u", id));
       SQLQueryFormatted(L"CREATE INDEX idx_tdata_%u ON tdata_%u(item_id,tdata_timestamp)", id, id);
    }
-   return true;
 }
 
-bool AddPrimaryKeys(uint32_t id)
+void AddPrimaryKeys(uint32_t id)
 {
    if (IsDataTableExist(L"idata_%u", id))
    {
@@ -99,7 +99,6 @@ bool AddPrimaryKeys(uint32_t id)
       DBDropIndex(g_dbHandle, table, String::format(L"idx_tdata_%u", id));
       DBAddPrimaryKey(g_dbHandle, table, L"item_id,tdata_timestamp");
    }
-   return true;
 }
 } // namespace
 

@@ -130,7 +130,7 @@ void CheckOrphanedTables(const std::vector<uint32_t> &targets)
 }
 } // namespace
 
-bool GetDataCollectionTargets(std::vector<uint32_t> *targets)
+void GetDataCollectionTargets(std::vector<uint32_t> *targets)
 {
    std::vector<String> queries;
    for (const wchar_t *table : s_targetTables)
@@ -151,7 +151,6 @@ bool GetDataCollectionTargets(std::vector<uint32_t> *targets)
          targets->push_back(DBGetFieldUInt32(result, row, 0));
       DBFreeResult(result);
    }
-   return true;
 }
 
 bool CreateIDataTable(uint32_t id)

@@ -200,7 +200,8 @@ bool RemoveDuplicateDataRecords(const wchar_t *prefix, uint32_t id);
 const wchar_t *GetStorageClassForRetention(bool known, int32_t retentionDays);
 
 // Per-object data tables.
-bool GetDataCollectionTargets(std::vector<uint32_t> *targets);
+// A table whose existence test fails sets the checker's abort flag.
+void GetDataCollectionTargets(std::vector<uint32_t> *targets);
 bool CreateIDataTable(uint32_t id);
 bool CreateTDataTable(uint32_t id);
 bool CreateAggregateDataTable(uint32_t id, bool hourly);

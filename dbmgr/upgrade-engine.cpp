@@ -25,14 +25,11 @@ bool FinishWithModules()
    return success;
 }
 
+// A failed read or a missing row lets the upgrade go on.
 bool IsLockedByServer()
 {
-   db_result_t *result = DBSelect(g_dbHandle, L"SELECT var_value FROM config WHERE var_name='DBLockStatus'");
-   if (result == nullptr)
-      return false;
-   bool locked = (DBGetNumRows(result) > 0) && (DBGetFieldAsString(result, 0, 0) != L"UNLOCKED");
-   DBFreeResult(result);
-   return locked;
+   String status;
+   return ReadConfigValue(L"DBLockStatus", &status) && (status != L"UNLOCKED");
 }
 
 const MajorVersionUpgrade *FindMajorVersion(const UpgradePlan &plan, int32_t major)

@@ -44,16 +44,6 @@ bool Exists(const wchar_t *name)
    return s_bots.count(name) != 0;
 }
 
-bool BindAndRun(db_handle_t *hdb, const wchar_t *query, const std::function<void(db_statement_t *)> &bind)
-{
-   db_statement_t *stmt = DBPrepare(hdb, query);
-   if (stmt == nullptr)
-      return false;
-   bind(stmt);
-   bool success = DBExecute(stmt);
-   DBFreeStatement(stmt);
-   return success;
-}
 
 bool SaveBot(const wchar_t *name, const ChatBotSettings &bot)
 {
@@ -72,12 +62,12 @@ bool SaveBot(const wchar_t *name, const ChatBotSettings &bot)
           DBBind(merge, 6, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
           if (!DBExecute(merge))
              return false;
-          if (!BindAndRun(hdb, L"DELETE FROM chat_bot_users WHERE channel_name=?",
+          if (!DBExecuteBound(hdb, L"DELETE FROM chat_bot_users WHERE channel_name=?",
                           [&](db_statement_t *stmt) { DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC); }))
              return false;
           for (const ChatBotUserMapping &mapping : bot.userMappings)
           {
-             if (!BindAndRun(hdb, L"INSERT INTO chat_bot_users (channel_name,peer_id,user_id) VALUES (?,?,?)",
+             if (!DBExecuteBound(hdb, L"INSERT INTO chat_bot_users (channel_name,peer_id,user_id) VALUES (?,?,?)",
                              [&](db_statement_t *stmt)
                              {
                                 DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
@@ -99,7 +89,7 @@ bool RunOnNames(std::initializer_list<const wchar_t *> queries, const wchar_t *f
        {
           for (const wchar_t *query : queries)
           {
-             if (!BindAndRun(hdb, query,
+             if (!DBExecuteBound(hdb, query,
                              [&](db_statement_t *stmt)
                              {
                                 DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, first, DB_BIND_STATIC);

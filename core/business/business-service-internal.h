@@ -25,6 +25,3 @@ void RunOnMainPool(const wchar_t *key, std::function<void()> job);
 // Runs the select whose one parameter is the object's identifier and hands
 // the result to readRows; false when the select fails.
 bool SelectObjectRows(db_handle_t *hdb, uint32_t objectId, const wchar_t *query, const std::function<void(db_result_t *)> &readRows);
-// Prepares the statement, lets bind set its parameters and runs it; false
-// when it cannot be prepared or fails.
-bool ExecuteBound(db_handle_t *hdb, const wchar_t *query, const std::function<void(db_statement_t *)> &bind);

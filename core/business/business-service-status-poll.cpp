@@ -34,7 +34,7 @@ const wchar_t *StateText(int32_t state)
 void WriteDowntime(const wchar_t *what, const wchar_t *query, const std::function<void(db_statement_t *)> &bind)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   if (!ExecuteBound(hdb, query, bind))
+   if (!DBExecuteBound(hdb, query, bind))
       ovlog_write_tag(OVLOG_ERROR, BIZSVC_TAG, L"Cannot %ls", what);
    DBConnectionPoolReleaseConnection(hdb);
 }

@@ -35,7 +35,7 @@ void WriteOpenTicket(const BusinessServiceTicketData &ticket)
 {
    RunInTransaction(L"write business service ticket", [&ticket](db_handle_t *hdb)
    {
-      bool inserted = ExecuteBound(hdb,
+      bool inserted = DBExecuteBound(hdb,
                                    L"INSERT INTO business_service_tickets (ticket_id,original_ticket_id,original_service_id,check_id,"
                                    L"check_description,service_id,create_timestamp,close_timestamp,reason) VALUES (?,0,0,?,?,?,?,0,?)",
                                    [&ticket](db_statement_t *stmt)
@@ -47,7 +47,7 @@ void WriteOpenTicket(const BusinessServiceTicketData &ticket)
                                       DBBind(stmt, 5, DB_SQLTYPE_BIGINT, static_cast<int64_t>(ticket.timestamp));
                                       DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, ticket.reason, DB_BIND_STATIC, 255);
                                    });
-      bool marked = ExecuteBound(hdb, L"UPDATE business_service_checks SET current_ticket=?,status=4 WHERE id=?",
+      bool marked = DBExecuteBound(hdb, L"UPDATE business_service_checks SET current_ticket=?,status=4 WHERE id=?",
                                  [&ticket](db_statement_t *stmt)
                                  {
                                     DBBind(stmt, 1, DB_SQLTYPE_INTEGER, ticket.ticketId);
@@ -61,14 +61,14 @@ void WriteClosedTicket(uint32_t checkId, int32_t newState, time_t closeTime, uin
 {
    RunInTransaction(L"close business service ticket", [=](db_handle_t *hdb)
    {
-      bool closed = ExecuteBound(hdb, L"UPDATE business_service_tickets SET close_timestamp=? WHERE ticket_id=? OR original_ticket_id=?",
+      bool closed = DBExecuteBound(hdb, L"UPDATE business_service_tickets SET close_timestamp=? WHERE ticket_id=? OR original_ticket_id=?",
                                  [=](db_statement_t *stmt)
                                  {
                                     DBBind(stmt, 1, DB_SQLTYPE_BIGINT, static_cast<int64_t>(closeTime));
                                     DBBind(stmt, 2, DB_SQLTYPE_INTEGER, ticketId);
                                     DBBind(stmt, 3, DB_SQLTYPE_INTEGER, ticketId);
                                  });
-      bool marked = ExecuteBound(hdb, L"UPDATE business_service_checks SET current_ticket=0,status=? WHERE id=?",
+      bool marked = DBExecuteBound(hdb, L"UPDATE business_service_checks SET current_ticket=0,status=? WHERE id=?",
                                  [=](db_statement_t *stmt)
                                  {
                                     DBBind(stmt, 1, DB_SQLTYPE_INTEGER, newState);
@@ -79,16 +79,6 @@ void WriteClosedTicket(uint32_t checkId, int32_t newState, time_t closeTime, uin
 }
 } // namespace
 
-bool ExecuteBound(db_handle_t *hdb, const wchar_t *query, const std::function<void(db_statement_t *)> &bind)
-{
-   db_statement_t *stmt = DBPrepare(hdb, query);
-   if (stmt == nullptr)
-      return false;
-   bind(stmt);
-   bool success = DBExecute(stmt);
-   DBFreeStatement(stmt);
-   return success;
-}
 
 void RunOnMainPool(const wchar_t *key, std::function<void()> job)
 {
@@ -123,7 +113,7 @@ void QueueServiceTicketCopiesClose(uint32_t serviceId, time_t closeTime)
        {
           RunInTransaction(L"close ticket copies of deleted business service", [=](db_handle_t *hdb)
           {
-             return ExecuteBound(hdb, L"UPDATE business_service_tickets SET close_timestamp=? WHERE original_service_id=? AND close_timestamp=0",
+             return DBExecuteBound(hdb, L"UPDATE business_service_tickets SET close_timestamp=? WHERE original_service_id=? AND close_timestamp=0",
                                  [=](db_statement_t *stmt)
                                  {
                                     DBBind(stmt, 1, DB_SQLTYPE_BIGINT, static_cast<int64_t>(closeTime));

@@ -13,8 +13,9 @@
 #include <ovlog.h>
 #include <ovunicode-string.h>
 
-static const wchar_t *const s_pointColumns[] = {L"observer_id", L"external_id", L"point_type", L"in_scope", L"zone_uin", L"sampling_rate",
-                                                L"local_networks", L"state", L"provider_state", L"last_discovery_time", nullptr};
+static const wchar_t *const s_pointColumns[] = {
+    L"observer_id", L"external_id",    L"point_type",          L"in_scope", L"zone_uin", L"sampling_rate", L"local_networks",
+    L"state",       L"provider_state", L"last_discovery_time", nullptr};
 
 bool ObservationPoint::saveToDatabase(db_handle_t *hdb)
 {
@@ -48,13 +49,9 @@ bool ObservationPoint::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_
 {
    if (!loadCommonPart(hdb, objectId, preparedStatements) || !DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements))
       return false;
-   db_statement_t *statement = DBPrepare(hdb, L"SELECT observer_id,external_id,point_type,in_scope,zone_uin,sampling_rate,local_networks,state,"
-                                              L"provider_state,last_discovery_time FROM observation_points WHERE id=?");
-   if (statement == nullptr)
-      return false;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, objectId);
-   db_result_t *result = DBSelectPrepared(statement);
-   DBFreeStatement(statement);
+   db_result_t *result = SelectOnObject(hdb, objectId,
+                                        L"SELECT observer_id,external_id,point_type,in_scope,zone_uin,sampling_rate,local_networks,state,"
+                                        L"provider_state,last_discovery_time FROM observation_points WHERE id=?");
    if (result == nullptr)
       return false;
    if (DBGetNumRows(result) > 0)
@@ -100,6 +97,6 @@ void ObservationPoint::postLoad()
    if (observer != nullptr)
       NetObj::linkObjects(observer, self());
    else
-      ovlog_write(OVLOG_ERROR, L"Inconsistent database: observation point \"%ls\" [%u] has reference to non-existing traffic observer [%u]", name, id,
-                  observerId);
+      ovlog_write(OVLOG_ERROR, L"Inconsistent database: observation point \"%ls\" [%u] has reference to non-existing traffic observer [%u]",
+                  name, id, observerId);
 }

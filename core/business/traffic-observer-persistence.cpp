@@ -11,8 +11,8 @@
 #include <ovdb.h>
 #include <ovunicode-string.h>
 
-static const wchar_t *const s_observerColumns[] = {L"connector_name", L"credentials",           L"zone_uin",            L"node_id",
-                                                   L"removal_policy", L"grace_period",          L"sync_config",         L"last_discovery_status",
+static const wchar_t *const s_observerColumns[] = {L"connector_name",      L"credentials",        L"zone_uin",    L"node_id",
+                                                   L"removal_policy",      L"grace_period",       L"sync_config", L"last_discovery_status",
                                                    L"last_discovery_time", L"last_discovery_msg", nullptr};
 
 bool TrafficObserver::saveToDatabase(db_handle_t *hdb)
@@ -50,14 +50,10 @@ bool TrafficObserver::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_s
 {
    if (!loadCommonPart(hdb, objectId, preparedStatements) || !DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements))
       return false;
-   db_statement_t *statement =
-       DBPrepare(hdb, L"SELECT connector_name,credentials,zone_uin,node_id,removal_policy,grace_period,sync_config,last_discovery_status,"
+   db_result_t *result =
+       SelectOnObject(hdb, objectId,
+                      L"SELECT connector_name,credentials,zone_uin,node_id,removal_policy,grace_period,sync_config,last_discovery_status,"
                       L"last_discovery_time,last_discovery_msg FROM traffic_observers WHERE id=?");
-   if (statement == nullptr)
-      return false;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, objectId);
-   db_result_t *result = DBSelectPrepared(statement);
-   DBFreeStatement(statement);
    if (result == nullptr)
       return false;
    if (DBGetNumRows(result) > 0)

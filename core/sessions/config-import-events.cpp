@@ -59,20 +59,10 @@ bool CodeOfGuid(db_handle_t *hdb, const uuid &guid, uint32_t *code)
    return success;
 }
 
-bool Execute(db_handle_t *hdb, const wchar_t *query, const std::function<void(db_statement_t *)> &bind)
-{
-   db_statement_t *stmt = DBPrepare(hdb, query);
-   if (stmt == nullptr)
-      return false;
-   bind(stmt);
-   bool success = DBExecute(stmt);
-   DBFreeStatement(stmt);
-   return success;
-}
 
 bool UpdateByCode(db_handle_t *hdb, const ImportedEvent &e)
 {
-   return Execute(hdb, L"UPDATE event_cfg SET event_name=?,severity=?,flags=?,message=?,description=?,tags=? WHERE event_code=?",
+   return DBExecuteBound(hdb, L"UPDATE event_cfg SET event_name=?,severity=?,flags=?,message=?,description=?,tags=? WHERE event_code=?",
                   [&e](db_statement_t *stmt)
                   {
                      DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, e.name.cstr(), DB_BIND_STATIC);
@@ -87,7 +77,7 @@ bool UpdateByCode(db_handle_t *hdb, const ImportedEvent &e)
 
 bool UpdateByName(db_handle_t *hdb, const ImportedEvent &e)
 {
-   return Execute(hdb, L"UPDATE event_cfg SET severity=?,flags=?,message=?,description=?,tags=? WHERE event_name=?",
+   return DBExecuteBound(hdb, L"UPDATE event_cfg SET severity=?,flags=?,message=?,description=?,tags=? WHERE event_name=?",
                   [&e](db_statement_t *stmt)
                   {
                      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, e.severity);
@@ -101,7 +91,7 @@ bool UpdateByName(db_handle_t *hdb, const ImportedEvent &e)
 
 bool Insert(db_handle_t *hdb, const ImportedEvent &e)
 {
-   return Execute(hdb, L"INSERT INTO event_cfg (event_code,event_name,severity,flags,message,description,guid,tags) VALUES (?,?,?,?,?,?,?,?)",
+   return DBExecuteBound(hdb, L"INSERT INTO event_cfg (event_code,event_name,severity,flags,message,description,guid,tags) VALUES (?,?,?,?,?,?,?,?)",
                   [&e](db_statement_t *stmt)
                   {
                      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, e.code);

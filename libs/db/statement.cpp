@@ -204,31 +204,31 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, int cType, void *buffer,
    }
    switch (cType)
    {
-      case DB_CTYPE_STRING:
-         SetWideString(stmt, pos, static_cast<wchar_t *>(buffer), bufferMode, 0);
-         return;
-      case DB_CTYPE_UTF8_STRING:
-         SetBytes(stmt, pos, DBDRV_PARAM_TEXT, buffer, (buffer != nullptr) ? strlen(static_cast<char *>(buffer)) : 0, bufferMode);
-         return;
-      case DB_CTYPE_INT32:
-         SetInteger(param, *static_cast<int32_t *>(buffer));
-         break;
-      case DB_CTYPE_UINT32:
-         SetInteger(param, *static_cast<uint32_t *>(buffer));
-         break;
-      case DB_CTYPE_INT64:
-         SetInteger(param, *static_cast<int64_t *>(buffer));
-         break;
-      case DB_CTYPE_UINT64:
-         SetInteger(param, static_cast<int64_t>(*static_cast<uint64_t *>(buffer)));
-         break;
-      case DB_CTYPE_DOUBLE:
-         param->type = DBDRV_PARAM_DOUBLE;
-         param->doubleValue = *static_cast<double *>(buffer);
-         break;
-      default:
-         ovlog_debug_tag(L"db", 3, L"Unknown C type %d for parameter %d in \"%ls\"", cType, pos, stmt->source);
-         break;
+   case DB_CTYPE_STRING:
+      SetWideString(stmt, pos, static_cast<wchar_t *>(buffer), bufferMode, 0);
+      return;
+   case DB_CTYPE_UTF8_STRING:
+      SetBytes(stmt, pos, DBDRV_PARAM_TEXT, buffer, (buffer != nullptr) ? strlen(static_cast<char *>(buffer)) : 0, bufferMode);
+      return;
+   case DB_CTYPE_INT32:
+      SetInteger(param, *static_cast<int32_t *>(buffer));
+      break;
+   case DB_CTYPE_UINT32:
+      SetInteger(param, *static_cast<uint32_t *>(buffer));
+      break;
+   case DB_CTYPE_INT64:
+      SetInteger(param, *static_cast<int64_t *>(buffer));
+      break;
+   case DB_CTYPE_UINT64:
+      SetInteger(param, static_cast<int64_t>(*static_cast<uint64_t *>(buffer)));
+      break;
+   case DB_CTYPE_DOUBLE:
+      param->type = DBDRV_PARAM_DOUBLE;
+      param->doubleValue = *static_cast<double *>(buffer);
+      break;
+   default:
+      ovlog_debug_tag(L"db", 3, L"Unknown C type %d for parameter %d in \"%ls\"", cType, pos, stmt->source);
+      break;
    }
    // Numbers are copied above, so a heap number handed over is done with.
    if (bufferMode == DB_BIND_DYNAMIC)
@@ -320,9 +320,12 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText)
 {
    db_handle_t *hdb = stmt->connection;
-   int status = RunStatement(hdb, stmt->source, false, errorText, false, [&](char *error) {
-      return hdb->driver->calls->execute(hdb->connection, stmt->statement, stmt->params.data(), static_cast<int>(stmt->params.size()), error);
-   });
+   int status = RunStatement(hdb, stmt->source, false, errorText, false,
+                             [&](char *error)
+                             {
+                                return hdb->driver->calls->execute(hdb->connection, stmt->statement, stmt->params.data(),
+                                                                   static_cast<int>(stmt->params.size()), error);
+                             });
    return status == DBDRV_SUCCESS;
 }
 
@@ -331,14 +334,27 @@ bool DBExecute(db_statement_t *stmt)
    return DBExecuteEx(stmt, nullptr);
 }
 
+bool DBExecuteBound(db_handle_t *hdb, const wchar_t *query, const std::function<void(db_statement_t *)> &bind)
+{
+   db_statement_t *stmt = DBPrepare(hdb, query);
+   if (stmt == nullptr)
+      return false;
+   bind(stmt);
+   bool success = DBExecute(stmt);
+   DBFreeStatement(stmt);
+   return success;
+}
+
 db_result_t *DBSelectPrepared(db_statement_t *stmt)
 {
    db_handle_t *hdb = stmt->connection;
    DBDRV_RESULT result = nullptr;
-   int status = RunStatement(hdb, stmt->source, true, nullptr, false, [&](char *error) {
-      return hdb->driver->calls->selectPrepared(hdb->connection, stmt->statement, stmt->params.data(), static_cast<int>(stmt->params.size()),
-                                                &result, error);
-   });
+   int status = RunStatement(hdb, stmt->source, true, nullptr, false,
+                             [&](char *error)
+                             {
+                                return hdb->driver->calls->selectPrepared(hdb->connection, stmt->statement, stmt->params.data(),
+                                                                          static_cast<int>(stmt->params.size()), &result, error);
+                             });
    return (status == DBDRV_SUCCESS) ? new db_result_t{hdb->driver->calls, result} : nullptr;
 }
 
@@ -346,9 +362,11 @@ db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
 {
    db_handle_t *hdb = stmt->connection;
    DBDRV_UNBUFFERED_RESULT result = nullptr;
-   int status = RunStatement(hdb, stmt->source, true, nullptr, true, [&](char *error) {
-      return hdb->driver->calls->selectPreparedUnbuffered(hdb->connection, stmt->statement, stmt->params.data(),
-                                                          static_cast<int>(stmt->params.size()), &result, error);
-   });
+   int status = RunStatement(hdb, stmt->source, true, nullptr, true,
+                             [&](char *error)
+                             {
+                                return hdb->driver->calls->selectPreparedUnbuffered(hdb->connection, stmt->statement, stmt->params.data(),
+                                                                                    static_cast<int>(stmt->params.size()), &result, error);
+                             });
    return (status == DBDRV_SUCCESS) ? new db_unbuffered_result_t{hdb, result} : nullptr;
 }

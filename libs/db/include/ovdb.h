@@ -193,6 +193,9 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
 
 bool DBExecute(db_statement_t *stmt);
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText);
+// Prepares the statement, lets bind set its parameters and runs it once;
+// false when it cannot be prepared or fails.
+bool DBExecuteBound(db_handle_t *hdb, const wchar_t *query, const std::function<void(db_statement_t *)> &bind);
 db_result_t *DBSelectPrepared(db_statement_t *stmt);
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
 
