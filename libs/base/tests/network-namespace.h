@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <sys/stat.h>
@@ -128,27 +129,43 @@ class NamespaceLink
 // that forwards them into a blackhole, so no address answers, not even with
 // an error, and this host keeps one neighbour entry only. The default /23
 // lies in 198.18.20.0 to 198.18.239.255, larger ones in 198.19.0.0/16; the
-// veth pair takes the /30 at its start.
+// veth pair takes the /30 at its start. Concurrent runs claim their subnet
+// with a route the kernel adds only once, so two never share one.
 class SilentSubnet
 {
  public:
    // prefixLength 16 to 23.
-   explicit SilentSubnet(int prefixLength = 23)
-       : m_prefixLength(prefixLength), m_network(SilentNetwork(prefixLength)), m_namespace("ovsilent", m_network)
+   explicit SilentSubnet(int prefixLength = 23) : m_prefixLength(prefixLength), m_network(ClaimNetwork(prefixLength))
    {
-      if (!m_namespace.unavailable().empty())
+      if (m_network == 0)
+      {
+         m_unavailable = "no silent subnet is free (ip route add failed for every candidate; root is needed)";
          return;
+      }
+      m_namespace = std::make_unique<NetworkNamespace>("ovsilent", m_network);
       char text[64];
-      std::string subnet = std::string(InetAddress(m_network).toStringA(text)) + "/" + std::to_string(prefixLength);
-      if (!m_namespace.run("sysctl -w net.ipv4.ip_forward=1") || !m_namespace.run("ip route add blackhole " + subnet) ||
-          !RunQuietly("ip route add " + subnet + " via " + std::string(m_namespace.farEnd().toStringA(text)) + " dev " +
-                      m_namespace.hostInterface()))
-         m_unavailable = "the route into the namespace cannot be set up";
+      if (!m_namespace->unavailable().empty() || !m_namespace->run("sysctl -w net.ipv4.ip_forward=1") ||
+          !m_namespace->run("ip route add blackhole " + subnet()) ||
+          !RunQuietly("ip route replace " + subnet() + " via " + std::string(m_namespace->farEnd().toStringA(text)) + " dev " +
+                      m_namespace->hostInterface()))
+      {
+         m_unavailable = m_namespace->unavailable().empty() ? "the route into the namespace cannot be set up" : m_namespace->unavailable();
+         m_namespace.reset();
+         RunQuietly("ip route del " + subnet());
+      }
    }
+   // The route goes with the host end of the veth pair; the claim with it.
+   ~SilentSubnet() = default;
+   SilentSubnet(const SilentSubnet &) = delete;
+   SilentSubnet &operator=(const SilentSubnet &) = delete;
 
-   const std::string &unavailable() const { return m_namespace.unavailable().empty() ? m_unavailable : m_namespace.unavailable(); }
+   const std::string &unavailable() const { return m_unavailable; }
    // The namespace behind the subnet, for peers that run there.
-   const std::string &namespaceName() const { return m_namespace.name(); }
+   const std::string &namespaceName() const
+   {
+      static const std::string none;
+      return m_namespace ? m_namespace->name() : none;
+   }
    // Of the default /23.
    static constexpr int SILENT_ADDRESSES = 508;
    // The addresses that never answer: all but the four of the veth pair's
@@ -158,19 +175,50 @@ class SilentSubnet
    InetAddress silentAddress(int n) const { return InetAddress(m_network + 4 + static_cast<uint32_t>(n)); }
 
  private:
-   static uint32_t SilentNetwork(int prefixLength)
+   static std::string Subnet(uint32_t network, int prefixLength)
    {
+      char text[64];
+      return std::string(InetAddress(network).toStringA(text)) + "/" + std::to_string(prefixLength);
+   }
+   std::string subnet() const { return Subnet(m_network, m_prefixLength); }
+
+   // The candidates start at one made of the process id; a taken one is
+   // passed over, and when all are taken the claim is tried again until
+   // another run lets one go, for a bounded time. 0 when none was claimed.
+   static uint32_t ClaimNetwork(int prefixLength)
+   {
+      uint32_t first, blockSize, blocks;
       if (prefixLength == 23)
-         return 0xC6120000 | (static_cast<uint32_t>(2 * (10 + getpid() % 110)) << 8);
-      uint32_t blockSize = 1u << (32 - prefixLength);
-      uint32_t blocks = 0x10000 / blockSize;
-      return 0xC6130000 + static_cast<uint32_t>(getpid()) % blocks * blockSize;
+      {
+         first = 0xC6121400;
+         blockSize = 0x200;
+         blocks = 110;
+      }
+      else
+      {
+         first = 0xC6130000;
+         blockSize = 1u << (32 - prefixLength);
+         blocks = 0x10000 / blockSize;
+      }
+      uint32_t start = static_cast<uint32_t>(getpid()) % blocks;
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      do
+      {
+         for (uint32_t i = 0; i < blocks; i++)
+         {
+            uint32_t network = first + (start + i) % blocks * blockSize;
+            if (RunQuietly("ip route add blackhole " + Subnet(network, prefixLength)))
+               return network;
+         }
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      } while (std::chrono::steady_clock::now() < deadline);
+      return 0;
    }
 
    int m_prefixLength;
    // The network address, host byte order.
    uint32_t m_network;
-   NetworkNamespace m_namespace;
+   std::unique_ptr<NetworkNamespace> m_namespace;
    std::string m_unavailable;
 };
 
