@@ -12,6 +12,8 @@ void LoadObservationPointHosts();
 // False, with the reason logged, stops the activation.
 bool LoadPhysicalLinks();
 void LoadAssetManagementSchema();
+// The tree load's steps of racks, rooms and power domains; before the load.
+void RegisterPlantObjectLoaders();
 // Registers the component "TRAFFIC" when a module offers a traffic connector.
 void InitTrafficConnectors();
 
