@@ -17,6 +17,7 @@
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovheap.h>
+#include <ovjson.h>
 #include <ovlog.h>
 #include <ovrcc.h>
 #include <ovthreadpool.h>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -224,6 +226,22 @@ bool HasConflictLocked(const PhysicalLink &link)
    return false;
 }
 } // namespace
+
+json_t *PhysicalLink::toJson() const
+{
+   json_t *json = json_object();
+   json_object_set_new(json, "id", json_integer(id));
+   json_object_set_new(json, "description", description.isEmpty() ? json_null() : json_string_w(description.cstr()));
+   for (auto [side, end] : {std::pair<const char *, const PhysicalLinkEnd *>{"left", &left}, {"right", &right}})
+   {
+      std::string prefix(side);
+      json_object_set_new(json, (prefix + "ObjectId").c_str(), json_integer(end->objectId));
+      json_object_set_new(json, (prefix + "PatchPannelId").c_str(), json_integer(end->patchPanelId));
+      json_object_set_new(json, (prefix + "PortNumber").c_str(), json_integer(end->portNumber));
+      json_object_set_new(json, (prefix + "Front").c_str(), json_boolean(end->front));
+   }
+   return json;
+}
 
 void SetPhysicalLinksChangeNotifier(void (*notifier)())
 {

@@ -15,6 +15,8 @@
 
 #include <ovstring.h>
 
+#include <jansson.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +40,11 @@ class PhysicalLink
    String description;
    PhysicalLinkEnd left;
    PhysicalLinkEnd right;
+
+   // {"id", "description" (null when empty), "leftObjectId",
+   // "leftPatchPannelId", "leftPortNumber", "leftFront", and the right end
+   // likewise}; the caller's.
+   json_t *toJson() const;
 };
 
 // The links that touch the object (every link when it is null) and that

@@ -179,7 +179,12 @@ TEST_F(PhysicalLinkTest, ChangesNeedModifyAccessOnBothEndsOfTheNewAndTheStoredLi
    ASSERT_EQ(UpdatePhysicalLinkFromMessage(LinkMessage(linkId, {a->getId()}, {c->getId()}, L"moved"), USER_ID), RCC_SUCCESS);
    PhysicalLink link;
    ASSERT_TRUE(GetPhysicalLink(linkId, &link)) << "a change keeps the id";
-   EXPECT_EQ(link.right.objectId, c->getId());
+   json_t *json = link.toJson();
+   EXPECT_EQ(Text(json), "{\"description\":\"moved\",\"id\":" + std::to_string(linkId) +
+                             ",\"leftFront\":true,\"leftObjectId\":" + std::to_string(a->getId()) +
+                             ",\"leftPatchPannelId\":0,\"leftPortNumber\":0,\"rightFront\":true,\"rightObjectId\":" +
+                             std::to_string(c->getId()) + ",\"rightPatchPannelId\":0,\"rightPortNumber\":0}");
+   json_decref(json);
    EXPECT_EQ(Cable({b->getId()}, {rack->getId(), panels[0], 2, true}), RCC_SUCCESS) << "b is free again";
    EXPECT_TRUE(DeletePhysicalLink(linkId, USER_ID));
    EXPECT_FALSE(GetPhysicalLink(linkId, &link));

@@ -8,6 +8,7 @@
 #include <ovcore-business-physical-links.h>
 #include <ovcore-business-rack.h>
 #include <ovcore-business-room.h>
+#include <ovcore-classes-chassis.h>
 #include <ovcore-classes-coolingzone.h>
 #include <ovcore-objects-lookup.h>
 
@@ -274,4 +275,25 @@ TEST_F(RackTest, TheRowsComeBackAfterARestartAndAFailedInsertKeepsTheStoredList)
    ExecuteSQL((L"DELETE FROM racks WHERE id=" + std::to_wstring(rackId)).c_str());
    ASSERT_TRUE(restart());
    EXPECT_EQ(FindObjectById(rackId, OBJECT_RACK), nullptr) << "a rack without its row does not load";
+}
+
+TEST_F(RackTest, RacksLoadAheadOfTheChassisMountedInThem)
+{
+   auto rack = Insert(std::make_shared<Rack>(L"r", 42, 600, 1000));
+   auto chassis = Insert(std::make_shared<Chassis>(L"blades", 0));
+   ASSERT_EQ(ModifyFromJson(*chassis, "{\"physicalPlacement\":{\"containerId\":" + std::to_string(rack->getId()) + ",\"position\":20}}"),
+             RCC_SUCCESS);
+   drainPools();
+   ASSERT_TRUE(chassis->isDirectParent(rack->getId()));
+   uint32_t rackId = rack->getId(), chassisId = chassis->getId();
+   SaveEverything();
+   rack.reset();
+   chassis.reset();
+   // Only the chassis's own load can bind it then.
+   ExecuteSQL((L"DELETE FROM container_members WHERE container_id=" + std::to_wstring(rackId)).c_str());
+
+   ASSERT_TRUE(restart());
+   auto loaded = FindObjectById(chassisId, OBJECT_CHASSIS);
+   ASSERT_NE(loaded, nullptr);
+   EXPECT_TRUE(loaded->isDirectParent(rackId)) << "the chassis's load found its rack";
 }
