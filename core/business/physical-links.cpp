@@ -258,9 +258,7 @@ bool LoadPhysicalLinks()
    DBConnectionPoolReleaseConnection(hdb);
    if (result == nullptr)
       return false;
-   std::lock_guard<std::mutex> guard(s_linksLock);
-   s_links.clear();
-   s_linksByEnd.clear();
+   std::vector<std::shared_ptr<const PhysicalLink>> links;
    int count = DBGetNumRows(result);
    for (int row = 0; row < count; row++)
    {
@@ -273,9 +271,14 @@ bool LoadPhysicalLinks()
                                DBGetFieldInt32(result, row, 5) != 0);
       link->right = MakeLinkEnd(DBGetFieldUInt32(result, row, 6), DBGetFieldUInt32(result, row, 7), DBGetFieldUInt32(result, row, 8),
                                 DBGetFieldInt32(result, row, 9) != 0);
-      InsertLocked(link);
+      links.push_back(link);
    }
    DBFreeResult(result);
+   std::lock_guard<std::mutex> guard(s_linksLock);
+   s_links.clear();
+   s_linksByEnd.clear();
+   for (const auto &link : links)
+      InsertLocked(link);
    return true;
 }
 
