@@ -2,6 +2,7 @@
 // modules, in the one order that works (the log first, the database before
 // anything that reads a setting, the pool before anything that reads through
 // it), then the activation or, on a cluster node, the warm standby.
+#include "ovcore-business-physical-links.h"
 #include "ovcore-business-service.h"
 #include "ovcore-business-trafficobserver.h"
 #include "ovcore-business.h"
@@ -36,6 +37,7 @@
 #include "ovcore-kernel-watchdog.h"
 #include "server-internal.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovdb.h>
 #include <ovdirs.h>
 #include <ovlog.h>
@@ -237,6 +239,8 @@ static bool InitializeServices()
    RegisterNetworkMapLoader();
    RegisterBusinessServiceLoaders();
    RegisterTrafficObserverLoader();
+   RegisterPlantObjectLoaders();
+   SetPhysicalLinksChangeNotifier([] { NotifyClientSessions(NOTIFY_PHYSICAL_LINKS_CHANGED, 0); });
    SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;
 }
