@@ -1,6 +1,9 @@
 // A loopback port of the socket type (SOCK_STREAM, SOCK_DGRAM) that no one
-// holds now, for a listener under test to take.
+// holds now, for a listener under test to take; whether a UDP port is bound;
+// the refusing port of the shared loopback sockets.
 #pragma once
+
+#include "loopback-socket.h"
 
 #include <ovinetaddr.h>
 #include <ovsocket.h>
@@ -47,30 +50,3 @@ inline bool IsUdpPortBound(uint16_t port)
    }
    return false;
 }
-
-// A loopback TCP port bound and never listened on while this lives: a
-// connection to it is refused, and no other process can take the port.
-// Safer than a port freed a moment ago, which a test running beside this
-// one may start a listener on.
-class RefusingLoopbackPort
-{
- public:
-   RefusingLoopbackPort() : m_socket(socket(AF_INET, SOCK_STREAM, 0))
-   {
-      SockAddrBuffer sa;
-      InetAddress::LOOPBACK.fillSockAddr(&sa, 0);
-      socklen_t length = sizeof(sa.sa4);
-      bind(m_socket, &sa.sa, length);
-      getsockname(m_socket, &sa.sa, &length);
-      m_port = ntohs(sa.sa4.sin_port);
-   }
-   ~RefusingLoopbackPort() { closesocket(m_socket); }
-   RefusingLoopbackPort(const RefusingLoopbackPort &) = delete;
-   RefusingLoopbackPort &operator=(const RefusingLoopbackPort &) = delete;
-
-   uint16_t port() const { return m_port; }
-
- private:
-   SOCKET m_socket;
-   uint16_t m_port = 0;
-};

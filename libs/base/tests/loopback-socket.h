@@ -1,6 +1,6 @@
 // TCP sockets on 127.0.0.1 for receiver tests: a listener on a free port,
-// a port for a peer program to take, whether a port accepts, and a
-// connected pair.
+// a port for a peer program to take, a port that refuses, whether a port
+// accepts, and a connected pair.
 #pragma once
 
 #include <arpa/inet.h>
@@ -40,6 +40,34 @@ inline int FreeLoopbackPort()
    close(listener);
    return port;
 }
+
+// A loopback TCP port bound and never listened on while this lives: a
+// connection to it is refused, and no other process can take the port.
+// Safer than a port freed a moment ago, which a test running beside this
+// one may start a listener on.
+class RefusingLoopbackPort
+{
+ public:
+   RefusingLoopbackPort() : m_socket(socket(AF_INET, SOCK_STREAM, 0))
+   {
+      sockaddr_in addr = {};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof(addr);
+      if ((bind(m_socket, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0) &&
+          (getsockname(m_socket, reinterpret_cast<sockaddr *>(&addr), &len) == 0))
+         m_port = ntohs(addr.sin_port);
+   }
+   ~RefusingLoopbackPort() { close(m_socket); }
+   RefusingLoopbackPort(const RefusingLoopbackPort &) = delete;
+   RefusingLoopbackPort &operator=(const RefusingLoopbackPort &) = delete;
+
+   uint16_t port() const { return m_port; }
+
+ private:
+   int m_socket;
+   uint16_t m_port = 0;
+};
 
 // True when something listens on that port of 127.0.0.1.
 inline bool LoopbackPortAccepts(int port)

@@ -1,5 +1,6 @@
 // The test agent's answers to a link's set-up, seen from a bare client that
 // speaks the messages by hand: the peer the connection tests rely on.
+#include "loopback-socket.h"
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -212,12 +213,8 @@ TEST(TestAgentHandshake, ProxyToAClosedPortFails)
 {
    TestAgent proxy;
    ASSERT_TRUE(proxy.start());
-   uint16_t closedPort;
-   {
-      TestAgent gone;
-      ASSERT_TRUE(gone.start());
-      closedPort = gone.port();
-   }
+   RefusingLoopbackPort closed;
+   uint16_t closedPort = closed.port();
    RawClient client(proxy.port());
    EXPECT_EQ(client.request(CMD_SETUP_PROXY_CONNECTION,
                             [&](OVCPMessage &msg) {
