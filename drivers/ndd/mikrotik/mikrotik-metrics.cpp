@@ -2,6 +2,7 @@
 // the device's gauge table under its own name.
 #include "mikrotik.h"
 
+#include <ndd-metrics.h>
 #include <ovlog.h>
 #include <ovsnmp-codes.h>
 #include <ovsnmp-request.h>
@@ -31,9 +32,7 @@ uint32_t MikrotikDriver::getMetric(DeviceContext *context, NObject *node, Driver
    }
    ovlog_debug_tag(DEBUG_TAG_MIKROTIK, 7, L"MikrotikDriver::getMetric(%ls [%u]): metric name \"%ls\" resolved to OID %ls", data->nodeName,
                    data->nodeId, name, oid.c_str());
-   return (SnmpGetEx(transport, oid.c_str(), nullptr, 0, buffer, size * sizeof(wchar_t), SG_STRING_RESULT) == SNMP_ERR_SUCCESS)
-             ? NDD_METRIC_SUCCESS
-             : NDD_METRIC_COMM_ERROR;
+   return ReadMetricText(transport, SNMP_ObjectId::parse(oid.c_str()), buffer, size);
 }
 
 ObjectArray<AgentParameterDefinition> *MikrotikDriver::getAvailableMetrics(DeviceContext *context, NObject *node, DriverData *driverData)
