@@ -13,7 +13,12 @@
 //   request;
 // - the generic Cisco driver's interfaces of the recording "cisco-450",
 //   beside the generic body on the same recording: placement by name and
-//   maximum speeds add no request and little time.
+//   maximum speeds add no request and little time;
+// - the AireOS controller driver's access points and clients of the
+//   recording "cisco-wlc-bench" (1,000 access points of 4 radios, 10,000
+//   clients), beside `snmpwalk` of the two columns the driver walks: the
+//   driver's request count against what its reading takes, and the time
+//   per request.
 // The Cisco drivers come from cisco.ndd of the build's library folder, as
 // the server loads them.
 #include "bench-median-reporter.h"
@@ -24,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <ovsnmp-request.h>
 #include <ovsrv-nobject.h>
+#include <ovsrv-wireless.h>
 #include <ovsrvndd.h>
 
 #include <dlfcn.h>
@@ -54,6 +60,15 @@ const int FDB_VLANS = 20, FDB_FIRST_VLAN = 101, FDB_ADDRESSES = 500, FDB_BRIDGE_
 const int FDB_EXPECTED_REQUESTS = 2 + (FDB_VLANS + 1) + 2 + FDB_VLANS * ((FDB_ADDRESSES + 1) + FDB_ADDRESSES + (FDB_BRIDGE_PORTS + 1));
 // snmpwalk's GET-NEXT requests: one per address and one past the end, per VLAN.
 const int SNMPWALK_REQUESTS = FDB_VLANS * (FDB_ADDRESSES + 1);
+
+const int WLC_ACCESS_POINTS = 1000, WLC_CLIENTS = 10000;
+const double WLC_GOAL = 1.5;
+// What the reading takes: each table's walk with one request past its end,
+// and one GET per row (21 objects of an access point, 5 of a client).
+const int WLC_AP_REQUESTS = (WLC_ACCESS_POINTS + 1) + WLC_ACCESS_POINTS;
+const int WLC_CLIENT_REQUESTS = (WLC_CLIENTS + 1) + WLC_CLIENTS;
+// snmpwalk's GET-NEXT requests over the same two columns.
+const int WLC_SNMPWALK_REQUESTS = (WLC_ACCESS_POINTS + 1) + (WLC_CLIENTS + 1);
 
 // Counts what goes out, so the summary can hold the driver to its request count.
 class CountingTransport : public SNMP_UDPTransport
@@ -222,6 +237,37 @@ void GenericInterfaces(benchmark::State &state)
    Interfaces(state, &generic, "interfaces/generic");
 }
 
+void ControllerAccessPoints(benchmark::State &state)
+{
+   ReadRecording(state, CiscoDriver(L"CISCO-WLC"), "cisco-wlc-bench", "wireless/access-points", WLC_ACCESS_POINTS,
+                 [](NetworkDeviceDriver *driver, DeviceContext *context, NObject *node)
+                 {
+                    std::unique_ptr<ObjectArray<AccessPointInfo>> aps(driver->getAccessPoints(context, node, nullptr));
+                    return (aps != nullptr) ? aps->size() : -1;
+                 });
+}
+
+void ControllerClients(benchmark::State &state)
+{
+   ReadRecording(state, CiscoDriver(L"CISCO-WLC"), "cisco-wlc-bench", "wireless/clients", WLC_CLIENTS,
+                 [](NetworkDeviceDriver *driver, DeviceContext *context, NObject *node)
+                 {
+                    std::unique_ptr<ObjectArray<WirelessStationInfo>> stations(driver->getWirelessStations(context, node, nullptr));
+                    return (stations != nullptr) ? stations->size() : -1;
+                 });
+}
+
+void SnmpWalkControllerColumns(benchmark::State &state)
+{
+   if (!NeedAgent(state, true))
+      return;
+   std::string command;
+   for (const char *column : {"1.3.6.1.4.1.14179.2.2.1.1.33", "1.3.6.1.4.1.14179.2.1.4.1.1"})
+      command += "snmpwalk -m '' -On -Oq -v2c -c cisco-wlc-bench 127.0.0.1:" + std::to_string(TheAgent().recordingsPort) + " " + column +
+                 " >/dev/null 2>&1; ";
+   RunCommand(state, command, "snmpwalk failed");
+}
+
 const char *Verdict(double ratio, double goal)
 {
    return (ratio <= goal) ? "met" : "MISSED";
@@ -253,6 +299,22 @@ void PrintRatios(const MedianTimeReporter &reporter)
              "  cisco-generic %.1f ms  generic %.1f ms  %.2fx  (goal <= %.1fx: %s)\n",
              s_requests["interfaces/cisco-generic"], s_requests["interfaces/generic"], cisco, generic, cisco / generic, INTERFACES_GOAL,
              Verdict(cisco / generic, INTERFACES_GOAL));
+
+   double aps = reporter.median("wireless/access-points"), clients = reporter.median("wireless/clients");
+   double controllerWalks = reporter.median("wireless/snmpwalk");
+   int apRequests = s_requests["wireless/access-points"], clientRequests = s_requests["wireless/clients"];
+   if (aps > 0 && clients > 0 && controllerWalks > 0 && apRequests > 0 && clientRequests > 0)
+   {
+      double perRequest = (aps + clients) / (apRequests + clientRequests), walkPerRequest = controllerWalks / WLC_SNMPWALK_REQUESTS;
+      bool counted = apRequests == WLC_AP_REQUESTS && clientRequests == WLC_CLIENT_REQUESTS;
+      printf("AireOS controller (%d access points of 4 radios, %d clients) against snmpwalk of the columns it walks:\n"
+             "  requests %d and %d (the reading takes %d and %d: %s)\n"
+             "  access points %.1f ms  clients %.1f ms  snmpwalk %.1f ms\n"
+             "  per request: driver %.3f ms  snmpwalk %.3f ms  %.2fx  (goal <= %.1fx: %s)\n",
+             WLC_ACCESS_POINTS, WLC_CLIENTS, apRequests, clientRequests, WLC_AP_REQUESTS, WLC_CLIENT_REQUESTS, counted ? "met" : "MISSED",
+             aps, clients, controllerWalks, perRequest, walkPerRequest, perRequest / walkPerRequest, WLC_GOAL,
+             Verdict(perRequest / walkPerRequest, WLC_GOAL));
+   }
 }
 } // namespace
 
@@ -264,6 +326,9 @@ int main(int argc, char **argv)
                           {"fdb/catalyst", CatalystForwardingDatabase, 1},
                           {"fdb/snmpwalk", SnmpWalkPerVlan, 1},
                           {"interfaces/cisco-generic", CiscoInterfaces, 1},
-                          {"interfaces/generic", GenericInterfaces, 1}},
+                          {"interfaces/generic", GenericInterfaces, 1},
+                          {"wireless/access-points", ControllerAccessPoints, 1},
+                          {"wireless/clients", ControllerClients, 1},
+                          {"wireless/snmpwalk", SnmpWalkControllerColumns, 1}},
                          REPETITIONS, PrintRatios);
 }

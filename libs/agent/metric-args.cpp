@@ -4,6 +4,8 @@
 
 #include <ovtext.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -130,5 +132,26 @@ bool AgentGetMetricArgW(const wchar_t *metric, int index, wchar_t *buffer, size_
       buffer[0] = 0;
       return false;
    }
+   return true;
+}
+
+bool AgentGetMetricArgAsUInt32(const wchar_t *metric, int index, uint32_t *value, uint32_t defaultValue)
+{
+   wchar_t text[64];
+   if (!AgentGetMetricArgW(metric, index, text, 64))
+      return false;
+   if (text[0] == 0)
+   {
+      *value = defaultValue;
+      return true;
+   }
+   if (text[0] == L'-' || text[0] == L'+')
+      return false;
+   wchar_t *end = nullptr;
+   errno = 0;
+   unsigned long long number = wcstoull(text, &end, 0);
+   if (*end != 0 || errno == ERANGE || number > UINT32_MAX)
+      return false;
+   *value = static_cast<uint32_t>(number);
    return true;
 }

@@ -14,7 +14,11 @@
                    views cisco-fdb-bench@<vlan> holds 500 learned addresses
                    02:f1:vv:00:hh:ll over 48 bridge ports;
   cisco-450        a Cisco switch of 450 interfaces: Gi1/0/1-Gi9/0/48 and
-                   Gi1/1-Gi1/18 by name, ifIndex 1-450.
+                   Gi1/1-Gi1/18 by name, ifIndex 1-450;
+  cisco-wlc-bench  a wireless LAN controller of 1,000 access points
+                   00:3a:00:00:hh:ll, each with 4 radio slots, and 10,000
+                   clients 02:c0:00:00:hh:ll, client i on access point
+                   i % 1000.
 Usage: make-recordings.py <folder>"""
 import os
 import sys
@@ -103,6 +107,58 @@ def cisco_interfaces(count):
     return rows
 
 
+WLC_ACCESS_POINTS = 1000
+WLC_CLIENTS = 10000
+AIREOS_AP = '1.3.6.1.4.1.14179.2.2.1.1'
+AIREOS_RADIO = '1.3.6.1.4.1.14179.2.2.2.1'
+CISCO_AP_RADIO = '1.3.6.1.4.1.9.9.513.1.2.1.1'
+AIREOS_CLIENT = '1.3.6.1.4.1.14179.2.1.4.1'
+
+
+def wlc_access_point(i):
+    mac = (0x00, 0x3a, 0, 0, (i >> 8) & 0xff, i & 0xff)
+    instance = '.'.join(str(b) for b in mac)
+    rows = [
+        (AIREOS_AP + '.33.' + instance, '4x', bytes(mac).hex()),
+        (AIREOS_AP + '.19.' + instance, 4, '10.%d.%d.%d' % (i >> 16, (i >> 8) & 0xff, i & 0xff)),
+        (AIREOS_AP + '.6.' + instance, 2, 1),
+        (AIREOS_AP + '.3.' + instance, 4, 'ap-%04d' % i),
+        (AIREOS_AP + '.16.' + instance, 4, 'AIR-AP2802I-E-K9'),
+        (AIREOS_AP + '.17.' + instance, 4, 'FCW%08d' % i),
+    ]
+    for slot in range(4):
+        rows += [
+            (AIREOS_RADIO + '.2.%s.%d' % (instance, slot), 2, 1 if slot % 2 == 0 else 2),
+            (AIREOS_RADIO + '.4.%s.%d' % (instance, slot), 2, 6 if slot % 2 == 0 else 36),
+            (CISCO_AP_RADIO + '.2.%s.%d' % (instance, slot), 2, 1 if slot % 2 == 0 else 2),
+            (CISCO_AP_RADIO + '.27.%s.%d' % (instance, slot), 2, 1),
+        ]
+    return rows
+
+
+def wlc_client(i):
+    mac = (0x02, 0xc0, 0, 0, (i >> 8) & 0xff, i & 0xff)
+    instance = '.'.join(str(b) for b in mac)
+    ap = i % WLC_ACCESS_POINTS
+    return [
+        (AIREOS_CLIENT + '.1.' + instance, '4x', bytes(mac).hex()),
+        (AIREOS_CLIENT + '.2.' + instance, 64, '10.200.%d.%d' % ((i >> 8) & 0xff, i & 0xff)),
+        (AIREOS_CLIENT + '.4.' + instance, '4x', bytes((0x00, 0x3a, 0, 0, (ap >> 8) & 0xff, ap & 0xff)).hex()),
+        (AIREOS_CLIENT + '.5.' + instance, 2, i % 2),
+        (AIREOS_CLIENT + '.7.' + instance, 4, 'corp'),
+        (AIREOS_CLIENT + '.29.' + instance, 2, 10 + i % 4),
+    ]
+
+
+def cisco_wlc_bench():
+    rows = [('1.3.6.1.4.1.14179.1.1.1.3.0', 4, 'AIR-CT5520-K9')]
+    for i in range(WLC_ACCESS_POINTS):
+        rows += wlc_access_point(i)
+    for i in range(WLC_CLIENTS):
+        rows += wlc_client(i)
+    return rows
+
+
 def write(folder, name, rows):
     rows.sort(key=lambda row: tuple(int(part) for part in row[0].split('.')))
     with open(os.path.join(folder, name + '.snmprec'), 'w') as out:
@@ -120,6 +176,7 @@ def main():
     for vlan in BENCH_VLANS:
         write(folder, 'cisco-fdb-bench@%d' % vlan, cisco_fdb_bench_vlan(vlan))
     write(folder, 'cisco-450', cisco_interfaces(450))
+    write(folder, 'cisco-wlc-bench', cisco_wlc_bench())
 
 
 if __name__ == '__main__':

@@ -1,6 +1,7 @@
 // Reads a device's hardware description with one GET of the objects a
 // driver names, and turns each text into the form its field takes.
 #include "ndd-hardware-query.h"
+#include "ndd-snmp-get.h"
 
 #include <ovmacaddr.h>
 #include <ovsnmp-pdu.h>
@@ -91,17 +92,16 @@ String ConvertHardwareText(const String &text, HardwareTextConversion conversion
    }
 }
 
-bool ReadScalarHardwareInfo(SNMP_Transport *transport, const HardwareQuery &query, DeviceHardwareInfo *hwInfo)
+bool ReadScalarHardwareInfo(SNMP_Transport *transport, const HardwareQuery &query, DeviceHardwareInfo *hwInfo, uint32_t *requestResult)
 {
    wcslcpy(hwInfo->vendor, query.vendor, std::size(hwInfo->vendor));
 
-   SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
+   std::vector<SNMP_ObjectId> objects;
    for (const HardwareQueryEntry &entry : query.entries)
-      request.bindVariable(new SNMP_Variable(entry.oid));
-   SNMP_PDU *rawResponse = nullptr;
-   if (transport->doRequest(&request, &rawResponse) != SNMP_ERR_SUCCESS)
+      objects.push_back(entry.oid);
+   std::unique_ptr<SNMP_PDU> response = SnmpGetAnswer(transport, objects, requestResult);
+   if (response == nullptr)
       return query.failureResult;
-   std::unique_ptr<SNMP_PDU> response(rawResponse);
 
    for (size_t i = 0; i < response->getNumVariables() && i < query.entries.size(); i++)
    {

@@ -1,15 +1,27 @@
 // Whole-row GETs and mask prefix lengths for the driver libraries.
 #include "ndd-snmp-get.h"
 
-std::unique_ptr<SNMP_PDU> SnmpGetAll(SNMP_Transport *transport, const std::vector<SNMP_ObjectId> &objects, bool valuesRequired)
+std::unique_ptr<SNMP_PDU> SnmpGetAnswer(SNMP_Transport *transport, const std::vector<SNMP_ObjectId> &objects, uint32_t *requestResult)
 {
    SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
    for (const SNMP_ObjectId &oid : objects)
       request.bindVariable(new SNMP_Variable(oid));
    SNMP_PDU *response = nullptr;
-   if (transport->doRequest(&request, &response) != SNMP_ERR_SUCCESS)
+   uint32_t rc = transport->doRequest(&request, &response);
+   if (requestResult != nullptr)
+      *requestResult = rc;
+   if (rc == SNMP_ERR_SUCCESS)
+      return std::unique_ptr<SNMP_PDU>(response);
+   delete response;
+   return nullptr;
+}
+
+std::unique_ptr<SNMP_PDU> SnmpGetAll(SNMP_Transport *transport, const std::vector<SNMP_ObjectId> &objects, bool valuesRequired,
+                                     uint32_t *requestResult)
+{
+   std::unique_ptr<SNMP_PDU> answer = SnmpGetAnswer(transport, objects, requestResult);
+   if (answer == nullptr)
       return nullptr;
-   std::unique_ptr<SNMP_PDU> answer(response);
    if (answer->getNumVariables() != objects.size())
       return nullptr;
    for (size_t i = 0; valuesRequired && i < answer->getNumVariables(); i++)

@@ -1,5 +1,6 @@
 // Metric name arguments: split, trimmed and unquoted, nested parentheses kept whole, malformed
-// lists refused, long arguments cut to the buffer, and escaped texts returned as they were.
+// lists refused, long arguments cut to the buffer, escaped texts returned as they were, and
+// arguments read as unsigned numbers.
 #include <ovagent.h>
 #include <ovstring.h>
 
@@ -56,6 +57,33 @@ TEST(MetricArguments, LongArgumentIsCutToTheBuffer)
    wchar_t buffer[64];
    ASSERT_TRUE(AgentGetMetricArgW(metric.c_str(), 1, buffer, 64));
    EXPECT_EQ(std::wstring(buffer), std::wstring(63, L'a'));
+}
+
+TEST(MetricArguments, UnsignedArguments)
+{
+   struct Case
+   {
+      const wchar_t *metric;
+      bool ok;
+      uint32_t value;
+   } cases[] = {
+       {L"Card.CPUUsage(2)", true, 2},
+       {L"Card.CPUUsage( 0x1F )", true, 31},
+       {L"Card.CPUUsage(4294967295)", true, 4294967295u},
+       {L"Card.CPUUsage()", true, 7}, // the default
+       {L"Card.CPUUsage", true, 7},
+       {L"Card.CPUUsage(4294967296)", false, 99},
+       {L"Card.CPUUsage(-1)", false, 99},
+       {L"Card.CPUUsage(2a)", false, 99},
+       {L"Card.CPUUsage(two)", false, 99},
+       {L"Card.CPUUsage(2", false, 99},
+   };
+   for (const Case &c : cases)
+   {
+      uint32_t value = 99;
+      EXPECT_EQ(c.ok, AgentGetMetricArgAsUInt32(c.metric, 1, &value, 7)) << c.metric;
+      EXPECT_EQ(c.value, value) << c.metric;
+   }
 }
 } // namespace
 

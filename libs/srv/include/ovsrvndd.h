@@ -56,8 +56,10 @@ struct WirelessStationInfo;
 #define NDD_TRANSPORT_SNMP 0x0001
 
 // Results of getMetric and getHostMibMetric.
-#define NDD_METRIC_SUCCESS       0
-#define NDD_METRIC_NOT_SUPPORTED 2
+#define NDD_METRIC_SUCCESS          0
+#define NDD_METRIC_COMM_ERROR       1
+#define NDD_METRIC_NOT_SUPPORTED    2
+#define NDD_METRIC_COLLECTION_ERROR 5
 
 // From ifAdminStatus.
 enum InterfaceAdminState : int32_t

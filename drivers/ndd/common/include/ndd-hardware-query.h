@@ -48,7 +48,9 @@ struct HardwareQuery
 
 // Sets the vendor, then every field whose object came back as an OCTET
 // STRING; a missing or otherwise typed answer leaves its field as it was.
-bool ReadScalarHardwareInfo(SNMP_Transport *transport, const HardwareQuery &query, DeviceHardwareInfo *hwInfo);
+// *requestResult (optional) receives the request's result code.
+bool ReadScalarHardwareInfo(SNMP_Transport *transport, const HardwareQuery &query, DeviceHardwareInfo *hwInfo,
+                            uint32_t *requestResult = nullptr);
 
 // The conversion applied to a text the device returned (MAC_FLAT excepted,
 // which works on the octets).

@@ -1,11 +1,13 @@
 // What the driver libraries' tests share: a device context that offers
 // what a test gives it (SNMP to a recorded device, the device console over
-// SSH through the test agent, canned NETCONF replies), transports to the
+// SSH through the test agent, single SSH commands run on a console port
+// through the agent, canned NETCONF replies), transports to the
 // recordings that device-fixtures.py wrote for snmpsimd, and a fixture that
 // opens a console session in a dialect of device-console.sh.
 //
-// Ownership: the context holds the console session; the transport stays the
-// test's and outlives the context.
+// Ownership: the context holds the console session and the agent
+// connection of its commands; the transport stays the test's and outlives
+// the context.
 #pragma once
 
 #include "agent-test-fixture.h"
@@ -14,8 +16,12 @@
 
 #include <ovbytestream.h>
 #include <ovsnmp.h>
+#include <ovsrv-agent-connection.h>
+#include <ovsrv-agent-errors.h>
 #include <ovsrv-ssh-interactive-channel.h>
 #include <ovsrvndd.h>
+
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <memory>
@@ -26,6 +32,9 @@ class DriverTestContext : public DeviceContext
 {
    SNMP_Transport *m_transport;
    std::shared_ptr<SSHInteractiveChannel> m_console;
+   std::shared_ptr<AgentConnection> m_commandAgent;
+   uint16_t m_commandPort = 0;
+   uint32_t m_commandKeyId = 0;
    std::vector<std::string> m_netconfReplies;
 
  public:
@@ -35,16 +44,28 @@ class DriverTestContext : public DeviceContext
    explicit DriverTestContext(SNMP_Transport *transport = nullptr) : m_transport(transport) {}
 
    void attachConsole(const std::shared_ptr<SSHInteractiveChannel> &console) { m_console = console; }
+   // Commands run as the test sshd's user on that port, logged in with the key.
+   void attachCommandChannel(const std::shared_ptr<AgentConnection> &agent, uint16_t port, uint32_t keyId)
+   {
+      m_commandAgent = agent;
+      m_commandPort = port;
+      m_commandKeyId = keyId;
+   }
    // Answers the requests of every NETCONF batch in order, one reply each;
    // a batch longer than the replies gets only that many answers.
    void setNetconfReplies(const std::vector<std::string> &replies) { m_netconfReplies = replies; }
 
-   bool isSSHCommandChannelAvailable() override { return false; }
+   bool isSSHCommandChannelAvailable() override { return m_commandAgent != nullptr; }
    bool isSSHInteractiveChannelAvailable() override { return m_console != nullptr; }
    bool isSNMPAvailable() override { return m_transport != nullptr; }
    bool isNETCONFAvailable() override { return !m_netconfReplies.empty(); }
    SSHInteractiveChannel *getInteractiveSSH() override { return m_console.get(); }
-   bool executeSSHCommand(const char *, ByteStream *) override { return false; }
+   bool executeSSHCommand(const char *command, ByteStream *output) override
+   {
+      return m_commandAgent != nullptr &&
+             m_commandAgent->executeSSHCommand(InetAddress(INADDR_LOOPBACK), m_commandPort, SshdPeer::get().user().c_str(), nullptr,
+                                               m_commandKeyId, command, output) == ERR_SUCCESS;
+   }
    SNMP_Transport *getSNMPTransport() override { return m_transport; }
    int executeNETCONFRequests(int count, const char *const *requests, char **responses, uint32_t) override
    {
@@ -59,6 +80,12 @@ class DriverTestContext : public DeviceContext
       return answered;
    }
 };
+
+// Six bytes in the colon notation, as tests compare MAC addresses.
+inline std::wstring MacText(const uint8_t *mac)
+{
+   return MacAddress(mac, 6).toString().cstr();
+}
 
 // What a device printed, as text without carriage returns.
 inline std::string ConsoleText(const ByteStream &stream)
@@ -94,8 +121,7 @@ class DriverConsoleTest : public AgentLinkTest
  protected:
    DriverConsoleTest() : AgentLinkTest(L"ssh.channel") {}
 
-   // A session at the dialect's first prompt, with the driver's hints.
-   std::shared_ptr<SSHInteractiveChannel> openConsole(const char *dialect, const SSHDriverHints &hints)
+   void startConsoleAgent()
    {
       EXPECT_TRUE(SshdPeer::get().ready())
           << "no SSH test peer: ORVANE_TEST_SSH_ENV does not name the env file of scripts/sshd-test-server.sh";
@@ -105,6 +131,19 @@ class DriverConsoleTest : public AgentLinkTest
          startAgent();
          m_agentStarted = true;
       }
+   }
+
+   // Single commands on the dialect's console port, through the agent.
+   void attachCommandChannel(DriverTestContext *context, const char *dialect)
+   {
+      startConsoleAgent();
+      context->attachCommandChannel(connectToAgent(), SshdPeer::get().consolePort(dialect), CONSOLE_SSH_KEY_ID);
+   }
+
+   // A session at the dialect's first prompt, with the driver's hints.
+   std::shared_ptr<SSHInteractiveChannel> openConsole(const char *dialect, const SSHDriverHints &hints)
+   {
+      startConsoleAgent();
       auto channel = std::make_shared<SSHInteractiveChannel>(connectToAgent(), hints);
       EXPECT_EQ(ERR_SUCCESS, channel->open(loopback(), SshdPeer::get().consolePort(dialect), SshdPeer::get().user().c_str(), nullptr,
                                            CONSOLE_SSH_KEY_ID, 200, 24));
@@ -120,7 +159,9 @@ class DriverConsoleTest : public AgentLinkTest
       driver.getSSHDriverHints(&hints);
       auto channel = openConsole(dialect, hints);
       if (enablePassword != nullptr)
+      {
          EXPECT_TRUE(channel->escalatePrivilege(enablePassword)) << channel->getLastErrorMessage().cstr();
+      }
       return channel;
    }
 };

@@ -33,11 +33,15 @@
 # login, "cli" to its command line ("admin@sw1>"), "show configuration"
 # followed by the routing engine's "{master:0}" line, "show history",
 # "exit" back to the shell and from there out.
+# The "mikrotik" dialect is a MikroTik router: the prompt
+# "[admin@MikroTik] > ", every typed character echoed on a line of its own,
+# ":put <text>", "/export" (also as the command of a non-interactive
+# session, which runs it and ends) and "/quit".
 set -u
 
 readonly dialect=${1:-cisco}
 case "$dialect" in
-  cisco | comware | junos | procurve | os10) ;;
+  cisco | comware | junos | procurve | os10 | mikrotik) ;;
   *)
     printf 'unknown console dialect %s\n' "$dialect"
     exit 1
@@ -53,6 +57,10 @@ history=()
 configured=()
 
 prompt() {
+  if [ "$dialect" = mikrotik ]; then
+    printf '[admin@MikroTik] > '
+    return
+  fi
   if [ "$dialect" = junos ]; then
     [ "$mode" = user ] && printf 'admin@sw1%% ' || printf 'admin@sw1> '
     return
@@ -235,12 +243,57 @@ run_junos() {
   esac
 }
 
+mikrotik_export() {
+  printf '# dec/01/2026 10:00:00 by RouterOS 6.49.7\n# software id = ABCD-1234\n#\n'
+  printf '/interface bridge\nadd name=bridge1\n/ip address\n'
+  printf 'add address=192.168.88.1/24 interface=bridge1 network=192.168.88.0\n'
+  printf '/snmp community\nset [ find default=yes ] name=TopSecretCommunity\n/system identity\nset name=MikroTik\n'
+}
+
+run_mikrotik() {
+  case "$1" in
+    "") ;;
+    ":put "*) printf '%s\n' "${1#:put }" ;;
+    /export) mikrotik_export ;;
+    /quit) exit 0 ;;
+    *) printf 'bad command name %s (line 1 column 1)\n' "${1%% *}" ;;
+  esac
+}
+
+# A line as a MikroTik console takes it: echo off, each character shown on
+# a line of its own as it comes.
+read_mikrotik_line() {
+  local ch
+  line=
+  while IFS= read -rs -N 1 ch; do
+    case "$ch" in
+      $'\r' | $'\n')
+        printf '\n'
+        return 0
+        ;;
+    esac
+    printf '%s\n' "$ch"
+    line+=$ch
+  done
+  return 1
+}
+
+if [ "$dialect" = mikrotik ] && [ -n "${SSH_ORIGINAL_COMMAND:-}" ]; then
+  run_mikrotik "$SSH_ORIGINAL_COMMAND"
+  exit 0
+fi
 terminal_answers || {
   printf 'no answer to the cursor position query\n'
   exit 1
 }
+[ "$dialect" = mikrotik ] && stty -echo
 while true; do
   prompt
+  if [ "$dialect" = mikrotik ]; then
+    read_mikrotik_line || exit 0
+    run_mikrotik "$line"
+    continue
+  fi
   IFS= read -r line || exit 0
   line=${line%$'\r'}
   history+=("$line")

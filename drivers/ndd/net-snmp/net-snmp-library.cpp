@@ -1,0 +1,12 @@
+// The Net-SNMP driver library's two entry points.
+#include "net-snmp.h"
+
+NDD_EXPORT const int32_t nddAPIVersion = NDD_API_VERSION;
+
+NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
+{
+   auto drivers = new ObjectArray<NetworkDeviceDriver>(4, 4, Ownership::False);
+   drivers->add(new NetSnmpDriver());
+   drivers->add(new TeltonikaDriver());
+   return drivers;
+}

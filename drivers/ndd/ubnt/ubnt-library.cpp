@@ -1,0 +1,12 @@
+// The Ubiquiti driver library's two entry points.
+#include "ubnt.h"
+
+NDD_EXPORT const int32_t nddAPIVersion = NDD_API_VERSION;
+
+NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
+{
+   auto drivers = new ObjectArray<NetworkDeviceDriver>(4, 4, Ownership::False);
+   drivers->add(new UbiquitiAirMaxDriver());
+   drivers->add(new UbiquitiEdgeSwitchDriver());
+   return drivers;
+}
