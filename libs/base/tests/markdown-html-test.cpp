@@ -1,5 +1,5 @@
-// Markdown as HTML for mail and as Slack's markup: each block and inline form, the text
-// escaped, and malformed marks left as text.
+// Markdown as HTML for mail and for messengers and as Slack's markup: each block and inline
+// form, the text escaped, and malformed marks left as text.
 #include <ovmarkdown.h>
 
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 
 namespace
 {
-std::string Html(const char *markdown)
+std::string Html(const char *markdown, int dialect = MARKDOWN_HTML_FULL)
 {
-   char *html = MarkdownToHTML(markdown, MARKDOWN_HTML_FULL);
+   char *html = MarkdownToHTML(markdown, dialect);
    std::string out = (html != nullptr) ? html : "(null)";
    MemFree(html);
    return out;
@@ -47,6 +47,27 @@ TEST(MarkdownToHTML, RendersBlocksAndInlineForms)
    for (const auto &c : cases)
       EXPECT_EQ(Html(c.markdown), c.html) << c.markdown;
    EXPECT_EQ(MarkdownToHTML("x", 7), nullptr);
+}
+
+TEST(MarkdownToHTML, KeepsMessengerMessagesToTheTagsTheyTake)
+{
+   struct
+   {
+      const char *markdown;
+      const char *html;
+   } cases[] = {
+       {"# Node down\n**r1** is _down_", "<b>Node down</b>\n\n<strong>r1</strong> is <em>down</em>"},
+       {"line one\nline two\n\nnext", "line one\nline two\n\nnext"},
+       {"- a\n- b\n1. c\n3. d", "\xE2\x80\xA2 a\n\xE2\x80\xA2 b\n\n1. c\n2. d"},
+       {"> quoted\n> more\n\nafter", "<blockquote>quoted\nmore</blockquote>\n\nafter"},
+       {"```\nif a < b\n```\ndone", "<pre><code>if a &lt; b\n</code></pre>\n\ndone"},
+       {"| Node | <State> |\n|---|---|\n| r1 | up |", "<pre>| Node | &lt;State&gt; |\n|---|---|\n| r1 | up |</pre>"},
+       {"see [map](https://x.test/?a=1&b=2) `x<y`", "see <a href=\"https://x.test/?a=1&amp;b=2\">map</a> <code>x&lt;y</code>"},
+       {"a\n\n---\n\nb", "a\n\n\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\n\nb"},
+       {"", ""},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(Html(c.markdown, MARKDOWN_HTML_MESSENGER), c.html) << c.markdown;
 }
 
 TEST(MarkdownToSlackText, UsesSlackMarks)
