@@ -21,10 +21,15 @@
 // strike-through, headings (as bold lines) and links in Slack's own marks;
 // "&", "<" and ">" escaped as Slack asks. A new heap text (MemFree).
 //
+// EscapeStringForMarkdown makes plain UTF-8 text show as written where
+// Markdown is rendered: each Markdown mark gets a backslash before it.
+//
 // Thread-safe.
 #pragma once
 
 #include "ovstring.h"
+
+#include <string>
 
 String MarkdownToPlainText(const wchar_t *markdown);
 
@@ -33,3 +38,5 @@ constexpr int MARKDOWN_HTML_MESSENGER = 1;
 char *MarkdownToHTML(const char *markdown, int dialect);
 
 char *MarkdownToSlackText(const char *markdown);
+
+std::string EscapeStringForMarkdown(const char *text);

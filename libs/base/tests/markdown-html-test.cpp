@@ -1,5 +1,6 @@
 // Markdown as HTML for mail and for messengers and as Slack's markup: each block and inline
-// form, the text escaped, and malformed marks left as text.
+// form, the text escaped, and malformed marks left as text; plain text escaped so that
+// it shows as written where Markdown is rendered.
 #include <ovmarkdown.h>
 
 #include <gtest/gtest.h>
@@ -83,4 +84,22 @@ TEST(MarkdownToSlackText, UsesSlackMarks)
    };
    for (const auto &c : cases)
       EXPECT_EQ(Slack(c.markdown), c.text) << c.markdown;
+}
+
+TEST(EscapeStringForMarkdown, TakesEveryMarkLiterally)
+{
+   struct
+   {
+      const char *text;
+      const char *escaped;
+   } cases[] = {
+       {"plain text, caf\xC3\xA9", "plain text, caf\xC3\xA9"},
+       {"**not bold** _x_ `y`", "\\*\\*not bold\\*\\* \\_x\\_ \\`y\\`"},
+       {"# 1. [a](b) > | ~ <i>", "\\# 1\\. \\[a\\]\\(b\\) \\> \\| \\~ \\<i\\>"},
+       {"C:\\path - x+y!", "C:\\\\path \\- x\\+y\\!"},
+       {"", ""},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(EscapeStringForMarkdown(c.text), c.escaped) << c.text;
+   EXPECT_EQ(EscapeStringForMarkdown(nullptr), "");
 }
