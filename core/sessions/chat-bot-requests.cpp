@@ -105,7 +105,7 @@ void ClientSession::deleteChatBot(const OVCPMessage &request)
       return;
    wchar_t name[REGISTRY_NAME_SIZE];
    request.getFieldAsString(VID_NAME, name, REGISTRY_NAME_SIZE);
-   uint32_t rcc = DeleteChatBot(name);
+   uint32_t rcc = (name[0] == 0) ? RCC_INVALID_CHAT_BOT_NAME : DeleteChatBot(name);
    FinishChange(*this, request, rcc, L"Chat bot %ls deleted", name);
 }
 
