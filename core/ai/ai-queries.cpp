@@ -1,5 +1,4 @@
-// One-shot queries to the AI assistant through a temporary background chat,
-// and the registration of chat bot drivers, which keeps none yet.
+// One-shot queries to the AI assistant through a temporary background chat.
 #include "ovcore-ai-chats.h"
 #include "ovcore-ai.h"
 
@@ -19,8 +18,6 @@ char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object
       chat.setProviderSlot(providerSlot);
    return chat.sendRequest(prompt, nullptr);
 }
-
-void RegisterChatBotDriver(const wchar_t *, ChatBotDriverFactory) {}
 
 uint32_t GetLastAIAssistantQueryUser()
 {

@@ -1,18 +1,16 @@
 // Clients with the server configuration right list, create, change, rename
-// and delete chat bots and list their drivers. Bots and notification
-// channels share one name space, which the registry below this layer
-// cannot see, so a name a channel holds is refused here. A rename is
-// audited once its outcome is known, as a failure when the registry
-// refused it; the other changes are audited when they are done.
+// and delete chat bots and list their drivers. The registry refuses a name
+// a bot or a notification channel holds and tells the clients of every
+// change itself. A rename is audited once its outcome is known, as a
+// failure when the registry refused it; the other changes are audited when
+// they are done.
 #include "named-registry-requests.h"
 
 #include "ovcore-ai-chat-bots.h"
-#include "ovcore-events-nc.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
-#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovrcc.h>
 
@@ -54,12 +52,19 @@ struct BotRequest
    uint32_t checkNames() const
    {
       if (name[0] == 0)
-         return RCC_INVALID_OBJECT_NAME;
+         return RCC_INVALID_CHAT_BOT_NAME;
       if (settings.driverName.empty())
          return RCC_INVALID_DRIVER_NAME;
       return RCC_SUCCESS;
    }
 };
+
+void FinishChange(ClientSession &session, const OVCPMessage &request, uint32_t rcc, const wchar_t *auditFormat, const wchar_t *name)
+{
+   if (rcc == RCC_SUCCESS)
+      session.writeAuditLog(L"SYSCFG", true, 0, auditFormat, name);
+   session.sendResult(request.getId(), rcc);
+}
 } // namespace
 
 void ClientSession::getChatBots(const OVCPMessage &request)
@@ -78,11 +83,9 @@ void ClientSession::createChatBot(const OVCPMessage &request)
       return;
    BotRequest bot(request);
    uint32_t rcc = bot.checkNames();
-   if ((rcc == RCC_SUCCESS) && IsNotificationChannelExists(bot.name))
-      rcc = RCC_OBJECT_ALREADY_EXISTS;
    if (rcc == RCC_SUCCESS)
       rcc = CreateChatBot(bot.name, bot.settings);
-   FinishRegistryChange(*this, request, rcc, NOTIFY_CHAT_BOTS_CHANGED, L"Created new chat bot %ls", bot.name);
+   FinishChange(*this, request, rcc, L"Created new chat bot %ls", bot.name);
 }
 
 void ClientSession::updateChatBot(const OVCPMessage &request)
@@ -93,7 +96,7 @@ void ClientSession::updateChatBot(const OVCPMessage &request)
    uint32_t rcc = bot.checkNames();
    if (rcc == RCC_SUCCESS)
       rcc = UpdateChatBot(bot.name, bot.settings);
-   FinishRegistryChange(*this, request, rcc, NOTIFY_CHAT_BOTS_CHANGED, L"Updated configuration of chat bot %ls", bot.name);
+   FinishChange(*this, request, rcc, L"Updated configuration of chat bot %ls", bot.name);
 }
 
 void ClientSession::deleteChatBot(const OVCPMessage &request)
@@ -102,17 +105,15 @@ void ClientSession::deleteChatBot(const OVCPMessage &request)
       return;
    wchar_t name[REGISTRY_NAME_SIZE];
    request.getFieldAsString(VID_NAME, name, REGISTRY_NAME_SIZE);
-   uint32_t rcc = DeleteChatBot(name);
-   FinishRegistryChange(*this, request, rcc, NOTIFY_CHAT_BOTS_CHANGED, L"Chat bot %ls deleted", name);
+   uint32_t rcc = (name[0] == 0) ? RCC_INVALID_CHAT_BOT_NAME : DeleteChatBot(name);
+   FinishChange(*this, request, rcc, L"Chat bot %ls deleted", name);
 }
 
 void ClientSession::renameChatBot(const OVCPMessage &request)
 {
    if (RefusedWithoutServerConfigRight(*this, request, L"Access denied on chat bot rename"))
       return;
-   if (RenameInRegistry(*this, request,
-                        {RCC_INVALID_OBJECT_NAME, RCC_NO_SUCH_NOTIFICATION_CHANNEL, IsChatBotExists,
-                         [](const wchar_t *name) { return IsChatBotExists(name) || IsNotificationChannelExists(name); }, nullptr,
-                         RenameChatBot, L"Chat bot %ls renamed to %ls"}) == RCC_SUCCESS)
-      NotifyClientSessions(NOTIFY_CHAT_BOTS_CHANGED, 0);
+   RenameInRegistry(*this, request,
+                    {RCC_INVALID_CHAT_BOT_NAME, RCC_NO_SUCH_NOTIFICATION_CHANNEL, IsChatBotExists, [](const wchar_t *) { return false; },
+                     nullptr, RenameChatBot, L"Chat bot %ls renamed to %ls"});
 }

@@ -1,5 +1,7 @@
 // Markdown as HTML for mail readers: headings, paragraphs, lists, quotes, fenced code,
 // pipe tables and rules as blocks; emphasis, code spans and links inside them.
+// The messenger dialect keeps to the few tags a chat message may carry, so
+// blocks are set apart by line breaks and lists, tables and rules are text.
 #include "ovmarkdown.h"
 
 #include <cstring>
@@ -183,6 +185,14 @@ class HtmlWriter
    std::vector<std::string> m_lines;
    size_t m_next = 0;
    std::string m_out;
+   bool m_messenger;
+
+   // A blank line after each block of a message, which knows no block tags.
+   void endBlock()
+   {
+      if (m_messenger)
+         m_out += "\n";
+   }
 
    bool more() const { return m_next < m_lines.size(); }
    const std::string &line() const { return m_lines[m_next]; }
@@ -206,6 +216,7 @@ class HtmlWriter
       if (more())
          m_next++;
       m_out += "</code></pre>\n";
+      endBlock();
    }
 
    void writeQuote()
@@ -216,16 +227,28 @@ class HtmlWriter
       {
          std::string text = line().substr((line().size() > 1 && line()[1] == ' ') ? 2 : 1);
          if (!first)
-            m_out += "<br/>\n";
+            m_out += m_messenger ? "\n" : "<br/>\n";
          AppendHtmlInline(&m_out, text);
          first = false;
          m_next++;
       }
       m_out += "</blockquote>\n";
+      endBlock();
    }
 
    void writeList(size_t (*markLength)(const std::string &), const char *tag)
    {
+      if (m_messenger)
+      {
+         for (int number = 1; more() && markLength(line()) > 0; number++, m_next++)
+         {
+            m_out += (strcmp(tag, "ol") == 0) ? std::to_string(number) + ". " : std::string("\xE2\x80\xA2 ");
+            AppendHtmlInline(&m_out, line().substr(markLength(line())));
+            m_out += "\n";
+         }
+         endBlock();
+         return;
+      }
       m_out.append("<").append(tag).append(">\n");
       while (more() && markLength(line()) > 0)
       {
@@ -239,6 +262,20 @@ class HtmlWriter
 
    void writeTable()
    {
+      if (m_messenger)
+      {
+         // As written, in a fixed-width block, the separator row included.
+         m_out += "<pre>";
+         for (bool first = true; more() && IsTableRow(line()); first = false, m_next++)
+         {
+            if (!first)
+               m_out += "\n";
+            AppendHtmlEscaped(&m_out, line().data(), line().size());
+         }
+         m_out += "</pre>\n";
+         endBlock();
+         return;
+      }
       m_out += "<table>\n";
       AppendTableRow(&m_out, line(), "th");
       m_next += 2;
@@ -252,21 +289,39 @@ class HtmlWriter
 
    void writeParagraph()
    {
-      m_out += "<p>";
+      m_out += m_messenger ? "" : "<p>";
       bool first = true;
       while (more() && (first || !startsBlock(line())))
       {
          if (!first)
-            m_out += "<br/>\n";
+            m_out += m_messenger ? "\n" : "<br/>\n";
          AppendHtmlInline(&m_out, line());
          first = false;
          m_next++;
       }
-      m_out += "</p>\n";
+      m_out += m_messenger ? "\n" : "</p>\n";
+      endBlock();
+   }
+
+   void writeHeading(int level)
+   {
+      std::string tag = m_messenger ? "b" : "h" + std::to_string(level);
+      m_out += "<" + tag + ">";
+      AppendHtmlInline(&m_out, line().substr(level + 1));
+      m_out += "</" + tag + ">\n";
+      endBlock();
+      m_next++;
+   }
+
+   void writeRule()
+   {
+      m_out += m_messenger ? "\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\n" : "<hr/>\n";
+      endBlock();
+      m_next++;
    }
 
  public:
-   explicit HtmlWriter(const char *markdown)
+   HtmlWriter(const char *markdown, bool messenger) : m_messenger(messenger)
    {
       const char *p = markdown;
       while (true)
@@ -291,21 +346,13 @@ class HtmlWriter
          if (l.empty())
             m_next++;
          else if (level > 0)
-         {
-            m_out += "<h" + std::to_string(level) + ">";
-            AppendHtmlInline(&m_out, l.substr(level + 1));
-            m_out += "</h" + std::to_string(level) + ">\n";
-            m_next++;
-         }
+            writeHeading(level);
          else if (l.compare(0, 3, "```") == 0)
             writeFence();
          else if (l[0] == '>')
             writeQuote();
          else if (IsRule(l))
-         {
-            m_out += "<hr/>\n";
-            m_next++;
-         }
+            writeRule();
          else if (BulletLength(l) > 0)
             writeList(BulletLength, "ul");
          else if (NumberLength(l) > 0)
@@ -315,7 +362,7 @@ class HtmlWriter
          else
             writeParagraph();
       }
-      if (!m_out.empty() && m_out.back() == '\n')
+      while (!m_out.empty() && m_out.back() == '\n')
          m_out.pop_back();
       return m_out;
    }
@@ -324,8 +371,8 @@ class HtmlWriter
 
 char *MarkdownToHTML(const char *markdown, int dialect)
 {
-   if (dialect != MARKDOWN_HTML_FULL)
+   if ((dialect != MARKDOWN_HTML_FULL) && (dialect != MARKDOWN_HTML_MESSENGER))
       return nullptr;
-   std::string html = (markdown != nullptr) ? HtmlWriter(markdown).write() : std::string();
+   std::string html = (markdown != nullptr) ? HtmlWriter(markdown, dialect == MARKDOWN_HTML_MESSENGER).write() : std::string();
    return MemCopyStringA(html.c_str());
 }

@@ -27,6 +27,7 @@ std::condition_variable s_released;
 bool s_holdWaits = false;
 std::vector<PostedEvent> s_events;
 std::vector<uint32_t> s_waits;
+} // namespace
 
 void *DriverSymbol(const char *library, const char *symbol)
 {
@@ -38,7 +39,6 @@ void *DriverSymbol(const char *library, const char *symbol)
    dlclose(handle);
    return address;
 }
-} // namespace
 
 void StartNotificationSubsystem()
 {

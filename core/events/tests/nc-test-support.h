@@ -20,6 +20,9 @@ constexpr uint32_t SERVER_NODE_ID = 4200;
 // Once per process; later calls do nothing.
 void StartNotificationSubsystem();
 
+// The symbol of a driver library (file name in "ncdrv") the loader holds, or null.
+void *DriverSymbol(const char *library, const char *symbol);
+
 // Calls of every channel of the driver library (file name in "ncdrv") as
 // "channel|recipient|subject|body|markdown", in call order.
 std::vector<std::string> DriverCalls(const char *library = "test.ncd");

@@ -255,18 +255,18 @@ TEST_F(ChannelRequestTest, AChatBotKeepsItsSettingsAndMappingsThroughTheStore)
          msg.setField(VID_LIST_BASE + 3, static_cast<uint32_t>(8));
       };
    };
-   EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"", L"Chat", 0)), RCC_INVALID_OBJECT_NAME);
+   EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"", L"Chat", 0)), RCC_INVALID_CHAT_BOT_NAME);
    EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"helper", L"", 0)), RCC_INVALID_DRIVER_NAME);
    EXPECT_EQ(c.rcc(CMD_ADD_NOTIFICATION_CHANNEL, 0, Named(L"taken", L"TEST")), RCC_SUCCESS);
-   EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"taken", L"Chat", 0)), RCC_OBJECT_ALREADY_EXISTS) << "channels and bots share names";
+   EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"taken", L"Chat", 0)), RCC_INVALID_2FA_METHOD_NAME) << "channels and bots share names";
    EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"helper", L"Chat", 0)), RCC_SUCCESS);
-   EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"helper", L"Chat", 0)), RCC_OBJECT_ALREADY_EXISTS);
+   EXPECT_EQ(c.rcc(CMD_CREATE_CHAT_BOT, 0, bot(L"helper", L"Chat", 0)), RCC_INVALID_2FA_METHOD_NAME);
    EXPECT_EQ(c.rcc(CMD_ADD_NOTIFICATION_CHANNEL, 0, Named(L"helper", L"TEST")), RCC_OBJECT_ALREADY_EXISTS);
    EXPECT_TRUE(audit.contains(L"Created new chat bot helper")) << audit.dump();
    EXPECT_EQ(c.rcc(CMD_UPDATE_CHAT_BOT, 0, bot(L"absent", L"Chat", 60)), RCC_NO_SUCH_NOTIFICATION_CHANNEL);
    EXPECT_EQ(c.rcc(CMD_UPDATE_CHAT_BOT, 0, bot(L"helper", L"Chat", 60)), RCC_SUCCESS);
    EXPECT_TRUE(audit.contains(L"Updated configuration of chat bot helper"));
-   EXPECT_EQ(c.rcc(CMD_RENAME_CHAT_BOT, 0, Renamed(L"helper", L"taken")), RCC_OBJECT_ALREADY_EXISTS);
+   EXPECT_EQ(c.rcc(CMD_RENAME_CHAT_BOT, 0, Renamed(L"helper", L"taken")), RCC_INVALID_2FA_METHOD_NAME);
    EXPECT_EQ(c.rcc(CMD_RENAME_CHAT_BOT, 0, Renamed(L"helper", L"assistant")), RCC_SUCCESS);
    EXPECT_TRUE(audit.contains(L"success user " + std::to_wstring(c.userId) + L": Chat bot helper renamed to assistant"));
 

@@ -8,10 +8,21 @@
 //
 // The calls of every instance in the library are kept as lines
 // "channel|recipient|subject|body|markdown" in call order.
+//
+// The library also creates chat bot drivers, addressed by the tests through
+// their configuration's Key: "Start=no" refuses the start, Healthy is the
+// health check's first answer, "Buttons=no" refuses questions with choices.
+// Their calls are kept as lines "key|start", "key|stop",
+// "key|send|recipient|text|markdown flag" and
+// "key|choices|recipient|text|option,option,...|question id"; the tests
+// play the service's side through TestChatBotMessage and TestChatBotChoice.
 #include <ovconfig.h>
 #include <ovsrv-nc.h>
 #include <ovtypes.h>
 
+#include <ovstrlist.h>
+
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -80,6 +91,88 @@ class TestDriver : public NCDriver
    bool checkHealth() override { return m_healthy; }
 };
 
+std::vector<std::string> s_chatCalls;
+
+void RecordChat(const std::string &line)
+{
+   std::lock_guard<std::mutex> guard(s_lock);
+   s_chatCalls.push_back(line);
+}
+
+class TestChatBotDriver;
+// Held across every sink call, so that a stopped driver is never called
+// back after stop returns.
+std::mutex s_sinkLock;
+std::map<std::string, TestChatBotDriver *> s_chatBots;
+
+class TestChatBotDriver : public ChatBotDriver
+{
+   std::string m_key;
+   bool m_start;
+   bool m_buttons;
+   bool m_healthy;
+
+ public:
+   ChatBotMessageSink *m_sink = nullptr;
+
+   explicit TestChatBotDriver(Config *config)
+       : m_key(Utf8(config->getValue(L"/" TEST_NCD_WNAME L"/Key", L""))),
+         m_start(config->getValueAsBoolean(L"/" TEST_NCD_WNAME L"/Start", true)),
+         m_buttons(config->getValueAsBoolean(L"/" TEST_NCD_WNAME L"/Buttons", true)),
+         m_healthy(config->getValueAsBoolean(L"/" TEST_NCD_WNAME L"/Healthy", true))
+   {
+   }
+
+   bool setMessageSink(ChatBotMessageSink *sink) override
+   {
+      RecordChat(m_key + "|start");
+      if (!m_start)
+         return false;
+      std::lock_guard<std::mutex> guard(s_sinkLock);
+      m_sink = sink;
+      s_chatBots[m_key] = this;
+      return true;
+   }
+
+   void stop() override
+   {
+      RecordChat(m_key + "|stop");
+      std::lock_guard<std::mutex> guard(s_sinkLock);
+      auto it = s_chatBots.find(m_key);
+      if ((it != s_chatBots.end()) && (it->second == this))
+         s_chatBots.erase(it);
+   }
+
+   bool sendMessage(const char *recipient, const char *text, bool isMarkdown, const GeoLocation &) override
+   {
+      RecordChat(m_key + "|send|" + Text(recipient) + "|" + Text(text) + "|" + (isMarkdown ? "1" : "0"));
+      return true;
+   }
+
+   bool sendMessageWithChoices(const char *recipient, const char *text, const StringList *options, uint64_t questionId) override
+   {
+      if (!m_buttons)
+         return false;
+      std::string list;
+      for (int i = 0; i < options->size(); i++)
+         list += (i > 0 ? "," : "") + Utf8(options->get(i));
+      RecordChat(m_key + "|choices|" + Text(recipient) + "|" + Text(text) + "|" + list + "|" + std::to_string(questionId));
+      return true;
+   }
+
+   bool checkHealth() override
+   {
+      std::lock_guard<std::mutex> guard(s_lock);
+      return m_healthy;
+   }
+
+   void setHealthy(bool healthy)
+   {
+      std::lock_guard<std::mutex> guard(s_lock);
+      m_healthy = healthy;
+   }
+};
+
 #ifndef TEST_NCD_NO_TEMPLATE
 const NCConfigurationTemplate s_template = {TEST_NCD_NEED_SUBJECT, TEST_NCD_NEED_RECIPIENT};
 #endif
@@ -116,4 +209,53 @@ NCD_EXPORT void TestNcdClearCalls()
 {
    std::lock_guard<std::mutex> guard(s_lock);
    s_calls.clear();
+}
+
+NCD_EXPORT ChatBotDriver *NcdCreateChatBotInstance(Config *config, NCDriverStorageManager *)
+{
+   if (config->getValueAsBoolean(L"/" TEST_NCD_WNAME L"/Refuse", false))
+      return nullptr;
+   return new TestChatBotDriver(config);
+}
+
+NCD_EXPORT void TestChatBotCalls(std::vector<std::string> *calls)
+{
+   std::lock_guard<std::mutex> guard(s_lock);
+   *calls = s_chatCalls;
+}
+
+NCD_EXPORT void TestChatBotClearCalls()
+{
+   std::lock_guard<std::mutex> guard(s_lock);
+   s_chatCalls.clear();
+}
+
+namespace
+{
+// Calls action with the running driver of the key; false when there is none.
+template <typename F> bool WithRunningBot(const char *key, F action)
+{
+   std::lock_guard<std::mutex> guard(s_sinkLock);
+   auto it = s_chatBots.find(key);
+   if (it == s_chatBots.end())
+      return false;
+   action(*it->second);
+   return true;
+}
+} // namespace
+
+// False when no running driver has the key; peerName may be null.
+NCD_EXPORT bool TestChatBotMessage(const char *key, const char *peerId, const char *peerName, const char *text)
+{
+   return WithRunningBot(key, [&](TestChatBotDriver &bot) { bot.m_sink->onMessage(peerId, peerName, text); });
+}
+
+NCD_EXPORT bool TestChatBotChoice(const char *key, const char *peerId, uint64_t questionId, int option)
+{
+   return WithRunningBot(key, [&](TestChatBotDriver &bot) { bot.m_sink->onChoiceResponse(peerId, questionId, option); });
+}
+
+NCD_EXPORT bool TestChatBotSetHealthy(const char *key, bool healthy)
+{
+   return WithRunningBot(key, [&](TestChatBotDriver &bot) { bot.setHealthy(healthy); });
 }

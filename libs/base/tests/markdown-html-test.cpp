@@ -1,5 +1,6 @@
-// Markdown as HTML for mail and as Slack's markup: each block and inline form, the text
-// escaped, and malformed marks left as text.
+// Markdown as HTML for mail and for messengers and as Slack's markup: each block and inline
+// form, the text escaped, and malformed marks left as text; plain text escaped so that
+// it shows as written where Markdown is rendered.
 #include <ovmarkdown.h>
 
 #include <gtest/gtest.h>
@@ -8,9 +9,9 @@
 
 namespace
 {
-std::string Html(const char *markdown)
+std::string Html(const char *markdown, int dialect = MARKDOWN_HTML_FULL)
 {
-   char *html = MarkdownToHTML(markdown, MARKDOWN_HTML_FULL);
+   char *html = MarkdownToHTML(markdown, dialect);
    std::string out = (html != nullptr) ? html : "(null)";
    MemFree(html);
    return out;
@@ -49,6 +50,27 @@ TEST(MarkdownToHTML, RendersBlocksAndInlineForms)
    EXPECT_EQ(MarkdownToHTML("x", 7), nullptr);
 }
 
+TEST(MarkdownToHTML, KeepsMessengerMessagesToTheTagsTheyTake)
+{
+   struct
+   {
+      const char *markdown;
+      const char *html;
+   } cases[] = {
+       {"# Node down\n**r1** is _down_", "<b>Node down</b>\n\n<strong>r1</strong> is <em>down</em>"},
+       {"line one\nline two\n\nnext", "line one\nline two\n\nnext"},
+       {"- a\n- b\n1. c\n3. d", "\xE2\x80\xA2 a\n\xE2\x80\xA2 b\n\n1. c\n2. d"},
+       {"> quoted\n> more\n\nafter", "<blockquote>quoted\nmore</blockquote>\n\nafter"},
+       {"```\nif a < b\n```\ndone", "<pre><code>if a &lt; b\n</code></pre>\n\ndone"},
+       {"| Node | <State> |\n|---|---|\n| r1 | up |", "<pre>| Node | &lt;State&gt; |\n|---|---|\n| r1 | up |</pre>"},
+       {"see [map](https://x.test/?a=1&b=2) `x<y`", "see <a href=\"https://x.test/?a=1&amp;b=2\">map</a> <code>x&lt;y</code>"},
+       {"a\n\n---\n\nb", "a\n\n\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\n\nb"},
+       {"", ""},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(Html(c.markdown, MARKDOWN_HTML_MESSENGER), c.html) << c.markdown;
+}
+
 TEST(MarkdownToSlackText, UsesSlackMarks)
 {
    struct
@@ -62,4 +84,22 @@ TEST(MarkdownToSlackText, UsesSlackMarks)
    };
    for (const auto &c : cases)
       EXPECT_EQ(Slack(c.markdown), c.text) << c.markdown;
+}
+
+TEST(EscapeStringForMarkdown, TakesEveryMarkLiterally)
+{
+   struct
+   {
+      const char *text;
+      const char *escaped;
+   } cases[] = {
+       {"plain text, caf\xC3\xA9", "plain text, caf\xC3\xA9"},
+       {"**not bold** _x_ `y`", "\\*\\*not bold\\*\\* \\_x\\_ \\`y\\`"},
+       {"# 1. [a](b) > | ~ <i>", "\\# 1\\. \\[a\\]\\(b\\) \\> \\| \\~ \\<i\\>"},
+       {"C:\\path - x+y!", "C:\\\\path \\- x\\+y\\!"},
+       {"", ""},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(EscapeStringForMarkdown(c.text), c.escaped) << c.text;
+   EXPECT_EQ(EscapeStringForMarkdown(nullptr), "");
 }

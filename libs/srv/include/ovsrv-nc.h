@@ -20,6 +20,12 @@
 //
 // Thread-safety: the server calls send and checkHealth of one driver
 // instance one at a time; storage manager calls may come from any thread.
+//
+// A chat bot driver (ChatBotDriver) carries a conversation both ways: the
+// server calls one instance one call at a time, and the driver hands what it
+// receives to its ChatBotMessageSink from its own receiving thread, one call
+// at a time, passing only direct text messages of other accounts. peerId is
+// what sendMessage takes as recipient for the same person.
 #pragma once
 
 #include <ovgeolocation.h>
@@ -29,10 +35,10 @@
 #include <functional>
 #include <memory>
 
-class ChatBotDriver;
 class Config;
 class Event;
 class NetObj;
+class StringList;
 
 // A library built for another value is refused.
 #define NCD_API_VERSION 7
@@ -86,6 +92,41 @@ class NCDriver
    // delivered now, try again after N seconds.
    virtual int send(const NCMessage &message) = 0;
    // True when the service behind the driver can be used.
+   virtual bool checkHealth() = 0;
+};
+
+// What a chat bot driver receives. Texts are UTF-8 and live only during the
+// call; the sink copies what it keeps and returns at once.
+class ChatBotMessageSink
+{
+ public:
+   virtual ~ChatBotMessageSink() = default;
+
+   // peerName is for logging and may be null.
+   virtual void onMessage(const char *peerId, const char *peerName, const char *text) = 0;
+   // option: the zero-based index of the button pressed for questionId.
+   virtual void onChoiceResponse(const char *peerId, uint64_t questionId, int option) = 0;
+};
+
+class ChatBotDriver
+{
+ public:
+   // Called only after stop.
+   virtual ~ChatBotDriver() = default;
+
+   // Starts receiving into sink; false: the bot cannot start.
+   virtual bool setMessageSink(ChatBotMessageSink *sink) = 0;
+   // Returns once the receiving threads have ended; no sink call follows.
+   virtual void stop() = 0;
+   // Markdown text is converted to what the service shows; plain text is
+   // escaped where the service renders Markdown. The server's own messages
+   // carry an unset location.
+   virtual bool sendMessage(const char *recipient, const char *text, bool isMarkdown, const GeoLocation &location) = 0;
+   // One button per option (wide strings); the choice returns through
+   // onChoiceResponse with questionId. False: not sent or not supported,
+   // and the server asks with a numbered text instead.
+   virtual bool sendMessageWithChoices(const char *recipient, const char *text, const StringList *options, uint64_t questionId) = 0;
+   // True while the service is reachable and the account usable.
    virtual bool checkHealth() = 0;
 };
 
