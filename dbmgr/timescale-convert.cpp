@@ -209,8 +209,10 @@ bool ConvertCollectedDataTables(const wchar_t *kind, uint32_t id, db_handle_t *s
       WriteToTerminalEx(L"Skipping table \033[1m%ls_%u\033[0m\n", kind, id);
       return true;
    }
-   if (!CopyDataTableToStorageClasses(source, g_dbHandle, id, kind) && !g_ignoreErrors)
-      return false;
+   // A table whose copy failed is kept even when errors are ignored: dropping it would lose the rows not copied, and a later
+   // "background-convert" can move them.
+   if (!CopyDataTableToStorageClasses(source, g_dbHandle, id, kind))
+      return g_ignoreErrors;
    return ConversionStep(String::format(L"DROP TABLE %ls_%u", kind, id));
 }
 } // namespace

@@ -133,6 +133,15 @@ TEST_P(TimescaleConvertTest, IgnoringErrorsOnPlainPostgreSQLSendsTheStatementsAn
    EXPECT_EQ(value("SELECT count(*) FROM information_schema.tables WHERE table_name IN ('idata_1001','tdata_1001')"), "0");
    EXPECT_EQ(value("SELECT var_value FROM metadata WHERE var_name='Syntax'"), "TSDB");
    EXPECT_EQ(value("SELECT var_value FROM metadata WHERE var_name='SingleTablePerfData'"), "1");
+
+   // A per-object table whose rows the class tables refuse is kept, even when errors are ignored.
+   exec("CREATE TABLE idata_1001 (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,raw_value "
+        "varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))");
+   exec("INSERT INTO idata_1001 VALUES (11,1700000100000,'refused','r')");
+   exec("ALTER TABLE idata_sc_default ADD CONSTRAINT refuse_marked CHECK (idata_value <> 'refused')");
+   ToolResult kept = run({"-X", "background-convert"});
+   EXPECT_TRUE(has(kept, "Migrating table idata_1001 to idata\n")) << kept.output;
+   EXPECT_EQ(value("SELECT count(*) FROM idata_1001"), "1") << kept.output;
 }
 
 TEST_P(TimescaleConvertTest, SkippingCollectedDataLeavesThePerObjectTables)
