@@ -38,21 +38,11 @@ long long Rows()
    return (given != nullptr) ? atoll(given) : 10000000LL;
 }
 
-bool Run(PGconn *conn, const std::string &sql)
-{
-   PGresult *result = PQexec(conn, sql.c_str());
-   bool ok = (PQresultStatus(result) == PGRES_COMMAND_OK) || (PQresultStatus(result) == PGRES_TUPLES_OK);
-   if (!ok)
-      fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(conn));
-   PQclear(result);
-   return ok;
-}
-
 PGconn *RawConnection()
 {
    static PGconn *conn = [] {
       PGconn *c = ConnectRawPostgres();
-      Run(c, "SET search_path TO " + PostgresSchema());
+      RunRawPostgres(c, "SET search_path TO " + PostgresSchema());
       return c;
    }();
    return conn;
@@ -67,16 +57,16 @@ bool PrepareStandIn()
          return false;
       g_dbSyntax = DB_SYNTAX_TSDB;
       PGconn *conn = RawConnection();
-      return Run(conn, "CREATE FUNCTION ms_to_timestamptz(ms bigint) RETURNS timestamptz AS 'SELECT to_timestamp(ms / 1000.0)' "
+      return RunRawPostgres(conn, "CREATE FUNCTION ms_to_timestamptz(ms bigint) RETURNS timestamptz AS 'SELECT to_timestamp(ms / 1000.0)' "
                        "LANGUAGE SQL IMMUTABLE") &&
-             Run(conn, "CREATE FUNCTION timestamptz_to_ms(t timestamptz) RETURNS bigint AS "
+             RunRawPostgres(conn, "CREATE FUNCTION timestamptz_to_ms(t timestamptz) RETURNS bigint AS "
                        "'SELECT round(extract(epoch FROM t) * 1000)::bigint' LANGUAGE SQL IMMUTABLE") &&
-             Run(conn, "CREATE TABLE idata_sc_30 (item_id integer NOT NULL, idata_timestamp timestamptz NOT NULL, idata_value varchar(255), "
+             RunRawPostgres(conn, "CREATE TABLE idata_sc_30 (item_id integer NOT NULL, idata_timestamp timestamptz NOT NULL, idata_value varchar(255), "
                        "raw_value varchar(255), PRIMARY KEY(item_id, idata_timestamp))") &&
-             Run(conn, "CREATE TABLE idata_sc_other (LIKE idata_sc_30 INCLUDING ALL)") &&
-             Run(conn, "INSERT INTO idata_sc_30 SELECT 1, to_timestamp(1700000000 + n), (n * 0.25)::text, (n * 0.25)::text "
+             RunRawPostgres(conn, "CREATE TABLE idata_sc_other (LIKE idata_sc_30 INCLUDING ALL)") &&
+             RunRawPostgres(conn, "INSERT INTO idata_sc_30 SELECT 1, to_timestamp(1700000000 + n), (n * 0.25)::text, (n * 0.25)::text "
                        "FROM generate_series(1, " + std::to_string(Rows()) + ") AS n") &&
-             Run(conn, "ANALYZE idata_sc_30");
+             RunRawPostgres(conn, "ANALYZE idata_sc_30");
    }();
    return prepared;
 }
@@ -84,7 +74,7 @@ bool PrepareStandIn()
 bool EmptyDestination(benchmark::State &state)
 {
    state.PauseTiming();
-   bool ok = Run(RawConnection(), "TRUNCATE idata_sc_other") && Run(RawConnection(), "VACUUM ANALYZE idata_sc_other");
+   bool ok = RunRawPostgres(RawConnection(), "TRUNCATE idata_sc_other") && RunRawPostgres(RawConnection(), "VACUUM ANALYZE idata_sc_other");
    state.ResumeTiming();
    if (!ok)
       state.SkipWithError("cannot empty the destination");
@@ -133,7 +123,7 @@ void Migration(benchmark::State &state)
 
 void InsertSelect(benchmark::State &state)
 {
-   RunCopies(state, [] { return Run(RawConnection(), COPY_STATEMENT); });
+   RunCopies(state, [] { return RunRawPostgres(RawConnection(), COPY_STATEMENT); });
 }
 
 bool s_goalMet = false;

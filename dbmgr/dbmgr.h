@@ -199,6 +199,18 @@ extern const size_t g_storageClassCount;
 bool RemoveDuplicateDataRecords(const wchar_t *prefix, uint32_t id);
 const wchar_t *GetStorageClassForRetention(bool known, int32_t retentionDays);
 
+// Conversion to the TimescaleDB layout ("convert", "background-convert") and the
+// rebuild of continuous aggregates made without the numeric filter.
+bool ConvertToTimescale();
+bool BackgroundConvert();
+// Per-object tables read through the source connection into the storage-class tables of the main one, each dropped once copied.
+bool ConvertDataTables(db_handle_t *source);
+bool RecreateTimescaleAggregates();
+// "CREATE VIEW <view> AS" joining <tablePrefix><class> of every storage class, the gap before each SELECT and UNION ALL.
+String StorageClassUnionView(const wchar_t *view, const wchar_t *tablePrefix, const wchar_t *gap);
+String HourlyAggregateDefinition(const wchar_t *storageClass);
+String DailyAggregateDefinition(const wchar_t *storageClass);
+
 // Per-object data tables.
 // A table whose existence test fails sets the checker's abort flag.
 void GetDataCollectionTargets(std::vector<uint32_t> *targets);

@@ -13,10 +13,12 @@ namespace
 {
 enum class CommandId
 {
+   BackgroundConvert,
    BackgroundUpgrade,
    Batch,
    Check,
    CheckDataTables,
+   Convert,
    Export,
    Get,
    Import,
@@ -40,10 +42,12 @@ struct Command
 };
 
 const Command s_commands[] = {
+    {"background-convert", 0, CommandId::BackgroundConvert, false},
     {"background-upgrade", 0, CommandId::BackgroundUpgrade, false},
     {"batch", 1, CommandId::Batch, false},
     {"check", 0, CommandId::Check, false},
     {"check-data-tables", 0, CommandId::CheckDataTables, false},
+    {"convert", 0, CommandId::Convert, false},
     {"export", 1, CommandId::Export, true},
     {"get", 1, CommandId::Get, false},
     {"import", 1, CommandId::Import, false},
@@ -215,6 +219,16 @@ int RunCommand(const Command &command, int argCount, char *args[], bool *skipPau
       return EXIT_DONE;
    switch (command.id)
    {
+   case CommandId::Convert:
+      if (ConvertToTimescale())
+         return EXIT_DONE;
+      WriteToTerminal(L"Database conversion \033[1;31mFAILED\033[0m\n");
+      return EXIT_USAGE;
+   case CommandId::BackgroundConvert:
+      if (BackgroundConvert())
+         return EXIT_DONE;
+      WriteToTerminal(L"Background data tables conversion \033[1;31mFAILED\033[0m\n");
+      return EXIT_USAGE;
    case CommandId::BackgroundUpgrade:
       RunPendingOnlineUpgrades();
       return EXIT_DONE;

@@ -13,7 +13,7 @@
 #include <ovsnmp-codes.h>
 #include <ovsnmp-oid.h>
 #include <ovsnmp-pdu.h>
-#include <ovsnmp-transport.h>
+#include <ovsnmp-trap-sender.h>
 #include <ovsnmp-variable.h>
 #include <ovunicode.h>
 
@@ -296,16 +296,6 @@ class SnmpTrapEventForwarderDriver : public EventForwarderDriver
          bindText(pdu, oids.parameters, ParametersAsJson(event.getParameters()), codepage);
    }
 
-   SNMP_SecurityContext *securityContext() const
-   {
-      if (m_settings.version != SNMP_VERSION_3)
-         return new SNMP_SecurityContext(m_settings.user);
-      auto *context = new SNMP_SecurityContext(m_settings.user, m_settings.authPassword, m_settings.privPassword, m_settings.authMethod,
-                                               m_settings.privMethod);
-      context->setSecurityModel(SNMP_SECURITY_MODEL_USM);
-      return context;
-   }
-
  public:
    explicit SnmpTrapEventForwarderDriver(json_t *configuration, bool *valid)
    {
@@ -335,26 +325,27 @@ class SnmpTrapEventForwarderDriver : public EventForwarderDriver
          ConfigReadStrA(L"SNMP.Codepage", codepage, CODEPAGE_SIZE, "");
       bindEvent(&pdu, *event, source, (codepage[0] != 0) ? codepage : nullptr);
 
-      SNMP_UDPTransport transport;
-      uint32_t rc = transport.createUDPTransport(target, m_settings.port);
-      if (rc != SNMP_ERR_SUCCESS)
+      // A trap comes from this server's own engine; an inform discovers the receiver's.
+      SNMP_Engine localEngine = GetLocalSnmpEngine();
+      SNMP_TrapDestination destination;
+      destination.host = target;
+      destination.port = m_settings.port;
+      destination.version = m_settings.version;
+      destination.community = m_settings.user;
+      destination.authPassword = m_settings.authPassword;
+      destination.privPassword = m_settings.privPassword;
+      destination.authMethod = m_settings.authMethod;
+      destination.privMethod = m_settings.privMethod;
+      destination.localEngine = &localEngine;
+      destination.engineStart = m_creationTime;
+      bool transportFailed;
+      uint32_t rc = SnmpSendTrapTo(destination, &pdu, SEND_TIMEOUT, 1, &transportFailed);
+      if (transportFailed)
       {
          ovlog_debug_tag(EF_DEBUG_TAG, 4, L"SNMP trap forwarder: cannot create SNMP transport for target %ls (%ls)", target,
                          SnmpGetErrorText(rc));
          return false;
       }
-      transport.setSnmpVersion(m_settings.version);
-      transport.setSecurityContext(securityContext());
-      // A trap comes from this server's own engine; an inform discovers the
-      // receiver's.
-      if ((m_settings.version == SNMP_VERSION_3) && !m_settings.useInformRequest)
-      {
-         SNMP_Engine local = GetLocalSnmpEngine();
-         SNMP_Engine engine(local.getId(), local.getIdLength());
-         engine.setTime(0, m_creationTime);
-         transport.setAuthoritativeEngine(engine);
-      }
-      rc = transport.sendTrap(&pdu, SEND_TIMEOUT, 1);
       if (rc != SNMP_ERR_SUCCESS)
       {
          ovlog_debug_tag(EF_DEBUG_TAG, 4, L"SNMP trap forwarder: cannot send trap to %ls (%ls)", target, SnmpGetErrorText(rc));

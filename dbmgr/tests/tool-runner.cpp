@@ -73,6 +73,30 @@ db_handle_t *Connect(Engine engine, const std::string &database)
 }
 } // namespace
 
+db_handle_t *ConnectWithConfig(const std::string &configFile)
+{
+   std::map<std::string, std::string> settings;
+   std::ifstream in(configFile);
+   for (std::string line; std::getline(in, line);)
+   {
+      size_t equals = line.find('=');
+      if (equals == std::string::npos)
+         continue;
+      auto trim = [](std::string text) {
+         text.erase(0, text.find_first_not_of(" \t\""));
+         text.erase(text.find_last_not_of(" \t\"\r") + 1);
+         return text;
+      };
+      settings[trim(line.substr(0, equals))] = trim(line.substr(equals + 1));
+   }
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *db = DBConnect(Driver(Engine::PostgreSQL), Wide(settings["DBServer"]).c_str(), Wide(settings["DBName"]).c_str(),
+                               Wide(settings["DBLogin"]).c_str(), Wide(settings["DBPassword"]).c_str(), nullptr, error);
+   if (db == nullptr)
+      ADD_FAILURE() << "cannot connect with " << configFile << ": " << Narrow(error);
+   return db;
+}
+
 ToolResult RunTool(const std::vector<std::string> &args, const std::string &input, const std::map<std::string, std::string> &environment)
 {
    int inPipe[2], outPipe[2];

@@ -44,6 +44,9 @@ class TerminalSession
    const std::string &output() const { return m_output; }
 };
 
+// A PostgreSQL connection with the server lines of a configuration file the test did not write (the caller disconnects).
+db_handle_t *ConnectWithConfig(const std::string &configFile);
+
 std::string TestDataFile(const std::string &name);
 std::string TestModuleFolder();
 // Removed when the test program ends.

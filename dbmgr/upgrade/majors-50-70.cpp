@@ -1,8 +1,25 @@
 // Dispatchers of the schema upgrades of major versions 50 to 70. Their step
-// tables hold no steps yet, so a database of these versions stops with the
-// message naming the version it is at.
+// tables hold only the last step of major 70 yet, so a database of another
+// of these versions stops with the message naming the version it is at.
 #include "../dbmgr.h"
 #include "upgrade-dispatchers.h"
+#include <ovdb.h>
+#include <ovdbmgr.h>
+
+namespace
+{
+// Outside a transaction: the aggregate rebuild manages its own, and refreshing a continuous aggregate cannot run inside one.
+bool RebuildAggregatesAndReach70_62()
+{
+   if (g_dbSyntax == DB_SYNTAX_TSDB && !RecreateTimescaleAggregates() && !g_ignoreErrors)
+      return false;
+   return SetMinorSchemaVersion(62) || g_ignoreErrors;
+}
+
+const UpgradeStep s_major70Steps[] = {
+    {61, 70, 62, RebuildAggregatesAndReach70_62, true},
+};
+} // namespace
 
 bool UpgradeFromV50()
 {
@@ -41,5 +58,5 @@ bool UpgradeFromV62()
 
 bool UpgradeFromV70()
 {
-   return RunUpgradeSteps(70, nullptr, 0);
+   return RunUpgradeSteps(70, s_major70Steps, sizeof(s_major70Steps) / sizeof(s_major70Steps[0]));
 }

@@ -9,7 +9,6 @@
 #include <ovserial.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 
 #define GSM_DEBUG_TAG L"ncd.gsm"
@@ -85,26 +84,6 @@ bool AwaitPrompt(Serial *port, const std::string &command, std::string *reply)
    BlankControlCharacters(buffer);
    reply->assign(buffer);
    return false;
-}
-
-// A recipient is a number only: anything else could end the AT command and start another.
-bool IsPhoneNumber(const char *recipient)
-{
-   static const std::regex number("^\\+?[0-9]{1,20}$");
-   return std::regex_match(recipient, number);
-}
-
-// The text without control bytes but line feeds: 0x1A would end the message early and
-// 0x1B would cancel it.
-std::string WithoutControlBytes(const char *text)
-{
-   std::string out;
-   for (const char *p = text; *p != 0; p++)
-   {
-      if (static_cast<unsigned char>(*p) >= 0x20 || *p == '\n')
-         out += *p;
-   }
-   return out;
 }
 
 class GSMDriver : public NCDriver

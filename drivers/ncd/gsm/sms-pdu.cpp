@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 
 #define GSM_DEBUG_TAG L"ncd.gsm"
 
@@ -168,4 +169,21 @@ bool EncodeSmsPdu(const char *number, const char *text, std::string *pdu)
    snprintf(userDataLength, sizeof(userDataLength), "%02X", static_cast<unsigned int>(septets.size()));
    *pdu = std::string(head) + semiOctets + "0000AA" + userDataLength + Hex(octets);
    return true;
+}
+
+bool IsPhoneNumber(const char *recipient)
+{
+   static const std::regex number("^\\+?[0-9]{1,20}$");
+   return std::regex_match(recipient, number);
+}
+
+std::string WithoutControlBytes(const char *text)
+{
+   std::string out;
+   for (const char *p = text; *p != 0; p++)
+   {
+      if (static_cast<unsigned char>(*p) >= 0x20 || *p == '\n')
+         out += *p;
+   }
+   return out;
 }

@@ -1,5 +1,6 @@
-// The SMS texts a GSM modem is given: UTF-8 cut without splitting a character, and the
-// SMS-SUBMIT PDU of a number and a text in the GSM 7-bit default alphabet.
+// The SMS texts a GSM modem is given: UTF-8 cut without splitting a character, the
+// SMS-SUBMIT PDU of a number and a text in the GSM 7-bit default alphabet, and what
+// keeps message values from acting as AT commands.
 #pragma once
 
 #include <cstddef>
@@ -18,3 +19,9 @@ std::string Gsm7Septets(const char *utf8, size_t maxSeptets);
 // form) and the text; false, with "Phone number \"%hs\" is too long" at debug
 // level 5, for more than 20 digits.
 bool EncodeSmsPdu(const char *number, const char *text, std::string *pdu);
+
+// A recipient is a number only: anything else could end the AT command and start another.
+bool IsPhoneNumber(const char *recipient);
+// The text without control bytes but line feeds: 0x1A would end the message early and
+// 0x1B would cancel it.
+std::string WithoutControlBytes(const char *text);

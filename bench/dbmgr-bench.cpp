@@ -1,0 +1,341 @@
+// The database manager's transfers of collected data beside the raw work of
+// their engines, run by the built ovdbmgr on databases made by the creation
+// scripts, each holding one node with 1,000,000 collected-data rows
+// (ORVANE_BENCH_DBMGR_ROWS sets another number):
+// - DM-1: "export" of an SQLite database to an SQLite file beside sqlite3_exec
+//   inserts of the same rows as text literals in one transaction; goal at
+//   least 0.5 of their rows/s.
+// - DM-2: "migrate" with -j 1 from one PostgreSQL database to another beside
+//   libpq prepared inserts of the same rows in transactions of 4096; goal at
+//   least 0.7 of their rows/s.
+//
+// PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
+// without it the bench starts its own server with that script and stops it
+// at the end.
+#include "../dbmgr/tests/seed-rows.h"
+#include "bench-databases.h"
+#include "bench-median-reporter.h"
+#include "bench-peer-runs.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace
+{
+constexpr double EXPORT_GOAL = 0.5;
+constexpr double MIGRATION_GOAL = 0.7;
+constexpr int REPETITIONS = 5;
+constexpr int RAW_TRANSACTION_SIZE = 4096;
+constexpr uint32_t NODE_ID = 1001;
+constexpr int ITEMS = 1000;
+
+long long Rows()
+{
+   static long long rows = [] {
+      const char *given = getenv("ORVANE_BENCH_DBMGR_ROWS");
+      return (given != nullptr) ? atoll(given) : 1000000LL;
+   }();
+   return rows;
+}
+
+// Row i of the seeded data, the same in every engine and in the raw peers.
+long long RowItem(long long i)
+{
+   return i % ITEMS + 1;
+}
+long long RowTimestamp(long long i)
+{
+   return 1700000000000LL + (i / ITEMS) * 1000;
+}
+std::string RowValue(long long i)
+{
+   return std::to_string(i % 997) + ".25";
+}
+
+std::string ToolPath()
+{
+   char exe[4096];
+   ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+   std::string path(exe, static_cast<size_t>((n > 0) ? n : 0));
+   return path.substr(0, path.rfind('/') + 1) + "ovdbmgr";
+}
+
+std::string WriteConfig(const char *name, const std::string &serverLines)
+{
+   std::string path = SQLiteFile(name);
+   std::ofstream(path) << "[server]\n" << serverLines;
+   return path;
+}
+
+std::string SQLiteConfig(const char *name, const std::string &file)
+{
+   return WriteConfig(name, "DBDriver = sqlite\nDBName = " + file + "\n");
+}
+
+std::string PostgresConfig(const char *name, const std::string &database)
+{
+   const PostgresServer &s = Postgres();
+   return WriteConfig(name, "DBDriver = pgsql\nDBServer = " + s.host + ":" + s.port + "\nDBName = " + database + "\nDBLogin = " + s.user +
+                                "\nDBPassword = \"\"\n");
+}
+
+bool InitDatabase(const std::string &config, const char *type)
+{
+   return RunTool({ToolPath(), "-q", "-c", config, "-p", "Bench1-Password", "init", std::string(SCHEMA_SCRIPT_DIR) + "/dbinit_" + type + ".sql"});
+}
+
+bool Exec(db_handle_t *db, const std::string &sql)
+{
+   return DBQuery(db, String(sql.c_str()));
+}
+
+// The node, its items and its per-object table; the rows come from the engine's own fastest path.
+bool SeedTarget(db_handle_t *db, bool postgres)
+{
+   if (!InsertSeedRow(db, postgres, "nodes", {{"id", std::to_string(NODE_ID)}}))
+      return false;
+   for (int item = 1; item <= ITEMS; item++)
+   {
+      if (!InsertSeedRow(db, postgres, "items", {{"item_id", std::to_string(item)}, {"node_id", std::to_string(NODE_ID)}}))
+         return false;
+   }
+   return Exec(db, "CREATE TABLE idata_1001 (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,"
+                   "raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))");
+}
+
+bool SeedSQLiteRows(const std::string &file)
+{
+   sqlite3 *db = nullptr;
+   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+      return false;
+   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+   sqlite3_stmt *insert = nullptr;
+   sqlite3_prepare_v2(db, "INSERT INTO idata_1001 VALUES (?,?,?,?)", -1, &insert, nullptr);
+   bool ok = insert != nullptr;
+   for (long long i = 0; ok && i < Rows(); i++)
+   {
+      std::string value = RowValue(i);
+      sqlite3_bind_int64(insert, 1, RowItem(i));
+      sqlite3_bind_int64(insert, 2, RowTimestamp(i));
+      sqlite3_bind_text(insert, 3, value.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 4, value.c_str(), -1, SQLITE_TRANSIENT);
+      ok = sqlite3_step(insert) == SQLITE_DONE;
+      sqlite3_reset(insert);
+   }
+   sqlite3_finalize(insert);
+   ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+   sqlite3_close(db);
+   return ok;
+}
+
+struct SQLiteSource
+{
+   std::string file, config;
+   bool ready = false;
+};
+
+const SQLiteSource &SQLiteSourceDatabase()
+{
+   static SQLiteSource source = [] {
+      SQLiteSource s;
+      s.file = SQLiteFile("dbmgr-source.db");
+      s.config = SQLiteConfig("dbmgr-source.conf", s.file);
+      if (!InitDatabase(s.config, "sqlite"))
+         return s;
+      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+      db_handle_t *db = DBConnect(Driver(L"sqlite"), nullptr, String(s.file.c_str()), nullptr, nullptr, nullptr, error);
+      bool seeded = (db != nullptr) && SeedTarget(db, false);
+      DBDisconnect(db);
+      s.ready = seeded && SeedSQLiteRows(s.file);
+      return s;
+   }();
+   return source;
+}
+
+PGconn *RawConnection()
+{
+   static PGconn *conn = ConnectRawPostgres();
+   return conn;
+}
+
+// A database of its own on the server, made by the creation script; the source gets the node and its rows.
+struct PostgresDatabases
+{
+   std::string sourceConfig, destinationConfig;
+   bool ready = false;
+};
+
+bool MakePostgresDatabase(const std::string &name, const std::string &config)
+{
+   RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + name);
+   return RunRawPostgres(RawConnection(), "CREATE DATABASE " + name) && InitDatabase(config, "pgsql");
+}
+
+const PostgresDatabases &PostgresMigrationDatabases()
+{
+   static PostgresDatabases databases = [] {
+      PostgresDatabases d;
+      std::string suffix = std::to_string(getpid());
+      std::string source = "dbmgr_bench_source_" + suffix, destination = "dbmgr_bench_destination_" + suffix;
+      d.sourceConfig = PostgresConfig("dbmgr-pg-source.conf", source);
+      d.destinationConfig = PostgresConfig("dbmgr-pg-destination.conf", destination);
+      if (!MakePostgresDatabase(source, d.sourceConfig) || !MakePostgresDatabase(destination, d.destinationConfig))
+         return d;
+      const PostgresServer &s = Postgres();
+      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+      db_handle_t *db = DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(source.c_str()), String(s.user.c_str()),
+                                  L"", nullptr, error);
+      bool seeded = (db != nullptr) && SeedTarget(db, true) &&
+                    Exec(db, "INSERT INTO idata_1001 SELECT i % " + std::to_string(ITEMS) + " + 1, 1700000000000 + (i / " +
+                                 std::to_string(ITEMS) + ") * 1000, (i % 997)::text || '.25', (i % 997)::text || '.25' FROM " +
+                                 "generate_series(0," + std::to_string(Rows() - 1) + ") i");
+      DBDisconnect(db);
+      d.ready = seeded;
+      return d;
+   }();
+   return databases;
+}
+
+void Export(benchmark::State &state)
+{
+   const SQLiteSource &source = SQLiteSourceDatabase();
+   if (!source.ready)
+   {
+      state.SkipWithError("the SQLite source could not be made");
+      return;
+   }
+   for (auto _ : state)
+   {
+      state.PauseTiming();
+      std::string file = SQLiteFile("dbmgr-export.db");
+      unlink(file.c_str());
+      state.ResumeTiming();
+      if (!RunTool({ToolPath(), "-q", "-c", source.config, "export", file}))
+         state.SkipWithError("export failed");
+   }
+}
+
+void RawSQLiteInserts(benchmark::State &state)
+{
+   for (auto _ : state)
+   {
+      state.PauseTiming();
+      std::string file = SQLiteFile("dbmgr-raw.db");
+      unlink(file.c_str());
+      state.ResumeTiming();
+      sqlite3 *db = nullptr;
+      sqlite3_open(file.c_str(), &db);
+      bool ok = sqlite3_exec(db,
+                             "CREATE TABLE idata_1001 (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) "
+                             "null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp));BEGIN",
+                             nullptr, nullptr, nullptr) == SQLITE_OK;
+      for (long long i = 0; ok && i < Rows(); i++)
+      {
+         std::string value = RowValue(i);
+         std::string sql = "INSERT INTO idata_1001 VALUES (" + std::to_string(RowItem(i)) + "," + std::to_string(RowTimestamp(i)) + ",'" +
+                           value + "','" + value + "')";
+         ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+      }
+      ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+      sqlite3_close(db);
+      if (!ok)
+         state.SkipWithError("raw inserts failed");
+   }
+}
+
+void Migration(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   const PostgresDatabases &databases = PostgresMigrationDatabases();
+   if (!databases.ready)
+   {
+      state.SkipWithError("the PostgreSQL databases could not be made");
+      return;
+   }
+   for (auto _ : state)
+   {
+      if (!RunTool({ToolPath(), "-q", "-f", "-j", "1", "-c", databases.destinationConfig, "migrate", databases.sourceConfig}))
+         state.SkipWithError("migration failed");
+   }
+}
+
+void RawPostgresInserts(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   PGconn *conn = RawConnection();
+   if (!RunRawPostgres(conn, "DROP TABLE IF EXISTS dbmgr_bench_raw") ||
+       !RunRawPostgres(conn, "CREATE TABLE dbmgr_bench_raw (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,"
+                    "raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))"))
+   {
+      state.SkipWithError("the raw table could not be made");
+      return;
+   }
+   PGresult *prepared = PQprepare(conn, "dbmgr_bench_insert", "INSERT INTO dbmgr_bench_raw VALUES ($1,$2,$3,$4)", 4, nullptr);
+   PQclear(prepared);
+   for (auto _ : state)
+   {
+      state.PauseTiming();
+      RunRawPostgres(conn, "TRUNCATE dbmgr_bench_raw");
+      state.ResumeTiming();
+      bool ok = RunRawPostgres(conn, "BEGIN");
+      for (long long i = 0; ok && i < Rows(); i++)
+      {
+         std::string item = std::to_string(RowItem(i)), timestamp = std::to_string(RowTimestamp(i)), value = RowValue(i);
+         const char *values[] = {item.c_str(), timestamp.c_str(), value.c_str(), value.c_str()};
+         PGresult *result = PQexecPrepared(conn, "dbmgr_bench_insert", 4, values, nullptr, nullptr, 0);
+         ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+         PQclear(result);
+         if (ok && (i + 1) % RAW_TRANSACTION_SIZE == 0)
+            ok = RunRawPostgres(conn, "COMMIT") && RunRawPostgres(conn, "BEGIN");
+      }
+      ok = ok && RunRawPostgres(conn, "COMMIT");
+      if (!ok)
+         state.SkipWithError("raw inserts failed");
+   }
+}
+
+bool s_goalsMet = false;
+
+double Ratio(const MedianTimeReporter &reporter, const char *tool, const char *raw)
+{
+   double toolTime = reporter.median(tool), rawTime = reporter.median(raw);
+   return (toolTime > 0 && rawTime > 0) ? rawTime / toolTime : 0;
+}
+
+void PrintFigures(const MedianTimeReporter &reporter)
+{
+   double rows = static_cast<double>(Rows());
+   double exportRatio = Ratio(reporter, "DM-1/export", "DM-1/sqlite3-exec");
+   double migrationRatio = Ratio(reporter, "DM-2/migrate-j1", "DM-2/libpq-prepared");
+   auto rate = [&](const char *name) { return (reporter.median(name) > 0) ? rows / (reporter.median(name) / 1000) : 0; };
+   printf("\nDM-1: export of %.0f rows to SQLite: %.0f rows/s; sqlite3_exec text inserts: %.0f rows/s; ratio %.3f (goal at least %.1f: %s)\n",
+          rows, rate("DM-1/export"), rate("DM-1/sqlite3-exec"), exportRatio, EXPORT_GOAL, (exportRatio >= EXPORT_GOAL) ? "met" : "MISSED");
+   printf("DM-2: migration of %.0f rows PostgreSQL to PostgreSQL (-j 1): %.0f rows/s; libpq prepared inserts: %.0f rows/s; ratio %.3f (goal at "
+          "least %.1f: %s)\n",
+          rows, rate("DM-2/migrate-j1"), rate("DM-2/libpq-prepared"), migrationRatio, MIGRATION_GOAL,
+          (migrationRatio >= MIGRATION_GOAL) ? "met" : "MISSED");
+   s_goalsMet = exportRatio >= EXPORT_GOAL && migrationRatio >= MIGRATION_GOAL;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+   ovlog_set_debug_level(0);
+   int result = RunMedianCases(argc, argv,
+                               {{"DM-1/export", Export},
+                                {"DM-1/sqlite3-exec", RawSQLiteInserts},
+                                {"DM-2/migrate-j1", Migration},
+                                {"DM-2/libpq-prepared", RawPostgresInserts}},
+                               1, REPETITIONS, PrintFigures);
+   return (result == 0 && s_goalsMet) ? 0 : 1;
+}
