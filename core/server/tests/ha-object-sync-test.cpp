@@ -19,11 +19,14 @@
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
+#include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-server-ha-sync.h>
+#include <ovcore-server.h>
 
 #include <ovsrvflags.h>
+#include <ovthreadpool.h>
 
 #include <atomic>
 #include <map>
@@ -277,6 +280,35 @@ TEST_F(HAObjectSyncTest, TheLatestChangeOfAnObjectWinsAndParentsLoadFirst)
    HAApplyJournalEntries({{30, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, 987654, OBJECT_NODE}});
    EXPECT_EQ(FindObjectById(987654), nullptr);
    EXPECT_FALSE(HAIsWarmStateInconsistent());
+}
+
+// A reloaded zone takes over its predecessor's address indexes: the nodes
+// in it, which are not reloaded, are still found by address.
+TEST_F(HAObjectSyncTest, AReloadedZoneStillFindsItsNodesByAddress)
+{
+   // Taking a zone out of the indexes records its UIN on the main pool.
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   SetServerFlag(AF_ENABLE_ZONING);
+   auto zone = Add(std::make_shared<Zone>(17, L"branch"), g_entireNetwork);
+   InetAddress address = InetAddress::parse(L"192.168.17.5");
+   auto node = Add(std::make_shared<Node>(L"branch-router", address, 17), nullptr);
+   SaveEverything();
+   ASSERT_TRUE(RestartObjectStore());
+   std::shared_ptr<NetObj> loaded = FindZoneByUIN(17);
+   ASSERT_NE(loaded, nullptr);
+   ASSERT_NE(FindNodeByIP(17, address), nullptr);
+
+   HAApplyJournalEntries({{1, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, loaded->getId(), OBJECT_ZONE}});
+   std::shared_ptr<NetObj> reloaded = FindZoneByUIN(17);
+   ASSERT_NE(reloaded, nullptr);
+   EXPECT_NE(reloaded, loaded);
+   std::shared_ptr<Node> found = FindNodeByIP(17, address);
+   ASSERT_NE(found, nullptr);
+   EXPECT_EQ(found->getId(), node->getId());
+   EXPECT_EQ(reloaded->getParentsCount(OBJECT_NETWORK), 1);
+   EXPECT_FALSE(HAIsWarmStateInconsistent());
+   ThreadPoolDestroy(g_mainThreadPool);
+   g_mainThreadPool = nullptr;
 }
 
 TEST(HAObjectSyncRank, ZonesSubnetsNodesInterfacesThenContainers)
