@@ -144,7 +144,7 @@ std::string ChangeTreeAsActiveNode(db_handle_t *hdb, int changes)
 {
    std::mt19937 random(4711);
    std::string journal;
-   std::vector<std::shared_ptr<NetObj>> containers, nodes;
+   std::vector<std::shared_ptr<NetObj>> containers, nodes, clusters;
    std::unique_ptr<SharedObjectArray<NetObj>> all = g_idxObjectById.getObjects();
    for (int i = 0; i < all->size(); i++)
    {
@@ -153,10 +153,12 @@ std::string ChangeTreeAsActiveNode(db_handle_t *hdb, int changes)
          containers.push_back(object);
       else if (object->getObjectClass() == OBJECT_NODE)
          nodes.push_back(object);
+      else if (object->getObjectClass() == OBJECT_CLUSTER)
+         clusters.push_back(object);
    }
    for (int i = 0; i < changes; i++)
    {
-      int kind = random() % 5;
+      int kind = random() % 6;
       std::shared_ptr<NetObj> node = nodes[random() % nodes.size()];
       std::shared_ptr<NetObj> container = containers[random() % containers.size()];
       if (node->isDeleted())
@@ -188,6 +190,18 @@ std::string ChangeTreeAsActiveNode(db_handle_t *hdb, int changes)
       {
          container->setName((L"box-" + std::to_wstring(i)).c_str());
          journal += EntryLine(*container, false);
+         std::unique_ptr<SharedObjectArray<NetObj>> subnets(node->getParents(OBJECT_SUBNET));
+         for (int p = 0; p < subnets->size(); p++)
+         {
+            subnets->get(p)->setName((L"net-" + std::to_wstring(i)).c_str());
+            journal += EntryLine(*subnets->get(p), false);
+         }
+      }
+      else if (kind == 4)
+      {
+         std::shared_ptr<NetObj> cluster = clusters[random() % clusters.size()];
+         cluster->setName((L"cluster-" + std::to_wstring(i)).c_str());
+         journal += EntryLine(*cluster, false);
       }
       else
       {
@@ -280,6 +294,14 @@ TEST_F(HAObjectSyncTest, TheLatestChangeOfAnObjectWinsAndParentsLoadFirst)
    HAApplyJournalEntries({{30, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, 987654, OBJECT_NODE}});
    EXPECT_EQ(FindObjectById(987654), nullptr);
    EXPECT_FALSE(HAIsWarmStateInconsistent());
+
+   // Alarms only: no object is touched.
+   std::map<uint32_t, std::wstring> before = ImageOfStore();
+   std::shared_ptr<NetObj> container = FindObjectByName(L"container-1", OBJECT_CONTAINER);
+   HAApplyJournalEntries({{40, HA_JOURNAL_ENTITY_ALARM, HA_JOURNAL_ALARM_WRITTEN, 12, 0},
+                          {41, HA_JOURNAL_ENTITY_ALARM, HA_JOURNAL_ALARM_DELETED, 13, 0}});
+   EXPECT_EQ(ImageOfStore(), before);
+   EXPECT_EQ(FindObjectByName(L"container-1", OBJECT_CONTAINER), container);
 }
 
 // A reloaded zone takes over its predecessor's address indexes: the nodes
