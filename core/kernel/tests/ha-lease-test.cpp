@@ -71,6 +71,8 @@ struct RecordingNode
              fences.push_back(reason);
           });
    }
+   // The hooks record into the members below, so the threads end first.
+   ~RecordingNode() { manager.stop(); }
    std::vector<int64_t> takenTerms()
    {
       std::lock_guard<std::mutex> guard(lock);
