@@ -5,12 +5,20 @@
 // Thread-safety: start-up and shutdown threads only.
 #pragma once
 
+#include "ovcore-kernel-ha-journal.h"
+
 #include <cstdint>
+#include <vector>
 
 // Sequence number of the newest journal entry; below 0 when it cannot be read.
 int64_t HAJournalComputeHead();
-// The standby applies journal batches from this watermark on.
-void HAChannelSetSyncHandler(int64_t initialWatermark);
+// What the standby runs on each batch of journal entries, in sequence order.
+typedef void (*HAJournalBatchHandler)(const std::vector<HAJournalEntry> &batch);
+// The standby applies journal batches from this watermark on through the handler.
+void HAChannelSetSyncHandler(HAJournalBatchHandler handler, int64_t initialWatermark);
+// The handler and watermark the start-up registered; null before.
+HAJournalBatchHandler HAChannelGetSyncHandler();
+int64_t HAChannelGetInitialWatermark();
 // False, with the reason logged, stops the start-up.
 bool HAStartController();
 void HAStopController();

@@ -56,9 +56,9 @@ const wchar_t *HAGetNodeName();
 const wchar_t *HAGetNodeAddress();
 
 bool HAIsFenced();
-// Lets the lease manager fence the node if its deadline has passed, then
-// answers whether the node is fenced. Writers call it before touching the
-// database.
+// Lets the lease manager fence the node if its deadline has passed (which
+// sets the fenced flag), then answers whether the node is fenced. Writers
+// call it before touching the database.
 bool HACheckFence();
 // Set by the controller's fence hook and by a failed activation.
 void HASetFenced();
@@ -69,6 +69,15 @@ HALeaseManager *HAGetLeaseManager();
 void HASetLeaseManager(HALeaseManager *manager);
 // The lease holder's address, cut to size; empty outside cluster mode.
 void HAGetActiveServerAddress(wchar_t *buffer, size_t size);
+
+// SQL text giving the database server's current UNIX time in whole seconds
+// for a DB_SYNTAX_* code; null for a dialect that cannot run a cluster.
+const wchar_t *HAGetDBTimeExpression(int syntax);
+
+// The standby's copy of the objects and alarms no longer follows the
+// database: the first reason is logged, and an activation of this process
+// must fail so that it restarts and loads everything afresh. Never cleared.
+void HAMarkWarmStateInconsistent(const wchar_t *reason);
 
 // The cluster data feed: one collected value for the standby node. Nothing
 // is sent unless this server is the active node of a server pair, which

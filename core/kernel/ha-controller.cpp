@@ -1,5 +1,6 @@
-// The cluster controller of a build without high availability: starting it fails with a logged
-// error, the rest does nothing, and only a request to update the cluster object is kept.
+// The cluster controller of a build without the controller: starting it fails with a logged
+// error, the rest does nothing; the standby's batch handler and watermark and a request to
+// update the cluster object are kept for it.
 #include "ovcore-kernel-ha-controller.h"
 
 #include <ovlog.h>
@@ -7,13 +8,24 @@
 #include <atomic>
 
 static std::atomic<bool> s_clusterObjectUpdateRequested{false};
+static std::atomic<HAJournalBatchHandler> s_syncHandler{nullptr};
+static std::atomic<int64_t> s_initialWatermark{0};
 
-int64_t HAJournalComputeHead()
+void HAChannelSetSyncHandler(HAJournalBatchHandler handler, int64_t initialWatermark)
 {
-   return 0;
+   s_initialWatermark = initialWatermark;
+   s_syncHandler = handler;
 }
 
-void HAChannelSetSyncHandler(int64_t) {}
+HAJournalBatchHandler HAChannelGetSyncHandler()
+{
+   return s_syncHandler;
+}
+
+int64_t HAChannelGetInitialWatermark()
+{
+   return s_initialWatermark;
+}
 
 bool HAStartController()
 {

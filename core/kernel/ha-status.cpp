@@ -18,8 +18,8 @@ bool HAIsFenced()
 bool HACheckFence()
 {
    HALeaseManager *manager = s_leaseManager;
-   if (manager != nullptr)
-      manager->checkFence();
+   if (manager != nullptr && manager->checkFence())
+      s_fenced = true;
    return s_fenced;
 }
 

@@ -50,6 +50,7 @@
 #include <ovsrvflags.h>
 #include <ovtext.h>
 
+#include <map>
 #include <vector>
 
 static const wchar_t *const LOAD_TAG = L"obj.init";
@@ -156,6 +157,20 @@ void RegisterObjectClassLoader(const ObjectClassLoader &loader)
    s_registeredSteps.push_back(step);
 }
 
+// The class of each step is that of an object it makes.
+std::shared_ptr<NetObj> CreateStoredObject(int objectClass)
+{
+   static const std::map<int, std::shared_ptr<NetObj> (*)()> creators = [] {
+      std::map<int, std::shared_ptr<NetObj> (*)()> byClass;
+      for (const ClassLoadStep &step : LOAD_STEPS)
+         byClass.emplace(step.create()->getObjectClass(), step.create);
+      for (const RegisteredStep &registered : s_registeredSteps)
+         byClass.emplace(registered.step.create()->getObjectClass(), registered.step.create);
+      return byClass;
+   }();
+   auto creator = creators.find(objectClass);
+   return (creator != creators.end()) ? creator->second() : nullptr;
+}
 
 void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)
 {

@@ -29,6 +29,7 @@
 #include "ovcore-script-objects.h"
 #include "ovcore-security.h"
 #include "ovcore-server-console.h"
+#include "ovcore-server-ha-sync.h"
 #include "ovcore-server-localadmin.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
@@ -175,7 +176,7 @@ static bool StartWarmStandby()
       return false;
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Warm standby state loaded (change journal watermark %lld)",
                    static_cast<long long>(journalHead));
-   HAChannelSetSyncHandler(journalHead);
+   HAChannelSetSyncHandler(HAApplyJournalEntries, journalHead);
    InitClientSessionManager();
    g_serverThreads.clientListener = StartClientListener();
    StartRestAPIServer();

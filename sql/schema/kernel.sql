@@ -42,12 +42,30 @@ CREATE TABLE ha_lease (
    holder_guid varchar(36) null,
    holder_incarnation $SQL:INT64 not null,
    holder_name varchar(63) null,
-   holder_address varchar(255) null,
+   holder_address varchar(255) not null,
    acquired_at $SQL:INT64 not null,
    expires_at $SQL:INT64 not null,
    PRIMARY KEY(lease_id)
 );
-INSERT INTO ha_lease (lease_id,format_version,term,holder_guid,holder_incarnation,holder_name,holder_address,acquired_at,expires_at) VALUES (1,1,0,NULL,0,NULL,NULL,0,0);
+INSERT INTO ha_lease (lease_id,format_version,term,holder_guid,holder_incarnation,holder_name,holder_address,acquired_at,expires_at) VALUES (1,1,0,NULL,0,NULL,'',0,0);
+
+CREATE TABLE ha_change_journal (
+   seq $SQL:INT64 not null,
+   entity_type char(1) not null,
+   change_type char(1) not null,
+   entity_id integer not null,
+   entity_class integer not null,
+   created_at $SQL:INT64 not null,
+   PRIMARY KEY(seq)
+);
+CREATE INDEX idx_ha_change_journal_created ON ha_change_journal(created_at);
+
+CREATE TABLE ha_sync_state (
+   node_guid varchar(36) not null,
+   applied_seq $SQL:INT64 not null,
+   updated_at $SQL:INT64 not null,
+   PRIMARY KEY(node_guid)
+);
 
 INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockStatus','UNLOCKED',0,1);
 INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockFlag','0',0,1);

@@ -153,7 +153,7 @@ TEST(ClusterStatus, AloneNothingIsFencedOrHeldThenFencedForGood)
    EXPECT_FALSE(HAIsFenced());
    EXPECT_FALSE(HACheckFence());
 
-   HALeaseManager manager;
+   HALeaseManager manager(uuid(), L"", nullptr, HALeaseTiming{1, 3, 1});
    HASetLeaseManager(&manager);
    EXPECT_EQ(HAGetLeaseManager(), &manager);
    wcscpy(address, L"stale");

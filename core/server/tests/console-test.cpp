@@ -521,7 +521,7 @@ TEST(ConsoleHighAvailability, StatusOfANodeWithoutLease)
    g_dbSyntax = (CurrentBackend() == Backend::PostgreSQL) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
    ASSERT_TRUE(loaded);
 
-   HALeaseManager manager;
+   HALeaseManager manager(uuid(), L"", nullptr, HALeaseTiming{1, 3, 1});
    HASetLeaseManager(&manager);
    std::wstring status = Output(L"ha st");
    std::wstring switchover = Output(L"ha sw");

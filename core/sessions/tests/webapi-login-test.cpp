@@ -154,7 +154,7 @@ TEST_F(WebApiLoginTest, TheHAStatusFollowsReadinessAndTheLease)
    // A standby node: still served, with the lease manager's role.
    LoadClusterMode(true);
    ClearServerFlag(AF_SERVER_INITIALIZED);
-   HALeaseManager manager;
+   HALeaseManager manager(uuid(), L"", nullptr, HALeaseTiming{1, 3, 1});
    HASetLeaseManager(&manager);
    Reply standby = Curl("", "/v1/ha/status");
    EXPECT_EQ(Login("nobody", "x").status, 503) << "logins wait for the active role";
