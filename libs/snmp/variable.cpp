@@ -270,8 +270,8 @@ static void DecodeText(const BYTE *data, size_t length, wchar_t *buffer, size_t 
 {
    if ((codepage == nullptr) || (*codepage == 0))
    {
-      size_t n = utf8_to_wchar(reinterpret_cast<const char *>(data), length, buffer, bufferSize - 1);
-      buffer[(n < bufferSize) ? n : bufferSize - 1] = 0;
+      // The conversion keeps the terminator's unit itself.
+      utf8_to_wchar(reinterpret_cast<const char *>(data), length, buffer, bufferSize);
       return;
    }
    std::wstring text = DecodeCodepageText(reinterpret_cast<const char *>(data), length, codepage);

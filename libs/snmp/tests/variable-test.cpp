@@ -189,6 +189,21 @@ TEST(SnmpVariableTest, OpaqueFloatsReadAsNumbers)
    EXPECT_STREQ(L"abc", text.getValueAsString().cstr());
 }
 
+// A buffer of n characters holds n - 1 of the text and its terminator, in
+// UTF-8 and in a code page alike.
+TEST(SnmpVariableTest, TextFillsTheBufferButItsTerminator)
+{
+   SNMP_Variable v(L".1.3");
+   v.setValueFromByteArray(ASN_OCTET_STRING, reinterpret_cast<const BYTE *>("abcdef"), 6);
+   for (const char *codepage : {static_cast<const char *>(nullptr), "ISO-8859-1"})
+   {
+      wchar_t buffer[4];
+      EXPECT_STREQ(L"abc", v.getValueAsString(buffer, 4, codepage)) << (codepage != nullptr ? codepage : "UTF-8");
+      wchar_t whole[7];
+      EXPECT_STREQ(L"abcdef", v.getValueAsString(whole, 7, codepage)) << (codepage != nullptr ? codepage : "UTF-8");
+   }
+}
+
 TEST(SnmpBerTest, ReaderRefusesLengthsBeyondTheData)
 {
    const std::vector<std::vector<BYTE>> packets = {
