@@ -2,6 +2,7 @@
 // and read rules, the limits, and the create, modify and delete operations
 // with their result codes and texts. The database is written before the
 // map changes, so both agree after every operation that succeeded.
+#include "ai-record-ids.h"
 #include "ovcore-ai-chats.h"
 #include "ovcore-ai-memory.h"
 #include "ovcore-ai.h"
@@ -18,6 +19,7 @@
 #include <ovmutex.h>
 #include <ovrcc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <ctime>
@@ -33,6 +35,13 @@ constexpr uint32_t GROUP_ID_FLAG = 0x40000000;
 WritePreferringRWLock s_storeLock;
 std::map<uint32_t, std::shared_ptr<AIMemoryEntry>> s_entries;
 std::atomic<uint32_t> s_lastEntryId{0};
+AICounterLoader s_memoryCounter;
+
+void LoadMemoryCounter()
+{
+   s_lastEntryId = std::max(static_cast<uint32_t>(ConfigReadInt(L"AI.Memory.LastEntryId", 0)),
+                            static_cast<uint32_t>(ReadLargestAIRecordId(L"SELECT max(id) FROM ai_memory")));
+}
 
 const char LOCK_REQUIRES_RIGHT[] = "Locking memory entries requires \"Manage AI memory\" right";
 const char LOCKED_FOR_MODEL[] = "Entry is locked by administrator and cannot be changed by the model";
@@ -142,8 +151,9 @@ json_t *EntriesAsJson(const std::vector<std::shared_ptr<AIMemoryEntry>> &entries
 // The checks of a change or deletion before the store is locked: the
 // entry (given back when found), the write rule, and the lock that holds
 // the model back. The model never acts for user 0.
-uint32_t CheckEntryChange(uint32_t id, bool byModel, uint32_t userId, std::shared_ptr<AIMemoryEntry> *entry)
+uint32_t CheckEntryChange(uint32_t id, bool byModel, uint32_t userId, std::shared_ptr<AIMemoryEntry> *entry, bool *lockedForModel)
 {
+   *lockedForModel = false;
    if (byModel && (userId == 0))
       return RCC_ACCESS_DENIED;
    *entry = GetAIMemoryEntry(id);
@@ -152,7 +162,8 @@ uint32_t CheckEntryChange(uint32_t id, bool byModel, uint32_t userId, std::share
    uint32_t rcc = CheckWriteAccess((*entry)->getScope(), (*entry)->getScopeId(), userId);
    if (rcc != RCC_SUCCESS)
       return rcc;
-   return (byModel && (*entry)->isLocked()) ? RCC_ACCESS_DENIED : RCC_SUCCESS;
+   *lockedForModel = byModel && (*entry)->isLocked();
+   return *lockedForModel ? RCC_ACCESS_DENIED : RCC_SUCCESS;
 }
 
 const char *MemoryActor(bool byModel)
@@ -229,6 +240,7 @@ uint32_t CreateAIMemoryEntry(AIMemoryScope scope, uint32_t scopeId, const char *
       s_storeLock.unlock();
       return RefuseTitle(*existing, errorMessage);
    }
+   s_memoryCounter.ensure(LoadMemoryCounter);
    uint32_t newId = ++s_lastEntryId;
    auto entry = std::make_shared<AIMemoryEntry>(newId, scope, scopeId, title, content, byModel, userId, sourceType, sourceId, time(nullptr));
    entry->setLocked(lock && !byModel);
@@ -254,10 +266,11 @@ uint32_t CreateAIMemoryEntry(AIMemoryScope scope, uint32_t scopeId, const char *
 uint32_t ModifyAIMemoryEntry(uint32_t id, json_t *changes, bool byModel, uint32_t userId, std::string *errorMessage)
 {
    std::shared_ptr<AIMemoryEntry> entry;
-   uint32_t rcc = CheckEntryChange(id, byModel, userId, &entry);
+   bool lockedForModel;
+   uint32_t rcc = CheckEntryChange(id, byModel, userId, &entry, &lockedForModel);
    if (rcc != RCC_SUCCESS)
    {
-      if ((entry != nullptr) && byModel && entry->isLocked())
+      if (lockedForModel)
          SetMemoryErrorText(errorMessage, LOCKED_FOR_MODEL);
       return rcc;
    }
@@ -333,7 +346,8 @@ uint32_t ModifyAIMemoryEntry(uint32_t id, json_t *changes, bool byModel, uint32_
 uint32_t DeleteAIMemoryEntry(uint32_t id, bool byModel, uint32_t userId)
 {
    std::shared_ptr<AIMemoryEntry> entry;
-   uint32_t rcc = CheckEntryChange(id, byModel, userId, &entry);
+   bool lockedForModel;
+   uint32_t rcc = CheckEntryChange(id, byModel, userId, &entry, &lockedForModel);
    if (rcc != RCC_SUCCESS)
       return rcc;
 
@@ -438,7 +452,7 @@ void FillAIMemoryListMessage(OVCPMessage *msg, uint32_t userId)
 
 void InitAIMemory()
 {
-   s_lastEntryId = static_cast<uint32_t>(ConfigReadInt(L"AI.Memory.LastEntryId", 0));
+   s_memoryCounter.reload(LoadMemoryCounter);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT id,scope_type,scope_id,title,content,created_by,source_user_id,source_type,source_id,"
                                        L"created_at,updated_at,locked,pending FROM ai_memory");

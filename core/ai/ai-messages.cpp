@@ -2,6 +2,7 @@
 // their reading, approval, rejection and deletion by users, the updates
 // told to the recipients' sessions, and the cleanup of expired messages.
 #include "ai-periodic-thread.h"
+#include "ai-record-ids.h"
 #include "ovcore-ai-messages.h"
 #include "ovcore-ai-providers.h"
 #include "ovcore-ai-rights.h"
@@ -34,6 +35,12 @@ constexpr uint32_t DEFAULT_REQUEST_MINUTES = 1440;
 std::mutex s_indexLock;
 std::map<uint32_t, std::shared_ptr<AIMessage>> s_messages;
 std::atomic<uint32_t> s_lastMessageId{0};
+AICounterLoader s_messageCounter;
+
+void LoadMessageCounter()
+{
+   s_lastMessageId = static_cast<uint32_t>(ReadLargestAIRecordId(L"SELECT max(id) FROM ai_messages"));
+}
 AIMessageUpdateSink s_updateSink = nullptr;
 AIPeriodicThread s_cleanup;
 
@@ -114,6 +121,7 @@ uint32_t CreateAIMessage(AIMessageType type, const wchar_t *title, const wchar_t
                          uint32_t sourceTaskId, const wchar_t *sourceTaskType, const wchar_t *spawnTaskData, uint32_t expirationMinutes,
                          bool addResponsibleUsers)
 {
+   s_messageCounter.ensure(LoadMessageCounter);
    uint32_t id = ++s_lastMessageId;
    auto message =
        std::make_shared<AIMessage>(id, type, title, text, relatedObjectId, sourceTaskId, sourceTaskType, spawnTaskData, expirationMinutes);
@@ -341,6 +349,7 @@ std::string F_CreateApprovalRequest(json_t *arguments, uint32_t userId)
 void InitAIMessageManager()
 {
    ovlog_debug_tag(MESSAGES_DEBUG_TAG, 1, L"Initializing AI message manager");
+   s_messageCounter.reload(LoadMessageCounter);
    LoadMessages();
    s_cleanup.start(ConfigReadULong(L"AI.MessageCleanupInterval", 60) * 60, []() { CleanupExpiredAIMessages(); }, MESSAGES_DEBUG_TAG,
                    L"AI message cleanup thread started", L"AI message cleanup thread stopped");

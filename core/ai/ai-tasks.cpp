@@ -1,5 +1,6 @@
 // The AI task registry and its table, and the listing and deletion of
 // tasks for their owners and for users who manage AI tasks.
+#include "ai-record-ids.h"
 #include "ai-tasks-internal.h"
 #include "ovcore-ai-providers.h"
 #include "ovcore-ai-rights.h"
@@ -18,6 +19,7 @@
 #include <ovtext.h>
 #include <ovunicode.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <map>
@@ -88,19 +90,16 @@ void LoadAITasks()
    DBConnectionPoolReleaseConnection(hdb);
 }
 
-void ReadAITaskLogCounter()
+AICounterLoader s_taskCounters;
+
+// The counters start above the stored values and the tables' largest ids.
+void LoadAITaskCounters()
 {
-   int64_t last = ConfigReadInt64(L"AITask.LastLogRecordId", 0);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, L"SELECT max(record_id) FROM ai_task_execution_log");
-   if (result != nullptr)
-   {
-      if (DBGetNumRows(result) > 0)
-         last = std::max(last, DBGetFieldInt64(result, 0, 0));
-      DBFreeResult(result);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   s_lastLogRecordId = last + HAGetRecordIdGap();
+   uint32_t lastTask = ConfigReadULong(L"AITask.LastTaskId", 0);
+   s_lastTaskId = std::max(lastTask, static_cast<uint32_t>(ReadLargestAIRecordId(L"SELECT max(id) FROM ai_tasks")));
+   int64_t lastRecord = std::max(ConfigReadInt64(L"AITask.LastLogRecordId", 0),
+                                 ReadLargestAIRecordId(L"SELECT max(record_id) FROM ai_task_execution_log"));
+   s_lastLogRecordId = lastRecord + HAGetRecordIdGap();
 }
 } // namespace
 
@@ -143,11 +142,13 @@ void DeleteAITaskRow(uint32_t taskId)
 
 int64_t NextAITaskLogRecordId()
 {
+   s_taskCounters.ensure(LoadAITaskCounters);
    return ++s_lastLogRecordId;
 }
 
 int64_t GetLastAITaskLogRecordId()
 {
+   s_taskCounters.ensure(LoadAITaskCounters);
    return s_lastLogRecordId;
 }
 
@@ -204,6 +205,7 @@ const char *AITaskStateName(AITaskState state)
 
 uint32_t RegisterAITask(const wchar_t *description, uint32_t userId, const wchar_t *prompt, int64_t firstExecutionTime)
 {
+   s_taskCounters.ensure(LoadAITaskCounters);
    auto task = std::make_shared<AITask>();
    task->id = ++s_lastTaskId;
    task->userId = userId;
@@ -316,8 +318,7 @@ std::string F_DeleteAITask(json_t *arguments, uint32_t userId)
 
 void InitAITasks()
 {
-   s_lastTaskId = ConfigReadULong(L"AITask.LastTaskId", 0);
-   ReadAITaskLogCounter();
+   s_taskCounters.reload(LoadAITaskCounters);
    LoadAITasks();
    BuildAITaskSystemPrompt();
    ovlog_debug_tag(AI_TASKS_DEBUG_TAG, 2, L"Last AI task ID=%u,last AI task log record ID=%lld", s_lastTaskId.load(),

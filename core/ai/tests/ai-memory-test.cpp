@@ -71,29 +71,42 @@ class AIMemoryTest : public testing::Test
 TEST_F(AIMemoryTest, TitlesAndContentsKeepToTheirLimits)
 {
    uint32_t manager = GetAIAgentWorld().manager;
+   uint32_t object = s_readOnly->getId();
    struct Case
    {
       const char *what;
+      AIMemoryScope scope;
+      uint32_t scopeId;
       std::string title;
       size_t contentSize;
+      const wchar_t *limitVariable;
       uint32_t limit;
       uint32_t rcc;
-      const char *error;
+      std::string error;
    };
    const Case cases[] = {
-       {"title of 127 bytes", std::string(127, 't'), 10, 16384, RCC_SUCCESS, ""},
-       {"title of 128 bytes", std::string(128, 'u'), 10, 16384, RCC_INVALID_ARGUMENT, "Title must be between 1 and 127 bytes long"},
-       {"empty title", "", 10, 16384, RCC_INVALID_ARGUMENT, "Title must be between 1 and 127 bytes long"},
-       {"content at the limit", "at limit", 16384, 16384, RCC_SUCCESS, ""},
-       {"content above the limit", "above", 16385, 16384, RCC_INVALID_ARGUMENT, "Content is too long (maximum 16384 bytes)"},
-       {"limit 0", "no limit", 100000, 0, RCC_SUCCESS, ""},
+       {"title of 127 bytes", AI_MEMORY_SCOPE_ENVIRONMENT, 0, std::string(127, 't'), 10, L"AI.Memory.EnvironmentMaxSize", 16384, RCC_SUCCESS, ""},
+       {"title of 128 bytes", AI_MEMORY_SCOPE_ENVIRONMENT, 0, std::string(128, 'u'), 10, L"AI.Memory.EnvironmentMaxSize", 16384,
+        RCC_INVALID_ARGUMENT, "Title must be between 1 and 127 bytes long"},
+       {"empty title", AI_MEMORY_SCOPE_ENVIRONMENT, 0, "", 10, L"AI.Memory.EnvironmentMaxSize", 16384, RCC_INVALID_ARGUMENT,
+        "Title must be between 1 and 127 bytes long"},
+       {"environment at its limit", AI_MEMORY_SCOPE_ENVIRONMENT, 0, "at limit", 16384, L"AI.Memory.EnvironmentMaxSize", 16384, RCC_SUCCESS, ""},
+       {"environment above", AI_MEMORY_SCOPE_ENVIRONMENT, 0, "above", 16385, L"AI.Memory.EnvironmentMaxSize", 16384, RCC_INVALID_ARGUMENT,
+        "Content is too long (maximum 16384 bytes)"},
+       {"user at its limit", AI_MEMORY_SCOPE_USER, manager, "at limit", 8192, L"AI.Memory.UserMaxSize", 8192, RCC_SUCCESS, ""},
+       {"user above", AI_MEMORY_SCOPE_USER, manager, "above", 8193, L"AI.Memory.UserMaxSize", 8192, RCC_INVALID_ARGUMENT,
+        "Content is too long (maximum 8192 bytes)"},
+       {"object at its limit", AI_MEMORY_SCOPE_OBJECT, object, "at limit", 8192, L"AI.Memory.ObjectMaxSize", 8192, RCC_SUCCESS, ""},
+       {"object above", AI_MEMORY_SCOPE_OBJECT, object, "above", 8193, L"AI.Memory.ObjectMaxSize", 8192, RCC_INVALID_ARGUMENT,
+        "Content is too long (maximum 8192 bytes)"},
+       {"limit 0", AI_MEMORY_SCOPE_ENVIRONMENT, 0, "no limit", 100000, L"AI.Memory.EnvironmentMaxSize", 0, RCC_SUCCESS, ""},
    };
    for (const Case &c : cases)
    {
       SCOPED_TRACE(c.what);
-      ConfigWriteInt(L"AI.Memory.EnvironmentMaxSize", static_cast<int32_t>(c.limit), true);
+      ConfigWriteInt(c.limitVariable, static_cast<int32_t>(c.limit), true);
       std::string error;
-      EXPECT_EQ(Create(AI_MEMORY_SCOPE_ENVIRONMENT, 0, c.title, std::string(c.contentSize, 'c'), manager, false, false, &error), c.rcc);
+      EXPECT_EQ(Create(c.scope, c.scopeId, c.title, std::string(c.contentSize, 'c'), manager, false, false, &error), c.rcc);
       EXPECT_EQ(error, c.error);
    }
    ConfigWriteInt(L"AI.Memory.EnvironmentMaxSize", 16384, true);
