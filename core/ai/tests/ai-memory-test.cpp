@@ -4,10 +4,12 @@
 // a manager confirms them, the escaped prompt block within its budget,
 // recall's cut at 50, and the id counter after a restart.
 #include "ai-agent-world.h"
+#include "capturing-console.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
 
 #include <ovcore-ai-chats.h>
+#include <ovcore-ai-console.h>
 #include <ovcore-ai-memory.h>
 #include <ovcore-ai-providers.h>
 #include <ovcore-ai.h>
@@ -199,6 +201,10 @@ TEST_F(AIMemoryTest, ClassifierVerdictsAndUnattendedNotesWaitForAManager)
    EXPECT_EQ(pending->getSourceId(), 77u);
    EXPECT_EQ(BuildAIMemoryPromptBlock(AI_MEMORY_SCOPE_ENVIRONMENT, 0).find("core-1"), std::string::npos);
    EXPECT_EQ(CallAIFunctionAs("recall-memory", R"({"search": "core-1"})", world.manager).find("core-1"), std::string::npos);
+   CapturingConsole console;
+   ShowAIMemory(&console);
+   EXPECT_NE(console.output.find(L"| Core [pending]\n"), std::wstring::npos) << console.output;
+   EXPECT_NE(console.output.find(L"\n3 entries\n"), std::wstring::npos);
 
    EXPECT_EQ(Modify(pending->getId(), R"({"locked": false})", world.plainUser, false), Rcc(RCC_ACCESS_DENIED));
    EXPECT_EQ(Modify(pending->getId(), R"({"locked": false})", world.manager, false), Rcc(RCC_SUCCESS));
