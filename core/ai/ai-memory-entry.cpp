@@ -44,25 +44,25 @@ const char *SourceTypeName(char type)
 {
    switch (type)
    {
-      case 'C':
-         return "chat";
-      case 'H':
-         return "human";
-      case 'O':
-         return "operator";
-      case 'T':
-         return "task";
-      default:
-         return "unknown";
+   case 'C':
+      return "chat";
+   case 'H':
+      return "human";
+   case 'O':
+      return "operator";
+   case 'T':
+      return "task";
+   default:
+      return "unknown";
    }
 }
 } // namespace
 
 AIMemoryEntry::AIMemoryEntry(uint32_t id, AIMemoryScope scope, uint32_t scopeId, const char *title, const char *content,
                              bool createdByModel, uint32_t sourceUserId, char sourceType, uint32_t sourceId, int64_t timestamp)
-    : m_id(id), m_scope(scope), m_scopeId(scopeId), m_title((title != nullptr) ? title : ""), m_content((content != nullptr) ? content : ""),
-      m_createdByModel(createdByModel), m_sourceUserId(sourceUserId), m_sourceType(sourceType), m_sourceId(sourceId),
-      m_createdAt(timestamp), m_updatedAt(timestamp)
+    : m_id(id), m_scope(scope), m_scopeId(scopeId), m_title((title != nullptr) ? title : ""),
+      m_content((content != nullptr) ? content : ""), m_createdByModel(createdByModel), m_sourceUserId(sourceUserId),
+      m_sourceType(sourceType), m_sourceId(sourceId), m_createdAt(timestamp), m_updatedAt(timestamp)
 {
 }
 

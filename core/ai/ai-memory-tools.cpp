@@ -52,20 +52,20 @@ std::string ToolResultText(uint32_t rcc, const std::string &errorMessage, const 
 {
    switch (rcc)
    {
-      case RCC_SUCCESS:
-         return successText;
-      case RCC_ACCESS_DENIED:
-         return errorMessage.empty() ? "Access denied" : errorMessage;
-      case RCC_DB_FAILURE:
-         return "Database failure";
-      case RCC_INVALID_OBJECT_ID:
-         return "Object not found";
-      case RCC_INVALID_USER_ID:
-         return "User not found";
-      case RCC_NO_SUCH_LOG_RECORD:
-         return "Memory entry not found";
-      default:
-         return errorMessage.empty() ? "Operation failed" : errorMessage;
+   case RCC_SUCCESS:
+      return successText;
+   case RCC_ACCESS_DENIED:
+      return errorMessage.empty() ? "Access denied" : errorMessage;
+   case RCC_DB_FAILURE:
+      return "Database failure";
+   case RCC_INVALID_OBJECT_ID:
+      return "Object not found";
+   case RCC_INVALID_USER_ID:
+      return "User not found";
+   case RCC_NO_SUCH_LOG_RECORD:
+      return "Memory entry not found";
+   default:
+      return errorMessage.empty() ? "Operation failed" : errorMessage;
    }
 }
 
@@ -130,7 +130,8 @@ std::string StoreEntry(AIMemoryScope scope, json_t *arguments, uint32_t userId)
    return ToolResultText(rcc, errorMessage, "Memory entry #" + std::to_string(id) + " stored");
 }
 
-std::shared_ptr<AIMemoryEntry> FindEntryForTool(AIMemoryScope scope, json_t *arguments, uint32_t userId, uint32_t *id, std::string *errorMessage)
+std::shared_ptr<AIMemoryEntry> FindEntryForTool(AIMemoryScope scope, json_t *arguments, uint32_t userId, uint32_t *id,
+                                                std::string *errorMessage)
 {
    int64_t value = LLMJsonInteger(json_object_get(arguments, "id"));
    if ((value <= 0) || (value > UINT32_MAX))
@@ -238,8 +239,8 @@ std::string RecallEntries(json_t *arguments, uint32_t userId)
    std::erase_if(entries,
                  [&](const std::shared_ptr<AIMemoryEntry> &entry)
                  {
-                    return !MayRecall(*entry, userId) ||
-                           (!search.empty() && !ContainsIgnoringCase(entry->getTitle(), search) && !ContainsIgnoringCase(entry->getContent(), search));
+                    return !MayRecall(*entry, userId) || (!search.empty() && !ContainsIgnoringCase(entry->getTitle(), search) &&
+                                                          !ContainsIgnoringCase(entry->getContent(), search));
                  });
    std::sort(entries.begin(), entries.end(),
              [](const auto &a, const auto &b)
@@ -275,8 +276,8 @@ const std::vector<AssistantFunctionParameter> &UpdateParameters()
    return parameters;
 }
 
-void RegisterScopeTools(AIMemoryScope scope, const char *storeName, const char *updateName, const char *deleteName, const char *storeDescription,
-                        const char *updateDescription, const char *deleteDescription)
+void RegisterScopeTools(AIMemoryScope scope, const char *storeName, const char *updateName, const char *deleteName,
+                        const char *storeDescription, const char *updateDescription, const char *deleteDescription)
 {
    std::vector<AssistantFunctionParameter> storeParameters = StoreParameters();
    if (scope == AI_MEMORY_SCOPE_OBJECT)
@@ -314,7 +315,8 @@ void RegisterAIMemoryTools()
    RegisterAIAssistantFunction(
        "recall-memory",
        "Retrieve persistent memory entries that are not in your context: entries omitted due to size limit, notes about objects other than "
-       "the context object, or entries matching a search text. Returns JSON object with \"entries\" (array of entries with id, scope, title, "
+       "the context object, or entries matching a search text. Returns JSON object with \"entries\" (array of entries with id, scope, "
+       "title, "
        "content, and timestamps; most recently updated first, at most 50) and \"omitted\" (number of matching entries not returned; narrow "
        "the scope or search text to see them).",
        {{"scope", "Optional: 'environment', 'user', or 'object' (all scopes if omitted)"},

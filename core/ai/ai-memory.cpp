@@ -242,7 +242,8 @@ uint32_t CreateAIMemoryEntry(AIMemoryScope scope, uint32_t scopeId, const char *
    }
    s_memoryCounter.ensure(LoadMemoryCounter);
    uint32_t newId = ++s_lastEntryId;
-   auto entry = std::make_shared<AIMemoryEntry>(newId, scope, scopeId, title, content, byModel, userId, sourceType, sourceId, time(nullptr));
+   auto entry =
+       std::make_shared<AIMemoryEntry>(newId, scope, scopeId, title, content, byModel, userId, sourceType, sourceId, time(nullptr));
    entry->setLocked(lock && !byModel);
    entry->setPending(pending);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
@@ -258,8 +259,8 @@ uint32_t CreateAIMemoryEntry(AIMemoryScope scope, uint32_t scopeId, const char *
    ConfigWriteInt(L"AI.Memory.LastEntryId", static_cast<int32_t>(s_lastEntryId.load()), true, false, true);
    if (id != nullptr)
       *id = newId;
-   ovlog_debug_tag(MEMORY_DEBUG_TAG, 4, L"Memory entry [%u] \"%hs\" created in %hs scope (scope ID %u) by %hs on behalf of user [%u]", newId,
-                   title, AIMemoryScopeName(scope), scopeId, MemoryActor(byModel), userId);
+   ovlog_debug_tag(MEMORY_DEBUG_TAG, 4, L"Memory entry [%u] \"%hs\" created in %hs scope (scope ID %u) by %hs on behalf of user [%u]",
+                   newId, title, AIMemoryScopeName(scope), scopeId, MemoryActor(byModel), userId);
    return RCC_SUCCESS;
 }
 
@@ -310,7 +311,8 @@ uint32_t ModifyAIMemoryEntry(uint32_t id, json_t *changes, bool byModel, uint32_
       SetMemoryErrorText(errorMessage, LOCK_CHANGE_REQUIRES_RIGHT);
       return RCC_ACCESS_DENIED;
    }
-   std::shared_ptr<AIMemoryEntry> existing = (title != nullptr) ? FindSameTitle(entry->getScope(), entry->getScopeId(), title, id) : nullptr;
+   std::shared_ptr<AIMemoryEntry> existing =
+       (title != nullptr) ? FindSameTitle(entry->getScope(), entry->getScopeId(), title, id) : nullptr;
    if (existing != nullptr)
    {
       s_storeLock.unlock();
@@ -382,8 +384,8 @@ uint32_t DeleteAIMemoryEntry(uint32_t id, bool byModel, uint32_t userId)
    std::string title = it->second->getTitle();
    s_entries.erase(it);
    s_storeLock.unlock();
-   ovlog_debug_tag(MEMORY_DEBUG_TAG, 4, L"Memory entry [%u] \"%hs\" deleted by %hs on behalf of user [%u]", id, title.c_str(), MemoryActor(byModel),
-                   userId);
+   ovlog_debug_tag(MEMORY_DEBUG_TAG, 4, L"Memory entry [%u] \"%hs\" deleted by %hs on behalf of user [%u]", id, title.c_str(),
+                   MemoryActor(byModel), userId);
    return RCC_SUCCESS;
 }
 
@@ -409,8 +411,8 @@ bool DeleteAIMemoryEntriesByScope(db_handle_t *hdb, AIMemoryScope scope, uint32_
    if (!success)
       return false;
    s_storeLock.writeLock();
-   size_t removed =
-       std::erase_if(s_entries, [&](const auto &item) { return (item.second->getScope() == scope) && (item.second->getScopeId() == scopeId); });
+   size_t removed = std::erase_if(s_entries, [&](const auto &item)
+                                  { return (item.second->getScope() == scope) && (item.second->getScopeId() == scopeId); });
    s_storeLock.unlock();
    if (removed > 0)
       ovlog_debug_tag(MEMORY_DEBUG_TAG, 4, L"%d memory entries of %hs scope (scope ID %u) deleted", static_cast<int>(removed),
@@ -425,7 +427,8 @@ std::vector<std::shared_ptr<AIMemoryEntry>> GetAIMemoryEntries()
 
 std::vector<std::shared_ptr<AIMemoryEntry>> GetAIMemoryEntries(AIMemoryScope scope, uint32_t scopeId)
 {
-   return CollectEntries([scope, scopeId](const AIMemoryEntry &entry) { return (entry.getScope() == scope) && (entry.getScopeId() == scopeId); });
+   return CollectEntries([scope, scopeId](const AIMemoryEntry &entry)
+                         { return (entry.getScope() == scope) && (entry.getScopeId() == scopeId); });
 }
 
 json_t *GetAIMemoryEntriesAsJson(uint32_t userId)

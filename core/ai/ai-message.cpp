@@ -55,8 +55,9 @@ AIMessage::AIMessage(uint32_t id, AIMessageType type, const wchar_t *title, cons
                      uint32_t sourceTaskId, const wchar_t *sourceTaskType, const wchar_t *spawnTaskData, uint32_t expirationMinutes)
     : m_id(id), m_guid(uuid::generate()), m_type(type), m_creationTime(time(nullptr)),
       m_expirationTime(m_creationTime + static_cast<int64_t>(expirationMinutes) * 60), m_sourceTaskId(sourceTaskId),
-      m_sourceTaskType(CutMessageText(sourceTaskType, TASK_TYPE_LIMIT)), m_relatedObjectId(relatedObjectId), m_title(CutMessageText(title, MESSAGE_TITLE_LIMIT)),
-      m_text((text != nullptr) ? text : L""), m_spawnTaskData((spawnTaskData != nullptr) ? spawnTaskData : L"")
+      m_sourceTaskType(CutMessageText(sourceTaskType, TASK_TYPE_LIMIT)), m_relatedObjectId(relatedObjectId),
+      m_title(CutMessageText(title, MESSAGE_TITLE_LIMIT)), m_text((text != nullptr) ? text : L""),
+      m_spawnTaskData((spawnTaskData != nullptr) ? spawnTaskData : L"")
 {
 }
 
@@ -216,7 +217,8 @@ json_t *AIMessage::toJson(uint32_t userId) const
    }
    const AIMessageRecipient *recipient = findRecipient(userId);
    json_object_set_new(json, "isInitiator", json_boolean((recipient != nullptr) && recipient->isInitiator));
-   json_object_set_new(json, "readTime", ((recipient != nullptr) && (recipient->readTime != 0)) ? MessageTimeJson(recipient->readTime) : json_null());
+   json_object_set_new(json, "readTime",
+                       ((recipient != nullptr) && (recipient->readTime != 0)) ? MessageTimeJson(recipient->readTime) : json_null());
    return json;
 }
 
@@ -226,9 +228,11 @@ bool AIMessage::saveToDatabase() const
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    bool success = DBBegin(hdb);
    db_statement_t *statement =
-       success ? DBPrepare(hdb, L"INSERT INTO ai_messages (id,message_guid,message_type,creation_time,expiration_time,source_task_id,"
-                                L"source_task_type,related_object_id,title,message_text,spawn_task_data,status) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
-               : nullptr;
+       success
+           ? DBPrepare(hdb,
+                       L"INSERT INTO ai_messages (id,message_guid,message_type,creation_time,expiration_time,source_task_id,"
+                       L"source_task_type,related_object_id,title,message_text,spawn_task_data,status) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
+           : nullptr;
    success = (statement != nullptr);
    if (success)
    {

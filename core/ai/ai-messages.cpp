@@ -312,7 +312,8 @@ std::string F_CreateAIMessage(json_t *arguments, uint32_t userId)
    std::string text = MessageTextArgument(arguments, "text");
    if (text.empty())
       return "Error: message text must be provided";
-   AIMessageType type = (strcasecmp(MessageTextArgument(arguments, "type").c_str(), "alert") == 0) ? AI_MESSAGE_ALERT : AI_MESSAGE_INFORMATIONAL;
+   AIMessageType type =
+       (strcasecmp(MessageTextArgument(arguments, "type").c_str(), "alert") == 0) ? AI_MESSAGE_ALERT : AI_MESSAGE_INFORMATIONAL;
    uint32_t objectId = static_cast<uint32_t>(LenientNumber(arguments, "relatedObjectId", 0));
    uint32_t minutes = static_cast<uint32_t>(LenientNumber(arguments, "expirationMinutes", DEFAULT_MESSAGE_MINUTES));
    uint32_t id = CreateAIMessage(type, WideOf(title).c_str(), WideOf(text).c_str(), userId, objectId, 0, nullptr, nullptr, minutes, false);
@@ -351,8 +352,9 @@ void InitAIMessageManager()
    ovlog_debug_tag(MESSAGES_DEBUG_TAG, 1, L"Initializing AI message manager");
    s_messageCounter.reload(LoadMessageCounter);
    LoadMessages();
-   s_cleanup.start(ConfigReadULong(L"AI.MessageCleanupInterval", 60) * 60, []() { CleanupExpiredAIMessages(); }, MESSAGES_DEBUG_TAG,
-                   L"AI message cleanup thread started", L"AI message cleanup thread stopped");
+   s_cleanup.start(
+       static_cast<uint64_t>(ConfigReadULong(L"AI.MessageCleanupInterval", 60)) * 60, []() { CleanupExpiredAIMessages(); },
+       MESSAGES_DEBUG_TAG, L"AI message cleanup thread started", L"AI message cleanup thread stopped");
    ovlog_debug_tag(MESSAGES_DEBUG_TAG, 1, L"AI message manager initialized");
 }
 

@@ -15,7 +15,7 @@ class AIPeriodicThread
 {
  public:
    // Starts the thread once; the first pass runs one interval after the start.
-   void start(uint32_t intervalSeconds, std::function<void()> pass, const wchar_t *debugTag, const wchar_t *startedText,
+   void start(uint64_t intervalSeconds, std::function<void()> pass, const wchar_t *debugTag, const wchar_t *startedText,
               const wchar_t *stoppedText);
    // Wakes the thread and waits for it to end.
    void stop();

@@ -84,16 +84,16 @@ const wchar_t *StatusLetter(AITaskState state)
 {
    switch (state)
    {
-      case AI_TASK_SCHEDULED:
-         return L"S";
-      case AI_TASK_RUNNING:
-         return L"R";
-      case AI_TASK_COMPLETED:
-         return L"C";
-      case AI_TASK_FAILED:
-         return L"F";
-      default:
-         return L"U";
+   case AI_TASK_SCHEDULED:
+      return L"S";
+   case AI_TASK_RUNNING:
+      return L"R";
+   case AI_TASK_COMPLETED:
+      return L"C";
+   case AI_TASK_FAILED:
+      return L"F";
+   default:
+      return L"U";
    }
 }
 
@@ -110,11 +110,11 @@ bool OwnerMayUseAssistant(uint32_t userId)
 void WriteExecutionLog(const AITask &task)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepare(hdb, (g_dbSyntax == DB_SYNTAX_TSDB)
-                                                  ? L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,"
-                                                    L"user_id,status,iteration,explanation) VALUES (?,to_timestamp(?),?,?,?,?,?,?)"
-                                                  : L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,"
-                                                    L"user_id,status,iteration,explanation) VALUES (?,?,?,?,?,?,?,?)");
+   db_statement_t *statement = DBPrepare(
+       hdb, (g_dbSyntax == DB_SYNTAX_TSDB) ? L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,"
+                                             L"user_id,status,iteration,explanation) VALUES (?,to_timestamp(?),?,?,?,?,?,?)"
+                                           : L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,"
+                                             L"user_id,status,iteration,explanation) VALUES (?,?,?,?,?,?,?,?)");
    if (statement != nullptr)
    {
       DBBind(statement, 1, DB_SQLTYPE_BIGINT, NextAITaskLogRecordId());
@@ -230,8 +230,9 @@ void ExecuteAITask(const std::shared_ptr<AITask> &task)
    {
       std::lock_guard<std::mutex> taskGuard(task->lock);
       task->state = AI_TASK_FAILED;
-      ovlog_debug_tag(AI_TASKS_DEBUG_TAG, 5, L"AI task [%u] \"%ls\" execution failed (user %u is disabled, deleted, or lost AI access rights)",
-                      task->id, task->description.c_str(), task->userId);
+      ovlog_debug_tag(AI_TASKS_DEBUG_TAG, 5,
+                      L"AI task [%u] \"%ls\" execution failed (user %u is disabled, deleted, or lost AI access rights)", task->id,
+                      task->description.c_str(), task->userId);
       WriteExecutionLog(*task);
       DeleteAITaskRow(task->id);
    }
@@ -288,8 +289,8 @@ int ScheduleDueAITasks()
 
 void StartAITaskScheduler()
 {
-   s_scheduler.start(30, []() { ScheduleDueAITasks(); }, AI_TASKS_DEBUG_TAG, L"AI task scheduler thread started",
-                     L"AI task scheduler thread stopped");
+   s_scheduler.start(
+       30, []() { ScheduleDueAITasks(); }, AI_TASKS_DEBUG_TAG, L"AI task scheduler thread started", L"AI task scheduler thread stopped");
 }
 
 void StopAITaskScheduler()

@@ -58,8 +58,8 @@ json_t *TaskTimeOrNever(int64_t seconds)
 void LoadAITasks()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result =
-       DBSelect(hdb, L"SELECT id,description,prompt,memento,last_execution_time,next_execution_time,iteration,user_id FROM ai_tasks ORDER BY id");
+   db_result_t *result = DBSelect(
+       hdb, L"SELECT id,description,prompt,memento,last_execution_time,next_execution_time,iteration,user_id FROM ai_tasks ORDER BY id");
    if (result != nullptr)
    {
       int count = DBGetNumRows(result);
@@ -97,16 +97,16 @@ void LoadAITaskCounters()
 {
    uint32_t lastTask = ConfigReadULong(L"AITask.LastTaskId", 0);
    s_lastTaskId = std::max(lastTask, static_cast<uint32_t>(ReadLargestAIRecordId(L"SELECT max(id) FROM ai_tasks")));
-   int64_t lastRecord = std::max(ConfigReadInt64(L"AITask.LastLogRecordId", 0),
-                                 ReadLargestAIRecordId(L"SELECT max(record_id) FROM ai_task_execution_log"));
+   int64_t lastRecord =
+       std::max(ConfigReadInt64(L"AITask.LastLogRecordId", 0), ReadLargestAIRecordId(L"SELECT max(record_id) FROM ai_task_execution_log"));
    s_lastLogRecordId = lastRecord + HAGetRecordIdGap();
 }
 } // namespace
 
 bool WriteAITaskRow(const AITask &task)
 {
-   static const wchar_t *const columns[] = {L"user_id", L"description", L"prompt", L"memento", L"last_execution_time", L"next_execution_time",
-                                            L"iteration", nullptr};
+   static const wchar_t *const columns[] = {
+       L"user_id", L"description", L"prompt", L"memento", L"last_execution_time", L"next_execution_time", L"iteration", nullptr};
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_statement_t *statement = DBPrepareMerge(hdb, L"ai_tasks", L"id", task.id, columns);
    bool success = false;
@@ -190,16 +190,16 @@ const char *AITaskStateName(AITaskState state)
 {
    switch (state)
    {
-      case AI_TASK_SCHEDULED:
-         return "SCHEDULED";
-      case AI_TASK_RUNNING:
-         return "RUNNING";
-      case AI_TASK_COMPLETED:
-         return "COMPLETED";
-      case AI_TASK_FAILED:
-         return "FAILED";
-      default:
-         return "UNKNOWN";
+   case AI_TASK_SCHEDULED:
+      return "SCHEDULED";
+   case AI_TASK_RUNNING:
+      return "RUNNING";
+   case AI_TASK_COMPLETED:
+      return "COMPLETED";
+   case AI_TASK_FAILED:
+      return "FAILED";
+   default:
+      return "UNKNOWN";
    }
 }
 
@@ -307,12 +307,12 @@ std::string F_DeleteAITask(json_t *arguments, uint32_t userId)
       return "Error: task_id parameter is required";
    switch (DeleteAITask(static_cast<uint32_t>(id), userId))
    {
-      case RCC_SUCCESS:
-         return "OK";
-      case RCC_ACCESS_DENIED:
-         return "Error: access denied";
-      default:
-         return "Error: AI task not found";
+   case RCC_SUCCESS:
+      return "OK";
+   case RCC_ACCESS_DENIED:
+      return "Error: access denied";
+   default:
+      return "Error: AI task not found";
    }
 }
 

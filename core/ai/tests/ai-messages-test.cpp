@@ -45,16 +45,18 @@ class AIMessageTest : public testing::Test
    static uint32_t Created(const std::string &result)
    {
       json_t *json = json_loads(result.c_str(), 0, nullptr);
-      uint32_t id = json_is_true(json_object_get(json, "success")) ? static_cast<uint32_t>(json_integer_value(json_object_get(json, "messageId"))) : 0;
+      uint32_t id = json_is_true(json_object_get(json, "success"))
+                        ? static_cast<uint32_t>(json_integer_value(json_object_get(json, "messageId")))
+                        : 0;
       json_decref(json);
       EXPECT_NE(id, 0u) << result;
       return id;
    }
    static uint32_t Request(uint32_t userId, const std::string &extra = "")
    {
-      return Created(CallAIFunctionAs("create-approval-request",
-                                      (R"({"title": "Restart core-1", "text": "Restarts the service", "taskPrompt": "Restart it")" + extra + "}").c_str(),
-                                      userId));
+      return Created(CallAIFunctionAs(
+          "create-approval-request",
+          (R"({"title": "Restart core-1", "text": "Restarts the service", "taskPrompt": "Restart it")" + extra + "}").c_str(), userId));
    }
    static uint32_t U(uint32_t value) { return value; }
 };
@@ -63,8 +65,8 @@ TEST_F(AIMessageTest, FunctionsGiveTypesExpiryDefaultsAndCutTitles)
 {
    uint32_t plain = GetAIAgentWorld().plainUser;
    uint32_t alert = Created(CallAIFunctionAs("create-ai-message", R"({"title": "Disk", "text": "Full", "type": "ALERT"})", plain));
-   uint32_t note =
-       Created(CallAIFunctionAs("create-ai-message", ("{\"title\": \"" + std::string(300, 'T') + R"(", "text": "x", "type": "memo"})").c_str(), plain));
+   uint32_t note = Created(CallAIFunctionAs(
+       "create-ai-message", ("{\"title\": \"" + std::string(300, 'T') + R"(", "text": "x", "type": "memo"})").c_str(), plain));
    uint32_t request = Request(plain);
    EXPECT_EQ(GetAIMessage(alert)->getType(), AI_MESSAGE_ALERT);
    EXPECT_EQ(GetAIMessage(note)->getType(), AI_MESSAGE_INFORMATIONAL);

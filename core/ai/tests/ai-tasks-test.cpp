@@ -52,14 +52,18 @@ class AITaskTest : public testing::Test
       json_decref(body);
       return text;
    }
-   static std::wstring RowCount(uint32_t id) { return QueryValue((L"SELECT count(*) FROM ai_tasks WHERE id=" + std::to_wstring(id)).c_str()); }
+   static std::wstring RowCount(uint32_t id)
+   {
+      return QueryValue((L"SELECT count(*) FROM ai_tasks WHERE id=" + std::to_wstring(id)).c_str());
+   }
 };
 
 TEST_F(AITaskTest, ReportReschedulesWithItsMementoUntilCompleted)
 {
    std::shared_ptr<AITask> task = NewTask(GetAIAgentWorld().plainUser, Later());
    ASSERT_NE(task, nullptr);
-   QueueAIAnswers({R"(Report follows: {"completed": false, "next_execution_time": 3600, "memento": {"done": [1, 2]}, "instructions": "Check the rest", "explanation": "half done"} trailing words)"});
+   QueueAIAnswers(
+       {R"(Report follows: {"completed": false, "next_execution_time": 3600, "memento": {"done": [1, 2]}, "instructions": "Check the rest", "explanation": "half done"} trailing words)"});
    int64_t before = time(nullptr);
    ExecuteAITask(task);
    int64_t after = time(nullptr);
@@ -80,8 +84,9 @@ TEST_F(AITaskTest, ReportReschedulesWithItsMementoUntilCompleted)
    EXPECT_EQ(task->nextExecutionTime, 0);
    EXPECT_EQ(RowCount(task->id), L"0");
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM ai_task_execution_log WHERE task_id=" + std::to_wstring(task->id)).c_str()), L"2");
-   EXPECT_EQ(QueryValue((L"SELECT status FROM ai_task_execution_log WHERE task_id=" + std::to_wstring(task->id) + L" AND iteration=2").c_str()),
-             L"C");
+   EXPECT_EQ(
+       QueryValue((L"SELECT status FROM ai_task_execution_log WHERE task_id=" + std::to_wstring(task->id) + L" AND iteration=2").c_str()),
+       L"C");
    EXPECT_NE(F_AITaskList(nullptr, GetAIAgentWorld().plainUser).find("\"status\":\"COMPLETED\""), std::string::npos);
 }
 
@@ -156,8 +161,9 @@ TEST_F(AITaskTest, CountersContinueAboveTheTablesAfterARestart)
 {
    ExecuteSQL(L"INSERT INTO ai_tasks (id,description,prompt,memento,last_execution_time,next_execution_time,iteration,user_id) "
               L"VALUES (5000,'Kept','Go on','',0,2000000000,3,0)");
-   ExecuteSQL(L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,user_id,status,iteration,explanation) "
-              L"VALUES (9000,0,5000,'Kept',0,'S',3,'')");
+   ExecuteSQL(
+       L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,user_id,status,iteration,explanation) "
+       L"VALUES (9000,0,5000,'Kept',0,'S',3,'')");
    ConfigWriteUInt32(L"AITask.LastTaskId", 3, true, false, true);
    InitAITasks();
    std::shared_ptr<AITask> kept = FindAITask(5000);
