@@ -110,11 +110,10 @@ bool OwnerMayUseAssistant(uint32_t userId)
 void WriteExecutionLog(const AITask &task)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepare(
-       hdb, (g_dbSyntax == DB_SYNTAX_TSDB) ? L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,"
-                                             L"user_id,status,iteration,explanation) VALUES (?,to_timestamp(?),?,?,?,?,?,?)"
-                                           : L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,"
-                                             L"user_id,status,iteration,explanation) VALUES (?,?,?,?,?,?,?,?)");
+   // The table keeps seconds in an integer column on every dialect, as the
+   // housekeeper reads it, TimescaleDB included.
+   db_statement_t *statement = DBPrepare(hdb, L"INSERT INTO ai_task_execution_log (record_id,execution_timestamp,task_id,task_description,"
+                                              L"user_id,status,iteration,explanation) VALUES (?,?,?,?,?,?,?,?)");
    if (statement != nullptr)
    {
       DBBind(statement, 1, DB_SQLTYPE_BIGINT, NextAITaskLogRecordId());
