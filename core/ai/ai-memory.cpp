@@ -10,6 +10,7 @@
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-security-system-rights.h"
 #include "ovcore-security-users.h"
 
 #include <ovcp-fields.h>

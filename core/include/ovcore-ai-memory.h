@@ -33,9 +33,6 @@ enum AIMemoryScope : int
 };
 constexpr AIMemoryScope AI_MEMORY_SCOPE_GLOBAL = AI_MEMORY_SCOPE_ENVIRONMENT;
 
-// Bit 60 of the system rights.
-constexpr uint64_t SYSTEM_ACCESS_MANAGE_AI_MEMORY = UINT64_C(0x1000000000000000);
-
 class AIMemoryEntry
 {
  public:
