@@ -1,14 +1,15 @@
 // Start-up of the AI assistant: the functions and the disabled lists first,
 // so the functions stay callable through MCP also when no model is
 // configured; then the providers, and only with a default provider the
-// settings, the parts that need a model, the pool "AI-TASKS" and the
-// component "AI-ASSISTANT". The library registers its AI-tool scripts
+// settings, the parts that need a model, the pool "AI-TASKS" with the
+// AI task scheduler and the component "AI-ASSISTANT". The library registers its AI-tool scripts
 // itself whenever it loads a script.
 #include "ai-debug-tags.h"
 #include "ovcore-ai-functions.h"
 #include "ovcore-ai-guard.h"
 #include "ovcore-ai-providers.h"
 #include "ovcore-ai-skills.h"
+#include "ovcore-ai-tasks.h"
 #include "ovcore-ai.h"
 #include "ovcore-kernel-components.h"
 #include "ovcore-kernel-config.h"
@@ -69,7 +70,7 @@ bool InitAIAssistant()
    }
    LoadAIDisabledItems();
    ovlog_debug_tag(AI_ASSISTANT_DEBUG_TAG, 2, L"%d global functions registered", static_cast<int>(GetAIFunctionCount()));
-   ovlog_debug_tag(AI_ASSISTANT_DEBUG_TAG, 2, L"%d skills registered", static_cast<int>(GetAISkillNames().size()));
+   ovlog_debug_tag(AI_ASSISTANT_DEBUG_TAG, 2, L"%d skills registered", static_cast<int>(GetAISkillCount()));
 
    ConfigureLLMProviders(g_serverConfig);
    if (GetDefaultLLMProvider() == nullptr)
@@ -92,9 +93,9 @@ bool InitAIAssistant()
    InitAIOperators();
    if (s_aiTaskPool == nullptr)
       s_aiTaskPool = ThreadPoolCreate(L"AI-TASKS", ConfigReadInt(L"ThreadPool.AITasks.BaseSize", 4), ConfigReadInt(L"ThreadPool.AITasks.MaxSize", 16));
+   StartAITaskScheduler();
    RegisterComponent(L"AI-ASSISTANT");
    ovlog_write_tag(OVLOG_INFO, AI_ASSISTANT_DEBUG_TAG, L"AI assistant initialized");
    return true;
 }
 
-void ShutdownAIMessageManager() {}

@@ -1,10 +1,12 @@
-// The global functions of the assistant itself: the skill list, AI task
-// registration, the server's version, provider statistics and the server
-// log; and the scheduled task that runs a prompt.
+// The global functions of the assistant itself: the skill list, AI tasks
+// (registration, list, deletion), AI messages and approval requests, the
+// server's version, provider statistics and the server log; and the
+// scheduled task that runs a prompt.
 #include "ai-debug-tags.h"
 #include "ai-prompts.h"
 #include "ovcore-ai-chats.h"
 #include "ovcore-ai-functions.h"
+#include "ovcore-ai-messages.h"
 #include "ovcore-ai-providers.h"
 #include "ovcore-ai-skills.h"
 #include "ovcore-ai-tasks.h"
@@ -100,6 +102,28 @@ void RegisterAIBuiltInFunctions()
        {}, [](json_t *, uint32_t) { return GetLLMProviderStatsAsJson(); }, true);
    RegisterAIAssistantFunction("write-log-message", "Write message to Orvane server log.", {{"message", "log message text"}},
                                WriteLogFunction);
+   RegisterAIAssistantFunction("ai-task-list", "Get list of registered AI tasks.", {}, F_AITaskList, true);
+   RegisterAIAssistantFunction("delete-ai-task", "Delete AI task.", {{"task_id", "ID of the task to delete", "integer"}}, F_DeleteAITask);
+   RegisterAIAssistantFunction(
+       "create-ai-message",
+       "Create an informational message or alert for the user to review later. Use this when you want to communicate findings, reports, or "
+       "analysis results to the user without blocking the current task execution.",
+       {{"title", "Short title for the message (max 255 chars)"},
+        {"text", "Full message content"},
+        {"type", "Message type: 'informational' or 'alert'"},
+        {"relatedObjectId", "Optional: ID of related Orvane object", "integer"},
+        {"expirationMinutes", "Optional: minutes until message expires (default 7 days)", "integer"}},
+       F_CreateAIMessage, true);
+   RegisterAIAssistantFunction(
+       "create-approval-request",
+       "Create an approval request that, when approved by the user, spawns a new AI task. Use this when you identify an action that requires "
+       "user authorization before execution, such as service restarts, configuration changes, or potentially disruptive operations.",
+       {{"title", "Short title describing what needs approval (max 255 chars)"},
+        {"text", "Full description of what will happen on approval"},
+        {"taskPrompt", "The prompt for the AI task to execute when approved"},
+        {"relatedObjectId", "Optional: ID of related Orvane object", "integer"},
+        {"expirationMinutes", "Optional: minutes until request expires (default 24 hours)", "integer"}},
+       F_CreateApprovalRequest, true);
 }
 
 void ExecuteAIAgentTask(const std::shared_ptr<ScheduledTaskParameters> &parameters)

@@ -581,13 +581,3 @@ void Chat::clear()
    LockGuardT<Mutex> usageGuard(m_usageLock);
    m_contextUsage = AIContextUsage();
 }
-
-std::string Chat::loadSkill(const char *name)
-{
-   return std::string("Error: skill \"") + name + "\" not found";
-}
-
-std::string Chat::delegateToSkill(const char *name, const char *)
-{
-   return std::string("Error: skill \"") + name + "\" not found";
-}

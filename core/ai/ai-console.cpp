@@ -1,15 +1,24 @@
-// The AI assistant's console listings: memory entries and AI operators (so
-// far empty), the configured providers and the provider slots.
+// The AI assistant's console listings: memory entries (pending ones
+// marked), AI operators (so far empty), the configured providers and the
+// provider slots.
 #include "ovcore-ai-console.h"
+#include "ovcore-ai-memory.h"
 #include "ovcore-ai-providers.h"
 
 #include <ovsrvconsole.h>
+#include <ovtext.h>
 
 void ShowAIMemory(ServerConsole *console)
 {
    console->printf(L" %-6ls | %-11ls | %-8ls | %-6ls | %-20ls | %-40ls\n", L"ID", L"Scope", L"Scope ID", L"Source", L"Updated", L"Title");
    console->write(L"--------+-------------+----------+--------+----------------------+------------------------------------------\n");
-   console->printf(L"\n%d entries\n\n", 0);
+   std::vector<std::shared_ptr<AIMemoryEntry>> entries = GetAIMemoryEntries();
+   wchar_t updated[64];
+   for (const auto &entry : entries)
+      console->printf(L" %-6u | %-11hs | %-8u | %-6ls | %-20ls | %hs%ls%ls\n", entry->getId(), AIMemoryScopeName(entry->getScope()),
+                      entry->getScopeId(), entry->isCreatedByModel() ? L"model" : L"human", FormatTimestamp(static_cast<time_t>(entry->getUpdatedAt()), updated),
+                      entry->getTitle().c_str(), entry->isLocked() ? L" [locked]" : L"", entry->isPending() ? L" [pending]" : L"");
+   console->printf(L"\n%d entries\n\n", static_cast<int>(entries.size()));
 }
 
 void ShowAIOperators(ServerConsole *console)

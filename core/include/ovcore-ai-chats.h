@@ -85,11 +85,15 @@ class Chat
    bool isInteractive() const { return m_interactive; }
    uint32_t getBoundIncidentId() const { return m_boundIncident; }
    void setProviderSlot(const char *slot);
+   // What memory entries written in this chat name as their source:
+   // 'C' the chat itself, 'T' an AI task, 'O' an AI operator.
    void setMemorySource(char type, uint32_t id)
    {
       m_memorySourceType = type;
       m_memorySourceId = id;
    }
+   char getMemorySourceType() const { return m_memorySourceType; }
+   uint32_t getMemorySourceId() const { return m_memorySourceId; }
    AIContextUsage getContextUsage() const;
    const char *getCurrentFunction() const { return m_currentFunction; }
    const std::string &getLastError() const { return m_lastError; }
@@ -129,7 +133,9 @@ class Chat
    // The outcome once (malloc; the caller frees it), or null.
    char *takeAsyncResult();
    char *takeAsyncErrorMessage();
-   // Until skills are built no skill exists.
+   // The skill's prompt with its functions added to this chat; or the
+   // final answer of a background chat the skill ran the task in. Failures
+   // come back as text beginning with "Error:".
    std::string loadSkill(const char *name);
    std::string delegateToSkill(const char *name, const char *task);
 

@@ -1,6 +1,5 @@
 // The AI task execution log's record counter, saved by the kernel as
-// "AITask.LastLogRecordId". Until tasks run it stands where the last saved
-// value left it.
+// "AITask.LastLogRecordId"; it starts above the log's largest record id.
 //
 // Thread-safety: any thread.
 #pragma once

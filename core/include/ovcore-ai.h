@@ -32,7 +32,7 @@ ThreadPool *GetAITaskThreadPool();
 void AddAIAssistantPrompt(const char *text);
 bool AddAIAssistantPromptFromFile(const wchar_t *fileName);
 const std::vector<std::string> &GetAIAssistantPrompts();
-// Until memory, tasks, messages and operators are built their start-ups do nothing.
+// The parts that need a model; operators do nothing yet.
 void InitAIMemory();
 void InitAITasks();
 void InitAIMessageManager();
@@ -40,6 +40,10 @@ void InitAIOperators();
 void LoadChatBots();
 void ShutdownChatBots();
 void ShutdownAIMessageManager();
+// The AI task scheduler thread: started once with the assistant, joined
+// at shutdown (it ends when the shutdown is signalled).
+void StartAITaskScheduler();
+void StopAITaskScheduler();
 
 // One request through a temporary background chat on the slot (null:
 // "background"): a new UTF-8 answer the caller frees (MemFree), or null.

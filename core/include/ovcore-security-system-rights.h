@@ -60,4 +60,5 @@
 #define SYSTEM_ACCESS_AI_OPERATORS             UINT64_C(0x400000000000000)
 // Scripts run for the user may send HTTP requests of their own.
 #define SYSTEM_ACCESS_SCRIPT_HTTP_REQUESTS     UINT64_C(0x800000000000000)
+#define SYSTEM_ACCESS_MANAGE_AI_MEMORY         UINT64_C(0x1000000000000000)
 // clang-format on

@@ -108,6 +108,7 @@ static void StopWriters()
 static void StopServices()
 {
    ShutdownAIMessageManager();
+   StopAITaskScheduler();
    ShutdownRestAPI();
    ThreadJoin(g_serverThreads.statCollector);
    StopPackageDeploymentManager();

@@ -60,7 +60,7 @@ void ClientSession::modifyAiMemoryEntry(const OVCPMessage &request)
          sendResult(request.getId(), RCC_INVALID_ARGUMENT);
          return;
       }
-      rcc = CreateAIMemoryEntry(scope, request.getFieldAsUInt32(VID_AI_MEMORY_SCOPE_ID), title.c_str(), content.c_str(),
+      rcc = CreateAIMemoryEntry(static_cast<AIMemoryScope>(scope), request.getFieldAsUInt32(VID_AI_MEMORY_SCOPE_ID), title.c_str(), content.c_str(),
                                 request.getFieldAsBoolean(VID_LOCKED), false, getUserId(), &entryId, &errorText);
    }
 

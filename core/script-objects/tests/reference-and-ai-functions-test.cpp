@@ -108,9 +108,9 @@ uint32_t AITaskOwner(uint32_t taskId)
    OVCPMessage message;
    FillAIAgentTaskListMessage(&message, 0);
    uint32_t count = message.getFieldAsUInt32(VID_NUM_ELEMENTS);
-   for (uint32_t i = 0, fieldId = VID_LIST_BASE; i < count; i++, fieldId += 10)
+   for (uint32_t i = 0, fieldId = VID_LIST_BASE; i < count; i++, fieldId += 20)
       if (message.getFieldAsUInt32(fieldId) == taskId)
-         return message.getFieldAsUInt32(fieldId + 2);
+         return message.getFieldAsUInt32(fieldId + 1);
    return 0xFFFFFFFF;
 }
 } // namespace

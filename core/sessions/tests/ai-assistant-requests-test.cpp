@@ -9,6 +9,7 @@
 #include "core-db-environment.h"
 #include "fake-llm-server.h"
 
+#include <ovcore-ai-memory.h>
 #include <ovcore-ai-providers.h>
 #include <ovcore-kernel-components.h>
 
@@ -34,7 +35,7 @@ class AIAssistantRequestTest : public AIRequestFixture
       s_assisted = NewUser(L"ai-assisted", SYSTEM_ACCESS_AI_ASSISTANT);
       s_otherAssisted = NewUser(L"ai-other", SYSTEM_ACCESS_AI_ASSISTANT);
       s_taskManager = NewUser(L"ai-tasks", SYSTEM_ACCESS_MANAGE_AI_TASKS);
-      s_configurer = NewUser(L"ai-config", SYSTEM_ACCESS_AI_CONFIGURATION);
+      s_configurer = NewUser(L"ai-config", SYSTEM_ACCESS_AI_CONFIGURATION | SYSTEM_ACCESS_MANAGE_AI_MEMORY);
    }
 
    static uint32_t NewChat(RecordingClientSession &session)
@@ -70,7 +71,7 @@ class AIAssistantRequestTest : public AIRequestFixture
       EXPECT_EQ(Rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
       std::wstring ids;
       for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
-         ids += std::to_wstring(reply->getFieldAsUInt32(VID_LIST_BASE + 10 * i)) + L" ";
+         ids += std::to_wstring(reply->getFieldAsUInt32(VID_LIST_BASE + 20 * i)) + L" ";
       return ids;
    }
 
@@ -94,11 +95,11 @@ class AIAssistantRequestTest : public AIRequestFixture
       char text[128];
       for (uint32_t i = 0; i < reply->getFieldAsUInt32(VID_NUM_ELEMENTS); i++)
       {
-         uint32_t base = VID_LIST_BASE + 10 * i;
+         uint32_t base = VID_LIST_BASE + 20 * i;
          listed += reply->getFieldAsUtf8String(base + 3, text, sizeof(text));
          listed += "=";
          listed += reply->getFieldAsUtf8String(base + 4, text, sizeof(text));
-         listed += reply->getFieldAsBoolean(base + 5) ? " (locked); " : "; ";
+         listed += reply->getFieldAsBoolean(base + 11) ? " (locked); " : "; ";
       }
       return listed;
    }
@@ -193,7 +194,7 @@ TEST_F(AIAssistantRequestTest, TasksAreSeenAndDeletedByTheirOwnerOrATaskManager)
    EXPECT_EQ(remove(*other, ownTask), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(remove(*owner, managerTask), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_INVALID_TASK_ID));
+   EXPECT_EQ(remove(*owner, ownTask), static_cast<uint32_t>(RCC_NO_SUCH_AI_INSTANCE));
    EXPECT_EQ(remove(*manager, managerTask), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(ListedTaskIds(*manager), L"");
 }
@@ -220,8 +221,9 @@ TEST_F(AIAssistantRequestTest, MemoryEntriesKeepToTheirScopeTitleAndLock)
    ASSERT_EQ(Rcc(created), static_cast<uint32_t>(RCC_SUCCESS));
    uint32_t mine = created->getFieldAsUInt32(VID_RECORD_ID);
 
-   auto duplicate = ChangeMemory(*other, 0, newEntry(0, 0, "Mine", false));
-   EXPECT_EQ(Rcc(duplicate), static_cast<uint32_t>(RCC_INVALID_ARGUMENT));
+   EXPECT_EQ(Rcc(ChangeMemory(*other, 0, newEntry(0, 0, "Site", false))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   auto duplicate = ChangeMemory(*owner, 0, newEntry(1, s_assisted, "MINE", false));
+   EXPECT_EQ(Rcc(duplicate), static_cast<uint32_t>(RCC_EVENT_NAME_EXISTS));
    EXPECT_TRUE(duplicate->isFieldExist(VID_ERROR_TEXT));
    EXPECT_EQ(ListedMemory(*owner), "Mine=keeps backups on \"tape\"; ");
    EXPECT_EQ(ListedMemory(*other), "");
@@ -235,12 +237,14 @@ TEST_F(AIAssistantRequestTest, MemoryEntriesKeepToTheirScopeTitleAndLock)
 
    EXPECT_EQ(Rcc(ChangeMemory(*configurer, mine, [](OVCPMessage &m) { m.setField(VID_LOCKED, true); })),
              static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(Rcc(ChangeMemory(*owner, mine, contentOnly("unlocked again"))), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(Rcc(ChangeMemory(*owner, mine, [](OVCPMessage &m) { m.setField(VID_LOCKED, false); })), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(ListedMemory(*configurer), "Mine=keeps backups on disk (locked); ");
+   // A lock holds the model back; the entry's owner may still change it.
+   EXPECT_EQ(Rcc(ChangeMemory(*owner, mine, contentOnly("keeps backups offsite"))), static_cast<uint32_t>(RCC_SUCCESS));
 
    auto remove = [](RecordingClientSession &session, uint32_t entryId)
    { return Rcc(Ask(session, &ClientSession::deleteAiMemoryEntry, [&](OVCPMessage &m) { m.setField(VID_RECORD_ID, entryId); })); };
-   EXPECT_EQ(remove(*owner, mine), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_EQ(remove(*other, mine), static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_EQ(remove(*configurer, mine), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(ListedMemory(*configurer), "");
 }
