@@ -1,10 +1,7 @@
-// Loading of the business layer at activation: physical links and the asset schema, neither of
-// which loads anything yet.
+// Loading of the business layer at activation: physical links, which load nothing yet.
 #include "ovcore-business.h"
 
 bool LoadPhysicalLinks()
 {
    return true;
 }
-
-void LoadAssetManagementSchema() {}
