@@ -14,6 +14,8 @@
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup.h>
 
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
 
@@ -89,6 +91,27 @@ TEST_F(AssetProperties, PropertiesAndTheLastChangeComeBackAfterARestart)
    EXPECT_EQ(loaded->getLastUpdateTimestamp(), changed);
    EXPECT_EQ(loaded->getLastUpdateUserId(), 12u);
    EXPECT_NE(loaded->getLinkedObjectId(), 0u);
+}
+
+TEST_F(AssetProperties, TheMessageFormCarriesTheLinkWhichAGenericModificationLeavesAlone)
+{
+   auto node = Insert(std::make_shared<Node>(L"server", Address(L"10.0.0.1"), 0));
+   auto asset = Insert(std::make_shared<Asset>(L"desk"));
+   ASSERT_EQ(asset->setProperty(L"note", L"spare", 5).first, static_cast<uint32_t>(RCC_SUCCESS));
+   LinkAsset(asset.get(), node.get(), L"PSU-1", nullptr);
+   OVCPMessage msg;
+   asset->fillMessage(&msg, 0, true);
+   EXPECT_EQ(msg.getFieldAsUInt32(VID_NEW_ASSET_LINKED_OBJECT_ID), node->getId());
+   wchar_t text[64];
+   EXPECT_STREQ(msg.getFieldAsString(VID_SERIAL_NUMBER, text, 64), L"PSU-1");
+   EXPECT_EQ(msg.getFieldAsUInt32(VID_LAST_UPDATE_UID), 5u);
+   EXPECT_EQ(msg.getFieldAsUInt32(VID_NUM_ASSET_PROPERTIES), 1u);
+   EXPECT_STREQ(msg.getFieldAsString(VID_ASSET_PROPERTIES_BASE + 1, text, 64), L"spare");
+
+   OVCPMessage change;
+   change.setField(VID_NEW_ASSET_LINKED_OBJECT_ID, static_cast<uint32_t>(0));
+   EXPECT_EQ(asset->modifyFromMessage(change, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_TRUE(asset->isLinkedToComponent(node->getId(), L"PSU-1")) << "links change through LinkAsset and UnlinkAsset only";
 }
 
 TEST_F(AssetProperties, AutofillTakesTheNodesValuesAndRunsScriptsOnIt)
