@@ -2,9 +2,10 @@
 // create, update and delete.
 #include "ovcore-business-asset-schema-messages.h"
 
+#include "business-service-internal.h"
+
 #include <ovcp-fields.h>
 #include <ovcp.h>
-#include <ovheap.h>
 
 #include <vector>
 
@@ -13,14 +14,6 @@ namespace
 // Including the terminator, as the name column holds it.
 constexpr size_t ATTRIBUTE_NAME_SIZE = 64;
 constexpr uint32_t ATTRIBUTE_FIELD_SPAN = 256;
-
-String RequestText(const OVCPMessage &request, uint32_t fieldId)
-{
-   wchar_t *text = request.getFieldAsString(fieldId);
-   String result((text != nullptr) ? text : L"");
-   MemFree(text);
-   return result;
-}
 
 String RequestedName(const OVCPMessage &request)
 {
@@ -31,12 +24,12 @@ String RequestedName(const OVCPMessage &request)
 // Everything but the name, which a request never changes.
 void ReadDefinition(const OVCPMessage &request, AssetAttribute *attribute)
 {
-   attribute->displayName = RequestText(request, VID_DISPLAY_NAME);
+   attribute->displayName = MessageFieldText(request, VID_DISPLAY_NAME);
    attribute->dataType = static_cast<AMDataType>(request.getFieldAsUInt32(VID_AM_DATA_TYPE));
    attribute->isMandatory = request.getFieldAsBoolean(VID_AM_MANDATORY);
    attribute->isUnique = request.getFieldAsBoolean(VID_AM_UNIQUE);
    attribute->isHidden = request.getFieldAsBoolean(VID_IS_SYSTEM);
-   SetAssetAttributeScript(attribute, RequestText(request, VID_SCRIPT));
+   SetAssetAttributeScript(attribute, MessageFieldText(request, VID_SCRIPT));
    attribute->rangeMin = request.getFieldAsInt32(VID_AM_RANGE_MIN);
    attribute->rangeMax = request.getFieldAsInt32(VID_AM_RANGE_MAX);
    attribute->systemType = static_cast<AMSystemType>(request.getFieldAsUInt32(VID_AM_SYSTEM_TYPE));
