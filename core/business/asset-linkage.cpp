@@ -6,6 +6,7 @@
 #include "ovcore-business-assets.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-objects-pollable.h"
 
 #include "asset-linkage-lock.h"
 
@@ -210,3 +211,5 @@ void UpdateAssetLinkage(NetObj *object, bool macMatchAllowed)
    ovlog_debug_tag(ASSET_LINK_TAG, 6, L"UpdateAssetLinkage(%ls [%u]): cannot get serial number from object", object->getName(), object->getId());
    MatchByMacAddress(object, macAttribute, macMatchAllowed);
 }
+
+static const bool s_pollLinkageRegistered = (SetAssetLinkageHook(UpdateAssetLinkage), true);

@@ -12,7 +12,9 @@
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
 #include <ovcore-business-assets.h>
+#include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-interface.h>
+#include <ovcore-nodes-poller-info.h>
 #include <ovcore-nodes-node.h>
 
 #include <ovrcc.h>
@@ -158,6 +160,20 @@ TEST_F(AssetLinkagePoll, WithoutTheAttributeAPathNeedsALinkMadeByHandStays)
    EventRecorder events;
    UpdateAssetLinkage(withSerial.get(), true);
    EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(AssetLinkagePoll, AnAccessPointsConfigurationPollLinksAndFillsItsAsset)
+{
+   RegisterAssetAttribute({.name = L"vendor", .systemType = AMSystemType::VENDOR});
+   uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0x21};
+   auto accessPoint = Insert(std::make_shared<AccessPoint>(L"ap", 1, MacAddress(mac, 6)));
+   accessPoint->updateInfo(L"Radiant", L"AP-7", L"");
+   auto asset = AssetWith(L"ap asset", nullptr, L"02:00:00:00:00:21");
+   PollerInfo poller(PollType::CONFIGURATION, accessPoint);
+   accessPoint->configurationPoll(&poller, nullptr, 0);
+   EXPECT_EQ(accessPoint->getAssetId(), asset->getId()) << "matched by its MAC address";
+   ASSERT_NE(asset->getProperty(L"vendor"), nullptr);
+   EXPECT_STREQ(asset->getProperty(L"vendor")->cstr(), L"Radiant");
 }
 
 TEST_F(AssetLinkagePoll, ConcurrentPollsAndLinkRequestsLeaveOneAssetPerObject)
