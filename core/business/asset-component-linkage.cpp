@@ -63,7 +63,7 @@ void ResolveClaim(NetObj *node, Asset *asset, const wchar_t *serial)
                           holder->getName());
       return;
    }
-   if (toComponent && holderIsNode && !holderSerials->contains(asset->getLinkedComponentId()))
+   if (toComponent && holderIsNode && !holderSerials->contains(serial))
    {
       ovlog_debug_tag(ASSET_LINK_TAG, 6, L"UpdateComponentAssetLinkage(%ls [%u]): component %ls moved from node %ls [%u]", node->getName(),
                       node->getId(), serial, holder->getName(), holder->getId());
