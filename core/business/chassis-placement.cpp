@@ -2,13 +2,14 @@
 // XML the chassis stores.
 #include "ovcore-business-physical-placement.h"
 
+#include <ovjson.h>
 #include <ovrcc.h>
 #include <ovuuid.h>
 
 #include <jansson.h>
 #include <pugixml.hpp>
 
-#include <sstream>
+#include <cstdio>
 
 namespace
 {
@@ -49,17 +50,29 @@ uint32_t ValidateChassisPlacementJson(json_t *json)
    return RCC_SUCCESS;
 }
 
+// The image as a GUID, the null GUID for anything that is not one.
+static uuid ImageOf(json_t *json)
+{
+   json_t *image = json_object_get(json, "image");
+   uuid_t parsed;
+   return (json_is_string(image) && _uuid_parseA(json_string_value(image), parsed)) ? uuid::parseA(json_string_value(image)) : uuid();
+}
+
 std::string ChassisPlacementToXml(json_t *json)
 {
-   pugi::xml_document document;
-   pugi::xml_node root = document.append_child("placement");
-   const char *image = json_string_value(json_object_get(json, "image"));
-   root.append_child("image").text().set((image != nullptr) ? image : "");
-   for (const PlacementElement &e : NUMERIC_ELEMENTS)
-      root.append_child(e.element).text().set(static_cast<long long>(json_integer_value(json_object_get(json, e.member))));
-   std::ostringstream text;
-   document.save(text, "", pugi::format_raw | pugi::format_no_declaration);
-   return text.str();
+   char image[64];
+   ImageOf(json).toStringA(image);
+   int values[9];
+   for (size_t i = 0; i < 9; i++)
+      values[i] = static_cast<int>(json_integer_or(json_object_get(json, NUMERIC_ELEMENTS[i].member), 0));
+   char text[1024];
+   snprintf(text, sizeof(text),
+            "<placement>\n   <image>%s</image>\n   <height>%d</height>\n   <heightUnits>%d</heightUnits>\n   <width>%d</width>\n"
+            "   <widthUnits>%d</widthUnits>\n   <positionHeight>%d</positionHeight>\n   <positionHeightUnits>%d</positionHeightUnits>\n"
+            "   <positionWidth>%d</positionWidth>\n   <positionWidthUnits>%d</positionWidthUnits>\n   <oritentaiton>%d</oritentaiton>\n"
+            "</placement>\n",
+            image, values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7], values[8]);
+   return std::string(text);
 }
 
 json_t *ChassisPlacementFromXml(const char *xml)

@@ -84,7 +84,7 @@ json_t *ObservationPoint::toJson(uint32_t flags)
 void ObservationPoint::prepareForDeletion()
 {
    ovlog_debug_tag(L"obj.lifecycle", 4, L"ObservationPoint::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish", name, id);
-   while (getPollState(0).isPending())
+   while (getPollState(0).isPendingElsewhere())
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
    ovlog_debug_tag(L"obj.lifecycle", 4, L"ObservationPoint::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);
    DeleteObservationPointHosts(id);

@@ -1,5 +1,6 @@
-// An object's place in a rack or chassis as JSON: a change checked whole against the container
-// and its height in units, then committed member by member.
+// An object's place in a rack or chassis as JSON: a change checked whole
+// against the container and the extent its rack allows, then committed
+// member by member.
 #include "ovcore-business-physical-placement.h"
 #include "ovcore-business-rack.h"
 #include "ovcore-objects-lookup.h"
@@ -9,7 +10,7 @@
 
 #include <jansson.h>
 
-json_t *PhysicalPlacementToJson(const PhysicalPlacement &placement)
+json_t *PhysicalPlacementToJson(const PhysicalPlacementRef &placement)
 {
    json_t *json = json_object();
    json_object_set_new(json, "containerId", json_integer(placement.containerId));
@@ -21,15 +22,30 @@ json_t *PhysicalPlacementToJson(const PhysicalPlacement &placement)
    return json;
 }
 
-// An integer member in [low, high]; an absent one keeps *value.
-static bool ReadBoundedInteger(json_t *json, const char *member, int64_t low, int64_t high, int64_t *value)
+bool IsValidRackExtent(int position, int height, int rackHeight, bool topBottomNumbering)
+{
+   if ((position <= 0) || (position > rackHeight))
+      return false;
+   return topBottomNumbering ? (position + height <= rackHeight + 1) : (position >= height);
+}
+
+// An integer member in [low, high], null reading as nullValue when
+// nullAllowed; an absent one keeps *value.
+static bool ReadInteger(json_t *json, const char *member, bool nullAllowed, int64_t nullValue, int64_t low, int64_t high, int64_t *value)
 {
    json_t *field = json_object_get(json, member);
    if (field == nullptr)
       return true;
-   if (!json_is_integer(field) || (json_integer_value(field) < low) || (json_integer_value(field) > high))
+   int64_t v;
+   if (nullAllowed && json_is_null(field))
+      v = nullValue;
+   else if (json_is_integer(field))
+      v = json_integer_value(field);
+   else
       return false;
-   *value = json_integer_value(field);
+   if ((v < low) || (v > high))
+      return false;
+   *value = v;
    return true;
 }
 
@@ -51,63 +67,67 @@ static bool ReadImage(json_t *json, const char *member, uuid *value)
    return true;
 }
 
-// The container's height in units, 0 for one that sets no bound; an error
-// code when the container cannot take the object.
-static uint32_t CheckContainer(uint32_t containerId, const NetObj &object, bool allowChassis, int64_t *height)
+// Whether the container can take the object at that extent.
+static uint32_t CheckContainer(uint32_t containerId, int64_t position, int64_t height, const NetObj &object, bool allowChassis)
 {
-   *height = 0;
-   if (containerId == 0)
-      return RCC_SUCCESS;
    std::shared_ptr<NetObj> container = FindObjectById(containerId);
    if ((container == nullptr) || container->isDeleted())
       return RCC_INVALID_OBJECT_ID;
-   if (object.isChild(containerId))
-      return RCC_OBJECT_LOOP;
    if (container->getObjectClass() == OBJECT_RACK)
    {
-      *height = static_cast<const Rack &>(*container).getHeight();
-      return RCC_SUCCESS;
+      const Rack &rack = static_cast<const Rack &>(*container);
+      if ((height < 1) ||
+          !IsValidRackExtent(static_cast<int>(position), static_cast<int>(height), rack.getHeight(), rack.isTopBottomNumbering()))
+         return RCC_INVALID_ARGUMENT;
    }
-   return ((container->getObjectClass() == OBJECT_CHASSIS) && allowChassis) ? RCC_SUCCESS : RCC_INVALID_OBJECT_ID;
+   else if ((container->getObjectClass() != OBJECT_CHASSIS) || !allowChassis)
+   {
+      return RCC_INVALID_OBJECT_ID;
+   }
+   return object.isChild(containerId) ? RCC_OBJECT_LOOP : RCC_SUCCESS;
 }
 
-uint32_t ModifyPhysicalPlacementFromJson(json_t *json, const NetObj &object, PhysicalPlacement *copy, bool allowChassis)
+uint32_t ModifyPhysicalPlacementFromJson(json_t *json, const NetObj &object, const PhysicalPlacementRef &staging, bool allowChassis)
 {
    if (!json_is_object(json))
       return RCC_INVALID_ARGUMENT;
-   int64_t containerId = copy->containerId, position = copy->position, height = copy->height, orientation = copy->orientation;
-   PhysicalPlacement changed = *copy;
-   if (!ReadBoundedInteger(json, "containerId", 0, UINT32_MAX, &containerId) ||
-       !ReadBoundedInteger(json, "position", 0, INT16_MAX, &position) || !ReadBoundedInteger(json, "height", 1, INT16_MAX, &height) ||
-       !ReadBoundedInteger(json, "orientation", 0, PHYSICAL_PLACEMENT_MAX_ORIENTATION, &orientation) ||
-       !ReadImage(json, "imageFront", &changed.imageFront) || !ReadImage(json, "imageRear", &changed.imageRear))
+   int64_t containerId = staging.containerId, position = staging.position, height = staging.height, orientation = staging.orientation;
+   uuid imageFront = staging.imageFront, imageRear = staging.imageRear;
+   if (!ReadInteger(json, "containerId", true, 0, 0, UINT32_MAX, &containerId) ||
+       !ReadInteger(json, "position", false, 0, INT16_MIN, INT16_MAX, &position) ||
+       !ReadInteger(json, "height", true, 0, 1, INT16_MAX, &height) ||
+       !ReadInteger(json, "orientation", false, 0, 0, PHYSICAL_PLACEMENT_MAX_ORIENTATION, &orientation) ||
+       !ReadImage(json, "imageFront", &imageFront) || !ReadImage(json, "imageRear", &imageRear))
       return RCC_INVALID_ARGUMENT;
-   int64_t units = 0;
-   uint32_t rcc = CheckContainer(static_cast<uint32_t>(containerId), object, allowChassis, &units);
-   if (rcc != RCC_SUCCESS)
-      return rcc;
-   if ((units > 0) && (position > 0) && (position + height - 1 > units))
-      return RCC_INVALID_ARGUMENT;
-   changed.containerId = static_cast<uint32_t>(containerId);
-   changed.position = static_cast<int16_t>(position);
-   changed.height = static_cast<int16_t>(height);
-   changed.orientation = static_cast<int32_t>(orientation);
-   *copy = changed;
+   bool placementNamed = (json_object_get(json, "containerId") != nullptr) || (json_object_get(json, "position") != nullptr) ||
+                         (json_object_get(json, "height") != nullptr);
+   if (placementNamed && (containerId != 0))
+   {
+      uint32_t rcc = CheckContainer(static_cast<uint32_t>(containerId), position, height, object, allowChassis);
+      if (rcc != RCC_SUCCESS)
+         return rcc;
+   }
+   staging.containerId = static_cast<uint32_t>(containerId);
+   staging.position = static_cast<int16_t>(position);
+   staging.height = static_cast<int16_t>(height);
+   staging.orientation = static_cast<int32_t>(orientation);
+   staging.imageFront = imageFront;
+   staging.imageRear = imageRear;
    return RCC_SUCCESS;
 }
 
-void CommitPhysicalPlacement(json_t *json, const PhysicalPlacement &accepted, PhysicalPlacement *fields)
+void CommitPhysicalPlacement(json_t *json, const PhysicalPlacementRef &staging, const PhysicalPlacementRef &target)
 {
    if (json_object_get(json, "containerId") != nullptr)
-      fields->containerId = accepted.containerId;
+      target.containerId = staging.containerId;
    if (json_object_get(json, "position") != nullptr)
-      fields->position = accepted.position;
+      target.position = staging.position;
    if (json_object_get(json, "height") != nullptr)
-      fields->height = accepted.height;
+      target.height = staging.height;
    if (json_object_get(json, "orientation") != nullptr)
-      fields->orientation = accepted.orientation;
+      target.orientation = staging.orientation;
    if (json_object_get(json, "imageFront") != nullptr)
-      fields->imageFront = accepted.imageFront;
+      target.imageFront = staging.imageFront;
    if (json_object_get(json, "imageRear") != nullptr)
-      fields->imageRear = accepted.imageRear;
+      target.imageRear = staging.imageRear;
 }

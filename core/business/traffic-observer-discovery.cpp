@@ -38,19 +38,6 @@ void FreeDescriptors(ObservationPointDescriptor *descriptor)
    }
 }
 
-// Notes the thread of a poll for the length of the poll.
-class PollThreadMark
-{
- public:
-   explicit PollThreadMark(std::atomic<std::thread::id> &mark) : m_mark(mark) { m_mark.store(std::this_thread::get_id()); }
-   ~PollThreadMark() { m_mark.store(std::thread::id()); }
-   PollThreadMark(const PollThreadMark &) = delete;
-   PollThreadMark &operator=(const PollThreadMark &) = delete;
-
- private:
-   std::atomic<std::thread::id> &m_mark;
-};
-
 std::vector<std::shared_ptr<ObservationPoint>> PointsOf(const NetObj &observer)
 {
    std::unique_ptr<SharedObjectArray<NetObj>> children(observer.getChildren(OBJECT_OBSERVATIONPOINT));
@@ -181,7 +168,6 @@ void TrafficObserver::configurationPoll(PollerInfo *poller, ClientSession *sessi
    int64_t startTime;
    if (!beginPoll(state, poller, session, requestId, &startTime))
       return;
-   PollThreadMark mark(m_pollThread);
    ovlog_debug_tag(CONF_POLL_TAG, 5, L"Starting configuration poll of traffic observer \"%ls\" [%u]", name, id);
    sendPollerMsg(L"Starting configuration poll of traffic observer %ls\r\n", name);
 
@@ -231,13 +217,10 @@ void TrafficObserver::configurationPoll(PollerInfo *poller, ClientSession *sessi
 
 void TrafficObserver::prepareForDeletion()
 {
-   if (m_pollThread.load() != std::this_thread::get_id())
-   {
-      ovlog_debug_tag(L"obj.lifecycle", 4, L"TrafficObserver::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish", name, id);
-      while (getPollState(0).isPending() || getPollState(1).isPending())
-         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ovlog_debug_tag(L"obj.lifecycle", 4, L"TrafficObserver::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);
-   }
+   ovlog_debug_tag(L"obj.lifecycle", 4, L"TrafficObserver::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish", name, id);
+   while (getPollState(0).isPendingElsewhere() || getPollState(1).isPendingElsewhere())
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   ovlog_debug_tag(L"obj.lifecycle", 4, L"TrafficObserver::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);
    for (const auto &point : PointsOf(*this))
       point->deleteObject(this);
    DataCollectionTarget::prepareForDeletion();

@@ -110,7 +110,6 @@ void TrafficObserver::statusPoll(PollerInfo *poller, ClientSession *session, uin
    int64_t startTime;
    if (!beginPoll(state, poller, session, requestId, &startTime))
       return;
-   m_pollThread.store(std::this_thread::get_id());
    sendPollerMsg(L"Starting status poll of traffic observer %ls\r\n", name);
    ovlog_debug_tag(L"poll.status", 5, L"Starting status poll of traffic observer \"%ls\" [%u]", name, id);
 
@@ -149,7 +148,6 @@ void TrafficObserver::statusPoll(PollerInfo *poller, ClientSession *session, uin
    executeHookScript(L"StatusPoll");
    sendPollerMsg(L"Finished status poll of traffic observer %ls\r\n", name);
    sendPollerMsg(L"Traffic observer status after poll is %ls\r\n", GetStatusAsText(getStatus(), true));
-   m_pollThread.store(std::thread::id());
    endPoll(state, startTime);
    ovlog_debug_tag(L"poll.status", 5, L"Finished status poll of traffic observer \"%ls\" [%u]", name, id);
 }

@@ -79,14 +79,14 @@ uint32_t Chassis::modifyFromJSONInternal(json_t *data, GenericClientSession *ses
    m_mutex.unlock();
    uint32_t rcc = (controller != nullptr) ? checkController(controllerId, (session != nullptr) ? session->getUserId() : 0) : RCC_SUCCESS;
    if ((rcc == RCC_SUCCESS) && (placement != nullptr))
-      rcc = ModifyPhysicalPlacementFromJson(placement, *this, &accepted, false);
+      rcc = ModifyPhysicalPlacementFromJson(placement, *this, accepted, false);
    m_mutex.lock();
    if (rcc != RCC_SUCCESS)
       return rcc;
 
    if (placement != nullptr)
    {
-      CommitPhysicalPlacement(placement, accepted, &m_rackPlacement);
+      CommitPhysicalPlacement(placement, accepted, m_rackPlacement);
       if (json_object_get(placement, "containerId") != nullptr)
          queueRackBindingUpdate();
    }

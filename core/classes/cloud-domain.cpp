@@ -73,7 +73,7 @@ void CloudDomain::prepareForDeletion()
 {
    ovlog_debug_tag(CLOUD_DOMAIN_LIFECYCLE_TAG, 4, L"CloudDomain::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish",
                    name, id);
-   while (statusPollState().isPending() || configurationPollState().isPending())
+   while (statusPollState().isPendingElsewhere() || configurationPollState().isPendingElsewhere())
       ThreadSleepMs(100);
    ovlog_debug_tag(CLOUD_DOMAIN_LIFECYCLE_TAG, 4, L"CloudDomain::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);
    DataCollectionTarget::prepareForDeletion();

@@ -34,7 +34,7 @@ Resource::~Resource()
 void Resource::prepareForDeletion()
 {
    ovlog_debug_tag(RESOURCE_LIFECYCLE_TAG, 4, L"Resource::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish", name, id);
-   while (statusPollState().isPending())
+   while (statusPollState().isPendingElsewhere())
       ThreadSleepMs(100);
    ovlog_debug_tag(RESOURCE_LIFECYCLE_TAG, 4, L"Resource::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);
    DataCollectionTarget::prepareForDeletion();

@@ -80,7 +80,7 @@ uint32_t Sensor::getDeleteEventCode() const
 void Sensor::prepareForDeletion()
 {
    ovlog_debug_tag(LIFECYCLE_TAG, 4, L"Sensor::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish", name, id);
-   while (statusPollState().isPending() || configurationPollState().isPending())
+   while (statusPollState().isPendingElsewhere() || configurationPollState().isPendingElsewhere())
       ThreadSleepMs(100);
    ovlog_debug_tag(LIFECYCLE_TAG, 4, L"Sensor::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);
    DataCollectionTarget::prepareForDeletion();

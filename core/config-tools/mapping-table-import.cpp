@@ -30,7 +30,7 @@ bool ImportMappingTable(json_t *element, bool overwrite, ImportContext *context)
 
    uint32_t changedId;
    {
-      MappingTablesWriteLock lock;
+      MappingTablesChangeLock change;
       auto found = FindMappingTableByGuid(guid);
       if (found == g_mappingTables.end())
          found = FindMappingTableByName(name.cstr());
@@ -57,11 +57,14 @@ bool ImportMappingTable(json_t *element, bool overwrite, ImportContext *context)
          return false;
       }
       changedId = table->id;
-      if (existed)
-         *found = std::move(table);
-      else
-         g_mappingTables.push_back(std::move(table));
-      ReindexMappingTables();
+      {
+         MappingTablesWriteLock lock;
+         if (existed)
+            *found = std::move(table);
+         else
+            g_mappingTables.push_back(std::move(table));
+         ReindexMappingTables();
+      }
       WriteImportLog(context, IMPORT_LOG_INFO, IMPORT_MAPPING_TABLE_LABEL,
                      existed ? L"Mapping table \"%ls\" updated" : L"Mapping table \"%ls\" imported", name.cstr());
    }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,12 +63,15 @@ class MappingTable
    std::unordered_map<std::wstring, MappingTableElement> elements;
 };
 
-// The registry: tables in load order, then creation order. Writers hold
-// the lock across their database work; readers while they read.
+// The registry: tables in load order, then creation order. A change holds
+// the change mutex from its checks through its database work and takes the
+// lock for writing only to change the list; readers hold it while they
+// read.
 extern WritePreferringRWLock g_mappingTablesLock;
+extern std::mutex g_mappingTablesChangeMutex;
 extern std::vector<std::unique_ptr<MappingTable>> g_mappingTables;
 
-// Under the lock: the position of the table of that id, GUID or name
+// Under the lock or the change mutex: the position of the table of that id, GUID or name
 // (letter case ignored), or the end.
 std::vector<std::unique_ptr<MappingTable>>::iterator FindMappingTableById(uint32_t id);
 std::vector<std::unique_ptr<MappingTable>>::iterator FindMappingTableByGuid(const uuid &guid);
@@ -90,6 +94,16 @@ class MappingTablesReadLock
    ~MappingTablesReadLock() { g_mappingTablesLock.unlock(); }
    MappingTablesReadLock(const MappingTablesReadLock &) = delete;
    MappingTablesReadLock &operator=(const MappingTablesReadLock &) = delete;
+};
+
+// Serialises the changes; the list does not change while it is held.
+class MappingTablesChangeLock
+{
+ public:
+   MappingTablesChangeLock() { g_mappingTablesChangeMutex.lock(); }
+   ~MappingTablesChangeLock() { g_mappingTablesChangeMutex.unlock(); }
+   MappingTablesChangeLock(const MappingTablesChangeLock &) = delete;
+   MappingTablesChangeLock &operator=(const MappingTablesChangeLock &) = delete;
 };
 
 class MappingTablesWriteLock

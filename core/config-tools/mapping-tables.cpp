@@ -1,7 +1,9 @@
 // The mapping table registry: the tables loaded at activation, created,
 // replaced and deleted by clients and the web API. Every change is stored
 // first and reaches memory only when the database took it; the client
-// sessions hear of it after the lock is released.
+// sessions hear of it after the lock is released. Changes run one at a
+// time under their own mutex, so the readers' lock is taken only for the
+// swap in memory and no lookup of a script waits for a database write.
 #include "mapping-table.h"
 
 #include "ovcore-config-tools-mapping.h"
@@ -25,6 +27,7 @@
 #define MTABLES_DEBUG_TAG L"mtables"
 
 WritePreferringRWLock g_mappingTablesLock;
+std::mutex g_mappingTablesChangeMutex;
 std::vector<std::unique_ptr<MappingTable>> g_mappingTables;
 
 namespace
@@ -32,6 +35,7 @@ namespace
 const uint32_t LIST_STRIDE = 10;
 
 std::atomic<void (*)(uint32_t, uint32_t)> s_notifier{nullptr};
+
 
 template <typename Predicate> std::vector<std::unique_ptr<MappingTable>>::iterator FindTable(Predicate matches)
 {
@@ -51,7 +55,7 @@ void WriteAudit(const MappingTableAudit &audit, json_t *oldValue, json_t *newVal
 }
 
 // Another table than the one of ownId with the GUID, or (checkName) the
-// name, letter case ignored. Under the lock.
+// name, letter case ignored. Under the lock or the change mutex.
 bool IsTakenByAnother(const MappingTable &table, uint32_t ownId, bool checkName)
 {
    return FindTable(
@@ -62,7 +66,7 @@ bool IsTakenByAnother(const MappingTable &table, uint32_t ownId, bool checkName)
               }) != g_mappingTables.end();
 }
 
-// Under the writer lock.
+// Under the change mutex.
 uint32_t CreateTable(std::unique_ptr<MappingTable> table, uint32_t *id, const MappingTableAudit &audit)
 {
    table->id = CreateUniqueId(IDG_MAPPING_TABLE);
@@ -71,12 +75,13 @@ uint32_t CreateTable(std::unique_ptr<MappingTable> table, uint32_t *id, const Ma
    WriteAudit(audit, nullptr, table->toJson(), L"Mapping table %ls [%u] created", table->displayName(), table->id);
    ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Created new mapping table \"%ls\" [%u]", table->displayName(), table->id);
    *id = table->id;
+   MappingTablesWriteLock lock;
    g_mappingTables.push_back(std::move(table));
    ReindexMappingTables();
    return RCC_SUCCESS;
 }
 
-// Under the writer lock; the stored table stays when the save fails.
+// Under the change mutex; the stored table stays when the save fails.
 uint32_t ReplaceTable(std::vector<std::unique_ptr<MappingTable>>::iterator stored, std::unique_ptr<MappingTable> table,
                       const MappingTableAudit &audit)
 {
@@ -84,6 +89,7 @@ uint32_t ReplaceTable(std::vector<std::unique_ptr<MappingTable>>::iterator store
       return RCC_DB_FAILURE;
    WriteAudit(audit, (*stored)->toJson(), table->toJson(), L"Mapping table %ls [%u] updated", table->displayName(), table->id);
    ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Mapping table \"%ls\" [%u] updated", table->displayName(), table->id);
+   MappingTablesWriteLock lock;
    *stored = std::move(table);
    ReindexMappingTables();
    return RCC_SUCCESS;
@@ -137,6 +143,7 @@ void LoadMappingTables()
          loaded.push_back(std::move(table));
    }
    DBConnectionPoolReleaseConnection(hdb);
+   MappingTablesChangeLock change;
    MappingTablesWriteLock lock;
    g_mappingTables = std::move(loaded);
    ReindexMappingTables();
@@ -221,7 +228,7 @@ uint32_t UpdateMappingTable(const OVCPMessage &request, uint32_t *id, const Mapp
    uint32_t requestedId = request.getFieldAsUInt32(VID_MAPPING_TABLE_ID);
    uint32_t rcc;
    {
-      MappingTablesWriteLock lock;
+      MappingTablesChangeLock change;
       if (IsTakenByAnother(*table, requestedId, false))
          return RCC_OBJECT_ALREADY_EXISTS;
       if (requestedId == 0)
@@ -246,7 +253,7 @@ uint32_t CreateMappingTableFromJson(json_t *json, uint32_t *id, const MappingTab
    std::unique_ptr<MappingTable> table = MappingTable::createFromJson(json, 0);
    uint32_t rcc;
    {
-      MappingTablesWriteLock lock;
+      MappingTablesChangeLock change;
       if (IsTakenByAnother(*table, 0, true))
          return RCC_OBJECT_ALREADY_EXISTS;
       rcc = CreateTable(std::move(table), id, audit);
@@ -258,7 +265,7 @@ uint32_t ModifyMappingTableFromJson(uint32_t id, json_t *json, const MappingTabl
 {
    uint32_t rcc;
    {
-      MappingTablesWriteLock lock;
+      MappingTablesChangeLock change;
       auto stored = FindMappingTableById(id);
       if (stored == g_mappingTables.end())
          return RCC_INVALID_MAPPING_TABLE_ID;
@@ -277,7 +284,7 @@ uint32_t ModifyMappingTableFromJson(uint32_t id, json_t *json, const MappingTabl
 uint32_t DeleteMappingTable(uint32_t id, const MappingTableAudit &audit)
 {
    {
-      MappingTablesWriteLock lock;
+      MappingTablesChangeLock change;
       auto table = FindMappingTableById(id);
       if (table == g_mappingTables.end())
          return RCC_INVALID_MAPPING_TABLE_ID;
@@ -287,6 +294,7 @@ uint32_t DeleteMappingTable(uint32_t id, const MappingTableAudit &audit)
       wchar_t userName[64];
       ovlog_debug_tag(MTABLES_DEBUG_TAG, 4, L"Mapping table \"%ls\" [%u] deleted by user %ls", (*table)->displayName(), id,
                       ResolveUserId(audit.userId, userName, true));
+      MappingTablesWriteLock lock;
       g_mappingTables.erase(table);
       ReindexMappingTables();
    }

@@ -16,7 +16,6 @@
 #include <ovshutdown.h>
 #include <ovthread.h>
 
-#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <string>
@@ -226,93 +225,95 @@ enum class BatchOutcome
    Failed
 };
 
+// The columns copied, in the order of both class tables.
+const wchar_t *CopiedColumns(const MigrationTables &tables)
+{
+   return tables.table ? L"item_id, tdata_timestamp, tdata_value" : L"item_id, idata_timestamp, idata_value, raw_value";
+}
+
+// How many rows follow the task's last time stamp, at most batchSize, and
+// the time stamp of the last of them; false when the query fails.
+bool MeasureBatch(db_handle_t *hdb, const MigrationTables &tables, const StorageClassMigrationTask &task, int batchSize, int *count,
+                  int64_t *lastTimestamp)
+{
+   wchar_t query[512];
+   swprintf(query, 512,
+            L"SELECT count(*), max(ts) FROM (SELECT timestamptz_to_ms(%ls) AS ts FROM %ls WHERE item_id=? AND %ls > ms_to_timestamptz(?) ORDER BY %ls LIMIT ?) batch",
+            tables.timestampColumn, tables.source.c_str(), tables.timestampColumn, tables.timestampColumn);
+   db_statement_t *select = DBPrepareCached(hdb, query);
+   if (select == nullptr)
+      return false;
+   DBBind(select, 1, DB_SQLTYPE_INTEGER, task.dciId);
+   DBBind(select, 2, DB_SQLTYPE_BIGINT, task.lastProcessedTimestamp);
+   DBBind(select, 3, DB_SQLTYPE_INTEGER, batchSize);
+   db_result_t *result = DBSelectPrepared(select);
+   DBFreeStatement(select);
+   if (result == nullptr)
+      return false;
+   *count = (DBGetNumRows(result) > 0) ? DBGetFieldInt32(result, 0, 0) : 0;
+   *lastTimestamp = (*count > 0) ? DBGetFieldInt64(result, 0, 1) : task.lastProcessedTimestamp;
+   DBFreeResult(result);
+   return true;
+}
+
+// The rows of the batch copied by the database itself: those after the
+// task's last time stamp up to the batch's last one, which are the batch,
+// as an item has one row per time stamp. Rows already there are kept.
+db_statement_t *PrepareBatchCopy(db_handle_t *hdb, const MigrationTables &tables, const StorageClassMigrationTask &task, int64_t lastTimestamp)
+{
+   wchar_t query[640];
+   swprintf(query, 640,
+            L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls WHERE item_id=? AND %ls > ms_to_timestamptz(?) AND %ls <= ms_to_timestamptz(?) ON CONFLICT (item_id, %ls) DO NOTHING",
+            tables.destination.c_str(), CopiedColumns(tables), CopiedColumns(tables), tables.source.c_str(), tables.timestampColumn,
+            tables.timestampColumn, tables.timestampColumn);
+   db_statement_t *copy = DBPrepareCached(hdb, query);
+   if (copy == nullptr)
+      return nullptr;
+   DBBind(copy, 1, DB_SQLTYPE_INTEGER, task.dciId);
+   DBBind(copy, 2, DB_SQLTYPE_BIGINT, task.lastProcessedTimestamp);
+   DBBind(copy, 3, DB_SQLTYPE_BIGINT, lastTimestamp);
+   return copy;
+}
+
 // Copies the rows after the task's last time stamp, at most batchSize of
-// them, and records the progress in the same transaction.
+// them, and records the progress in the same transaction. The rows never
+// leave the database: one statement copies the batch between the class
+// tables, which lie in the same database.
 BatchOutcome CopyBatch(db_handle_t *hdb, const MigrationTables &tables, StorageClassMigrationTask *task, int batchSize, int *rowsInBatch)
 {
-   // The connection keeps the batch's statements, as every batch of the
-   // task runs them again.
-   wchar_t query[512];
-   if (tables.table)
-      swprintf(query, 512, L"SELECT item_id, timestamptz_to_ms(%ls), tdata_value FROM %ls WHERE item_id=? AND %ls > ms_to_timestamptz(?) ORDER BY %ls LIMIT ?",
-               tables.timestampColumn, tables.source.c_str(), tables.timestampColumn, tables.timestampColumn);
-   else
-      swprintf(query, 512,
-               L"SELECT item_id, timestamptz_to_ms(%ls), idata_value, raw_value FROM %ls WHERE item_id=? AND %ls > ms_to_timestamptz(?) ORDER BY %ls LIMIT ?",
-               tables.timestampColumn, tables.source.c_str(), tables.timestampColumn, tables.timestampColumn);
-   db_statement_t *select = DBPrepareCached(hdb, query);
-   db_result_t *rows = nullptr;
-   if (select != nullptr)
-   {
-      DBBind(select, 1, DB_SQLTYPE_INTEGER, task->dciId);
-      DBBind(select, 2, DB_SQLTYPE_BIGINT, task->lastProcessedTimestamp);
-      DBBind(select, 3, DB_SQLTYPE_INTEGER, batchSize);
-      rows = DBSelectPrepared(select);
-      DBFreeStatement(select);
-   }
-   if (rows == nullptr)
+   int count;
+   int64_t lastTimestamp;
+   if (!MeasureBatch(hdb, tables, *task, batchSize, &count, &lastTimestamp))
    {
       ovlog_debug_tag(DEBUG_TAG, 3, L"Migration select failed for DCI %u", task->dciId);
       wcscpy(task->errorMessage, L"SELECT query failed");
       return BatchOutcome::Failed;
    }
-   int count = DBGetNumRows(rows);
    *rowsInBatch = count;
    if (count == 0)
-   {
-      DBFreeResult(rows);
       return BatchOutcome::NoRows;
-   }
 
-   if (tables.table)
-      swprintf(query, 512, L"INSERT INTO %ls (item_id, tdata_timestamp, tdata_value) VALUES (?, ms_to_timestamptz(?), ?) ON CONFLICT (item_id, tdata_timestamp) DO NOTHING",
-               tables.destination.c_str());
-   else
-      swprintf(query, 512,
-               L"INSERT INTO %ls (item_id, idata_timestamp, idata_value, raw_value) VALUES (?, ms_to_timestamptz(?), ?, ?) ON CONFLICT (item_id, idata_timestamp) DO NOTHING",
-               tables.destination.c_str());
-   db_statement_t *insert = DBPrepareCached(hdb, query);
-   if (insert == nullptr)
+   db_statement_t *copy = PrepareBatchCopy(hdb, tables, *task, lastTimestamp);
+   if (copy == nullptr)
    {
-      DBFreeResult(rows);
       ovlog_debug_tag(DEBUG_TAG, 3, L"Migration INSERT prepare failed for DCI %u", task->dciId);
       wcscpy(task->errorMessage, L"INSERT prepare failed");
       return BatchOutcome::Failed;
    }
-
-   // One pipeline carries the batch and its progress, so that on PostgreSQL
-   // the rows do not wait for each other's outcome.
-   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-   bool success = DBBeginPipelined(hdb, errorText);
-   int64_t lastTimestamp = task->lastProcessedTimestamp;
-   for (int i = 0; (i < count) && success; i++)
-   {
-      int64_t timestamp = DBGetFieldInt64(rows, i, 1);
-      DBBind(insert, 1, DB_SQLTYPE_INTEGER, task->dciId);
-      DBBind(insert, 2, DB_SQLTYPE_BIGINT, timestamp);
-      // Values are copied whole; a table item's text has no length bound.
-      DBBind(insert, 3, tables.table ? DB_SQLTYPE_TEXT : DB_SQLTYPE_VARCHAR, DBGetField(rows, i, 2, nullptr, 0), DB_BIND_DYNAMIC);
-      if (!tables.table)
-         DBBind(insert, 4, DB_SQLTYPE_VARCHAR, DBGetField(rows, i, 3, nullptr, 0), DB_BIND_DYNAMIC);
-      success = DBExecutePipelined(insert, errorText);
-      lastTimestamp = std::max(lastTimestamp, timestamp);
-   }
    StorageClassMigrationTask progress = *task;
    progress.lastProcessedTimestamp = lastTimestamp;
    progress.recordsCopied += count;
-   db_statement_t *progressUpdate = success ? PrepareTaskProgress(hdb, progress) : nullptr;
-   success = success && (progressUpdate != nullptr) && DBExecutePipelined(progressUpdate, errorText) && DBCommitPipelined(hdb, errorText);
-   bool beginFailed = false;
-   success = DBEndPipeline(hdb, errorText, &beginFailed) && success;
+   db_statement_t *progressUpdate = PrepareTaskProgress(hdb, progress);
+   bool success = (progressUpdate != nullptr) && DBBegin(hdb);
+   success = success && DBExecute(copy) && DBExecute(progressUpdate) && DBCommit(hdb);
+   if (!success && (progressUpdate != nullptr))
+      DBRollback(hdb);
    if (progressUpdate != nullptr)
       DBFreeStatement(progressUpdate);
-   DBFreeStatement(insert);
-   DBFreeResult(rows);
+   DBFreeStatement(copy);
    if (!success)
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"Migration batch for DCI %u failed: %ls", task->dciId, errorText);
-      if (!beginFailed)
-         DBRollback(hdb);
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Migration batch for DCI %u failed", task->dciId);
       wcscpy(task->errorMessage, L"INSERT execute failed");
       return BatchOutcome::Failed;
    }

@@ -29,32 +29,65 @@ struct PhysicalPlacement
    uuid imageRear;
 };
 
+// The six placement fields of one object, or of a staging copy of them,
+// by reference, so that one piece of code serves the classes that keep
+// them apart and those that keep them together.
+struct PhysicalPlacementRef
+{
+   uint32_t &containerId;
+   int16_t &position;
+   int16_t &height;
+   int32_t &orientation;
+   uuid &imageFront;
+   uuid &imageRear;
+
+   PhysicalPlacementRef(PhysicalPlacement &p)
+       : containerId(p.containerId), position(p.position), height(p.height), orientation(p.orientation), imageFront(p.imageFront),
+         imageRear(p.imageRear)
+   {
+   }
+   PhysicalPlacementRef(uint32_t &containerRef, int16_t &positionRef, int16_t &heightRef, int32_t &orientationRef, uuid &frontRef,
+                        uuid &rearRef)
+       : containerId(containerRef), position(positionRef), height(heightRef), orientation(orientationRef), imageFront(frontRef),
+         imageRear(rearRef)
+   {
+   }
+};
+
 // {"containerId", "position", "height", "orientation", "imageFront",
 // "imageRear"} with the images as GUID text; the caller's.
-json_t *PhysicalPlacementToJson(const PhysicalPlacement &placement);
+json_t *PhysicalPlacementToJson(const PhysicalPlacementRef &placement);
 
-// Checks the members of json against the container they name (or the one
-// copy holds): a rack takes positions 1 to its height with the whole unit
-// range inside it, a chassis is a container only when allowChassis. An
-// unknown container or one of another class gives RCC_INVALID_OBJECT_ID, a
-// container below object RCC_OBJECT_LOOP and any other bad value
-// RCC_INVALID_ARGUMENT; on success the values are written into copy.
-uint32_t ModifyPhysicalPlacementFromJson(json_t *json, const NetObj &object, PhysicalPlacement *copy, bool allowChassis);
+// Whether height units from position fit a rack of rackHeight units: with
+// units counted from the top the object takes position and the next
+// higher-numbered units, counted from the bottom position and the next
+// lower-numbered ones.
+bool IsValidRackExtent(int position, int height, int rackHeight, bool topBottomNumbering);
 
-// Copies into fields the accepted values of the members json holds.
-void CommitPhysicalPlacement(json_t *json, const PhysicalPlacement &accepted, PhysicalPlacement *fields);
+// Checks the members of json, then the container they leave the placement
+// in: a rack the whole extent must fit, a chassis is a container only when
+// allowChassis. A bad value or extent gives RCC_INVALID_ARGUMENT, an
+// unknown container or one of another class RCC_INVALID_OBJECT_ID, a
+// container below object RCC_OBJECT_LOOP; on success all six values are
+// written into staging, which is left alone on a failure.
+uint32_t ModifyPhysicalPlacementFromJson(json_t *json, const NetObj &object, const PhysicalPlacementRef &staging, bool allowChassis);
+
+// Copies into target the staged values of the members json holds.
+void CommitPhysicalPlacement(json_t *json, const PhysicalPlacementRef &staging, const PhysicalPlacementRef &target);
 
 // A place in a chassis as JSON: "image" (GUID text), "height",
 // "heightUnits", "width", "widthUnits", "positionHeight",
 // "positionHeightUnits", "positionWidth", "positionWidthUnits" and
 // "orientation" (integers). Objects keep it as UTF-8 XML below a root
-// "placement", the orientation in an element spelled "oritentaiton" as
-// stored data has it.
+// "placement", one element a line, the orientation in an element spelled
+// "oritentaiton" as stored data has it.
 //
 // RCC_INVALID_ARGUMENT unless json is an object whose present members
 // have those types (the image may be null).
 uint32_t ValidateChassisPlacementJson(json_t *json);
-// The XML text of a valid placement.
+// The XML text of a valid placement, numbers read as requests give them
+// (absent: 0), a missing or unparsable image as the null GUID; at most
+// 1023 bytes.
 std::string ChassisPlacementToXml(json_t *json);
 // The placement as new JSON for the caller, missing numbers 0; null for
 // an empty text, one that does not parse or has another root.

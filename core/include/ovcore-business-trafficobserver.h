@@ -46,11 +46,9 @@ constexpr const wchar_t *TRAFFIC_OBSERVER_TAG = L"traffic.poll";
 
 #include <jansson.h>
 
-#include <atomic>
 #include <ctime>
 #include <set>
 #include <string>
-#include <thread>
 
 // The tree load's steps for traffic observers and then their observation
 // points, before the tree load.
@@ -160,8 +158,6 @@ class TrafficObserver : public DataCollectionTarget
    std::string m_edition; // UTF-8, as are product and version
    std::string m_product;
    std::string m_version;
-   // The thread running one of the observer's polls, if any.
-   std::atomic<std::thread::id> m_pollThread{};
    time_t m_hostAliasLastRun = 0;
    uint32_t m_hostAliasRecordsSynced = 0;
    uint32_t m_hostAliasErrors = 0;

@@ -1,7 +1,7 @@
-// Business services, assets and facilities used at activation: observation
-// point hosts, physical links, the asset schema and traffic connectors.
-// Until these are built they load nothing, except the traffic connectors
-// that modules offer.
+// Business services, assets and facilities used at start-up: the tree
+// load's steps of racks, rooms and power domains, and at activation the
+// observation point hosts, physical links, the asset schema and traffic
+// connectors.
 //
 // Thread-safety: start-up thread only.
 #pragma once
@@ -12,6 +12,8 @@ void LoadObservationPointHosts();
 // False, with the reason logged, stops the activation.
 bool LoadPhysicalLinks();
 void LoadAssetManagementSchema();
+// The tree load's steps of racks, rooms and power domains; before the load.
+void RegisterPlantObjectLoaders();
 // Registers the component "TRAFFIC" when a module offers a traffic connector.
 void InitTrafficConnectors();
 

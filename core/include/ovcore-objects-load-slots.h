@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (46 of them): each
+// Slots of the tree load's cache of prepared statements (51 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -63,5 +63,12 @@ enum ObjectLoadSlot
    LOAD_SLOT_SOFTWARE_INVENTORY = 43,
    LOAD_SLOT_HARDWARE_INVENTORY = 44,
    LOAD_SLOT_NETWORK_SERVICE = 45,
-   LOAD_SLOT_COUNT = 46
+   // The rows of racks, rooms and power domains, and the passive elements
+   // of racks and rooms.
+   LOAD_SLOT_RACK = 46,
+   LOAD_SLOT_RACK_ELEMENTS = 47,
+   LOAD_SLOT_ROOM = 48,
+   LOAD_SLOT_ROOM_ELEMENTS = 49,
+   LOAD_SLOT_POWER_DOMAIN = 50,
+   LOAD_SLOT_COUNT = 51
 };

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 class ClientSession;
 class NetObj;
@@ -71,6 +72,13 @@ class PollState
    const wchar_t *getName() const { return m_name; }
    bool isPersistent() const { return m_persistent; }
    bool isPending() const { return m_pending.load() > 0; }
+   // Pending, and not running on the calling thread: what a deletion waits
+   // for, since the running poll may be the one that deletes its object
+   // (a hook script) and would otherwise wait for itself.
+   bool isPendingElsewhere() const { return isPending() && (m_runningThread.load() != std::this_thread::get_id()); }
+   // Set by the poll frame for the length of a running poll.
+   void markRunningHere() { m_runningThread.store(std::this_thread::get_id()); }
+   void clearRunning() { m_runningThread.store(std::thread::id()); }
    // Seconds since 1970 of the last completed poll; 0 for never.
    time_t getLastCompleted() const { return static_cast<time_t>(m_lastCompleted.load(std::memory_order_acquire)); }
    // A stored completion time, for the owner's load.
@@ -99,6 +107,7 @@ class PollState
    const wchar_t *m_name;
    bool m_persistent;
    std::atomic<int32_t> m_pending{0};
+   std::atomic<std::thread::id> m_runningThread{};
    std::atomic<int64_t> m_lastCompleted{0};
    int64_t m_last = 0;
    int64_t m_min = 0;

@@ -43,7 +43,7 @@ void Node::prepareForDeletion()
    {
       for (const PollState *state : waited)
       {
-         if (state->isPending())
+         if (state->isPendingElsewhere())
             return true;
       }
       return false;

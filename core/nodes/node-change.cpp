@@ -95,7 +95,7 @@ uint32_t Node::checkChangeLookups(NodeChange *change)
        (FindObjectById(*change->pollerNode, OBJECT_NODE) == nullptr))
       rcc = RCC_INVALID_OBJECT_ID;
    if ((rcc == RCC_SUCCESS) && (change->placementRequest != nullptr))
-      rcc = ModifyPhysicalPlacementFromJson(change->placementRequest, *this, &change->acceptedPlacement, true);
+      rcc = ModifyPhysicalPlacementFromJson(change->placementRequest, *this, change->acceptedPlacement, true);
    m_mutex.lock();
    return rcc;
 }
@@ -208,14 +208,9 @@ void Node::applyPlacementChangeLocked(const NodeChange &change)
 {
    if (change.placementRequest != nullptr)
    {
-      PhysicalPlacement fields{m_physicalContainer, m_rackPosition, m_rackHeight, m_rackOrientation, m_rackImageFront, m_rackImageRear};
-      CommitPhysicalPlacement(change.placementRequest, change.acceptedPlacement, &fields);
-      m_physicalContainer = fields.containerId;
-      m_rackPosition = fields.position;
-      m_rackHeight = fields.height;
-      m_rackOrientation = fields.orientation;
-      m_rackImageFront = fields.imageFront;
-      m_rackImageRear = fields.imageRear;
+      PhysicalPlacement staged = change.acceptedPlacement;
+      CommitPhysicalPlacement(change.placementRequest, staged,
+                              {m_physicalContainer, m_rackPosition, m_rackHeight, m_rackOrientation, m_rackImageFront, m_rackImageRear});
    }
    ApplyIfPresent(change.physicalContainer, &m_physicalContainer);
    ApplyIfPresent(change.rackImageFront, &m_rackImageFront);

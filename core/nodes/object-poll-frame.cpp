@@ -26,11 +26,13 @@ bool BeginObjectPoll(NetObj &object, Pollable &pollable, PollState &state, Polle
       return false;
    }
    object.setPollRequestor(session, requestId);
+   state.markRunningHere();
    return true;
 }
 
 void EndObjectPoll(NetObj &object, Pollable &pollable, PollState &state, int64_t startTime)
 {
+   state.clearRunning();
    state.complete(GetCurrentTimeMs() - startTime);
    if (state.isPersistent())
       object.setModified(CHANGE_POLL_DATA);

@@ -130,15 +130,24 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"dashboard group", L"object_containers WHERE object_class=36", CreateObject<DashboardGroup>, nullptr, nullptr, nullptr, false},
 };
 
+namespace
+{
+struct RegisteredStep
+{
+   ClassLoadStep step;
+   const wchar_t *before; // a built-in step's object list; null: after them all
+};
+} // namespace
+
 // Filled before the load, read by it; both on the start-up thread.
-static std::vector<ClassLoadStep> s_registeredSteps;
+static std::vector<RegisteredStep> s_registeredSteps;
 
 void RegisterObjectClassLoader(const ObjectClassLoader &loader)
 {
-   ClassLoadStep step = {loader.name, loader.objectList, loader.create, nullptr, nullptr, nullptr, false};
-   for (ClassLoadStep &registered : s_registeredSteps)
+   RegisteredStep step = {{loader.name, loader.objectList, loader.create, nullptr, nullptr, nullptr, false}, loader.before};
+   for (RegisteredStep &registered : s_registeredSteps)
    {
-      if (wcscmp(registered.objectList, loader.objectList) == 0)
+      if (wcscmp(registered.step.objectList, loader.objectList) == 0)
       {
          registered = step;
          return;
@@ -146,6 +155,7 @@ void RegisterObjectClassLoader(const ObjectClassLoader &loader)
    }
    s_registeredSteps.push_back(step);
 }
+
 
 void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)
 {
@@ -243,21 +253,33 @@ static bool LoadClass(const ClassLoadStep &step, db_handle_t *hdb, db_statement_
    return true;
 }
 
+// The registered steps that load just before the built-in one (null: after
+// all of them); false when one cannot read its list.
+static bool LoadRegisteredSteps(const wchar_t *before, db_handle_t *hdb, db_statement_t **preparedStatements)
+{
+   for (const RegisteredStep &registered : s_registeredSteps)
+   {
+      bool placed = (before == nullptr) ? (registered.before == nullptr) : ((registered.before != nullptr) && (wcscmp(registered.before, before) == 0));
+      if (placed && !LoadClass(registered.step, hdb, preparedStatements))
+         return false;
+   }
+   return true;
+}
+
 static bool LoadClasses(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
    for (const ClassLoadStep &step : LOAD_STEPS)
    {
+      if (!LoadRegisteredSteps(step.objectList, hdb, preparedStatements))
+         return false;
       bool loaded = (step.zoningOnly && !IsServerFlagSet(AF_ENABLE_ZONING)) || LoadClass(step, hdb, preparedStatements);
       if (step.index != nullptr)
          step.index->setStartupMode(false);
       if (!loaded)
          return false;
    }
-   for (const ClassLoadStep &step : s_registeredSteps)
-   {
-      if (!LoadClass(step, hdb, preparedStatements))
-         return false;
-   }
+   if (!LoadRegisteredSteps(nullptr, hdb, preparedStatements))
+      return false;
    return true;
 }
 

@@ -3,6 +3,7 @@
 // anything that reads a setting, the pool before anything that reads through
 // it), then the activation or, on a cluster node, the warm standby.
 #include "ovcore-business-assetgroup.h"
+#include "ovcore-business-physical-links.h"
 #include "ovcore-business-service.h"
 #include "ovcore-business-trafficobserver.h"
 #include "ovcore-business.h"
@@ -37,6 +38,7 @@
 #include "ovcore-kernel-watchdog.h"
 #include "server-internal.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovdb.h>
 #include <ovdirs.h>
 #include <ovlog.h>
@@ -238,6 +240,8 @@ static bool InitializeServices()
    RegisterNetworkMapLoader();
    RegisterBusinessServiceLoaders();
    RegisterTrafficObserverLoader();
+   RegisterPlantObjectLoaders();
+   SetPhysicalLinksChangeNotifier([] { NotifyClientSessions(NOTIFY_PHYSICAL_LINKS_CHANGED, 0); });
    RegisterAssetGroupLoader();
    SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;

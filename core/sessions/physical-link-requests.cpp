@@ -8,7 +8,6 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
-#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovrcc.h>
 
@@ -50,7 +49,6 @@ void ClientSession::updatePhysicalLink(const OVCPMessage &request)
    if (rcc == RCC_SUCCESS)
    {
       writeAuditLog(L"SYSCFG", true, 0, L"Physical link [%u] updated", linkId);
-      NotifyClientSessions(NOTIFY_PHYSICAL_LINKS_CHANGED, 0);
    }
    else if (rcc == RCC_ACCESS_DENIED)
    {
@@ -73,6 +71,5 @@ void ClientSession::deletePhysicalLink(const OVCPMessage &request)
       return;
    }
    writeAuditLog(L"SYSCFG", true, 0, L"Physical link [%u] deleted", linkId);
-   NotifyClientSessions(NOTIFY_PHYSICAL_LINKS_CHANGED, 0);
    sendResult(request.getId(), RCC_SUCCESS);
 }

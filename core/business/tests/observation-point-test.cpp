@@ -5,7 +5,9 @@
 // restart of the object store.
 #include "business-service-fixture.h"
 #include "classes-test-fixture.h"
+#include "log-capture.h"
 #include "store-restart.h"
+#include "wait-until.h"
 
 #include <ovcore-business-observation-hosts.h>
 #include <ovcore-business-observationpoint.h>
@@ -15,10 +17,18 @@
 #include <ovcore-business.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 
 #include <jansson.h>
 #include <ovrcc.h>
+#include <ovsl-library.h>
+#include <ovsrvflags.h>
 #include <ovtable.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -233,4 +243,33 @@ TEST_F(ObservationPointTest, APointsStatusFollowsItsState)
       EXPECT_EQ(point->getStatus(), c.second) << c.first;
    }
    EXPECT_NE(log.take().find(L"Finished status poll of observation point span\r\n"), std::wstring::npos);
+}
+
+// A deletion from inside the point's own status poll (a hook script) waits
+// for no poll but the others: it used to wait for the very poll it ran in.
+TEST_F(ObservationPointTest, AStatusPollHookDeletesItsOwnPoint)
+{
+   SetServerFlag(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS);
+   OVSL_ServerEnv env;
+   GetServerScriptLibrary()->addScript(
+       new OVSL_LibraryScript(900, uuid::generate(), L"Hook::StatusPoll", MemCopyStringW(L"DeleteObject($object);"), &env));
+   LogCapture capture(7);
+   auto finished = std::make_shared<std::atomic<bool>>(false);
+   std::shared_ptr<ObservationPoint> polled = point;
+   PollerInfo *poller = RegisterPoller(PollType::STATUS, polled);
+   std::thread poll(
+       [polled, poller, finished, this]
+       {
+          polled->doForcedStatusPoll(poller, &log, 1);
+          *finished = true;
+       });
+   bool ended = WaitUntil([&finished] { return finished->load(); });
+   GetServerScriptLibrary()->deleteScript(L"Hook::StatusPoll");
+   ClearServerFlag(AF_ENABLE_OVSL_CONTAINER_FUNCTIONS);
+   if (ended)
+      poll.join();
+   else
+      poll.detach();
+   ASSERT_TRUE(ended) << "the poll waits for itself";
+   EXPECT_TRUE(point->isDeleted()) << capture.dump();
 }

@@ -233,7 +233,7 @@ TEST_F(ChassisTest, InvalidValuesAreRefusedWholeOnBothPaths)
        {"{\"physicalPlacement\":{\"containerId\":" + std::to_string(controller->getId()) + "}}", RCC_INVALID_OBJECT_ID},
        {"{\"physicalPlacement\":{\"containerId\":" + std::to_string(otherChassis->getId()) + "}}", RCC_INVALID_OBJECT_ID},
        {"{\"physicalPlacement\":{\"containerId\":" + rackId + ",\"position\":11}}", RCC_INVALID_ARGUMENT},
-       {"{\"physicalPlacement\":{\"containerId\":" + rackId + ",\"position\":8,\"height\":4}}", RCC_INVALID_ARGUMENT},
+       {"{\"physicalPlacement\":{\"containerId\":" + rackId + ",\"position\":3,\"height\":4}}", RCC_INVALID_ARGUMENT},
        {"{\"physicalPlacement\":{\"containerId\":" + rackId + ",\"height\":0}}", RCC_INVALID_ARGUMENT},
        {"{\"physicalPlacement\":{\"containerId\":" + rackId + ",\"orientation\":3}}", RCC_INVALID_ARGUMENT},
        {"{\"physicalPlacement\":{\"containerId\":" + rackId + ",\"imageRear\":\"front\"}}", RCC_INVALID_ARGUMENT},
@@ -248,7 +248,7 @@ TEST_F(ChassisTest, InvalidValuesAreRefusedWholeOnBothPaths)
    }
    ASSERT_EQ(ModifyFromJson(*chassis, "{\"physicalPlacement\":{\"containerId\":" + rackId + ",\"position\":7,\"height\":4}}", nullptr),
              RCC_SUCCESS)
-       << "units 7 to 10 of a rack of 10";
+       << "units 7 down to 4 of a rack of 10 counted from the bottom";
 
    // By message a rack must be a rack too.
    OVCPMessage notARack;
@@ -268,7 +268,8 @@ TEST_F(ChassisTest, BindingsFollowTheRackAndTheControllerFlag)
    NetObj::linkObjects(rack, chassis);
    NetObj::linkObjects(otherNode, chassis);
 
-   ASSERT_EQ(ModifyFromJson(*chassis, "{\"physicalPlacement\":{\"containerId\":" + std::to_string(rack->getId()) + "}}", nullptr),
+   ASSERT_EQ(ModifyFromJson(*chassis, "{\"physicalPlacement\":{\"containerId\":" + std::to_string(rack->getId()) + ",\"position\":1}}",
+                            nullptr),
              RCC_SUCCESS);
    waitForBindingUpdates();
    EXPECT_TRUE(chassis->isDirectParent(rack->getId()));

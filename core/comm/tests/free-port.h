@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdio>
+
 inline uint16_t FreeLoopbackPort(int type)
 {
    SOCKET s = socket(AF_INET, type, 0);
@@ -18,6 +20,32 @@ inline uint16_t FreeLoopbackPort(int type)
    getsockname(s, &sa.sa, &length);
    closesocket(s);
    return ntohs(sa.sa4.sin_port);
+}
+
+// Whether a UDP socket of this host, IPv4 or IPv6, is bound to the port: a
+// listener started on its own thread takes it a moment after its start call
+// returns, and a datagram sent before is lost. Read from the kernel's
+// socket tables, since a probing bind could take the port from the
+// listener.
+inline bool IsUdpPortBound(uint16_t port)
+{
+   for (const char *table : {"/proc/net/udp", "/proc/net/udp6"})
+   {
+      FILE *f = fopen(table, "r");
+      if (f == nullptr)
+         continue;
+      char line[512];
+      bool bound = false;
+      while (!bound && (fgets(line, sizeof(line), f) != nullptr))
+      {
+         unsigned int localPort;
+         bound = (sscanf(line, " %*d: %*[0-9A-Fa-f]:%x", &localPort) == 1) && (localPort == port);
+      }
+      fclose(f);
+      if (bound)
+         return true;
+   }
+   return false;
 }
 
 // A loopback TCP port bound and never listened on while this lives: a

@@ -108,6 +108,7 @@ class SyslogServiceTest : public testing::Test
       host = Insert(std::make_shared<Node>(L"host7", Address(L"10.8.0.1"), 0));
       g_dwMgmtNode = management->getId();
       StartSyslogServer();
+      ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(TestPort()); }));
       DropQueuedEvents();
    }
    void TearDown() override

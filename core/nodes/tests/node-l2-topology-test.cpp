@@ -6,6 +6,7 @@
 #include "l2-world.h"
 
 #include <ovcore-business-physical-links.h>
+#include <ovcore-business-rack.h>
 #include <ovcore-topology-l2.h>
 #include <ovcore-topology-map-objects.h>
 
@@ -110,14 +111,29 @@ TEST_F(L2Topology, AWirelessClientJoinsItsAccessPointNode)
    EXPECT_FALSE(without.isObjectExist(laptop->getId()));
 }
 
-// A cable from the first interface to the second, as a client makes it.
-uint32_t Cable(const Interface &from, const Interface &to, const wchar_t *description)
+// A cable between two ends, each an interface or a rack's patch panel port
+// (its front face, or its rear when the port number is negative), as a
+// client makes it.
+struct CableEnd
+{
+   uint32_t objectId;
+   uint32_t patchPanelId = 0;
+   int port = 0;
+};
+
+uint32_t Cable(const CableEnd &from, const CableEnd &to)
 {
    OVCPMessage msg;
    msg.setField(0x40000000, static_cast<uint32_t>(0));
-   msg.setField(0x40000001, description);
-   msg.setField(0x40000002, from.getId());
-   msg.setField(0x40000006, to.getId());
+   uint32_t field = 0x40000002;
+   for (const CableEnd *end : {&from, &to})
+   {
+      msg.setField(field, end->objectId);
+      msg.setField(field + 1, end->patchPanelId);
+      msg.setField(field + 2, static_cast<uint32_t>((end->port < 0) ? -end->port : end->port));
+      msg.setField(field + 3, end->port >= 0);
+      field += 4;
+   }
    return UpdatePhysicalLinkFromMessage(msg, 0);
 }
 
@@ -127,21 +143,29 @@ TEST_F(L2Topology, ACableJoinsTheMapOnlyWhenLayerOneIsAsked)
    auto s5Port = port(s5, 1, Mac(5, 5, 1));
    auto s6 = node(L"s6", NC_IS_BRIDGE);
    auto s6Port = port(s6, 1, Mac(6, 6, 1));
-   ASSERT_EQ(Cable(*s1->findInterfaceByIndex(4), *s5Port, L"rack 2, panel 1"), RCC_SUCCESS);
-   ASSERT_EQ(Cable(*s4->findInterfaceByIndex(4), *s6Port, L"rack 3"), RCC_SUCCESS);
+   auto rack = Insert(std::make_shared<Rack>(L"rack 2", 42, 0, 0));
+   json_t *definition = json_pack("{s:i,s:i,s:i,s:s}", "type", 0, "position", 1, "orientation", 1, "name", "panel 1");
+   json_t *element = nullptr;
+   ASSERT_EQ(rack->createPassiveElementFromJson(definition, &element), RCC_SUCCESS);
+   uint32_t panel = static_cast<uint32_t>(json_integer_value(json_object_get(element, "id")));
+   json_decref(element);
+   json_decref(definition);
+   ASSERT_EQ(Cable({s1->findInterfaceByIndex(4)->getId()}, {rack->getId(), panel, 5}), RCC_SUCCESS);
+   ASSERT_EQ(Cable({rack->getId(), panel, -5}, {s5Port->getId()}), RCC_SUCCESS);
+   ASSERT_EQ(Cable({s4->findInterfaceByIndex(4)->getId()}, {s6Port->getId()}), RCC_SUCCESS);
 
    NetworkMapObjectList withCables;
    BuildL2Topology(&withCables, s1.get(), nullptr, 5, false, true, false);
    const ObjLink *link = withCables.getLink(s1->getId(), s5->getId(), LINK_TYPE_NORMAL);
-   ASSERT_NE(link, nullptr);
+   ASSERT_NE(link, nullptr) << "through the patch panel";
    EXPECT_EQ(link->interface1, s1->findInterfaceByIndex(4)->getId());
    EXPECT_EQ(link->interface2, s5Port->getId());
-   EXPECT_EQ(link->name, String(L"rack 2, panel 1"));
+   EXPECT_EQ(link->name, String(L"rack 2/FRONT 1/1 (panel 1)/5"));
    EXPECT_FALSE(withCables.isObjectExist(s6->getId())) << "s4 has no neighbour list, so its cables are not followed either";
 
    EXPECT_EQ(build(5, false).count(s5->getId()), 0u);
-   DeleteObjectPhysicalLinks(s5Port->getId());
-   DeleteObjectPhysicalLinks(s6Port->getId());
+   DeleteObjectPhysicalLinks(rack->getId());
+   DeleteObjectPhysicalLinks(s4->findInterfaceByIndex(4)->getId());
 }
 
 TEST_F(L2Topology, TheNodeWrapperRefusesASwitchWithoutNeighbourList)

@@ -1,5 +1,5 @@
 // Physical links created, listed and deleted through client requests: a
-// cable needs read access to both ends, takes a free interface, is listed
+// cable needs modify access to both ends, takes a free interface, is listed
 // from either end's node with that end first and with the ends the user
 // may not read sent as zeros.
 #include "object-request-fixture.h"

@@ -589,6 +589,26 @@
 #define VID_PROVIDER_ID                      2461
 #define VID_COOLING_ZONE_TYPE                2462
 #define VID_RATED_CAPACITY                   2463
+// Racks, rooms and power domains; their passive elements are listed from
+// VID_ELEMENT_LIST_BASE, ten fields each.
+#define VID_TOP_BOTTOM_NUMBERING             539
+#define VID_POWER_DOMAIN_TYPE                1036
+#define VID_FEED_TAG                         1037
+#define VID_RATED_POWER                      1038
+#define VID_ROOM_TYPE                        1052
+#define VID_ROOM_OUTLINE                     1053
+#define VID_ROOM_AREA                        1054
+#define VID_GRID_ORIGIN_X                    1055
+#define VID_GRID_ORIGIN_Y                    1056
+#define VID_GRID_TILE_SIZE                   1057
+#define VID_GRID_LABELS                      1058
+#define VID_BACKGROUND_SCALE                 1059
+#define VID_BACKGROUND_X                     1060
+#define VID_BACKGROUND_Y                     1061
+#define VID_ROOM_X                           1062
+#define VID_ROOM_Y                           1063
+#define VID_ROOM_ROTATION                    1064
+#define VID_ELEMENT_LIST_BASE                0x10000000
 #define VID_PHYSICAL_CONTAINER_ID 517
 #define VID_RACK_IMAGE_FRONT 518
 #define VID_RACK_IMAGE_REAR 613
