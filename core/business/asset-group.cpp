@@ -1,9 +1,24 @@
-// An asset group, a folder of the asset tree; so far it holds only its name.
+// An asset group, a folder of the asset tree whose status is always normal, and its step of the
+// tree load.
 #include "ovcore-business-assetgroup.h"
+#include "ovcore-objects-class-loaders.h"
+#include "ovcore-objects-memory.h"
 
-#include <ovtext.h>
+AssetGroup::AssetGroup() = default;
 
-AssetGroup::AssetGroup(const wchar_t *groupName)
+AssetGroup::AssetGroup(const wchar_t *groupName) : AbstractContainer(groupName) {}
+
+void AssetGroup::calculateCompoundStatus(bool)
 {
-   wcslcpy(name, groupName, NAME_SIZE);
+   setCompoundStatus(STATUS_NORMAL);
+}
+
+static std::shared_ptr<NetObj> CreateAssetGroup()
+{
+   return MakeObject<AssetGroup>();
+}
+
+void RegisterAssetGroupLoader()
+{
+   RegisterObjectClassLoader({L"asset group", L"object_containers WHERE object_class=17", CreateAssetGroup});
 }

@@ -1,87 +1,128 @@
-// The configuration import of asset attributes into the schema.
-#include "ovcore-business-asset-schema-names.h"
+// The configuration import of asset attributes into the schema, from the JSON form and from the
+// configuration-file form.
+#include "ovcore-business-asset-schema-messages.h"
 #include "ovcore-business-asset-schema-transfer.h"
-#include "ovcore-business-asset-schema.h"
 #include "ovcore-events-import.h"
 
+#include "../datacoll/imported-script.h"
+
+#include <ovconfig.h>
 #include <ovjson.h>
-#include <ovunicode.h>
 
 #include <jansson.h>
 
-#include <cwctype>
+#include <memory>
 
 namespace
 {
 const wchar_t *const ASSET_IMPORT_LABEL = L"ImportAssetManagementSchema()";
 
-bool IsValidAttributeName(const wchar_t *name)
+// A found name under the same edit is overwritten only when replace.
+bool SkipsExisting(const AssetSchemaEdit &edit, const String &name, bool replace, ImportContext *context, bool *exists)
 {
-   if ((*name == 0) || !(iswalpha(*name) || (*name == L'$') || (*name == L'_')) || (*name > 0x7F))
-      return false;
-   for (const wchar_t *c = name + 1; *c != 0; c++)
+   AssetAttribute existing;
+   *exists = edit.find(name, &existing);
+   if (*exists && !replace)
    {
-      if ((*c > 0x7F) || !(iswalnum(*c) || (*c == L'$') || (*c == L'_')))
-         return false;
+      context->log(IMPORT_LOG_INFO, ASSET_IMPORT_LABEL, L"Found existing asset attribute \"%ls\" (skipping)", name.cstr());
+      return true;
    }
-   return true;
+   return false;
 }
 
-AssetAttribute AttributeFromRecord(json_t *record, const String &name)
+void StoreImported(AssetSchemaEdit *edit, const AssetAttribute &attribute, ImportContext *context)
 {
-   AssetAttribute a;
-   a.name = name;
-   a.displayName = json_object_get_text(record, "displayName");
-   a.dataType = static_cast<AMDataType>(json_enum_or(json_object_get(record, "dataType"), ASSET_DATA_TYPE_NAMES, 10, 0));
-   a.isMandatory = json_boolean_or(json_object_get(record, "isMandatory"), false);
-   a.isUnique = json_boolean_or(json_object_get(record, "isUnique"), false);
-   a.isHidden = json_boolean_or(json_object_get(record, "isHidden"), false);
-   a.autofillScript = json_object_get_text(record, "autofillScript");
-   a.rangeMin = static_cast<int32_t>(json_object_get_integer_or(record, "rangeMin", 0));
-   a.rangeMax = static_cast<int32_t>(json_object_get_integer_or(record, "rangeMax", 0));
-   a.systemType = static_cast<AMSystemType>(json_enum_or(json_object_get(record, "systemType"), ASSET_SYSTEM_TYPE_NAMES, 6, 0));
-   const char *key;
-   json_t *value;
-   json_object_foreach(json_object_get(record, "enumMap"), key, value)
-   {
-      wchar_t *wideKey = WideStringFromUTF8String(key);
-      a.enumValues.set(wideKey, json_text_or_empty(value));
-      MemFree(wideKey);
-   }
-   return a;
+   if (!edit->store(attribute))
+      context->log(IMPORT_LOG_ERROR, ASSET_IMPORT_LABEL, L"Failed to save asset attribute \"%ls\" to database", attribute.name.cstr());
 }
 
-void ImportAttribute(json_t *record, bool replace, ImportContext *context)
+void ImportJsonRecord(AssetSchemaEdit *edit, json_t *record, bool replace, ImportContext *context)
 {
-   String name = json_object_get_text(record, "name");
-   if (name.isEmpty())
+   AssetAttribute attribute;
+   attribute.name = json_object_get_text(record, "name");
+   if (attribute.name.isEmpty())
    {
       context->log(IMPORT_LOG_ERROR, ASSET_IMPORT_LABEL, L"No name specified for asset attribute");
       return;
    }
-   if (!IsValidAttributeName(name.cstr()))
+   if (!IsValidAssetAttributeName(attribute.name))
    {
-      context->log(IMPORT_LOG_ERROR, ASSET_IMPORT_LABEL, L"Invalid name format for asset attribute \"%ls\"", name.cstr());
+      context->log(IMPORT_LOG_ERROR, ASSET_IMPORT_LABEL, L"Invalid name format for asset attribute \"%ls\"", attribute.name.cstr());
       return;
    }
-   AssetAttribute attribute = AttributeFromRecord(record, name);
-   AssetAttribute before;
-   if (AddAssetAttribute(attribute))
-      context->log(IMPORT_LOG_INFO, ASSET_IMPORT_LABEL, L"Asset attribute \"%ls\" created", name.cstr());
-   else if (!replace)
-      context->log(IMPORT_LOG_INFO, ASSET_IMPORT_LABEL, L"Found existing asset attribute \"%ls\" (skipping)", name.cstr());
-   else if (ReplaceAssetAttribute(attribute, &before))
-      context->log(IMPORT_LOG_INFO, ASSET_IMPORT_LABEL, L"Asset attribute \"%ls\" updated", name.cstr());
+   bool exists;
+   if (SkipsExisting(*edit, attribute.name, replace, context, &exists))
+      return;
+   context->log(IMPORT_LOG_INFO, ASSET_IMPORT_LABEL, exists ? L"Asset attribute \"%ls\" updated" : L"Asset attribute \"%ls\" created",
+                attribute.name.cstr());
+   UpdateAssetAttributeFromJson(record, &attribute);
+   StoreImported(edit, attribute, context);
+}
+
+AssetAttribute AttributeFromEntry(const ConfigEntry &entry, const String &name, bool scriptsCurrent)
+{
+   AssetAttribute a;
+   a.name = name;
+   a.displayName = entry.getSubEntryValue(L"displayName", 0, L"");
+   a.dataType = static_cast<AMDataType>(entry.getSubEntryValueAsUInt(L"dataType"));
+   a.isMandatory = entry.getSubEntryValueAsBoolean(L"mandatory");
+   a.isUnique = entry.getSubEntryValueAsBoolean(L"unique");
+   a.isHidden = entry.getSubEntryValueAsBoolean(L"hidden");
+   SetAssetAttributeScript(&a, ImportedScript(entry.getSubEntryValue(L"script"), scriptsCurrent));
+   a.rangeMin = entry.getSubEntryValueAsInt(L"rangeMin");
+   a.rangeMax = entry.getSubEntryValueAsInt(L"rangeMax");
+   a.systemType = static_cast<AMSystemType>(entry.getSubEntryValueAsUInt(L"systemType"));
+   ConfigEntry *values = entry.findEntry(L"enumValues");
+   if (values == nullptr)
+      return a;
+   std::unique_ptr<ObjectArray<ConfigEntry>> items = values->getOrderedSubEntries(L"enumValue*");
+   for (int i = 0; i < items->size(); i++)
+   {
+      const wchar_t *value = items->get(i)->getSubEntryValue(L"name");
+      if (value != nullptr)
+         a.enumValues.set(value, items->get(i)->getSubEntryValue(L"value", 0, L""));
+   }
+   return a;
+}
+
+void ImportEntry(AssetSchemaEdit *edit, const ConfigEntry &entry, bool replace, ImportContext *context, bool scriptsCurrent)
+{
+   const wchar_t *name = entry.getSubEntryValue(L"name");
+   if (name == nullptr)
+   {
+      context->log(IMPORT_LOG_ERROR, ASSET_IMPORT_LABEL, L"No name specified");
+      return;
+   }
+   if (!IsValidAssetAttributeName(name))
+   {
+      context->log(IMPORT_LOG_ERROR, ASSET_IMPORT_LABEL, L"Invalid name format");
+      return;
+   }
+   bool exists;
+   if (SkipsExisting(*edit, name, replace, context, &exists))
+      return;
+   context->log(IMPORT_LOG_INFO, ASSET_IMPORT_LABEL,
+                exists ? L"Found existing asset attribute \"%ls\" (overwrite)" : L"Asset attribute \"%ls\" created", name);
+   StoreImported(edit, AttributeFromEntry(entry, name, scriptsCurrent), context);
 }
 } // namespace
 
 void ImportAssetManagementSchema(json_t *records, bool replace, ImportContext *context)
 {
+   AssetSchemaEdit edit;
    size_t i;
    json_t *record;
    json_array_foreach(records, i, record)
    {
       if (json_is_object(record))
-         ImportAttribute(record, replace, context);
+         ImportJsonRecord(&edit, record, replace, context);
    }
+}
+
+void ImportAssetManagementSchema(const ConfigEntry &section, bool replace, ImportContext *context, bool scriptsCurrent)
+{
+   AssetSchemaEdit edit;
+   std::unique_ptr<ObjectArray<ConfigEntry>> entries = section.getOrderedSubEntries(L"attribute*");
+   for (int i = 0; i < entries->size(); i++)
+      ImportEntry(&edit, *entries->get(i), replace, context, scriptsCurrent);
 }

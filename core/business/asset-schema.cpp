@@ -1,12 +1,19 @@
-// The asset attribute schema in memory: attributes registered, listed and looked up by name or
-// by system type under one read-write lock.
+// The asset attribute schema in memory: attributes listed and looked up by name or by system
+// type under one read-write lock, and changed through edits that write the database first.
 #include "ovcore-business-asset-schema.h"
+
+#include "asset-schema-internal.h"
+#include "ovcore-business-asset.h"
+#include "ovcore-objects-indexes.h"
 
 #include <ovmutex.h>
 #include <ovstrmap.h>
 
+#include <memory>
+
 static StringObjectMap<AssetAttribute> s_assetAttributes(Ownership::True);
 static WritePreferringRWLock s_assetSchemaLock;
+static AssetSchemaNotifier s_notifier = nullptr;
 
 namespace
 {
@@ -27,6 +34,17 @@ class SchemaWriteLock
    SchemaWriteLock(const SchemaWriteLock &) = delete;
    SchemaWriteLock &operator=(const SchemaWriteLock &) = delete;
 };
+
+// What fits reads the definition under the read lock; false for a name not
+// in the schema.
+template <typename F> auto WithAttribute(const wchar_t *name, F fits) -> decltype(fits(std::declval<const AssetAttribute &>()))
+{
+   if (name == nullptr)
+      return {};
+   SchemaReadLock lock;
+   const AssetAttribute *attribute = s_assetAttributes.get(name);
+   return (attribute != nullptr) ? fits(*attribute) : decltype(fits(*attribute)){};
+}
 } // namespace
 
 void RegisterAssetAttribute(const AssetAttribute &attribute)
@@ -35,41 +53,61 @@ void RegisterAssetAttribute(const AssetAttribute &attribute)
    s_assetAttributes.set(attribute.name.cstr(), new AssetAttribute(attribute));
 }
 
-bool AddAssetAttribute(const AssetAttribute &attribute)
-{
-   SchemaWriteLock lock;
-   if (s_assetAttributes.contains(attribute.name.cstr()))
-      return false;
-   s_assetAttributes.set(attribute.name.cstr(), new AssetAttribute(attribute));
-   return true;
-}
-
-bool ReplaceAssetAttribute(const AssetAttribute &attribute, AssetAttribute *before)
-{
-   SchemaWriteLock lock;
-   AssetAttribute *current = s_assetAttributes.get(attribute.name.cstr());
-   if (current == nullptr)
-      return false;
-   *before = *current;
-   *current = attribute;
-   return true;
-}
-
-bool RemoveAssetAttribute(const wchar_t *name, AssetAttribute *removed)
-{
-   SchemaWriteLock lock;
-   AssetAttribute *current = s_assetAttributes.get(name);
-   if (current == nullptr)
-      return false;
-   *removed = *current;
-   s_assetAttributes.remove(name);
-   return true;
-}
-
 void ClearAssetAttributes()
 {
    SchemaWriteLock lock;
    s_assetAttributes.clear();
+}
+
+void SetAssetSchemaNotifier(AssetSchemaNotifier notifier)
+{
+   s_notifier = notifier;
+}
+
+AssetSchemaEdit::AssetSchemaEdit()
+{
+   s_assetSchemaLock.writeLock();
+}
+
+AssetSchemaEdit::~AssetSchemaEdit()
+{
+   s_assetSchemaLock.unlock();
+}
+
+bool AssetSchemaEdit::find(const wchar_t *name, AssetAttribute *attribute) const
+{
+   const AssetAttribute *definition = s_assetAttributes.get(name);
+   if (definition == nullptr)
+      return false;
+   *attribute = *definition;
+   return true;
+}
+
+bool AssetSchemaEdit::store(const AssetAttribute &attribute)
+{
+   if (!SaveAssetAttributeRows(attribute))
+      return false;
+   auto stored = new AssetAttribute(attribute);
+   s_assetAttributes.set(attribute.name.cstr(), stored);
+   if (s_notifier != nullptr)
+      s_notifier(stored, nullptr);
+   return true;
+}
+
+bool AssetSchemaEdit::remove(const wchar_t *name)
+{
+   if (!DeleteAssetAttributeRows(name))
+      return false;
+   s_assetAttributes.remove(name);
+   g_idxAssetById.forEach(
+       [name](NetObj *asset)
+       {
+          static_cast<Asset *>(asset)->deleteCachedProperty(name);
+          return EnumerationCallbackResult::CONTINUE;
+       });
+   if (s_notifier != nullptr)
+      s_notifier(nullptr, name);
+   return true;
 }
 
 StringSet *GetAssetAttributeNames(bool mandatoryOnly)
@@ -106,10 +144,43 @@ std::vector<AssetAttribute> GetAssetAttributes()
 
 bool FindAssetAttribute(const wchar_t *name, AssetAttribute *attribute)
 {
-   SchemaReadLock lock;
-   AssetAttribute *definition = s_assetAttributes.get(name);
-   if (definition == nullptr)
-      return false;
-   *attribute = *definition;
-   return true;
+   return WithAttribute(name,
+                        [attribute](const AssetAttribute &definition)
+                        {
+                           *attribute = definition;
+                           return true;
+                        });
+}
+
+String GetAssetAttributeDisplayName(const wchar_t *name)
+{
+   String displayName = WithAttribute(name, [](const AssetAttribute &definition) { return definition.displayName; });
+   return displayName.isEmpty() ? String(name) : displayName;
+}
+
+bool IsMandatoryAssetProperty(const wchar_t *name)
+{
+   return WithAttribute(name, [](const AssetAttribute &definition) { return definition.isMandatory; });
+}
+
+bool IsBooleanAssetProperty(const wchar_t *name)
+{
+   return WithAttribute(name, [](const AssetAttribute &definition) { return definition.dataType == AMDataType::BOOLEAN; });
+}
+
+bool IsValidAssetPropertyName(const wchar_t *name)
+{
+   return WithAttribute(name, [](const AssetAttribute &) { return true; });
+}
+
+int LoadAssetAttributes()
+{
+   SchemaWriteLock lock;
+   ReadAssetAttributeRows(
+       [](AssetAttribute &&attribute)
+       {
+          String name = attribute.name;
+          s_assetAttributes.set(name.cstr(), new AssetAttribute(std::move(attribute)));
+       });
+   return s_assetAttributes.size();
 }

@@ -18,6 +18,9 @@
 
 namespace
 {
+// The width of asset_properties.value: a longer value could not be stored.
+constexpr size_t MAX_PROPERTY_VALUE_LENGTH = 2000;
+
 // Each failing check of a rule replaces the reason an earlier one gave.
 class Verdict
 {
@@ -205,6 +208,8 @@ AssetResult ValidateAssetPropertyValue(const wchar_t *name, const wchar_t *value
       return {RCC_UNKNOWN_ATTRIBUTE, String(L"No such attribute")};
    Verdict verdict;
    CheckRule(attribute, value, &verdict);
+   if (wcslen(value) > MAX_PROPERTY_VALUE_LENGTH)
+      verdict.fail(L"Value is too long");
    if (attribute.isUnique && verdict.reason().isEmpty())
       verdict.fail(FindHoldersOfValue(name, value).cstr());
    if (verdict.reason().isEmpty())

@@ -54,6 +54,12 @@ void Asset::setLinkedObject(uint32_t objectId, const wchar_t *component)
    setModified(CHANGE_CLASS_DATA);
 }
 
+bool Asset::isLinkedToComponent(uint32_t objectId, const wchar_t *serial) const
+{
+   LockGuard guard(m_mutex);
+   return (m_linkedObjectId == objectId) && m_linkedComponentId.equals(serial);
+}
+
 std::shared_ptr<String> Asset::getProperty(const wchar_t *propertyName) const
 {
    LockGuard guard(m_mutex);
@@ -101,15 +107,14 @@ AssetResult Asset::setProperty(const wchar_t *propertyName, const wchar_t *value
 
 uint32_t Asset::deleteProperty(const wchar_t *propertyName, uint32_t userId)
 {
-   AssetAttribute attribute;
-   if (FindAssetAttribute(propertyName, &attribute) && attribute.isMandatory)
+   if (IsMandatoryAssetProperty(propertyName))
       return RCC_ASSET_PROPERTY_MANDATORY;
    {
       LockGuard guard(m_mutex);
       const wchar_t *value = m_properties.get(propertyName);
       if (value == nullptr)
          return RCC_UNKNOWN_ASSET_ATTRIBUTE;
-      LogAssetChange(id, propertyName, ASSET_OPERATION_DELETE, value, L"", userId, m_linkedObjectId);
+      LogAssetChange(id, propertyName, ASSET_OPERATION_DELETE, value, nullptr, userId, m_linkedObjectId);
       m_properties.remove(propertyName);
       m_lastUpdateTimestamp = time(nullptr);
       m_lastUpdateUserId = userId;
@@ -120,6 +125,11 @@ uint32_t Asset::deleteProperty(const wchar_t *propertyName, uint32_t userId)
 
 void Asset::deleteCachedProperty(const wchar_t *propertyName)
 {
-   LockGuard guard(m_mutex);
-   m_properties.remove(propertyName);
+   {
+      LockGuard guard(m_mutex);
+      if (!m_properties.contains(propertyName))
+         return;
+      m_properties.remove(propertyName);
+   }
+   setModified(0);
 }

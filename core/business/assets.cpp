@@ -2,8 +2,8 @@
 // the identification of an asset by the serial or MAC address of what it describes.
 #include "ovcore-business-asset.h"
 #include "ovcore-business-asset-changes.h"
+#include "ovcore-business-asset-identification.h"
 #include "ovcore-business-assets.h"
-#include "ovcore-classes-accesspoint.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security.h"
@@ -11,11 +11,14 @@
 
 #include "ovcore-events-builder.h"
 
+#include "asset-linkage-lock.h"
+
 #include <ovrcc.h>
 
-static bool IsLinkedToComponent(const Asset &asset, uint32_t objectId, const wchar_t *serial)
+Mutex &AssetLinkageMutex()
 {
-   return (asset.getLinkedObjectId() == objectId) && asset.getLinkedComponentId().equals(serial);
+   static Mutex mutex;
+   return mutex;
 }
 
 static void PostLinkEvent(uint32_t code, const NetObj &object, const Asset &asset, const String &serial)
@@ -65,7 +68,7 @@ static void AuditUnlink(const Asset &asset, const NetObj &object, const String &
 // asset and, for a whole-object link, the object are set free for it.
 static bool PrepareLink(Asset *asset, NetObj *object, const String &serial, ClientSession *session)
 {
-   if (IsLinkedToComponent(*asset, object->getId(), serial))
+   if (asset->isLinkedToComponent(object->getId(), serial))
       return true;
    UnlinkAsset(asset, session);
    if (serial.isEmpty() && (object->getAssetId() != 0))
@@ -79,6 +82,7 @@ static bool PrepareLink(Asset *asset, NetObj *object, const String &serial, Clie
 
 void LinkAsset(Asset *asset, NetObj *object, const wchar_t *componentSerial, ClientSession *session)
 {
+   AssetLinkageGuard guard;
    String serial(componentSerial);
    if (PrepareLink(asset, object, serial, session))
       return;
@@ -94,6 +98,7 @@ void LinkAsset(Asset *asset, NetObj *object, const wchar_t *componentSerial, Cli
 
 void UnlinkAsset(Asset *asset, ClientSession *session)
 {
+   AssetLinkageGuard guard;
    uint32_t objectId = asset->getLinkedObjectId();
    if (objectId == 0)
       return;
@@ -128,23 +133,25 @@ void UnlinkComponentAssets(NetObj *object)
       UnlinkAsset(static_cast<Asset *>(assets->get(i)), nullptr);
 }
 
-// Only access points know their hardware address so far; nodes and
-// sensors come with their polls, and no class knows a serial number yet.
-static String GetObjectMacAddress(NetObj *object)
-{
-   auto accessPoint = dynamic_cast<AccessPoint *>(object);
-   MacAddress address = (accessPoint != nullptr) ? accessPoint->getMacAddress() : MacAddress();
-   return address.isValid() ? address.toString(MacAddressNotation::COLON_SEPARATED) : String();
-}
-
 AssetResult UpdateAssetIdentification(Asset *asset, NetObj *object, const wchar_t *componentSerial, uint32_t userId)
 {
+   AssetLinkageGuard guard;
    String serialAttribute = GetAssetAttributeNameBySystemType(AMSystemType::SERIAL);
    String macAttribute = GetAssetAttributeNameBySystemType(AMSystemType::MAC_ADDRESS);
    if ((componentSerial != nullptr) && (*componentSerial != 0))
       return serialAttribute.isEmpty() ? AssetResult(RCC_SUCCESS, String()) : asset->setProperty(serialAttribute, componentSerial, userId);
-   String macAddress = GetObjectMacAddress(object);
+   String serial = GetObjectSerialNumber(*object);
+   if (!serialAttribute.isEmpty() && !serial.isEmpty())
+      return asset->setProperty(serialAttribute, serial, userId);
+   String macAddress = GetObjectMacAddressText(*object);
    if (!macAttribute.isEmpty() && !macAddress.isEmpty())
       return asset->setProperty(macAttribute, macAddress, userId);
    return {RCC_SUCCESS, String()};
+}
+
+std::shared_ptr<Asset> FindAssetByPropertyValue(const wchar_t *attribute, const wchar_t *value)
+{
+   std::shared_ptr<NetObj> asset =
+       g_idxAssetById.find([attribute, value](NetObj *candidate) { return static_cast<Asset *>(candidate)->isSamePropertyValue(attribute, value); });
+   return std::static_pointer_cast<Asset>(asset);
 }

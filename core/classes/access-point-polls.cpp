@@ -1,4 +1,4 @@
-// An access point's configuration poll (hook script, templates and containers; the domain's
+// An access point's configuration poll (hook script, templates, containers and assets; the domain's
 // poll refreshes the rest), its instance lists, and its WLANLink metrics through the bridge.
 #include "ovcore-classes-accesspoint.h"
 
@@ -33,6 +33,7 @@ void AccessPoint::configurationPoll(PollerInfo *poller, ClientSession *session, 
       updateContainerMembership();
 
    sendPollerMsg(L"Finished configuration poll of access point %ls\r\n", name);
+   updateAssets();
    {
       LockGuard guard(m_mutex);
       m_runtimeFlags &= ~ODF_NEW_OBJECT;

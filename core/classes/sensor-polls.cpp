@@ -109,6 +109,7 @@ void Sensor::configurationPoll(PollerInfo *poller, ClientSession *session, uint3
 
    sendPollerMsg(L"Finished configuration poll of sensor %ls\r\n", name);
    sendPollerMsg(L"Sensor configuration was%lschanged after poll\r\n", changed ? L" " : L" not ");
+   updateAssets();
    {
       LockGuard guard(m_mutex);
       m_runtimeFlags &= ~ODF_NEW_OBJECT;

@@ -1,19 +1,17 @@
 // The asset change log: every change of an asset's properties and every
-// link or unlink of an asset, as records for the table asset_change_log.
+// link or unlink of an asset, as rows of the table asset_change_log.
 //
-// The table is not in the database yet, so the records wait in
-// g_assetChangeLogQueue, in the order the changes were logged, for the
-// writer that will number and insert them.
+// LogAssetChange returns at once: the record goes to the "MAIN" pool under
+// the serialized key "AssetChangeLogWriter", whose one writer at a time
+// numbers and inserts the records in the order they were logged. Without
+// that pool (a tool, a test) the record is written before the call returns.
+// A record that cannot be written is logged and dropped; the change it
+// describes stands.
 //
-// Ownership: the queue owns the records; whoever takes one deletes it.
-// Thread-safety: any thread logs; the queue locks itself.
+// Thread-safety: any thread.
 #pragma once
 
-#include <ovqueue.h>
-#include <ovsharedstring.h>
-
 #include <cstdint>
-#include <ctime>
 
 enum AssetOperation : int32_t
 {
@@ -24,20 +22,7 @@ enum AssetOperation : int32_t
    ASSET_OPERATION_UNLINK = 4
 };
 
-struct AssetChangeLogRecord
-{
-   uint32_t assetId;
-   int32_t operation;
-   time_t timestamp;           // when the change was logged
-   SharedString attributeName; // null for links and unlinks
-   SharedString oldValue;
-   SharedString newValue;
-   uint32_t userId; // 0 for the system
-   uint32_t linkedObjectId;
-};
-
-extern ObjectQueue<AssetChangeLogRecord> g_assetChangeLogQueue;
-
-// The texts are copied; null stays null.
+// The texts are copied (null stays null) and cut to the columns' widths
+// when written; the time is taken now. userId 0 is the system.
 void LogAssetChange(uint32_t assetId, const wchar_t *attributeName, int32_t operation, const wchar_t *oldValue, const wchar_t *newValue,
                     uint32_t userId, uint32_t linkedObjectId);

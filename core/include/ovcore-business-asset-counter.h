@@ -1,10 +1,15 @@
 // The asset change log's record counter, saved by the kernel as
-// "LastAssetChangeLogRecordId". Until changes are logged it stands where the
-// last saved value left it.
+// "LastAssetChangeLogRecordId". At activation it starts above both the
+// saved value and the table's largest record, with the high-availability
+// record gap added; each written record takes the next value.
 //
-// Thread-safety: any thread.
+// Thread-safety: any thread; the counter changes atomically.
 #pragma once
 
 #include <cstdint>
 
 int64_t GetLastAssetChangeLogRecordId();
+// The next identifier to write a record under.
+int64_t TakeNextAssetChangeLogRecordId();
+// Run once at activation, before any change is logged.
+void InitAssetChangeLogRecordId();

@@ -2,8 +2,8 @@
 // object (or one hardware component of it) that it describes, with
 // properties named by the asset attribute schema.
 //
-// The link is stored ("assets"); the properties live in memory only until
-// their table is in the database.
+// The link and the last change are stored in "assets", the properties in
+// "asset_properties", one row each.
 //
 // Thread-safety: the link and the properties are read and written under the
 // object's mutex; validation runs without it.
@@ -17,9 +17,10 @@
 
 #include <memory>
 
-// Longest component identifier kept.
 class ServerConsole;
+class StringList;
 
+// Longest component identifier kept.
 #define ASSET_COMPONENT_ID_MAX_LENGTH 63
 
 class Asset : public NetObj
@@ -33,12 +34,22 @@ class Asset : public NetObj
    int getObjectClass() const override { return OBJECT_ASSET; }
    // A script object of the class "Asset" holding this asset.
    OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
+   // The link, the last change and the properties besides NetObj's fields.
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   json_t *toJson(uint32_t flags) override;
+   // An asset's status is always normal, whatever it holds.
+   void calculateCompoundStatus(bool forcedRecalc) override;
+   // A link left is removed, with its record and event.
+   void prepareForDeletion() override;
 
    uint32_t getLinkedObjectId() const;
    // Empty when the whole object is linked.
    String getLinkedComponentId() const;
    // objectId 0 and a null component unlink; the change is marked for saving.
    void setLinkedObject(uint32_t objectId, const wchar_t *component);
+   // Linked with that object's component of this serial (empty: the object
+   // itself), compared exactly.
+   bool isLinkedToComponent(uint32_t objectId, const wchar_t *serial) const;
    void dumpProperties(ServerConsole *console) const;
 
    // Null when the property is not set.
@@ -64,7 +75,8 @@ class Asset : public NetObj
    // values go with it: nothing is logged.
    void deleteCachedProperty(const wchar_t *name);
    // Fills the properties of system types Vendor, Model and IP address from
-   // the linked object or component.
+   // the linked object or component, and runs the autofill scripts of the
+   // other attributes with the linked object as their object.
    void autoFillProperties();
 
    bool saveToDatabase(db_handle_t *hdb) override;
@@ -72,6 +84,12 @@ class Asset : public NetObj
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
 
  private:
+   // setProperty by the system (user 0), the failure told to the poll and
+   // raised as SYS_ASSET_AUTO_UPDATE_FAILED on the linked object.
+   void applyAutofillValue(const String &attribute, AMDataType dataType, NetObj *object, const String &value);
+   void runAutofillScript(OVSL_VM *vm, const String &attribute, AMDataType dataType, const StringList *enumValues, NetObj *object,
+                          const StringMap &properties);
+
    uint32_t m_linkedObjectId = 0;
    String m_linkedComponentId;
    StringMap m_properties;

@@ -1,18 +1,23 @@
 // An asset group: a folder of the asset tree that holds assets and further
-// asset groups.
+// asset groups, stored as a container ("object_containers", class 17) and
+// brought back by the tree load. Its status is always normal and it shows
+// no threshold summary.
 //
-// So far only its name; nothing of its own is stored and the tree load does
-// not bring it back yet.
-//
-// Thread-safety: as NetObj.
+// Thread-safety: as AbstractContainer.
 #pragma once
 
-#include "ovcore-objects-netobj.h"
+#include "ovcore-classes-container.h"
 
-class AssetGroup : public NetObj
+class AssetGroup : public AbstractContainer
 {
  public:
+   AssetGroup();
    explicit AssetGroup(const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_ASSETGROUP; }
+   void calculateCompoundStatus(bool forcedRecalc) override;
+   bool showThresholdSummary() const override { return false; }
 };
+
+// Adds the tree load's step for asset groups; run at start-up, before the load.
+void RegisterAssetGroupLoader();

@@ -5,8 +5,10 @@
 // the asset change log and announced by an event; with a session it is also
 // audited. Deleting an object unlinks the assets that describe it.
 //
-// Thread-safety: any thread. Each side of a link changes under its own
-// object's mutex; no lock spans a whole link or unlink.
+// Thread-safety: any thread. One recursive linkage lock spans each link,
+// unlink, identification update and automatic linkage pass, so concurrent
+// polls and requests leave at most one asset per object; each side of a
+// link changes under its own object's mutex within it.
 #pragma once
 
 #include "ovcore-business-asset-schema.h"
@@ -38,11 +40,18 @@ void UnlinkComponentAssets(NetObj *object);
 // attributes of those system types, in the user's name; the result of that
 // property change.
 AssetResult UpdateAssetIdentification(Asset *asset, NetObj *object, const wchar_t *componentSerial, uint32_t userId);
+// The first asset whose property of that attribute equals the value exactly.
+std::shared_ptr<Asset> FindAssetByPropertyValue(const wchar_t *attribute, const wchar_t *value);
 
-class Node;
-
-// Links the object to the asset whose identification attributes match it,
-// and the node's hardware components to the assets of their serial
-// numbers (the configuration poll's end). Not built yet: nothing is linked.
-void UpdateAssetLinkage(NetObj *object, bool matchByIdentity);
-void UpdateComponentAssetLinkage(Node *node);
+// The configuration poll's end. Links the object to the asset whose Serial
+// attribute holds the object's serial number or, for an object without
+// one and when macMatchAllowed, whose MacAddress attribute holds its MAC
+// address; an asset the object no longer matches is unlinked, and a match
+// that another object holds raises SYS_ASSET_LINK_CONFLICT and stays
+// where it is. Without the attribute a path needs that path is skipped,
+// so a link made by hand stays.
+void UpdateAssetLinkage(NetObj *object, bool macMatchAllowed);
+// Links the node's hardware components to the assets of their serial
+// numbers and unlinks the assets of components the node no longer lists.
+// A node is taken as the object it is, as nodes sit in a layer above.
+void UpdateComponentAssetLinkage(NetObj *node);

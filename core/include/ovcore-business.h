@@ -1,7 +1,7 @@
 // Business services, assets and facilities used at start-up: the tree
 // load's steps of racks, rooms and power domains, and at activation the
-// observation point hosts, physical links, the asset schema (which loads
-// nothing yet) and traffic connectors.
+// observation point hosts, physical links, the asset schema and traffic
+// connectors.
 //
 // Thread-safety: start-up thread only.
 #pragma once

@@ -117,6 +117,11 @@ class PollState
    mutable Mutex m_lock;
 };
 
+// The assets' automatic linkage of one object, which the asset layer above
+// registers at start-up; until then a poll links nothing.
+typedef void (*AssetLinkageHook)(NetObj *object, bool macMatchAllowed);
+void SetAssetLinkageHook(AssetLinkageHook hook);
+
 class Pollable
 {
  public:
@@ -232,6 +237,10 @@ class Pollable
    // The owner's linked asset, when it exists, fills its properties from
    // the owner (for the configuration polls).
    void autoFillAssetProperties();
+   // The end of a configuration poll for assets: the owner is linked to the
+   // asset that matches it (by the linkage the asset layer registered),
+   // then its linked asset is filled.
+   void updateAssets();
    // The stored configuration and instance discovery completion times; a
    // missing row is no failure.
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id);

@@ -1,5 +1,5 @@
 // The asset that describes a polled object takes what the object's
-// configuration poll found.
+// configuration poll found, after the linkage the asset layer registered.
 #include "ovcore-business-asset.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
@@ -15,4 +15,18 @@ void Pollable::autoFillAssetProperties()
       return;
    m_owner->sendPollerMsg(L"Updating asset properties\r\n");
    static_cast<Asset &>(*asset).autoFillProperties();
+}
+
+static AssetLinkageHook s_assetLinkage = nullptr;
+
+void SetAssetLinkageHook(AssetLinkageHook hook)
+{
+   s_assetLinkage = hook;
+}
+
+void Pollable::updateAssets()
+{
+   if (s_assetLinkage != nullptr)
+      s_assetLinkage(m_owner, true);
+   autoFillAssetProperties();
 }

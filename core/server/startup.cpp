@@ -2,6 +2,7 @@
 // modules, in the one order that works (the log first, the database before
 // anything that reads a setting, the pool before anything that reads through
 // it), then the activation or, on a cluster node, the warm standby.
+#include "ovcore-business-assetgroup.h"
 #include "ovcore-business-physical-links.h"
 #include "ovcore-business-service.h"
 #include "ovcore-business-trafficobserver.h"
@@ -242,6 +243,7 @@ static bool InitializeServices()
    RegisterTrafficObserverLoader();
    RegisterPlantObjectLoaders();
    SetPhysicalLinksChangeNotifier([] { NotifyClientSessions(NOTIFY_PHYSICAL_LINKS_CHANGED, 0); });
+   RegisterAssetGroupLoader();
    SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;
 }

@@ -36,20 +36,6 @@ void AuditSchemaChange(ClientSession &session, const AssetSchemaChange &change, 
    json_decref(newValue);
 }
 
-void NotifyAttributeChanged(const AssetAttribute &attribute)
-{
-   OVCPMessage msg(CMD_UPDATE_ASSET_ATTRIBUTE, 0);
-   FillAssetAttributeMessage(attribute, &msg, VID_AM_ATTRIBUTES_BASE);
-   NotifyClientSessions(msg, nullptr);
-}
-
-void NotifyAttributeDeleted(const String &name)
-{
-   OVCPMessage msg(CMD_DELETE_ASSET_ATTRIBUTE, 0);
-   msg.setField(VID_NAME, name);
-   NotifyClientSessions(msg, nullptr);
-}
-
 std::shared_ptr<Asset> AsAsset(const std::shared_ptr<NetObj> &object)
 {
    return (object != nullptr) && (object->getObjectClass() == OBJECT_ASSET) ? std::static_pointer_cast<Asset>(object) : nullptr;
@@ -73,8 +59,8 @@ void ClientSession::getAssetManagementSchema(const OVCPMessage &request)
    sendMessage(response);
 }
 
-// One schema change under the asset management right: audited and told to
-// the clients when it succeeds.
+// One schema change under the asset management right, audited when it
+// succeeds; the schema's notifier tells the clients.
 static void ChangeAssetSchema(ClientSession &session, const OVCPMessage &request, const wchar_t *refusal,
                               AssetSchemaChange (*change)(const OVCPMessage &), const wchar_t *auditFormat)
 {
@@ -82,13 +68,7 @@ static void ChangeAssetSchema(ClientSession &session, const OVCPMessage &request
       return;
    AssetSchemaChange result = change(request);
    if (result.rcc == RCC_SUCCESS)
-   {
       AuditSchemaChange(session, result, auditFormat);
-      if (result.after.has_value())
-         NotifyAttributeChanged(*result.after);
-      else
-         NotifyAttributeDeleted(result.name);
-   }
    session.sendResult(request.getId(), result.rcc);
 }
 

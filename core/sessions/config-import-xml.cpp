@@ -3,6 +3,7 @@
 // converted unless the document says "/ovslVersionV5". This form carries no
 // chains, mapping tables, NETCONF queries or log parser sections.
 #include "config-import-steps.h"
+#include "ovcore-business-asset-schema-transfer.h"
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-config-tools-object-tool-transfer.h"
 #include "ovcore-datacoll-summary-table.h"
@@ -251,13 +252,13 @@ uint32_t ImportXmlSections(const Config &config, uint32_t flags, uint32_t import
    if ((section = config.getEntry(L"/dciSummaryTables")) != nullptr)
       ImportXmlElements(section, L"table#*", L"DCI summary tables import completed", context,
                         [&](ConfigEntry *e) { ImportSummaryTable(e, (flags & IMPORT_UPDATE_SUMMARY_TABLES) != 0, context, v5); });
+   if ((section = config.getEntry(L"/assetManagementSchema")) != nullptr)
+      ImportAssetManagementSchema(*section, (flags & IMPORT_UPDATE_ASSET_SCHEMA) != 0, context, v5);
    // Sections whose registries this server cannot write yet are said in
    // the log rather than passed over.
-   for (const wchar_t *path : {L"/webServiceDefinitions", L"/assetManagementSchema"})
-   {
-      if (config.getEntry(path) != nullptr)
-         context->log(IMPORT_LOG_WARNING, LEGACY_LABEL, L"Section %ls not imported: this server cannot store it from the XML form yet", path + 1);
-   }
+   if (config.getEntry(L"/webServiceDefinitions") != nullptr)
+      context->log(IMPORT_LOG_WARNING, LEGACY_LABEL, L"Section %ls not imported: this server cannot store it from the XML form yet",
+                   L"webServiceDefinitions");
    return RCC_SUCCESS;
 }
 } // namespace

@@ -84,6 +84,42 @@ CREATE TABLE asset_properties (
    PRIMARY KEY(asset_id,attr_name)
 );
 
+CREATE TABLE am_attributes (
+   attr_name varchar(63) not null,
+   display_name varchar(255) null,
+   data_type integer not null,
+   is_mandatory char(1) not null,
+   is_unique char(1) not null,
+   is_hidden char(1) not null,
+   autofill_script $SQL:TEXT null,
+   range_min integer not null,
+   range_max integer not null,
+   sys_type integer not null,
+   PRIMARY KEY(attr_name)
+);
+
+CREATE TABLE am_enum_values (
+   attr_name varchar(63) not null,
+   value varchar(63) not null,
+   display_name varchar(255) not null,
+   PRIMARY KEY(attr_name,value)
+);
+
+CREATE TABLE asset_change_log (
+   record_id $SQL:INT64 not null,
+   operation_timestamp integer not null,
+   asset_id integer not null,
+   attribute_name varchar(63) null,
+   operation integer not null,
+   old_value varchar(2000) null,
+   new_value varchar(2000) null,
+   user_id integer not null,
+   linked_object_id integer not null,
+   PRIMARY KEY(record_id)
+);
+CREATE INDEX idx_asset_change_log_timestamp ON asset_change_log(operation_timestamp);
+CREATE INDEX idx_asset_change_log_asset ON asset_change_log(asset_id);
+
 CREATE TABLE power_domains (
    id integer not null,
    domain_type integer not null,

@@ -17,6 +17,9 @@
 #include "test-agent.h"
 #include "wait-for-events.h"
 
+#include <ovcore-business-asset-schema.h>
+#include <ovcore-business-asset.h>
+#include <ovcore-business-assets.h>
 #include <ovcore-config-tools-localhost.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-codes.h>
@@ -32,6 +35,7 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovrcc.h>
 #include <ovcore-kernel-module-descriptor.h>
 #include <ovsnmp-request.h>
 #include <ovsocket.h>
@@ -556,6 +560,51 @@ TEST_F(ConfigurationPollTest, TheSnmpProbeFindsTheZonesCommunityAndReadsTheCapab
    ASSERT_TRUE(device->getLldpLocalPortInfo(4, &port)) << "a port of the LLDP-V2-MIB local port table";
    EXPECT_STREQ(port.ifDescr, L"v2 only");
    EXPECT_NE(device->getDriver(), nullptr);
+}
+
+// The poll's end links the assets of the ENTITY-MIB components the snmpd
+// fixture lists by their serial numbers, unlinks the asset of a component
+// the inventory no longer lists and leaves an asset linked to a node
+// without component inventory where it is; a component's asset then takes
+// the component's vendor and model.
+TEST_F(ConfigurationPollTest, ThePollsEndLinksTheComponentsToTheAssetsOfTheirSerialNumbers)
+{
+   REQUIRE_SNMP_PEER();
+   StoreCommunity(1, L"public");
+   StorePort(L"snmp", 1, SnmpPeer::get().agentPort());
+   LoadWellKnownPorts();
+   RegisterAssetAttribute({.name = L"serial", .systemType = AMSystemType::SERIAL});
+   RegisterAssetAttribute({.name = L"vendor", .systemType = AMSystemType::VENDOR});
+   RegisterAssetAttribute({.name = L"model", .systemType = AMSystemType::MODEL});
+   auto supply = Insert(std::make_shared<Asset>(L"supply"));
+   auto gone = Insert(std::make_shared<Asset>(L"gone"));
+   auto elsewhere = Insert(std::make_shared<Asset>(L"elsewhere"));
+   auto other = Insert(std::make_shared<Node>(L"other", Address(L"10.9.9.9"), 0));
+   ASSERT_EQ(supply->setProperty(L"serial", L"PS-0003", 0).first, static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(elsewhere->setProperty(L"serial", L"CH-0001", 0).first, static_cast<uint32_t>(RCC_SUCCESS));
+   LinkAsset(elsewhere.get(), other.get(), L"OLD-1", nullptr);
+
+   TestAgent proxyAgent;
+   auto device = snmpDevice(&proxyAgent);
+   ASSERT_NE(device, nullptr);
+   device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+   LinkAsset(gone.get(), device.get(), L"GONE-1", nullptr);
+   poll(device);
+
+   ASSERT_TRUE(device->getCapabilities() & NC_HAS_ENTITY_MIB);
+   EXPECT_TRUE(supply->isLinkedToComponent(device->getId(), L"PS-0003"));
+   EXPECT_EQ(gone->getLinkedObjectId(), 0u);
+   EXPECT_TRUE(elsewhere->isLinkedToComponent(other->getId(), L"OLD-1")) << "its node knows no components";
+   EXPECT_EQ(device->getAssetId(), 0u) << "a component link leaves the node's own asset";
+   std::vector<uint32_t> codes = eventCodes(*device);
+   EXPECT_TRUE(contains(codes, SYS_ASSET_LINK));
+   EXPECT_TRUE(contains(codes, SYS_ASSET_UNLINK));
+
+   supply->autoFillProperties();
+   ASSERT_NE(supply->getProperty(L"vendor"), nullptr);
+   EXPECT_STREQ(supply->getProperty(L"vendor")->cstr(), L"Fixture Power");
+   EXPECT_STREQ(supply->getProperty(L"model")->cstr(), L"FX-PS150");
+   ClearAssetAttributes();
 }
 
 // The driver gives a device view and creates data of its own, which it

@@ -1,8 +1,13 @@
-// The asset change log records queued so far, taken off the queue as plain
-// values for comparison.
+// The asset change log rows written so far, in record order, taken out of
+// the table as plain values for comparison. Without the "MAIN" pool the
+// writer runs on the logging thread, so every logged change is a row by
+// the time its call returns.
 #pragma once
 
 #include <ovcore-business-asset-changes.h>
+
+#include <ovdb.h>
+#include <ovsharedstring.h>
 
 #include <cstdint>
 #include <string>
@@ -22,11 +27,22 @@ struct LoggedChange
 inline std::vector<LoggedChange> TakeLoggedChanges()
 {
    std::vector<LoggedChange> changes;
-   while (AssetChangeLogRecord *record = g_assetChangeLogQueue.get())
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *rows = DBSelect(hdb, L"SELECT asset_id,operation,attribute_name,old_value,new_value,user_id,linked_object_id FROM "
+                                     L"asset_change_log ORDER BY record_id");
+   if (rows != nullptr)
    {
-      changes.push_back({record->assetId, record->operation, record->attributeName.cstr(), record->oldValue.cstr(), record->newValue.cstr(),
-                         record->oldValue.isNull(), record->newValue.isNull(), record->userId, record->linkedObjectId});
-      delete record;
+      for (int i = 0; i < DBGetNumRows(rows); i++)
+      {
+         SharedString oldValue = DBGetFieldAsSharedString(rows, i, 3);
+         SharedString newValue = DBGetFieldAsSharedString(rows, i, 4);
+         changes.push_back({DBGetFieldUInt32(rows, i, 0), DBGetFieldInt32(rows, i, 1), DBGetFieldAsString(rows, i, 2).cstr(),
+                            oldValue.cstr(), newValue.cstr(), oldValue.isNull(), newValue.isNull(), DBGetFieldUInt32(rows, i, 5),
+                            DBGetFieldUInt32(rows, i, 6)});
+      }
+      DBFreeResult(rows);
    }
+   DBQuery(hdb, L"DELETE FROM asset_change_log");
+   DBConnectionPoolReleaseConnection(hdb);
    return changes;
 }

@@ -127,7 +127,8 @@ TEST_F(AssetLinkage, IdentificationOfAComponentGoesToTheSerialAttribute)
    auto asset = Insert(std::make_shared<Asset>(L"disk"));
    EXPECT_EQ(UpdateAssetIdentification(asset.get(), node.get(), L"SN-7", 5).first, RCC_SUCCESS);
    EXPECT_STREQ(asset->getProperty(L"serial")->cstr(), L"SN-7");
-   EXPECT_EQ(UpdateAssetIdentification(asset.get(), node.get(), nullptr, 5).first, RCC_SUCCESS) << "a node tells no identification yet";
+   EXPECT_EQ(UpdateAssetIdentification(asset.get(), node.get(), nullptr, 5).first, RCC_SUCCESS)
+       << "a node without serial number or MAC address tells nothing";
    EXPECT_STREQ(asset->getProperty(L"serial")->cstr(), L"SN-7");
 }
 

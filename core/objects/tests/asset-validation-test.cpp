@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace
@@ -20,6 +22,13 @@ class AssetValidation : public testing::Test
  protected:
    void SetUp() override
    {
+      // Dates are checked in local time: a zone whose clocks change on the
+      // last Sundays of March and October (2024-03-31, 2024-10-27).
+      const char *zone = getenv("TZ");
+      m_savedZone = (zone != nullptr) ? zone : "";
+      m_hadZone = zone != nullptr;
+      setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+      tzset();
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       RegisterAssetAttribute({.name = L"label", .dataType = AMDataType::STRING, .rangeMin = 3, .rangeMax = 10});
       RegisterAssetAttribute({.name = L"shortOnly", .dataType = AMDataType::STRING, .rangeMin = 3, .rangeMax = 0});
@@ -42,9 +51,17 @@ class AssetValidation : public testing::Test
    }
    void TearDown() override
    {
+      if (m_hadZone)
+         setenv("TZ", m_savedZone.c_str(), 1);
+      else
+         unsetenv("TZ");
+      tzset();
       ClearAssetAttributes();
       ResetObjectStore();
    }
+
+   std::string m_savedZone;
+   bool m_hadZone = false;
 };
 
 TEST_F(AssetValidation, EachDataTypeAcceptsItsFormsAndNamesTheLastFailedCheck)
@@ -62,7 +79,8 @@ TEST_F(AssetValidation, EachDataTypeAcceptsItsFormsAndNamesTheLastFailedCheck)
        {L"label", L"abcdefghijk", L"String is too long"},
        {L"label", L"abc", L""},
        {L"shortOnly", L"a", L"String is too long"},
-       {L"note", std::wstring(3000, L'x'), L""},
+       {L"note", std::wstring(2000, L'x'), L""},
+       {L"note", std::wstring(2001, L'x'), L"Value is too long"},
        {L"slots", L"abc", L"Integer is too small"},
        {L"slots", L"12abc", L"Integer is too big"},
        {L"slots", L"0x5", L""},
@@ -94,6 +112,8 @@ TEST_F(AssetValidation, EachDataTypeAcceptsItsFormsAndNamesTheLastFailedCheck)
        {L"owner", existing + L"x", L"Invalid object reference"},
        {L"owner", L"4000000000", L"Referenced object not found"},
        {L"bought", L"20240229", L""},
+       {L"bought", L"20240331", L""},
+       {L"bought", L"20241027", L""},
        {L"bought", L"20230229", L"Invalid date"},
        {L"bought", L"18991231", L"Invalid date"},
        {L"bought", L"2024-02-29", L"Invalid date format"},

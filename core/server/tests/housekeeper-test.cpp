@@ -49,14 +49,12 @@ class HousekeeperRun : public ::testing::Test
    int64_t m_lastWinEventId = 0;
    int64_t m_lastAuditRecordId = 0;
    int64_t m_lastConnectionRecordId = 0;
+   int64_t m_lastAssetChangeId = 0;
    std::string m_scriptFolder = "/tmp/ovhk-run-" + std::to_string(getpid());
 
    static void SetUpTestSuite()
    {
-      for (const wchar_t *sql :
-           {L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
-            L"CREATE TABLE asset_change_log (operation_timestamp bigint)"})
-         ExecuteSQL(sql);
+      ExecuteSQL(L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)");
    }
 
    void TearDown() override
@@ -116,6 +114,10 @@ class HousekeeperRun : public ::testing::Test
          ExecuteSQL((L"INSERT INTO connection_history (record_id,event_timestamp,mac_address,node_id,switch_id,interface_id,vlan_id,"
                      L"event_type,old_switch_id,old_interface_id) VALUES (" +
                      Number(++m_lastConnectionRecordId) + L"," + Number(timestamp) + L",'001122334455',0,0,0,0,0,0,0)")
+                        .c_str());
+      else if (table == L"asset_change_log")
+         ExecuteSQL((L"INSERT INTO asset_change_log (record_id,operation_timestamp,asset_id,operation,user_id,linked_object_id) VALUES (" +
+                     Number(++m_lastAssetChangeId) + L"," + Number(timestamp) + L",0,0,0,0)")
                         .c_str());
       else
          ExecuteSQL((L"INSERT INTO " + table + L" VALUES (" + Number(timestamp) + L")").c_str());

@@ -863,6 +863,8 @@
 #define VID_CANVAS_TYPE                      990
 #define VID_DEPTH                            1065
 #define VID_ASSET_PROPERTIES_BASE            0x76000000
+#define VID_LAST_UPDATE_TIMESTAMP            833
+#define VID_LAST_UPDATE_UID                  834
 
 // The asset attribute schema and the asset property and link requests.
 // Definitions of a schema message lie from VID_AM_ATTRIBUTES_BASE on, 256
