@@ -4,6 +4,7 @@
 // SHA-256 digest of every other entry. Every entry's end and every row of
 // samples and events is checked, so that a full disk fails the task with
 // the step's reason instead of leaving a short archive marked complete.
+#include "data-export-inventory.h"
 #include "ovcore-datacoll-history.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
@@ -224,7 +225,8 @@ std::string ObjectLine(const NetObj &object, const DataExportRequest &request, E
    else
       line.number(object.getId());
    line.text(names->getObjectLabel(object)).text(object.getObjectClassNameW());
-   line.empty(14);
+   for (const String &column : ReadInventoryColumns(object, request.anonymize))
+      line.text(column.cstr());
    return line.finish();
 }
 
