@@ -111,6 +111,18 @@ inline PGconn *ConnectRawPostgres()
    return PQconnectdbParams(keywords, values, 0);
 }
 
+// A statement that returns no rows; false, with the server's message on
+// standard error, when it fails.
+inline bool RunRawStatement(PGconn *conn, const std::string &sql)
+{
+   PGresult *result = PQexec(conn, sql.c_str());
+   bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+   if (!ok)
+      fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(conn));
+   PQclear(result);
+   return ok;
+}
+
 inline bool PostgresMissing(benchmark::State &state)
 {
    if (Postgres().available())

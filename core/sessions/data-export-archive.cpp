@@ -27,6 +27,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -75,9 +76,10 @@ class CsvLine
    {
       if (std::isnan(value))
          return empty();
+      // As "%.15g" writes it, without the cost of printf for every sample.
       char buffer[64];
-      snprintf(buffer, sizeof(buffer), "%.15g", value);
-      return text(std::string(buffer));
+      std::to_chars_result end = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 15);
+      return text(std::string(buffer, end.ptr));
    }
    CsvLine &empty(int count = 1)
    {
