@@ -44,19 +44,23 @@ bool SaveElements(db_handle_t *hdb, const MappingTable &table)
        DBPrepare(hdb, L"INSERT INTO mapping_data (table_id,md_key,md_value,description) VALUES (?,?,?,?)", table.elements.size() > 1);
    if (statement == nullptr)
       return false;
-   bool executed = true;
+   // One round trip for all the rows where the driver pipelines: a table
+   // of many thousand elements would otherwise wait on each of them.
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+   bool sent = true;
    for (const auto &[key, element] : table.elements)
    {
       DBBind(statement, 1, DB_SQLTYPE_INTEGER, table.id);
       BindText(statement, 2, key);
       BindText(statement, 3, element.value);
       BindText(statement, 4, element.description);
-      if (!DBExecute(statement))
+      if (!DBExecutePipelined(statement, errorText))
       {
-         executed = false;
+         sent = false;
          break;
       }
    }
+   bool executed = DBEndPipeline(hdb, errorText) && sent;
    DBFreeStatement(statement);
    return executed;
 }

@@ -7,6 +7,7 @@
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-config-tools-object-tool-transfer.h"
 #include "ovcore-datacoll-summary-table.h"
+#include "ovcore-dc-services-websvc.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events-import.h"
 #include "ovcore-events-policy.h"
@@ -254,11 +255,10 @@ uint32_t ImportXmlSections(const Config &config, uint32_t flags, uint32_t import
                         [&](ConfigEntry *e) { ImportSummaryTable(e, (flags & IMPORT_UPDATE_SUMMARY_TABLES) != 0, context, v5); });
    if ((section = config.getEntry(L"/assetManagementSchema")) != nullptr)
       ImportAssetManagementSchema(*section, (flags & IMPORT_UPDATE_ASSET_SCHEMA) != 0, context, v5);
-   // Sections whose registries this server cannot write yet are said in
-   // the log rather than passed over.
-   if (config.getEntry(L"/webServiceDefinitions") != nullptr)
-      context->log(IMPORT_LOG_WARNING, LEGACY_LABEL, L"Section %ls not imported: this server cannot store it from the XML form yet",
-                   L"webServiceDefinitions");
+   // The importer writes its own lines for a refused definition.
+   if ((section = config.getEntry(L"/webServiceDefinitions")) != nullptr)
+      ImportXmlElements(section, L"webServiceDefinition#*", L"Web service definitions import completed", context,
+                        [&](ConfigEntry *e) { ImportWebServiceDefinition(*e, (flags & IMPORT_UPDATE_WEB_SERVICES) != 0, context); });
    return RCC_SUCCESS;
 }
 } // namespace

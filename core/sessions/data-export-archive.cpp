@@ -4,6 +4,7 @@
 // SHA-256 digest of every other entry. Every entry's end and every row of
 // samples and events is checked, so that a full disk fails the task with
 // the step's reason instead of leaving a short archive marked complete.
+#include "data-export-inventory.h"
 #include "ovcore-datacoll-history.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
@@ -26,6 +27,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -74,9 +76,10 @@ class CsvLine
    {
       if (std::isnan(value))
          return empty();
+      // As "%.15g" writes it, without the cost of printf for every sample.
       char buffer[64];
-      snprintf(buffer, sizeof(buffer), "%.15g", value);
-      return text(std::string(buffer));
+      std::to_chars_result end = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 15);
+      return text(std::string(buffer, end.ptr));
    }
    CsvLine &empty(int count = 1)
    {
@@ -224,7 +227,8 @@ std::string ObjectLine(const NetObj &object, const DataExportRequest &request, E
    else
       line.number(object.getId());
    line.text(names->getObjectLabel(object)).text(object.getObjectClassNameW());
-   line.empty(14);
+   for (const String &column : ReadInventoryColumns(object, request.anonymize))
+      line.text(column.cstr());
    return line.finish();
 }
 

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cwctype>
+#include <string>
 
 wchar_t *FormatTimestamp(time_t t, wchar_t *buffer)
 {
@@ -15,14 +17,84 @@ wchar_t *FormatTimestamp(time_t t, wchar_t *buffer)
    return buffer;
 }
 
+namespace
+{
+// The civil date of a day count since 1970-01-01 in the proleptic
+// Gregorian calendar, by whole 400-year eras.
+void CivilFromDays(int64_t days, int64_t *year, int *month, int *day)
+{
+   days += 719468;
+   int64_t era = ((days >= 0) ? days : days - 146096) / 146097;
+   int64_t dayOfEra = days - era * 146097;
+   int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+   int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+   int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+   *day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+   *month = static_cast<int>((shiftedMonth < 10) ? shiftedMonth + 3 : shiftedMonth - 9);
+   *year = yearOfEra + era * 400 + ((*month <= 2) ? 1 : 0);
+}
+
+char *PutDigits(char *out, int64_t value, int count)
+{
+   for (int i = count - 1; i >= 0; i--, value /= 10)
+      out[i] = static_cast<char>('0' + value % 10);
+   return out + count;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" and, when fraction is not negative, ".mmm", then
+// "Z". Exports write one per sample, so the digits are placed directly;
+// years outside 1000..9999, which strftime writes without padding or
+// cannot write, go through it.
+std::string FormatUtc(int64_t seconds, int fraction)
+{
+   int64_t days = seconds / 86400;
+   if (seconds % 86400 < 0)
+      days--;
+   int64_t secondOfDay = seconds - days * 86400;
+   int64_t year;
+   int month, day;
+   CivilFromDays(days, &year, &month, &day);
+   if (year < 1000 || year > 9999)
+   {
+      time_t t = static_cast<time_t>(seconds);
+      struct tm utc;
+      char text[64];
+      if (gmtime_r(&t, &utc) == nullptr || strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &utc) == 0)
+         return std::string();
+      std::string result(text);
+      if (fraction >= 0)
+      {
+         char ms[8];
+         snprintf(ms, sizeof(ms), ".%03d", fraction);
+         result += ms;
+      }
+      return result + "Z";
+   }
+   char text[32];
+   char *out = PutDigits(text, year, 4);
+   *out++ = '-';
+   out = PutDigits(out, month, 2);
+   *out++ = '-';
+   out = PutDigits(out, day, 2);
+   *out++ = 'T';
+   out = PutDigits(out, secondOfDay / 3600, 2);
+   *out++ = ':';
+   out = PutDigits(out, secondOfDay / 60 % 60, 2);
+   *out++ = ':';
+   out = PutDigits(out, secondOfDay % 60, 2);
+   if (fraction >= 0)
+   {
+      *out++ = '.';
+      out = PutDigits(out, fraction, 3);
+   }
+   *out++ = 'Z';
+   return std::string(text, static_cast<size_t>(out - text));
+}
+} // namespace
+
 std::string FormatISO8601Timestamp(int64_t seconds)
 {
-   time_t t = static_cast<time_t>(seconds);
-   struct tm utc;
-   char text[64];
-   if (gmtime_r(&t, &utc) == nullptr || strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
-      return std::string();
-   return std::string(text);
+   return FormatUtc(seconds, -1);
 }
 
 std::string FormatISO8601TimestampMs(int64_t milliseconds)
@@ -35,13 +107,7 @@ std::string FormatISO8601TimestampMs(int64_t milliseconds)
       seconds--;
       fraction += 1000;
    }
-   std::string text = FormatISO8601Timestamp(seconds);
-   if (text.empty())
-      return text;
-   char ms[8];
-   snprintf(ms, sizeof(ms), ".%03d", static_cast<int>(fraction));
-   text.insert(text.size() - 1, ms);
-   return text;
+   return FormatUtc(seconds, static_cast<int>(fraction));
 }
 
 namespace

@@ -2,12 +2,15 @@
 // validation reports every finding before anything is written, the flags
 // word decides kind by kind what an existing element becomes, values are
 // bound whole, a stopping step keeps the steps before it, log parser rules
-// merge in place beside their exported neighbours, and the templates folder
-// is read only when the server alone can have written it.
+// merge in place beside their exported neighbours, the templates folder is
+// read only when the server alone can have written it, and the legacy form
+// converts old scripts and brings web service definitions.
 #include "object-request-fixture.h"
 
 #include <ovcore-config-tools-import-flags.h>
 #include <ovcore-config-tools-log-parsers.h>
+#include <ovcore-dc-services-websvc.h>
+#include <ovcore-dc-services.h>
 #include <ovcore-events-actions.h>
 #include <ovcore-events-import.h>
 #include <ovcore-events.h>
@@ -342,4 +345,46 @@ TEST_F(ConfigImportTest, LegacyXmlConvertsOldScriptsUnlessMarkedCurrent)
    ImportResult nameless = Import("<configuration><events><event id=\"1\"><code>50</code></event></events></configuration>");
    EXPECT_EQ(nameless.rcc, static_cast<uint32_t>(RCC_INTERNAL_ERROR)) << nameless.log;
    EXPECT_TRUE(nameless.has(L"[INFO] Validation successfully finished")) << nameless.log;
+}
+
+// Web service definitions of the legacy form go through their own importer:
+// a new one is stored, one of the same GUID changes only under its flag,
+// and a refused one (a name another definition holds) does not stop the
+// import.
+TEST_F(ConfigImportTest, LegacyXmlImportsWebServiceDefinitions)
+{
+   ClearTables({L"websvc_definitions", L"websvc_headers"});
+   LoadWebServiceDefinitions();
+   std::string guid = Guid();
+   auto document = [&](const char *url)
+   {
+      return "<configuration><webServiceDefinitions><webServiceDefinition id=\"1\"><guid>" + guid +
+             "</guid><name>CfgImportXmlService</name><url>" + url +
+             "</url><timeout>7</timeout><headers><header id=\"1\"><name>Accept</name><value>text/plain</value></header></headers>"
+             "</webServiceDefinition><webServiceDefinition id=\"2\"><guid>" +
+             Guid() + "</guid><name>CfgImportXmlService</name><url>https://other.test/</url></webServiceDefinition>"
+                      "</webServiceDefinitions></configuration>";
+   };
+   const std::wstring where = L" FROM websvc_definitions WHERE guid='" + std::wstring(String(guid.c_str()).cstr()) + L"'";
+
+   ImportResult created = Import(document("https://first.test/%1"));
+   ASSERT_EQ(created.rcc, static_cast<uint32_t>(RCC_SUCCESS)) << created.log;
+   EXPECT_TRUE(created.has(L"[INFO] Web service definition \"CfgImportXmlService\" created\n")) << created.log;
+   EXPECT_TRUE(created.has(L"[ERROR] Web service definition with name \"CfgImportXmlService\" already exists\n")) << created.log;
+   EXPECT_TRUE(created.has(L"[INFO] Web service definitions import completed\n")) << created.log;
+   EXPECT_FALSE(created.has(L"webServiceDefinitions not imported")) << created.log;
+   EXPECT_EQ(QueryValue((L"SELECT url" + where).c_str()), L"https://first.test/%1");
+   EXPECT_EQ(QueryValue((L"SELECT request_timeout" + where).c_str()), L"7");
+   EXPECT_EQ(QueryValue(L"SELECT value FROM websvc_headers WHERE name='Accept'"), L"text/plain");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM websvc_definitions WHERE name='CfgImportXmlService'"), L"1");
+
+   ImportResult kept = Import(document("https://second.test/"), IMPORT_UPDATE_ALL & ~IMPORT_UPDATE_WEB_SERVICES);
+   EXPECT_TRUE(kept.has(L"with GUID " + std::wstring(String(guid.c_str()).cstr()) + L" (skipping)")) << kept.log;
+   EXPECT_EQ(QueryValue((L"SELECT url" + where).c_str()), L"https://first.test/%1");
+
+   ImportResult replaced = Import(document("https://second.test/"), IMPORT_UPDATE_WEB_SERVICES);
+   ASSERT_EQ(replaced.rcc, static_cast<uint32_t>(RCC_SUCCESS)) << replaced.log;
+   EXPECT_TRUE(replaced.has(L"(overwrite)")) << replaced.log;
+   EXPECT_EQ(QueryValue((L"SELECT url" + where).c_str()), L"https://second.test/");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM websvc_definitions WHERE name='CfgImportXmlService'"), L"1");
 }

@@ -1,12 +1,15 @@
 // Item search below an object, and the export of collected data: the
 // preview of what a request selects, the start with its checks, the
-// archive the task wrote as Python's zipfile, hashlib and csv read it, the
-// anonymised form with its mapping file, and who may fetch them.
+// archive the task wrote as Python's zipfile, hashlib and csv read it (the
+// object inventory and the hourly tier too), the anonymised form with its
+// mapping file, and who may fetch them.
 #include "dc-read-fixture.h"
 
 #include <ovcore-classes-container.h>
 #include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-tables.h>
 #include <ovcore-kernel-dblock.h>
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-dc-services-export.h>
 #include <ovcore-dc-services.h>
@@ -15,6 +18,8 @@
 
 #include <ovbgtask.h>
 #include <ovdirs.h>
+#include <ovsrvflags.h>
+#include <ovsrvndd.h>
 #include <ovtext.h>
 #include <ovthreadpool.h>
 
@@ -487,5 +492,106 @@ TEST_F(DciSearchExportTest, RawHistoryIsReadInWindowsAndEventsOfTheOwnersFollowT
              std::string::npos)
        << python;
    EXPECT_NE(python.find("|minor|system||" + cpuId + "||t1|a,\"b\"|[{\"name\":\"x\"}]\n"), std::string::npos) << python;
+   MarkDataExportFileDownloaded(taskId, DATA_EXPORT_FILE_ARCHIVE);
+}
+
+// The inventory columns of a node come from its own identity; an
+// anonymised export leaves out the serial number with the object's id.
+TEST_F(DciSearchExportTest, TheObjectInventoryHoldsTheNodesHardwareAndSoftware)
+{
+   static NetworkDeviceDriver genericDriver;
+   node->setVendor(L"Acme, \"Networks\"");
+   node->setProductName(L"Router 9000");
+   node->setProductCode(L"R9K-1");
+   node->setProductVersion(L"rev B");
+   node->setSerialNumber(L"SN-4711");
+   node->setDriver(&genericDriver);
+   const struct
+   {
+      uint32_t flags;
+      std::string line;
+   } cases[] = {
+       {0, "objects.csv: " + std::to_string(node->getId()) + "|readable|Node|||Acme, \"Networks\"|Router 9000|R9K-1|rev B|SN-4711||||||GENERIC|\n"},
+       {DATA_EXPORT_ANONYMIZE, "objects.csv: |node-1|Node|||Acme, \"Networks\"|Router 9000|R9K-1|rev B|||||||GENERIC|\n"},
+   };
+   for (const auto &c : cases)
+   {
+      uint64_t taskId;
+      DataExportInfo info;
+      ASSERT_TRUE(completedExport(node->getId(),
+                                  ExportOf({{node->getId(), cpu->getId()}}, {}, [&](OVCPMessage &msg) { msg.setField(VID_FLAGS, c.flags); }),
+                                  &taskId, &info));
+      std::string python = archiveAsPython(info.fileName);
+      EXPECT_NE(python.find(c.line), std::string::npos) << c.flags << "\n" << python;
+      MarkDataExportFileDownloaded(taskId, DATA_EXPORT_FILE_ARCHIVE);
+   }
+   node->setDriver(nullptr);
+}
+
+namespace
+{
+class HourlyTierNode : public Node
+{
+ public:
+   HourlyTierNode() : Node(L"hourly", Address(L"10.60.0.3"), 0) { m_runtimeFlags |= ODF_HAS_IDATA_1H_TABLE; }
+};
+
+// The per-object layout with aggregation on, as a server that keeps hourly
+// tables runs, while the test lasts.
+class PerObjectLayoutWithAggregation
+{
+ public:
+   explicit PerObjectLayoutWithAggregation(uint32_t objectId) : m_objectId(objectId), m_singleTable(IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA))
+   {
+      ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      ConfigWriteStr(L"DataCollection.Aggregation.Enabled", L"1", true);
+      ExecuteSQL(AggregateTableStatement(g_dbSyntax, true, objectId).cstr());
+   }
+   ~PerObjectLayoutWithAggregation()
+   {
+      ExecuteSQL((L"DROP TABLE idata_1h_" + std::to_wstring(m_objectId)).c_str());
+      ConfigWriteStr(L"DataCollection.Aggregation.Enabled", L"0", true);
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA, m_singleTable);
+   }
+
+ private:
+   uint32_t m_objectId;
+   bool m_singleTable;
+};
+} // namespace
+
+// The hourly tier gives one row per bucket inside the period, oldest first,
+// with its mean, minimum, maximum and sample count.
+TEST_F(DciSearchExportTest, TheHourlyTierExportsTheBucketsOfThePeriod)
+{
+   auto hourly = Insert(std::make_shared<HourlyTierNode>());
+   hourly->setUserAccess(reader->getUserId(), OBJECT_ACCESS_READ);
+   auto load = AddDescribed(hourly, L"Load", L"load");
+   PerObjectLayoutWithAggregation layout(hourly->getId());
+   constexpr int64_t HOUR = 3600000;
+   const struct
+   {
+      int64_t start;
+      const wchar_t *values; // min,max,avg,count
+   } buckets[] = {{BASE_TIME + HOUR, L"2,8,5.5,60"}, {BASE_TIME - HOUR, L"0,0,0,1"}, {BASE_TIME, L"1,3,2,58"}};
+   for (const auto &b : buckets)
+      ExecuteSQL((L"INSERT INTO idata_1h_" + std::to_wstring(hourly->getId()) +
+                  L" (item_id,bucket_start,min_value,max_value,avg_value,sample_count) VALUES (" + std::to_wstring(load->getId()) + L"," +
+                  std::to_wstring(b.start) + L"," + b.values + L")")
+                     .c_str());
+   uint64_t taskId;
+   DataExportInfo info;
+   ASSERT_TRUE(completedExport(0,
+                               ExportOf({{hourly->getId(), load->getId()}}, {},
+                                        [](OVCPMessage &msg) { msg.setField(VID_DATA_FORMAT, static_cast<int16_t>(2)); }),
+                               &taskId, &info));
+   EXPECT_EQ(info.sampleCount, 2) << "the bucket before the period is left out";
+   std::string python = archiveAsPython(info.fileName);
+   std::string loadId = Narrowed(load->getGuid().toString());
+   EXPECT_NE(python.find("|Load|Load||0|float|push|original|false||hourly|"), std::string::npos) << python;
+   EXPECT_NE(python.find("data.csv: " + loadId + "|" + FormatISO8601TimestampMs(BASE_TIME) + "|2|1|3|58|||||\n" + "data.csv: " + loadId + "|" +
+                         FormatISO8601TimestampMs(BASE_TIME + HOUR) + "|5.5|2|8|60|||||\n"),
+             std::string::npos)
+       << python;
    MarkDataExportFileDownloaded(taskId, DATA_EXPORT_FILE_ARCHIVE);
 }

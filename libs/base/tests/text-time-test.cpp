@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include "ovtext.h"
 
+#include <ctime>
+#include <vector>
+
 TEST(TextTime, FormatTimestampInLocalTime)
 {
    setenv("TZ", "UTC", 1);
@@ -24,6 +27,41 @@ TEST(TextTime, IsoFormsInUtc)
    EXPECT_EQ(FormatISO8601TimestampMs(1700000000250LL), "2023-11-14T22:13:20.250Z");
    EXPECT_EQ(FormatISO8601TimestampMs(5), "1970-01-01T00:00:00.005Z");
    EXPECT_EQ(FormatISO8601TimestampMs(-1), "1969-12-31T23:59:59.999Z");
+}
+
+// The digits placed directly agree with gmtime and strftime from 1000 to
+// 9999 at varying times of day and around the end of every February (leap
+// days and century years), and years outside that range still come
+// through strftime.
+TEST(TextTime, IsoFormsAgreeWithTheCLibraryAcrossTheCalendar)
+{
+   constexpr int64_t YEAR_1000 = -30610224000;
+   constexpr int64_t YEAR_10000 = 253402300800;
+   std::vector<int64_t> times;
+   for (int64_t t = YEAR_1000; t < YEAR_10000; t += 5 * 86400 + 7919)
+      times.push_back(t);
+   for (int year = 1000; year < 10000; year++)
+   {
+      struct tm march = {};
+      march.tm_year = year - 1900;
+      march.tm_mon = 2;
+      march.tm_mday = 1;
+      times.push_back(static_cast<int64_t>(timegm(&march)));
+   }
+   for (int64_t t : times)
+   {
+      for (int64_t seconds : {t, t - 1, t - 86400})
+      {
+         time_t value = static_cast<time_t>(seconds);
+         struct tm utc;
+         char expected[64];
+         ASSERT_NE(gmtime_r(&value, &utc), nullptr);
+         strftime(expected, sizeof(expected), "%Y-%m-%dT%H:%M:%SZ", &utc);
+         ASSERT_EQ(FormatISO8601Timestamp(seconds), expected) << seconds;
+      }
+   }
+   EXPECT_EQ(FormatISO8601TimestampMs(YEAR_1000 * 1000 - 1), "999-12-31T23:59:59.999Z");
+   EXPECT_EQ(FormatISO8601Timestamp(YEAR_10000), "10000-01-01T00:00:00Z");
 }
 
 TEST(TextTime, ParseTimestampForms)
