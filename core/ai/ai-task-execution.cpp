@@ -20,6 +20,7 @@
 #include <ovtext.h>
 #include <ovthreadpool.h>
 #include <ovunicode.h>
+#include <ovunicode-string.h>
 
 #include <ctime>
 
@@ -139,14 +140,6 @@ std::string BuildRequest(const AITask &task, int64_t now)
    return request;
 }
 
-std::wstring Wide(const char *text)
-{
-   wchar_t *wide = WideStringFromUTF8String(text);
-   std::wstring result = wide;
-   MemFree(wide);
-   return result;
-}
-
 // Caller holds the task's lock.
 void ApplyReport(AITask &task, const char *answer)
 {
@@ -169,7 +162,7 @@ void ApplyReport(AITask &task, const char *answer)
       return;
    }
    const char *explanation = json_string_value(json_object_get(report, "explanation"));
-   task.explanation = Wide((explanation != nullptr) ? explanation : "");
+   task.explanation = UTF8ToWide((explanation != nullptr) ? explanation : "");
    if (json_is_true(completed))
    {
       task.nextExecutionTime = 0;

@@ -29,7 +29,7 @@ namespace
 {
 constexpr uint32_t TASK_FIELD_STRIDE = 20;
 
-std::mutex s_registryLock;
+std::mutex s_tasksLock;
 std::map<uint32_t, std::shared_ptr<AITask>> s_tasks;
 std::atomic<uint32_t> s_lastTaskId{0};
 std::atomic<int64_t> s_lastLogRecordId{0};
@@ -43,7 +43,7 @@ std::vector<std::shared_ptr<AITask>> VisibleAITasks(uint32_t userId)
 {
    bool all = MayManageAllTasks(userId);
    std::vector<std::shared_ptr<AITask>> tasks;
-   std::lock_guard<std::mutex> guard(s_registryLock);
+   std::lock_guard<std::mutex> guard(s_tasksLock);
    for (const auto &[id, task] : s_tasks)
       if (all || (task->userId == userId))
          tasks.push_back(task);
@@ -63,7 +63,7 @@ void LoadAITasks()
    if (result != nullptr)
    {
       int count = DBGetNumRows(result);
-      std::lock_guard<std::mutex> guard(s_registryLock);
+      std::lock_guard<std::mutex> guard(s_tasksLock);
       s_tasks.clear();
       for (int i = 0; i < count; i++)
       {
@@ -155,7 +155,7 @@ int64_t GetLastAITaskLogRecordId()
 std::vector<std::shared_ptr<AITask>> CollectDueAITasks(int64_t now)
 {
    std::vector<std::shared_ptr<AITask>> due;
-   std::lock_guard<std::mutex> guard(s_registryLock);
+   std::lock_guard<std::mutex> guard(s_tasksLock);
    for (const auto &[id, task] : s_tasks)
    {
       if (task->queued)
@@ -173,7 +173,7 @@ std::vector<std::shared_ptr<AITask>> CollectDueAITasks(int64_t now)
 // True when the task is still registered.
 bool ReleaseQueuedAITask(const std::shared_ptr<AITask> &task)
 {
-   std::lock_guard<std::mutex> guard(s_registryLock);
+   std::lock_guard<std::mutex> guard(s_tasksLock);
    task->queued = false;
    auto it = s_tasks.find(task->id);
    return (it != s_tasks.end()) && (it->second == task);
@@ -181,7 +181,7 @@ bool ReleaseQueuedAITask(const std::shared_ptr<AITask> &task)
 
 bool IsAITaskRegistered(const std::shared_ptr<AITask> &task)
 {
-   std::lock_guard<std::mutex> guard(s_registryLock);
+   std::lock_guard<std::mutex> guard(s_tasksLock);
    auto it = s_tasks.find(task->id);
    return (it != s_tasks.end()) && (it->second == task);
 }
@@ -219,7 +219,7 @@ uint32_t RegisterAITask(const wchar_t *description, uint32_t userId, const wchar
       WriteAITaskRow(*task);
    }
    {
-      std::lock_guard<std::mutex> guard(s_registryLock);
+      std::lock_guard<std::mutex> guard(s_tasksLock);
       s_tasks[task->id] = task;
    }
    ovlog_debug_tag(AI_TASKS_DEBUG_TAG, 4, L"Registered AI task [%u] \"%ls\"", task->id, task->description.c_str());
@@ -229,7 +229,7 @@ uint32_t RegisterAITask(const wchar_t *description, uint32_t userId, const wchar
 
 std::shared_ptr<AITask> FindAITask(uint32_t taskId)
 {
-   std::lock_guard<std::mutex> guard(s_registryLock);
+   std::lock_guard<std::mutex> guard(s_tasksLock);
    auto it = s_tasks.find(taskId);
    return (it != s_tasks.end()) ? it->second : nullptr;
 }
@@ -239,7 +239,7 @@ uint32_t DeleteAITask(uint32_t taskId, uint32_t userId)
    bool all = MayManageAllTasks(userId);
    std::shared_ptr<AITask> task;
    {
-      std::lock_guard<std::mutex> guard(s_registryLock);
+      std::lock_guard<std::mutex> guard(s_tasksLock);
       auto it = s_tasks.find(taskId);
       if (it == s_tasks.end())
          return RCC_NO_SUCH_AI_INSTANCE;

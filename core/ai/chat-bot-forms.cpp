@@ -6,6 +6,7 @@
 #include <ovcp.h>
 #include <ovtext.h>
 #include <ovunicode.h>
+#include <ovunicode-string.h>
 
 #include <cstdlib>
 
@@ -18,14 +19,6 @@ std::string Utf8(const std::wstring &text)
    char *utf8 = UTF8StringFromWideString(text.c_str());
    std::string out = utf8;
    MemFree(utf8);
-   return out;
-}
-
-std::wstring Wide(const char *text)
-{
-   wchar_t *wide = WideStringFromUTF8String(text);
-   std::wstring out = wide;
-   MemFree(wide);
    return out;
 }
 
@@ -127,8 +120,8 @@ json_t *ChatBot::toJson(bool withConfiguration) const
 ChatBotSettings ReadChatBotSettings(json_t *json)
 {
    ChatBotSettings settings;
-   settings.description = Wide(StringMember(json, "description").c_str());
-   settings.driverName = Wide(StringMember(json, "driverName").c_str());
+   settings.description = UTF8ToWide(StringMember(json, "description").c_str());
+   settings.driverName = UTF8ToWide(StringMember(json, "driverName").c_str());
    settings.configuration = StringMember(json, "configuration");
    settings.idleTimeout = NumberMember(json, "idleTimeout");
    settings.providerSlot = StringMember(json, "providerSlot");
@@ -146,5 +139,5 @@ ChatBotSettings ReadChatBotSettings(json_t *json)
 
 std::wstring ReadChatBotName(json_t *json, const char *member)
 {
-   return Wide(StringMember(json, member).c_str());
+   return UTF8ToWide(StringMember(json, member).c_str());
 }

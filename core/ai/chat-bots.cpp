@@ -25,7 +25,7 @@ constexpr uint32_t MONITOR_INTERVAL_MS = 60000;
 constexpr uint32_t RCC_NAME_TAKEN = RCC_INVALID_2FA_METHOD_NAME;
 
 ChatBotLinks s_links;
-Mutex s_registryLock;
+Mutex s_chatBotsLock;
 std::map<std::wstring, std::shared_ptr<ChatBot>> s_bots;
 // Made by the load and freed by the shutdown once the thread has ended, so
 // a process that ends without the shutdown never destroys it under a waiter.
@@ -39,7 +39,7 @@ std::wstring CutName(const wchar_t *name)
 
 std::shared_ptr<ChatBot> FindBot(const wchar_t *name)
 {
-   LockGuard lock(s_registryLock);
+   LockGuard lock(s_chatBotsLock);
    auto it = s_bots.find(name);
    return (it != s_bots.end()) ? it->second : nullptr;
 }
@@ -199,7 +199,7 @@ void LoadChatBots()
          settings.userMappings = LoadMappings(hdb, name);
          std::shared_ptr<ChatBot> bot = StartBot(name, settings);
          {
-            LockGuard lock(s_registryLock);
+            LockGuard lock(s_chatBotsLock);
             s_bots[bot->getName()] = bot;
          }
          ovlog_debug_tag(CHAT_BOT_DEBUG_TAG, 4, L"Chat bot \"%ls\" successfully created", name.cstr());
@@ -224,7 +224,7 @@ void ShutdownChatBots()
    }
    std::map<std::wstring, std::shared_ptr<ChatBot>> bots;
    {
-      LockGuard lock(s_registryLock);
+      LockGuard lock(s_chatBotsLock);
       bots.swap(s_bots);
    }
    for (auto &[name, bot] : bots)
@@ -239,7 +239,7 @@ void CheckChatBots(time_t now)
 {
    std::vector<std::shared_ptr<ChatBot>> bots;
    {
-      LockGuard lock(s_registryLock);
+      LockGuard lock(s_chatBotsLock);
       for (const auto &[name, bot] : s_bots)
          bots.push_back(bot);
    }
@@ -260,7 +260,7 @@ uint32_t CreateChatBot(const wchar_t *name, const ChatBotSettings &settings)
    std::wstring cutName = CutName(name);
    ChatBotSettings unique = WithoutRepeatedPeers(settings);
    {
-      LockGuard lock(s_registryLock);
+      LockGuard lock(s_chatBotsLock);
       if ((s_bots.count(cutName) != 0) || s_links.channelExists(cutName.c_str()))
          return RCC_NAME_TAKEN;
       if (!SaveBot(cutName.c_str(), unique))
@@ -289,7 +289,7 @@ uint32_t RenameChatBot(const wchar_t *oldName, const wchar_t *newName)
 {
    std::wstring cutName = CutName(newName);
    {
-      LockGuard lock(s_registryLock);
+      LockGuard lock(s_chatBotsLock);
       if ((s_bots.count(cutName) != 0) || s_links.channelExists(cutName.c_str()))
          return RCC_NAME_TAKEN;
       auto it = s_bots.find(oldName);
@@ -313,7 +313,7 @@ uint32_t DeleteChatBot(const wchar_t *name)
 {
    std::shared_ptr<ChatBot> bot;
    {
-      LockGuard lock(s_registryLock);
+      LockGuard lock(s_chatBotsLock);
       auto it = s_bots.find(name);
       if (it == s_bots.end())
          return RCC_NO_SUCH_NOTIFICATION_CHANNEL;
@@ -333,7 +333,7 @@ uint32_t DeleteChatBot(const wchar_t *name)
 
 void GetChatBots(OVCPMessage *msg)
 {
-   LockGuard lock(s_registryLock);
+   LockGuard lock(s_chatBotsLock);
    msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(s_bots.size()));
    uint32_t base = VID_LIST_BASE;
    for (const auto &[name, bot] : s_bots)
@@ -346,7 +346,7 @@ void GetChatBots(OVCPMessage *msg)
 json_t *GetChatBots(bool withConfiguration)
 {
    json_t *bots = json_array();
-   LockGuard lock(s_registryLock);
+   LockGuard lock(s_chatBotsLock);
    for (const auto &[name, bot] : s_bots)
       json_array_append_new(bots, bot->toJson(withConfiguration));
    return bots;

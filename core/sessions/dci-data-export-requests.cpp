@@ -14,6 +14,7 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 #include <ovtext.h>
+#include <ovtime.h>
 #include <ovunicode.h>
 
 #include <sys/stat.h>

@@ -238,3 +238,12 @@ std::string WideToUTF8(const wchar_t *text)
    wchar_to_utf8(text, -1, out.data(), out.size() + 1);
    return out;
 }
+
+std::wstring UTF8ToWide(const char *text)
+{
+   if (text == nullptr)
+      return std::wstring();
+   std::wstring out(utf8_wchar_len(text, -1), L'\0');
+   utf8_to_wchar(text, -1, out.data(), out.size() + 1);
+   return out;
+}
