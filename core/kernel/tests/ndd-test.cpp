@@ -215,6 +215,7 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
        {"hpe.ndd", {L"ARUBA-CX", L"ARUBA-SW", L"H3C", L"HPSW", L"HPE-ILO", L"PROCURVE"}},
        {"juniper.ndd", {L"JUNIPER", L"NETSCREEN"}},
        {"dell.ndd", {L"DELL-FTOS", L"DELL-OS10", L"DELL-PWC"}},
+       {"huawei.ndd", {L"HUAWEI-SW", L"OPTIX"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)

@@ -33,11 +33,14 @@
 # login, "cli" to its command line ("admin@sw1>"), "show configuration"
 # followed by the routing engine's "{master:0}" line, "show history",
 # "exit" back to the shell and from there out.
+# The "vrp" dialect is a VRP switch: prompt "<HW>", "[HW]" after "super"
+# with the password s3cret, "screen-length 0 temporary", "display version |
+# include VRP", "display history", "quit" back to "<HW>" and from there out.
 set -u
 
 readonly dialect=${1:-cisco}
 case "$dialect" in
-  cisco | comware | junos | procurve | os10) ;;
+  cisco | comware | junos | procurve | os10 | vrp) ;;
   *)
     printf 'unknown console dialect %s\n' "$dialect"
     exit 1
@@ -59,6 +62,10 @@ prompt() {
   fi
   if [ "$dialect" = comware ]; then
     printf '<%s>' "$host"
+    return
+  fi
+  if [ "$dialect" = vrp ]; then
+    [ "$mode" = user ] && printf '<HW>' || printf '[HW]'
     return
   fi
   case "$mode" in
@@ -235,6 +242,19 @@ run_junos() {
   esac
 }
 
+run_vrp() {
+  case "$mode:$1" in
+    *:) ;;
+    user:super) enable ;;
+    user:quit) exit 0 ;;
+    enabled:quit) mode=user ;;
+    *:"screen-length 0 temporary") paging=0 ;;
+    *:"display version | include VRP") printf 'VRP (R) software, Version 8.180 (S5735 V200R019C10SPC500)\n' ;;
+    *:"display history") printf '%s\n' "${history[@]}" ;;
+    *) printf "Error: Unrecognized command found at '^' position.\n" ;;
+  esac
+}
+
 terminal_answers || {
   printf 'no answer to the cursor position query\n'
   exit 1
@@ -250,6 +270,10 @@ while true; do
   fi
   if [ "$dialect" = junos ]; then
     run_junos "$line"
+    continue
+  fi
+  if [ "$dialect" = vrp ]; then
+    run_vrp "$line"
     continue
   fi
   case "$mode" in
