@@ -217,6 +217,8 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
        {"dell.ndd", {L"DELL-FTOS", L"DELL-OS10", L"DELL-PWC"}},
        {"huawei.ndd", {L"HUAWEI-SW", L"OPTIX"}},
        {"fortinet.ndd", {L"FORTIGATE", L"FORTISWITCH"}},
+       {"dlink.ndd", {L"DLINK"}},
+       {"at.ndd", {L"AT"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)
