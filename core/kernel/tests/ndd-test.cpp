@@ -219,6 +219,9 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
        {"fortinet.ndd", {L"FORTIGATE", L"FORTISWITCH"}},
        {"dlink.ndd", {L"DLINK"}},
        {"at.ndd", {L"AT"}},
+       {"tplink.ndd", {L"TPLINK"}},
+       {"etherwan.ndd", {L"ETHERWAN"}},
+       {"moxa.ndd", {L"MOXA-EDR"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)
