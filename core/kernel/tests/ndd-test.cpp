@@ -222,6 +222,12 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
        {"tplink.ndd", {L"TPLINK"}},
        {"etherwan.ndd", {L"ETHERWAN"}},
        {"moxa.ndd", {L"MOXA-EDR"}},
+       {"qtech.ndd", {L"QTECH-OLT", L"QTECH-SW"}},
+       {"eltex.ndd", {L"ELTEX"}},
+       {"bdcom.ndd", {L"BDCOM"}},
+       {"edgecore.ndd", {L"EDGECORE-ESW"}},
+       {"siemens.ndd", {L"RUGGEDCOM"}},
+       {"origo.ndd", {L"ORIGO"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)
