@@ -228,6 +228,7 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
        {"edgecore.ndd", {L"EDGECORE-ESW"}},
        {"siemens.ndd", {L"RUGGEDCOM"}},
        {"origo.ndd", {L"ORIGO"}},
+       {"hirschmann.ndd", {L"HIRSCHMANN-CLASSIC", L"HIRSCHMANN-HIOS"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)

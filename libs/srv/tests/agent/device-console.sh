@@ -36,17 +36,23 @@
 # The "vrp" dialect is a VRP switch: prompt "<HW>", "[HW]" after "super"
 # with the password s3cret, "screen-length 0 temporary", "display version |
 # include VRP", "display history", "quit" back to "<HW>" and from there out.
+# The "hirschmann" dialect is the "cisco" one as a HiOS switch speaks it:
+# prompts "HiOS-2A>" and "HiOS-2A#", "terminal datadump" to stop paging,
+# "show system", and "show running-config" and "show startup-config"
+# listings of two pages.
 set -u
 
 readonly dialect=${1:-cisco}
 case "$dialect" in
-  cisco | comware | junos | procurve | os10 | vrp) ;;
+  cisco | comware | junos | procurve | os10 | vrp | hirschmann) ;;
   *)
     printf 'unknown console dialect %s\n' "$dialect"
     exit 1
     ;;
 esac
-readonly host=switch
+host=switch
+[ "$dialect" = hirschmann ] && host=HiOS-2A
+readonly host
 readonly enable_password=s3cret
 readonly invalid="% Invalid input detected at '^' marker."
 mode=user
@@ -146,7 +152,17 @@ os10_configuration() {
   [ "${#configured[@]}" -eq 0 ] || printf '%s\n' "${configured[@]}"
 }
 
+hirschmann_configuration() {
+  printf '!HiOS-2A Configuration\n!\n!System Description "Hirschmann Railswitch"\n'
+  next_page || return 0
+  printf 'system name "%s"\nsnmp community ro public\nexit\n' "$host"
+}
+
 show_running_config() {
+  if [ "$dialect" = hirschmann ]; then
+    hirschmann_configuration
+    return
+  fi
   if [ "$dialect" = procurve ]; then
     procurve_configuration
     return
@@ -168,7 +184,8 @@ run_common() {
     "") ;;
     "show version") printf 'Orvane test switch, version 1.0\nUptime is 1 day\n' ;;
     "show log") show_log ;;
-    "terminal length 0" | "no page") paging=0 ;;
+    "terminal length 0" | "no page" | "terminal datadump") paging=0 ;;
+    "show system") printf 'System Description: Hirschmann Railswitch\nSystem Name: %s\n' "$host" ;;
     "show history") printf '%s\n' "${history[@]}" ;;
     *) printf '%s\n' "$invalid" ;;
   esac
@@ -186,6 +203,13 @@ run_enabled() {
   case "$1" in
     "configure terminal" | configure) mode=config ;;
     "show running-config" | "show config" | "show running-configuration") show_running_config ;;
+    "show startup-config")
+      if [ "$dialect" = hirschmann ]; then
+        show_running_config
+      else
+        run_common "$1"
+      fi
+      ;;
     "write memory" | "copy running-config startup-config") printf 'Building configuration...\n[OK]\n' ;;
     disable) mode=user ;;
     exit) exit 0 ;;
