@@ -229,6 +229,13 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
        {"siemens.ndd", {L"RUGGEDCOM"}},
        {"origo.ndd", {L"ORIGO"}},
        {"hirschmann.ndd", {L"HIRSCHMANN-CLASSIC", L"HIRSCHMANN-HIOS"}},
+       {"arista.ndd", {L"ARISTA-EOS"}},
+       {"lenovo.ndd", {L"LENOVO-RACK", L"LENOVO-FLEX"}},
+       {"mellanox.ndd", {L"MELLANOX-ONYX"}},
+       {"extreme.ndd", {L"EXTREME"}},
+       {"zyxel.ndd", {L"ZYXEL-ES"}},
+       {"netonix.ndd", {L"NETONIX"}},
+       {"bulat.ndd", {L"BULAT"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)
