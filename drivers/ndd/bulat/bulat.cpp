@@ -1,6 +1,7 @@
 // Bulat switches: the rating over two families and Ethernet ports by ifIndex.
 #include "bulat.h"
 
+#include <ndd-ifindex-ports.h>
 #include <ndd-oid.h>
 #include <ovversion.h>
 
@@ -28,16 +29,5 @@ int BulatDriver::isPotentialDevice(const SNMP_ObjectId &oid)
 
 InterfaceList *BulatDriver::getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable)
 {
-   InterfaceList *interfaces = NetworkDeviceDriver::getInterfaces(context, node, driverData, true);
-   for (int i = 0; interfaces != nullptr && i < interfaces->size(); i++)
-   {
-      InterfaceInfo *iface = interfaces->get(i);
-      if (iface->type != 6)
-         continue;
-      iface->isPhysicalPort = true;
-      iface->location.chassis = 1;
-      iface->location.module = 0;
-      iface->location.port = iface->index;
-   }
-   return interfaces;
+   return PlaceEthernetPortsByIfIndex(NetworkDeviceDriver::getInterfaces(context, node, driverData, true), 1, 0);
 }

@@ -3,6 +3,7 @@
 #include "origo.h"
 
 #include <ndd-hardware-query.h>
+#include <ndd-ifindex-ports.h>
 #include <ndd-oid.h>
 #include <ovversion.h>
 
@@ -47,18 +48,5 @@ void OrigoDriver::getModuleLayout(DeviceContext *context, NObject *node, DriverD
 
 InterfaceList *OrigoDriver::getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable)
 {
-   InterfaceList *interfaces = NetworkDeviceDriver::getInterfaces(context, node, driverData, true);
-   if (interfaces == nullptr)
-      return nullptr;
-   for (int i = 0; i < interfaces->size(); i++)
-   {
-      InterfaceInfo *iface = interfaces->get(i);
-      if (iface->type != 6)
-         continue;
-      iface->isPhysicalPort = true;
-      iface->location.chassis = 1;
-      iface->location.module = 0;
-      iface->location.port = iface->index;
-   }
-   return interfaces;
+   return PlaceEthernetPortsByIfIndex(NetworkDeviceDriver::getInterfaces(context, node, driverData, true), 1, 0);
 }

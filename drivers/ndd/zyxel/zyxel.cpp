@@ -1,6 +1,7 @@
 // Zyxel ES switches: the rating, Ethernet ports by ifIndex, the layout.
 #include "zyxel.h"
 
+#include <ndd-ifindex-ports.h>
 #include <ndd-oid.h>
 #include <ovversion.h>
 
@@ -27,17 +28,7 @@ int ZyxelESSwitchDriver::isPotentialDevice(const SNMP_ObjectId &oid)
 
 InterfaceList *ZyxelESSwitchDriver::getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable)
 {
-   InterfaceList *interfaces = NetworkDeviceDriver::getInterfaces(context, node, driverData, useIfXTable);
-   for (int i = 0; interfaces != nullptr && i < interfaces->size(); i++)
-   {
-      InterfaceInfo *iface = interfaces->get(i);
-      if (iface->type != 6)
-         continue;
-      iface->isPhysicalPort = true;
-      iface->location.module = 1;
-      iface->location.port = iface->index;
-   }
-   return interfaces;
+   return PlaceEthernetPortsByIfIndex(NetworkDeviceDriver::getInterfaces(context, node, driverData, useIfXTable), 0, 1);
 }
 
 void ZyxelESSwitchDriver::getModuleLayout(DeviceContext *context, NObject *node, DriverData *driverData, int module, NDD_MODULE_LAYOUT *layout)
