@@ -236,6 +236,8 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
        {"zyxel.ndd", {L"ZYXEL-ES"}},
        {"netonix.ndd", {L"NETONIX"}},
        {"bulat.ndd", {L"BULAT"}},
+       {"tb.ndd", {L"TB"}},
+       {"ping3.ndd", {L"PING3"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)
