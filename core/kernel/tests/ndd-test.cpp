@@ -238,6 +238,9 @@ TEST_F(DriverLoaderTest, LoadsTheVendorLibraries)
        {"bulat.ndd", {L"BULAT"}},
        {"tb.ndd", {L"TB"}},
        {"ping3.ndd", {L"PING3"}},
+       {"westerstrand.ndd", {L"WESTERSTRAND"}},
+       {"ignitenet.ndd", {L"IGNITENET"}},
+       {"saf.ndd", {L"SAF-INTEGRA-B"}},
    };
    // The drivers of one library as the loader logged them, in its order.
    auto logged = [this](const std::vector<std::wstring> &drivers, const wchar_t *outcome)
