@@ -29,7 +29,7 @@ envfile="$state/ssh.env"
 device_console="$(cd "$(dirname "$0")/.." && pwd)/libs/srv/tests/agent/device-console.sh"
 netconf_subsystem="$(cd "$(dirname "$0")/.." && pwd)/libs/srv/tests/agent/netconf-subsystem.sh"
 # The device console's dialects, one console port each, in this order.
-console_dialects="cisco comware junos procurve os10 mikrotik"
+console_dialects="cisco comware junos procurve os10 mikrotik vrp hirschmann"
 
 sshd_binary() {
   local candidate

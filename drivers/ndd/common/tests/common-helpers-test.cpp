@@ -1,12 +1,13 @@
 // The helpers the driver libraries share: a walk from a numeric root
 // against the test snmpd, the hardware description read with one GET (short
 // answers, long texts, wrong types, a failed request, every conversion) and
-// port bitmaps decoded into VLAN members.
+// port bitmaps decoded into VLAN members, port ranges cut at their cap.
 #include "driver-test-context.h"
 #include "table-device.h"
 
 #include <ndd-hardware-query.h>
 #include <ndd-port-bitmap.h>
+#include <ndd-port-range.h>
 #include <ndd-snmp-walk.h>
 
 #include <string>
@@ -174,5 +175,33 @@ TEST(NddCommonBitmap, DecodesPortsMostSignificantBitFirst)
    VlanInfo empty(10, VLAN_PRM_BPORT);
    DecodePortBitmap(bitmap, 0, &empty, BitmapPortForm::NUMBER, false);
    EXPECT_EQ(0, empty.getNumPorts());
+}
+TEST(NddCommonPortRange, AddsBothEndsAndCutsHugeRanges)
+{
+   struct Case
+   {
+      uint32_t first, last;
+      size_t count;
+      uint32_t lastAdded;
+   } cases[] = {
+       {1, 4, 4, 4},
+       {7, 7, 1, 7},
+       {9, 3, 0, 0},
+       {1, 4096, 4096, 4096},
+       {1, 4097, 4096, 4096},
+       {1, 4000000000u, 4096, 4096},
+       {UINT32_MAX - 1, UINT32_MAX, 2, UINT32_MAX},
+   };
+   for (const Case &c : cases)
+   {
+      std::vector<uint32_t> ports;
+      ForEachPortInRange(c.first, c.last, L"ndd.test", [&ports](uint32_t port) { ports.push_back(port); });
+      EXPECT_EQ(c.count, ports.size()) << c.first << "-" << c.last;
+      if (!ports.empty())
+      {
+         EXPECT_EQ(c.first, ports.front()) << c.first << "-" << c.last;
+         EXPECT_EQ(c.lastAdded, ports.back()) << c.first << "-" << c.last;
+      }
+   }
 }
 } // namespace

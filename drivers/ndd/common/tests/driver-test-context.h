@@ -2,7 +2,8 @@
 // what a test gives it (SNMP to a recorded device, the device console over
 // SSH through the test agent, single SSH commands run on a console port
 // through the agent, canned NETCONF replies), transports to the
-// recordings that device-fixtures.py wrote for snmpsimd, and a fixture that
+// recordings that device-fixtures.py wrote for snmpsimd, where a driver
+// placed the interfaces of one, and a fixture that
 // opens a console session in a dialect of device-console.sh.
 //
 // Ownership: the context holds the console session and the agent
@@ -24,8 +25,10 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class DriverTestContext : public DeviceContext
@@ -100,6 +103,24 @@ inline std::string ConsoleText(const ByteStream &stream)
 inline std::unique_ptr<SNMP_UDPTransport> RecordedDevice(const char *device, SNMP_Version version = SNMP_VERSION_2C)
 {
    return SnmpPeer::get().community(version, device, SnmpPeer::get().recordingsPort());
+}
+
+// Where a driver placed each interface of a recorded device, by name:
+// physical port or not, chassis, module, port.
+typedef std::map<std::wstring, std::tuple<bool, uint32_t, uint32_t, uint32_t>> PortPlaces;
+
+inline PortPlaces PlacesOf(NetworkDeviceDriver &driver, const char *device, NObject *node, bool useIfXTable = true)
+{
+   auto transport = RecordedDevice(device);
+   DriverTestContext context(transport.get());
+   std::unique_ptr<InterfaceList> interfaces(driver.getInterfaces(&context, node, nullptr, useIfXTable));
+   PortPlaces places;
+   for (int i = 0; interfaces != nullptr && i < interfaces->size(); i++)
+   {
+      const InterfaceInfo *f = interfaces->get(i);
+      places[f->name] = {f->isPhysicalPort, f->location.chassis, f->location.module, f->location.port};
+   }
+   return places;
 }
 
 // The same over SNMPv3 as snmpsimd's own user, the device's view selected

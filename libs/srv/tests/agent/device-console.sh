@@ -37,17 +37,26 @@
 # "[admin@MikroTik] > ", every typed character echoed on a line of its own,
 # ":put <text>", "/export" (also as the command of a non-interactive
 # session, which runs it and ends) and "/quit".
+# The "vrp" dialect is a VRP switch: prompt "<HW>", "[HW]" after "super"
+# with the password s3cret, "screen-length 0 temporary", "display version |
+# include VRP", "display history", "quit" back to "<HW>" and from there out.
+# The "hirschmann" dialect is the "cisco" one as a HiOS switch speaks it:
+# prompts "HiOS-2A>" and "HiOS-2A#", "terminal datadump" to stop paging,
+# "show system", and "show running-config" and "show startup-config"
+# listings of two pages.
 set -u
 
 readonly dialect=${1:-cisco}
 case "$dialect" in
-  cisco | comware | junos | procurve | os10 | mikrotik) ;;
+  cisco | comware | junos | procurve | os10 | mikrotik | vrp | hirschmann) ;;
   *)
     printf 'unknown console dialect %s\n' "$dialect"
     exit 1
     ;;
 esac
-readonly host=switch
+host=switch
+[ "$dialect" = hirschmann ] && host=HiOS-2A
+readonly host
 readonly enable_password=s3cret
 readonly invalid="% Invalid input detected at '^' marker."
 mode=user
@@ -67,6 +76,10 @@ prompt() {
   fi
   if [ "$dialect" = comware ]; then
     printf '<%s>' "$host"
+    return
+  fi
+  if [ "$dialect" = vrp ]; then
+    [ "$mode" = user ] && printf '<HW>' || printf '[HW]'
     return
   fi
   case "$mode" in
@@ -147,7 +160,17 @@ os10_configuration() {
   [ "${#configured[@]}" -eq 0 ] || printf '%s\n' "${configured[@]}"
 }
 
+hirschmann_configuration() {
+  printf '!HiOS-2A Configuration\n!\n!System Description "Hirschmann Railswitch"\n'
+  next_page || return 0
+  printf 'system name "%s"\nsnmp community ro public\nexit\n' "$host"
+}
+
 show_running_config() {
+  if [ "$dialect" = hirschmann ]; then
+    hirschmann_configuration
+    return
+  fi
   if [ "$dialect" = procurve ]; then
     procurve_configuration
     return
@@ -169,7 +192,8 @@ run_common() {
     "") ;;
     "show version") printf 'Orvane test switch, version 1.0\nUptime is 1 day\n' ;;
     "show log") show_log ;;
-    "terminal length 0" | "no page") paging=0 ;;
+    "terminal length 0" | "no page" | "terminal datadump") paging=0 ;;
+    "show system") printf 'System Description: Hirschmann Railswitch\nSystem Name: %s\n' "$host" ;;
     "show history") printf '%s\n' "${history[@]}" ;;
     *) printf '%s\n' "$invalid" ;;
   esac
@@ -187,6 +211,13 @@ run_enabled() {
   case "$1" in
     "configure terminal" | configure) mode=config ;;
     "show running-config" | "show config" | "show running-configuration") show_running_config ;;
+    "show startup-config")
+      if [ "$dialect" = hirschmann ]; then
+        show_running_config
+      else
+        run_common "$1"
+      fi
+      ;;
     "write memory" | "copy running-config startup-config") printf 'Building configuration...\n[OK]\n' ;;
     disable) mode=user ;;
     exit) exit 0 ;;
@@ -278,10 +309,24 @@ read_mikrotik_line() {
   return 1
 }
 
+run_vrp() {
+  case "$mode:$1" in
+    *:) ;;
+    user:super) enable ;;
+    user:quit) exit 0 ;;
+    enabled:quit) mode=user ;;
+    *:"screen-length 0 temporary") paging=0 ;;
+    *:"display version | include VRP") printf 'VRP (R) software, Version 8.180 (S5735 V200R019C10SPC500)\n' ;;
+    *:"display history") printf '%s\n' "${history[@]}" ;;
+    *) printf "Error: Unrecognized command found at '^' position.\n" ;;
+  esac
+}
+
 if [ "$dialect" = mikrotik ] && [ -n "${SSH_ORIGINAL_COMMAND:-}" ]; then
   run_mikrotik "$SSH_ORIGINAL_COMMAND"
   exit 0
 fi
+
 terminal_answers || {
   printf 'no answer to the cursor position query\n'
   exit 1
@@ -303,6 +348,10 @@ while true; do
   fi
   if [ "$dialect" = junos ]; then
     run_junos "$line"
+    continue
+  fi
+  if [ "$dialect" = vrp ]; then
+    run_vrp "$line"
     continue
   fi
   case "$mode" in

@@ -1,0 +1,22 @@
+// The Arista EOS switch driver: front-panel ports placed by their names on
+// fixed and modular switches, a two-row module layout, the EOS console.
+//
+// Thread-safety: the objects hold nothing, so any number of poller threads
+// call them at once.
+#pragma once
+
+#include <ovsrvndd.h>
+
+#define DEBUG_TAG_ARISTA L"ndd.arista"
+
+class AristaEOSDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+   void getModuleLayout(DeviceContext *context, NObject *node, DriverData *driverData, int module, NDD_MODULE_LAYOUT *layout) override;
+   void getSSHDriverHints(SSHDriverHints *hints) const override;
+};

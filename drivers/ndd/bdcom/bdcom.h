@@ -1,0 +1,21 @@
+// The BDCOM switch driver: hardware identity from the vendor objects and
+// ports placed by name (single units and stacks).
+//
+// Thread-safety: the object holds nothing, so any number of poller threads
+// call it at once.
+#pragma once
+
+#include <ovsrvndd.h>
+
+#define DEBUG_TAG_BDCOM L"ndd.bdcom"
+
+class BdcomDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   bool getHardwareInformation(DeviceContext *context, NObject *node, DriverData *driverData, DeviceHardwareInfo *hwInfo) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+};

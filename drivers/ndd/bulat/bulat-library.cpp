@@ -1,0 +1,11 @@
+// The Bulat driver library's two entry points.
+#include "bulat.h"
+
+NDD_EXPORT const int32_t nddAPIVersion = NDD_API_VERSION;
+
+NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
+{
+   auto drivers = new ObjectArray<NetworkDeviceDriver>(4, 4, Ownership::False);
+   drivers->add(new BulatDriver());
+   return drivers;
+}

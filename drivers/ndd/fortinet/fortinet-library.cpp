@@ -1,0 +1,12 @@
+// The Fortinet driver library's two entry points.
+#include "fortinet.h"
+
+NDD_EXPORT const int32_t nddAPIVersion = NDD_API_VERSION;
+
+NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
+{
+   auto drivers = new ObjectArray<NetworkDeviceDriver>(4, 4, Ownership::False);
+   drivers->add(new FortiGateDriver());
+   drivers->add(new FortiSwitchDriver());
+   return drivers;
+}

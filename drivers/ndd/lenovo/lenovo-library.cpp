@@ -1,0 +1,12 @@
+// The Lenovo driver library's two entry points.
+#include "lenovo.h"
+
+NDD_EXPORT const int32_t nddAPIVersion = NDD_API_VERSION;
+
+NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
+{
+   auto drivers = new ObjectArray<NetworkDeviceDriver>(4, 4, Ownership::False);
+   drivers->add(new LenovoRackDriver());
+   drivers->add(new LenovoFlexDriver());
+   return drivers;
+}

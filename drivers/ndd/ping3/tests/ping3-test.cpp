@@ -1,0 +1,39 @@
+// The PING3 driver: a low rating for anything, the device check by its own
+// object, and its one interface from the vendor objects.
+#include "ping3.h"
+#include "driver-test-context.h"
+
+#include <memory>
+#include <string>
+
+namespace
+{
+TEST(Ping3, OneInterfaceFromTheVendorObjects)
+{
+   REQUIRE_SNMP_PEER();
+   Ping3Driver driver;
+   EXPECT_EQ(63, driver.isPotentialDevice(SNMP_ObjectId::parse(L".1.3.6.1.4.1.9")));
+   EXPECT_STREQ(L".1.3.6.1.4.1.35160.1.1.0", driver.getCustomTestOID());
+
+   auto transport = RecordedDevice("ping3");
+   DriverTestContext context(transport.get());
+   EXPECT_TRUE(driver.isDeviceSupported(&context, SNMP_ObjectId::parse(L".1.3.6.1.4.1.9")));
+   std::unique_ptr<InterfaceList> interfaces(driver.getInterfaces(&context, nullptr, nullptr, false));
+   ASSERT_NE(nullptr, interfaces);
+   ASSERT_EQ(1, interfaces->size());
+   const InterfaceInfo *f = interfaces->get(0);
+   EXPECT_EQ(1u, f->index);
+   EXPECT_STREQ(L"eth0", f->name);
+   EXPECT_EQ(6u, f->type);
+   EXPECT_TRUE(f->isPhysicalPort);
+   EXPECT_EQ(L"00:1E:2A:33:44:55", std::wstring(MacAddress(f->macAddr, 6).toString().cstr()));
+   ASSERT_EQ(1, f->ipAddrList.size());
+   EXPECT_EQ(L"192.168.1.10", std::wstring(f->ipAddrList.get(0).toString().cstr()));
+   EXPECT_EQ(24, f->ipAddrList.get(0).getMaskBits());
+
+   auto shortMac = RecordedDevice("ping3-short-mac");
+   DriverTestContext shortContext(shortMac.get());
+   EXPECT_FALSE(driver.isDeviceSupported(&shortContext, SNMP_ObjectId::parse(L".1.3.6.1.4.1.9")));
+   EXPECT_EQ(nullptr, driver.getInterfaces(&shortContext, nullptr, nullptr, false));
+}
+} // namespace

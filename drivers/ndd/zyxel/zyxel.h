@@ -1,0 +1,19 @@
+// The Zyxel ES switch driver: Ethernet ports numbered by ifIndex on module
+// 1, a two-row module layout.
+//
+// Thread-safety: the objects hold nothing, so any number of poller threads
+// call them at once.
+#pragma once
+
+#include <ovsrvndd.h>
+
+class ZyxelESSwitchDriver : public NetworkDeviceDriver
+{
+ public:
+   const wchar_t *getName() const override;
+   const wchar_t *getVersion() const override;
+   int isPotentialDevice(const SNMP_ObjectId &oid) override;
+   bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid) override;
+   InterfaceList *getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable) override;
+   void getModuleLayout(DeviceContext *context, NObject *node, DriverData *driverData, int module, NDD_MODULE_LAYOUT *layout) override;
+};
