@@ -7,6 +7,7 @@
 #include "ncd-peers.h"
 
 #include "log-capture.h"
+#include "loopback-socket.h"
 
 #include <ovconfig.h>
 #include <ovcurl.h>
@@ -164,6 +165,22 @@ TEST_F(TelegramTest, SendsWithFallbacksDelaysAndNoTokenInTheLog)
    EXPECT_TRUE(telegram->checkHealth());
    telegram.reset();
    EXPECT_EQ(log.dump().find("secret-token-value"), std::string::npos);
+}
+
+TEST_F(TelegramTest, AnUnreachableApiAsksForARetryAndStoppingEndsTheWait)
+{
+   auto telegram = driver();
+   ASSERT_NE(telegram, nullptr);
+   RefusingLoopbackPort refusing;
+   LibCURLTestRoutes routes = GetLibCURLTestRoutes();
+   routes.connectToEntries = {"api.telegram.org:443:127.0.0.1:" + std::to_string(refusing.port())};
+   SetLibCURLTestRoutes(routes);
+   TestMessage message("-1001234567890", nullptr, "disk full");
+   EXPECT_EQ(telegram->send(message.record), 60);
+   EXPECT_FALSE(telegram->checkHealth());
+   // The update thread now waits 30 seconds before its next pass; the
+   // driver's end wakes it.
+   telegram.reset();
 }
 
 TEST_F(TelegramTest, ChatsAndTopicsAreLearnedAndSurviveARestart)
