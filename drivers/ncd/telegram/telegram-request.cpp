@@ -8,30 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 const char *const TELEGRAM_API_HOST = "api.telegram.org";
 
 namespace
 {
-bool IsPlainUnicast(const InetAddress &address)
-{
-   if (address.getFamily() == AF_INET)
-   {
-      uint32_t a = address.getAddressV4();
-      return a != 0 && (a >> 24) != 127 && a < 0xE0000000 && (a >> 16) != 0xA9FE;
-   }
-   if (address.getFamily() == AF_INET6)
-   {
-      const uint8_t *b = address.getAddressV6();
-      static const uint8_t zero[16] = {};
-      static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-      return memcmp(b, zero, 16) != 0 && memcmp(b, loopback, 16) != 0 && b[0] != 0xff && !(b[0] == 0xfe && (b[1] & 0xc0) == 0x80);
-   }
-   return false;
-}
-
-// One attempt; the response (when parsed) into *response.
+// One attempt through the proxy (or directly); the parsed response, if any.
 TelegramResult Attempt(const char *url, const ProxyInfo *proxy, long ipResolve, bool useLocalResolver, const char *body, int attempt,
                        int attempts)
 {
@@ -96,7 +78,7 @@ curl_slist *CreateConnectToList(long ipResolve)
 {
    int family = (ipResolve == CURL_IPRESOLVE_V4) ? AF_INET : (ipResolve == CURL_IPRESOLVE_V6) ? AF_INET6 : AF_UNSPEC;
    InetAddress address = InetAddress::resolveHostName(TELEGRAM_API_HOST, family);
-   if (!address.isValid() || !IsPlainUnicast(address))
+   if (!address.isValidUnicast())
    {
       ovlog_debug_tag(TELEGRAM_DEBUG_TAG, 4, L"CreateConnectToList: failed to resolve %hs", TELEGRAM_API_HOST);
       return nullptr;
