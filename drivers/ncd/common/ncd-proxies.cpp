@@ -28,6 +28,7 @@ const wchar_t *EntryValue(const ConfigEntry &entry, const wchar_t *name)
    ConfigEntry *child = entry.findEntry(name);
    return (child != nullptr && child->getValueCount() > 0) ? child->getValue(child->getValueCount() - 1) : nullptr;
 }
+} // namespace
 
 bool IsTransportFailure(CURLcode code, long status)
 {
@@ -60,7 +61,6 @@ void SetProxyOptions(CURL *handle, const ProxyInfo &proxy)
    if (proxy.password[0] != 0)
       curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy.password);
 }
-} // namespace
 
 int16_t ProxyTypeFromName(const char *name)
 {

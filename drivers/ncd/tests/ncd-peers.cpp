@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,7 @@ const TestCertificates &GetTestCertificates()
       std::string folder = ProcessFolder();
       TestCertificates c{folder + "/ca.pem", folder + "/server.pem", folder + "/server.key"};
       std::string ext = folder + "/server.ext";
-      std::ofstream(ext) << "subjectAltName=DNS:localhost,DNS:hooks.example.test,DNS:api.twilio.com,DNS:rest.nexmo.com,DNS:api.websms.com,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
+      std::ofstream(ext) << "subjectAltName=DNS:localhost,DNS:hooks.example.test,DNS:api.twilio.com,DNS:rest.nexmo.com,DNS:api.websms.com,DNS:api.telegram.org,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
       bool made = Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ncd-test-ca -keyout " + folder + "/ca.key -out " +
                       c.caFile) &&
                   Run("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + c.keyFile + " -out " + folder +
@@ -244,4 +245,44 @@ std::string WriteTestFile(const std::string &name, const std::string &text)
    std::string path = ProcessFolder() + "/" + name;
    std::ofstream(path, std::ios::binary) << text;
    return path;
+}
+
+char *MemoryStorage::get(const char *name)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   auto entry = m_entries.find(name);
+   return (entry != m_entries.end()) ? MemCopyStringA(entry->second.c_str()) : nullptr;
+}
+
+void MemoryStorage::getAll(std::function<void(const char *, const char *)> callback)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   for (const auto &entry : m_entries)
+      callback(entry.first.c_str(), entry.second.c_str());
+}
+
+void MemoryStorage::set(const char *name, const char *value)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_entries[name] = value;
+}
+
+void MemoryStorage::clear(const char *name)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_entries.erase(name);
+}
+
+std::map<std::string, std::string> MemoryStorage::entries()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   return m_entries;
+}
+
+void *DriverLibraryEntry(const char *library, const char *entry)
+{
+   // Kept loaded for the process: the drivers made from it may outlive a test.
+   std::string path = std::string(NCD_LIBRARY_FOLDER "/ncdrv/") + library + ".ncd";
+   void *handle = dlopen(path.c_str(), RTLD_NOW);
+   return (handle != nullptr) ? dlsym(handle, entry) : nullptr;
 }

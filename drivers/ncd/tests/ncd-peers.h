@@ -2,14 +2,17 @@
 // "localhost" and 127.0.0.1 made with openssl, the local mail and web peers
 // (peers/*.py) started on kernel-chosen ports and stopped with their object,
 // the requests and mails they kept, and drivers made through the server's own
-// loader from the libraries of the build tree's "ncdrv" folder.
+// loader from the libraries of the build tree's "ncdrv" folder (or straight
+// from a library's entry points), and a channel storage held in memory.
 #pragma once
 
 #include <ovsrv-nc.h>
 
 #include <jansson.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,3 +74,21 @@ void FreeRecords(std::vector<json_t *> *records);
 std::string TestFolder();
 // A file of its own for a test in that folder, with that text.
 std::string WriteTestFile(const std::string &name, const std::string &text);
+
+// A channel's storage held in memory, shared by the drivers made on it.
+class MemoryStorage : public NCDriverStorageManager
+{
+   std::mutex m_lock;
+   std::map<std::string, std::string> m_entries;
+
+ public:
+   char *get(const char *name) override;
+   void getAll(std::function<void(const char *, const char *)> callback) override;
+   void set(const char *name, const char *value) override;
+   void clear(const char *name) override;
+   std::map<std::string, std::string> entries();
+};
+
+// An entry point of a driver library of the build tree ("telegram" for
+// telegram.ncd); null when the library or the entry is missing.
+void *DriverLibraryEntry(const char *library, const char *entry);

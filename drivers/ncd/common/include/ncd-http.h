@@ -38,6 +38,20 @@ bool StartDriverHttpClient(const wchar_t *tag);
    }                                                                                                                                \
    NCD_DEFINE_LIBRARY(name, configurationTemplate, CreateHttpDriverInstance)
 
+// The same for drivers that keep state in the channel's storage: the factory
+// takes the configuration and the storage manager.
+#define NCD_DEFINE_HTTP_STORAGE_LIBRARY(name, debugTag, configurationTemplate, createDriver)                                         \
+   NCD_EXPORT const int32_t NcdAPIVersion = NCD_API_VERSION;                                                                        \
+   extern "C"                                                                                                                       \
+   {                                                                                                                                \
+      __attribute__((visibility("default"))) const char *NcdName = name;                                                            \
+   }                                                                                                                                \
+   NCD_EXPORT NCDriver *NcdCreateInstance(Config *config, NCDriverStorageManager *storage)                                           \
+   {                                                                                                                                \
+      return StartDriverHttpClient(debugTag) ? createDriver(config, storage) : nullptr;                                             \
+   }                                                                                                                                \
+   NCD_EXPORT const NCConfigurationTemplate *NcdGetConfigurationTemplate() { return configurationTemplate; }
+
 // A new handle with CURLOPT_PROTOCOLS_STR, CURLOPT_HEADER 0, CURLOPT_TIMEOUT
 // and the response written into the stream (a write function of the stream
 // itself), plus the resolve entries and CA file a test gave; null when the
@@ -103,6 +117,12 @@ int16_t ProxyTypeFromName(const char *name);
 // name, then the host).
 bool ReadProxyList(Config *config, const wchar_t *section, const wchar_t *tag, const wchar_t *fallbackTypeWarning,
                    StructArray<ProxyInfo> *proxies);
+
+// A connection, resolve, timeout, TLS, send or receive error, or a status
+// 500 to 599: the next proxy is worth trying.
+bool IsTransportFailure(CURLcode code, long status);
+// The proxy's host and those of its port, type, user and password that are set.
+void SetProxyOptions(CURL *handle, const ProxyInfo &proxy);
 
 struct FailoverResult
 {
