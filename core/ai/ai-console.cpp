@@ -1,6 +1,8 @@
-// The AI assistant's console listings: memory entries and AI operators (so
-// far empty), the configured providers and the provider slots.
+// The AI assistant's console listings: memory entries (so far empty), AI
+// operators, the configured providers and the provider slots.
+#include "ai-operator-instance.h"
 #include "ovcore-ai-console.h"
+#include "ovcore-ai-operators.h"
 #include "ovcore-ai-providers.h"
 
 #include <ovsrvconsole.h>
@@ -18,6 +20,8 @@ void ShowAIOperators(ServerConsole *console)
                    L"Last execution", L"Next execution", L"Iteration", L"Tokens today", L"Checks");
    console->write(L"--------+--------------------------+----------+-----------+----------------------+----------------------+"
                   L"-----------+--------------+--------\n");
+   for (const auto &instance : GetAIOperatorInstances())
+      instance->printConsoleLine(console);
    console->write(L"\n");
 }
 
