@@ -111,6 +111,8 @@ class AIOperatorInstance
    uint32_t getMinInterval() const { return m_minInterval; }
    uint32_t getMaxInterval() const { return m_maxInterval; }
    uint32_t getDailyTokenBudget() const { return m_dailyTokenBudget; }
+   uint32_t getObservationRetentionDays() const { return m_observationRetentionDays; }
+   uint32_t getObservationMaxRecords() const { return m_observationMaxRecords; }
    int64_t getTokensUsedToday() const { return m_tokensUsed; }
    time_t getCreationTime() const { return m_created; }
    time_t getModificationTime() const { return m_modified; }
@@ -174,6 +176,12 @@ void DeleteAIOperatorRows(uint32_t instanceId);
 void LoadAIInstructionRecordCounter();
 void RecordAIInstructionChange(uint32_t instanceId, uint32_t iteration, time_t now, const std::string &previousText, size_t depth);
 std::vector<AIInstructionRecord> ReadAIInstructionHistory(db_handle_t *hdb, uint32_t instanceId);
+// Observations: the id counter from the table, and a new observation
+// (severity 0 normal to 4 critical; body and references may be null) raised
+// as SYS_AI_OPERATOR_OBSERVATION; its id, or -1 when it cannot be stored.
+void LoadAIObservationCounter();
+int64_t RecordAIOperatorObservation(const AIOperatorInstance &instance, int severity, const char *title, const char *body,
+                                    const char *references, uint32_t objectId);
 // True while the operator is in the registry.
 bool IsAIOperatorRegistered(uint32_t id);
 

@@ -314,6 +314,7 @@ void LoadAIOperatorInstances()
                       L"AI operator account \"%ls\" not found, new AI operator instances must be assigned an owner explicitly",
                       AI_OPERATOR_ACCOUNT_NAME);
    LoadAIInstructionRecordCounter();
+   LoadAIObservationCounter();
 
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, AI_OPERATOR_SELECT_QUERY);
