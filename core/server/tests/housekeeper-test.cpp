@@ -54,8 +54,7 @@ class HousekeeperRun : public ::testing::Test
    static void SetUpTestSuite()
    {
       for (const wchar_t *sql :
-           {L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
-            L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)",
+           {L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE asset_change_log (operation_timestamp bigint)"})
          ExecuteSQL(sql);
    }
