@@ -1,8 +1,9 @@
 // The AI assistant's console listings: memory entries (pending ones
-// marked), AI operators (so far empty), the configured providers and the
-// provider slots.
+// marked), AI operators, the configured providers and the provider slots.
+#include "ai-operator-instance.h"
 #include "ovcore-ai-console.h"
 #include "ovcore-ai-memory.h"
+#include "ovcore-ai-operators.h"
 #include "ovcore-ai-providers.h"
 
 #include <ovsrvconsole.h>
@@ -27,6 +28,8 @@ void ShowAIOperators(ServerConsole *console)
                    L"Last execution", L"Next execution", L"Iteration", L"Tokens today", L"Checks");
    console->write(L"--------+--------------------------+----------+-----------+----------------------+----------------------+"
                   L"-----------+--------------+--------\n");
+   for (const auto &instance : GetAIOperatorInstances())
+      instance->printConsoleLine(console);
    console->write(L"\n");
 }
 

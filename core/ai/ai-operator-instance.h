@@ -19,8 +19,12 @@
 #include <vector>
 
 class OVCPMessage;
+class ServerConsole;
+struct db_handle_t;
+struct db_result_t;
 
 constexpr const wchar_t *AI_OPERATOR_DEBUG_TAG = L"ai.operator";
+constexpr const wchar_t *AI_OPERATOR_ACCOUNT_NAME = L"ai-operator";
 constexpr size_t AI_OPERATOR_MAX_NAME_LENGTH = 63;
 constexpr size_t AI_OPERATOR_MAX_DESCRIPTION_LENGTH = 255;
 
@@ -59,6 +63,8 @@ class AIOperatorInstance
 {
  public:
    AIOperatorInstance(const std::wstring &name, uint32_t ownerUserId);
+   // From a row of AI_OPERATOR_SELECT_QUERY.
+   AIOperatorInstance(db_result_t *result, int row);
 
    uint32_t getId() const { return m_id; }
    std::wstring getName() const
@@ -82,7 +88,13 @@ class AIOperatorInstance
    void setEnabled(bool enabled);
    void resetMemento();
    void fillMessage(OVCPMessage *message, uint32_t baseId) const;
-   uint32_t fillInstructionsHistoryMessage(OVCPMessage *message) const;
+   json_t *toJson() const;
+   // The operator's line of "SHOW AI OPERATORS".
+   void printConsoleLine(ServerConsole *console) const;
+   bool saveToDatabase() const;
+   // Ends a run; the rows an operator deleted during the run wrote are
+   // removed again.
+   void clearExecutingState();
 
    uint32_t createCheck(json_t *request, bool byModel, uint32_t *checkId, std::string *errorText);
    uint32_t modifyCheck(uint32_t checkId, json_t *request, bool byModel, std::string *errorText);
@@ -99,6 +111,8 @@ class AIOperatorInstance
    uint32_t getMinInterval() const { return m_minInterval; }
    uint32_t getMaxInterval() const { return m_maxInterval; }
    uint32_t getDailyTokenBudget() const { return m_dailyTokenBudget; }
+   uint32_t getObservationRetentionDays() const { return m_observationRetentionDays; }
+   uint32_t getObservationMaxRecords() const { return m_observationMaxRecords; }
    int64_t getTokensUsedToday() const { return m_tokensUsed; }
    time_t getCreationTime() const { return m_created; }
    time_t getModificationTime() const { return m_modified; }
@@ -110,10 +124,13 @@ class AIOperatorInstance
  private:
    // Caller holds the lock; the new length in bytes when the text was cut, else 0.
    uint32_t setInstructions(const char *text, time_t now);
+   void runIteration();
    std::string buildIterationPrompt() const;
    bool processResponse(const char *reply, time_t now);
    void handleFailure(const wchar_t *error, time_t now);
    bool ownerMayRun(std::wstring *error) const;
+   // Caller holds the lock; the row is not written.
+   void applyEnabled(bool enabled, time_t now);
 
    mutable std::recursive_mutex m_lock;
    uint32_t m_id;
@@ -144,10 +161,29 @@ class AIOperatorInstance
    int32_t m_consecutiveFailures = 0;
    std::wstring m_lastExplanation;
    std::vector<AIOperatorCheck> m_checks;
-   std::vector<AIInstructionRecord> m_instructionsHistory;
    // Set for the whole of a run, the model's answer included.
    std::atomic<bool> m_executing{false};
 };
+
+// Every column of ai_operator_instances, in the order the row constructor reads.
+extern const wchar_t *const AI_OPERATOR_SELECT_QUERY;
+// The statements that remove an operator's row, observations, checks and
+// instruction history; failures are not reported.
+void DeleteAIOperatorRows(uint32_t instanceId);
+// The instruction history: its record counter from the table, a new record
+// keeping the replaced text with the newest depth records kept (0 keeps
+// all), and the records newest first.
+void LoadAIInstructionRecordCounter();
+void RecordAIInstructionChange(uint32_t instanceId, uint32_t iteration, time_t now, const std::string &previousText, size_t depth);
+std::vector<AIInstructionRecord> ReadAIInstructionHistory(db_handle_t *hdb, uint32_t instanceId);
+// Observations: the id counter from the table, and a new observation
+// (severity 0 normal to 4 critical; body and references may be null) raised
+// as SYS_AI_OPERATOR_OBSERVATION; its id, or -1 when it cannot be stored.
+void LoadAIObservationCounter();
+int64_t RecordAIOperatorObservation(const AIOperatorInstance &instance, int severity, const char *title, const char *body,
+                                    const char *references, uint32_t objectId);
+// True while the operator is in the registry.
+bool IsAIOperatorRegistered(uint32_t id);
 
 // Empty when no operator has the id.
 std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id);

@@ -129,11 +129,15 @@ void AIOperatorInstance::handleFailure(const wchar_t *error, time_t now)
 void AIOperatorInstance::execute()
 {
    m_executing = true;
-   struct RunEnd
-   {
-      std::atomic<bool> &executing;
-      ~RunEnd() { executing = false; }
-   } runEnd{m_executing};
+   runIteration();
+   // A deleted operator's row is not written back.
+   if (IsAIOperatorRegistered(m_id))
+      saveToDatabase();
+   clearExecutingState();
+}
+
+void AIOperatorInstance::runIteration()
+{
    std::unique_lock<std::recursive_mutex> lock(m_lock);
    time_t now = time(nullptr);
    uint32_t day = static_cast<uint32_t>(now / SECONDS_PER_DAY);

@@ -1,6 +1,8 @@
 // Who may own an AI operator, and who may name that owner: an operator's
 // conversations run with its owner's rights, so naming another user's
 // account lends that user's rights and needs the right to manage users.
+// The "ai-operator" account is such an account too: without that right a
+// user may name it only while its rights lie within the user's own.
 #include "ai-operator-instance.h"
 #include "ovcore-ai-rights.h"
 #include "ovcore-security-system-rights.h"
@@ -20,7 +22,7 @@ uint32_t AIOperatorDefaultOwner()
    static uint32_t cached = 0xFFFFFFFF;
    std::lock_guard<std::mutex> guard(lock);
    if (cached == 0xFFFFFFFF)
-      cached = ResolveUserName(L"ai-operator");
+      cached = ResolveUserName(AI_OPERATOR_ACCOUNT_NAME);
    return cached;
 }
 
@@ -38,7 +40,8 @@ uint32_t ValidateAIOperatorOwner(uint32_t owner)
 
 uint32_t CheckAIOperatorOwner(uint32_t owner, uint32_t userId)
 {
-   if ((owner != userId) && (owner != AIOperatorDefaultOwner()) && !AIUserHasSystemRight(userId, SYSTEM_ACCESS_MANAGE_USERS))
+   if ((owner != userId) && !AIUserHasSystemRight(userId, SYSTEM_ACCESS_MANAGE_USERS) &&
+       ((owner != AIOperatorDefaultOwner()) || !AIUserHasSystemRight(userId, GetEffectiveSystemRights(owner))))
       return RCC_ACCESS_DENIED;
    return ValidateAIOperatorOwner(owner);
 }

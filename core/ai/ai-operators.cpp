@@ -8,6 +8,7 @@
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovdb.h>
 #include <ovlog.h>
 #include <ovrcc.h>
 
@@ -17,15 +18,12 @@
 
 namespace
 {
-constexpr uint32_t OPERATOR_FIELD_STRIDE = 30;
-constexpr uint32_t HISTORY_FIELD_STRIDE = 10;
 constexpr size_t MAX_MODEL_SLOT_BYTES = 63;
 constexpr uint32_t LEAST_MIN_INTERVAL = 60;
 
 std::mutex s_registryLock;
 std::map<uint32_t, std::shared_ptr<AIOperatorInstance>> s_registry;
 std::atomic<uint32_t> s_lastInstanceId{0};
-std::atomic<int64_t> s_lastHistoryRecordId{0};
 
 // Cuts the text to at most limit bytes without splitting a UTF-8 character;
 // true when it was cut.
@@ -132,10 +130,11 @@ uint32_t AIOperatorInstance::modifyFromJSON(json_t *request, uint32_t userId)
       m_observationRetentionDays = changes.retention;
    if (changes.hasMaxRecords)
       m_observationMaxRecords = changes.maxRecords;
-   if (changes.hasEnabled)
-      setEnabled(changes.enabled);
+   if (changes.hasEnabled && (changes.enabled != m_enabled))
+      applyEnabled(changes.enabled, now);
    m_modified = now;
-   return RCC_SUCCESS;
+   // A refused write keeps the change in memory for the next save.
+   return saveToDatabase() ? RCC_SUCCESS : RCC_DB_FAILURE;
 }
 
 void AIOperatorInstance::setEnabled(bool enabled)
@@ -143,13 +142,19 @@ void AIOperatorInstance::setEnabled(bool enabled)
    std::lock_guard<std::recursive_mutex> lock(m_lock);
    if (m_enabled == enabled)
       return;
+   applyEnabled(enabled, time(nullptr));
+   saveToDatabase();
+}
+
+void AIOperatorInstance::applyEnabled(bool enabled, time_t now)
+{
    m_enabled = enabled;
-   m_modified = time(nullptr);
+   m_modified = now;
    if (enabled)
    {
       // Runs at the scheduler's next pass with a clean failure count.
       m_consecutiveFailures = 0;
-      m_nextExecutionTime = m_modified;
+      m_nextExecutionTime = now;
    }
    ovlog_debug_tag(AI_OPERATOR_DEBUG_TAG, 4, L"AI operator [%u] \"%ls\" %ls", m_id, m_name.c_str(), enabled ? L"enabled" : L"disabled");
 }
@@ -164,6 +169,7 @@ void AIOperatorInstance::resetMemento()
    m_currentFocus.clear();
    m_iteration = 0;
    m_modified = now;
+   saveToDatabase();
    ovlog_debug_tag(AI_OPERATOR_DEBUG_TAG, 4, L"AI operator [%u] \"%ls\" accumulated state reset", m_id, m_name.c_str());
 }
 
@@ -177,62 +183,13 @@ uint32_t AIOperatorInstance::setInstructions(const char *text, time_t now)
    if (newText == m_instructions)
       return cutLength;
 
-   m_instructionsHistory.push_back(AIInstructionRecord{++s_lastHistoryRecordId, m_iteration, now, m_instructions});
    size_t depth = static_cast<size_t>(std::max(ConfigReadInt(L"AIOperator.Instructions.HistoryDepth", 20), 0));
-   if ((depth != 0) && (m_instructionsHistory.size() > depth))
-      m_instructionsHistory.erase(m_instructionsHistory.begin(), m_instructionsHistory.end() - depth);
+   RecordAIInstructionChange(m_id, m_iteration, now, m_instructions, depth);
    m_instructions = newText;
    m_modified = now;
    ovlog_debug_tag(AI_OPERATOR_DEBUG_TAG, 5, L"AI operator [%u] \"%ls\" standing instructions %ls (%d characters)", m_id, m_name.c_str(),
                    m_instructions.empty() ? L"cleared" : L"updated", static_cast<int>(m_instructions.size()));
    return cutLength;
-}
-
-void AIOperatorInstance::fillMessage(OVCPMessage *message, uint32_t baseId) const
-{
-   std::lock_guard<std::recursive_mutex> lock(m_lock);
-   message->setField(baseId, m_id);
-   message->setField(baseId + 1, m_name.c_str());
-   message->setField(baseId + 2, m_description.c_str());
-   message->setField(baseId + 3, m_ownerUserId);
-   message->setField(baseId + 4, static_cast<int16_t>(m_enabled ? 1 : 0));
-   message->setField(baseId + 5, static_cast<int16_t>(0)); // no iteration is queued without a scheduler
-   message->setFieldFromUtf8String(baseId + 6, m_scopeFilter.c_str());
-   message->setFieldFromUtf8String(baseId + 7, m_modelSlot.c_str());
-   message->setField(baseId + 8, m_minInterval);
-   message->setField(baseId + 9, m_maxInterval);
-   message->setField(baseId + 10, m_dailyTokenBudget);
-   message->setField(baseId + 11, m_tokensUsed);
-   message->setFieldFromUtf8String(baseId + 12, m_personaPrompt.c_str());
-   message->setField(baseId + 13, m_currentFocus.c_str());
-   message->setFieldFromUtf8String(baseId + 14, m_watchList.c_str());
-   message->setFieldFromUtf8String(baseId + 15, m_memento.c_str());
-   message->setField(baseId + 16, m_observationRetentionDays);
-   message->setField(baseId + 17, m_observationMaxRecords);
-   message->setField(baseId + 18, static_cast<int64_t>(m_lastExecutionTime));
-   message->setField(baseId + 19, static_cast<int64_t>(m_nextExecutionTime));
-   message->setField(baseId + 20, m_iteration);
-   message->setField(baseId + 21, m_consecutiveFailures);
-   message->setField(baseId + 22, m_lastExplanation.c_str());
-   message->setField(baseId + 23, static_cast<int64_t>(m_created));
-   message->setField(baseId + 24, static_cast<int64_t>(m_modified));
-   message->setFieldFromUtf8String(baseId + 25, m_instructions.c_str());
-   message->setField(baseId + 26, static_cast<int16_t>(m_instructionsLocked ? 1 : 0));
-}
-
-uint32_t AIOperatorInstance::fillInstructionsHistoryMessage(OVCPMessage *message) const
-{
-   std::lock_guard<std::recursive_mutex> lock(m_lock);
-   uint32_t fieldId = VID_LIST_BASE;
-   for (auto record = m_instructionsHistory.rbegin(); record != m_instructionsHistory.rend(); ++record, fieldId += HISTORY_FIELD_STRIDE)
-   {
-      message->setField(fieldId, record->recordId);
-      message->setField(fieldId + 1, record->iteration);
-      message->setField(fieldId + 2, static_cast<int64_t>(record->changed));
-      message->setFieldFromUtf8String(fieldId + 3, record->previousText.c_str());
-   }
-   message->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(m_instructionsHistory.size()));
-   return RCC_SUCCESS;
 }
 
 std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id)
@@ -276,6 +233,8 @@ uint32_t CreateAIOperatorInstance(json_t *request, uint32_t userId, uint32_t *id
 
    auto instance = std::make_shared<AIOperatorInstance>(AIWideText(json_string_value(name)), owner);
    rcc = instance->modifyFromJSON(request, userId);
+   if (rcc == RCC_DB_FAILURE)
+      DeleteAIOperatorRows(instance->getId());
    if (rcc != RCC_SUCCESS)
       return rcc;
    if (json_object_get(request, "enabled") == nullptr)
@@ -284,6 +243,7 @@ uint32_t CreateAIOperatorInstance(json_t *request, uint32_t userId, uint32_t *id
       std::lock_guard<std::mutex> lock(s_registryLock);
       s_registry.emplace(instance->getId(), instance);
    }
+   ConfigWriteInt(L"AIOperator.LastInstanceId", static_cast<int32_t>(s_lastInstanceId.load()), true, false);
    ovlog_debug_tag(AI_OPERATOR_DEBUG_TAG, 4, L"Created AI operator instance [%u] \"%ls\"", instance->getId(), instance->getName().c_str());
    if (id != nullptr)
       *id = instance->getId();
@@ -307,6 +267,7 @@ uint32_t DeleteAIOperatorInstance(uint32_t id)
       instance = it->second;
       s_registry.erase(it);
    }
+   DeleteAIOperatorRows(id);
    ovlog_debug_tag(AI_OPERATOR_DEBUG_TAG, 4, L"Deleted AI operator instance [%u] \"%ls\"", id, instance->getName().c_str());
    return RCC_SUCCESS;
 }
@@ -320,28 +281,60 @@ uint32_t ResetAIOperatorInstanceMemento(uint32_t id)
    return RCC_SUCCESS;
 }
 
-void FillAIOperatorListMessage(OVCPMessage *message)
-{
-   std::vector<std::shared_ptr<AIOperatorInstance>> snapshot;
-   {
-      std::lock_guard<std::mutex> lock(s_registryLock);
-      for (const auto &[id, instance] : s_registry)
-         snapshot.push_back(instance);
-   }
-   uint32_t fieldId = VID_LIST_BASE;
-   for (const auto &instance : snapshot)
-   {
-      instance->fillMessage(message, fieldId);
-      fieldId += OPERATOR_FIELD_STRIDE;
-   }
-   message->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(snapshot.size()));
-}
-
-uint32_t FillAIOperatorInstructionsHistoryMessage(uint32_t id, OVCPMessage *message)
+uint32_t SetAIOperatorInstanceEnabled(uint32_t id, bool enabled)
 {
    auto instance = FindAIOperatorInstance(id);
-   return (instance != nullptr) ? instance->fillInstructionsHistoryMessage(message) : RCC_NO_SUCH_AI_INSTANCE;
+   if (instance == nullptr)
+      return RCC_NO_SUCH_AI_INSTANCE;
+   instance->setEnabled(enabled);
+   return RCC_SUCCESS;
 }
 
-// Nothing to start until this part of the assistant is stored and run.
-void InitAIOperators() {}
+bool IsAIOperatorRegistered(uint32_t id)
+{
+   std::lock_guard<std::mutex> lock(s_registryLock);
+   return s_registry.count(id) != 0;
+}
+
+void AIOperatorInstance::clearExecutingState()
+{
+   // Under the registry lock, so a deletion either sees the run over or
+   // leaves its rows to be removed here.
+   std::lock_guard<std::mutex> lock(s_registryLock);
+   m_executing = false;
+   if (s_registry.count(m_id) == 0)
+      DeleteAIOperatorRows(m_id);
+}
+
+void LoadAIOperatorInstances()
+{
+   s_lastInstanceId = static_cast<uint32_t>(ConfigReadInt(L"AIOperator.LastInstanceId", 0));
+   if (AIOperatorDefaultOwner() == 0xFFFFFFFF)
+      ovlog_write_tag(OVLOG_WARNING, AI_OPERATOR_DEBUG_TAG,
+                      L"AI operator account \"%ls\" not found, new AI operator instances must be assigned an owner explicitly",
+                      AI_OPERATOR_ACCOUNT_NAME);
+   LoadAIInstructionRecordCounter();
+   LoadAIObservationCounter();
+
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, AI_OPERATOR_SELECT_QUERY);
+   if (result != nullptr)
+   {
+      std::lock_guard<std::mutex> lock(s_registryLock);
+      int count = DBGetNumRows(result);
+      for (int row = 0; row < count; row++)
+      {
+         auto instance = std::make_shared<AIOperatorInstance>(result, row);
+         if (instance->getId() > s_lastInstanceId)
+            s_lastInstanceId = instance->getId();
+         s_registry[instance->getId()] = instance;
+      }
+      DBFreeResult(result);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+void InitAIOperators()
+{
+   LoadAIOperatorInstances();
+}

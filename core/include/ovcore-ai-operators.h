@@ -1,9 +1,9 @@
 // AI operators: long-running AI agents of the assistant that observe a scope
 // of the infrastructure on behalf of an owner account, keep standing checks
-// and write standing instructions for themselves. They live in memory for
-// the server's run until the assistant stores them; no scheduler starts
-// their iterations or runs their checks yet, so an iteration runs only when
-// ExecuteAIOperatorIteration asks for one.
+// and write standing instructions for themselves. Operators and their
+// instruction histories are kept in their tables and loaded at start-up; no
+// scheduler starts their iterations or runs their checks yet, so an
+// iteration runs only when ExecuteAIOperatorIteration asks for one.
 //
 // Requests are JSON objects whose members are all optional; every member is
 // validated before anything changes, so a refused request changes nothing.
@@ -31,8 +31,10 @@ uint32_t ModifyAIOperatorInstance(uint32_t id, json_t *request, uint32_t userId)
 // order, as shared references taken at one moment.
 std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id);
 std::vector<std::shared_ptr<AIOperatorInstance>> GetAIOperatorInstances();
-// Removes the operator with its checks and instruction history.
+// Removes the operator with its rows: checks, observations and instruction
+// history; its execution log stays.
 uint32_t DeleteAIOperatorInstance(uint32_t id);
+uint32_t SetAIOperatorInstanceEnabled(uint32_t id, bool enabled);
 // Clears what the operator accumulated: instructions (kept in the history),
 // memento, watch list, current focus and the iteration count.
 uint32_t ResetAIOperatorInstanceMemento(uint32_t id);
@@ -42,6 +44,10 @@ void FillAIOperatorListMessage(OVCPMessage *message);
 // The replaced instruction texts, newest first, from 0x10000000 in steps of
 // 10: record id, iteration, change time and previous text.
 uint32_t FillAIOperatorInstructionsHistoryMessage(uint32_t id, OVCPMessage *message);
+// The JSON forms of the web API: every operator as an array of objects; the
+// history newest first, null when no operator has the id.
+json_t *GetAIOperatorInstancesAsJson();
+json_t *GetAIOperatorInstructionsHistoryAsJson(uint32_t id);
 // One iteration now, through the assistant's one-shot query on behalf of the
 // owner; false when no operator has the id.
 bool ExecuteAIOperatorIteration(uint32_t id);

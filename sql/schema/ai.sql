@@ -85,3 +85,100 @@ CREATE TABLE ai_message_recipients (
    read_time integer not null,
    PRIMARY KEY(message_id,user_id)
 );
+
+CREATE TABLE ai_operator_instances (
+   id integer not null,
+   name varchar(63) not null,
+   description varchar(255) null,
+   owner_user_id integer not null,
+   enabled char(1) not null,
+   scope_filter $SQL:TEXT null,
+   model_slot varchar(63) null,
+   min_interval integer not null,
+   max_interval integer not null,
+   daily_token_budget integer not null,
+   tokens_used $SQL:INT64 not null,
+   usage_day integer not null,
+   persona_prompt $SQL:TEXT null,
+   current_focus varchar(255) null,
+   watch_list $SQL:TEXT null,
+   memento $SQL:TEXT null,
+   observation_retention_days integer not null,
+   observation_max_records integer not null,
+   instructions $SQL:TEXT null,
+   instructions_locked char(1) not null,
+   last_execution_time integer not null,
+   next_execution_time integer not null,
+   iteration integer not null,
+   created integer not null,
+   modified integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE ai_operator_instr_history (
+   record_id $SQL:INT64 not null,
+   instance_id integer not null,
+   iteration integer not null,
+   change_timestamp integer not null,
+   previous_text $SQL:TEXT null,
+   PRIMARY KEY(record_id)
+);
+CREATE INDEX idx_ai_operator_instr_history_instance ON ai_operator_instr_history(instance_id);
+
+CREATE TABLE ai_operator_checks (
+   id integer not null,
+   instance_id integer not null,
+   name varchar(63) not null,
+   description varchar(255) null,
+   enabled char(1) not null,
+   locked char(1) not null,
+   created_by char(1) not null,
+   source $SQL:TEXT null,
+   check_interval integer not null,
+   object_id integer not null,
+   check_action char(1) not null,
+   cooldown integer not null,
+   renotify_interval integer not null,
+   last_run integer not null,
+   last_verdict char(1) not null,
+   last_fire integer not null,
+   last_payload $SQL:TEXT null,
+   consecutive_errors integer not null,
+   run_count integer not null,
+   created integer not null,
+   modified integer not null,
+   PRIMARY KEY(id)
+);
+CREATE INDEX idx_ai_operator_checks_instance ON ai_operator_checks(instance_id);
+
+CREATE TABLE ai_operator_observations (
+   id $SQL:INT64 not null,
+   observation_timestamp integer not null,
+   instance_id integer not null,
+   severity integer not null,
+   title varchar(255) not null,
+   body $SQL:TEXT null,
+   object_id integer not null,
+   refs $SQL:TEXT null,
+   state char(1) not null,
+   PRIMARY KEY(id)
+);
+CREATE INDEX idx_ai_operator_observations_timestamp ON ai_operator_observations(observation_timestamp);
+CREATE INDEX idx_ai_operator_observations_instance ON ai_operator_observations(instance_id);
+CREATE INDEX idx_ai_operator_observations_object ON ai_operator_observations(object_id);
+
+CREATE TABLE ai_operator_execution_log (
+   record_id $SQL:INT64 not null,
+   execution_timestamp integer not null,
+   instance_id integer not null,
+   instance_name varchar(63) not null,
+   status char(1) not null,
+   iteration integer not null,
+   duration_ms integer not null,
+   input_tokens integer not null,
+   output_tokens integer not null,
+   explanation $SQL:TEXT null,
+   PRIMARY KEY(record_id)
+);
+CREATE INDEX idx_ai_operator_execution_log_timestamp ON ai_operator_execution_log(execution_timestamp);
+CREATE INDEX idx_ai_operator_execution_log_instance ON ai_operator_execution_log(instance_id);

@@ -182,7 +182,7 @@ INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (170,'SYS_SNMP_TRAP_AUTH_FAILURE',3,1,'Snmp trap auth failure','d7fdac01-0dde-4a15-894b-526703824b35');
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (171,'SYS_PENDING_DATABASE_UPGRADE',0,1,'Pending database upgrade','38293802-693f-4358-b24c-a8071e62ac93');
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (172,'SYS_HA_NODE_ACTIVATED',0,1,'Ha node activated','a2f4acee-d980-429b-ba4f-cd1c07432709');
-INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (173,'SYS_AI_OPERATOR_OBSERVATION',0,1,'Ai operator observation','195b1323-c551-4e69-9d94-c62194b7dec5');
+INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (173,'SYS_AI_OPERATOR_OBSERVATION',0,1,'AI operator %2 observation (severity %4): %5','195b1323-c551-4e69-9d94-c62194b7dec5');
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (174,'SYS_AI_OPERATOR_FAILURE',3,1,'Ai operator failure','d0fda6b9-ed20-4b34-9ff9-a8e54f478465');
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (175,'SYS_DEVICE_CONFIG_RESTORE_STARTED',0,1,'Device config restore started','0f68e7b1-47c9-4e5f-bcb3-fc9d369f59ae');
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (176,'SYS_DEVICE_CONFIG_RESTORE_COMPLETED',0,1,'Device config restore completed','873ba53c-9ac7-49ea-925e-13f188732d35');

@@ -1,6 +1,7 @@
 // A user who may own AI operators, for the tests of the operator store and
 // of what scripts read of operators: a new user of the loaded user
-// database holding the AI assistant right.
+// database holding the AI assistant right (or the rights given), and
+// changes of such a user in the JSON form of the user database.
 #pragma once
 
 #include <ovcore-security-system-rights.h>
@@ -15,14 +16,24 @@
 
 #include <cstdint>
 
-inline void CreateAIOperatorOwner(const wchar_t *name, uint32_t *owner)
+// Takes over the update.
+inline void ModifyTestUser(uint32_t id, json_t *update)
 {
-   ASSERT_EQ(CreateNewUser(name, false, owner), static_cast<uint32_t>(RCC_SUCCESS));
-   json_t *update = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(SYSTEM_ACCESS_AI_ASSISTANT));
    json_t *before = nullptr;
    json_t *after = nullptr;
-   ASSERT_EQ(ModifyUserDatabaseObjectFromJson(*owner, update, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(ModifyUserDatabaseObjectFromJson(id, update, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
    json_decref(update);
    json_decref(before);
    json_decref(after);
+}
+
+inline void SetTestUserRights(uint32_t id, uint64_t rights)
+{
+   ModifyTestUser(id, json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights)));
+}
+
+inline void CreateAIOperatorOwner(const wchar_t *name, uint32_t *owner, uint64_t rights = SYSTEM_ACCESS_AI_ASSISTANT)
+{
+   ASSERT_EQ(CreateNewUser(name, false, owner), static_cast<uint32_t>(RCC_SUCCESS));
+   SetTestUserRights(*owner, rights);
 }

@@ -3,12 +3,15 @@
 // raised or refused, names and instructions cut (instructions never inside
 // a UTF-8 character), operators enabled unless the request says otherwise,
 // the instruction history kept to its depth without repeats, and the texts
-// that scripts read, as a request and a run left them.
+// that scripts read, as a request and a run left them; who may name which
+// owner; operators and histories read back from their rows on SQLite and
+// PostgreSQL, and no row left by an operator deleted during its run.
 #include "fake-llm-server.h"
 #include "ai-operator-instance.h"
 #include "core-db-environment.h"
 #include "ai-operator-owner.h"
 
+#include <ovcore-ai-console.h>
 #include <ovcore-ai-operators.h>
 #include <ovcore-ai.h>
 #include <ovcore-kernel-ids.h>
@@ -20,11 +23,16 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
+#include <ovcore-kernel-configvars.h>
+#include <ovsrvconsole.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -35,12 +43,14 @@ class AIOperatorStoreTest : public testing::Test
 {
  protected:
    static inline uint32_t s_owner = 0;
+   static inline uint32_t s_account = 0; // "ai-operator"
 
    static void SetUpTestSuite()
    {
       ASSERT_TRUE(InitIdTable());
       ASSERT_TRUE(LoadUsers());
       CreateAIOperatorOwner(L"aistore-owner", &s_owner);
+      CreateAIOperatorOwner(L"ai-operator", &s_account);
    }
    static void TearDownTestSuite() { ShutdownUsers(); }
 
@@ -210,5 +220,147 @@ TEST_F(AIOperatorStoreTest, ScriptsReadEachTextAsTheRequestAndTheLastRunLeftIt)
    EXPECT_EQ(instance->getMemento(), "");
    EXPECT_EQ(instance->getWatchList(), "");
    EXPECT_TRUE(instance->getCurrentFocus().isEmpty());
+}
+
+std::string Json(json_t *value)
+{
+   std::string text = SortedJsonText(value);
+   json_decref(value);
+   return text;
+}
+
+int64_t RowCount(const std::wstring &table, uint32_t id)
+{
+   const wchar_t *column = (table == L"ai_operator_instances") ? L"id" : L"instance_id";
+   return std::stoll(QueryValue((L"SELECT count(*) FROM " + table + L" WHERE " + column + L"=" + std::to_wstring(id)).c_str()));
+}
+
+TEST_F(AIOperatorStoreTest, OwnersAreNamedOnlyWithinTheRequestersRights)
+{
+   uint32_t admin = 0, other = 0, disabled = 0, plain = 0;
+   CreateAIOperatorOwner(L"aistore-plain", &plain, 0);
+   CreateAIOperatorOwner(L"aistore-admin", &admin, SYSTEM_ACCESS_AI_ASSISTANT | SYSTEM_ACCESS_MANAGE_USERS);
+   CreateAIOperatorOwner(L"aistore-other", &other);
+   CreateAIOperatorOwner(L"aistore-disabled", &disabled);
+   ModifyTestUser(disabled, json_pack("{s:{s:b}}", "flags", "disabled", true));
+
+   const struct
+   {
+      const char *what;
+      uint32_t owner;
+      uint32_t requester;
+      uint64_t accountRights; // of "ai-operator"
+      uint32_t rcc;
+   } cases[] = {
+       {"self", s_owner, s_owner, SYSTEM_ACCESS_AI_ASSISTANT, RCC_SUCCESS},
+       {"account within the rights", s_account, s_owner, SYSTEM_ACCESS_AI_ASSISTANT, RCC_SUCCESS},
+       {"account beyond the rights", s_account, s_owner, SYSTEM_ACCESS_AI_ASSISTANT | SYSTEM_ACCESS_SERVER_CONFIG, RCC_ACCESS_DENIED},
+       {"account beyond, by a user manager", s_account, admin, SYSTEM_ACCESS_AI_ASSISTANT | SYSTEM_ACCESS_SERVER_CONFIG, RCC_SUCCESS},
+       {"another user", other, s_owner, SYSTEM_ACCESS_AI_ASSISTANT, RCC_ACCESS_DENIED},
+       {"another user, by a user manager", other, admin, SYSTEM_ACCESS_AI_ASSISTANT, RCC_SUCCESS},
+       {"a group", 0x40000001, admin, SYSTEM_ACCESS_AI_ASSISTANT, RCC_INVALID_USER_ID},
+       {"the system account", 0, admin, SYSTEM_ACCESS_AI_ASSISTANT, RCC_INVALID_USER_ID},
+       {"a disabled user", disabled, admin, SYSTEM_ACCESS_AI_ASSISTANT, RCC_ACCOUNT_DISABLED},
+       {"a user without the AI right", plain, admin, SYSTEM_ACCESS_AI_ASSISTANT, RCC_INVALID_USER_ID},
+   };
+   for (const auto &c : cases)
+   {
+      SetTestUserRights(s_account, c.accountRights);
+      json_t *request = json_pack("{s:s,s:I}", "name", "owned", "ownerUserId", static_cast<json_int_t>(c.owner));
+      EXPECT_EQ(CreateAIOperatorInstance(request, c.requester, nullptr), c.rcc) << c.what;
+      uint32_t id = NewOperator();
+      EXPECT_EQ(ModifyAIOperatorInstance(id, request, c.requester), c.rcc) << c.what << " (change)";
+      json_decref(request);
+   }
+   SetTestUserRights(s_account, SYSTEM_ACCESS_AI_ASSISTANT);
+
+   // Without "ownerUserId" the account owns the operator.
+   uint32_t id = 0;
+   json_t *request = json_pack("{s:s}", "name", "default owner");
+   ASSERT_EQ(CreateAIOperatorInstance(request, s_owner, &id), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(request);
+   EXPECT_EQ(FindAIOperatorInstance(id)->getOwnerUserId(), s_account);
+}
+
+TEST_F(AIOperatorStoreTest, OperatorsAreReadBackFromTheirRowsAsTheyWereLeft)
+{
+   uint32_t id = NewOperator(R"(, "description": "Core \u00e9", "scopeFilter": "core", "modelSlot": "analysis", "personaPrompt": "Be brief",
+                               "minInterval": 120, "maxInterval": 900, "dailyTokenBudget": 5000, "observationRetentionDays": 7,
+                               "observationMaxRecords": 50, "instructionsLocked": true, "instructions": "watch disks")");
+   SetTestLLMAnswer(R"({"current_focus": "srv1", "watch_list": ["srv1"], "memento": {"seen": 2}, "explanation": "quiet"})");
+   ASSERT_TRUE(ExecuteAIOperatorIteration(id));
+   SetTestLLMAnswer(nullptr);
+   auto before = FindAIOperatorInstance(id);
+   json_t *expected = before->toJson();
+   // Only memory holds the explanation and the failure count.
+   json_object_set_new(expected, "lastExplanation", json_null());
+
+   InitAIOperators();
+   auto after = FindAIOperatorInstance(id);
+   ASSERT_NE(after, nullptr);
+   EXPECT_NE(after, before);
+   EXPECT_EQ(Json(after->toJson()), Json(expected));
+   EXPECT_GE(static_cast<uint32_t>(ConfigReadInt(L"AIOperator.LastInstanceId", 0)), id);
+   EXPECT_GT(NewOperator(), id); // ids are not reused after a reload
+}
+
+TEST_F(AIOperatorStoreTest, HistoryRowsKeepEveryReplacedTextWithoutDepthAndResetAddsOne)
+{
+   ConfigWriteInt(L"AIOperator.Instructions.HistoryDepth", 0, true);
+   uint32_t id = NewOperator();
+   for (int i = 1; i <= 25; i++)
+      ASSERT_EQ(Request("{\"instructions\": \"step " + std::to_string(i) + "\"}", id), static_cast<uint32_t>(RCC_SUCCESS));
+   ConfigWriteInt(L"AIOperator.Instructions.HistoryDepth", 20, true);
+   EXPECT_EQ(RowCount(L"ai_operator_instr_history", id), 25);
+
+   ASSERT_EQ(ResetAIOperatorInstanceMemento(id), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(RowCount(L"ai_operator_instr_history", id), 20);
+   json_t *history = GetAIOperatorInstructionsHistoryAsJson(id);
+   ASSERT_EQ(json_array_size(history), 20u);
+   EXPECT_STREQ(json_string_value(json_object_get(json_array_get(history, 0), "previousText")), "step 25");
+   EXPECT_TRUE(json_is_string(json_object_get(json_array_get(history, 0), "timestamp")));
+   json_decref(history);
+   EXPECT_EQ(GetAIOperatorInstructionsHistoryAsJson(0x7FFFFFF0), nullptr);
+   EXPECT_EQ(FindAIOperatorInstance(id)->getIteration(), 0u);
+}
+
+TEST_F(AIOperatorStoreTest, AnOperatorDeletedDuringItsRunLeavesNoRows)
+{
+   uint32_t id = NewOperator(R"(, "instructions": "first")");
+   auto instance = FindAIOperatorInstance(id);
+   SetTestLLMAnswer(R"({"instructions": "written after the deletion", "explanation": "done"})", 500);
+   std::thread run([id] { ExecuteAIOperatorIteration(id); });
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+   while (!instance->isExecuting() && (std::chrono::steady_clock::now() < deadline))
+      std::this_thread::yield();
+   EXPECT_EQ(DeleteAIOperatorInstance(id), static_cast<uint32_t>(RCC_SUCCESS));
+   run.join();
+   SetTestLLMAnswer(nullptr);
+
+   for (const wchar_t *table : {L"ai_operator_instances", L"ai_operator_instr_history"})
+      EXPECT_EQ(RowCount(table, id), 0) << table;
+   EXPECT_EQ(DeleteAIOperatorInstance(id), static_cast<uint32_t>(RCC_NO_SUCH_AI_INSTANCE));
+   EXPECT_EQ(SetAIOperatorInstanceEnabled(id, true), static_cast<uint32_t>(RCC_NO_SUCH_AI_INSTANCE));
+}
+
+class TextConsole : public ServerConsole
+{
+ public:
+   TextConsole() : ServerConsole(true) {}
+   void write(const wchar_t *text) override { output += text; }
+   std::wstring output;
+};
+
+TEST_F(AIOperatorStoreTest, ConsoleShowsNoNextRunForADisabledOperator)
+{
+   uint32_t id = NewOperator(R"(, "name": "console-disabled")");
+   ASSERT_EQ(SetAIOperatorInstanceEnabled(id, false), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_NE(FindAIOperatorInstance(id)->getNextExecutionTime(), 0); // stored from its creation
+   TextConsole console;
+   ShowAIOperators(&console);
+   size_t line = console.output.find(L"console-disabled");
+   ASSERT_NE(line, std::wstring::npos);
+   std::wstring row = console.output.substr(line, console.output.find(L'\n', line) - line);
+   EXPECT_NE(row.find(L"| no       | idle      | never                | never                |"), std::wstring::npos) << row;
 }
 } // namespace

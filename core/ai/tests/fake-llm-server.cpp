@@ -190,7 +190,7 @@ uint64_t WaitForAIQuestion(const Chat &chat)
    return 0;
 }
 
-void SetTestLLMAnswer(const char *answer)
+void SetTestLLMAnswer(const char *answer, int delayMs)
 {
    static FakeLLMServer *service = nullptr;
    if (answer == nullptr)
@@ -203,6 +203,6 @@ void SetTestLLMAnswer(const char *answer)
       service = new FakeLLMServer();
       service->setModelInfo("/v1/models", R"({"data": []})");
    }
-   service->setDefaultReply({200, FakeLLMServer::openAIText(answer)});
+   service->setDefaultReply({200, FakeLLMServer::openAIText(answer), delayMs});
    ConfigureTestProviders("[AI/Provider/answers]\nURL = " + service->url("/v1/chat/completions") + "\n");
 }

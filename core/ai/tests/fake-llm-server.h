@@ -82,8 +82,9 @@ uint64_t WaitForAIQuestion(const Chat &chat);
 
 // Every query of the assistant answered with this text by a service of the
 // process's own, which serves the default provider; null leaves the
-// assistant without a provider, so queries fail.
-void SetTestLLMAnswer(const char *answer);
+// assistant without a provider, so queries fail. Each answer comes
+// delayMs after its query, for tests that act while a query is under way.
+void SetTestLLMAnswer(const char *answer, int delayMs = 0);
 
 // Sets the provider slots from the text of a configuration file in INI form.
 void ConfigureTestProviders(const std::string &ini);

@@ -52,11 +52,6 @@ class HousekeeperRun : public ::testing::Test
    int64_t m_lastAssetChangeId = 0;
    std::string m_scriptFolder = "/tmp/ovhk-run-" + std::to_string(getpid());
 
-   static void SetUpTestSuite()
-   {
-      ExecuteSQL(L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)");
-   }
-
    void TearDown() override
    {
       ClearTables({L"alarms", L"alarm_notes", L"alarm_events", L"alarm_state_changes", L"event_log", L"syslog", L"win_event_log", L"otel_log",
