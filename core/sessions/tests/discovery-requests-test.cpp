@@ -209,7 +209,9 @@ TEST_F(DiscoveryRequestTest, ManualDiscoveryIsQueuedOnlyForItsRight)
                                       std::wstring(peers.link.farEnd().toString().cstr()) + L"@0"};
    ASSERT_TRUE(WaitUntil([&] { return HeldAddresses().size() >= 2; }, 20000));
    std::vector<std::wstring> held = HeldAddresses();
+   // As text both ways: 198.18.255.10 sorts before 198.18.255.9.
    std::sort(held.begin(), held.end());
+   std::sort(expected.begin(), expected.end());
    EXPECT_EQ(held, expected) << "the peer's two hosts answer ICMP; the silent range and the /30's own addresses give nothing";
 
    auto overcounted = [&](OVCPMessage &m)
