@@ -6,13 +6,34 @@
 // one prepared statement. The two run alternately in one process on the
 // same database; each figure is the median of the repetitions. Goal: the
 // pass takes at most twice the raw updates' time.
+//
+// Then, on PostgreSQL, the change journal's cost: 10,000 changed nodes with
+// an interface each, saved by SaveObjects as the active node of a cluster
+// (cluster mode, the lease held by a lease manager of this process, every
+// save transaction writing its journal row and holding the lease row),
+// beside the same saves outside cluster mode, where the journal writes
+// nothing; five runs of each, alternating, on the same schema. Goal: the
+// journalled saves reach at least 0.8 of the unjournalled rows/s. "-n N"
+// sets the number of nodes.
+//
+// PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of
+// scripts/pg-test-server.sh; without it the bench starts its own server.
+#include "bench-core-database.h"
 #include "bench-databases.h"
+#include "bench-int-options.h"
+#include "bench-node-tree.h"
 #include "bench-schema.h"
+
+#include "ha-config.h"
+#include "ha-lease.h"
 
 #include <ovcore-objects-netobj.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
+#include <ovcore-kernel-ha-journal.h>
+#include <ovcore-kernel-ha.h>
 #include <ovcore-objects.h>
+#include <ovconfig.h>
 #include <ovdb.h>
 #include <ovdbmgr.h>
 #include <ovsrvflags.h>
@@ -24,11 +45,13 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 static constexpr int OBJECT_COUNT = 100000;
 static constexpr int CHANGED_EVERY = 100; // 1 %
 static constexpr int REPETITIONS = 7;
+static constexpr int JOURNAL_RUNS = 5;
 
 namespace
 {
@@ -218,8 +241,95 @@ static bool BenchEngine(Engine engine)
    return true;
 }
 
-int main()
+// The "CLUSTER" section as a server reads it; the lease timing comes from
+// its defaults.
+static bool LoadClusterSection(bool clusterMode)
 {
+   Config file;
+   std::string text = clusterMode ? "[CLUSTER]\nClusterMode = yes\n" : "";
+   return file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false) && HALoadConfigFrom(file);
+}
+
+static db_handle_t *ConnectToBenchSchema()
+{
+   BenchDatabase db = PostgresDatabase();
+   return DBConnect(db.driver, db.server, db.database, db.login, nullptr, db.schema, nullptr);
+}
+
+static bool WaitUntilActive(const HALeaseManager &manager)
+{
+   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+   while (manager.getState() != HALeaseState::ACTIVE)
+   {
+      if (std::chrono::steady_clock::now() > end)
+         return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   }
+   return true;
+}
+
+// One journalled and one unjournalled save of every object per run; the
+// journal must grow by one row per journalled save.
+static bool BenchJournal(int nodes)
+{
+   if (!Postgres().available())
+   {
+      printf("Change journal: skipped, no PostgreSQL server reachable\n");
+      return true;
+   }
+   if (!StartCoreDatabase(PostgresDatabase()))
+      return false;
+   InitObjects();
+   std::vector<std::shared_ptr<NetObj>> objects = BuildNodeTree(nodes);
+
+   if (!LoadClusterSection(true))
+      return false;
+   const HAClusterConfig &config = HAGetConfig();
+   HALeaseManager manager(uuid::generate(), L"bench", ConnectToBenchSchema,
+                          HALeaseTiming{config.leaseRefreshInterval, config.leaseValidity, config.fenceMargin});
+   HASetLeaseManager(&manager);
+   bool active = manager.start() && WaitUntilActive(manager) && HAJournalInitWriter();
+   if (!active)
+      printf("Change journal: the lease manager did not become active\n");
+
+   std::vector<double> journalled, unjournalled;
+   bool journalMissed = false;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   for (int r = 0; active && r < JOURNAL_RUNS; r++)
+   {
+      LoadClusterSection(true);
+      int64_t rowsBefore = CountRows(L"ha_change_journal");
+      MarkChanged(objects);
+      journalled.push_back(MillisecondsOf([hdb] { SaveObjects(hdb, -1, false); }));
+      journalMissed = journalMissed || (CountRows(L"ha_change_journal") - rowsBefore != static_cast<int64_t>(objects.size()));
+      LoadClusterSection(false);
+      MarkChanged(objects);
+      unjournalled.push_back(MillisecondsOf([hdb] { SaveObjects(hdb, -1, false); }));
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   HASetLeaseManager(nullptr);
+   manager.stop();
+   LoadClusterSection(false);
+   DBConnectionPoolShutdown();
+   if (!active)
+      return false;
+
+   double journalledRate = objects.size() / Median(journalled) * 1000, unjournalledRate = objects.size() / Median(unjournalled) * 1000;
+   printf("PostgreSQL change journal: %d nodes with an interface each changed: journalled saves %.0f rows/s (%.1f ms), "
+          "unjournalled %.0f rows/s (%.1f ms), ratio %.2f (goal at least 0.8)%s\n",
+          nodes, journalledRate, Median(journalled), unjournalledRate, Median(unjournalled), journalledRate / unjournalledRate,
+          journalMissed ? " -- journal rows missing" : "");
+   return !journalMissed;
+}
+
+int main(int argc, char *argv[])
+{
+   int clusterNodes = 10000;
+   if (!ParseIntOptions(argc, argv, {{'n', &clusterNodes}}))
+   {
+      fprintf(stderr, "usage: syncer-bench [-n nodes]\n");
+      return 2;
+   }
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   return (BenchEngine(Engine::SQLITE) && BenchEngine(Engine::POSTGRES)) ? 0 : 1;
+   return (BenchEngine(Engine::SQLITE) && BenchEngine(Engine::POSTGRES) && BenchJournal(clusterNodes)) ? 0 : 1;
 }
