@@ -74,9 +74,11 @@ static bool IsPostgres(int syntax)
    return syntax == DB_SYNTAX_PGSQL || syntax == DB_SYNTAX_TSDB;
 }
 
+// Every append runs these two statements, so the dialect comes from the
+// process setting: asking the connection costs catalogue queries each time.
 static bool HoldLeaseRow(db_handle_t *hdb, const HALeaseManager &manager)
 {
-   int syntax = DBGetSyntax(hdb);
+   int syntax = g_dbSyntax;
    const wchar_t *now = HAGetDBTimeExpression(syntax);
    if (now == nullptr)
       return false;
@@ -110,7 +112,7 @@ static bool InsertJournalRow(db_handle_t *hdb, HAJournalEntityType entity, HAJou
    wchar_t query[256];
    swprintf(query, countof(query),
             L"INSERT INTO ha_change_journal (seq,entity_type,change_type,entity_id,entity_class,created_at) VALUES (?,'%lc','%lc',?,?,%ls)",
-            static_cast<wint_t>(L'0' + entity), static_cast<wint_t>(L'0' + change), HAGetDBTimeExpression(DBGetSyntax(hdb)));
+            static_cast<wint_t>(L'0' + entity), static_cast<wint_t>(L'0' + change), HAGetDBTimeExpression(g_dbSyntax));
    db_statement_t *statement = DBPrepareCached(hdb, query);
    if (statement == nullptr)
       return false;
