@@ -9,6 +9,11 @@
 // json.load, five of each; the medians are compared. Goal: the import of
 // every section together within 5x of COPY of its rows.
 //
+// After its import the child also times the configuration export of the
+// section it imported (the document the export request builds, its text
+// and the file it writes); the parent times `jq .` of that file, and the
+// two are compared the same way.
+//
 // ORVANE_BENCH_IMPORT_SCALE divides every count (1 by default) for a quick
 // run. PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of
 // scripts/pg-test-server.sh; without it the bench starts its own server
@@ -21,9 +26,15 @@
 #include <ovcore-events-templates.h>
 #include <ovcore-events.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-classes-template.h>
+#include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
+#include <ovcore-sessions-config-export.h>
 #include <ovcore-sessions-config-import.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovlog.h>
+#include <ovstrlist.h>
 #include <ovuuid.h>
 
 #include <jansson.h>
@@ -51,14 +62,18 @@ struct Section
    const char *name;
    // What the import writes: the rows of these tables are what COPY loads.
    std::vector<std::string> tables;
+   // What the import brought in, as the export request names it.
+   const char *exportedIds;
 };
 
 const Section SECTIONS[] = {
-    {"events", {"event_cfg"}},
-    {"templates", {"object_properties", "templates", "items"}},
-    {"rules", {"event_policy", "policy_event_list"}},
-    {"objectTools", {"object_tools", "object_tools_acl"}},
-    {"mappingTables", {"mapping_tables", "mapping_data"}},
+    {"events", {"event_cfg"}, "SELECT event_code FROM event_cfg WHERE event_name LIKE 'BENCH_IMPORT_EVENT_%'"},
+    {"templates",
+     {"object_properties", "templates", "items"},
+     "SELECT t.id FROM templates t JOIN object_properties p ON p.object_id = t.id WHERE p.name LIKE 'Bench template %'"},
+    {"rules", {"event_policy", "policy_event_list"}, "SELECT rule_guid FROM event_policy WHERE comments LIKE 'Bench rule %' ORDER BY rule_id"},
+    {"objectTools", {"object_tools", "object_tools_acl"}, "SELECT tool_id FROM object_tools WHERE tool_name LIKE 'Bench&Tools>%'"},
+    {"mappingTables", {"mapping_tables", "mapping_data"}, "SELECT id FROM mapping_tables WHERE name LIKE 'Bench table %'"},
 };
 
 int Scale()
@@ -185,11 +200,96 @@ bool DumpTable(PGconn *conn, const std::string &table, const std::string &path)
    return ok;
 }
 
-// The child: a server core on a new schema imports the document and
-// prints the import's milliseconds; with a dump folder it writes the rows
-// of the section's tables there.
-int ImportChild(const std::string &section, const std::string &document, const char *dumpFolder)
+const Section *FindSection(const std::string &name)
 {
+   for (const Section &s : SECTIONS)
+      if (name == s.name)
+         return &s;
+   return nullptr;
+}
+
+std::vector<std::string> FirstColumn(PGconn *conn, const char *query)
+{
+   std::vector<std::string> values;
+   PGresult *result = PQexec(conn, query);
+   if (PQresultStatus(result) == PGRES_TUPLES_OK)
+      for (int row = 0; row < PQntuples(result); row++)
+         values.emplace_back(PQgetvalue(result, row, 0));
+   else
+      fprintf(stderr, "%s: %s", query, PQerrorMessage(conn));
+   PQclear(result);
+   return values;
+}
+
+// The export request a client sends for what the section imported.
+bool SelectImported(const Section &section, const std::vector<std::string> &ids, OVCPMessage *request,
+                    std::vector<std::shared_ptr<Template>> *templates)
+{
+   std::string name = section.name;
+   if (name == "rules")
+   {
+      request->setField(VID_NUM_RULES, static_cast<uint32_t>(ids.size()));
+      for (size_t i = 0; i < ids.size(); i++)
+         request->setField(VID_LIST_BASE + static_cast<uint32_t>(i), uuid::parseA(ids[i].c_str()));
+      return true;
+   }
+   std::vector<uint32_t> numbers;
+   for (const std::string &id : ids)
+      numbers.push_back(static_cast<uint32_t>(strtoul(id.c_str(), nullptr, 10)));
+   if (name == "templates")
+   {
+      for (uint32_t id : numbers)
+      {
+         std::shared_ptr<NetObj> object = FindObjectById(id, OBJECT_TEMPLATE);
+         if (object == nullptr)
+            return false;
+         templates->push_back(std::static_pointer_cast<Template>(object));
+      }
+   }
+   uint32_t field = (name == "events") ? VID_EVENT_LIST : (name == "templates") ? VID_OBJECT_LIST : (name == "objectTools") ? VID_TOOL_LIST : VID_MAPPING_TABLE_LIST;
+   request->setFieldFromInt32Array(field, numbers.size(), numbers.data());
+   return true;
+}
+
+// The export of what the section imported into exportPath; milliseconds,
+// negative on failure.
+double TimeExport(const Section &section, const std::string &exportPath)
+{
+   PGconn *conn = ConnectRawPostgres();
+   PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
+   std::vector<std::string> ids = FirstColumn(conn, section.exportedIds);
+   PQfinish(conn);
+   OVCPMessage request;
+   std::vector<std::shared_ptr<Template>> templates;
+   if (ids.empty() || !SelectImported(section, ids, &request, &templates))
+   {
+      fprintf(stderr, "nothing of %s to export\n", section.name);
+      return -1;
+   }
+   auto start = std::chrono::steady_clock::now();
+   StringList problems;
+   json_t *document = BuildConfigurationExport(request, templates, &problems);
+   char *text = ConfigurationExportText(document);
+   json_decref(document);
+   FILE *file = fopen(exportPath.c_str(), "w");
+   bool written = (text != nullptr) && (file != nullptr) && (fputs(text, file) >= 0);
+   written = (file != nullptr) && (fclose(file) == 0) && written;
+   free(text);
+   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+   if (problems.size() > 0)
+      fprintf(stderr, "export of %s found problems:\n%ls\n", section.name, problems.join(L"\n").cstr());
+   return (written && problems.size() == 0) ? ms : -1;
+}
+
+// The child: a server core on a new schema imports the document and
+// prints the import's milliseconds, then those of the export of what it
+// imported; with a dump folder it writes the rows of the section's tables
+// there.
+int ImportChild(const std::string &section, const std::string &document, const std::string &exportPath, const char *dumpFolder)
+{
+   const Section *described = FindSection(section);
+   if (described == nullptr)
+      return 2;
    if (!StartCoreDatabase(PostgresDatabase()))
       return 2;
    SetServerFlag(AF_DB_SUPPORTS_MERGE);
@@ -219,14 +319,15 @@ int ImportChild(const std::string &section, const std::string &document, const c
    {
       PGconn *conn = ConnectRawPostgres();
       PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
-      for (const Section &s : SECTIONS)
-         if (section == s.name)
-            for (const std::string &table : s.tables)
-               if (!DumpTable(conn, table, std::string(dumpFolder) + "/" + table + ".copy"))
-                  return 4;
+      for (const std::string &table : described->tables)
+         if (!DumpTable(conn, table, std::string(dumpFolder) + "/" + table + ".copy"))
+            return 4;
       PQfinish(conn);
    }
-   printf("%.3f\n", ms);
+   double exportMs = TimeExport(*described, exportPath);
+   if (exportMs < 0)
+      return 5;
+   printf("%.3f %.3f\n", ms, exportMs);
    return 0;
 }
 
@@ -237,25 +338,51 @@ std::string Self()
    return std::string(path, (length > 0) ? static_cast<size_t>(length) : 0);
 }
 
-// The number a command prints on its first line; negative when it fails.
-double NumberPrintedBy(const std::string &command)
+// The first line a command prints; empty when it fails.
+std::string FirstLinePrintedBy(const std::string &command)
 {
    FILE *pipe = popen(command.c_str(), "r");
    if (pipe == nullptr)
-      return -1;
+      return "";
    char line[128] = "";
    bool read = fgets(line, sizeof(line), pipe) != nullptr;
    int status = pclose(pipe);
-   return (read && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? atof(line) : -1;
+   return (read && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? line : "";
 }
 
-// The milliseconds a child reports; negative when it failed.
-double ChildImport(const std::string &section, const std::string &document, const std::string &dumpFolder)
+// The number a command prints on its first line; negative when it fails.
+double NumberPrintedBy(const std::string &command)
 {
-   std::string command = "'" + Self() + "' --import-child " + section + " '" + document + "'";
+   std::string line = FirstLinePrintedBy(command);
+   return line.empty() ? -1 : atof(line.c_str());
+}
+
+struct ChildTimes
+{
+   double import = -1, exportMs = -1;
+};
+
+// The milliseconds a child reports; negative when it failed.
+ChildTimes ChildImport(const std::string &section, const std::string &document, const std::string &exportPath, const std::string &dumpFolder)
+{
+   std::string command = "'" + Self() + "' --import-child " + section + " '" + document + "' '" + exportPath + "'";
    if (!dumpFolder.empty())
       command += " '" + dumpFolder + "'";
-   return NumberPrintedBy(command);
+   ChildTimes times;
+   std::string line = FirstLinePrintedBy(command);
+   if (!line.empty() && sscanf(line.c_str(), "%lf %lf", &times.import, &times.exportMs) != 2)
+      times = ChildTimes();
+   return times;
+}
+
+// jq's pretty printing of the exported file, with its start; milliseconds,
+// negative on failure.
+double JqPrint(const std::string &exportPath)
+{
+   auto start = std::chrono::steady_clock::now();
+   int status = system(("jq . '" + exportPath + "' >/dev/null").c_str());
+   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+   return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? ms : -1;
 }
 
 // COPY of the dumped rows into the emptied tables of the parent's schema,
@@ -311,7 +438,8 @@ std::string WriteServerEnv(const std::string &folder)
 
 struct Figures
 {
-   std::vector<double> import, copy, json;
+   std::vector<double> import, copy, json, exportMs, jq;
+   double exportMegabytes = 0;
 };
 
 bool MeasureSection(const Section &section, const std::string &folder, PGconn *conn, Figures *figures)
@@ -324,19 +452,26 @@ bool MeasureSection(const Section &section, const std::string &folder, PGconn *c
    json_decref(root);
    std::string dumpFolder = folder + "/" + section.name;
    mkdir(dumpFolder.c_str(), 0700);
-   if (ChildImport(section.name, document, dumpFolder) < 0)
+   std::string exportPath = folder + "/" + section.name + ".export.json";
+   if (ChildImport(section.name, document, exportPath, dumpFolder).import < 0)
       return false;
    for (int run = 0; run < RUNS; run++)
    {
-      double import = ChildImport(section.name, document, "");
+      ChildTimes child = ChildImport(section.name, document, exportPath, "");
       double copy = CopyRows(conn, section, dumpFolder);
       double json = JsonLoad(document);
-      if (import < 0 || copy < 0 || json < 0)
+      double jq = JqPrint(exportPath);
+      if (child.import < 0 || copy < 0 || json < 0 || jq < 0)
          return false;
-      figures->import.push_back(import);
+      figures->import.push_back(child.import);
       figures->copy.push_back(copy);
       figures->json.push_back(json);
+      figures->exportMs.push_back(child.exportMs);
+      figures->jq.push_back(jq);
    }
+   struct stat exported;
+   if (stat(exportPath.c_str(), &exported) == 0)
+      figures->exportMegabytes = static_cast<double>(exported.st_size) / 1e6;
    return true;
 }
 
@@ -354,7 +489,7 @@ int Parent()
    setenv("ORVANE_BENCH_PG_ENV", WriteServerEnv(folder).c_str(), 1);
    PGconn *conn = ConnectRawPostgres();
    RunRawPostgres(conn, "SET search_path TO " + PostgresSchema());
-   double importTotal = 0, copyTotal = 0;
+   double importTotal = 0, copyTotal = 0, exportTotal = 0, jqTotal = 0;
    bool complete = true;
    printf("CI-1: configuration import on PostgreSQL (scale 1/%d), median of %d alternating runs\n", Scale(), RUNS);
    for (const Section &section : SECTIONS)
@@ -367,13 +502,18 @@ int Parent()
          continue;
       }
       double import = Median(figures.import), copy = Median(figures.copy), json = Median(figures.json);
+      double exportMs = Median(figures.exportMs), jq = Median(figures.jq);
       importTotal += import;
       copyTotal += copy;
-      printf("CI-1 %-14s import %9.1f ms, COPY %8.1f ms (x%.2f), json.load %7.1f ms\n", section.name, import, copy, import / copy, json);
+      exportTotal += exportMs;
+      jqTotal += jq;
+      printf("CI-1 %-14s import %9.1f ms, COPY %8.1f ms (x%.2f), json.load %7.1f ms; export %8.1f ms, jq . %8.1f ms (x%.2f) of %.2f MB\n",
+             section.name, import, copy, import / copy, json, exportMs, jq, exportMs / jq, figures.exportMegabytes);
    }
    PQfinish(conn);
    system(("rm -rf '" + folder + "'").c_str());
    double ratio = (copyTotal > 0) ? importTotal / copyTotal : 0;
+   printf("CI-1 all sections: export %.1f ms, jq . %.1f ms, ratio %.2f\n", exportTotal, jqTotal, (jqTotal > 0) ? exportTotal / jqTotal : 0);
    bool met = complete && ratio > 0 && ratio <= RATIO_GOAL;
    printf("CI-1 all sections: import %.1f ms, COPY %.1f ms, ratio %.2f (goal within %.0fx: %s)\n", importTotal, copyTotal, ratio, RATIO_GOAL,
           met ? "met" : "MISSED");
@@ -384,7 +524,7 @@ int Parent()
 int main(int argc, char **argv)
 {
    ovlog_set_debug_level(0);
-   if (argc >= 4 && strcmp(argv[1], "--import-child") == 0)
-      return ImportChild(argv[2], argv[3], (argc >= 5) ? argv[4] : nullptr);
+   if (argc >= 5 && strcmp(argv[1], "--import-child") == 0)
+      return ImportChild(argv[2], argv[3], argv[4], (argc >= 6) ? argv[5] : nullptr);
    return Parent();
 }

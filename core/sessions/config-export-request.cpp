@@ -15,6 +15,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-security-system-rights.h"
+#include "ovcore-sessions-config-export.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
@@ -101,54 +102,6 @@ void AppendRules(json_t *document, const OVCPMessage &request)
    json_object_set_new(document, "chains", policy->exportChains(rules));
 }
 
-json_t *BuildDocument(const OVCPMessage &request, const std::vector<std::shared_ptr<Template>> &templates, StringList *problems)
-{
-   json_t *document = json_object();
-   json_object_set_new(document, "formatVersion", json_integer(6));
-   json_object_set_new(document, "ovslVersionV5", json_true());
-   json_object_set_new(document, "server", ServerRecord());
-   wchar_t *description = request.getFieldAsString(VID_DESCRIPTION);
-   json_object_set_new(document, "description", json_string_w((description != nullptr) ? description : L""));
-   MemFree(description);
-
-   AppendRecordsInto(document, "events", IdList(request, VID_EVENT_LIST), CreateEventTemplateExportRecord);
-   json_t *templateRecords = json_array();
-   for (const auto &t : templates)
-      t->createExportRecord(templateRecords, problems);
-   json_object_set_new(document, "templates", templateRecords);
-   AppendRecords(document, "traps", IdList(request, VID_TRAP_LIST), CreateTrapMappingExportRecord);
-   AppendRules(document, request);
-   AppendRecords(document, "scripts", IdList(request, VID_SCRIPT_LIST), CreateScriptExportRecord);
-   AppendRecords(document, "objectTools", IdList(request, VID_TOOL_LIST), CreateObjectToolExportRecord);
-   AppendRecordsInto(document, "dciSummaryTables", IdList(request, VID_SUMMARY_TABLE_LIST),
-                     [](json_t *array, uint32_t id) { ExportSummaryTable(id, array); });
-   AppendRecordsInto(document, "mappingTables", IdList(request, VID_MAPPING_TABLE_LIST), CreateMappingTableExportRecord);
-   AppendRecords(document, "actions", IdList(request, VID_ACTION_LIST), CreateActionExportRecord);
-
-   json_t *webServices = json_array();
-   std::vector<uint32_t> webServiceIds = IdList(request, VID_WEB_SERVICE_DEF_LIST);
-   ExportWebServiceDefinitions(webServices, webServiceIds.size(), webServiceIds.data());
-   json_object_set_new(document, "webServiceDefinitions", webServices);
-   json_t *netconf = json_array();
-   std::vector<uint32_t> netconfIds = IdList(request, VID_NETCONF_QUERY_LIST);
-   ExportNetconfQueryDefinitions(netconf, netconfIds.size(), netconfIds.data());
-   json_object_set_new(document, "netconfQueries", netconf);
-   json_t *assets = json_array();
-   ExportAssetManagementSchema(assets, request.getFieldAsStringList(VID_ASSET_ATTRIBUTE_NAMES));
-   json_object_set_new(document, "assetManagementSchema", assets);
-
-   json_t *syslog = json_object();
-   ExportSyslogParserRules(request, VID_SYSLOG_PARSER_RULES, VID_LIST_BASE_2, syslog);
-   json_object_set_new(document, "syslog", syslog);
-   json_t *winlog = json_object();
-   ExportWindowsEventParserRules(request, VID_WINLOG_PARSER_RULES, VID_LIST_BASE_3, winlog);
-   json_object_set_new(document, "winlog", winlog);
-   json_t *otel = json_object();
-   ExportOpenTelemetryLogParserRules(request, VID_OTEL_PARSER_RULES, VID_LIST_BASE_4, otel);
-   json_object_set_new(document, "opentelemetry", otel);
-   return document;
-}
-
 // The export file: named by a new UUID so that two exports never meet,
 // and readable by the server's own user only.
 struct ExportFile
@@ -212,6 +165,59 @@ uint32_t CollectExportTemplates(ClientSession &session, const OVCPMessage &reque
 }
 } // namespace
 
+json_t *BuildConfigurationExport(const OVCPMessage &request, const std::vector<std::shared_ptr<Template>> &templates, StringList *problems)
+{
+   json_t *document = json_object();
+   json_object_set_new(document, "formatVersion", json_integer(6));
+   json_object_set_new(document, "ovslVersionV5", json_true());
+   json_object_set_new(document, "server", ServerRecord());
+   wchar_t *description = request.getFieldAsString(VID_DESCRIPTION);
+   json_object_set_new(document, "description", json_string_w((description != nullptr) ? description : L""));
+   MemFree(description);
+
+   AppendRecordsInto(document, "events", IdList(request, VID_EVENT_LIST), CreateEventTemplateExportRecord);
+   json_t *templateRecords = json_array();
+   for (const auto &t : templates)
+      t->createExportRecord(templateRecords, problems);
+   json_object_set_new(document, "templates", templateRecords);
+   AppendRecords(document, "traps", IdList(request, VID_TRAP_LIST), CreateTrapMappingExportRecord);
+   AppendRules(document, request);
+   AppendRecords(document, "scripts", IdList(request, VID_SCRIPT_LIST), CreateScriptExportRecord);
+   AppendRecords(document, "objectTools", IdList(request, VID_TOOL_LIST), CreateObjectToolExportRecord);
+   AppendRecordsInto(document, "dciSummaryTables", IdList(request, VID_SUMMARY_TABLE_LIST),
+                     [](json_t *array, uint32_t id) { ExportSummaryTable(id, array); });
+   AppendRecordsInto(document, "mappingTables", IdList(request, VID_MAPPING_TABLE_LIST), CreateMappingTableExportRecord);
+   AppendRecords(document, "actions", IdList(request, VID_ACTION_LIST), CreateActionExportRecord);
+
+   json_t *webServices = json_array();
+   std::vector<uint32_t> webServiceIds = IdList(request, VID_WEB_SERVICE_DEF_LIST);
+   ExportWebServiceDefinitions(webServices, webServiceIds.size(), webServiceIds.data());
+   json_object_set_new(document, "webServiceDefinitions", webServices);
+   json_t *netconf = json_array();
+   std::vector<uint32_t> netconfIds = IdList(request, VID_NETCONF_QUERY_LIST);
+   ExportNetconfQueryDefinitions(netconf, netconfIds.size(), netconfIds.data());
+   json_object_set_new(document, "netconfQueries", netconf);
+   json_t *assets = json_array();
+   ExportAssetManagementSchema(assets, request.getFieldAsStringList(VID_ASSET_ATTRIBUTE_NAMES));
+   json_object_set_new(document, "assetManagementSchema", assets);
+
+   json_t *syslog = json_object();
+   ExportSyslogParserRules(request, VID_SYSLOG_PARSER_RULES, VID_LIST_BASE_2, syslog);
+   json_object_set_new(document, "syslog", syslog);
+   json_t *winlog = json_object();
+   ExportWindowsEventParserRules(request, VID_WINLOG_PARSER_RULES, VID_LIST_BASE_3, winlog);
+   json_object_set_new(document, "winlog", winlog);
+   json_t *otel = json_object();
+   ExportOpenTelemetryLogParserRules(request, VID_OTEL_PARSER_RULES, VID_LIST_BASE_4, otel);
+   json_object_set_new(document, "opentelemetry", otel);
+   return document;
+}
+
+char *ConfigurationExportText(const json_t *document)
+{
+   return json_dumps(document, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
+}
+
 void ClientSession::exportConfiguration(const OVCPMessage &request)
 {
    if (!hasSystemAccessRights(EXPORT_RIGHTS))
@@ -234,7 +240,7 @@ void ClientSession::exportConfiguration(const OVCPMessage &request)
       return;
    }
    StringList problems;
-   json_t *document = BuildDocument(request, templates, &problems);
+   json_t *document = BuildConfigurationExport(request, templates, &problems);
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    if ((problems.size() > 0) && ((request.getFieldAsUInt32(VID_FLAGS) & EXPORT_DESPITE_PROBLEMS) == 0))
    {
@@ -244,7 +250,7 @@ void ClientSession::exportConfiguration(const OVCPMessage &request)
       sendMessage(reply);
       return;
    }
-   char *text = json_dumps(document, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
+   char *text = ConfigurationExportText(document);
    json_decref(document);
    bool written = (text != nullptr) && file.write(text);
    free(text);
