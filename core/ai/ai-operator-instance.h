@@ -51,6 +51,15 @@ struct AIOperatorCheck
    void fillMessage(OVCPMessage *message, uint32_t baseId) const;
 };
 
+// A fired "wake" check waiting for its operator's next iteration.
+struct AIOperatorInterrupt
+{
+   uint32_t checkId;
+   std::string checkName;
+   std::string payload;
+   int64_t firedAt;
+};
+
 struct AIInstructionRecord
 {
    int64_t recordId;
@@ -102,6 +111,14 @@ class AIOperatorInstance
    void fillCheckListMessage(OVCPMessage *message) const;
 
    void execute();
+
+   // The scheduler's side of the standing checks: each due check is marked
+   // running and appended, then run on the operator pool; a disabled
+   // operator forgets the interrupts its checks queued.
+   void collectDueChecks(int64_t now, std::vector<std::shared_ptr<AIOperatorCheck>> *checks);
+   void runCheck(const std::shared_ptr<AIOperatorCheck> &check);
+   void dropPendingInterrupts();
+   bool isInterruptPending() const { return m_interruptPending; }
 
    // What scripts read of the state as it stands, without the lock: a value
    // read while a run changes it may come from either side of the change.
@@ -161,6 +178,8 @@ class AIOperatorInstance
    int32_t m_consecutiveFailures = 0;
    std::wstring m_lastExplanation;
    std::vector<AIOperatorCheck> m_checks;
+   std::vector<AIOperatorInterrupt> m_pendingInterrupts;
+   std::atomic<bool> m_interruptPending{false};
    // Set for the whole of a run, the model's answer included.
    std::atomic<bool> m_executing{false};
 };

@@ -99,3 +99,22 @@ struct HADataFeedStatistics
 uint64_t HAChannelGetAppliedWatermark();
 bool HAIsWarmStateInconsistent();
 void HAChannelGetDataFeedStatistics(HADataFeedStatistics *statistics);
+
+// The peer channel between the two nodes of a server pair.
+class OVCPMessage;
+void HAChannelConfigure(const wchar_t *peerAddress, uint16_t listenerPort, uint16_t peerPort, bool enableDataFeed);
+// False, with the reason logged, when the channel cannot start.
+bool HAChannelStart();
+void HAChannelStop();
+// Sent on every authenticated session.
+void HAChannelSendToPeer(const OVCPMessage &message);
+void HAChannelSendDemote();
+bool HAChannelIsPeerConnected();
+// Connected, and the peer's last report said its warm state is consistent.
+bool HAChannelIsPeerReady();
+int64_t HAChannelGetPeerWatermark();
+// False while no peer has authenticated.
+bool HAChannelGetPeerIdentity(wchar_t *name, size_t nameSize, wchar_t *address, size_t addressSize);
+// Applies the rest of the journal when this node takes the lease; false
+// when the warm state cannot be trusted.
+bool HAChannelFinalizeSync();
