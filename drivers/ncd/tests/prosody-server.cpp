@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -83,6 +84,8 @@ bool ProsodyServer::start()
    m_pid = fork();
    if (m_pid == 0)
    {
+      // A test that dies takes its server with it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       int log = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       int nothing = open("/dev/null", O_RDONLY);
       dup2(nothing, 0);

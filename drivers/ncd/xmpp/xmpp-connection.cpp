@@ -188,8 +188,7 @@ void XmppDriver::closeSession()
       xmpp_run_once(m_context, 100);
 }
 
-void XmppDriver::connectionHandler(xmpp_conn_t *connection, xmpp_conn_event_t event, int error, xmpp_stream_error_t *streamError,
-                                   void *userdata)
+void XmppDriver::connectionHandler(xmpp_conn_t *, xmpp_conn_event_t event, int error, xmpp_stream_error_t *streamError, void *userdata)
 {
    auto driver = static_cast<XmppDriver *>(userdata);
    if (event == XMPP_CONN_CONNECT)
