@@ -238,6 +238,26 @@ TEST_F(XmppTest, DeliversOverStartTlsAndTlsWithTheCertificateTrustedAndNoCredent
    }
 }
 
+TEST_F(XmppTest, CharactersXmlDoesNotAllowAreLeftOutAndTheSessionStays)
+{
+   LogCapture log(4);
+   auto sender = Driver(Configuration(s_server->startTlsPort(), "STARTTLS", "VerifyPeer = false\n"));
+   std::string peerText = "[XMPP]\nLogin = peer@localhost\nPassword = " + std::string(ProsodyServer::PEER_PASSWORD) +
+                          "\nServer = 127.0.0.1\nPort = " + std::to_string(s_server->startTlsPort()) + "\nVerifyPeer = false\n";
+   auto receiver = Driver(peerText);
+   ASSERT_NE(sender, nullptr);
+   ASSERT_NE(receiver, nullptr);
+   RecordingSink sink;
+   receiver->setMessageSink(&sink);
+   ASSERT_TRUE(WaitUntil([&] { return sender->checkHealth() && receiver->checkHealth(); }, 20000));
+   TestMessage message("peer@localhost", nullptr, "disk\x01\x1b full\tnow \xff end");
+   EXPECT_EQ(sender->send(message.record), 0);
+   EXPECT_TRUE(WaitUntil([&] { return sink.has("bot@localhost|bot|disk full\tnow \xEF\xBF\xBD end"); }, 20000));
+   EXPECT_TRUE(sender->checkHealth());
+   EXPECT_FALSE(log.contains(L"Disconnected from XMPP server"));
+   receiver->stop();
+}
+
 TEST_F(XmppTest, TheSelfSignedCertificateIsRefusedWithVerifyPeerAndAcceptedWithout)
 {
    for (int port : {s_server->startTlsPort(), s_server->tlsPort()})

@@ -9,6 +9,8 @@
 #include <ovlog.h>
 #include <ovsecret.h>
 #include <ovstring.h>
+#include <ovtypes.h>
+#include <ovunicode.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,6 +46,27 @@ bool ParseTlsMode(const wchar_t *text, XmppTlsMode *mode)
    else
       return false;
    return true;
+}
+
+// XML 1.0 allows no other control characters, and a stanza holding one (or
+// bytes that are not UTF-8) makes the server close the stream: the message
+// would break the session on every retry. Invalid bytes become U+FFFD.
+std::string XmlSafeText(const char *text)
+{
+   wchar_t *wide = WideStringFromUTF8String(text);
+   std::wstring allowed;
+   for (const wchar_t *c = wide; *c != 0; c++)
+   {
+      uint32_t u = static_cast<uint32_t>(*c);
+      if (u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
+          (u >= 0x10000 && u <= 0x10FFFF))
+         allowed.push_back(*c);
+   }
+   MemFree(wide);
+   char *utf8 = UTF8StringFromWideString(allowed.c_str());
+   std::string result(utf8);
+   MemFree(utf8);
+   return result;
 }
 
 NCDriver *CreateNotificationDriver(Config *config)
@@ -153,7 +176,7 @@ int XmppDriver::sendText(const char *recipient, const char *text)
       ovlog_debug_tag(XMPP_DEBUG_TAG, 5, L"XMPP session is not available, message to %hs will be retried", recipient);
       return XMPP_RETRY_DELAY;
    }
-   auto request = std::make_shared<SendRequest>(recipient, text);
+   auto request = std::make_shared<SendRequest>(XmlSafeText(recipient), XmlSafeText(text));
    {
       LockGuard guard(m_requestLock);
       m_pendingRequest = request;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 class Config;
 
@@ -56,7 +57,7 @@ struct SendRequest
    std::atomic<int> result{XMPP_RETRY_DELAY};
    Condition done{true}; // set when result is final
 
-   SendRequest(const char *to, const char *body) : recipient(to), text(body) {}
+   SendRequest(std::string to, std::string body) : recipient(std::move(to)), text(std::move(body)) {}
 };
 
 // One step of the pause between connection attempts: waits up to that many
