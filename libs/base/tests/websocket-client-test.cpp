@@ -23,7 +23,6 @@ namespace
 struct URLCase
 {
    const char *url;
-   bool valid;
    bool tls;
    const char *host;
    uint16_t port;
@@ -33,31 +32,37 @@ struct URLCase
 TEST(WebSocketURL, MapsSchemesHostsPortsAndResources)
 {
    const URLCase cases[] = {
-      {"ws://chat.example/api/v4/websocket", true, false, "chat.example", 80, "/api/v4/websocket"},
-      {"wss://chat.example", true, true, "chat.example", 443, "/"},
-      {"http://chat.example:8065/api/v4/websocket?x=1", true, false, "chat.example", 8065, "/api/v4/websocket?x=1"},
-      {"HTTPS://chat.example/api#part", true, true, "chat.example", 443, "/api"},
-      {"https://[::1]:9443/ws", true, true, "::1", 9443, "/ws"},
-      {"ws://127.0.0.1?q", true, false, "127.0.0.1", 80, "/?q"},
-      {"ftp://chat.example/", false},
-      {"ws://user:secret@chat.example/", false},
-      {"ws:///path", false},
-      {"ws://chat.example:0/", false},
-      {"ws://chat.example:70000/", false},
-      {"ws://chat.example:/", false},
-      {"ws://chat.example/a b", false},
-      {"ws://[::1/", false},
+       {"ws://chat.example/api/v4/websocket", false, "chat.example", 80, "/api/v4/websocket"},
+       {"wss://chat.example", true, "chat.example", 443, "/"},
+       {"http://chat.example:8065/api/v4/websocket?x=1", false, "chat.example", 8065, "/api/v4/websocket?x=1"},
+       {"HTTPS://chat.example/api#part", true, "chat.example", 443, "/api"},
+       {"https://[::1]:9443/ws", true, "::1", 9443, "/ws"},
+       {"ws://127.0.0.1?q", false, "127.0.0.1", 80, "/?q"},
    };
    for (const URLCase &c : cases)
    {
       WebSocketURL parsed;
-      ASSERT_EQ(ParseWebSocketURL(c.url, &parsed), c.valid) << c.url;
-      if (!c.valid)
-         continue;
+      ASSERT_TRUE(ParseWebSocketURL(c.url, &parsed)) << c.url;
       EXPECT_EQ(parsed.tls, c.tls) << c.url;
       EXPECT_EQ(parsed.host, c.host) << c.url;
       EXPECT_EQ(parsed.port, c.port) << c.url;
       EXPECT_EQ(parsed.resource, c.resource) << c.url;
+   }
+   const char *refused[] = {
+       "ftp://chat.example/",
+       "ws://user:secret@chat.example/",
+       "ws:///path",
+       "ws://chat.example:0/",
+       "ws://chat.example:70000/",
+       "ws://chat.example:/",
+       "ws://chat.example/a b",
+       "ws://chat.example/a\r\nX-Injected: 1",
+       "ws://[::1/",
+   };
+   for (const char *url : refused)
+   {
+      WebSocketURL parsed;
+      EXPECT_FALSE(ParseWebSocketURL(url, &parsed)) << url;
    }
 }
 
@@ -77,28 +82,30 @@ TEST(WebSocketUpgrade, AcceptsOnlyAProperUpgrade)
    struct Case
    {
       const char *head;
-      const wchar_t *reason;  // null: accepted
+      const wchar_t *reason; // null: accepted
    } cases[] = {
-      {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n"
-       "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
-       nullptr},
-      {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", L"Server refused the upgrade (HTTP status 403)"},
-      {"HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
-       L"Server did not upgrade the connection to WebSocket"},
-      {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-       "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n",
-       L"Server sent a wrong Sec-WebSocket-Accept key"},
-      {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-       "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\nSec-WebSocket-Extensions: permessage-deflate\r\n\r\n",
-       L"Server chose an extension or subprotocol that was not offered"},
-      {"SSH-2.0-OpenSSH\r\n\r\n", L"Invalid HTTP response to the upgrade request"},
+       {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n"
+        "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
+        nullptr},
+       {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", L"Server refused the upgrade (HTTP status 403)"},
+       {"HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
+        L"Server did not upgrade the connection to WebSocket"},
+       {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n",
+        L"Server sent a wrong Sec-WebSocket-Accept key"},
+       {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\nSec-WebSocket-Extensions: permessage-deflate\r\n\r\n",
+        L"Server chose an extension or subprotocol that was not offered"},
+       {"SSH-2.0-OpenSSH\r\n\r\n", L"Invalid HTTP response to the upgrade request"},
    };
    for (const Case &c : cases)
    {
       std::wstring reason;
       EXPECT_EQ(CheckUpgradeResponse(c.head, key, &reason), c.reason == nullptr) << c.head;
       if (c.reason != nullptr)
+      {
          EXPECT_EQ(reason, c.reason) << c.head;
+      }
    }
 }
 
@@ -244,6 +251,7 @@ TEST_F(WebSocketPeer, ServerCloseGivesCodeAndReason)
    EXPECT_EQ(client->closeCode(), 4001);
    EXPECT_EQ(client->closeReason(), "going away now");
    EXPECT_TRUE(client->closeHandshakeCompleted());
+   EXPECT_STREQ(client->errorText(), L"");
    EXPECT_FALSE(client->sendText("too late"));
    EXPECT_EQ(client->readMessage(&message, 100), WebSocketReadStatus::Closed);
 }
@@ -285,11 +293,13 @@ TEST_F(WebSocketPeer, CloseFromAnotherThreadEndsABlockedRead)
    auto client = connected(true);
    WebSocketReadStatus status = WebSocketReadStatus::Text;
    std::atomic<bool> reading{false};
-   std::thread reader([&] {
-      ByteStream message;
-      reading = true;
-      status = client->readMessage(&message, 60000);
-   });
+   std::thread reader(
+       [&]
+       {
+          ByteStream message;
+          reading = true;
+          status = client->readMessage(&message, 60000);
+       });
    auto started = std::chrono::steady_clock::now();
    while (!reading)
       std::this_thread::yield();
@@ -358,16 +368,17 @@ TEST(WebSocketClientFrames, HostileFramesEndTheConnectionWithTheirCode)
       std::string frames;
       uint16_t code;
    } cases[] = {
-      {"length of 2^62", std::string("\x81\x7F\x40\0\0\0\0\0\0\0", 10), WS_CLOSE_MESSAGE_TOO_BIG},
-      {"fragments past the limit", std::string("\x01\x7E\x80\0", 4) + std::string(0x8000, 'a') + std::string("\x00\x7F\0\0\0\0\0\xFF\x80\0", 10),
-       WS_CLOSE_MESSAGE_TOO_BIG},
-      {"masked", std::string("\x81\x81\1\2\3\4a", 7), WS_CLOSE_PROTOCOL_ERROR},
-      {"reserved bit", std::string("\xC1\x01", 2) + "a", WS_CLOSE_PROTOCOL_ERROR},
-      {"continuation first", std::string("\x80\x01", 2) + "a", WS_CLOSE_PROTOCOL_ERROR},
-      {"fragmented ping", std::string("\x09\x01", 2) + "a", WS_CLOSE_PROTOCOL_ERROR},
-      {"long ping", std::string("\x89\x7E\0\x80", 4) + std::string(128, 'p'), WS_CLOSE_PROTOCOL_ERROR},
-      {"unknown opcode", std::string("\x83\x01", 2) + "a", WS_CLOSE_PROTOCOL_ERROR},
-      {"text inside a message", std::string("\x01\x01", 2) + "a" + std::string("\x81\x01", 2) + "b", WS_CLOSE_PROTOCOL_ERROR},
+       {"length of 2^62", std::string("\x81\x7F\x40\0\0\0\0\0\0\0", 10), WS_CLOSE_MESSAGE_TOO_BIG},
+       {"fragments past the limit",
+        std::string("\x01\x7E\x80\0", 4) + std::string(0x8000, 'a') + std::string("\x00\x7F\0\0\0\0\0\xFF\x80\0", 10),
+        WS_CLOSE_MESSAGE_TOO_BIG},
+       {"masked", std::string("\x81\x81\1\2\3\4a", 7), WS_CLOSE_PROTOCOL_ERROR},
+       {"reserved bit", std::string("\xC1\x01", 2) + "a", WS_CLOSE_PROTOCOL_ERROR},
+       {"continuation first", std::string("\x80\x01", 2) + "a", WS_CLOSE_PROTOCOL_ERROR},
+       {"fragmented ping", std::string("\x09\x01", 2) + "a", WS_CLOSE_PROTOCOL_ERROR},
+       {"long ping", std::string("\x89\x7E\0\x80", 4) + std::string(128, 'p'), WS_CLOSE_PROTOCOL_ERROR},
+       {"unknown opcode", std::string("\x83\x01", 2) + "a", WS_CLOSE_PROTOCOL_ERROR},
+       {"text inside a message", std::string("\x01\x01", 2) + "a" + std::string("\x81\x01", 2) + "b", WS_CLOSE_PROTOCOL_ERROR},
    };
    for (const Case &c : cases)
    {
@@ -383,8 +394,8 @@ TEST(WebSocketClientFrames, HostileFramesEndTheConnectionWithTheirCode)
 
 TEST(WebSocketClientFrames, PingBetweenFragmentsAndCloseWithoutCode)
 {
-   std::string frames = std::string("\x01\x02", 2) + "ab" + std::string("\x89\x00", 2) + std::string("\x80\x01", 2) + "c" +
-                        std::string("\x88\x00", 2);
+   std::string frames =
+       std::string("\x01\x02", 2) + "ab" + std::string("\x89\x00", 2) + std::string("\x80\x01", 2) + "c" + std::string("\x88\x00", 2);
    RawFrameServer server(frames);
    WebSocketClient client(server.url().c_str());
    ASSERT_TRUE(client.connect(10000)) << client.errorText();
@@ -398,9 +409,9 @@ TEST(WebSocketClientFrames, PingBetweenFragmentsAndCloseWithoutCode)
 
 TEST(WebSocketClientFrames, ClosePayloadKeepsWholeCharacters)
 {
-   std::string reason = std::string(122, 'r') + "\xC3\xA9";  // the é would straddle the 125-byte bound
+   std::string reason = std::string(122, 'r') + "\xC3\xA9"; // the é would straddle the 125-byte bound
    std::string payload = WebSocketClosePayload(1001, reason.c_str());
    EXPECT_EQ(payload.size(), 124u);
    EXPECT_EQ(payload.substr(0, 2), std::string("\x03\xE9", 2));
 }
-}  // namespace
+} // namespace

@@ -34,7 +34,7 @@ const wchar_t *FrameFault(const WebSocketFrameHeader &frame, uint8_t messageOpco
       return L"Server sent an unknown data frame";
    return (messageOpcode != 0) ? L"Server started a message inside another" : nullptr;
 }
-}  // namespace
+} // namespace
 
 WebSocketReadStatus WebSocketClient::readMessage(ByteStream *message, uint32_t timeoutMs)
 {
@@ -121,7 +121,8 @@ WebSocketReadStatus WebSocketClient::handleControlFrame(uint8_t opcode, const ui
    if (!m_closeSent.exchange(true))
       answered = sendFrame(WS_OPCODE_CLOSE, payload, (size >= 2) ? 2 : 0);
    m_closeHandshakeCompleted = answered;
-   setError(answered ? L"Close handshake completed" : L"Cannot answer the server's close");
+   if (!answered)
+      setError(L"Cannot answer the server's close");
    disconnect();
    return WebSocketReadStatus::Closed;
 }

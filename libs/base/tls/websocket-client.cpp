@@ -50,7 +50,7 @@ bool IsHeaderText(const char *text, bool name)
    }
    return true;
 }
-}  // namespace
+} // namespace
 
 WebSocketClient::WebSocketClient(const char *url, const char *trustedCAFile)
     : m_trustedCAFile((trustedCAFile != nullptr) ? trustedCAFile : "")
@@ -87,7 +87,12 @@ bool WebSocketClient::connect(uint32_t timeoutMs)
       setError(L"Invalid WebSocket URL");
       return false;
    }
-   if (m_socket != -1 || m_disconnected)
+   if (m_disconnected)
+   {
+      setError(L"Disconnected");
+      return false;
+   }
+   if (m_socket != -1)
    {
       setError(L"A client connects only once");
       return false;
@@ -203,7 +208,8 @@ WebSocketClient::IoResult WebSocketClient::sendAll(const void *data, size_t size
          return IoResult::Failed;
       const char *next = static_cast<const char *>(data) + sent;
       bool wantWrite = true;
-      ssize_t written = (m_ssl != nullptr) ? TLSWriteStep(m_ssl, next, size - sent, &wantWrite) : PlainWriteStep(m_socket, next, size - sent);
+      ssize_t written =
+          (m_ssl != nullptr) ? TLSWriteStep(m_ssl, next, size - sent, &wantWrite) : PlainWriteStep(m_socket, next, size - sent);
       if (written > 0)
       {
          sent += static_cast<size_t>(written);

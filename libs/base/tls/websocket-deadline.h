@@ -8,10 +8,7 @@
 class WebSocketDeadline
 {
  public:
-   explicit WebSocketDeadline(uint32_t timeoutMs)
-       : m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))
-   {
-   }
+   explicit WebSocketDeadline(uint32_t timeoutMs) : m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {}
    uint32_t remaining() const
    {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now()).count();

@@ -112,7 +112,7 @@ bool ParseResponseHead(const std::string &head, ResponseHead *response)
    }
    return true;
 }
-}  // namespace
+} // namespace
 
 bool CheckUpgradeResponse(const std::string &head, const std::string &key, std::wstring *reason)
 {

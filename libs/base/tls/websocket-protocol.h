@@ -21,9 +21,9 @@ constexpr size_t WS_MAX_CONTROL_PAYLOAD = 125;
 struct WebSocketURL
 {
    bool tls = false;
-   std::string host;  // without the brackets of an IPv6 literal
+   std::string host; // without the brackets of an IPv6 literal
    uint16_t port = 0;
-   std::string resource;  // path and query, "/" at least
+   std::string resource; // path and query, "/" at least
 };
 
 // "ws://", "wss://", "http://" and "https://" (any case); false for another
@@ -44,7 +44,7 @@ bool CheckUpgradeResponse(const std::string &head, const std::string &key, std::
 struct WebSocketFrameHeader
 {
    bool fin;
-   uint8_t reserved;  // RSV1 to RSV3
+   uint8_t reserved; // RSV1 to RSV3
    uint8_t opcode;
    bool masked;
    uint8_t mask[4];

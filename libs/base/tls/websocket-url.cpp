@@ -17,10 +17,10 @@ struct Scheme
 };
 
 const Scheme s_schemes[] = {
-   {"ws://", false, 80},
-   {"wss://", true, 443},
-   {"http://", false, 80},
-   {"https://", true, 443},
+    {"ws://", false, 80},
+    {"wss://", true, 443},
+    {"http://", false, 80},
+    {"https://", true, 443},
 };
 
 const Scheme *FindScheme(const char *url)
@@ -79,7 +79,7 @@ bool ParseAuthority(const std::string &authority, uint16_t defaultPort, WebSocke
    parsed->port = defaultPort;
    return portText.empty() || ParsePort(portText, &parsed->port);
 }
-}  // namespace
+} // namespace
 
 bool ParseWebSocketURL(const char *url, WebSocketURL *parsed)
 {
@@ -89,8 +89,10 @@ bool ParseWebSocketURL(const char *url, WebSocketURL *parsed)
    if (scheme == nullptr)
       return false;
    std::string rest(url + strlen(scheme->prefix));
-   if (rest.find_first_of(" \t\r\n") != std::string::npos)
-      return false;
+   // Spaces and control characters would change the request line.
+   for (char c : rest)
+      if ((static_cast<unsigned char>(c) <= 0x20) || (c == 0x7F))
+         return false;
    size_t pathStart = rest.find_first_of("/?#");
    if (!ParseAuthority(rest.substr(0, pathStart), scheme->defaultPort, parsed))
       return false;

@@ -113,15 +113,15 @@ class WebSocketClient
    std::vector<std::pair<std::string, std::string>> m_headers;
    size_t m_maxMessageSize = WS_DEFAULT_MAX_MESSAGE_SIZE;
 
-   Mutex m_ioLock;  // the socket's and TLS session's reads and writes
-   Mutex m_socketLock;  // m_socket against a disconnect from another thread
+   Mutex m_ioLock;     // the socket's and TLS session's reads and writes
+   Mutex m_socketLock; // m_socket against a disconnect from another thread
    int m_socket = -1;
    SSL_CTX *m_context = nullptr;
    SSL *m_ssl = nullptr;
    std::atomic<bool> m_disconnected{false};
 
-   std::vector<uint8_t> m_input;  // received bytes not yet parsed
-   std::vector<uint8_t> m_message;  // fragments of the message being reassembled
+   std::vector<uint8_t> m_input;   // received bytes not yet parsed
+   std::vector<uint8_t> m_message; // fragments of the message being reassembled
    uint8_t m_messageOpcode = 0;
    std::atomic<bool> m_closeSent{false};
    bool m_closeHandshakeCompleted = false;
