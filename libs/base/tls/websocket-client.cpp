@@ -15,6 +15,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,10 +27,13 @@ static const size_t s_maxResponseHead = 16384;
 
 namespace
 {
+// False when the time ran out; a signal counts as an event, so the caller
+// tries again with what is left of its time.
 bool AwaitEvent(int s, short event, uint32_t timeoutMs)
 {
    pollfd fd = {s, event, 0};
-   return poll(&fd, 1, static_cast<int>(timeoutMs)) > 0;
+   int ready = poll(&fd, 1, static_cast<int>(timeoutMs));
+   return (ready > 0) || ((ready < 0) && (errno == EINTR));
 }
 
 ssize_t PlainWriteStep(int s, const char *data, size_t size)
@@ -112,7 +116,9 @@ bool WebSocketClient::openConnection(uint32_t timeoutMs)
    InetAddress address = InetAddress::resolveHostName(m_host.c_str());
    if (!address.isValid())
    {
-      m_errorText = L"Cannot resolve host name " + std::wstring(m_host.begin(), m_host.end());
+      wchar_t text[384];
+      swprintf(text, 384, L"Cannot resolve host name %hs", m_host.c_str());
+      setError(text);
       return false;
    }
    SOCKET s = ConnectToHost(address, m_port, timeoutMs);
