@@ -14,7 +14,7 @@
 
 #define DEBUG_TAG L"ha.channel"
 
-static const wchar_t TRUNCATED_REASON[] = L"change journal truncated past this node's watermark";
+static const wchar_t JOURNAL_TRUNCATED_REASON[] = L"change journal truncated past this node's watermark";
 
 HAJournalApplier::HAJournalApplier(HAJournalBatchHandler handler, HAApplierClock clock) : m_handler(handler), m_clock(clock) {}
 
@@ -39,7 +39,7 @@ std::vector<HAJournalRange> HAJournalApplier::getLateGaps() const
 void HAJournalApplier::checkTruncation() const
 {
    if (m_watermark < HAJournalGetTruncationPoint())
-      HAMarkWarmStateInconsistent(TRUNCATED_REASON);
+      HAMarkWarmStateInconsistent(JOURNAL_TRUNCATED_REASON);
 }
 
 void HAJournalApplier::applyGapRule(const HAJournalEntry &entry, PassState *state)
@@ -72,8 +72,8 @@ void HAJournalApplier::applyGapRule(const HAJournalEntry &entry, PassState *stat
             state->halted = true;
             return;
          }
-         ovlog_debug_tag(DEBUG_TAG, 4, L"Journal gap %lld..%lld is below the head declared by the peer, skipped", static_cast<long long>(first),
-                         static_cast<long long>(last));
+         ovlog_debug_tag(DEBUG_TAG, 4, L"Journal gap %lld..%lld is below the head declared by the peer, skipped",
+                         static_cast<long long>(first), static_cast<long long>(last));
       }
    }
    state->accepted->push_back(entry);
@@ -110,15 +110,17 @@ void HAJournalApplier::collectLateRows(std::vector<HAJournalEntry> *batch)
 {
    time_t now = m_clock();
    time_t retention = static_cast<time_t>(HAGetJournalRetentionTime());
-   m_lateGaps.erase(std::remove_if(m_lateGaps.begin(), m_lateGaps.end(), [&](const LateGap &gap) { return now - gap.agedOutAt >= retention; }),
-                    m_lateGaps.end());
+   m_lateGaps.erase(
+       std::remove_if(m_lateGaps.begin(), m_lateGaps.end(), [&](const LateGap &gap) { return now - gap.agedOutAt >= retention; }),
+       m_lateGaps.end());
    if (m_lateGaps.empty())
       return;
    size_t start = batch->size();
    HAJournalReplayRanges(getLateGaps(), [batch](const HAJournalEntry &entry) { batch->push_back(entry); });
    // Each group of ranges comes in order; the groups follow their ranges,
    // which aged out in rising order but may have been split since.
-   std::sort(batch->begin() + start, batch->end(), [](const HAJournalEntry &a, const HAJournalEntry &b) { return a.sequence < b.sequence; });
+   std::sort(batch->begin() + start, batch->end(),
+             [](const HAJournalEntry &a, const HAJournalEntry &b) { return a.sequence < b.sequence; });
    for (size_t i = start; i < batch->size(); i++)
    {
       ovlog_debug_tag(DEBUG_TAG, 4, L"Journal row %lld committed after its gap aged out", static_cast<long long>((*batch)[i].sequence));

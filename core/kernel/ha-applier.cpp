@@ -17,16 +17,16 @@
 
 #define DEBUG_TAG L"ha.channel"
 
-static std::mutex s_lock;
-static std::condition_variable s_condition;
-static bool s_signalled = false;
-static bool s_running = false;
-static std::atomic<bool> s_finalizing{false};
+static std::mutex s_applierLock;
+static std::condition_variable s_applierCondition;
+static bool s_applierSignalled = false;
+static bool s_applierRunning = false;
+static std::atomic<bool> s_applierFinalizing{false};
 // Created by the thread, or by the activation when no thread ran; the two
 // never use it at the same time.
 static std::unique_ptr<HAJournalApplier> s_applier;
 
-static time_t SystemClock()
+static time_t ApplierSystemClock()
 {
    return time(nullptr);
 }
@@ -39,24 +39,24 @@ bool HAIsStandbyNode()
 
 void HAApplierWake()
 {
-   std::lock_guard<std::mutex> guard(s_lock);
-   s_signalled = true;
-   s_condition.notify_all();
+   std::lock_guard<std::mutex> guard(s_applierLock);
+   s_applierSignalled = true;
+   s_applierCondition.notify_all();
 }
 
-static void WaitForWork(uint32_t milliseconds)
+static void WaitForApplierWork(uint32_t milliseconds)
 {
-   std::unique_lock<std::mutex> guard(s_lock);
-   s_condition.wait_for(guard, std::chrono::milliseconds(milliseconds), [] { return s_signalled; });
-   s_signalled = false;
+   std::unique_lock<std::mutex> guard(s_applierLock);
+   s_applierCondition.wait_for(guard, std::chrono::milliseconds(milliseconds), [] { return s_applierSignalled; });
+   s_applierSignalled = false;
 }
 
 void HAApplierRun(HAJournalApplier &applier, const std::function<bool()> &stopping)
 {
-   while (!stopping() && !s_finalizing)
+   while (!stopping() && !s_applierFinalizing)
    {
-      WaitForWork((applier.getWatermark() < HAChannelGetPeerJournalHead()) ? 1000 : 5000);
-      if (stopping() || s_finalizing)
+      WaitForApplierWork((applier.getWatermark() < HAChannelGetPeerJournalHead()) ? 1000 : 5000);
+      if (stopping() || s_applierFinalizing)
          break;
       if (HAIsStandbyNode())
          applier.pass();
@@ -67,32 +67,32 @@ void HAApplierThread()
 {
    {
       // An activation that came first keeps the watermark it applied to.
-      std::lock_guard<std::mutex> guard(s_lock);
-      if (s_finalizing)
+      std::lock_guard<std::mutex> guard(s_applierLock);
+      if (s_applierFinalizing)
          return;
-      s_running = true;
+      s_applierRunning = true;
    }
-   s_applier = std::make_unique<HAJournalApplier>(HAChannelGetSyncHandler(), SystemClock);
+   s_applier = std::make_unique<HAJournalApplier>(HAChannelGetSyncHandler(), ApplierSystemClock);
    s_applier->start(HAChannelGetInitialWatermark());
    HAApplierRun(*s_applier, HAChannelIsStopping);
    ovlog_debug_tag(DEBUG_TAG, 2, L"Journal applier stopped");
-   std::lock_guard<std::mutex> guard(s_lock);
-   s_running = false;
-   s_condition.notify_all();
+   std::lock_guard<std::mutex> guard(s_applierLock);
+   s_applierRunning = false;
+   s_applierCondition.notify_all();
 }
 
 bool HAChannelFinalizeSync()
 {
    {
-      std::unique_lock<std::mutex> guard(s_lock);
-      s_finalizing = true;
-      s_signalled = true;
-      s_condition.notify_all();
-      s_condition.wait(guard, [] { return !s_running; });
+      std::unique_lock<std::mutex> guard(s_applierLock);
+      s_applierFinalizing = true;
+      s_applierSignalled = true;
+      s_applierCondition.notify_all();
+      s_applierCondition.wait(guard, [] { return !s_applierRunning; });
    }
    if (s_applier == nullptr)
    {
-      s_applier = std::make_unique<HAJournalApplier>(HAChannelGetSyncHandler(), SystemClock);
+      s_applier = std::make_unique<HAJournalApplier>(HAChannelGetSyncHandler(), ApplierSystemClock);
       s_applier->start(HAChannelGetInitialWatermark());
    }
    return s_applier->finalize();

@@ -51,9 +51,9 @@ class HAJournalApplier
  private:
    struct PassState
    {
-      int64_t last;             // last accepted sequence number
-      bool halted = false;      // the rest of the pass waits for a gap
-      int64_t peerHead = -1;    // read at the first new gap of the pass
+      int64_t last;          // last accepted sequence number
+      bool halted = false;   // the rest of the pass waits for a gap
+      int64_t peerHead = -1; // read at the first new gap of the pass
       std::vector<HAJournalEntry> *accepted;
    };
    struct LateGap

@@ -35,32 +35,32 @@ static const int16_t FEED_FLAG_ANOMALY = 2;
 static const size_t FEED_FIXED_FIELDS = 4;
 
 static std::atomic<bool> s_feedActive{false};
-static std::atomic<HADataFeedValueSink> s_sink{nullptr};
-static std::atomic<uint64_t> s_sent{0};
-static std::atomic<uint64_t> s_dropped{0};
-static std::atomic<uint64_t> s_applied{0};
-static std::atomic<uint64_t> s_discarded{0};
+static std::atomic<HADataFeedValueSink> s_feedSink{nullptr};
+static std::atomic<uint64_t> s_feedSent{0};
+static std::atomic<uint64_t> s_feedDropped{0};
+static std::atomic<uint64_t> s_feedApplied{0};
+static std::atomic<uint64_t> s_feedDiscarded{0};
 
 // Under s_feedLock: the batch being filled and the full ones waiting.
 static std::mutex s_feedLock;
-static std::unique_ptr<OVCPMessage> s_batch;
-static uint32_t s_batchCount = 0;
-static uint32_t s_nextId = VID_LIST_BASE;
-static std::vector<std::unique_ptr<OVCPMessage>> s_queue;
+static std::unique_ptr<OVCPMessage> s_feedBatch;
+static uint32_t s_feedBatchCount = 0;
+static uint32_t s_feedNextId = VID_LIST_BASE;
+static std::vector<std::unique_ptr<OVCPMessage>> s_feedQueue;
 
 void HADataFeedSetValueSink(HADataFeedValueSink sink)
 {
-   s_sink = sink;
+   s_feedSink = sink;
 }
 
 // Under s_feedLock.
-static std::unique_ptr<OVCPMessage> CloseBatch()
+static std::unique_ptr<OVCPMessage> CloseFeedBatch()
 {
-   if (s_batch != nullptr)
-      s_batch->setField(VID_NUM_ELEMENTS, s_batchCount);
-   s_batchCount = 0;
-   s_nextId = VID_LIST_BASE;
-   return std::move(s_batch);
+   if (s_feedBatch != nullptr)
+      s_feedBatch->setField(VID_NUM_ELEMENTS, s_feedBatchCount);
+   s_feedBatchCount = 0;
+   s_feedNextId = VID_LIST_BASE;
+   return std::move(s_feedBatch);
 }
 
 void HAChannelQueueDataCollectionValue(uint32_t objectId, uint32_t dciId, int64_t timestamp, const wchar_t *rawValue, const wchar_t *value,
@@ -69,34 +69,35 @@ void HAChannelQueueDataCollectionValue(uint32_t objectId, uint32_t dciId, int64_
    if (!s_feedActive.load(std::memory_order_relaxed))
       return;
    std::lock_guard<std::mutex> guard(s_feedLock);
-   if (s_batch == nullptr)
-      s_batch = std::make_unique<OVCPMessage>(CMD_HA_DCI_VALUES, 0, 5);
-   s_batch->setField(s_nextId + FEED_OBJECT_ID, objectId);
-   s_batch->setField(s_nextId + FEED_DCI_ID, dciId);
-   s_batch->setField(s_nextId + FEED_TIMESTAMP, timestamp);
+   if (s_feedBatch == nullptr)
+      s_feedBatch = std::make_unique<OVCPMessage>(CMD_HA_DCI_VALUES, 0, 5);
+   s_feedBatch->setField(s_feedNextId + FEED_OBJECT_ID, objectId);
+   s_feedBatch->setField(s_feedNextId + FEED_DCI_ID, dciId);
+   s_feedBatch->setField(s_feedNextId + FEED_TIMESTAMP, timestamp);
    if (rawValue != nullptr)
-      s_batch->setField(s_nextId + FEED_RAW_VALUE, rawValue);
+      s_feedBatch->setField(s_feedNextId + FEED_RAW_VALUE, rawValue);
    if (value != nullptr)
-      s_batch->setField(s_nextId + FEED_VALUE, value);
-   s_batch->setField(s_nextId + FEED_FLAGS, static_cast<int16_t>((stored ? FEED_FLAG_STORED : 0) | (anomaly ? FEED_FLAG_ANOMALY : 0)));
-   s_nextId += FEED_FIELDS_PER_VALUE;
-   if (++s_batchCount < HA_DATA_FEED_BATCH_SIZE)
+      s_feedBatch->setField(s_feedNextId + FEED_VALUE, value);
+   s_feedBatch->setField(s_feedNextId + FEED_FLAGS,
+                         static_cast<int16_t>((stored ? FEED_FLAG_STORED : 0) | (anomaly ? FEED_FLAG_ANOMALY : 0)));
+   s_feedNextId += FEED_FIELDS_PER_VALUE;
+   if (++s_feedBatchCount < HA_DATA_FEED_BATCH_SIZE)
       return;
-   std::unique_ptr<OVCPMessage> full = CloseBatch();
-   if (s_queue.size() >= HA_DATA_FEED_QUEUE_LIMIT)
-      s_dropped += HA_DATA_FEED_BATCH_SIZE;
+   std::unique_ptr<OVCPMessage> full = CloseFeedBatch();
+   if (s_feedQueue.size() >= HA_DATA_FEED_QUEUE_LIMIT)
+      s_feedDropped += HA_DATA_FEED_BATCH_SIZE;
    else
-      s_queue.push_back(std::move(full));
+      s_feedQueue.push_back(std::move(full));
 }
 
 std::vector<std::unique_ptr<OVCPMessage>> HADataFeedTakeBatches()
 {
    std::vector<std::unique_ptr<OVCPMessage>> batches;
    std::lock_guard<std::mutex> guard(s_feedLock);
-   std::unique_ptr<OVCPMessage> partial = CloseBatch();
+   std::unique_ptr<OVCPMessage> partial = CloseFeedBatch();
    if (partial != nullptr)
-      s_queue.push_back(std::move(partial));
-   batches.swap(s_queue);
+      s_feedQueue.push_back(std::move(partial));
+   batches.swap(s_feedQueue);
    return batches;
 }
 
@@ -109,11 +110,11 @@ void HADataFeedSenderPass(bool active, bool connected)
       if (connected)
       {
          HAChannelSendToPeer(*batch);
-         s_sent += count;
+         s_feedSent += count;
       }
       else
       {
-         s_dropped += count;
+         s_feedDropped += count;
       }
    }
 }
@@ -122,19 +123,19 @@ void HADataFeedDiscardQueued()
 {
    s_feedActive = false;
    std::lock_guard<std::mutex> guard(s_feedLock);
-   CloseBatch();
-   s_queue.clear();
+   CloseFeedBatch();
+   s_feedQueue.clear();
 }
 
 size_t HADataFeedQueuedBatches()
 {
    std::lock_guard<std::mutex> guard(s_feedLock);
-   return s_queue.size();
+   return s_feedQueue.size();
 }
 
 void HADataFeedApply(const OVCPMessage &message)
 {
-   HADataFeedValueSink sink = s_sink;
+   HADataFeedValueSink sink = s_feedSink;
    // A count beyond what the fields can hold is cut, so a corrupt count
    // costs no more than the message itself.
    size_t count = std::min<size_t>(message.getFieldAsUInt32(VID_NUM_ELEMENTS), message.getFieldCount() / FEED_FIXED_FIELDS);
@@ -146,12 +147,12 @@ void HADataFeedApply(const OVCPMessage &message)
       message.getFieldAsString(id + FEED_VALUE, value, 256);
       int16_t flags = message.getFieldAsInt16(id + FEED_FLAGS);
       bool applied = (sink != nullptr) && sink(message.getFieldAsUInt32(id + FEED_OBJECT_ID), message.getFieldAsUInt32(id + FEED_DCI_ID),
-                                               message.getFieldAsInt64(id + FEED_TIMESTAMP), rawValue, value, (flags & FEED_FLAG_STORED) != 0,
-                                               (flags & FEED_FLAG_ANOMALY) != 0);
+                                               message.getFieldAsInt64(id + FEED_TIMESTAMP), rawValue, value,
+                                               (flags & FEED_FLAG_STORED) != 0, (flags & FEED_FLAG_ANOMALY) != 0);
       if (applied)
-         s_applied++;
+         s_feedApplied++;
       else
-         s_discarded++;
+         s_feedDiscarded++;
    }
 }
 
@@ -164,8 +165,8 @@ void HADataFeedReceive(const OVCPMessage &message)
 void HADataFeedReadCounters(HADataFeedStatistics *statistics)
 {
    *statistics = HADataFeedStatistics{};
-   statistics->valuesSent = s_sent;
-   statistics->valuesDropped = s_dropped;
-   statistics->valuesApplied = s_applied;
-   statistics->valuesDiscarded = s_discarded;
+   statistics->valuesSent = s_feedSent;
+   statistics->valuesDropped = s_feedDropped;
+   statistics->valuesApplied = s_feedApplied;
+   statistics->valuesDiscarded = s_feedDiscarded;
 }

@@ -115,7 +115,7 @@ int64_t HAJournalGetPeerSyncWatermark()
 
 // Hands every row of the result to the callback in order; the number of
 // rows and the last sequence number read (fromSeq when none).
-static int ReplayRows(db_unbuffered_result_t *result, const std::function<void(const HAJournalEntry &)> &callback, int64_t *last)
+static int ReplayJournalRows(db_unbuffered_result_t *result, const std::function<void(const HAJournalEntry &)> &callback, int64_t *last)
 {
    int count = 0;
    while (DBFetch(result))
@@ -145,21 +145,21 @@ int64_t HAJournalReplay(int64_t fromSeq, const std::function<void(const HAJourna
    DBBind(statement, 1, DB_SQLTYPE_BIGINT, fromSeq);
    db_unbuffered_result_t *result = DBSelectPreparedUnbuffered(statement);
    int64_t last = fromSeq;
-   int count = (result != nullptr) ? ReplayRows(result, callback, &last) : 0;
+   int count = (result != nullptr) ? ReplayJournalRows(result, callback, &last) : 0;
    DBFreeStatement(statement);
    ovlog_debug_tag(DEBUG_TAG, 3, L"Journal replay completed (%d entries, watermark %lld)", count, static_cast<long long>(last));
    return last;
 }
 
 // Ranges per statement: few enough for any dialect's parameter limit.
-static const size_t RANGES_PER_QUERY = 32;
+static const size_t JOURNAL_RANGES_PER_QUERY = 32;
 
 bool HAJournalReplayRanges(const std::vector<HAJournalRange> &ranges, const std::function<void(const HAJournalEntry &)> &callback)
 {
    PooledConnection hdb;
-   for (size_t start = 0; start < ranges.size(); start += RANGES_PER_QUERY)
+   for (size_t start = 0; start < ranges.size(); start += JOURNAL_RANGES_PER_QUERY)
    {
-      size_t end = std::min(ranges.size(), start + RANGES_PER_QUERY);
+      size_t end = std::min(ranges.size(), start + JOURNAL_RANGES_PER_QUERY);
       StringBuffer query(L"SELECT seq,entity_type,change_type,entity_id,entity_class FROM ha_change_journal WHERE ");
       for (size_t i = start; i < end; i++)
          query.append((i > start) ? L" OR (seq>=? AND seq<=?)" : L"(seq>=? AND seq<=?)");
@@ -175,7 +175,7 @@ bool HAJournalReplayRanges(const std::vector<HAJournalRange> &ranges, const std:
       db_unbuffered_result_t *result = DBSelectPreparedUnbuffered(statement);
       int64_t last = 0;
       if (result != nullptr)
-         ReplayRows(result, callback, &last);
+         ReplayJournalRows(result, callback, &last);
       DBFreeStatement(statement);
       if (result == nullptr)
          return false;

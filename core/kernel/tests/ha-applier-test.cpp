@@ -62,8 +62,8 @@ std::vector<int64_t> TakeApplied()
 
 void InsertRow(int64_t seq)
 {
-   ExecuteSQL((L"INSERT INTO ha_change_journal (seq,entity_type,change_type,entity_id,entity_class,created_at) VALUES (" + std::to_wstring(seq) +
-               L",'0','0'," + std::to_wstring(100 + seq) + L",2,0)")
+   ExecuteSQL((L"INSERT INTO ha_change_journal (seq,entity_type,change_type,entity_id,entity_class,created_at) VALUES (" +
+               std::to_wstring(seq) + L",'0','0'," + std::to_wstring(100 + seq) + L",2,0)")
                   .c_str());
 }
 

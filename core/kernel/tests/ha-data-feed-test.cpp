@@ -45,7 +45,8 @@ struct FedValue
 std::vector<FedValue> s_fed;
 
 // Takes values of object 1 only, as a standby that has no other object.
-bool RecordValue(uint32_t objectId, uint32_t dciId, int64_t timestamp, const wchar_t *rawValue, const wchar_t *value, bool stored, bool anomaly)
+bool RecordValue(uint32_t objectId, uint32_t dciId, int64_t timestamp, const wchar_t *rawValue, const wchar_t *value, bool stored,
+                 bool anomaly)
 {
    if (objectId != 1)
       return false;

@@ -15,12 +15,12 @@ TEST(HADataFeedSinkTest, AFedValueReachesOnlyASingleValueItemOfAKnownTarget)
 {
    std::shared_ptr<Node> node = Insert(std::make_shared<Node>(L"fed", Address(L"10.9.8.1"), 0));
    std::shared_ptr<Zone> zone = Insert(std::make_shared<Zone>(4711, L"plain"));
-   auto *item = new DCItem(900, L"Metric", DCI_ORIGIN_PUSH, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr,
-                           node, L"Fed metric");
+   auto *item = new DCItem(900, L"Metric", DCI_ORIGIN_PUSH, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
+                           nullptr, node, L"Fed metric");
    node->addDCObject(item, false, false);
-   node->addDCObject(new DCTable(901, L"Table", DCI_ORIGIN_PUSH, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, node,
-                                 L"Fed table"),
-                     false, false);
+   node->addDCObject(
+       new DCTable(901, L"Table", DCI_ORIGIN_PUSH, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, node, L"Fed table"),
+       false, false);
    const int64_t at = 4102444800000;
 
    struct Case
