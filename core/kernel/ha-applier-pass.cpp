@@ -117,10 +117,6 @@ void HAJournalApplier::collectLateRows(std::vector<HAJournalEntry> *batch)
       return;
    size_t start = batch->size();
    HAJournalReplayRanges(getLateGaps(), [batch](const HAJournalEntry &entry) { batch->push_back(entry); });
-   // Each group of ranges comes in order; the groups follow their ranges,
-   // which aged out in rising order but may have been split since.
-   std::sort(batch->begin() + start, batch->end(),
-             [](const HAJournalEntry &a, const HAJournalEntry &b) { return a.sequence < b.sequence; });
    for (size_t i = start; i < batch->size(); i++)
    {
       ovlog_debug_tag(DEBUG_TAG, 4, L"Journal row %lld committed after its gap aged out", static_cast<long long>((*batch)[i].sequence));

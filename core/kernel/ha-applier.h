@@ -73,6 +73,8 @@ class HAJournalApplier
    int64_t m_watermark = 0;
    int64_t m_gapStart = 0; // 0: no gap waited for
    time_t m_gapSince = 0;
+   // In rising order: each gap ages out above the last one, and a row found
+   // inside one splits it in place.
    std::vector<LateGap> m_lateGaps;
 };
 
