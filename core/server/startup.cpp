@@ -178,6 +178,7 @@ static bool StartWarmStandby()
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Warm standby state loaded (change journal watermark %lld)",
                    static_cast<long long>(journalHead));
    HAChannelSetSyncHandler(HAApplyJournalEntries, journalHead);
+   HADataFeedSetValueSink(HAFeedValueToItem);
    InitClientSessionManager();
    g_serverThreads.clientListener = StartClientListener();
    StartRestAPIServer();
