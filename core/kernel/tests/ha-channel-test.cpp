@@ -7,6 +7,7 @@
 #include "core-db-environment.h"
 #include "wait-for-condition.h"
 #include "log-capture.h"
+#include "loopback-socket.h"
 
 #include "../ha-channel-internal.h"
 #include "../ha-channel-state.h"
@@ -28,6 +29,7 @@
 #include <openssl/ssl.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -43,6 +45,10 @@ const uint64_t TEST_SERVER_ID = 0x0123456789ABCDEFULL;
 const char LABEL[] = "EXPORTER-orvane-ha-channel";
 const uint8_t DIALED = 0x44;
 const uint8_t ACCEPTED = 0x41;
+
+// As the server's process start-up does: a write to a peer that has gone is
+// an error, not the end of the process.
+const bool s_brokenPipesIgnored = (signal(SIGPIPE, SIG_IGN) != SIG_ERR);
 
 std::string CertificateFolder()
 {
@@ -77,25 +83,28 @@ Bytes32 Code(const Bytes32 &material, uint8_t signer, const Bytes32 &receiverNon
    return code;
 }
 
-// The other node as the channel meets it: it dials, shakes hands and then
-// sends what the test tells it to.
+// The other node as the channel meets it: it dials (or is dialed), shakes
+// hands and then sends what the test tells it to.
 class HandMadePeer
 {
  public:
-   explicit HandMadePeer(uint16_t port)
+   explicit HandMadePeer(uint16_t port) : m_signer(DIALED), m_nodeSigner(ACCEPTED)
    {
       m_socket = ConnectToHost(InetAddress::parse("127.0.0.1"), port, 5000);
       if (m_socket == INVALID_SOCKET)
          return;
       m_context = SSL_CTX_new(TLS_client_method());
-      m_ssl = SSL_new(m_context);
-      SSL_set_fd(m_ssl, m_socket);
-      if (SSL_connect(m_ssl) != 1)
+      setUp(SSL_connect);
+   }
+   // Accepts the node's connection on a listening socket.
+   explicit HandMadePeer(SOCKET listener) : m_signer(ACCEPTED), m_nodeSigner(DIALED)
+   {
+      if (!SocketCanRead(listener, 15000))
          return;
-      SetSocketNonBlocking(m_socket);
-      m_receiver = std::make_unique<TlsMessageReceiver>(m_socket, m_ssl, &m_lock, 8192, 4194304);
-      GenerateRandomBytes(nonce.data(), nonce.size());
-      guid = uuid::generate();
+      m_socket = accept(listener, nullptr, nullptr);
+      m_context = SSL_CTX_new(TLS_server_method());
+      if (InstallTestCertificate(m_context))
+         setUp(SSL_accept);
    }
    ~HandMadePeer()
    {
@@ -192,7 +201,7 @@ class HandMadePeer
          return false;
       Bytes32 received{};
       nodeAuth->getFieldAsBinary(VID_SIGNATURE, received.data(), received.size());
-      return received == Code(keyingMaterial(), ACCEPTED, nonce, nodeNonce, key);
+      return received == Code(keyingMaterial(), m_nodeSigner, nonce, nodeNonce, key);
    }
 
    OVCPMessage auth(const Bytes32 &code, size_t size = 32) const
@@ -202,7 +211,7 @@ class HandMadePeer
       return message;
    }
 
-   Bytes32 ownCode(const Bytes32 &key) { return Code(keyingMaterial(), DIALED, nodeNonce, nonce, key); }
+   Bytes32 ownCode(const Bytes32 &key) { return Code(keyingMaterial(), m_signer, nodeNonce, nonce, key); }
 
    bool authenticate(const Bytes32 &key) { return exchangeHellos(key) && send(auth(ownCode(key))); }
 
@@ -211,6 +220,20 @@ class HandMadePeer
    uuid guid;
 
  private:
+   void setUp(int (*handshake)(SSL *))
+   {
+      m_ssl = SSL_new(m_context);
+      SSL_set_fd(m_ssl, m_socket);
+      if (handshake(m_ssl) != 1)
+         return;
+      SetSocketNonBlocking(m_socket);
+      m_receiver = std::make_unique<TlsMessageReceiver>(m_socket, m_ssl, &m_lock, 8192, 4194304);
+      GenerateRandomBytes(nonce.data(), nonce.size());
+      guid = uuid::generate();
+   }
+
+   uint8_t m_signer;
+   uint8_t m_nodeSigner;
    SOCKET m_socket = INVALID_SOCKET;
    SSL_CTX *m_context = nullptr;
    SSL *m_ssl = nullptr;
@@ -473,4 +496,83 @@ TEST_F(HAChannelTest, SilenceOf31SecondsClosesAndHeartbeatsKeepTheChannel)
    EXPECT_TRUE(peer.waitClosed());
    EXPECT_TRUE(WaitFor([&] { return log.contains(L"Peer channel timeout (inbound)"); }));
    EXPECT_FALSE(HAChannelIsPeerConnected());
+}
+
+namespace
+{
+// The lease manager's own connection, to this program's schema.
+db_handle_t *ConnectToTestSchema()
+{
+   ConnectionFacts facts = TestConnectionFacts(Backend::PostgreSQL);
+   std::wstring schema = L"ovcore_test_" + std::to_wstring(getpid());
+   return DBConnect(TestDriver(Backend::PostgreSQL), facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"", schema.c_str(), nullptr);
+}
+
+// A node whose lease manager sees another holder, so it stays a standby and
+// dials its peer at 127.0.0.1.
+class HAChannelDialerTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      g_serverId = TEST_SERVER_ID;
+      ExecuteSQL(L"UPDATE ha_lease SET term=5,holder_guid='00000000-0000-0000-0000-000000000009',holder_incarnation=3,"
+                 L"expires_at=CAST(EXTRACT(EPOCH FROM now()) AS bigint)+1000 WHERE lease_id=1");
+      m_manager = std::make_unique<HALeaseManager>(uuid::generate(), L"dialer-node", ConnectToTestSchema, HALeaseTiming{1, 3, 1});
+      ASSERT_TRUE(m_manager->start());
+      ASSERT_TRUE(WaitFor([this] { return m_manager->getState() == HALeaseState::STANDBY; }));
+      HASetLeaseManager(m_manager.get());
+      HAChannelSetServerTlsSetup(InstallTestCertificate);
+   }
+   void TearDown() override
+   {
+      HAChannelStop();
+      HASetLeaseManager(nullptr);
+      if (m_manager != nullptr)
+         m_manager->stop();
+   }
+   void startChannel(uint16_t listenerPort, uint16_t peerPort)
+   {
+      HAChannelConfigure(L"127.0.0.1", listenerPort, peerPort, false);
+      ASSERT_TRUE(HAChannelStart());
+   }
+
+   std::unique_ptr<HALeaseManager> m_manager;
+};
+} // namespace
+
+// Both ends of the connection are this node: each refuses the other's
+// HELLO, and no session ever counts as the peer.
+TEST_F(HAChannelDialerTest, PointedAtItselfTheNodeRefusesItsOwnConnection)
+{
+   LogCapture log;
+   uint16_t port = 0;
+   SOCKET reserved = ListenOnLoopback(&port);
+   ASSERT_NE(reserved, INVALID_SOCKET);
+   closesocket(reserved);
+   startChannel(port, 0);
+   ASSERT_TRUE(WaitFor([&] { return log.count(L"Peer channel rejected: connected to self (check PeerAddress configuration)") >= 2; }))
+       << log.dump();
+   EXPECT_FALSE(HAChannelIsPeerConnected());
+}
+
+TEST_F(HAChannelDialerTest, AStandbyDialsItsPeerAndDropsTheSessionOnceActive)
+{
+   LogCapture log;
+   uint16_t port = 0;
+   SOCKET listener = ListenOnLoopback(&port, 4);
+   ASSERT_NE(listener, INVALID_SOCKET);
+   startChannel(0, port);
+   HandMadePeer peer(listener);
+   ASSERT_TRUE(peer.connected());
+   ASSERT_TRUE(peer.authenticate(StoredSecret()));
+   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   EXPECT_TRUE(log.contains(L"Peer channel established (outbound)"));
+   EXPECT_TRUE(log.contains(L"Outbound peer channel connection to 127.0.0.1:" + std::to_wstring(port) + L" established"));
+
+   ExecuteSQL(L"UPDATE ha_lease SET expires_at=0 WHERE lease_id=1");
+   ASSERT_TRUE(WaitFor([this] { return m_manager->getState() == HALeaseState::ACTIVE; }));
+   EXPECT_TRUE(peer.waitClosed());
+   EXPECT_FALSE(HAChannelIsPeerConnected());
+   closesocket(listener);
 }
