@@ -142,7 +142,7 @@ void HAChannelListenerThread()
 }
 
 // Loopback counts: both nodes may share one host.
-static bool IsUsablePeerAddress(const InetAddress &address)
+static bool IsDialablePeerAddress(const InetAddress &address)
 {
    if (!address.isValid() || address.isAnyLocal() || address.isLinkLocal() || address.isMulticast())
       return false;
@@ -170,7 +170,7 @@ static void Dial()
 {
    HAChannelState &channel = HAChannelGetState();
    InetAddress address = InetAddress::resolveHostName(channel.peerAddress);
-   if (!IsUsablePeerAddress(address))
+   if (!IsDialablePeerAddress(address))
       return;
    SOCKET s = ConnectToHost(address, channel.peerPort, CONNECT_TIMEOUT_MS);
    if (s == INVALID_SOCKET)

@@ -213,7 +213,7 @@ class HandMadePeer
 
    Bytes32 ownCode(const Bytes32 &key) { return Code(keyingMaterial(), m_signer, nodeNonce, nonce, key); }
 
-   bool authenticate(const Bytes32 &key) { return exchangeHellos(key) && send(auth(ownCode(key))); }
+   bool authenticate(const Bytes32 &key) { return connected() && exchangeHellos(key) && send(auth(ownCode(key))); }
 
    Bytes32 nonce{};
    Bytes32 nodeNonce{};
@@ -445,6 +445,37 @@ TEST_F(HAChannelTest, ConnectionsThatNeverAuthenticateDoNotKeepThePeerOut)
    EXPECT_TRUE(WaitFor([&] { return log.contains(L"Peer channel closed: authentication not completed within 10 seconds (inbound)"); }));
    pclose(sClient);
    closesocket(silent);
+}
+
+// Each connection that awaits authentication holds a thread, so only four
+// may wait at once; a fifth is closed at once, and once they have gone the
+// peer is taken again.
+TEST_F(HAChannelTest, AtMostFourConnectionsAwaitAuthentication)
+{
+   LogCapture log;
+   std::vector<SOCKET> silent;
+   for (int i = 0; i < 4; i++)
+   {
+      silent.push_back(ConnectToHost(InetAddress::parse("127.0.0.1"), port(), 5000));
+      ASSERT_NE(silent.back(), INVALID_SOCKET);
+   }
+   ASSERT_TRUE(WaitFor([&] { return log.count(L"Inbound peer channel connection from") == 4; }));
+   SOCKET fifth = ConnectToHost(InetAddress::parse("127.0.0.1"), port(), 5000);
+   ASSERT_NE(fifth, INVALID_SOCKET);
+   EXPECT_TRUE(SocketCanRead(fifth, 10000));
+   char byte;
+   EXPECT_EQ(recv(fifth, &byte, 1, 0), 0);
+   EXPECT_TRUE(log.contains(L"(4 connections await authentication)"));
+   closesocket(fifth);
+   for (SOCKET s : silent)
+      closesocket(s);
+   // The node may not have seen every close yet when the peer first comes.
+   std::unique_ptr<HandMadePeer> peer;
+   EXPECT_TRUE(WaitFor([&] {
+      peer = std::make_unique<HandMadePeer>(port());
+      return peer->authenticate(StoredSecret());
+   }));
+   EXPECT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
 }
 
 // While the peer's session is authenticated, a second one that proves the
