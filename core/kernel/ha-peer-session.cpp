@@ -103,9 +103,7 @@ void HAPeerSession::readMessages()
          ovlog_debug_tag(HA_CHANNEL_DEBUG_TAG, 4, L"Peer channel timeout (%ls)", getDirectionText());
          return;
       }
-      if (!m_closed)
-         ovlog_debug_tag(HA_CHANNEL_DEBUG_TAG, 4, L"Peer channel closed (%ls, %ls)", getDirectionText(),
-                         AbstractMessageReceiver::resultToText(result));
+      ovlog_debug_tag(HA_CHANNEL_DEBUG_TAG, 4, L"Peer channel closed (%ls, %ls)", getDirectionText(), AbstractMessageReceiver::resultToText(result));
       return;
    }
 }
