@@ -113,12 +113,14 @@ void HAChannelStop()
    s_channel.stopping = true;
    s_channel.wakeup.set();
    HAApplierWake();
-   HADataFeedDiscardQueued();
    CloseAllSessions();
    JoinThread(s_listenerThread);
    JoinThread(s_dialerThread);
    JoinThread(s_senderThread);
    JoinThread(s_applierThread);
+   // Only now: a sender pass still running could otherwise queue again and
+   // leave the feed active.
+   HADataFeedDiscardQueued();
    TakeAllSessions().clear();
    {
       FastLockGuard guard(s_identityLock);
