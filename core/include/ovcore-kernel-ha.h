@@ -110,6 +110,12 @@ void HAChannelGetDataFeedStatistics(HADataFeedStatistics *statistics);
 // The peer channel between the two nodes of a server pair.
 class OVCPMessage;
 void HAChannelConfigure(const wchar_t *peerAddress, uint16_t listenerPort, uint16_t peerPort, bool enableDataFeed);
+// Installs the server's certificate, key and trust store into the TLS
+// context of an accepted peer connection; registered by the start-up, since
+// the certificates belong to a layer above the kernel. Without it every
+// inbound connection is refused.
+typedef struct ssl_ctx_st SSL_CTX;
+void HAChannelSetServerTlsSetup(bool (*setup)(SSL_CTX *context));
 // False, with the reason logged, when the channel cannot start.
 bool HAChannelStart();
 void HAChannelStop();

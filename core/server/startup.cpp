@@ -182,6 +182,7 @@ static bool StartWarmStandby()
    InitClientSessionManager();
    g_serverThreads.clientListener = StartClientListener();
    StartRestAPIServer();
+   HAChannelSetServerTlsSetup(SetupServerTlsContext);
    if (!HAStartController())
       return false;
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Server is running in cluster standby mode");
