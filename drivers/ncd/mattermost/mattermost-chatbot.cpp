@@ -142,16 +142,6 @@ bool MattermostChatBot::sendMessage(const char *recipient, const char *text, boo
    return false;
 }
 
-// Without an event stream client the bot cannot receive.
-bool MattermostChatBot::setMessageSink(ChatBotMessageSink *)
-{
-   return false;
-}
-
-void MattermostChatBot::stop()
-{
-}
-
 bool MattermostChatBot::checkHealth()
 {
    return m_helloReceived && CheckMattermostAccount(m_server);

@@ -39,7 +39,9 @@ class MattermostChatBot : public ChatBotDriver
    bool sendMessageWithChoices(const char *, const char *, const StringList *, uint64_t) override { return false; }
    bool checkHealth() override;
 
-   // The wait between sessions, replaced by tests that keep their own clock.
+   // The wait between sessions, replaced by tests that keep their own clock;
+   // set before setMessageSink. Inline, so that a test reaches it on a bot
+   // the loaded library made.
    void setReconnectWait(ReconnectWait wait) { m_reconnectWait = std::move(wait); }
 
  private:

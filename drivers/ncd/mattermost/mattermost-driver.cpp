@@ -3,6 +3,7 @@
 // colour and footer; the health check; the library's entry points.
 #include "mattermost.h"
 
+#include <ovcolor.h>
 #include <ovconfig.h>
 #include <ovjson.h>
 #include <ovlog.h>
@@ -77,7 +78,13 @@ NCDriver *MattermostDriver::create(Config *config)
       return nullptr;
    }
    driver->m_postsUrl = std::string(driver->m_server.url) + "api/v4/posts";
-   driver->m_color = Utf8Text(color, 15);
+   if (color[0] != 0)
+   {
+      bool valid;
+      driver->m_color = Utf8Text(Color::parseCSS(color, &valid).toCSS(true).c_str(), 15);
+      if (!valid)
+         ovlog_write_tag(OVLOG_WARNING, MATTERMOST_DEBUG_TAG, L"Color \"%ls\" is not a CSS colour, black is used", color);
+   }
    driver->m_footer = Utf8Text(footer, SIZE_MAX);
    driver->m_useAttachments = (flags & USE_ATTACHMENTS) != 0;
    ovlog_write_tag(OVLOG_INFO, MATTERMOST_DEBUG_TAG, L"Mattermost driver instantiated");

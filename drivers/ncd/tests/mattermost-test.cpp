@@ -84,7 +84,7 @@ std::string AttachmentMember(json_t *post, const char *member)
 
 TEST_F(MattermostTest, PostsAsAttachmentsOrAsPlainMessages)
 {
-   auto attached = driver("Footer = Orvane \"ops\"\nColor = #ff0000\n[Channels]\nops = chan-ops\n");
+   auto attached = driver("Footer = Orvane \"ops\"\nColor = Red\n[Channels]\nops = chan-ops\n");
    auto plain = driver("UseAttachments = no\n");
    ASSERT_NE(attached, nullptr);
    ASSERT_NE(plain, nullptr);
@@ -113,6 +113,7 @@ TEST_F(MattermostTest, PostsAsAttachmentsOrAsPlainMessages)
       if (c.driver == attached.get())
       {
          EXPECT_EQ(AttachmentMember(post, "footer"), "Orvane \"ops\"");
+         EXPECT_EQ(AttachmentMember(post, "color"), "#ff0000");
          EXPECT_EQ(json_object_size(json_array_get(json_object_get(json_object_get(post, "props"), "attachments"), 0)),
                    (c.subject != nullptr) ? 5u : 4u);
       }
@@ -134,8 +135,9 @@ TEST_F(MattermostTest, ARecipientWithAQuoteAddsNoField)
    EXPECT_EQ(RecordText(post, "channel_id"), recipient);
    EXPECT_EQ(json_object_size(post), 3u);
    EXPECT_EQ(RecordText(post, "message"), "");
-   // fallback, title, text and color
+   // fallback, title, text and color, the colour no CSS colour
    EXPECT_EQ(json_object_size(json_array_get(json_object_get(json_object_get(post, "props"), "attachments"), 0)), 4u);
+   EXPECT_EQ(AttachmentMember(post, "color"), "#000000");
    json_decref(post);
 }
 
