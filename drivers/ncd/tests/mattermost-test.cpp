@@ -1,14 +1,16 @@
 // The Mattermost driver and chat bot against a local REST stand-in: posts as
 // attachments and as plain messages, texts and recipients that hold quotes
 // and newlines kept inside their strings, the settings refused at creation,
-// the token decrypted and kept out of the log, and the chat bot's answers
-// to users named by ID or "@" name with their direct channel looked up once.
+// the token decrypted and kept out of the log, the chat bot's answers to
+// users named by ID or "@" name with their direct channel looked up once,
+// and the library through the server's loader.
 #include "ncd-peers.h"
 
 #include "log-capture.h"
 #include "loopback-socket.h"
 
 #include <ovconfig.h>
+#include <ovcurl.h>
 #include <ovsecret.h>
 
 #include <gtest/gtest.h>
@@ -232,4 +234,21 @@ TEST_F(MattermostTest, TheChatBotAnswersInDirectChannelsFoundOnce)
    EXPECT_EQ(calls("/api/v4/users/username/alice").size(), 2u);
    EXPECT_FALSE(chatBot->sendMessageWithChoices("@alice", "?", nullptr, 1));
    EXPECT_FALSE(chatBot->checkHealth());
+}
+
+TEST_F(MattermostTest, TheLoaderRegistersTheLibraryAndNothingIsMadeWithoutTheHttpClient)
+{
+   const NCConfigurationTemplate *channelTemplate = nullptr;
+   EXPECT_NE(MakeDriver(L"Mattermost", configuration(""), &channelTemplate), nullptr);
+   ASSERT_NE(channelTemplate, nullptr);
+   EXPECT_TRUE(channelTemplate->needSubject);
+   EXPECT_TRUE(channelTemplate->needRecipient);
+
+   LibCURLTestRoutes routes;
+   routes.failInitialization = true;
+   SetLibCURLTestRoutes(routes);
+   LogCapture log(1);
+   EXPECT_EQ(driver(), nullptr);
+   EXPECT_EQ(bot(), nullptr);
+   EXPECT_EQ(log.count(L"cURL initialization failed"), 2u);
 }
