@@ -13,12 +13,14 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class OVCPMessage;
+struct LLMTokenUsage;
 class ServerConsole;
 struct db_handle_t;
 struct db_result_t;
@@ -110,7 +112,24 @@ class AIOperatorInstance
    uint32_t deleteCheck(uint32_t checkId, bool byModel);
    void fillCheckListMessage(OVCPMessage *message) const;
 
+   // One iteration on a pool thread; the scheduler (or the caller) has set
+   // the executing flag, which the iteration clears at its end.
    void execute();
+   // Sets the executing flag; false when a run holds it already.
+   bool beginExecution()
+   {
+      bool idle = false;
+      return m_executing.compare_exchange_strong(idle, true);
+   }
+   // The scheduler's test, under the registry lock: an enabled operator not
+   // running whose time has come, or whose checks woke it at least cooldown
+   // seconds after its last start, is marked executing; true when it was.
+   bool takeDueIteration(int64_t now, int64_t cooldown);
+   // One execution log record with the operator's name and iteration.
+   void logExecution(wchar_t status, uint32_t durationMs, int64_t inputTokens, int64_t outputTokens, const wchar_t *explanation);
+   // The prompt's <checks> block, appended: nothing without checks. Caller
+   // holds the lock.
+   void describeChecksForPrompt(std::string *prompt) const;
 
    // The scheduler's side of the standing checks: each due check is marked
    // running and appended, then run on the operator pool; a disabled
@@ -118,6 +137,9 @@ class AIOperatorInstance
    void collectDueChecks(int64_t now, std::vector<std::shared_ptr<AIOperatorCheck>> *checks);
    void runCheck(const std::shared_ptr<AIOperatorCheck> &check);
    void dropPendingInterrupts();
+   // A fired "wake" check's record for the next iteration, which starts
+   // once the interrupt cooldown after the last start has passed.
+   void queueInterrupt(AIOperatorInterrupt interrupt);
    bool isInterruptPending() const { return m_interruptPending; }
 
    // What scripts read of the state as it stands, without the lock: a value
@@ -141,9 +163,15 @@ class AIOperatorInstance
  private:
    // Caller holds the lock; the new length in bytes when the text was cut, else 0.
    uint32_t setInstructions(const char *text, time_t now);
-   void runIteration();
-   std::string buildIterationPrompt() const;
+   std::string buildSystemPrompt() const;
+   std::string buildIterationPrompt(const std::vector<AIOperatorInterrupt> &triggered) const;
+   // The conversation with the model, without the lock; the reply (malloc)
+   // or null, with the tokens it took.
+   char *converse(const std::string &systemPrompt, const std::string &prompt, LLMTokenUsage *usage);
+   // Caller holds the lock; false when the reply holds no JSON object.
    bool processResponse(const char *reply, time_t now);
+   // Caller holds the lock: one failed iteration counted; at the limit the
+   // operator is disabled and SYS_AI_OPERATOR_FAILURE raised.
    void handleFailure(const wchar_t *error, time_t now);
    bool ownerMayRun(std::wstring *error) const;
    // Caller holds the lock; the row is not written.
@@ -203,6 +231,32 @@ int64_t RecordAIOperatorObservation(const AIOperatorInstance &instance, int seve
                                     const char *references, uint32_t objectId);
 // True while the operator is in the registry.
 bool IsAIOperatorRegistered(uint32_t id);
+// Calls visit for every operator under the registry lock (the visitor may
+// take an operator's lock, never the registry lock).
+void ForEachRegisteredAIOperator(const std::function<void(const std::shared_ptr<AIOperatorInstance> &)> &visit);
+
+// The source of an operator's events: the object when given, else the
+// server's cluster object in a cluster, else the management node.
+uint32_t AIOperatorEventSource(uint32_t objectId);
+// The operator whose iteration runs its conversation on this thread, null
+// elsewhere: the model's operator functions act on it.
+AIOperatorInstance *GetCurrentAIOperator();
+// Seconds since 1970 on the clock of the scheduler and the iterations.
+time_t AIOperatorNow();
+// The execution log: its record counter from the table, and one record
+// (status "C", "F", "S", "E" or "K"); failures are ignored.
+void LoadAIOperatorExecutionLogCounter();
+void WriteAIOperatorExecutionLog(uint32_t instanceId, const std::wstring &instanceName, wchar_t status, uint32_t iteration,
+                                 uint32_t durationMs, int64_t inputTokens, int64_t outputTokens, const wchar_t *explanation, time_t now);
+// The operators' system prompt: the built-in text and what server modules
+// add, made once at start-up.
+void BuildAIOperatorSystemPrompt();
+const std::string &GetAIOperatorSystemPrompt();
+// "record-observation", the model's way to record a finding.
+void RegisterAIOperatorObservationFunction();
+// After the operators are loaded: the system prompt, the model functions,
+// the pool "AI-OPERATOR" and the scheduler thread, each made once.
+void StartAIOperatorExecution();
 
 // Empty when no operator has the id.
 std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id);
