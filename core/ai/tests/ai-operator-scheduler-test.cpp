@@ -187,6 +187,17 @@ TEST_F(AIOperatorSchedulerTest, PromptsCarryTheOperatorsStateAndTheExecutionLogC
    EXPECT_EQ(body.find("STANDING INSTRUCTIONS (written"), std::string::npos);
    EXPECT_NE(body.find("<iteration>2</iteration>"), std::string::npos);
    EXPECT_NE(body.find("<current_focus>bgp peers</current_focus>"), std::string::npos);
+
+   // Locked instructions stay as the administrator left them.
+   json_t *lock = json_pack("{s:b,s:s}", "instructionsLocked", true, "instructions", "admin text");
+   ASSERT_EQ(ModifyAIOperatorInstance(instance->getId(), lock, GetAIAgentWorld().plainUser), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(lock);
+   QueueAIAnswers({R"({"next_execution_time": 600, "instructions": "model text", "explanation": "tried"})"});
+   ASSERT_TRUE(ExecuteAIOperatorIteration(instance->getId()));
+   EXPECT_EQ(LastLog(instance->getId()), L"C|10|5|tried\n[standing instructions update ignored: locked by administrator]");
+   EXPECT_NE(RequestBody(2).find("\\nadmin text"), std::string::npos);
+   EXPECT_EQ(QueryValue((L"SELECT instructions FROM ai_operator_instances WHERE id=" + std::to_wstring(instance->getId())).c_str()),
+             L"admin text");
 }
 
 TEST_F(AIOperatorSchedulerTest, ObservationsRecordedByTheModelAreTheOperatorsAndTheirTokensCount)
@@ -324,15 +335,19 @@ TEST_F(AIOperatorSchedulerTest, WakesWaitForTheCooldownAndThePausedScheduler)
 {
    auto instance = NewOperator();
    time_t start = s_now;
-   QueueAIAnswers({R"({"next_execution_time": 3600, "explanation": "first"})"});
-   ASSERT_EQ(Pass(instance), 1);
-
-   s_now = start + 10;
+   // A slow answer keeps the first iteration running past the cooldown.
+   GetAIAgentWorld().service.queue({200, FakeLLMServer::openAIText(R"({"next_execution_time": 3600, "explanation": "first"})"), 2000});
+   ASSERT_EQ(RunAIOperatorSchedulerPass(), 1);
+   // Interrupts queued once the model has the request wait for the next iteration.
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+   while (GetAIAgentWorld().service.requests().empty() && (std::chrono::steady_clock::now() < deadline))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
    instance->queueInterrupt({41, "link flaps", R"({"title": "ge-0/0/1 flapping", "count": 5})", start + 10});
    instance->queueInterrupt({42, "bad payload", "not json", start + 20});
-   EXPECT_EQ(Pass(instance), 0) << "within the cooldown";
-   s_now = start + 59;
-   EXPECT_EQ(Pass(instance), 0) << "within the cooldown";
+   s_now = start + 61;
+   EXPECT_EQ(RunAIOperatorSchedulerPass(), 0) << "while the first iteration runs";
+   EXPECT_EQ(Pass(instance), 0);
+   EXPECT_TRUE(instance->isInterruptPending());
 
    // Paused: nothing runs and the interrupts stay.
    ConfigWriteStr(L"AIOperator.Enabled", L"0", true);
@@ -349,6 +364,15 @@ TEST_F(AIOperatorSchedulerTest, WakesWaitForTheCooldownAndThePausedScheduler)
                           FormatISO8601Timestamp(start + 20) + R"(","payload":"not json"}]</triggered_checks>)";
    std::string prompt = UserPrompt(1);
    EXPECT_NE(prompt.find(expected), std::string::npos) << prompt;
+
+   // The next wake waits for the cooldown after this start.
+   instance->queueInterrupt({43, "cpu", "{}", start + 130});
+   s_now = start + 179;
+   EXPECT_EQ(Pass(instance), 0) << "within the cooldown";
+   s_now = start + 180;
+   QueueAIAnswers({R"({"next_execution_time": 3600, "explanation": "woken again"})"});
+   EXPECT_EQ(Pass(instance), 1);
+   EXPECT_NE(UserPrompt(2).find(R"(<triggered_checks>[{"id":43,)"), std::string::npos);
 
    // A disabled operator forgets what its checks queued.
    instance->queueInterrupt({41, "link flaps", "{}", s_now});
