@@ -165,9 +165,10 @@ class AIOperatorInstance
    uint32_t setInstructions(const char *text, time_t now);
    std::string buildSystemPrompt() const;
    std::string buildIterationPrompt(const std::vector<AIOperatorInterrupt> &triggered) const;
-   // The conversation with the model, without the lock; the reply (malloc)
-   // or null, with the tokens it took.
-   char *converse(const std::string &systemPrompt, const std::string &prompt, LLMTokenUsage *usage);
+   // The conversation with the model on the owner's behalf, without the
+   // lock; the reply (malloc) or null, with the tokens it took.
+   char *converse(const std::string &systemPrompt, const std::string &prompt, uint32_t owner, const std::string &slot,
+                  LLMTokenUsage *usage);
    // Caller holds the lock; false when the reply holds no JSON object.
    bool processResponse(const char *reply, time_t now);
    // Caller holds the lock: one failed iteration counted; at the limit the

@@ -50,12 +50,16 @@ bool StateText(json_t *member, std::string *text)
    return true;
 }
 
-// The report's delay in seconds: a number, or a number as text.
+// The report's delay in seconds: a number, or a number as text. Only its
+// place against the interval bounds matters, so fractions are dropped and a
+// huge value stays huge.
 int64_t ReportDelay(json_t *member)
 {
-   if (json_is_real(member))
-      return static_cast<int64_t>(json_real_value(member));
-   return LLMJsonInteger(member);
+   constexpr double LARGEST_DELAY = 1e15;
+   if (!json_is_real(member))
+      return LLMJsonInteger(member);
+   double seconds = json_real_value(member);
+   return (seconds > 0) ? static_cast<int64_t>(std::min(seconds, LARGEST_DELAY)) : 0;
 }
 
 // The fired checks as the model reads them, in firing order.
@@ -218,15 +222,9 @@ void AIOperatorInstance::handleFailure(const wchar_t *error, time_t now)
       FailureEventPoster()(AIOperatorFailureEvent{AIOperatorEventSource(0), m_id, m_name, m_consecutiveFailures, error});
 }
 
-char *AIOperatorInstance::converse(const std::string &systemPrompt, const std::string &prompt, LLMTokenUsage *usage)
+char *AIOperatorInstance::converse(const std::string &systemPrompt, const std::string &prompt, uint32_t owner, const std::string &slot,
+                                   LLMTokenUsage *usage)
 {
-   std::string slot;
-   uint32_t owner;
-   {
-      std::lock_guard<std::recursive_mutex> lock(m_lock);
-      slot = m_modelSlot;
-      owner = m_ownerUserId;
-   }
    Chat chat(nullptr, nullptr, owner, systemPrompt.c_str(), false, true);
    chat.setMemorySource('O', m_id);
    if (!slot.empty())
@@ -283,11 +281,13 @@ void AIOperatorInstance::execute()
    m_lastExecutionTime = now;
    std::string systemPrompt = buildSystemPrompt();
    std::string prompt = buildIterationPrompt(triggered);
+   std::string slot = m_modelSlot;
+   uint32_t owner = m_ownerUserId;
    // People may change the operator, and its checks queue interrupts for
    // the next iteration, while the model works.
    lock.unlock();
    LLMTokenUsage usage;
-   char *reply = converse(systemPrompt, prompt, &usage);
+   char *reply = converse(systemPrompt, prompt, owner, slot, &usage);
    int64_t endMs = GetMonotonicClockTime();
 
    lock.lock();

@@ -141,6 +141,8 @@ TEST_F(AIOperatorSchedulerTest, ReportsScheduleWithinTheBoundsOrFail)
        {R"({"next_execution_time": "900", "memento": 7, "watch_list": "srv3", "explanation": "steady"})", 900, "C|10|5|steady", "srv3",
         R"({"seen":2})"},
        {R"({"explanation": "no delay given"})", 300, "C|10|5|no delay given", "srv3", R"({"seen":2})"},
+       {R"({"next_execution_time": 1e300, "explanation": "huge"})", 3600, "C|10|5|huge", "srv3", R"({"seen":2})"},
+       {R"({"next_execution_time": -600.5, "explanation": "past"})", 300, "C|10|5|past", "srv3", R"({"seen":2})"},
        {R"([{"next_execution_time": 900, "explanation": "in an array"}])", 300, "F|10|5|Cannot parse assistant response", "srv3",
         R"({"seen":2})"},
        {"All quiet, nothing to report.", 300, "F|10|5|Cannot parse assistant response", "srv3", R"({"seen":2})"},
@@ -156,8 +158,8 @@ TEST_F(AIOperatorSchedulerTest, ReportsScheduleWithinTheBoundsOrFail)
       EXPECT_EQ(instance->getMemento(), c.memento) << c.reply;
    }
    EXPECT_EQ(instance->getConsecutiveFailures(), 2);
-   EXPECT_EQ(instance->getTokensUsedToday(), 6 * 15);
-   EXPECT_EQ(instance->getIteration(), 6u);
+   EXPECT_EQ(instance->getTokensUsedToday(), 8 * 15);
+   EXPECT_EQ(instance->getIteration(), 8u);
    // The row holds what memory holds.
    EXPECT_EQ(QueryValue((L"SELECT memento FROM ai_operator_instances WHERE id=" + std::to_wstring(instance->getId())).c_str()),
              LR"({"seen":2})");
