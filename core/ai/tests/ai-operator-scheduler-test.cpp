@@ -114,6 +114,40 @@ class AIOperatorSchedulerTest : public testing::Test
       return prompt;
    }
 
+   // A person's check on the operator; its id.
+   static uint32_t NewCheck(const std::shared_ptr<AIOperatorInstance> &instance, const char *name, const char *action, const char *source)
+   {
+      json_t *request = json_pack("{s:s,s:s,s:s,s:i}", "name", name, "action", action, "source", source, "interval", 30);
+      uint32_t id = 0;
+      std::string error;
+      EXPECT_EQ(CreateAIOperatorCheck(instance->getId(), request, false, &id, &error), static_cast<uint32_t>(RCC_SUCCESS)) << error;
+      json_decref(request);
+      return id;
+   }
+
+   // Waits (bounded) for a condition; its last value.
+   template <typename Condition> static bool WaitUntil(Condition condition)
+   {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!condition() && (std::chrono::steady_clock::now() < deadline))
+         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return condition();
+   }
+
+   // True once each check has recorded the given number of runs.
+   static bool ChecksRan(const std::shared_ptr<AIOperatorInstance> &instance, std::initializer_list<uint32_t> checkIds, int runs)
+   {
+      for (uint32_t id : checkIds)
+      {
+         json_t *check = instance->getCheckAsJson(id);
+         bool ran = json_integer_value(json_object_get(check, "runCount")) >= runs;
+         json_decref(check);
+         if (!ran)
+            return false;
+      }
+      return true;
+   }
+
    // The last execution log record of the operator: status, tokens in and
    // out, explanation.
    static std::wstring LastLog(uint32_t id)
@@ -381,5 +415,53 @@ TEST_F(AIOperatorSchedulerTest, WakesWaitForTheCooldownAndThePausedScheduler)
    ASSERT_EQ(SetAIOperatorInstanceEnabled(instance->getId(), false), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(Pass(instance), 0);
    EXPECT_FALSE(instance->isInterruptPending());
+}
+TEST_F(AIOperatorSchedulerTest, FiredChecksWakeTheOperatorWhoseModelKeepsItsOwnChecks)
+{
+   auto instance = NewOperator();
+   int64_t start = s_now;
+   QueueAIAnswers({R"({"next_execution_time": 3600, "explanation": "settled"})"});
+   ASSERT_EQ(Pass(instance), 1);
+   uint32_t link = NewCheck(instance, "link down", "wake", R"(return %{"title": "ge-0/0/1 down", "severity": "major"};)");
+   uint32_t disk = NewCheck(instance, "disk full", "observe", R"(return "disk 97% full";)");
+
+   // The checks run on the next pass; the wake waits for the cooldown.
+   s_now = start + 10;
+   EXPECT_EQ(RunAIOperatorSchedulerPass(), 0);
+   EXPECT_TRUE(WaitUntil([&] { return ChecksRan(instance, {link, disk}, 1) && instance->isInterruptPending(); }));
+   std::wstring records = L"SELECT count(*) FROM ai_operator_execution_log WHERE status='K' AND iteration=1 AND instance_id=" +
+                          std::to_wstring(instance->getId());
+   EXPECT_EQ(QueryValue(records.c_str()), L"2");
+   auto events = WaitForEvents(1);
+   ASSERT_EQ(events.size(), 1u);
+   EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SYS_AI_OPERATOR_OBSERVATION));
+   EXPECT_EQ(QueryValue((L"SELECT title FROM ai_operator_observations WHERE instance_id=" + std::to_wstring(instance->getId())).c_str()),
+             L"disk 97% full");
+
+   // After the cooldown the woken iteration reads the fired check and
+   // answers with a check of its own.
+   GetAIAgentWorld().service.queue(
+       {200, FakeLLMServer::openAIToolCalls({{"create-check", R"({"name": "bgp idle", "source": "return null;", "action": "observe"})"}})});
+   QueueAIAnswers({R"({"next_execution_time": 3600, "explanation": "link investigated"})"});
+   s_now = start + 60;
+   EXPECT_EQ(Pass(instance), 1);
+   EXPECT_FALSE(instance->isInterruptPending());
+   std::string prompt = UserPrompt(1);
+   EXPECT_NE(prompt.find(R"(<triggered_checks>[{"id":)" + std::to_string(link) + R"(,"name":"link down","fired_at":")" +
+                         FormatISO8601Timestamp(start + 10) + R"(","payload":{"title":"ge-0/0/1 down")"),
+             std::string::npos)
+       << prompt;
+   EXPECT_NE(prompt.find("<checks>["), std::string::npos) << prompt;
+   EXPECT_NE(prompt.find(R"("name":"disk full")"), std::string::npos) << prompt;
+   EXPECT_EQ(LastLog(instance->getId()), L"C|30|8|link investigated");
+   EXPECT_EQ(QueryValue((L"SELECT created_by FROM ai_operator_checks WHERE name='bgp idle' AND instance_id=" +
+                         std::to_wstring(instance->getId()))
+                            .c_str()),
+             L"M");
+   EXPECT_EQ(instance->getCheckCount(nullptr), 3);
+   // The checks ran again on that pass without firing anew.
+   EXPECT_TRUE(WaitUntil([&] { return ChecksRan(instance, {link, disk}, 2); }));
+   EXPECT_FALSE(instance->isInterruptPending());
+   EXPECT_TRUE(WaitForEvents(1, 200).empty());
 }
 } // namespace
