@@ -407,6 +407,82 @@ TEST(WebSocketClientFrames, PingBetweenFragmentsAndCloseWithoutCode)
    EXPECT_TRUE(client.closeHandshakeCompleted());
 }
 
+// Reads the upgrade request and never answers it; what the client sends
+// after the request, up to its disconnect, is kept.
+class SilentUpgradeServer
+{
+ public:
+   SilentUpgradeServer()
+   {
+      m_listener = ListenOnLoopback(&m_port);
+      m_thread = std::thread([this] { serve(); });
+   }
+   ~SilentUpgradeServer()
+   {
+      shutdown(m_listener, SHUT_RDWR);
+      if (m_thread.joinable())
+         m_thread.join();
+      close(m_listener);
+   }
+   std::string url() const { return "ws://127.0.0.1:" + std::to_string(m_port) + "/"; }
+   bool requestRead() const { return m_requestRead; }
+   // Valid once the client has disconnected and the server thread ended.
+   std::string afterRequest()
+   {
+      m_thread.join();
+      return m_afterRequest;
+   }
+
+ private:
+   void serve()
+   {
+      int s = accept(m_listener, nullptr, nullptr);
+      if (s < 0)
+         return;
+      timeval bound = {30, 0};
+      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
+      std::string received;
+      char buffer[4096];
+      ssize_t n;
+      while ((received.find("\r\n\r\n") == std::string::npos) && ((n = recv(s, buffer, sizeof(buffer), 0)) > 0))
+         received.append(buffer, static_cast<size_t>(n));
+      m_requestRead = true;
+      while ((n = recv(s, buffer, sizeof(buffer), 0)) > 0)
+         received.append(buffer, static_cast<size_t>(n));
+      size_t end = received.find("\r\n\r\n");
+      m_afterRequest = (end == std::string::npos) ? received : received.substr(end + 4);
+      close(s);
+   }
+
+   int m_listener;
+   uint16_t m_port = 0;
+   std::atomic<bool> m_requestRead{false};
+   std::string m_afterRequest;
+   std::thread m_thread;
+};
+
+// The stopping thread may close while the reader still connects: nothing
+// may reach the server before it accepted the upgrade, and a TLS session
+// still in its handshake must not be written from a second thread.
+TEST(WebSocketClientFrames, FramesSentBeforeTheUpgradeCompletesAreRefused)
+{
+   SilentUpgradeServer server;
+   WebSocketClient client(server.url().c_str());
+   bool connected = true;
+   std::thread connecting([&] { connected = client.connect(60000); });
+   auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+   while (!server.requestRead() && (std::chrono::steady_clock::now() < giveUp))
+      std::this_thread::yield();
+   EXPECT_TRUE(server.requestRead());
+   EXPECT_FALSE(client.sendText("early"));
+   EXPECT_FALSE(client.sendPing());
+   EXPECT_FALSE(client.sendClose(WS_CLOSE_GOING_AWAY));
+   client.disconnect();
+   connecting.join();
+   EXPECT_FALSE(connected);
+   EXPECT_EQ(server.afterRequest(), "");
+}
+
 TEST(WebSocketClientFrames, ClosePayloadKeepsWholeCharacters)
 {
    std::string reason = std::string(122, 'r') + "\xC3\xA9"; // the é would straddle the 125-byte bound

@@ -108,6 +108,7 @@ bool WebSocketClient::connect(uint32_t timeoutMs)
       disconnect();
       return false;
    }
+   m_open = true;
    return true;
 }
 
@@ -272,8 +273,13 @@ WebSocketClient::IoResult WebSocketClient::receiveSome(uint32_t timeoutMs)
    }
 }
 
+// Until the upgrade is done the reader alone may use the connection: a
+// frame then would reach a server that has not yet agreed to WebSocket, or
+// write to a TLS session the reader is still negotiating.
 bool WebSocketClient::sendFrame(uint8_t opcode, const void *payload, size_t size)
 {
+   if (!m_open)
+      return false;
    uint8_t mask[4];
    GenerateRandomBytes(mask, sizeof(mask));
    std::vector<uint8_t> frame;
@@ -299,7 +305,7 @@ bool WebSocketClient::sendPing(const void *payload, size_t size)
 
 bool WebSocketClient::sendClose(uint16_t code, const char *reason)
 {
-   if (m_closeSent.exchange(true))
+   if (!m_open || m_closeSent.exchange(true))
       return false;
    std::string payload = WebSocketClosePayload(code, reason);
    return sendFrame(WS_OPCODE_CLOSE, payload.data(), payload.size());

@@ -6,7 +6,8 @@
 // certificate verified against the system's store or a given CA file.
 //
 // Thread-safety: one thread reads (connect, readMessage); another may send
-// or disconnect at any time, which ends a read blocked in readMessage. The
+// or disconnect at any time, which ends a read blocked in readMessage. Sends
+// fail until connect has succeeded. The
 // object must outlive both. A message larger than the limit (or a frame
 // that claims to be) ends the connection before anything is allocated for
 // it, so a hostile server cannot make the client grow without bound.
@@ -119,6 +120,7 @@ class WebSocketClient
    SSL_CTX *m_context = nullptr;
    SSL *m_ssl = nullptr;
    std::atomic<bool> m_disconnected{false};
+   std::atomic<bool> m_open{false}; // upgraded: frames may be sent
 
    std::vector<uint8_t> m_input;   // received bytes not yet parsed
    std::vector<uint8_t> m_message; // fragments of the message being reassembled
