@@ -150,5 +150,9 @@ bool HAPeerSession::sendMessage(const OVCPMessage &message)
       return false;
    bool sent = writeWhole(reinterpret_cast<const uint8_t *>(raw), ntohl(raw->size));
    MemFree(raw);
+   // The TLS layer may hold part of this message and takes nothing else
+   // before it, so no later message could go out whole.
+   if (!sent)
+      close();
    return sent;
 }

@@ -215,6 +215,14 @@ class HandMadePeer
 
    bool authenticate(const Bytes32 &key) { return connected() && exchangeHellos(key) && send(auth(ownCode(key))); }
 
+   // A peer that stalls: its receive buffer shrinks to a few pages, so the
+   // node's writes soon find the connection full.
+   void stopReading()
+   {
+      int size = 4096;
+      setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+   }
+
    Bytes32 nonce{};
    Bytes32 nodeNonce{};
    uuid guid;
@@ -526,6 +534,24 @@ TEST_F(HAChannelTest, SilenceOf31SecondsClosesAndHeartbeatsKeepTheChannel)
    HAChannelAdvanceClock(32);
    EXPECT_TRUE(peer.waitClosed());
    EXPECT_TRUE(WaitFor([&] { return log.contains(L"Peer channel timeout (inbound)"); }));
+   EXPECT_FALSE(HAChannelIsPeerConnected());
+}
+
+// A write that waited 10 s in vain leaves part of a message in the TLS
+// layer, which takes nothing else until that part is written; the session
+// can never carry a whole message again, so it is closed rather than kept
+// as the peer.
+TEST_F(HAChannelTest, AWriteThatStallsClosesTheSession)
+{
+   HandMadePeer peer(port());
+   ASSERT_TRUE(peer.authenticate(StoredSecret()));
+   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   peer.stopReading();
+   // More than the loopback connection's buffers can hold.
+   std::vector<uint8_t> bulk(16 * 1024 * 1024, 0x5A);
+   OVCPMessage large(CMD_HA_DCI_VALUES, 0, 5);
+   large.setField(VID_FILE_DATA, bulk.data(), bulk.size());
+   HAChannelSendToPeer(large);
    EXPECT_FALSE(HAChannelIsPeerConnected());
 }
 
