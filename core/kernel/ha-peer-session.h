@@ -76,6 +76,7 @@ class HAPeerSession
    void readerThread(bool handshakeFirst);
    bool handshake();
    void readMessages();
+   uint32_t readWait() const;
    void dispatch(const OVCPMessage &message);
    void dispatchAuthenticated(const OVCPMessage &message);
    void processHello(const OVCPMessage &message);

@@ -455,6 +455,18 @@ TEST_F(HAChannelTest, ConnectionsThatNeverAuthenticateDoNotKeepThePeerOut)
    closesocket(silent);
 }
 
+// On the real clock: a connection that stops after the node's HELLO goes
+// at the 10 s limit, not at the end of a read wait that began before it.
+TEST_F(HAChannelTest, AnUnauthenticatedSessionIsClosedAtItsLimit)
+{
+   int64_t connected = GetMonotonicClockTime();
+   HandMadePeer stalled(port());
+   ASSERT_TRUE(stalled.connected());
+   ASSERT_NE(stalled.receive(CMD_HA_HELLO), nullptr);
+   EXPECT_TRUE(stalled.waitClosed(20000));
+   EXPECT_LT(GetMonotonicClockTime() - connected, 13500);
+}
+
 // Each connection that awaits authentication holds a thread, so only four
 // may wait at once; a fifth is closed at once, and once they have gone the
 // peer is taken again.
