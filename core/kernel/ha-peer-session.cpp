@@ -13,6 +13,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -77,6 +78,16 @@ void HAPeerSession::readerThread(bool handshakeFirst)
    close();
 }
 
+// Until the peer has authenticated, a wait ends by the second after the
+// limit, so a connection that says nothing holds its place no longer.
+uint32_t HAPeerSession::readWait() const
+{
+   if (m_authenticated)
+      return HA_CHANNEL_READ_WAIT_MS;
+   int64_t left = std::max<int64_t>(m_creationTime + HA_CHANNEL_AUTH_TIMEOUT + 1 - HAChannelNow(), 1);
+   return static_cast<uint32_t>(std::min<int64_t>(left * 1000, HA_CHANNEL_READ_WAIT_MS));
+}
+
 void HAPeerSession::readMessages()
 {
    TlsMessageReceiver receiver(m_socket, m_ssl, &m_tlsLock, RECEIVE_BUFFER_INITIAL, RECEIVE_BUFFER_MAX);
@@ -89,7 +100,7 @@ void HAPeerSession::readMessages()
          return;
       }
       MessageReceiverResult result;
-      std::unique_ptr<OVCPMessage> message(receiver.readMessage(HA_CHANNEL_READ_WAIT_MS, &result));
+      std::unique_ptr<OVCPMessage> message(receiver.readMessage(readWait(), &result));
       if (message != nullptr)
       {
          m_lastReceiveTime = HAChannelNow();
@@ -150,5 +161,9 @@ bool HAPeerSession::sendMessage(const OVCPMessage &message)
       return false;
    bool sent = writeWhole(reinterpret_cast<const uint8_t *>(raw), ntohl(raw->size));
    MemFree(raw);
+   // The TLS layer may hold part of this message and takes nothing else
+   // before it, so no later message could go out whole.
+   if (!sent)
+      close();
    return sent;
 }

@@ -57,7 +57,8 @@ class HAPeerSession
    // handshakeFirst is set, then sends HELLO and reads. False when the
    // thread cannot start; the session is then closed.
    bool start(bool handshakeFirst);
-   // False when the session is closed or the message could not be written whole.
+   // False when the session is closed or the message could not be written
+   // whole; the session is then closed.
    bool sendMessage(const OVCPMessage &message);
    // Once: flags set, socket shut down both ways, so the reader leaves.
    void close();
@@ -75,6 +76,7 @@ class HAPeerSession
    void readerThread(bool handshakeFirst);
    bool handshake();
    void readMessages();
+   uint32_t readWait() const;
    void dispatch(const OVCPMessage &message);
    void dispatchAuthenticated(const OVCPMessage &message);
    void processHello(const OVCPMessage &message);

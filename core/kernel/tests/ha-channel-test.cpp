@@ -215,6 +215,14 @@ class HandMadePeer
 
    bool authenticate(const Bytes32 &key) { return connected() && exchangeHellos(key) && send(auth(ownCode(key))); }
 
+   // A peer that stalls: its receive buffer shrinks to a few pages, so the
+   // node's writes soon find the connection full.
+   void stopReading()
+   {
+      int size = 4096;
+      setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+   }
+
    Bytes32 nonce{};
    Bytes32 nodeNonce{};
    uuid guid;
@@ -447,6 +455,18 @@ TEST_F(HAChannelTest, ConnectionsThatNeverAuthenticateDoNotKeepThePeerOut)
    closesocket(silent);
 }
 
+// On the real clock: a connection that stops after the node's HELLO goes
+// at the 10 s limit, not at the end of a read wait that began before it.
+TEST_F(HAChannelTest, AnUnauthenticatedSessionIsClosedAtItsLimit)
+{
+   int64_t connected = GetMonotonicClockTime();
+   HandMadePeer stalled(port());
+   ASSERT_TRUE(stalled.connected());
+   ASSERT_NE(stalled.receive(CMD_HA_HELLO), nullptr);
+   EXPECT_TRUE(stalled.waitClosed(20000));
+   EXPECT_LT(GetMonotonicClockTime() - connected, 13500);
+}
+
 // Each connection that awaits authentication holds a thread, so only four
 // may wait at once; a fifth is closed at once, and once they have gone the
 // peer is taken again.
@@ -526,6 +546,24 @@ TEST_F(HAChannelTest, SilenceOf31SecondsClosesAndHeartbeatsKeepTheChannel)
    HAChannelAdvanceClock(32);
    EXPECT_TRUE(peer.waitClosed());
    EXPECT_TRUE(WaitFor([&] { return log.contains(L"Peer channel timeout (inbound)"); }));
+   EXPECT_FALSE(HAChannelIsPeerConnected());
+}
+
+// A write that waited 10 s in vain leaves part of a message in the TLS
+// layer, which takes nothing else until that part is written; the session
+// can never carry a whole message again, so it is closed rather than kept
+// as the peer.
+TEST_F(HAChannelTest, AWriteThatStallsClosesTheSession)
+{
+   HandMadePeer peer(port());
+   ASSERT_TRUE(peer.authenticate(StoredSecret()));
+   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   peer.stopReading();
+   // More than the loopback connection's buffers can hold.
+   std::vector<uint8_t> bulk(16 * 1024 * 1024, 0x5A);
+   OVCPMessage large(CMD_HA_DCI_VALUES, 0, 5);
+   large.setField(VID_FILE_DATA, bulk.data(), bulk.size());
+   HAChannelSendToPeer(large);
    EXPECT_FALSE(HAChannelIsPeerConnected());
 }
 
