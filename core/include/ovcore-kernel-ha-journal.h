@@ -65,8 +65,9 @@ int64_t HAJournalGetPeerSyncWatermark();
 // The highest sequence number truncated by age ("HAJournalTruncatedAt").
 int64_t HAJournalGetTruncationPoint();
 // Calls the callback for every row after fromSeq in order; the last sequence
-// number read, fromSeq when none.
-int64_t HAJournalReplay(int64_t fromSeq, const std::function<void(const HAJournalEntry &)> &callback);
+// number read, fromSeq when none. A query that cannot run sets *failed, so a
+// caller that must not go on without the rows can tell it from an empty journal.
+int64_t HAJournalReplay(int64_t fromSeq, const std::function<void(const HAJournalEntry &)> &callback, bool *failed = nullptr);
 // Sequence numbers from first to last, both included.
 struct HAJournalRange
 {

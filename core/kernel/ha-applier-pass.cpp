@@ -161,7 +161,15 @@ bool HAJournalApplier::finalize()
       return false;
    std::vector<HAJournalEntry> batch;
    collectLateRows(&batch);
-   int64_t last = HAJournalReplay(m_watermark, [&batch](const HAJournalEntry &entry) { batch.push_back(entry); });
+   bool failed = false;
+   int64_t last = HAJournalReplay(m_watermark, [&batch](const HAJournalEntry &entry) { batch.push_back(entry); }, &failed);
+   if (failed)
+   {
+      // Activating on objects the journal could not bring up to date would
+      // serve stale state as if it were current.
+      HAMarkWarmStateInconsistent(L"change journal could not be read at activation");
+      return false;
+   }
    if (!batch.empty() && m_handler != nullptr)
       m_handler(batch);
    advanceTo(last);

@@ -135,15 +135,21 @@ static int ReplayJournalRows(db_unbuffered_result_t *result, const std::function
    return count;
 }
 
-int64_t HAJournalReplay(int64_t fromSeq, const std::function<void(const HAJournalEntry &)> &callback)
+int64_t HAJournalReplay(int64_t fromSeq, const std::function<void(const HAJournalEntry &)> &callback, bool *failed)
 {
    PooledConnection hdb;
    db_statement_t *statement =
        DBPrepare(hdb, L"SELECT seq,entity_type,change_type,entity_id,entity_class FROM ha_change_journal WHERE seq>? ORDER BY seq");
    if (statement == nullptr)
+   {
+      if (failed != nullptr)
+         *failed = true;
       return fromSeq;
+   }
    DBBind(statement, 1, DB_SQLTYPE_BIGINT, fromSeq);
    db_unbuffered_result_t *result = DBSelectPreparedUnbuffered(statement);
+   if ((result == nullptr) && (failed != nullptr))
+      *failed = true;
    int64_t last = fromSeq;
    int count = (result != nullptr) ? ReplayJournalRows(result, callback, &last) : 0;
    DBFreeStatement(statement);

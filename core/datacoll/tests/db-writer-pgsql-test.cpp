@@ -62,7 +62,10 @@ TEST(PostgreSQLWriter, EveryDegreeStoresEachValueOnceAndCountsItUntilStored)
                           (i == 20) ? &bounded : nullptr);
       }
       ASSERT_TRUE(lock.waitForWaitingInserts(1));
-      EXPECT_EQ(GetIDataWriterQueueSize(), static_cast<uint64_t>(values));
+      // A writer still taking its next batch is seen both in its queue and as
+      // pending for a moment; once every writer waits the count must settle.
+      EXPECT_TRUE(WaitUntil([] { return GetIDataWriterQueueSize() == static_cast<uint64_t>(values); }, 10000))
+          << GetIDataWriterQueueSize();
       lock.release();
 
       const long long stored = values - 2;

@@ -212,6 +212,20 @@ TEST_F(HAApplierTest, ATruncatedJournalRefusesActivation)
    EXPECT_TRUE(TakeApplied().empty()) << "nothing is applied to a state that is rebuilt anyway";
 }
 
+// A journal that cannot be read at activation is no empty journal: the node
+// would serve objects the active one has since changed. Once per process.
+TEST_F(HAApplierTest, AnUnreadableJournalRefusesActivation)
+{
+   InsertRow(1);
+   HAChannelSetSyncHandler(RecordBatch, 0);
+   ExecuteSQL(L"ALTER TABLE ha_change_journal RENAME TO ha_change_journal_away");
+   bool finalized = HAChannelFinalizeSync();
+   ExecuteSQL(L"ALTER TABLE ha_change_journal_away RENAME TO ha_change_journal");
+   EXPECT_FALSE(finalized);
+   EXPECT_TRUE(HAIsWarmStateInconsistent());
+   EXPECT_TRUE(TakeApplied().empty());
+}
+
 namespace
 {
 const std::wstring TEST_SCHEMA = L"ovcore_test_" + std::to_wstring(getpid());
