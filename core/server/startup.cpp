@@ -20,6 +20,7 @@
 #include "ovcore-events-duplicate-mac.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ha-controller.h"
+#include "ovcore-server-ha-controller.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-kernel-metadata.h"
@@ -181,6 +182,7 @@ static bool StartWarmStandby()
    InitClientSessionManager();
    g_serverThreads.clientListener = StartClientListener();
    StartRestAPIServer();
+   RegisterClusterControllerServices();
    if (!HAStartController())
       return false;
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Server is running in cluster standby mode");

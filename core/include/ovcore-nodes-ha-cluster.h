@@ -1,0 +1,17 @@
+// The object that stands for the server pair of a high-availability cluster
+// in the object tree: a Cluster whose members are the nodes of the two
+// servers, kept when the server activates and when the peer channel asks.
+//
+// Thread-safety: HAUpdateClusterObject is serialised by its own mutex; any
+// thread (the activation thread, the poll manager).
+#pragma once
+
+#include <memory>
+
+class Cluster;
+class Node;
+
+// Nothing outside cluster mode.
+void HAUpdateClusterObject();
+// Adds the node unless it belongs to a cluster already; logs either way.
+void HARegisterClusterMember(const std::shared_ptr<Cluster> &cluster, const std::shared_ptr<Node> &node);
