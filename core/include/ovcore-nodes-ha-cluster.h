@@ -13,5 +13,8 @@ class Node;
 
 // Nothing outside cluster mode.
 void HAUpdateClusterObject();
+// The peer's node as a member: found by name or host name (moved off a
+// loopback address), else the node of the peer's address, else a new one.
+void HAUpdatePeerMember(const std::shared_ptr<Cluster> &cluster, const wchar_t *peerName, const wchar_t *peerAddress);
 // Adds the node unless it belongs to a cluster already; logs either way.
 void HARegisterClusterMember(const std::shared_ptr<Cluster> &cluster, const std::shared_ptr<Node> &node);

@@ -119,6 +119,15 @@ static void AddPeerMember(const std::shared_ptr<Cluster> &cluster, const wchar_t
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Created node object %ls [%u] for cluster peer at %ls", node->getName(), node->getId(), peerAddress);
 }
 
+void HAUpdatePeerMember(const std::shared_ptr<Cluster> &cluster, const wchar_t *peerName, const wchar_t *peerAddress)
+{
+   std::shared_ptr<Node> peer = FindPeerMember(*cluster, peerName, peerAddress);
+   if (peer != nullptr)
+      MoveMemberOffLoopback(peer.get(), peerAddress);
+   else
+      AddPeerMember(cluster, peerName, peerAddress);
+}
+
 void HAUpdateClusterObject()
 {
    if (!HAIsClusterMode())
@@ -132,11 +141,6 @@ void HAUpdateClusterObject()
       HARegisterClusterMember(cluster, managementNode);
 
    wchar_t peerName[64], peerAddress[256];
-   if (!HAChannelGetPeerIdentity(peerName, countof(peerName), peerAddress, countof(peerAddress)))
-      return;
-   std::shared_ptr<Node> peer = FindPeerMember(*cluster, peerName, peerAddress);
-   if (peer != nullptr)
-      MoveMemberOffLoopback(peer.get(), peerAddress);
-   else
-      AddPeerMember(cluster, peerName, peerAddress);
+   if (HAChannelGetPeerIdentity(peerName, countof(peerName), peerAddress, countof(peerAddress)))
+      HAUpdatePeerMember(cluster, peerName, peerAddress);
 }
