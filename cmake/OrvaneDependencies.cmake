@@ -14,3 +14,5 @@ pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(LDAP REQUIRED IMPORTED_TARGET ldap)
 # The embedded HTTP server of the web API.
 pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
+# The XMPP client library of the XMPP notification driver.
+pkg_check_modules(STROPHE REQUIRED IMPORTED_TARGET libstrophe)

@@ -39,6 +39,7 @@ packages=(
   libmosquitto-dev mosquitto mosquitto-clients
   python3-numpy
   kannel kannel-extras python3-serial
+  libstrophe-dev prosody python3-slixmpp
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)
@@ -63,3 +64,15 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# The XMPP tests start a prosody of their own on ports of their own; the
+# package's system service would only hold port 5222, so it is stopped and
+# kept from starting at boot.
+if [[ " ${missing[*]} " == *" prosody "* ]]; then
+  if [ -d /run/systemd/system ]; then
+    "${sudo_cmd[@]}" systemctl disable --now prosody || true
+  elif [ -x /etc/init.d/prosody ]; then
+    "${sudo_cmd[@]}" /etc/init.d/prosody stop || true
+    "${sudo_cmd[@]}" update-rc.d prosody disable || true
+  fi
+fi

@@ -166,9 +166,7 @@ void AIOperatorInstance::printConsoleLine(ServerConsole *console) const
    const wchar_t *last = (m_lastExecutionTime > 0) ? FormatTimestamp(m_lastExecutionTime, lastTime) : L"never";
    const wchar_t *next = m_enabled ? FormatTimestamp(m_nextExecutionTime, nextTime) : L"never";
    int enabledChecks = 0;
-   for (const AIOperatorCheck &check : m_checks)
-      enabledChecks += check.enabled ? 1 : 0;
+   int checks = getCheckCount(&enabledChecks);
    console->printf(L" %-6u | %-24ls | %-8ls | %-9ls | %-20ls | %-20ls | %9u | %12u | %3d/%-3d\n", m_id, m_name.c_str(), m_enabled ? L"yes" : L"no",
-                   m_executing ? L"running" : L"idle", last, next, m_iteration, static_cast<uint32_t>(m_tokensUsed), enabledChecks,
-                   static_cast<int>(m_checks.size()));
+                   m_executing ? L"running" : L"idle", last, next, m_iteration, static_cast<uint32_t>(m_tokensUsed), enabledChecks, checks);
 }

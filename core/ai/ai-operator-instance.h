@@ -7,6 +7,8 @@
 // deletion never pulls an operator from under a running request.
 #pragma once
 
+#include "ovcore-ai-checks.h"
+
 #include <ovjson.h>
 #include <ovstring.h>
 
@@ -19,15 +21,20 @@
 #include <vector>
 
 class OVCPMessage;
+class OVSL_Program;
 class ServerConsole;
 struct db_handle_t;
 struct db_result_t;
+struct db_statement_t;
 
 constexpr const wchar_t *AI_OPERATOR_DEBUG_TAG = L"ai.operator";
 constexpr const wchar_t *AI_OPERATOR_ACCOUNT_NAME = L"ai-operator";
 constexpr size_t AI_OPERATOR_MAX_NAME_LENGTH = 63;
 constexpr size_t AI_OPERATOR_MAX_DESCRIPTION_LENGTH = 255;
 
+// One standing check. Its fields are guarded by the owning operator's lock;
+// the program is shared with the runs under way, so a new source never
+// pulls the code from under a running script.
 struct AIOperatorCheck
 {
    uint32_t id;
@@ -43,11 +50,37 @@ struct AIOperatorCheck
    int action = 0; // 0 wake the operator, 1 record an observation
    uint32_t cooldown = 0;
    uint32_t renotifyInterval = 0;
+   int64_t lastRun = 0;
+   AICheckVerdict lastVerdict = AICheckVerdict::NEVER;
+   int64_t lastFire = 0;
+   std::string lastPayload;
    uint32_t consecutiveErrors = 0;
+   uint32_t runCount = 0;
    time_t created;
    time_t modified;
+   std::shared_ptr<OVSL_Program> program;
    std::string compileError;
+   // From the scheduler's pick until the run has ended.
+   bool running = false;
 
+   // A new check with the next id.
+   AIOperatorCheck(uint32_t instanceId, bool byModel);
+   // From a row of AI_CHECK_SELECT_QUERY, compiled at once.
+   AIOperatorCheck(db_result_t *result, int row);
+
+   // Validates every member before it applies any; userId is the owner,
+   // whose read access a bound object needs. The caller writes the row.
+   uint32_t modifyFromJSON(json_t *request, bool byModel, uint32_t userId, std::string *errorText);
+   // True when the stored state changed and the row must be written.
+   bool recordRun(int64_t now, const AICheckResult &result, AICheckTransition transition);
+   // The model wrote the script: it runs with the owner's read access only.
+   AICheckRights scriptRights() const { return createdByModel ? AICheckRights::OWNER_READ_ONLY : AICheckRights::OWNER; }
+
+   bool saveToDatabase() const;
+   void deleteFromDatabase() const;
+   json_t *toJson() const;
+   // The compact form the model reads in its prompt.
+   json_t *toPromptJson() const;
    void fillMessage(OVCPMessage *message, uint32_t baseId) const;
 };
 
@@ -109,6 +142,16 @@ class AIOperatorInstance
    uint32_t modifyCheck(uint32_t checkId, json_t *request, bool byModel, std::string *errorText);
    uint32_t deleteCheck(uint32_t checkId, bool byModel);
    void fillCheckListMessage(OVCPMessage *message) const;
+   // Null when the operator has no check with the id.
+   json_t *getCheckAsJson(uint32_t checkId) const;
+   json_t *getChecksAsJson() const;
+   // The number of checks, and of enabled ones when enabledCount is given.
+   int getCheckCount(int *enabledCount) const;
+   // Caller holds the lock; nothing without checks, else "<checks>" and
+   // their prompt forms as one compact JSON array.
+   void appendChecksToPrompt(std::string &prompt) const;
+   // Start-up: a loaded check joins its operator's list.
+   void addLoadedCheck(const std::shared_ptr<AIOperatorCheck> &check);
 
    void execute();
 
@@ -148,6 +191,24 @@ class AIOperatorInstance
    bool ownerMayRun(std::wstring *error) const;
    // Caller holds the lock; the row is not written.
    void applyEnabled(bool enabled, time_t now);
+   // Caller holds the lock; -1 when the operator has no check with the id.
+   int findCheckIndex(uint32_t checkId) const;
+   // What a check run recorded under the lock, for the steps after it.
+   struct CheckOutcome
+   {
+      AICheckTransition transition;
+      bool changed;  // the row must be written
+      bool disabled; // by this run's errors
+      int action;
+      bool operatorEnabled;
+      // The check as the run left it, read after the lock is released.
+      uint32_t checkId;
+      std::wstring checkName;
+      uint32_t objectId;
+      uint32_t consecutiveErrors;
+   };
+   CheckOutcome recordCheckOutcome(AIOperatorCheck &check, const AICheckResult &result, int64_t now, uint32_t durationMs);
+   void applyCheckAction(const AICheckResult &result, const CheckOutcome &outcome, int64_t now);
 
    mutable std::recursive_mutex m_lock;
    uint32_t m_id;
@@ -177,12 +238,39 @@ class AIOperatorInstance
    time_t m_modified;
    int32_t m_consecutiveFailures = 0;
    std::wstring m_lastExplanation;
-   std::vector<AIOperatorCheck> m_checks;
+   std::vector<std::shared_ptr<AIOperatorCheck>> m_checks;
    std::vector<AIOperatorInterrupt> m_pendingInterrupts;
    std::atomic<bool> m_interruptPending{false};
    // Set for the whole of a run, the model's answer included.
    std::atomic<bool> m_executing{false};
 };
+
+// The standing checks at start-up, after the operators: the id counter
+// from "AIOperator.LastCheckId", raised to the largest id loaded, and each
+// row's check added to its operator (a row of no operator is left alone).
+void LoadAIOperatorChecks();
+// The last check id given out and the counter's raise at start-up.
+uint32_t GetLastAICheckId();
+void RaiseLastAICheckId(uint32_t id);
+// The model functions on checks: create-check, update-check, delete-check
+// and test-check.
+void RegisterAIOperatorCheckFunctions();
+
+// The operator whose iteration runs on the calling thread, set only around
+// the iteration's request to the model; empty on any other thread.
+std::shared_ptr<AIOperatorInstance> GetCurrentAIOperator();
+void SetCurrentAIOperator(const std::shared_ptr<AIOperatorInstance> &instance);
+
+// The clock of check runs in seconds, a test's own when it set one (null
+// restores the system clock).
+int64_t AIOperatorClockNow();
+void SetAIOperatorClock(int64_t (*clock)());
+
+// One record of ai_operator_execution_log ("E" and "K" for checks); the
+// record counter starts above the table's largest id. Failures are ignored.
+void LoadAIOperatorExecutionLogCounter();
+void WriteAIOperatorExecutionLog(uint32_t instanceId, const std::wstring &instanceName, wchar_t status, uint32_t iteration,
+                                 uint32_t durationMs, int64_t inputTokens, int64_t outputTokens, const std::wstring &explanation);
 
 // Every column of ai_operator_instances, in the order the row constructor reads.
 extern const wchar_t *const AI_OPERATOR_SELECT_QUERY;
@@ -226,6 +314,12 @@ uint32_t CheckAIOperatorOwner(uint32_t owner, uint32_t userId);
 bool ReadAIOptionalString(json_t *request, const char *key, bool *present, std::string *value);
 bool ReadAIOptionalCount(json_t *request, const char *key, bool *present, uint32_t *value);
 bool ReadAIOptionalBoolean(json_t *request, const char *key, bool *present, bool *value);
+
+// The text columns of the operators' rows: a UTF-8 bind, and the columns
+// read as UTF-8 or wide text (empty for null).
+void BindAIText(db_statement_t *statement, int position, const std::string &text);
+std::string AIUtf8Column(db_result_t *result, int row, int column);
+std::wstring AIWideColumn(db_result_t *result, int row, int column);
 
 // UTF-8 text of the requests and wide text of the records.
 std::wstring AIWideText(const std::string &text);

@@ -14,6 +14,25 @@
 
 #include <atomic>
 
+void BindAIText(db_statement_t *statement, int position, const std::string &text)
+{
+   DBBind(statement, position, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(text.c_str()), DB_BIND_STATIC);
+}
+
+std::string AIUtf8Column(db_result_t *result, int row, int column)
+{
+   char *text = DBGetFieldUTF8(result, row, column, nullptr, 0);
+   std::string value = (text != nullptr) ? text : "";
+   MemFree(text);
+   return value;
+}
+
+std::wstring AIWideColumn(db_result_t *result, int row, int column)
+{
+   String text = DBGetFieldAsString(result, row, column);
+   return std::wstring(text.cstr(), text.length());
+}
+
 namespace
 {
 std::atomic<int64_t> s_lastHistoryRecordId{0};
@@ -27,28 +46,9 @@ const wchar_t *const s_instanceColumns[] = {
     L"last_execution_time",              L"next_execution_time",
     L"iteration",    L"created",         L"modified",       nullptr};
 
-void BindOperatorText(db_statement_t *statement, int position, const std::string &text)
-{
-   DBBind(statement, position, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(text.c_str()), DB_BIND_STATIC);
-}
-
-std::string OperatorUtf8Column(db_result_t *result, int row, int column)
-{
-   char *text = DBGetFieldUTF8(result, row, column, nullptr, 0);
-   std::string value = (text != nullptr) ? text : "";
-   MemFree(text);
-   return value;
-}
-
-std::wstring OperatorWideColumn(db_result_t *result, int row, int column)
-{
-   String text = DBGetFieldAsString(result, row, column);
-   return std::wstring(text.cstr(), text.length());
-}
-
 bool OperatorFlagColumn(db_result_t *result, int row, int column)
 {
-   return OperatorUtf8Column(result, row, column) == "1";
+   return AIUtf8Column(result, row, column) == "1";
 }
 
 int64_t LargestOperatorRecordId(db_handle_t *hdb, const wchar_t *query)
@@ -68,14 +68,14 @@ bool ExecuteForOperator(db_handle_t *hdb, const wchar_t *query, uint32_t instanc
 } // namespace
 
 AIOperatorInstance::AIOperatorInstance(db_result_t *result, int row)
-    : m_id(DBGetFieldUInt32(result, row, 0)), m_name(OperatorWideColumn(result, row, 1)), m_description(OperatorWideColumn(result, row, 2)),
-      m_ownerUserId(DBGetFieldUInt32(result, row, 3)), m_enabled(OperatorFlagColumn(result, row, 4)), m_scopeFilter(OperatorUtf8Column(result, row, 5)),
-      m_modelSlot(OperatorUtf8Column(result, row, 6)), m_minInterval(DBGetFieldUInt32(result, row, 7)),
+    : m_id(DBGetFieldUInt32(result, row, 0)), m_name(AIWideColumn(result, row, 1)), m_description(AIWideColumn(result, row, 2)),
+      m_ownerUserId(DBGetFieldUInt32(result, row, 3)), m_enabled(OperatorFlagColumn(result, row, 4)), m_scopeFilter(AIUtf8Column(result, row, 5)),
+      m_modelSlot(AIUtf8Column(result, row, 6)), m_minInterval(DBGetFieldUInt32(result, row, 7)),
       m_maxInterval(DBGetFieldUInt32(result, row, 8)), m_dailyTokenBudget(DBGetFieldUInt32(result, row, 9)),
       m_tokensUsed(DBGetFieldInt64(result, row, 10)), m_usageDay(DBGetFieldUInt32(result, row, 11)),
-      m_personaPrompt(OperatorUtf8Column(result, row, 12)), m_currentFocus(OperatorWideColumn(result, row, 13)), m_watchList(OperatorUtf8Column(result, row, 14)),
-      m_memento(OperatorUtf8Column(result, row, 15)), m_observationRetentionDays(DBGetFieldUInt32(result, row, 16)),
-      m_observationMaxRecords(DBGetFieldUInt32(result, row, 17)), m_instructions(OperatorUtf8Column(result, row, 18)),
+      m_personaPrompt(AIUtf8Column(result, row, 12)), m_currentFocus(AIWideColumn(result, row, 13)), m_watchList(AIUtf8Column(result, row, 14)),
+      m_memento(AIUtf8Column(result, row, 15)), m_observationRetentionDays(DBGetFieldUInt32(result, row, 16)),
+      m_observationMaxRecords(DBGetFieldUInt32(result, row, 17)), m_instructions(AIUtf8Column(result, row, 18)),
       m_instructionsLocked(OperatorFlagColumn(result, row, 19)), m_lastExecutionTime(DBGetFieldInt64(result, row, 20)),
       m_nextExecutionTime(DBGetFieldInt64(result, row, 21)), m_iteration(DBGetFieldUInt32(result, row, 22)),
       m_created(DBGetFieldInt64(result, row, 23)), m_modified(DBGetFieldInt64(result, row, 24))
@@ -100,20 +100,20 @@ bool AIOperatorInstance::saveToDatabase() const
       DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_description.c_str(), DB_BIND_STATIC);
       DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_ownerUserId);
       DBBind(statement, 4, DB_SQLTYPE_VARCHAR, m_enabled ? L"1" : L"0", DB_BIND_STATIC);
-      BindOperatorText(statement, 5, m_scopeFilter);
+      BindAIText(statement, 5, m_scopeFilter);
       DBBind(statement, 6, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(m_modelSlot.c_str()), DB_BIND_STATIC);
       DBBind(statement, 7, DB_SQLTYPE_INTEGER, m_minInterval);
       DBBind(statement, 8, DB_SQLTYPE_INTEGER, m_maxInterval);
       DBBind(statement, 9, DB_SQLTYPE_INTEGER, m_dailyTokenBudget);
       DBBind(statement, 10, DB_SQLTYPE_BIGINT, m_tokensUsed);
       DBBind(statement, 11, DB_SQLTYPE_INTEGER, m_usageDay);
-      BindOperatorText(statement, 12, m_personaPrompt);
+      BindAIText(statement, 12, m_personaPrompt);
       DBBind(statement, 13, DB_SQLTYPE_VARCHAR, m_currentFocus.c_str(), DB_BIND_STATIC);
-      BindOperatorText(statement, 14, m_watchList);
-      BindOperatorText(statement, 15, m_memento);
+      BindAIText(statement, 14, m_watchList);
+      BindAIText(statement, 15, m_memento);
       DBBind(statement, 16, DB_SQLTYPE_INTEGER, m_observationRetentionDays);
       DBBind(statement, 17, DB_SQLTYPE_INTEGER, m_observationMaxRecords);
-      BindOperatorText(statement, 18, m_instructions);
+      BindAIText(statement, 18, m_instructions);
       DBBind(statement, 19, DB_SQLTYPE_VARCHAR, m_instructionsLocked ? L"1" : L"0", DB_BIND_STATIC);
       DBBind(statement, 20, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_lastExecutionTime));
       DBBind(statement, 21, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_nextExecutionTime));
@@ -157,7 +157,7 @@ void RecordAIInstructionChange(uint32_t instanceId, uint32_t iteration, time_t n
                      DBBind(statement, 2, DB_SQLTYPE_INTEGER, instanceId);
                      DBBind(statement, 3, DB_SQLTYPE_INTEGER, iteration);
                      DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(now));
-                     BindOperatorText(statement, 5, previousText);
+                     BindAIText(statement, 5, previousText);
                   });
    if (depth != 0)
    {
@@ -187,7 +187,7 @@ std::vector<AIInstructionRecord> ReadAIInstructionHistory(db_handle_t *hdb, uint
       int count = DBGetNumRows(result);
       for (int row = 0; row < count; row++)
          records.push_back(AIInstructionRecord{DBGetFieldInt64(result, row, 0), DBGetFieldUInt32(result, row, 1),
-                                               static_cast<time_t>(DBGetFieldInt64(result, row, 2)), OperatorUtf8Column(result, row, 3)});
+                                               static_cast<time_t>(DBGetFieldInt64(result, row, 2)), AIUtf8Column(result, row, 3)});
       DBFreeResult(result);
    }
    DBFreeStatement(statement);

@@ -337,4 +337,7 @@ void LoadAIOperatorInstances()
 void InitAIOperators()
 {
    LoadAIOperatorInstances();
+   LoadAIOperatorChecks();
+   LoadAIOperatorExecutionLogCounter();
+   RegisterAIOperatorCheckFunctions();
 }

@@ -1,9 +1,8 @@
 // AI operators: long-running AI agents of the assistant that observe a scope
 // of the infrastructure on behalf of an owner account, keep standing checks
 // and write standing instructions for themselves. Operators and their
-// instruction histories are kept in their tables and loaded at start-up; no
-// scheduler starts their iterations or runs their checks yet, so an
-// iteration runs only when ExecuteAIOperatorIteration asks for one.
+// instruction histories and standing checks are kept in their tables and
+// loaded at start-up.
 //
 // Requests are JSON objects whose members are all optional; every member is
 // validated before anything changes, so a refused request changes nothing.
@@ -59,3 +58,8 @@ uint32_t DeleteAIOperatorCheck(uint32_t instanceId, uint32_t checkId, bool byMod
 // The operator's checks, operator-list style from 0x10000000 in steps of 30;
 // RCC_NO_SUCH_AI_INSTANCE when the operator does not exist.
 uint32_t FillAIOperatorChecksMessage(uint32_t instanceId, OVCPMessage *message);
+// The JSON forms of the web API: one check (null when the operator or the
+// check does not exist) and every check of the operator (null when the
+// operator does not exist).
+json_t *GetAIOperatorCheckAsJson(uint32_t instanceId, uint32_t checkId);
+json_t *GetAIOperatorChecksAsJson(uint32_t instanceId);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct db_handle_t;
 
@@ -66,6 +67,16 @@ int64_t HAJournalGetTruncationPoint();
 // Calls the callback for every row after fromSeq in order; the last sequence
 // number read, fromSeq when none.
 int64_t HAJournalReplay(int64_t fromSeq, const std::function<void(const HAJournalEntry &)> &callback);
+// Sequence numbers from first to last, both included.
+struct HAJournalRange
+{
+   int64_t first;
+   int64_t last;
+};
+// Calls the callback for every row inside one of the ranges, in order of
+// each group of ranges; false when a query fails (rows read so far were
+// handed over).
+bool HAJournalReplayRanges(const std::vector<HAJournalRange> &ranges, const std::function<void(const HAJournalEntry &)> &callback);
 // Deletes journal entries every live peer has applied, or those older than
 // the retention window when no peer is live; on the active node only.
 void HAJournalPrune(db_handle_t *hdb);

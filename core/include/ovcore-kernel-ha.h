@@ -79,15 +79,22 @@ const wchar_t *HAGetDBTimeExpression(int syntax);
 // must fail so that it restarts and loads everything afresh. Never cleared.
 void HAMarkWarmStateInconsistent(const wchar_t *reason);
 
-// The cluster data feed: one collected value for the standby node. Nothing
-// is sent unless this server is the active node of a server pair, which
-// this build does not run yet.
+// The cluster data feed: one collected value (timestamp in milliseconds)
+// for the standby node. Nothing is queued unless this server is the active
+// node with an authenticated peer and the feed switched on; at most 10
+// full batches of 1000 values wait, and whatever does not fit is dropped
+// and counted. Any thread.
 void HAChannelQueueDataCollectionValue(uint32_t objectId, uint32_t dciId, int64_t timestamp, const wchar_t *rawValue,
                                        const wchar_t *value, bool stored, bool anomaly);
+// Where a standby puts a value the active peer fed: true when the object
+// has a single-value DCI of that id that took it. Registered by the
+// start-up, which knows the objects; without one every value is discarded.
+typedef bool (*HADataFeedValueSink)(uint32_t objectId, uint32_t dciId, int64_t timestamp, const wchar_t *rawValue, const wchar_t *value,
+                                    bool stored, bool anomaly);
+void HADataFeedSetValueSink(HADataFeedValueSink sink);
 
-// The cluster data channel as the status report shows it. No server pair
-// runs in this build, so nothing is applied, the warm state never diverges
-// and the data feed counts nothing; "enabled" is the configured setting.
+// The cluster data channel as the status report shows it; "enabled" is the
+// configured setting.
 struct HADataFeedStatistics
 {
    bool enabled;
@@ -103,6 +110,12 @@ void HAChannelGetDataFeedStatistics(HADataFeedStatistics *statistics);
 // The peer channel between the two nodes of a server pair.
 class OVCPMessage;
 void HAChannelConfigure(const wchar_t *peerAddress, uint16_t listenerPort, uint16_t peerPort, bool enableDataFeed);
+// Installs the server's certificate, key and trust store into the TLS
+// context of an accepted peer connection; registered by the start-up, since
+// the certificates belong to a layer above the kernel. Without it every
+// inbound connection is refused.
+typedef struct ssl_ctx_st SSL_CTX;
+void HAChannelSetServerTlsSetup(bool (*setup)(SSL_CTX *context));
 // False, with the reason logged, when the channel cannot start.
 bool HAChannelStart();
 void HAChannelStop();

@@ -5,7 +5,9 @@
 // The user context gives a script exactly the rights of one user, for the
 // scripts a client session runs and for scheduled scripts, and writes the
 // script's audit records in that session's name, or, without a session, in
-// the user's name alone.
+// the user's name alone. The user's read-only context gives a script no
+// more than the read-only context and no more than the user may read, for
+// scripts whose text the user did not write (the AI operators' model).
 //
 // Thread-safety: used by the thread that runs its VM; neither changes after
 // construction.
@@ -44,4 +46,13 @@ class OVSL_UserSecurityContext : public OVSL_SecurityContext
    const bool m_hasSession;
    const String m_workstation;
    const uint32_t m_sessionId;
+};
+
+class OVSL_UserReadOnlySecurityContext : public OVSL_UserSecurityContext
+{
+ public:
+   explicit OVSL_UserReadOnlySecurityContext(uint32_t userId) : OVSL_UserSecurityContext(userId) {}
+
+   // Object access within reading, when the user has it; no system right.
+   bool validateAccess(int32_t subsystem, uint64_t access, const void *object) override;
 };

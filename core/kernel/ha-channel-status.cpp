@@ -1,7 +1,9 @@
-// What the standby side of the cluster data channel reports. No peer channel
-// runs in this build: nothing reaches a standby over it, so the watermark and
-// the feed are those of a channel that has applied nothing yet; the warm
-// state flag is set by the standby's journal replay.
+// What the standby side of the cluster data channel reports: how far the
+// journal applier got, whether the warm state still follows the database,
+// and the data feed's switch and counters.
+#include "ha-applier.h"
+#include "ha-data-feed.h"
+
 #include <ovcore-kernel-ha.h>
 
 #include <ovlog.h>
@@ -9,10 +11,16 @@
 #include <atomic>
 
 static std::atomic<int32_t> s_warmStateInconsistent{0};
+static std::atomic<int64_t> s_appliedWatermark{0};
+
+void HAChannelSetAppliedWatermark(int64_t sequence)
+{
+   s_appliedWatermark = sequence;
+}
 
 uint64_t HAChannelGetAppliedWatermark()
 {
-   return 0;
+   return static_cast<uint64_t>(s_appliedWatermark.load());
 }
 
 void HAMarkWarmStateInconsistent(const wchar_t *reason)
@@ -29,6 +37,6 @@ bool HAIsWarmStateInconsistent()
 
 void HAChannelGetDataFeedStatistics(HADataFeedStatistics *statistics)
 {
-   *statistics = HADataFeedStatistics{};
+   HADataFeedReadCounters(statistics);
    statistics->enabled = HAIsClusterMode() && HAGetConfig().enableDataCollectionFeed;
 }

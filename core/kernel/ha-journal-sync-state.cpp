@@ -1,6 +1,7 @@
 // The journal as the nodes read it: its head, the watermarks each node
-// records in ha_sync_state, the replay of rows after a watermark, and the
-// pruning that keeps the table to what a live peer may still need.
+// records in ha_sync_state, the replay of rows after a watermark or inside
+// ranges of numbers a standby skipped, and the pruning that keeps the table
+// to what a live peer may still need.
 #include "ha-lease.h"
 #include "pooled-connection.h"
 
@@ -10,6 +11,7 @@
 #include <ovcore-kernel-metadata.h>
 #include <ovdb.h>
 #include <ovlog.h>
+#include <ovstring.h>
 #include <ovtext.h>
 
 #include <algorithm>
@@ -111,6 +113,28 @@ int64_t HAJournalGetPeerSyncWatermark()
    return SelectWatermark(L"SELECT max(applied_seq) FROM ha_sync_state WHERE node_guid<>?");
 }
 
+// Hands every row of the result to the callback in order; the number of
+// rows and the last sequence number read (fromSeq when none).
+static int ReplayJournalRows(db_unbuffered_result_t *result, const std::function<void(const HAJournalEntry &)> &callback, int64_t *last)
+{
+   int count = 0;
+   while (DBFetch(result))
+   {
+      wchar_t type[4], change[4];
+      HAJournalEntry entry;
+      entry.sequence = DBGetFieldInt64(result, 0);
+      entry.entityType = DBGetField(result, 1, type, countof(type))[0] - L'0';
+      entry.changeType = DBGetField(result, 2, change, countof(change))[0] - L'0';
+      entry.entityId = DBGetFieldUInt32(result, 3);
+      entry.entityClass = DBGetFieldInt32(result, 4);
+      callback(entry);
+      *last = entry.sequence;
+      count++;
+   }
+   DBFreeResult(result);
+   return count;
+}
+
 int64_t HAJournalReplay(int64_t fromSeq, const std::function<void(const HAJournalEntry &)> &callback)
 {
    PooledConnection hdb;
@@ -121,27 +145,42 @@ int64_t HAJournalReplay(int64_t fromSeq, const std::function<void(const HAJourna
    DBBind(statement, 1, DB_SQLTYPE_BIGINT, fromSeq);
    db_unbuffered_result_t *result = DBSelectPreparedUnbuffered(statement);
    int64_t last = fromSeq;
-   int count = 0;
-   if (result != nullptr)
-   {
-      while (DBFetch(result))
-      {
-         wchar_t type[4], change[4];
-         HAJournalEntry entry;
-         entry.sequence = DBGetFieldInt64(result, 0);
-         entry.entityType = DBGetField(result, 1, type, countof(type))[0] - L'0';
-         entry.changeType = DBGetField(result, 2, change, countof(change))[0] - L'0';
-         entry.entityId = DBGetFieldUInt32(result, 3);
-         entry.entityClass = DBGetFieldInt32(result, 4);
-         callback(entry);
-         last = entry.sequence;
-         count++;
-      }
-      DBFreeResult(result);
-   }
+   int count = (result != nullptr) ? ReplayJournalRows(result, callback, &last) : 0;
    DBFreeStatement(statement);
    ovlog_debug_tag(DEBUG_TAG, 3, L"Journal replay completed (%d entries, watermark %lld)", count, static_cast<long long>(last));
    return last;
+}
+
+// Ranges per statement: few enough for any dialect's parameter limit.
+static const size_t JOURNAL_RANGES_PER_QUERY = 32;
+
+bool HAJournalReplayRanges(const std::vector<HAJournalRange> &ranges, const std::function<void(const HAJournalEntry &)> &callback)
+{
+   PooledConnection hdb;
+   for (size_t start = 0; start < ranges.size(); start += JOURNAL_RANGES_PER_QUERY)
+   {
+      size_t end = std::min(ranges.size(), start + JOURNAL_RANGES_PER_QUERY);
+      StringBuffer query(L"SELECT seq,entity_type,change_type,entity_id,entity_class FROM ha_change_journal WHERE ");
+      for (size_t i = start; i < end; i++)
+         query.append((i > start) ? L" OR (seq>=? AND seq<=?)" : L"(seq>=? AND seq<=?)");
+      query.append(L" ORDER BY seq");
+      db_statement_t *statement = DBPrepare(hdb, query.cstr());
+      if (statement == nullptr)
+         return false;
+      for (size_t i = start; i < end; i++)
+      {
+         DBBind(statement, static_cast<int>(2 * (i - start) + 1), DB_SQLTYPE_BIGINT, ranges[i].first);
+         DBBind(statement, static_cast<int>(2 * (i - start) + 2), DB_SQLTYPE_BIGINT, ranges[i].last);
+      }
+      db_unbuffered_result_t *result = DBSelectPreparedUnbuffered(statement);
+      int64_t last = 0;
+      if (result != nullptr)
+         ReplayJournalRows(result, callback, &last);
+      DBFreeStatement(statement);
+      if (result == nullptr)
+         return false;
+   }
+   return true;
 }
 
 static bool DeleteUpTo(db_handle_t *hdb, int64_t sequence)

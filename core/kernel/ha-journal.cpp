@@ -11,6 +11,7 @@
 // for them.
 #include "ha-lease.h"
 
+#include <ovcore-kernel-ha-controller.h>
 #include <ovcore-kernel-ha-journal.h>
 #include <ovcore-kernel-ha.h>
 #include <ovdb.h>

@@ -1,5 +1,5 @@
-// The security context of read-only scripts: object access within reading is allowed, anything
-// more refused and logged.
+// The security contexts of read-only scripts: object access within reading is allowed (for the
+// user's form, only what the user may read), anything more refused and logged.
 #include "ovcore-script-objects-security.h"
 
 #include "ovcore-objects-netobj.h"
@@ -19,5 +19,14 @@ bool OVSL_ReadOnlySecurityContext::validateAccess(int32_t subsystem, uint64_t ac
    ovlog_debug_tag(L"ovsl.security", 7, L"Read-only script access denied: object %ls [%u], required access 0x%016llX",
                    (netObj != nullptr) ? netObj->getName() : L"(null)", (netObj != nullptr) ? netObj->getId() : 0u,
                    static_cast<unsigned long long>(access));
+   return false;
+}
+
+bool OVSL_UserReadOnlySecurityContext::validateAccess(int32_t subsystem, uint64_t access, const void *object)
+{
+   if ((subsystem == 0) && ((access & ~READ_ONLY_ACCESS) == 0))
+      return OVSL_UserSecurityContext::validateAccess(subsystem, access, object);
+   ovlog_debug_tag(L"ovsl.security", 7, L"Read-only script access denied: user %u, subsystem %d, required access 0x%016llX", getUserId(),
+                   subsystem, static_cast<unsigned long long>(access));
    return false;
 }

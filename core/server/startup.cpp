@@ -179,10 +179,12 @@ static bool StartWarmStandby()
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Warm standby state loaded (change journal watermark %lld)",
                    static_cast<long long>(journalHead));
    HAChannelSetSyncHandler(HAApplyJournalEntries, journalHead);
+   HADataFeedSetValueSink(HAFeedValueToItem);
    InitClientSessionManager();
    g_serverThreads.clientListener = StartClientListener();
    StartRestAPIServer();
    RegisterClusterControllerServices();
+   HAChannelSetServerTlsSetup(SetupServerTlsContext);
    if (!HAStartController())
       return false;
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Server is running in cluster standby mode");

@@ -3,6 +3,7 @@
 // play the cluster's nodes on one schema; a test connection that holds the
 // lease row plays a stalled database.
 #include "core-db-environment.h"
+#include "wait-for-condition.h"
 
 #include "../ha-config.h"
 #include "../ha-lease.h"
@@ -41,18 +42,6 @@ db_handle_t *ConnectToTestSchema()
    ConnectionFacts facts = TestConnectionFacts(Backend::PostgreSQL);
    return DBConnect(TestDriver(Backend::PostgreSQL), facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"",
                     SchemaName().c_str(), nullptr);
-}
-
-template <typename Condition> bool WaitFor(Condition condition, int timeoutMs = 15000)
-{
-   int64_t end = GetMonotonicClockTime() + timeoutMs;
-   while (!condition())
-   {
-      if (GetMonotonicClockTime() > end)
-         return false;
-      ThreadSleepMs(20);
-   }
-   return true;
 }
 
 // A node as the lease sees it: a manager whose hooks record what they got.

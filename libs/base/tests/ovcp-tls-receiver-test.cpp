@@ -33,8 +33,7 @@ std::vector<uint8_t> Wire(uint32_t id, const wchar_t *text)
 class TlsReceiver : public ::testing::Test
 {
 protected:
-   static EVP_PKEY *s_key;
-   static X509 *s_cert;
+   static SelfSignedIdentity *s_identity;
 
    LoopbackPair m_pair;
    SSL_CTX *m_serverCtx = nullptr;
@@ -44,24 +43,15 @@ protected:
    Mutex m_sessionLock;
    std::unique_ptr<TlsMessageReceiver> m_receiver;
 
-   static void SetUpTestSuite()
-   {
-      s_key = RSAGenerateKey(2048);
-      s_cert = SelfSignedCertificate(s_key);
-   }
-
-   static void TearDownTestSuite()
-   {
-      X509_free(s_cert);
-      RSAFree(s_key);
-   }
+   static void SetUpTestSuite() { s_identity = new SelfSignedIdentity(); }
+   static void TearDownTestSuite() { delete s_identity; }
 
    void SetUp() override
    {
       ASSERT_TRUE(m_pair.ok());
       m_serverCtx = SSL_CTX_new(TLS_server_method());
-      ASSERT_EQ(SSL_CTX_use_certificate(m_serverCtx, s_cert), 1);
-      ASSERT_EQ(SSL_CTX_use_PrivateKey(m_serverCtx, s_key), 1);
+      ASSERT_EQ(SSL_CTX_use_certificate(m_serverCtx, s_identity->certificate), 1);
+      ASSERT_EQ(SSL_CTX_use_PrivateKey(m_serverCtx, s_identity->key), 1);
       m_clientCtx = SSL_CTX_new(TLS_client_method());
       m_server = SSL_new(m_serverCtx);
       m_client = SSL_new(m_clientCtx);
@@ -94,8 +84,7 @@ protected:
       return std::unique_ptr<OVCPMessage>(m_receiver->readMessage(timeout, result, allowChannelRead));
    }
 };
-EVP_PKEY *TlsReceiver::s_key = nullptr;
-X509 *TlsReceiver::s_cert = nullptr;
+SelfSignedIdentity *TlsReceiver::s_identity = nullptr;
 }
 
 TEST_F(TlsReceiver, MessageSplitAcrossRecordsAtEveryByteBoundary)

@@ -2,6 +2,8 @@
 // server side of TLS tests. Released with X509_free.
 #pragma once
 
+#include "ovcp-crypto.h"
+
 #include <openssl/x509.h>
 
 inline X509 *SelfSignedCertificate(EVP_PKEY *key)
@@ -18,3 +20,20 @@ inline X509 *SelfSignedCertificate(EVP_PKEY *key)
    X509_sign(cert, key, EVP_sha256());
    return cert;
 }
+
+// A 2048-bit RSA key with its self-signed certificate, for a test suite's
+// server side; both are released with it.
+struct SelfSignedIdentity
+{
+   EVP_PKEY *key;
+   X509 *certificate;
+
+   SelfSignedIdentity() : key(RSAGenerateKey(2048)), certificate(SelfSignedCertificate(key)) {}
+   ~SelfSignedIdentity()
+   {
+      X509_free(certificate);
+      RSAFree(key);
+   }
+   SelfSignedIdentity(const SelfSignedIdentity &) = delete;
+   SelfSignedIdentity &operator=(const SelfSignedIdentity &) = delete;
+};

@@ -1,6 +1,7 @@
 // A verified TLS client connection with bounded handshake, sends and receives.
 #include "ovtls-connection.h"
 #include "ovtls-handshake.h"
+#include "tls-client-session.h"
 
 #include <ovlog.h>
 
@@ -32,9 +33,7 @@ static bool IsAddressLiteral(const char *name)
    return InetAddress::parse(name).isValid();
 }
 
-// Peer verification on, against the given CA file or the system's store,
-// and the name the certificate must carry.
-static SSL *VerifyingSession(SSL_CTX *context, const std::string &trustedCAFile, const char *serverName)
+SSL *VerifyingSession(SSL_CTX *context, const std::string &trustedCAFile, const char *serverName)
 {
    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
@@ -76,12 +75,12 @@ bool TLSConnection::startTLS(uint32_t timeoutMs, const char *serverName)
 }
 
 // Waits for what the session asked for; false when the time left ran out.
-static bool AwaitSocket(SOCKET s, int error, std::chrono::steady_clock::time_point deadline)
+static bool AwaitSocket(SOCKET s, bool wantWrite, std::chrono::steady_clock::time_point deadline)
 {
    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
    if (left <= 0)
       return false;
-   return (error == SSL_ERROR_WANT_WRITE) ? SocketCanWrite(s, static_cast<uint32_t>(left)) : SocketCanRead(s, static_cast<uint32_t>(left));
+   return wantWrite ? SocketCanWrite(s, static_cast<uint32_t>(left)) : SocketCanRead(s, static_cast<uint32_t>(left));
 }
 
 bool TLSConnection::send(const void *data, size_t size, uint32_t timeoutMs)
@@ -92,15 +91,11 @@ bool TLSConnection::send(const void *data, size_t size, uint32_t timeoutMs)
    size_t sent = 0;
    while (sent < size)
    {
-      size_t written = 0;
-      ERR_clear_error();
-      if (SSL_write_ex(m_ssl, static_cast<const char *>(data) + sent, size - sent, &written) == 1)
-      {
-         sent += written;
-         continue;
-      }
-      int error = SSL_get_error(m_ssl, 0);
-      if (((error != SSL_ERROR_WANT_READ) && (error != SSL_ERROR_WANT_WRITE)) || !AwaitSocket(m_socket, error, deadline))
+      bool wantWrite = false;
+      ssize_t written = TLSWriteStep(m_ssl, static_cast<const char *>(data) + sent, size - sent, &wantWrite);
+      if (written > 0)
+         sent += static_cast<size_t>(written);
+      else if ((written != RECV_TIMEOUT) || !AwaitSocket(m_socket, wantWrite, deadline))
          return false;
    }
    return true;
@@ -113,16 +108,11 @@ ssize_t TLSConnection::recv(void *buffer, size_t size, uint32_t timeoutMs)
    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutOrDefault(timeoutMs));
    while (true)
    {
-      size_t received = 0;
-      ERR_clear_error();
-      if (SSL_read_ex(m_ssl, buffer, size, &received) == 1)
-         return static_cast<ssize_t>(received);
-      int error = SSL_get_error(m_ssl, 0);
-      if (error == SSL_ERROR_ZERO_RETURN)
-         return 0;
-      if ((error != SSL_ERROR_WANT_READ) && (error != SSL_ERROR_WANT_WRITE))
-         return -1;
-      if (!AwaitSocket(m_socket, error, deadline))
+      bool wantWrite = false;
+      ssize_t received = TLSReadStep(m_ssl, buffer, size, &wantWrite);
+      if (received != RECV_TIMEOUT)
+         return received;
+      if (!AwaitSocket(m_socket, wantWrite, deadline))
          return RECV_TIMEOUT;
    }
 }

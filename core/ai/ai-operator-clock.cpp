@@ -1,0 +1,23 @@
+// The clock of the AI operators' check runs, in seconds: the system's, or a
+// test's own so cooldowns and re-notify intervals are tested without
+// waiting.
+#include "ai-operator-instance.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace
+{
+std::atomic<int64_t (*)()> s_clock{nullptr};
+} // namespace
+
+int64_t AIOperatorClockNow()
+{
+   int64_t (*clock)() = s_clock;
+   return (clock != nullptr) ? clock() : static_cast<int64_t>(time(nullptr));
+}
+
+void SetAIOperatorClock(int64_t (*clock)())
+{
+   s_clock = clock;
+}
