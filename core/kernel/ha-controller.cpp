@@ -82,6 +82,9 @@ bool HAStartController()
    HAChannelConfigure(config.peerAddress, config.channelPort, config.effectivePeerPort(), config.enableDataCollectionFeed);
    if (!HAChannelStart())
    {
+      // The lease may have been taken meanwhile: no activation may start
+      // for a start-up that fails.
+      HAWaitForActivation();
       DestroyLeaseManager();
       return false;
    }
