@@ -96,10 +96,18 @@ TEST_F(HAPairTest, AStoppedActiveNodeLosesTheLeaseAndComesBackAsStandby)
 
 TEST_F(HAPairTest, ASwitchoverHandsTheActiveRoleToTheReadyPeer)
 {
-   RunResult switchover = m_pair->ovadm({"-c", "ha switchover"});
-   EXPECT_EQ(switchover.exitCode, 0) << switchover.output;
-   EXPECT_NE(switchover.output.find("Graceful switchover initiated; this node will restart into standby"), std::string::npos)
+   // B is ready once its first report of a consistent warm state arrived,
+   // a heartbeat after it authenticated; until then A refuses and nothing
+   // changes.
+   RunResult switchover;
+   ASSERT_TRUE(WaitUntilTrue(
+       [&] {
+          switchover = m_pair->ovadm({"-c", "ha switchover"});
+          return switchover.output.find("Graceful switchover initiated; this node will restart into standby") != std::string::npos;
+       },
+       60))
        << switchover.output;
+   EXPECT_EQ(switchover.exitCode, 0) << switchover.output;
    ASSERT_TRUE(m_pair->b().logHolds("Server activation completed")) << m_pair->b().log();
    EXPECT_EQ(m_pair->leaseHolder(), "2|node-b");
    ASSERT_TRUE(WaitUntilTrue([&] { return m_pair->a().starts() == 2; }, 60));
