@@ -113,8 +113,15 @@ TEST_F(HAPairTest, ASwitchoverHandsTheActiveRoleToTheReadyPeer)
    ASSERT_TRUE(WaitUntilTrue([&] { return m_pair->a().starts() == 2; }, 60));
    EXPECT_EQ(m_pair->a().exits(), std::vector<int>{94});
    ASSERT_TRUE(m_pair->a().logHolds("Server is running in cluster standby mode", 2)) << m_pair->a().log();
-   std::string status = m_pair->a().console("ha status");
-   EXPECT_NE(status.find("Role ............... : STANDBY"), std::string::npos) << status;
+   // The lease manager leaves INITIALIZING on its first pass.
+   std::string status;
+   EXPECT_TRUE(WaitUntilTrue(
+       [&] {
+          status = m_pair->a().console("ha status");
+          return status.find("Role ............... : STANDBY") != std::string::npos;
+       },
+       30))
+       << status;
    EXPECT_EQ(m_pair->a().stop(), 0);
    EXPECT_EQ(m_pair->b().stop(), 0);
 }
