@@ -5,7 +5,9 @@
 #    "test", proxy tickets for a portal on 127.0.0.1) behind stunnel, with
 #    a certificate of a CA made here;
 #  - socat serving, over TLS with the same certificate, whatever the test
-#    last wrote to canned-reply (replies no real server sends);
+#    last wrote to canned-reply (replies no real server sends), once the
+#    request's headers are read: closing with the request unread resets the
+#    connection, and the client can lose the reply;
 #  - socat with a self-signed certificate no CA here vouches for.
 # start writes cas.env (ports, CA file, folder); stop ends them all.
 #   start|stop DIR
@@ -120,7 +122,7 @@ STUNNEL
     port_var=${name}_port
     cert=$([ $name = canned ] && echo server || echo untrusted)
     setsid socat "OPENSSL-LISTEN:${!port_var},bind=127.0.0.1,reuseaddr,fork,cert=$dir/$cert.pem,key=$dir/$cert.key,verify=0" \
-      "SYSTEM:cat $dir/canned-reply" </dev/null >"$name-socat.log" 2>&1 &
+      "SYSTEM:sed -u '/^\r\$/q' >/dev/null; cat $dir/canned-reply" </dev/null >"$name-socat.log" 2>&1 &
     echo $! >"$name-socat.pid"
   done
 

@@ -13,6 +13,7 @@
 #include <ovlog.h>
 
 #include <chrono>
+#include <utility>
 
 namespace
 {
@@ -57,6 +58,13 @@ void AIOperatorInstance::dropPendingInterrupts()
                       static_cast<int>(m_pendingInterrupts.size()));
    m_pendingInterrupts.clear();
    m_interruptPending = false;
+}
+
+void AIOperatorInstance::queueInterrupt(AIOperatorInterrupt interrupt)
+{
+   std::lock_guard<std::recursive_mutex> lock(m_lock);
+   m_pendingInterrupts.push_back(std::move(interrupt));
+   m_interruptPending = true;
 }
 
 void AIOperatorInstance::runCheck(const std::shared_ptr<AIOperatorCheck> &check)
@@ -118,12 +126,12 @@ AIOperatorInstance::CheckOutcome AIOperatorInstance::recordCheckOutcome(AIOperat
          outcome.disabled = true;
          message += L" (check disabled after " + std::to_wstring(check.consecutiveErrors) + L" consecutive errors)";
       }
-      WriteAIOperatorExecutionLog(m_id, m_name, L'E', m_iteration, durationMs, 0, 0, message);
+      logExecution(L'E', durationMs, 0, 0, message.c_str());
    }
    else if ((outcome.transition == AICheckTransition::FIRED) || (outcome.transition == AICheckTransition::RENOTIFIED))
    {
       const wchar_t *what = (outcome.transition == AICheckTransition::FIRED) ? L"fired" : L"re-notified";
-      WriteAIOperatorExecutionLog(m_id, m_name, L'K', m_iteration, durationMs, 0, 0, CheckMessage(check, what, result.title));
+      logExecution(L'K', durationMs, 0, 0, CheckMessage(check, what, result.title).c_str());
    }
    outcome.action = check.action;
    outcome.operatorEnabled = m_enabled;
@@ -148,10 +156,7 @@ void AIOperatorInstance::applyCheckAction(const AICheckResult &result, const Che
       }
       else if (outcome.operatorEnabled)
       {
-         std::lock_guard<std::recursive_mutex> lock(m_lock);
-         m_pendingInterrupts.push_back(
-             AIOperatorInterrupt{outcome.checkId, AIUtf8Text(outcome.checkName), BuildAICheckPayload(result), now});
-         m_interruptPending = true;
+         queueInterrupt(AIOperatorInterrupt{outcome.checkId, AIUtf8Text(outcome.checkName), BuildAICheckPayload(result), now});
          ovlog_debug_tag(AI_OPERATOR_DEBUG_TAG, 5, L"AI operator [%u] \"%ls\": interrupt queued by standing check [%u] \"%ls\"", m_id,
                          name.c_str(), outcome.checkId, checkName);
       }

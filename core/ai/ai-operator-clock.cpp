@@ -1,7 +1,8 @@
-// The clock of the AI operators' check runs, in seconds: the system's, or a
-// test's own so cooldowns and re-notify intervals are tested without
-// waiting.
+// The clock of the AI operators' scheduler, iterations and check runs, in
+// seconds: the system's, or a test's own so schedules, budgets, cooldowns
+// and re-notify intervals are tested without waiting.
 #include "ai-operator-instance.h"
+#include "ovcore-ai-operators.h"
 
 #include <atomic>
 #include <ctime>

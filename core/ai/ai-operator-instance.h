@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +23,9 @@
 
 class OVCPMessage;
 class OVSL_Program;
+struct LLMTokenUsage;
 class ServerConsole;
+class ThreadPool;
 struct db_handle_t;
 struct db_result_t;
 struct db_statement_t;
@@ -101,7 +104,7 @@ struct AIInstructionRecord
    std::string previousText;
 };
 
-class AIOperatorInstance
+class AIOperatorInstance : public std::enable_shared_from_this<AIOperatorInstance>
 {
  public:
    AIOperatorInstance(const std::wstring &name, uint32_t ownerUserId);
@@ -153,7 +156,22 @@ class AIOperatorInstance
    // Start-up: a loaded check joins its operator's list.
    void addLoadedCheck(const std::shared_ptr<AIOperatorCheck> &check);
 
+   // One iteration on a pool thread; the scheduler (or the caller) has set
+   // the executing flag, which the iteration clears at its end.
    void execute();
+   // Sets the executing flag; false when a run holds it already.
+   bool beginExecution()
+   {
+      bool idle = false;
+      return m_executing.compare_exchange_strong(idle, true);
+   }
+   // The scheduler's test, under the registry lock: an enabled operator not
+   // running whose time has come, or whose checks woke it at least cooldown
+   // seconds after its last start, is marked executing; true when it was.
+   bool takeDueIteration(int64_t now, int64_t cooldown);
+   // One execution log record with the operator's name and iteration, for
+   // iterations and for check runs.
+   void logExecution(wchar_t status, uint32_t durationMs, int64_t inputTokens, int64_t outputTokens, const wchar_t *explanation);
 
    // The scheduler's side of the standing checks: each due check is marked
    // running and appended, then run on the operator pool; a disabled
@@ -161,6 +179,9 @@ class AIOperatorInstance
    void collectDueChecks(int64_t now, std::vector<std::shared_ptr<AIOperatorCheck>> *checks);
    void runCheck(const std::shared_ptr<AIOperatorCheck> &check);
    void dropPendingInterrupts();
+   // A fired "wake" check's record for the next iteration, which starts
+   // once the interrupt cooldown after the last start has passed.
+   void queueInterrupt(AIOperatorInterrupt interrupt);
    bool isInterruptPending() const { return m_interruptPending; }
 
    // What scripts read of the state as it stands, without the lock: a value
@@ -184,9 +205,16 @@ class AIOperatorInstance
  private:
    // Caller holds the lock; the new length in bytes when the text was cut, else 0.
    uint32_t setInstructions(const char *text, time_t now);
-   void runIteration();
-   std::string buildIterationPrompt() const;
+   std::string buildSystemPrompt() const;
+   std::string buildIterationPrompt(const std::vector<AIOperatorInterrupt> &triggered) const;
+   // The conversation with the model on the owner's behalf, without the
+   // lock; the reply (malloc) or null, with the tokens it took.
+   char *converse(const std::string &systemPrompt, const std::string &prompt, uint32_t owner, const std::string &slot,
+                  LLMTokenUsage *usage);
+   // Caller holds the lock; false when the reply holds no JSON object.
    bool processResponse(const char *reply, time_t now);
+   // Caller holds the lock: one failed iteration counted; at the limit the
+   // operator is disabled and SYS_AI_OPERATOR_FAILURE raised.
    void handleFailure(const wchar_t *error, time_t now);
    bool ownerMayRun(std::wstring *error) const;
    // Caller holds the lock; the row is not written.
@@ -261,16 +289,10 @@ void RegisterAIOperatorCheckFunctions();
 std::shared_ptr<AIOperatorInstance> GetCurrentAIOperator();
 void SetCurrentAIOperator(const std::shared_ptr<AIOperatorInstance> &instance);
 
-// The clock of check runs in seconds, a test's own when it set one (null
-// restores the system clock).
+// Seconds since 1970 on the clock of the scheduler, the iterations and the
+// check runs: a test's own when it set one (SetAIOperatorClock).
 int64_t AIOperatorClockNow();
-void SetAIOperatorClock(int64_t (*clock)());
 
-// One record of ai_operator_execution_log ("E" and "K" for checks); the
-// record counter starts above the table's largest id. Failures are ignored.
-void LoadAIOperatorExecutionLogCounter();
-void WriteAIOperatorExecutionLog(uint32_t instanceId, const std::wstring &instanceName, wchar_t status, uint32_t iteration,
-                                 uint32_t durationMs, int64_t inputTokens, int64_t outputTokens, const std::wstring &explanation);
 
 // Every column of ai_operator_instances, in the order the row constructor reads.
 extern const wchar_t *const AI_OPERATOR_SELECT_QUERY;
@@ -291,6 +313,27 @@ int64_t RecordAIOperatorObservation(const AIOperatorInstance &instance, int seve
                                     const char *references, uint32_t objectId);
 // True while the operator is in the registry.
 bool IsAIOperatorRegistered(uint32_t id);
+// Calls visit for every operator under the registry lock (the visitor may
+// take an operator's lock, never the registry lock).
+void ForEachRegisteredAIOperator(const std::function<void(const std::shared_ptr<AIOperatorInstance> &)> &visit);
+
+// The source of an operator's events: the object when given, else the
+// server's cluster object in a cluster, else the management node.
+uint32_t AIOperatorEventSource(uint32_t objectId);
+// The execution log's record counter from the table; the records are
+// written by logExecution (status "C", "F", "S", "E" or "K").
+void LoadAIOperatorExecutionLogCounter();
+// The operators' system prompt: the built-in text and what server modules
+// add, made once at start-up.
+void BuildAIOperatorSystemPrompt();
+const std::string &GetAIOperatorSystemPrompt();
+// "record-observation", the model's way to record a finding.
+void RegisterAIOperatorObservationFunction();
+// After the operators are loaded: the system prompt, the model functions,
+// the pool "AI-OPERATOR" and the scheduler thread, each made once.
+void StartAIOperatorExecution();
+// The pool "AI-OPERATOR" of iterations and check runs, made on first use.
+ThreadPool *GetAIOperatorThreadPool();
 
 // Empty when no operator has the id.
 std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id);

@@ -37,13 +37,6 @@ std::function<void(const AIObservationEvent &)> &EventPoster()
    return poster;
 }
 
-uint32_t EventSourceOf(uint32_t objectId)
-{
-   if (objectId != 0)
-      return objectId;
-   return HAIsClusterMode() ? g_serverClusterObjectId : g_dwMgmtNode;
-}
-
 struct ObservationLimits
 {
    uint32_t instanceId;
@@ -82,6 +75,13 @@ void KeepNewestObservations(db_handle_t *hdb, uint32_t instanceId, uint32_t limi
                   });
 }
 } // namespace
+
+uint32_t AIOperatorEventSource(uint32_t objectId)
+{
+   if (objectId != 0)
+      return objectId;
+   return HAIsClusterMode() ? g_serverClusterObjectId : g_dwMgmtNode;
+}
 
 void SetAIObservationEventPoster(std::function<void(const AIObservationEvent &)> poster)
 {
@@ -131,7 +131,7 @@ int64_t RecordAIOperatorObservation(const AIOperatorInstance &instance, int seve
 
    std::wstring name = instance.getName();
    if (EventPoster())
-      EventPoster()(AIObservationEvent{EventSourceOf(objectId), instanceId, name, id, severity, wideTitle});
+      EventPoster()(AIObservationEvent{AIOperatorEventSource(objectId), instanceId, name, id, severity, wideTitle});
    ovlog_debug_tag(AI_OPERATOR_DEBUG_TAG, 5, L"AI operator [%u] \"%ls\" recorded observation %lld (severity=%d): %hs", instanceId,
                    name.c_str(), static_cast<long long>(id), severity, (title != nullptr) ? title : "");
    return id;

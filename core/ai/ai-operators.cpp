@@ -296,6 +296,13 @@ bool IsAIOperatorRegistered(uint32_t id)
    return s_registry.count(id) != 0;
 }
 
+void ForEachRegisteredAIOperator(const std::function<void(const std::shared_ptr<AIOperatorInstance> &)> &visit)
+{
+   std::lock_guard<std::mutex> lock(s_registryLock);
+   for (const auto &entry : s_registry)
+      visit(entry.second);
+}
+
 void AIOperatorInstance::clearExecutingState()
 {
    // Under the registry lock, so a deletion either sees the run over or
@@ -315,6 +322,7 @@ void LoadAIOperatorInstances()
                       AI_OPERATOR_ACCOUNT_NAME);
    LoadAIInstructionRecordCounter();
    LoadAIObservationCounter();
+   LoadAIOperatorExecutionLogCounter();
 
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, AI_OPERATOR_SELECT_QUERY);
@@ -338,6 +346,5 @@ void InitAIOperators()
 {
    LoadAIOperatorInstances();
    LoadAIOperatorChecks();
-   LoadAIOperatorExecutionLogCounter();
-   RegisterAIOperatorCheckFunctions();
+   StartAIOperatorExecution();
 }

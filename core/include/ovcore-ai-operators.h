@@ -2,7 +2,11 @@
 // of the infrastructure on behalf of an owner account, keep standing checks
 // and write standing instructions for themselves. Operators and their
 // instruction histories and standing checks are kept in their tables and
-// loaded at start-up.
+// loaded at start-up; a scheduler thread runs the due checks and starts the
+// iterations on the pool "AI-OPERATOR" when each operator is due or woken
+// by its checks, within each operator's daily token budget, logs every run
+// in ai_operator_execution_log and disables an operator that fails too
+// often.
 //
 // Requests are JSON objects whose members are all optional; every member is
 // validated before anything changes, so a refused request changes nothing.
@@ -15,6 +19,7 @@
 #include <ovjson.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +52,29 @@ uint32_t FillAIOperatorInstructionsHistoryMessage(uint32_t id, OVCPMessage *mess
 // history newest first, null when no operator has the id.
 json_t *GetAIOperatorInstancesAsJson();
 json_t *GetAIOperatorInstructionsHistoryAsJson(uint32_t id);
-// One iteration now, through the assistant's one-shot query on behalf of the
-// owner; false when no operator has the id.
+// One iteration now on the calling thread, on behalf of the owner; false
+// when no operator has the id or one of its iterations runs already.
 bool ExecuteAIOperatorIteration(uint32_t id);
+// One scheduler pass at once: due iterations and checks queued on the pool
+// "AI-OPERATOR"; the number of iterations queued.
+int RunAIOperatorSchedulerPass();
+// Null brings the system clock back; tests set their own while no
+// iteration runs.
+void SetAIOperatorClock(int64_t (*clock)());
+
+// What SYS_AI_OPERATOR_FAILURE carries when an operator is disabled after
+// failing too often.
+struct AIOperatorFailureEvent
+{
+   uint32_t sourceId;
+   uint32_t instanceId;
+   std::wstring instanceName;
+   int32_t failureCount;
+   std::wstring lastError;
+};
+// Installed by the event subsystem; without it a disabled operator raises
+// nothing.
+void SetAIOperatorFailureEventPoster(std::function<void(const AIOperatorFailureEvent &)> poster);
 
 // Standing checks; errorText (may be null) explains a refused request.
 uint32_t CreateAIOperatorCheck(uint32_t instanceId, json_t *request, bool byModel, uint32_t *checkId, std::string *errorText);

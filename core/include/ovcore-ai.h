@@ -32,11 +32,15 @@ ThreadPool *GetAITaskThreadPool();
 void AddAIAssistantPrompt(const char *text);
 bool AddAIAssistantPromptFromFile(const wchar_t *fileName);
 const std::vector<std::string> &GetAIAssistantPrompts();
-// The parts that need a model; operators do nothing yet.
+// The parts that need a model. InitAIOperators loads the operators and
+// starts their pool and scheduler thread (once; a second call reloads).
 void InitAIMemory();
 void InitAITasks();
 void InitAIMessageManager();
 void InitAIOperators();
+// Joins the AI operator scheduler thread (it ends when the shutdown is
+// signalled); iterations already queued finish on their pool.
+void StopAIOperatorScheduler();
 void LoadChatBots();
 void ShutdownChatBots();
 void ShutdownAIMessageManager();

@@ -109,6 +109,7 @@ static void StopServices()
 {
    ShutdownAIMessageManager();
    StopAITaskScheduler();
+   StopAIOperatorScheduler();
    ShutdownRestAPI();
    ThreadJoin(g_serverThreads.statCollector);
    StopPackageDeploymentManager();

@@ -44,8 +44,13 @@ int SocketCommChannel::poll(uint32_t timeoutMs, bool write)
    return (errno == ETIMEDOUT) ? 0 : -1;
 }
 
+// After close the number may already name another socket of the process,
+// so a late shutdown (an owner's destructor, say) must not reach it.
 int SocketCommChannel::shutdown()
 {
+   std::lock_guard<std::mutex> lock(m_descriptorLock);
+   if (m_closed)
+      return -1;
    return ::shutdown(m_socket, SHUT_RDWR);
 }
 
@@ -60,7 +65,10 @@ void SocketCommChannel::close()
       m_poller->usageCount--;
    }
    if (m_ownsSocket)
+   {
+      std::lock_guard<std::mutex> lock(m_descriptorLock);
       closesocket(m_socket);
+   }
 }
 
 void SocketCommChannel::backgroundPoll(uint32_t timeoutMs, PollCallback callback, void *context)

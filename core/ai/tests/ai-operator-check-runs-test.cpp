@@ -301,7 +301,12 @@ TEST_F(AICheckRunTest, APersonsScriptHasTheOwnersRightsAndTheModelsOnlyItsReadAc
 
 TEST_F(AICheckRunTest, TheWatchdogStopsRunawayScriptsThatFillThePool)
 {
-   ThreadPool *pool = ThreadPoolCreate(L"AI-OPERATOR", 4, 16);
+   // The operators' own pool, its 16 workers all held by runaway scripts
+   // and one run more waiting for a worker.
+   ThreadPool *pool = GetAIOperatorThreadPool();
+   ThreadPoolInfo info;
+   ThreadPoolGetInfo(pool, &info);
+   ASSERT_EQ(info.maxThreads, 16);
    ConfigWriteInt(L"AIOperator.Checks.ExecutionTimeLimit", 1, true);
    auto instance = NewOperator();
    std::vector<std::shared_ptr<AIOperatorCheck>> checks;
@@ -335,7 +340,6 @@ TEST_F(AICheckRunTest, TheWatchdogStopsRunawayScriptsThatFillThePool)
       EXPECT_STREQ(json_string_value(json_object_get(json, "lastPayload")), R"({"error": "execution time limit exceeded"})");
       json_decref(json);
    }
-   ThreadPoolDestroy(pool);
 
    // Without a limit no watchdog is set.
    ConfigWriteInt(L"AIOperator.Checks.ExecutionTimeLimit", 0, true);

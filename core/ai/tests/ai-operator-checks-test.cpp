@@ -43,6 +43,8 @@ class AIOperatorCheckTest : public testing::Test
       NetObjInsert(s_hidden, true, false);
       s_readable->setUserAccess(s_owner, OBJECT_ACCESS_READ);
       InitAIOperators();
+      // A scheduler pass would run the tests' checks under their hands.
+      StopAIOperatorScheduler();
       StartDBWriter();
    }
    static void TearDownTestSuite()

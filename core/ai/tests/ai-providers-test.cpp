@@ -282,12 +282,15 @@ TEST_F(LLMProviderTest, FailedExchangesAreCountedAsFailures)
       const char *what;
       FakeLLMReply reply;
       const wchar_t *logged;
+      // Only the time-out case may run into the limit: on a loaded machine
+      // the large reply can take more than a second to arrive.
+      const char *timeout = "Timeout = 60\n";
    };
    const Case cases[] = {
        {"error body", {429, R"({"error": {"message": "slow down"}})"}, L"Error response from LLM provider p: 429 (slow down)"},
        {"empty 200", {200, ""}, L"Empty response from LLM provider p"},
        {"streamed reply", {200, "data: {\"choices\": []}\n\ndata: [DONE]\n\n", 0, "text/event-stream"}, L"Failed to parse JSON"},
-       {"time-out", {200, FakeLLMServer::openAIText("late"), 2500}, L"Call to curl_easy_perform"},
+       {"time-out", {200, FakeLLMServer::openAIText("late"), 2500}, L"Call to curl_easy_perform", "Timeout = 1\n"},
        {"17 MiB reply", {200, std::string(17 * 1024 * 1024, ' ')}, L"exceeds 16777216 bytes"},
    };
    for (const Case &c : cases)
@@ -295,7 +298,7 @@ TEST_F(LLMProviderTest, FailedExchangesAreCountedAsFailures)
       SCOPED_TRACE(c.what);
       m_service.clear();
       m_service.setModelInfo("/v1/models", R"({"data": []})");
-      auto p = provider("openai", "/v1/chat/completions", "Timeout = 1\n");
+      auto p = provider("openai", "/v1/chat/completions", c.timeout);
       m_service.queue(c.reply);
       LogCapture log;
       json_t *messages = Conversation(R"([{"role": "user", "content": "x"}])");

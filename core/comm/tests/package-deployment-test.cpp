@@ -329,7 +329,7 @@ TEST_F(PackageDeploymentTest, OnlyScheduledJobsCanBeCancelled)
    RegisterPackageDeploymentJob(running);
    ASSERT_TRUE(WaitUntil([&] { return running->isCompleted(); }));
    EXPECT_EQ(midRunRcc.load(), static_cast<uint32_t>(RCC_OUT_OF_STATE_REQUEST));
-   EXPECT_EQ(running->getStatus(), PackageDeploymentStatus::COMPLETED);
+   EXPECT_EQ(running->getStatus(), PackageDeploymentStatus::COMPLETED) << running->getErrorMessage();
 
    uint32_t nodeId = 0;
    EXPECT_EQ(CancelPackageDeploymentJob(later->getId(), 0, &nodeId), static_cast<uint32_t>(RCC_SUCCESS));
@@ -370,8 +370,9 @@ TEST_F(PackageDeploymentTest, FailedStatusWriteIsRetriedUntilItHolds)
    EXPECT_FALSE(job->isStatusSaved());
    ExecuteSQL(L"ALTER TABLE package_deployment_jobs_away RENAME TO package_deployment_jobs");
    EXPECT_TRUE(log.contains(L"cannot save status of job")) << log.dump();
-   ASSERT_TRUE(WaitUntil([&] { return storedStatus(job->getId()) == L"8"; }));
-   EXPECT_TRUE(job->isStatusSaved());
+   // The flag follows the write, so the row alone could be seen before it.
+   ASSERT_TRUE(WaitUntil([&] { return job->isStatusSaved(); }));
+   EXPECT_EQ(storedStatus(job->getId()), L"8");
 }
 
 TEST_F(PackageDeploymentTest, AgentWithoutIsolatedUpgradeGetsThePlainUpload)

@@ -931,6 +931,10 @@ TEST_F(DispatchTest, EveryCodeOfTheTableReachesItsHandler)
       session.dispatch(command.code, 1000 + command.code);
       ASSERT_TRUE(waitForIdle(session)) << "code " << command.code;
       std::vector<std::shared_ptr<OVCPMessage>> sent = session.sent();
+      // Ended here, the key exchange cannot answer by its time-out in a
+      // later code's turn, as it would on a machine slow enough.
+      if (command.code == CMD_REQUEST_ENCRYPTION)
+         session.completeEncryptionRequest(1000 + command.code, RCC_SUCCESS);
       ASSERT_FALSE(sent.empty()) << "code " << command.code;
       EXPECT_EQ(sent[0]->getId(), 1000u + command.code);
       auto built = BUILT_HANDLERS.find(command.code);

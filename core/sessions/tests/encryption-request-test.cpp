@@ -18,6 +18,11 @@ std::vector<uint8_t> PublicKeyOf(const OVCPMessage &keyRequest)
    const uint8_t *key = keyRequest.getBinaryFieldPtr(VID_PUBLIC_KEY, &size);
    return (key != nullptr) ? std::vector<uint8_t>(key, key + size) : std::vector<uint8_t>();
 }
+
+// A time-out the steps a test takes before it cannot outrun, however long a
+// loaded machine stalls the test between two of them; the tests that wait
+// for it take as long.
+const uint32_t OUTLASTING_TIMEOUT_MS = 3000;
 } // namespace
 
 class EncryptionRequestTest : public DispatchTest
@@ -26,6 +31,7 @@ class EncryptionRequestTest : public DispatchTest
 
 TEST_F(EncryptionRequestTest, AnUnansweredKeyRequestTimesOutWithoutHoldingAThread)
 {
+   g_clientKeyExchangeTimeout = OUTLASTING_TIMEOUT_MS;
    session.dispatch(EncryptionRequest(5, false));
    std::vector<std::shared_ptr<OVCPMessage>> sent = session.sent();
    ASSERT_EQ(sent.size(), 1u) << "the handler returned before any answer";
@@ -48,7 +54,7 @@ TEST_F(EncryptionRequestTest, AnUnansweredKeyRequestTimesOutWithoutHoldingAThrea
 
 TEST_F(EncryptionRequestTest, TheExchangeIsAnsweredOnceByWhoeverEndsItFirst)
 {
-   g_clientKeyExchangeTimeout = 300;
+   g_clientKeyExchangeTimeout = OUTLASTING_TIMEOUT_MS;
    session.dispatch(EncryptionRequest(8, true));
    session.completeEncryptionRequest(8, RCC_SUCCESS);
    session.completeEncryptionRequest(8, RCC_ENCRYPTION_ERROR);
@@ -69,6 +75,7 @@ TEST_F(EncryptionRequestTest, TheExchangeIsAnsweredOnceByWhoeverEndsItFirst)
 
 TEST_F(EncryptionRequestTest, ASecondRequestWhileOneIsPendingIsRefused)
 {
+   g_clientKeyExchangeTimeout = OUTLASTING_TIMEOUT_MS;
    session.dispatch(EncryptionRequest(11, false));
    session.dispatch(EncryptionRequest(12, false));
    std::vector<std::shared_ptr<OVCPMessage>> sent = session.sent();

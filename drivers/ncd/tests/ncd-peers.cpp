@@ -7,6 +7,7 @@
 
 #include <ovcore-events.h>
 #include <ovcore-kernel-config.h>
+#include <ovcurl.h>
 #include <ovstring.h>
 #include <ovtext.h>
 
@@ -170,6 +171,17 @@ std::string PeerProcess::mail(size_t n) const
    return ReadFile(m_folder + "/" + std::to_string(n) + ".eml");
 }
 
+std::vector<std::string> PeerProcess::calls(const std::string &path, const char *member) const
+{
+   std::vector<std::string> found;
+   auto all = records();
+   for (json_t *record : all)
+      if (RecordText(record, "path") == path)
+         found.push_back(RecordText(record, member));
+   FreeRecords(&all);
+   return found;
+}
+
 void PeerProcess::clearRecords()
 {
    for (const auto &entry : std::filesystem::directory_iterator(m_folder))
@@ -198,6 +210,42 @@ std::unique_ptr<NCDriver> MakeDriver(const wchar_t *driverName, const std::strin
    CreateChannelDriver(driverName, configuration.c_str(), nullptr, &driver,
                        (configurationTemplate != nullptr) ? configurationTemplate : &ignored);
    return std::unique_ptr<NCDriver>(driver);
+}
+
+TrustedTestCA::TrustedTestCA()
+{
+   LibCURLTestRoutes routes;
+   routes.caFile = GetTestCertificates().caFile;
+   SetLibCURLTestRoutes(routes);
+}
+
+TrustedTestCA::~TrustedTestCA()
+{
+   SetLibCURLTestRoutes(LibCURLTestRoutes());
+}
+
+void RecordingChatSink::onMessage(const char *peerId, const char *peerName, const char *text)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_messages.push_back(std::string(peerId) + "|" + (peerName != nullptr ? peerName : "") + "|" + text);
+}
+
+void RecordingChatSink::onChoiceResponse(const char *peerId, uint64_t questionId, int option)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_choices.push_back(std::string(peerId) + "|" + std::to_string(questionId) + "|" + std::to_string(option));
+}
+
+std::vector<std::string> RecordingChatSink::messages()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   return m_messages;
+}
+
+std::vector<std::string> RecordingChatSink::choices()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   return m_choices;
 }
 
 TestMessage::TestMessage(const char *recipient, const char *subject, const char *body, const char *markdown) : record()

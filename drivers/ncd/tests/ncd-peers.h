@@ -3,7 +3,8 @@
 // (peers/*.py) started on kernel-chosen ports and stopped with their object,
 // the requests and mails they kept, and drivers made through the server's own
 // loader from the libraries of the build tree's "ncdrv" folder (or straight
-// from a library's entry points), and a channel storage held in memory.
+// from a library's entry points), a channel storage held in memory, the test
+// CA trusted for a test's requests, and a chat bot sink that records.
 #pragma once
 
 #include <ovsrv-nc.h>
@@ -43,6 +44,8 @@ class PeerProcess
    std::vector<json_t *> records() const;
    std::string mail(size_t n) const;
    size_t recordCount() const;
+   // The member of each record whose path is that, oldest first.
+   std::vector<std::string> calls(const std::string &path, const char *member = "body") const;
    void clearRecords();
    // The answer of every path without a route of its own, from now on.
    void setAnswer(int status, const std::string &body, const std::string &contentType = "text/plain") const;
@@ -58,6 +61,31 @@ class PeerProcess
 // factory refused it); the template the library gave.
 std::unique_ptr<NCDriver> MakeDriver(const wchar_t *driverName, const std::string &configuration,
                                      const NCConfigurationTemplate **configurationTemplate = nullptr);
+
+// The test CA trusted by the drivers' HTTPS requests (and by what takes the
+// same CA file from the test routes) while the object lives.
+class TrustedTestCA
+{
+ public:
+   TrustedTestCA();
+   ~TrustedTestCA();
+   TrustedTestCA(const TrustedTestCA &) = delete;
+   TrustedTestCA &operator=(const TrustedTestCA &) = delete;
+};
+
+// What a chat bot hands to its sink, kept for the test's thread.
+class RecordingChatSink : public ChatBotMessageSink
+{
+   std::mutex m_lock;
+   std::vector<std::string> m_messages; // "peer|name|text"
+   std::vector<std::string> m_choices;  // "peer|question|option"
+
+ public:
+   void onMessage(const char *peerId, const char *peerName, const char *text) override;
+   void onChoiceResponse(const char *peerId, uint64_t questionId, int option) override;
+   std::vector<std::string> messages();
+   std::vector<std::string> choices();
+};
 
 // A message record with the given texts (null ones stay null).
 struct TestMessage

@@ -15,6 +15,7 @@
 
 #include "ovsockpoll.h"
 #include <memory>
+#include <mutex>
 
 // recv result when the time-out was 0 and nothing was waiting.
 #define RECV_WOULD_BLOCK (-4)
@@ -46,6 +47,9 @@ class SocketCommChannel : public AbstractCommChannel
    BackgroundSocketPollerHandle *m_poller;
    bool m_ownsSocket;
    std::atomic<bool> m_closed;
+   // Keeps a shutdown from reaching the descriptor once close has freed its
+   // number for the next socket the process opens.
+   std::mutex m_descriptorLock;
 
  public:
    // poller may be null when no background waits are made; its usage count

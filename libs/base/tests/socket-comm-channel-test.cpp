@@ -1,9 +1,12 @@
 // The socket channel: reads, writes, waits and the end of the stream, background polls, and a
-// close that cancels a pending poll and gives its slot back.
+// close that cancels a pending poll and gives its slot back, after which a shutdown no longer
+// reaches the descriptor's number.
 #include <gtest/gtest.h>
 #include "ovcommchannel.h"
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <future>
 
 namespace
@@ -107,4 +110,29 @@ TEST_F(SocketCommChannelTest, CloseEndsPendingWaitAndGivesSlotBack)
    EXPECT_EQ(channel->send("x", 1), -1);
    EXPECT_EQ(channel->recv(buffer, sizeof(buffer), 0), 0);
    EXPECT_EQ(channel->poll(0), -1);
+}
+
+// An owner may shut its channel down after the receiver closed it; by then
+// the descriptor's number can belong to a new connection, which must live on.
+TEST_F(SocketCommChannelTest, ShutdownAfterCloseLeavesTheNumbersNextSocketAlone)
+{
+   channel->close();
+   int pair[2];
+   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+   // The lowest free number usually comes back at once, to either end; if
+   // not, one end is made to take it.
+   SOCKET far = (pair[1] == channelSocket) ? pair[0] : pair[1];
+   SOCKET reused = (far == pair[0]) ? pair[1] : pair[0];
+   if (reused != channelSocket)
+   {
+      ASSERT_EQ(dup2(reused, channelSocket), channelSocket);
+      closesocket(reused);
+   }
+
+   EXPECT_EQ(channel->shutdown(), -1);
+   char buffer[4];
+   EXPECT_EQ(SendEx(channelSocket, "ok", 2, 0, nullptr), 2);
+   EXPECT_EQ(RecvEx(far, buffer, sizeof(buffer), 0, 5000), 2) << "the new socket was not shut down";
+   closesocket(channelSocket);
+   closesocket(far);
 }

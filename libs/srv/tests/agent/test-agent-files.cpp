@@ -421,13 +421,15 @@ void TestAgentUpgrade(TestAgentSession &session, OVCPMessage *request)
    size_t size = 0;
    const uint8_t *expected = request->getBinaryFieldPtr(VID_FILE_SHA256, &size);
    bool matches = (expected == nullptr) || ((size == sizeof(hash)) && (memcmp(expected, hash, sizeof(hash)) == 0));
-   session.reply(*request, matches ? ERR_SUCCESS : ERR_FILE_HASH_MISMATCH);
    std::string version = session.config().option("upgrade-version");
-   if (matches && !version.empty())
-   {
+   bool upgrades = matches && !version.empty();
+   // The new version is in place before the reply: a server told of the
+   // upgrade may connect again before this session has closed.
+   if (upgrades)
       session.agent().setUpgradedVersion(std::wstring(version.begin(), version.end()));
+   session.reply(*request, matches ? ERR_SUCCESS : ERR_FILE_HASH_MISMATCH);
+   if (upgrades)
       session.close();
-   }
 }
 TestAgentHandlerRegistration s_filesUpgradeHandler(CMD_UPGRADE_AGENT, TestAgentUpgrade);
 }
