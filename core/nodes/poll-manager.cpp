@@ -3,6 +3,7 @@
 // minutes and whenever a cluster object update is asked for. The active
 // discovery thread lives as long as it does.
 #include "ovcore-kernel-ha-controller.h"
+#include "ovcore-nodes-ha-cluster.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-nodes-active-discovery.h"

@@ -13,6 +13,7 @@
 #include "ovcore-dc-services.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ha-controller.h"
+#include "ovcore-nodes-ha-cluster.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-server-housekeeper.h"
 #include "ovcore-kernel-metadata.h"

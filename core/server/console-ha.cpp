@@ -3,10 +3,17 @@
 #include "console-commands.h"
 #include "../kernel/ha-lease.h"
 
-#include <ovcore-kernel-ha.h>
+#include "ovcore-kernel-ha-controller.h"
+#include "ovcore-kernel-ha-journal.h"
+#include "ovcore-kernel-ha.h"
+#include "ovcore-objects-classes.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects-netobj.h"
+#include "ovcore-objects.h"
+#include "ovcore-server-ha-controller.h"
+
 #include <ovtext.h>
 
-#include <cstring>
 
 struct ClusterConsoleStatus
 {
@@ -26,36 +33,47 @@ struct ClusterConsoleStatus
    bool fenced;
 };
 
-// Results of a switchover request.
-enum class SwitchoverResult : int
+static void CollectLeaseStatus(ClusterConsoleStatus *status)
 {
-   INITIATED = 0,
-   NOT_ACTIVE = 1,
-   NO_STANDBY = 2,
-   STANDBY_NOT_WARM = 3
-};
-
-// Only the lease is known in this build: the node identity, the peer channel,
-// the journal and the data feed are not part of it, so they read as absent.
-static void CollectClusterStatus(ClusterConsoleStatus *status)
-{
-   memset(status, 0, sizeof(ClusterConsoleStatus));
    HALeaseManager *manager = HAGetLeaseManager();
-   if (manager != nullptr)
-      manager->getStatus(&status->lease);
-   else
+   if (manager == nullptr)
+   {
       status->lease.state = HALeaseState::INITIALIZING;
-   status->dataFeedEnabled = HAGetConfig().enableDataCollectionFeed;
-   status->fenced = HAIsFenced();
+      return;
+   }
+   manager->getStatus(&status->lease);
+   manager->getNodeGuid().toString(status->nodeGuid);
+   status->incarnation = manager->getIncarnation();
+   status->lease.holderGuid.toString(status->holderGuid);
 }
 
-// Without a peer channel no standby can be connected to take over.
-static SwitchoverResult RequestSwitchover()
+static void CollectClusterObject(ClusterConsoleStatus *status)
 {
-   HALeaseManager *manager = HAGetLeaseManager();
-   if (manager == nullptr || manager->getState() != HALeaseState::ACTIVE)
-      return SwitchoverResult::NOT_ACTIVE;
-   return SwitchoverResult::NO_STANDBY;
+   std::shared_ptr<NetObj> cluster = (g_serverClusterObjectId != 0) ? FindObjectById(g_serverClusterObjectId, OBJECT_CLUSTER) : nullptr;
+   if (cluster == nullptr)
+      return;
+   status->clusterObjectId = cluster->getId();
+   wcslcpy(status->clusterObjectName, cluster->getName(), countof(status->clusterObjectName));
+}
+
+static void CollectClusterStatus(ClusterConsoleStatus *status)
+{
+   *status = ClusterConsoleStatus{};
+   CollectLeaseStatus(status);
+   CollectClusterObject(status);
+   status->peerConnected = HAChannelIsPeerConnected();
+   status->peerWatermark = HAChannelGetPeerWatermark();
+   status->journalHead = HAJournalGetHead();
+   HADataFeedStatistics feed;
+   HAChannelGetDataFeedStatistics(&feed);
+   status->dataFeedEnabled = feed.enabled;
+   status->feedSent = feed.valuesSent;
+   status->feedDropped = feed.valuesDropped;
+   status->feedApplied = feed.valuesApplied;
+   status->feedDiscarded = feed.valuesDiscarded;
+   status->appliedWatermark = static_cast<int64_t>(HAChannelGetAppliedWatermark());
+   status->warmStateConsistent = !HAIsWarmStateInconsistent();
+   status->fenced = HAIsFenced();
 }
 
 static const wchar_t *RoleName(HALeaseState state)
@@ -109,18 +127,18 @@ static void ShowClusterStatus(ServerConsole *console)
 
 static void Switchover(ServerConsole *console)
 {
-   switch (RequestSwitchover())
+   switch (HAInitiateSwitchover())
    {
-   case SwitchoverResult::INITIATED:
+   case HA_SWITCHOVER_STARTED:
       console->write(L"Graceful switchover initiated; this node will restart into standby\n\n");
       break;
-   case SwitchoverResult::NOT_ACTIVE:
+   case HA_SWITCHOVER_NOT_ACTIVE:
       console->write(L"ERROR: this node is not active\n\n");
       break;
-   case SwitchoverResult::NO_STANDBY:
+   case HA_SWITCHOVER_NO_PEER:
       console->write(L"ERROR: switchover refused - no standby node is connected (stop the server to release the lease anyway)\n\n");
       break;
-   case SwitchoverResult::STANDBY_NOT_WARM:
+   case HA_SWITCHOVER_PEER_NOT_READY:
       console->write(L"ERROR: switchover refused - standby node has not reported consistent warm state (stop the server to release the "
                      L"lease anyway)\n\n");
       break;

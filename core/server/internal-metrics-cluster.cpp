@@ -2,16 +2,37 @@
 #include "../kernel/ha-lease.h"
 #include "internal-metrics.h"
 
+#include <ovcore-kernel-ha-journal.h>
 #include <ovcore-kernel-ha.h>
 
+#include <algorithm>
 #include <cwchar>
 
-// The data feed and the peer channel are not part of this server yet: no
-// value crosses to the peer and no peer reports a watermark, so their
-// counters read as 0.
-static int DataFeedCounter(const wchar_t *, wchar_t *buffer, size_t size)
+static HADataFeedStatistics DataFeed()
 {
-   return SetMetricValue(buffer, size, static_cast<uint64_t>(0));
+   HADataFeedStatistics statistics;
+   HAChannelGetDataFeedStatistics(&statistics);
+   return statistics;
+}
+
+static int ValuesApplied(const wchar_t *, wchar_t *buffer, size_t size)
+{
+   return SetMetricValue(buffer, size, DataFeed().valuesApplied);
+}
+
+static int ValuesDiscarded(const wchar_t *, wchar_t *buffer, size_t size)
+{
+   return SetMetricValue(buffer, size, DataFeed().valuesDiscarded);
+}
+
+static int ValuesDropped(const wchar_t *, wchar_t *buffer, size_t size)
+{
+   return SetMetricValue(buffer, size, DataFeed().valuesDropped);
+}
+
+static int ValuesSent(const wchar_t *, wchar_t *buffer, size_t size)
+{
+   return SetMetricValue(buffer, size, DataFeed().valuesSent);
 }
 
 static int LeaseTerm(const wchar_t *, wchar_t *buffer, size_t size)
@@ -29,19 +50,19 @@ static int LeaseTerm(const wchar_t *, wchar_t *buffer, size_t size)
 
 static int PeerChannelConnected(const wchar_t *, wchar_t *buffer, size_t size)
 {
-   return SetMetricFlag(buffer, size, false);
+   return SetMetricFlag(buffer, size, HAChannelIsPeerConnected());
 }
 
 static int PeerWatermarkLag(const wchar_t *, wchar_t *buffer, size_t size)
 {
-   return SetMetricValue(buffer, size, static_cast<int64_t>(0));
+   return SetMetricValue(buffer, size, std::max<int64_t>(0, HAJournalGetHead() - HAChannelGetPeerWatermark()));
 }
 
 static const InternalMetric s_clusterMetrics[] = {
-    {L"Server.HA.DataFeed.ValuesApplied", DataFeedCounter},
-    {L"Server.HA.DataFeed.ValuesDiscarded", DataFeedCounter},
-    {L"Server.HA.DataFeed.ValuesDropped", DataFeedCounter},
-    {L"Server.HA.DataFeed.ValuesSent", DataFeedCounter},
+    {L"Server.HA.DataFeed.ValuesApplied", ValuesApplied},
+    {L"Server.HA.DataFeed.ValuesDiscarded", ValuesDiscarded},
+    {L"Server.HA.DataFeed.ValuesDropped", ValuesDropped},
+    {L"Server.HA.DataFeed.ValuesSent", ValuesSent},
     {L"Server.HA.LeaseTerm", LeaseTerm},
     {L"Server.HA.PeerChannelConnected", PeerChannelConnected},
     {L"Server.HA.PeerWatermarkLag", PeerWatermarkLag},

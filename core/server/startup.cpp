@@ -20,6 +20,7 @@
 #include "ovcore-events-duplicate-mac.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ha-controller.h"
+#include "ovcore-server-ha-controller.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-kernel-metadata.h"
@@ -182,6 +183,7 @@ static bool StartWarmStandby()
    InitClientSessionManager();
    g_serverThreads.clientListener = StartClientListener();
    StartRestAPIServer();
+   RegisterClusterControllerServices();
    HAChannelSetServerTlsSetup(SetupServerTlsContext);
    if (!HAStartController())
       return false;

@@ -521,7 +521,10 @@ TEST(ConsoleHighAvailability, StatusOfANodeWithoutLease)
    g_dbSyntax = (CurrentBackend() == Backend::PostgreSQL) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
    ASSERT_TRUE(loaded);
 
-   HALeaseManager manager(uuid(), L"", nullptr, HALeaseTiming{1, 3, 1});
+   uuid nodeGuid = uuid::parse(L"6f1c2d3e-4a5b-4c6d-8e7f-901234567890");
+   HALeaseManager manager(nodeGuid, L"", nullptr, HALeaseTiming{1, 3, 1});
+   wchar_t incarnation[32];
+   swprintf(incarnation, 32, L"%016llX", static_cast<unsigned long long>(manager.getIncarnation()));
    HASetLeaseManager(&manager);
    std::wstring status = Output(L"ha st");
    std::wstring switchover = Output(L"ha sw");
@@ -531,11 +534,13 @@ TEST(ConsoleHighAvailability, StatusOfANodeWithoutLease)
    ASSERT_TRUE(alone.loadConfigFromMemory("[server]\n", 9, L"server", nullptr, false));
    ASSERT_TRUE(HALoadConfigFrom(alone));
 
-   EXPECT_EQ(status, L"Role ............... : INITIALIZING\n"
-                     L"Node GUID .......... : \n"
-                     L"Process incarnation  : 0000000000000000\n"
-                     L"Lease term ......... : 0\n"
-                     L"Lease holder ....... :  ()\n"
+   EXPECT_EQ(status, std::wstring(L"Role ............... : INITIALIZING\n"
+                                  L"Node GUID .......... : 6f1c2d3e-4a5b-4c6d-8e7f-901234567890\n"
+                                  L"Process incarnation  : ") +
+                         incarnation +
+                         L"\n"
+                         L"Lease term ......... : 0\n"
+                         L"Lease holder ....... :  (00000000-0000-0000-0000-000000000000)\n"
                      L"Holder address ..... : \n"
                      L"Remaining validity . : 0 seconds\n"
                      L"Peer channel ....... : not connected\n"
