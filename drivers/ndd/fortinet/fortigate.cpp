@@ -4,6 +4,7 @@
 #include "fortinet.h"
 
 #include <ndd-oid.h>
+#include <ndd-snmp-get.h>
 #include <ovlog.h>
 #include <ovsnmp-pdu.h>
 #include <ovsnmp-request.h>
@@ -22,13 +23,10 @@ const wchar_t MODEL_NAME[] = L".1.3.6.1.2.1.47.1.1.1.1.13.1";
 // The answer to one GET of the objects, or null on a request error.
 std::unique_ptr<SNMP_PDU> GetObjects(SNMP_Transport *transport, const std::vector<const wchar_t *> &objects)
 {
-   SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
+   std::vector<SNMP_ObjectId> oids;
    for (const wchar_t *oid : objects)
-      request.bindVariable(new SNMP_Variable(oid));
-   SNMP_PDU *response = nullptr;
-   if (transport->doRequest(&request, &response) != SNMP_ERR_SUCCESS)
-      return nullptr;
-   return std::unique_ptr<SNMP_PDU>(response);
+      oids.push_back(SNMP_ObjectId::parse(oid));
+   return SnmpGetAnswer(transport, oids);
 }
 
 const uint32_t TUNNEL_NAME_COLUMN[] = {1, 3, 6, 1, 4, 1, 12356, 101, 12, 2, 2, 1, 2};

@@ -3,10 +3,8 @@
 #include "hirschmann.h"
 
 #include <ndd-oid.h>
-#include <ovtext.h>
 
 #include <cwchar>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +31,28 @@ bool NumbersBetweenSlashes(const wchar_t *text, size_t maxParts, std::vector<lon
    }
 }
 
+// Marks as physical the Ethernet ports named by exactly `parts` numbers
+// (chassis/module/port for three, module/port for two) and places them.
+// Exactly: a further part would be taken into the last and fail.
+InterfaceList *PlaceNumberedPorts(InterfaceList *interfaces, size_t parts)
+{
+   if (interfaces == nullptr)
+      return nullptr;
+   std::vector<long> numbers;
+   for (int i = 0; i < interfaces->size(); i++)
+   {
+      InterfaceInfo *iface = interfaces->get(i);
+      if (iface->type != 6 || !NumbersBetweenSlashes(iface->name, parts, &numbers) || numbers.size() != parts)
+         continue;
+      iface->isPhysicalPort = true;
+      if (parts == 3)
+         iface->location.chassis = static_cast<uint32_t>(numbers[0]);
+      iface->location.module = static_cast<uint32_t>(numbers[parts - 2]);
+      iface->location.port = static_cast<uint32_t>(numbers[parts - 1]);
+   }
+   return interfaces;
+}
+
 const wchar_t *const CLASSIC_HARDWARE[3] = {L".1.3.6.1.4.1.248.14.2.16.3.7.0", L".1.3.6.1.4.1.248.14.2.16.1.6.0",
                                             L".1.3.6.1.4.1.248.14.1.1.9.1.10.1"};
 const wchar_t *const HIOS_HARDWARE[3] = {L".1.3.6.1.4.1.248.11.101.1.3.1.7.0", L".1.3.6.1.4.1.248.11.101.1.2.1.6.0",
@@ -57,22 +77,7 @@ bool HirschmannClassicDriver::getHardwareInformation(DeviceContext *context, NOb
 
 InterfaceList *HirschmannClassicDriver::getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable)
 {
-   InterfaceList *interfaces = NetworkDeviceDriver::getInterfaces(context, node, driverData, useIfXTable);
-   if (interfaces == nullptr)
-      return nullptr;
-   std::vector<long> numbers;
-   for (int i = 0; i < interfaces->size(); i++)
-   {
-      InterfaceInfo *iface = interfaces->get(i);
-      // Exactly three parts: a fourth would be taken into the third and fail.
-      if (iface->type != 6 || !NumbersBetweenSlashes(iface->name, 3, &numbers) || numbers.size() != 3)
-         continue;
-      iface->isPhysicalPort = true;
-      iface->location.chassis = static_cast<uint32_t>(numbers[0]);
-      iface->location.module = static_cast<uint32_t>(numbers[1]);
-      iface->location.port = static_cast<uint32_t>(numbers[2]);
-   }
-   return interfaces;
+   return PlaceNumberedPorts(NetworkDeviceDriver::getInterfaces(context, node, driverData, useIfXTable), 3);
 }
 
 const wchar_t *HirschmannHiOSDriver::getName() const
@@ -93,20 +98,5 @@ bool HirschmannHiOSDriver::getHardwareInformation(DeviceContext *context, NObjec
 
 InterfaceList *HirschmannHiOSDriver::getInterfaces(DeviceContext *context, NObject *node, DriverData *driverData, bool useIfXTable)
 {
-   InterfaceList *interfaces = NetworkDeviceDriver::getInterfaces(context, node, driverData, useIfXTable);
-   if (interfaces == nullptr)
-      return nullptr;
-   std::vector<long> numbers;
-   for (int i = 0; i < interfaces->size(); i++)
-   {
-      InterfaceInfo *iface = interfaces->get(i);
-      wchar_t name[64];
-      wcslcpy(name, iface->name, std::size(name));
-      if (iface->type != 6 || !NumbersBetweenSlashes(name, 2, &numbers) || numbers.size() != 2)
-         continue;
-      iface->isPhysicalPort = true;
-      iface->location.module = static_cast<uint32_t>(numbers[0]);
-      iface->location.port = static_cast<uint32_t>(numbers[1]);
-   }
-   return interfaces;
+   return PlaceNumberedPorts(NetworkDeviceDriver::getInterfaces(context, node, driverData, useIfXTable), 2);
 }

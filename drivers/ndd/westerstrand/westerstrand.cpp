@@ -3,6 +3,7 @@
 #include "westerstrand.h"
 
 #include <ndd-oid.h>
+#include <ndd-snmp-get.h>
 #include <ovlog.h>
 #include <ovsnmp-pdu.h>
 #include <ovsnmp-transport.h>
@@ -26,13 +27,13 @@ const wchar_t *NodeName(const NObject *node)
 std::unique_ptr<SNMP_PDU> Get(SNMP_Transport *transport, const std::vector<const wchar_t *> &objects, const wchar_t *operation,
                               const NObject *node)
 {
-   SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
+   std::vector<SNMP_ObjectId> oids;
    for (const wchar_t *oid : objects)
-      request.bindVariable(new SNMP_Variable(oid));
-   SNMP_PDU *response = nullptr;
-   uint32_t rc = transport->doRequest(&request, &response);
-   if (rc == SNMP_ERR_SUCCESS)
-      return std::unique_ptr<SNMP_PDU>(response);
+      oids.push_back(SNMP_ObjectId::parse(oid));
+   uint32_t rc;
+   std::unique_ptr<SNMP_PDU> answer = SnmpGetAnswer(transport, oids, &rc);
+   if (answer != nullptr)
+      return answer;
    ovlog_debug_tag(DEBUG_TAG_WESTERSTRAND, 5, L"WesterstrandDriver::%ls(%ls): SNMP failure (%ls)", operation, NodeName(node),
                    SnmpGetErrorText(rc));
    return nullptr;

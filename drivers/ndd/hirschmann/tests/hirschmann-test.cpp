@@ -49,34 +49,20 @@ TEST(Hirschmann, RatesAndHardware)
    }
 }
 
-std::map<std::wstring, std::tuple<bool, uint32_t, uint32_t, uint32_t>> Places(NetworkDeviceDriver &driver, const char *device)
-{
-   auto transport = RecordedDevice(device);
-   DriverTestContext context(transport.get());
-   auto node = TestObject::create(81);
-   std::unique_ptr<InterfaceList> interfaces(driver.getInterfaces(&context, node.get(), nullptr, true));
-   std::map<std::wstring, std::tuple<bool, uint32_t, uint32_t, uint32_t>> seen;
-   for (int i = 0; interfaces != nullptr && i < interfaces->size(); i++)
-   {
-      const InterfaceInfo *f = interfaces->get(i);
-      seen[f->name] = {f->isPhysicalPort, f->location.chassis, f->location.module, f->location.port};
-   }
-   return seen;
-}
-
 TEST(Hirschmann, PlacesPortsByName)
 {
    REQUIRE_SNMP_PEER();
-   typedef std::map<std::wstring, std::tuple<bool, uint32_t, uint32_t, uint32_t>> Expected;
+   auto node = TestObject::create(81);
    HirschmannClassicDriver classic;
-   EXPECT_EQ((Expected{{L"1/2/3", {true, 1, 2, 3}},
-                       {L"1/2", {false, 0, 0, 0}},
-                       {L"1/a/3", {false, 0, 0, 0}},
-                       {L"1/2/3/4", {false, 0, 0, 0}},
-                       {L"1/2/4", {false, 0, 0, 0}}}),
-             Places(classic, "hirschmann-classic"));
+   EXPECT_EQ((PortPlaces{{L"1/2/3", {true, 1, 2, 3}},
+                         {L"1/2", {false, 0, 0, 0}},
+                         {L"1/a/3", {false, 0, 0, 0}},
+                         {L"1/2/3/4", {false, 0, 0, 0}},
+                         {L"1/2/4", {false, 0, 0, 0}}}),
+             PlacesOf(classic, "hirschmann-classic", node.get()));
    HirschmannHiOSDriver hios;
-   EXPECT_EQ((Expected{{L"1/5", {true, 0, 1, 5}}, {L"1/5/2", {false, 0, 0, 0}}, {L"2/1", {false, 0, 0, 0}}}), Places(hios, "hirschmann-hios"));
+   EXPECT_EQ((PortPlaces{{L"1/5", {true, 0, 1, 5}}, {L"1/5/2", {false, 0, 0, 0}}, {L"2/1", {false, 0, 0, 0}}}),
+             PlacesOf(hios, "hirschmann-hios", node.get()));
 }
 
 class HirschmannConsoleTest : public DriverConsoleTest
