@@ -7,6 +7,7 @@
 #include <ovconfig.h>
 #include <ovjson.h>
 #include <ovlog.h>
+#include <ovunicode-string.h>
 #include <ovunicode.h>
 
 #include <memory>
@@ -29,9 +30,7 @@ std::string JsonEscaped(const char *text)
 
 std::string Utf8Text(const wchar_t *text, size_t limit)
 {
-   char *utf8 = UTF8StringFromWideString(text);
-   std::string out(utf8);
-   MemFree(utf8);
+   std::string out = WideToUTF8(text);
    return (out.size() > limit) ? out.substr(0, limit) : out;
 }
 

@@ -7,10 +7,12 @@
 #include <ovlog.h>
 #include <ovmarkdown.h>
 #include <ovstrlist.h>
+#include <ovunicode-string.h>
 #include <ovunicode.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -21,9 +23,7 @@ json_t *InlineKeyboard(const StringList *choices, uint64_t questionId)
    {
       char data[48];
       snprintf(data, sizeof(data), "%" PRIu64 ":%d", questionId, i);
-      char *text = UTF8StringFromWideString(choices->get(i));
-      json_array_append_new(rows, json_pack("[{s:s, s:s}]", "text", text, "callback_data", data));
-      MemFree(text);
+      json_array_append_new(rows, json_pack("[{s:s, s:s}]", "text", WideToUTF8(choices->get(i)).c_str(), "callback_data", data));
    }
    return json_pack("{s:o}", "inline_keyboard", rows);
 }
@@ -58,9 +58,7 @@ bool TelegramChatBot::sendMessage(const char *recipient, const char *text, bool 
    std::string plain;
    if (isMarkdown)
    {
-      char *converted = MarkdownToPlainText(String(text).cstr()).getUTF8String();
-      plain = converted;
-      MemFree(converted);
+      plain = WideToUTF8(MarkdownToPlainText(String(text).cstr()).cstr());
       message.body = plain.c_str();
       message.markdownBody = text;
    }
@@ -76,12 +74,12 @@ bool TelegramChatBot::sendMessage(const char *recipient, const char *text, bool 
 bool TelegramDriver::sendQuestion(const char *chatId, const char *text, const StringList *choices, uint64_t questionId)
 {
    char *html = MarkdownToHTML(text, MARKDOWN_HTML_MESSENGER);
-   char *plain = MarkdownToPlainText(String(text).cstr()).getUTF8String();
+   std::string plain = WideToUTF8(MarkdownToPlainText(String(text).cstr()).cstr());
    bool sent = false;
    for (int attempt = 0; attempt < 2; attempt++)
    {
       bool htmlMode = (attempt == 0) && (html != nullptr);
-      json_t *body = json_pack("{s:s, s:s, s:o}", "chat_id", chatId, "text", htmlMode ? html : plain, "reply_markup",
+      json_t *body = json_pack("{s:s, s:s, s:o}", "chat_id", chatId, "text", htmlMode ? html : plain.c_str(), "reply_markup",
                                InlineKeyboard(choices, questionId));
       if (htmlMode)
          json_object_set_new(body, "parse_mode", json_string("HTML"));
@@ -102,7 +100,6 @@ bool TelegramDriver::sendQuestion(const char *chatId, const char *text, const St
       break;
    }
    MemFree(html);
-   MemFree(plain);
    return sent;
 }
 

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -155,12 +158,15 @@ void RestoreChats(NCDriverStorageManager *storage, TelegramChatRegistry *chats)
 {
    if (storage == nullptr)
       return;
-   storage->getAll([chats](const char *name, const char *value) {
+   // One read of the storage: a topic names its chat, so topics wait
+   // until every chat is known.
+   std::vector<std::pair<std::string, std::string>> topics;
+   storage->getAll([chats, &topics](const char *name, const char *value) {
       if (strncmp(name, "Chat.", 5) == 0)
          RestoreChat(name, value, chats);
+      else if (strncmp(name, "Topic.", 6) == 0)
+         topics.emplace_back(name, value);
    });
-   storage->getAll([chats](const char *name, const char *value) {
-      if (strncmp(name, "Topic.", 6) == 0)
-         RestoreTopic(name, value, chats);
-   });
+   for (const auto &topic : topics)
+      RestoreTopic(topic.first.c_str(), topic.second.c_str(), chats);
 }

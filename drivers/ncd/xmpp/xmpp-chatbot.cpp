@@ -5,6 +5,7 @@
 #include <ovmarkdown.h>
 #include <ovstring.h>
 #include <ovtypes.h>
+#include <ovunicode-string.h>
 
 #include <string>
 
@@ -34,9 +35,7 @@ bool XmppChatBot::sendMessage(const char *recipient, const char *text, bool isMa
 {
    if (!isMarkdown)
       return m_driver->sendText(recipient, text) == 0;
-   char *plain = MarkdownToPlainText(String(text).cstr()).getUTF8String();
-   std::string converted = (plain != nullptr) ? plain : "";
-   MemFree(plain);
+   std::string converted = WideToUTF8(MarkdownToPlainText(String(text).cstr()).cstr());
    return m_driver->sendText(recipient, converted.c_str()) == 0;
 }
 } // namespace
