@@ -4,7 +4,6 @@
 #include "ovcore-business-asset.h"
 #include "ovcore-business-asset-identification.h"
 #include "ovcore-business-assets.h"
-#include "ovcore-events-builder.h"
 #include "ovcore-objects-lookup.h"
 
 #include "asset-linkage-lock.h"
@@ -74,12 +73,7 @@ void ResolveClaim(NetObj *node, Asset *asset, const wchar_t *serial)
    }
    ovlog_debug_tag(ASSET_LINK_TAG, 6, L"UpdateComponentAssetLinkage(%ls [%u]): asset %ls [%u] matches component %ls but is linked to object %ls [%u]",
                    node->getName(), node->getId(), asset->getName(), asset->getId(), serial, holder->getName(), holder->getId());
-   EventBuilder(SYS_ASSET_LINK_CONFLICT, node->getId())
-       .param(L"assetId", asset->getId())
-       .param(L"assetName", asset->getName())
-       .param(L"currentNodeId", holder->getId())
-       .param(L"currentNodeName", holder->getName())
-       .post();
+   PostAssetLinkConflict(*node, *asset, *holder);
    node->sendPollerMsg(L"\x7Fw   Component %ls cannot be linked to asset \"%ls\" because of conflict with object \"%ls\"\r\n", serial,
                        asset->getName(), holder->getName());
 }

@@ -21,16 +21,6 @@ std::shared_ptr<Asset> FindAsset(uint32_t id)
    return (id != 0) ? std::static_pointer_cast<Asset>(FindObjectById(id, OBJECT_ASSET)) : nullptr;
 }
 
-void PostConflict(const NetObj &object, const Asset &asset, const NetObj &holder)
-{
-   EventBuilder(SYS_ASSET_LINK_CONFLICT, object.getId())
-       .param(L"assetId", asset.getId())
-       .param(L"assetName", asset.getName())
-       .param(L"currentNodeId", holder.getId())
-       .param(L"currentNodeName", holder.getName())
-       .post();
-}
-
 void LinkMatch(NetObj *object, Asset *asset)
 {
    LinkAsset(asset, object, nullptr, nullptr);
@@ -95,7 +85,7 @@ void MatchLinkedElsewhere(NetObj *object, Asset *asset, bool byMac)
    }
    ovlog_debug_tag(ASSET_LINK_TAG, 6, L"UpdateAssetLinkage(%ls [%u]: asset linkage conflict with object %ls [%u]", object->getName(), object->getId(),
                    holder->getName(), holder->getId());
-   PostConflict(*object, *asset, *holder);
+   PostAssetLinkConflict(*object, *asset, *holder);
    object->sendPollerMsg(L"\x7Fw   Cannot be linked to asset \"%ls\" because of conflict\r\n", asset->getName());
 }
 
@@ -187,6 +177,16 @@ void MatchByMacAddress(NetObj *object, const String &macAttribute, bool macMatch
    MatchObjectToAsset(object, macAttribute, macAddress, L"MAC address", true);
 }
 } // namespace
+
+void PostAssetLinkConflict(const NetObj &object, const Asset &asset, const NetObj &holder)
+{
+   EventBuilder(SYS_ASSET_LINK_CONFLICT, object.getId())
+       .param(L"assetId", asset.getId())
+       .param(L"assetName", asset.getName())
+       .param(L"currentNodeId", holder.getId())
+       .param(L"currentNodeName", holder.getName())
+       .post();
+}
 
 void UpdateAssetLinkage(NetObj *object, bool macMatchAllowed)
 {
