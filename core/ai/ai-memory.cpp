@@ -31,7 +31,6 @@ namespace
 constexpr wchar_t MEMORY_DEBUG_TAG[] = L"ai.memory";
 constexpr uint32_t ENTRY_FIELD_STRIDE = 20;
 constexpr size_t MEMORY_TITLE_LIMIT = 127;
-constexpr uint32_t GROUP_ID_FLAG = 0x40000000;
 
 WritePreferringRWLock s_storeLock;
 std::map<uint32_t, std::shared_ptr<AIMemoryEntry>> s_entries;
@@ -204,7 +203,7 @@ uint32_t CreateAIMemoryEntry(AIMemoryScope scope, uint32_t scopeId, const char *
       wchar_t login[64];
       uint64_t rights;
       uint32_t rcc;
-      if (((scopeId & GROUP_ID_FLAG) != 0) || !ValidateUserId(scopeId, login, &rights, &rcc))
+      if (((scopeId & GROUP_FLAG) != 0) || !ValidateUserId(scopeId, login, &rights, &rcc))
          return RCC_INVALID_USER_ID;
    }
    if (scope == AI_MEMORY_SCOPE_ENVIRONMENT)

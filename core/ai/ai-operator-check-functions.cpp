@@ -40,7 +40,7 @@ bool BooleanArgument(json_t *value)
 }
 
 // Empty when the object can be bound, else the reply; *objectId 0 for none.
-std::string ResolveObject(json_t *arguments, uint32_t userId, uint32_t *objectId)
+std::string ResolveCheckObject(json_t *arguments, uint32_t userId, uint32_t *objectId)
 {
    std::shared_ptr<NetObj> object = FindObjectByNameOrId(arguments, "object", -1);
    if (object == nullptr)
@@ -78,7 +78,7 @@ std::string ConvertAICheckArguments(json_t *arguments, uint32_t userId, json_t *
    uint32_t objectId = 0;
    if ((*reference != 0) && (strcasecmp(reference, "none") != 0))
    {
-      std::string refusal = ResolveObject(arguments, userId, &objectId);
+      std::string refusal = ResolveCheckObject(arguments, userId, &objectId);
       if (!refusal.empty())
          return refusal;
    }
@@ -192,7 +192,7 @@ std::string TestCheck(json_t *arguments, uint32_t userId)
    uint32_t objectId = 0;
    if (json_object_get(arguments, "object") != nullptr)
    {
-      std::string refusal = ResolveObject(arguments, userId, &objectId);
+      std::string refusal = ResolveCheckObject(arguments, userId, &objectId);
       if (!refusal.empty())
          return refusal;
    }

@@ -10,11 +10,6 @@
 
 #include <ovrcc.h>
 
-namespace
-{
-constexpr uint32_t GROUP_ID_FLAG = 0x40000000;
-} // namespace
-
 uint32_t AIOperatorDefaultOwner()
 {
    // Resolved again until the account is found.
@@ -28,7 +23,7 @@ uint32_t AIOperatorDefaultOwner()
 
 uint32_t ValidateAIOperatorOwner(uint32_t owner)
 {
-   if ((owner == 0) || ((owner & GROUP_ID_FLAG) != 0))
+   if ((owner == 0) || ((owner & GROUP_FLAG) != 0))
       return RCC_INVALID_USER_ID;
    wchar_t loginName[64];
    uint64_t rights = 0;

@@ -79,7 +79,7 @@ const char TASK_SYSTEM_PROMPT[] =
     "- Can be a simple string or a JSON object for complex state";
 
 std::string s_taskSystemPrompt = TASK_SYSTEM_PROMPT;
-AIPeriodicThread s_scheduler;
+AIPeriodicThread s_taskScheduler;
 
 const wchar_t *StatusLetter(AITaskState state)
 {
@@ -281,11 +281,11 @@ int ScheduleDueAITasks()
 
 void StartAITaskScheduler()
 {
-   s_scheduler.start(
+   s_taskScheduler.start(
        30, []() { ScheduleDueAITasks(); }, AI_TASKS_DEBUG_TAG, L"AI task scheduler thread started", L"AI task scheduler thread stopped");
 }
 
 void StopAITaskScheduler()
 {
-   s_scheduler.stop();
+   s_taskScheduler.stop();
 }

@@ -9,14 +9,14 @@
 
 namespace
 {
-const OVSL_Identifier s_objectName("$object");
+const OVSL_Identifier s_checkObjectName("$object");
 
 void PrepareAICheckVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, uint32_t userId, AICheckRights rights)
 {
    if (object != nullptr)
       SetupServerScriptVM(vm, object, std::shared_ptr<DCObjectInfo>());
    else
-      vm->setGlobalVariable(s_objectName, vm->createValue());
+      vm->setGlobalVariable(s_checkObjectName, vm->createValue());
    if (rights == AICheckRights::OWNER_READ_ONLY)
       vm->setSecurityContext(new OVSL_UserReadOnlySecurityContext(userId));
    else
