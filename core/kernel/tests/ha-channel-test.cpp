@@ -5,7 +5,7 @@
 // read again after a failure, and the 10 s and 31 s limits on the channel's
 // own clock.
 #include "core-db-environment.h"
-#include "wait-for-condition.h"
+#include "wait-until.h"
 #include "log-capture.h"
 #include "loopback-socket.h"
 
@@ -274,7 +274,7 @@ class HAChannelTest : public testing::Test
       HASetLeaseManager(s_manager);
       HAChannelSetServerTlsSetup(InstallTestCertificate);
       HAChannelConfigure(L"", 0, 0, false);
-      s_started = HAChannelStart() && WaitFor([] { return HAChannelGetBoundListenerPort() != 0; });
+      s_started = HAChannelStart() && WaitUntil([] { return HAChannelGetBoundListenerPort() != 0; }, 15000);
    }
    static void TearDownTestSuite()
    {
@@ -287,7 +287,7 @@ class HAChannelTest : public testing::Test
       ASSERT_TRUE(s_started);
       ASSERT_FALSE(CertificateFolder().empty()) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
       // The previous test's peer is gone once the node has noticed.
-      ASSERT_TRUE(WaitFor([] { return !HAChannelIsPeerConnected(); }));
+      ASSERT_TRUE(WaitUntil([] { return !HAChannelIsPeerConnected(); }, 15000));
    }
    static uint16_t port() { return HAChannelGetBoundListenerPort(); }
 
@@ -304,7 +304,7 @@ TEST_F(HAChannelTest, APeerThatProvesTheSecretBecomesThePeerAndItsReportsAreTake
    HandMadePeer peer(port());
    ASSERT_TRUE(peer.connected());
    ASSERT_TRUE(peer.authenticate(StoredSecret()));
-   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   ASSERT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
    EXPECT_TRUE(log.contains(L"Peer channel established (inbound)"));
    wchar_t name[64], address[256];
    ASSERT_TRUE(HAChannelGetPeerIdentity(name, 64, address, 256));
@@ -313,20 +313,20 @@ TEST_F(HAChannelTest, APeerThatProvesTheSecretBecomesThePeerAndItsReportsAreTake
    EXPECT_FALSE(HAChannelIsPeerReady());
 
    ASSERT_TRUE(peer.send(Heartbeat(0)));
-   EXPECT_TRUE(WaitFor([] { return HAChannelIsPeerReady(); }));
+   EXPECT_TRUE(WaitUntil([] { return HAChannelIsPeerReady(); }, 15000));
    ASSERT_TRUE(peer.send(Heartbeat(1)));
-   EXPECT_TRUE(WaitFor([] { return !HAChannelIsPeerReady(); }));
+   EXPECT_TRUE(WaitUntil([] { return !HAChannelIsPeerReady(); }, 15000));
 
    ASSERT_TRUE(peer.send(WithSequence(CMD_HA_APPLIER_STATUS, 77)));
-   EXPECT_TRUE(WaitFor([] { return HAChannelGetPeerWatermark() == 77 && HAChannelIsPeerReady(); }));
+   EXPECT_TRUE(WaitUntil([] { return HAChannelGetPeerWatermark() == 77 && HAChannelIsPeerReady(); }, 15000));
 
    // The announced head only grows.
    int64_t head = HAChannelGetPeerJournalHead();
    ASSERT_TRUE(peer.send(WithSequence(CMD_HA_JOURNAL_UPDATE, head + 500)));
-   ASSERT_TRUE(WaitFor([&] { return HAChannelGetPeerJournalHead() == head + 500; }));
+   ASSERT_TRUE(WaitUntil([&] { return HAChannelGetPeerJournalHead() == head + 500; }, 15000));
    ASSERT_TRUE(peer.send(WithSequence(CMD_HA_JOURNAL_UPDATE, head + 10)));
    ASSERT_TRUE(peer.send(Heartbeat(0)));
-   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerReady(); }));
+   ASSERT_TRUE(WaitUntil([] { return HAChannelIsPeerReady(); }, 15000));
    EXPECT_EQ(HAChannelGetPeerJournalHead(), head + 500);
 
    // What the node sends reaches the peer: a demotion at once, a heartbeat
@@ -397,7 +397,7 @@ TEST_F(HAChannelTest, APeerThatBreaksTheExchangeIsRefused)
       ASSERT_TRUE(peer.connected());
       ASSERT_TRUE(c.misbehave(peer, StoredSecret()));
       EXPECT_TRUE(peer.waitClosed());
-      EXPECT_TRUE(WaitFor([&] { return log.contains(c.logged); })) << log.dump();
+      EXPECT_TRUE(WaitUntil([&] { return log.contains(c.logged); }, 15000)) << log.dump();
       EXPECT_FALSE(HAChannelIsPeerConnected());
    }
 }
@@ -419,10 +419,10 @@ TEST_F(HAChannelTest, AFailedAuthenticationReadsTheSecretAgain)
       ASSERT_TRUE(peer.send(peer.auth(peer.ownCode(replaced))));
       EXPECT_TRUE(peer.waitClosed());
    }
-   EXPECT_TRUE(WaitFor([&] { return log.contains(L"Peer channel authentication failed; re-reading cluster secret"); }));
+   EXPECT_TRUE(WaitUntil([&] { return log.contains(L"Peer channel authentication failed; re-reading cluster secret"); }, 15000));
    HandMadePeer peer(port());
    ASSERT_TRUE(peer.authenticate(replaced));
-   EXPECT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   EXPECT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
 }
 
 // Connections that never authenticate wait apart: neither a silent TCP
@@ -440,17 +440,17 @@ TEST_F(HAChannelTest, ConnectionsThatNeverAuthenticateDoNotKeepThePeerOut)
    HandMadePeer stalled(port());
    ASSERT_TRUE(stalled.connected());
    ASSERT_NE(stalled.receive(CMD_HA_HELLO), nullptr);
-   ASSERT_TRUE(WaitFor([&] { return log.count(L"Inbound peer channel connection from") >= 3; }));
+   ASSERT_TRUE(WaitUntil([&] { return log.count(L"Inbound peer channel connection from") >= 3; }, 15000));
 
    {
       HandMadePeer peer(port());
       ASSERT_TRUE(peer.authenticate(StoredSecret()));
-      EXPECT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+      EXPECT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
    }
 
    HAChannelAdvanceClock(11);
    EXPECT_TRUE(stalled.waitClosed());
-   EXPECT_TRUE(WaitFor([&] { return log.contains(L"Peer channel closed: authentication not completed within 10 seconds (inbound)"); }));
+   EXPECT_TRUE(WaitUntil([&] { return log.contains(L"Peer channel closed: authentication not completed within 10 seconds (inbound)"); }, 15000));
    pclose(sClient);
    closesocket(silent);
 }
@@ -479,7 +479,7 @@ TEST_F(HAChannelTest, AtMostFourConnectionsAwaitAuthentication)
       silent.push_back(ConnectToHost(InetAddress::parse("127.0.0.1"), port(), 5000));
       ASSERT_NE(silent.back(), INVALID_SOCKET);
    }
-   ASSERT_TRUE(WaitFor([&] { return log.count(L"Inbound peer channel connection from") == 4; }));
+   ASSERT_TRUE(WaitUntil([&] { return log.count(L"Inbound peer channel connection from") == 4; }, 15000));
    SOCKET fifth = ConnectToHost(InetAddress::parse("127.0.0.1"), port(), 5000);
    ASSERT_NE(fifth, INVALID_SOCKET);
    EXPECT_TRUE(SocketCanRead(fifth, 10000));
@@ -491,11 +491,11 @@ TEST_F(HAChannelTest, AtMostFourConnectionsAwaitAuthentication)
       closesocket(s);
    // The node may not have seen every close yet when the peer first comes.
    std::unique_ptr<HandMadePeer> peer;
-   EXPECT_TRUE(WaitFor([&] {
+   EXPECT_TRUE(WaitUntil([&] {
       peer = std::make_unique<HandMadePeer>(port());
       return peer->authenticate(StoredSecret());
-   }));
-   EXPECT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   }, 15000));
+   EXPECT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
 }
 
 // While the peer's session is authenticated, a second one that proves the
@@ -505,7 +505,7 @@ TEST_F(HAChannelTest, TheInboundSlotHoldsOneAuthenticatedPeer)
    LogCapture log;
    auto first = std::make_unique<HandMadePeer>(port());
    ASSERT_TRUE(first->authenticate(StoredSecret()));
-   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   ASSERT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
    {
       HandMadePeer second(port());
       ASSERT_TRUE(second.authenticate(StoredSecret()));
@@ -513,12 +513,12 @@ TEST_F(HAChannelTest, TheInboundSlotHoldsOneAuthenticatedPeer)
       EXPECT_TRUE(log.contains(L"Rejecting inbound peer channel connection (session already active)"));
    }
    ASSERT_TRUE(first->send(Heartbeat(0)));
-   EXPECT_TRUE(WaitFor([] { return HAChannelIsPeerReady(); }));
+   EXPECT_TRUE(WaitUntil([] { return HAChannelIsPeerReady(); }, 15000));
    first.reset();
-   ASSERT_TRUE(WaitFor([] { return !HAChannelIsPeerConnected(); }));
+   ASSERT_TRUE(WaitUntil([] { return !HAChannelIsPeerConnected(); }, 15000));
    HandMadePeer third(port());
    ASSERT_TRUE(third.authenticate(StoredSecret()));
-   EXPECT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   EXPECT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
 }
 
 // On the channel's clock: a peer that heartbeats stays past 31 seconds of
@@ -528,12 +528,12 @@ TEST_F(HAChannelTest, SilenceOf31SecondsClosesAndHeartbeatsKeepTheChannel)
    LogCapture log;
    HandMadePeer peer(port());
    ASSERT_TRUE(peer.authenticate(StoredSecret()));
-   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   ASSERT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
    for (int round = 0; round < 2; round++)
    {
       HAChannelAdvanceClock(20);
       ASSERT_TRUE(peer.send(Heartbeat(0)));
-      ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerReady(); }));
+      ASSERT_TRUE(WaitUntil([] { return HAChannelIsPeerReady(); }, 15000));
    }
    // Two of the node's heartbeats, five seconds apart, after the peer's
    // last message: the node's read wait has run out at least once since.
@@ -545,7 +545,7 @@ TEST_F(HAChannelTest, SilenceOf31SecondsClosesAndHeartbeatsKeepTheChannel)
 
    HAChannelAdvanceClock(32);
    EXPECT_TRUE(peer.waitClosed());
-   EXPECT_TRUE(WaitFor([&] { return log.contains(L"Peer channel timeout (inbound)"); }));
+   EXPECT_TRUE(WaitUntil([&] { return log.contains(L"Peer channel timeout (inbound)"); }, 15000));
    EXPECT_FALSE(HAChannelIsPeerConnected());
 }
 
@@ -557,7 +557,7 @@ TEST_F(HAChannelTest, AWriteThatStallsClosesTheSession)
 {
    HandMadePeer peer(port());
    ASSERT_TRUE(peer.authenticate(StoredSecret()));
-   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   ASSERT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
    peer.stopReading();
    // More than the loopback connection's buffers can hold.
    std::vector<uint8_t> bulk(16 * 1024 * 1024, 0x5A);
@@ -589,7 +589,7 @@ class HAChannelDialerTest : public testing::Test
                  L"expires_at=CAST(EXTRACT(EPOCH FROM now()) AS bigint)+1000 WHERE lease_id=1");
       m_manager = std::make_unique<HALeaseManager>(uuid::generate(), L"dialer-node", ConnectToTestSchema, HALeaseTiming{1, 3, 1});
       ASSERT_TRUE(m_manager->start());
-      ASSERT_TRUE(WaitFor([this] { return m_manager->getState() == HALeaseState::STANDBY; }));
+      ASSERT_TRUE(WaitUntil([this] { return m_manager->getState() == HALeaseState::STANDBY; }, 15000));
       HASetLeaseManager(m_manager.get());
       HAChannelSetServerTlsSetup(InstallTestCertificate);
    }
@@ -620,7 +620,7 @@ TEST_F(HAChannelDialerTest, PointedAtItselfTheNodeRefusesItsOwnConnection)
    ASSERT_NE(reserved, INVALID_SOCKET);
    closesocket(reserved);
    startChannel(port, 0);
-   ASSERT_TRUE(WaitFor([&] { return log.count(L"Peer channel rejected: connected to self (check PeerAddress configuration)") >= 2; }))
+   ASSERT_TRUE(WaitUntil([&] { return log.count(L"Peer channel rejected: connected to self (check PeerAddress configuration)") >= 2; }, 15000))
        << log.dump();
    EXPECT_FALSE(HAChannelIsPeerConnected());
 }
@@ -635,12 +635,12 @@ TEST_F(HAChannelDialerTest, AStandbyDialsItsPeerAndDropsTheSessionOnceActive)
    HandMadePeer peer(listener);
    ASSERT_TRUE(peer.connected());
    ASSERT_TRUE(peer.authenticate(StoredSecret()));
-   ASSERT_TRUE(WaitFor([] { return HAChannelIsPeerConnected(); }));
+   ASSERT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
    EXPECT_TRUE(log.contains(L"Peer channel established (outbound)"));
    EXPECT_TRUE(log.contains(L"Outbound peer channel connection to 127.0.0.1:" + std::to_wstring(port) + L" established"));
 
    ExecuteSQL(L"UPDATE ha_lease SET expires_at=0 WHERE lease_id=1");
-   ASSERT_TRUE(WaitFor([this] { return m_manager->getState() == HALeaseState::ACTIVE; }));
+   ASSERT_TRUE(WaitUntil([this] { return m_manager->getState() == HALeaseState::ACTIVE; }, 15000));
    EXPECT_TRUE(peer.waitClosed());
    EXPECT_FALSE(HAChannelIsPeerConnected());
    closesocket(listener);

@@ -3,7 +3,7 @@
 // play the cluster's nodes on one schema; a test connection that holds the
 // lease row plays a stalled database.
 #include "core-db-environment.h"
-#include "wait-for-condition.h"
+#include "wait-until.h"
 
 #include "../ha-config.h"
 #include "../ha-lease.h"
@@ -12,6 +12,7 @@
 #include <ovcore-kernel-ha-journal.h>
 #include <ovcore-kernel-metadata.h>
 #include <ovconfig.h>
+#include <ovthread.h>
 #include <ovtime.h>
 
 #include <atomic>
@@ -110,7 +111,7 @@ TEST_F(HALeaseTest, AFreeLeaseIsTakenAtOnceWithTheNextTerm)
       ExecuteSQL((std::wstring(L"UPDATE ha_lease SET term=7,holder_guid='00000000-0000-0000-0000-000000000001',expires_at=") + c.expiresAt).c_str());
       RecordingNode node(L"alpha");
       ASSERT_TRUE(node.manager.start());
-      ASSERT_TRUE(WaitFor([&] { return node.manager.getState() == HALeaseState::ACTIVE; }));
+      ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 15000));
       EXPECT_EQ(node.takenTerms(), std::vector<int64_t>{8});
       EXPECT_EQ(LeaseTerm(), 8);
       HALeaseStatus status;
@@ -131,12 +132,12 @@ TEST_F(HALeaseTest, FourNodesRacingYieldOneHolderPerTerm)
       nodes.push_back(std::make_unique<RecordingNode>(name));
       ASSERT_TRUE(nodes.back()->manager.start());
    }
-   ASSERT_TRUE(WaitFor([&] {
+   ASSERT_TRUE(WaitUntil([&] {
       for (auto &node : nodes)
          if (node->manager.getState() != HALeaseState::STANDBY)
             return false;
       return true;
-   }));
+   }, 15000));
    ExecuteSQL(L"UPDATE ha_lease SET expires_at=0 WHERE lease_id=1");
    auto activeCount = [&] {
       int active = 0;
@@ -144,7 +145,7 @@ TEST_F(HALeaseTest, FourNodesRacingYieldOneHolderPerTerm)
          active += (node->manager.getState() == HALeaseState::ACTIVE) ? 1 : 0;
       return active;
    };
-   ASSERT_TRUE(WaitFor([&] { return activeCount() == 1; }));
+   ASSERT_TRUE(WaitUntil([&] { return activeCount() == 1; }, 15000));
    ThreadSleepMs(2500); // the losers' next passes must not take it too
    EXPECT_EQ(activeCount(), 1);
    std::set<int64_t> terms;
@@ -165,9 +166,9 @@ TEST_F(HALeaseTest, ARefreshThatFindsAnotherHolderFencesOnTheReadBack)
 {
    RecordingNode node(L"alpha");
    ASSERT_TRUE(node.manager.start());
-   ASSERT_TRUE(WaitFor([&] { return node.manager.getState() == HALeaseState::ACTIVE; }));
+   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 15000));
    ExecuteSQL(L"UPDATE ha_lease SET term=term+1,holder_guid='00000000-0000-0000-0000-000000000002',holder_incarnation=5 WHERE lease_id=1");
-   ASSERT_TRUE(WaitFor([&] { return node.manager.getState() == HALeaseState::FENCED; }, 3000));
+   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::FENCED; }, 3000));
    ASSERT_EQ(node.fenceReasons().size(), 1u);
    EXPECT_EQ(node.fenceReasons()[0], L"lease lost (term 3 held by node 00000000-0000-0000-0000-000000000002)");
 }
@@ -178,12 +179,12 @@ TEST_F(HALeaseTest, AStalledDatabaseFencesThroughTheWatchdog)
 {
    RecordingNode node(L"alpha");
    ASSERT_TRUE(node.manager.start());
-   ASSERT_TRUE(WaitFor([&] { return node.manager.getState() == HALeaseState::ACTIVE; }));
+   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 15000));
    db_handle_t *staller = ConnectToTestSchema();
    ASSERT_NE(staller, nullptr);
    ASSERT_TRUE(DBBegin(staller));
    ASSERT_TRUE(DBQuery(staller, L"SELECT term FROM ha_lease WHERE lease_id=1 FOR UPDATE"));
-   ASSERT_TRUE(WaitFor([&] { return node.manager.getState() == HALeaseState::FENCED; }, 10000));
+   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::FENCED; }, 10000));
    EXPECT_EQ(node.fenceReasons(), std::vector<std::wstring>{L"fence deadline missed (refresh not confirmed in time)"});
    DBRollback(staller);
    DBDisconnect(staller);
@@ -196,13 +197,13 @@ TEST_F(HALeaseTest, ALeaseThisProcessHoldsIsAdoptedAtTheNextPass)
    RecordingNode node(L"alpha");
    ExecuteSQL(L"UPDATE ha_lease SET expires_at=CAST(EXTRACT(EPOCH FROM now()) AS bigint)+100 WHERE lease_id=1");
    ASSERT_TRUE(node.manager.start());
-   ASSERT_TRUE(WaitFor([&] { return node.manager.getState() == HALeaseState::STANDBY; }));
+   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::STANDBY; }, 15000));
    wchar_t guid[40];
    std::wstring sql = L"UPDATE ha_lease SET term=4,holder_guid='" + std::wstring(node.manager.getNodeGuid().toString(guid)) +
                       L"',holder_incarnation=" + std::to_wstring(static_cast<int64_t>(node.manager.getIncarnation())) +
                       L",expires_at=CAST(EXTRACT(EPOCH FROM now()) AS bigint)+3 WHERE lease_id=1";
    ExecuteSQL(sql.c_str());
-   ASSERT_TRUE(WaitFor([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 3000));
+   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 3000));
    EXPECT_EQ(node.takenTerms(), std::vector<int64_t>{4});
    EXPECT_EQ(LeaseTerm(), 4) << "adopted, not taken again";
 }
@@ -214,7 +215,7 @@ TEST_F(HALeaseTest, ADatabaseThatCannotArbitrateStopsTheManager)
                           [&]() { return DBConnect(TestDriver(Backend::SQLite), L"", String(file.c_str()).cstr(), L"", L"", nullptr, nullptr); },
                           TEST_TIMING);
    ASSERT_TRUE(manager.start());
-   EXPECT_TRUE(WaitFor([&] { return manager.getState() == HALeaseState::STOPPED; }, 3000));
+   EXPECT_TRUE(WaitUntil([&] { return manager.getState() == HALeaseState::STOPPED; }, 3000));
    manager.stop();
 }
 
@@ -261,7 +262,7 @@ class HAJournalTest : public HALeaseTest
       m_node = std::make_unique<RecordingNode>(L"alpha");
       HASetLeaseManager(&m_node->manager);
       ASSERT_TRUE(m_node->manager.start());
-      ASSERT_TRUE(WaitFor([&] { return m_node->manager.getState() == HALeaseState::ACTIVE; }));
+      ASSERT_TRUE(WaitUntil([&] { return m_node->manager.getState() == HALeaseState::ACTIVE; }, 15000));
    }
    void TearDown() override
    {
@@ -336,7 +337,7 @@ TEST_F(HAJournalTest, NoChangeCommitsWithoutItsRowNorAnyAfterTheFence)
    ExecuteSQL(L"UPDATE ha_lease SET holder_incarnation=holder_incarnation+1 WHERE lease_id=1");
    EXPECT_FALSE(JournalledChange(1));
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM ha_test_changes"), L"0");
-   ASSERT_TRUE(WaitFor([&] { return m_node->manager.getState() == HALeaseState::FENCED; }, 3000));
+   ASSERT_TRUE(WaitUntil([&] { return m_node->manager.getState() == HALeaseState::FENCED; }, 3000));
    EXPECT_TRUE(HACheckFence());
    EXPECT_FALSE(JournalledChange(2));
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM ha_test_changes"), L"0");
@@ -376,12 +377,12 @@ TEST_F(HAJournalTest, AReleaseWaitsForOpenWritersThenGivesTheLeaseBack)
    ASSERT_TRUE(DBBegin(hdb));
    ASSERT_TRUE(HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, 5, 2));
    m_node->manager.requestRelease();
-   ASSERT_TRUE(WaitFor([] { return HAIsFenced(); }, 3000));
+   ASSERT_TRUE(WaitUntil([] { return HAIsFenced(); }, 3000));
    EXPECT_FALSE(HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, 6, 2)) << "writers stop before the release";
    EXPECT_NE(QueryValue(L"SELECT expires_at FROM ha_lease WHERE lease_id=1"), L"0");
    EXPECT_TRUE(DBCommit(hdb));
    DBConnectionPoolReleaseConnection(hdb);
-   ASSERT_TRUE(WaitFor([&] { return m_node->manager.getState() == HALeaseState::STOPPED; }, 3000));
+   ASSERT_TRUE(WaitUntil([&] { return m_node->manager.getState() == HALeaseState::STOPPED; }, 3000));
    EXPECT_EQ(QueryValue(L"SELECT expires_at FROM ha_lease WHERE lease_id=1"), L"0");
 }
 
@@ -441,7 +442,7 @@ class ChildNode
    int exitCode()
    {
       int status = 0;
-      if (!WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, 30000))
+      if (!WaitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, 30000))
          return -1;
       m_pid = 0;
       return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
@@ -495,14 +496,14 @@ class HATakeoverTest : public HALeaseTest
 TEST_F(HATakeoverTest, AKilledHolderIsSucceededAfterExpiryByTheDatabaseClock)
 {
    ChildNode child;
-   ASSERT_TRUE(WaitFor([] { return ChangeCount() > 10; }));
+   ASSERT_TRUE(WaitUntil([] { return ChangeCount() > 10; }, 15000));
    RecordingNode standby(L"standby");
    ASSERT_TRUE(standby.manager.start());
-   ASSERT_TRUE(WaitFor([&] { return standby.manager.getState() == HALeaseState::STANDBY; }));
+   ASSERT_TRUE(WaitUntil([&] { return standby.manager.getState() == HALeaseState::STANDBY; }, 15000));
    child.signal(SIGKILL);
    EXPECT_EQ(child.exitCode(), -SIGKILL);
    int64_t expiresAt = std::stoll(QueryValue(L"SELECT expires_at FROM ha_lease WHERE lease_id=1"));
-   ASSERT_TRUE(WaitFor([&] { return standby.manager.getState() == HALeaseState::ACTIVE; }));
+   ASSERT_TRUE(WaitUntil([&] { return standby.manager.getState() == HALeaseState::ACTIVE; }, 15000));
    EXPECT_EQ(standby.takenTerms(), std::vector<int64_t>{3});
    EXPECT_GE(std::stoll(QueryValue(L"SELECT acquired_at FROM ha_lease WHERE lease_id=1")), expiresAt);
 }
@@ -513,11 +514,11 @@ TEST_F(HATakeoverTest, AKilledHolderIsSucceededAfterExpiryByTheDatabaseClock)
 TEST_F(HATakeoverTest, AStoppedHolderWritesNothingOnceContinued)
 {
    ChildNode child;
-   ASSERT_TRUE(WaitFor([] { return ChangeCount() > 10; }));
+   ASSERT_TRUE(WaitUntil([] { return ChangeCount() > 10; }, 15000));
    RecordingNode standby(L"standby");
    ASSERT_TRUE(standby.manager.start());
    child.signal(SIGSTOP);
-   ASSERT_TRUE(WaitFor([&] { return standby.manager.getState() == HALeaseState::ACTIVE; }));
+   ASSERT_TRUE(WaitUntil([&] { return standby.manager.getState() == HALeaseState::ACTIVE; }, 15000));
    int64_t changesAtTakeover = ChangeCount();
    child.signal(SIGCONT);
    EXPECT_EQ(child.exitCode(), HA_EXIT_CODE_RESTART_STANDBY);
