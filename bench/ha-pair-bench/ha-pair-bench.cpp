@@ -1,4 +1,4 @@
-// H-1: the standby keeps up. Two real servers as a pair on one PostgreSQL
+// Whether the standby keeps up. Two real servers as a pair on one PostgreSQL
 // database (launcher/tests/ha-pair.h); a script on the active node renames
 // every one of its containers over and over, so each syncer pass journals a
 // save of each; over the same window the active node's journal head and the
