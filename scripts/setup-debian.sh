@@ -33,7 +33,7 @@ packages=(
   unzip
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmicrohttpd-dev python3-websockets
+  libmicrohttpd-dev python3-websockets curl
   libxml2-utils librsvg2-bin python3-lxml
   python3-aiosmtpd python3-aiohttp
   libmosquitto-dev mosquitto mosquitto-clients

@@ -149,10 +149,13 @@ class RadiusPeers : public ::testing::Test
    }
 
    // radtest's verdict for the same user and password, true for Access-Accept.
+   // The NAS address is given, since radtest otherwise asks `hostname`, which
+   // a minimal system lacks and whose name it may not resolve: the request
+   // then never leaves and every login looks refused.
    static bool RadtestAccepts(const char *type, const char *login, const char *password)
    {
       std::string command = std::string("radtest -t ") + type + " '" + login + "' '" + password + "' " + s_server->address() + ":" +
-                            std::to_string(s_server->port()) + " 0 " + SECRET + " 2>&1";
+                            std::to_string(s_server->port()) + " 0 " + SECRET + " 0 127.0.0.1 2>&1";
       FILE *output = popen(command.c_str(), "r");
       std::string text;
       char line[512];
