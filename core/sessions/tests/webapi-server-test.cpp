@@ -62,12 +62,21 @@ int ConnectFrom(const char *source)
    return s;
 }
 
-// Whether the server closed the connection within 10 s.
-bool ClosedByServer(int s)
+// How many of the connections the server closed, waiting up to 10 s for the
+// first; the rest are looked at once it came.
+size_t ClosedByServer(const std::vector<int> &sockets)
 {
-   pollfd p = {s, POLLIN, 0};
+   std::vector<pollfd> polled;
+   for (int s : sockets)
+      polled.push_back({s, POLLIN, 0});
+   if (poll(polled.data(), polled.size(), 10000) <= 0)
+      return 0;
+   size_t closed = 0;
    char c;
-   return (poll(&p, 1, 10000) == 1) && (recv(s, &c, 1, 0) == 0);
+   for (const pollfd &p : polled)
+      if (((p.revents & POLLIN) != 0) && (recv(p.fd, &c, 1, 0) == 0))
+         closed++;
+   return closed;
 }
 } // namespace
 
@@ -202,14 +211,14 @@ TEST_F(WebApiServerTest, BearerTokensAdmitTheirUser)
 
 TEST_F(WebApiServerTest, IdleConnectionsBeyondTheAddressLimitAreRefusedWhileOthersAreServed)
 {
-   std::vector<int> idle;
-   for (int i = 0; i < 32; i++)
-      idle.push_back(ConnectFrom("127.0.0.1"));
-   int refused = ConnectFrom("127.0.0.1");
-   EXPECT_TRUE(ClosedByServer(refused));
-   close(refused);
+   // The server's accepting threads race, so the one refused need not be
+   // the last to connect: one of the 33 is.
+   std::vector<int> connections;
+   for (int i = 0; i < 33; i++)
+      connections.push_back(ConnectFrom("127.0.0.1"));
+   EXPECT_EQ(ClosedByServer(connections), 1u);
    EXPECT_EQ(Curl("--interface 127.0.0.2", "/").status, 200);
-   for (int s : idle)
+   for (int s : connections)
       close(s);
 }
 
