@@ -1,7 +1,8 @@
-// The peer channel's threads: the listener, which only accepts and hands each
-// connection to a pending session of its own; the dialer of a standby node,
-// which keeps one outbound session to the configured peer; and the sender,
-// which drains the data feed and announces the journal head or a heartbeat.
+// The peer channel's threads: the listener, which only accepts and hands
+// each connection that finds a place to a pending session of its own; the
+// dialer, which keeps the peer's addresses looked up and, on a standby
+// node, one outbound session to the configured peer; and the sender, which
+// drains the data feed and announces the journal head or a heartbeat.
 #include "ha-channel-internal.h"
 #include "ha-channel-state.h"
 #include "ha-lease.h"
@@ -14,6 +15,7 @@
 #include <ovcp.h>
 #include <ovlistener.h>
 #include <ovlog.h>
+#include <ovtime.h>
 #include <ovtls-handshake.h>
 
 #include <openssl/ssl.h>
@@ -24,6 +26,7 @@ static const uint32_t DIAL_INTERVAL_MS = 5000;
 static const uint32_t CONNECT_TIMEOUT_MS = 5000;
 static const uint32_t SENDER_INTERVAL_MS = 1000;
 static const int HEARTBEAT_COUNTDOWN = 5;
+static const int64_t PEER_LOOKUP_INTERVAL_MS = 60000;
 
 static std::atomic<bool (*)(SSL_CTX *)> s_serverTlsSetup{nullptr};
 
@@ -99,10 +102,10 @@ bool HAChannelListener::admit(SOCKET s, const InetAddress &peer)
    auto closed = std::stable_partition(channel.pending.begin(), channel.pending.end(), [](const HAPeerSessionRef &session) { return !session->isClosed(); });
    finished.assign(std::make_move_iterator(closed), std::make_move_iterator(channel.pending.end()));
    channel.pending.erase(closed, channel.pending.end());
-   if (channel.pending.size() >= HA_CHANNEL_MAX_PENDING)
+   String refusal = HAChannelRefusePending(peer);
+   if (!refusal.isEmpty())
    {
-      ovlog_debug_tag(HA_CHANNEL_DEBUG_TAG, 4, L"Rejecting inbound peer channel connection from %ls (%d connections await authentication)",
-                      peerText.cstr(), static_cast<int>(channel.pending.size()));
+      ovlog_debug_tag(HA_CHANNEL_DEBUG_TAG, 4, L"Rejecting inbound peer channel connection from %ls (%ls)", peerText.cstr(), refusal.cstr());
       return false;
    }
    SSL_CTX *context = HAChannelCreateTlsContext(true);
@@ -209,12 +212,18 @@ void HAChannelDialerThread()
 {
    ThreadSetName("HAChDialer");
    HAChannelState &channel = HAChannelGetState();
+   int64_t nextPeerLookup = 0;
    while (!channel.stopping)
    {
       if (!IsStandbyNode())
          CloseOutboundSession();
       else if (!HasOpenOutboundSession())
          Dial();
+      // The peer's places follow its name, on the active node too; a lookup
+      // that found nothing is tried again at the next pass. Last, so that a
+      // slow resolver never delays the close above.
+      if (GetMonotonicClockTime() >= nextPeerLookup)
+         nextPeerLookup = GetMonotonicClockTime() + (HAChannelResolvePeerSources() ? PEER_LOOKUP_INTERVAL_MS : 0);
       channel.wakeup.wait(DIAL_INTERVAL_MS);
    }
 }

@@ -62,6 +62,10 @@ bool HAChannelStart()
    s_channel.stopping = false;
    s_channel.wakeup.reset();
    s_channel.boundListenerPort = 0;
+   {
+      LockGuard guard(s_channel.lock);
+      s_channel.peerSources.clear(); // found again by the dialer for the peer configured now
+   }
    s_listenerThread = ThreadCreateEx(HAChannelListenerThread);
    if (s_channel.peerAddress[0] != 0)
       s_dialerThread = ThreadCreateEx(HAChannelDialerThread);

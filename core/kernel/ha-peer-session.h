@@ -71,6 +71,8 @@ class HAPeerSession
    const wchar_t *getDirectionText() const { return (m_direction == HAPeerDirection::OUTBOUND) ? L"outbound" : L"inbound"; }
    const wchar_t *getPeerName() const { return m_peerName; }
    const wchar_t *getPeerAddress() const { return m_peerAddress; }
+   // The address the connection came from or went to.
+   const InetAddress &getRemoteAddress() const { return m_peer; }
 
  private:
    void readerThread(bool handshakeFirst);

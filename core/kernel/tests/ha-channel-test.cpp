@@ -1,9 +1,10 @@
 // The cluster peer channel of this process against a peer made by hand: a
 // TLS client on 127.0.0.1 that speaks the channel's messages and computes the
 // authentication code as a node does, on a database made by the creation
-// script. Silent, half-handshaken and misbehaving connections, the secret
-// read again after a failure, and the 10 s and 31 s limits on the channel's
-// own clock.
+// script; other senders come from 127.0.0.2 and up. Silent, half-handshaken
+// and misbehaving connections, the places kept for the configured peer, the
+// secret read again after a failure, and the 10 s and 31 s limits on the
+// channel's own clock.
 #include "core-db-environment.h"
 #include "wait-until.h"
 #include "log-capture.h"
@@ -83,14 +84,29 @@ Bytes32 Code(const Bytes32 &material, uint8_t signer, const Bytes32 &receiverNon
    return code;
 }
 
+// A connection to the node's port on 127.0.0.1 from another loopback
+// address, so that the node sees a sender other than its peer.
+SOCKET ConnectFrom(const char *source, uint16_t port)
+{
+   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+   SockAddrBuffer local, remote;
+   if (bind(s, InetAddress::parse(source).fillSockAddr(&local), sizeof(local.sa4)) != 0 ||
+       connect(s, InetAddress::LOOPBACK.fillSockAddr(&remote, port), sizeof(remote.sa4)) != 0)
+   {
+      closesocket(s);
+      return INVALID_SOCKET;
+   }
+   return s;
+}
+
 // The other node as the channel meets it: it dials (or is dialed), shakes
 // hands and then sends what the test tells it to.
 class HandMadePeer
 {
  public:
-   explicit HandMadePeer(uint16_t port) : m_signer(DIALED), m_nodeSigner(ACCEPTED)
+   explicit HandMadePeer(uint16_t port, const char *source = "127.0.0.1") : m_signer(DIALED), m_nodeSigner(ACCEPTED)
    {
-      m_socket = ConnectToHost(InetAddress::parse("127.0.0.1"), port, 5000);
+      m_socket = ConnectFrom(source, port);
       if (m_socket == INVALID_SOCKET)
          return;
       m_context = SSL_CTX_new(TLS_client_method());
@@ -432,12 +448,12 @@ TEST_F(HAChannelTest, AFailedAuthenticationReadsTheSecretAgain)
 TEST_F(HAChannelTest, ConnectionsThatNeverAuthenticateDoNotKeepThePeerOut)
 {
    LogCapture log;
-   SOCKET silent = ConnectToHost(InetAddress::parse("127.0.0.1"), port(), 5000);
+   SOCKET silent = ConnectFrom("127.0.0.2", port());
    ASSERT_NE(silent, INVALID_SOCKET);
    std::string command = "exec openssl s_client -connect 127.0.0.1:" + std::to_string(port()) + " >/dev/null 2>&1";
    FILE *sClient = popen(command.c_str(), "w");
    ASSERT_NE(sClient, nullptr);
-   HandMadePeer stalled(port());
+   HandMadePeer stalled(port(), "127.0.0.3");
    ASSERT_TRUE(stalled.connected());
    ASSERT_NE(stalled.receive(CMD_HA_HELLO), nullptr);
    ASSERT_TRUE(WaitUntil([&] { return log.count(L"Inbound peer channel connection from") >= 3; }, 15000));
@@ -467,35 +483,90 @@ TEST_F(HAChannelTest, AnUnauthenticatedSessionIsClosedAtItsLimit)
    EXPECT_LT(GetMonotonicClockTime() - connected, 13500);
 }
 
-// Each connection that awaits authentication holds a thread, so only four
-// may wait at once; a fifth is closed at once, and once they have gone the
-// peer is taken again.
-TEST_F(HAChannelTest, AtMostFourConnectionsAwaitAuthentication)
+namespace
+{
+typedef std::vector<std::unique_ptr<HandMadePeer>> IdlePeers;
+
+// TLS connections that say nothing, one from each source; how many of them
+// the node kept (a refused one never completes its handshake).
+size_t OpenIdle(IdlePeers &idle, std::initializer_list<const char *> sources)
+{
+   size_t kept = 0;
+   for (const char *source : sources)
+   {
+      idle.push_back(std::make_unique<HandMadePeer>(HAChannelGetBoundListenerPort(), source));
+      kept += idle.back()->connected() ? 1 : 0;
+   }
+   return kept;
+}
+
+// The peer authenticates within five seconds, well within the ten an idle
+// connection may wait; the node may not have seen every close of an
+// earlier connection when the peer first comes.
+bool PeerAuthenticatesPromptly(std::unique_ptr<HandMadePeer> &peer)
+{
+   return WaitUntil([&] {
+      peer = std::make_unique<HandMadePeer>(HAChannelGetBoundListenerPort());
+      return peer->authenticate(StoredSecret());
+   }, 5000) && WaitUntil([] { return HAChannelIsPeerConnected(); }, 5000);
+}
+
+// The channel started again for one test with the given "PeerAddress",
+// and as the suite has it afterwards.
+class ChannelWithPeerAddress
+{
+ public:
+   explicit ChannelWithPeerAddress(const wchar_t *peerAddress) { started = restart(peerAddress); }
+   ~ChannelWithPeerAddress() { restart(L""); }
+   bool started;
+
+ private:
+   static bool restart(const wchar_t *peerAddress)
+   {
+      HAChannelStop();
+      HAChannelConfigure(peerAddress, 0, 0, false);
+      return HAChannelStart() && WaitUntil([] { return HAChannelGetBoundListenerPort() != 0; }, 15000);
+   }
+};
+} // namespace
+
+// Each connection that awaits authentication holds a thread: one address
+// holds at most two places, all of them four; a connection beyond either
+// is closed at once, and once they have gone the peer is taken again.
+TEST_F(HAChannelTest, PendingPlacesAreCappedPerAddressAndInAll)
 {
    LogCapture log;
-   std::vector<SOCKET> silent;
-   for (int i = 0; i < 4; i++)
-   {
-      silent.push_back(ConnectToHost(InetAddress::parse("127.0.0.1"), port(), 5000));
-      ASSERT_NE(silent.back(), INVALID_SOCKET);
-   }
-   ASSERT_TRUE(WaitUntil([&] { return log.count(L"Inbound peer channel connection from") == 4; }, 15000));
-   SOCKET fifth = ConnectToHost(InetAddress::parse("127.0.0.1"), port(), 5000);
-   ASSERT_NE(fifth, INVALID_SOCKET);
-   EXPECT_TRUE(SocketCanRead(fifth, 10000));
-   char byte;
-   EXPECT_EQ(recv(fifth, &byte, 1, 0), 0);
-   EXPECT_TRUE(log.contains(L"(4 connections await authentication)"));
-   closesocket(fifth);
-   for (SOCKET s : silent)
-      closesocket(s);
-   // The node may not have seen every close yet when the peer first comes.
+   IdlePeers idle;
+   EXPECT_EQ(OpenIdle(idle, {"127.0.0.2", "127.0.0.2", "127.0.0.2"}), 2u);
+   EXPECT_TRUE(log.contains(L"Rejecting inbound peer channel connection from 127.0.0.2 (2 connections from this address await authentication)"))
+       << log.dump();
+   EXPECT_EQ(OpenIdle(idle, {"127.0.0.3", "127.0.0.4", "127.0.0.5"}), 2u);
+   EXPECT_TRUE(log.contains(L"Rejecting inbound peer channel connection from 127.0.0.5 (4 connections await authentication)")) << log.dump();
+   idle.clear();
    std::unique_ptr<HandMadePeer> peer;
-   EXPECT_TRUE(WaitUntil([&] {
-      peer = std::make_unique<HandMadePeer>(port());
-      return peer->authenticate(StoredSecret());
-   }, 15000));
-   EXPECT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
+   EXPECT_TRUE(PeerAuthenticatesPromptly(peer));
+}
+
+// Idle TLS connections from six other addresses fill every place that is
+// not the peer's and are refused beyond; the peer, configured by address or
+// by name, still authenticates at once, and its own places are bounded too.
+TEST_F(HAChannelTest, ThePeerHasPendingPlacesNoOtherAddressCanTake)
+{
+   for (const wchar_t *configured : {L"127.0.0.1", L"localhost"})
+   {
+      SCOPED_TRACE(std::string(configured, configured + wcslen(configured)));
+      ChannelWithPeerAddress channel(configured);
+      ASSERT_TRUE(channel.started);
+      LogCapture log;
+      IdlePeers idle;
+      EXPECT_EQ(OpenIdle(idle, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7"}), 4u);
+      std::unique_ptr<HandMadePeer> peer;
+      EXPECT_TRUE(PeerAuthenticatesPromptly(peer)) << log.dump();
+
+      EXPECT_EQ(OpenIdle(idle, {"127.0.0.1", "127.0.0.1", "127.0.0.1"}), 2u);
+      EXPECT_TRUE(log.contains(L"Rejecting inbound peer channel connection from 127.0.0.1 (2 connections from the peer's address await authentication)"))
+          << log.dump();
+   }
 }
 
 // While the peer's session is authenticated, a second one that proves the
