@@ -21,9 +21,14 @@ void SetLocalInterfaceListReader(LocalInterfaceListReader reader)
    s_localInterfaceListReader = reader;
 }
 
+InterfaceList *ReadLocalInterfaceList()
+{
+   return (s_localInterfaceListReader != nullptr) ? s_localInterfaceListReader() : nullptr;
+}
+
 static std::unique_ptr<InterfaceList> ReadLocalInterfaces()
 {
-   return std::unique_ptr<InterfaceList>((s_localInterfaceListReader != nullptr) ? s_localInterfaceListReader() : nullptr);
+   return std::unique_ptr<InterfaceList>(ReadLocalInterfaceList());
 }
 
 static bool IsUsableIPv4(uint32_t address)

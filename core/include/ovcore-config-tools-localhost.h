@@ -31,3 +31,6 @@ void GetServerSystemDescription(wchar_t *buffer, size_t size);
 // be read. The topology layer above reads them and registers the reader.
 typedef InterfaceList *(*LocalInterfaceListReader)();
 void SetLocalInterfaceListReader(LocalInterfaceListReader reader);
+// What the registered reader gives, new for the caller; null when no reader
+// is registered or it cannot read them.
+InterfaceList *ReadLocalInterfaceList();

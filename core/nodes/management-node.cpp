@@ -1,8 +1,9 @@
-// The node that stands for the server's own host: found by its interfaces' addresses, or made
-// at start-up, in cluster, roaming or normal mode, and the only one with the management flag.
+// The node that stands for the server's own host: found by its management flag or its interfaces'
+// addresses, or made at start-up, in cluster, roaming or normal mode, and the only one with the flag.
 #include "ovcore-nodes.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-roots.h"
+#include "ovcore-config-tools-localhost.h"
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
@@ -17,7 +18,6 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-topology-addresses.h"
-#include "ovcore-topology-local.h"
 #include "ovcore-objects-memory.h"
 
 #include <ovlog.h>
@@ -34,7 +34,7 @@ static const wchar_t MGMT_NODE_COMMENTS[] = L"Orvane server node (created automa
 // server host), in list order, until the visitor answers true.
 static void ForEachHostInterface(const std::function<bool(const InterfaceInfo &)> &visitor)
 {
-   std::unique_ptr<InterfaceList> interfaces(GetLocalInterfaceList());
+   std::unique_ptr<InterfaceList> interfaces(ReadLocalInterfaceList());
    if (interfaces == nullptr)
       return;
    for (int i = 0; i < interfaces->size(); i++)
@@ -76,21 +76,8 @@ static std::shared_ptr<Node> FindFlaggedNode()
 
 static InetAddress FirstUsableHostAddress()
 {
-   InetAddress usable;
-   ForEachHostInterface(
-       [&](const InterfaceInfo &iface)
-       {
-          for (int i = 0; i < iface.ipAddrList.size(); i++)
-          {
-             if (IsUsableUnicastAddress(iface.ipAddrList.get(i)))
-             {
-                usable = iface.ipAddrList.get(i);
-                return true;
-             }
-          }
-          return false;
-       });
-   return usable;
+   std::unique_ptr<InterfaceList> interfaces(ReadLocalInterfaceList());
+   return (interfaces != nullptr) ? FirstUsableLocalAddress(*interfaces) : InetAddress();
 }
 
 // True when the node had to be given the flag.
@@ -181,14 +168,29 @@ static void EnsureRoamingManagementNode()
       node->setPrimaryHostName(L"127.0.0.1");
 }
 
-static void EnsureNormalManagementNode()
+// A node of the host's addresses becomes the management node when no node
+// is one yet.
+static std::shared_ptr<Node> AdoptNodeOfHostInterfaces()
 {
    std::shared_ptr<Node> node = FindNodeOfHostInterfaces(false);
+   if ((node != nullptr) && MarkAsManagementNode(node.get()))
+      ovlog_write_tag(OVLOG_INFO, MGMT_NODE_DEBUG_TAG, L"Local management node %ls [%u] was not have NC_IS_LOCAL_MGMT flag set",
+                      node->getName(), node->getId());
+   return node;
+}
+
+// The node an earlier start made keeps standing for the host whatever
+// addresses the host has now: addresses come and go (a host started
+// without one, renumbered, given another interface), the flag stays.
+static void EnsureNormalManagementNode()
+{
+   std::shared_ptr<Node> node = FindNodeOfHostInterfaces(true);
+   if (node == nullptr)
+      node = FindFlaggedNode();
+   if (node == nullptr)
+      node = AdoptNodeOfHostInterfaces();
    if (node != nullptr)
    {
-      if (MarkAsManagementNode(node.get()))
-         ovlog_debug_tag(MGMT_NODE_DEBUG_TAG, 1, L"Local management node %ls [%u] was not have NC_IS_LOCAL_MGMT flag set", node->getName(),
-                         node->getId());
       g_dwMgmtNode = node->getId();
       return;
    }
@@ -208,7 +210,7 @@ static void ClearOtherManagementFlags()
       if (!node->updateCapabilities(NC_IS_LOCAL_MGMT, false))
          continue;
       node->setModified(CHANGE_NODE_PROPERTIES);
-      ovlog_debug_tag(MGMT_NODE_DEBUG_TAG, 2, L"Incorrectly set flag NC_IS_LOCAL_MGMT cleared from node %ls [%d]", node->getName(),
+      ovlog_write_tag(OVLOG_INFO, MGMT_NODE_DEBUG_TAG, L"Incorrectly set flag NC_IS_LOCAL_MGMT cleared from node %ls [%d]", node->getName(),
                       static_cast<int>(node->getId()));
    }
 }

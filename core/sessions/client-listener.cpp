@@ -87,6 +87,8 @@ static void ClientListenerThread()
    if (!listener.initialize())
       return;
    s_listenerPort = listener.getBoundPort();
+   // Port 0 asks the system for one; the log tells clients which.
+   ovlog_write_tag(OVLOG_INFO, CLIENT_SESSION_DEBUG_TAG, L"Client listener initialized on port %u", static_cast<unsigned int>(s_listenerPort));
    if (!HAIsClusterMode())
       WaitForStartupCompletion();
    listener.mainLoop();

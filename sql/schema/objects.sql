@@ -60,6 +60,14 @@ CREATE TABLE acl (
    PRIMARY KEY(object_id,user_id)
 );
 
+INSERT INTO acl (object_id,user_id,access_rights) VALUES (1,1073741825,3944218623);
+INSERT INTO acl (object_id,user_id,access_rights) VALUES (2,1073741825,3944218623);
+INSERT INTO acl (object_id,user_id,access_rights) VALUES (3,1073741825,3944218623);
+INSERT INTO acl (object_id,user_id,access_rights) VALUES (5,1073741825,3944218623);
+INSERT INTO acl (object_id,user_id,access_rights) VALUES (6,1073741825,3944218623);
+INSERT INTO acl (object_id,user_id,access_rights) VALUES (7,1073741825,3944218623);
+INSERT INTO acl (object_id,user_id,access_rights) VALUES (9,1073741825,3944218623);
+
 CREATE TABLE trusted_objects (
    object_id integer not null,
    trusted_object_id integer not null,

@@ -1,12 +1,15 @@
 // The server's own node in normal, roaming and cluster mode: made once on a
 // fresh installation with its comment, parent and event, found again on the
-// next run, and the only node that keeps the management capability.
+// next run whatever addresses the host has by then, and the only node that
+// keeps the management capability.
 #include "../ha-config.h"
 #include "core-db-environment.h"
+#include "log-capture.h"
 #include "lookup-tree.h"
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-roots.h>
+#include <ovcore-config-tools-localhost.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
@@ -63,6 +66,36 @@ InetAddress FirstUsableHostAddress()
    }
    return InetAddress();
 }
+
+// The host's interfaces as the server reads them while a HostAddresses
+// lives: one Ethernet interface per address text, after the loopback.
+class HostAddresses
+{
+   static constexpr uint32_t ETHERNET_CSMACD = 6;
+   static inline std::vector<std::wstring> s_addresses;
+
+   static InterfaceList *read()
+   {
+      auto list = new InterfaceList();
+      auto loopback = new InterfaceInfo(1);
+      loopback->type = IFTYPE_SOFTWARE_LOOPBACK;
+      loopback->ipAddrList.add(Address(L"127.0.0.1", 8));
+      list->add(loopback);
+      for (size_t i = 0; i < s_addresses.size(); i++)
+      {
+         auto iface = new InterfaceInfo(static_cast<uint32_t>(i + 2));
+         iface->type = ETHERNET_CSMACD;
+         iface->ipAddrList.add(Address(s_addresses[i].c_str(), 24));
+         list->add(iface);
+      }
+      return list;
+   }
+
+ public:
+   HostAddresses() { SetLocalInterfaceListReader(read); }
+   ~HostAddresses() { SetLocalInterfaceListReader(GetLocalInterfaceList); }
+   void set(std::vector<std::wstring> addresses) { s_addresses = std::move(addresses); }
+};
 
 class ManagementNodeTest : public testing::Test
 {
@@ -180,6 +213,80 @@ TEST_F(ManagementNodeTest, OnlyTheManagementNodeKeepsTheCapability)
    EXPECT_EQ(g_dwMgmtNode, first->getId());
    EXPECT_EQ(flaggedNodes(), std::vector<std::shared_ptr<Node>>{first});
    EXPECT_STREQ(first->getPrimaryHostName().cstr(), L"127.0.0.1");
+   EXPECT_TRUE(added().empty());
+}
+
+// A start finds the node an earlier start made, though the host has gained,
+// changed or lost addresses since; the start itself stands in for the
+// restart by forgetting which node it found.
+TEST_F(ManagementNodeTest, ARestartFindsTheNodeMadeBeforeWhateverAddressesTheHostHasNow)
+{
+   struct Case
+   {
+      const char *what;
+      std::vector<std::wstring> before, after;
+   } cases[] = {
+       {"gained a first usable address", {L"169.254.7.7"}, {L"169.254.7.7", L"10.0.0.5"}},
+       {"gained an address on an interface listed first", {L"10.0.0.5"}, {L"10.0.9.9", L"10.0.0.5"}},
+       {"renumbered", {L"10.0.0.5"}, {L"10.0.0.6"}},
+       {"lost its usable addresses", {L"10.0.0.5"}, {L"169.254.7.7"}},
+   };
+   HostAddresses host;
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      enter(Mode::NORMAL);
+      host.set(c.before);
+      ASSERT_TRUE(EnsureLocalManagementNode());
+      uint32_t made = g_dwMgmtNode;
+      host.set(c.after);
+      g_dwMgmtNode = 0;
+      LogCapture log(0);
+      ASSERT_TRUE(EnsureLocalManagementNode());
+      EXPECT_EQ(g_dwMgmtNode, made);
+      ASSERT_EQ(flaggedNodes().size(), 1u);
+      EXPECT_EQ(flaggedNodes()[0]->getId(), made);
+      EXPECT_EQ(g_idxNodeById.size(), 1u);
+      EXPECT_EQ(added().size(), 1u) << "only the first start adds a node";
+      EXPECT_TRUE(log.messages().empty()) << log.dump();
+
+      TearDown();
+      SetUp();
+   }
+}
+
+// What a start changes on nodes it did not make it says at the default level.
+TEST_F(ManagementNodeTest, FlagChangesAreLoggedAtTheDefaultLevel)
+{
+   HostAddresses host;
+   host.set({L"10.0.0.5"});
+   enter(Mode::NORMAL);
+   auto own = Insert(std::make_shared<Node>(L"own", Address(L"10.0.0.5"), 0));
+   auto stray = Insert(std::make_shared<Node>(L"stray", Address(L"10.0.0.7"), 0));
+   stray->setCapabilities(NC_IS_LOCAL_MGMT);
+   g_dwMgmtNode = 0;
+   LogCapture log(0);
+   ASSERT_TRUE(EnsureLocalManagementNode());
+   EXPECT_EQ(g_dwMgmtNode, stray->getId()) << "the node that already is the management node stays it";
+   EXPECT_TRUE(log.messages().empty()) << log.dump();
+
+   stray->setCapabilities(0);
+   own->setCapabilities(NC_IS_LOCAL_MGMT);
+   auto other = Insert(std::make_shared<Node>(L"other", Address(L"10.0.0.8"), 0));
+   other->setCapabilities(NC_IS_LOCAL_MGMT);
+   log.clear();
+   ASSERT_TRUE(EnsureLocalManagementNode());
+   EXPECT_EQ(g_dwMgmtNode, own->getId()) << "of two management nodes the one of the host's addresses stays it";
+   EXPECT_EQ(flaggedNodes(), std::vector<std::shared_ptr<Node>>{own});
+   EXPECT_EQ(log.messagesStartingWith(L"I [poll.manager] Incorrectly set flag NC_IS_LOCAL_MGMT cleared from node other [").size(), 1u)
+       << log.dump();
+
+   own->setCapabilities(0);
+   g_dwMgmtNode = 0;
+   log.clear();
+   ASSERT_TRUE(EnsureLocalManagementNode());
+   EXPECT_EQ(g_dwMgmtNode, own->getId()) << "without a management node the node of the host's address becomes it";
+   EXPECT_EQ(log.messagesStartingWith(L"I [poll.manager] Local management node own [").size(), 1u) << log.dump();
    EXPECT_TRUE(added().empty());
 }
 
