@@ -125,8 +125,8 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    ClientSession &operator=(const ClientSession &) = delete;
 
    // --- life cycle (the registry assigns the id and the poller first)
-   // Arms the first poll with "Client.FirstPacketTimeout"; false when the
-   // session has no poller.
+   // Arms the first poll with "Client.FirstPacketTimeout" (or less, when
+   // the login deadline comes first); false when the session has no poller.
    bool start();
    // Marks the session broken after telling the client it was killed, and
    // cancels its poll; the session then ends through its poller callback.
@@ -207,6 +207,9 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    bool isSubscribedTo(const wchar_t *channel) const;
    BackgroundSocketPollerHandle *getPoller() const { return m_poller; }
    void setPoller(BackgroundSocketPollerHandle *poller) { m_poller = poller; }
+   // Monotonic milliseconds by which a session that has not logged in is
+   // closed; set before start.
+   void setLoginDeadline(int64_t deadline) { m_loginDeadline = deadline; }
    // Work queued for the session (requests, posted sends, tasks of its
    // handlers) raises the count before it is queued and lowers it when done;
    // the session is not deleted while it is above zero.
@@ -831,6 +834,15 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 
  private:
    static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);
+   // Registers the next wait for data: up to timeoutMs, or until the login
+   // deadline while the session has not logged in.
+   void waitForData(uint32_t timeoutMs);
+   void armWait(uint32_t timeoutMs);
+   // After a wait ran out: true when the session keeps waiting, because it
+   // logged in while its wait was cut short by the login deadline.
+   bool waitsOnAfterTimeout();
+   // Why a wait ended the session, at debug level.
+   void logWaitEnd(BackgroundSocketPollResult result);
    // The extension is one any session may download, or the user may read server files.
    bool mayDownloadServerFile(const wchar_t *name) const;
    int readMessage(bool allowSocketRead);
@@ -987,6 +999,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    wchar_t m_language[8] = L"en";
    std::unique_ptr<LoginInfo> m_loginInfo;
    time_t m_loginTime;
+   int64_t m_loginDeadline = INT64_MAX;
+   // When the idle wait now pending began, in monotonic milliseconds; a
+   // wait cut short by the login deadline goes on from it.
+   int64_t m_idleWaitStart = 0;
    std::atomic<int32_t> m_pendingRequests{0};
    // The one key exchange that may be pending: its request id (0 when none).
    std::atomic<uint32_t> m_encryptionRequestId{0};

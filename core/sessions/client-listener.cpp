@@ -1,6 +1,9 @@
 // The client listener ("ClientListener"): accepts management clients on
 // "Client.ListenerPort", registers a session for each on a shared poller,
 // and at shutdown ends the sessions still open and waits until all are gone.
+// Refused connections reach the log at a bounded rate, with their count.
+#include "client-listener.h"
+#include "refused-connection-log.h"
 #include "session-registry.h"
 
 #include "ovcore-kernel-config.h"
@@ -20,7 +23,10 @@
 static const uint32_t DRAIN_CHECK_INTERVAL_MS = 100;
 static const uint32_t STARTUP_CHECK_INTERVAL_MS = 100;
 
+static const time_t REFUSAL_LOG_INTERVAL_SECONDS = 60;
+
 static std::atomic<uint16_t> s_listenerPort{0};
+static RefusedConnectionLog s_refusals(REFUSAL_LOG_INTERVAL_SECONDS);
 
 class ClientListener : public StreamSocketListener
 {
@@ -28,9 +34,41 @@ class ClientListener : public StreamSocketListener
    explicit ClientListener(uint16_t port) : StreamSocketListener(port, true, true) { setName(L"Clients"); }
 
  protected:
-   bool isStopRequested() override { return IsShutdownInProgress(); }
+   // Tested at least once a second, which is also when a count of refusals
+   // held back gets its line.
+   bool isStopRequested() override
+   {
+      ReportHeldBackClientRefusals(time(nullptr));
+      return IsShutdownInProgress();
+   }
    ConnectionHookResult onNewConnection(SOCKET s, const InetAddress &peer) override;
 };
+
+void ReportHeldBackClientRefusals(time_t now)
+{
+   uint32_t count = s_refusals.takeHeldBack(now);
+   if (count > 0)
+      ovlog_write_tag(OVLOG_WARNING, CLIENT_SESSION_DEBUG_TAG, L"%u more client connections refused since the last report", count);
+}
+
+static void LogRefusal(SessionAdmission refusal, const InetAddress &peer)
+{
+   time_t now = time(nullptr);
+   if (s_refusals.admit(now))
+   {
+      if (refusal == SessionAdmission::RegistryFull)
+         ovlog_write_tag(OVLOG_WARNING, CLIENT_SESSION_DEBUG_TAG, L"Too many client sessions open - unable to accept new client connection");
+      else if (refusal == SessionAdmission::PreLoginShareFull)
+         ovlog_write_tag(OVLOG_WARNING, CLIENT_SESSION_DEBUG_TAG,
+                         L"Too many client sessions not logged in - unable to accept new client connection from %ls",
+                         peer.toString().cstr());
+      else
+         ovlog_write_tag(OVLOG_WARNING, CLIENT_SESSION_DEBUG_TAG,
+                         L"Too many client sessions not logged in from %ls - unable to accept new client connection",
+                         peer.toString().cstr());
+   }
+   ReportHeldBackClientRefusals(now);
+}
 
 // A refused client is closed at once and told nothing. Requests answer with
 // a reply and often a second message behind it (a history stream, a file's
@@ -43,9 +81,10 @@ ConnectionHookResult ClientListener::onNewConnection(SOCKET s, const InetAddress
    int noDelay = 1;
    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
    auto *session = new ClientSession(s, peer);
-   if (!RegisterConnectedClientSession(session))
+   SessionAdmission admission = RegisterConnectedClientSession(session);
+   if (admission != SessionAdmission::Admitted)
    {
-      ovlog_write_tag(OVLOG_WARNING, CLIENT_SESSION_DEBUG_TAG, L"Too many client sessions open - unable to accept new client connection");
+      LogRefusal(admission, peer);
       delete session;
       return ConnectionHookResult::KeepListening;
    }

@@ -1,7 +1,7 @@
 // The client session manager: the registry and the "CLIENT" pool at
-// start-up, and the "ClientManager" thread that sends keep-alives, runs
-// each logged-in session's housekeeping and closes connections that never
-// log in.
+// start-up, and the "ClientManager" thread that sends keep-alives and runs
+// each logged-in session's housekeeping. Connections that never log in are
+// closed by their own login deadline (client-session-reading.cpp).
 #include "client-manager.h"
 #include "session-registry.h"
 
@@ -34,20 +34,6 @@ uint32_t ClientLoginTimeout()
    return ConfigReadULong(L"Client.LoginTimeout", 120);
 }
 
-// loginTime holds the connection time until the session logs in.
-void CloseSessionsNotLoggedInSince(time_t connectedBefore)
-{
-   EnumerateClientSessions(
-       [connectedBefore](ClientSession *session)
-       {
-          if (session->isAuthenticated() || (session->getLoginTime() >= connectedBefore))
-             return;
-          ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 4, L"Client session with ID %d closed: not logged in within the time limit",
-                          session->getId());
-          session->terminate();
-       });
-}
-
 // A closing session is sent nothing, but its housekeeping still runs.
 static void ServeAuthenticatedSessions(const OVCPMessage &keepAlive)
 {
@@ -66,7 +52,6 @@ static void ClientManagerThread()
 {
    ThreadSetName("ClientManager");
    uint32_t interval = ClientKeepAliveInterval();
-   uint32_t loginTimeout = ClientLoginTimeout();
    ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 1, L"Client session manager started (check interval %u seconds)", interval);
    OVCPMessage keepAlive(CMD_KEEPALIVE, 0, 5);
    while (!SleepAndCheckForShutdown(interval))
@@ -74,7 +59,6 @@ static void ClientManagerThread()
       time_t now = time(nullptr);
       keepAlive.setField(VID_TIMESTAMP, static_cast<uint64_t>(now));
       ServeAuthenticatedSessions(keepAlive);
-      CloseSessionsNotLoggedInSince(now - static_cast<time_t>(loginTimeout));
    }
    ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 1, L"Client session manager thread stopped");
 }

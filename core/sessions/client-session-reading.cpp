@@ -15,6 +15,7 @@
 #include <ovlog.h>
 #include <ovrcc.h>
 #include <ovthreadpool.h>
+#include <ovtime.h>
 
 #include <arpa/inet.h>
 
@@ -39,8 +40,46 @@ bool ClientSession::start()
    if (m_poller == nullptr)
       return false;
    m_receiver = new SocketMessageReceiver(m_socket, RECEIVER_INITIAL_SIZE, static_cast<size_t>(g_maxClientMessageSize));
-   m_poller->poller.poll(m_socket, std::max(g_clientFirstPacketTimeout, MIN_FIRST_PACKET_TIMEOUT_MS), socketPollerCallback, this);
+   waitForData(std::max(g_clientFirstPacketTimeout, MIN_FIRST_PACKET_TIMEOUT_MS));
    return true;
+}
+
+// A sender that failed between the caller's test and the new wait found no
+// wait to cancel.
+void ClientSession::armWait(uint32_t timeoutMs)
+{
+   m_poller->poller.poll(m_socket, timeoutMs, socketPollerCallback, this);
+   if ((getFlags() & CS_FLAG_CONNECTION_BROKEN) != 0)
+      m_poller->poller.cancel(m_socket);
+}
+
+// The poller's own deadline is taken after this one, on the same clock, so
+// a wait cut short by the login deadline ends at or after it.
+void ClientSession::waitForData(uint32_t timeoutMs)
+{
+   m_idleWaitStart = GetMonotonicClockTime();
+   if (!isAuthenticated())
+      timeoutMs = static_cast<uint32_t>(std::clamp<int64_t>(m_loginDeadline - m_idleWaitStart, 1, timeoutMs));
+   armWait(timeoutMs);
+}
+
+// Only an idle wait can end after a login: the first wait ends with the
+// first data, and no login comes without it.
+bool ClientSession::waitsOnAfterTimeout()
+{
+   int64_t left = m_idleWaitStart + IDLE_POLL_TIMEOUT_MS - GetMonotonicClockTime();
+   if (!isAuthenticated() || (left <= 0))
+      return false;
+   armWait(static_cast<uint32_t>(left));
+   return true;
+}
+
+void ClientSession::logWaitEnd(BackgroundSocketPollResult result)
+{
+   if ((result == BackgroundSocketPollResult::TIMEOUT) && !isAuthenticated() && (GetMonotonicClockTime() >= m_loginDeadline))
+      ovlog_debug_tag(CLIENT_SESSION_DEBUG_TAG, 4, L"Client session with ID %d closed: not logged in within the time limit", getId());
+   else
+      debugPrintf(5, L"Socket poll error (%d)", static_cast<int>(result));
 }
 
 void ClientSession::socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session)
@@ -54,17 +93,17 @@ void ClientSession::socketPollerCallback(BackgroundSocketPollResult result, SOCK
             rc = session->readMessage(false);
          if (((rc == MSGRECV_WANT_READ) || (rc == MSGRECV_WANT_WRITE)) && ((session->getFlags() & CS_FLAG_CONNECTION_BROKEN) == 0))
          {
-            session->m_poller->poller.poll(s, IDLE_POLL_TIMEOUT_MS, socketPollerCallback, session);
-            // A sender that failed between the test and the new wait found
-            // no wait to cancel.
-            if ((session->getFlags() & CS_FLAG_CONNECTION_BROKEN) != 0)
-               session->m_poller->poller.cancel(s);
+            session->waitForData(IDLE_POLL_TIMEOUT_MS);
             return;
          }
       }
+      else if ((result == BackgroundSocketPollResult::TIMEOUT) && session->waitsOnAfterTimeout())
+      {
+         return;
+      }
       else
       {
-         session->debugPrintf(5, L"Socket poll error (%d)", static_cast<int>(result));
+         session->logWaitEnd(result);
       }
    }
    ThreadPoolExecute(g_clientThreadPool, [session]() { ClientSession::terminate(session); });

@@ -1,7 +1,11 @@
 // The session registry: every registered session under a small identifier
 // taken from a pool of "MaxClientSessions" of them, reused last freed first,
-// and the shared pollers that watch the sessions' sockets.
+// and the shared pollers that watch the sessions' sockets. Connections that
+// have not logged in yet hold at most their share of the identifiers, and
+// one address at most a few of those, so that idle connections from some
+// addresses cannot keep everyone else from logging in.
 #include "session-registry.h"
+#include "client-manager.h"
 
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
@@ -9,6 +13,7 @@
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovsockpoll.h>
+#include <ovtime.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +23,8 @@
 // One poll() watches at most 64 descriptors well; the poller's own wake-up
 // descriptor takes one of them.
 static const uint32_t MAX_SESSIONS_PER_POLLER = 63;
+static const uint32_t DEFAULT_PRE_LOGIN_SHARE = 75;
+static const uint32_t DEFAULT_PRE_LOGIN_SESSIONS_PER_ADDRESS = 16;
 
 static RWLock s_registryLock;
 static std::unordered_map<session_id_t, ClientSession *> s_sessions;
@@ -25,6 +32,9 @@ static std::vector<session_id_t> s_identifierPool;
 static size_t s_idsInUse = 0;
 static SocketPollerList s_pollers;
 static uint32_t s_maxSessionsPerPoller = MAX_SESSIONS_PER_POLLER;
+static uint32_t s_preLoginShare = DEFAULT_PRE_LOGIN_SHARE;
+static uint32_t s_preLoginSessionsPerAddress = DEFAULT_PRE_LOGIN_SESSIONS_PER_ADDRESS;
+static int64_t s_loginTimeoutMs = 120000;
 // Changed under the writer lock. Every object change enumerates the
 // sessions, and with none registered it need not take the lock: an
 // enumeration that reads zero is one that ran before the registration.
@@ -43,6 +53,9 @@ void InitClientSessionRegistry()
 {
    s_registryLock.writeLock();
    s_maxSessionsPerPoller = std::min(ConfigReadULong(L"ClientConnector.MaxSessionsPerPoller", MAX_SESSIONS_PER_POLLER), MAX_SESSIONS_PER_POLLER);
+   s_preLoginShare = std::min(ConfigReadULong(L"Client.PreLoginSessionShare", DEFAULT_PRE_LOGIN_SHARE), 100u);
+   s_preLoginSessionsPerAddress = ConfigReadULong(L"Client.MaxPreLoginSessionsPerAddress", DEFAULT_PRE_LOGIN_SESSIONS_PER_ADDRESS);
+   s_loginTimeoutMs = static_cast<int64_t>(ClientLoginTimeout()) * 1000;
    FillIdentifierPool();
    s_registryLock.unlock();
 }
@@ -74,19 +87,52 @@ bool RegisterClientSession(ClientSession *session)
    return registered;
 }
 
+// Rounded up, so that a small registry still admits a client that has not
+// logged in.
+static size_t PreLoginSlots()
+{
+   size_t slots = (s_identifierPool.size() * s_preLoginShare + 99) / 100;
+   return std::max<size_t>(slots, 1);
+}
+
+// Read under the lock; the sessions that log in meanwhile only make room.
+static SessionAdmission PreLoginAdmission(const InetAddress &peer)
+{
+   size_t notLoggedIn = 0, fromPeer = 0;
+   for (const auto &entry : s_sessions)
+   {
+      if (entry.second->isAuthenticated())
+         continue;
+      notLoggedIn++;
+      if (entry.second->getClientAddress().equals(peer))
+         fromPeer++;
+   }
+   if (notLoggedIn >= PreLoginSlots())
+      return SessionAdmission::PreLoginShareFull;
+   if ((s_preLoginSessionsPerAddress > 0) && (fromPeer >= s_preLoginSessionsPerAddress))
+      return SessionAdmission::AddressCapReached;
+   return SessionAdmission::Admitted;
+}
+
+static SessionAdmission Admission(const InetAddress &peer)
+{
+   return IsRegistryFull() ? SessionAdmission::RegistryFull : PreLoginAdmission(peer);
+}
+
 // A poller carries one session less than the cap: a new count must stay
 // below it.
-bool RegisterConnectedClientSession(ClientSession *session)
+SessionAdmission RegisterConnectedClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();
-   bool registered = !IsRegistryFull();
-   if (registered)
+   SessionAdmission admission = Admission(session->getClientAddress());
+   if (admission == SessionAdmission::Admitted)
    {
       session->setPoller(TakeSocketPoller(&s_pollers, static_cast<int32_t>(s_maxSessionsPerPoller) - 1));
+      session->setLoginDeadline(GetMonotonicClockTime() + s_loginTimeoutMs);
       AddSession(session);
    }
    s_registryLock.unlock();
-   return registered;
+   return admission;
 }
 
 void UnregisterClientSession(session_id_t id)

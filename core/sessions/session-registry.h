@@ -10,13 +10,28 @@
 
 #include <functional>
 
-// Reads "ClientConnector.MaxSessionsPerPoller" (cut to 63) and fills the
-// identifier pool for "MaxClientSessions" sessions.
+// Reads "ClientConnector.MaxSessionsPerPoller" (cut to 63), the limits of
+// connections not logged in ("Client.PreLoginSessionShare", a percentage
+// of the identifiers cut to 100, and "Client.MaxPreLoginSessionsPerAddress",
+// 0 for no limit) and "Client.LoginTimeout", and fills the identifier pool
+// for "MaxClientSessions" sessions.
 void InitClientSessionRegistry();
-// Gives the session a poller shared with others and the next free
-// identifier; false, with the session left untouched, when all
-// "MaxClientSessions" identifiers are in use.
-bool RegisterConnectedClientSession(ClientSession *session);
+
+enum class SessionAdmission
+{
+   Admitted,
+   // All "MaxClientSessions" identifiers are in use.
+   RegistryFull,
+   // Sessions not logged in hold their whole share of the identifiers.
+   PreLoginShareFull,
+   // The peer's address has as many sessions not logged in as it may.
+   AddressCapReached
+};
+
+// Admitted: the session has a poller shared with others, the next free
+// identifier and its login deadline. Otherwise the session is left
+// untouched.
+SessionAdmission RegisterConnectedClientSession(ClientSession *session);
 // Every registered session, closing ones included, under the read lock; the
 // callback must not register or unregister sessions.
 void ForEachRegisteredSession(const std::function<void(ClientSession *)> &callback);

@@ -146,6 +146,19 @@ class ClientPortTest : public testing::Test
           << "the session was not registered";
       return peer;
    }
+   // The same from that loopback address.
+   PortClient &connectFrom(const char *source)
+   {
+      return connectWith(
+          [source](OVCPTestClient &client)
+          {
+             SOCKET s = ConnectTestClientFrom(source);
+             if (s == INVALID_SOCKET)
+                return false;
+             client.adopt(s);
+             return true;
+          });
+   }
    PortClient &connectEncrypted()
    {
       PortClient &peer = connect();

@@ -1,9 +1,9 @@
 // A client that trickles a frame one byte at a time, through raw-peer.sh
 // (socat), slower than the first-packet time-out. Its first byte stops the
-// first-packet timer and every later byte re-arms the 15-minute idle wait,
-// so the frame alone would hold the session slot for as long as the client
-// keeps sending; the login time-out is what ends it. In a program of its
-// own, since the client manager reads that time-out once, at start-up.
+// first-packet timer and every later byte re-arms the idle wait, so the
+// frame alone would hold the session slot for as long as the client keeps
+// sending; the login deadline is what ends it. In a program of its own,
+// since the registry reads the login time-out once, at start-up.
 #include "client-port-fixture.h"
 #include "log-capture.h"
 

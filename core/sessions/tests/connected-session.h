@@ -61,7 +61,7 @@ class ConnectedSession
          return;
       SetSocketNonBlocking(s);
       auto session = new SystemUserSession(s, InetAddress::LOOPBACK, m_deleted);
-      if (!RegisterConnectedClientSession(session))
+      if (RegisterConnectedClientSession(session) != SessionAdmission::Admitted)
       {
          delete session;
          return;

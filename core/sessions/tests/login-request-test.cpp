@@ -35,9 +35,6 @@
 #include <ovjson.h>
 #include <ovsl-library.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -134,23 +131,10 @@ class LoginTest : public ClientPortTest
       return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : OVCPTestClient::NO_REPLY;
    }
 
-   // A client whose connection comes from that loopback address.
-   PortClient &connectFrom(const char *source)
+   // An encrypted client whose connection comes from that loopback address.
+   PortClient &connectEncryptedFrom(const char *source)
    {
-      PortClient &peer = connectWith(
-          [source](OVCPTestClient &client)
-          {
-             SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-             sockaddr_in address = {};
-             address.sin_family = AF_INET;
-             inet_pton(AF_INET, source, &address.sin_addr);
-             bool bound = (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
-             inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-             address.sin_port = htons(GetClientListenerPort());
-             bool connected = bound && (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
-             client.adopt(s);
-             return connected;
-          });
+      PortClient &peer = connectFrom(source);
       EXPECT_EQ(peer.client.startEncryption(), RCC_SUCCESS);
       return peer;
    }
@@ -415,7 +399,7 @@ TEST_F(LoginTest, TokensAreIssuedListedUsedAndRevoked)
 TEST_F(LoginTest, FailuresOfOneAddressSlowItDownWhileAnotherLogsInAtOnce)
 {
    makeUser(L"victim", "pw-victim");
-   PortClient &guesser = connectFrom("127.0.0.2");
+   PortClient &guesser = connectEncryptedFrom("127.0.0.2");
    for (uint32_t i = 0; i < LOGIN_BACKOFF_FREE_FAILURES + 1; i++)
       EXPECT_EQ(rcc(login(guesser, L"victim", "guess", AUTH_PASSWORD,
                           [](OVCPMessage *msg)
@@ -429,10 +413,10 @@ TEST_F(LoginTest, FailuresOfOneAddressSlowItDownWhileAnotherLogsInAtOnce)
    EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"192.0.2.9"), L"victim"), 0u) << "a web client's word keys nothing";
    EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.1"), L"victim"), 0u);
 
-   PortClient &owner = connectFrom("127.0.0.1");
+   PortClient &owner = connectEncryptedFrom("127.0.0.1");
    EXPECT_EQ(rcc(login(owner, L"victim", "pw-victim")), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_GT(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"victim"), 0u) << "another address's success ends nothing";
-   PortClient &again = connectFrom("127.0.0.2");
+   PortClient &again = connectEncryptedFrom("127.0.0.2");
    EXPECT_EQ(rcc(login(again, L"victim", "pw-victim")), static_cast<uint32_t>(RCC_SUCCESS)) << "slowed, not locked";
    EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"victim"), 0u);
 }
@@ -556,7 +540,7 @@ TEST_F(LoginTest, WrongCodesSlowTheirAddressAndCountTowardLockout)
 {
    useSecondStep();
    uint32_t id = boundUser(L"guessed", L"texts", "{}");
-   PortClient &peer = connectFrom("127.0.0.3");
+   PortClient &peer = connectEncryptedFrom("127.0.0.3");
    auto guess = [&](const wchar_t *response)
    {
       EXPECT_EQ(rcc(challenged(peer, L"guessed", L"texts")), static_cast<uint32_t>(RCC_SUCCESS));

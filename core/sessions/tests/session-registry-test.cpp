@@ -1,6 +1,6 @@
 // The session registry on sessions without a connection: the identifier
-// pool, the shared pollers' choice, counting, killing, notifying and the
-// user's other sessions.
+// pool, the shared pollers' choice, the limits of sessions not logged in,
+// counting, killing, notifying and the user's other sessions.
 #include "recording-session.h"
 #include "log-capture.h"
 
@@ -83,8 +83,10 @@ TEST_F(SessionRegistryTest, PollerChoiceFollowsTheCap)
       std::set<BackgroundSocketPollerHandle *> pollers;
       for (int i = 0; i < c.sessions; i++)
       {
+         // Logged in, so that only the pollers' cap counts.
          connected.push_back(std::make_unique<ClientSession>());
-         ASSERT_TRUE(RegisterConnectedClientSession(connected.back().get()));
+         connected.back()->setFlag(CS_FLAG_AUTHENTICATED);
+         ASSERT_EQ(RegisterConnectedClientSession(connected.back().get()), SessionAdmission::Admitted);
          pollers.insert(connected.back()->getPoller());
       }
       EXPECT_EQ(pollers.size(), c.pollers);
@@ -100,11 +102,60 @@ TEST_F(SessionRegistryTest, RefusedConnectionTakesNoPoller)
 {
    ResetRegistry(1);
    ClientSession admitted, refused;
-   ASSERT_TRUE(RegisterConnectedClientSession(&admitted));
-   EXPECT_FALSE(RegisterConnectedClientSession(&refused));
+   ASSERT_EQ(RegisterConnectedClientSession(&admitted), SessionAdmission::Admitted);
+   EXPECT_EQ(RegisterConnectedClientSession(&refused), SessionAdmission::RegistryFull);
    EXPECT_EQ(refused.getPoller(), nullptr);
    EXPECT_EQ(admitted.getPoller()->usageCount.load(), 1);
    UnregisterClientSession(admitted.getId());
+}
+
+// Sessions from one address that never log in, registered until one is
+// refused: how many are admitted, and why the next is not.
+TEST_F(SessionRegistryTest, SessionsNotLoggedInKeepToTheirShareAndTheirAddressCap)
+{
+   struct Case
+   {
+      const wchar_t *share;
+      const wchar_t *perAddress;
+      int32_t maxSessions;
+      size_t admitted;
+      SessionAdmission refusal;
+   } cases[] = {{L"50", L"0", 8, 4, SessionAdmission::PreLoginShareFull},
+                {L"0", L"0", 8, 1, SessionAdmission::PreLoginShareFull},
+                {L"150", L"0", 8, 8, SessionAdmission::RegistryFull},
+                {L"75", L"0", 2, 2, SessionAdmission::RegistryFull},
+                {L"100", L"3", 8, 3, SessionAdmission::AddressCapReached}};
+   InetAddress peer = InetAddress::parse(L"192.0.2.7");
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(testing::Message() << "share " << c.share << ", per address " << c.perAddress << ", sessions " << c.maxSessions);
+      ASSERT_TRUE(ConfigWriteStr(L"Client.PreLoginSessionShare", c.share, true));
+      ASSERT_TRUE(ConfigWriteStr(L"Client.MaxPreLoginSessionsPerAddress", c.perAddress, true));
+      ResetRegistry(c.maxSessions);
+      std::vector<std::unique_ptr<ClientSession>> admitted;
+      SessionAdmission admission = SessionAdmission::Admitted;
+      while (admission == SessionAdmission::Admitted)
+      {
+         auto session = std::make_unique<ClientSession>(INVALID_SOCKET, peer);
+         admission = RegisterConnectedClientSession(session.get());
+         if (admission == SessionAdmission::Admitted)
+            admitted.push_back(std::move(session));
+      }
+      EXPECT_EQ(admitted.size(), c.admitted);
+      EXPECT_EQ(admission, c.refusal);
+      auto other = std::make_unique<ClientSession>(INVALID_SOCKET, InetAddress::parse(L"192.0.2.8"));
+      if (c.refusal == SessionAdmission::AddressCapReached)
+         EXPECT_EQ(RegisterConnectedClientSession(other.get()), SessionAdmission::Admitted) << "another address has a cap of its own";
+      for (auto &session : admitted)
+         UnregisterClientSession(session->getId());
+      if (other->getId() != -1)
+         UnregisterClientSession(other->getId());
+      admitted.clear();
+      other.reset();
+      DestroyClientSessionPollers();
+   }
+   ConfigDelete(L"Client.PreLoginSessionShare");
+   ConfigDelete(L"Client.MaxPreLoginSessionsPerAddress");
 }
 
 TEST_F(SessionRegistryTest, CountFiltersCombine)

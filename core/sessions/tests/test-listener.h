@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -37,6 +40,24 @@ inline THREAD StartTestClientListener(int32_t maxSessions)
 inline SOCKET ConnectTestClient()
 {
    return ConnectToHost(InetAddress::LOOPBACK, GetClientListenerPort(), 2000);
+}
+
+// A connection to the listener that comes from that loopback address (any
+// of 127.0.0.0/8), so that one test can play several clients' addresses;
+// INVALID_SOCKET when it could not be made.
+inline SOCKET ConnectTestClientFrom(const char *source)
+{
+   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in address = {};
+   address.sin_family = AF_INET;
+   inet_pton(AF_INET, source, &address.sin_addr);
+   bool bound = (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+   inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+   address.sin_port = htons(GetClientListenerPort());
+   if (bound && (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0))
+      return s;
+   closesocket(s);
+   return INVALID_SOCKET;
 }
 
 inline int RegisteredSessions()
