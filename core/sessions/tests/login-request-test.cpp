@@ -1113,7 +1113,8 @@ std::string Repeated(const char *piece, size_t count)
 } // namespace
 
 // Sessions of one address side by side are one key: its delays space out
-// the attempts that are checked, as they would one session's.
+// the attempts that are checked, as they would one session's, and only
+// those are audited.
 TEST_F(LoginTest, ParallelSessionsOfOneAddressGetNoMoreGuessesThanOne)
 {
    makeUser(L"target", "pw-target");
@@ -1121,6 +1122,7 @@ TEST_F(LoginTest, ParallelSessionsOfOneAddressGetNoMoreGuessesThanOne)
    std::vector<PortClient *> peers;
    for (int i = 0; i < SESSIONS; i++)
       peers.push_back(&connectFrom("127.0.0.5"));
+   AuditRecorder recorder;
    uint64_t before = PasswordChecksSoFar();
    int64_t start = GetMonotonicClockTime();
    std::vector<uint32_t> results(SESSIONS);
@@ -1135,6 +1137,10 @@ TEST_F(LoginTest, ParallelSessionsOfOneAddressGetNoMoreGuessesThanOne)
       EXPECT_EQ(result, static_cast<uint32_t>(RCC_ACCESS_DENIED));
    EXPECT_LE(checked, SerialAdmissionsWithin(elapsed)) << "in " << elapsed << " ms";
    EXPECT_GT(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.5"), L"target"), 0u) << "each checked attempt counted";
+   size_t audited = 0;
+   for (const std::shared_ptr<OVCPMessage> &record : recorder.records())
+      audited += (AuditRecorder::field(*record, VID_MESSAGE).find(L"User \"target\" login failed") != std::wstring::npos) ? 1 : 0;
+   EXPECT_EQ(audited, checked) << "a refused attempt is not audited";
 }
 
 // Each login by password costs one hash, whether the name is known or not.
@@ -1185,9 +1191,11 @@ TEST_F(LoginTest, ADeclaredWebClientAddressIsAuditedBesideTheConnectedOne)
                   msg->setField(VID_CLIENT_TYPE, static_cast<uint16_t>(1));
                   msg->setField(VID_CLIENT_ADDRESS, address);
                });
-         std::shared_ptr<OVCPMessage> record = recorder.last();
-         ASSERT_NE(record, nullptr) << password;
-         EXPECT_EQ(AuditRecorder::field(*record, VID_WORKSTATION), std::wstring(address) + L" (via 127.0.0.6)") << password;
+         std::wstring workstation;
+         for (const std::shared_ptr<OVCPMessage> &record : recorder.records())
+            if (AuditRecorder::field(*record, VID_MESSAGE).find(L"User \"declared\"") != std::wstring::npos)
+               workstation = AuditRecorder::field(*record, VID_WORKSTATION);
+         EXPECT_EQ(workstation, std::wstring(address) + L" (via 127.0.0.6)") << password << "\n" << recorder.dump();
       }
    }
 }

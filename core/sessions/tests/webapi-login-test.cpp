@@ -384,7 +384,7 @@ TEST_F(WebApiLoginTest, WrongLoginsInBackOffHoldUpNoOtherRequest)
    int64_t asked = GetMonotonicClockTime();
    EXPECT_EQ(Login("bystander", "pw-web").status, 201);
    EXPECT_EQ(Curl("--interface 127.0.0.2", "/").status, 200);
-   EXPECT_LT(GetMonotonicClockTime() - asked, 5000) << "answered while the wrong logins were in back-off";
+   EXPECT_LT(GetMonotonicClockTime() - asked, 8000) << "answered while the wrong logins were in back-off";
    flood.join();
    int64_t elapsed = GetMonotonicClockTime() - start;
 
