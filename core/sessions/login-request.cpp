@@ -33,6 +33,7 @@ uint32_t VersionNumber(const wchar_t *text)
    return (static_cast<uint32_t>(major & 0xFF) << 24) | (static_cast<uint32_t>(minor & 0xFF) << 16) |
           (static_cast<uint32_t>(release & 0xFF) << 8) | static_cast<uint32_t>(build & 0xFF);
 }
+
 // The address a web client declares for its user is the client's word: the
 // workstation of the session's audit records and its name keeps the address
 // that connected beside it, cutting the declared one where both do not fit.
