@@ -9,6 +9,7 @@
 #include "ovcore-objects-lookup-node.h"
 #include "ovcore-security-auth.h"
 #include "ovcore-security-login-backoff.h"
+#include "ovcore-security-passwords.h"
 #include "ovcore-security.h"
 #include "ovcore-server.h"
 
@@ -84,9 +85,12 @@ void MobileDeviceSession::auditLogin(bool success, const wchar_t *format, ...)
 
 uint32_t MobileDeviceSession::authenticate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result)
 {
-   uint32_t delay = WaitOutLoginBackoff(m_address, loginName);
-   if (delay > 0)
-      debugPrintf(4, L"Login delayed by %u milliseconds after failed attempts", delay);
+   uint32_t wait = AdmitLoginAttempt(m_address, loginName);
+   if (wait > 0)
+   {
+      debugPrintf(4, L"Login refused for %u more milliseconds after failed attempts", wait);
+      return RCC_ACCESS_DENIED;
+   }
    uint32_t rcc;
    switch (request.getFieldAsUInt16(VID_AUTH_TYPE))
    {
@@ -102,8 +106,6 @@ uint32_t MobileDeviceSession::authenticate(const OVCPMessage &request, const wch
    }
    if (rcc == RCC_SUCCESS)
       RecordLoginSuccess(m_address, loginName);
-   else
-      RecordLoginFailure(m_address, loginName);
    return rcc;
 }
 
@@ -113,7 +115,7 @@ uint32_t MobileDeviceSession::authenticateByPassword(const OVCPMessage &request,
 {
    if (getCipher() < 0)
       return RCC_ACCESS_DENIED;
-   char password[256];
+   char password[PASSWORD_FIELD_BUFFER_SIZE];
    request.getFieldAsUtf8String(VID_PASSWORD, password, sizeof(password));
    uint32_t rcc = AuthenticateUser(loginName, password, result);
    explicit_bzero(password, sizeof(password));

@@ -26,7 +26,9 @@ struct RADIUSChallengeData;
 // the user is found and is no service account; systemRights and graceLogins
 // on success; changePassword on success and with RCC_NO_GRACE_LOGINS;
 // intruderLockout wherever an outcome is recorded. RCC_RADIUS_CHALLENGE
-// fills radiusChallenge; without one a challenge counts as a rejection.
+// fills radiusChallenge; without one a challenge counts as a rejection. A
+// password longer than MAX_PASSWORD_BYTES is refused (RCC_ACCESS_DENIED)
+// before anything is looked up.
 uint32_t AuthenticateUser(const wchar_t *login, const char *password, size_t signatureLength, X509 *certificate, const uint8_t *challenge,
                           uint32_t *userId, uint64_t *systemRights, bool *changePassword, bool *intruderLockout, bool *closeOtherSessions,
                           bool ssoAuth, uint32_t *graceLogins, RADIUSChallengeData *radiusChallenge);

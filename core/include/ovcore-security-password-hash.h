@@ -40,6 +40,8 @@ struct Argon2idRunStatistics
    uint32_t running;
    // The most that ran at once since the last reset.
    uint32_t peak;
+   // Runs begun since the start.
+   uint64_t runs;
 };
 Argon2idRunStatistics GetArgon2idRunStatistics();
 void ResetArgon2idRunPeak();
@@ -47,6 +49,11 @@ void ResetArgon2idRunPeak();
 // A new Argon2id hash with the configured costs; NONE (nothing matches) when
 // the library fails, which is logged.
 PasswordHash HashPasswordArgon2id(const char *password);
+// Checks the password against an Argon2id hash of the costs new hashes get,
+// which no password is meant to match, and forgets the outcome: a login of
+// a name that has no password to check costs what a user's login costs, so
+// the time of an answer does not tell which names exist.
+void SpendPasswordCheck(const char *password);
 // The older forms, kept for verification (type 1 with the given salt).
 PasswordHash HashPasswordSHA1(const char *password);
 PasswordHash HashPasswordSHA256(const char *password, const uint8_t *salt);

@@ -10,11 +10,20 @@
 // time; the variables use no lock and the database settles concurrent writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <string>
+
+// A password is at most MAX_PASSWORD_BYTES of UTF-8 wherever it is set or
+// given; a longer one is refused, never cut to that length. A message field
+// that carries one is read into PASSWORD_FIELD_BUFFER_SIZE bytes: the reader
+// cuts only whole characters, so a longer password still reads as longer.
+constexpr size_t MAX_PASSWORD_BYTES = 255;
+constexpr size_t PASSWORD_FIELD_BUFFER_SIZE = MAX_PASSWORD_BYTES + 5;
+bool IsPasswordTooLong(const char *password);
 
 // Sets the password as an administrator (changeOwnPassword false: no check,
 // no policy, no history) or as the user, who must give the right old
@@ -22,7 +31,8 @@
 // "Server.Security.PasswordComplexity" and the history of the last
 // "Server.Security.PasswordHistoryLength" passwords. RCC_SUCCESS,
 // RCC_INVALID_USER_ID, RCC_ACCESS_DENIED, RCC_WEAK_PASSWORD,
-// RCC_REUSED_PASSWORD or RCC_DB_FAILURE (history unreadable).
+// RCC_REUSED_PASSWORD, RCC_INVALID_ARGUMENT (too long) or RCC_DB_FAILURE
+// (history unreadable).
 uint32_t SetUserPassword(uint32_t userId, const char *newPassword, const char *oldPassword, bool changeOwnPassword);
 
 // Checks the password by the user's authentication method without logging

@@ -25,5 +25,7 @@ struct LoginInfo
    // The failed attempt locked the account.
    bool intruderLockout = false;
    bool radiusChallengePending = false;
+   // The back-off refused the attempt before any check.
+   bool refusedByBackoff = false;
    RADIUSChallengeData radiusChallenge = {};
 };

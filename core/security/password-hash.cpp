@@ -1,5 +1,6 @@
 // Password hashes: Argon2id for new passwords, SHA-1 and salted SHA-256 read and verified for
-// older databases, and their stored text forms.
+// older databases, their stored text forms, and the stand-in hash that a login of no known
+// user is checked against.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-security-password-hash.h"
 
@@ -82,6 +83,7 @@ class Argon2idGate
       std::unique_lock<std::mutex> lock(m_lock);
       m_free.wait(lock, [this] { return m_running < Limit(); });
       m_running++;
+      m_runs++;
       m_peak = std::max(m_peak, m_running);
    }
    void leave()
@@ -93,7 +95,7 @@ class Argon2idGate
    Argon2idRunStatistics statistics()
    {
       std::lock_guard<std::mutex> lock(m_lock);
-      return {m_running, m_peak};
+      return {m_running, m_peak, m_runs};
    }
    void resetPeak()
    {
@@ -115,6 +117,7 @@ class Argon2idGate
    std::condition_variable m_free;
    uint32_t m_running = 0;
    uint32_t m_peak = 0;
+   uint64_t m_runs = 0;
 };
 
 Argon2idGate s_argon2idGate;
@@ -134,6 +137,28 @@ bool NeedsArgon2Upgrade(const std::string &encoded)
       return true;
    Argon2Costs costs = CurrentArgon2Costs();
    return m < costs.memoryCost || t < costs.timeCost || p != costs.parallelism;
+}
+
+std::mutex s_standInLock;
+PasswordHash s_standIn;
+Argon2Costs s_standInCosts = {};
+
+// Made anew whenever the costs have changed, so that it costs what a user's
+// hash made now would.
+PasswordHash StandInHash()
+{
+   Argon2Costs costs = CurrentArgon2Costs();
+   std::lock_guard<std::mutex> lock(s_standInLock);
+   if ((s_standIn.type != PasswordHashType::ARGON2ID) || (costs.timeCost != s_standInCosts.timeCost) ||
+       (costs.memoryCost != s_standInCosts.memoryCost) || (costs.parallelism != s_standInCosts.parallelism))
+   {
+      uint8_t secret[16];
+      GenerateRandomBytes(secret, sizeof(secret));
+      std::wstring text = Hex(secret, sizeof(secret));
+      s_standIn = HashPasswordArgon2id(std::string(text.begin(), text.end()).c_str());
+      s_standInCosts = costs;
+   }
+   return s_standIn;
 }
 } // namespace
 
@@ -221,6 +246,12 @@ PasswordHash HashPasswordArgon2id(const char *password)
    result.type = PasswordHashType::ARGON2ID;
    result.encoded = encoded;
    return result;
+}
+
+void SpendPasswordCheck(const char *password)
+{
+   bool needsUpgrade;
+   StandInHash().verify((password != nullptr) ? password : "", &needsUpgrade);
 }
 
 Argon2idRunStatistics GetArgon2idRunStatistics()

@@ -1,10 +1,14 @@
 // User logins: the user's method chooses the check, which runs on a copy of
 // the user outside the user database's lock (a RADIUS exchange, an LDAP bind
 // and an Argon2id verification each take long), and the outcome is recorded
-// on the stored user after a fresh lookup.
+// on the stored user after a fresh lookup. A password login that finds no
+// password to check (no such user, a service or token-only account, a
+// method that takes none) checks a stand-in hash all the same.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-security-auth.h"
 #include "ovcore-security-ldap.h"
+#include "ovcore-security-password-hash.h"
+#include "ovcore-security-passwords.h"
 #include "ovcore-security-radius.h"
 #include "ovcore-security-user-certificates.h"
 #include "ovcore-security-userdb-objects.h"
@@ -121,6 +125,8 @@ CheckOutcome RunCheck(Check check, const User &user, const char *password, size_
                       static_cast<int>(user.getAuthMethod()), user.getName());
       break;
    }
+   if (((check == Check::REFUSED) || (check == Check::UNSUPPORTED)) && (signatureLength == 0))
+      SpendPasswordCheck(password);
    return outcome;
 }
 
@@ -196,9 +202,20 @@ uint32_t AuthenticateUser(const wchar_t *login, const char *password, size_t sig
                           uint32_t *userId, uint64_t *systemRights, bool *changePassword, bool *intruderLockout, bool *closeOtherSessions,
                           bool ssoAuth, uint32_t *graceLogins, RADIUSChallengeData *radiusChallenge)
 {
+   bool passwordLogin = !ssoAuth && (signatureLength == 0);
+   if (passwordLogin && IsPasswordTooLong(password))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 4, L"Password given for user \"%ls\" is longer than %d bytes", login,
+                      static_cast<int>(MAX_PASSWORD_BYTES));
+      return RCC_ACCESS_DENIED;
+   }
    std::unique_ptr<User> copy = CopyForCheck(login);
    if (copy == nullptr)
+   {
+      if (passwordLogin)
+         SpendPasswordCheck(password);
       return RCC_ACCESS_DENIED;
+   }
    uint32_t id = copy->getId();
    *closeOtherSessions = false;
    *userId = id;
@@ -213,6 +230,8 @@ uint32_t AuthenticateUser(const wchar_t *login, const char *password, size_t sig
    else if (copy->hasFlag(UF_TOKEN_AUTH_ONLY))
    {
       ovlog_debug_tag(DEBUG_TAG, 4, L"User \"%ls\" can be authenticated only by token", login);
+      if (passwordLogin)
+         SpendPasswordCheck(password);
       return RCC_ACCESS_DENIED;
    }
    else

@@ -115,6 +115,8 @@ uint32_t InstallPassword(uint32_t userId, const PasswordHash &hash, bool ownChan
 // lock the user out while reporting success.
 uint32_t HashNewPassword(const char *password, PasswordHash *hash)
 {
+   if (IsPasswordTooLong(password))
+      return RCC_INVALID_ARGUMENT;
    *hash = HashPasswordArgon2id(password);
    if (hash->type == PasswordHashType::NONE)
       return RCC_INTERNAL_ERROR;
@@ -215,6 +217,11 @@ uint32_t ChangeOwnPassword(const User &user, const char *newPassword, const char
 }
 } // namespace
 
+bool IsPasswordTooLong(const char *password)
+{
+   return (password != nullptr) && (strlen(password) > MAX_PASSWORD_BYTES);
+}
+
 uint32_t SetUserPassword(uint32_t userId, const char *newPassword, const char *oldPassword, bool changeOwnPassword)
 {
    if (userId & GROUP_FLAG)
@@ -237,6 +244,11 @@ uint32_t ValidateUserPassword(uint32_t userId, const wchar_t *login, const char 
    std::unique_ptr<User> user = CopyOfUser(userId);
    if (user == nullptr)
       return RCC_INVALID_USER_ID;
+   if (IsPasswordTooLong(password))
+   {
+      *isValid = false;
+      return RCC_SUCCESS;
+   }
    bool needsUpgrade = false;
    uint32_t rcc = CheckPasswordByMethod(*user, login, password, isValid, &needsUpgrade);
    if (rcc == RCC_SUCCESS && *isValid && needsUpgrade)

@@ -4,6 +4,7 @@
 #include "local-admin.h"
 
 #include <ovcore-security-auth.h>
+#include <ovcore-security-passwords.h>
 #include <ovcore-server.h>
 #include <ovcp-fields.h>
 #include <ovrcc.h>
@@ -18,7 +19,7 @@ uint32_t LocalAdminSession::login(const OVCPMessage &request)
 {
    wchar_t loginName[64];
    request.getFieldAsString(VID_LOGIN_NAME, loginName, countof(loginName));
-   char password[TEXT_FIELD_SIZE];
+   char password[PASSWORD_FIELD_BUFFER_SIZE];
    request.getFieldAsUtf8String(VID_PASSWORD, password, sizeof(password));
 
    UserAuthentication user;

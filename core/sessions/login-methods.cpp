@@ -4,6 +4,7 @@
 #include "ovcore-security-auth.h"
 #include "ovcore-security-cas.h"
 #include "ovcore-security-login-backoff.h"
+#include "ovcore-security-passwords.h"
 #include "ovcore-security-tokens.h"
 #include "ovcore-security-users.h"
 #include "ovcore-sessions-login.h"
@@ -49,8 +50,8 @@ uint32_t ClientSession::authenticateInto(const wchar_t *login, const char *crede
 uint32_t ClientSession::authenticateUserByPassword(const OVCPMessage &request, LoginInfo *loginInfo)
 {
    request.getFieldAsString(VID_LOGIN_NAME, loginInfo->loginName, 64);
-   char password[1024];
-   request.getFieldAsUtf8String(VID_PASSWORD, password, 256);
+   char password[PASSWORD_FIELD_BUFFER_SIZE];
+   request.getFieldAsUtf8String(VID_PASSWORD, password, sizeof(password));
    uint32_t rcc = authenticateInto(loginInfo->loginName, password, 0, nullptr, false, loginInfo);
    explicit_bzero(password, sizeof(password));
    if (rcc == RCC_RADIUS_CHALLENGE)
@@ -132,15 +133,20 @@ uint32_t ClientSession::authenticateUserByToken(const OVCPMessage &request, Logi
 // The back-off is keyed by the address that connected: a web client's
 // reported address is the client's word, and would let it pick its key.
 // A token login has no name of its own to key on, so its failures count
-// for the address.
+// for the address. An attempt the back-off refuses is checked by nothing
+// and audited by nobody: it costs the server no more than its reply.
 uint32_t ClientSession::authenticateWithBackoff(const OVCPMessage &request, int authType, LoginInfo *loginInfo)
 {
    wchar_t name[64] = L"";
    if (authType != AUTH_TYPE_TOKEN)
       request.getFieldAsString(VID_LOGIN_NAME, name, 64);
-   uint32_t delay = WaitOutLoginBackoff(m_clientAddress, name);
-   if (delay > 0)
-      debugPrintf(4, L"Login delayed by %u milliseconds after failed attempts", delay);
+   uint32_t wait = AdmitLoginAttempt(m_clientAddress, name);
+   if (wait > 0)
+   {
+      debugPrintf(4, L"Login refused for %u more milliseconds after failed attempts", wait);
+      loginInfo->refusedByBackoff = true;
+      return RCC_ACCESS_DENIED;
+   }
 
    uint32_t rcc;
    switch (authType)
@@ -158,11 +164,12 @@ uint32_t ClientSession::authenticateWithBackoff(const OVCPMessage &request, int 
       rcc = authenticateUserByToken(request, loginInfo);
       break;
    default:
+      WithdrawLoginAttempt(m_clientAddress, name);
       return RCC_UNSUPPORTED_AUTH_TYPE;
    }
    if (rcc == RCC_SUCCESS)
       RecordLoginSuccess(m_clientAddress, name);
-   else if (rcc != RCC_RADIUS_CHALLENGE)
-      RecordLoginFailure(m_clientAddress, name);
+   else if (rcc == RCC_RADIUS_CHALLENGE)
+      WithdrawLoginAttempt(m_clientAddress, name);
    return rcc;
 }

@@ -12,8 +12,10 @@
 #include <ovrcc.h>
 #include <ovtext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 namespace
 {
@@ -30,6 +32,17 @@ uint32_t VersionNumber(const wchar_t *text)
       release = 255;
    return (static_cast<uint32_t>(major & 0xFF) << 24) | (static_cast<uint32_t>(minor & 0xFF) << 16) |
           (static_cast<uint32_t>(release & 0xFF) << 8) | static_cast<uint32_t>(build & 0xFF);
+}
+
+// The address a web client declares for its user is the client's word: the
+// workstation of the session's audit records and its name keeps the address
+// that connected beside it, cutting the declared one where both do not fit.
+void DeclaredWorkstation(const wchar_t *declared, const wchar_t *connected, wchar_t *workstation, size_t size)
+{
+   std::wstring suffix = std::wstring(L" (via ") + connected + L")";
+   std::wstring text = declared;
+   text.resize(std::min(text.size(), size - 1 - std::min(suffix.size(), size - 1)));
+   wcslcpy(workstation, (text + suffix).c_str(), size);
 }
 } // namespace
 
@@ -58,11 +71,13 @@ bool ClientSession::takeClientDescription(const OVCPMessage &request, OVCPMessag
       m_clientType = 0;
    if (m_clientType == CLIENT_TYPE_WEB)
    {
-      wcslcpy(m_webServerAddress, m_workstation, sizeof(m_webServerAddress) / sizeof(wchar_t));
+      m_clientAddress.toString(m_webServerAddress);
       if (request.isFieldExist(VID_CLIENT_ADDRESS))
       {
-         request.getFieldAsString(VID_CLIENT_ADDRESS, m_workstation, sizeof(m_workstation) / sizeof(wchar_t));
-         debugPrintf(4, L"Real web client address is %ls", m_workstation);
+         wchar_t declared[64];
+         request.getFieldAsString(VID_CLIENT_ADDRESS, declared, 64);
+         DeclaredWorkstation(declared, m_webServerAddress, m_workstation, sizeof(m_workstation) / sizeof(wchar_t));
+         debugPrintf(4, L"Real web client address is %ls", declared);
       }
    }
    if (request.isFieldExist(VID_LANGUAGE))
@@ -101,11 +116,15 @@ void ClientSession::login(const OVCPMessage &request)
       }
       else if (rcc != RCC_SUCCESS)
       {
-         writeAuditLog(L"SECURITY", false, 0, L"User \"%ls\" login failed with error code %u (client info: %ls)", m_loginInfo->loginName, rcc,
-                       m_clientInfo);
-         if (m_loginInfo->intruderLockout)
-            writeAuditLog(L"SECURITY", false, 0, L"User account \"%ls\" temporary disabled due to excess count of failed authentication attempts",
-                          m_loginInfo->loginName);
+         if (!m_loginInfo->refusedByBackoff)
+         {
+            writeAuditLog(L"SECURITY", false, 0, L"User \"%ls\" login failed with error code %u (client info: %ls)", m_loginInfo->loginName,
+                          rcc, m_clientInfo);
+            if (m_loginInfo->intruderLockout)
+               writeAuditLog(L"SECURITY", false, 0,
+                             L"User account \"%ls\" temporary disabled due to excess count of failed authentication attempts",
+                             m_loginInfo->loginName);
+         }
          m_userId = 0xFFFFFFFF;
       }
       else

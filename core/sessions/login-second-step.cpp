@@ -81,10 +81,17 @@ void ClientSession::validate2FAResponse(const OVCPMessage &request)
       return;
    }
 
+   // A refused answer is checked by nothing, and ends the login as a wrong one does.
    std::wstring backoffName = SecondFactorBackoffName(m_loginInfo->loginName);
-   uint32_t delay = WaitOutLoginBackoff(m_clientAddress, backoffName.c_str());
-   if (delay > 0)
-      debugPrintf(4, L"Second login step delayed by %u milliseconds after failed attempts", delay);
+   uint32_t wait = AdmitLoginAttempt(m_clientAddress, backoffName.c_str());
+   if (wait > 0)
+   {
+      debugPrintf(4, L"Second login step refused for %u more milliseconds after failed attempts", wait);
+      m_loginInfo.reset();
+      m_userId = NO_USER;
+      sendResult(request.getId(), RCC_2FA_FAILED);
+      return;
+   }
 
    wchar_t response[1024];
    request.getFieldAsString(VID_2FA_RESPONSE, response, 1024);
@@ -96,8 +103,6 @@ void ClientSession::validate2FAResponse(const OVCPMessage &request)
 
    if (rcc == RCC_SUCCESS)
       RecordLoginSuccess(m_clientAddress, backoffName.c_str());
-   else
-      RecordLoginFailure(m_clientAddress, backoffName.c_str());
    reply.setField(VID_RCC, rcc);
    sendMessage(reply);
 }

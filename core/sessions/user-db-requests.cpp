@@ -18,8 +18,6 @@
 #include <cstring>
 #include <vector>
 
-#define PASSWORD_BUFFER_SIZE 256
-
 namespace
 {
 const wchar_t *ObjectKind(uint32_t id)
@@ -42,7 +40,7 @@ class RequestPassword
    const char *text() const { return m_text; }
 
  private:
-   char m_text[PASSWORD_BUFFER_SIZE] = "";
+   char m_text[PASSWORD_FIELD_BUFFER_SIZE] = "";
 };
 
 void SendRecords(ClientSession &session, uint32_t requestId, const std::vector<std::unique_ptr<OVCPMessage>> &records)

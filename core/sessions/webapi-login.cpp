@@ -2,7 +2,8 @@
 // and where the user has them a second factor, into a bearer token; between
 // its two steps it waits as a pending request that can be answered once.
 // Logins and their failures are audited and slowed by the same back-off as
-// logins on the client port, keyed by the address that connected.
+// logins on the client port, keyed by the address that connected; an
+// attempt it refuses is answered 429 at once, with Retry-After.
 #include "webapi-builtin-routes.h"
 
 #include "ovcore-security-2fa.h"
@@ -28,6 +29,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,17 @@ int Answer(Context *context, json_t *body, int status)
    context->setJsonResponse(body);
    json_decref(body);
    return status;
+}
+
+// While the key backs off its attempts are answered at once and checked by
+// nothing, so that they hold no worker; the answer says when to come back.
+int RetryLater(Context *context, uint32_t waitMs)
+{
+   ovlog_debug_tag(DEBUG_TAG, 4, L"Login refused for %u more milliseconds after failed attempts", waitMs);
+   wchar_t seconds[16];
+   swprintf(seconds, 16, L"%u", (waitMs + 999) / 1000);
+   context->setResponseHeader(L"Retry-After", seconds);
+   return Answer(context, json_object(), 429);
 }
 
 int ErrorCodeAnswer(Context *context, uint32_t rcc)
@@ -286,16 +299,15 @@ int LoginFirstStep(Context *context, json_t *document)
    utf8_to_wchar(userName, -1, loginName, 64);
    loginName[63] = 0;
    LoginOrigin origin = OriginOf(context, loginName);
-   uint32_t delay = WaitOutLoginBackoff(origin.address, loginName);
-   if (delay > 0)
-      ovlog_debug_tag(DEBUG_TAG, 4, L"Login delayed by %u milliseconds after failed attempts", delay);
+   uint32_t wait = AdmitLoginAttempt(origin.address, loginName);
+   if (wait > 0)
+      return RetryLater(context, wait);
 
    WebAuthentication auth;
    uint32_t rcc = AuthenticateUser(loginName, password, 0, nullptr, nullptr, &auth.userId, &auth.systemRights, &auth.changePassword,
                                    &auth.intruderLockout, &auth.closeOtherSessions, false, &auth.graceLogins, nullptr);
    if (rcc != RCC_SUCCESS)
    {
-      RecordLoginFailure(origin.address, loginName);
       AuditFailure(origin, auth.userId, rcc, auth.intruderLockout);
       return ErrorCodeAnswer(context, rcc);
    }
@@ -334,9 +346,9 @@ int LoginSecondStep(Context *context, json_t *document)
 
    LoginOrigin origin = OriginOf(context, request->loginName);
    std::wstring backoffName = SecondFactorBackoffName(request->loginName);
-   uint32_t delay = WaitOutLoginBackoff(origin.address, backoffName.c_str());
-   if (delay > 0)
-      ovlog_debug_tag(DEBUG_TAG, 4, L"Second login step delayed by %u milliseconds after failed attempts", delay);
+   uint32_t wait = AdmitLoginAttempt(origin.address, backoffName.c_str());
+   if (wait > 0)
+      return RetryLater(context, wait);
 
    wchar_t response[1024];
    utf8_to_wchar(responseText, -1, response, 1024);
@@ -346,7 +358,6 @@ int LoginSecondStep(Context *context, json_t *document)
    if (!accepted)
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"Two-factor authentication user response validation failed");
-      RecordLoginFailure(origin.address, backoffName.c_str());
       AuditFailure(origin, request->userId, RCC_2FA_FAILED, false);
       return Answer(context, json_object(), 403);
    }

@@ -180,8 +180,16 @@ class TestDevice
       return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : UINT32_MAX;
    }
 
+   // The logins of a test device are each checked: they wait until the
+   // back-off of their name admits them.
+   static void waitOutBackoff(const wchar_t *login)
+   {
+      EXPECT_TRUE(WaitUntil([login] { return GetLoginBackoffRemaining(InetAddress::LOOPBACK, login) == 0; }, 20000)) << login;
+   }
+
    std::unique_ptr<OVCPMessage> loginWithPassword(const wchar_t *login, const wchar_t *password)
    {
+      waitOutBackoff(login);
       OVCPMessage msg(CMD_LOGIN, 0);
       msg.setField(VID_LOGIN_NAME, login);
       msg.setField(VID_PASSWORD, password);
@@ -207,6 +215,7 @@ class TestDevice
    // Either part may be empty, and is then left out of the request.
    uint32_t loginWithCertificate(const std::vector<uint8_t> &certificate, const std::vector<uint8_t> &signature, uint16_t authType = 1)
    {
+      waitOutBackoff(L"mobile");
       OVCPMessage msg(CMD_LOGIN, 0);
       msg.setField(VID_LOGIN_NAME, L"mobile");
       msg.setField(VID_AUTH_TYPE, authType);

@@ -2,13 +2,16 @@
 // user database: the credential's outcome, the client's description and
 // version, grace logins of a password that must change, the second-factor
 // decision, token logins and the token requests, and the back-off that
-// slows one address's failures while another address logs in at once. The
+// slows one address's failures while another address logs in at once, its
+// sessions side by side included. What every password login costs, the
+// address its audit records carry, and the longest password. The
 // second step: TOTP codes of oathtool on a clock the test moves, message
 // codes caught at the channel hook, trusted devices, wrong codes, and a
 // freeradius challenge in a network namespace (skipped without root).
 #include "audit-recorder.h"
 #include "client-port-fixture.h"
 #include "log-capture.h"
+#include "login-admissions.h"
 #include "openssl-folder.h"
 #include "radius-peers.h"
 #include "security/userdb-internal.h"
@@ -34,6 +37,7 @@
 #include <ovdb.h>
 #include <ovjson.h>
 #include <ovsl-library.h>
+#include <ovtime.h>
 
 #include <atomic>
 #include <cstdio>
@@ -42,6 +46,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -214,6 +219,12 @@ class LoginTest : public ClientPortTest
       return (start == std::wstring::npos) ? L"" : last.substr(start + 1, 6);
    }
 
+   // Until the back-off of that address and name admits an attempt again.
+   static void waitOutBackoff(const wchar_t *address, const wchar_t *name)
+   {
+      EXPECT_TRUE(WaitUntil([&] { return GetLoginBackoffRemaining(InetAddress::parse(address), name) == 0; }, 20000)) << address;
+   }
+
    static int32_t authFailuresOf(uint32_t id)
    {
       auto copies = FindUserDBObjects({id});
@@ -287,9 +298,9 @@ TEST_F(LoginTest, TheClientDescribesItselfAndAnOldVersionIsRefused)
    WithSession(web.id,
                [](ClientSession *s)
                {
-                  EXPECT_STREQ(s->getWorkstation(), L"192.0.2.7");
+                  EXPECT_STREQ(s->getWorkstation(), L"192.0.2.7 (via 127.0.0.1)");
                   EXPECT_STREQ(s->getWebServerAddress(), L"127.0.0.1");
-                  EXPECT_STREQ(s->getSessionName(), L"operator@192.0.2.7");
+                  EXPECT_STREQ(s->getSessionName(), L"operator@192.0.2.7 (via 127.0.0.1)");
                });
 
    PortClient &silent = connectEncrypted();
@@ -395,7 +406,7 @@ TEST_F(LoginTest, TokensAreIssuedListedUsedAndRevoked)
 }
 
 // The delay itself is not timed here: the back-off's own state tells whom
-// it slows.
+// it slows. While it lasts even the right password is refused unchecked.
 TEST_F(LoginTest, FailuresOfOneAddressSlowItDownWhileAnotherLogsInAtOnce)
 {
    makeUser(L"victim", "pw-victim");
@@ -417,6 +428,7 @@ TEST_F(LoginTest, FailuresOfOneAddressSlowItDownWhileAnotherLogsInAtOnce)
    EXPECT_EQ(rcc(login(owner, L"victim", "pw-victim")), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_GT(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"victim"), 0u) << "another address's success ends nothing";
    PortClient &again = connectEncryptedFrom("127.0.0.2");
+   waitOutBackoff(L"127.0.0.2", L"victim");
    EXPECT_EQ(rcc(login(again, L"victim", "pw-victim")), static_cast<uint32_t>(RCC_SUCCESS)) << "slowed, not locked";
    EXPECT_EQ(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.2"), L"victim"), 0u);
 }
@@ -543,6 +555,7 @@ TEST_F(LoginTest, WrongCodesSlowTheirAddressAndCountTowardLockout)
    PortClient &peer = connectEncryptedFrom("127.0.0.3");
    auto guess = [&](const wchar_t *response)
    {
+      waitOutBackoff(L"127.0.0.3", SecondFactorBackoffName(L"guessed").c_str());
       EXPECT_EQ(rcc(challenged(peer, L"guessed", L"texts")), static_cast<uint32_t>(RCC_SUCCESS));
       std::wstring wrong = (sentCode() == L"000000") ? L"000001" : L"000000";
       return rcc(respond(peer, (response != nullptr) ? response : wrong.c_str()));
@@ -992,6 +1005,7 @@ TEST_F(LoginTest, ACertificateSignatureIsGoodForOneAttempt)
       if (step.signer != nullptr)
          signChallenge(step.signer);
       s_moduleAnswer = step.moduleAnswer;
+      waitOutBackoff(L"127.0.0.1", L"certlogin");
       AuditRecorder recorder;
       std::unique_ptr<OVCPMessage> reply = login(peer, L"certlogin", "", 1,
                                                  [&](OVCPMessage *msg)
@@ -1068,4 +1082,146 @@ TEST_F(LoginTest, AnSSOTicketLogsItsUserInOnce)
    }
    ConfigWriteStr(L"CAS.Host", L"", true);
    CASReadSettings();
+}
+
+// What a login costs and where it is recorded from, whoever asks.
+namespace
+{
+std::string Repeated(const char *piece, size_t count)
+{
+   std::string text;
+   for (size_t i = 0; i < count; i++)
+      text += piece;
+   return text;
+}
+} // namespace
+
+// Sessions of one address side by side are one key: its delays space out
+// the attempts that are checked, as they would one session's, and only
+// those are audited.
+TEST_F(LoginTest, ParallelSessionsOfOneAddressGetNoMoreGuessesThanOne)
+{
+   makeUser(L"target", "pw-target");
+   constexpr int SESSIONS = 12;
+   std::vector<PortClient *> peers;
+   for (int i = 0; i < SESSIONS; i++)
+      peers.push_back(&connectEncryptedFrom("127.0.0.5"));
+   AuditRecorder recorder;
+   uint64_t before = PasswordChecksSoFar();
+   int64_t start = GetMonotonicClockTime();
+   std::vector<uint32_t> results(SESSIONS);
+   std::vector<std::thread> threads;
+   for (int i = 0; i < SESSIONS; i++)
+      threads.emplace_back([&, i] { results[i] = rcc(login(*peers[i], L"target", "guess")); });
+   for (std::thread &t : threads)
+      t.join();
+   int64_t elapsed = GetMonotonicClockTime() - start;
+   uint64_t checked = PasswordChecksSoFar() - before;
+   for (uint32_t result : results)
+      EXPECT_EQ(result, static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_LE(checked, SerialAdmissionsWithin(elapsed)) << "in " << elapsed << " ms";
+   EXPECT_GT(GetLoginBackoffDelay(InetAddress::parse(L"127.0.0.5"), L"target"), 0u) << "each checked attempt counted";
+   size_t audited = 0;
+   for (const std::shared_ptr<OVCPMessage> &record : recorder.records())
+      audited += (AuditRecorder::field(*record, VID_MESSAGE).find(L"User \"target\" login failed") != std::wstring::npos) ? 1 : 0;
+   EXPECT_EQ(audited, checked) << "a refused attempt is not audited";
+}
+
+// Each login by password costs one hash, whether the name is known or not.
+TEST_F(LoginTest, EveryPasswordLoginCostsOneHash)
+{
+   makeUser(L"known", "pw-known");
+   makeUser(L"service", "pw-service", 0, [](User *user) { user->addFlags(UF_SERVICE_ACCOUNT); });
+   makeUser(L"tokens-only", "pw-tokens", 0, [](User *user) { user->addFlags(UF_TOKEN_AUTH_ONLY); });
+   PortClient &warmUp = connectEncrypted();
+   EXPECT_EQ(rcc(login(warmUp, L"nobody-at-all", "pw")), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   struct Case
+   {
+      const wchar_t *name;
+      const char *password;
+      uint32_t rcc;
+   };
+   const Case cases[] = {
+       {L"nobody", "pw-known", RCC_ACCESS_DENIED},
+       {L"service", "pw-service", RCC_ACCESS_DENIED},
+       {L"tokens-only", "pw-tokens", RCC_ACCESS_DENIED},
+       {L"known", "pw-wrong", RCC_ACCESS_DENIED},
+       {L"known", "pw-known", RCC_SUCCESS},
+   };
+   for (const Case &c : cases)
+   {
+      PortClient &peer = connectEncrypted();
+      uint64_t before = PasswordChecksSoFar();
+      EXPECT_EQ(rcc(login(peer, c.name, c.password)), c.rcc) << c.name;
+      EXPECT_EQ(PasswordChecksSoFar() - before, 1u) << c.name;
+   }
+}
+
+// A web client's word on where its user sits goes into the audit record
+// only beside the address that connected.
+TEST_F(LoginTest, ADeclaredWebClientAddressIsAuditedBesideTheConnectedOne)
+{
+   makeUser(L"declared", "pw-declared");
+   const wchar_t *declared[] = {L"10.9.9.9", L"10.9.9.9 (spoofed)"};
+   for (const wchar_t *address : declared)
+   {
+      for (const char *password : {"pw-wrong", "pw-declared"})
+      {
+         AuditRecorder recorder;
+         PortClient &peer = connectEncryptedFrom("127.0.0.6");
+         login(peer, L"declared", password, AUTH_PASSWORD,
+               [address](OVCPMessage *msg)
+               {
+                  msg->setField(VID_CLIENT_TYPE, static_cast<uint16_t>(1));
+                  msg->setField(VID_CLIENT_ADDRESS, address);
+               });
+         std::wstring workstation;
+         for (const std::shared_ptr<OVCPMessage> &record : recorder.records())
+            if (AuditRecorder::field(*record, VID_MESSAGE).find(L"User \"declared\"") != std::wstring::npos)
+               workstation = AuditRecorder::field(*record, VID_WORKSTATION);
+         EXPECT_EQ(workstation, std::wstring(address) + L" (via 127.0.0.6)") << password << "\n" << recorder.dump();
+      }
+   }
+}
+
+// Passwords are at most 255 bytes of UTF-8 when they are set and when they
+// are given: a longer one is refused, never cut to that length.
+TEST_F(LoginTest, PasswordsLongerThanTheLimitAreRefusedWhenSetAndGiven)
+{
+   makeUser(L"manager", "pw-manager", SYSTEM_ACCESS_MANAGE_USERS);
+   uint32_t target = makeUser(L"long", "pw-before");
+   PortClient &manager = connectEncrypted();
+   ASSERT_EQ(rcc(login(manager, L"manager", "pw-manager")), static_cast<uint32_t>(RCC_SUCCESS));
+   struct Case
+   {
+      const char *what;
+      std::string password;
+      uint32_t setRcc;
+   };
+   const Case cases[] = {
+       {"255 bytes", Repeated("a", 255), RCC_SUCCESS},
+       {"255 bytes of two-byte characters and one", Repeated("\xC3\xA9", 127) + "a", RCC_SUCCESS},
+       {"256 bytes", Repeated("a", 256), RCC_INVALID_ARGUMENT},
+       {"256 bytes of two-byte characters", Repeated("\xC3\xA9", 128), RCC_INVALID_ARGUMENT},
+       {"300 bytes", Repeated("a", 300), RCC_INVALID_ARGUMENT},
+   };
+   std::string current = "pw-before";
+   for (const Case &c : cases)
+   {
+      OVCPMessage set(CMD_SET_PASSWORD, 0);
+      set.setField(VID_USER_ID, target);
+      set.setFieldFromUtf8String(VID_PASSWORD, c.password.c_str());
+      EXPECT_EQ(rcc(manager.client.request(&set)), c.setRcc) << c.what;
+      if (c.setRcc == RCC_SUCCESS)
+         current = c.password;
+      PortClient &peer = connectEncrypted();
+      EXPECT_EQ(rcc(login(peer, L"long", (current + "tail").c_str())), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << c.what;
+      EXPECT_EQ(rcc(login(peer, L"long", c.password.c_str())), (c.setRcc == RCC_SUCCESS) ? RCC_SUCCESS : RCC_ACCESS_DENIED) << c.what;
+   }
+
+   // A hash made of a longer password before the limit held matches nothing.
+   std::string older = Repeated("b", 300);
+   makeUser(L"older", older.c_str());
+   PortClient &peer = connectEncrypted();
+   EXPECT_EQ(rcc(login(peer, L"older", older.c_str())), static_cast<uint32_t>(RCC_ACCESS_DENIED));
 }

@@ -3,10 +3,14 @@
 // high-availability status with and without a lease manager, password
 // logins and their audit records, the two steps of a login with a code sent
 // through a message method (each request answered once, expiry on a clock
-// the test moves), and logout revoking the token.
+// the test moves), logout revoking the token, the back-off that answers a
+// flood of wrong logins at once, what a password check costs and the
+// longest password.
 #include "audit-recorder.h"
 #include "core-db-environment.h"
+#include "login-admissions.h"
 #include "security/userdb-internal.h"
+#include "wait-until.h"
 #include "webapi-builtin-routes.h"
 #include "webapi-curl.h"
 
@@ -21,15 +25,21 @@
 #include <ovcore-security-users.h>
 #include <ovcore-security.h>
 #include <ovcore-sessions.h>
+#include <ovinetaddr.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
+#include <ovtime.h>
 
 #include <jansson.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -101,6 +111,9 @@ Reply Answer(const std::string &requestId, const std::string &response)
 class WebApiLoginTest : public testing::Test
 {
  protected:
+   // Few, so that a handful of requests that each held one would hold them all.
+   static constexpr uint32_t WEB_WORKERS = 4;
+
    static void SetUpTestSuite()
    {
       ASSERT_TRUE(InitIdTable());
@@ -113,6 +126,7 @@ class WebApiLoginTest : public testing::Test
       ASSERT_EQ(Modify2FAMethod(L"texts", L"Message", L"", "ChannelName = sms\n"), static_cast<uint32_t>(RCC_SUCCESS));
       SetWebLoginClock(TestClock);
       ASSERT_TRUE(g_serverConfig.setValue(L"/RESTAPI/Port", static_cast<uint32_t>(0)));
+      ASSERT_TRUE(g_serverConfig.setValue(L"/RESTAPI/ThreadPoolSize", WEB_WORKERS));
       ASSERT_TRUE(InitRestAPI());
       StartRestAPIServer();
       ASSERT_NE(GetRestAPIPort(), 0);
@@ -280,4 +294,132 @@ TEST_F(WebApiLoginTest, LogoutRevokesTheToken)
    EXPECT_EQ(out.status, 204);
    EXPECT_EQ(out.body, "");
    EXPECT_EQ(PostJson("{}", "/v1/logout", bearer).status, 401);
+}
+
+namespace
+{
+const char WRONG_VICTIM_LOGIN[] = "{\"username\":\"victim\",\"password\":\"guess\"}";
+
+// The server's established connections that come from another address
+// than 127.0.0.1, as the kernel lists them.
+int ForeignConnections(int port)
+{
+   FILE *f = fopen("/proc/net/tcp", "r");
+   if (f == nullptr)
+      return 0;
+   int count = 0;
+   char line[512];
+   while (fgets(line, sizeof(line), f) != nullptr)
+   {
+      unsigned int localPort, state;
+      char remote[16];
+      if ((sscanf(line, " %*d: %*8s:%x %8s:%*x %x", &localPort, remote, &state) == 3) && (static_cast<int>(localPort) == port) &&
+          (state == 1) && (strcmp(remote, "0100007F") != 0))
+         count++;
+   }
+   fclose(f);
+   return count;
+}
+
+// Wrong logins of victim, perAddress from each of 127.0.0.2 to 127.0.0.4,
+// all at once; their statuses, one a line.
+std::vector<int> WrongLoginsAtOnce(int perAddress)
+{
+   std::string statusFile = TempPath("flood");
+   remove(statusFile.c_str());
+   std::string command = "for a in 2 3 4; do for i in $(seq " + std::to_string(perAddress) +
+                         "); do curl -s -m 60 -o /dev/null -w '%{http_code}\\n' --interface 127.0.0.$a -H 'Expect:'"
+                         " -H 'Content-Type: application/json' -d '" +
+                         WRONG_VICTIM_LOGIN + "' 'http://127.0.0.1:" + std::to_string(GetRestAPIPort()) + "/v1/login' >> " + statusFile +
+                         " & done; done; wait";
+   EXPECT_EQ(system(command.c_str()), 0);
+   std::vector<int> statuses;
+   FILE *f = fopen(statusFile.c_str(), "r");
+   for (int status; (f != nullptr) && (fscanf(f, "%d", &status) == 1);)
+      statuses.push_back(status);
+   if (f != nullptr)
+      fclose(f);
+   remove(statusFile.c_str());
+   return statuses;
+}
+} // namespace
+
+// A key in back-off answers at once that it is, so that its attempts hold
+// no worker: a login of another address and a plain request are answered
+// while they pour in, and no more of them are checked than one client
+// waiting out each delay would have checked.
+TEST_F(WebApiLoginTest, WrongLoginsInBackOffHoldUpNoOtherRequest)
+{
+   MakeUser(L"victim");
+   MakeUser(L"bystander");
+   // Failures enough for a wait of seconds, each attempt made once the last one's wait is over.
+   constexpr uint32_t SEEDED = LOGIN_BACKOFF_FREE_FAILURES + 2;
+   for (const wchar_t *address : {L"127.0.0.2", L"127.0.0.3", L"127.0.0.4"})
+   {
+      std::string option = "--interface " + std::string(address, address + wcslen(address));
+      for (uint32_t i = 0; i < SEEDED; i++)
+      {
+         EXPECT_TRUE(WaitUntil([&] { return GetLoginBackoffRemaining(InetAddress::parse(address), L"victim") == 0; }, 20000));
+         EXPECT_EQ(PostJson(WRONG_VICTIM_LOGIN, "/v1/login", option).status, 403) << option;
+      }
+   }
+   // The last address seeded waits for seconds yet.
+   Reply refused = PostJson(WRONG_VICTIM_LOGIN, "/v1/login", "--interface 127.0.0.4");
+   EXPECT_EQ(refused.status, 429);
+   EXPECT_NE(refused.headers.find("Retry-After: "), std::string::npos) << refused.headers;
+
+   constexpr int PER_ADDRESS = 8;
+   uint64_t checksBefore = PasswordChecksSoFar();
+   int64_t start = GetMonotonicClockTime();
+   std::atomic<bool> done{false};
+   std::vector<int> statuses;
+   std::thread flood(
+       [&]
+       {
+          statuses = WrongLoginsAtOnce(PER_ADDRESS);
+          done = true;
+       });
+   // Several for each worker are open, unless the server answered them all already.
+   EXPECT_TRUE(WaitUntil([&] { return done || (ForeignConnections(GetRestAPIPort()) >= 4 * WEB_WORKERS); }, 30000));
+   int64_t asked = GetMonotonicClockTime();
+   EXPECT_EQ(Login("bystander", "pw-web").status, 201);
+   EXPECT_EQ(Curl("--interface 127.0.0.2", "/").status, 200);
+   EXPECT_LT(GetMonotonicClockTime() - asked, 8000) << "answered while the wrong logins were in back-off";
+   flood.join();
+   int64_t elapsed = GetMonotonicClockTime() - start;
+
+   ASSERT_EQ(statuses.size(), static_cast<size_t>(3 * PER_ADDRESS));
+   for (int status : statuses)
+      EXPECT_TRUE((status == 403) || (status == 429)) << status;
+   uint64_t checked = PasswordChecksSoFar() - checksBefore - 1;
+   EXPECT_LE(checked, 3 * SerialAdmissionsWithin(elapsed, SEEDED)) << "in " << elapsed << " ms";
+}
+
+// An unknown name costs the hash a known one does; a password is at most
+// 255 bytes, and a longer one is refused, not cut.
+TEST_F(WebApiLoginTest, PasswordChecksCostTheSameAndLongPasswordsAreRefused)
+{
+   ASSERT_EQ(Login("nobody-warm", "pw").status, 403);
+   uint64_t before = PasswordChecksSoFar();
+   EXPECT_EQ(Login("nobody", "pw-web").status, 403);
+   EXPECT_EQ(PasswordChecksSoFar() - before, 1u) << "an unknown name";
+
+   std::string longest(255, 'a');
+   MakeUser(L"longest", [&](User *user) { user->setPassword(longest.c_str(), true, true); });
+   std::string older(300, 'b');
+   MakeUser(L"older", [&](User *user) { user->setPassword(older.c_str(), true, true); });
+   struct Case
+   {
+      const char *name;
+      std::string password;
+      int status;
+   };
+   const Case cases[] = {
+       {"longest", longest, 201},
+       {"longest", longest + "b", 403},
+       {"longest", longest + std::string(45, 'b'), 403},
+       {"older", older, 403},
+   };
+   for (const Case &c : cases)
+      EXPECT_EQ(Login(c.name, c.password.c_str()).status, c.status) << c.name << " " << c.password.size();
 }
