@@ -1,6 +1,8 @@
 // Repairs of user accounts on a stopped server's database: the built-in
 // "system" account unlocked with a new random password, a user's password
-// set from the terminal, and a locked-out user unlocked.
+// set from the terminal, and a locked-out user unlocked. A repaired account
+// gets the grace logins the server gives a password an administrator set, so
+// that a must-change flag does not refuse it.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>
@@ -8,8 +10,9 @@
 #include <cwchar>
 #include <string.h>
 
+#define USER_DISABLED 0x04
 #define USER_LOCKED_OUT 0x20
-#define SYSTEM_PASSWORD_LENGTH 16
+#define DEFAULT_GRACE_LOGINS 5
 
 namespace
 {
@@ -32,6 +35,11 @@ bool FindUser(const wchar_t *login, uint32_t *id, uint32_t *flags)
    DBFreeResult(result);
    return found;
 }
+
+int32_t GraceLoginCount()
+{
+   return DBMgrConfigReadInt32(L"Server.Security.GraceLoginCount", DEFAULT_GRACE_LOGINS);
+}
 } // namespace
 
 void ResetSystemAccount()
@@ -43,8 +51,7 @@ void ResetSystemAccount()
       return;
 
    wchar_t password[SYSTEM_PASSWORD_LENGTH + 1], hash[PASSWORD_HASH_LENGTH + 1];
-   GenerateRandomPassword(password, SYSTEM_PASSWORD_LENGTH);
-   HashPassword(password, hash);
+   GenerateSystemPassword(password, hash);
    if (SQLQueryFormatted(L"UPDATE users SET password='%ls', flags=8, grace_logins=5, auth_method=0, auth_failures=0, disabled_until=0, "
                          L"last_login=%u WHERE id=0",
                          hash, static_cast<uint32_t>(time(nullptr))))
@@ -75,7 +82,7 @@ void SetUserPassword(const wchar_t *login)
    wchar_t hash[PASSWORD_HASH_LENGTH + 1];
    HashPassword(password, hash);
    explicit_bzero(password, sizeof(password));
-   if (SQLQueryFormatted(L"UPDATE users SET password='%ls' WHERE id=%u", hash, id))
+   if (SQLQueryFormatted(L"UPDATE users SET password='%ls',grace_logins=%d WHERE id=%u", hash, GraceLoginCount(), id))
       WriteToTerminalEx(L"Password for user \"%ls\" changed successfully\n", login);
 }
 
@@ -84,6 +91,14 @@ void UnlockUser(const wchar_t *login)
    uint32_t id, flags;
    if (!ValidateDatabase(false) || !FindUser(login, &id, &flags))
       return;
-   if (SQLQueryFormatted(L"UPDATE users SET flags=%u,auth_failures=0,disabled_until=0 WHERE id=%u", flags & ~USER_LOCKED_OUT, id))
+   // A lock-out disables the account until its time runs out; one that an
+   // administrator disabled is no lock-out and stays disabled.
+   if ((flags & USER_DISABLED) && !(flags & USER_LOCKED_OUT))
+   {
+      WriteToTerminalEx(L"User \"%ls\" is disabled, not locked out\n", login);
+      return;
+   }
+   if (SQLQueryFormatted(L"UPDATE users SET flags=%u,auth_failures=0,disabled_until=0,grace_logins=%d WHERE id=%u",
+                         flags & ~(USER_LOCKED_OUT | USER_DISABLED), GraceLoginCount(), id))
       WriteToTerminalEx(L"User \"%ls\" unlocked successfully\n", login);
 }

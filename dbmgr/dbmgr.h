@@ -111,6 +111,10 @@ String GuidToString(const uuid &guid);
 #define PASSWORD_HASH_LENGTH 82
 void HashPassword(const wchar_t *password, wchar_t *hash);
 void GenerateRandomPassword(wchar_t *buffer, size_t length);
+// The built-in "system" account's random password: the text (for the caller
+// to show or wipe) and its hash.
+#define SYSTEM_PASSWORD_LENGTH 16
+void GenerateSystemPassword(wchar_t (&password)[SYSTEM_PASSWORD_LENGTH + 1], wchar_t (&hash)[PASSWORD_HASH_LENGTH + 1]);
 
 // Configuration variables.
 void PrintConfigurationVariables(const wchar_t *pattern);

@@ -1,5 +1,6 @@
 // The "init" command: the creation script of the database type run on an empty database, with
-// stock images, built-in GUIDs and the admin passwords, in one transaction where the engine can.
+// stock images, built-in GUIDs, the admin's password and a random one of the "system" account's
+// own, in one transaction where the engine can.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>
@@ -61,22 +62,26 @@ bool AssignBuiltInGuids()
    return true;
 }
 
-// Each account gets its own salt, so equal passwords never show as equal hashes.
-bool SetAdminPasswords(const wchar_t *password)
+bool StorePasswordHash(int id, const wchar_t *hash)
 {
-   for (int id = 0; id <= 1; id++)
-   {
-      wchar_t hash[PASSWORD_HASH_LENGTH + 1];
-      HashPassword(password, hash);
-      if (!SQLQueryFormatted(L"UPDATE users SET password='%ls' WHERE id=%d", hash, id))
-         return false;
-   }
-   return true;
+   return SQLQueryFormatted(L"UPDATE users SET password='%ls' WHERE id=%d", hash, id);
+}
+
+// The "system" account has every right and no lock-out, so it never shares
+// the admin's password, and its own is shown to nobody:
+// "reset-system-account" makes one an operator can read.
+bool SetBuiltInPasswords(const wchar_t *adminPassword)
+{
+   wchar_t adminHash[PASSWORD_HASH_LENGTH + 1], systemPassword[SYSTEM_PASSWORD_LENGTH + 1], systemHash[PASSWORD_HASH_LENGTH + 1];
+   HashPassword(adminPassword, adminHash);
+   GenerateSystemPassword(systemPassword, systemHash);
+   explicit_bzero(systemPassword, sizeof(systemPassword));
+   return StorePasswordHash(1, adminHash) && StorePasswordHash(0, systemHash);
 }
 
 bool FillDatabase(const char *scriptPath, const wchar_t *password)
 {
-   return ExecSQLBatch(scriptPath, false) && InsertStockImages() && AssignBuiltInGuids() && SetAdminPasswords(password);
+   return ExecSQLBatch(scriptPath, false) && InsertStockImages() && AssignBuiltInGuids() && SetBuiltInPasswords(password);
 }
 
 // Both engines roll schema changes back with the data, so a failed init
@@ -106,6 +111,11 @@ void ShowGeneratedPassword(const wchar_t *password)
    WriteToTerminalEx(L"   Password: %ls\n\n", password);
    WriteToTerminal(L"\033[33;1mPlease save this password - it will not be shown again.\n");
    WriteToTerminal(L"You will be required to change it on first login.\033[0m\n\n");
+}
+
+void ShowSystemAccountNote()
+{
+   WriteToTerminal(L"The \"system\" account has a random password of its own; \"ovdbmgr reset-system-account\" sets and shows a new one.\n");
 }
 
 bool IsScriptPath(const char *argument)
@@ -180,6 +190,8 @@ int InitDatabase(const char *scriptPath, const wchar_t *adminPassword)
    bool success = FillDatabaseAtomically(scriptPath, password);
    if (success && adminPassword == nullptr)
       ShowGeneratedPassword(password);
+   if (success)
+      ShowSystemAccountNote();
    explicit_bzero(password, sizeof(password));
    if (!success)
    {

@@ -1,5 +1,6 @@
 // Password hashes in the form the users table stores ("$A", a random salt, then SHA-256 of
-// salt and password, in hex) and the random passwords that "init" generates for the admin.
+// salt and password, in hex) and the random passwords that "init" generates for the admin
+// and for the "system" account.
 #include "dbmgr.h"
 #include <ovrandom.h>
 #include <ovunicode.h>
@@ -55,4 +56,10 @@ void GenerateRandomPassword(wchar_t *buffer, size_t length)
       buffer[i] = s_passwordCharacters[random[i] % (sizeof(s_passwordCharacters) - 1)];
    buffer[length] = 0;
    explicit_bzero(random, sizeof(random));
+}
+
+void GenerateSystemPassword(wchar_t (&password)[SYSTEM_PASSWORD_LENGTH + 1], wchar_t (&hash)[PASSWORD_HASH_LENGTH + 1])
+{
+   GenerateRandomPassword(password, SYSTEM_PASSWORD_LENGTH);
+   HashPassword(password, hash);
 }

@@ -86,13 +86,39 @@ TEST_P(CommandsTest, PasswordsAreSetOnlyWhenBothEntriesMatch)
    EXPECT_EQ(changed.output.find("New-Secret-1"), std::string::npos) << "the password is never echoed";
 }
 
-TEST_P(CommandsTest, UnlockUserClearsOnlyTheLockOutBit)
+// The must-change flag stays, as when an administrator sets a password on
+// the server, and the grace logins come back so the new password logs in.
+TEST_P(CommandsTest, NewPasswordComesWithTheConfiguredGraceLogins)
 {
-   exec("UPDATE users SET flags=" + std::to_string(0x20 | 0x08 | 0x100) + ",auth_failures=7,disabled_until=99 WHERE name='admin'");
+   exec("UPDATE users SET flags=8,grace_logins=0 WHERE name='admin'");
+   ASSERT_EQ(run({"set", "Server.Security.GraceLoginCount", "3"}).exitCode, 0);
+   ToolResult changed = run({"set-user-password", "admin"}, "New-Secret-1\nNew-Secret-1\n");
+   EXPECT_TRUE(has(changed, "Password for user \"admin\" changed successfully\n")) << changed.output;
+   EXPECT_EQ(value("SELECT grace_logins FROM users WHERE name='admin'"), "3");
+   EXPECT_EQ(value("SELECT flags FROM users WHERE name='admin'"), "8");
+}
+
+// A lock-out sets the disabled bit with its own; both go, every other bit
+// stays, and the account gets back the grace logins the server gives.
+TEST_P(CommandsTest, UnlockUserEndsALockOutAndGivesBackGraceLogins)
+{
+   exec("UPDATE users SET flags=" + std::to_string(0x20 | 0x04 | 0x08 | 0x100) + ",auth_failures=7,disabled_until=99,grace_logins=0 WHERE name='admin'");
    EXPECT_TRUE(has(run({"unlock-user", "admin"}), "User \"admin\" unlocked successfully\n"));
    EXPECT_EQ(value("SELECT flags FROM users WHERE name='admin'"), std::to_string(0x08 | 0x100));
    EXPECT_EQ(value("SELECT auth_failures FROM users WHERE name='admin'"), "0");
+   EXPECT_EQ(value("SELECT disabled_until FROM users WHERE name='admin'"), "0");
+   EXPECT_EQ(value("SELECT grace_logins FROM users WHERE name='admin'"), "5");
    EXPECT_TRUE(has(run({"unlock-user", "x' OR '1'='1"}), "not found"));
+}
+
+TEST_P(CommandsTest, UnlockUserLeavesAnAccountAnAdministratorDisabled)
+{
+   exec("UPDATE users SET flags=" + std::to_string(0x04 | 0x08) + ",auth_failures=2,disabled_until=99,grace_logins=0 WHERE name='admin'");
+   ToolResult result = run({"unlock-user", "admin"});
+   EXPECT_TRUE(has(result, "User \"admin\" is disabled, not locked out\n")) << result.output;
+   EXPECT_FALSE(has(result, "unlocked successfully")) << result.output;
+   EXPECT_EQ(value("SELECT flags FROM users WHERE name='admin'"), std::to_string(0x04 | 0x08));
+   EXPECT_EQ(value("SELECT disabled_until FROM users WHERE name='admin'"), "99");
 }
 
 TEST_P(CommandsTest, SystemAccountGetsANewPassword)

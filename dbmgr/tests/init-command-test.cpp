@@ -15,6 +15,9 @@ size_t CountOf(const std::string &text, const std::string &part)
    return count;
 }
 
+const char SYSTEM_ACCOUNT_NOTE[] =
+    "The \"system\" account has a random password of its own; \"ovdbmgr reset-system-account\" sets and shows a new one.\n";
+
 class InitCommandTest : public testing::TestWithParam<Engine>
 {
  protected:
@@ -40,6 +43,8 @@ TEST_P(InitCommandTest, FillsDatabaseAndShowsGeneratedPasswordOnce)
    ASSERT_NE(at, std::string::npos);
    std::string password = result.output.substr(at + 13, 16);
    EXPECT_EQ(CountOf(result.output, password), 1u) << "the password appears once only";
+   EXPECT_NE(result.output.find(SYSTEM_ACCOUNT_NOTE, at), std::string::npos) << result.output;
+   EXPECT_EQ(CountOf(result.output, "Password: "), 1u) << "the system account's password is never shown";
    EXPECT_TRUE(result.output.ends_with("Database initialized successfully\n")) << result.output;
 
    EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM images WHERE category='Network Objects' AND mimetype='image/png' AND protected=1"), "9");
@@ -56,6 +61,7 @@ TEST_P(InitCommandTest, GivenPasswordIsNotShown)
    ASSERT_EQ(result.exitCode, 0) << result.output;
    EXPECT_EQ(result.output.find("Generated admin password"), std::string::npos);
    EXPECT_EQ(result.output.find("Given-Pass1"), std::string::npos);
+   EXPECT_EQ(CountOf(result.output, SYSTEM_ACCOUNT_NOTE), 1u) << result.output;
 }
 
 TEST_P(InitCommandTest, SecondInitIsRefused)

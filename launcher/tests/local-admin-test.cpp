@@ -434,6 +434,23 @@ TEST_F(LocalAdminTest, InteractiveConsoleOpensForAUserWithTheConsoleRight)
    stopServer(server.get());
 }
 
+// A refused login is shown with its result code's own text: the admin who
+// spent the grace logins of the printed password.
+TEST_F(LocalAdminTest, RefusedLoginShowsTheResultCodesOwnText)
+{
+   ASSERT_FALSE(m_adminPassword.empty());
+   std::string batch = m_folder.writeFile("spent.sql", "UPDATE users SET grace_logins=0 WHERE name='admin';\n");
+   RunResult spend = RunOrvaned({"-c", m_config, "batch", batch}, m_folder, ToolEnvironment(), OVDBMGR_PATH);
+   ASSERT_EQ(spend.exitCode, 0) << spend.output;
+   auto server = startServer();
+
+   RunResult refused = RunOvadm({"-u", "admin", "-p", m_adminPassword, "-c", "help"}, m_folder);
+   EXPECT_EQ(refused.exitCode, 5) << refused.output;
+   EXPECT_EQ(refused.output, "Authentication failed (server error 61: No grace logins left)\n");
+
+   stopServer(server.get());
+}
+
 TEST_F(LocalAdminTest, DownIsAnsweredAndStopsTheServer)
 {
    setVariable("Server.Security.RestrictLocalConsoleAccess", "0");

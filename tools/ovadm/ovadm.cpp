@@ -39,29 +39,6 @@ enum ExitCode
    EXIT_CONNECTION_LOST = 9
 };
 
-static const wchar_t *ResultCodeText(uint32_t rcc)
-{
-   switch (rcc)
-   {
-   case RCC_ACCESS_DENIED:
-      return L"Access denied";
-   case RCC_NOT_IMPLEMENTED:
-      return L"Command not implemented";
-   case RCC_INVALID_SCRIPT_NAME:
-      return L"Invalid script name";
-   case RCC_RESOURCE_NOT_AVAILABLE:
-      return L"Server initialization is not completed yet";
-   case RCC_SCRIPT_COMPILATION_ERROR:
-      return L"Script compilation error";
-   case RCC_SCRIPT_EXECUTION_ERROR:
-      return L"Script execution error";
-   case RCC_STANDBY_NODE:
-      return L"Server is a cluster node in standby role";
-   default:
-      return L"Internal error";
-   }
-}
-
 static uint32_t ReplyTimeoutMs()
 {
    const char *setting = getenv("OVADM_REPLY_TIMEOUT");
@@ -171,7 +148,7 @@ static bool Login(AdminConnection *connection, const AdminOptions &options)
    uint32_t rcc = reply->getFieldAsUInt32(VID_RCC);
    if (rcc != RCC_SUCCESS)
    {
-      WriteToTerminalEx(L"Authentication failed (server error %u: %ls)\n", rcc, ResultCodeText(rcc));
+      WriteToTerminalEx(L"Authentication failed (server error %u: %ls)\n", rcc, ResultCodeToText(rcc));
       return false;
    }
    return true;
@@ -231,7 +208,7 @@ static CommandOutcome ExecuteCommand(AdminConnection *connection, const wchar_t 
    uint32_t rcc = reply->getFieldAsUInt32(VID_RCC);
    if (rcc == RCC_SUCCESS)
       return CommandOutcome::DONE;
-   WriteToTerminalEx(L"Server error %u (%ls)\n", rcc, ResultCodeText(rcc));
+   WriteToTerminalEx(L"Server error %u (%ls)\n", rcc, ResultCodeToText(rcc));
    return (rcc == RCC_ACCESS_DENIED) ? CommandOutcome::ACCESS_PROBLEM : CommandOutcome::REFUSED;
 }
 
@@ -259,7 +236,7 @@ static int RunScriptAction(AdminConnection *connection, const AdminOptions &opti
    int32_t rcc = reply->getFieldAsInt32(VID_RCC);
    if (rcc == RCC_SUCCESS)
       return options.scriptResultAsExitCode ? reply->getFieldAsInt32(VID_EXECUTION_RESULT) : EXIT_DONE;
-   WriteToTerminalEx(L"Server error %u (%ls)\n", static_cast<uint32_t>(rcc), ResultCodeText(static_cast<uint32_t>(rcc)));
+   WriteToTerminalEx(L"Server error %u (%ls)\n", static_cast<uint32_t>(rcc), ResultCodeToText(static_cast<uint32_t>(rcc)));
    return rcc;
 }
 
@@ -278,7 +255,7 @@ static int RunDatabasePasswordAction(AdminConnection *connection, const AdminOpt
    uint32_t rcc = reply->getFieldAsUInt32(VID_RCC);
    if (rcc == RCC_SUCCESS)
       return EXIT_DONE;
-   WriteToTerminalEx(L"ERROR: server error %u (%ls)\n", rcc, ResultCodeText(rcc));
+   WriteToTerminalEx(L"ERROR: server error %u (%ls)\n", rcc, ResultCodeToText(rcc));
    return EXIT_SERVER_ERROR;
 }
 
@@ -302,7 +279,7 @@ static int RunStatusCheckAction(AdminConnection *connection)
       WriteToTerminal(L"Server is starting\n");
       return EXIT_USAGE;
    }
-   WriteToTerminalEx(L"ERROR: server error %u (%ls)\n", rcc, ResultCodeText(rcc));
+   WriteToTerminalEx(L"ERROR: server error %u (%ls)\n", rcc, ResultCodeToText(rcc));
    return EXIT_SERVER_ERROR;
 }
 

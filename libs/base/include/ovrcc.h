@@ -2,8 +2,11 @@
 // VID_RCC on client sessions, the local administration channel and the
 // cluster peer channel. RCC_SUCCESS (0) means success. The numbers are fixed
 // by the protocol; several codes carry two names because different
-// dialogues spell them differently.
+// dialogues spell them differently. Each number has one text
+// (ResultCodeToText), which every tool shows beside the number.
 #pragma once
+
+#include <cstdint>
 
 #define RCC_SUCCESS                                  0
 #define RCC_COMPONENT_LOCKED                         1
@@ -204,4 +207,7 @@
 #define RCC_CERT_MAPPING_DATA_IN_USE                 201
 #define RCC_EXPORT_FAILED                            202
 #define RCC_TOOL_DISABLED                            204
-#define RCC_LIST                                     553
+
+// Static text of a result code; "Unknown error" for a number no code
+// has. Never free the result. Thread-safe.
+const wchar_t *ResultCodeToText(uint32_t code);
