@@ -62,7 +62,7 @@ void ParseBench(benchmark::State &state, const OVCPMessage &msg, bool compress)
    OVCP_MESSAGE *raw = msg.serialize(compress);
    for (auto _ : state)
    {
-      std::unique_ptr<OVCPMessage> parsed(OVCPMessage::deserialize(raw, ntohl(raw->size)));
+      std::unique_ptr<OVCPMessage> parsed(OVCPMessage::deserialize(raw, ntohl(raw->size), OVCP_VERSION, UINT32_MAX));
       benchmark::DoNotOptimize(parsed.get());
    }
    MemFree(raw);

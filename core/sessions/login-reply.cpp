@@ -9,6 +9,7 @@
 #include "ovcore-sessions.h"
 
 #include <ovcp-fields.h>
+#include <ovcp-receiver.h>
 #include <ovcp.h>
 #include <ovsrvflags.h>
 
@@ -84,6 +85,8 @@ void ClientSession::fillLoginReply(const OVCPMessage &request, OVCPMessage *repl
    if (request.getFieldAsBoolean(VID_ENABLE_COMPRESSION))
    {
       setFlag(CS_FLAG_COMPRESSION);
+      if (m_receiver != nullptr)
+         m_receiver->acceptCompressedMessages(true);
       reply->setField(VID_ENABLE_COMPRESSION, static_cast<int16_t>(1));
       debugPrintf(3, L"Protocol level compression is supported by client");
    }

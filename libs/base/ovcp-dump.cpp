@@ -36,22 +36,33 @@ static const uint16_t s_neverDumpedCodes[] = {
    CMD_SET_COMPONENT_TOKEN,
 };
 
-// Fields whose value is a password, secret, token, key or configuration
-// file text, in whatever message they travel (replies included).
+// Fields whose value is a password, secret, token, key, one-time code or
+// configuration file text, in whatever message they travel (replies
+// included). An SNMP authentication object is the community of v1 and v2c;
+// a second-factor QR text holds the enrolment's secret.
 static const uint32_t s_maskedFields[] = {
    VID_PASSWORD,
+   VID_OLD_PASSWORD,
    VID_SHARED_SECRET,
+   VID_SNMP_AUTH_OBJECT,
    VID_SNMP_AUTH_PASSWORD,
    VID_SNMP_PRIV_PASSWORD,
    VID_PUBLIC_KEY,
    VID_CONFIG_FILE,
    VID_CHALLENGE,
    VID_TOKEN,
+   VID_AUTH_TOKEN,
+   VID_TRUSTED_DEVICE_TOKEN,
+   VID_2FA_RESPONSE,
+   VID_2FA_QR_TEXT,
    VID_VNC_PASSWORD,
    VID_SSH_PASSWORD,
+   VID_DB_PASSWORD,
+   VID_SMTP_PASSWORD,
    VID_PRIVATE_KEY,
    VID_SSH_KEY_ID,
    VID_CONNECTOR_CREDENTIALS,
+   VID_ALT_SNMP_AUTH_OBJECT,
    VID_ALT_SNMP_AUTH_PASSWORD,
    VID_ALT_SNMP_PRIV_PASSWORD,
    VID_SESSION_KEY,
@@ -156,7 +167,8 @@ String OVCPDumpMessage(const OVCPMessage &msg)
 
 String OVCPDumpMessage(const OVCP_MESSAGE *msg, int version)
 {
-   std::unique_ptr<OVCPMessage> decoded(OVCPMessage::deserialize(msg, ntohl(msg->size), version));
+   // Raw messages are dumped as this process sends them, compressed or not.
+   std::unique_ptr<OVCPMessage> decoded(OVCPMessage::deserialize(msg, ntohl(msg->size), version, UINT32_MAX));
    if (decoded == nullptr)
    {
       StringBuffer out;

@@ -49,6 +49,11 @@ uint32_t AbstractMessageReceiver::remainingTime(uint32_t timeout, int64_t start)
    return (elapsed >= timeout) ? 0 : static_cast<uint32_t>(timeout - elapsed);
 }
 
+size_t AbstractMessageReceiver::maxInflatedSize() const
+{
+   return m_compressionAccepted ? m_maxSize - OVCP_HEADER_SIZE : 0;
+}
+
 OVCPMessage *AbstractMessageReceiver::decodeFrame(const OVCP_MESSAGE *frame, size_t size, MessageReceiverResult *result)
 {
    std::shared_ptr<OVCPEncryptionContext> context = getEncryptionContext();
@@ -61,7 +66,7 @@ OVCPMessage *AbstractMessageReceiver::decodeFrame(const OVCP_MESSAGE *frame, siz
          *result = MSGRECV_DECRYPTION_FAILURE;
          return nullptr;
       }
-      OVCPMessage *msg = OVCPMessage::deserialize(frame, size);
+      OVCPMessage *msg = OVCPMessage::deserialize(frame, size, OVCP_VERSION, maxInflatedSize());
       *result = (msg != nullptr) ? MSGRECV_SUCCESS : MSGRECV_PROTOCOL_ERROR;
       return msg;
    }
@@ -72,7 +77,7 @@ OVCPMessage *AbstractMessageReceiver::decodeFrame(const OVCP_MESSAGE *frame, siz
       *result = MSGRECV_DECRYPTION_FAILURE;
       return nullptr;
    }
-   OVCPMessage *msg = OVCPMessage::deserialize(plain, ntohl(plain->size));
+   OVCPMessage *msg = OVCPMessage::deserialize(plain, ntohl(plain->size), OVCP_VERSION, maxInflatedSize());
    MemFree(plain);
    *result = (msg != nullptr) ? MSGRECV_SUCCESS : MSGRECV_PROTOCOL_ERROR;
    return msg;

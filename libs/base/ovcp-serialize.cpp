@@ -16,9 +16,8 @@ constexpr size_t FIELD_HEADER_SIZE = 8;
 constexpr uint8_t FIELD_FLAG_SIGNED = 0x01;
 // Small messages rarely shrink; not worth the deflate call.
 constexpr size_t COMPRESSION_THRESHOLD = 128;
-// deflate cannot expand data by more than about 1032:1; a declared size
-// beyond that is a lie meant to make the receiver allocate.
-constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+// Most compressed messages inflate into this much at once.
+constexpr size_t INFLATE_FIRST_ROOM = 65536;
 
 size_t Align8(size_t n)
 {
@@ -197,21 +196,44 @@ OVCP_MESSAGE *Compress(const OVCP_MESSAGE *plain, size_t plainSize)
    return m;
 }
 
-// Inflates the field area of a compressed message. Returns false when the
-// stream is damaged or its size differs from what the sender declared.
-bool Inflate(const uint8_t *data, size_t size, std::vector<uint8_t> *out)
+// Room for the next inflate step: doubling from a start that fits most
+// messages, never beyond limit.
+size_t GrownRoom(size_t room, size_t limit)
+{
+   return std::min(std::max(room * 2, INFLATE_FIRST_ROOM), limit);
+}
+
+// Inflates the field area of a compressed message. The buffer grows with
+// what the stream really yields, so a size the sender merely declares costs
+// nothing; one byte of room beyond the declared size shows a stream that
+// would yield more. Returns false when the declared size exceeds the limit,
+// when the stream is damaged or cut short, and when it yields more or fewer
+// bytes than declared.
+bool Inflate(const uint8_t *data, size_t size, size_t maxInflatedSize, std::vector<uint8_t> *out)
 {
    if (size < 4)
       return false;
-   uint32_t declared = Get32(data);
-   if (static_cast<uint64_t>(declared) > (size - 4) * MAX_INFLATE_RATIO + 64)
+   size_t declared = Get32(data);
+   if (declared > maxInflatedSize)
       return false;
-   out->resize(declared);
-   // zlib needs a non-null output even for an empty area.
-   uint8_t dummy;
-   uLongf produced = declared;
-   int rc = uncompress(declared > 0 ? out->data() : &dummy, &produced, data + 4, size - 4);
-   return rc == Z_OK && produced == declared;
+   z_stream zs = {};
+   if (inflateInit(&zs) != Z_OK)
+      return false;
+   zs.next_in = const_cast<uint8_t *>(data + 4);
+   zs.avail_in = static_cast<uInt>(size - 4);
+   size_t produced = 0;
+   int rc;
+   do
+   {
+      out->resize(GrownRoom(out->size(), declared + 1));
+      zs.next_out = out->data() + produced;
+      zs.avail_out = static_cast<uInt>(std::min<size_t>(out->size() - produced, UINT32_MAX));
+      rc = inflate(&zs, Z_NO_FLUSH);
+      produced = static_cast<size_t>(zs.next_out - out->data());
+   } while ((rc == Z_OK) && (zs.avail_out == 0) && (produced <= declared));
+   inflateEnd(&zs);
+   out->resize(std::min(produced, declared));
+   return (rc == Z_STREAM_END) && (produced == declared);
 }
 }
 
@@ -457,7 +479,7 @@ void OVCPArrivingMessage::reset()
    m_failed = false;
 }
 
-OVCPMessage *OVCPMessage::deserialize(const OVCP_MESSAGE *raw, size_t rawSize, int version)
+OVCPMessage *OVCPMessage::deserialize(const OVCP_MESSAGE *raw, size_t rawSize, int version, size_t maxInflatedSize)
 {
    if (rawSize < OVCP_HEADER_SIZE)
       return nullptr;
@@ -486,7 +508,7 @@ OVCPMessage *OVCPMessage::deserialize(const OVCP_MESSAGE *raw, size_t rawSize, i
    else if (msg->m_flags & MF_COMPRESSED)
    {
       std::vector<uint8_t> fields;
-      valid = Inflate(payload, payloadSize, &fields) && msg->decodeFields(fields.data(), fields.size(), fourth);
+      valid = Inflate(payload, payloadSize, maxInflatedSize, &fields) && msg->decodeFields(fields.data(), fields.size(), fourth);
       msg->m_flags &= ~MF_COMPRESSED;
    }
    else

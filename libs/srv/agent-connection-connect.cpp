@@ -218,6 +218,13 @@ uint32_t AgentConnection::authenticate(bool proxySecret)
 
 uint32_t AgentConnection::setServerCapabilities()
 {
+   // The agent compresses only once it has read that it may.
+   if (m_allowCompression)
+   {
+      LockGuard lock(m_mutex);
+      if (m_receiver != nullptr)
+         m_receiver->acceptCompressedMessages(true);
+   }
    OVCPMessage *request = createRequest(CMD_SET_SERVER_CAPABILITIES);
    request->setField(VID_ENABLED, static_cast<int16_t>(1));
    request->setField(VID_SERVER_CAPABILITY_535, static_cast<int16_t>(1));
@@ -262,7 +269,10 @@ uint32_t AgentConnection::renegotiateProtocolVersion()
 {
    m_mutex.lock();
    if (m_receiver != nullptr)
+   {
       m_receiver->setEncryptionContext(nullptr);
+      m_receiver->acceptCompressedMessages(false);
+   }
    m_mutex.unlock();
    debugPrintf(6, L"Proxy connection established");
 

@@ -62,4 +62,5 @@ public:
 
    void setEncryptionContext(std::shared_ptr<OVCPEncryptionContext> context) { m_decoder.setEncryptionContext(std::move(context)); }
    std::shared_ptr<OVCPEncryptionContext> getEncryptionContext() { return m_decoder.getEncryptionContext(); }
+   void acceptCompressedMessages(bool accept) { m_decoder.acceptCompressedMessages(accept); }
 };

@@ -57,6 +57,8 @@ void AgentTunnel::start()
    // One socket read then brings in several records instead of a header and a body each.
    SSL_set_read_ahead(m_ssl, 1);
    m_messageReceiver = new TlsMessageReceiver(m_socket, m_ssl, &m_sslLock, 4096, 0x10000000);
+   // Both ends of a tunnel compress from its first message on.
+   m_messageReceiver->acceptCompressedMessages(true);
    watchSocket();
 }
 

@@ -7,9 +7,11 @@
 // and the modules' command hook.
 #include "audit-recorder.h"
 #include "capturing-console.h"
+#include "compressed-frames.h"
 #include "core-db-environment.h"
 #include "free-port.h"
 #include "log-capture.h"
+#include "peak-memory.h"
 #include "wait-until.h"
 #include "security/userdb-internal.h"
 
@@ -53,6 +55,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -126,15 +129,20 @@ class TestDevice
    bool send(const OVCPMessage &msg)
    {
       OVCP_MESSAGE *raw = msg.serialize(false);
-      void *frame = raw;
-      if (m_context != nullptr)
-      {
-         frame = m_context->encryptMessage(raw);
-         MemFree(raw);
-      }
+      bool sent = sendFrame(raw);
+      MemFree(raw);
+      return sent;
+   }
+
+   // A frame as it was built (compressed, say), encrypted once the key
+   // exchange is done.
+   bool sendFrame(OVCP_MESSAGE *raw)
+   {
+      void *frame = (m_context != nullptr) ? static_cast<void *>(m_context->encryptMessage(raw)) : raw;
       size_t size = ntohl(static_cast<OVCP_MESSAGE *>(frame)->size);
       bool sent = SendEx(m_socket, frame, size, 0, nullptr, 5000) == static_cast<ssize_t>(size);
-      MemFree(frame);
+      if (frame != raw)
+         MemFree(frame);
       return sent;
    }
 
@@ -608,6 +616,50 @@ TEST_F(MobileSessionTest, RequestsBeforeLoginAreDroppedWithoutReply)
    std::unique_ptr<OVCPMessage> reply = device.request(keepalive);
    ASSERT_NE(reply, nullptr);
    EXPECT_EQ(reply->getId(), 1u) << "the first reply is the keep-alive's";
+}
+
+// Devices never get compressed messages, so they may send none: a compressed
+// frame ends its session, before or after login, without being inflated,
+// and another device still logs in.
+TEST_F(MobileSessionTest, ACompressedFrameEndsTheSessionUninflated)
+{
+   // 60 MiB in some 60 KiB, within the port's 64 KiB frames.
+   std::vector<uint8_t> bomb = CompressedZerosFrame(CMD_KEEPALIVE, 60 << 20, 60 << 20);
+   OVCPMessage keepalive(CMD_KEEPALIVE, 1);
+   keepalive.setField(VID_MESSAGE, std::wstring(2000, L'k').c_str());
+   std::vector<uint8_t> request = CompressedWire(keepalive);
+   ResetPeakResidentMemory();
+   size_t peakBefore = PeakResidentMemory();
+   struct Case
+   {
+      const char *name;
+      std::function<std::unique_ptr<TestDevice>()> open;
+      std::vector<uint8_t> &frame;
+   };
+   auto fresh = [] { return std::make_unique<TestDevice>(s_port); };
+   auto encrypted = []
+   {
+      auto device = std::make_unique<TestDevice>(s_port);
+      EXPECT_EQ(device->startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+      return device;
+   };
+   auto loggedIn = [] { return LoggedInDevice(s_port); };
+   const Case cases[] = {
+       {"a bomb before login", fresh, bomb},
+       {"a bomb before login, encrypted", encrypted, bomb},
+       {"a bomb after login", loggedIn, bomb},
+       {"a compressed request after login", loggedIn, request},
+   };
+   for (const Case &c : cases)
+   {
+      std::unique_ptr<TestDevice> device = c.open();
+      ASSERT_NE(device, nullptr) << c.name;
+      ASSERT_TRUE(device->sendFrame(reinterpret_cast<OVCP_MESSAGE *>(c.frame.data()))) << c.name;
+      EXPECT_TRUE(device->closedByServer()) << c.name;
+   }
+   size_t growth = PeakResidentMemory() - peakBefore;
+   EXPECT_LT(growth, static_cast<size_t>(32) << 20) << "the server's peak memory grew by " << (growth >> 20) << " MiB";
+   EXPECT_NE(LoggedInDevice(s_port), nullptr);
 }
 
 TEST_F(MobileSessionTest, ASocketThatDoesNotLogInIsClosedAfterThirtySeconds)

@@ -20,6 +20,9 @@
 
 namespace
 {
+// Agent links take compressed messages; the fuzzer's inputs stay far below.
+constexpr size_t FUZZ_MAX_INFLATED_SIZE = 1048576;
+
 // The handlers as the link's receiver calls them, without a socket: what
 // they answer goes nowhere.
 class FuzzConnection : public AgentConnectionEx
@@ -89,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    if (size < 1)
       return 0;
    std::vector<uint8_t> copy(data + 1, data + size); // exact size, so ASan sees any over-read
-   std::unique_ptr<OVCPMessage> msg(OVCPMessage::deserialize(reinterpret_cast<const OVCP_MESSAGE *>(copy.data()), copy.size()));
+   std::unique_ptr<OVCPMessage> msg(
+       OVCPMessage::deserialize(reinterpret_cast<const OVCP_MESSAGE *>(copy.data()), copy.size(), OVCP_VERSION, FUZZ_MAX_INFLATED_SIZE));
    if (msg == nullptr)
       return 0;
    connection->handle(data[0], msg.get());

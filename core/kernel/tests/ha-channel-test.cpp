@@ -5,10 +5,12 @@
 // and misbehaving connections, the places kept for the configured peer, the
 // secret read again after a failure, and the 10 s and 31 s limits on the
 // channel's own clock.
+#include "compressed-frames.h"
 #include "core-db-environment.h"
 #include "wait-until.h"
 #include "log-capture.h"
 #include "loopback-socket.h"
+#include "peak-memory.h"
 
 #include "../ha-channel-internal.h"
 #include "../ha-channel-state.h"
@@ -136,6 +138,14 @@ class HandMadePeer
    bool send(const OVCPMessage &message)
    {
       OVCP_MESSAGE *raw = message.serialize(false);
+      bool sent = sendFrame(raw);
+      MemFree(raw);
+      return sent;
+   }
+
+   // A frame as it was built (compressed, say).
+   bool sendFrame(const OVCP_MESSAGE *raw)
+   {
       size_t size = ntohl(raw->size);
       bool sent = false;
       for (int attempt = 0; attempt < 100; attempt++)
@@ -151,7 +161,6 @@ class HandMadePeer
             break;
          SocketCanWrite(m_socket, 100);
       }
-      MemFree(raw);
       return sent;
    }
 
@@ -636,6 +645,35 @@ TEST_F(HAChannelTest, AWriteThatStallsClosesTheSession)
    large.setField(VID_FILE_DATA, bulk.data(), bulk.size());
    HAChannelSendToPeer(large);
    EXPECT_FALSE(HAChannelIsPeerConnected());
+}
+
+// Neither node compresses on the channel, so a compressed frame ends its
+// session uninflated, before authentication or after, and the peer still joins.
+TEST_F(HAChannelTest, ACompressedFrameEndsTheSessionUninflated)
+{
+   // 256 MiB in some 256 KiB, within the channel's 4 MiB frames.
+   std::vector<uint8_t> bomb = CompressedZerosFrame(CMD_HA_HEARTBEAT, 256 << 20, 256 << 20);
+   ResetPeakResidentMemory();
+   size_t peakBefore = PeakResidentMemory();
+   for (bool authenticated : {false, true})
+   {
+      SCOPED_TRACE(authenticated ? "after authentication" : "before HELLO");
+      HandMadePeer peer(port());
+      ASSERT_TRUE(peer.connected());
+      if (authenticated)
+      {
+         ASSERT_TRUE(peer.authenticate(StoredSecret()));
+         ASSERT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
+      }
+      ASSERT_TRUE(peer.sendFrame(reinterpret_cast<const OVCP_MESSAGE *>(bomb.data())));
+      EXPECT_TRUE(peer.waitClosed());
+      EXPECT_TRUE(WaitUntil([] { return !HAChannelIsPeerConnected(); }, 15000));
+   }
+   size_t growth = PeakResidentMemory() - peakBefore;
+   EXPECT_LT(growth, static_cast<size_t>(96) << 20) << "the node's peak memory grew by " << (growth >> 20) << " MiB";
+   HandMadePeer peer(port());
+   ASSERT_TRUE(peer.authenticate(StoredSecret()));
+   EXPECT_TRUE(WaitUntil([] { return HAChannelIsPeerConnected(); }, 15000));
 }
 
 namespace

@@ -10,9 +10,11 @@
 // freeradius challenge in a network namespace (skipped without root).
 #include "audit-recorder.h"
 #include "client-port-fixture.h"
+#include "compressed-frames.h"
 #include "log-capture.h"
 #include "login-admissions.h"
 #include "openssl-folder.h"
+#include "peak-memory.h"
 #include "radius-peers.h"
 #include "security/userdb-internal.h"
 
@@ -856,6 +858,101 @@ TEST_F(LoginTest, ACompletedLoginCarriesTheServerSettingsAndAReconnectToken)
    ASSERT_EQ(rcc(offered), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(offered->getFieldAsInt16(VID_ENABLE_COMPRESSION), 1);
    WithSession(compressing.id, [](ClientSession *session) { EXPECT_TRUE(session->isCompressionEnabled()); });
+}
+
+// The reply that carries the reconnect token is dumped with the token masked:
+// a log of the dump level gives no one a login.
+TEST_F(LoginTest, TheLoginReplyIsDumpedWithoutItsToken)
+{
+   makeUser(L"dumped", "pw-dumped");
+   LogCapture log(8);
+   PortClient &peer = connectEncrypted();
+   std::unique_ptr<OVCPMessage> reply = login(peer, L"dumped", "pw-dumped");
+   ASSERT_EQ(rcc(reply), static_cast<uint32_t>(RCC_SUCCESS));
+   std::wstring token = Text(*reply, VID_AUTH_TOKEN);
+   ASSERT_FALSE(token.empty());
+   // The reply is dumped before it is sent.
+   ASSERT_TRUE(log.contains(L"Message dump:"));
+   std::string text = log.dump();
+   EXPECT_EQ(text.find(std::string(token.begin(), token.end())), std::string::npos) << text;
+   EXPECT_NE(text.find("********"), std::string::npos) << text;
+}
+
+// A compressed frame is taken only from a client that offered compression
+// at login, and inflates no larger than a message may be. Every other one
+// ends its session before the server inflates it: the server's memory stays
+// where it was and the next login goes through.
+TEST_F(LoginTest, CompressedFramesAreTakenOnlyAfterALoginThatOfferedThem)
+{
+   makeUser(L"packer", "pw-packer");
+   const uint32_t maxArea = static_cast<uint32_t>(g_maxClientMessageSize) - OVCP_HEADER_SIZE;
+   // 256 MiB in some 256 KiB, declared as it is, declared small, or a few bytes declaring 4 GiB.
+   const std::vector<uint8_t> bomb = CompressedZerosFrame(CMD_KEEPALIVE, 256 << 20, 256 << 20);
+   const std::vector<uint8_t> understatedBomb = CompressedZerosFrame(CMD_KEEPALIVE, 256 << 20, 4096);
+   const std::vector<uint8_t> lie = CompressedZerosFrame(CMD_KEEPALIVE, 1024, 0xFFFFFFF0);
+   const std::vector<uint8_t> atTheLimit = CompressedZerosFrame(CMD_KEEPALIVE, maxArea, maxArea);
+   const std::vector<uint8_t> overTheLimit = CompressedZerosFrame(CMD_KEEPALIVE, maxArea + 8, maxArea + 8);
+   OVCPMessage keepAlive(CMD_KEEPALIVE, 0);
+   keepAlive.setField(VID_MESSAGE, std::wstring(20000, L'k').c_str());
+   const std::vector<uint8_t> request = CompressedWire(keepAlive);
+
+   enum class Login
+   {
+      None,
+      WithoutCompression,
+      WithCompression
+   };
+   struct Case
+   {
+      const char *name;
+      bool encrypted;
+      Login login;
+      const std::vector<uint8_t> &frame;
+      bool answered;
+   };
+   const Case cases[] = {
+       {"a bomb before login", false, Login::None, bomb, false},
+       {"a bomb before login, encrypted", true, Login::None, bomb, false},
+       {"4 GiB declared before login", false, Login::None, lie, false},
+       {"a request before login", true, Login::None, request, false},
+       {"a request after a login without compression", true, Login::WithoutCompression, request, false},
+       {"a request after a login with compression", true, Login::WithCompression, request, true},
+       {"a message's limit after a login with compression", true, Login::WithCompression, atTheLimit, true},
+       {"beyond a message's limit", true, Login::WithCompression, overTheLimit, false},
+       {"a bomb after a login with compression", true, Login::WithCompression, bomb, false},
+       {"a bomb that declares little", true, Login::WithCompression, understatedBomb, false},
+   };
+   ResetPeakResidentMemory();
+   size_t peakBefore = PeakResidentMemory();
+   for (const Case &c : cases)
+   {
+      PortClient &peer = c.encrypted ? connectEncrypted() : connect();
+      if (c.login != Login::None)
+      {
+         bool offer = (c.login == Login::WithCompression);
+         std::unique_ptr<OVCPMessage> reply =
+             login(peer, L"packer", "pw-packer", AUTH_PASSWORD, [offer](OVCPMessage *msg) { msg->setField(VID_ENABLE_COMPRESSION, offer); });
+         ASSERT_EQ(rcc(reply), static_cast<uint32_t>(RCC_SUCCESS)) << c.name;
+      }
+      std::vector<uint8_t> frame = c.frame;
+      uint32_t id = peer.client.newRequestId();
+      reinterpret_cast<OVCP_MESSAGE *>(frame.data())->id = htonl(id);
+      ASSERT_TRUE(peer.client.sendFrame(reinterpret_cast<const OVCP_MESSAGE *>(frame.data()))) << c.name;
+      if (c.answered)
+      {
+         std::unique_ptr<OVCPMessage> reply = peer.client.waitForReply(id);
+         EXPECT_EQ(rcc(reply), static_cast<uint32_t>(RCC_SUCCESS)) << c.name;
+      }
+      else
+      {
+         EXPECT_TRUE(peer.client.waitForClose()) << c.name << ": the session ends";
+      }
+   }
+   size_t growth = PeakResidentMemory() - peakBefore;
+   EXPECT_LT(growth, static_cast<size_t>(96) << 20) << "the server's peak memory grew by " << (growth >> 20) << " MiB";
+
+   PortClient &next = connectEncrypted();
+   EXPECT_EQ(rcc(login(next, L"packer", "pw-packer")), static_cast<uint32_t>(RCC_SUCCESS));
 }
 
 TEST_F(LoginTest, TokenLoginsSpendSingleUseTokensAndNeverCloseOtherSessions)

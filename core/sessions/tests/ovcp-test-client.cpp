@@ -38,6 +38,8 @@ void OVCPTestClient::adopt(SOCKET s)
    close();
    m_socket = s;
    m_receiver = std::make_unique<SocketMessageReceiver>(m_socket, OVCP_TEST_RECEIVE_BUFFER_SIZE, OVCP_TEST_MAX_MESSAGE_SIZE);
+   // The server compresses only for a client that offered it at login.
+   m_receiver->acceptCompressedMessages(true);
 }
 
 void OVCPTestClient::close()
@@ -60,6 +62,11 @@ bool OVCPTestClient::send(const OVCPMessage &msg)
 bool OVCPTestClient::sendRaw(const void *data, size_t size)
 {
    return SendEx(m_socket, data, size, 0, &m_sendLock, OVCP_TEST_SEND_TIMEOUT_MS) == static_cast<ssize_t>(size);
+}
+
+bool OVCPTestClient::sendFrame(const OVCP_MESSAGE *frame)
+{
+   return SendRawUnderLock(m_socket, frame, m_sendLock, m_sendContext);
 }
 
 std::unique_ptr<OVCPMessage> OVCPTestClient::request(OVCPMessage *msg, uint32_t timeoutMs)

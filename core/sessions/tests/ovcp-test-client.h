@@ -59,6 +59,9 @@ class OVCPTestClient
    // Encrypted once the key exchange is done.
    bool send(const OVCPMessage &msg);
    bool sendRaw(const void *data, size_t size);
+   // A frame as it was built (compressed, say), encrypted once the key
+   // exchange is done.
+   bool sendFrame(const OVCP_MESSAGE *frame);
    // Gives the message a new request id, sends it and waits for the first
    // message with that id.
    std::unique_ptr<OVCPMessage> request(OVCPMessage *msg, uint32_t timeoutMs = REPLY_WAIT_MS);

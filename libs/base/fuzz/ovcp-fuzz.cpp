@@ -17,6 +17,9 @@
 
 namespace
 {
+// What the receiver below allows one message, and the parser a compressed one.
+constexpr size_t FUZZ_MAX_MESSAGE_SIZE = 65536;
+
 // Hands the input to the receiver in chunks whose sizes come from the input
 // itself, so framing sees every kind of split.
 class MemoryReceiver : public AbstractMessageReceiver
@@ -43,8 +46,9 @@ protected:
 
 public:
    MemoryReceiver(const uint8_t *data, size_t size, uint8_t chunk)
-       : AbstractMessageReceiver(64, 65536), m_data(data), m_size(size), m_chunk(chunk)
+       : AbstractMessageReceiver(64, FUZZ_MAX_MESSAGE_SIZE), m_data(data), m_size(size), m_chunk(chunk)
    {
+      acceptCompressedMessages(true);
    }
 };
 
@@ -79,7 +83,7 @@ void CheckReencoding(const OVCPMessage &msg)
    OVCP_MESSAGE *first = msg.serialize(true);
    if (first == nullptr)
       abort();
-   std::unique_ptr<OVCPMessage> again(OVCPMessage::deserialize(first, ntohl(first->size)));
+   std::unique_ptr<OVCPMessage> again(OVCPMessage::deserialize(first, ntohl(first->size), OVCP_VERSION, UINT32_MAX));
    if (again == nullptr)
       abort();
    OVCP_MESSAGE *a = msg.serialize(false);
@@ -94,7 +98,8 @@ void CheckReencoding(const OVCPMessage &msg)
 void FuzzParser(const uint8_t *data, size_t size)
 {
    std::vector<uint8_t> copy(data, data + size); // exact size, so ASan sees any over-read
-   std::unique_ptr<OVCPMessage> msg(OVCPMessage::deserialize(reinterpret_cast<const OVCP_MESSAGE *>(copy.data()), copy.size()));
+   std::unique_ptr<OVCPMessage> msg(
+       OVCPMessage::deserialize(reinterpret_cast<const OVCP_MESSAGE *>(copy.data()), copy.size(), OVCP_VERSION, FUZZ_MAX_MESSAGE_SIZE));
    if (msg == nullptr)
       return;
    ReadAllFields(*msg);

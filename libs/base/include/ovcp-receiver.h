@@ -16,6 +16,11 @@
 // key holder therefore sets the context only after it has read the peer's
 // plain CMD_SESSION_KEY answer.
 //
+// A compressed message is refused (MSGRECV_PROTOCOL_ERROR) until the holder
+// accepts them, which it does once its peer was told it may compress; then
+// its inflated size is bounded by the maximum size of a message, as a plain
+// one is.
+//
 // A long plain message is decoded as its bytes come in, between reads, so
 // that its decoding overlaps its transfer; the result is the same.
 //
@@ -25,6 +30,7 @@
 
 #include "ovcp.h"
 #include "ovmutex.h"
+#include <atomic>
 #include <memory>
 
 class AbstractCommChannel;
@@ -55,12 +61,15 @@ class AbstractMessageReceiver
    MessageReceiverResult m_framingError = MSGRECV_SUCCESS;
    FastMutex m_contextLock;
    std::shared_ptr<OVCPEncryptionContext> m_encryptionContext;
+   std::atomic<bool> m_compressionAccepted{false};
    // The message at the front of the buffer, decoded as it arrives when it
    // is long and plain.
    OVCPArrivingMessage m_arriving;
 
    OVCPMessage *extractMessage(MessageReceiverResult *result, size_t *needed);
    OVCPMessage *decodeFrame(const OVCP_MESSAGE *frame, size_t size, MessageReceiverResult *result);
+   // 0 while compressed messages are refused.
+   size_t maxInflatedSize() const;
    void decodeArriving(const OVCP_MESSAGE *frame, size_t size, size_t available);
    OVCPMessage *finishArriving(const OVCP_MESSAGE *frame, MessageReceiverResult *result);
    bool makeRoom(size_t needed);
@@ -89,6 +98,9 @@ public:
    // MSGRECV_WANT_WRITE; with a longer timeout an incomplete message gives
    // MSGRECV_TIMEOUT when the time is up.
    OVCPMessage *readMessage(uint32_t timeout, MessageReceiverResult *result, bool allowChannelRead = true);
+
+   // May be called from another thread than the reader's.
+   void acceptCompressedMessages(bool accept) { m_compressionAccepted = accept; }
 
    void setEncryptionContext(std::shared_ptr<OVCPEncryptionContext> context);
    std::shared_ptr<OVCPEncryptionContext> getEncryptionContext();

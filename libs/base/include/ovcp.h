@@ -208,7 +208,10 @@ public:
 
    // Parses a received message of rawSize bytes (the header's size must not
    // exceed it). Returns null for anything malformed. The caller owns the result.
-   static OVCPMessage *deserialize(const OVCP_MESSAGE *raw, size_t rawSize, int version = OVCP_VERSION);
+   // A compressed message is taken only when maxInflatedSize is not 0 and
+   // its declared field area is no larger; the stream is inflated as it
+   // yields bytes and must yield exactly the declared size.
+   static OVCPMessage *deserialize(const OVCP_MESSAGE *raw, size_t rawSize, int version = OVCP_VERSION, size_t maxInflatedSize = 0);
 
    // Wire form of the message, malloc'ed; its size word holds the number of
    // bytes to send. The caller frees it with MemFree. Null only when the

@@ -23,7 +23,7 @@ std::unique_ptr<OVCPMessage> RoundTrip(const OVCPMessage &msg, bool compress = f
 {
    OVCP_MESSAGE *raw = msg.serialize(compress);
    EXPECT_NE(raw, nullptr);
-   std::unique_ptr<OVCPMessage> back(OVCPMessage::deserialize(raw, ntohl(raw->size), msg.getProtocolVersion()));
+   std::unique_ptr<OVCPMessage> back(OVCPMessage::deserialize(raw, ntohl(raw->size), msg.getProtocolVersion(), UINT32_MAX));
    MemFree(raw);
    EXPECT_NE(back, nullptr);
    return back;

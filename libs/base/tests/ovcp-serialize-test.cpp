@@ -13,9 +13,11 @@
 
 namespace
 {
-std::unique_ptr<OVCPMessage> Parse(const std::vector<uint8_t> &wire)
+// Compressed messages are taken up to maxInflatedSize, by default whatever they declare.
+std::unique_ptr<OVCPMessage> Parse(const std::vector<uint8_t> &wire, size_t maxInflatedSize = UINT32_MAX)
 {
-   return std::unique_ptr<OVCPMessage>(OVCPMessage::deserialize(reinterpret_cast<const OVCP_MESSAGE *>(wire.data()), wire.size()));
+   return std::unique_ptr<OVCPMessage>(
+       OVCPMessage::deserialize(reinterpret_cast<const OVCP_MESSAGE *>(wire.data()), wire.size(), OVCP_VERSION, maxInflatedSize));
 }
 
 std::vector<uint8_t> Bytes(const OVCP_MESSAGE *m)
@@ -46,6 +48,28 @@ void SetSize(std::vector<uint8_t> &v)
 {
    uint32_t s = htonl(static_cast<uint32_t>(v.size()));
    memcpy(&v[4], &s, 4);
+}
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t> &data)
+{
+   uLongf size = compressBound(data.size());
+   std::vector<uint8_t> out(size);
+   EXPECT_EQ(compress(out.data(), &size, data.data(), data.size()), Z_OK);
+   out.resize(size);
+   return out;
+}
+
+// A compressed field message with the given stream and declared size of
+// its field area, padded as a sender pads it.
+std::vector<uint8_t> CompressedFrame(uint32_t fieldCount, uint32_t declared, const std::vector<uint8_t> &stream)
+{
+   std::vector<uint8_t> v = Header(10, MF_COMPRESSED, 0, fieldCount);
+   uint32_t d = htonl(declared);
+   v.insert(v.end(), reinterpret_cast<uint8_t *>(&d), reinterpret_cast<uint8_t *>(&d) + 4);
+   v.insert(v.end(), stream.begin(), stream.end());
+   v.resize((v.size() + 7) & ~static_cast<size_t>(7));
+   SetSize(v);
+   return v;
 }
 }
 
@@ -192,7 +216,7 @@ TEST(OVCPWire, CompressionOnlyWhenItPays)
          EXPECT_LT(ntohl(raw->size), ntohl(plain->size)) << c.name;
       }
       EXPECT_EQ(ntohl(raw->size) % 8, 0u) << c.name;
-      std::unique_ptr<OVCPMessage> back(OVCPMessage::deserialize(raw, ntohl(raw->size)));
+      std::unique_ptr<OVCPMessage> back(OVCPMessage::deserialize(raw, ntohl(raw->size), OVCP_VERSION, UINT32_MAX));
       ASSERT_NE(back, nullptr) << c.name;
       OVCP_MESSAGE *again = back->serialize(false);
       EXPECT_EQ(Bytes(again), Bytes(plain)) << c.name;
@@ -200,6 +224,50 @@ TEST(OVCPWire, CompressionOnlyWhenItPays)
       MemFree(raw);
       MemFree(plain);
    }
+}
+
+// The stream is inflated only up to the limit and the declared size, and
+// must yield exactly the declared size.
+TEST(OVCPWire, CompressedMessagesInflateToTheirDeclaredSizeWithinTheLimit)
+{
+   OVCPMessage msg(10, 0);
+   msg.setField(1, std::wstring(3000, L'x').c_str());
+   OVCP_MESSAGE *plain = msg.serialize(false);
+   std::vector<uint8_t> area(plain->payload(), plain->payload() + ntohl(plain->size) - OVCP_HEADER_SIZE);
+   uint32_t areaSize = static_cast<uint32_t>(area.size());
+   std::vector<uint8_t> stream = Deflated(area);
+   std::vector<uint8_t> cut(stream.begin(), stream.end() - 6);
+   // Sixteen mebibytes of zeros in some sixteen kibibytes, declared as one field's worth.
+   std::vector<uint8_t> bomb = Deflated(std::vector<uint8_t>(16 << 20, 0));
+
+   struct Case
+   {
+      const char *name;
+      std::vector<uint8_t> wire;
+      size_t limit;
+      bool valid;
+   };
+   const Case cases[] = {
+       {"round trip", CompressedFrame(1, areaSize, stream), areaSize, true},
+       {"declared beyond the limit", CompressedFrame(1, areaSize, stream), areaSize - 8, false},
+       {"compressed messages not accepted", CompressedFrame(1, areaSize, stream), 0, false},
+       {"a huge declared size", CompressedFrame(1, 0xFFFFFFF0, stream), 4 << 20, false},
+       {"stream shorter than declared", CompressedFrame(1, areaSize + 8, stream), UINT32_MAX, false},
+       {"stream longer than declared", CompressedFrame(1, areaSize - 8, stream), UINT32_MAX, false},
+       {"truncated stream", CompressedFrame(1, areaSize, cut), UINT32_MAX, false},
+       {"stream far longer than declared", CompressedFrame(1, 64, bomb), UINT32_MAX, false},
+   };
+   for (const Case &c : cases)
+   {
+      std::unique_ptr<OVCPMessage> parsed = Parse(c.wire, c.limit);
+      EXPECT_EQ(parsed != nullptr, c.valid) << c.name;
+      if (parsed == nullptr)
+         continue;
+      OVCP_MESSAGE *again = parsed->serialize(false);
+      EXPECT_EQ(Bytes(again), Bytes(plain)) << c.name;
+      MemFree(again);
+   }
+   MemFree(plain);
 }
 
 // Every malformed input is refused without reading past its end.

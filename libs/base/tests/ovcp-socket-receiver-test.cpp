@@ -1,6 +1,7 @@
 // The receiver on a socket: messages split at any byte or several in one read, the buffer's
 // growth and limit, garbage, close and time-out, and encrypted sessions that drop bad frames.
 #include <gtest/gtest.h>
+#include "compressed-frames.h"
 #include "loopback-socket.h"
 #include "ovcp-codes.h"
 #include "ovcp-crypto.h"
@@ -174,6 +175,43 @@ TEST_F(SocketReceiver, OversizedMessageFailsAndStaysFailed)
    EXPECT_EQ(read(0, &result), nullptr);
    EXPECT_EQ(result, MSGRECV_MESSAGE_TOO_LARGE);
    EXPECT_STREQ(AbstractMessageReceiver::resultToText(result), L"message too large");
+}
+
+// Compressed frames are refused until the holder accepts them, and then
+// inflate no larger than a message may be.
+TEST_F(SocketReceiver, CompressedMessagesOnlyOnceAcceptedAndWithinTheMaximum)
+{
+   auto compressed = [](size_t length) {
+      OVCPMessage msg(CMD_ADM_MESSAGE, 1);
+      msg.setField(VID_MESSAGE, std::wstring(length, L'z').c_str());
+      std::vector<uint8_t> wire = CompressedWire(msg);
+      EXPECT_NE(ntohs(reinterpret_cast<OVCP_MESSAGE *>(wire.data())->flags) & MF_COMPRESSED, 0);
+      return wire;
+   };
+   std::vector<uint8_t> fits = compressed(400);      // some 420 bytes inflated, below the maximum 1024
+   std::vector<uint8_t> tooLarge = compressed(1200); // some 1220 bytes inflated
+   struct Step
+   {
+      const char *name;
+      bool accept;
+      const std::vector<uint8_t> &wire;
+      MessageReceiverResult result;
+   };
+   const Step steps[] = {
+       {"not accepted", false, fits, MSGRECV_PROTOCOL_ERROR},
+       {"accepted", true, fits, MSGRECV_SUCCESS},
+       {"accepted, inflated beyond the maximum", true, tooLarge, MSGRECV_PROTOCOL_ERROR},
+       {"no longer accepted", false, fits, MSGRECV_PROTOCOL_ERROR},
+   };
+   for (const Step &step : steps)
+   {
+      m_receiver->acceptCompressedMessages(step.accept);
+      ASSERT_TRUE(m_pair.send(step.wire.data(), step.wire.size())) << step.name;
+      MessageReceiverResult result;
+      auto msg = read(WAIT, &result);
+      EXPECT_EQ(result, step.result) << step.name;
+      EXPECT_EQ(msg != nullptr, step.result == MSGRECV_SUCCESS) << step.name;
+   }
 }
 
 TEST_F(SocketReceiver, GarbageEndsInAnErrorNotACrash)

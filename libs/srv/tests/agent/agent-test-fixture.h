@@ -121,9 +121,10 @@ class AgentLinkTest : public ::testing::Test
    // A connection to the test agent (of a subclass with hooks, if given),
    // not yet connected; disconnected at the end of the test.
    template <typename Connection = AgentConnection>
-   std::shared_ptr<Connection> createConnection(const wchar_t *secret = nullptr, int encryptionPolicy = 0, uint16_t port = 0)
+   std::shared_ptr<Connection> createConnection(const wchar_t *secret = nullptr, int encryptionPolicy = 0, uint16_t port = 0,
+                                                bool allowCompression = true)
    {
-      auto connection = std::make_shared<Connection>(loopback(), (port != 0) ? port : agent.port(), secret, true);
+      auto connection = std::make_shared<Connection>(loopback(), (port != 0) ? port : agent.port(), secret, allowCompression);
       connection->setEncryptionPolicy(encryptionPolicy);
       m_connections.push_back(connection);
       return connection;

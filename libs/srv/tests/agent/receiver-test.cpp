@@ -1,6 +1,8 @@
 // What the receiver does with each message the agent sends on its own, and
 // how it ends when the agent goes away or sends what cannot be read.
 #include "agent-test-fixture.h"
+#include "compressed-frames.h"
+#include "peak-memory.h"
 #include "test-agent-events.h"
 
 #include <ovcp-codes.h>
@@ -22,6 +24,8 @@ namespace
 {
 // A message no dispatch rule knows: the connection's own to take or leave.
 const uint16_t CMD_CUSTOM_TEST_MESSAGE = 0x7F02;
+// The largest message the server's end of a link reads.
+const uint32_t AGENT_LINK_MAX_MESSAGE_SIZE = 268435456;
 
 struct HookCall
 {
@@ -360,6 +364,57 @@ TEST_F(AgentReceiverTest, UnreadableMessages)
       }
       EXPECT_TRUE(waitForDebugLine(c.logLine));
    }
+}
+
+// An agent compresses once the server allowed it to: a link that allows
+// compression takes compressed messages no larger than its largest message,
+// one that does not ends at the first, and neither inflates what it refuses.
+TEST_F(AgentReceiverTest, CompressedMessagesOnlyWhereTheLinkAllowsThem)
+{
+   OVCPMessage trap(CMD_TRAP, 0);
+   trap.setField(VID_MESSAGE, std::wstring(20000, L't').c_str());
+   std::vector<uint8_t> compressedTrap = CompressedWire(trap);
+   ASSERT_NE(ntohs(reinterpret_cast<OVCP_MESSAGE *>(compressedTrap.data())->flags) & MF_COMPRESSED, 0);
+   // 256 MiB in some 256 KiB, declaring a field area just beyond the link's largest message.
+   std::vector<uint8_t> bomb = CompressedZerosFrame(CMD_TRAP, 256 << 20, AGENT_LINK_MAX_MESSAGE_SIZE);
+   struct Case
+   {
+      const char *name;
+      bool allowCompression;
+      const std::vector<uint8_t> &frame;
+      bool taken;
+   };
+   const Case cases[] = {
+       {"a compressed message, compression allowed", true, compressedTrap, true},
+       {"beyond the largest message, compression allowed", true, bomb, false},
+       {"a compressed message, compression not allowed", false, compressedTrap, false},
+       {"a bomb, compression not allowed", false, bomb, false},
+   };
+   startAgent();
+   ResetPeakResidentMemory();
+   size_t peakBefore = PeakResidentMemory();
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      auto connection = createConnection<RecordingConnection>(nullptr, 0, 0, c.allowCompression);
+      ASSERT_TRUE(connection->connect(serverKey()));
+      std::shared_ptr<TestAgentSession> session = agent.lastSession();
+      std::vector<uint8_t> frame = c.frame;
+      ASSERT_TRUE(session->sendRaw(reinterpret_cast<OVCP_MESSAGE *>(frame.data())));
+      if (c.taken)
+      {
+         ASSERT_TRUE(connection->waitForCalls(1));
+         EXPECT_EQ(connection->calls().front().hook, "onTrap");
+         EXPECT_TRUE(connection->isConnected());
+      }
+      else
+      {
+         EXPECT_EQ(connection->waitForDisconnects(), 1);
+         EXPECT_TRUE(connection->calls().empty());
+      }
+   }
+   size_t growth = PeakResidentMemory() - peakBefore;
+   EXPECT_LT(growth, static_cast<size_t>(96) << 20) << "peak memory grew by " << (growth >> 20) << " MiB";
 }
 
 TEST_F(AgentReceiverTest, SilentAgentEndsTheLinkUnlessAnUploadRuns)

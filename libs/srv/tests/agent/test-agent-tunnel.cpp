@@ -83,7 +83,10 @@ bool TestAgentTlsConnection::write(const void *data, size_t size)
 
 std::unique_ptr<AbstractMessageReceiver> TestAgentTlsConnection::createReceiver()
 {
-   return std::make_unique<TlsMessageReceiver>(m_socket, m_ssl, &m_sslLock, 4096, TUNNEL_MAX_MESSAGE_SIZE);
+   auto receiver = std::make_unique<TlsMessageReceiver>(m_socket, m_ssl, &m_sslLock, 4096, TUNNEL_MAX_MESSAGE_SIZE);
+   // The server's end of a tunnel compresses what it sends.
+   receiver->acceptCompressedMessages(true);
+   return receiver;
 }
 
 bool TestAgentTlsConnection::readExactly(void *buffer, size_t size)

@@ -50,6 +50,8 @@ TestAgentSession::TestAgentSession(TestAgent &agent, int socket)
     : m_agent(agent), m_socket(socket), m_overTcp(IsTcpSocket(socket)),
       m_receiver(std::make_unique<SocketMessageReceiver>(socket, 4096, TEST_AGENT_MAX_MESSAGE_SIZE))
 {
+   // A server that allows compression compresses its requests.
+   m_receiver->acceptCompressedMessages(true);
 }
 
 TestAgentSession::~TestAgentSession()
