@@ -7,10 +7,12 @@
 #include "ovcp-test-client.h"
 #include "test-listener.h"
 #include "tool-runner.h"
+#include "wait-until.h"
 
 #include <db-test-backend.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-kernel-server-key.h>
+#include <ovcore-security-login-backoff.h>
 #include <ovcore-security.h>
 #include <ovcp-codes.h>
 #include <ovcp-crypto.h>
@@ -125,8 +127,11 @@ class AccountRepairLoginTest : public testing::TestWithParam<Engine>
       DBConnectionPoolReleaseConnection(hdb);
    }
 
+   // Waits out the back-off of the failures so far, which would refuse the
+   // attempt before the account is looked at.
    static uint32_t login(const wchar_t *name, const std::string &password)
    {
+      EXPECT_TRUE(WaitUntil([&] { return GetLoginBackoffRemaining(InetAddress::LOOPBACK, name) == 0; }, 20000));
       OVCPTestClient client;
       if (!client.connect(InetAddress::LOOPBACK, GetClientListenerPort()) || client.startEncryption() != RCC_SUCCESS)
          return OVCPTestClient::NO_REPLY;
