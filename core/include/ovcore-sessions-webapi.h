@@ -44,6 +44,12 @@ typedef void (*WebSocketHandler)(void *context, MHD_Connection *connection, void
 
 constexpr size_t ROUTE_SCOPE_SIZE = 32;
 
+// The largest request body, as received and after decompression.
+constexpr size_t WEBAPI_MAX_BODY_SIZE = 10485760;
+// The login route takes a body from anyone, so it takes only what a login
+// needs.
+constexpr size_t WEBAPI_MAX_LOGIN_BODY_SIZE = 8192;
+
 class RouteBuilder
 {
  public:
@@ -53,6 +59,7 @@ class RouteBuilder
    bool m_acceptJson = true;
    bool m_acceptProtobuf = false;
    bool m_acceptImages = false;
+   size_t m_maxBodySize = WEBAPI_MAX_BODY_SIZE;
    char m_scope[ROUTE_SCOPE_SIZE] = {};
    RouteHandler m_handlers[ROUTE_METHOD_COUNT] = {};
    WebSocketHandler m_webSocketHandler = nullptr;
@@ -100,6 +107,12 @@ class RouteBuilder
       m_acceptImages = accepted;
       return *this;
    }
+   // A body above it, as received or after decompression, is refused.
+   RouteBuilder &maxBodySize(size_t bytes)
+   {
+      m_maxBodySize = bytes;
+      return *this;
+   }
    // Cut to 31 characters.
    RouteBuilder &scope(const char *name);
 
@@ -107,9 +120,6 @@ class RouteBuilder
    void build();
 };
 static_assert(sizeof(RouteBuilder::m_scope) == 32);
-
-// The largest request body, as received and after decompression.
-constexpr size_t WEBAPI_MAX_BODY_SIZE = 10485760;
 
 class Context : public GenericClientSession
 {
@@ -128,6 +138,7 @@ class Context : public GenericClientSession
    WebSocketHandler m_webSocketHandler;
    bool m_invalidBody = false;
    bool m_bodyTooLarge = false;
+   size_t m_maxBodySize;
    uint32_t m_userId;
    uint64_t m_systemRights;
    wchar_t m_loginName[64];
@@ -138,7 +149,8 @@ class Context : public GenericClientSession
  public:
    // Takes over the placeholder map.
    Context(MHD_Connection *connection, const char *path, Method method, RouteHandler handler, const UserAuthenticationToken &token,
-           uint32_t userId, const wchar_t *loginName, uint64_t systemRights, StringMap *placeholders, WebSocketHandler webSocketHandler);
+           uint32_t userId, const wchar_t *loginName, uint64_t systemRights, StringMap *placeholders, WebSocketHandler webSocketHandler,
+           size_t maxBodySize);
    Context(const Context &) = delete;
    Context &operator=(const Context &) = delete;
    ~Context() override;
@@ -157,7 +169,8 @@ class Context : public GenericClientSession
    WebSocketHandler getWebSocketHandler() const { return m_webSocketHandler; }
    const UserAuthenticationToken &getAuthenticationToken() const { return m_token; }
    bool isInvalidBody() const { return m_invalidBody; }
-   bool isBodyTooLarge() const { return m_bodyTooLarge; }
+   // The route's limit of the body, as received and after decompression.
+   size_t getMaxBodySize() const { return m_maxBodySize; }
 
    // Once complete the body is followed by a zero byte that its size leaves out.
    const uint8_t *getRequestData() const { return m_requestData.buffer(); }
@@ -195,7 +208,7 @@ class Context : public GenericClientSession
    void setAgentErrorResponse(uint32_t agentErrorCode);
    void setResponseHeader(const wchar_t *name, const wchar_t *value);
 
-   // False, appending nothing, when the body would pass WEBAPI_MAX_BODY_SIZE;
+   // False, appending nothing, when the body would pass the route's limit;
    // once refused, the body stays too large.
    bool onUploadData(const char *data, size_t size);
    // Decodes the content encoding and terminates the body; an encoding that

@@ -12,6 +12,7 @@
 
 #include <ovbase64.h>
 #include <ovlog.h>
+#include <ovsocket.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
 #include <ovstring.h>
@@ -19,10 +20,12 @@
 
 #include <openssl/sha.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <sys/socket.h>
 
 #define DEBUG_TAG L"restapi"
 
@@ -31,6 +34,7 @@ namespace
 constexpr const char *DEFAULT_CONTENT_TYPE = "application/json; charset=utf-8";
 constexpr uint32_t TOKEN_EXTENSION = 14400;
 constexpr const char *WEBSOCKET_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+constexpr uint32_t REFUSAL_SEND_TIMEOUT = 1000;
 
 struct Admission
 {
@@ -189,7 +193,7 @@ Context *RouteRequest(MHD_Connection *connection, const char *url, const char *m
    }
 
    Context *context = new Context(connection, url, method, route->handlers[static_cast<int>(method)], admission.token, admission.userId,
-                                  admission.loginName, admission.systemRights, placeholders, route->webSocketHandler);
+                                  admission.loginName, admission.systemRights, placeholders, route->webSocketHandler, route->maxBodySize);
    if (admission.expiresIn > 0)
    {
       wchar_t seconds[32];
@@ -286,6 +290,40 @@ MHD_Result UpgradeToWebSocket(Context *context)
    return result;
 }
 
+// Answered before the first byte of the body is read: the library then
+// discards the body and closes the connection after the answer.
+bool DeclaresBodyOver(MHD_Connection *connection, size_t limit)
+{
+   const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+   if (length == nullptr)
+      return false;
+   errno = 0;
+   unsigned long long declared = strtoull(length, nullptr, 10);
+   if ((errno != ERANGE) && (declared <= limit))
+      return false;
+   ovlog_debug_tag(DEBUG_TAG, 4, L"Declared request body length %hs exceeds maximum size limit (%u bytes)", length,
+                   static_cast<unsigned>(limit));
+   return true;
+}
+
+// The library takes no answer while it hands over body data, so a chunked
+// body that grows past the limit is answered on the socket itself and the
+// connection closed, rather than read to its end first.
+MHD_Result RefuseWhileReceiving(MHD_Connection *connection)
+{
+   static const char answer[] = "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n"
+                                "X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nCache-Control: no-store\r\n"
+                                "Content-Type: application/json; charset=utf-8\r\n\r\n";
+   const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+   if (info != nullptr)
+   {
+      SendEx(info->connect_fd, answer, sizeof(answer) - 1, MSG_NOSIGNAL, nullptr, REFUSAL_SEND_TIMEOUT);
+      shutdown(info->connect_fd, SHUT_WR);
+   }
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Response code 413 to web API call, connection closed");
+   return MHD_NO;
+}
+
 MHD_Result LogRequestHeader(void *, MHD_ValueKind, const char *key, const char *value)
 {
    ovlog_debug_tag(DEBUG_TAG, 7, L"   %hs: %hs", key, (value != nullptr) ? value : "");
@@ -317,25 +355,24 @@ MHD_Result AccessHandlerCallback(void *, MHD_Connection *connection, const char 
    {
       MHD_Result result = StartRequest(connection, url, method, requestContext);
       Context *context = static_cast<Context *>(*requestContext);
-      // Requests with a body come back with its pieces.
-      if ((context == nullptr) || (context->getMethod() == Method::Post) || (context->getMethod() == Method::Put) ||
-          (context->getMethod() == Method::Patch))
+      if (context == nullptr)
          return result;
+      // Requests with a body come back with its pieces.
+      if ((context->getMethod() == Method::Post) || (context->getMethod() == Method::Put) || (context->getMethod() == Method::Patch))
+         return DeclaresBodyOver(connection, context->getMaxBodySize())
+                   ? SendResponse(connection, MHD_HTTP_CONTENT_TOO_LARGE, nullptr, nullptr, "", 0)
+                   : result;
    }
 
    Context *context = static_cast<Context *>(*requestContext);
    ovlog_debug_tag(DEBUG_TAG, 7, L"Request data size: %d", static_cast<int>(*uploadDataSize));
    if (*uploadDataSize != 0)
    {
-      // The library takes no answer while the body is being received, so
-      // an oversized body is read to its end and then refused.
-      context->onUploadData(uploadData, *uploadDataSize);
+      bool taken = context->onUploadData(uploadData, *uploadDataSize);
       *uploadDataSize = 0;
-      return MHD_YES;
+      return taken ? MHD_YES : RefuseWhileReceiving(connection);
    }
 
-   if (context->isBodyTooLarge())
-      return SendResponse(connection, MHD_HTTP_CONTENT_TOO_LARGE, nullptr, nullptr, "", 0);
    context->onUploadComplete();
    if (context->isInvalidBody())
       return SendResponse(connection, MHD_HTTP_BAD_REQUEST, nullptr, nullptr, "", 0);
