@@ -107,9 +107,14 @@ class HttpPeer
    bool m_connected = false;
 };
 
+std::string PostHead(const std::string &path, const std::string &extraHeaders)
+{
+   return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extraHeaders + "\r\n";
+}
+
 std::string LoginHead(const std::string &extraHeaders)
 {
-   return "POST /v1/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extraHeaders + "\r\n";
+   return PostHead("/v1/login", extraHeaders);
 }
 
 std::string Chunk(const std::string &data)
@@ -232,6 +237,7 @@ TEST_F(WebApiBodyLimitTest, ABodyOverTheLoginLimitIsRefusedWithoutBeingRead)
       {"a declared length past 64 bits", LoginHead("Content-Length: 99999999999999999999999\r\n"), 413},
       {"a body one byte over", LoginHead("Content-Length: " + std::to_string(justOver.size()) + "\r\n") + justOver, 413},
       {"a chunked body one byte over", LoginHead("Transfer-Encoding: chunked\r\n") + Chunk(justOver) + "0\r\n\r\n", 413},
+      {"a declared length to a route that wants a token", PostHead("/v1/logout", "Content-Length: 10485760\r\n"), 401},
       {"a compressed body inflating past the limit",
        LoginHead("Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n") + bomb, 400},
    };
@@ -257,8 +263,7 @@ TEST_F(WebApiBodyLimitTest, BigBodiesLeaveMemoryWhereItWasWhenTheirRequestsEnd)
    };
    for (const Case &c : {Case{"/v1/login", 413}, Case{"/v1/upload", 204}})
    {
-      const std::string head = "POST " + std::string(c.path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
-                               "Content-Length: " + std::to_string(BODY_SIZE) + "\r\n\r\n";
+      const std::string head = PostHead(c.path, "Content-Length: " + std::to_string(BODY_SIZE) + "\r\n");
       long before = ResidentKB();
       for (int round = 0; round < ROUNDS; round++)
       {
