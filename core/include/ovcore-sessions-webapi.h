@@ -219,15 +219,29 @@ class Context : public GenericClientSession
 // The port the web API server listens on, 0 while it does not run.
 uint16_t GetRestAPIPort();
 
-// Single RFC 6455 frames on the socket of a WebSocket upgrade handler. The
-// functions keep no state; writers sharing a socket serialise their calls.
-// Fragments are not joined and pings not answered: the caller acts on the
-// frame type. Server frames are unfragmented and unmasked.
+// RFC 6455 frames on the socket of a WebSocket upgrade handler. The
+// functions keep no state; writers sharing a socket serialise their calls,
+// and the reader writes too (pongs, close answers and refusals). Server
+// frames are unfragmented and unmasked.
 //
-// Appends the unmasked payload and stores the opcode; false on a read
-// failure, an unmasked client frame or a 64-bit length above 4 MiB, after
-// which the connection is unusable.
-bool ReadWebsocketFrame(SOCKET socket, ByteStream *payload, uint8_t *frameType);
+// The wait for a client's next frame, and the largest message it may send.
+constexpr uint32_t WEBSOCKET_READ_TIMEOUT = 60000;
+constexpr size_t WEBSOCKET_MAX_MESSAGE_SIZE = 4194304;
+//
+// Reads the client's next message: its fragments joined, pings on the way
+// answered with pongs, pongs skipped. True with the unmasked message
+// appended to payload and its opcode (1 text, 2 binary) in frameType, or
+// with the client's close (opcode 8) and its payload, already answered with
+// the client's code. False when the connection is over, frameType then
+// holding the opcode of the last frame begun: a read failure, no frame
+// begun within timeoutMs (INFINITE waits; answered with close 1001), a
+// frame the protocol refuses (close 1002: unmasked, reserved bits, unknown
+// opcode, a fragmented or oversized control frame, a continuation without a
+// message or a new message inside one) or a message above maxMessageSize
+// (close 1009, refused before its payload is read). Each frame once begun
+// must keep coming: a second without a byte ends it.
+bool ReadWebsocketFrame(SOCKET socket, ByteStream *payload, uint8_t *frameType, uint32_t timeoutMs = WEBSOCKET_READ_TIMEOUT,
+                        size_t maxMessageSize = WEBSOCKET_MAX_MESSAGE_SIZE);
 void SendWebsocketFrame(SOCKET socket, const void *data, size_t size);
 void SendWebsocketBinaryFrame(SOCKET socket, const void *data, size_t size);
 void SendWebsocketCloseFrame(SOCKET socket, uint16_t statusCode);
