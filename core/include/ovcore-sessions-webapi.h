@@ -138,6 +138,7 @@ class Context : public GenericClientSession
    WebSocketHandler m_webSocketHandler;
    bool m_invalidBody = false;
    bool m_bodyTooLarge = false;
+   size_t m_discardedSize = 0;
    size_t m_maxBodySize;
    uint32_t m_userId;
    uint64_t m_systemRights;
@@ -169,6 +170,9 @@ class Context : public GenericClientSession
    WebSocketHandler getWebSocketHandler() const { return m_webSocketHandler; }
    const UserAuthenticationToken &getAuthenticationToken() const { return m_token; }
    bool isInvalidBody() const { return m_invalidBody; }
+   bool isBodyTooLarge() const { return m_bodyTooLarge; }
+   // Bytes of the body that arrived after it was refused, and dropped.
+   size_t getDiscardedSize() const { return m_discardedSize; }
    // The route's limit of the body, as received and after decompression.
    size_t getMaxBodySize() const { return m_maxBodySize; }
 
@@ -211,6 +215,8 @@ class Context : public GenericClientSession
    // False, appending nothing, when the body would pass the route's limit;
    // once refused, the body stays too large.
    bool onUploadData(const char *data, size_t size);
+   // Refuses the body before any of it arrived (a declared length too large).
+   void refuseBody() { m_bodyTooLarge = true; }
    // Decodes the content encoding and terminates the body; an encoding that
    // cannot be decoded marks the body invalid.
    void onUploadComplete();

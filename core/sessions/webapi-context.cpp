@@ -181,10 +181,14 @@ void Context::setResponseHeader(const wchar_t *name, const wchar_t *value)
 bool Context::onUploadData(const char *data, size_t size)
 {
    if (m_bodyTooLarge)
+   {
+      m_discardedSize += size;
       return false;
+   }
    if (m_requestData.size() + size > m_maxBodySize)
    {
       m_bodyTooLarge = true;
+      m_discardedSize = size;
       ovlog_debug_tag(DEBUG_TAG, 4, L"Request body exceeds maximum size limit (%u bytes)", static_cast<unsigned>(m_maxBodySize));
       return false;
    }

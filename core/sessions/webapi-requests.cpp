@@ -35,6 +35,7 @@ constexpr const char *DEFAULT_CONTENT_TYPE = "application/json; charset=utf-8";
 constexpr uint32_t TOKEN_EXTENSION = 14400;
 constexpr const char *WEBSOCKET_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 constexpr uint32_t REFUSAL_SEND_TIMEOUT = 1000;
+constexpr size_t MAX_DISCARDED_BODY_SIZE = WEBAPI_MAX_BODY_SIZE;
 
 struct Admission
 {
@@ -290,8 +291,7 @@ MHD_Result UpgradeToWebSocket(Context *context)
    return result;
 }
 
-// Answered before the first byte of the body is read: the library then
-// discards the body and closes the connection after the answer.
+// Refused before the first byte of the body is read.
 bool DeclaresBodyOver(MHD_Connection *connection, size_t limit)
 {
    const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
@@ -306,22 +306,36 @@ bool DeclaresBodyOver(MHD_Connection *connection, size_t limit)
    return true;
 }
 
-// The library takes no answer while it hands over body data, so a chunked
-// body that grows past the limit is answered on the socket itself and the
-// connection closed, rather than read to its end first.
-MHD_Result RefuseWhileReceiving(MHD_Connection *connection)
+// The library takes no answer while it hands over body data, so a body
+// refused as it arrives is answered on the socket itself. The rest of the
+// body is then read and dropped: closing with unread data would reset the
+// connection, and with it the answer the client has not read yet.
+void WriteRefusal(MHD_Connection *connection)
 {
    static const char answer[] = "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n"
                                 "X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nCache-Control: no-store\r\n"
                                 "Content-Type: application/json; charset=utf-8\r\n\r\n";
    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
    if (info != nullptr)
-   {
       SendEx(info->connect_fd, answer, sizeof(answer) - 1, MSG_NOSIGNAL, nullptr, REFUSAL_SEND_TIMEOUT);
-      shutdown(info->connect_fd, SHUT_WR);
-   }
-   ovlog_debug_tag(DEBUG_TAG, 6, L"Response code 413 to web API call, connection closed");
-   return MHD_NO;
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Response code 413 to web API call, rest of the body dropped");
+}
+
+// A client that waits for "100 Continue" sends no body, so the library's
+// own early answer closes the connection cleanly.
+bool ExpectsContinue(MHD_Connection *connection)
+{
+   const char *expect = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_EXPECT);
+   return (expect != nullptr) && !strcasecmp(expect, "100-continue");
+}
+
+MHD_Result RefuseDeclaredBody(MHD_Connection *connection, Context *context)
+{
+   if (ExpectsContinue(connection))
+      return SendResponse(connection, MHD_HTTP_CONTENT_TOO_LARGE, nullptr, nullptr, "", 0);
+   context->refuseBody();
+   WriteRefusal(connection);
+   return MHD_YES;
 }
 
 MHD_Result LogRequestHeader(void *, MHD_ValueKind, const char *key, const char *value)
@@ -359,20 +373,27 @@ MHD_Result AccessHandlerCallback(void *, MHD_Connection *connection, const char 
          return result;
       // Requests with a body come back with its pieces.
       if ((context->getMethod() == Method::Post) || (context->getMethod() == Method::Put) || (context->getMethod() == Method::Patch))
-         return DeclaresBodyOver(connection, context->getMaxBodySize())
-                   ? SendResponse(connection, MHD_HTTP_CONTENT_TOO_LARGE, nullptr, nullptr, "", 0)
-                   : result;
+         return DeclaresBodyOver(connection, context->getMaxBodySize()) ? RefuseDeclaredBody(connection, context) : result;
    }
 
    Context *context = static_cast<Context *>(*requestContext);
    ovlog_debug_tag(DEBUG_TAG, 7, L"Request data size: %d", static_cast<int>(*uploadDataSize));
    if (*uploadDataSize != 0)
    {
+      bool refusedBefore = context->isBodyTooLarge();
       bool taken = context->onUploadData(uploadData, *uploadDataSize);
       *uploadDataSize = 0;
-      return taken ? MHD_YES : RefuseWhileReceiving(connection);
+      if (taken)
+         return MHD_YES;
+      if (!refusedBefore)
+         WriteRefusal(connection);
+      // A body without end is not read for ever.
+      return (context->getDiscardedSize() <= MAX_DISCARDED_BODY_SIZE) ? MHD_YES : MHD_NO;
    }
 
+   // The refusal is answered already: the connection only closes.
+   if (context->isBodyTooLarge())
+      return MHD_NO;
    context->onUploadComplete();
    if (context->isInvalidBody())
       return SendResponse(connection, MHD_HTTP_BAD_REQUEST, nullptr, nullptr, "", 0);
