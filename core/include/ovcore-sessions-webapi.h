@@ -44,6 +44,12 @@ typedef void (*WebSocketHandler)(void *context, MHD_Connection *connection, void
 
 constexpr size_t ROUTE_SCOPE_SIZE = 32;
 
+// The largest request body, as received and after decompression.
+constexpr size_t WEBAPI_MAX_BODY_SIZE = 10485760;
+// The login route takes a body from anyone, so it takes only what a login
+// needs.
+constexpr size_t WEBAPI_MAX_LOGIN_BODY_SIZE = 8192;
+
 class RouteBuilder
 {
  public:
@@ -53,6 +59,7 @@ class RouteBuilder
    bool m_acceptJson = true;
    bool m_acceptProtobuf = false;
    bool m_acceptImages = false;
+   size_t m_maxBodySize = WEBAPI_MAX_BODY_SIZE;
    char m_scope[ROUTE_SCOPE_SIZE] = {};
    RouteHandler m_handlers[ROUTE_METHOD_COUNT] = {};
    WebSocketHandler m_webSocketHandler = nullptr;
@@ -100,6 +107,12 @@ class RouteBuilder
       m_acceptImages = accepted;
       return *this;
    }
+   // A body above it, as received or after decompression, is refused.
+   RouteBuilder &maxBodySize(size_t bytes)
+   {
+      m_maxBodySize = bytes;
+      return *this;
+   }
    // Cut to 31 characters.
    RouteBuilder &scope(const char *name);
 
@@ -107,9 +120,6 @@ class RouteBuilder
    void build();
 };
 static_assert(sizeof(RouteBuilder::m_scope) == 32);
-
-// The largest request body, as received and after decompression.
-constexpr size_t WEBAPI_MAX_BODY_SIZE = 10485760;
 
 class Context : public GenericClientSession
 {
@@ -128,6 +138,8 @@ class Context : public GenericClientSession
    WebSocketHandler m_webSocketHandler;
    bool m_invalidBody = false;
    bool m_bodyTooLarge = false;
+   size_t m_discardedSize = 0;
+   size_t m_maxBodySize;
    uint32_t m_userId;
    uint64_t m_systemRights;
    wchar_t m_loginName[64];
@@ -138,7 +150,8 @@ class Context : public GenericClientSession
  public:
    // Takes over the placeholder map.
    Context(MHD_Connection *connection, const char *path, Method method, RouteHandler handler, const UserAuthenticationToken &token,
-           uint32_t userId, const wchar_t *loginName, uint64_t systemRights, StringMap *placeholders, WebSocketHandler webSocketHandler);
+           uint32_t userId, const wchar_t *loginName, uint64_t systemRights, StringMap *placeholders, WebSocketHandler webSocketHandler,
+           size_t maxBodySize);
    Context(const Context &) = delete;
    Context &operator=(const Context &) = delete;
    ~Context() override;
@@ -158,6 +171,10 @@ class Context : public GenericClientSession
    const UserAuthenticationToken &getAuthenticationToken() const { return m_token; }
    bool isInvalidBody() const { return m_invalidBody; }
    bool isBodyTooLarge() const { return m_bodyTooLarge; }
+   // Bytes of the body that arrived after it was refused, and dropped.
+   size_t getDiscardedSize() const { return m_discardedSize; }
+   // The route's limit of the body, as received and after decompression.
+   size_t getMaxBodySize() const { return m_maxBodySize; }
 
    // Once complete the body is followed by a zero byte that its size leaves out.
    const uint8_t *getRequestData() const { return m_requestData.buffer(); }
@@ -195,9 +212,11 @@ class Context : public GenericClientSession
    void setAgentErrorResponse(uint32_t agentErrorCode);
    void setResponseHeader(const wchar_t *name, const wchar_t *value);
 
-   // False, appending nothing, when the body would pass WEBAPI_MAX_BODY_SIZE;
+   // False, appending nothing, when the body would pass the route's limit;
    // once refused, the body stays too large.
    bool onUploadData(const char *data, size_t size);
+   // Refuses the body before any of it arrived (a declared length too large).
+   void refuseBody() { m_bodyTooLarge = true; }
    // Decodes the content encoding and terminates the body; an encoding that
    // cannot be decoded marks the body invalid.
    void onUploadComplete();
@@ -206,15 +225,29 @@ class Context : public GenericClientSession
 // The port the web API server listens on, 0 while it does not run.
 uint16_t GetRestAPIPort();
 
-// Single RFC 6455 frames on the socket of a WebSocket upgrade handler. The
-// functions keep no state; writers sharing a socket serialise their calls.
-// Fragments are not joined and pings not answered: the caller acts on the
-// frame type. Server frames are unfragmented and unmasked.
+// RFC 6455 frames on the socket of a WebSocket upgrade handler. The
+// functions keep no state; writers sharing a socket serialise their calls,
+// and the reader writes too (pongs, close answers and refusals). Server
+// frames are unfragmented and unmasked.
 //
-// Appends the unmasked payload and stores the opcode; false on a read
-// failure, an unmasked client frame or a 64-bit length above 4 MiB, after
-// which the connection is unusable.
-bool ReadWebsocketFrame(SOCKET socket, ByteStream *payload, uint8_t *frameType);
+// The wait for a client's next frame, and the largest message it may send.
+constexpr uint32_t WEBSOCKET_READ_TIMEOUT = 60000;
+constexpr size_t WEBSOCKET_MAX_MESSAGE_SIZE = 4194304;
+//
+// Reads the client's next message: its fragments joined, pings on the way
+// answered with pongs, pongs skipped. True with the unmasked message
+// appended to payload and its opcode (1 text, 2 binary) in frameType, or
+// with the client's close (opcode 8) and its payload, already answered with
+// the client's code. False when the connection is over, frameType then
+// holding the opcode of the last frame begun: a read failure, no frame
+// begun within timeoutMs (INFINITE waits; answered with close 1001), a
+// frame the protocol refuses (close 1002: unmasked, reserved bits, unknown
+// opcode, a fragmented or oversized control frame, a continuation without a
+// message or a new message inside one) or a message above maxMessageSize
+// (close 1009, refused before its payload is read). Each frame once begun
+// must keep coming: a second without a byte ends it.
+bool ReadWebsocketFrame(SOCKET socket, ByteStream *payload, uint8_t *frameType, uint32_t timeoutMs = WEBSOCKET_READ_TIMEOUT,
+                        size_t maxMessageSize = WEBSOCKET_MAX_MESSAGE_SIZE);
 void SendWebsocketFrame(SOCKET socket, const void *data, size_t size);
 void SendWebsocketBinaryFrame(SOCKET socket, const void *data, size_t size);
 void SendWebsocketCloseFrame(SOCKET socket, uint16_t statusCode);

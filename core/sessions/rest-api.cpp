@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 #define DEBUG_TAG L"restapi"
 
@@ -25,6 +26,7 @@ namespace
 // cannot take every connection slot of the server.
 constexpr unsigned int CONNECTION_TIMEOUT = 60;
 constexpr unsigned int PER_ADDRESS_CONNECTION_LIMIT = 32;
+constexpr int LARGE_BLOCK_THRESHOLD = 1048576;
 
 bool s_enabled = false;
 InetAddress s_listenerAddress = InetAddress::LOOPBACK;
@@ -103,6 +105,10 @@ void StartRestAPIServer()
 
    ovlog_debug_tag(DEBUG_TAG, 2, L"Starting web API server");
    LogListenerScope();
+   // Request bodies of up to 10 MiB come and go; with the C library's
+   // moving threshold they would be carved from the heap after the first
+   // one and stay with the process when their requests end.
+   mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_THRESHOLD);
 
    SockAddrBuffer socketAddress;
    unsigned int flags = MHD_USE_ERROR_LOG | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_ALLOW_UPGRADE;

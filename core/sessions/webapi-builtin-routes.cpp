@@ -105,7 +105,7 @@ void RegisterBuiltInRoutes()
                   {
                      RouteBuilder("").GET(GetRootDescription).auth(false).standby(true).build();
                      RouteBuilder("v1/ha/status").GET(GetHAStatus).auth(false).standby(true).build();
-                     RouteBuilder("v1/login").POST(PostLogin).auth(false).build();
+                     RouteBuilder("v1/login").POST(PostLogin).auth(false).maxBodySize(WEBAPI_MAX_LOGIN_BODY_SIZE).build();
                      RouteBuilder("v1/logout").POST(PostLogout).build();
                   });
 }

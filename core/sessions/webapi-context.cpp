@@ -13,6 +13,7 @@
 #include <microhttpd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,10 +53,10 @@ bool ParseNumberW(const wchar_t *text, int64_t *value)
 
 Context::Context(MHD_Connection *connection, const char *path, Method method, RouteHandler handler, const UserAuthenticationToken &token,
                  uint32_t userId, const wchar_t *loginName, uint64_t systemRights, StringMap *placeholders,
-                 WebSocketHandler webSocketHandler)
+                 WebSocketHandler webSocketHandler, size_t maxBodySize)
     : m_connection(connection), m_method(method), m_path(strdup(path)), m_handler(handler), m_requestData(STREAM_GROWTH_STEP),
       m_responseData(STREAM_GROWTH_STEP), m_token(token), m_placeholders(placeholders), m_webSocketHandler(webSocketHandler),
-      m_userId(userId), m_systemRights(systemRights)
+      m_maxBodySize(maxBodySize), m_userId(userId), m_systemRights(systemRights)
 {
    wcslcpy(m_loginName, loginName, 64);
    m_workstation[0] = 0;
@@ -180,11 +181,15 @@ void Context::setResponseHeader(const wchar_t *name, const wchar_t *value)
 bool Context::onUploadData(const char *data, size_t size)
 {
    if (m_bodyTooLarge)
+   {
+      m_discardedSize += size;
       return false;
-   if (m_requestData.size() + size > WEBAPI_MAX_BODY_SIZE)
+   }
+   if (m_requestData.size() + size > m_maxBodySize)
    {
       m_bodyTooLarge = true;
-      ovlog_debug_tag(DEBUG_TAG, 4, L"Request body exceeds maximum size limit (%u bytes)", static_cast<unsigned>(WEBAPI_MAX_BODY_SIZE));
+      m_discardedSize = size;
+      ovlog_debug_tag(DEBUG_TAG, 4, L"Request body exceeds maximum size limit (%u bytes)", static_cast<unsigned>(m_maxBodySize));
       return false;
    }
    m_requestData.write(data, size);
@@ -196,7 +201,7 @@ bool Context::decompressBody(const char *encoding)
    z_stream stream = {};
    if (inflateInit2(&stream, 15 + 32) != Z_OK)
       return false;
-   ByteStream output(m_requestData.size() * 4);
+   ByteStream output(std::min(m_requestData.size() * 4, m_maxBodySize));
    stream.next_in = const_cast<Bytef *>(m_requestData.buffer());
    stream.avail_in = static_cast<uInt>(m_requestData.size());
    uint8_t chunk[INFLATE_CHUNK_SIZE];
@@ -209,10 +214,10 @@ bool Context::decompressBody(const char *encoding)
       size_t produced = sizeof(chunk) - stream.avail_out;
       if ((rc != Z_OK) && (rc != Z_STREAM_END) && !((rc == Z_BUF_ERROR) && (produced > 0)))
          break;
-      if (output.size() + produced > WEBAPI_MAX_BODY_SIZE)
+      if (output.size() + produced > m_maxBodySize)
       {
          ovlog_debug_tag(DEBUG_TAG, 4, L"Decompressed request body exceeds maximum size limit (%u bytes)",
-                         static_cast<unsigned>(WEBAPI_MAX_BODY_SIZE));
+                         static_cast<unsigned>(m_maxBodySize));
          break;
       }
       output.write(chunk, produced);

@@ -12,6 +12,7 @@
 
 #include <ovbase64.h>
 #include <ovlog.h>
+#include <ovsocket.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
 #include <ovstring.h>
@@ -19,10 +20,12 @@
 
 #include <openssl/sha.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <sys/socket.h>
 
 #define DEBUG_TAG L"restapi"
 
@@ -31,6 +34,8 @@ namespace
 constexpr const char *DEFAULT_CONTENT_TYPE = "application/json; charset=utf-8";
 constexpr uint32_t TOKEN_EXTENSION = 14400;
 constexpr const char *WEBSOCKET_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+constexpr uint32_t REFUSAL_SEND_TIMEOUT = 1000;
+constexpr size_t MAX_DISCARDED_BODY_SIZE = WEBAPI_MAX_BODY_SIZE;
 
 struct Admission
 {
@@ -189,7 +194,7 @@ Context *RouteRequest(MHD_Connection *connection, const char *url, const char *m
    }
 
    Context *context = new Context(connection, url, method, route->handlers[static_cast<int>(method)], admission.token, admission.userId,
-                                  admission.loginName, admission.systemRights, placeholders, route->webSocketHandler);
+                                  admission.loginName, admission.systemRights, placeholders, route->webSocketHandler, route->maxBodySize);
    if (admission.expiresIn > 0)
    {
       wchar_t seconds[32];
@@ -286,6 +291,53 @@ MHD_Result UpgradeToWebSocket(Context *context)
    return result;
 }
 
+// Refused before the first byte of the body is read.
+bool DeclaresBodyOver(MHD_Connection *connection, size_t limit)
+{
+   const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+   if (length == nullptr)
+      return false;
+   errno = 0;
+   unsigned long long declared = strtoull(length, nullptr, 10);
+   if ((errno != ERANGE) && (declared <= limit))
+      return false;
+   ovlog_debug_tag(DEBUG_TAG, 4, L"Declared request body length %hs exceeds maximum size limit (%u bytes)", length,
+                   static_cast<unsigned>(limit));
+   return true;
+}
+
+// The library takes no answer while it hands over body data, so a body
+// refused as it arrives is answered on the socket itself. The rest of the
+// body is then read and dropped: closing with unread data would reset the
+// connection, and with it the answer the client has not read yet.
+void WriteRefusal(MHD_Connection *connection)
+{
+   static const char answer[] = "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n"
+                                "X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nCache-Control: no-store\r\n"
+                                "Content-Type: application/json; charset=utf-8\r\n\r\n";
+   const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+   if (info != nullptr)
+      SendEx(info->connect_fd, answer, sizeof(answer) - 1, MSG_NOSIGNAL, nullptr, REFUSAL_SEND_TIMEOUT);
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Response code 413 to web API call, rest of the body dropped");
+}
+
+// A client that waits for "100 Continue" sends no body, so the library's
+// own early answer closes the connection cleanly.
+bool ExpectsContinue(MHD_Connection *connection)
+{
+   const char *expect = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_EXPECT);
+   return (expect != nullptr) && !strcasecmp(expect, "100-continue");
+}
+
+MHD_Result RefuseDeclaredBody(MHD_Connection *connection, Context *context)
+{
+   if (ExpectsContinue(connection))
+      return SendResponse(connection, MHD_HTTP_CONTENT_TOO_LARGE, nullptr, nullptr, "", 0);
+   context->refuseBody();
+   WriteRefusal(connection);
+   return MHD_YES;
+}
+
 MHD_Result LogRequestHeader(void *, MHD_ValueKind, const char *key, const char *value)
 {
    ovlog_debug_tag(DEBUG_TAG, 7, L"   %hs: %hs", key, (value != nullptr) ? value : "");
@@ -317,25 +369,31 @@ MHD_Result AccessHandlerCallback(void *, MHD_Connection *connection, const char 
    {
       MHD_Result result = StartRequest(connection, url, method, requestContext);
       Context *context = static_cast<Context *>(*requestContext);
-      // Requests with a body come back with its pieces.
-      if ((context == nullptr) || (context->getMethod() == Method::Post) || (context->getMethod() == Method::Put) ||
-          (context->getMethod() == Method::Patch))
+      if (context == nullptr)
          return result;
+      // Requests with a body come back with its pieces.
+      if ((context->getMethod() == Method::Post) || (context->getMethod() == Method::Put) || (context->getMethod() == Method::Patch))
+         return DeclaresBodyOver(connection, context->getMaxBodySize()) ? RefuseDeclaredBody(connection, context) : result;
    }
 
    Context *context = static_cast<Context *>(*requestContext);
    ovlog_debug_tag(DEBUG_TAG, 7, L"Request data size: %d", static_cast<int>(*uploadDataSize));
    if (*uploadDataSize != 0)
    {
-      // The library takes no answer while the body is being received, so
-      // an oversized body is read to its end and then refused.
-      context->onUploadData(uploadData, *uploadDataSize);
+      bool refusedBefore = context->isBodyTooLarge();
+      bool taken = context->onUploadData(uploadData, *uploadDataSize);
       *uploadDataSize = 0;
-      return MHD_YES;
+      if (taken)
+         return MHD_YES;
+      if (!refusedBefore)
+         WriteRefusal(connection);
+      // A body without end is not read for ever.
+      return (context->getDiscardedSize() <= MAX_DISCARDED_BODY_SIZE) ? MHD_YES : MHD_NO;
    }
 
+   // The refusal is answered already: the connection only closes.
    if (context->isBodyTooLarge())
-      return SendResponse(connection, MHD_HTTP_CONTENT_TOO_LARGE, nullptr, nullptr, "", 0);
+      return MHD_NO;
    context->onUploadComplete();
    if (context->isInvalidBody())
       return SendResponse(connection, MHD_HTTP_BAD_REQUEST, nullptr, nullptr, "", 0);

@@ -127,6 +127,7 @@ void RouteBuilder::build()
    node->acceptJson = m_acceptJson;
    node->acceptProtobuf = m_acceptProtobuf;
    node->acceptImages = m_acceptImages;
+   node->maxBodySize = m_maxBodySize;
    memcpy(node->scope, m_scope, sizeof(node->scope));
 }
 

@@ -17,6 +17,7 @@ struct RouteNode
    bool acceptJson;
    bool acceptProtobuf;
    bool acceptImages;
+   size_t maxBodySize;
    char scope[ROUTE_SCOPE_SIZE];
 };
 

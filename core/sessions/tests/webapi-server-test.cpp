@@ -257,7 +257,8 @@ TEST_F(WebApiServerTest, AStandbyNodeServesOnlyRoutesMarkedForIt)
 
 TEST(WebApiContextTest, AgentErrorsCarryTheCodeAndItsText)
 {
-   Context context(nullptr, "/v1/x", Method::Get, nullptr, UserAuthenticationToken(), 0xFFFFFFFF, L"", 0, new StringMap(), nullptr);
+   Context context(nullptr, "/v1/x", Method::Get, nullptr, UserAuthenticationToken(), 0xFFFFFFFF, L"", 0, new StringMap(), nullptr,
+                   WEBAPI_MAX_BODY_SIZE);
    context.setAgentErrorResponse(0xFFFF);
    std::string body(reinterpret_cast<const char *>(context.getResponseData()), context.getResponseDataSize());
    EXPECT_EQ(body, "{\"reason\":\"Agent error\",\"agentErrorCode\":65535,\"agentErrorText\":\"Unknown error code\"}");

@@ -205,7 +205,7 @@ class WebSocketServerTest : public testing::Test
 
 TEST_F(WebSocketServerTest, RealClientsExchangeFramesAndMeetRefusals)
 {
-   for (const char *testCase : {"exchange", "small-send-buffer", "rejected", "unmasked", "oversized"})
+   for (const char *testCase : {"exchange", "small-send-buffer", "rejected", "unmasked", "oversized", "bad-frames", "fragmented", "silent"})
    {
       std::string command = std::string("timeout 60 /usr/bin/python3 " WEBSOCKET_CLIENT " ") + testCase + " " +
                             std::to_string(GetRestAPIPort()) + " 2>&1";

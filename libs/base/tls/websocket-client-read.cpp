@@ -6,36 +6,6 @@
 #include "websocket-deadline.h"
 #include "websocket-protocol.h"
 
-namespace
-{
-bool IsControl(uint8_t opcode)
-{
-   return (opcode & 0x08) != 0;
-}
-
-// A reason for refusing the frame, or null when it may be handled.
-const wchar_t *FrameFault(const WebSocketFrameHeader &frame, uint8_t messageOpcode)
-{
-   if (frame.reserved != 0)
-      return L"Server set reserved frame bits";
-   if (frame.masked)
-      return L"Server sent a masked frame";
-   if (IsControl(frame.opcode))
-   {
-      if ((frame.opcode != WS_OPCODE_CLOSE) && (frame.opcode != WS_OPCODE_PING) && (frame.opcode != WS_OPCODE_PONG))
-         return L"Server sent an unknown control frame";
-      if (!frame.fin || (frame.length > WS_MAX_CONTROL_PAYLOAD))
-         return L"Server sent a fragmented or oversized control frame";
-      return nullptr;
-   }
-   if (frame.opcode == WS_OPCODE_CONTINUATION)
-      return (messageOpcode == 0) ? L"Server sent a continuation frame outside a message" : nullptr;
-   if ((frame.opcode != WS_OPCODE_TEXT) && (frame.opcode != WS_OPCODE_BINARY))
-      return L"Server sent an unknown data frame";
-   return (messageOpcode != 0) ? L"Server started a message inside another" : nullptr;
-}
-} // namespace
-
 WebSocketReadStatus WebSocketClient::readMessage(ByteStream *message, uint32_t timeoutMs)
 {
    message->clear();
@@ -51,16 +21,16 @@ WebSocketReadStatus WebSocketClient::readMessage(ByteStream *message, uint32_t t
       WebSocketFrameHeader frame;
       if (ParseWebSocketFrameHeader(m_input.data(), m_input.size(), &frame))
       {
-         const wchar_t *fault = FrameFault(frame, m_messageOpcode);
-         if (fault != nullptr)
-            return fail(WS_CLOSE_PROTOCOL_ERROR, fault);
-         if (!IsControl(frame.opcode) && (frame.length > m_maxMessageSize - m_message.size()))
+         WebSocketFrameFault fault = CheckWebSocketFrame(frame, false, m_messageOpcode);
+         if (fault != WebSocketFrameFault::None)
+            return fail(WS_CLOSE_PROTOCOL_ERROR, WebSocketFrameFaultText(fault));
+         if (!IsWebSocketControlOpcode(frame.opcode) && (frame.length > m_maxMessageSize - m_message.size()))
             return fail(WS_CLOSE_MESSAGE_TOO_BIG, L"Server sent a message above the size limit");
          if (m_input.size() - frame.headerSize >= frame.length)
          {
             const uint8_t *payload = m_input.data() + frame.headerSize;
             size_t length = static_cast<size_t>(frame.length);
-            if (IsControl(frame.opcode))
+            if (IsWebSocketControlOpcode(frame.opcode))
             {
                WebSocketReadStatus status = handleControlFrame(frame.opcode, payload, length);
                if (status == WebSocketReadStatus::Closed)

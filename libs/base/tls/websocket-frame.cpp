@@ -1,23 +1,36 @@
-// WebSocket frame headers in and masked frames out. Lengths come from the
-// peer, so the header is only read here; the reader decides what size it
-// accepts before anything is allocated for the payload.
+// WebSocket frame headers in and what the protocol refuses in them, and
+// masked frames out. Lengths come from the peer, so the header is only read
+// here; the reader decides what size it accepts before anything is
+// allocated for the payload.
 #include "websocket-protocol.h"
 
 #include <cstring>
 
+namespace
+{
+size_t LengthBytes(uint8_t secondByte)
+{
+   uint8_t shortLength = secondByte & 0x7F;
+   return (shortLength == 126) ? 2 : ((shortLength == 127) ? 8 : 0);
+}
+} // namespace
+
+size_t WebSocketFrameHeaderSize(uint8_t secondByte)
+{
+   return 2 + LengthBytes(secondByte) + (((secondByte & 0x80) != 0) ? 4 : 0);
+}
+
 bool ParseWebSocketFrameHeader(const uint8_t *data, size_t size, WebSocketFrameHeader *header)
 {
-   if (size < 2)
+   if ((size < 2) || (size < WebSocketFrameHeaderSize(data[1])))
       return false;
    header->fin = (data[0] & 0x80) != 0;
    header->reserved = (data[0] >> 4) & 0x07;
    header->opcode = data[0] & 0x0F;
    header->masked = (data[1] & 0x80) != 0;
    uint8_t shortLength = data[1] & 0x7F;
-   size_t lengthBytes = (shortLength == 126) ? 2 : ((shortLength == 127) ? 8 : 0);
-   size_t headerSize = 2 + lengthBytes + (header->masked ? 4 : 0);
-   if (size < headerSize)
-      return false;
+   size_t lengthBytes = LengthBytes(data[1]);
+   size_t headerSize = WebSocketFrameHeaderSize(data[1]);
    uint64_t length = shortLength;
    if (lengthBytes > 0)
    {
@@ -31,6 +44,51 @@ bool ParseWebSocketFrameHeader(const uint8_t *data, size_t size, WebSocketFrameH
          header->mask[i] = data[2 + lengthBytes + i];
    header->headerSize = headerSize;
    return true;
+}
+
+WebSocketFrameFault CheckWebSocketFrame(const WebSocketFrameHeader &frame, bool fromClient, uint8_t messageOpcode)
+{
+   if (frame.reserved != 0)
+      return WebSocketFrameFault::ReservedBits;
+   if (fromClient && !frame.masked)
+      return WebSocketFrameFault::UnmaskedClientFrame;
+   if (!fromClient && frame.masked)
+      return WebSocketFrameFault::MaskedServerFrame;
+   if (IsWebSocketControlOpcode(frame.opcode))
+   {
+      if ((frame.opcode != WS_OPCODE_CLOSE) && (frame.opcode != WS_OPCODE_PING) && (frame.opcode != WS_OPCODE_PONG))
+         return WebSocketFrameFault::UnknownOpcode;
+      return (!frame.fin || (frame.length > WS_MAX_CONTROL_PAYLOAD)) ? WebSocketFrameFault::BrokenControlFrame : WebSocketFrameFault::None;
+   }
+   if (frame.opcode == WS_OPCODE_CONTINUATION)
+      return (messageOpcode == 0) ? WebSocketFrameFault::StrayContinuation : WebSocketFrameFault::None;
+   if ((frame.opcode != WS_OPCODE_TEXT) && (frame.opcode != WS_OPCODE_BINARY))
+      return WebSocketFrameFault::UnknownOpcode;
+   return (messageOpcode != 0) ? WebSocketFrameFault::NestedMessage : WebSocketFrameFault::None;
+}
+
+const wchar_t *WebSocketFrameFaultText(WebSocketFrameFault fault)
+{
+   switch (fault)
+   {
+      case WebSocketFrameFault::None:
+         return L"No fault";
+      case WebSocketFrameFault::ReservedBits:
+         return L"Reserved frame bits set";
+      case WebSocketFrameFault::UnmaskedClientFrame:
+         return L"Client frame without a mask";
+      case WebSocketFrameFault::MaskedServerFrame:
+         return L"Server frame with a mask";
+      case WebSocketFrameFault::UnknownOpcode:
+         return L"Unknown frame opcode";
+      case WebSocketFrameFault::BrokenControlFrame:
+         return L"Fragmented or oversized control frame";
+      case WebSocketFrameFault::StrayContinuation:
+         return L"Continuation frame outside a message";
+      case WebSocketFrameFault::NestedMessage:
+         return L"New message inside a fragmented one";
+   }
+   return L"Unknown fault";
 }
 
 void AppendMaskedWebSocketFrame(uint8_t opcode, const void *payload, size_t size, const uint8_t mask[4], std::vector<uint8_t> *out)

@@ -1,22 +1,15 @@
 // The wire forms of the WebSocket client: the URL it connects to, the
-// upgrade request and the check of the server's answer, and the frame
-// header and masked frames. Pure functions, safe from any thread.
+// upgrade request and the check of the server's answer, and masked frames.
+// Pure functions, safe from any thread.
 #pragma once
+
+#include "ovwebsocket-frame.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-constexpr uint8_t WS_OPCODE_CONTINUATION = 0x0;
-constexpr uint8_t WS_OPCODE_TEXT = 0x1;
-constexpr uint8_t WS_OPCODE_BINARY = 0x2;
-constexpr uint8_t WS_OPCODE_CLOSE = 0x8;
-constexpr uint8_t WS_OPCODE_PING = 0x9;
-constexpr uint8_t WS_OPCODE_PONG = 0xA;
-
-constexpr size_t WS_MAX_CONTROL_PAYLOAD = 125;
 
 struct WebSocketURL
 {
@@ -40,20 +33,6 @@ std::string BuildUpgradeRequest(const WebSocketURL &url, const std::string &key,
 // that upgrades to "websocket" with the right accept key and no extension
 // or subprotocol the client did not ask for; otherwise the reason.
 bool CheckUpgradeResponse(const std::string &head, const std::string &key, std::wstring *reason);
-
-struct WebSocketFrameHeader
-{
-   bool fin;
-   uint8_t reserved; // RSV1 to RSV3
-   uint8_t opcode;
-   bool masked;
-   uint8_t mask[4];
-   uint64_t length;
-   size_t headerSize;
-};
-
-// False while data holds less than the whole header.
-bool ParseWebSocketFrameHeader(const uint8_t *data, size_t size, WebSocketFrameHeader *header);
 
 // The payload of a close frame: the code, then the reason (may be null) cut
 // to what a control frame holds, at a UTF-8 character boundary.

@@ -92,23 +92,25 @@ int PostOnly(Context *context)
    return 418;
 }
 
-// Echoes text and binary frames until the client closes, answering its
-// close with 1000. A text frame "sndbuf:<size>" is answered by a binary frame
-// of that many bytes sent through a tiny socket buffer.
-void RunEchoSession(SOCKET socket, MHD_UpgradeResponseHandle *handle)
+// The strict echo's wait and message limit, small enough for a test to
+// meet both.
+constexpr uint32_t STRICT_READ_TIMEOUT = 1500;
+constexpr size_t STRICT_MESSAGE_SIZE = 65536;
+
+// Echoes text and binary messages until the client closes (the reader
+// answers the close). A text message "sndbuf:<size>" is answered by a
+// binary frame of that many bytes sent through a tiny socket buffer.
+void RunEchoSession(SOCKET socket, MHD_UpgradeResponseHandle *handle, uint32_t timeoutMs, size_t maxMessageSize)
 {
    while (true)
    {
       ByteStream payload;
       uint8_t frameType;
-      if (!ReadWebsocketFrame(socket, &payload, &frameType))
+      if (!ReadWebsocketFrame(socket, &payload, &frameType, timeoutMs, maxMessageSize))
          break;
       const char *text = reinterpret_cast<const char *>(payload.buffer());
       if (frameType == 8)
-      {
-         SendWebsocketCloseFrame(socket, 1000);
          break;
-      }
       if ((frameType == 1) && (payload.size() > 7) && !strncmp(text, "sndbuf:", 7))
       {
          int bufferSize = 1024;
@@ -130,7 +132,12 @@ void RunEchoSession(SOCKET socket, MHD_UpgradeResponseHandle *handle)
 // worker thread at once.
 void EchoWebSocket(void *, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
 {
-   std::thread(RunEchoSession, socket, handle).detach();
+   std::thread(RunEchoSession, socket, handle, WEBSOCKET_READ_TIMEOUT, WEBSOCKET_MAX_MESSAGE_SIZE).detach();
+}
+
+void StrictEchoWebSocket(void *, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
+{
+   std::thread(RunEchoSession, socket, handle, STRICT_READ_TIMEOUT, STRICT_MESSAGE_SIZE).detach();
 }
 
 void RejectWebSocket(void *, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
@@ -147,6 +154,7 @@ bool Initialize(Config *)
    RouteBuilder("v1/echo").POST(PostEcho).auth(false).build();
    RouteBuilder("v1/secret").GET(GetSecret).build();
    RouteBuilder("v1/ws/echo").GET(GetRoot).webSocket(EchoWebSocket).auth(false).build();
+   RouteBuilder("v1/ws/strict-echo").GET(GetRoot).webSocket(StrictEchoWebSocket).auth(false).build();
    RouteBuilder("v1/ws/reject").GET(GetRoot).webSocket(RejectWebSocket).auth(false).build();
    // Registered twice: the second registration replaces the first in full.
    RouteBuilder("v1/replaced").GET(GetRoot).auth(false).build();

@@ -13,6 +13,8 @@
 // it, so a hostile server cannot make the client grow without bound.
 #pragma once
 
+#include "ovwebsocket-frame.h"
+
 #include <ovbytestream.h>
 #include <ovmutex.h>
 
@@ -32,14 +34,6 @@ enum class WebSocketReadStatus
    Timeout,
    Closed
 };
-
-// Close codes the client itself sends.
-constexpr uint16_t WS_CLOSE_NORMAL = 1000;
-constexpr uint16_t WS_CLOSE_GOING_AWAY = 1001;
-constexpr uint16_t WS_CLOSE_PROTOCOL_ERROR = 1002;
-constexpr uint16_t WS_CLOSE_NO_STATUS = 1005;
-constexpr uint16_t WS_CLOSE_ABNORMAL = 1006;
-constexpr uint16_t WS_CLOSE_MESSAGE_TOO_BIG = 1009;
 
 constexpr size_t WS_DEFAULT_MAX_MESSAGE_SIZE = 16 * 1024 * 1024;
 
