@@ -5,6 +5,7 @@
 // that a must-change flag does not refuse it.
 #include "dbmgr.h"
 #include <ovdbmgr.h>
+#include <ovpassword-limit.h>
 #include <ovterminal.h>
 #include <ctime>
 #include <cwchar>
@@ -59,46 +60,55 @@ void ResetSystemAccount()
    explicit_bzero(password, sizeof(password));
 }
 
-void SetUserPassword(const wchar_t *login)
+bool SetUserPassword(const wchar_t *login)
 {
    uint32_t id, flags;
    if (!ValidateDatabase(false) || !FindUser(login, &id, &flags))
-      return;
+      return false;
 
-   wchar_t password[256], confirmation[256];
-   if (!ReadPassword(L"New password: ", password, 256) || !ReadPassword(L"Confirm password: ", confirmation, 256))
+   // Room for more than the limit, so that a longer password is seen and
+   // refused rather than cut to fit.
+   wchar_t password[1024], confirmation[1024];
+   if (!ReadPassword(L"New password: ", password, 1024) || !ReadPassword(L"Confirm password: ", confirmation, 1024))
    {
       WriteToTerminal(L"Cannot read password\n");
-      return;
+      return false;
    }
    bool match = !wcscmp(password, confirmation);
    explicit_bzero(confirmation, sizeof(confirmation));
-   if (!match)
+   if (!match || IsPasswordTooLong(password))
    {
       explicit_bzero(password, sizeof(password));
-      WriteToTerminal(L"ERROR: Passwords do not match\n");
-      return;
+      if (match)
+         WriteToTerminalEx(L"ERROR: Password is longer than %u bytes\n", static_cast<unsigned>(MAX_PASSWORD_BYTES));
+      else
+         WriteToTerminal(L"ERROR: Passwords do not match\n");
+      return false;
    }
    wchar_t hash[PASSWORD_HASH_LENGTH + 1];
    HashPassword(password, hash);
    explicit_bzero(password, sizeof(password));
-   if (SQLQueryFormatted(L"UPDATE users SET password='%ls',grace_logins=%d WHERE id=%u", hash, GraceLoginCount(), id))
-      WriteToTerminalEx(L"Password for user \"%ls\" changed successfully\n", login);
+   if (!SQLQueryFormatted(L"UPDATE users SET password='%ls',grace_logins=%d WHERE id=%u", hash, GraceLoginCount(), id))
+      return false;
+   WriteToTerminalEx(L"Password for user \"%ls\" changed successfully\n", login);
+   return true;
 }
 
-void UnlockUser(const wchar_t *login)
+bool UnlockUser(const wchar_t *login)
 {
    uint32_t id, flags;
    if (!ValidateDatabase(false) || !FindUser(login, &id, &flags))
-      return;
+      return false;
    // A lock-out disables the account until its time runs out; one that an
    // administrator disabled is no lock-out and stays disabled.
    if ((flags & USER_DISABLED) && !(flags & USER_LOCKED_OUT))
    {
       WriteToTerminalEx(L"User \"%ls\" is disabled, not locked out\n", login);
-      return;
+      return false;
    }
-   if (SQLQueryFormatted(L"UPDATE users SET flags=%u,auth_failures=0,disabled_until=0,grace_logins=%d WHERE id=%u",
-                         flags & ~(USER_LOCKED_OUT | USER_DISABLED), GraceLoginCount(), id))
-      WriteToTerminalEx(L"User \"%ls\" unlocked successfully\n", login);
+   if (!SQLQueryFormatted(L"UPDATE users SET flags=%u,auth_failures=0,disabled_until=0,grace_logins=%d WHERE id=%u",
+                          flags & ~(USER_LOCKED_OUT | USER_DISABLED), GraceLoginCount(), id))
+      return false;
+   WriteToTerminalEx(L"User \"%ls\" unlocked successfully\n", login);
+   return true;
 }

@@ -230,8 +230,9 @@ void CheckDatabase();
 // Lock and account commands.
 void UnlockDatabase();
 void ResetSystemAccount();
-void SetUserPassword(const wchar_t *login);
-void UnlockUser(const wchar_t *login);
+// False, with the reason shown, when the account was left as it was.
+bool SetUserPassword(const wchar_t *login);
+bool UnlockUser(const wchar_t *login);
 void ResetMonitoringState();
 bool ClearTable(const wchar_t *table);
 String ClearTableStatement(const wchar_t *table);

@@ -203,14 +203,12 @@ void RunTransferCommand(const Command &command, const char *argument)
    MemFree(path);
 }
 
-void RunAccountCommand(const Command &command, const char *argument)
+bool RunAccountCommand(const Command &command, const char *argument)
 {
    wchar_t *login = WideArgument(argument);
-   if (command.id == CommandId::SetUserPassword)
-      SetUserPassword(login);
-   else
-      UnlockUser(login);
+   bool done = (command.id == CommandId::SetUserPassword) ? SetUserPassword(login) : UnlockUser(login);
    MemFree(login);
+   return done;
 }
 
 int RunCommand(const Command &command, int argCount, char *args[], bool *skipPause)
@@ -250,8 +248,7 @@ int RunCommand(const Command &command, int argCount, char *args[], bool *skipPau
       return EXIT_DONE;
    case CommandId::SetUserPassword:
    case CommandId::UnlockUser:
-      RunAccountCommand(command, args[0]);
-      return EXIT_DONE;
+      return RunAccountCommand(command, args[0]) ? EXIT_DONE : EXIT_USAGE;
    case CommandId::Unlock:
       UnlockDatabase();
       return EXIT_DONE;

@@ -30,6 +30,7 @@ bool ReadPassword(const wchar_t *prompt, wchar_t *buffer, size_t size)
    wchar_t *text = WideStringFromMBString(line);
    wcsncpy(buffer, text, size - 1);
    buffer[size - 1] = 0;
+   explicit_bzero(text, wcslen(text) * sizeof(wchar_t));
    MemFree(text);
    explicit_bzero(line, sizeof(line));
    return true;

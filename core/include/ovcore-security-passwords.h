@@ -10,6 +10,8 @@
 // time; the variables use no lock and the database settles concurrent writes.
 #pragma once
 
+#include <ovpassword-limit.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -17,13 +19,10 @@
 #include <map>
 #include <string>
 
-// A password is at most MAX_PASSWORD_BYTES of UTF-8 wherever it is set or
-// given; a longer one is refused, never cut to that length. A message field
-// that carries one is read into PASSWORD_FIELD_BUFFER_SIZE bytes: the reader
-// cuts only whole characters, so a longer password still reads as longer.
-constexpr size_t MAX_PASSWORD_BYTES = 255;
+// A message field that carries a password is read into
+// PASSWORD_FIELD_BUFFER_SIZE bytes: the reader cuts only whole characters,
+// so a password over the limit still reads as longer.
 constexpr size_t PASSWORD_FIELD_BUFFER_SIZE = MAX_PASSWORD_BYTES + 5;
-bool IsPasswordTooLong(const char *password);
 
 // Sets the password as an administrator (changeOwnPassword false: no check,
 // no policy, no history) or as the user, who must give the right old

@@ -217,11 +217,6 @@ uint32_t ChangeOwnPassword(const User &user, const char *newPassword, const char
 }
 } // namespace
 
-bool IsPasswordTooLong(const char *password)
-{
-   return (password != nullptr) && (strlen(password) > MAX_PASSWORD_BYTES);
-}
-
 uint32_t SetUserPassword(uint32_t userId, const char *newPassword, const char *oldPassword, bool changeOwnPassword)
 {
    if (userId & GROUP_FLAG)

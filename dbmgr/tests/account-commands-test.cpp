@@ -67,16 +67,38 @@ TEST_P(CommandsTest, UnlockClearsTheLockAndAStaleClusterLease)
    EXPECT_EQ(value("SELECT count(holder_name) FROM ha_lease"), "0");
 }
 
-TEST_P(CommandsTest, PasswordsAreSetOnlyWhenBothEntriesMatch)
+// A password the tool refuses leaves the stored one and ends the tool with
+// a failure; the longest one the server takes, counted in UTF-8 bytes, is set.
+TEST_P(CommandsTest, PasswordsAreSetOnlyWhenBothEntriesMatchWithinTheLimit)
 {
    std::string before = value("SELECT password FROM users WHERE name='admin'");
-   for (const char *input : {"first\nsecond\n", "", "only-one\n"})
+   std::string tooLong(256, 'x'), twoByteTooLong = std::string(254, 'x') + "\xC3\xA9";
+   struct
    {
-      ToolResult result = run({"set-user-password", "admin"}, input);
-      EXPECT_TRUE(has(result, input[0] == 'f' ? "ERROR: Passwords do not match\n" : "Cannot read password\n")) << result.output;
+      std::string input;
+      const char *says;
+   } refused[] = {
+       {"first\nsecond\n", "ERROR: Passwords do not match\n"},
+       {"", "Cannot read password\n"},
+       {"only-one\n", "Cannot read password\n"},
+       {tooLong + "\n" + tooLong + "\n", "ERROR: Password is longer than 255 bytes\n"},
+       {twoByteTooLong + "\n" + twoByteTooLong + "\n", "ERROR: Password is longer than 255 bytes\n"},
+   };
+   for (const auto &c : refused)
+   {
+      ToolResult result = run({"set-user-password", "admin"}, c.input);
+      EXPECT_TRUE(has(result, c.says)) << result.output;
+      EXPECT_NE(result.exitCode, 0) << c.says;
    }
    EXPECT_EQ(value("SELECT password FROM users WHERE name='admin'"), before);
-   EXPECT_TRUE(has(run({"set-user-password", "nobody"}, "x\nx\n"), "User \"nobody\" not found\n"));
+   ToolResult unknown = run({"set-user-password", "nobody"}, "x\nx\n");
+   EXPECT_TRUE(has(unknown, "User \"nobody\" not found\n"));
+   EXPECT_NE(unknown.exitCode, 0);
+
+   std::string longest = std::string(253, 'x') + "\xC3\xA9";
+   ToolResult atLimit = run({"set-user-password", "admin"}, longest + "\n" + longest + "\n");
+   EXPECT_EQ(atLimit.exitCode, 0) << atLimit.output;
+   EXPECT_NE(value("SELECT password FROM users WHERE name='admin'"), before);
 
    ToolResult changed = run({"set-user-password", "admin"}, "New-Secret-1\nNew-Secret-1\n");
    EXPECT_TRUE(has(changed, "Password for user \"admin\" changed successfully\n")) << changed.output;
@@ -108,7 +130,9 @@ TEST_P(CommandsTest, UnlockUserEndsALockOutAndGivesBackGraceLogins)
    EXPECT_EQ(value("SELECT auth_failures FROM users WHERE name='admin'"), "0");
    EXPECT_EQ(value("SELECT disabled_until FROM users WHERE name='admin'"), "0");
    EXPECT_EQ(value("SELECT grace_logins FROM users WHERE name='admin'"), "5");
-   EXPECT_TRUE(has(run({"unlock-user", "x' OR '1'='1"}), "not found"));
+   ToolResult unknown = run({"unlock-user", "x' OR '1'='1"});
+   EXPECT_TRUE(has(unknown, "not found"));
+   EXPECT_NE(unknown.exitCode, 0);
 }
 
 TEST_P(CommandsTest, UnlockUserLeavesAnAccountAnAdministratorDisabled)
@@ -117,6 +141,7 @@ TEST_P(CommandsTest, UnlockUserLeavesAnAccountAnAdministratorDisabled)
    ToolResult result = run({"unlock-user", "admin"});
    EXPECT_TRUE(has(result, "User \"admin\" is disabled, not locked out\n")) << result.output;
    EXPECT_FALSE(has(result, "unlocked successfully")) << result.output;
+   EXPECT_NE(result.exitCode, 0);
    EXPECT_EQ(value("SELECT flags FROM users WHERE name='admin'"), std::to_string(0x04 | 0x08));
    EXPECT_EQ(value("SELECT disabled_until FROM users WHERE name='admin'"), "99");
 }
