@@ -193,7 +193,7 @@ bool StoreAccessList(db_handle_t *hdb, const OVCPMessage &request, uint32_t tool
 {
    if (!ExecuteForTool(hdb, L"DELETE FROM object_tools_acl WHERE tool_id=?", toolId))
       return false;
-   uint32_t size = request.getFieldAsUInt32(VID_ACL_SIZE);
+   uint32_t size = ReadListCount(request, VID_ACL_SIZE);
    if (size == 0)
       return true;
    std::vector<uint32_t> entries(size);
@@ -216,7 +216,7 @@ bool StoreColumns(db_handle_t *hdb, const OVCPMessage &request, uint32_t toolId,
 {
    if (!ExecuteForTool(hdb, L"DELETE FROM object_tools_table_columns WHERE tool_id=?", toolId))
       return false;
-   int count = OwnsColumns(type) ? request.getFieldAsUInt16(VID_NUM_COLUMNS) : 0;
+   int count = OwnsColumns(type) ? ReadListCount(request, VID_NUM_COLUMNS) : 0;
    if (count == 0)
       return true;
    db_statement_t *stmt = DBPrepare(
@@ -247,7 +247,7 @@ bool StoreInputFields(db_handle_t *hdb, const OVCPMessage &request, uint32_t too
    if (!ExecuteForTool(hdb, L"DELETE FROM input_fields WHERE category='T' AND owner_id=?", toolId))
       return false;
    std::vector<InputField> fields;
-   int count = request.getFieldAsInt16(VID_INPUT_FIELD_COUNT);
+   int count = ReadListCount(request, VID_INPUT_FIELD_COUNT);
    for (int i = 0; i < count; i++)
       fields.push_back(InputFieldFromMessage(request, VID_LIST_BASE_7 + FIELDS_PER_INPUT_FIELD * static_cast<uint32_t>(i)));
    return fields.empty() || InsertInputFields(hdb, L'T', toolId, fields);

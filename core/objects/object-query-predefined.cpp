@@ -52,7 +52,7 @@ ObjectQuery::ObjectQuery(const OVCPMessage &msg)
 
    // The count comes from the client: a message cannot describe more
    // fields than it carries, whatever it claims.
-   size_t count = std::min(static_cast<size_t>(std::max(msg.getFieldAsInt32(VID_NUM_PARAMETERS), 0)), msg.getFieldCount());
+   size_t count = ReadListCount(msg, VID_NUM_PARAMETERS);
    m_inputFields.reserve(count);
    for (size_t i = 0; i < count; i++)
       m_inputFields.push_back(InputFieldFromMessage(msg, VID_LIST_BASE + FIELDS_PER_ENTRY * static_cast<uint32_t>(i)));

@@ -249,6 +249,11 @@ size_t OVCPMessage::getFieldCount() const
    return m_fields.size() - m_shadows;
 }
 
+int ReadListCount(const OVCPMessage &msg, uint32_t countFieldId)
+{
+   return static_cast<int>(std::min<size_t>(msg.getFieldAsUInt32(countFieldId), msg.getFieldCount()));
+}
+
 bool OVCPMessage::reserveDecodedFields(size_t count)
 {
    m_fields.reserve(count);
