@@ -231,6 +231,7 @@ static bool SaveGeoArea(const GeoArea &area)
       DBBind(statement, 3, DB_SQLTYPE_TEXT, border.cstr(), DB_BIND_STATIC);
       DBBind(statement, 4, DB_SQLTYPE_INTEGER, area.getId());
       saved = DBExecute(statement);
+      DBFreeStatement(statement);
    }
    DBConnectionPoolReleaseConnection(hdb);
    return saved;

@@ -128,7 +128,9 @@ bool ObjectQuery::saveToDatabase(db_handle_t *hdb) const
       DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_description, DB_BIND_STATIC, MAX_STORED_DESCRIPTION);
       DBBind(statement, 4, DB_SQLTYPE_TEXT, m_source, DB_BIND_STATIC);
       DBBind(statement, 5, DB_SQLTYPE_INTEGER, m_id);
-      success = DBExecute(statement) && ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM input_fields WHERE category='Q' AND owner_id=?") &&
+      success = DBExecute(statement);
+      DBFreeStatement(statement);
+      success = success && ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM input_fields WHERE category='Q' AND owner_id=?") &&
                 (m_inputFields.empty() || InsertInputFields(hdb, L'Q', m_id, m_inputFields));
    }
    return CommitOrRollback(hdb, success);
