@@ -5,6 +5,7 @@
 #include "ovcore-config-tools-object-tools.h"
 #include "ovcore-objects-input-fields.h"
 
+#include <ovcp-counted-array.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovcp-notify-codes.h>
@@ -193,11 +194,9 @@ bool StoreAccessList(db_handle_t *hdb, const OVCPMessage &request, uint32_t tool
 {
    if (!ExecuteForTool(hdb, L"DELETE FROM object_tools_acl WHERE tool_id=?", toolId))
       return false;
-   uint32_t size = ReadListCount(request, VID_ACL_SIZE);
-   if (size == 0)
+   std::vector<uint32_t> entries = ReadCountedInt32Array(request, VID_ACL_SIZE, VID_COLUMNS);
+   if (entries.empty())
       return true;
-   std::vector<uint32_t> entries(size);
-   entries.resize(request.getFieldAsInt32Array(VID_COLUMNS, size, entries.data()));
    db_statement_t *stmt = DBPrepare(hdb, L"INSERT INTO object_tools_acl (tool_id,user_id) VALUES (?,?)", entries.size() > 1);
    if (stmt == nullptr)
       return false;

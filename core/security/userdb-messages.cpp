@@ -5,6 +5,7 @@
 #include "userdb-internal.h"
 
 #include <ovcp-codes.h>
+#include <ovcp-counted-array.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovlog.h>
@@ -184,9 +185,7 @@ uint32_t User::modifyFromMessage(const OVCPMessage &request)
       m_disabledUntil = static_cast<time_t>(request.getFieldAsUInt32(VID_DISABLED_UNTIL));
    if (fields & USER_MODIFY_GROUP_MEMBERSHIP)
    {
-      std::vector<uint32_t> groups(ReadListCount(request, VID_NUM_GROUPS));
-      groups.resize(request.getFieldAsInt32Array(VID_GROUPS, groups.size(), groups.data()));
-      UpdateUserGroupMembershipLocked(m_id, groups);
+      UpdateUserGroupMembershipLocked(m_id, ReadCountedInt32Array(request, VID_NUM_GROUPS, VID_GROUPS));
    }
    if (fields & USER_MODIFY_EMAIL)
       m_email = OptionalMessageText(request, VID_USER_EMAIL);
