@@ -84,10 +84,9 @@ static Timestamp PushedValuesTime(const OVCPMessage &request)
 
 uint32_t PushMobileDeviceData(DataCollectionTarget *device, const OVCPMessage &request, OVCPMessage *response)
 {
-   // A negative count is refused, not read as a large one.
-   if (request.getFieldAsInt32(VID_NUM_ITEMS) < 1)
-      return RCC_INVALID_ARGUMENT;
    int32_t count = ReadListCount(request, VID_NUM_ITEMS);
+   if (count < 1)
+      return RCC_INVALID_ARGUMENT;
 
    std::vector<MobileDataPushElement> elements;
    uint32_t fieldId = VID_LIST_BASE;

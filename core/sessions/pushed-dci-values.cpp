@@ -104,13 +104,12 @@ uint32_t ReadPushedValue(ClientSession &session, const OVCPMessage &request, uin
 
 void ClientSession::pushDCIData(const OVCPMessage &request)
 {
-   // A negative count is refused, not read as a large one.
-   if (request.getFieldAsInt32(VID_NUM_ITEMS) < 1)
+   int32_t count = ReadListCount(request, VID_NUM_ITEMS);
+   if (count < 1)
    {
       sendResult(request.getId(), RCC_INVALID_ARGUMENT);
       return;
    }
-   int32_t count = ReadListCount(request, VID_NUM_ITEMS);
 
    std::vector<PushedValue> values;
    uint32_t fieldId = VID_LIST_BASE;

@@ -199,8 +199,7 @@ static bool InsertAddressListEntries(db_handle_t *hdb, const OVCPMessage &msg, u
 bool UpdateAddressListFromMessage(const OVCPMessage &msg)
 {
    uint32_t listType = msg.getFieldAsUInt32(VID_ADDR_LIST_TYPE);
-   // A negative count empties the list, as none does.
-   int count = (msg.getFieldAsInt32(VID_NUM_RECORDS) < 1) ? 0 : ReadListCount(msg, VID_NUM_RECORDS);
+   int count = ReadListCount(msg, VID_NUM_RECORDS);
    return DBRunInTransaction(
        [&](db_handle_t *hdb)
        { return DeleteAddressList(hdb, listType) && ((count < 1) || InsertAddressListEntries(hdb, msg, listType, count)); });

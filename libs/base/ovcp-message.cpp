@@ -251,7 +251,8 @@ size_t OVCPMessage::getFieldCount() const
 
 int ReadListCount(const OVCPMessage &msg, uint32_t countFieldId)
 {
-   return static_cast<int>(std::min<size_t>(msg.getFieldAsUInt32(countFieldId), msg.getFieldCount()));
+   int64_t claimed = msg.getFieldAsInt64(countFieldId);
+   return static_cast<int>(std::clamp<int64_t>(claimed, 0, static_cast<int64_t>(msg.getFieldCount())));
 }
 
 bool OVCPMessage::reserveDecodedFields(size_t count)

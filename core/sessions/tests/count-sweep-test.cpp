@@ -46,7 +46,7 @@ const std::map<uint16_t, const char *> EXCEPTIONS = {
 std::vector<uint32_t> CountFieldsOfTheFieldTable()
 {
    std::ifstream header(OVCP_FIELDS_HEADER);
-   std::regex definition(R"(^#define\s+(VID_\w*(NUM_\w+|_COUNT|ACL_SIZE))\s+(\d+))");
+   std::regex definition(R"(^#define\s+(VID_(\w+_)?NUM_\w+|VID_\w+_COUNT|VID_ACL_SIZE)\s+(\d+)(\s|$))");
    std::vector<uint32_t> ids;
    std::string line;
    while (std::getline(header, line))
