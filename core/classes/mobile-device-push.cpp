@@ -84,7 +84,7 @@ static Timestamp PushedValuesTime(const OVCPMessage &request)
 
 uint32_t PushMobileDeviceData(DataCollectionTarget *device, const OVCPMessage &request, OVCPMessage *response)
 {
-   int32_t count = request.getFieldAsInt32(VID_NUM_ITEMS);
+   int32_t count = ReadListCount(request, VID_NUM_ITEMS);
    if (count < 1)
       return RCC_INVALID_ARGUMENT;
 

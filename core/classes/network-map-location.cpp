@@ -30,10 +30,13 @@ void MoveElement(NetworkMapElement &element, const OVCPMessage &msg, uint32_t ba
 void NetworkMap::updateObjectLocation(const OVCPMessage &msg)
 {
    LockGuard guard(m_mutex);
-   uint32_t elementCount = msg.getFieldAsUInt32(VID_NUM_ELEMENTS);
+   uint32_t elementCount = ReadListCount(msg, VID_NUM_ELEMENTS);
    for (uint32_t k = 0; k < elementCount; k++)
    {
       uint32_t base = VID_LIST_BASE + k * ELEMENT_FIELDS;
+      // Only an element the client sent is looked for among the map's.
+      if (!msg.isFieldExist(base))
+         continue;
       uint32_t id = msg.getFieldAsUInt32(base);
       for (std::unique_ptr<NetworkMapElement> &element : m_content.elements)
          if (element->getId() == id)
@@ -42,10 +45,12 @@ void NetworkMap::updateObjectLocation(const OVCPMessage &msg)
             break;
          }
    }
-   uint32_t linkCount = msg.getFieldAsUInt32(VID_NUM_LINKS);
+   uint32_t linkCount = ReadListCount(msg, VID_NUM_LINKS);
    for (uint32_t k = 0; k < linkCount; k++)
    {
       uint32_t base = MAP_LINK_MESSAGE_BASE + k * MAP_LINK_MESSAGE_FIELDS;
+      if (!msg.isFieldExist(base))
+         continue;
       uint32_t id = msg.getFieldAsUInt32(base);
       for (NetworkMapLink &link : m_content.links)
          if (link.id == id)

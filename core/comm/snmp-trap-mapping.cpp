@@ -163,7 +163,7 @@ bool SNMPTrapMapping::messageOidsFit(const OVCPMessage &msg)
 {
    if (msg.getFieldAsUInt32(VID_TRAP_MAPPING_OID_LENGTH) > SNMP_MAX_OID_LENGTH)
       return false;
-   uint32_t count = msg.getFieldAsUInt32(VID_TRAP_PARAMETER_COUNT);
+   uint32_t count = ReadListCount(msg, VID_TRAP_PARAMETER_COUNT);
    for (uint32_t i = 0, base = VID_TRAP_PARAM_LIST_BASE; i < count; i++, base += 10)
    {
       if ((msg.getFieldAsUInt32(base + 2) != 1) && (msg.getFieldAsUInt32(base + 4) > SNMP_MAX_OID_LENGTH))
@@ -185,7 +185,7 @@ SNMPTrapMapping::SNMPTrapMapping(const OVCPMessage &msg)
       eventCode(msg.getFieldAsUInt32(VID_EVENT_CODE)), eventTag(TextFromMessage(msg, VID_USER_TAG)),
       description(TextFromMessage(msg, VID_DESCRIPTION)), scriptSource(TextFromMessage(msg, VID_TRANSFORMATION_SCRIPT))
 {
-   uint32_t count = msg.getFieldAsUInt32(VID_TRAP_PARAMETER_COUNT);
+   uint32_t count = ReadListCount(msg, VID_TRAP_PARAMETER_COUNT);
    for (uint32_t i = 0, base = VID_TRAP_PARAM_LIST_BASE; i < count; i++, base += 10)
    {
       SNMPTrapParameterMapping parameter;

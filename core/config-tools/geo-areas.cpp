@@ -79,7 +79,7 @@ GeoArea::GeoArea(const OVCPMessage &request) : m_id(request.getFieldAsUInt32(VID
    m_comments = request.getFieldAsString(VID_COMMENTS);
    // A count beyond the points the message holds would make empty points
    // without end.
-   int count = request.getFieldAsInt32(VID_NUM_ELEMENTS);
+   int count = ReadListCount(request, VID_NUM_ELEMENTS);
    for (int i = 0; i < count; i++)
    {
       uint32_t fieldId = VID_LIST_BASE + 2 * static_cast<uint32_t>(i);
@@ -231,6 +231,7 @@ static bool SaveGeoArea(const GeoArea &area)
       DBBind(statement, 3, DB_SQLTYPE_TEXT, border.cstr(), DB_BIND_STATIC);
       DBBind(statement, 4, DB_SQLTYPE_INTEGER, area.getId());
       saved = DBExecute(statement);
+      DBFreeStatement(statement);
    }
    DBConnectionPoolReleaseConnection(hdb);
    return saved;

@@ -131,7 +131,7 @@ void LocalizedStringSet::fillMessage(OVCPMessage *msg, uint32_t countFieldId, ui
 void LocalizedStringSet::loadFromMessage(const OVCPMessage &msg, uint32_t countFieldId, uint32_t baseFieldId)
 {
    m_texts.clear();
-   uint32_t count = msg.getFieldAsUInt32(countFieldId);
+   uint32_t count = ReadListCount(msg, countFieldId);
    uint32_t fieldId = baseFieldId;
    for (uint32_t i = 0; i < count; i++, fieldId += 3)
    {

@@ -50,14 +50,16 @@ ColumnFilter::ColumnFilter(const OVCPMessage &msg, const LogColumn &column, uint
       case FILTER_SET:
       {
          m_operation = msg.getFieldAsInt16(baseFieldId + 1);
-         int count = msg.getFieldAsInt16(baseFieldId + 2);
+         int count = ReadListCount(msg, baseFieldId + 2);
          m_fieldCount = 3;
          if (nesting >= MAX_SET_NESTING)
          {
             m_valid = false;
             break;
          }
-         for (int i = 0; (i < count) && m_valid; i++)
+         // Each member starts with a field of its own, so that sets nested
+         // in sets cannot claim more members than the message holds fields.
+         for (int i = 0; (i < count) && m_valid && msg.isFieldExist(baseFieldId + m_fieldCount); i++)
          {
             auto filter = std::make_unique<ColumnFilter>(msg, column, baseFieldId + m_fieldCount, nesting + 1);
             m_fieldCount += filter->getFieldCount();
@@ -267,7 +269,7 @@ void CurrentPeriodWindow(int period, int32_t timeZoneOffset, time_t now, int64_t
 
 LogFilter::LogFilter(const OVCPMessage &msg, const LogHandle &handle)
 {
-   int count = msg.getFieldAsInt32(VID_NUM_FILTERS);
+   int count = ReadListCount(msg, VID_NUM_FILTERS);
    uint32_t fieldId = VID_LIST_BASE;
    for (int i = 0; (i < count) && m_valid; i++)
    {
@@ -286,7 +288,7 @@ LogFilter::LogFilter(const OVCPMessage &msg, const LogHandle &handle)
       m_filters.push_back(std::move(filter));
    }
 
-   count = msg.getFieldAsInt32(VID_NUM_ORDERING_COLUMNS);
+   count = ReadListCount(msg, VID_NUM_ORDERING_COLUMNS);
    fieldId = VID_LIST_BASE_4;
    for (int i = 0; (i < count) && m_valid; i++, fieldId += 2)
    {

@@ -256,7 +256,7 @@ int FindParserRuleIndex(const pugi::xml_node &rules, const char *guid, int offse
 void ExportLogParserRules(const OVCPMessage &request, uint32_t countField, uint32_t namesBase, json_t *section,
                           const wchar_t *variable)
 {
-   uint32_t count = request.getFieldAsUInt32(countField);
+   uint32_t count = ReadListCount(request, countField);
    bool exists;
    std::string text = StoredParserText(variable, &exists);
    pugi::xml_document document;

@@ -60,7 +60,7 @@ std::unique_ptr<MappingTable> MappingTable::createFromMessage(const OVCPMessage 
    table->guid = msg.getFieldAsGUID(VID_GUID);
    if (table->guid.isNull())
       table->guid = uuid::generate();
-   uint32_t count = msg.getFieldAsUInt32(VID_NUM_ELEMENTS);
+   uint32_t count = ReadListCount(msg, VID_NUM_ELEMENTS);
    for (uint32_t i = 0, base = VID_LIST_BASE; i < count; i++, base += ELEMENT_STRIDE)
       table->setElement(MessageText(msg, base).c_str(), MessageText(msg, base + 1), MessageText(msg, base + 2));
    return table;

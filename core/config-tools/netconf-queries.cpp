@@ -126,6 +126,7 @@ static bool SaveNetconfQueryDefinition(const NetconfQueryDefinition &definition)
       DBBind(statement, 9, DB_SQLTYPE_INTEGER, definition.getFlags());
       DBBind(statement, 10, DB_SQLTYPE_INTEGER, definition.getId());
       saved = DBExecute(statement);
+      DBFreeStatement(statement);
    }
    DBConnectionPoolReleaseConnection(hdb);
    return saved;

@@ -5,6 +5,7 @@
 #include "ovcore-config-tools-object-tools.h"
 #include "ovcore-objects-input-fields.h"
 
+#include <ovcp-counted-array.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovcp-notify-codes.h>
@@ -193,11 +194,9 @@ bool StoreAccessList(db_handle_t *hdb, const OVCPMessage &request, uint32_t tool
 {
    if (!ExecuteForTool(hdb, L"DELETE FROM object_tools_acl WHERE tool_id=?", toolId))
       return false;
-   uint32_t size = request.getFieldAsUInt32(VID_ACL_SIZE);
-   if (size == 0)
+   std::vector<uint32_t> entries = ReadCountedInt32Array(request, VID_ACL_SIZE, VID_COLUMNS);
+   if (entries.empty())
       return true;
-   std::vector<uint32_t> entries(size);
-   entries.resize(request.getFieldAsInt32Array(VID_COLUMNS, size, entries.data()));
    db_statement_t *stmt = DBPrepare(hdb, L"INSERT INTO object_tools_acl (tool_id,user_id) VALUES (?,?)", entries.size() > 1);
    if (stmt == nullptr)
       return false;
@@ -216,7 +215,7 @@ bool StoreColumns(db_handle_t *hdb, const OVCPMessage &request, uint32_t toolId,
 {
    if (!ExecuteForTool(hdb, L"DELETE FROM object_tools_table_columns WHERE tool_id=?", toolId))
       return false;
-   int count = OwnsColumns(type) ? request.getFieldAsUInt16(VID_NUM_COLUMNS) : 0;
+   int count = OwnsColumns(type) ? ReadListCount(request, VID_NUM_COLUMNS) : 0;
    if (count == 0)
       return true;
    db_statement_t *stmt = DBPrepare(
@@ -247,7 +246,7 @@ bool StoreInputFields(db_handle_t *hdb, const OVCPMessage &request, uint32_t too
    if (!ExecuteForTool(hdb, L"DELETE FROM input_fields WHERE category='T' AND owner_id=?", toolId))
       return false;
    std::vector<InputField> fields;
-   int count = request.getFieldAsInt16(VID_INPUT_FIELD_COUNT);
+   int count = ReadListCount(request, VID_INPUT_FIELD_COUNT);
    for (int i = 0; i < count; i++)
       fields.push_back(InputFieldFromMessage(request, VID_LIST_BASE_7 + FIELDS_PER_INPUT_FIELD * static_cast<uint32_t>(i)));
    return fields.empty() || InsertInputFields(hdb, L'T', toolId, fields);

@@ -153,7 +153,7 @@ Definition ReadDefinition(const OVCPMessage &request)
    d.name = MessageText(request, VID_NAME).substr(0, MAX_NAME_LENGTH);
    d.config = MessageText(request, VID_GRAPH_CONFIG);
    d.filters = MessageText(request, VID_FILTER);
-   uint32_t count = request.getFieldAsUInt32(VID_ACL_SIZE);
+   uint32_t count = ReadListCount(request, VID_ACL_SIZE);
    for (uint32_t i = 0; i < count; i++)
       d.acl.push_back(
           GraphAccess{0, request.getFieldAsUInt32(ACL_REQUEST_BASE + 2 * i), request.getFieldAsUInt32(ACL_REQUEST_BASE + 2 * i + 1)});

@@ -187,6 +187,7 @@ void UserAgentNotificationItem::saveToDatabase() const
       DBBind(stmt, 8, DB_SQLTYPE_INTEGER, m_createdBy);
       DBBind(stmt, 9, DB_SQLTYPE_INTEGER, m_id);
       DBExecute(stmt);
+      DBFreeStatement(stmt);
    }
    DBConnectionPoolReleaseConnection(hdb);
 }

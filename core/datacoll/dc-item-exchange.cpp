@@ -100,7 +100,7 @@ void DCItem::mergeThresholdsFromMessage(const OVCPMessage &msg, uint32_t *numNew
 {
    // No message holds more elements than fields: a larger count would only
    // walk absent fields.
-   uint32_t count = std::min(msg.getFieldAsUInt32(VID_NUM_THRESHOLDS), static_cast<uint32_t>(msg.getFieldCount()));
+   uint32_t count = ReadListCount(msg, VID_NUM_THRESHOLDS);
    std::vector<uint32_t> ids(count);
    for (uint32_t j = 0; j < count; j++)
       ids[j] = msg.getFieldAsUInt32(ThresholdElementBase(j));

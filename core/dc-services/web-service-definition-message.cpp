@@ -29,7 +29,7 @@ WebServiceDefinition::WebServiceDefinition(const OVCPMessage &msg)
       id = CreateUniqueId(IDG_WEBSVC_DEFINITION);
    if (guid.isNull())
       guid = uuid::generate();
-   int count = msg.getFieldAsInt32(VID_NUM_HEADERS);
+   int count = ReadListCount(msg, VID_NUM_HEADERS);
    uint32_t fieldId = VID_LIST_BASE_2;
    for (int i = 0; i < count; i++, fieldId += 2)
    {

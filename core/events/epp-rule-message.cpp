@@ -43,8 +43,8 @@ EPRule::EPRule(const OVCPMessage &msg, const wchar_t *chainName)
    m_chainName = chainName;
    m_flags = msg.getFieldAsUInt32(VID_FLAGS);
    m_chainId = msg.getFieldAsUInt32(VID_EPP_CHAIN_ID);
-   uint32_t callCount = msg.getFieldAsUInt32(VID_NUM_CHAIN_CALLS);
-   for (uint32_t i = 0; (i < callCount) && (i < msg.getFieldCount()); i++)
+   uint32_t callCount = ReadListCount(msg, VID_NUM_CHAIN_CALLS);
+   for (uint32_t i = 0; i < callCount; i++)
       addChainCall(msg.getFieldAsUInt32(VID_CHAIN_CALL_LIST_BASE + i));
    m_guid = msg.getFieldAsGUID(VID_GUID);
    m_version = msg.getFieldAsUInt32(VID_RULE_VERSION);
@@ -68,8 +68,8 @@ EPRule::EPRule(const OVCPMessage &msg, const wchar_t *chainName)
    setEvents(IdList(msg, VID_RULE_EVENTS));
    m_sources = IdList(msg, VID_RULE_SOURCES);
    m_sourceExclusions = IdList(msg, VID_RULE_SOURCE_EXCLUSIONS);
-   uint32_t frameCount = msg.getFieldAsUInt32(VID_NUM_TIME_FRAMES);
-   for (uint32_t i = 0, fieldId = VID_LIST_BASE_7; (i < frameCount) && (i < msg.getFieldCount()); i++, fieldId += 2)
+   uint32_t frameCount = ReadListCount(msg, VID_NUM_TIME_FRAMES);
+   for (uint32_t i = 0, fieldId = VID_LIST_BASE_7; i < frameCount; i++, fieldId += 2)
       addTimeFrame(msg.getFieldAsUInt32(fieldId), msg.getFieldAsUInt64(fieldId + 1));
    m_filterScriptSource = MessageText(msg, VID_SCRIPT);
    m_actionScriptSource = MessageText(msg, VID_ACTION_SCRIPT);
@@ -99,8 +99,8 @@ void EPRule::readMessageActions(const OVCPMessage &msg)
       }
       return;
    }
-   uint32_t count = msg.getFieldAsUInt32(VID_NUM_ACTIONS);
-   for (uint32_t i = 0, base = VID_LIST_BASE_5; (i < count) && (i < msg.getFieldCount()); i++, base += 10)
+   uint32_t count = ReadListCount(msg, VID_NUM_ACTIONS);
+   for (uint32_t i = 0, base = VID_LIST_BASE_5; i < count; i++, base += 10)
    {
       ActionExecutionConfiguration action;
       action.actionId = msg.getFieldAsUInt32(base);

@@ -114,8 +114,7 @@ EventBuilder &EventBuilder::param(const wchar_t *name, const MacAddress &address
 
 EventBuilder &EventBuilder::params(const OVCPMessage &msg, uint32_t valuesBase, uint32_t namesBase, uint32_t countField)
 {
-   // The count comes from a peer: one value field each is the most it can carry.
-   int32_t count = std::min<int64_t>(msg.getFieldAsInt32(countField), static_cast<int64_t>(msg.getFieldCount()));
+   int32_t count = ReadListCount(msg, countField);
    bool named = msg.isFieldExist(namesBase);
    for (int32_t i = 0; i < count; i++)
    {

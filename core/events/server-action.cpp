@@ -169,6 +169,7 @@ bool Action::saveToDatabase() const
       DBBind(statement, 10, DB_SQLTYPE_INTEGER, static_cast<int32_t>(sendGeolocation ? 1 : 0));
       DBBind(statement, 11, DB_SQLTYPE_INTEGER, id);
       saved = DBExecute(statement);
+      DBFreeStatement(statement);
    }
    DBConnectionPoolReleaseConnection(hdb);
    return saved;

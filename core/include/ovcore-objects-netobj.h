@@ -643,10 +643,6 @@ class NetObj : public NObject
 // Every element of a message field that holds an array of 32-bit integers;
 // empty when the field is absent.
 IntegerArray<uint32_t> ReadInt32Array(const OVCPMessage &msg, uint32_t fieldId);
-// The count of a list in a message, cut to what the message could carry so
-// that a peer's count cannot make the reader allocate beyond it; negative
-// counts read as they are.
-int ReadListCount(const OVCPMessage &msg, uint32_t countFieldId);
 // The text of a message field, cut to maxLength characters (0: no limit);
 // null when the field is absent.
 SharedString ReadSharedString(const OVCPMessage &msg, uint32_t fieldId, size_t maxLength = 0);

@@ -83,7 +83,7 @@ uint32_t UpdateUsmCredentialList(const OVCPMessage &request, int32_t zoneUIN)
                            BindZone(zoneUIN),
                            L"INSERT INTO usm_credentials (zone,id,user_name,auth_method,priv_method,auth_password,priv_password,comments) "
                            L"VALUES(?,?,?,?,?,?,?,?)",
-                           request.getFieldAsInt32(VID_NUM_RECORDS),
+                           ReadListCount(request, VID_NUM_RECORDS),
                            [&](db_statement_t *statement, int position)
                            {
                               uint32_t fieldId = VID_LIST_BASE + 10 * (position - 1);

@@ -38,7 +38,7 @@ uint32_t UpdateSshCredentialList(const OVCPMessage &request, int32_t zoneUIN)
    ZoneListReplace replace{L"DELETE FROM ssh_credentials WHERE zone_uin=?",
                            BindZone(zoneUIN),
                            L"INSERT INTO ssh_credentials (zone_uin,id,login,password,key_id) VALUES(?,?,?,?,?)",
-                           request.getFieldAsInt32(VID_NUM_ELEMENTS),
+                           ReadListCount(request, VID_NUM_ELEMENTS),
                            [&](db_statement_t *statement, int position)
                            {
                               uint32_t fieldId = VID_LIST_BASE + 10 * (position - 1);

@@ -111,7 +111,7 @@ static void ReplaceCachedPorts(const wchar_t *tag, int32_t zoneUIN, const std::v
 uint32_t UpdateWellKnownPortList(const OVCPMessage &request, const wchar_t *tag, int32_t zoneUIN)
 {
    std::vector<WellKnownPort> ports;
-   int count = request.getFieldAsInt32(VID_WELL_KNOWN_PORT_COUNT);
+   int count = ReadListCount(request, VID_WELL_KNOWN_PORT_COUNT);
    for (int position = 1; position <= count; position++)
       ports.push_back(MakeWellKnownPort(tag, zoneUIN, position, request.getFieldAsUInt16(VID_LIST_BASE + position - 1)));
    ZoneListReplace replace{L"DELETE FROM well_known_ports WHERE tag=? AND zone=?",

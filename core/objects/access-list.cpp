@@ -123,7 +123,7 @@ void AccessList::fillMessage(OVCPMessage *msg) const
 
 void AccessList::updateFromMessage(const OVCPMessage &msg)
 {
-   int32_t count = msg.getFieldAsInt32(VID_ACL_SIZE);
+   int32_t count = ReadListCount(msg, VID_ACL_SIZE);
    LockGuard lock(m_mutex);
    int kept = m_elements.size();
    std::vector<bool> named(kept, false);

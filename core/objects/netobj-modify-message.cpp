@@ -100,11 +100,6 @@ uint32_t NetObj::checkMessageModification(const OVCPMessage &msg, ClientSession 
    return msg.isFieldExist(VID_NUM_CUSTOM_ATTRIBUTES) ? checkCustomAttributesFromMessage(msg) : RCC_SUCCESS;
 }
 
-int ReadListCount(const OVCPMessage &msg, uint32_t countFieldId)
-{
-   return std::min<int32_t>(msg.getFieldAsInt32(countFieldId), static_cast<int32_t>(msg.getFieldCount()));
-}
-
 uint32_t NetObj::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *)
 {
    if (msg.isFieldExist(VID_OBJECT_NAME))

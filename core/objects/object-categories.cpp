@@ -73,7 +73,9 @@ static bool SaveCategory(db_handle_t *hdb, const ObjectCategory &category)
    DBBind(statement, 2, DB_SQLTYPE_VARCHAR, category.icon);
    DBBind(statement, 3, DB_SQLTYPE_VARCHAR, category.mapImage);
    DBBind(statement, 4, DB_SQLTYPE_INTEGER, category.id);
-   return DBExecute(statement);
+   bool saved = DBExecute(statement);
+   DBFreeStatement(statement);
+   return saved;
 }
 
 static std::shared_ptr<ObjectCategory> ReadCategory(db_handle_t *hdb, uint32_t id)

@@ -52,7 +52,7 @@ ObjectQuery::ObjectQuery(const OVCPMessage &msg)
 
    // The count comes from the client: a message cannot describe more
    // fields than it carries, whatever it claims.
-   size_t count = std::min(static_cast<size_t>(std::max(msg.getFieldAsInt32(VID_NUM_PARAMETERS), 0)), msg.getFieldCount());
+   size_t count = ReadListCount(msg, VID_NUM_PARAMETERS);
    m_inputFields.reserve(count);
    for (size_t i = 0; i < count; i++)
       m_inputFields.push_back(InputFieldFromMessage(msg, VID_LIST_BASE + FIELDS_PER_ENTRY * static_cast<uint32_t>(i)));
@@ -128,7 +128,9 @@ bool ObjectQuery::saveToDatabase(db_handle_t *hdb) const
       DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_description, DB_BIND_STATIC, MAX_STORED_DESCRIPTION);
       DBBind(statement, 4, DB_SQLTYPE_TEXT, m_source, DB_BIND_STATIC);
       DBBind(statement, 5, DB_SQLTYPE_INTEGER, m_id);
-      success = DBExecute(statement) && ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM input_fields WHERE category='Q' AND owner_id=?") &&
+      success = DBExecute(statement);
+      DBFreeStatement(statement);
+      success = success && ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM input_fields WHERE category='Q' AND owner_id=?") &&
                 (m_inputFields.empty() || InsertInputFields(hdb, L'Q', m_id, m_inputFields));
    }
    return CommitOrRollback(hdb, success);

@@ -5,6 +5,7 @@
 #include "userdb-internal.h"
 
 #include <ovcp-codes.h>
+#include <ovcp-counted-array.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovlog.h>
@@ -40,13 +41,6 @@
 
 namespace
 {
-// A count the client sent, bounded by the fields the message carries, so
-// that a false count costs neither time nor memory.
-uint32_t RequestCount(const OVCPMessage &request, uint32_t fieldId)
-{
-   return static_cast<uint32_t>(std::min<size_t>(request.getFieldAsUInt32(fieldId), request.getFieldCount()));
-}
-
 std::optional<std::wstring> OptionalMessageText(const OVCPMessage &request, uint32_t fieldId)
 {
    if (!request.isFieldExist(fieldId))
@@ -69,7 +63,7 @@ std::wstring MessageText(const OVCPMessage &request, uint32_t fieldId, size_t ma
 TwoFactorBindingSettings BindingSettingsFromMessage(const OVCPMessage &request, uint32_t countFieldId, uint32_t firstFieldId)
 {
    TwoFactorBindingSettings settings;
-   uint32_t count = RequestCount(request, countFieldId);
+   uint32_t count = ReadListCount(request, countFieldId);
    for (uint32_t i = 0, fieldId = firstFieldId; i < count; i++, fieldId += 2)
       settings[MessageText(request, fieldId, 255)] = MessageText(request, fieldId + 1, 1023);
    return settings;
@@ -114,7 +108,7 @@ uint32_t UserDatabaseObject::modifyFromMessage(const OVCPMessage &request)
    if ((fields & USER_MODIFY_CUSTOM_ATTRIBUTES) || request.isFieldExist(VID_NUM_CUSTOM_ATTRIBUTES))
    {
       m_customAttributes.clear();
-      uint32_t count = RequestCount(request, VID_NUM_CUSTOM_ATTRIBUTES);
+      uint32_t count = ReadListCount(request, VID_NUM_CUSTOM_ATTRIBUTES);
       for (uint32_t i = 0, fieldId = VID_LIST_BASE_7; i < count; i++, fieldId += 2)
          m_customAttributes[MessageText(request, fieldId, SIZE_MAX)] = MessageText(request, fieldId + 1, SIZE_MAX);
    }
@@ -191,9 +185,7 @@ uint32_t User::modifyFromMessage(const OVCPMessage &request)
       m_disabledUntil = static_cast<time_t>(request.getFieldAsUInt32(VID_DISABLED_UNTIL));
    if (fields & USER_MODIFY_GROUP_MEMBERSHIP)
    {
-      std::vector<uint32_t> groups(RequestCount(request, VID_NUM_GROUPS));
-      groups.resize(request.getFieldAsInt32Array(VID_GROUPS, groups.size(), groups.data()));
-      UpdateUserGroupMembershipLocked(m_id, groups);
+      UpdateUserGroupMembershipLocked(m_id, ReadCountedInt32Array(request, VID_NUM_GROUPS, VID_GROUPS));
    }
    if (fields & USER_MODIFY_EMAIL)
       m_email = OptionalMessageText(request, VID_USER_EMAIL);
@@ -210,7 +202,7 @@ uint32_t User::modifyFromMessage(const OVCPMessage &request)
 void User::modify2FABindingsFromMessage(const OVCPMessage &request)
 {
    std::set<std::wstring> named;
-   uint32_t count = RequestCount(request, VID_2FA_METHOD_COUNT);
+   uint32_t count = ReadListCount(request, VID_2FA_METHOD_COUNT);
    for (uint32_t i = 0, fieldId = BINDING_FIELDS_BASE; i < count; i++, fieldId += BINDING_FIELDS_STEP)
    {
       std::wstring method = MessageText(request, fieldId, 63);
@@ -238,7 +230,7 @@ uint32_t Group::modifyFromMessage(const OVCPMessage &request)
    UserDatabaseObject::modifyFromMessage(request);
    if (fields & USER_MODIFY_MEMBERS)
    {
-      uint32_t count = RequestCount(request, VID_NUM_GROUP_MEMBERS);
+      uint32_t count = ReadListCount(request, VID_NUM_GROUP_MEMBERS);
       std::vector<uint32_t> members;
       for (uint32_t i = 0; i < count; i++)
          members.push_back(request.getFieldAsUInt32(VID_GROUP_MEMBER_BASE + i));

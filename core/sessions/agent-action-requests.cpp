@@ -75,7 +75,7 @@ struct AgentAction
 StringList RequestArguments(const OVCPMessage &request, ClientSession *session)
 {
    StringList arguments;
-   int count = request.getFieldAsInt16(VID_NUM_ARGS);
+   int count = ReadListCount(request, VID_NUM_ARGS);
    if (count > MAX_ACTION_ARGUMENTS)
    {
       session->debugPrintf(4, L"executeAction: too many arguments (%d)", count);

@@ -44,7 +44,7 @@ struct BotRequest
       settings.idleTimeout = request.getFieldAsUInt32(VID_TIMEOUT);
       settings.providerSlot = Utf8Text(request, VID_MODEL_SLOT, PROVIDER_SLOT_SIZE);
       // The pairs present, however many the count claims.
-      uint32_t count = request.getFieldAsUInt32(VID_NUM_RECORDS);
+      uint32_t count = ReadListCount(request, VID_NUM_RECORDS);
       for (uint32_t i = 0, fieldId = VID_LIST_BASE; (i < count) && request.isFieldExist(fieldId); i++, fieldId += 2)
          settings.userMappings.push_back({Utf8Text(request, fieldId, PEER_ID_SIZE), request.getFieldAsUInt32(fieldId + 1)});
    }

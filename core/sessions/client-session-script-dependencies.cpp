@@ -35,7 +35,7 @@ void ClientSession::sendScriptNames(uint32_t requestId, const StringSet &names)
 void ClientSession::getScriptDependencies(const OVCPMessage &request)
 {
    StringSet names;
-   uint32_t count = request.getFieldAsUInt32(VID_NUM_SCRIPTS);
+   uint32_t count = ReadListCount(request, VID_NUM_SCRIPTS);
    for (uint32_t i = 0; i < count; i++)
    {
       wchar_t name[256];
@@ -79,15 +79,15 @@ void ClientSession::getEPPScriptList(const OVCPMessage &request)
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   uint32_t count = request.getFieldAsUInt32(VID_NUM_RULES);
+   int count = ReadListCount(request, VID_NUM_RULES);
    std::vector<uuid> rules(count);
-   for (uint32_t i = 0; i < count; i++)
+   for (int i = 0; i < count; i++)
       rules[i] = request.getFieldAsGUID(VID_LIST_BASE + i);
    StringSet names;
    // Before the policy is loaded no rule can need a script.
    EventProcessingPolicy *policy = GetEventProcessingPolicy();
    if (policy != nullptr)
-      policy->getScriptDependencies(static_cast<int>(count), rules.data(), &names);
+      policy->getScriptDependencies(count, rules.data(), &names);
    sendScriptNames(request.getId(), names);
 }
 
@@ -100,7 +100,7 @@ void ClientSession::getSummaryTableScriptList(const OVCPMessage &request)
       return;
    }
    StringSet names;
-   uint32_t count = request.getFieldAsUInt32(VID_NUM_ITEMS);
+   uint32_t count = ReadListCount(request, VID_NUM_ITEMS);
    for (uint32_t i = 0; i < count; i++)
       GetSummaryTableScriptDependencies(request.getFieldAsUInt32(VID_ITEM_LIST + i), &names);
    sendScriptNames(request.getId(), names);

@@ -87,7 +87,7 @@ void AppendRules(json_t *document, const OVCPMessage &request)
 {
    json_t *rules = json_array();
    EventProcessingPolicy *policy = GetEventProcessingPolicy();
-   uint32_t count = request.getFieldAsUInt32(VID_NUM_RULES);
+   uint32_t count = ReadListCount(request, VID_NUM_RULES);
    for (uint32_t i = 0; (i < count) && (policy != nullptr); i++)
    {
       json_t *rule = policy->exportRule(request.getFieldAsGUID(VID_LIST_BASE + i));

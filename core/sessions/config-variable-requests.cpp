@@ -215,7 +215,7 @@ void ClientSession::setDefaultConfigurationVariableValues(const OVCPMessage &req
    else
    {
       // A count of 0 sends no result code, which a client reads as success.
-      int32_t count = request.getFieldAsInt32(VID_NUM_VARIABLES);
+      int32_t count = ReadListCount(request, VID_NUM_VARIABLES);
       for (int32_t i = 0; i < count; i++)
       {
          wchar_t name[MAX_VARIABLE_NAME];

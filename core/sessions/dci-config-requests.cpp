@@ -96,7 +96,7 @@ std::shared_ptr<DataCollectionOwner> FindOwnerToModify(ClientSession &session, c
 IntegerArray<uint32_t> ReadItemList(const OVCPMessage &request)
 {
    IntegerArray<uint32_t> all = ReadInt32Array(request, VID_ITEM_LIST);
-   int count = static_cast<int>(std::min<uint32_t>(request.getFieldAsUInt32(VID_NUM_ITEMS), static_cast<uint32_t>(all.size())));
+   int count = std::min(ReadListCount(request, VID_NUM_ITEMS), all.size());
    IntegerArray<uint32_t> ids(count);
    for (int i = 0; i < count; i++)
       ids.add(all.get(i));

@@ -63,8 +63,7 @@ uint32_t DiscoveryRangeField(int32_t index)
 std::vector<uint16_t> ReadScanPorts(const OVCPMessage &request)
 {
    std::vector<uint16_t> ports;
-   uint32_t count = request.getFieldAsUInt32(VID_NUM_ELEMENTS);
-   // A count beyond the fields sent would only spin on absent fields.
+   uint32_t count = ReadListCount(request, VID_NUM_ELEMENTS);
    for (uint32_t i = 0; (i < count) && request.isFieldExist(SCAN_PORT_BASE + i); i++)
    {
       auto port = static_cast<uint16_t>(request.getFieldAsUInt32(SCAN_PORT_BASE + i) & 0xFFFF);

@@ -12,8 +12,7 @@
 static StructArray<AccessListElement> ReadChainAccessList(const OVCPMessage &request)
 {
    StructArray<AccessListElement> acl;
-   uint32_t count = request.getFieldAsUInt32(VID_ACL_SIZE);
-   // The count comes from the client: entries end where the fields end.
+   uint32_t count = ReadListCount(request, VID_ACL_SIZE);
    for (uint32_t i = 0; (i < count) && request.isFieldExist(VID_ACL_USER_BASE + i); i++)
       acl.add(AccessListElement{request.getFieldAsUInt32(VID_ACL_USER_BASE + i), request.getFieldAsUInt64(VID_ACL_BASE + i)});
    return acl;

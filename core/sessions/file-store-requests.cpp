@@ -38,7 +38,7 @@ namespace
 std::set<std::string> ReadExtensionFilter(const OVCPMessage &request, const ClientSession &session, bool *permitted)
 {
    std::set<std::string> extensions;
-   int count = request.getFieldAsInt32(VID_EXTENSION_COUNT);
+   int count = ReadListCount(request, VID_EXTENSION_COUNT);
    *permitted = (count > 0);
    for (int i = 0; i < count; i++)
    {

@@ -61,7 +61,7 @@ bool RunsLibraryScripts(int objectClass)
 StringMap InputFields(const OVCPMessage &request)
 {
    StringMap fields;
-   int count = request.getFieldAsInt16(VID_INPUT_FIELD_COUNT);
+   int count = ReadListCount(request, VID_INPUT_FIELD_COUNT);
    for (int i = 0; i < count; i++)
    {
       String name = ScriptRequestText(request, VID_LIST_BASE_7 + 2 * i);
@@ -73,7 +73,7 @@ StringMap InputFields(const OVCPMessage &request)
 StringList MaskedFieldNames(const OVCPMessage &request)
 {
    StringList names;
-   int count = request.getFieldAsInt32(VID_NUM_MASKED_FIELDS);
+   int count = ReadListCount(request, VID_NUM_MASKED_FIELDS);
    for (int i = 0; i < count; i++)
       names.add(ScriptRequestText(request, VID_LIST_BASE + i));
    return names;

@@ -99,7 +99,7 @@ uint32_t CheckAssetProperties(NewObject *o, OVCPMessage *response, ClientSession
 {
    if (o->objectClass != OBJECT_ASSET)
       return RCC_SUCCESS;
-   uint32_t count = o->request->getFieldAsUInt32(VID_NUM_ASSET_PROPERTIES);
+   uint32_t count = ReadListCount(*o->request, VID_NUM_ASSET_PROPERTIES);
    for (uint32_t i = 0, fieldId = VID_ASSET_PROPERTIES_BASE; i < count; i++, fieldId += 2)
       o->assetProperties.set(TextField(*o->request, fieldId, SIZE_MAX), TextField(*o->request, fieldId + 1, SIZE_MAX));
    uint32_t rcc = RCC_SUCCESS;

@@ -104,7 +104,7 @@ uint32_t ReadPushedValue(ClientSession &session, const OVCPMessage &request, uin
 
 void ClientSession::pushDCIData(const OVCPMessage &request)
 {
-   int32_t count = request.getFieldAsInt32(VID_NUM_ITEMS);
+   int32_t count = ReadListCount(request, VID_NUM_ITEMS);
    if (count < 1)
    {
       sendResult(request.getId(), RCC_INVALID_ARGUMENT);

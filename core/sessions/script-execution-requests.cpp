@@ -86,7 +86,7 @@ std::vector<OVSL_Value *> AdHocArguments(const OVCPMessage &request, OVSL_VM *vm
       ParseValueList(vm, &cursor, arguments, *cursor == L'(');
       return arguments;
    }
-   int count = request.getFieldAsInt16(VID_INPUT_FIELD_COUNT);
+   int count = ReadListCount(request, VID_INPUT_FIELD_COUNT);
    for (int i = 0; i < count; i++)
       arguments.push_back(vm->createValue(ScriptRequestText(request, VID_LIST_BASE_7 + i).cstr()));
    return arguments;

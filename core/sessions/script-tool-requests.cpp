@@ -63,7 +63,7 @@ void WriteCompilation(OVCPMessage *reply, const OVSL_Program *program, const OVS
 StringMap ReadInputFields(const OVCPMessage &request)
 {
    StringMap fields;
-   uint32_t count = request.getFieldAsUInt32(VID_NUM_INPUT_FIELDS);
+   uint32_t count = ReadListCount(request, VID_NUM_INPUT_FIELDS);
    for (uint32_t i = 0, base = VID_LIST_BASE_2; i < count; i++, base += 2)
    {
       wchar_t *name = request.getFieldAsString(base);
@@ -125,7 +125,7 @@ void ClientSession::expandMacros(const OVCPMessage &request)
 {
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    StringMap inputFields = ReadInputFields(request);
-   int count = request.getFieldAsInt32(VID_NUM_LIST_VALUES);
+   int count = ReadListCount(request, VID_NUM_LIST_VALUES);
    uint32_t inBase = VID_LIST_BASE;
    for (int i = 0; i < count; i++, inBase += TEMPLATE_STRIDE)
    {

@@ -139,7 +139,7 @@ void ClientSession::queryWebService(const OVCPMessage &request)
    query->login = FieldText(request, VID_LOGIN_NAME);
    query->password = FieldText(request, VID_PASSWORD);
    query->body = FieldText(request, VID_WEBSVC_RESPONSE);
-   int32_t headerCount = request.getFieldAsInt32(VID_NUM_HEADERS);
+   int32_t headerCount = ReadListCount(request, VID_NUM_HEADERS);
    for (int32_t k = 0; k < headerCount; k++)
    {
       uint32_t fieldId = REQUEST_HEADERS_BASE + 2 * static_cast<uint32_t>(k);

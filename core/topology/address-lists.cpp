@@ -199,7 +199,7 @@ static bool InsertAddressListEntries(db_handle_t *hdb, const OVCPMessage &msg, u
 bool UpdateAddressListFromMessage(const OVCPMessage &msg)
 {
    uint32_t listType = msg.getFieldAsUInt32(VID_ADDR_LIST_TYPE);
-   int count = msg.getFieldAsInt32(VID_NUM_RECORDS);
+   int count = ReadListCount(msg, VID_NUM_RECORDS);
    return DBRunInTransaction(
        [&](db_handle_t *hdb)
        { return DeleteAddressList(hdb, listType) && ((count < 1) || InsertAddressListEntries(hdb, msg, listType, count)); });

@@ -163,7 +163,7 @@ const wchar_t *FindVendorByMac(const MacAddress &address)
 
 void FindVendorsByMacList(const OVCPMessage &request, OVCPMessage *response)
 {
-   uint32_t count = request.getFieldAsUInt32(VID_NUM_ELEMENTS);
+   uint32_t count = ReadListCount(request, VID_NUM_ELEMENTS);
    for (uint32_t i = 0; i < count; i++)
    {
       MacAddress address = request.getFieldAsMacAddress(VID_LIST_BASE + i);

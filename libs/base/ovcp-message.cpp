@@ -249,6 +249,12 @@ size_t OVCPMessage::getFieldCount() const
    return m_fields.size() - m_shadows;
 }
 
+int ReadListCount(const OVCPMessage &msg, uint32_t countFieldId)
+{
+   int64_t claimed = msg.getFieldAsInt64(countFieldId);
+   return static_cast<int>(std::clamp<int64_t>(claimed, 0, static_cast<int64_t>(msg.getFieldCount())));
+}
+
 bool OVCPMessage::reserveDecodedFields(size_t count)
 {
    m_fields.reserve(count);

@@ -24,10 +24,8 @@ void StringList::fillMessage(OVCPMessage *msg, uint32_t baseId, uint32_t countId
 
 void StringList::addAllFromMessage(const OVCPMessage &msg, uint32_t baseId, uint32_t countId)
 {
-   // No list can hold more values than the message has fields; a larger
-   // count from a peer must not make us allocate for it.
-   uint32_t count = std::min<uint32_t>(msg.getFieldAsUInt32(countId), msg.getFieldCount());
-   for (uint32_t i = 0; i < count; i++)
+   int count = ReadListCount(msg, countId);
+   for (int i = 0; i < count; i++)
       addPreallocated(msg.getFieldAsString(baseId + i));
 }
 

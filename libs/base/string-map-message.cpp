@@ -17,10 +17,8 @@ void StringMap::fillMessage(OVCPMessage *msg, uint32_t baseId, uint32_t countId)
 
 void StringMap::addAllFromMessage(const OVCPMessage &msg, uint32_t baseId, uint32_t countId)
 {
-   // Each entry takes two fields; a larger count from a peer must not make
-   // us loop for it.
-   uint32_t count = std::min<uint32_t>(msg.getFieldAsUInt32(countId), msg.getFieldCount() / 2);
-   for (uint32_t i = 0; i < count; i++)
+   int count = ReadListCount(msg, countId);
+   for (int i = 0; i < count; i++)
    {
       wchar_t *key = msg.getFieldAsString(baseId + 2 * i);
       if (key != nullptr)

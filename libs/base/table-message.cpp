@@ -42,12 +42,16 @@ Table::Table(const OVCPMessage &msg)
    : m_title(FieldText(msg, VID_TABLE_TITLE)), m_source(msg.getFieldAsInt32(VID_TABLE_SOURCE)),
      m_extendedFormat(msg.getFieldAsBoolean(VID_TABLE_EXTENDED_FORMAT))
 {
-   int numColumns = msg.getFieldAsInt32(VID_TABLE_NUM_COLUMNS);
+   int numColumns = ReadListCount(msg, VID_TABLE_NUM_COLUMNS);
    uint32_t columnBase = VID_TABLE_COLUMN_INFO_BASE;
    for (int c = 0; c < numColumns; c++, columnBase += COLUMN_INFO_STRIDE)
       m_columns.push_back(ReadColumn(msg, columnBase));
 
-   int numRows = msg.getFieldAsInt32(VID_TABLE_NUM_ROWS);
+   // Every row holds a field for each column: no more rows than the
+   // message could carry.
+   int numRows = ReadListCount(msg, VID_TABLE_NUM_ROWS);
+   if (!m_columns.empty())
+      numRows = std::min(numRows, static_cast<int>(msg.getFieldCount() / m_columns.size()));
    uint32_t fieldId = VID_TABLE_DATA_BASE;
    for (int r = 0; r < numRows; r++)
    {

@@ -40,12 +40,12 @@ uint32_t AgentConnection::getSupportedParameters(ObjectArray<AgentParameterDefin
    if (rcc != ERR_SUCCESS)
       return rcc;
 
-   *parameters = ReadDefinitions<AgentParameterDefinition>(*reply, reply->getFieldAsInt32(VID_NUM_PARAMETERS), PARAMETERS_BASE,
+   *parameters = ReadDefinitions<AgentParameterDefinition>(*reply, ReadListCount(*reply, VID_NUM_PARAMETERS), PARAMETERS_BASE,
                                                            PARAMETERS_STRIDE);
    debugPrintf(6, L"AgentConnection::getSupportedParameters(): %d parameters received from agent", (*parameters)->size());
-   *lists = ReadDefinitions<AgentListDefinition>(*reply, reply->getFieldAsInt32(VID_NUM_LISTS), LISTS_BASE, LISTS_STRIDE);
+   *lists = ReadDefinitions<AgentListDefinition>(*reply, ReadListCount(*reply, VID_NUM_LISTS), LISTS_BASE, LISTS_STRIDE);
    debugPrintf(6, L"AgentConnection::getSupportedLists(): %d lists received from agent", (*lists)->size());
-   *tables = ReadDefinitions<AgentTableDefinition>(*reply, reply->getFieldAsInt32(VID_NUM_TABLES), TABLES_BASE, TABLES_STRIDE);
+   *tables = ReadDefinitions<AgentTableDefinition>(*reply, ReadListCount(*reply, VID_NUM_TABLES), TABLES_BASE, TABLES_STRIDE);
    debugPrintf(6, L"AgentConnection::getSupportedParameters(): %d tables received from agent", (*tables)->size());
    delete reply;
    return ERR_SUCCESS;
@@ -64,7 +64,7 @@ uint32_t AgentConnection::getActionList(ObjectArray<AgentActionDefinition> **act
    if (rcc != ERR_SUCCESS)
       return rcc;
 
-   *actions = ReadDefinitions<AgentActionDefinition>(*reply, reply->getFieldAsInt32(VID_NUM_ACTIONS), ACTIONS_BASE, ACTIONS_STRIDE);
+   *actions = ReadDefinitions<AgentActionDefinition>(*reply, ReadListCount(*reply, VID_NUM_ACTIONS), ACTIONS_BASE, ACTIONS_STRIDE);
    debugPrintf(6, L"AgentConnection::getActionList(): %u actions received from agent", static_cast<uint32_t>((*actions)->size()));
    delete reply;
    return ERR_SUCCESS;

@@ -57,7 +57,7 @@ void AgentTunnel::readSetupFields(const OVCPMessage &request)
    m_serialNumber = request.getFieldAsString(VID_SERIAL_NUMBER);
 
    // The count comes from the agent: only addresses it actually sent are taken.
-   int32_t macAddressCount = request.getFieldAsInt32(VID_MAC_ADDRESS_COUNT);
+   int32_t macAddressCount = ReadListCount(request, VID_MAC_ADDRESS_COUNT);
    for (int32_t i = 0; i < macAddressCount && request.isFieldExist(VID_MAC_ADDRESS_LIST_BASE + i); i++)
       m_macAddressList.push_back(request.getFieldAsMacAddress(VID_MAC_ADDRESS_LIST_BASE + i));
 }

@@ -39,7 +39,7 @@ static bool IsSystemName(const wchar_t *attrName)
 static uint32_t ReadReceivedAttributes(const OVCPMessage &msg, const wchar_t *objectName, uint32_t objectId,
                                        std::vector<ReceivedAttribute> *received)
 {
-   uint32_t count = std::min<uint32_t>(msg.getFieldAsUInt32(VID_NUM_CUSTOM_ATTRIBUTES), msg.getFieldCount());
+   uint32_t count = ReadListCount(msg, VID_NUM_CUSTOM_ATTRIBUTES);
    uint32_t fieldId = VID_CUSTOM_ATTRIBUTES_BASE;
    for (uint32_t i = 0; i < count; i++, fieldId += 3)
    {

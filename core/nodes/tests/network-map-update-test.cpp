@@ -9,6 +9,7 @@
 #include "classes/network-map-work.h"
 #include "kernel/config-internal.h"
 #include "l2-world.h"
+#include "wait-until.h"
 
 #include <ovcore-business-rack.h>
 #include <ovcore-classes-networkmap.h>
@@ -25,9 +26,12 @@
 
 #include <jansson.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -238,6 +242,36 @@ TEST_F(MapUpdate, AReturningObjectTakesItsOldPlaceAndOperatorElementsStay)
    EXPECT_EQ(back->getPosY(), 400);
    EXPECT_TRUE(m->getDeletedObjects().empty());
    EXPECT_EQ(content.objectIdFromElementId(placed), h->getId());
+}
+
+// A client's counts of elements and links beyond what its message holds
+// cost no more than the message: the map's lock is free again at once for
+// every other reader, and the element the message does carry moves.
+TEST_F(MapUpdate, ALocationUpdateClaimingMoreThanItCarriesEndsAtOnce)
+{
+   auto m = map(MAP_TYPE_LAYER2_TOPOLOGY, {s1->getId()});
+   update(m);
+   uint32_t elementId = elementOf(m->getContent(), s1->getId())->getId();
+   OVCPMessage msg;
+   msg.setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(INT32_MAX));
+   msg.setField(VID_LIST_BASE, elementId);
+   msg.setField(VID_LIST_BASE + 1, static_cast<int16_t>(MAP_ELEMENT_OBJECT));
+   msg.setField(VID_LIST_BASE + 2, static_cast<int32_t>(70));
+   msg.setField(VID_LIST_BASE + 3, static_cast<int32_t>(80));
+   msg.setField(VID_NUM_LINKS, UINT32_MAX);
+   auto done = std::make_shared<std::atomic<bool>>(false);
+   std::thread client([m, msg, done] {
+      m->updateObjectLocation(msg);
+      done->store(true);
+   });
+   bool ended = WaitUntil([&done] { return done->load(); }, 30000);
+   if (!ended)
+   {
+      client.detach();
+      FAIL() << "the update still holds the map";
+   }
+   client.join();
+   EXPECT_EQ(elementOf(m->getContent(), s1->getId())->getPosX(), 70);
 }
 
 TEST_F(MapUpdate, ClientChangesInsideTheUpdateSurvive)

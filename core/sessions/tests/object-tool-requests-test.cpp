@@ -118,6 +118,12 @@ TEST_F(ObjectToolRequestTest, StoredToolReadsBackAndKeepsItsGuidWhenReplaced)
    EXPECT_EQ(Sql(L"SELECT count(*) FROM object_tools_acl WHERE tool_id=", 40), L"0");
    EXPECT_EQ(Sql(L"SELECT count(*) FROM input_fields WHERE category='T' AND owner_id=", 40), L"0");
 
+   std::vector<uint32_t> many;
+   for (uint32_t user = 100; user < 200; user++)
+      many.push_back(user);
+   EXPECT_EQ(result(CMD_UPDATE_OBJECT_TOOL, Definition(40, 1, L"ping", many)), RCC_SUCCESS);
+   EXPECT_EQ(Sql(L"SELECT count(*) FROM object_tools_acl WHERE tool_id=", 40), L"100") << "a list of one array field is stored whole";
+
    for (uint16_t type : {0, 11})
    {
       EXPECT_EQ(result(CMD_UPDATE_OBJECT_TOOL, Definition(41, type, L"bad", {EVERYONE_GROUP})), RCC_INVALID_ARGUMENT) << type;

@@ -282,6 +282,23 @@ TEST_F(ScriptExecutionTest, ALibraryScriptRunsWithExpandedInputFieldsMaskedInThe
           << std::wstring(r.text);
 }
 
+// Masked and input fields end where the request's do, whatever its counts claim.
+TEST_F(ScriptExecutionTest, ALibraryScriptsFieldCountsBeyondTheRequestCostNothing)
+{
+   addLibraryScript(L"Test::Quiet", L"return 1;");
+   LoggedInClient &runner = connectAs(runnerId);
+   ScriptRun run = RunScript(runner.client, CMD_EXECUTE_LIBRARY_SCRIPT,
+                             [&](OVCPMessage &msg)
+                             {
+                                msg.setField(VID_OBJECT_ID, node->getId());
+                                msg.setField(VID_SCRIPT, L"Test::Quiet");
+                                msg.setField(VID_INPUT_FIELD_COUNT, static_cast<int16_t>(INT16_MAX));
+                                msg.setField(VID_NUM_MASKED_FIELDS, static_cast<uint32_t>(INT32_MAX));
+                             },
+                             EndsSequence);
+   EXPECT_EQ(run.rcc(), RCC_SUCCESS);
+}
+
 TEST_F(ScriptExecutionTest, ADashboardElementScriptAnswersWithOneResultMessage)
 {
    auto dashboard = Insert(std::make_shared<Dashboard>(L"script-dashboard"));

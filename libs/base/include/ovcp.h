@@ -331,6 +331,12 @@ public:
    void deleteAllFields();
 };
 
+// The count of a list in a message, read as the peer typed its field (a
+// negative count as none) and cut to the number of fields the message
+// holds, so that a peer's count cannot make the reader loop, allocate or
+// reply beyond what it sent.
+int ReadListCount(const OVCPMessage &msg, uint32_t countFieldId);
+
 // A field message decoded while its bytes still arrive, so that a long one
 // is mostly decoded by the time its last byte comes. The result is what
 // deserialize makes of the whole message; only plain field messages are

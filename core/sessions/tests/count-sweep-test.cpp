@@ -1,0 +1,219 @@
+// Every request of the command table, sent to a real server by its
+// administrator over the client port, with every count field of the
+// protocol at 0, 1, 2^31-1 and 2^32-1 and no elements: each is answered in
+// time, the server stays up and its memory stays near where it was. The
+// count fields are the field table's own (the ids named VID_NUM_*, *_COUNT
+// and VID_ACL_SIZE), all of them in every request, so a request reads
+// whichever it knows. The codes are shared among a few programs' runs
+// (ORVANE_SWEEP_SHARD of ORVANE_SWEEP_SHARDS), each with a server of its own.
+#include "orvaned-process.h"
+#include "ovcp-test-client.h"
+#include "wait-until.h"
+
+#include "client-command-table.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovrcc.h>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const uint32_t COUNTS[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFF};
+// Liveness bounds, far beyond what any of these requests needs.
+constexpr uint32_t ANSWER_WAIT_MS = 60000;
+constexpr int64_t MOST_GROWTH_KB = 256 * 1024;
+const char *PASSWORD = "Sweep-pass-1";
+
+// Codes whose request does not fit a sweep of one session, each with why.
+const std::map<uint16_t, const char *> EXCEPTIONS = {
+    {CMD_REQUEST_ENCRYPTION, "starts a key exchange that only the client's own steps complete"},
+};
+
+std::vector<uint32_t> CountFieldsOfTheFieldTable()
+{
+   std::ifstream header(OVCP_FIELDS_HEADER);
+   std::regex definition(R"(^#define\s+(VID_(\w+_)?NUM_\w+|VID_\w+_COUNT|VID_ACL_SIZE)\s+(\d+)(\s|$))");
+   std::vector<uint32_t> ids;
+   std::string line;
+   while (std::getline(header, line))
+   {
+      std::smatch match;
+      if (std::regex_search(line, match, definition))
+         ids.push_back(static_cast<uint32_t>(std::stoul(match[3].str())));
+   }
+   return ids;
+}
+
+std::vector<uint16_t> CodesOfShard(int shard, int shards)
+{
+   std::vector<uint16_t> codes;
+   for (uint32_t code = 0; code <= 0xFFFF; code++)
+      if (FindClientCommand(static_cast<uint16_t>(code)) != nullptr)
+         codes.push_back(static_cast<uint16_t>(code));
+   EXPECT_EQ(codes.size(), 425u) << "the command table's rows";
+   std::vector<uint16_t> mine;
+   for (size_t i = 0; i < codes.size(); i++)
+      if (static_cast<int>(i % shards) == shard)
+         mine.push_back(codes[i]);
+   return mine;
+}
+
+int EnvironmentNumber(const char *name, int fallback)
+{
+   const char *value = getenv(name);
+   return (value != nullptr) ? atoi(value) : fallback;
+}
+
+// A /proc/<pid>/status figure in kB, or -1.
+int64_t StatusKilobytes(pid_t pid, const std::string &key)
+{
+   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+   std::string line;
+   while (std::getline(status, line))
+      if (line.compare(0, key.size() + 1, key + ":") == 0)
+         return std::stoll(line.substr(key.size() + 1));
+   return -1;
+}
+
+// The TCP ports the process listens on: its sockets' inodes found in its
+// network namespace's tables.
+std::set<uint16_t> ListeningPorts(pid_t pid)
+{
+   std::string base = "/proc/" + std::to_string(pid);
+   std::set<std::string> inodes;
+   if (DIR *fds = opendir((base + "/fd").c_str()))
+   {
+      while (dirent *entry = readdir(fds))
+      {
+         char target[128];
+         ssize_t length = readlink((base + "/fd/" + entry->d_name).c_str(), target, sizeof(target) - 1);
+         if (length <= 0)
+            continue;
+         std::string link(target, static_cast<size_t>(length));
+         if (link.compare(0, 8, "socket:[") == 0)
+            inodes.insert(link.substr(8, link.size() - 9));
+      }
+      closedir(fds);
+   }
+   std::set<uint16_t> ports;
+   for (const char *table : {"/net/tcp", "/net/tcp6"})
+   {
+      std::ifstream in(base + table);
+      std::string line;
+      std::getline(in, line);
+      while (std::getline(in, line))
+      {
+         std::istringstream fields(line);
+         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+         fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+         if ((state == "0A") && (inodes.count(inode) > 0))
+            ports.insert(static_cast<uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
+      }
+   }
+   return ports;
+}
+
+// Encrypted and logged in as the administrator; VID_RCC of the login.
+uint32_t LogIn(OVCPTestClient &client)
+{
+   if (client.startEncryption() != RCC_SUCCESS)
+      return OVCPTestClient::NO_REPLY;
+   OVCPMessage login(CMD_LOGIN, 0);
+   login.setField(VID_LOGIN_NAME, L"admin");
+   login.setFieldFromUtf8String(VID_PASSWORD, PASSWORD);
+   login.setField(VID_AUTH_TYPE, static_cast<int16_t>(0));
+   std::unique_ptr<OVCPMessage> reply = client.request(&login);
+   return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : OVCPTestClient::NO_REPLY;
+}
+
+class CountSweepTest : public testing::Test
+{
+ protected:
+   TestFolder m_folder;
+   std::string m_config;
+   std::unique_ptr<OrvanedProcess> m_server;
+   uint16_t m_port = 0;
+
+   static Environment environment() { return {std::string("ORVANE_LIBDIR=") + ORVANE_LIB_DIR}; }
+
+   void SetUp() override
+   {
+      m_config = m_folder.writeFile("orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + m_folder.path("orvane.db") +
+                                                        "\nLogFile = " + m_folder.path("orvaned.log") + "\nDataDirectory = " +
+                                                        m_folder.path("data") + "\nDumpDirectory = " + m_folder.path() +
+                                                        "\nLocalAdminInterface = no\nCreateCrashDumps = no\n");
+      RunResult init = RunOrvaned({"-c", m_config, "-p", PASSWORD, "init", "sqlite"}, m_folder, environment(), OVDBMGR_PATH);
+      ASSERT_EQ(init.exitCode, 0) << init.output;
+      RunResult port = RunOrvaned({"-c", m_config, "set", "Client.ListenerPort", "0"}, m_folder, environment(), OVDBMGR_PATH);
+      ASSERT_EQ(port.exitCode, 0) << port.output;
+      m_server = std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", m_config, "-D", "1"}, m_folder, environment());
+      ASSERT_TRUE(m_server->waitForOutput("orvaned: ")) << m_server->output();
+      ASSERT_TRUE(WaitUntil([this] { return findClientPort(); }, 60000)) << "no listener took a login";
+   }
+
+   // The listener of the process that takes the administrator's login.
+   bool findClientPort()
+   {
+      for (uint16_t port : ListeningPorts(m_server->pid()))
+      {
+         OVCPTestClient probe;
+         if (probe.connect(InetAddress::LOOPBACK, port, 2000) && (LogIn(probe) == RCC_SUCCESS))
+         {
+            m_port = port;
+            return true;
+         }
+      }
+      return false;
+   }
+
+   bool serverRuns() { return m_server->waitForExit(0) == -1; }
+};
+
+TEST_F(CountSweepTest, EveryRequestWithEveryCountIsAnsweredAndTheServerStaysUp)
+{
+   std::vector<uint32_t> countFields = CountFieldsOfTheFieldTable();
+   ASSERT_GT(countFields.size(), 100u) << OVCP_FIELDS_HEADER;
+   std::vector<uint16_t> codes = CodesOfShard(EnvironmentNumber("ORVANE_SWEEP_SHARD", 0), EnvironmentNumber("ORVANE_SWEEP_SHARDS", 1));
+
+   OVCPTestClient client;
+   ASSERT_TRUE(client.connect(InetAddress::LOOPBACK, m_port));
+   ASSERT_EQ(LogIn(client), static_cast<uint32_t>(RCC_SUCCESS));
+   int64_t startKb = StatusKilobytes(m_server->pid(), "VmRSS");
+   ASSERT_GT(startKb, 0);
+
+   for (uint16_t code : codes)
+   {
+      if (EXCEPTIONS.count(code) > 0)
+         continue;
+      for (uint32_t count : COUNTS)
+      {
+         OVCPMessage request(code, 0);
+         for (uint32_t field : countFields)
+            request.setField(field, count);
+         uint32_t id = client.newRequestId();
+         request.setId(id);
+         ASSERT_TRUE(client.send(request)) << "code 0x" << std::hex << code << " count 0x" << count;
+         std::unique_ptr<OVCPMessage> reply = client.waitForReply(id, ANSWER_WAIT_MS);
+         ASSERT_TRUE(serverRuns()) << "code 0x" << std::hex << code << " count 0x" << count << " ended the server\n"
+                                   << m_server->output();
+         ASSERT_NE(reply, nullptr) << "code 0x" << std::hex << code << " count 0x" << count << " has no answer";
+         int64_t peakKb = StatusKilobytes(m_server->pid(), "VmHWM");
+         ASSERT_LT(peakKb - startKb, MOST_GROWTH_KB) << "code 0x" << std::hex << code << " count 0x" << count << " grew the server";
+      }
+   }
+}
+} // namespace
