@@ -834,8 +834,10 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
 
  private:
    static void socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, ClientSession *session);
-   // Registers the next wait for data: up to timeoutMs, or until the login
-   // deadline while the session has not logged in.
+   // The time-out of a wait for data that starts now: timeoutMs, cut to the
+   // login deadline while the session has not logged in.
+   uint32_t startIdleWait(uint32_t timeoutMs);
+   // Registers the next wait for data, from a callback of this session.
    void waitForData(uint32_t timeoutMs);
    void armWait(uint32_t timeoutMs);
    // After a wait ran out: true when the session keeps waiting, because it

@@ -35,17 +35,23 @@ void ClientSession::debugPrintf(int level, const wchar_t *format, ...)
    va_end(args);
 }
 
+// Once the first wait is armed, the poller's thread may end the session and
+// delete it before the call returns here: nothing of the session is touched
+// after it.
 bool ClientSession::start()
 {
    if (m_poller == nullptr)
       return false;
    m_receiver = new SocketMessageReceiver(m_socket, RECEIVER_INITIAL_SIZE, static_cast<size_t>(g_maxClientMessageSize));
-   waitForData(std::max(g_clientFirstPacketTimeout, MIN_FIRST_PACKET_TIMEOUT_MS));
+   uint32_t timeoutMs = startIdleWait(std::max(g_clientFirstPacketTimeout, MIN_FIRST_PACKET_TIMEOUT_MS));
+   m_poller->poller.poll(m_socket, timeoutMs, socketPollerCallback, this);
    return true;
 }
 
-// A sender that failed between the caller's test and the new wait found no
-// wait to cancel.
+// On the poller's thread, from a callback of this session: the poller ends
+// the new wait only after the callback has returned, so the session is still
+// there to be tested. A sender that failed between the caller's test and the
+// new wait found no wait to cancel.
 void ClientSession::armWait(uint32_t timeoutMs)
 {
    m_poller->poller.poll(m_socket, timeoutMs, socketPollerCallback, this);
@@ -55,12 +61,17 @@ void ClientSession::armWait(uint32_t timeoutMs)
 
 // The poller's own deadline is taken after this one, on the same clock, so
 // a wait cut short by the login deadline ends at or after it.
-void ClientSession::waitForData(uint32_t timeoutMs)
+uint32_t ClientSession::startIdleWait(uint32_t timeoutMs)
 {
    m_idleWaitStart = GetMonotonicClockTime();
-   if (!isAuthenticated())
-      timeoutMs = static_cast<uint32_t>(std::clamp<int64_t>(m_loginDeadline - m_idleWaitStart, 1, timeoutMs));
-   armWait(timeoutMs);
+   if (isAuthenticated())
+      return timeoutMs;
+   return static_cast<uint32_t>(std::clamp<int64_t>(m_loginDeadline - m_idleWaitStart, 1, timeoutMs));
+}
+
+void ClientSession::waitForData(uint32_t timeoutMs)
+{
+   armWait(startIdleWait(timeoutMs));
 }
 
 // Only an idle wait can end after a login: the first wait ends with the

@@ -1,7 +1,7 @@
 // How the server ends a client's connection, and what keeps it: another of
 // the user's sessions closing the rest, a first message that never comes,
-// bytes that are no message, and the server's keep-alives to logged-in
-// sessions.
+// bytes that are no message, clients gone before their connection is taken,
+// and the server's keep-alives to logged-in sessions.
 #include "client-port-fixture.h"
 
 #include <arpa/inet.h>
@@ -80,6 +80,32 @@ TEST_F(ClientPortTest, BytesThatAreNoMessageEndTheSession)
       ASSERT_TRUE(peer.client.sendRaw(c.bytes.data(), c.bytes.size())) << c.name;
       EXPECT_TRUE(peer.client.waitForClose()) << c.name;
    }
+}
+
+// A client gone by the time the listener takes its connection ends the
+// session on the poller's thread at once, while the listener may still be
+// arming the session's first wait.
+TEST_F(ClientPortTest, ConnectionsClosedAtOnceEndWhileTheListenerGoesOn)
+{
+   for (int round = 0; round < 40; round++)
+   {
+      std::vector<SOCKET> sockets;
+      for (int i = 0; i < 8; i++)
+         sockets.push_back(ConnectTestClient());
+      for (SOCKET s : sockets)
+         closesocket(s);
+      ASSERT_TRUE(WaitUntil([] { return GetSessionCount(true, true, CLIENT_TYPE_ANY, nullptr) == 0; }, 15000)) << "round " << round;
+   }
+   // Connections of the last rounds the listener takes only now may still
+   // hold the slots of sessions not logged in for a moment.
+   EXPECT_TRUE(WaitUntil(
+       []
+       {
+          OVCPTestClient later;
+          return later.connect(InetAddress::LOOPBACK, GetClientListenerPort()) && (later.requestRcc(CMD_KEEPALIVE, 1000) == RCC_SUCCESS);
+       },
+       15000))
+       << "the listener still serves";
 }
 
 TEST_F(ClientPortTest, KeepAlivesReachLoggedInSessionsOnly)

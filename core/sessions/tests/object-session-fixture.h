@@ -98,7 +98,12 @@ class ObjectSessionTest : public testing::Test
    void TearDown() override
    {
       clients.clear();
-      EXPECT_TRUE(WaitUntil([] { return RegisteredSessions() == 0; })) << "every session ends with its connection";
+      // A closing session is no longer enumerated, yet it may still be
+      // finishing a request (a script's run, say) that holds objects of the
+      // store reset below; it leaves the registry only once its requests
+      // have returned.
+      EXPECT_TRUE(WaitUntil([] { return GetSessionCount(true, true, CLIENT_TYPE_ANY, nullptr) == 0; }, 15000))
+          << "every session ends with its connection";
       ThreadPoolDestroy(g_pollerThreadPool);
       g_pollerThreadPool = nullptr;
       ThreadPoolDestroy(g_mainThreadPool);
