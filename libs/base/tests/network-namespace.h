@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,18 +223,49 @@ class SilentSubnet
    std::string m_unavailable;
 };
 
-// A namespace with one reachable peer address (farEnd), a /30 in
-// 198.18.240.0 to 198.18.255.255, clear of the silent subnets.
-inline uint32_t PeerNetwork()
+// The first address of this process's block of PEER_BLOCK_NETWORKS /30s in
+// 198.18.240.0 to 198.18.255.255, clear of the silent subnets. Two test
+// processes given one subnet would route each other's packets, so a block
+// is reserved for the process's whole life by a lock on a file named after
+// it, which the system drops when the process ends; one that the id of the
+// process names is tried first. Without a free block, the process id's own.
+constexpr uint32_t PEER_NETWORKS_BASE = 0xC612F000;
+constexpr uint32_t PEER_BLOCK_NETWORKS = 4;
+constexpr uint32_t PEER_BLOCKS = 1024 / PEER_BLOCK_NETWORKS;
+
+inline uint32_t ReservedPeerBlock()
 {
-   return 0xC612F000 + static_cast<uint32_t>(getpid()) % 1024 * 4;
+   static const uint32_t block = []
+   {
+      uint32_t preferred = static_cast<uint32_t>(getpid()) % PEER_BLOCKS;
+      for (uint32_t i = 0; i < PEER_BLOCKS; i++)
+      {
+         uint32_t candidate = (preferred + i) % PEER_BLOCKS;
+         std::string path = "/tmp/orvane-test-peer-network-" + std::to_string(candidate) + ".lock";
+         int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+         if (fd < 0)
+            continue;
+         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return candidate; // the descriptor stays open: the lock is the reservation
+         close(fd);
+      }
+      return preferred;
+   }();
+   return PEER_NETWORKS_BASE + block * PEER_BLOCK_NETWORKS * 4;
 }
 
-// The n-th of count consecutive /30s of that range, for count namespaces
-// each reachable from this host.
+// A namespace with one reachable peer address (farEnd): a /30 of this
+// process's block, the same on every call.
+inline uint32_t PeerNetwork()
+{
+   return ReservedPeerBlock();
+}
+
+// The n-th of count consecutive /30s of the block (count at most
+// PEER_BLOCK_NETWORKS), for count namespaces each reachable from this host.
 inline uint32_t PeerNetwork(int n, int count)
 {
-   return 0xC612F000 + (static_cast<uint32_t>(getpid()) % (1024 / count) * count + n) * 4;
+   return (count <= static_cast<int>(PEER_BLOCK_NETWORKS)) ? ReservedPeerBlock() + static_cast<uint32_t>(n) * 4 : 0;
 }
 
 // rsyslogd in the foreground, with every file in a temporary folder of its
