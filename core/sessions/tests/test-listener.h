@@ -2,6 +2,7 @@
 // plain TCP clients that connect to it.
 #pragma once
 
+#include "loopback-socket.h"
 #include "wait-until.h"
 
 #include <ovcore-kernel-config.h>
@@ -47,17 +48,7 @@ inline SOCKET ConnectTestClient()
 // INVALID_SOCKET when it could not be made.
 inline SOCKET ConnectTestClientFrom(const char *source)
 {
-   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in address = {};
-   address.sin_family = AF_INET;
-   inet_pton(AF_INET, source, &address.sin_addr);
-   bool bound = (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
-   inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-   address.sin_port = htons(GetClientListenerPort());
-   if (bound && (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0))
-      return s;
-   closesocket(s);
-   return INVALID_SOCKET;
+   return ConnectLoopbackFrom(source, GetClientListenerPort());
 }
 
 inline int RegisteredSessions()

@@ -6,6 +6,7 @@
 // warning for a listener beyond the loopback address.
 #include "core-db-environment.h"
 #include "log-capture.h"
+#include "loopback-socket.h"
 #include "webapi-curl.h"
 
 #include <ovcore-kernel-config.h>
@@ -50,15 +51,8 @@ void LoadRestAPIConfig(const wchar_t *address)
 
 int ConnectFrom(const char *source)
 {
-   int s = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in local = {};
-   local.sin_family = AF_INET;
-   inet_pton(AF_INET, source, &local.sin_addr);
-   EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&local), sizeof(local)), 0);
-   sockaddr_in server = local;
-   inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-   server.sin_port = htons(GetRestAPIPort());
-   EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&server), sizeof(server)), 0);
+   int s = ConnectLoopbackFrom(source, GetRestAPIPort());
+   EXPECT_GE(s, 0) << source;
    return s;
 }
 

@@ -29,6 +29,24 @@ inline int ListenOnLoopback(uint16_t *port, int backlog = 1)
    return listener;
 }
 
+// A connection to that loopback port from that source address (any of
+// 127.0.0.0/8), so that one test can play several clients' addresses; -1
+// when it could not be made.
+inline int ConnectLoopbackFrom(const char *source, uint16_t port)
+{
+   int s = socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in address = {};
+   address.sin_family = AF_INET;
+   inet_pton(AF_INET, source, &address.sin_addr);
+   bool bound = (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+   inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+   address.sin_port = htons(port);
+   if (bound && (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0))
+      return s;
+   close(s);
+   return -1;
+}
+
 // A port just found free, for a peer program that binds it soon after; 0
 // when none could be had.
 inline int FreeLoopbackPort()
