@@ -658,8 +658,6 @@ class ClientSession : public GenericClientSession, public TcpProxyCallback
    void getAgentTunnels(const OVCPMessage &request);
    void bindAgentTunnel(const OVCPMessage &request);
    void unbindAgentTunnel(const OVCPMessage &request);
-   // Codes of the table whose handler a later issue builds.
-   void notImplemented(const OVCPMessage &request);
    void forwardToReportingServer(OVCPMessage *request);
    // Whether the key exchange has given the session its encryption context.
    bool isEncrypted() const;

@@ -11,8 +11,7 @@
 namespace
 {
 // Every row of the protocol: ROW(code, handler name, method) or
-// ROW_ARG(code, handler name, method, argument). A handler not built yet is
-// served by notImplemented; building it means naming its method in its row.
+// ROW_ARG(code, handler name, method, argument).
 // clang-format off
 #define CLIENT_COMMANDS(ROW, ROW_ARG) \
    ROW(CMD_LOGIN, login, login) \

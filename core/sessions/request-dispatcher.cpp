@@ -98,8 +98,3 @@ void ClientSession::processRequest(OVCPMessage *request)
       delete request;
    decPendingRequests();
 }
-
-void ClientSession::notImplemented(const OVCPMessage &request)
-{
-   sendResult(request.getId(), RCC_NOT_IMPLEMENTED);
-}

@@ -1,8 +1,7 @@
 // The command table against the protocol's list of request codes and their
 // handlers (kept here as data, by wire number): every code has its row, no
 // other code has one, and every row's code reaches its handler through the
-// dispatcher, the handlers not built yet answering RCC_NOT_IMPLEMENTED
-// without going on to the modules.
+// dispatcher, none of them going on to the modules.
 #include "client-command-table.h"
 #include "dispatch-test-fixture.h"
 
@@ -940,7 +939,7 @@ TEST_F(DispatchTest, EveryCodeOfTheTableReachesItsHandler)
       auto built = BUILT_HANDLERS.find(command.code);
       if (built == BUILT_HANDLERS.end())
       {
-         EXPECT_EQ(session.onlyResult(), RCC_NOT_IMPLEMENTED) << "code " << command.code;
+         ADD_FAILURE() << "code " << command.code << " has no built handler listed (it answered " << session.onlyResult() << ")";
          continue;
       }
       EXPECT_EQ(sent[0]->getCode(), built->second.first) << "code " << command.code;

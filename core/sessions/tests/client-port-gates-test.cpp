@@ -14,7 +14,7 @@ namespace
 {
 enum class Outcome
 {
-   NotImplemented, // passed every gate and reached its row of the table
+   NotImplemented, // passed every gate to a code no row and no module serves
    Refused,        // a login that passed every gate, for a user that does not exist
    Served,         // passed every gate and was answered by its handler
    Dropped,
@@ -66,7 +66,7 @@ void ExpectOutcome(PortClient &peer, uint16_t code, Outcome outcome, const std::
    switch (outcome)
    {
    case Outcome::NotImplemented:
-      EXPECT_EQ(rcc, RCC_NOT_IMPLEMENTED) << what << ": the row's handler is not built yet";
+      EXPECT_EQ(rcc, RCC_NOT_IMPLEMENTED) << what << ": no row and no module serves the code";
       break;
    case Outcome::Served:
       EXPECT_EQ(rcc, RCC_SUCCESS) << what;

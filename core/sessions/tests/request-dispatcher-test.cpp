@@ -52,7 +52,7 @@ void ExpectServed(const OVCPMessage &first, uint16_t code, const std::string &wh
    else if (code == CMD_REGISTER_AGENT)
       EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_ACCESS_DENIED) << what << ": registration is off by default";
    else
-      EXPECT_EQ(first.getFieldAsUInt32(VID_RCC), RCC_NOT_IMPLEMENTED) << what << ": the table's row not built yet";
+      ADD_FAILURE() << what << ": no expected answer for this code";
 }
 } // namespace
 
