@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that includes point down the layers and
-# that every source file opens with what it is for, builds the whole tree,
+# Installs what is missing, checks that includes point down the layers,
+# that every source file opens with what it is for and that the docs name
+# only what the tree has, builds the whole tree,
 # builds the fuzz targets with clang in their own folder (so they cannot
 # break unseen) and runs every test. Ends with the CPU time the two builds
 # took.
@@ -11,6 +12,9 @@ bash scripts/setup-debian.sh
 bash scripts/layers/check-layers-test.sh
 python3 scripts/check-layers.py
 python3 scripts/check-opening-comments.py
+# The docs name only files, settings and commands the tree has.
+bash scripts/check-docs-test.sh
+python3 scripts/check-docs.py
 build=${ORVANE_BUILD_DIR:-build}
 fuzz_build=${ORVANE_FUZZ_BUILD_DIR:-build-fuzz}
 build_type=${ORVANE_BUILD_TYPE:-CI}
