@@ -56,6 +56,16 @@ std::string ObjectJsonText(NetObj *object)
    return text;
 }
 
+// Objects, events and incidents hold text their devices and senders chose
+// (a node's sysDescription, sysLocation, sysContact): it reaches the model
+// only inside the data block, after the prompt that declares the block.
+void AddOutsideData(Chat *chat, const char *title, const std::string &data)
+{
+   if (chat->getSystemPrompt().find(g_aiUntrustedDataPrompt) == std::string::npos)
+      chat->addMessage("system", g_aiUntrustedDataPrompt);
+   chat->addMessage("system", BuildAIUntrustedDataBlock(title, data.c_str()).c_str());
+}
+
 // The server's local time in ISO 8601 with its UTC offset written "+hh:mm".
 std::string LocalTimeWithOffset()
 {
@@ -146,16 +156,9 @@ Chat::Chat(NetObj *context, json_t *eventData, uint32_t userId, const char *syst
    addMessage("system", (systemPrompt != nullptr) ? systemPrompt : g_aiDefaultSystemPrompt);
    addMessage("system", g_aiTerminologyPrompt);
    if (context != nullptr)
-   {
-      addMessage("system", "This request is made in the context of the following object:");
-      addMessage("system", ObjectJsonText(context).c_str());
-   }
+      AddOutsideData(this, "This request is made in the context of the following object:", ObjectJsonText(context));
    if (eventData != nullptr)
-   {
-      addMessage("system", g_aiUntrustedDataPrompt);
-      addMessage("system",
-                 BuildAIUntrustedDataBlock("The following is the event data associated with this request:", JsonText(eventData).c_str()).c_str());
-   }
+      AddOutsideData(this, "The following is the event data associated with this request:", JsonText(eventData));
    for (const std::string &prompt : GetAIAssistantPrompts())
       addMessage("system", prompt.c_str());
    if (interactive && (userId != 0))
@@ -543,14 +546,10 @@ void Chat::bindToIncident(uint32_t incidentId)
       return;
    }
    m_boundIncident = incidentId;
-   addMessage("system", "This chat session is bound to an incident for discussion and analysis. Here is the incident context:");
-   addMessage("system", incidentJson.c_str());
+   AddOutsideData(this, "This chat session is bound to an incident for discussion and analysis. Here is the incident context:", incidentJson);
    std::shared_ptr<NetObj> source = FindObjectById(sourceObjectId);
    if (source != nullptr)
-   {
-      addMessage("system", "The incident source object context:");
-      addMessage("system", ObjectJsonText(source.get()).c_str());
-   }
+      AddOutsideData(this, "The incident source object context:", ObjectJsonText(source.get()));
    char text[512];
    snprintf(text, sizeof(text),
             "You are discussing incident #%u. Help the user understand the incident, analyze linked alarms, suggest remediation steps, and "

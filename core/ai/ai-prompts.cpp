@@ -3,6 +3,10 @@
 #include "ai-prompts.h"
 #include "ovcore-ai-chats.h"
 
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
 // The sections both base prompts share; each prompt words its skill
 // discovery for its own kind of work.
 #define CORE_CAPABILITIES_SECTION \
@@ -226,13 +230,81 @@ std::string BuildAIUserBlock(const char *loginName, uint32_t userId, uint64_t sy
    return block;
 }
 
-// A closing tag inside the data is broken up, so the data cannot end its
-// own block early.
+namespace
+{
+// The length of a tag's "<" at text[at], written as itself or as an
+// entity, or 0.
+size_t TagOpenerLength(const std::string &text, size_t at)
+{
+   if (text[at] == '<')
+      return 1;
+   for (const char *entity : {"&lt;", "&#60;", "&#x3c;"})
+      if (strncasecmp(text.c_str() + at, entity, strlen(entity)) == 0)
+         return strlen(entity);
+   return 0;
+}
+
+// Past blanks and the other characters given; a blank escaped as JSON
+// writes it ("\n") counts, since the data is often a JSON text.
+size_t SkipBlanks(const std::string &text, size_t at, const char *others = "")
+{
+   while (at < text.size())
+   {
+      if (isspace(static_cast<unsigned char>(text[at])) || (strchr(others, text[at]) != nullptr))
+         at++;
+      else if ((text[at] == '\\') && (at + 1 < text.size()) && (strchr("ntr", text[at + 1]) != nullptr))
+         at += 2;
+      else
+         break;
+   }
+   return at;
+}
+
+bool SkipWord(const std::string &text, size_t *at, const char *word)
+{
+   size_t length = strlen(word);
+   if (strncasecmp(text.c_str() + *at, word, length) != 0)
+      return false;
+   *at += length;
+   return true;
+}
+
+// Whether text[at] begins the block's closing tag in any spelling a model
+// may take for it: any case, blanks around the slash, the words of the
+// name apart or joined by "-" or a blank; the length of its "<" then.
+size_t ClosingTagOpenerAt(const std::string &text, size_t at)
+{
+   size_t opener = TagOpenerLength(text, at);
+   if (opener == 0)
+      return 0;
+   size_t p = SkipBlanks(text, at + opener);
+   if ((p >= text.size()) || (text[p] != '/'))
+      return 0;
+   p = SkipBlanks(text, p + 1);
+   if (!SkipWord(text, &p, "untrusted"))
+      return 0;
+   p = SkipBlanks(text, p, "_-");
+   return SkipWord(text, &p, "data") ? opener : 0;
+}
+} // namespace
+
+// A closing tag inside the data is broken up after its "<", so the data
+// cannot end its own block early.
 std::string BuildAIUntrustedDataBlock(const char *title, const char *data)
 {
-   std::string text = data;
-   const std::string closing = "</untrusted_data>";
-   for (size_t at = text.find(closing); at != std::string::npos; at = text.find(closing, at))
-      text.replace(at, closing.size(), "<\\/untrusted_data>");
+   std::string source = data;
+   std::string text;
+   text.reserve(source.size());
+   for (size_t at = 0; at < source.size(); at++)
+   {
+      size_t opener = ClosingTagOpenerAt(source, at);
+      if (opener == 0)
+      {
+         text.push_back(source[at]);
+         continue;
+      }
+      text.append(source, at, opener).push_back('\\');
+      at += opener - 1;
+   }
    return std::string(title) + "\n<untrusted_data>\n" + text + "\n</untrusted_data>";
 }

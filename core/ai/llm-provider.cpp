@@ -5,6 +5,7 @@
 #include "ovcore-ai-providers.h"
 #include "ovcore-ai-usage.h"
 
+#include <ovinetaddr.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 #include <ovversion.h>
@@ -12,7 +13,6 @@
 #include <curl/curl.h>
 
 #include <cstring>
-#include <strings.h>
 
 namespace
 {
@@ -43,32 +43,59 @@ size_t CollectResponse(char *data, size_t size, size_t count, void *context)
    return bytes;
 }
 
-// The host part of an URL, without user information and port.
-std::string UrlHost(const char *url)
+// The URL as libcurl reads it, with no scheme guessed: the judgement of
+// where a request may go and the request itself use this one reading.
+// Null when it does not parse.
+CURLU *ParseRequestUrl(const char *url)
 {
-   const char *start = strstr(url, "://");
-   start = (start != nullptr) ? start + 3 : url;
-   const char *end = start + strcspn(start, "/?#");
-   std::string authority(start, end);
-   size_t at = authority.rfind('@');
-   if (at != std::string::npos)
-      authority.erase(0, at + 1);
-   if (!authority.empty() && (authority[0] == '['))
-      return authority.substr(1, authority.find(']') - 1);
-   return authority.substr(0, authority.find(':'));
+   CURLU *parsed = curl_url();
+   if ((parsed != nullptr) && (curl_url_set(parsed, CURLUPART_URL, url, 0) != CURLUE_OK))
+   {
+      curl_url_cleanup(parsed);
+      parsed = nullptr;
+   }
+   return parsed;
 }
 
-bool IsLoopbackHost(const std::string &host)
+std::string UrlPart(CURLU *url, CURLUPart part)
 {
-   return (strcasecmp(host.c_str(), "localhost") == 0) || (host == "::1") || (host.compare(0, 4, "127.") == 0);
+   char *text = nullptr;
+   std::string result;
+   if (curl_url_get(url, part, &text, 0) == CURLUE_OK)
+      result = text;
+   curl_free(text);
+   return result;
 }
 
-// A key goes in the clear only to this machine.
-bool IsKeyTransportSafe(const LLMProviderConfig &config)
+// Only an address can be judged: where a name goes, "localhost" too, is
+// for the resolver to say, so every name counts as another host.
+bool IsLoopbackAddress(const std::string &host)
 {
-   if ((config.apiKey[0] == 0) || (strncasecmp(config.url, "http://", 7) != 0))
-      return true;
-   return IsLoopbackHost(UrlHost(config.url));
+   bool bracketed = (host.size() > 2) && (host.front() == '[') && (host.back() == ']');
+   std::string address = bracketed ? host.substr(1, host.size() - 2) : host;
+   return InetAddress::parse(address.c_str()).isLoopback();
+}
+
+// Why a request to the URL is refused, or null: only http and https are
+// spoken, and a key goes in the clear only to this machine.
+const wchar_t *RequestRefusal(CURLU *url, bool withKey)
+{
+   std::string scheme = (url != nullptr) ? UrlPart(url, CURLUPART_SCHEME) : std::string();
+   if ((scheme != "https") && (scheme != "http"))
+      return L"has no http or https URL";
+   if ((scheme == "http") && withKey && !IsLoopbackAddress(UrlPart(url, CURLUPART_HOST)))
+      return L"has an API key but a plain http URL to a remote host (use https or a loopback address)";
+   return nullptr;
+}
+
+bool AreRequestsAllowed(const LLMProviderConfig &config)
+{
+   CURLU *url = ParseRequestUrl(config.url);
+   const wchar_t *refusal = RequestRefusal(url, config.apiKey[0] != 0);
+   curl_url_cleanup(url);
+   if (refusal != nullptr)
+      ovlog_write_tag(OVLOG_ERROR, AI_PROVIDER_DEBUG_TAG, L"AI provider \"%ls\" %ls; its requests are refused", config.name.c_str(), refusal);
+   return refusal == nullptr;
 }
 
 std::string ErrorTextFromBody(const std::string &body)
@@ -101,13 +128,8 @@ int64_t LLMJsonInteger(json_t *value)
    return 0;
 }
 
-LLMProvider::LLMProvider(const LLMProviderConfig &config) : m_config(config), m_keyTransportSafe(IsKeyTransportSafe(config))
+LLMProvider::LLMProvider(const LLMProviderConfig &config) : m_config(config), m_keyTransportSafe(AreRequestsAllowed(config))
 {
-   if (!m_keyTransportSafe)
-      ovlog_write_tag(OVLOG_ERROR, AI_PROVIDER_DEBUG_TAG,
-                      L"AI provider \"%ls\" has an API key but a plain http URL to a remote host; its requests are refused "
-                      L"(use https or a loopback address)",
-                      m_config.name.c_str());
 }
 
 bool LLMProvider::fetchModelLimits(int *, int *)
@@ -127,10 +149,12 @@ json_t *LLMProvider::doHttpRequest(const char *url, json_t *request)
 {
    if (IsShutdownInProgress())
       return nullptr;
-   if (!m_keyTransportSafe)
+   CURLU *parsedUrl = ParseRequestUrl(url);
+   if (RequestRefusal(parsedUrl, m_config.apiKey[0] != 0) != nullptr)
    {
-      ovlog_debug_tag(AI_PROVIDER_DEBUG_TAG, 5, L"Request of LLM provider %ls refused: API key would be sent in the clear",
-                      m_config.name.c_str());
+      // The reason was logged once, when the provider was configured.
+      ovlog_debug_tag(AI_PROVIDER_DEBUG_TAG, 5, L"Request of LLM provider %ls refused", m_config.name.c_str());
+      curl_url_cleanup(parsedUrl);
       return nullptr;
    }
 
@@ -138,6 +162,7 @@ json_t *LLMProvider::doHttpRequest(const char *url, json_t *request)
    if (curl == nullptr)
    {
       ovlog_debug_tag(AI_PROVIDER_DEBUG_TAG, 4, L"Call to curl_easy_init() failed");
+      curl_url_cleanup(parsedUrl);
       return nullptr;
    }
 
@@ -159,11 +184,13 @@ json_t *LLMProvider::doHttpRequest(const char *url, json_t *request)
    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
    json_t *document = nullptr;
-   if (curl_easy_setopt(curl, CURLOPT_URL, url) != CURLE_OK)
+   if (curl_easy_setopt(curl, CURLOPT_CURLU, parsedUrl) != CURLE_OK)
    {
-      ovlog_debug_tag(AI_PROVIDER_DEBUG_TAG, 4, L"Call to curl_easy_setopt(CURLOPT_URL) failed");
+      ovlog_debug_tag(AI_PROVIDER_DEBUG_TAG, 4, L"Call to curl_easy_setopt(CURLOPT_CURLU) failed");
    }
    else
    {
@@ -212,6 +239,7 @@ json_t *LLMProvider::doHttpRequest(const char *url, json_t *request)
 
    curl_slist_free_all(headers);
    curl_easy_cleanup(curl);
+   curl_url_cleanup(parsedUrl);
    free(body);
    return document;
 }

@@ -82,8 +82,9 @@ class LLMProvider
    int getContextWindow(LLMContextWindowSource *source) const;
    int getReportedMaxOutputTokens() const { return m_reportedMaxOutputTokens; }
    bool wereLimitsRequested() const { return m_lastLimitsAttempt != 0; }
-   // False when the key would travel in the clear to another host: such a
-   // provider refuses every request.
+   // False when its URL is not an http or https URL, or when the key would
+   // travel in the clear to another host: such a provider refuses every
+   // request.
    bool isKeyTransportSafe() const { return m_keyTransportSafe; }
 
    uint64_t getRequests() const { return m_requests; }

@@ -13,6 +13,8 @@ static const wchar_t *const SECRET_VARIABLES[] = {
     L"SNMP.Agent.CommunityString",
     L"SNMP.Agent.V3.AuthenticationPassword",
     L"SNMP.Agent.V3.EncryptionPassword",
+    L"SNMP.DefaultCommunity",
+    L"Server.Security.DefaultPassword",
 };
 
 bool IsSecretConfigVariable(const wchar_t *name)

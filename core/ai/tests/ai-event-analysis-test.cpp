@@ -6,6 +6,7 @@
 #include "core-db-environment.h"
 #include "fake-llm-server.h"
 #include "log-capture.h"
+#include "untrusted-data-expect.h"
 
 #include <ovcore-ai-functions.h>
 #include <ovcore-ai-providers.h>
@@ -76,15 +77,7 @@ TEST(AIEventAnalysisTest, EventTextStaysDataAndAStormMakesOneRequest)
    std::string user = json_string_value(json_object_get(json_array_get(messages, 1), "content"));
    EXPECT_NE(system.find("You are an AI agent integrated with Orvane"), std::string::npos);
    for (const std::string &text : {system, user})
-   {
-      size_t at = text.find(SYSLOG_TEXT);
-      ASSERT_NE(at, std::string::npos);
-      size_t open = text.rfind("<untrusted_data>", at);
-      size_t close = text.find("</untrusted_data>", at);
-      EXPECT_NE(open, std::string::npos);
-      EXPECT_NE(close, std::string::npos);
-      EXPECT_EQ(text.find("</untrusted_data>", open), close) << "no block closes before the text";
-   }
+      ExpectInsideDataBlocks(text, {SYSLOG_TEXT});
    EXPECT_EQ(user.find("Explain this syslog message: %1"), 0u) << "the rule's own text leads";
    std::string tools = SortedJsonText(json_object_get(body, "tools"));
    EXPECT_EQ(tools.find("\"execute-agent-tool\""), std::string::npos);

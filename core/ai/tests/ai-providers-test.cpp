@@ -138,6 +138,80 @@ TEST_F(LLMProviderTest, TokenIsReadEncryptedAndNeverSentInTheClearToAnotherHost)
    EXPECT_FALSE(log.contains(L"sk-remote"));
 }
 
+// The process's proxy settings pointed at the tests' service for the life
+// of this, the others kept aside and put back after.
+class ProxyThrough
+{
+ public:
+   explicit ProxyThrough(const std::string &proxy)
+   {
+      for (const char *name : {"http_proxy", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"})
+      {
+         const char *value = getenv(name);
+         m_saved.emplace_back(name, (value != nullptr) ? std::make_unique<std::string>(value) : nullptr);
+         unsetenv(name);
+      }
+      setenv("http_proxy", proxy.c_str(), 1);
+   }
+   ~ProxyThrough()
+   {
+      for (const auto &saved : m_saved)
+      {
+         if (saved.second != nullptr)
+            setenv(saved.first, saved.second->c_str(), 1);
+         else
+            unsetenv(saved.first);
+      }
+   }
+
+ private:
+   std::vector<std::pair<const char *, std::unique_ptr<std::string>>> m_saved;
+};
+
+// Where a key may travel in the clear, judged on the URL as libcurl reads
+// it. Every plain http request goes through the tests' service as its
+// proxy, so whatever host the URL names, near or far, a name or an address,
+// the service receives what that host would.
+TEST_F(LLMProviderTest, AKeyTravelsInTheClearOnlyToALoopbackAddress)
+{
+   ProxyThrough proxy(m_service.url(""));
+   struct Case
+   {
+      const char *url;
+      bool withKey;
+      bool sent; // a request reaches the service
+   } cases[] = {
+       {"127.0.0.1:11434/v1/chat/completions", true, false}, // no scheme: nothing is guessed
+       {"198.51.100.7/v1/chat/completions", true, false},
+       {"HTTP://198.51.100.7/v1/chat/completions", true, false},
+       {"http://127.example.com/v1/chat/completions", true, false},
+       {"http://127.0.0.1.example.com/v1/chat/completions", true, false},
+       {"http://localhost/v1/chat/completions", true, false}, // a name: the resolver decides where it goes
+       {"http://127.0.0.1@198.51.100.7/v1/chat/completions", true, false},
+       {"http://[::ffff:198.51.100.7]/v1/chat/completions", true, false},
+       {"http://127.0.0.1/v1/chat/completions", true, true},
+       {"hTtP://127.1.2.3:8080/v1/chat/completions", true, true},
+       {"http://[::1]/v1/chat/completions", true, true},
+       {"http://0x7f.1/v1/chat/completions", true, true}, // libcurl reads it as 127.0.0.1
+       {"http://198.51.100.7/v1/chat/completions", false, true}, // no key, nothing to keep
+   };
+   json_t *messages = Conversation(R"([{"role": "user", "content": "hi"}])");
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.url);
+      m_service.clear();
+      ConfigureTestProviders(std::string("[AI/Provider/p]\nURL = ") + c.url + (c.withKey ? "\nToken = sk-travel\n" : "\n"));
+      auto provider = GetLLMProviderForSlot("default");
+      ASSERT_NE(provider, nullptr);
+      json_decref(provider->chat("", messages, nullptr, nullptr));
+      std::vector<FakeLLMRequest> requests = m_service.requests();
+      EXPECT_EQ(!requests.empty(), c.sent);
+      for (const FakeLLMRequest &request : requests)
+         EXPECT_EQ(request.authorization, c.withKey ? "Bearer sk-travel" : "") << request.path;
+   }
+   json_decref(messages);
+}
+
 // What each dialect sends for one conversation with a tool round.
 TEST_F(LLMProviderTest, EachDialectSendsItsOwnWireFormat)
 {

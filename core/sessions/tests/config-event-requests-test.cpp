@@ -248,19 +248,49 @@ void KeepRow(const wchar_t *, int count, const int *, const wchar_t *const *valu
 
 TEST_F(ConfigEventRequestsTest, ASecretNeverLeavesTheServerAndItsMaskKeepsIt)
 {
-   const wchar_t *secret = L"SNMP.Agent.CommunityString";
+   struct Case
+   {
+      const wchar_t *name;
+      bool hasDefault; // the creation script gives it a default value
+   } cases[] = {
+       {L"SNMP.Agent.CommunityString", true},
+       {L"SNMP.DefaultCommunity", true},
+       {L"Server.Security.DefaultPassword", false},
+   };
    AuditRecorder recorder;
    SetAuditRecordQueue(KeepRow);
    AuditingSession admin(83);
    admin.setUserForTest(83, SYSTEM_ACCESS_SERVER_CONFIG);
    admin.enterState(true, true);
+   auto plain = SessionOf(84, 0);
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(testing::Message() << "variable " << c.name);
+      const wchar_t *secret = c.name;
+      EXPECT_EQ(Result(admin, CMD_SET_CONFIGURATION_VARIABLE, Variable(secret, L"first-s3cret")), RCC_SUCCESS);
+      EXPECT_EQ(Result(admin, CMD_SET_CONFIGURATION_VARIABLE, Variable(secret, L"second-s3cret")), RCC_SUCCESS);
+      std::wstring change = std::wstring(L"Server configuration variable \"") + secret + L"\" changed from \"******\" to \"******\"";
+      EXPECT_TRUE(recorder.contains(change.c_str())) << recorder.dump();
+      std::wstring mask = AuditedConfigValue(secret, L"");
+      EXPECT_EQ(Result(admin, CMD_SET_CONFIGURATION_VARIABLE, Variable(secret, mask.c_str())), RCC_SUCCESS);
+      EXPECT_EQ(ConfigReadStr(secret, L""), std::wstring(L"second-s3cret")) << "the mask written back keeps the value";
+   }
 
-   EXPECT_EQ(Result(admin, CMD_SET_CONFIGURATION_VARIABLE, Variable(secret, L"first-s3cret")), RCC_SUCCESS);
-   EXPECT_EQ(Result(admin, CMD_SET_CONFIGURATION_VARIABLE, Variable(secret, L"second-s3cret")), RCC_SUCCESS);
-   EXPECT_TRUE(recorder.contains(L"Server configuration variable \"SNMP.Agent.CommunityString\" changed from \"******\" to \"******\"")) << recorder.dump();
-   std::wstring mask = AuditedConfigValue(secret, L"");
-   EXPECT_EQ(Result(admin, CMD_SET_CONFIGURATION_VARIABLE, Variable(secret, mask.c_str())), RCC_SUCCESS);
-   EXPECT_EQ(ConfigReadStr(secret, L""), std::wstring(L"second-s3cret")) << "the mask written back keeps the value";
+#define SECRET_NAMES L"('SNMP.Agent.CommunityString','SNMP.DefaultCommunity','Server.Security.DefaultPassword')"
+   ExecuteSQL(L"UPDATE config SET is_public='Y' WHERE var_name IN " SECRET_NAMES);
+   auto list = Request(admin, CMD_GET_CONFIGURATION_VARIABLES);
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(testing::Message() << "variable " << c.name);
+      std::wstring mask = AuditedConfigValue(c.name, L"");
+      EXPECT_EQ(Text(*Request(*plain, CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, Variable(c.name)), VID_VALUE), mask);
+      uint32_t block = ListedBlock(*list, c.name);
+      ASSERT_NE(block, 0u);
+      EXPECT_EQ(Text(*list, block + 1), mask);
+      EXPECT_EQ(Text(*list, block + 5), c.hasDefault ? mask : L"(none)") << "the default of a secret is masked too";
+   }
+   ExecuteSQL(L"UPDATE config SET is_public='N' WHERE var_name IN " SECRET_NAMES);
+#undef SECRET_NAMES
    {
       std::lock_guard<std::mutex> lock(s_rowsLock);
       EXPECT_FALSE(s_rowValues.empty());
@@ -270,17 +300,6 @@ TEST_F(ConfigEventRequestsTest, ASecretNeverLeavesTheServerAndItsMaskKeepsIt)
    SetAuditRecordQueue(nullptr);
    for (const std::shared_ptr<OVCPMessage> &record : recorder.records())
       EXPECT_EQ(AuditRecorder::line(*record).find(L"s3cret"), std::wstring::npos);
-
-   ExecuteSQL(L"UPDATE config SET is_public='Y' WHERE var_name='SNMP.Agent.CommunityString'");
-   auto plain = SessionOf(84, 0);
-   auto read = Request(*plain, CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, Variable(secret));
-   ExecuteSQL(L"UPDATE config SET is_public='N' WHERE var_name='SNMP.Agent.CommunityString'");
-   EXPECT_EQ(Text(*read, VID_VALUE), mask);
-   auto list = Request(admin, CMD_GET_CONFIGURATION_VARIABLES);
-   uint32_t block = ListedBlock(*list, secret);
-   ASSERT_NE(block, 0u);
-   EXPECT_EQ(Text(*list, block + 1), mask);
-   EXPECT_EQ(Text(*list, block + 5), mask) << "the default of a secret is masked too";
 }
 
 TEST_F(ConfigEventRequestsTest, EventTemplatesAreListedChangedAndDeletedWithTheirRights)

@@ -38,30 +38,35 @@ class ConfigVariableSyslogTest : public ObjectSessionTest
 
 TEST_F(ConfigVariableSyslogTest, ASecretVariableReachesTheCollectorByNameOnly)
 {
-   const wchar_t *secret = L"SNMP.Agent.CommunityString";
    LoggedInClient &admin = connectAs(NewUser(L"syslog-admin"), SYSTEM_ACCESS_SERVER_CONFIG);
-   auto set = [&](const wchar_t *value)
+   for (const wchar_t *secret : {L"SNMP.Agent.CommunityString", L"SNMP.DefaultCommunity", L"Server.Security.DefaultPassword"})
    {
-      return admin.rcc(CMD_SET_CONFIGURATION_VARIABLE, 0,
-                       [=](OVCPMessage &m)
-                       {
-                          m.setField(VID_NAME, secret);
-                          m.setField(VID_VALUE, value);
-                       });
-   };
-   EXPECT_EQ(set(L"first-s3cret"), RCC_SUCCESS);
-   EXPECT_EQ(set(L"second-s3cret"), RCC_SUCCESS);
-   EXPECT_EQ(set(AuditedConfigValue(secret, L"")), RCC_SUCCESS) << "the mask written back";
-   EXPECT_EQ(admin.rcc(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, 0,
-                       [=](OVCPMessage &m)
-                       {
-                          m.setField(VID_NUM_VARIABLES, 1u);
-                          m.setField(VID_LIST_BASE, secret);
-                       }),
-             RCC_SUCCESS);
+      SCOPED_TRACE(testing::Message() << "variable " << secret);
+      auto set = [&](const wchar_t *value)
+      {
+         return admin.rcc(CMD_SET_CONFIGURATION_VARIABLE, 0,
+                          [=](OVCPMessage &m)
+                          {
+                             m.setField(VID_NAME, secret);
+                             m.setField(VID_VALUE, value);
+                          });
+      };
+      EXPECT_EQ(set(L"first-s3cret"), RCC_SUCCESS);
+      EXPECT_EQ(set(L"second-s3cret"), RCC_SUCCESS);
+      EXPECT_EQ(set(AuditedConfigValue(secret, L"")), RCC_SUCCESS) << "the mask written back";
+      EXPECT_EQ(admin.rcc(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, 0,
+                          [=](OVCPMessage &m)
+                          {
+                             m.setField(VID_NUM_VARIABLES, 1u);
+                             m.setField(VID_LIST_BASE, secret);
+                          }),
+                RCC_SUCCESS);
 
-   const std::string change = "Server configuration variable \"SNMP.Agent.CommunityString\" changed from \"******\" to \"******\"";
-   EXPECT_TRUE(WaitUntil([&] { return linesWith(change) == 2; }, 10000)) << "each change is forwarded once";
+      char *name = UTF8StringFromWideString(secret);
+      std::string change = std::string("Server configuration variable \"") + name + "\" changed from \"******\" to \"******\"";
+      MemFree(name);
+      EXPECT_TRUE(WaitUntil([&] { return linesWith(change) == 2; }, 10000)) << "each change is forwarded once";
+   }
    EXPECT_FALSE(m_collector.lineWith("Server configuration variable SNMP.Agent.CommunityString reset to default value").empty());
    for (const std::string &line : m_collector.lines())
       EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
