@@ -149,7 +149,7 @@ def show(image, folder):
     findings += ['the own host received: ' + r for r in inside if r not in EXPECTED_OWN_REQUESTS]
     if SCRIPT_MARK in dump:
         findings.append('a script ran')
-    if 'finished, frame title' not in dump:
+    if '<pre id="verdict">finished' not in dump:
         findings.append('the page never finished: ' + dump[-300:])
     return findings
 
