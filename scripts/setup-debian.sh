@@ -34,7 +34,7 @@ packages=(
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev python3-websockets curl
-  libxml2-utils librsvg2-bin python3-lxml
+  libxml2-utils librsvg2-bin chromium
   python3-aiosmtpd python3-aiohttp
   libmosquitto-dev mosquitto mosquitto-clients
   python3-numpy

@@ -106,10 +106,11 @@ std::vector<uint8_t> DecodeHex(const wchar_t *hex)
    return bytes;
 }
 
-// SVG bytes become their sanitized form; false when they are no safe SVG.
+// SVG bytes become their sanitized form, whichever type they claim; false
+// when they are no safe SVG.
 bool SafeImageBytes(const String &mimeType, std::vector<uint8_t> *bytes)
 {
-   if (wcscmp(mimeType, L"image/svg+xml") != 0)
+   if (!IsSvgMediaType(mimeType) && !LooksLikeSvg(bytes->data(), bytes->size()))
       return true;
    std::string sanitized;
    if (!SanitizeSVGData(std::string(bytes->begin(), bytes->end()), &sanitized))

@@ -1,101 +1,33 @@
 // Rewrites uploaded SVG images so that a browser showing them runs nothing
-// and fetches nothing: unknown elements go with their subtrees, event
-// handler attributes (in any letter case) and outside links (under any
-// prefix) go, and style sheets and style attributes that import, script or
-// load a resource from outside the document are dropped.
+// and fetches nothing. Only what the allow-lists name stays (svg-vocabulary):
+// other elements go with their subtrees, other attributes go, and style
+// sheets and attributes whose text reaches outside the document go whole.
+// A document is one <svg> element: a second top-level element, or nesting
+// deeper than a drawing needs, refuses it, so the walk's recursion stays
+// bounded whatever the input.
 #include "ovcore-config-tools-svg.h"
+#include "svg-vocabulary.h"
 
 #include <ovlog.h>
-#include <ovunicode.h>
 
 #include <pugixml.hpp>
 
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <string>
+#include <vector>
 
 #define SVG_DEBUG_TAG L"image.library"
 
 namespace
 {
-const std::set<std::string> s_allowedElements = {
-    "svg", "g", "defs", "symbol", "use", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon", "text", "tspan",
-    "textPath", "linearGradient", "radialGradient", "stop", "pattern", "clipPath", "mask", "filter", "feBlend", "feColorMatrix",
-    "feComponentTransfer", "feComposite", "feConvolveMatrix", "feDiffuseLighting", "feDisplacementMap", "feDropShadow", "feFlood",
-    "feGaussianBlur", "feImage", "feMerge", "feMergeNode", "feMorphology", "feOffset", "fePointLight", "feSpecularLighting",
-    "feSpotLight", "feTile", "feTurbulence", "feFuncR", "feFuncG", "feFuncB", "feFuncA", "marker", "style", "title", "desc",
-    "metadata", "image"};
-
-// The name without its namespace prefix, which a document may choose freely.
-const char *LocalName(const char *name)
-{
-   const char *colon = strrchr(name, ':');
-   return (colon != nullptr) ? colon + 1 : name;
-}
-
-// Browsers match handler names without regard to letter case.
-bool IsEventHandler(const char *name)
-{
-   const char *local = LocalName(name);
-   return (strncasecmp(local, "on", 2) == 0) && isalpha(static_cast<unsigned char>(local[2]));
-}
-
-bool IsLocalReference(const char *value)
-{
-   return (value[0] == '#') || (strncmp(value, "data:image/", 11) == 0);
-}
-
-bool IsExternalReference(const pugi::xml_attribute &attribute)
-{
-   return (strcmp(LocalName(attribute.name()), "href") == 0) && !IsLocalReference(attribute.value());
-}
-
-bool ContainsCaseless(const std::string &text, const char *part)
-{
-   return strcasestr(text.c_str(), part) != nullptr;
-}
-
-// Style text that imports, scripts or loads anything from outside: CSS
-// keywords match in any letter case, and every url() must point into the
-// document or be an embedded image.
-bool IsDangerousStyleText(const std::string &text)
-{
-   if (ContainsCaseless(text, "@import") || ContainsCaseless(text, "javascript:") || ContainsCaseless(text, "expression("))
-      return true;
-   for (const char *p = strcasestr(text.c_str(), "url("); p != nullptr; p = strcasestr(p + 4, "url("))
-   {
-      const char *target = p + 4;
-      while (isspace(static_cast<unsigned char>(*target)) || (*target == '"') || (*target == '\''))
-         target++;
-      if (!IsLocalReference(target))
-         return true;
-   }
-   return false;
-}
-
 void CleanAttributes(pugi::xml_node element)
 {
    for (pugi::xml_attribute attribute = element.first_attribute(); attribute;)
    {
       pugi::xml_attribute next = attribute.next_attribute();
-      if (IsEventHandler(attribute.name()))
+      if (!IsAllowedSvgAttribute(element.name(), attribute.name(), attribute.value()))
       {
-         ovlog_debug_tag(SVG_DEBUG_TAG, 5, L"SVG sanitizer: removing event handler \"%hs\" from <%hs>", attribute.name(), element.name());
-         element.remove_attribute(attribute);
-      }
-      else if (IsExternalReference(attribute))
-      {
-         ovlog_debug_tag(SVG_DEBUG_TAG, 5, L"SVG sanitizer: removing external reference \"%hs\" from <%hs>", attribute.name(), element.name());
-         element.remove_attribute(attribute);
-      }
-      else if ((strcmp(LocalName(attribute.name()), "style") == 0) && IsDangerousStyleText(attribute.value()))
-      {
-         ovlog_debug_tag(SVG_DEBUG_TAG, 5, L"SVG sanitizer: removing style \"%hs\" from <%hs>", attribute.value(), element.name());
+         ovlog_debug_tag(SVG_DEBUG_TAG, 5, L"SVG sanitizer: removing attribute \"%hs\" from <%hs>", attribute.name(), element.name());
          element.remove_attribute(attribute);
       }
       attribute = next;
@@ -104,7 +36,7 @@ void CleanAttributes(pugi::xml_node element)
 
 // Every text and character-data child counts: a browser reads them all as
 // one style sheet.
-bool HasDangerousStyle(const pugi::xml_node &style)
+bool HasOutsideReference(const pugi::xml_node &style)
 {
    std::string text;
    for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling())
@@ -112,65 +44,112 @@ bool HasDangerousStyle(const pugi::xml_node &style)
       if ((child.type() == pugi::node_pcdata) || (child.type() == pugi::node_cdata))
          text += child.value();
    }
-   return IsDangerousStyleText(text);
+   return StyleReachesOutside(text);
 }
 
-void CleanChildren(pugi::xml_node parent)
+bool IsKept(const pugi::xml_node &element)
 {
-   for (pugi::xml_node child = parent.first_child(); child;)
+   if (!IsAllowedSvgElement(element.name()))
+   {
+      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SVG sanitizer: removing element <%hs>", element.name());
+      return false;
+   }
+   if ((strcmp(element.name(), "style") == 0) && HasOutsideReference(element))
+   {
+      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SVG sanitizer: removing <style> that reaches outside");
+      return false;
+   }
+   return true;
+}
+
+// Recurses once per level; SanitizeDocument bounds the depth first.
+void CleanElement(pugi::xml_node element)
+{
+   CleanAttributes(element);
+   for (pugi::xml_node child = element.first_child(); child;)
    {
       pugi::xml_node next = child.next_sibling();
       if (child.type() == pugi::node_element)
       {
-         if (s_allowedElements.count(child.name()) == 0)
-         {
-            ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SVG sanitizer: removing element <%hs>", child.name());
-            parent.remove_child(child);
-         }
+         if (IsKept(child))
+            CleanElement(child);
          else
-         {
-            CleanAttributes(child);
-            if ((strcmp(child.name(), "style") == 0) && HasDangerousStyle(child))
-            {
-               ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SVG sanitizer: removing <style> with dangerous content");
-               parent.remove_child(child);
-            }
-            else
-            {
-               CleanChildren(child);
-            }
-         }
+            element.remove_child(child);
       }
-      else if (child.type() == pugi::node_pi)
+      else if ((child.type() != pugi::node_pcdata) && (child.type() != pugi::node_cdata))
       {
-         ovlog_debug_tag(SVG_DEBUG_TAG, 5, L"SVG sanitizer: removing processing instruction");
-         parent.remove_child(child);
+         element.remove_child(child);
       }
       child = next;
    }
 }
-} // namespace
 
-namespace
+// Deeper than any drawing nests, and as deep as XML readers go by default.
+const size_t MAX_SVG_DEPTH = 256;
+
+// Walks without recursion: the document may be nested beyond any stack.
+bool IsNestedTooDeep(const pugi::xml_node &root)
 {
-// The sanitized text of the document; false when it is no XML with an <svg>
-// root. name labels the debug lines.
-bool SanitizeDocument(const std::string &content, const wchar_t *name, pugi::xml_document *document)
+   std::vector<std::pair<pugi::xml_node, size_t>> pending = {{root, 1}};
+   while (!pending.empty())
+   {
+      auto [node, depth] = pending.back();
+      pending.pop_back();
+      if (depth > MAX_SVG_DEPTH)
+         return true;
+      for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+      {
+         if (child.type() == pugi::node_element)
+            pending.emplace_back(child, depth + 1);
+      }
+   }
+   return false;
+}
+
+// The document's only element; null when there is none or more than one.
+pugi::xml_node SoleRoot(const pugi::xml_document &document)
+{
+   pugi::xml_node root;
+   for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling())
+   {
+      if (child.type() != pugi::node_element)
+         continue;
+      if (root)
+         return pugi::xml_node();
+      root = child;
+   }
+   return root;
+}
+
+// False when the content is no XML document of one <svg> element within
+// the depth bound.
+bool SanitizeDocument(const std::string &content, pugi::xml_document *document)
 {
    pugi::xml_parse_result parsed = document->load_buffer(content.data(), content.size());
    if (!parsed)
    {
-      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): XML parse error: %hs", name, parsed.description());
+      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SVG sanitizer: XML parse error: %hs", parsed.description());
       return false;
    }
-   pugi::xml_node root = document->first_child();
-   if ((root.type() != pugi::node_element) || (strcmp(root.name(), "svg") != 0))
+   pugi::xml_node root = SoleRoot(*document);
+   if (!root || (strcmp(root.name(), "svg") != 0))
    {
-      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): root element is not <svg>", name);
+      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SVG sanitizer: the document is not one <svg> element");
       return false;
    }
-   CleanAttributes(root);
-   CleanChildren(root);
+   if (IsNestedTooDeep(root))
+   {
+      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SVG sanitizer: elements nest deeper than %u levels", static_cast<unsigned>(MAX_SVG_DEPTH));
+      return false;
+   }
+   for (pugi::xml_node child = document->first_child(); child;)
+   {
+      pugi::xml_node next = child.next_sibling();
+      if (child != root)
+         document->remove_child(child);
+      child = next;
+   }
+   CleanElement(root);
    return true;
 }
 
@@ -184,37 +163,10 @@ struct StringWriter : pugi::xml_writer
 bool SanitizeSVGData(const std::string &input, std::string *output)
 {
    pugi::xml_document document;
-   if (!SanitizeDocument(input, L"<data>", &document))
+   if (!SanitizeDocument(input, &document))
       return false;
    StringWriter writer;
    document.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
    *output = std::move(writer.text);
-   return true;
-}
-
-bool SanitizeSVGFile(const wchar_t *path)
-{
-   char *utf8Path = UTF8StringFromWideString(path);
-   std::string fileName(utf8Path);
-   free(utf8Path);
-
-   std::ifstream input(fileName, std::ios::binary);
-   if (!input)
-   {
-      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): cannot read file", path);
-      return false;
-   }
-   std::string content((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-   input.close();
-
-   pugi::xml_document document;
-   if (!SanitizeDocument(content, path, &document))
-      return false;
-   if (!document.save_file(fileName.c_str(), "  ", pugi::format_indent, pugi::encoding_utf8))
-   {
-      ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): cannot write sanitized file", path);
-      return false;
-   }
-   ovlog_debug_tag(SVG_DEBUG_TAG, 4, L"SanitizeSVGFile(%ls): file sanitized successfully", path);
    return true;
 }

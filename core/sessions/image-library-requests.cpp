@@ -123,16 +123,28 @@ bool StoreImageData(const uuid &guid, const std::string &data)
    return stored;
 }
 
-// An SVG image is sanitised before it is stored; the staging file goes
-// whatever the outcome.
-void LibraryImageUploadCompletion(const wchar_t *fileName, bool success, const uuid &guid, bool svg)
+// The bytes to store: an SVG image, by its type or by its content, in its
+// sanitised form; false when it cannot be sanitised.
+bool StorableImageData(bool svgType, std::string *data)
+{
+   if (!svgType && !LooksLikeSvg(data->data(), data->size()))
+      return true;
+   std::string sanitised;
+   if (!SanitizeSVGData(*data, &sanitised))
+      return false;
+   *data = std::move(sanitised);
+   return true;
+}
+
+// The staging file goes whatever the outcome.
+void LibraryImageUploadCompletion(const wchar_t *fileName, bool success, const uuid &guid, bool svgType)
 {
    std::string path = Utf8Path(fileName);
-   if (success && (!svg || SanitizeSVGFile(fileName)))
+   if (success)
    {
       std::ifstream input(path, std::ios::binary);
       std::string data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-      if (input.is_open() && !input.bad() && StoreImageData(guid, data))
+      if (input.is_open() && !input.bad() && StorableImageData(svgType, &data) && StoreImageData(guid, data))
          NotifyImageLibraryChange(guid, false);
    }
    unlink(path.c_str());
@@ -283,9 +295,9 @@ void ClientSession::updateLibraryImage(const OVCPMessage &request)
 
    String stagingFile = ImageStagingFile(guid, getId(), request.getId());
    debugPrintf(5, L"updateLibraryImage: guid=%ls, stagingFile=%ls", guidText, stagingFile.cstr());
-   bool svg = (wcscasecmp(mimeType, L"image/svg+xml") == 0);
-   auto file = new ServerDownloadFileInfo(stagingFile.cstr(), [guid, svg](const wchar_t *fileName, uint32_t, bool success)
-                                          { LibraryImageUploadCompletion(fileName, success, guid, svg); });
+   bool svgType = IsSvgMediaType(mimeType);
+   auto file = new ServerDownloadFileInfo(stagingFile.cstr(), [guid, svgType](const wchar_t *fileName, uint32_t, bool success)
+                                          { LibraryImageUploadCompletion(fileName, success, guid, svgType); });
    if (!openServerFileTransfer(request.getId(), file))
       return;
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());

@@ -203,6 +203,39 @@ TEST_F(ObjectToolTransferTest, IconsAreReusedChangedOrCreatedByTheirRules)
    EXPECT_EQ(IconOfTool(), L"00000000-0000-0000-0000-000000000000") << "an SVG that cannot be sanitized is refused";
 }
 
+TEST_F(ObjectToolTransferTest, AnSvgIconIsSanitizedWhateverTypeItClaims)
+{
+   auto hex = [](const std::string &bytes)
+   {
+      std::string text;
+      for (unsigned char c : bytes)
+         text += "0123456789ABCDEF"[c >> 4], text += "0123456789ABCDEF"[c & 15];
+      return text;
+   };
+   const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" onload="x"><rect width="1" height="1"/></svg>)";
+   const char *types[] = {"image/svg+xml; charset=utf-8", "IMAGE/SVG+XML", "image/png", "application/octet-stream"};
+   ImportLog log;
+   for (const char *type : types)
+   {
+      SCOPED_TRACE(type);
+      ASSERT_TRUE(Import(Record(R"(, "image": ")" + hex(svg) + R"(", "iconMimetype": ")" + type + "\""), true, 0, &log));
+      json_t *exported = CreateObjectToolExportRecord(static_cast<uint32_t>(std::stoul(ToolId())));
+      const char *stored = json_string_value(json_object_get(exported, "image"));
+      std::string storedHex = (stored != nullptr) ? stored : "";
+      json_decref(exported);
+      EXPECT_NE(storedHex.find(hex("<rect")), std::string::npos) << storedHex;
+      EXPECT_EQ(storedHex.find(hex("onload")), std::string::npos) << storedHex;
+   }
+
+   std::string deep = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+   for (int i = 0; i < 100000; i++)
+      deep += "<g>";
+   for (int i = 0; i < 100000; i++)
+      deep += "</g>";
+   ASSERT_TRUE(Import(Record(R"(, "image": ")" + hex(deep + "</svg>") + "\""), true, 0, &log));
+   EXPECT_EQ(IconOfTool(), L"00000000-0000-0000-0000-000000000000") << "an icon nested beyond any drawing is refused";
+}
+
 TEST_F(ObjectToolTransferTest, AnImportedToolNeverGrantsEveryone)
 {
    ImportLog log;

@@ -76,6 +76,22 @@ class ImageLibraryTest : public ObjectSessionTest
       return stored;
    }
 
+   // Uploads of one session complete in order: once a later upload is
+   // stored, every earlier one has its outcome. Notices of those go by.
+   static void storeAfter(LoggedInClient &c)
+   {
+      uuid next = store(c, uuid::NULL_UUID, L"next", L"Maps", L"image/png", "png", false);
+      ASSERT_FALSE(next.isNull());
+      for (int notices = 0; notices < 10; notices++)
+      {
+         std::unique_ptr<OVCPMessage> update = c.client.waitForUnsolicited(CMD_IMAGE_LIBRARY_UPDATE, 10000);
+         ASSERT_NE(update, nullptr);
+         if (update->getFieldAsGUID(VID_GUID) == next)
+            return;
+      }
+      FAIL() << "the later upload was never stored";
+   }
+
    // The result code, the entry and its bytes as a download gives them.
    static uint32_t fetch(LoggedInClient &c, const uuid &guid, ImageEntry *entry, std::string *bytes)
    {
@@ -234,5 +250,50 @@ TEST_F(ImageLibraryTest, AnSvgUploadIsSanitisedBeforeItIsStored)
    stored.clear();
    EXPECT_EQ(fetch(c, unsafe, &entry, &stored), RCC_IO_ERROR) << "an SVG that cannot be sanitised is not stored";
    EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(ImageLibraryTest, AnSvgUploadIsSanitisedWhateverTypeItClaims)
+{
+   LoggedInClient &c = connectAs(NewUser(L"images"), SYSTEM_ACCESS_MANAGE_IMAGE_LIB);
+   const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"><rect width=\"10\" height=\"10\"/></svg>";
+   struct Case
+   {
+      const wchar_t *type;
+      std::string bytes;
+   } cases[] = {
+       {L"image/svg+xml; charset=utf-8", svg},
+       {L" Image/SVG+XML ;", svg},
+       {L"image/png", svg},
+       {L"application/octet-stream", "\xEF\xBB\xBF <?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n" + svg},
+       {L"image/png", "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"/>"},
+   };
+   for (const Case &image : cases)
+   {
+      SCOPED_TRACE(std::string(image.type, image.type + wcslen(image.type)));
+      uuid guid = store(c, uuid::NULL_UUID, L"drawing", L"Maps", image.type, image.bytes, false);
+      ASSERT_FALSE(guid.isNull());
+      storeAfter(c);
+      ImageEntry entry;
+      std::string stored;
+      fetch(c, guid, &entry, &stored);
+      EXPECT_EQ(stored.find("onload"), std::string::npos) << stored;
+   }
+}
+
+TEST_F(ImageLibraryTest, AnSvgNestedBeyondAnyDrawingIsRefusedAndTheServerGoesOn)
+{
+   LoggedInClient &c = connectAs(NewUser(L"images"), SYSTEM_ACCESS_MANAGE_IMAGE_LIB);
+   std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+   for (int i = 0; i < 100000; i++)
+      deep += "<g>";
+   for (int i = 0; i < 100000; i++)
+      deep += "</g>";
+   deep += "</svg>";
+   uuid guid = store(c, uuid::NULL_UUID, L"deep", L"Maps", L"image/svg+xml", deep, false);
+   ASSERT_FALSE(guid.isNull());
+   storeAfter(c);
+   ImageEntry entry;
+   std::string stored;
+   EXPECT_EQ(fetch(c, guid, &entry, &stored), RCC_IO_ERROR);
 }
 } // namespace
