@@ -2,6 +2,7 @@
 // JSON form over the configuration tree, with scripts of the old syntax
 // converted unless the document says "/ovslVersionV5". This form carries no
 // chains, mapping tables, NETCONF queries or log parser sections.
+#include "config-event-names.h"
 #include "config-import-steps.h"
 #include "ovcore-business-asset-schema-transfer.h"
 #include "ovcore-config-tools-import-flags.h"
@@ -71,6 +72,23 @@ void ValidateXmlEvents(const Config &config, ImportContext *context, bool *valid
          *valid = false;
       }
    }
+}
+
+// The event templates as the import reads them (ImportXmlEvents), up to the
+// first without a name, where that import stops.
+std::vector<DocumentEventName> XmlEventNames(const Config &config)
+{
+   std::vector<DocumentEventName> names;
+   Items events = ItemsOf(config.getEntry(L"/events"), L"event#*");
+   for (int i = 0; i < events->size(); i++)
+   {
+      const ConfigEntry *event = events->get(i);
+      const wchar_t *name = event->getSubEntryValue(L"name");
+      if (name == nullptr)
+         break;
+      names.push_back({GuidOf(*event), event->getSubEntryValueAsUInt(L"code"), name});
+   }
+   return names;
 }
 
 void ValidateXmlTraps(const Config &config, ImportContext *context, bool *valid)
@@ -268,6 +286,8 @@ bool ValidateConfig(const Config &config, uint32_t flags, ImportContext *context
    ovlog_debug_tag(L"import", 4, L"ValidateConfig() called, flags = 0x%04X", flags);
    bool valid = true;
    ValidateXmlEvents(config, context, &valid);
+   if (!ValidateEventNames(XmlEventNames(config), flags, context))
+      valid = false;
    ValidateXmlTraps(config, context, &valid);
    ValidateXmlTemplates(config, context, &valid);
    Items rules = ItemsOf(config.getEntry(L"/rules"), L"rule#*");

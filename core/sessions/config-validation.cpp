@@ -1,7 +1,8 @@
 // The check a configuration document passes before anything of it is
 // written: every event template, action and object it refers to exists on
-// the server or in the document. All checks run, so one pass reports every
-// finding.
+// the server or in the document, and no event template takes a name another
+// holds. All checks run, so one pass reports every finding.
+#include "config-event-names.h"
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events-import.h"
@@ -61,6 +62,20 @@ void ValidateEvents(json_t *document, ImportContext *context, bool *valid)
          *valid = false;
       }
    }
+}
+
+// The event templates as the import reads them (ImportJsonEvents).
+std::vector<DocumentEventName> DocumentEventNames(json_t *document)
+{
+   std::vector<DocumentEventName> names;
+   size_t i;
+   json_t *event;
+   json_array_foreach(json_object_get(document, "events"), i, event)
+   {
+      if (json_is_object(event))
+         names.push_back({GuidOf(event), json_object_get_integer_or(event, "code", 0), LabelOf(event, "name")});
+   }
+   return names;
 }
 
 void ValidateTraps(json_t *document, ImportContext *context, bool *valid)
@@ -257,6 +272,8 @@ bool ValidateConfig(json_t *document, uint32_t flags, ImportContext *context)
    bool valid = true;
    bool rulesValid = true;
    ValidateEvents(document, context, &valid);
+   if (!ValidateEventNames(DocumentEventNames(document), flags, context))
+      valid = false;
    ValidateTraps(document, context, &valid);
    ValidateTemplates(document, context, &valid);
    ValidateRules(document, flags, context, &rulesValid);
