@@ -9,7 +9,6 @@
 #include "ovcore-events-import.h"
 #include "ovcore-events-templates.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,25 +36,12 @@ PlacedEvent Stored(const EventTemplate &t)
    return PlacedEvent{t.getCode(), t.getGuid(), t.getName(), -1};
 }
 
-String GuidText(const uuid &guid)
-{
-   return guid.isNull() ? String(L"N/A") : guid.toString();
-}
-
 // The server's templates with what the document changed of them so far.
 class EventLedger
 {
    std::vector<PlacedEvent> m_placed;
 
-   const PlacedEvent *placed(const std::function<bool(const PlacedEvent &)> &match) const
-   {
-      for (const PlacedEvent &e : m_placed)
-      {
-         if (match(e))
-            return &e;
-      }
-      return nullptr;
-   }
+   template <typename Match> const PlacedEvent *placed(Match match) const { return FindPlaced(m_placed, match); }
 
    bool renamedAway(const EventTemplate &t) const
    {
@@ -114,11 +100,11 @@ void ReportTakenName(const DocumentEventName &event, const PlacedEvent &holder, 
    if (holder.documentIndex < 0)
       context->log(IMPORT_LOG_ERROR, EVENT_NAMES_LABEL,
                    L"Event template \"%ls\" (GUID %ls) cannot be imported: its name is taken by event template %u (GUID %ls)", event.name.cstr(),
-                   GuidText(event.guid).cstr(), holder.code, GuidText(holder.guid).cstr());
+                   ImportLogGuid(event.guid).cstr(), holder.code, ImportLogGuid(holder.guid).cstr());
    else
       context->log(IMPORT_LOG_ERROR, EVENT_NAMES_LABEL,
                    L"Event template \"%ls\" (GUID %ls) cannot be imported: its name is taken by another event template of the document (GUID %ls)",
-                   event.name.cstr(), GuidText(event.guid).cstr(), GuidText(holder.guid).cstr());
+                   event.name.cstr(), ImportLogGuid(event.guid).cstr(), ImportLogGuid(holder.guid).cstr());
 }
 
 // The template the import finds for the event, and whether its update
@@ -138,6 +124,11 @@ std::optional<PlacedEvent> FindTarget(const EventLedger &ledger, const DocumentE
    return ledger.byName(event.name);
 }
 } // namespace
+
+String ImportLogGuid(const uuid &guid)
+{
+   return guid.isNull() ? String(L"N/A") : guid.toString();
+}
 
 bool ValidateEventNames(const std::vector<DocumentEventName> &events, uint32_t flags, ImportContext *context)
 {

@@ -6,10 +6,21 @@
 #include <ovstring.h>
 #include <ovuuid.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 class ImportContext;
+
+// A GUID as the import log writes it: "N/A" for none.
+String ImportLogGuid(const uuid &guid);
+
+// The first of the elements a validation placed so far that the match accepts, or null.
+template <typename T, typename Match> const T *FindPlaced(const std::vector<T> &placed, Match match)
+{
+   auto it = std::find_if(placed.begin(), placed.end(), match);
+   return (it != placed.end()) ? &*it : nullptr;
+}
 
 // A code the document gives a template without GUID is used only in the
 // system range; any other is replaced by a new one.

@@ -2,6 +2,7 @@
 // JSON form over the configuration tree, with scripts of the old syntax
 // converted unless the document says "/ovslVersionV5". This form carries no
 // chains, mapping tables, NETCONF queries or log parser sections.
+#include "config-action-names.h"
 #include "config-event-names.h"
 #include "config-import-steps.h"
 #include "ovcore-business-asset-schema-transfer.h"
@@ -91,6 +92,20 @@ std::vector<DocumentEventName> XmlEventNames(const Config &config)
    return names;
 }
 
+// The named actions as the import reads them (ImportAction).
+std::vector<DocumentActionName> XmlActionNames(const Config &config)
+{
+   std::vector<DocumentActionName> names;
+   Items actions = ItemsOf(config.getEntry(L"/actions"), L"action#*");
+   for (int i = 0; i < actions->size(); i++)
+   {
+      const ConfigEntry *action = actions->get(i);
+      if (action->findEntry(L"name") != nullptr)
+         names.push_back({uuid::parse(action->getSubEntryValue(L"guid", 0, L"")), action->getSubEntryValue(L"name", 0, L"")});
+   }
+   return names;
+}
+
 void ValidateXmlTraps(const Config &config, ImportContext *context, bool *valid)
 {
    Items traps = ItemsOf(config.getEntry(L"/traps"), L"trap#*");
@@ -164,7 +179,7 @@ bool DocumentHoldsAction(const Config &config, const uuid &guid)
 void ValidateXmlRule(const Config &config, const ConfigEntry &rule, uint32_t flags, ImportContext *context, bool *valid)
 {
    uuid ruleGuid = GuidOf(rule);
-   String label = ruleGuid.isNull() ? String(L"N/A") : ruleGuid.toString();
+   String label = ImportLogGuid(ruleGuid);
    Items events = ItemsOf(rule.findEntry(L"events"), L"event#*");
    for (int i = 0; i < events->size(); i++)
    {
@@ -192,7 +207,7 @@ void ValidateXmlRule(const Config &config, const ConfigEntry &rule, uint32_t fla
       uint32_t id = static_cast<uint32_t>(action->getId());
       if ((id != 0) && IsValidActionId(id))
          continue;
-      String guidText = guid.isNull() ? String(L"N/A") : guid.toString();
+      String guidText = ImportLogGuid(guid);
       if (flags & IMPORT_SKIP_MISSING_ACTIONS)
       {
          context->log(IMPORT_LOG_WARNING, L"ValidateRules()",
@@ -287,6 +302,8 @@ bool ValidateConfig(const Config &config, uint32_t flags, ImportContext *context
    bool valid = true;
    ValidateXmlEvents(config, context, &valid);
    if (!ValidateEventNames(XmlEventNames(config), flags, context))
+      valid = false;
+   if (!ValidateActionNames(XmlActionNames(config), flags, context))
       valid = false;
    ValidateXmlTraps(config, context, &valid);
    ValidateXmlTemplates(config, context, &valid);

@@ -442,10 +442,67 @@ TEST_F(ConfigImportTest, ValidationRefusesEventNamesAlreadyTaken)
          EXPECT_EQ(result.rcc, c.rcc) << result.log;
          EXPECT_TRUE(result.has(std::wstring(c.line.begin(), c.line.end()))) << result.log;
          if (c.rcc != RCC_SUCCESS)
+         {
             EXPECT_TRUE(result.has(L"[INFO] Validation failed\n")) << result.log;
+         }
          EXPECT_EQ(FindEventTemplate(L"CFG_IMPORT_NAME_MARK"), nullptr);
          EXPECT_EQ(FindEventTemplate(L"CFG_IMPORT_NAME_TWICE"), nullptr);
          EXPECT_EQ(QueryValue(L"SELECT event_name FROM event_cfg WHERE event_code=1"), L"SYS_NODE_ADDED");
+      }
+   }
+}
+
+// An action is made new only under a name no action holds, letter case
+// ignored: validation refuses a document whose new action would meet its
+// name taken, by a stored action or an earlier one of the document, before
+// the event templates before it are written. An action of a stored GUID
+// passes, as does the same document once the clash is gone.
+TEST_F(ConfigImportTest, ValidationRefusesNewActionsUnderTakenNames)
+{
+   const std::string stored = Guid(), fresh = Guid(), other = Guid(), jsonMark = Guid(), xmlMark = Guid();
+   using Actions = std::vector<std::pair<std::string, std::string>>;
+   auto json = [&jsonMark](const Actions &actions)
+   {
+      std::string document = R"({"events": [{"guid": ")" + jsonMark + R"(", "name": "CFG_IMPORT_ACTION_JSON"}], "actions": [)";
+      for (size_t i = 0; i < actions.size(); i++)
+         document += std::string(i > 0 ? "," : "") + R"({"guid": ")" + actions[i].first + R"(", "name": ")" + actions[i].second + R"(", "type": 0})";
+      return document + "]}";
+   };
+   auto xml = [&xmlMark](const Actions &actions)
+   {
+      std::string document = "<configuration><events><event id=\"1\"><guid>" + xmlMark +
+                             "</guid><name>CFG_IMPORT_ACTION_XML</name></event></events><actions>";
+      for (size_t i = 0; i < actions.size(); i++)
+         document += "<action id=\"" + std::to_string(i + 1) + "\"><guid>" + actions[i].first + "</guid><name>" + actions[i].second +
+                     "</name><type>0</type></action>";
+      return document + "</actions></configuration>";
+   };
+   ImportResult setup = Import(R"({"actions": [{"guid": ")" + stored + R"(", "name": "Cfg import action", "type": 0}]})");
+   ASSERT_EQ(setup.rcc, static_cast<uint32_t>(RCC_SUCCESS)) << setup.log;
+   const struct
+   {
+      const char *name;
+      Actions actions;
+      uint32_t rcc;
+      std::string line;
+   } cases[] = {
+       {"stored name under a new GUID", {{fresh, "CFG IMPORT ACTION"}}, RCC_CONFIG_VALIDATION_ERROR,
+        "[ERROR] Action \"CFG IMPORT ACTION\" (GUID " + fresh + ") cannot be imported: its name is taken by action " },
+       {"one name twice in the document", {{fresh, "Cfg import twice"}, {other, "cfg import TWICE"}}, RCC_CONFIG_VALIDATION_ERROR,
+        "[ERROR] Action \"cfg import TWICE\" (GUID " + other + ") cannot be imported: its name is taken by another action of the document (GUID " +
+            fresh + ")\n"},
+       {"stored GUID", {{stored, "Cfg import action"}}, RCC_SUCCESS, "[INFO] Actions import completed"},
+   };
+   for (bool legacy : {false, true})
+   {
+      for (const auto &c : cases)
+      {
+         SCOPED_TRACE(std::string(legacy ? "XML: " : "JSON: ") + c.name);
+         ImportResult result = Import(legacy ? xml(c.actions) : json(c.actions));
+         EXPECT_EQ(result.rcc, c.rcc) << result.log;
+         EXPECT_TRUE(result.has(std::wstring(c.line.begin(), c.line.end()))) << result.log;
+         EXPECT_EQ(FindEventTemplate(legacy ? L"CFG_IMPORT_ACTION_XML" : L"CFG_IMPORT_ACTION_JSON") != nullptr, c.rcc == RCC_SUCCESS) << result.log;
+         EXPECT_EQ(QueryValue((L"SELECT count(*) FROM actions WHERE guid='" + std::wstring(fresh.begin(), fresh.end()) + L"'").c_str()), L"0");
       }
    }
 }
