@@ -1,8 +1,8 @@
 // The import and migration engine: connect to the source, check its
-// versions and that the destination can take what it holds, empty the destination, copy the core and module tables, then
-// create and fill the collected-data tables as the two layouts require. A
-// migration may run its copies in "MIGRATE" workers, each on a connection
-// pair of its own.
+// versions and that the destination can take what it holds, empty the
+// destination, copy the core and module tables, then create and fill the
+// collected-data tables as the two layouts require. A migration may run its
+// copies in "MIGRATE" workers, each on a connection pair of its own.
 #include "transfer.h"
 #include <ovconfig.h>
 #include <ovsecret.h>
