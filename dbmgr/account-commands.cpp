@@ -43,21 +43,21 @@ int32_t GraceLoginCount()
 }
 } // namespace
 
-void ResetSystemAccount()
+bool ResetSystemAccount()
 {
    WriteToTerminal(L"\n\n\033[1mWARNING!!!\033[0m\n");
-   if (!GetYesNo(L"This operation will unlock \"system\" user and set a new random password.\nAre you sure?"))
-      return;
-   if (!ValidateDatabase(false))
-      return;
+   if (!GetYesNo(L"This operation will unlock \"system\" user and set a new random password.\nAre you sure?") || !ValidateDatabase(false))
+      return false;
 
    wchar_t password[SYSTEM_PASSWORD_LENGTH + 1], hash[PASSWORD_HASH_LENGTH + 1];
    GenerateSystemPassword(password, hash);
-   if (SQLQueryFormatted(L"UPDATE users SET password='%ls', flags=8, grace_logins=5, auth_method=0, auth_failures=0, disabled_until=0, "
-                         L"last_login=%u WHERE id=0",
-                         hash, static_cast<uint32_t>(time(nullptr))))
+   bool changed = SQLQueryFormatted(L"UPDATE users SET password='%ls', flags=8, grace_logins=5, auth_method=0, auth_failures=0, "
+                                    L"disabled_until=0, last_login=%u WHERE id=0",
+                                    hash, static_cast<uint32_t>(time(nullptr)));
+   if (changed)
       WriteToTerminalEx(L"\nNew \"system\" account password: \033[1m%ls\033[0m\n\n", password);
    explicit_bzero(password, sizeof(password));
+   return changed;
 }
 
 bool SetUserPassword(const wchar_t *login)

@@ -231,7 +231,7 @@ int64_t CheckTimeMs()
    return GetCurrentTimeMs();
 }
 
-void CheckDatabase()
+bool CheckDatabase()
 {
    if (g_options.checkDataTablesOnly)
       WriteToTerminal(L"Checking database (data tables only):\n");
@@ -241,7 +241,7 @@ void CheckDatabase()
    if (!PassesVersionChecks() || !TakeCheckLock())
    {
       WriteToTerminal(L"Database check aborted\n");
-      return;
+      return false;
    }
    RecordFailedQueryBaseline();
    bool completed = g_options.checkDataTablesOnly || RunStages();
@@ -253,4 +253,5 @@ void CheckDatabase()
    ReleaseCheckLock();
    FreeDciCaches();
    WriteToTerminalEx(L"Database check %ls\n", completed ? L"completed" : L"aborted");
+   return completed;
 }

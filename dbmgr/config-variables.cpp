@@ -7,13 +7,13 @@
 #include <cwchar>
 #include <memory>
 
-void PrintConfigurationVariables(const wchar_t *pattern)
+bool PrintConfigurationVariables(const wchar_t *pattern)
 {
    std::unique_ptr<StringMap> variables(DBMgrGetConfigurationVariables(pattern));
    if (variables == nullptr)
    {
       WriteToTerminal(L"Error reading configuration variables from database\n");
-      return;
+      return false;
    }
 
    int width = 0;
@@ -27,9 +27,13 @@ void PrintConfigurationVariables(const wchar_t *pattern)
       else
          WriteToTerminalEx(L"%-*ls = %ls\n", width, entry.key, value);
    }
+   return true;
 }
 
-void SetConfigurationVariable(const wchar_t *name, const wchar_t *value)
+bool SetConfigurationVariable(const wchar_t *name, const wchar_t *value)
 {
-   CreateConfigParam(name, value, true, false, g_options.replaceValue);
+   if (CreateConfigParam(name, value, true, false, g_options.replaceValue))
+      return true;
+   WriteToTerminalEx(L"ERROR: cannot write configuration variable %ls\n", name);
+   return false;
 }

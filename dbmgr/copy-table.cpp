@@ -53,17 +53,9 @@ bool PlanColumns(db_handle_t *destination, const wchar_t *table, db_unbuffered_r
    {
       wchar_t name[256];
       DBGetColumnName(rows, i, name, 256);
-      int match = -1;
-      for (int j = 0; (j < destinationColumns.size()) && (match < 0); j++)
-      {
-         if (!wcscasecmp(destinationColumns.get(j), name))
-            match = j;
-      }
+      int match = FindDestinationColumn(destinationColumns, table, name);
       if (match < 0)
-      {
-         WriteToTerminalEx(L"ERROR: column %ls of table %ls does not exist in the destination database\n", name, table);
          return false;
-      }
       const wchar_t *spelling = destinationColumns.get(match);
       TimeColumnKind kind = (g_dbSyntax == DB_SYNTAX_TSDB) ? GetTimeColumnKind(table, name) : TimeColumnKind::None;
       plan->push_back({String::format(L"\"%ls\"", spelling), IsNullToZeroColumn(table, name), kind, IsInTableList(clobs, spelling),
@@ -204,6 +196,17 @@ bool CopyRowsPrepared(const wchar_t *table, db_unbuffered_result_t *rows, db_han
    return success;
 }
 } // namespace
+
+int FindDestinationColumn(const StringList &destinationColumns, const wchar_t *table, const wchar_t *column)
+{
+   for (int i = 0; i < destinationColumns.size(); i++)
+   {
+      if (!wcscasecmp(destinationColumns.get(i), column))
+         return i;
+   }
+   WriteToTerminalEx(L"ERROR: column %ls of table %ls does not exist in the destination database\n", column, table);
+   return -1;
+}
 
 void LockConsole()
 {

@@ -16,6 +16,7 @@ enum DBMgrExitCode : int
 {
    EXIT_DONE = 0,
    EXIT_USAGE = 1,
+   EXIT_FAILED = 1, // the command failed or the operator declined it
    EXIT_CONFIG = 2,
    EXIT_DRIVER = 3,
    EXIT_CONNECT = 4,
@@ -117,8 +118,9 @@ void GenerateRandomPassword(wchar_t *buffer, size_t length);
 void GenerateSystemPassword(wchar_t (&password)[SYSTEM_PASSWORD_LENGTH + 1], wchar_t (&hash)[PASSWORD_HASH_LENGTH + 1]);
 
 // Configuration variables.
-void PrintConfigurationVariables(const wchar_t *pattern);
-void SetConfigurationVariable(const wchar_t *name, const wchar_t *value);
+// Each command below returns false when it failed or was declined, after saying why.
+bool PrintConfigurationVariables(const wchar_t *pattern);
+bool SetConfigurationVariable(const wchar_t *name, const wchar_t *value);
 
 // Server module hooks.
 bool LoadServerModules(const wchar_t *moduleList, bool quiet);
@@ -191,7 +193,7 @@ bool RunUnderSavepoint(const wchar_t *query);
 bool IsOnlineUpgradePending();
 bool RegisterOnlineUpgrade(int32_t major, int32_t minor);
 void UnregisterOnlineUpgrade(int32_t major, int32_t minor);
-void RunPendingOnlineUpgrades();
+bool RunPendingOnlineUpgrades();
 // The procedures a key names; a missing key gives null.
 typedef bool (*BackgroundProcedure)();
 BackgroundProcedure FindBackgroundProcedure(int32_t major, int32_t minor);
@@ -225,14 +227,14 @@ bool IsDataTableExist(const wchar_t *format, uint32_t id);
 void CheckDataTables();
 
 // The consistency checker ("check" and "check-data-tables").
-void CheckDatabase();
+bool CheckDatabase();
 
 // Lock and account commands.
-void UnlockDatabase();
-void ResetSystemAccount();
+bool UnlockDatabase();
+bool ResetSystemAccount();
 // False, with the reason shown, when the account was left as it was.
 bool SetUserPassword(const wchar_t *login);
 bool UnlockUser(const wchar_t *login);
-void ResetMonitoringState();
+bool ResetMonitoringState();
 bool ClearTable(const wchar_t *table);
 String ClearTableStatement(const wchar_t *table);

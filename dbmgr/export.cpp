@@ -406,14 +406,14 @@ bool ExportInto(sqlite3 *file)
 }
 } // namespace
 
-void ExportDatabase(const wchar_t *path)
+bool ExportDatabase(const wchar_t *path)
 {
    if (!ValidateDatabase(false))
-      return;
+      return false;
    if (!CheckModuleSchemaVersions())
    {
       WriteToTerminal(L"Database schema extensions version check failed\n");
-      return;
+      return false;
    }
    std::string utf8Path = WideToUTF8(path);
    sqlite3 *file = nullptr;
@@ -422,9 +422,10 @@ void ExportDatabase(const wchar_t *path)
       if (file != nullptr)
          sqlite3_close(file);
       WriteToTerminal(L"\033[31;1mERROR:\033[0m unable to open output file\n");
-      return;
+      return false;
    }
    bool success = ExportInto(file);
    sqlite3_close(file);
    WriteToTerminal(success ? L"Database export complete.\n" : L"Database export failed.\n");
+   return success;
 }

@@ -175,32 +175,36 @@ wchar_t *WideArgument(const char *argument)
    return WideStringFromMBString(argument);
 }
 
-void RunConfigurationCommand(const Command &command, char *args[])
+bool RunConfigurationCommand(const Command &command, char *args[])
 {
    wchar_t *name = WideArgument(args[0]);
+   bool done;
    if (command.id == CommandId::Get)
    {
-      PrintConfigurationVariables(name);
+      done = PrintConfigurationVariables(name);
    }
    else
    {
       wchar_t *value = WideArgument(args[1]);
-      SetConfigurationVariable(name, value);
+      done = SetConfigurationVariable(name, value);
       MemFree(value);
    }
    MemFree(name);
+   return done;
 }
 
-void RunTransferCommand(const Command &command, const char *argument)
+bool RunTransferCommand(const Command &command, const char *argument)
 {
    wchar_t *path = WideArgument(argument);
+   bool done;
    if (command.id == CommandId::Export)
-      ExportDatabase(path);
+      done = ExportDatabase(path);
    else if (command.id == CommandId::Import)
-      ImportDatabase(path);
+      done = ImportDatabase(path);
    else
-      MigrateDatabase(path);
+      done = MigrateDatabase(path);
    MemFree(path);
+   return done;
 }
 
 bool RunAccountCommand(const Command &command, const char *argument)
@@ -211,60 +215,60 @@ bool RunAccountCommand(const Command &command, const char *argument)
    return done;
 }
 
-int RunCommand(const Command &command, int argCount, char *args[], bool *skipPause)
+// Every command but "init" succeeds or fails; a failed one ends with EXIT_FAILED.
+bool RunResultCommand(const Command &command, char *args[])
 {
-   if (command.validateFirst && !ValidateDatabase(false))
-      return EXIT_DONE;
    switch (command.id)
    {
    case CommandId::Convert:
       if (ConvertToTimescale())
-         return EXIT_DONE;
+         return true;
       WriteToTerminal(L"Database conversion \033[1;31mFAILED\033[0m\n");
-      return EXIT_USAGE;
+      return false;
    case CommandId::BackgroundConvert:
       if (BackgroundConvert())
-         return EXIT_DONE;
+         return true;
       WriteToTerminal(L"Background data tables conversion \033[1;31mFAILED\033[0m\n");
-      return EXIT_USAGE;
+      return false;
    case CommandId::BackgroundUpgrade:
-      RunPendingOnlineUpgrades();
-      return EXIT_DONE;
+      return RunPendingOnlineUpgrades();
    case CommandId::Check:
    case CommandId::CheckDataTables:
       g_options.checkDataTablesOnly = (command.id == CommandId::CheckDataTables);
-      CheckDatabase();
-      return EXIT_DONE;
+      return CheckDatabase();
    case CommandId::Export:
    case CommandId::Import:
    case CommandId::Migrate:
-      RunTransferCommand(command, args[0]);
-      return EXIT_DONE;
+      return RunTransferCommand(command, args[0]);
    case CommandId::ResetMonitoring:
-      ResetMonitoringState();
-      return EXIT_DONE;
+      return ResetMonitoringState();
    case CommandId::ResetSystemAccount:
-      ResetSystemAccount();
-      return EXIT_DONE;
+      return ResetSystemAccount();
    case CommandId::SetUserPassword:
    case CommandId::UnlockUser:
-      return RunAccountCommand(command, args[0]) ? EXIT_DONE : EXIT_USAGE;
+      return RunAccountCommand(command, args[0]);
    case CommandId::Unlock:
-      UnlockDatabase();
-      return EXIT_DONE;
+      return UnlockDatabase();
    case CommandId::Upgrade:
-      return UpgradeDatabase() ? EXIT_DONE : EXIT_USAGE;
-   case CommandId::Init:
-      return InitCommand((argCount > 0) ? args[0] : nullptr, skipPause);
+      return UpgradeDatabase();
    case CommandId::Batch:
-      ExecSQLBatch(args[0], g_options.showSelectOutput);
-      return EXIT_DONE;
+      return ExecSQLBatch(args[0], g_options.showSelectOutput);
    case CommandId::Get:
    case CommandId::Set:
-      RunConfigurationCommand(command, args);
-      return EXIT_DONE;
+      return RunConfigurationCommand(command, args);
+   case CommandId::Init:
+      break;
    }
-   return EXIT_DONE;
+   return false;
+}
+
+int RunCommand(const Command &command, int argCount, char *args[], bool *skipPause)
+{
+   if (command.id == CommandId::Init)
+      return InitCommand((argCount > 0) ? args[0] : nullptr, skipPause);
+   if (command.validateFirst && !ValidateDatabase(false))
+      return EXIT_FAILED;
+   return RunResultCommand(command, args) ? EXIT_DONE : EXIT_FAILED;
 }
 
 int Run(int argc, char *argv[])

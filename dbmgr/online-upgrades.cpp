@@ -88,23 +88,24 @@ void UnregisterOnlineUpgrade(int32_t major, int32_t minor)
    }
 }
 
-void RunPendingOnlineUpgrades()
+bool RunPendingOnlineUpgrades()
 {
    String list = ReadPendingList();
    if (list.isEmpty())
    {
       WriteToTerminal(L"No pending background upgrades\n");
-      return;
+      return true;
    }
    if (IsRunnerLocked() &&
        !GetYesNo(L"Background upgrade is locked by another process\nAre you sure you want to start background upgrade?"))
-      return;
+      return false;
 
    StringList keys = list.split(L",");
    for (int i = 0; i < keys.size(); i++)
    {
       uint32_t key = static_cast<uint32_t>(wcstol(keys.get(i), nullptr, 16));
       if ((key != 0) && !RunProcedure(key))
-         break;
+         return false;
    }
+   return true;
 }

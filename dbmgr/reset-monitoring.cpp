@@ -65,27 +65,29 @@ bool ClearTable(const wchar_t *table)
    return SQLQuery(ClearTableStatement(table));
 }
 
-void ResetMonitoringState()
+bool ResetMonitoringState()
 {
    WriteToTerminal(L"\n\n\033[1mWARNING!!!\033[0m\n");
    if (!GetYesNo(
            L"This operation will reset all monitoring state in the database.\nAll alarms will be terminated, thresholds reset, object "
-           L"statuses set to UNKNOWN,\nand DCI states cleared. The server will rediscover everything on next startup.\nAre you sure?"))
-      return;
-   if (!ValidateDatabase(false))
-      return;
+           L"statuses set to UNKNOWN,\nand DCI states cleared. The server will rediscover everything on next startup.\nAre you sure?") ||
+       !ValidateDatabase(false))
+      return false;
    if (!DBBegin(g_dbHandle))
    {
       WriteToTerminal(L"ERROR: cannot start transaction\n");
-      return;
+      return false;
    }
    if (!RunResetSteps())
    {
       DBRollback(g_dbHandle);
-      return;
+      return false;
    }
-   if (DBCommit(g_dbHandle))
-      WriteToTerminal(L"Monitoring state successfully reset\n");
-   else
+   if (!DBCommit(g_dbHandle))
+   {
       WriteToTerminal(L"ERROR: cannot commit transaction\n");
+      return false;
+   }
+   WriteToTerminal(L"Monitoring state successfully reset\n");
+   return true;
 }

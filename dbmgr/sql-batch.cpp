@@ -44,7 +44,7 @@ bool ExecSQLBatch(const char *fileName, bool showOutput)
       return false;
    }
 
-   bool success = false;
+   bool success = true;
    for (const std::string &statement : SplitSQLBatch(script))
    {
       wchar_t *query = WideStringFromMBString(statement.c_str());

@@ -1,8 +1,8 @@
 // The import and migration engine: connect to the source, check its
-// versions, empty the destination, copy the core and module tables, then
-// create and fill the collected-data tables as the two layouts require. A
-// migration may run its copies in "MIGRATE" workers, each on a connection
-// pair of its own.
+// versions and that the destination can take what it holds, empty the
+// destination, copy the core and module tables, then create and fill the
+// collected-data tables as the two layouts require. A migration may run its
+// copies in "MIGRATE" workers, each on a connection pair of its own.
 #include "transfer.h"
 #include <ovconfig.h>
 #include <ovsecret.h>
@@ -217,11 +217,6 @@ void StartWorkers(WorkerSet *workers, db_driver_t *driver)
    g_transfer.terminal = isatty(STDOUT_FILENO) != 0;
 }
 
-bool TableExistsOnBothSides(db_handle_t *source, const wchar_t *table)
-{
-   return (DBIsTableExist(source, table) == 1) && (DBIsTableExist(g_dbHandle, table) == 1);
-}
-
 bool CopyCoreTables(db_handle_t *source, WorkerSet *workers)
 {
    bool skipData = g_options.skipCollectedData || g_options.keepDataTables;
@@ -247,8 +242,8 @@ bool CopyCoreTables(db_handle_t *source, WorkerSet *workers)
             WriteToTerminalEx(L"Skipping table %ls\n", table);
          continue;
       }
-      // A table of a subsystem one side does not have holds nothing to move.
-      if (!TableExistsOnBothSides(source, table))
+      // A table the source lacks holds nothing to move; the destination has every other one (IsTransferPossible).
+      if (DBIsTableExist(source, table) != 1)
          continue;
       if (!workers->active())
       {
@@ -431,7 +426,7 @@ bool TransferDatabase()
    WorkerSet workers;
    if (g_transfer.sourceSyntax == DB_SYNTAX_UNKNOWN)
       WriteToTerminal(L"\033[31;1mERROR:\033[0m Unable to determine source database syntax\n");
-   else if (CheckSourceVersion(source) && EnumerateModuleSchemaVersionTags(CheckModuleVersion, source))
+   else if (CheckSourceVersion(source) && EnumerateModuleSchemaVersionTags(CheckModuleVersion, source) && IsTransferPossible(source))
    {
       if (!g_transfer.importMode && g_options.migrationWorkers > 1)
          StartWorkers(&workers, driver);
@@ -472,23 +467,25 @@ String OptionsText()
 }
 } // namespace
 
-void ImportDatabase(const wchar_t *path)
+bool ImportDatabase(const wchar_t *path)
 {
    s_source = SourceSettings();
    wcslcpy(s_source.driver, L"sqlite.ddr", 260);
    wcslcpy(s_source.name, path, 256);
    g_transfer.importMode = true;
-   WriteToTerminal(TransferDatabase() ? L"Database import completed.\n" : L"Database import failed.\n");
+   bool success = TransferDatabase();
+   WriteToTerminal(success ? L"Database import completed.\n" : L"Database import failed.\n");
+   return success;
 }
 
-void MigrateDatabase(const wchar_t *sourceConfig)
+bool MigrateDatabase(const wchar_t *sourceConfig)
 {
    s_source = SourceSettings();
    Config config;
    if (!config.loadIniConfig(sourceConfig, L"server", false) || !config.parseTemplate(L"server", s_sourceTemplate))
    {
       WriteToTerminalEx(L"Error loading source configuration from %ls\n", sourceConfig);
-      return;
+      return false;
    }
    String source = String::format(L"\tDriver: %ls\n\tDB Name: %ls\n\tDB Server: %ls\n\tDB Login: %ls", s_source.driver, s_source.name,
                                   s_source.server, s_source.login);
@@ -496,8 +493,10 @@ void MigrateDatabase(const wchar_t *sourceConfig)
                                   g_dbSettings.name, g_dbSettings.server, g_dbSettings.login);
    if (!GetYesNo(L"Source:\n%ls\n\nTarget:\n%ls\n\nOptions:\n%ls\n\nConfirm database migration?", source.cstr(), target.cstr(),
                  OptionsText().cstr()))
-      return;
+      return false;
    DecryptPasswordW(s_source.login, s_source.password, s_source.password, 256);
    g_transfer.importMode = false;
-   WriteToTerminal(TransferDatabase() ? L"Database migration completed.\n" : L"Database migration failed.\n");
+   bool success = TransferDatabase();
+   WriteToTerminal(success ? L"Database migration completed.\n" : L"Database migration failed.\n");
+   return success;
 }

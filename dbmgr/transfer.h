@@ -37,10 +37,13 @@ enum class ColumnStorage
 ColumnStorage GetColumnStorage(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 // The table's column names as the database spells them.
 bool ReadTableColumns(db_handle_t *hdb, const wchar_t *table, StringList *columns);
+// The index of the column among the destination table's columns, case
+// ignored; -1, after saying so, when the destination has no such column.
+int FindDestinationColumn(const StringList &destinationColumns, const wchar_t *table, const wchar_t *column);
 // The cell's bytes as a binary literal of the syntax; empty for NULL.
 String BinaryLiteral(int syntax, db_unbuffered_result_t *rows, int column);
 
-void ExportDatabase(const wchar_t *path);
+bool ExportDatabase(const wchar_t *path);
 bool ClearDatabase(bool migration);
 
 // The state of one transfer that the copy routines read.
@@ -53,6 +56,10 @@ struct TransferContext
 };
 extern TransferContext g_transfer;
 
+// False, after saying why, when the transfer would lose or stop on what the
+// destination cannot take; checked before the destination is cleared.
+bool IsTransferPossible(db_handle_t *source);
+
 bool CopyTable(const wchar_t *table, db_handle_t *source, db_handle_t *destination, int workerIndex);
 void ShowCopyProgress(int workerIndex, const wchar_t *table, int rows, bool final);
 void LockConsole();
@@ -64,5 +71,6 @@ bool CopySingleTableToStorageClasses(db_handle_t *source, db_handle_t *destinati
 bool CopyDataTableFromSingleTable(db_handle_t *source, db_handle_t *destination, uint32_t id, const wchar_t *kind);
 bool CopyDataTableToSingleTable(db_handle_t *source, db_handle_t *destination, uint32_t id, const wchar_t *kind);
 
-void ImportDatabase(const wchar_t *path);
-void MigrateDatabase(const wchar_t *sourceConfig);
+// False when the transfer failed or was declined.
+bool ImportDatabase(const wchar_t *path);
+bool MigrateDatabase(const wchar_t *sourceConfig);

@@ -29,7 +29,7 @@ void OfferClusterLeaseRelease()
 }
 } // namespace
 
-void UnlockDatabase()
+bool UnlockDatabase()
 {
    wchar_t status[256], info[256];
    DBMgrConfigReadStr(L"DBLockStatus", status, 256, L"ERROR");
@@ -37,13 +37,13 @@ void UnlockDatabase()
    if ((flag == 0) && !wcscmp(status, L"UNLOCKED"))
    {
       WriteToTerminal(L"Database is not locked\n");
-      return;
+      return true;
    }
    DBMgrConfigReadStr(L"DBLockInfo", info, 256, L"<error>");
-   if (!GetYesNo(L"Database is locked by server %ls [%ls]\nDo you wish to force database unlock?", status, info))
-      return;
-   if (ClearLockVariables())
-      WriteToTerminal(L"Database lock removed\n");
+   if (!GetYesNo(L"Database is locked by server %ls [%ls]\nDo you wish to force database unlock?", status, info) || !ClearLockVariables())
+      return false;
+   WriteToTerminal(L"Database lock removed\n");
    if (!wcscmp(status, L"CLUSTER"))
       OfferClusterLeaseRelease();
+   return true;
 }

@@ -297,6 +297,12 @@ uint32_t FindActionByGUID(const uuid &guid)
    return (action != nullptr) ? action->id : 0;
 }
 
+uint32_t FindActionIdByName(const wchar_t *name)
+{
+   std::shared_ptr<Action> action = FindActionByName(name);
+   return (action != nullptr) ? action->id : 0;
+}
+
 json_t *CreateActionExportRecord(uint32_t id)
 {
    std::shared_ptr<Action> action = s_actions.getShared(id);

@@ -130,6 +130,8 @@ uuid GetActionGUID(uint32_t id);
 String GetActionName(uint32_t id);
 // 0 when no action has the GUID.
 uint32_t FindActionByGUID(const uuid &guid);
+// 0 when no action has the name, letter case ignored.
+uint32_t FindActionIdByName(const wchar_t *name);
 // Null when the action does not exist.
 json_t *CreateActionExportRecord(uint32_t id);
 

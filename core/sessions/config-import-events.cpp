@@ -1,6 +1,7 @@
 // Event templates of a configuration document (JSON or legacy XML) into event_cfg: matched by
 // GUID, then by code (system range only) or name, updated only when the
 // flags ask. Every value is bound, so a message of any length is kept whole.
+#include "config-event-names.h"
 #include "config-import-steps.h"
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-events-import.h"
@@ -41,7 +42,6 @@ namespace
 const wchar_t *const EVENTS_LABEL = L"ImportJsonEvents()";
 const wchar_t *const EVENT_LABEL = L"ImportEvent()";
 const wchar_t *const XML_LABEL = L"ImportConfig()";
-const uint32_t FIRST_USER_EVENT_CODE = 100000;
 
 
 // The code stored under the GUID; false when the statement cannot run.
@@ -127,7 +127,7 @@ uint32_t ImportEvent(db_handle_t *hdb, ImportedEvent &e, int64_t codeWithoutGuid
    if (e.guid.isNull())
    {
       int64_t code = codeWithoutGuid;
-      if ((code >= 0) && (code < FIRST_USER_EVENT_CODE))
+      if (IsSystemEventCode(code))
       {
          e.code = static_cast<uint32_t>(code);
          context->log(IMPORT_LOG_INFO, EVENT_LABEL, L"Using provided event code %u", e.code);

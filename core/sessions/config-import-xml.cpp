@@ -2,6 +2,8 @@
 // JSON form over the configuration tree, with scripts of the old syntax
 // converted unless the document says "/ovslVersionV5". This form carries no
 // chains, mapping tables, NETCONF queries or log parser sections.
+#include "config-action-names.h"
+#include "config-event-names.h"
 #include "config-import-steps.h"
 #include "ovcore-business-asset-schema-transfer.h"
 #include "ovcore-config-tools-import-flags.h"
@@ -71,6 +73,37 @@ void ValidateXmlEvents(const Config &config, ImportContext *context, bool *valid
          *valid = false;
       }
    }
+}
+
+// The event templates as the import reads them (ImportXmlEvents), up to the
+// first without a name, where that import stops.
+std::vector<DocumentEventName> XmlEventNames(const Config &config)
+{
+   std::vector<DocumentEventName> names;
+   Items events = ItemsOf(config.getEntry(L"/events"), L"event#*");
+   for (int i = 0; i < events->size(); i++)
+   {
+      const ConfigEntry *event = events->get(i);
+      const wchar_t *name = event->getSubEntryValue(L"name");
+      if (name == nullptr)
+         break;
+      names.push_back({GuidOf(*event), event->getSubEntryValueAsUInt(L"code"), name});
+   }
+   return names;
+}
+
+// The named actions as the import reads them (ImportAction).
+std::vector<DocumentActionName> XmlActionNames(const Config &config)
+{
+   std::vector<DocumentActionName> names;
+   Items actions = ItemsOf(config.getEntry(L"/actions"), L"action#*");
+   for (int i = 0; i < actions->size(); i++)
+   {
+      const ConfigEntry *action = actions->get(i);
+      if (action->findEntry(L"name") != nullptr)
+         names.push_back({uuid::parse(action->getSubEntryValue(L"guid", 0, L"")), action->getSubEntryValue(L"name", 0, L"")});
+   }
+   return names;
 }
 
 void ValidateXmlTraps(const Config &config, ImportContext *context, bool *valid)
@@ -146,7 +179,7 @@ bool DocumentHoldsAction(const Config &config, const uuid &guid)
 void ValidateXmlRule(const Config &config, const ConfigEntry &rule, uint32_t flags, ImportContext *context, bool *valid)
 {
    uuid ruleGuid = GuidOf(rule);
-   String label = ruleGuid.isNull() ? String(L"N/A") : ruleGuid.toString();
+   String label = ImportLogGuid(ruleGuid);
    Items events = ItemsOf(rule.findEntry(L"events"), L"event#*");
    for (int i = 0; i < events->size(); i++)
    {
@@ -174,7 +207,7 @@ void ValidateXmlRule(const Config &config, const ConfigEntry &rule, uint32_t fla
       uint32_t id = static_cast<uint32_t>(action->getId());
       if ((id != 0) && IsValidActionId(id))
          continue;
-      String guidText = guid.isNull() ? String(L"N/A") : guid.toString();
+      String guidText = ImportLogGuid(guid);
       if (flags & IMPORT_SKIP_MISSING_ACTIONS)
       {
          context->log(IMPORT_LOG_WARNING, L"ValidateRules()",
@@ -268,6 +301,10 @@ bool ValidateConfig(const Config &config, uint32_t flags, ImportContext *context
    ovlog_debug_tag(L"import", 4, L"ValidateConfig() called, flags = 0x%04X", flags);
    bool valid = true;
    ValidateXmlEvents(config, context, &valid);
+   if (!ValidateEventNames(XmlEventNames(config), flags, context))
+      valid = false;
+   if (!ValidateActionNames(XmlActionNames(config), flags, context))
+      valid = false;
    ValidateXmlTraps(config, context, &valid);
    ValidateXmlTemplates(config, context, &valid);
    Items rules = ItemsOf(config.getEntry(L"/rules"), L"rule#*");

@@ -1,7 +1,9 @@
 // The check a configuration document passes before anything of it is
 // written: every event template, action and object it refers to exists on
-// the server or in the document. All checks run, so one pass reports every
-// finding.
+// the server or in the document, and no event template or new action takes
+// a name another holds. All checks run, so one pass reports every finding.
+#include "config-action-names.h"
+#include "config-event-names.h"
 #include "ovcore-config-tools-import-flags.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events-import.h"
@@ -61,6 +63,35 @@ void ValidateEvents(json_t *document, ImportContext *context, bool *valid)
          *valid = false;
       }
    }
+}
+
+// The event templates as the import reads them (ImportJsonEvents).
+std::vector<DocumentEventName> DocumentEventNames(json_t *document)
+{
+   std::vector<DocumentEventName> names;
+   size_t i;
+   json_t *event;
+   json_array_foreach(json_object_get(document, "events"), i, event)
+   {
+      if (json_is_object(event))
+         names.push_back({GuidOf(event), json_object_get_integer_or(event, "code", 0), LabelOf(event, "name")});
+   }
+   return names;
+}
+
+// The named actions as the import reads them (ImportAction).
+std::vector<DocumentActionName> DocumentActionNames(json_t *document)
+{
+   std::vector<DocumentActionName> names;
+   size_t i;
+   json_t *action;
+   json_array_foreach(json_object_get(document, "actions"), i, action)
+   {
+      String name = json_object_get_text(action, "name");
+      if (json_is_object(action) && !name.isEmpty())
+         names.push_back({uuid::parse(json_object_get_text(action, "guid").cstr()), name});
+   }
+   return names;
 }
 
 void ValidateTraps(json_t *document, ImportContext *context, bool *valid)
@@ -185,7 +216,7 @@ void ValidateRuleActions(json_t *document, json_t *rule, const wchar_t *label, u
       uint32_t id = static_cast<uint32_t>(json_object_get_integer_or(action, "id", 0));
       if ((id != 0) && IsValidActionId(id))
          continue;
-      String guidText = guid.isNull() ? String(L"N/A") : guid.toString();
+      String guidText = ImportLogGuid(guid);
       if (flags & IMPORT_SKIP_MISSING_ACTIONS)
       {
          context->log(IMPORT_LOG_WARNING, VALIDATE_RULES_LABEL,
@@ -257,6 +288,10 @@ bool ValidateConfig(json_t *document, uint32_t flags, ImportContext *context)
    bool valid = true;
    bool rulesValid = true;
    ValidateEvents(document, context, &valid);
+   if (!ValidateEventNames(DocumentEventNames(document), flags, context))
+      valid = false;
+   if (!ValidateActionNames(DocumentActionNames(document), flags, context))
+      valid = false;
    ValidateTraps(document, context, &valid);
    ValidateTemplates(document, context, &valid);
    ValidateRules(document, flags, context, &rulesValid);

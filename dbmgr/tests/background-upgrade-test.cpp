@@ -40,7 +40,7 @@ TEST_P(BackgroundUpgradeTest, FailedProcedureKeepsItsKeyAndLaterOnes)
    seedOldTableData(false);
    setPending("1,0,340018,19B,160015");
    ToolResult result = run({"background-upgrade"});
-   EXPECT_EQ(result.exitCode, 0);
+   EXPECT_EQ(result.exitCode, 1);
    EXPECT_TRUE(has(result, "Cannot find background upgrade procedure for version 0.1\n")) << result.output;
    EXPECT_TRUE(has(result, "Background upgrade procedure for version 52.24 completed\n")) << result.output;
    EXPECT_TRUE(has(result, "Background upgrade procedure for version 0.411 failed\n")) << result.output;

@@ -1,5 +1,6 @@
 // The manager's command line and configuration: each usage error and unusable setting ends with
 // its own exit code and message, help lists every command and option, log names pick tables.
+// A usable configuration lets an empty batch through, which succeeds on any database.
 #include "tool-runner.h"
 #include <dbmgr.h>
 
@@ -73,7 +74,7 @@ class ConfigurationTest : public testing::TestWithParam<ConfigCase>
 TEST_P(ConfigurationTest, RefusesWhatCannotBeUsed)
 {
    FreshDatabase db(Engine::SQLite, GetParam().serverLines);
-   ToolResult result = RunTool({"-q", "-c", db.config(), "get", "%"});
+   ToolResult result = RunTool({"-q", "-c", db.config(), "batch", "-"});
    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.output;
    EXPECT_TRUE(Contains(result.output, GetParam().message)) << result.output;
 }

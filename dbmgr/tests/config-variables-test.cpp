@@ -76,7 +76,7 @@ TEST_P(BatchCommandTest, ReadsStandardInputAndStopsAtFirstFailure)
 {
    ToolResult result = RunTool({"-q", "-c", m_db.config(), "batch", "-"},
                                "CREATE TABLE a (x integer);\nINSERT INTO nowhere VALUES (1);\nCREATE TABLE c (z integer);\n");
-   EXPECT_EQ(result.exitCode, 0) << "batch always ends with 0";
+   EXPECT_EQ(result.exitCode, 1) << result.output;
    EXPECT_NE(result.output.find("SQL query failed"), std::string::npos) << result.output;
    EXPECT_EQ(m_db.tableCount(), 1);
 }
@@ -86,7 +86,7 @@ TEST_P(BatchCommandTest, UnreadableFilesAreReported)
    for (const std::string &path : {std::string("/nonexistent.sql"), MakeTempFolder()})
    {
       ToolResult result = RunTool({"-q", "-c", m_db.config(), "batch", path});
-      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_EQ(result.exitCode, 1) << result.output;
       EXPECT_NE(result.output.find("ERROR: Cannot load SQL command file " + path + "\n"), std::string::npos) << result.output;
    }
 }

@@ -7,6 +7,7 @@
 #include <ovunicode-string.h>
 #include <ovunicode.h>
 #include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace
@@ -166,52 +167,109 @@ TEST_P(TransferTest, OptionsChooseWhatMoves)
    EXPECT_EQ(destination.queryValue("SELECT count(*) FROM idata_1003"), "10");
 }
 
-TEST_P(TransferTest, RefusedTransfersChangeNothing)
+// A transfer that cannot succeed is refused before the destination is
+// cleared, and every refusal ends the program with a non-zero exit code.
+struct RefusedTransfer
+{
+   const char *name;
+   enum
+   {
+      ExportFile,
+      MissingFile,
+      TextFile,
+      EmptyFile // a database, but not one of ours
+   } source;
+   std::string sourceSql;      // run on this case's copy of the export file
+   std::string destinationSql; // run on the destination before, undone by destinationUndo after
+   std::string destinationUndo;
+   std::vector<std::string> options;
+   std::string command; // "import", or "migrate" from a configuration naming the file
+   std::string says;
+};
+
+TEST_P(TransferTest, RefusedTransfersFailAndChangeNothing)
 {
    seedSource();
    std::string file = exportFile();
    FreshDatabase destination(GetParam());
    destination.initRealSchema();
    destination.exec("UPDATE users SET full_name='kept' WHERE name='admin'");
-   std::string fileConfig = MakeTempFolder() + "/file.conf";
-   WriteTextFile(fileConfig, "[server]\nDBDriver = sqlite\nDBName = " + file + "\n");
+   auto minor = [](const char *value) { return std::string("UPDATE metadata SET var_value='") + value + "' WHERE var_name='SchemaVersionMinor'"; };
+   const RefusedTransfer cases[] = {
+       {"missing file", RefusedTransfer::MissingFile, "", "", "", {"-f"}, "import", "ERROR: Cannot open import file\n"},
+       {"not a database", RefusedTransfer::TextFile, "", "", "", {"-f"}, "import", "ERROR: Cannot open import file\n"},
+       {"database without metadata", RefusedTransfer::EmptyFile, "", "", "", {"-f"}, "import", "ERROR: Import file is corrupted.\n"},
+       {"newer file", RefusedTransfer::ExportFile, minor("63"), "", "", {"-f", "-j", "4"}, "import",
+        "Import file has format version 70.63, this tool is compiled for version 70.62.\nYou need to upgrade your server"},
+       {"older file", RefusedTransfer::ExportFile, minor("61"), "", "", {"-f"}, "import",
+        "Import file has format version 70.61, this tool is compiled for version 70.62.\n"},
+       {"locked destination", RefusedTransfer::ExportFile, "", "UPDATE config SET var_value='10.0.0.1' WHERE var_name='DBLockStatus'",
+        "UPDATE config SET var_value='UNLOCKED' WHERE var_name='DBLockStatus'", {"-f"}, "import", "Database is locked by server 10.0.0.1"},
+       {"older destination, one table only", RefusedTransfer::ExportFile, "", minor("61"), minor("62"), {"-f", "-Y", "users"}, "import",
+        "Your database has format version 70.61, this tool is compiled for version 70.62.\n"},
+       {"table the destination lacks", RefusedTransfer::ExportFile, "CREATE TABLE organizations (id integer);INSERT INTO organizations VALUES (7);",
+        "", "", {"-f"}, "import", "ERROR: table organizations of the import file does not exist in the destination database\n"},
+       {"column the destination lacks", RefusedTransfer::ExportFile,
+        "ALTER TABLE persistent_storage ADD COLUMN \"x\"\"y\" varchar(10);INSERT INTO persistent_storage (entry_key,value,\"x\"\"y\") "
+        "VALUES ('k','v','w');",
+        "", "", {"-f"}, "import", "ERROR: column x\"y of table persistent_storage does not exist in the destination database\n"},
+       {"table the destination lacks, migrated", RefusedTransfer::ExportFile, "CREATE TABLE persons (id integer);", "", "", {"-f", "-j", "1"},
+        "migrate", "ERROR: table persons of the source database does not exist in the destination database\n"},
+       {"clearing declined", RefusedTransfer::ExportFile, "", "", "", {}, "import", "Are you sure? (Yes/No) "},
+       {"migration declined", RefusedTransfer::ExportFile, "", "", "", {}, "migrate", "Confirm database migration? (Yes/No) "},
+       {"missing source configuration", RefusedTransfer::MissingFile, "", "", "", {"-f"}, "migrate", "Error loading source configuration from "},
+   };
+   for (const RefusedTransfer &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      std::string folder = MakeTempFolder();
+      std::string source = folder + "/source.db";
+      if (c.source == RefusedTransfer::ExportFile)
+         std::filesystem::copy_file(file, source);
+      else if (c.source == RefusedTransfer::TextFile)
+         WriteTextFile(source, "not a database at all\n");
+      else if (c.source == RefusedTransfer::EmptyFile)
+         WriteTextFile(source, "");
+      std::string sourceConfig = folder + "/source.conf";
+      if (c.source != RefusedTransfer::MissingFile)
+         WriteTextFile(sourceConfig, "[server]\nDBDriver = sqlite\nDBName = " + source + "\n");
+      if (!c.sourceSql.empty())
+      {
+         ASSERT_EQ(RunTool({"-q", "-c", sourceConfig, "batch", "-"}, c.sourceSql + ";").exitCode, 0);
+      }
+      if (!c.destinationSql.empty())
+      {
+         ASSERT_TRUE(destination.exec(c.destinationSql));
+      }
 
-   destination.exec("UPDATE config SET var_value='10.0.0.1' WHERE var_name='DBLockStatus'");
-   ToolResult locked = RunTool({"-q", "-f", "-c", destination.config(), "import", file});
-   EXPECT_TRUE(has(locked, "Database is locked by server 10.0.0.1")) << locked.output;
-   EXPECT_TRUE(has(locked, "Database import failed.\n")) << locked.output;
-   destination.exec("UPDATE config SET var_value='UNLOCKED' WHERE var_name='DBLockStatus'");
-
-   RunTool({"-q", "-c", fileConfig, "set", "x", "1"});
-   ASSERT_EQ(
-       RunTool({"-q", "-c", fileConfig, "batch", "-"}, "UPDATE metadata SET var_value='63' WHERE var_name='SchemaVersionMinor';").exitCode,
-       0);
-   ToolResult newer = RunTool({"-q", "-f", "-j", "4", "-c", destination.config(), "import", file});
-   EXPECT_TRUE(
-       has(newer, "Import file has format version 70.63, this tool is compiled for version 70.62.\nYou need to upgrade your server"))
-       << newer.output;
-   EXPECT_FALSE(has(newer, "parallel migration workers")) << "an import never uses workers";
-   EXPECT_EQ(destination.queryValue("SELECT full_name FROM users WHERE name='admin'"), "kept");
+      std::vector<std::string> args = {"-q", "-c", destination.config()};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back(c.command);
+      args.push_back((c.command == "import") ? source : sourceConfig);
+      ToolResult result = RunTool(args);
+      EXPECT_NE(result.exitCode, 0) << result.output;
+      EXPECT_TRUE(has(result, c.says)) << result.output;
+      EXPECT_FALSE(has(result, "completed.")) << result.output;
+      EXPECT_FALSE(has(result, "Database successfully cleared")) << result.output;
+      EXPECT_FALSE(has(result, "parallel migration workers")) << "an import never uses workers";
+      EXPECT_EQ(destination.queryValue("SELECT full_name FROM users WHERE name='admin'"), "kept");
+      if (!c.destinationUndo.empty())
+      {
+         ASSERT_TRUE(destination.exec(c.destinationUndo));
+      }
+   }
 }
 
-TEST_P(TransferTest, ColumnsOfAnImportFileMustExistInTheDestination)
+TEST_P(TransferTest, FailedExportsEndWithNonZeroExitCode)
 {
-   std::string file = exportFile();
-   std::string fileConfig = MakeTempFolder() + "/file.conf";
-   WriteTextFile(fileConfig, "[server]\nDBDriver = sqlite\nDBName = " + file + "\n");
-   ASSERT_EQ(
-       RunTool(
-           {"-q", "-c", fileConfig, "batch", "-"},
-           "ALTER TABLE persistent_storage ADD COLUMN \"x\"\"y\" varchar(10);INSERT INTO persistent_storage (entry_key,value,\"x\"\"y\") "
-           "VALUES ('k','v','w');")
-           .exitCode,
-       0);
-   FreshDatabase destination(GetParam());
-   destination.initRealSchema();
-   ToolResult result = RunTool({"-q", "-f", "-c", destination.config(), "import", file});
-   EXPECT_TRUE(has(result, "ERROR: column x\"y of table persistent_storage does not exist in the destination database\n")) << result.output;
-   EXPECT_TRUE(has(result, "Database import failed.\n")) << result.output;
-   EXPECT_EQ(destination.queryValue("SELECT count(*) FROM persistent_storage"), "0");
+   ToolResult unwritable = run({"export", "/nonexistent/folder/export.db"});
+   EXPECT_NE(unwritable.exitCode, 0) << unwritable.output;
+   EXPECT_TRUE(has(unwritable, "ERROR: unable to open output file\n")) << unwritable.output;
+
+   exec("UPDATE metadata SET var_value='61' WHERE var_name='SchemaVersionMinor'");
+   ToolResult older = run({"export", MakeTempFolder() + "/export.db"});
+   EXPECT_NE(older.exitCode, 0) << older.output;
+   EXPECT_TRUE(has(older, "Your database has format version 70.61, this tool is compiled for version 70.62.\n")) << older.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransferTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

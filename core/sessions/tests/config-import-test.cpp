@@ -388,3 +388,121 @@ TEST_F(ConfigImportTest, LegacyXmlImportsWebServiceDefinitions)
    EXPECT_EQ(QueryValue((L"SELECT url" + where).c_str()), L"https://second.test/");
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM websvc_definitions WHERE name='CfgImportXmlService'"), L"1");
 }
+
+// An event template name is unique: a document whose template would take a
+// name another template holds (a stored one under another GUID, or one
+// earlier in the same document) is refused by validation, which names both,
+// in either form of the document; nothing of it is written. A template that
+// keeps its own name, or is only skipped, passes.
+TEST_F(ConfigImportTest, ValidationRefusesEventNamesAlreadyTaken)
+{
+   const std::string nodeAdded = "aa69a1e2-b32f-42f2-ae43-7344a796b287"; // SYS_NODE_ADDED, code 1
+   const std::string first = Guid(), second = Guid();
+   struct Event
+   {
+      std::string guid, name;
+   };
+   const struct
+   {
+      const char *name;
+      std::vector<Event> events;
+      uint32_t flags;
+      uint32_t rcc;
+      std::string line;
+   } cases[] = {
+       {"stored name under a new GUID", {{first, "CFG_IMPORT_NAME_MARK"}, {second, "SYS_NODE_ADDED"}}, 0, RCC_CONFIG_VALIDATION_ERROR,
+        "[ERROR] Event template \"SYS_NODE_ADDED\" (GUID " + second +
+            ") cannot be imported: its name is taken by event template 1 (GUID " + nodeAdded + ")\n"},
+       {"one name twice in the document", {{first, "CFG_IMPORT_NAME_TWICE"}, {second, "CFG_IMPORT_NAME_TWICE"}}, 0,
+        RCC_CONFIG_VALIDATION_ERROR,
+        "[ERROR] Event template \"CFG_IMPORT_NAME_TWICE\" (GUID " + second +
+            ") cannot be imported: its name is taken by another event template of the document (GUID " + first + ")\n"},
+       {"stored template renamed to a taken name", {{nodeAdded, "SYS_NODE_DOWN"}}, IMPORT_UPDATE_EVENT_TEMPLATES,
+        RCC_CONFIG_VALIDATION_ERROR,
+        "[ERROR] Event template \"SYS_NODE_DOWN\" (GUID " + nodeAdded +
+            ") cannot be imported: its name is taken by event template 28 (GUID df5245b3-872a-4f83-8ed8-3518d50f89d0)\n"},
+       {"same GUID updated under its own name", {{nodeAdded, "SYS_NODE_ADDED"}}, IMPORT_UPDATE_EVENT_TEMPLATES, RCC_SUCCESS, "(updating)"},
+       {"stored template skipped whatever its name", {{nodeAdded, "SYS_NODE_DOWN"}}, 0, RCC_SUCCESS, "(skipping)"},
+   };
+   for (bool xml : {false, true})
+   {
+      for (const auto &c : cases)
+      {
+         SCOPED_TRACE(std::string(xml ? "XML: " : "JSON: ") + c.name);
+         std::string document = xml ? "<configuration><events>" : R"({"events": [)";
+         for (size_t i = 0; i < c.events.size(); i++)
+         {
+            const Event &e = c.events[i];
+            document += xml ? "<event id=\"" + std::to_string(i + 1) + "\"><guid>" + e.guid + "</guid><name>" + e.name +
+                                  "</name><message>m</message></event>"
+                            : std::string(i > 0 ? "," : "") + R"({"guid": ")" + e.guid + R"(", "name": ")" + e.name + R"(", "message": "m"})";
+         }
+         document += xml ? "</events></configuration>" : "]}";
+         ImportResult result = Import(document, c.flags);
+         EXPECT_EQ(result.rcc, c.rcc) << result.log;
+         EXPECT_TRUE(result.has(std::wstring(c.line.begin(), c.line.end()))) << result.log;
+         if (c.rcc != RCC_SUCCESS)
+         {
+            EXPECT_TRUE(result.has(L"[INFO] Validation failed\n")) << result.log;
+         }
+         EXPECT_EQ(FindEventTemplate(L"CFG_IMPORT_NAME_MARK"), nullptr);
+         EXPECT_EQ(FindEventTemplate(L"CFG_IMPORT_NAME_TWICE"), nullptr);
+         EXPECT_EQ(QueryValue(L"SELECT event_name FROM event_cfg WHERE event_code=1"), L"SYS_NODE_ADDED");
+      }
+   }
+}
+
+// An action is made new only under a name no action holds, letter case
+// ignored: validation refuses a document whose new action would meet its
+// name taken, by a stored action or an earlier one of the document, before
+// the event templates before it are written. An action of a stored GUID
+// passes, as does the same document once the clash is gone.
+TEST_F(ConfigImportTest, ValidationRefusesNewActionsUnderTakenNames)
+{
+   const std::string stored = Guid(), fresh = Guid(), other = Guid(), jsonMark = Guid(), xmlMark = Guid();
+   using Actions = std::vector<std::pair<std::string, std::string>>;
+   auto json = [&jsonMark](const Actions &actions)
+   {
+      std::string document = R"({"events": [{"guid": ")" + jsonMark + R"(", "name": "CFG_IMPORT_ACTION_JSON"}], "actions": [)";
+      for (size_t i = 0; i < actions.size(); i++)
+         document += std::string(i > 0 ? "," : "") + R"({"guid": ")" + actions[i].first + R"(", "name": ")" + actions[i].second + R"(", "type": 0})";
+      return document + "]}";
+   };
+   auto xml = [&xmlMark](const Actions &actions)
+   {
+      std::string document = "<configuration><events><event id=\"1\"><guid>" + xmlMark +
+                             "</guid><name>CFG_IMPORT_ACTION_XML</name></event></events><actions>";
+      for (size_t i = 0; i < actions.size(); i++)
+         document += "<action id=\"" + std::to_string(i + 1) + "\"><guid>" + actions[i].first + "</guid><name>" + actions[i].second +
+                     "</name><type>0</type></action>";
+      return document + "</actions></configuration>";
+   };
+   ImportResult setup = Import(R"({"actions": [{"guid": ")" + stored + R"(", "name": "Cfg import action", "type": 0}]})");
+   ASSERT_EQ(setup.rcc, static_cast<uint32_t>(RCC_SUCCESS)) << setup.log;
+   const struct
+   {
+      const char *name;
+      Actions actions;
+      uint32_t rcc;
+      std::string line;
+   } cases[] = {
+       {"stored name under a new GUID", {{fresh, "CFG IMPORT ACTION"}}, RCC_CONFIG_VALIDATION_ERROR,
+        "[ERROR] Action \"CFG IMPORT ACTION\" (GUID " + fresh + ") cannot be imported: its name is taken by action " },
+       {"one name twice in the document", {{fresh, "Cfg import twice"}, {other, "cfg import TWICE"}}, RCC_CONFIG_VALIDATION_ERROR,
+        "[ERROR] Action \"cfg import TWICE\" (GUID " + other + ") cannot be imported: its name is taken by another action of the document (GUID " +
+            fresh + ")\n"},
+       {"stored GUID", {{stored, "Cfg import action"}}, RCC_SUCCESS, "[INFO] Actions import completed"},
+   };
+   for (bool legacy : {false, true})
+   {
+      for (const auto &c : cases)
+      {
+         SCOPED_TRACE(std::string(legacy ? "XML: " : "JSON: ") + c.name);
+         ImportResult result = Import(legacy ? xml(c.actions) : json(c.actions));
+         EXPECT_EQ(result.rcc, c.rcc) << result.log;
+         EXPECT_TRUE(result.has(std::wstring(c.line.begin(), c.line.end()))) << result.log;
+         EXPECT_EQ(FindEventTemplate(legacy ? L"CFG_IMPORT_ACTION_XML" : L"CFG_IMPORT_ACTION_JSON") != nullptr, c.rcc == RCC_SUCCESS) << result.log;
+         EXPECT_EQ(QueryValue((L"SELECT count(*) FROM actions WHERE guid='" + std::wstring(fresh.begin(), fresh.end()) + L"'").c_str()), L"0");
+      }
+   }
+}
