@@ -4,6 +4,7 @@
 #include "ai-operator-instance.h"
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-kernel-configvars.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -67,36 +68,34 @@ AIOperatorCheck::AIOperatorCheck(db_result_t *result, int row)
 
 bool AIOperatorCheck::saveToDatabase() const
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepareMerge(hdb, L"ai_operator_checks", L"id", id, s_checkColumns);
+   PooledConnection hdb;
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"ai_operator_checks", L"id", id, s_checkColumns);
    bool success = false;
    if (statement != nullptr)
    {
-      DBBind(statement, 1, DB_SQLTYPE_INTEGER, instanceId);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, name.c_str(), DB_BIND_STATIC);
-      DBBind(statement, 3, DB_SQLTYPE_VARCHAR, description.c_str(), DB_BIND_STATIC);
-      BindLetter(statement, 4, enabled ? '1' : '0');
-      BindLetter(statement, 5, locked ? '1' : '0');
-      BindLetter(statement, 6, createdByModel ? 'M' : 'H');
-      BindAIText(statement, 7, source);
-      DBBind(statement, 8, DB_SQLTYPE_INTEGER, interval);
-      DBBind(statement, 9, DB_SQLTYPE_INTEGER, objectId);
-      BindLetter(statement, 10, (action == 1) ? 'O' : 'W');
-      DBBind(statement, 11, DB_SQLTYPE_INTEGER, cooldown);
-      DBBind(statement, 12, DB_SQLTYPE_INTEGER, renotifyInterval);
-      DBBind(statement, 13, DB_SQLTYPE_INTEGER, static_cast<int32_t>(lastRun));
-      BindLetter(statement, 14, AICheckVerdictLetter(lastVerdict));
-      DBBind(statement, 15, DB_SQLTYPE_INTEGER, static_cast<int32_t>(lastFire));
-      BindAIText(statement, 16, lastPayload);
-      DBBind(statement, 17, DB_SQLTYPE_INTEGER, consecutiveErrors);
-      DBBind(statement, 18, DB_SQLTYPE_INTEGER, runCount);
-      DBBind(statement, 19, DB_SQLTYPE_INTEGER, static_cast<int32_t>(created));
-      DBBind(statement, 20, DB_SQLTYPE_INTEGER, static_cast<int32_t>(modified));
-      DBBind(statement, 21, DB_SQLTYPE_INTEGER, id);
-      success = DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_INTEGER, instanceId);
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, name.c_str(), DB_BIND_STATIC);
+      DBBind(statement.get(), 3, DB_SQLTYPE_VARCHAR, description.c_str(), DB_BIND_STATIC);
+      BindLetter(statement.get(), 4, enabled ? '1' : '0');
+      BindLetter(statement.get(), 5, locked ? '1' : '0');
+      BindLetter(statement.get(), 6, createdByModel ? 'M' : 'H');
+      BindAIText(statement.get(), 7, source);
+      DBBind(statement.get(), 8, DB_SQLTYPE_INTEGER, interval);
+      DBBind(statement.get(), 9, DB_SQLTYPE_INTEGER, objectId);
+      BindLetter(statement.get(), 10, (action == 1) ? 'O' : 'W');
+      DBBind(statement.get(), 11, DB_SQLTYPE_INTEGER, cooldown);
+      DBBind(statement.get(), 12, DB_SQLTYPE_INTEGER, renotifyInterval);
+      DBBind(statement.get(), 13, DB_SQLTYPE_INTEGER, static_cast<int32_t>(lastRun));
+      BindLetter(statement.get(), 14, AICheckVerdictLetter(lastVerdict));
+      DBBind(statement.get(), 15, DB_SQLTYPE_INTEGER, static_cast<int32_t>(lastFire));
+      BindAIText(statement.get(), 16, lastPayload);
+      DBBind(statement.get(), 17, DB_SQLTYPE_INTEGER, consecutiveErrors);
+      DBBind(statement.get(), 18, DB_SQLTYPE_INTEGER, runCount);
+      DBBind(statement.get(), 19, DB_SQLTYPE_INTEGER, static_cast<int32_t>(created));
+      DBBind(statement.get(), 20, DB_SQLTYPE_INTEGER, static_cast<int32_t>(modified));
+      DBBind(statement.get(), 21, DB_SQLTYPE_INTEGER, id);
+      success = DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
    return success;
 }
 

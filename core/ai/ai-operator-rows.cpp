@@ -5,6 +5,7 @@
 #include "ai-operator-instance.h"
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-kernel-ha.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>
 #include <ovtypes.h>
@@ -91,40 +92,38 @@ const wchar_t *const AI_OPERATOR_SELECT_QUERY =
 bool AIOperatorInstance::saveToDatabase() const
 {
    std::lock_guard<std::recursive_mutex> lock(m_lock);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepareMerge(hdb, L"ai_operator_instances", L"id", m_id, s_instanceColumns);
+   PooledConnection hdb;
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"ai_operator_instances", L"id", m_id, s_instanceColumns);
    bool success = false;
    if (statement != nullptr)
    {
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, m_name.c_str(), DB_BIND_STATIC);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_description.c_str(), DB_BIND_STATIC);
-      DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_ownerUserId);
-      DBBind(statement, 4, DB_SQLTYPE_VARCHAR, m_enabled ? L"1" : L"0", DB_BIND_STATIC);
-      BindAIText(statement, 5, m_scopeFilter);
-      DBBind(statement, 6, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(m_modelSlot.c_str()), DB_BIND_STATIC);
-      DBBind(statement, 7, DB_SQLTYPE_INTEGER, m_minInterval);
-      DBBind(statement, 8, DB_SQLTYPE_INTEGER, m_maxInterval);
-      DBBind(statement, 9, DB_SQLTYPE_INTEGER, m_dailyTokenBudget);
-      DBBind(statement, 10, DB_SQLTYPE_BIGINT, m_tokensUsed);
-      DBBind(statement, 11, DB_SQLTYPE_INTEGER, m_usageDay);
-      BindAIText(statement, 12, m_personaPrompt);
-      DBBind(statement, 13, DB_SQLTYPE_VARCHAR, m_currentFocus.c_str(), DB_BIND_STATIC);
-      BindAIText(statement, 14, m_watchList);
-      BindAIText(statement, 15, m_memento);
-      DBBind(statement, 16, DB_SQLTYPE_INTEGER, m_observationRetentionDays);
-      DBBind(statement, 17, DB_SQLTYPE_INTEGER, m_observationMaxRecords);
-      BindAIText(statement, 18, m_instructions);
-      DBBind(statement, 19, DB_SQLTYPE_VARCHAR, m_instructionsLocked ? L"1" : L"0", DB_BIND_STATIC);
-      DBBind(statement, 20, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_lastExecutionTime));
-      DBBind(statement, 21, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_nextExecutionTime));
-      DBBind(statement, 22, DB_SQLTYPE_INTEGER, m_iteration);
-      DBBind(statement, 23, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_created));
-      DBBind(statement, 24, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_modified));
-      DBBind(statement, 25, DB_SQLTYPE_INTEGER, m_id);
-      success = DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, m_name.c_str(), DB_BIND_STATIC);
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, m_description.c_str(), DB_BIND_STATIC);
+      DBBind(statement.get(), 3, DB_SQLTYPE_INTEGER, m_ownerUserId);
+      DBBind(statement.get(), 4, DB_SQLTYPE_VARCHAR, m_enabled ? L"1" : L"0", DB_BIND_STATIC);
+      BindAIText(statement.get(), 5, m_scopeFilter);
+      DBBind(statement.get(), 6, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(m_modelSlot.c_str()), DB_BIND_STATIC);
+      DBBind(statement.get(), 7, DB_SQLTYPE_INTEGER, m_minInterval);
+      DBBind(statement.get(), 8, DB_SQLTYPE_INTEGER, m_maxInterval);
+      DBBind(statement.get(), 9, DB_SQLTYPE_INTEGER, m_dailyTokenBudget);
+      DBBind(statement.get(), 10, DB_SQLTYPE_BIGINT, m_tokensUsed);
+      DBBind(statement.get(), 11, DB_SQLTYPE_INTEGER, m_usageDay);
+      BindAIText(statement.get(), 12, m_personaPrompt);
+      DBBind(statement.get(), 13, DB_SQLTYPE_VARCHAR, m_currentFocus.c_str(), DB_BIND_STATIC);
+      BindAIText(statement.get(), 14, m_watchList);
+      BindAIText(statement.get(), 15, m_memento);
+      DBBind(statement.get(), 16, DB_SQLTYPE_INTEGER, m_observationRetentionDays);
+      DBBind(statement.get(), 17, DB_SQLTYPE_INTEGER, m_observationMaxRecords);
+      BindAIText(statement.get(), 18, m_instructions);
+      DBBind(statement.get(), 19, DB_SQLTYPE_VARCHAR, m_instructionsLocked ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(statement.get(), 20, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_lastExecutionTime));
+      DBBind(statement.get(), 21, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_nextExecutionTime));
+      DBBind(statement.get(), 22, DB_SQLTYPE_INTEGER, m_iteration);
+      DBBind(statement.get(), 23, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_created));
+      DBBind(statement.get(), 24, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_modified));
+      DBBind(statement.get(), 25, DB_SQLTYPE_INTEGER, m_id);
+      success = DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
    return success;
 }
 

@@ -10,6 +10,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-security-system-rights.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -107,23 +108,21 @@ bool WriteAITaskRow(const AITask &task)
 {
    static const wchar_t *const columns[] = {
        L"user_id", L"description", L"prompt", L"memento", L"last_execution_time", L"next_execution_time", L"iteration", nullptr};
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepareMerge(hdb, L"ai_tasks", L"id", task.id, columns);
+   PooledConnection hdb;
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"ai_tasks", L"id", task.id, columns);
    bool success = false;
    if (statement != nullptr)
    {
-      DBBind(statement, 1, DB_SQLTYPE_INTEGER, task.userId);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, task.description.c_str(), DB_BIND_STATIC, 255);
-      DBBind(statement, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(task.prompt.c_str()), DB_BIND_STATIC);
-      DBBind(statement, 4, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(task.memento.c_str()), DB_BIND_STATIC);
-      DBBind(statement, 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(task.lastExecutionTime));
-      DBBind(statement, 6, DB_SQLTYPE_INTEGER, static_cast<int32_t>(task.nextExecutionTime));
-      DBBind(statement, 7, DB_SQLTYPE_INTEGER, task.iteration);
-      DBBind(statement, 8, DB_SQLTYPE_INTEGER, task.id);
-      success = DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_INTEGER, task.userId);
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, task.description.c_str(), DB_BIND_STATIC, 255);
+      DBBind(statement.get(), 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(task.prompt.c_str()), DB_BIND_STATIC);
+      DBBind(statement.get(), 4, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(task.memento.c_str()), DB_BIND_STATIC);
+      DBBind(statement.get(), 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(task.lastExecutionTime));
+      DBBind(statement.get(), 6, DB_SQLTYPE_INTEGER, static_cast<int32_t>(task.nextExecutionTime));
+      DBBind(statement.get(), 7, DB_SQLTYPE_INTEGER, task.iteration);
+      DBBind(statement.get(), 8, DB_SQLTYPE_INTEGER, task.id);
+      success = DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
    return success;
 }
 

@@ -56,17 +56,16 @@ bool SaveBot(const wchar_t *name, const ChatBotSettings &bot)
    return DBRunInTransaction(
        [&](db_handle_t *hdb)
        {
-          db_statement_t *merge = DBPrepareMerge(hdb, L"chat_bots", L"name", name, columns);
+          DBStatementOwner merge = DBPrepareMerge(hdb, L"chat_bots", L"name", name, columns);
           if (merge == nullptr)
              return false;
-          DBBind(merge, 1, DB_SQLTYPE_VARCHAR, bot.driverName.c_str(), DB_BIND_STATIC);
-          DBBind(merge, 2, DB_SQLTYPE_VARCHAR, bot.description.c_str(), DB_BIND_STATIC);
-          DBBind(merge, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(bot.configuration.c_str()), DB_BIND_STATIC);
-          DBBind(merge, 4, DB_SQLTYPE_INTEGER, idleTimeout);
-          DBBind(merge, 5, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(bot.providerSlot.c_str()), DB_BIND_STATIC);
-          DBBind(merge, 6, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-          bool saved = DBExecute(merge);
-          DBFreeStatement(merge);
+          DBBind(merge.get(), 1, DB_SQLTYPE_VARCHAR, bot.driverName.c_str(), DB_BIND_STATIC);
+          DBBind(merge.get(), 2, DB_SQLTYPE_VARCHAR, bot.description.c_str(), DB_BIND_STATIC);
+          DBBind(merge.get(), 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(bot.configuration.c_str()), DB_BIND_STATIC);
+          DBBind(merge.get(), 4, DB_SQLTYPE_INTEGER, idleTimeout);
+          DBBind(merge.get(), 5, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(bot.providerSlot.c_str()), DB_BIND_STATIC);
+          DBBind(merge.get(), 6, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+          bool saved = DBExecute(merge.get());
           if (!saved)
              return false;
           if (!DBExecuteBound(hdb, L"DELETE FROM chat_bot_users WHERE channel_name=?",

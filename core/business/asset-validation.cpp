@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
@@ -86,7 +87,10 @@ void CheckNumber(const AssetAttribute &attribute, const wchar_t *value, Verdict 
 {
    wchar_t *end;
    double number = wcstod(value, &end);
-   if (*end != 0)
+   // The reader takes "nan" and "inf" in any case, and a value out of the
+   // double's range as infinity; none is a number here, and NaN would pass
+   // every range check below.
+   if (*end != 0 || !std::isfinite(number))
       verdict->fail(L"Not a number");
    if (!HasRange(attribute))
       return;

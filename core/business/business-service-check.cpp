@@ -354,24 +354,23 @@ bool BusinessServiceCheck::saveToDatabase(db_handle_t *hdb) const
                                             L"description",    L"related_object",       L"related_dci",        L"status_threshold",
                                             L"content",        L"status",               L"current_ticket",     L"failure_reason",
                                             nullptr};
-   db_statement_t *stmt = DBPrepareMerge(hdb, L"business_service_checks", L"id", m_id, columns);
+   DBStatementOwner stmt = DBPrepareMerge(hdb, L"business_service_checks", L"id", m_id, columns);
    if (stmt == nullptr)
       return false;
    LockGuard guard(m_mutex);
-   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, m_serviceId);
-   DBBind(stmt, 2, DB_SQLTYPE_INTEGER, m_prototypeServiceId);
-   DBBind(stmt, 3, DB_SQLTYPE_INTEGER, m_prototypeCheckId);
-   DBBind(stmt, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_type));
-   DBBind(stmt, 5, DB_SQLTYPE_VARCHAR, m_description.cstr(), DB_BIND_STATIC, 1023);
-   DBBind(stmt, 6, DB_SQLTYPE_INTEGER, m_relatedObject);
-   DBBind(stmt, 7, DB_SQLTYPE_INTEGER, m_relatedDci);
-   DBBind(stmt, 8, DB_SQLTYPE_INTEGER, m_statusThreshold);
-   DBBind(stmt, 9, DB_SQLTYPE_TEXT, m_script.cstr(), DB_BIND_STATIC);
-   DBBind(stmt, 10, DB_SQLTYPE_INTEGER, m_state);
-   DBBind(stmt, 11, DB_SQLTYPE_INTEGER, m_currentTicketId);
-   DBBind(stmt, 12, DB_SQLTYPE_VARCHAR, m_failureReason, DB_BIND_STATIC, 255);
-   DBBind(stmt, 13, DB_SQLTYPE_INTEGER, m_id);
-   bool success = DBExecute(stmt);
-   DBFreeStatement(stmt);
+   DBBind(stmt.get(), 1, DB_SQLTYPE_INTEGER, m_serviceId);
+   DBBind(stmt.get(), 2, DB_SQLTYPE_INTEGER, m_prototypeServiceId);
+   DBBind(stmt.get(), 3, DB_SQLTYPE_INTEGER, m_prototypeCheckId);
+   DBBind(stmt.get(), 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_type));
+   DBBind(stmt.get(), 5, DB_SQLTYPE_VARCHAR, m_description.cstr(), DB_BIND_STATIC, 1023);
+   DBBind(stmt.get(), 6, DB_SQLTYPE_INTEGER, m_relatedObject);
+   DBBind(stmt.get(), 7, DB_SQLTYPE_INTEGER, m_relatedDci);
+   DBBind(stmt.get(), 8, DB_SQLTYPE_INTEGER, m_statusThreshold);
+   DBBind(stmt.get(), 9, DB_SQLTYPE_TEXT, m_script.cstr(), DB_BIND_STATIC);
+   DBBind(stmt.get(), 10, DB_SQLTYPE_INTEGER, m_state);
+   DBBind(stmt.get(), 11, DB_SQLTYPE_INTEGER, m_currentTicketId);
+   DBBind(stmt.get(), 12, DB_SQLTYPE_VARCHAR, m_failureReason, DB_BIND_STATIC, 255);
+   DBBind(stmt.get(), 13, DB_SQLTYPE_INTEGER, m_id);
+   bool success = DBExecute(stmt.get());
    return success;
 }

@@ -75,21 +75,20 @@ const wchar_t *const s_linkColumns[] = {
 
 bool SaveLink(db_handle_t *hdb, const PhysicalLink &link)
 {
-   db_statement_t *statement = DBPrepareMerge(hdb, L"physical_links", L"id", link.id, s_linkColumns);
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"physical_links", L"id", link.id, s_linkColumns);
    if (statement == nullptr)
       return false;
-   DBBind(statement, 1, DB_SQLTYPE_VARCHAR, link.description.cstr(), DB_BIND_STATIC, 255);
+   DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, link.description.cstr(), DB_BIND_STATIC, 255);
    int column = 2;
    for (const PhysicalLinkEnd *end : {&link.left, &link.right})
    {
-      DBBind(statement, column++, DB_SQLTYPE_INTEGER, end->objectId);
-      DBBind(statement, column++, DB_SQLTYPE_INTEGER, end->patchPanelId);
-      DBBind(statement, column++, DB_SQLTYPE_INTEGER, end->portNumber);
-      DBBind(statement, column++, DB_SQLTYPE_VARCHAR, end->front ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(statement.get(), column++, DB_SQLTYPE_INTEGER, end->objectId);
+      DBBind(statement.get(), column++, DB_SQLTYPE_INTEGER, end->patchPanelId);
+      DBBind(statement.get(), column++, DB_SQLTYPE_INTEGER, end->portNumber);
+      DBBind(statement.get(), column++, DB_SQLTYPE_VARCHAR, end->front ? L"1" : L"0", DB_BIND_STATIC);
    }
-   DBBind(statement, column, DB_SQLTYPE_INTEGER, link.id);
-   bool saved = DBExecute(statement);
-   DBFreeStatement(statement);
+   DBBind(statement.get(), column, DB_SQLTYPE_INTEGER, link.id);
+   bool saved = DBExecute(statement.get());
    return saved;
 }
 

@@ -52,24 +52,23 @@ static std::vector<RoomPoint> OutlineFromText(const wchar_t *text)
 
 bool Room::saveRoomRow(db_handle_t *hdb)
 {
-   db_statement_t *statement = DBPrepareMerge(hdb, L"rooms", L"id", id, s_roomColumns);
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"rooms", L"id", id, s_roomColumns);
    if (statement == nullptr)
       return false;
    String outline = OutlineText(m_outline);
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_roomType));
-   DBBind(statement, 2, DB_SQLTYPE_TEXT, outline.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_height);
-   DBBind(statement, 4, DB_SQLTYPE_INTEGER, m_gridOriginX);
-   DBBind(statement, 5, DB_SQLTYPE_INTEGER, m_gridOriginY);
-   DBBind(statement, 6, DB_SQLTYPE_INTEGER, m_gridTileSize);
-   DBBind(statement, 7, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_gridLabels));
-   DBBind(statement, 8, DB_SQLTYPE_VARCHAR, m_backgroundImage);
-   DBBind(statement, 9, DB_SQLTYPE_INTEGER, m_backgroundScale);
-   DBBind(statement, 10, DB_SQLTYPE_INTEGER, m_backgroundX);
-   DBBind(statement, 11, DB_SQLTYPE_INTEGER, m_backgroundY);
-   DBBind(statement, 12, DB_SQLTYPE_INTEGER, id);
-   bool saved = DBExecute(statement);
-   DBFreeStatement(statement);
+   DBBind(statement.get(), 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_roomType));
+   DBBind(statement.get(), 2, DB_SQLTYPE_TEXT, outline.cstr(), DB_BIND_STATIC);
+   DBBind(statement.get(), 3, DB_SQLTYPE_INTEGER, m_height);
+   DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, m_gridOriginX);
+   DBBind(statement.get(), 5, DB_SQLTYPE_INTEGER, m_gridOriginY);
+   DBBind(statement.get(), 6, DB_SQLTYPE_INTEGER, m_gridTileSize);
+   DBBind(statement.get(), 7, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_gridLabels));
+   DBBind(statement.get(), 8, DB_SQLTYPE_VARCHAR, m_backgroundImage);
+   DBBind(statement.get(), 9, DB_SQLTYPE_INTEGER, m_backgroundScale);
+   DBBind(statement.get(), 10, DB_SQLTYPE_INTEGER, m_backgroundX);
+   DBBind(statement.get(), 11, DB_SQLTYPE_INTEGER, m_backgroundY);
+   DBBind(statement.get(), 12, DB_SQLTYPE_INTEGER, id);
+   bool saved = DBExecute(statement.get());
    return saved;
 }
 

@@ -26,7 +26,7 @@ bool AutoBindTarget::loadFromDatabase(db_handle_t *hdb, uint32_t id)
 
 bool AutoBindTarget::saveToDatabase(db_handle_t *hdb) const
 {
-   db_statement_t *statement = DBPrepareMerge(hdb, L"auto_bind_target", L"object_id", m_owner->getId(), s_autoBindColumns);
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"auto_bind_target", L"object_id", m_owner->getId(), s_autoBindColumns);
    if (statement == nullptr)
       return false;
    bool success;
@@ -35,13 +35,12 @@ bool AutoBindTarget::saveToDatabase(db_handle_t *hdb) const
       for (int i = 0; i < AUTOBIND_FILTER_COUNT; i++)
       {
          const String *source = m_filters[i].source.get();
-         DBBind(statement, i + 1, DB_SQLTYPE_TEXT, (source != nullptr) ? source->cstr() : nullptr, DB_BIND_STATIC);
+         DBBind(statement.get(), i + 1, DB_SQLTYPE_TEXT, (source != nullptr) ? source->cstr() : nullptr, DB_BIND_STATIC);
       }
-      DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_flags.load());
-      DBBind(statement, 4, DB_SQLTYPE_INTEGER, m_owner->getId());
-      success = DBExecute(statement);
+      DBBind(statement.get(), 3, DB_SQLTYPE_INTEGER, m_flags.load());
+      DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, m_owner->getId());
+      success = DBExecute(statement.get());
    }
-   DBFreeStatement(statement);
    return success;
 }
 

@@ -12,6 +12,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -100,18 +101,16 @@ static void BindTextOrNull(db_statement_t *statement, int position, const std::s
 static void WriteSshKeyRow(std::shared_ptr<SshKeyPair> key)
 {
    static const wchar_t *const columns[] = {L"name", L"public_key", L"private_key", nullptr};
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepareMerge(hdb, L"ssh_keys", L"id", key->id, columns);
+   PooledConnection hdb;
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"ssh_keys", L"id", key->id, columns);
    if (statement != nullptr)
    {
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, key->name, DB_BIND_STATIC);
-      BindTextOrNull(statement, 2, key->publicKey);
-      BindTextOrNull(statement, 3, SealPrivateKey(key->id, key->privateKey));
-      DBBind(statement, 4, DB_SQLTYPE_INTEGER, key->id);
-      DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, key->name, DB_BIND_STATIC);
+      BindTextOrNull(statement.get(), 2, key->publicKey);
+      BindTextOrNull(statement.get(), 3, SealPrivateKey(key->id, key->privateKey));
+      DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, key->id);
+      DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
 }
 
 static void DeleteSshKeyRow(uint32_t id)

@@ -147,8 +147,8 @@ static bool HasCompositeKey(const wchar_t *keyColumn)
 
 // The look-up cannot tell a row of a composite key from one value, so those
 // keys have no statement on the dialects that need it.
-static db_statement_t *PrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, const wchar_t *const *columns,
-                                    const std::function<bool()> &rowExists)
+static DBStatementOwner PrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, const wchar_t *const *columns,
+                                     const std::function<bool()> &rowExists)
 {
    MergeForm form = MergeFormForDialect(g_dbSyntax, IsServerFlagSet(AF_DB_SUPPORTS_MERGE));
    bool exists = false;
@@ -158,15 +158,15 @@ static db_statement_t *PrepareMerge(db_handle_t *hdb, const wchar_t *table, cons
          return nullptr;
       exists = rowExists();
    }
-   return DBPrepare(hdb, MergeStatementText(form, exists, table, keyColumn, columns).cstr());
+   return DBStatementOwner(DBPrepare(hdb, MergeStatementText(form, exists, table, keyColumn, columns).cstr()));
 }
 
-db_statement_t *DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, uint32_t key, const wchar_t *const *columns)
+DBStatementOwner DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, uint32_t key, const wchar_t *const *columns)
 {
    return PrepareMerge(hdb, table, keyColumn, columns, [&] { return IsDatabaseRecordExist(hdb, table, keyColumn, key); });
 }
 
-db_statement_t *DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, const wchar_t *key, const wchar_t *const *columns)
+DBStatementOwner DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, const wchar_t *key, const wchar_t *const *columns)
 {
    return PrepareMerge(hdb, table, keyColumn, columns, [&] { return IsDatabaseRecordExist(hdb, table, keyColumn, key); });
 }

@@ -6,6 +6,7 @@
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-kernel-index.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -220,20 +221,18 @@ void FillGeoAreasMessage(OVCPMessage *msg)
 static bool SaveGeoArea(const GeoArea &area)
 {
    static const wchar_t *const columns[] = {L"name", L"comments", L"configuration", nullptr};
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepareMerge(hdb, L"geo_areas", L"id", area.getId(), columns);
+   PooledConnection hdb;
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"geo_areas", L"id", area.getId(), columns);
    bool saved = false;
    if (statement != nullptr)
    {
       String border = area.getBorderAsString();
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, area.getName(), DB_BIND_STATIC);
-      DBBind(statement, 2, DB_SQLTYPE_TEXT, area.getComments(), DB_BIND_STATIC);
-      DBBind(statement, 3, DB_SQLTYPE_TEXT, border.cstr(), DB_BIND_STATIC);
-      DBBind(statement, 4, DB_SQLTYPE_INTEGER, area.getId());
-      saved = DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, area.getName(), DB_BIND_STATIC);
+      DBBind(statement.get(), 2, DB_SQLTYPE_TEXT, area.getComments(), DB_BIND_STATIC);
+      DBBind(statement.get(), 3, DB_SQLTYPE_TEXT, border.cstr(), DB_BIND_STATIC);
+      DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, area.getId());
+      saved = DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
    return saved;
 }
 

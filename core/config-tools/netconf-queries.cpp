@@ -3,6 +3,7 @@
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "message-text.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -110,25 +111,23 @@ static bool SaveNetconfQueryDefinition(const NetconfQueryDefinition &definition)
    static const wchar_t *const columns[] = {L"guid",        L"name",   L"description",          L"datastore",
                                             L"filter_type", L"filter", L"cache_retention_time", L"request_timeout",
                                             L"flags",       nullptr};
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepareMerge(hdb, L"netconf_queries", L"id", definition.getId(), columns);
+   PooledConnection hdb;
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"netconf_queries", L"id", definition.getId(), columns);
    bool saved = false;
    if (statement != nullptr)
    {
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, definition.getGuid().toString().cstr(), DB_BIND_TRANSIENT);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, definition.getName().cstr(), DB_BIND_STATIC);
-      DBBind(statement, 3, DB_SQLTYPE_VARCHAR, definition.getDescription().cstr(), DB_BIND_STATIC);
-      DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(definition.getDatastore()));
-      DBBind(statement, 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(definition.getFilterType()));
-      DBBind(statement, 6, DB_SQLTYPE_TEXT, definition.getFilter().cstr(), DB_BIND_STATIC);
-      DBBind(statement, 7, DB_SQLTYPE_INTEGER, definition.getCacheRetentionTime());
-      DBBind(statement, 8, DB_SQLTYPE_INTEGER, definition.getRequestTimeout());
-      DBBind(statement, 9, DB_SQLTYPE_INTEGER, definition.getFlags());
-      DBBind(statement, 10, DB_SQLTYPE_INTEGER, definition.getId());
-      saved = DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, definition.getGuid().toString().cstr(), DB_BIND_TRANSIENT);
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, definition.getName().cstr(), DB_BIND_STATIC);
+      DBBind(statement.get(), 3, DB_SQLTYPE_VARCHAR, definition.getDescription().cstr(), DB_BIND_STATIC);
+      DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(definition.getDatastore()));
+      DBBind(statement.get(), 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(definition.getFilterType()));
+      DBBind(statement.get(), 6, DB_SQLTYPE_TEXT, definition.getFilter().cstr(), DB_BIND_STATIC);
+      DBBind(statement.get(), 7, DB_SQLTYPE_INTEGER, definition.getCacheRetentionTime());
+      DBBind(statement.get(), 8, DB_SQLTYPE_INTEGER, definition.getRequestTimeout());
+      DBBind(statement.get(), 9, DB_SQLTYPE_INTEGER, definition.getFlags());
+      DBBind(statement.get(), 10, DB_SQLTYPE_INTEGER, definition.getId());
+      saved = DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
    return saved;
 }
 

@@ -9,6 +9,7 @@
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -173,23 +174,21 @@ void UserAgentNotificationItem::saveToDatabase() const
    static const wchar_t *const columns[] = {L"message",    L"objects",       L"start_time", L"end_time", L"recall",
                                             L"on_startup", L"creation_time", L"created_by", nullptr};
    std::wstring objects = JoinedIds(m_objects);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepareMerge(hdb, L"user_agent_notifications", L"id", m_id, columns);
+   PooledConnection hdb;
+   DBStatementOwner stmt = DBPrepareMerge(hdb, L"user_agent_notifications", L"id", m_id, columns);
    if (stmt != nullptr)
    {
-      DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, m_message.c_str(), DB_BIND_STATIC);
-      DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, objects.c_str(), DB_BIND_STATIC);
-      DBBind(stmt, 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_startTime));
-      DBBind(stmt, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_endTime));
-      DBBind(stmt, 5, DB_SQLTYPE_VARCHAR, m_recalled ? L"1" : L"0", DB_BIND_STATIC);
-      DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, m_onStartup ? L"1" : L"0", DB_BIND_STATIC);
-      DBBind(stmt, 7, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_creationTime));
-      DBBind(stmt, 8, DB_SQLTYPE_INTEGER, m_createdBy);
-      DBBind(stmt, 9, DB_SQLTYPE_INTEGER, m_id);
-      DBExecute(stmt);
-      DBFreeStatement(stmt);
+      DBBind(stmt.get(), 1, DB_SQLTYPE_VARCHAR, m_message.c_str(), DB_BIND_STATIC);
+      DBBind(stmt.get(), 2, DB_SQLTYPE_VARCHAR, objects.c_str(), DB_BIND_STATIC);
+      DBBind(stmt.get(), 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_startTime));
+      DBBind(stmt.get(), 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_endTime));
+      DBBind(stmt.get(), 5, DB_SQLTYPE_VARCHAR, m_recalled ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(stmt.get(), 6, DB_SQLTYPE_VARCHAR, m_onStartup ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(stmt.get(), 7, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_creationTime));
+      DBBind(stmt.get(), 8, DB_SQLTYPE_INTEGER, m_createdBy);
+      DBBind(stmt.get(), 9, DB_SQLTYPE_INTEGER, m_id);
+      DBExecute(stmt.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
 }
 
 void UserAgentNotificationItem::fillMessage(uint32_t baseId, OVCPMessage *msg, bool fullForm) const

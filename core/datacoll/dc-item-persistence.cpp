@@ -241,13 +241,12 @@ bool DCItem::insertMissingRawValue(db_handle_t *hdb) const
 
 bool DCItem::saveToDatabase(db_handle_t *hdb)
 {
-   db_statement_t *statement = DBPrepareMerge(hdb, L"items", L"item_id", m_id, s_itemColumns.data());
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"items", L"item_id", m_id, s_itemColumns.data());
    if (statement == nullptr)
       return false;
    m_mutex.lock();
-   bindItemColumns(statement);
-   bool success = DBExecute(statement);
-   DBFreeStatement(statement);
+   bindItemColumns(statement.get());
+   bool success = DBExecute(statement.get());
    success = success && saveThresholdsToDB(hdb);
    success = success && insertMissingRawValue(hdb);
    m_mutex.unlock();

@@ -94,12 +94,12 @@ bool DCTable::saveColumns(db_handle_t *hdb) const
 
 bool DCTable::saveToDatabase(db_handle_t *hdb)
 {
-   db_statement_t *statement = DBPrepareMerge(hdb, L"dc_tables", L"item_id", m_id, s_tableColumns.data());
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"dc_tables", L"item_id", m_id, s_tableColumns.data());
    if (statement == nullptr)
       return false;
    m_mutex.lock();
-   bindTableColumns(statement);
-   bool success = DBExecute(statement) && saveColumns(hdb);
+   bindTableColumns(statement.get());
+   bool success = DBExecute(statement.get()) && saveColumns(hdb);
    saveThresholds(hdb);
    m_mutex.unlock();
    return success && DCObject::saveToDatabase(hdb);

@@ -16,6 +16,7 @@
 #include <ovsrv-isc.h>
 
 #include "ovcore-config-tools-merge.h"
+#include "../kernel/pooled-connection.h"
 
 #include <map>
 #include <string>
@@ -55,18 +56,17 @@ bool SaveForwarder(const wchar_t *name, const wchar_t *description, const wchar_
 {
    static const wchar_t *const columns[] = {L"driver_name", L"description", L"configuration", nullptr};
    char *configurationText = json_dumps(configuration, JSON_COMPACT);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   PooledConnection hdb;
    bool success = false;
-   db_statement_t *stmt = DBPrepareMerge(hdb, L"event_forwarders", L"name", name, columns);
+   DBStatementOwner stmt = DBPrepareMerge(hdb, L"event_forwarders", L"name", name, columns);
    if (stmt != nullptr)
    {
-      DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, driverName, DB_BIND_STATIC);
-      DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, description, DB_BIND_STATIC);
-      DBBind(stmt, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, configurationText, DB_BIND_STATIC);
-      DBBind(stmt, 4, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-      success = DBExecute(stmt);
+      DBBind(stmt.get(), 1, DB_SQLTYPE_VARCHAR, driverName, DB_BIND_STATIC);
+      DBBind(stmt.get(), 2, DB_SQLTYPE_VARCHAR, description, DB_BIND_STATIC);
+      DBBind(stmt.get(), 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, configurationText, DB_BIND_STATIC);
+      DBBind(stmt.get(), 4, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+      success = DBExecute(stmt.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
    free(configurationText);
    return success;
 }

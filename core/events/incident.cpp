@@ -8,6 +8,7 @@
 #include "ovcore-kernel-ids.h"
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-security-users.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -105,25 +106,20 @@ static void BindTime(db_statement_t *statement, int position, time_t value)
 
 // Prepares the statement on a pooled connection, lets bind fill it in and
 // runs it; false when it cannot be prepared or fails.
-static bool ExecuteIncidentStatement(const std::function<db_statement_t *(db_handle_t *)> &prepare,
+static bool ExecuteIncidentStatement(const std::function<DBStatementOwner(db_handle_t *)> &prepare,
                                      const std::function<void(db_statement_t *)> &bind)
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = prepare(hdb);
-   bool success = false;
-   if (statement != nullptr)
-   {
-      bind(statement);
-      success = DBExecute(statement);
-      DBFreeStatement(statement);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   return success;
+   PooledConnection hdb;
+   DBStatementOwner statement = prepare(hdb);
+   if (statement == nullptr)
+      return false;
+   bind(statement.get());
+   return DBExecute(statement.get());
 }
 
 static bool ExecuteIncidentQuery(const wchar_t *query, const std::function<void(db_statement_t *)> &bind)
 {
-   return ExecuteIncidentStatement([query](db_handle_t *hdb) { return DBPrepare(hdb, query); }, bind);
+   return ExecuteIncidentStatement([query](db_handle_t *hdb) { return DBStatementOwner(DBPrepare(hdb, query)); }, bind);
 }
 
 bool Incident::saveToDatabase()

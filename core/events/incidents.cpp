@@ -7,6 +7,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ids.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -48,21 +49,19 @@ bool SaveIncidentComment(uint32_t incidentId, const wchar_t *text, uint32_t user
 {
    static const wchar_t *const columns[] = {L"incident_id", L"creation_time", L"user_id", L"comment_text", L"ai_generated", nullptr};
    uint32_t id = CreateUniqueId(IDG_INCIDENT_COMMENT);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepareMerge(hdb, L"incident_comments", L"id", id, columns);
+   PooledConnection hdb;
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"incident_comments", L"id", id, columns);
    bool success = false;
    if (statement != nullptr)
    {
-      DBBind(statement, 1, DB_SQLTYPE_INTEGER, incidentId);
-      DBBind(statement, 2, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(time(nullptr)));
-      DBBind(statement, 3, DB_SQLTYPE_INTEGER, userId);
-      DBBind(statement, 4, DB_SQLTYPE_TEXT, text, DB_BIND_STATIC);
-      DBBind(statement, 5, DB_SQLTYPE_VARCHAR, aiGenerated ? L"1" : L"0", DB_BIND_STATIC);
-      DBBind(statement, 6, DB_SQLTYPE_INTEGER, id);
-      success = DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_INTEGER, incidentId);
+      DBBind(statement.get(), 2, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(time(nullptr)));
+      DBBind(statement.get(), 3, DB_SQLTYPE_INTEGER, userId);
+      DBBind(statement.get(), 4, DB_SQLTYPE_TEXT, text, DB_BIND_STATIC);
+      DBBind(statement.get(), 5, DB_SQLTYPE_VARCHAR, aiGenerated ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(statement.get(), 6, DB_SQLTYPE_INTEGER, id);
+      success = DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
    if (!success)
       ovlog_write_tag(OVLOG_ERROR, INCIDENT_DEBUG_TAG, L"Cannot write comment of incident [%u] to the database", incidentId);
    if (success && (commentId != nullptr))

@@ -61,14 +61,14 @@ std::shared_ptr<NotificationChannel> CreateChannelInstance(const wchar_t *name, 
 bool SaveChannel(db_handle_t *hdb, const wchar_t *name, const wchar_t *description, const wchar_t *driverName, const char *configuration)
 {
    static const wchar_t *const columns[] = {L"driver_name", L"description", L"configuration", nullptr};
-   db_statement_t *stmt = DBPrepareMerge(hdb, L"notification_channels", L"name", name, columns);
+   DBStatementOwner stmt = DBPrepareMerge(hdb, L"notification_channels", L"name", name, columns);
    if (stmt == nullptr)
       return false;
-   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, driverName, DB_BIND_STATIC);
-   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, description, DB_BIND_STATIC);
-   DBBind(stmt, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(configuration), DB_BIND_STATIC);
-   DBBind(stmt, 4, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-   return DBExecute(stmt);
+   DBBind(stmt.get(), 1, DB_SQLTYPE_VARCHAR, driverName, DB_BIND_STATIC);
+   DBBind(stmt.get(), 2, DB_SQLTYPE_VARCHAR, description, DB_BIND_STATIC);
+   DBBind(stmt.get(), 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(configuration), DB_BIND_STATIC);
+   DBBind(stmt.get(), 4, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+   return DBExecute(stmt.get());
 }
 
 bool SaveChannel(const wchar_t *name, const wchar_t *description, const wchar_t *driverName, const char *configuration)

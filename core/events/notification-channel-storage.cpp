@@ -3,6 +3,7 @@
 #include "notification-channel.h"
 
 #include "ovcore-config-tools-merge.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>
 #include <ovmutex.h>
@@ -95,16 +96,15 @@ void NCDriverServerStorageManager::set(const char *name, const char *value)
 {
    static const wchar_t *const columns[] = {L"entry_value", nullptr};
    String channel = channelName();
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepareMerge(hdb, L"nc_persistent_storage", L"channel_name,entry_name", 0u, columns);
+   PooledConnection hdb;
+   DBStatementOwner stmt = DBPrepareMerge(hdb, L"nc_persistent_storage", L"channel_name,entry_name", 0u, columns);
    if (stmt != nullptr)
    {
-      DBBind(stmt, 1, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(value), DB_BIND_STATIC);
-      DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, channel, DB_BIND_STATIC);
-      DBBind(stmt, 3, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(name), DB_BIND_STATIC);
-      DBExecute(stmt);
+      DBBind(stmt.get(), 1, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(value), DB_BIND_STATIC);
+      DBBind(stmt.get(), 2, DB_SQLTYPE_VARCHAR, channel, DB_BIND_STATIC);
+      DBBind(stmt.get(), 3, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(name), DB_BIND_STATIC);
+      DBExecute(stmt.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
 }
 
 void NCDriverServerStorageManager::clear(const char *name)

@@ -2,6 +2,7 @@
 // message, JSON and export record, and its row in `actions`.
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-events-actions.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -152,25 +153,23 @@ bool Action::saveToDatabase() const
    static const wchar_t *const columns[] = {L"guid",        L"action_name",      L"action_type", L"is_disabled",
                                             L"rcpt_addr",   L"email_subject",    L"action_data", L"channel_name",
                                             L"is_markdown", L"send_geolocation", nullptr};
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepareMerge(hdb, L"actions", L"action_id", id, columns);
+   PooledConnection hdb;
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"actions", L"action_id", id, columns);
    bool saved = false;
    if (statement != nullptr)
    {
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, guid);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-      DBBind(statement, 3, DB_SQLTYPE_INTEGER, type);
-      DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(isDisabled ? 1 : 0));
-      DBBind(statement, 5, DB_SQLTYPE_VARCHAR, rcptAddr, DB_BIND_STATIC);
-      DBBind(statement, 6, DB_SQLTYPE_VARCHAR, emailSubject, DB_BIND_STATIC);
-      DBBind(statement, 7, DB_SQLTYPE_TEXT, data.cstrOrNull(), DB_BIND_STATIC);
-      DBBind(statement, 8, DB_SQLTYPE_VARCHAR, channelName, DB_BIND_STATIC);
-      DBBind(statement, 9, DB_SQLTYPE_INTEGER, static_cast<int32_t>(isMarkdown ? 1 : 0));
-      DBBind(statement, 10, DB_SQLTYPE_INTEGER, static_cast<int32_t>(sendGeolocation ? 1 : 0));
-      DBBind(statement, 11, DB_SQLTYPE_INTEGER, id);
-      saved = DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, guid);
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+      DBBind(statement.get(), 3, DB_SQLTYPE_INTEGER, type);
+      DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(isDisabled ? 1 : 0));
+      DBBind(statement.get(), 5, DB_SQLTYPE_VARCHAR, rcptAddr, DB_BIND_STATIC);
+      DBBind(statement.get(), 6, DB_SQLTYPE_VARCHAR, emailSubject, DB_BIND_STATIC);
+      DBBind(statement.get(), 7, DB_SQLTYPE_TEXT, data.cstrOrNull(), DB_BIND_STATIC);
+      DBBind(statement.get(), 8, DB_SQLTYPE_VARCHAR, channelName, DB_BIND_STATIC);
+      DBBind(statement.get(), 9, DB_SQLTYPE_INTEGER, static_cast<int32_t>(isMarkdown ? 1 : 0));
+      DBBind(statement.get(), 10, DB_SQLTYPE_INTEGER, static_cast<int32_t>(sendGeolocation ? 1 : 0));
+      DBBind(statement.get(), 11, DB_SQLTYPE_INTEGER, id);
+      saved = DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
    return saved;
 }

@@ -5,19 +5,18 @@
 // Thread-safety: any thread, one connection per caller.
 #pragma once
 
-#include <cstdint>
+#include <ovdb.h>
 
-struct db_handle_t;
-struct db_statement_t;
+#include <cstdint>
 
 // Prepares the statement for table: its parameters are the columns (a null
 // terminated list) in order, then the key (its columns in order when
 // keyColumn lists several, separated by commas). Table and column names come from
 // the code, never from outside input. Each call prepares afresh; the caller
-// executes once and frees it. Dialects without a one-statement form look the
+// executes it once and its owner frees it. Dialects without a one-statement form look the
 // key up first, so there a composite key has no statement. Null when it
 // cannot be prepared.
-db_statement_t *DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, uint32_t key,
-                               const wchar_t *const *columns);
-db_statement_t *DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, const wchar_t *key,
-                               const wchar_t *const *columns);
+DBStatementOwner DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, uint32_t key,
+                                const wchar_t *const *columns);
+DBStatementOwner DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wchar_t *keyColumn, const wchar_t *key,
+                                const wchar_t *const *columns);

@@ -4,6 +4,7 @@
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-nodes-agent-config-cache.h"
 #include "ovcore-nodes-node.h"
+#include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>
 #include <ovheap.h>
@@ -72,24 +73,22 @@ void Node::updateAgentConfigCache(AgentConfigType type, const char *content)
    std::string sealed = SealConfigContent(id, content);
    if (sealed.empty())
       return;
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   PooledConnection hdb;
    String storedHash = StoredContentHash(hdb, id, type);
    if (!storedHash.isEmpty() && !storedHash.equals(hash))
       ovlog_debug_tag(CONFIG_CACHE_DEBUG_TAG, 6, L"Node::updateAgentConfigCache(%ls [%u]): cached %ls configuration updated", getName(), id,
                       (type == AGENT_CONFIG_MAIN) ? L"master" : L"effective");
    static const wchar_t *const columns[] = {L"update_time", L"content_hash", L"content", nullptr};
-   db_statement_t *statement = DBPrepareMerge(hdb, L"agent_config_cache", L"node_id,config_type", id, columns);
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"agent_config_cache", L"node_id,config_type", id, columns);
    if (statement != nullptr)
    {
-      DBBind(statement, 1, DB_SQLTYPE_BIGINT, static_cast<int64_t>(time(nullptr)));
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, hash, DB_BIND_STATIC);
-      DBBind(statement, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(sealed.c_str()), DB_BIND_STATIC);
-      DBBind(statement, 4, DB_SQLTYPE_INTEGER, id);
-      DBBind(statement, 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(type));
-      DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_BIGINT, static_cast<int64_t>(time(nullptr)));
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, hash, DB_BIND_STATIC);
+      DBBind(statement.get(), 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(sealed.c_str()), DB_BIND_STATIC);
+      DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, id);
+      DBBind(statement.get(), 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(type));
+      DBExecute(statement.get());
    }
-   DBConnectionPoolReleaseConnection(hdb);
 }
 
 bool ReadAgentConfigCache(uint32_t nodeId, AgentConfigType type, std::string *content, time_t *updateTime)

@@ -54,18 +54,17 @@ bool NetObj::loadCachedRow(db_handle_t *hdb, db_statement_t **preparedStatements
 bool NetObj::mergeClassRow(db_handle_t *hdb, const wchar_t *table, const wchar_t *const *columns,
                            const std::function<void(db_statement_t *)> &bindColumns)
 {
-   db_statement_t *statement = DBPrepareMerge(hdb, table, L"id", id, columns);
+   DBStatementOwner statement = DBPrepareMerge(hdb, table, L"id", id, columns);
    if (statement == nullptr)
       return false;
    int keyPosition = 1;
    for (const wchar_t *const *column = columns; *column != nullptr; column++)
       keyPosition++;
    m_mutex.lock();
-   bindColumns(statement);
-   DBBind(statement, keyPosition, DB_SQLTYPE_INTEGER, id);
-   bool success = DBExecute(statement);
+   bindColumns(statement.get());
+   DBBind(statement.get(), keyPosition, DB_SQLTYPE_INTEGER, id);
+   bool success = DBExecute(statement.get());
    m_mutex.unlock();
-   DBFreeStatement(statement);
    return success;
 }
 

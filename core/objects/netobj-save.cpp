@@ -182,13 +182,12 @@ bool NetObj::saveProperties(db_handle_t *hdb)
 {
    if (!isModified(CHANGE_PROPERTIES))
       return true;
-   db_statement_t *statement = DBPrepareMerge(hdb, L"object_properties", L"object_id", id, s_propertyColumns);
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"object_properties", L"object_id", id, s_propertyColumns);
    if (statement == nullptr)
       return false;
    LockGuard lock(m_mutex);
-   bindProperties(statement);
-   bool success = DBExecute(statement);
-   DBFreeStatement(statement);
+   bindProperties(statement.get());
+   bool success = DBExecute(statement.get());
    if (success)
    {
       m_savedStatus = m_status;

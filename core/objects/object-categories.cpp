@@ -66,15 +66,14 @@ static void NotifyCategoryUpdate(const ObjectCategory &category)
 static bool SaveCategory(db_handle_t *hdb, const ObjectCategory &category)
 {
    static const wchar_t *const columns[] = {L"name", L"icon", L"map_image", nullptr};
-   db_statement_t *statement = DBPrepareMerge(hdb, L"object_categories", L"id", category.id, columns);
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"object_categories", L"id", category.id, columns);
    if (statement == nullptr)
       return false;
-   DBBind(statement, 1, DB_SQLTYPE_VARCHAR, category.name, DB_BIND_STATIC);
-   DBBind(statement, 2, DB_SQLTYPE_VARCHAR, category.icon);
-   DBBind(statement, 3, DB_SQLTYPE_VARCHAR, category.mapImage);
-   DBBind(statement, 4, DB_SQLTYPE_INTEGER, category.id);
-   bool saved = DBExecute(statement);
-   DBFreeStatement(statement);
+   DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, category.name, DB_BIND_STATIC);
+   DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, category.icon);
+   DBBind(statement.get(), 3, DB_SQLTYPE_VARCHAR, category.mapImage);
+   DBBind(statement.get(), 4, DB_SQLTYPE_INTEGER, category.id);
+   bool saved = DBExecute(statement.get());
    return saved;
 }
 

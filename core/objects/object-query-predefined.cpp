@@ -119,17 +119,16 @@ bool ObjectQuery::saveToDatabase(db_handle_t *hdb) const
    if (!DBBegin(hdb))
       return false;
    static const wchar_t *const columns[] = {L"guid", L"name", L"description", L"script", nullptr};
-   db_statement_t *statement = DBPrepareMerge(hdb, L"object_queries", L"id", m_id, columns);
+   DBStatementOwner statement = DBPrepareMerge(hdb, L"object_queries", L"id", m_id, columns);
    bool success = (statement != nullptr);
    if (success)
    {
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, m_guid);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_name, DB_BIND_STATIC);
-      DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_description, DB_BIND_STATIC, MAX_STORED_DESCRIPTION);
-      DBBind(statement, 4, DB_SQLTYPE_TEXT, m_source, DB_BIND_STATIC);
-      DBBind(statement, 5, DB_SQLTYPE_INTEGER, m_id);
-      success = DBExecute(statement);
-      DBFreeStatement(statement);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, m_guid);
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, m_name, DB_BIND_STATIC);
+      DBBind(statement.get(), 3, DB_SQLTYPE_VARCHAR, m_description, DB_BIND_STATIC, MAX_STORED_DESCRIPTION);
+      DBBind(statement.get(), 4, DB_SQLTYPE_TEXT, m_source, DB_BIND_STATIC);
+      DBBind(statement.get(), 5, DB_SQLTYPE_INTEGER, m_id);
+      success = DBExecute(statement.get());
       success = success && ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM input_fields WHERE category='Q' AND owner_id=?") &&
                 (m_inputFields.empty() || InsertInputFields(hdb, L'Q', m_id, m_inputFields));
    }

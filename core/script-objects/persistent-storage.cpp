@@ -93,14 +93,13 @@ bool WriteRows(db_handle_t *hdb, const ValueMap &updates, uint32_t watchdogIndex
    for (const auto &[key, value] : updates)
    {
       WatchdogNotify(watchdogIndex);
-      db_statement_t *stmt = DBPrepareMerge(hdb, L"persistent_storage", L"entry_key", key.c_str(), columns);
+      DBStatementOwner stmt = DBPrepareMerge(hdb, L"persistent_storage", L"entry_key", key.c_str(), columns);
       bool success = (stmt != nullptr);
       if (success)
       {
-         DBBind(stmt, 1, DB_SQLTYPE_TEXT, value.c_str(), DB_BIND_STATIC);
-         DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, key.c_str(), DB_BIND_STATIC);
-         success = DBExecute(stmt);
-         DBFreeStatement(stmt);
+         DBBind(stmt.get(), 1, DB_SQLTYPE_TEXT, value.c_str(), DB_BIND_STATIC);
+         DBBind(stmt.get(), 2, DB_SQLTYPE_VARCHAR, key.c_str(), DB_BIND_STATIC);
+         success = DBExecute(stmt.get());
       }
       if (!success)
       {

@@ -149,9 +149,10 @@ TEST_F(AlarmCategories, ASetRoundTripsThroughTablesMessagesAndJson)
       EXPECT_EQ(received->isFieldExist(base + 2), created[id].hasDescription);
       OVCPMessage request;
       request.setField(VID_CATEGORY_ID, id);
-      request.setField(VID_NAME, String(received->getFieldAsString(base + 1)).cstr());
+      wchar_t text[1024];
+      request.setField(VID_NAME, received->getFieldAsString(base + 1, text, 1024));
       if (received->isFieldExist(base + 2))
-         request.setField(VID_DESCRIPTION, String(received->getFieldAsString(base + 2)).cstr());
+         request.setField(VID_DESCRIPTION, received->getFieldAsString(base + 2, text, 1024));
       std::vector<uint32_t> accessList(64);
       accessList.resize(received->getFieldAsInt32Array(base + 3, accessList.size(), accessList.data()));
       request.setFieldFromInt32Array(VID_ALARM_CATEGORY_ACL, accessList.size(), accessList.data());

@@ -119,7 +119,9 @@ TEST_F(AlarmSummaryMailTest, EveryRecipientGetsTheTableOfActiveAlarmsWithEveryTe
 
 TEST_F(AlarmSummaryMailTest, WithoutAlarmsTheMailHoldsTheHeaderRowOnly)
 {
-   std::string body = String(BuildAlarmSummaryEmail()).getUTF8String();
+   char *utf8 = String(BuildAlarmSummaryEmail()).getUTF8String();
+   std::string body = utf8;
+   MemFree(utf8);
    EXPECT_EQ(Count(body, "<tr>\n"), 1u);
    EXPECT_EQ(Count(body, "<th>"), 9u);
 }

@@ -132,13 +132,12 @@ TEST_P(MergeOnEngine, SecondWriteOfANumberKeyUpdatesTheRow)
    const wchar_t *values[][2] = {{L"north", L"first"}, {L"south", L"second"}};
    for (auto &value : values)
    {
-      db_statement_t *statement = DBPrepareMerge(m_db, L"areas", L"id", 7u, s_nameColumns);
-      ASSERT_NE(statement, nullptr);
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, value[0], DB_BIND_STATIC);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, value[1], DB_BIND_STATIC);
-      DBBind(statement, 3, DB_SQLTYPE_INTEGER, 7u);
-      EXPECT_TRUE(DBExecute(statement));
-      DBFreeStatement(statement);
+      DBStatementOwner statement = DBPrepareMerge(m_db, L"areas", L"id", 7u, s_nameColumns);
+      ASSERT_NE(statement.get(), nullptr);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, value[0], DB_BIND_STATIC);
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, value[1], DB_BIND_STATIC);
+      DBBind(statement.get(), 3, DB_SQLTYPE_INTEGER, 7u);
+      EXPECT_TRUE(DBExecute(statement.get()));
    }
    EXPECT_EQ(rows(L"SELECT id,name,comments FROM areas"), L"7:south:second|");
 }
@@ -149,12 +148,11 @@ TEST_P(MergeOnEngine, SecondWriteOfATextKeyUpdatesTheRow)
    const wchar_t *const columns[] = {L"comments", nullptr};
    for (const wchar_t *comment : {L"old", L"new"})
    {
-      db_statement_t *statement = DBPrepareMerge(m_db, L"bots", L"name", L"helper", columns);
-      ASSERT_NE(statement, nullptr);
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, comment, DB_BIND_STATIC);
-      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, L"helper", DB_BIND_STATIC);
-      EXPECT_TRUE(DBExecute(statement));
-      DBFreeStatement(statement);
+      DBStatementOwner statement = DBPrepareMerge(m_db, L"bots", L"name", L"helper", columns);
+      ASSERT_NE(statement.get(), nullptr);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, comment, DB_BIND_STATIC);
+      DBBind(statement.get(), 2, DB_SQLTYPE_VARCHAR, L"helper", DB_BIND_STATIC);
+      EXPECT_TRUE(DBExecute(statement.get()));
    }
    EXPECT_EQ(rows(L"SELECT name,comments FROM bots"), L"helper:new|");
 }
@@ -169,18 +167,17 @@ TEST_P(MergeOnEngine, CompositeKeyWritesOneRowPerPair)
    bool singleStatement = (GetParam().backend == Backend::SQLite) || GetParam().onConflictAccepted;
    for (const auto &[type, content] : {std::pair(1, L"a"), std::pair(2, L"b"), std::pair(1, L"c")})
    {
-      db_statement_t *statement = DBPrepareMerge(m_db, L"cache", L"node_id,config_type", 5u, columns);
+      DBStatementOwner statement = DBPrepareMerge(m_db, L"cache", L"node_id,config_type", 5u, columns);
       if (!singleStatement)
       {
-         EXPECT_EQ(statement, nullptr);
+         EXPECT_EQ(statement.get(), nullptr);
          return;
       }
-      ASSERT_NE(statement, nullptr);
-      DBBind(statement, 1, DB_SQLTYPE_VARCHAR, content, DB_BIND_STATIC);
-      DBBind(statement, 2, DB_SQLTYPE_INTEGER, 5u);
-      DBBind(statement, 3, DB_SQLTYPE_INTEGER, type);
-      EXPECT_TRUE(DBExecute(statement));
-      DBFreeStatement(statement);
+      ASSERT_NE(statement.get(), nullptr);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, content, DB_BIND_STATIC);
+      DBBind(statement.get(), 2, DB_SQLTYPE_INTEGER, 5u);
+      DBBind(statement.get(), 3, DB_SQLTYPE_INTEGER, type);
+      EXPECT_TRUE(DBExecute(statement.get()));
    }
    EXPECT_EQ(rows(L"SELECT node_id,config_type,content FROM cache ORDER BY config_type"), L"5:1:c|5:2:b|");
 }

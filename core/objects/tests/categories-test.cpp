@@ -141,7 +141,8 @@ TEST_F(ObjectCategories, LoadedRowsAreFoundAndListedInBothForms)
    {
       uint32_t id = msg.getFieldAsUInt32(base);
       listed.insert(id);
-      EXPECT_STREQ(String(msg.getFieldAsString(base + 1)).cstr(), GetObjectCategory(id)->name);
+      wchar_t name[256];
+      EXPECT_STREQ(msg.getFieldAsString(base + 1, name, 256), GetObjectCategory(id)->name);
       EXPECT_EQ(msg.getFieldAsGUID(base + 2), GetObjectCategory(id)->icon);
       EXPECT_TRUE(msg.isFieldExist(base + 3));
    }

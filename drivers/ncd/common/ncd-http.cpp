@@ -28,6 +28,19 @@ curl_slist *RouteList(const std::vector<std::string> &entries)
    return list;
 }
 
+// An answer is held whole until it is parsed: without a bound, a bad chat
+// server or gateway could exhaust the server's memory with one endless answer.
+size_t CollectResponse(char *data, size_t size, size_t count, void *context)
+{
+   auto response = static_cast<ByteStream *>(context);
+   if (response->size() + size * count > HTTP_MAX_RESPONSE_SIZE)
+   {
+      ovlog_debug_tag(NCD_HTTP_DEBUG_TAG, 4, L"Response exceeds %u bytes and is refused", static_cast<unsigned>(HTTP_MAX_RESPONSE_SIZE));
+      return 0;
+   }
+   return ByteStream::curlWriteFunction(data, size, count, context);
+}
+
 } // namespace
 
 void ApplyTestRoutes(CURL *handle)
@@ -57,7 +70,7 @@ CURL *CreateHttpHandle(const char *protocols, long timeoutSeconds, ByteStream *r
    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
    curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
    curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds);
-   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, ByteStream::curlWriteFunction);
+   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectResponse);
    curl_easy_setopt(handle, CURLOPT_WRITEDATA, response);
    ApplyTestRoutes(handle);
    return handle;

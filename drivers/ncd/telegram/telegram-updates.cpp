@@ -13,6 +13,7 @@
 #include <ovshutdown.h>
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,8 +169,10 @@ void TelegramDriver::processUpdate(json_t *update)
 {
    int64_t updateId = json_integer_or(json_object_get(update, "update_id"), -1);
    ovlog_debug_tag(TELEGRAM_DEBUG_TAG, 7, L"Received update_id=%" PRId64, updateId);
+   // The largest id leaves the offset at the top of the range: wrapped, it
+   // would be negative, which asks for the newest updates again.
    if (updateId >= m_nextOffset)
-      m_nextOffset = updateId + 1;
+      m_nextOffset = (updateId < INT64_MAX) ? updateId + 1 : INT64_MAX;
    json_t *query = json_object_get(update, "callback_query");
    if (json_is_object(query))
    {

@@ -1,6 +1,7 @@
 // The drivers' proxy list read from a configuration and one request tried through it: once
 // directly without proxies, on to the next proxy after a refused connection or a server
-// error, and no further after any other answer.
+// error, and no further after any other answer; an answer beyond the size cap failing its
+// request.
 #include "ncd-peers.h"
 
 #include "log-capture.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -28,6 +32,25 @@ ProxyInfo Proxy(const char *host, int port)
 bool LoadConfig(Config *config, const char *text)
 {
    return config->loadConfigFromMemory(text, strlen(text), L"Matrix", nullptr, true, false);
+}
+
+// The bytes the peer's flood sent before its client went; -1 when it never
+// said within the bound.
+json_int_t FloodSent(const PeerProcess &peer)
+{
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+   while (std::chrono::steady_clock::now() < deadline)
+   {
+      json_t *report = json_load_file((peer.folder() + "/flood.json").c_str(), 0, nullptr);
+      if (report != nullptr)
+      {
+         json_int_t sent = json_integer_value(json_object_get(report, "sent"));
+         json_decref(report);
+         return sent;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   }
+   return -1;
 }
 } // namespace
 
@@ -113,4 +136,36 @@ TEST(DriverProxyFailover, TriesEachProxyOnlyAfterATransportFailure)
    ASSERT_FALSE(records.empty());
    EXPECT_EQ(RecordText(records[0], "path"), "/reply/502");
    FreeRecords(&records);
+}
+
+TEST(DriverHttpResponse, AnAnswerBeyondTheCapFailsItsRequestWithoutBeingHeld)
+{
+   PeerProcess peer("http-peer.py");
+   ASSERT_TRUE(peer.started());
+   ASSERT_TRUE(InitializeLibCURL());
+   const std::string base = "http://127.0.0.1:" + std::to_string(peer.port("http")) + "/flood/";
+   struct
+   {
+      size_t bytes;
+      bool taken;
+   } cases[] = {{HTTP_MAX_RESPONSE_SIZE, true}, {HTTP_MAX_RESPONSE_SIZE + 1, false}, {64 * HTTP_MAX_RESPONSE_SIZE, false}};
+   for (const auto &c : cases)
+   {
+      std::filesystem::remove(peer.folder() + "/flood.json");
+      ByteStream response(HTTP_RESPONSE_INITIAL_SIZE);
+      CURL *handle = CreateHttpHandle("http,https", 60, &response);
+      LogCapture log(4);
+      long status = 0;
+      bool sent = SendRequest(handle, (base + std::to_string(c.bytes)).c_str(), L"ncd.test", 4, L"Request failed (%d: %hs)", &status);
+      EXPECT_EQ(sent, c.taken) << c.bytes;
+      if (c.taken)
+         EXPECT_EQ(response.size(), c.bytes);
+      else
+         EXPECT_LE(response.size(), HTTP_MAX_RESPONSE_SIZE) << c.bytes;
+      EXPECT_EQ(log.contains(L"Response exceeds 4194304 bytes and is refused"), !c.taken) << c.bytes;
+      EXPECT_GE(FloodSent(peer), 0) << c.bytes;
+   }
+   // The endless answer was cut off at the client: the peer could not send
+   // it all, so no more than the cap and the sockets' buffers ever came in.
+   EXPECT_LT(FloodSent(peer), static_cast<json_int_t>(8 * HTTP_MAX_RESPONSE_SIZE));
 }

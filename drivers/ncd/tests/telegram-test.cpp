@@ -1,9 +1,9 @@
 // The Telegram driver and chat bot against a local Bot API stand-in (the
 // service's host routed to it, its certificate trusted through the test CA):
 // sending with its fallbacks and delays, chats and topics learned from
-// updates and restored after a restart, a chat titled like a known one kept
-// out, migrations, the chat bot's messages, choices and keyboards, and no
-// token in the log.
+// updates and restored after a restart, the offset after the largest update
+// id, a chat titled like a known one kept out, migrations, the chat bot's
+// messages, choices and keyboards, and no token in the log.
 #include "ncd-peers.h"
 
 #include "log-capture.h"
@@ -210,6 +210,17 @@ TEST_F(TelegramTest, ChatsAndTopicsAreLearnedAndSurviveARestart)
       EXPECT_EQ(json_integer_value(json_object_get(body, "message_thread_id")), strcmp(subject, "alerts") == 0 ? 17 : 0);
       json_decref(body);
    }
+}
+
+TEST_F(TelegramTest, TheLargestUpdateIdLeavesTheOffsetAtTheTopOfTheRange)
+{
+   // A wrapped offset would be negative, which asks the service for the
+   // newest updates again instead of confirming this one.
+   setUpdates(R"([{"update_id": 9223372036854775807, "message": {"text": "last", "chat": {"id": -300, "type": "group", "title": "top"}}}])");
+   auto telegram = driver();
+   ASSERT_NE(telegram, nullptr);
+   ASSERT_TRUE(WaitFor([&] { return calls("getUpdates", "query").size() >= 2; }));
+   EXPECT_EQ(calls("getUpdates", "query")[1], "timeout=0&offset=9223372036854775807");
 }
 
 TEST_F(TelegramTest, AChatTitledLikeAKnownOneTakesNothingAndAMigrationReKeys)

@@ -28,6 +28,7 @@
 #include <ovtypes.h>
 #include <ovuuid.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,12 @@ db_result_t *ExecuteSelectOnObject(db_handle_t *hdb, uint32_t objectId, const wc
 db_statement_t *DBPrepare(db_handle_t *hdb, const wchar_t *query, bool reuse = false);
 db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, wchar_t *errorText);
 void DBFreeStatement(db_statement_t *stmt);
+// A prepared statement freed with its owner, on every way out of the scope.
+struct DBStatementRelease
+{
+   void operator()(db_statement_t *stmt) const { DBFreeStatement(stmt); }
+};
+using DBStatementOwner = std::unique_ptr<db_statement_t, DBStatementRelease>;
 // The connection's own prepared statement for this text, prepared for reuse
 // on first use and kept until the connection closes, for statements run
 // again and again (one per object saved). Its parameters start unbound;

@@ -23,6 +23,11 @@
 class Config;
 
 constexpr size_t HTTP_RESPONSE_INITIAL_SIZE = 32768;
+// Above this an answer is refused and its request fails (the write error of
+// the transfer), with "Response exceeds <n> bytes and is refused" at debug
+// level 4 under this tag.
+constexpr size_t HTTP_MAX_RESPONSE_SIZE = 4 * 1024 * 1024;
+#define NCD_HTTP_DEBUG_TAG L"ncd.http"
 constexpr int16_t PROXY_TYPE_NOT_SET = 0x7fff;
 
 // The HTTP client library started for a driver's factory; false, with
@@ -53,9 +58,9 @@ bool StartDriverHttpClient(const wchar_t *tag);
    NCD_EXPORT const NCConfigurationTemplate *NcdGetConfigurationTemplate() { return configurationTemplate; }
 
 // A new handle with CURLOPT_PROTOCOLS_STR, CURLOPT_HEADER 0, CURLOPT_TIMEOUT
-// and the response written into the stream (a write function of the stream
-// itself), plus the resolve entries and CA file a test gave; null when the
-// library gives no handle.
+// and the response written into the stream up to HTTP_MAX_RESPONSE_SIZE,
+// plus the resolve entries and CA file a test gave; null when the library
+// gives no handle.
 CURL *CreateHttpHandle(const char *protocols, long timeoutSeconds, ByteStream *response);
 
 // The resolve entries and CA file a test gave, on a handle made otherwise

@@ -11,6 +11,9 @@ answered. Routes:
                                  "string" give "tok-<n>" (expires_in 3600 as
                                  a number or as a text), "short" one that
                                  expires in 30 s, "missing" no access_token
+  /flood/<bytes>                 200 with that many bytes, streamed; the
+                                 bytes sent before the client went (or all)
+                                 are then kept as FOLDER/flood.json {"sent": N}
 Any other path is answered with FOLDER/answer.reply ({"status": S, "body":
 B, "type": T}) when the test wrote one: the fixed paths of the SMS
 gateways. A request in absolute form (a client using this server as its HTTP proxy) is
@@ -58,11 +61,34 @@ def record(request, body):
     os.rename(base + ".tmp", base + ".json")
 
 
+async def flood(request, total):
+    response = web.StreamResponse(status=200)
+    response.content_length = total
+    sent = 0
+    chunk = b"x" * 65536
+    try:
+        await response.prepare(request)
+        while sent < total:
+            part = chunk[:min(len(chunk), total - sent)]
+            await response.write(part)
+            sent += len(part)
+    except (ConnectionError, asyncio.CancelledError):
+        pass
+    finally:
+        path = os.path.join(folder, "flood")
+        with open(path + ".tmp", "w") as f:
+            json.dump({"sent": sent}, f)
+        os.rename(path + ".tmp", path + ".json")
+    return response
+
+
 async def handle(request):
     global tokens
     body = await request.read()
     record(request, body)
     parts = [p for p in request.path.split("/") if p]
+    if len(parts) == 2 and parts[0] == "flood":
+        return await flood(request, int(parts[1]))
     if len(parts) >= 2 and parts[0] == "reply":
         return web.Response(status=int(parts[1]), text=BODIES[parts[2]] if len(parts) > 2 else "")
     if len(parts) == 2 and parts[0] == "token":
