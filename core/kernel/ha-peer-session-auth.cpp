@@ -181,7 +181,7 @@ void HAPeerSession::dispatch(const OVCPMessage &message)
    else if (code == CMD_HA_AUTH)
       processAuth(message);
    else if (m_authenticated)
-      dispatchAuthenticated(message);
+      DispatchAuthenticatedPeerMessage(message);
    else
    {
       ovlog_write_tag(OVLOG_WARNING, HA_CHANNEL_DEBUG_TAG, L"Peer channel closed: message 0x%04X received before authentication (%ls)",
@@ -190,7 +190,7 @@ void HAPeerSession::dispatch(const OVCPMessage &message)
    }
 }
 
-void HAPeerSession::dispatchAuthenticated(const OVCPMessage &message)
+void DispatchAuthenticatedPeerMessage(const OVCPMessage &message)
 {
    switch (message.getCode())
    {

@@ -80,7 +80,6 @@ class HAPeerSession
    void readMessages();
    uint32_t readWait() const;
    void dispatch(const OVCPMessage &message);
-   void dispatchAuthenticated(const OVCPMessage &message);
    void processHello(const OVCPMessage &message);
    void processAuth(const OVCPMessage &message);
    bool sendHello();
@@ -109,6 +108,12 @@ class HAPeerSession
    std::atomic<int64_t> m_lastReceiveTime;
    THREAD m_readerThread = INVALID_THREAD_HANDLE;
 };
+
+// What a message of the authenticated peer does: heartbeats and applier
+// status report the peer's readiness and watermark, journal updates wake
+// the applier, a demotion hastens the lease poll and value batches go to
+// the data feed; other codes are logged and dropped.
+void DispatchAuthenticatedPeerMessage(const OVCPMessage &message);
 
 // What the channel offers its sessions (ha-channel.cpp).
 

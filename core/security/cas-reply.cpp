@@ -57,8 +57,9 @@ int ParseCASValidationReply(const std::string &reply, wchar_t loginName[64])
    std::string user;
    if (!FindCASElement(body, "cas:user", &user))
       return Fail(CAS_ERROR_INVALID_CONTENT, L"CAS: unable to determine user name");
-   if (user.empty() || (utf8_wchar_len(user.data(), static_cast<ssize_t>(user.size())) > 63))
-      return Fail(CAS_ERROR_INVALID_CONTENT, L"CAS: user name in validation response is empty or too long");
+   // A NUL would end the name before what the server asserted.
+   if (user.empty() || (user.find('\0') != std::string::npos) || (utf8_wchar_len(user.data(), static_cast<ssize_t>(user.size())) > 63))
+      return Fail(CAS_ERROR_INVALID_CONTENT, L"CAS: user name in validation response is empty, too long or holds a NUL");
    int proxyCheck = CheckProxy(body);
    if (proxyCheck != 0)
       return proxyCheck;

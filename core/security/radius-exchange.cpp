@@ -178,19 +178,14 @@ void ParseRadiusChallengeAttributes(const uint8_t *attributes, size_t length, RA
          return;
       if (type == RADIUS_ATTR_REPLY_MESSAGE)
       {
+         // The terminator goes on even when the newline takes the last room.
          size_t used = firstMessage ? 0 : strlen(challenge->replyMessage);
-         size_t room = sizeof(challenge->replyMessage) - 1 - used;
-         if (!firstMessage && (room > 0))
-         {
+         if (!firstMessage && (used < sizeof(challenge->replyMessage) - 1))
             challenge->replyMessage[used++] = '\n';
-            room--;
-         }
-         if (firstMessage || (room > 0))
-         {
-            size_t copied = (valueLength < room) ? valueLength : room;
-            memcpy(challenge->replyMessage + used, value, copied);
-            challenge->replyMessage[used + copied] = 0;
-         }
+         size_t room = sizeof(challenge->replyMessage) - 1 - used;
+         size_t copied = (valueLength < room) ? valueLength : room;
+         memcpy(challenge->replyMessage + used, value, copied);
+         challenge->replyMessage[used + copied] = 0;
          firstMessage = false;
       }
       else if (type == RADIUS_ATTR_STATE)

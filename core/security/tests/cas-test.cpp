@@ -211,6 +211,8 @@ TEST_F(CASPeers, RepliesAreCheckedAsTheProtocolNestsThem)
        {"no user", HttpReply("<cas:serviceResponse><cas:authenticationSuccess></cas:authenticationSuccess></cas:serviceResponse>"), -21,
         nullptr},
        {"empty user", HttpReply(Success("")), -21, nullptr},
+       {"user cut by a NUL", HttpReply(Success(std::string("alice\0evil", 10))), -21, nullptr},
+       {"user of NULs alone", HttpReply(Success(std::string(3, '\0'))), -21, nullptr},
        {"63 characters", HttpReply(Success(std::string(62, 'u') + "\xC3\xA9")), 0, nullptr},
        {"64 characters", HttpReply(Success(std::string(64, 'u'))), -21, nullptr},
        {"allowed proxy", HttpReply(Success("bob", Proxies({"https://proxy.orvane.test/a"}))), 0, L"bob"},

@@ -4,6 +4,8 @@
 // makes. The failover flags are process-wide, so each case sets both
 // servers.
 #include "radius-credentials.h"
+#include "radius-exchange.h"
+#include "radius-packet.h"
 #include "radius-peers.h"
 
 #include "core-db-environment.h"
@@ -18,6 +20,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -172,6 +175,35 @@ class RadiusPeers : public ::testing::Test
 
 RadiusNetwork *RadiusPeers::s_network = nullptr;
 FreeRadiusPeer *RadiusPeers::s_server = nullptr;
+
+// Reply-Message texts are joined within 1023 bytes; the join must end in a
+// terminator whatever length the texts before it reached, the room's last
+// byte taken by a newline included.
+TEST(RadiusChallengeAttributes, JoinedReplyMessagesStayTerminatedAtEveryFill)
+{
+   for (size_t last = 1; last <= 12; last++)
+   {
+      SCOPED_TRACE(last);
+      std::vector<uint8_t> attributes;
+      auto addMessage = [&](size_t length) {
+         attributes.push_back(RADIUS_ATTR_REPLY_MESSAGE);
+         attributes.push_back(static_cast<uint8_t>(length + 2));
+         attributes.insert(attributes.end(), length, 'm');
+      };
+      // Four full texts and their newlines fill 1015 bytes.
+      for (int i = 0; i < 4; i++)
+         addMessage(253);
+      addMessage(last);
+      addMessage(5);
+      RADIUSChallengeData challenge;
+      memset(&challenge, 'x', sizeof(challenge));
+      ParseRadiusChallengeAttributes(attributes.data(), attributes.size(), &challenge);
+      const char *end = static_cast<const char *>(memchr(challenge.replyMessage, 0, sizeof(challenge.replyMessage)));
+      ASSERT_NE(end, nullptr);
+      size_t expected = std::min<size_t>(1015 + 1 + last + 1 + 5, 1023);
+      EXPECT_EQ(static_cast<size_t>(end - challenge.replyMessage), expected);
+   }
+}
 
 TEST_F(RadiusPeers, EachMethodAcceptsTheRightPasswordOnlyAsRadtestDoes)
 {

@@ -7,6 +7,7 @@
 // type byte and its value, so that counts, list elements and texts of any
 // request come in any combination. Every request must end, within a bound,
 // answered.
+#include "../../comm/fuzz/fuzz-input.h"
 #include "../../comm/fuzz/fuzz-server.h"
 #include "../tests/recording-client-session.h"
 
@@ -61,28 +62,6 @@ std::vector<uint16_t> TableCodes()
    return codes;
 }
 
-class Input
-{
- public:
-   Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
-   bool empty() const { return m_position >= m_size; }
-   uint8_t byte() { return empty() ? 0 : m_data[m_position++]; }
-   uint16_t word() { return static_cast<uint16_t>((byte() << 8) | byte()); }
-   uint32_t dword() { return (static_cast<uint32_t>(word()) << 16) | word(); }
-   std::vector<uint8_t> bytes(size_t count)
-   {
-      std::vector<uint8_t> result;
-      while ((result.size() < count) && !empty())
-         result.push_back(byte());
-      return result;
-   }
-
- private:
-   const uint8_t *m_data;
-   size_t m_size;
-   size_t m_position = 0;
-};
-
 uint32_t FieldId(uint16_t selector)
 {
    if ((selector & 0x8000) == 0)
@@ -90,7 +69,7 @@ uint32_t FieldId(uint16_t selector)
    return LIST_AREAS[(selector >> 12) & 7] + (selector & 0xFFF);
 }
 
-void AddField(OVCPMessage *msg, Input *in)
+void AddField(OVCPMessage *msg, FuzzInput *in)
 {
    uint32_t id = FieldId(in->word());
    uint8_t type = in->byte();
@@ -156,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
    static RecordingClientSession *session = Prepare();
    static const std::vector<uint16_t> codes = TableCodes();
-   Input in(data, size);
+   FuzzInput in(data, size);
    uint16_t wanted = in.word();
    uint16_t code = std::binary_search(codes.begin(), codes.end(), wanted) ? wanted : codes[wanted % codes.size()];
    auto request = new OVCPMessage(code, 1);

@@ -8,7 +8,9 @@
 #include <ovlog.h>
 #include <ovmarkdown.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -222,7 +224,8 @@ int MatrixDriver::send(const NCMessage &message)
    {
       json_t *retry = json_object_get(answer, "retry_after_ms");
       int64_t milliseconds = json_is_integer(retry) ? json_integer_value(retry) : 0;
-      result = (milliseconds >= 1) ? static_cast<int>(milliseconds / 1000 + 1) : 30;
+      // A delay beyond what the result holds is still a delay, never a failure.
+      result = (milliseconds >= 1) ? static_cast<int>(std::min<int64_t>(milliseconds / 1000 + 1, INT_MAX)) : 30;
       ovlog_debug_tag(MATRIX_DEBUG_TAG, 4, L"Rate limited sending to %hs, retry in %d seconds", recipient, result);
    }
    else

@@ -23,6 +23,20 @@
 
 class WebSocketClient;
 
+// A direct message from a "posted" event; sender without its leading '@'.
+struct MattermostDirectMessage
+{
+   std::string userId;
+   std::string channelId;
+   std::string sender;
+   std::string text;
+};
+
+// The direct message a "posted" event's data carries; false for another
+// kind of channel, a post that does not parse, and one of a system type or
+// without author or text.
+bool ReadMattermostDirectMessage(json_t *data, MattermostDirectMessage *message);
+
 class MattermostChatBot : public ChatBotDriver
 {
  public:

@@ -49,38 +49,49 @@ void MattermostChatBot::handleReply(json_t *reply)
                       MattermostText(json_object_get(reply, "error"), "message", "unknown").c_str());
 }
 
-void MattermostChatBot::handlePost(json_t *data)
+bool ReadMattermostDirectMessage(json_t *data, MattermostDirectMessage *message)
 {
    if (MattermostText(data, "channel_type") != "D")
-      return;
+      return false;
    json_error_t error;
    json_t *post = json_loads(MattermostText(data, "post").c_str(), 0, &error);
    if (post == nullptr)
    {
       ovlog_debug_tag(MATTERMOST_DEBUG_TAG, 5, L"Cannot parse post in \"posted\" event (%hs)", error.text);
-      return;
+      return false;
    }
-   std::string userId = MattermostText(post, "user_id");
-   std::string channelId = MattermostText(post, "channel_id");
-   std::string message = MattermostText(post, "message");
+   message->userId = MattermostText(post, "user_id");
+   message->channelId = MattermostText(post, "channel_id");
+   message->text = MattermostText(post, "message");
    bool ordinary = MattermostText(post, "type").empty();
    json_decref(post);
+   if (message->userId.empty() || !ordinary || message->text.empty())
+      return false;
+   message->sender = MattermostText(data, "sender_name");
+   if (!message->sender.empty() && message->sender[0] == '@')
+      message->sender.erase(0, 1);
+   return true;
+}
+
+void MattermostChatBot::handlePost(json_t *data)
+{
+   MattermostDirectMessage message;
+   if (!ReadMattermostDirectMessage(data, &message))
+      return;
    std::string botId;
    {
       std::lock_guard<std::mutex> guard(m_cacheLock);
       botId = m_botUserId;
    }
-   if (userId.empty() || userId == botId || !ordinary || message.empty())
+   if (message.userId == botId)
       return;
-   if (!channelId.empty())
+   if (!message.channelId.empty())
    {
       std::lock_guard<std::mutex> guard(m_cacheLock);
-      m_directChannels[userId] = channelId;
+      m_directChannels[message.userId] = message.channelId;
    }
-   std::string sender = MattermostText(data, "sender_name");
-   if (!sender.empty() && sender[0] == '@')
-      sender.erase(0, 1);
    if (ovlog_get_debug_level_tag(MATTERMOST_DEBUG_TAG) > 4)
-      ovlog_debug_tag(MATTERMOST_DEBUG_TAG, 5, L"Direct message from user %hs (%hs): %hs", sender.c_str(), userId.c_str(), message.c_str());
-   m_sink->onMessage(userId.c_str(), sender.c_str(), message.c_str());
+      ovlog_debug_tag(MATTERMOST_DEBUG_TAG, 5, L"Direct message from user %hs (%hs): %hs", message.sender.c_str(), message.userId.c_str(),
+                      message.text.c_str());
+   m_sink->onMessage(message.userId.c_str(), message.sender.c_str(), message.text.c_str());
 }

@@ -11,7 +11,9 @@
 #include <ovmarkdown.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -249,7 +251,9 @@ int TelegramDriver::sendText(const NCMessage &message, json_t *chatId, int64_t t
       }
       if (errorCode == 420 || errorCode == 429)
       {
-         result = static_cast<int>(json_integer_or(json_object_get(json_object_get(answer.response, "parameters"), "retry_after"), 15));
+         // Only a positive delay asks for a retry; what the result cannot hold stays one.
+         int64_t retryAfter = json_integer_or(json_object_get(json_object_get(answer.response, "parameters"), "retry_after"), 15);
+         result = (retryAfter >= 1) ? static_cast<int>(std::min<int64_t>(retryAfter, INT_MAX)) : 15;
          ovlog_debug_tag(TELEGRAM_DEBUG_TAG, 4, L"Too many requests, retry is allowed in %d seconds (message from bot %ls to recipient %hs)",
                          result, m_botName.cstr(), recipient);
       }

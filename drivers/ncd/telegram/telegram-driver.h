@@ -67,6 +67,17 @@ using TelegramChatRegistry = std::map<std::string, TelegramChat>;
 // The chats and topics of the storage entries "Chat.<id>" and "Topic.<chat>.<topic>".
 void RestoreChats(NCDriverStorageManager *storage, TelegramChatRegistry *chats);
 
+// The message of an update (a message or a channel post), its chat and the
+// chat's type ("unknown" when it gives none); false when it has none.
+bool FindTelegramUpdateMessage(json_t *update, json_t **message, json_t **chat, std::string *type);
+
+// What a message of a chat tells the registry: a chat not known by its key
+// (title or user name), a move the chat itself announces, a forum topic;
+// each change saved to the storage (may be null). A chat titled like a
+// known one of another ID takes nothing over. The caller holds the
+// registry's lock.
+void LearnTelegramChat(TelegramChatRegistry *chats, NCDriverStorageManager *storage, json_t *message, json_t *chat, const char *type);
+
 class TelegramDriver : public NCDriver
 {
  public:
@@ -95,7 +106,6 @@ class TelegramDriver : public NCDriver
    bool pollThrough(const ProxyInfo *proxy, int attempt, int attempts);
    void processUpdate(json_t *update);
    void processCallbackQuery(json_t *query);
-   void learnChat(json_t *message, json_t *chat, const char *type);
 
    char m_token[64] = "";
    long m_ipResolve = CURL_IPRESOLVE_WHATEVER;

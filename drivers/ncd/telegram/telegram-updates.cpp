@@ -39,6 +39,20 @@ std::string TextOf(json_t *object, const char *member)
 }
 } // namespace
 
+bool FindTelegramUpdateMessage(json_t *update, json_t **message, json_t **chat, std::string *type)
+{
+   *message = json_object_get(update, "message");
+   if (!json_is_object(*message))
+      *message = json_object_get(update, "channel_post");
+   *chat = json_object_get(*message, "chat");
+   if (!json_is_object(*message) || !json_is_object(*chat))
+      return false;
+   *type = TextOf(*chat, "type");
+   if (type->empty())
+      *type = "unknown";
+   return true;
+}
+
 void TelegramDriver::setMessageSink(ChatBotMessageSink *sink)
 {
    m_sink = sink;
@@ -179,15 +193,10 @@ void TelegramDriver::processUpdate(json_t *update)
       processCallbackQuery(query);
       return;
    }
-   json_t *message = json_object_get(update, "message");
-   if (!json_is_object(message))
-      message = json_object_get(update, "channel_post");
-   json_t *chat = json_object_get(message, "chat");
-   if (!json_is_object(message) || !json_is_object(chat))
+   json_t *message, *chat;
+   std::string type;
+   if (!FindTelegramUpdateMessage(update, &message, &chat, &type))
       return;
-   std::string type = TextOf(chat, "type");
-   if (type.empty())
-      type = "unknown";
    int64_t chatId = json_integer_or(json_object_get(chat, "id"), 0);
    ChatBotMessageSink *sink = m_sink;
    std::string text = TextOf(message, "text");
@@ -201,26 +210,30 @@ void TelegramDriver::processUpdate(json_t *update)
    std::string key = ChatKey(chat, type.c_str());
    if (key.empty())
       return;
-   learnChat(message, chat, type.c_str());
+   {
+      std::lock_guard<std::recursive_mutex> guard(m_registryLock);
+      LearnTelegramChat(&m_chats, m_storage, message, chat, type.c_str());
+   }
    ovlog_debug_tag(TELEGRAM_DEBUG_TAG, 5, L"Received %hs message from %hs (%" PRId64 "): %hs", type.c_str(), key.c_str(), chatId, text.c_str());
 }
 
-void TelegramDriver::learnChat(json_t *message, json_t *chat, const char *type)
+void LearnTelegramChat(TelegramChatRegistry *chats, NCDriverStorageManager *storage, json_t *message, json_t *chat, const char *type)
 {
    std::string key = ChatKey(chat, type);
+   if (key.empty())
+      return;
    int64_t seenId = json_integer_or(json_object_get(chat, "id"), -1);
    int64_t migratedTo = json_integer_or(json_object_get(message, "migrate_to_chat_id"), 0);
-   std::lock_guard<std::recursive_mutex> guard(m_registryLock);
-   auto known = m_chats.find(key);
-   if (known == m_chats.end())
+   auto known = chats->find(key);
+   if (known == chats->end())
    {
       TelegramChat entry;
       entry.id = seenId;
       entry.name = key;
       entry.firstName = TextOf(chat, "first_name");
       entry.lastName = TextOf(chat, "last_name");
-      known = m_chats.emplace(key, entry).first;
-      entry.save(m_storage);
+      known = chats->emplace(key, entry).first;
+      entry.save(storage);
       ovlog_debug_tag(TELEGRAM_DEBUG_TAG, 4, L"Chat ID registered: %hs = %" PRId64, key.c_str(), seenId);
    }
    else if (seenId != known->second.id)
@@ -232,9 +245,9 @@ void TelegramDriver::learnChat(json_t *message, json_t *chat, const char *type)
    else if (migratedTo != 0 && migratedTo != known->second.id)
    {
       ovlog_debug_tag(TELEGRAM_DEBUG_TAG, 4, L"Chat ID change for %hs: %" PRId64 " -> %" PRId64, key.c_str(), known->second.id, migratedTo);
-      known->second.remove(m_storage);
+      known->second.remove(storage);
       known->second.id = migratedTo;
-      known->second.save(m_storage);
+      known->second.save(storage);
    }
 
    int64_t threadId = json_integer_or(json_object_get(message, "message_thread_id"), 0);
@@ -247,16 +260,16 @@ void TelegramDriver::learnChat(json_t *message, json_t *chat, const char *type)
    if (topic == entry.topics.end())
    {
       entry.topics[name] = threadId;
-      entry.save(m_storage);
+      entry.save(storage);
       ovlog_debug_tag(TELEGRAM_DEBUG_TAG, 4, L"Topic ID registered: %hs/%hs = %" PRId64, key.c_str(), name.c_str(), threadId);
    }
    else if (topic->second != threadId)
    {
       ovlog_debug_tag(TELEGRAM_DEBUG_TAG, 4, L"Chat ID change for %hs/%hs: %" PRId64 " -> %" PRId64, key.c_str(), name.c_str(), topic->second,
                       threadId);
-      entry.remove(m_storage);
+      entry.remove(storage);
       topic->second = threadId;
-      entry.save(m_storage);
+      entry.save(storage);
    }
 }
 

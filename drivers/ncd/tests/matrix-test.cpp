@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace
 {
 class MatrixTest : public ::testing::Test
@@ -94,7 +96,8 @@ TEST_F(MatrixTest, AnswersGiveDelaysOrPermanentFailures)
    {
       const char *room;
       int result;
-   } cases[] = {{"!limited:local", 3}, {"!limited2:local", 30}, {"!forbidden:local", -1}, {"!down:local", -1}};
+   } cases[] = {{"!limited:local", 3},          {"!limited2:local", 30},  {"!limited-long:local", INT_MAX},
+                {"!limited-wrap:local", INT_MAX}, {"!forbidden:local", -1}, {"!down:local", -1}};
    for (const Case &c : cases)
    {
       TestMessage message(c.room, nullptr, "x");

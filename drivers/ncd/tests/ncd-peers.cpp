@@ -295,38 +295,6 @@ std::string WriteTestFile(const std::string &name, const std::string &text)
    return path;
 }
 
-char *MemoryStorage::get(const char *name)
-{
-   std::lock_guard<std::mutex> guard(m_lock);
-   auto entry = m_entries.find(name);
-   return (entry != m_entries.end()) ? MemCopyStringA(entry->second.c_str()) : nullptr;
-}
-
-void MemoryStorage::getAll(std::function<void(const char *, const char *)> callback)
-{
-   std::lock_guard<std::mutex> guard(m_lock);
-   for (const auto &entry : m_entries)
-      callback(entry.first.c_str(), entry.second.c_str());
-}
-
-void MemoryStorage::set(const char *name, const char *value)
-{
-   std::lock_guard<std::mutex> guard(m_lock);
-   m_entries[name] = value;
-}
-
-void MemoryStorage::clear(const char *name)
-{
-   std::lock_guard<std::mutex> guard(m_lock);
-   m_entries.erase(name);
-}
-
-std::map<std::string, std::string> MemoryStorage::entries()
-{
-   std::lock_guard<std::mutex> guard(m_lock);
-   return m_entries;
-}
-
 void *DriverLibraryEntry(const char *library, const char *entry)
 {
    // Kept loaded for the process: the drivers made from it may outlive a test.

@@ -7,6 +7,8 @@
 // CA trusted for a test's requests, and a chat bot sink that records.
 #pragma once
 
+#include "memory-storage.h"
+
 #include <ovsrv-nc.h>
 
 #include <jansson.h>
@@ -102,20 +104,6 @@ void FreeRecords(std::vector<json_t *> *records);
 std::string TestFolder();
 // A file of its own for a test in that folder, with that text.
 std::string WriteTestFile(const std::string &name, const std::string &text);
-
-// A channel's storage held in memory, shared by the drivers made on it.
-class MemoryStorage : public NCDriverStorageManager
-{
-   std::mutex m_lock;
-   std::map<std::string, std::string> m_entries;
-
- public:
-   char *get(const char *name) override;
-   void getAll(std::function<void(const char *, const char *)> callback) override;
-   void set(const char *name, const char *value) override;
-   void clear(const char *name) override;
-   std::map<std::string, std::string> entries();
-};
 
 // An entry point of a driver library of the build tree ("telegram" for
 // telegram.ncd); null when the library or the entry is missing.

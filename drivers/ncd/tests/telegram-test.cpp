@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -145,6 +146,9 @@ TEST_F(TelegramTest, SendsWithFallbacksDelaysAndNoTokenInTheLog)
                 {"-400", nullptr, nullptr, -1, 1, ""},
                 {"-429", nullptr, nullptr, 25, 1, ""},
                 {"-430", nullptr, nullptr, 15, 1, ""},
+                {"-431", nullptr, nullptr, INT_MAX, 1, ""},
+                {"-432", nullptr, nullptr, 15, 1, ""},
+                {"-433", nullptr, nullptr, 15, 1, ""},
                 {"unknown chat", nullptr, nullptr, -1, 0, ""}};
    for (const Case &c : cases)
    {

@@ -9,7 +9,9 @@ headers, body) before it is answered. Calls:
   GET /_matrix/client/v3/directory/room/A   "#ops:local" is "!ops:local"; others unknown
   PUT /_matrix/client/v3/rooms/R/send/...   an event ID, except for the rooms
       "!limited:local" (M_LIMIT_EXCEEDED, retry_after_ms 2500),
-      "!limited2:local" (M_LIMIT_EXCEEDED alone), "!forbidden:local"
+      "!limited2:local" (M_LIMIT_EXCEEDED alone), "!limited-long:local"
+      and "!limited-wrap:local" (M_LIMIT_EXCEEDED, retry_after_ms 2^62 and
+      2^41, whose seconds an int does not hold), "!forbidden:local"
       (M_FORBIDDEN) and "!down:local" (502 without a body)
 Ends when its standard input closes."""
 import asyncio
@@ -59,6 +61,10 @@ async def handle(request):
             return error(429, "M_LIMIT_EXCEEDED", retry_after_ms=2500)
         if room == "!limited2:local":
             return error(429, "M_LIMIT_EXCEEDED")
+        if room == "!limited-long:local":
+            return error(429, "M_LIMIT_EXCEEDED", retry_after_ms=2 ** 62)
+        if room == "!limited-wrap:local":
+            return error(429, "M_LIMIT_EXCEEDED", retry_after_ms=2 ** 41)
         if room == "!forbidden:local":
             return error(403, "M_FORBIDDEN")
         if room == "!down:local":

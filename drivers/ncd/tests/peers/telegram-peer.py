@@ -12,7 +12,8 @@ before it is answered. Calls (/bot<token>/<method>):
   sendMessage         accepted, except for these chat IDs: "-400" always
                       refused with 400, "-401" refused with 400 while
                       "parse_mode" is set, "-429" 429 with retry_after 25,
-                      "-430" 429 without parameters
+                      "-430" 429 without parameters, "-431", "-432" and
+                      "-433" 429 with retry_after 2^40, 0 and -5
   other methods       accepted
 Ends when its standard input closes."""
 import asyncio
@@ -81,6 +82,9 @@ async def handle(request):
             return refused(429, "Too Many Requests", parameters={"retry_after": 25})
         if chat == "-430":
             return refused(429, "Too Many Requests")
+        retry_after = {"-431": 2 ** 40, "-432": 0, "-433": -5}.get(chat)
+        if retry_after is not None:
+            return refused(429, "Too Many Requests", parameters={"retry_after": retry_after})
     return web.json_response({"ok": True, "result": True})
 
 
