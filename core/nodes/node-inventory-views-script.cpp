@@ -164,8 +164,7 @@ OVSL_Value *Node::getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId
 
 OVSL_Value *Node::getClusterForOVSL(OVSL_VM *vm) const
 {
-   std::shared_ptr<Cluster> cluster = getCluster();
-   return (cluster != nullptr) ? cluster->createOVSLObject(vm) : vm->createValue();
+   return ReadableObjectForOVSL(vm, getCluster());
 }
 
 static bool IsZoningEnabled()
@@ -175,8 +174,7 @@ static bool IsZoningEnabled()
 
 OVSL_Value *Node::getZoneForOVSL(OVSL_VM *vm) const
 {
-   std::shared_ptr<Zone> zone = IsZoningEnabled() ? FindZoneByUIN(m_zoneUIN) : nullptr;
-   return (zone != nullptr) ? zone->createOVSLObject(vm) : vm->createValue();
+   return ReadableZoneForOVSL(vm, m_zoneUIN);
 }
 
 OVSL_Value *Node::getZoneProxyAssignmentsForOVSL(OVSL_VM *vm) const

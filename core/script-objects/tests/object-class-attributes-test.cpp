@@ -149,6 +149,23 @@ TEST_F(ObjectClassScriptTest, ClustersAndCircuitsListOnlyTheMembersTheScriptMayR
    }
 }
 
+// The way back, from a node to its cluster and its zone, is under the same read right.
+TEST_F(ObjectClassScriptTest, ANodeLeadsOnlyToTheClusterAndZoneTheScriptMayRead)
+{
+   auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
+   ASSERT_TRUE(cluster->addNode(node));
+   auto zoned = Insert(std::make_shared<Node>(L"zoned", Address(L"10.60.7.1"), 7));
+   zoned->setUserAccess(s_viewer, OBJECT_ACCESS_READ);
+   Insert(std::make_shared<Zone>(7, L"branch"));
+   g_flags |= AF_ENABLE_ZONING;
+   EXPECT_EQ(Run(L"return $object->cluster->name;", node), L"pair");
+   EXPECT_EQ(Run(L"return $object->zone->name;", zoned), L"branch");
+   LogCapture log(7);
+   EXPECT_EQ(Run(L"return $object->cluster;", node, ScriptUser::VIEWER), L"null");
+   EXPECT_EQ(Run(L"return $object->zone;", zoned, ScriptUser::VIEWER), L"null");
+   EXPECT_EQ(log.count(SECURITY_LINE), 2u) << log.dump();
+}
+
 TEST_F(ObjectClassScriptTest, NetworkMapsShowTheirSettingsSeedsAndUpdateFailure)
 {
    IntegerArray<uint32_t> seeds;
