@@ -6,8 +6,8 @@
 
 #include "ovcore-business-service-history.h"
 #include "ovcore-business-service.h"
-#include "ovcore-objects-lookup.h"
 #include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
 
@@ -69,7 +69,8 @@ void ChangeCheck(ClientSession &session, const OVCPMessage &request, const wchar
    uint32_t rcc = (owner != nullptr) ? permits(*owner) : RCC_SUCCESS;
    if (rcc != RCC_SUCCESS)
    {
-      session.writeAuditLog(L"OBJECTS", false, owner->getId(), L"%ls", deniedAuditText);
+      if (rcc == RCC_ACCESS_DENIED)
+         session.writeAuditLog(L"OBJECTS", false, owner->getId(), L"%ls", deniedAuditText);
       response.setField(VID_RCC, rcc);
    }
    else if (owner != nullptr)

@@ -2,6 +2,7 @@
 // that runs a script asks the right to run scripts on its service or
 // prototype, as it runs with the system's rights, and the object a check
 // is pointed at must be one its user may read.
+#include "audit-recorder.h"
 #include "object-session-fixture.h"
 
 #include <ovcore-business-service.h>
@@ -107,7 +108,14 @@ TEST_F(BusinessServiceCheckRightsTest, ScriptChecksAskTheRightToRunScriptsAndAny
         CheckChange(prototypeScriptCheck, -1, L"return 2;", 0), RCC_SUCCESS},
    };
    for (const Case &c : cases)
+   {
+      AuditRecorder recorder;
       EXPECT_EQ(c.client->rcc(CMD_MODIFY_BUSINESS_SERVICE_CHECK, c.owner->getId(), c.fill), c.rcc) << c.what;
+      EXPECT_EQ(recorder.contains(L"failure user " + std::to_wstring(c.client->userId) + L": Access denied on modifying business service check"),
+                c.rcc == RCC_ACCESS_DENIED)
+          << c.what << "\n"
+          << recorder.dump();
+   }
 
    size_t scriptChecks = 0;
    for (const std::shared_ptr<BusinessServiceCheck> &check : service->getChecks())
