@@ -2,8 +2,9 @@
 // requests to an assistant chat of the peer's user, one at a time with the
 // messages that arrive meanwhile joined into the next; the chat's questions
 // go out as buttons or as a numbered list and come back by button or by
-// number; three slash commands are answered by the bot itself; sessions end
-// when idle, when their mapping changes and when the bot shuts down.
+// number; three slash commands are answered by the bot itself; a peer whose
+// user is disabled or deleted is refused; sessions end when idle, when their
+// mapping changes or its user is refused, and when the bot shuts down.
 #include "chat-bot.h"
 
 #include "ovcore-security-audit.h"
@@ -25,6 +26,7 @@ const char *const UNKNOWN_COMMAND_TEXT = "Unknown command. Send /help for the li
 const char *const STILL_WORKING_TEXT = "Still working on your previous request. Your message will be processed next.";
 const char *const CANNOT_CONNECT_TEXT = "Cannot connect to AI assistant. Please contact your Orvane administrator.";
 const char *const REQUEST_FAILED_TEXT = "Request to AI assistant failed. Please try again later.";
+const char *const USER_REFUSED_TEXT = "Your Orvane user is disabled or no longer exists. Please contact your Orvane administrator.";
 constexpr size_t WHOAMI_LENGTH = 511;
 
 // The options a question offers, the positive one of a confirmation first.
@@ -63,6 +65,16 @@ int OptionNumber(const std::string &text)
    return std::stoi(text.substr(0, digits));
 }
 
+// A mapping names a user and grants nothing of its own: the user is looked
+// up each time, as it may have been disabled or deleted since.
+bool MappedUserIsActive(uint32_t userId)
+{
+   wchar_t login[64];
+   uint64_t rights;
+   uint32_t rcc;
+   return ValidateUserId(userId, login, &rights, &rcc);
+}
+
 ThreadPool *MainPool()
 {
    return ThreadPoolGetByName(L"MAIN");
@@ -91,12 +103,34 @@ void ChatBot::replyAsync(const std::string &peerId, const char *text)
    queue([peerId, reply = std::string(text)](ChatBot &bot) { bot.send(peerId.c_str(), reply.c_str(), false, GeoLocation()); });
 }
 
+bool ChatBot::refusedForItsUser(const char *peerId)
+{
+   uint32_t userId;
+   {
+      LockGuard lock(m_sessionsLock);
+      auto mapping = m_userMappings.find(peerId);
+      if (mapping == m_userMappings.end())
+         return false;
+      userId = mapping->second;
+   }
+   if (MappedUserIsActive(userId))
+      return false;
+   ovlog_debug_tag(CHAT_BOT_DEBUG_TAG, 4, L"Chat bot \"%ls\": peer %hs refused, its user [%u] is disabled or deleted", getName().c_str(), peerId,
+                   userId);
+   std::string peer(peerId);
+   closeSessionsWhere([&peer](const ChatBotSession &session) { return session.peerId == peer; }, "mapped user disabled or deleted");
+   replyAsync(peer, USER_REFUSED_TEXT);
+   return true;
+}
+
 void ChatBot::onMessage(const char *peerId, const char *peerName, const char *text)
 {
    if ((peerId == nullptr) || (text == nullptr))
       return;
    time_t now = time(nullptr);
    m_lastInboundMessage = now;
+   if (refusedForItsUser(peerId))
+      return;
    std::wstring name = getName();
 
    enum class Next { Ignore, Command, Answered, Queued, NoticeQueued, Dispatch } next;
@@ -216,6 +250,14 @@ void ChatBot::processRequest(const std::shared_ptr<ChatBotSession> &session, std
          return;
       }
       char *answer = chat->sendRequest(message.c_str(), nullptr);
+      // A session closed meanwhile, its user refused say, is told nothing more.
+      if (!isOpen(session))
+      {
+         ovlog_debug_tag(CHAT_BOT_DEBUG_TAG, 5, L"Chat bot \"%ls\": answer for the closed session with peer %hs dropped", getName().c_str(),
+                         session->peerId.c_str());
+         free(answer);
+         return;
+      }
       if (answer != nullptr)
          send(session->peerId.c_str(), answer, true, GeoLocation());
       else
@@ -333,7 +375,7 @@ bool ChatBot::processQuestionReply(const std::shared_ptr<ChatBotSession> &sessio
 
 void ChatBot::onChoiceResponse(const char *peerId, uint64_t questionId, int option)
 {
-   if (peerId == nullptr)
+   if ((peerId == nullptr) || refusedForItsUser(peerId))
       return;
    std::shared_ptr<ChatBotSession> session;
    {
@@ -429,13 +471,20 @@ void ChatBot::checkIdleSessions(time_t now)
        "idle timeout");
 }
 
+// A question still pending is rejected, so that the request waiting for its
+// answer ends now rather than at the question's time-out.
 void ChatBot::closeSession(ChatBotSession &session, const char *reason)
 {
    std::shared_ptr<Chat> chat;
+   uint64_t pendingQuestionId;
    {
       LockGuard lock(m_sessionsLock);
       chat.swap(session.chat);
+      pendingQuestionId = session.pendingQuestionId;
+      session.pendingQuestionId = 0;
    }
+   if ((chat != nullptr) && (pendingQuestionId != 0))
+      chat->handleQuestionResponse(pendingQuestionId, false, -1);
    if (chat != nullptr)
       DeleteAIAssistantChat(chat->getId(), session.userId);
    std::wstring name = getName();

@@ -113,6 +113,9 @@ class ChatBot : public ChatBotMessageSink
 
    void setError(const wchar_t *message);
    void replyAsync(const std::string &peerId, const char *text);
+   // True, with the peer's session closed and the peer told so, when the
+   // peer is mapped to a user now disabled or deleted.
+   bool refusedForItsUser(const char *peerId);
    void processCommand(const std::shared_ptr<ChatBotSession> &session, const std::string &command);
    void processRequest(const std::shared_ptr<ChatBotSession> &session, std::string message);
    // Null when no chat can be created or the session closed meanwhile.

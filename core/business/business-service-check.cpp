@@ -193,6 +193,14 @@ void BusinessServiceCheck::updateFromPrototype(const BusinessServiceCheck &sourc
    compileScriptLocked();
 }
 
+bool BusinessServiceCheck::RunsScriptAfter(const OVCPMessage &msg, const BusinessServiceCheck *check)
+{
+   BusinessServiceCheckType type = msg.isFieldExist(VID_CHECK_TYPE) ? CheckTypeFromCode(msg.getFieldAsInt16(VID_CHECK_TYPE))
+                                   : (check != nullptr)             ? check->getType()
+                                                                    : BusinessServiceCheckType::OBJECT;
+   return (type == BusinessServiceCheckType::SCRIPT) || (msg.isFieldExist(VID_SCRIPT) && !MessageFieldText(msg, VID_SCRIPT).isEmpty());
+}
+
 uint32_t BusinessServiceCheck::modifyFromMessage(const OVCPMessage &msg)
 {
    if (msg.isFieldExist(VID_STATUS_THRESHOLD) && !IsValidStatusThreshold(msg.getFieldAsInt32(VID_STATUS_THRESHOLD)))

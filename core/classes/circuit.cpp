@@ -1,11 +1,13 @@
 // A circuit: a data collection container filled by automatic binding, and the interfaces
-// among its members as scripts see them.
+// among its members that a script may read.
 #include "ovcore-classes-circuit.h"
 
+#include "ovcore-objects-script-read.h"
 #include "ovcore-script-objects-circuit.h"
 
-#include <ovsl-array.h>
 #include <ovsl-vm.h>
+
+#include <vector>
 
 Circuit::Circuit() : DataCollectionContainer(POLL_TYPE_AUTOBIND) {}
 
@@ -18,12 +20,12 @@ OVSL_Value *Circuit::createOVSLObject(OVSL_VM *vm)
 
 OVSL_Value *Circuit::getInterfacesForOVSL(OVSL_VM *vm) const
 {
-   auto interfaces = new OVSL_Array(vm);
+   std::vector<std::shared_ptr<NetObj>> interfaces;
    for (const std::shared_ptr<NObject> &child : childListSnapshot())
    {
-      auto &object = static_cast<NetObj &>(*child);
-      if (object.getObjectClass() == OBJECT_INTERFACE)
-         interfaces->append(object.createOVSLObject(vm));
+      auto object = std::static_pointer_cast<NetObj>(child);
+      if (object->getObjectClass() == OBJECT_INTERFACE)
+         interfaces.push_back(std::move(object));
    }
-   return vm->createValue(interfaces);
+   return ReadableObjectsForOVSL(vm, interfaces);
 }

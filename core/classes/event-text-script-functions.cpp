@@ -17,8 +17,6 @@
 #include <ovsl-errors.h>
 #include <ovsl-vm.h>
 
-#include <cwchar>
-
 namespace
 {
 const Event *EventOfValue(OVSL_Value *value)
@@ -29,15 +27,6 @@ const Event *EventOfValue(OVSL_Value *value)
 bool IsEventObject(OVSL_Value *value)
 {
    return value->isObject() && value->getValueAsObject()->getClass()->isInstanceOf(g_ovslEventClass.getName());
-}
-
-// Library scripts run on an object for those with the right to control it, as a client runs
-// them; the right is asked only of texts that hold a script macro.
-bool MayRunScriptMacros(OVSL_VM *vm, const wchar_t *text, const NetObj *object)
-{
-   if ((wcsstr(text, L"%[") == nullptr) && (wcsstr(text, L"%~[") == nullptr))
-      return true;
-   return vm->validateAccess(0, OBJECT_ACCESS_CONTROL, object);
 }
 
 // The object a text is expanded for without one given: the server's own node, else the whole network.

@@ -147,11 +147,11 @@ String Event::expandText(const wchar_t *text, const Alarm *alarm) const
    return expandText(text, FindObjectById(m_sourceId), alarm);
 }
 
-String Event::expandText(const wchar_t *text, const std::shared_ptr<NetObj> &source, const Alarm *alarm) const
+String Event::expandText(const wchar_t *text, const std::shared_ptr<NetObj> &source, const Alarm *alarm, bool runScriptMacros) const
 {
    if (source == nullptr)
       ovlog_debug_tag(L"event.macro", 4, L"Event::expandText: source object [%u] not found, expanding without object context", m_sourceId);
-   return ExpandText(text, source, alarm, this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+   return ExpandText(text, source, alarm, this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, runScriptMacros);
 }
 
 void Event::expandMessageText()

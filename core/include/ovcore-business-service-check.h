@@ -95,6 +95,10 @@ class BusinessServiceCheck
    // Takes type, script, related object and item and threshold of the
    // prototype's check; the description stays.
    void updateFromPrototype(const BusinessServiceCheck &source);
+   // Whether a check runs a script once the message is applied to it (to a
+   // new check when check is null): the message makes it or leaves it a
+   // script check, or gives it a script.
+   static bool RunsScriptAfter(const OVCPMessage &msg, const BusinessServiceCheck *check);
    // Takes each of type, object, item, script, description and status
    // threshold that the message holds; RCC_INVALID_ARGUMENT, with nothing
    // changed, for a status threshold outside 0..4.

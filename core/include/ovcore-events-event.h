@@ -183,8 +183,9 @@ class Event : private EventQueueLink
    // The tags joined by commas.
    String getTagsAsList() const;
    String expandText(const wchar_t *text, const Alarm *alarm) const;
-   // With the source object (null when it is gone) the caller has found.
-   String expandText(const wchar_t *text, const std::shared_ptr<NetObj> &source, const Alarm *alarm) const;
+   // With the source object (null when it is gone) the caller has found;
+   // without runScriptMacros the %[...] macros expand to nothing.
+   String expandText(const wchar_t *text, const std::shared_ptr<NetObj> &source, const Alarm *alarm, bool runScriptMacros = true) const;
    // The message from the template's message; nothing without one.
    void expandMessageText();
    // The same with the source object the caller has already found.

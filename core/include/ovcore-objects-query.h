@@ -42,8 +42,10 @@ class OVSL_OutputCallbackEnv : public OVSL_ServerEnv
 
 // The selected objects (the caller's), or null with the compiler's or the
 // VM's error text in errorMessage. rootObjectId 0 visits every object the
-// user may read, any other only those below that object. limit 0: no limit.
-// The script's metadata goes to metadata when given.
+// user may read, any other only those below that object. The script reads
+// no more than the user may, and sees a context object only when the user
+// may read it. limit 0: no limit. The script's metadata goes to metadata
+// when given.
 ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t rootObjectId, uint32_t userId, wchar_t *errorMessage,
                                              size_t errorMessageSize, const std::function<void(int)> &progressCallback,
                                              bool readAllComputedFields, const StringList *fields, const StringList *orderBy,

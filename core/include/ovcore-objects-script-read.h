@@ -1,5 +1,5 @@
-// The one way a script class hands out a monitored object that one of its
-// attributes leads to: only when the VM's security context grants "read"
+// The one way a script class hands out a monitored object, or a list of
+// them, that one of its attributes leads to: only when the VM's security context grants "read"
 // on that object. Every object-valued attribute goes through it, so a
 // script never reaches an object its user may not see, whatever class it
 // came through. A VM without a security context reads everything; a
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class NetObj;
 class OVSL_Value;
@@ -23,6 +24,9 @@ OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, const std::shared_ptr<NetObj> &ob
 OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId);
 // The same for an object of that class only: one of another class gives null.
 OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId, int objectClass);
+// An array of the script objects of those the script may read, in their
+// order, without a gap for those it may not.
+OVSL_Value *ReadableObjectsForOVSL(OVSL_VM *vm, const std::vector<std::shared_ptr<NetObj>> &objects);
 // The zone of that UIN the same way; null too while zoning is off, whatever
 // zone the UIN names.
 OVSL_Value *ReadableZoneForOVSL(OVSL_VM *vm, int32_t zoneUIN);

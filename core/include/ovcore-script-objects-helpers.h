@@ -44,6 +44,12 @@ inline uint32_t ScriptUserId(OVSL_VM *vm)
    return (context != nullptr) ? context->getUserId() : 0;
 }
 
+// Whether the VM's script may have the text's %[...] and %~[...] macros run
+// for the object (null when there is none): library scripts run on an object
+// for those with the right to control it, as a client runs them; the right
+// is asked only of texts that hold a script macro.
+bool MayRunScriptMacros(OVSL_VM *vm, const wchar_t *text, const NetObj *object);
+
 // The monitored object of an argument, or error 14 (not an object) or 21
 // (an object of another class).
 int MonitoredObjectArgument(OVSL_Value *value, std::shared_ptr<NetObj> *object);

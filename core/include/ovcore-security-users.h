@@ -92,7 +92,7 @@ void AddUserDeletionHook(UserDeletionHook hook);
 std::wstring GetUserFullName(uint32_t id);
 // True, with the login name (into 64 characters) and the effective rights,
 // for a user that is not disabled; else false with RCC_INVALID_USER_ID (an
-// unknown ID or a group) or RCC_ACCOUNT_DISABLED in *rcc.
+// unknown ID, a deleted user or a group) or RCC_ACCOUNT_DISABLED in *rcc.
 bool ValidateUserId(uint32_t id, wchar_t *loginName, uint64_t *systemRights, uint32_t *rcc);
 // The user's interface access rules followed by those of its groups, ";"
 // between; "*" for the system user, empty for groups and unknown IDs.

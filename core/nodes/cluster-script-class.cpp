@@ -8,9 +8,9 @@
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-objects-script-read.h"
 #include "ovcore-script-objects-helpers.h"
 
-#include <ovsl-array.h>
 #include <ovsrvflags.h>
 
 OVSL_ClusterClass g_ovslClusterClass;
@@ -121,11 +121,8 @@ OVSL_Value *OVSL_ClusterClass::getAttr(OVSL_Object *object, const OVSL_Identifie
 
 OVSL_Value *Cluster::getNodesForOVSL(OVSL_VM *vm) const
 {
-   auto array = new OVSL_Array(vm);
    std::unique_ptr<SharedObjectArray<NetObj>> members(getChildren(OBJECT_NODE));
-   for (const std::shared_ptr<NetObj> &member : *members)
-      array->append(member->createOVSLObject(vm));
-   return vm->createValue(array);
+   return ReadableObjectsForOVSL(vm, std::vector<std::shared_ptr<NetObj>>(members->begin(), members->end()));
 }
 
 OVSL_Value *Cluster::createOVSLObject(OVSL_VM *vm)

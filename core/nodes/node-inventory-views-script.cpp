@@ -12,6 +12,7 @@
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-objects-script-read.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-script-objects-inventory.h"
 #include "ovcore-script-objects-node.h"
@@ -30,18 +31,6 @@
 OVSL_Value *Node::createOVSLObject(OVSL_VM *vm)
 {
    return vm->createObjectValue(&g_ovslNodeClass, new std::shared_ptr<NetObj>(self()));
-}
-
-template <typename Objects> static OVSL_Value *ReadableObjectsForOVSL(OVSL_VM *vm, const Objects &objects)
-{
-   auto array = new OVSL_Array(vm);
-   for (const std::shared_ptr<NetObj> &object : objects)
-   {
-      // The VM logs a refusal.
-      if (vm->validateAccess(0, 1, object.get()))
-         array->append(object->createOVSLObject(vm));
-   }
-   return vm->createValue(array);
 }
 
 OVSL_Value *Node::getParentsForOVSL(OVSL_VM *vm)
@@ -175,8 +164,7 @@ OVSL_Value *Node::getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId
 
 OVSL_Value *Node::getClusterForOVSL(OVSL_VM *vm) const
 {
-   std::shared_ptr<Cluster> cluster = getCluster();
-   return (cluster != nullptr) ? cluster->createOVSLObject(vm) : vm->createValue();
+   return ReadableObjectForOVSL(vm, getCluster());
 }
 
 static bool IsZoningEnabled()
@@ -186,8 +174,7 @@ static bool IsZoningEnabled()
 
 OVSL_Value *Node::getZoneForOVSL(OVSL_VM *vm) const
 {
-   std::shared_ptr<Zone> zone = IsZoningEnabled() ? FindZoneByUIN(m_zoneUIN) : nullptr;
-   return (zone != nullptr) ? zone->createOVSLObject(vm) : vm->createValue();
+   return ReadableZoneForOVSL(vm, m_zoneUIN);
 }
 
 OVSL_Value *Node::getZoneProxyAssignmentsForOVSL(OVSL_VM *vm) const

@@ -2,10 +2,10 @@
 // server modules compute for objects, and the hook scripts objects run.
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-objects-script-read.h"
 #include "ovcore-script-objects-netobj.h"
 #include "ovcore-script-objects-vm.h"
 
-#include <ovsl-array.h>
 #include <ovsl-vm.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -30,18 +30,14 @@ OVSL_Value *NetObj::createOVSLObject(OVSL_VM *vm)
 // VM's security context refuses (without a hole in the array).
 static OVSL_Value *ScriptArrayOf(OVSL_VM *vm, const std::vector<std::shared_ptr<NObject>> &objects, bool skipTemplates)
 {
-   auto array = new OVSL_Array(vm);
+   std::vector<std::shared_ptr<NetObj>> listed;
    for (const std::shared_ptr<NObject> &element : objects)
    {
       auto object = std::static_pointer_cast<NetObj>(element);
-      if (skipTemplates && object->getObjectClass() == OBJECT_TEMPLATE)
-         continue;
-      // The VM logs a refusal.
-      if (!vm->validateAccess(0, 1, object.get()))
-         continue;
-      array->append(object->createOVSLObject(vm));
+      if (!skipTemplates || object->getObjectClass() != OBJECT_TEMPLATE)
+         listed.push_back(std::move(object));
    }
-   return vm->createValue(array);
+   return ReadableObjectsForOVSL(vm, listed);
 }
 
 OVSL_Value *NetObj::getParentsForOVSL(OVSL_VM *vm)

@@ -1,4 +1,4 @@
-// Object-valued script attributes, handed out under the script's read right.
+// Object-valued script attributes, and lists of objects, handed out under the script's read right.
 #include "ovcore-objects-script-read.h"
 
 #include "ovcore-objects-access-rights.h"
@@ -6,6 +6,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 
+#include <ovsl-array.h>
 #include <ovsl-vm.h>
 #include <ovsrvflags.h>
 
@@ -14,6 +15,17 @@ OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, const std::shared_ptr<NetObj> &ob
    if ((object == nullptr) || !vm->validateAccess(0, OBJECT_ACCESS_READ, object.get()))
       return vm->createValue();
    return object->createOVSLObject(vm);
+}
+
+OVSL_Value *ReadableObjectsForOVSL(OVSL_VM *vm, const std::vector<std::shared_ptr<NetObj>> &objects)
+{
+   auto array = new OVSL_Array(vm);
+   for (const std::shared_ptr<NetObj> &object : objects)
+   {
+      if (vm->validateAccess(0, OBJECT_ACCESS_READ, object.get()))
+         array->append(object->createOVSLObject(vm));
+   }
+   return vm->createValue(array);
 }
 
 OVSL_Value *ReadableObjectForOVSL(OVSL_VM *vm, uint32_t objectId)

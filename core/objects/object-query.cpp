@@ -298,8 +298,8 @@ class VisitedScriptObject
    uint32_t m_references; // to the context value: its own and those of the globals set to it and of their hold
 };
 
-OVSL_VM *CreateQueryVM(const wchar_t *query, const std::function<void(const wchar_t *)> &outputCallback, wchar_t *errorMessage,
-                       size_t errorMessageSize)
+OVSL_VM *CreateQueryVM(const wchar_t *query, uint32_t userId, const std::function<void(const wchar_t *)> &outputCallback,
+                       wchar_t *errorMessage, size_t errorMessageSize)
 {
    OVSL_Environment *env = outputCallback ? new OVSL_OutputCallbackEnv(outputCallback) : new OVSL_ServerEnv();
    OVSL_CompilationDiagnostic diag;
@@ -309,8 +309,9 @@ OVSL_VM *CreateQueryVM(const wchar_t *query, const std::function<void(const wcha
       wcslcpy(errorMessage, diag.errorText.cstr(), errorMessageSize);
       return nullptr;
    }
-   // Reading is all a query may do with the objects it visits.
-   vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
+   // Reading is all a query may do, and only of what its user may read: the
+   // script reaches objects beyond those it visits.
+   vm->setSecurityContext(new OVSL_UserReadOnlySecurityContext(userId));
    for (const ClassConstant &constant : CLASS_CONSTANTS)
       vm->addConstant(constant.name, vm->createValue(constant.code));
    return vm;
@@ -323,7 +324,7 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
                                              const StringMap *inputFields, uint32_t contextObjectId, uint32_t limit, StringMap *metadata,
                                              const std::function<void(const wchar_t *)> &outputCallback)
 {
-   std::unique_ptr<OVSL_VM> vm(CreateQueryVM(query, outputCallback, errorMessage, errorMessageSize));
+   std::unique_ptr<OVSL_VM> vm(CreateQueryVM(query, userId, outputCallback, errorMessage, errorMessageSize));
    if (vm == nullptr)
       return nullptr;
    if (metadata != nullptr)
@@ -331,6 +332,8 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
    ColumnMetadata columns(vm->getMetadata());
 
    std::shared_ptr<NetObj> contextObject = (contextObjectId != 0) ? FindObjectById(contextObjectId) : nullptr;
+   if ((contextObject != nullptr) && !contextObject->checkAccessRights(userId, ACCESS_READ))
+      contextObject = nullptr;
    std::unique_ptr<SharedObjectArray<NetObj>> objects = ObjectsToVisit(rootObjectId, userId);
 
    auto rows = new ObjectArray<ObjectQueryResult>(64, 64, Ownership::True);

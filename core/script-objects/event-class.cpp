@@ -4,7 +4,9 @@
 
 #include "ovcore-dc-services-script.h"
 #include "ovcore-events-event.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-objects-script-read.h"
+#include "ovcore-script-objects-helpers.h"
 
 #include <jansson.h>
 #include <ovsl-array.h>
@@ -148,7 +150,10 @@ int EventExpandString(OVSL_Object *object, int, OVSL_Value **argv, OVSL_Value **
 {
    if (!argv[0]->isString())
       return OVSL_ERR_NOT_STRING;
-   *result = vm->createValue(EventOf(object).expandText(argv[0]->getValueAsCString(), nullptr).cstr());
+   const Event &event = EventOf(object);
+   const wchar_t *text = argv[0]->getValueAsCString();
+   std::shared_ptr<NetObj> source = FindObjectById(event.getSourceId());
+   *result = vm->createValue(event.expandText(text, source, nullptr, MayRunScriptMacros(vm, text, source.get())).cstr());
    return OVSL_ERR_SUCCESS;
 }
 

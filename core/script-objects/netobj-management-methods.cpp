@@ -145,8 +145,10 @@ int ExpandString(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **
 {
    if (!IsText(argv[0]))
       return OVSL_ERR_NOT_STRING;
-   StringBuffer expanded = ExpandText(argv[0]->getValueAsCString(), OVSL_NetObjClass::objectOf(object), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+   const wchar_t *text = argv[0]->getValueAsCString();
+   const std::shared_ptr<NetObj> &target = OVSL_NetObjClass::objectOf(object);
+   StringBuffer expanded =
+       ExpandText(text, target, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MayRunScriptMacros(vm, text, target.get()));
    *result = vm->createValue(expanded.cstr());
    return OVSL_ERR_SUCCESS;
 }

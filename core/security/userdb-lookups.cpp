@@ -36,10 +36,11 @@ bool ValidateUserId(uint32_t id, wchar_t *loginName, uint64_t *systemRights, uin
    return ReadLocked(
        [=]()
        {
+          // A deleted user stays in the table until its row is gone, and is no user meanwhile.
           const User *user = FindUserLocked(id);
-          if (user == nullptr || user->isDisabled())
+          if (user == nullptr || user->isDeleted() || user->isDisabled())
           {
-             *rcc = (user == nullptr) ? RCC_INVALID_USER_ID : RCC_ACCOUNT_DISABLED;
+             *rcc = ((user == nullptr) || user->isDeleted()) ? RCC_INVALID_USER_ID : RCC_ACCOUNT_DISABLED;
              return false;
           }
           wcslcpy(loginName, user->getName(), 64);

@@ -1,11 +1,13 @@
 // The checks, uptime and tickets of business services that clients read
 // and change. Checks belong to services and prototypes alike; uptime and
-// tickets only to services.
+// tickets only to services. A check that runs a script, or is pointed at an
+// object, asks more than the modify right of whoever sets it.
 #include "readable-object.h"
 
 #include "ovcore-business-service-history.h"
 #include "ovcore-business-service.h"
 #include "ovcore-objects-access-rights.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-sessions.h"
 
@@ -36,15 +38,42 @@ std::shared_ptr<BaseBusinessService> FindCheckOwner(ClientSession &session, cons
    return owner;
 }
 
-// Runs a check change once the user holds the modify right. The change is
-// audited as done before it is tried, so a change that then fails is
-// still in the audit log.
+// What a check's new settings ask beyond the modify right. A check's script
+// runs with the system's rights, so a check that runs one asks the right to
+// run scripts on its owner; and the object it is pointed at must be one the
+// user may read, or the check's state would tell of that object.
+uint32_t CheckSettingsRights(const ClientSession &session, const BaseBusinessService &owner, const OVCPMessage &request)
+{
+   std::shared_ptr<BusinessServiceCheck> current = owner.getCheck(request.getFieldAsUInt32(VID_CHECK_ID));
+   if (BusinessServiceCheck::RunsScriptAfter(request, current.get()) &&
+       !owner.checkAccessRights(session.getUserId(), OBJECT_ACCESS_EXECUTE_SCRIPT))
+      return RCC_ACCESS_DENIED;
+   uint32_t objectId = request.getFieldAsUInt32(VID_RELATED_OBJECT);
+   if (objectId == 0)
+      return RCC_SUCCESS;
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object == nullptr)
+      return RCC_INVALID_OBJECT_ID;
+   return object->checkAccessRights(session.getUserId(), OBJECT_ACCESS_READ) ? RCC_SUCCESS : RCC_ACCESS_DENIED;
+}
+
+// Runs a check change once the user holds the modify right and whatever
+// permits asks. The change is audited as done before it is tried, so a
+// change that then fails is still in the audit log.
 void ChangeCheck(ClientSession &session, const OVCPMessage &request, const wchar_t *deniedAuditText, const wchar_t *doneAuditText,
+                 const std::function<uint32_t(const BaseBusinessService &)> &permits,
                  const std::function<uint32_t(BaseBusinessService &)> &change)
 {
    OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
    std::shared_ptr<BaseBusinessService> owner = FindCheckOwner(session, request, &response, OBJECT_ACCESS_MODIFY, deniedAuditText);
-   if (owner != nullptr)
+   uint32_t rcc = (owner != nullptr) ? permits(*owner) : RCC_SUCCESS;
+   if (rcc != RCC_SUCCESS)
+   {
+      if (rcc == RCC_ACCESS_DENIED)
+         session.writeAuditLog(L"OBJECTS", false, owner->getId(), L"%ls", deniedAuditText);
+      response.setField(VID_RCC, rcc);
+   }
+   else if (owner != nullptr)
    {
       session.writeAuditLog(L"OBJECTS", true, owner->getId(), L"%ls", doneAuditText);
       response.setField(VID_RCC, change(*owner));
@@ -86,14 +115,18 @@ void ClientSession::getBusinessServiceCheckList(const OVCPMessage &request)
 
 void ClientSession::modifyBusinessServiceCheck(const OVCPMessage &request)
 {
-   ChangeCheck(*this, request, L"Access denied on modifying business service check", L"Business service check modified",
-               [&request](BaseBusinessService &owner) { return owner.modifyCheckFromMessage(request); });
+   ChangeCheck(
+       *this, request, L"Access denied on modifying business service check", L"Business service check modified",
+       [this, &request](const BaseBusinessService &owner) { return CheckSettingsRights(*this, owner, request); },
+       [&request](BaseBusinessService &owner) { return owner.modifyCheckFromMessage(request); });
 }
 
 void ClientSession::deleteBusinessServiceCheck(const OVCPMessage &request)
 {
-   ChangeCheck(*this, request, L"Access denied on deleting business service check", L"Business service check deleted",
-               [&request](BaseBusinessService &owner) { return owner.deleteCheck(request.getFieldAsUInt32(VID_CHECK_ID)); });
+   ChangeCheck(
+       *this, request, L"Access denied on deleting business service check", L"Business service check deleted",
+       [](const BaseBusinessService &) { return static_cast<uint32_t>(RCC_SUCCESS); },
+       [&request](BaseBusinessService &owner) { return owner.deleteCheck(request.getFieldAsUInt32(VID_CHECK_ID)); });
 }
 
 void ClientSession::getBusinessServiceUptime(const OVCPMessage &request)

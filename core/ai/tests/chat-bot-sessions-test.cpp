@@ -1,7 +1,9 @@
 // Conversations through a chat bot of the test notification driver with the
 // assistant answering from the tests' own language-model service: commands,
 // unmapped peers, requests one at a time with their follow-ups, questions
-// answered by button and by number, the idle sweep and a changed mapping.
+// answered by button and by number, the idle sweep, a changed mapping and a
+// mapped user disabled or deleted. The peers are mapped to users of the
+// loaded user database.
 #include "chat-bot-test-support.h"
 #include "core-db-environment.h"
 #include "fake-llm-server.h"
@@ -12,6 +14,9 @@
 #include <ovcore-ai-providers.h>
 #include <ovcore-ai.h>
 #include <ovcore-kernel-components.h>
+#include <ovcore-kernel-ids.h>
+#include <ovcore-security-users.h>
+#include <ovcore-security.h>
 #include <ovjson.h>
 #include <ovrcc.h>
 
@@ -29,6 +34,11 @@ class ChatBotSessionTest : public testing::Test
    static void SetUpTestSuite()
    {
       StartChatBotTestDrivers();
+      ASSERT_TRUE(InitIdTable());
+      ASSERT_TRUE(LoadUsers());
+      for (auto [name, id] : {std::make_pair(L"chat-peer", &s_peerUser), std::make_pair(L"chat-asking", &s_askingUser),
+                              std::make_pair(L"chat-remapped", &s_remappedUser)})
+         ASSERT_EQ(CreateNewUser(name, false, id), static_cast<uint32_t>(RCC_SUCCESS));
       InitAIAssistant();
       if (!IsComponentRegistered(L"AI-ASSISTANT"))
          RegisterComponent(L"AI-ASSISTANT");
@@ -49,14 +59,16 @@ class ChatBotSessionTest : public testing::Test
       ResetLLMProviders();
    }
 
-   // A running bot "b" of the test driver with the key, peer "p" mapped to user 7.
-   static void createBot(const char *key, const char *extra = "")
+   static inline uint32_t s_peerUser = 0, s_askingUser = 0, s_remappedUser = 0;
+
+   // A running bot "b" of the test driver with the key, peer "p" mapped to the user.
+   static void createBot(const char *key, const char *extra = "", uint32_t userId = s_peerUser)
    {
       ChatBotSettings settings;
       settings.driverName = L"TEST";
       settings.configuration = std::string("Key=") + key + "\n" + extra;
       settings.idleTimeout = 300;
-      settings.userMappings = {{"p", 7}};
+      settings.userMappings = {{"p", userId}};
       ASSERT_EQ(CreateChatBot(L"b", settings), static_cast<uint32_t>(RCC_SUCCESS));
       ClearChatCalls();
    }
@@ -111,6 +123,7 @@ class ChatBotSessionTest : public testing::Test
 TEST_F(ChatBotSessionTest, CommandsAreAnsweredByTheBotItself)
 {
    createBot("cmd");
+   std::string whoami = "You are mapped to Orvane user \"chat-peer\" (ID " + std::to_string(s_peerUser) + "). Your peer ID is \"p\".";
    const struct
    {
       const char *message;
@@ -123,7 +136,7 @@ TEST_F(ChatBotSessionTest, CommandsAreAnsweredByTheBotItself)
                     "message\nAny other message is sent to the AI assistant."},
        {"/help me", "Unknown command. Send /help for the list of available commands."},
        {"/HELP", "Unknown command. Send /help for the list of available commands."},
-       {"/whoami", "You are mapped to Orvane user \"{7}\" (ID 7). Your peer ID is \"p\"."},
+       {"/whoami", whoami.c_str()},
        {"/new", "Started new conversation."},
    };
    for (const auto &c : cases)
@@ -240,7 +253,7 @@ TEST_F(ChatBotSessionTest, TheIdleSweepSparesSessionsThatWaitOrWork)
    settings.driverName = L"TEST";
    settings.configuration = "Key=idle";
    settings.idleTimeout = 300;
-   settings.userMappings = {{"idle", 7}, {"asking", 8}};
+   settings.userMappings = {{"idle", s_peerUser}, {"asking", s_askingUser}};
    ASSERT_EQ(CreateChatBot(L"b", settings), static_cast<uint32_t>(RCC_SUCCESS));
    ASSERT_TRUE(PlayMessage("idle", "idle", "Hello"));
    ASSERT_TRUE(WaitForChatCalls("idle", 2));
@@ -280,16 +293,89 @@ TEST_F(ChatBotSessionTest, RemappingAPeerClosesItsSession)
    settings.driverName = L"TEST";
    settings.configuration = "Key=remap\n";
    settings.idleTimeout = 300;
-   settings.userMappings = {{"p", 7}};
+   settings.userMappings = {{"p", s_peerUser}};
    ASSERT_EQ(UpdateChatBot(L"b", settings), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(activeSessions(), 1) << "the same user keeps the session";
-   settings.userMappings = {{"p", 9}};
+   settings.userMappings = {{"p", s_remappedUser}};
    ASSERT_EQ(UpdateChatBot(L"b", settings), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(activeSessions(), 0);
    EXPECT_TRUE(log.contains(L"Chat bot \"b\": session with peer p closed (user mapping changed)")) << log.dump();
 
    ASSERT_TRUE(PlayMessage("remap", "p", "/whoami"));
    ASSERT_TRUE(WaitForChatCalls("remap", 2));
-   EXPECT_EQ(ChatCalls("remap")[1], "send|p|You are mapped to Orvane user \"{9}\" (ID 9). Your peer ID is \"p\".|0");
-   EXPECT_TRUE(log.contains(L"Chat bot \"b\": new session for peer p (user [9])"));
+   std::string id = std::to_string(s_remappedUser);
+   EXPECT_EQ(ChatCalls("remap")[1], "send|p|You are mapped to Orvane user \"chat-remapped\" (ID " + id + "). Your peer ID is \"p\".|0");
+   EXPECT_TRUE(log.contains(L"Chat bot \"b\": new session for peer p (user [" + std::to_wstring(s_remappedUser) + L"])"));
+}
+
+// The mapping names a user, not a grant: the user is looked up at each message and each answer
+// by button, and a user disabled or deleted since no longer talks to the assistant, by request,
+// command or answer, and loses the open session.
+TEST_F(ChatBotSessionTest, APeerWhoseUserIsDisabledOrDeletedIsRefused)
+{
+   const std::string refusal = "send|p|Your Orvane user is disabled or no longer exists. Please contact your Orvane administrator.|0";
+   const struct
+   {
+      const char *what;
+      const char *key;
+      bool deleted;
+      const char *message; // null: an answer by button to a pending question
+   } cases[] = {
+       {"a request of a disabled user", "disabled-request", false, "How is the network?"},
+       {"a command of a disabled user", "disabled-command", false, "/whoami"},
+       {"an answer of a disabled user", "disabled-answer", false, nullptr},
+       {"a request of a deleted user", "deleted-request", true, "How is the network?"},
+       {"an answer of a deleted user", "deleted-answer", true, nullptr},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      uint32_t userId = 0;
+      ASSERT_EQ(CreateNewUser((L"chat-" + std::wstring(c.key, c.key + strlen(c.key))).c_str(), false, &userId),
+                static_cast<uint32_t>(RCC_SUCCESS));
+      createBot(c.key, "", userId);
+      if (c.message == nullptr)
+         m_service.queue({200, FakeLLMServer::openAIToolCalls({{"ask-user-choice", CHOICE_CALL}})});
+      ASSERT_TRUE(PlayMessage(c.key, "p", "Hello"));
+      ASSERT_TRUE(WaitForChatCalls(c.key, 1));
+      ASSERT_EQ(activeSessions(), 1);
+      size_t promptsBefore = prompts().size();
+
+      if (c.deleted)
+      {
+         ASSERT_EQ(DeleteUserDatabaseObject(userId), static_cast<uint32_t>(RCC_SUCCESS));
+      }
+      else
+      {
+         json_t *disabled = json_pack("{s:{s:b}}", "flags", "disabled", true);
+         json_t *before = nullptr, *after = nullptr;
+         EXPECT_EQ(ModifyUserDatabaseObjectFromJson(userId, disabled, &before, &after), static_cast<uint32_t>(RCC_SUCCESS));
+         json_decref(disabled);
+         json_decref(before);
+         json_decref(after);
+      }
+      LogCapture log(9);
+      if (c.message != nullptr)
+         ASSERT_TRUE(PlayMessage(c.key, "p", c.message));
+      else
+         ASSERT_TRUE(PlayChoice(c.key, "p", QuestionId(ChatCalls(c.key)[0]), 0));
+      ASSERT_TRUE(WaitForChatCalls(c.key, 2));
+      EXPECT_EQ(ChatCalls(c.key)[1], refusal);
+      EXPECT_EQ(activeSessions(), 0);
+      if (c.message != nullptr)
+      {
+         EXPECT_EQ(prompts().size(), promptsBefore) << "nothing more reached the assistant";
+      }
+      else
+      {
+         // The question is rejected, not answered, so the request waiting for it ends now; what
+         // the assistant then says goes to no one.
+         ASSERT_TRUE(WaitFor([&] { return log.contains(L"Chat bot \"b\": answer for the closed session with peer p dropped"); }))
+             << log.dump();
+         EXPECT_EQ(prompts().back().find(R"("selected":1)"), std::string::npos) << prompts().back();
+         EXPECT_EQ(ChatCalls(c.key).size(), 2u) << "the answer reached the peer";
+      }
+      DeleteAllChatBots();
+      ClearChatCalls();
+   }
 }

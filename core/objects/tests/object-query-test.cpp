@@ -2,6 +2,7 @@
 // with a "rank" attribute (its id modulo 7) and a "label" attribute, run as
 // the system user and as a user who may read only the first site.
 #include "dump-tree.h"
+#include "log-capture.h"
 
 #include <ovcore-objects-query.h>
 #include <ovcore-objects-lookup.h>
@@ -336,5 +337,66 @@ TEST(ObjectQueryClasses, NodeGlobalsComeAndGoWithTheObjectsClass)
    ResetObjectStore();
    ASSERT_NE(run.rows, nullptr) << run.error;
    EXPECT_EQ(run.ids(), std::vector<uint32_t>{3});
+}
+// A user who may read a dashboards root and one node only, without the node's agent or SNMP
+// data: a query the user runs finds, lists and reads no more than that user could.
+class ObjectQueryRights : public testing::Test
+{
+ protected:
+   static constexpr uint32_t DASHBOARDS = 101, SECRET = 102, VISIBLE = 103;
+
+   static void SetUpTestSuite()
+   {
+      Place(std::make_shared<Container>(L"dashboards"), DASHBOARDS)->setUserAccess(USER, ACCESS_READ);
+      Place(std::make_shared<Node>(L"secret", InetAddress::INVALID, 0), SECRET)->setComments(L"secret comment");
+      Place(std::make_shared<Node>(L"visible", InetAddress::INVALID, 0), VISIBLE)->setUserAccess(USER, ACCESS_READ);
+   }
+   static void TearDownTestSuite() { ResetObjectStore(); }
+
+   static QueryRun run(const wchar_t *script, uint32_t user, uint32_t contextObject = 0)
+   {
+      QueryOptions options;
+      options.user = user;
+      options.contextObject = contextObject;
+      return Query(script, options);
+   }
+};
+
+TEST_F(ObjectQueryRights, ScriptsFindAndListOnlyWhatTheRequestingUserMayRead)
+{
+   struct Case
+   {
+      const char *what;
+      const wchar_t *script;
+      uint32_t contextObject;
+   };
+   const Case cases[] = {
+       {"a node by id", L"return FindObject(102) == null;", 0},
+       {"a node by name", L"return FindObject(\"secret\") == null;", 0},
+       {"every node", L"return GetAllNodes()->size == 1 && GetAllNodes()[0]->name == \"visible\";", 0},
+       {"the context object", L"return $context == null;", SECRET},
+   };
+   for (const Case &c : cases)
+   {
+      QueryRun asUser = run(c.script, USER, c.contextObject);
+      ASSERT_NE(asUser.rows, nullptr) << c.what << ": " << asUser.error;
+      EXPECT_EQ(asUser.ids(), (std::vector<uint32_t>{DASHBOARDS, VISIBLE})) << c.what;
+   }
+   QueryRun asSystem = run(L"return FindObject(102)->comments == \"secret comment\" && GetAllNodes()->size == 2 && $context != null;", 0, SECRET);
+   ASSERT_NE(asSystem.rows, nullptr) << asSystem.error;
+   EXPECT_EQ(asSystem.rows->size(), 3);
+}
+
+TEST_F(ObjectQueryRights, AgentAndSnmpReadsAskTheRequestingUsersRights)
+{
+   for (const wchar_t *read : {L"AgentReadParameter($node, \"Agent.Version\")", L"$node->readAgentParameter(\"Agent.Version\")",
+                               L"CreateSNMPTransport($node)", L"$node->createSNMPTransport()"})
+   {
+      LogCapture log(7);
+      QueryRun asUser = run((std::wstring(L"if ($node == null) return false; return ") + read + L" == null;").c_str(), USER);
+      ASSERT_NE(asUser.rows, nullptr) << asUser.error;
+      EXPECT_EQ(asUser.ids(), std::vector<uint32_t>{VISIBLE});
+      EXPECT_TRUE(log.contains(L"Access denied: user 5, object visible [103]")) << log.dump();
+   }
 }
 } // namespace

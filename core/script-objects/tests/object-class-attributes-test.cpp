@@ -7,11 +7,14 @@
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset-script.h>
 #include <ovcore-business-asset.h>
+#include <ovcore-classes-circuit.h>
+#include <ovcore-classes-cluster.h>
 #include <ovcore-classes-networkmap-script.h>
 #include <ovcore-classes-networkmap.h>
 #include <ovcore-classes-subnet.h>
 #include <ovcore-classes-zone-script.h>
 #include <ovcore-classes-zone.h>
+#include <ovcore-classes-interface.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-script-objects-subnet.h>
@@ -107,6 +110,60 @@ TEST_F(ObjectClassScriptTest, ZonesListTheirProxiesAsReadableNodesAndAsIdentifie
              L"1 switch 2")
        << "a proxy the script may not read is left out of the objects only";
    EXPECT_TRUE(log.contains(SECURITY_LINE)) << log.dump();
+}
+
+// A cluster's nodes and a circuit's interfaces are handed out as children are: a member the
+// script may not read is left out, without a gap.
+TEST_F(ObjectClassScriptTest, ClustersAndCircuitsListOnlyTheMembersTheScriptMayRead)
+{
+   auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
+   ASSERT_TRUE(cluster->addNode(spareNode));
+   ASSERT_TRUE(cluster->addNode(node));
+   auto circuit = Insert(std::make_shared<Circuit>(L"line"));
+   auto hiddenPort = Insert(std::make_shared<Interface>(L"ge-2", L"ge-2", nullptr, 2, InetAddressList(), 6, 0));
+   ASSERT_TRUE(NetObj::linkObjects(circuit, hiddenPort));
+   ASSERT_TRUE(NetObj::linkObjects(circuit, port));
+   for (const std::shared_ptr<NetObj> &object : std::initializer_list<std::shared_ptr<NetObj>>{cluster, circuit})
+      object->setUserAccess(s_viewer, OBJECT_ACCESS_READ);
+   spareNode->setUserAccess(s_viewer, 0);
+   hiddenPort->setUserAccess(s_viewer, 0);
+
+   struct Case
+   {
+      std::shared_ptr<NetObj> object;
+      const wchar_t *source;
+      const wchar_t *everything;
+      const wchar_t *viewer;
+   };
+   const Case cases[] = {
+       {cluster, L"return $object->nodes.size .. ' ' .. $object->nodes[$object->nodes.size - 1]->name;", L"2 switch", L"1 switch"},
+       {circuit, L"return $object->interfaces.size .. ' ' .. $object->interfaces[$object->interfaces.size - 1]->name;", L"2 ge-1",
+        L"1 ge-1"},
+   };
+   for (const Case &c : cases)
+   {
+      EXPECT_EQ(Run(c.source, c.object), c.everything) << c.source;
+      LogCapture log(7);
+      EXPECT_EQ(Run(c.source, c.object, ScriptUser::VIEWER), c.viewer) << c.source;
+      EXPECT_TRUE(log.contains(SECURITY_LINE)) << log.dump();
+   }
+}
+
+// The way back, from a node to its cluster and its zone, is under the same read right.
+TEST_F(ObjectClassScriptTest, ANodeLeadsOnlyToTheClusterAndZoneTheScriptMayRead)
+{
+   auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
+   ASSERT_TRUE(cluster->addNode(node));
+   auto zoned = Insert(std::make_shared<Node>(L"zoned", Address(L"10.60.7.1"), 7));
+   zoned->setUserAccess(s_viewer, OBJECT_ACCESS_READ);
+   Insert(std::make_shared<Zone>(7, L"branch"));
+   g_flags |= AF_ENABLE_ZONING;
+   EXPECT_EQ(Run(L"return $object->cluster->name;", node), L"pair");
+   EXPECT_EQ(Run(L"return $object->zone->name;", zoned), L"branch");
+   LogCapture log(7);
+   EXPECT_EQ(Run(L"return $object->cluster;", node, ScriptUser::VIEWER), L"null");
+   EXPECT_EQ(Run(L"return $object->zone;", zoned, ScriptUser::VIEWER), L"null");
+   EXPECT_EQ(log.count(SECURITY_LINE), 2u) << log.dump();
 }
 
 TEST_F(ObjectClassScriptTest, NetworkMapsShowTheirSettingsSeedsAndUpdateFailure)

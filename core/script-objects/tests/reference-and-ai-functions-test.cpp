@@ -13,10 +13,12 @@
 #include <ovcore-ai-operators.h>
 #include <ovcore-ai-tasks.h>
 #include <ovcore-ai.h>
+#include <ovcore-events-event.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-countries.h>
 #include <ovcore-objects.h>
 #include <ovcore-script-objects.h>
+#include <ovcore-script-objects-event.h>
 #include <ovcore-script-objects-security.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-security-system-rights.h>
@@ -280,6 +282,33 @@ TEST_F(ReferenceAndAIFunctionTest, ExpandStringRunsScriptMacrosOnlyForUsersWhoMa
       EXPECT_TRUE(log.contains(L"OVSL access validation failed (subsystem=0 requiredAccess=0000000000000100)")) << log.dump();
    }
    EXPECT_EQ(Run(L"return ExpandString('%n at %{site}', $object);", node, ScriptUser::VIEWER), L"switch at north");
+   GetServerScriptLibrary()->deleteScript(L"MacroProbe");
+}
+
+// The methods of objects and events hold to the same rule as the function, in either spelling
+// of a script macro and under a read-only context too.
+TEST_F(ReferenceAndAIFunctionTest, ExpandStringMethodsRunScriptMacrosOnlyForUsersWhoMayRunScripts)
+{
+   GetServerScriptLibrary()->addScript(
+       new OVSL_LibraryScript(8102, uuid::generate(), L"MacroProbe", MemCopyStringW(L"return 'ran';"), &env));
+   Event event;
+   event.setSource(node->getId());
+   auto withEvent = [&event](OVSL_VM *vm) { SetEventScriptGlobal(vm, &event); };
+   auto operatorContext = [] { return new OVSL_UserSecurityContext(s_operator, L"test", 0); };
+   auto viewerContext = [] { return new OVSL_UserSecurityContext(s_viewer, L"test", 0); };
+   auto readOnlyContext = [] { return new OVSL_ReadOnlySecurityContext(); };
+   for (const wchar_t *source : {L"return ExpandString('%n:%[MacroProbe]', $object);", L"return $object->expandString('%n:%[MacroProbe]');",
+                                 L"return $object->expandString('%n:%~[MacroProbe]');", L"return $event->expandString('%n:%[MacroProbe]');",
+                                 L"return $event->expandString('%n:%~[MacroProbe]');"})
+   {
+      SCOPED_TRACE(source);
+      EXPECT_EQ(RunObjectScript(source, node, nullptr, withEvent), L"switch:ran");
+      EXPECT_EQ(RunObjectScript(source, node, operatorContext(), withEvent), L"switch:ran");
+      EXPECT_EQ(RunObjectScript(source, node, viewerContext(), withEvent), L"switch:");
+      EXPECT_EQ(RunObjectScript(source, node, readOnlyContext(), withEvent), L"switch:");
+   }
+   event.setSource(0);
+   EXPECT_EQ(RunObjectScript(L"return $event->expandString('<%[MacroProbe]>');", node, viewerContext(), withEvent), L"<>");
    GetServerScriptLibrary()->deleteScript(L"MacroProbe");
 }
 

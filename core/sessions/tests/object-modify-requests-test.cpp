@@ -217,6 +217,42 @@ TEST_F(ObjectModifyRequestTest, AQuerySeesOnlyTheCallersObjectsAndCannotChangeTh
    EXPECT_EQ(broken->getFieldAsUInt32(VID_RCC), RCC_SCRIPT_EXECUTION_ERROR);
 }
 
+// Both query requests run the script as their user: a node that user may not read is neither
+// found, listed nor given as the context, so neither its name nor its comment is read.
+TEST_F(ObjectModifyRequestTest, AQueryScriptReadsNoObjectItsUserMayNotRead)
+{
+   other->setComments(L"secret comment");
+   uint32_t readerId = NewUser(L"reader");
+   node->setUserAccess(readerId, OBJECT_ACCESS_READ);
+   LoggedInClient &reader = connectAs(readerId);
+   std::wstring script = L"hidden = FindObject(" + std::to_wstring(other->getId()) +
+                         L"); if (hidden == null) hidden = $context; global seen = (hidden == null) ? \"nothing\" : hidden->name .. hidden->comments; "
+                         L"global nodes = GetAllNodes()->size;";
+
+   std::unique_ptr<OVCPMessage> selected =
+       reader.request(CMD_QUERY_OBJECTS, 0, [&](OVCPMessage &msg) { msg.setField(VID_QUERY, (script + L" return hidden == null;").c_str()); });
+   ASSERT_NE(selected, nullptr);
+   uint32_t ids[8];
+   size_t count = selected->getFieldAsInt32Array(VID_OBJECT_LIST, 8, ids);
+   EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), std::vector<uint32_t>{node->getId()});
+
+   OVCPMessage msg(CMD_QUERY_OBJECT_DETAILS, reader.client.newRequestId());
+   msg.setField(VID_QUERY, (script + L" return true;").c_str());
+   msg.setField(VID_CONTEXT_OBJECT_ID, other->getId());
+   StringList columns;
+   columns.add(L"seen");
+   columns.add(L"nodes");
+   columns.fillMessage(&msg, 0x70000000, VID_NUM_MEMBERS);
+   ASSERT_TRUE(reader.client.send(msg));
+   std::vector<std::unique_ptr<OVCPMessage>> stream =
+       StreamUntil(reader.client, msg.getId(), [](const OVCPMessage &m) { return m.getCode() == CMD_REQUEST_COMPLETED; });
+   const OVCPMessage &reply = *stream.back();
+   ASSERT_FALSE(reply.isFieldExist(VID_RCC)) << Text(reply, VID_ERROR_TEXT);
+   EXPECT_EQ(reply.getFieldAsUInt32(0x10000000), 2u) << "two pairs in the row";
+   EXPECT_EQ(Text(reply, 0x10000002), L"nothing");
+   EXPECT_EQ(Text(reply, 0x10000004), L"1");
+}
+
 TEST_F(ObjectModifyRequestTest, QueryDetailsStreamTheOutputEndedBeforeTheRows)
 {
    uint32_t readerId = NewUser(L"reader");
