@@ -3,6 +3,7 @@
 #include "shell-reader.h"
 
 #include <cwchar>
+#include <cwctype>
 
 namespace
 {
@@ -18,12 +19,10 @@ std::wstring Escaped(const std::wstring &text, const wchar_t *special)
    return out;
 }
 
-std::wstring SingleQuoteSafe(const std::wstring &text)
+// eval, trap and alias: their arguments are read as commands again.
+bool IsRereaderWord(const std::wstring &word)
 {
-   std::wstring out;
-   for (wchar_t c : text)
-      out += (c == L'\'') ? std::wstring(L"'\\''") : std::wstring(1, c);
-   return out;
+   return word == L"eval" || word == L"trap" || word == L"alias";
 }
 } // namespace
 
@@ -134,6 +133,8 @@ void ShellReader::feedUnquoted(Frame &f, wchar_t c)
       }
       return;
    }
+   const wchar_t before = f.previous;
+   f.previous = c;
    switch (c)
    {
    case L'\\':
@@ -171,27 +172,13 @@ void ShellReader::feedUnquoted(Frame &f, wchar_t c)
       yield(c);
       break;
    case L'\n':
-      endWord(f);
-      endCommand(f);
-      endLine(f);
-      break;
    case L';':
    case L'&':
    case L'|':
    case L'(':
-      endWord(f);
-      endCommand(f);
-      if (c == L'(' && f.kind == Kind::SUBSTITUTION)
-         f.parentheses++;
-      break;
    case L')':
-      endWord(f);
-      endCommand(f);
-      if (f.kind == Kind::SUBSTITUTION && f.parentheses == 0)
-         closeFrame();
-      else if (f.kind == Kind::SUBSTITUTION)
-         f.parentheses--;
-      break;
+      feedOperator(f, c, before);
+      return;
    case L'<':
    case L'>':
       endWord(f);
@@ -204,6 +191,34 @@ void ShellReader::feedUnquoted(Frame &f, wchar_t c)
       yield(c);
       break;
    }
+}
+
+// Operators end the word and the command, except where a case statement gives ")" and ";;"
+// their own meaning; "((" starts what one shell reads as arithmetic and another as subshells.
+void ShellReader::feedOperator(Frame &f, wchar_t c, wchar_t before)
+{
+   endWord(f);
+   CaseState *state = f.cases.empty() ? nullptr : &f.cases.back();
+   if (c == L'|' && state != nullptr && *state == CaseState::PATTERN)
+      return;
+   endCommand(f);
+   f.commandStart = true;
+   if (c == L'\n')
+      endLine(f);
+   else if (c == L';' && before == L';' && state != nullptr && *state == CaseState::BODY)
+      *state = CaseState::PATTERN;
+   else if (c == L'(' && state != nullptr && *state == CaseState::PATTERN)
+      return;
+   else if (c == L'(' && before == L'(')
+      m_lost = true;
+   else if (c == L'(' && f.kind == Kind::SUBSTITUTION)
+      f.parentheses++;
+   else if (c == L')' && state != nullptr && *state == CaseState::PATTERN)
+      *state = CaseState::BODY;
+   else if (c == L')' && f.kind == Kind::SUBSTITUTION && f.parentheses == 0)
+      closeFrame();
+   else if (c == L')' && f.kind == Kind::SUBSTITUTION)
+      f.parentheses--;
 }
 
 void ShellReader::feedDouble(Frame &f, wchar_t c)
@@ -282,8 +297,21 @@ void ShellReader::feedHereDocument(Frame &f, wchar_t c)
       openBackticks(false);
 }
 
+// One shell falls back to reading "$((...))" as a command substitution when its text is not
+// arithmetic: text that only a command could hold (quotes, separators, a word that re-reads
+// commands) leaves the reader unable to tell.
 void ShellReader::feedArithmetic(Frame &f, wchar_t c)
 {
+   if (iswalnum(c) || c == L'_')
+      f.word += c;
+   else
+   {
+      if (IsRereaderWord(f.word))
+         m_lost = true;
+      f.word.clear();
+   }
+   if (wcschr(L"'\";\n\\#", c) != nullptr)
+      m_lost = true;
    if (f.closing)
    {
       f.closing = false;
@@ -317,6 +345,8 @@ bool ShellReader::feedDollar(Frame &f, wchar_t c)
          return true;
       }
       f.dollar = 0;
+      if (c == L'\'' && f.context == Context::UNQUOTED)
+         m_lost = true;
       yield(L'$');
       return false;
    }
@@ -365,16 +395,40 @@ void ShellReader::openBackticks(bool inDouble)
 // where it is none only makes references more careful.
 void ShellReader::endWord(Frame &f)
 {
-   if (f.redirection == 3 && (!f.word.empty() || f.wordQuoted))
+   if (f.word.empty() && !f.wordQuoted && !f.wordExpanded)
+      return;
+   const bool atCommand = f.commandStart;
+   const bool literal = !f.wordExpanded;
+   f.commandStart = false;
+   if (f.redirection == 3)
    {
       m_pendingBodies.push_back({f.word, f.wordQuoted, f.stripTabs});
       f.redirection = 0;
    }
-   else if (!f.rereader && !f.wordExpanded && (f.word == L"eval" || f.word == L"trap" || f.word == L"alias"))
-      f.rereader = std::make_unique<ShellReader>();
+   else if (literal)
+      readWord(f, f.word, atCommand);
    f.word.clear();
    f.wordQuoted = false;
    f.wordExpanded = false;
+}
+
+void ShellReader::readWord(Frame &f, const std::wstring &word, bool atCommand)
+{
+   static const wchar_t *const keepCommandPosition[] = {L"if", L"then", L"else", L"elif", L"do", L"while", L"until", L"!", L"{", L"time"};
+   CaseState *state = f.cases.empty() ? nullptr : &f.cases.back();
+   if (!f.rereader && IsRereaderWord(word))
+      f.rereader = std::make_unique<ShellReader>();
+   if (atCommand && word == L"case")
+      f.cases.push_back(CaseState::SUBJECT);
+   else if (state != nullptr && *state == CaseState::SUBJECT && word == L"in")
+      *state = CaseState::PATTERN;
+   else if (state != nullptr && (*state == CaseState::PATTERN || atCommand) && word == L"esac")
+      f.cases.pop_back();
+   for (const wchar_t *reserved : keepCommandPosition)
+   {
+      if (atCommand && word == reserved)
+         f.commandStart = true;
+   }
 }
 
 void ShellReader::endCommand(Frame &f)
@@ -432,6 +486,8 @@ bool ShellReader::reference(const wchar_t *variable, bool wholeNumber, std::wstr
 // twice over (re-read text inside re-read text of one reading) has no such spelling.
 bool ShellReader::reference(const wchar_t *variable, bool wholeNumber, const std::wstring *convey, std::wstring *text) const
 {
+   if (m_lost)
+      return false;
    const ShellReader *rereader = nullptr;
    int rereaders = 0;
    for (const Frame &f : m_frames)
@@ -482,26 +538,27 @@ bool ShellReader::direct(const wchar_t *variable, bool wholeNumber, std::wstring
    }
 }
 
+// Every "$" and "`" escaped, so that a misjudged context still expands nothing.
 bool ShellReader::conveyed(const std::wstring &inner, std::wstring *text) const
 {
    switch (top().context)
    {
    case Context::UNQUOTED:
-      *text = L"'" + SingleQuoteSafe(inner) + L"'";
+      *text = Escaped(inner, L"$`\"\\'");
       return true;
    case Context::SINGLE:
-      *text = SingleQuoteSafe(inner);
+      *text = L"'" + Escaped(inner, L"$`\"\\'") + L"'";
       return true;
    case Context::DOUBLE:
       *text = Escaped(inner, L"$`\"\\");
       return true;
    case Context::HERE_DOCUMENT:
+   case Context::QUOTED_HERE_DOCUMENT:
+   case Context::COMMENT:
       *text = Escaped(inner, L"$`\\");
       return true;
    case Context::ARITHMETIC:
       return false;
-   default:
-      *text = inner;
-      return true;
    }
+   return false;
 }

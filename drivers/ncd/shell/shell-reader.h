@@ -1,13 +1,16 @@
 // Follows a shell script as /bin/sh will read it, one character at a time, to tell what a
 // reference to a variable must look like at the current place: outside quotes, in single or
-// double quotes, in a here-document, a comment or arithmetic, inside $(...) and backticks
-// (each read as a script of its own), and inside the arguments of eval, trap and alias, whose
-// text the shell reads again as commands (followed by a reader of that text).
+// double quotes, in a here-document, a comment or arithmetic, inside $(...) (case patterns
+// included) and backticks (each read as a script of its own), and inside the arguments of
+// eval, trap and alias, whose text the shell reads again as commands (followed by a reader of
+// that text).
 //
-// The reader decides only how a reference is spelled; the value is never part of the script.
-// Where it misjudges a context, the reference may fail to expand or be split into words, but
-// a value still never reaches a parser: each spelling it produces expands a variable or
-// yields text that holds only the variable's name.
+// The reader decides only how a reference is spelled; the value is never part of the script,
+// so the first reading never parses a value whatever the reader judges. Inside re-read text
+// the reference must reach the second reading unexpanded: those spellings escape every "$"
+// and "`" so that they expand in no quoting context of the first reading, judged rightly or
+// not. Past text that shells read differently ("$'...'", "((", a "$((" holding what only a
+// command could) the reader knows no spelling.
 //
 // Thread-safety: none; one reader follows one script.
 #pragma once
@@ -55,6 +58,12 @@ class ShellReader
       ARITHMETIC,   // $(( ... ))
       HERE_DOCUMENT // the body, up to its delimiter line
    };
+   enum class CaseState
+   {
+      SUBJECT, // after "case", before "in"
+      PATTERN, // a pattern, up to its ")"
+      BODY     // the commands of a pattern, up to ";;"
+   };
    struct HereDocument
    {
       std::wstring delimiter;
@@ -74,6 +83,9 @@ class ShellReader
       std::wstring word; // the current word without its quotes
       bool wordQuoted = false;
       bool wordExpanded = false;
+      bool commandStart = true; // the next word is in command position
+      wchar_t previous = 0;     // the character before, outside quotes
+      std::vector<CaseState> cases;
       std::unique_ptr<ShellReader> rereader; // the text of eval, trap or alias
       HereDocument body;                     // HERE_DOCUMENT: what ends it
       std::wstring line;                     // HERE_DOCUMENT: the body's current line
@@ -86,11 +98,13 @@ class ShellReader
    std::unique_ptr<ShellReader> m_backticks;
    bool m_backticksInDouble = false;
    bool m_backtickEscape = false;
+   bool m_lost = false; // past text that shells read in different ways
 
    Frame &top() { return m_frames.back(); }
    const Frame &top() const { return m_frames.back(); }
    void feedBackticks(wchar_t c);
    void feedUnquoted(Frame &f, wchar_t c);
+   void feedOperator(Frame &f, wchar_t c, wchar_t before);
    void feedDouble(Frame &f, wchar_t c);
    void feedHereDocument(Frame &f, wchar_t c);
    void feedArithmetic(Frame &f, wchar_t c);
@@ -98,6 +112,7 @@ class ShellReader
    bool feedRedirection(Frame &f, wchar_t c);
    void openBackticks(bool inDouble);
    void endWord(Frame &f);
+   void readWord(Frame &f, const std::wstring &word, bool atCommand);
    void endCommand(Frame &f);
    void endLine(Frame &f);
    void closeFrame();

@@ -106,6 +106,12 @@ const ContextCase CONTEXTS[] = {
     {"eval in a substitution", L"printf %s \"$(eval 'printf %s ${text}')\" > OUT", nullptr, L"%v"},
     {"eval of an eval", L"eval \"eval 'printf %s ${text}'\" > OUT", nullptr, L"%v"},
     {"eval of a substitution holding eval", L"eval \"$(eval 'printf %s ${text}')\" > OUT", nullptr, nullptr},
+    {"eval in a case pattern's commands",
+     L"x=\"$(case x in (x) true; eval \"printf %s '${text}'\" ;; y|z) ;; esac)\"; printf %s \"$x\" > OUT", nullptr, L"%v"},
+    {"subshells", L"( (printf %s '${text}') ) > OUT", nullptr, L"%v"},
+    {"after text shells read differently", L"printf %s $'\\'' ${text} > OUT", nullptr, nullptr},
+    {"arithmetic holding a command", L"printf %s $(( eval printf %s \"$(printf %s ${text})\" ) ) > OUT", nullptr, nullptr},
+    {"after an arithmetic command", L"((x = 1 << 2)); printf %s ${text} > OUT", nullptr, nullptr},
     {"trap", L"trap 'printf %s ${text} > OUT' EXIT", nullptr, L"%v"},
     {"alias", L"alias say='printf %s ${text} > OUT'\nsay", nullptr, L"%v"},
     {"after a comment", L"# it's ${text}\nprintf %s '${text}' > OUT", nullptr, L"%v"},
@@ -116,8 +122,8 @@ const ContextCase CONTEXTS[] = {
 
 // MARK stands for the marker file.
 const wchar_t *const HOSTILE[] = {
-    L"$(touch MARK)",        L"`touch MARK`",     L"'; touch MARK; '",  L"\"; touch MARK; \"", L"\\\"; touch MARK; #",
-    L"x\nEOF\ntouch MARK\n", L"a[$(touch MARK)]", L"', 'touch', 'MARK", L"'\"`touch MARK`\"'", L"$((`touch MARK`))",
+    L"$(touch MARK)", L"`touch MARK`",     L"'; touch MARK; '",  L"\"; touch MARK; \"", L"\\\"; touch MARK; #", L"x\nEOF\ntouch MARK\n",
+    L"x; touch MARK", L"a[$(touch MARK)]", L"', 'touch', 'MARK", L"'\"`touch MARK`\"'", L"$((`touch MARK`))",
 };
 } // namespace
 
