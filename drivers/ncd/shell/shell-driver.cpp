@@ -35,8 +35,8 @@ class ShellDriver : public NCDriver
       {
          ovlog_write_tag(OVLOG_WARNING, SHELL_DEBUG_TAG,
                          L"Command not run: malformed, or a macro where the shell cannot take a value safely (a here-document "
-                         L"with a quoted delimiter, arithmetic with a value that is not a whole number, or text read as "
-                         L"commands twice over)");
+                         L"with a quoted delimiter, arithmetic with a value that is not a whole number, text read as "
+                         L"commands twice over, or after text that shells read in different ways)");
          return -1;
       }
       auto executor = new OutputLoggingExecutor(invocation.arguments);

@@ -19,9 +19,10 @@
 //
 // Where no spelling can work, the message is refused instead of run: a macro inside a
 // here-document whose delimiter is quoted (nothing expands there), inside $((...)) with a
-// value that is not a whole number (the shell would evaluate it as an expression), or in text
+// value that is not a whole number (the shell would evaluate it as an expression), in text
 // read as commands by two re-readers in turn (eval's argument holding a command substitution
-// that runs eval itself).
+// that runs eval itself), or after text that shells read in different ways ($'...', "((", a
+// "$((" holding what only a command could).
 //
 // A template that hands text to another program that parses it (sh -c, ssh, awk, a here-
 // document fed to a shell) hands it the value as that program's text; such a template refers

@@ -73,6 +73,7 @@ void ShellReader::feed(wchar_t c)
       if (c == L'\n')
       {
          f.context = Context::UNQUOTED;
+         f.commandStart = true;
          endCommand(f);
          endLine(f);
       }

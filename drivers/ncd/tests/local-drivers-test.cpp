@@ -94,6 +94,9 @@ TEST(ShellDriver, RunsNothingAValueSaysAndKeepsTheTemplatesPipes)
       }
    }
    LogCapture log(1);
+   TestMessage notANumber("r", "s", "1 + x");
+   EXPECT_EQ(MakeDriver(L"Shell", "Command = exit $((${text}))\n")->send(notANumber.record), -1);
+   EXPECT_TRUE(log.contains(L"Command not run"));
    EXPECT_EQ(MakeDriver(L"Shell", "Other = 1\n"), nullptr);
    EXPECT_TRUE(log.contains(L"Driver configuration not found"));
 }
