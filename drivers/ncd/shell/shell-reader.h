@@ -67,8 +67,8 @@ class ShellReader
    struct HereDocument
    {
       std::wstring delimiter;
-      bool quoted;
-      bool stripTabs;
+      bool quoted = false;
+      bool stripTabs = false;
    };
    struct Frame
    {
