@@ -10,7 +10,7 @@
 // the reference must reach the second reading unexpanded: those spellings escape every "$"
 // and "`" so that they expand in no quoting context of the first reading, judged rightly or
 // not. Past text that shells read differently ("$'...'", "((", a "$((" holding what only a
-// command could) the reader knows no spelling.
+// command could), the reader gives no spelling at all.
 //
 // Thread-safety: none; one reader follows one script.
 #pragma once
@@ -35,7 +35,7 @@ class ShellReader
 
    // The text that, written at this place, expands the variable; false where no text can
    // (the delimiter of the here-document is quoted, arithmetic with a value that is not a
-   // whole number, or text read as commands twice over).
+   // whole number, text read as commands twice over, or past text shells read differently).
    bool reference(const wchar_t *variable, bool wholeNumber, std::wstring *text) const;
    // True when the next character is escaped by a backslash of the script.
    bool escaping() const;
