@@ -71,6 +71,32 @@ void ProcessExecutor::endOfOutput()
 {
 }
 
+void ProcessExecutor::setEnvironmentVariable(const wchar_t *name, const wchar_t *value)
+{
+   StringBuffer entry(name);
+   entry.append(L'=');
+   const size_t prefixLength = entry.length();
+   for (int i = 0; i < m_environment.size(); i++)
+   {
+      if (wcsncmp(m_environment.get(i), entry.cstr(), prefixLength) == 0)
+         m_environment.remove(i--);
+   }
+   entry.append(value);
+   m_environment.add(entry);
+}
+
+static std::vector<std::string> UTF8Copies(const StringList &texts)
+{
+   std::vector<std::string> copies;
+   for (const wchar_t *text : texts)
+   {
+      char *utf8 = UTF8StringFromWideString(text);
+      copies.emplace_back(utf8);
+      MemFree(utf8);
+   }
+   return copies;
+}
+
 // UTF-8 copies of the arguments with a null-terminated pointer array over them.
 class ArgumentVector
 {
@@ -78,19 +104,48 @@ class ArgumentVector
    std::vector<char *> m_pointers;
 
 public:
-   explicit ArgumentVector(const StringList &arguments)
+   explicit ArgumentVector(const StringList &arguments) : m_strings(UTF8Copies(arguments))
    {
-      for (const wchar_t *arg : arguments)
-      {
-         char *utf8 = UTF8StringFromWideString(arg);
-         m_strings.emplace_back(utf8);
-         MemFree(utf8);
-      }
       for (std::string &s : m_strings)
          m_pointers.push_back(s.data());
       m_pointers.push_back(nullptr);
    }
    char *const *argv() const { return m_pointers.data(); }
+};
+
+// The server's environment with the executor's own variables put in place of
+// those of the same name.
+class EnvironmentVector
+{
+   std::vector<std::string> m_own;
+   std::vector<char *> m_pointers;
+
+public:
+   explicit EnvironmentVector(const StringList &own) : m_own(UTF8Copies(own))
+   {
+      for (char **entry = environ; *entry != nullptr; entry++)
+      {
+         if (!isReplaced(*entry))
+            m_pointers.push_back(*entry);
+      }
+      for (std::string &s : m_own)
+         m_pointers.push_back(s.data());
+      m_pointers.push_back(nullptr);
+   }
+   char *const *envp() const { return m_pointers.data(); }
+
+private:
+   bool isReplaced(const char *entry) const
+   {
+      const char *equals = strchr(entry, '=');
+      size_t nameLength = (equals != nullptr) ? static_cast<size_t>(equals - entry) : strlen(entry);
+      for (const std::string &s : m_own)
+      {
+         if (s.compare(0, nameLength, entry, nameLength) == 0 && s.size() > nameLength && s[nameLength] == '=')
+            return true;
+      }
+      return false;
+   }
 };
 
 // The child starts with default signal handling and an empty signal mask,
@@ -134,6 +189,7 @@ bool ProcessExecutor::execute()
       return false;
    }
    ArgumentVector argv(arguments);
+   EnvironmentVector envp(m_environment);
 
    int pipeFds[2] = {-1, -1};
    if (m_sendOutput && pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -155,7 +211,7 @@ bool ProcessExecutor::execute()
    PrepareSpawnAttributes(&attr);
 
    pid_t pid;
-   int rc = posix_spawnp(&pid, argv.argv()[0], &actions, &attr, argv.argv(), environ);
+   int rc = posix_spawnp(&pid, argv.argv()[0], &actions, &attr, argv.argv(), envp.envp());
    posix_spawn_file_actions_destroy(&actions);
    posix_spawnattr_destroy(&attr);
    if (m_sendOutput)

@@ -1,105 +1,171 @@
-// The shell driver's command line: macros replaced by values quoted for the shell (or, in
-// the argument-list form, for the list's quoted items), the template's own quoting kept.
+// The shell driver's command for one message: a script for /bin/sh whose macros refer to
+// environment variables holding the values, or the list form's items with the values put in.
 #include "shell-driver.h"
+#include "shell-reader.h"
+
+#include <ovcmdline.h>
 
 #include <cwchar>
 
 namespace
 {
-enum class Quoting
+bool IsWholeNumber(const wchar_t *value)
 {
-   NONE,
-   SINGLE,
-   DOUBLE
+   const wchar_t *p = (*value == L'-' || *value == L'+') ? value + 1 : value;
+   if (*p == 0)
+      return false;
+   for (; *p != 0; p++)
+   {
+      if (*p < L'0' || *p > L'9')
+         return false;
+   }
+   return true;
+}
+
+struct MacroValue
+{
+   const wchar_t *name;
+   const wchar_t *variable;
+   const wchar_t *value;
 };
 
-void AppendSingleQuotedText(StringBuffer *out, const wchar_t *value)
+bool IsMacroStart(const wchar_t *p)
 {
-   for (const wchar_t *c = value; *c != 0; c++)
-   {
-      if (*c == L'\'')
-         out->append(L"'\\''");
-      else
-         out->append(*c);
-   }
+   return p[0] == L'$' && p[1] == L'{';
 }
 
-void AppendForShell(StringBuffer *out, const wchar_t *value, Quoting quoting)
+// At "${": the macro's name, and the position after its "}"; null when it is not closed,
+// which ends the template.
+const wchar_t *ReadMacro(const wchar_t *p, String *name)
 {
-   if (quoting == Quoting::SINGLE)
-      AppendSingleQuotedText(out, value);
-   else if (quoting == Quoting::DOUBLE)
-   {
-      for (const wchar_t *c = value; *c != 0; c++)
-      {
-         if (*c == L'\\' || *c == L'$' || *c == L'`' || *c == L'"')
-            out->append(L'\\');
-         out->append(*c);
-      }
-   }
-   else
-   {
-      out->append(L'\'');
-      AppendSingleQuotedText(out, value);
-      out->append(L'\'');
-   }
+   const wchar_t *close = wcschr(p + 2, L'}');
+   if (close == nullptr)
+      return nullptr;
+   *name = String(p + 2, close - p - 2);
+   return close + 1;
 }
 
-// The list form's items are single-quoted with a quote doubled; a value
-// outside an item becomes an item of its own.
-void AppendForList(StringBuffer *out, const wchar_t *value, bool inItem)
+const MacroValue *FindMacro(const std::vector<MacroValue> &values, const String &name)
 {
-   if (!inItem)
-      out->append(L'\'');
-   for (const wchar_t *c = value; *c != 0; c++)
+   for (const MacroValue &value : values)
    {
-      if (*c == L'\'')
-         out->append(L'\'');
-      out->append(*c);
+      if (wcscasecmp(name, value.name) == 0)
+         return &value;
    }
-   if (!inItem)
-      out->append(L'\'');
-}
-
-const wchar_t *MacroValue(const String &name, const wchar_t *recipient, const wchar_t *subject, const wchar_t *text)
-{
-   if (wcscasecmp(name, L"recipient") == 0)
-      return recipient;
-   if (wcscasecmp(name, L"subject") == 0)
-      return subject;
-   if (wcscasecmp(name, L"text") == 0)
-      return text;
    return nullptr;
 }
-} // namespace
 
-String ExpandShellCommand(const wchar_t *command, const wchar_t *recipient, const wchar_t *subject, const wchar_t *text)
+std::vector<MacroValue> MacroValues(const ShellMessageValues &values)
 {
-   const bool listForm = (command[0] == L'[');
+   auto text = [](const wchar_t *value) { return (value != nullptr) ? value : L""; };
+   return {{L"recipient", SHELL_VARIABLE_RECIPIENT, text(values.recipient)},
+           {L"subject", SHELL_VARIABLE_SUBJECT, text(values.subject)},
+           {L"text", SHELL_VARIABLE_TEXT, text(values.text)}};
+}
+
+// The list form's text with a macro standing outside an item made an item of its own, so
+// that the template splits into items before any value is put in.
+String WithMacrosAsItems(const wchar_t *command)
+{
    StringBuffer out;
-   Quoting quoting = Quoting::NONE;
+   bool inItem = false;
    for (const wchar_t *p = command; *p != 0; p++)
    {
-      if (p[0] == L'$' && p[1] == L'{')
+      if (IsMacroStart(p) && !inItem)
       {
-         const wchar_t *close = wcschr(p + 2, L'}');
-         if (close == nullptr)
+         String name;
+         const wchar_t *next = ReadMacro(p, &name);
+         if (next == nullptr)
             break;
-         const wchar_t *value = MacroValue(String(p + 2, close - p - 2), recipient, subject, text);
-         if (value != nullptr && listForm)
-            AppendForList(&out, value, quoting == Quoting::SINGLE);
-         else if (value != nullptr)
-            AppendForShell(&out, value, quoting);
-         p = close;
+         out.append(L'\'');
+         out.append(p, next - p);
+         out.append(L'\'');
+         p = next - 1;
+         continue;
+      }
+      if (*p == L'\'')
+         inItem = !inItem;
+      out.append(*p);
+   }
+   return String(out);
+}
+
+String WithValues(const wchar_t *item, const std::vector<MacroValue> &values)
+{
+   StringBuffer out;
+   for (const wchar_t *p = item; *p != 0; p++)
+   {
+      if (!IsMacroStart(p))
+      {
+         out.append(*p);
+         continue;
+      }
+      String name;
+      const wchar_t *next = ReadMacro(p, &name);
+      if (next == nullptr)
+         break;
+      if (const MacroValue *value = FindMacro(values, name))
+         out.append(value->value);
+      p = next - 1;
+   }
+   return String(out);
+}
+
+bool BuildListArguments(const wchar_t *command, const std::vector<MacroValue> &values, StringList *arguments)
+{
+   StringList items;
+   if (!SplitCommandLine(WithMacrosAsItems(command), &items))
+      return false;
+   for (const wchar_t *item : items)
+      arguments->add(WithValues(item, values));
+   return true;
+}
+// The template with each macro replaced by a reference to its variable and an unknown one by
+// nothing, the template's other text unchanged; false where no reference can work.
+bool BuildShellScript(const wchar_t *command, const std::vector<MacroValue> &values, String *script)
+{
+   ShellReader reader;
+   StringBuffer out;
+   for (const wchar_t *p = command; *p != 0; p++)
+   {
+      if (IsMacroStart(p) && !reader.escaping())
+      {
+         String name;
+         const wchar_t *next = ReadMacro(p, &name);
+         if (next == nullptr)
+            break;
+         if (const MacroValue *macro = FindMacro(values, name))
+         {
+            std::wstring reference;
+            if (!reader.reference(macro->variable, IsWholeNumber(macro->value), &reference))
+               return false;
+            out.append(reference.c_str());
+            reader.feedExpansion();
+         }
+         p = next - 1;
          continue;
       }
       out.append(*p);
-      if (*p == L'\'' && quoting != Quoting::DOUBLE)
-         quoting = (quoting == Quoting::SINGLE) ? Quoting::NONE : Quoting::SINGLE;
-      else if (*p == L'"' && !listForm && quoting != Quoting::SINGLE)
-         quoting = (quoting == Quoting::DOUBLE) ? Quoting::NONE : Quoting::DOUBLE;
-      else if (*p == L'\\' && !listForm && quoting != Quoting::SINGLE && p[1] != 0)
-         out.append(*++p);
+      reader.feed(*p);
    }
-   return String(out);
+   *script = String(out);
+   return true;
+}
+} // namespace
+
+bool BuildShellInvocation(const wchar_t *command, const ShellMessageValues &values, ShellInvocation *invocation)
+{
+   const std::vector<MacroValue> macroValues = MacroValues(values);
+   if (IsListFormCommand(command))
+      return BuildListArguments(command, macroValues, &invocation->arguments);
+
+   for (const MacroValue &value : macroValues)
+      invocation->environment.emplace_back(value.variable, value.value);
+   String script;
+   if (!BuildShellScript(command, macroValues, &script))
+      return false;
+   invocation->arguments.add(L"/bin/sh");
+   invocation->arguments.add(L"-c");
+   invocation->arguments.add(script);
+   return true;
 }

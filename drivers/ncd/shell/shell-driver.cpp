@@ -27,11 +27,22 @@ class ShellDriver : public NCDriver
    int send(const NCMessage &message) override
    {
       String recipient = WideText(message.recipient), subject = WideText(message.subject), text = WideText(message.body);
-      String command = ExpandShellCommand(m_command, (message.recipient != nullptr) ? recipient.cstr() : nullptr,
-                                          (message.subject != nullptr) ? subject.cstr() : nullptr,
-                                          (message.body != nullptr) ? text.cstr() : nullptr);
-      ovlog_debug_tag(SHELL_DEBUG_TAG, 5, L"Executing command %ls", command.cstr());
-      auto executor = new OutputLoggingExecutor(command);
+      ShellMessageValues values = {(message.recipient != nullptr) ? recipient.cstr() : nullptr,
+                                   (message.subject != nullptr) ? subject.cstr() : nullptr,
+                                   (message.body != nullptr) ? text.cstr() : nullptr};
+      ShellInvocation invocation;
+      if (!BuildShellInvocation(m_command, values, &invocation))
+      {
+         ovlog_write_tag(OVLOG_WARNING, SHELL_DEBUG_TAG,
+                         L"Command not run: malformed, or a macro where the shell cannot take a value safely (a here-document "
+                         L"with a quoted delimiter, arithmetic with a value that is not a whole number, text read as "
+                         L"commands twice over, or after text that shells read in different ways)");
+         return -1;
+      }
+      auto executor = new OutputLoggingExecutor(invocation.arguments);
+      for (const auto &variable : invocation.environment)
+         executor->setEnvironmentVariable(variable.first, variable.second);
+      ovlog_debug_tag(SHELL_DEBUG_TAG, 5, L"Executing command %ls", executor->getCommand());
       if (executor->execute())
          return 0;
       delete executor;

@@ -40,28 +40,28 @@ std::string ReadWhenPresent(const std::string &path)
 }
 } // namespace
 
-TEST(ShellCommand, InsertsValuesAsLiteralTextForWhereTheyLand)
+TEST(ShellCommand, TheScriptHoldsReferencesNeverValues)
 {
    struct
    {
       const wchar_t *command;
-      const wchar_t *text;
-      const wchar_t *expanded;
+      const wchar_t *script;
    } cases[] = {
-       {L"notify '${text}'", L"it's", L"notify 'it'\\''s'"},
-       {L"notify \"${text}\"", L"$(x) `y` \"z\" \\", L"notify \"\\$(x) \\`y\\` \\\"z\\\" \\\\\""},
-       {L"notify ${text}", L"a; b", L"notify 'a; b'"},
-       {L"notify ${TEXT} ${Recipient} [${subject}]", L"t", L"notify 't' 'r' ['s']"},
-       {L"notify \"it's\" ${text}", L"x", L"notify \"it's\" 'x'"},
-       {L"notify \\' ${text}", L"x", L"notify \\' 'x'"},
-       {L"notify ${other}.", L"x", L"notify ."},
-       {L"notify ${text", L"x", L"notify "},
-       {L"['notify', '${text}']", L"it's", L"['notify', 'it''s']"},
-       {L"['notify', ${text}]", L"a', 'b", L"['notify', 'a'', ''b']"},
+       {L"notify ${TEXT} '${Recipient}' \"${subject}\"",
+        L"notify \"${OV_MESSAGE_TEXT}\" ''\"${OV_MESSAGE_RECIPIENT}\"'' \"${OV_MESSAGE_SUBJECT}\""},
+       {L"notify ${other}.", L"notify ."},
+       {L"notify \\${text} \"\\${text}\"", L"notify \\${text} \"\\${text}\""},
+       {L"notify ${text", L"notify "},
+       {L"notify plain 'text' \"without\" $(macros)", L"notify plain 'text' \"without\" $(macros)"},
    };
    for (const auto &c : cases)
-      EXPECT_STREQ(ExpandShellCommand(c.command, L"r", L"s", c.text).cstr(), c.expanded) << c.command;
-   EXPECT_STREQ(ExpandShellCommand(L"x ${subject} y", L"r", nullptr, L"t").cstr(), L"x  y");
+   {
+      ShellInvocation invocation;
+      ASSERT_TRUE(BuildShellInvocation(c.command, {L"<r>", L"<s>", L"<t>"}, &invocation));
+      ASSERT_EQ(invocation.arguments.size(), 3);
+      EXPECT_STREQ(invocation.arguments.get(0), L"/bin/sh");
+      EXPECT_STREQ(invocation.arguments.get(2), c.script) << c.command;
+   }
 }
 
 TEST(ShellDriver, RunsNothingAValueSaysAndKeepsTheTemplatesPipes)
@@ -72,23 +72,31 @@ TEST(ShellDriver, RunsNothingAValueSaysAndKeepsTheTemplatesPipes)
    {
       const char *text;
    } cases[] = {{"'; touch PWNED; '"}, {"$(touch PWNED)"}, {"`touch PWNED` \"; touch PWNED; \""}};
+   const char *commands[] = {"printf '%s|' '${text}' \"${text}\" ${text}",
+                             "printf '%s|' \"$(printf %s ${text} | cut -c1-200)\" \"`printf %s ${text}`\" \"$(eval 'printf %s ${text}')\""};
    int n = 0;
-   for (const auto &c : cases)
+   for (const char *command : commands)
    {
-      std::string text = std::regex_replace(c.text, std::regex("PWNED"), pwned);
-      std::string target = out + std::to_string(++n);
-      auto driver = MakeDriver(L"Shell", "Command = printf '%s|' '${text}' \"${text}\" ${text} | tr a-z A-Z > " + target +
-                                             ".tmp && mv " + target + ".tmp " + target + "\n");
-      ASSERT_NE(driver, nullptr);
-      TestMessage message("r", "s", text.c_str());
-      EXPECT_EQ(driver->send(message.record), 0);
-      std::string upper = text;
-      for (char &ch : upper)
-         ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-      EXPECT_EQ(ReadWhenPresent(target), upper + "|" + upper + "|" + upper + "|") << text;
-      EXPECT_FALSE(std::filesystem::exists(pwned)) << text;
+      for (const auto &c : cases)
+      {
+         std::string text = std::regex_replace(c.text, std::regex("PWNED"), pwned);
+         std::string target = out + std::to_string(++n);
+         auto driver = MakeDriver(L"Shell", std::string("Command = ") + command + " | tr a-z A-Z > " + target + ".tmp && mv " +
+                                                target + ".tmp " + target + "\n");
+         ASSERT_NE(driver, nullptr);
+         TestMessage message("r", "s", text.c_str());
+         EXPECT_EQ(driver->send(message.record), 0);
+         std::string upper = text;
+         for (char &ch : upper)
+            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+         EXPECT_EQ(ReadWhenPresent(target), upper + "|" + upper + "|" + upper + "|") << text;
+         EXPECT_FALSE(std::filesystem::exists(pwned)) << text;
+      }
    }
    LogCapture log(1);
+   TestMessage notANumber("r", "s", "1 + x");
+   EXPECT_EQ(MakeDriver(L"Shell", "Command = exit $((${text}))\n")->send(notANumber.record), -1);
+   EXPECT_TRUE(log.contains(L"Command not run"));
    EXPECT_EQ(MakeDriver(L"Shell", "Other = 1\n"), nullptr);
    EXPECT_TRUE(log.contains(L"Driver configuration not found"));
 }

@@ -14,7 +14,8 @@ StringList ParseCommandLine(const wchar_t *line);
 // List form "['a', 'b''c']" or blank-separated words with double quotes
 // grouping; false for a malformed line or one without a program.
 bool SplitCommandLine(const wchar_t *command, StringList *arguments);
-// True when the command uses the list form.
+// True when the command uses the list form: its first character other than white space
+// is "[". The one rule for everything that reads or builds command lines.
 bool IsListFormCommand(const wchar_t *command);
 // The list form of the arguments, which SplitCommandLine reads back exactly.
 String BuildListFormCommand(const StringList &arguments);

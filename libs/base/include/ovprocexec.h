@@ -5,11 +5,15 @@
 // a shell the command line is split into program and arguments: either the
 // list form "['program', 'arg one', 'it''s']" (single-quoted items, a quote
 // inside an item doubled) or blank-separated words where double quotes
-// group blanks into one word. A command starting with "[" is always the list
-// form and never goes through a shell, so values inserted into its items
-// cannot change what runs. Shell mode ("/bin/sh -c") exists for commands that
+// group blanks into one word. A command starting with "[" (after white
+// space: IsListFormCommand) is always the list form and never goes through a
+// shell. Shell mode ("/bin/sh -c") exists for commands that
 // operators configure as shell command lines; never build such a line from
 // outside input.
+//
+// The child inherits the server's environment, with the variables set through
+// setEnvironmentVariable added or replacing those of the same name: the way to
+// hand a shell command values it must never parse as shell text.
 //
 // The child gets /dev/null as standard input and its own process group, so
 // stop() ends it together with anything it started. Output hooks run on the
@@ -35,6 +39,7 @@ class ProcessExecutor
    String m_command;
    bool m_shellExecute;
    bool m_selfDestruct;
+   StringList m_environment; // "NAME=value"
    ProcessExecutorState *m_state;
 
    void monitor();
@@ -57,6 +62,9 @@ public:
    ProcessExecutor(const ProcessExecutor &) = delete;
    ProcessExecutor &operator=(const ProcessExecutor &) = delete;
    virtual ~ProcessExecutor();
+
+   // For the next execute(); a name set twice keeps the last value.
+   void setEnvironmentVariable(const wchar_t *name, const wchar_t *value);
 
    // Starts the process; false when it cannot be started (the reason is
    // logged under "proc.exec" without the command line, which may hold

@@ -1,5 +1,6 @@
-// Child processes: exit codes, arguments as given, commands that cannot start, captured output,
-// output hooks, time-outs and stops that end the whole group, and detached runs.
+// Child processes: exit codes, arguments and environment variables as given, commands that
+// cannot start, captured output, output hooks, time-outs and stops that end the whole group,
+// and detached runs.
 #include <gtest/gtest.h>
 #include "ovprocexec.h"
 #include "wait-until.h"
@@ -104,6 +105,17 @@ TEST(ProcessExecutor, ArgumentsReachTheProgramAsGiven)
 
    // The list form never goes through a shell, even in shell mode.
    EXPECT_EQ(Capture(L"['/bin/echo', '`id`']", true), "`id`\n");
+}
+
+TEST(ProcessExecutor, EnvironmentVariablesReachTheChildAsGiven)
+{
+   OutputCapturingProcessExecutor executor(L"['/bin/sh', '-c', 'printf %s \"$OV_TEST_VALUE|$HOME|$PATH\"']", false);
+   executor.setEnvironmentVariable(L"OV_TEST_VALUE", L"first");
+   executor.setEnvironmentVariable(L"OV_TEST_VALUE", L"it's $(touch x) `id` \"q\" Störung");
+   executor.setEnvironmentVariable(L"HOME", L"/nowhere");
+   ASSERT_TRUE(executor.execute());
+   ASSERT_TRUE(executor.waitForCompletion(10000));
+   EXPECT_EQ(std::string(executor.getOutput()), std::string("it's $(touch x) `id` \"q\" St\xC3\xB6rung|/nowhere|") + getenv("PATH"));
 }
 
 TEST(ProcessExecutor, CommandsThatCannotStart)
