@@ -29,6 +29,7 @@
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>
+#include <ovcore-topology-discovery-records.h>
 #include <ovcore-topology-lldp.h>
 #include <ovcore-server.h>
 #include <ovcore-sessions.h>
@@ -51,6 +52,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -272,6 +274,11 @@ void StorePort(const wchar_t *tag, int id, uint16_t port)
 void StoreCommunity(int id, const wchar_t *community)
 {
    ExecuteSQL((L"INSERT INTO snmp_communities (zone,id,community) VALUES (0," + std::to_wstring(id) + L",'" + community + L"')").c_str());
+}
+
+std::wstring Wide(const std::string &text)
+{
+   return std::wstring(text.begin(), text.end());
 }
 
 // The texts of the node's description for clients, by field id.
@@ -560,6 +567,81 @@ TEST_F(ConfigurationPollTest, TheSnmpProbeFindsTheZonesCommunityAndReadsTheCapab
    ASSERT_TRUE(device->getLldpLocalPortInfo(4, &port)) << "a port of the LLDP-V2-MIB local port table";
    EXPECT_STREQ(port.ifDescr, L"v2 only");
    EXPECT_NE(device->getDriver(), nullptr);
+}
+
+// The zone's stored communities and USM users go to a node that discovery
+// made from an address a trap, a syslog message or an agent registration
+// named only when the address lies inside the discovery filter list, as in
+// the discovery probe; a node whose address discovery found itself, or
+// that discovery did not make, is offered them. The node's own community
+// is one the snmpd drops.
+TEST_F(ConfigurationPollTest, TheSnmpProbeOffersStoredCredentialsOnlyWhereDiscoveryWould)
+{
+   REQUIRE_SNMP_PEER();
+   uint32_t timeout = SnmpGetDefaultTimeout();
+   int retries = SnmpGetDefaultRetryCount();
+   SnmpSetDefaultTimeout(1000);
+   SnmpSetDefaultRetryCount(1);
+   StorePort(L"snmp", 1, SnmpPeer::get().agentPort());
+   LoadWellKnownPorts();
+   const struct
+   {
+      const char *what;
+      std::optional<DiscoveredAddressSourceType> source;
+      bool inFilterList;
+      bool storedUser; // else a stored community
+      bool offered;
+   } cases[] = {
+       {"a trap sender's community", DA_SRC_SNMP_TRAP, false, false, false},
+       {"a trap sender's USM user", DA_SRC_SNMP_TRAP, false, true, false},
+       {"a syslog sender's community", DA_SRC_SYSLOG, false, false, false},
+       {"a registering agent's USM user", DA_SRC_AGENT_REGISTRATION, false, true, false},
+       {"a trap sender's community inside the filter list", DA_SRC_SNMP_TRAP, true, false, true},
+       {"a syslog sender's USM user inside the filter list", DA_SRC_SYSLOG, true, true, true},
+       {"an address of an ARP cache", DA_SRC_ARP_CACHE, false, false, true},
+       {"a node discovery did not make", std::nullopt, false, true, true},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      for (const wchar_t *table : {L"snmp_communities", L"usm_credentials", L"address_lists"})
+         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      if (c.storedUser)
+         ExecuteSQL((L"INSERT INTO usm_credentials (zone,id,user_name,auth_method,priv_method,auth_password,priv_password) VALUES (0,1,"
+                     L"'u_sha256_aes128'," + std::to_wstring(SNMP_AUTH_SHA256) + L"," + std::to_wstring(SNMP_ENCRYPT_AES_128) + L",'" +
+                     Wide(SnmpPeer::get().value("ORVANE_TEST_SNMP_AUTH_PASSWORD")) + L"','" +
+                     Wide(SnmpPeer::get().value("ORVANE_TEST_SNMP_PRIV_PASSWORD")) + L"')")
+                        .c_str());
+      else
+         StoreCommunity(1, L"public");
+      if (c.inFilterList)
+         ExecuteSQL((L"INSERT INTO address_lists (list_type,addr_type,addr1,addr2,community_id,zone_uin,proxy_id,comments) VALUES (2,0,'" +
+                     std::wstring(address.toString().cstr()) + L"','32',0,0,0,'')")
+                        .c_str());
+
+      TestAgent proxyAgent;
+      auto device = snmpDevice(&proxyAgent);
+      ASSERT_NE(device, nullptr);
+      device->setSnmpSecurityContext(SNMP_SecurityContext("dropped"));
+      if (c.source.has_value())
+         device->setDiscoverySource(*c.source);
+      poll(device);
+
+      EXPECT_EQ((device->getCapabilities() & NC_IS_SNMP) != 0, c.offered);
+      std::unique_ptr<SNMP_SecurityContext> context(device->getSnmpSecurityContext());
+      if (!c.offered)
+         EXPECT_STREQ(context->getCommunity(), "dropped");
+      else if (c.storedUser)
+         EXPECT_STREQ(context->getUserName(), "u_sha256_aes128");
+      else
+         EXPECT_STREQ(context->getCommunity(), "public");
+      ResetObjectStore();
+      InitObjects();
+   }
+   ExecuteSQL(L"DELETE FROM usm_credentials");
+   ExecuteSQL(L"DELETE FROM address_lists");
+   SnmpSetDefaultTimeout(timeout);
+   SnmpSetDefaultRetryCount(retries);
 }
 
 // The poll's end links the assets of the ENTITY-MIB components the snmpd
