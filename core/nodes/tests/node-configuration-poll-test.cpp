@@ -303,7 +303,8 @@ void StoreSecret(int zone, int id, const wchar_t *secret)
 
 // The stored port refuses: the zone's second well-known port answers with
 // an authentication failure and becomes the agent port; then only the
-// zone's secret of the lowest id is tried.
+// zone's secret of the lowest id is tried, and not at all on a node that
+// discovery made from a trap sender outside the discovery filter list.
 TEST_F(ConfigurationPollTest, TheAgentProbeFindsThePortAndTriesOnlyTheZonesFirstSecret)
 {
    struct Case
@@ -311,11 +312,13 @@ TEST_F(ConfigurationPollTest, TheAgentProbeFindsThePortAndTriesOnlyTheZonesFirst
       const char *what;
       const char *agentSecret;
       bool connects;
+      std::optional<DiscoveredAddressSourceType> source = std::nullopt;
    };
    const Case cases[] = {
        {"the zone's first secret", "zone-first", true},
        {"the zone's second secret", "zone-second", false},
        {"the global secret", "global", false},
+       {"the zone's first secret to a trap sender", "zone-first", false, DA_SRC_SNMP_TRAP},
    };
    for (const Case &c : cases)
    {
@@ -335,6 +338,8 @@ TEST_F(ConfigurationPollTest, TheAgentProbeFindsThePortAndTriesOnlyTheZonesFirst
 
       auto node = agentNode(ClosedPort(address));
       node->setSharedSecret(L"wrong");
+      if (c.source.has_value())
+         node->setDiscoverySource(*c.source);
       poll(node);
       EXPECT_EQ(node->getAgentPort(), secured.port()) << "an agent that refuses the login was found";
       EXPECT_EQ((node->getCapabilities() & NC_IS_NATIVE_AGENT) != 0, c.connects);
@@ -792,6 +797,37 @@ TEST_F(ConfigurationPollTest, TheSshAndModbusProbesReachTheirDevicesThroughThePr
                                {VID_PRODUCT_NAME, L"Test PLC"},
                                {VID_PRODUCT_CODE, L"OTD-PLC-1"},
                                {VID_PRODUCT_VERSION, L"1.4.2"}});
+}
+
+// The zone's SSH login (the test sshd's user with the key of key id 1) is
+// found for a device whose own login fails, but not offered to a node that
+// discovery made from a trap sender outside the discovery filter list.
+TEST_F(ConfigurationPollTest, TheSshProbeOffersTheZonesLoginsOnlyWhereDiscoveryWould)
+{
+   REQUIRE_SSHD_PEER();
+   StorePort(L"ssh", 1, SshdPeer::get().port());
+   LoadWellKnownPorts();
+   ExecuteSQL((L"INSERT INTO ssh_credentials (zone_uin,id,login,password,key_id) VALUES (0,1,'" + SshdPeer::get().user() + L"','',1)").c_str());
+   for (bool fromTrapSender : {false, true})
+   {
+      SCOPED_TRACE(fromTrapSender ? "a trap sender" : "a node discovery did not make");
+      TestAgent proxyAgent;
+      proxyAgent.config().options["ssh.redirect." + addressText()] = "127.0.0.1";
+      proxyAgent.config().options["ssh.key.1"] = SshdPeer::get().keyFile();
+      std::shared_ptr<Node> proxy = proxyNode(&proxyAgent);
+      ASSERT_NE(proxy, nullptr);
+      auto device = agentNode(ClosedPort(address));
+      device->updateFlags(NF_DISABLE_AGENT | NF_DISABLE_NETCONF, NF_DISABLE_AGENT | NF_DISABLE_NETCONF | NF_DISABLE_SSH);
+      device->setProxy(ProxyKind::SSH, proxy->getId());
+      device->setSshPort(SshdPeer::get().port());
+      device->setSshCredentials(L"nobody", L"wrong");
+      if (fromTrapSender)
+         device->setDiscoverySource(DA_SRC_SNMP_TRAP);
+      poll(device);
+      EXPECT_EQ(std::wstring(device->getSshLogin().cstr()), fromTrapSender ? L"nobody" : SshdPeer::get().user());
+      ResetObjectStore();
+      InitObjects();
+   }
 }
 
 // The EtherNet/IP probe inside a full poll, straight to the responder on
