@@ -113,7 +113,9 @@ TEST_F(HALeaseTest, ARefreshThatFindsAnotherHolderFencesOnTheReadBack)
    ASSERT_TRUE(node.manager.start());
    ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 15000));
    ExecuteSQL(L"UPDATE ha_lease SET term=term+1,holder_guid='00000000-0000-0000-0000-000000000002',holder_incarnation=5 WHERE lease_id=1");
-   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::FENCED; }, 3000));
+   // The hook runs just after the state changes.
+   ASSERT_TRUE(WaitUntil([&] { return !node.fenceReasons().empty(); }, 3000));
+   EXPECT_EQ(node.manager.getState(), HALeaseState::FENCED);
    ASSERT_EQ(node.fenceReasons().size(), 1u);
    EXPECT_EQ(node.fenceReasons()[0], L"lease lost (term 3 held by node 00000000-0000-0000-0000-000000000002)");
 }
@@ -129,7 +131,8 @@ TEST_F(HALeaseTest, AStalledDatabaseFencesThroughTheWatchdog)
    ASSERT_NE(staller, nullptr);
    ASSERT_TRUE(DBBegin(staller));
    ASSERT_TRUE(DBQuery(staller, L"SELECT term FROM ha_lease WHERE lease_id=1 FOR UPDATE"));
-   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::FENCED; }, 10000));
+   ASSERT_TRUE(WaitUntil([&] { return !node.fenceReasons().empty(); }, 10000));
+   EXPECT_EQ(node.manager.getState(), HALeaseState::FENCED);
    EXPECT_EQ(node.fenceReasons(), std::vector<std::wstring>{L"fence deadline missed (refresh not confirmed in time)"});
    DBRollback(staller);
    DBDisconnect(staller);
