@@ -28,6 +28,7 @@ struct SettingsCheck
    const StringList &testOids;
    int32_t zoneUIN;
    bool discoveryProbe;
+   bool offerStoredCredentials;
    SNMP_Version minVersion;
    bool separateRequests;
    std::unique_ptr<StringList> communities; // read at its first use
@@ -108,7 +109,7 @@ bool CheckVersion3(const SettingsCheck &check, SNMP_Transport *transport)
    transport->setSnmpVersion(SNMP_VERSION_3);
    bool found = (check.originalContext != nullptr) && (check.originalContext->getSecurityModel() == SNMP_SECURITY_MODEL_USM) &&
                 TryUser(check, transport, *check.originalContext);
-   if (!found)
+   if (!found && check.offerStoredCredentials)
    {
       for (const auto &user : ReadUsmCredentials(check.zoneUIN, check.addressText))
       {
@@ -133,8 +134,9 @@ bool TryCommunity(const SettingsCheck &check, SNMP_Transport *transport, const c
    return Answers(check, transport, new SNMP_SecurityContext(community));
 }
 
-// One pass at the given version: the original community (#0), then the
-// zone's list (#1 on) without repeating the original one.
+// One pass at the given version: the original community (#0), then, when
+// they may be offered, the zone's list (#1 on) without repeating the
+// original one.
 bool CheckCommunities(SettingsCheck &check, SNMP_Transport *transport, SNMP_Version version)
 {
    transport->setSnmpVersion(version);
@@ -145,6 +147,8 @@ bool CheckCommunities(SettingsCheck &check, SNMP_Transport *transport, SNMP_Vers
       if (TryCommunity(check, transport, original, 0))
          return true;
    }
+   if (!check.offerStoredCredentials)
+      return false;
    if (check.communities == nullptr)
       check.communities.reset(GetSnmpCommunities(check.zoneUIN));
    for (int i = 0; i < check.communities->size() && !IsShutdownInProgress(); i++)
@@ -246,7 +250,7 @@ bool SnmpTestRequest(SNMP_Transport *transport, const StringList &testOids, bool
 
 SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &address, SNMP_Version *version, uint16_t originalPort,
                                       const SNMP_SecurityContext *originalContext, const StringList &testOids, int32_t zoneUIN,
-                                      bool discoveryProbe, SNMP_Version minVersion)
+                                      bool discoveryProbe, bool offerStoredCredentials, SNMP_Version minVersion)
 {
    SettingsCheck check{.proxyNodeId = proxyNodeId,
                        .address = address,
@@ -254,6 +258,7 @@ SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &a
                        .testOids = testOids,
                        .zoneUIN = zoneUIN,
                        .discoveryProbe = discoveryProbe,
+                       .offerStoredCredentials = offerStoredCredentials,
                        .minVersion = minVersion,
                        .separateRequests = ConfigReadBoolean(L"SNMP.Discovery.SeparateProbeRequests", false),
                        .communities = nullptr};

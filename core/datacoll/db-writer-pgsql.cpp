@@ -11,9 +11,11 @@
 // server's backend idle between statements and costs it more than the
 // rows themselves. The pipeline is one implicit transaction, so a failure
 // in it stores nothing of it, and its blocks are then written one by one.
-// A deleted target's removal goes on in its own block and is handed on once
-// the blocks before it are written; values of the target that other
-// preparation threads took before it and deliver later are discarded.
+// In cluster mode a job is an explicit transaction like the writer
+// thread's, since only those hold the cluster lease. A deleted target's
+// removal goes on in its own block and is handed on once the blocks before
+// it are written; values of the target that other preparation threads took
+// before it and deliver later are discarded.
 #include "db-writer-internal.h"
 
 #include <ovcore-kernel-configvars.h>
@@ -35,6 +37,18 @@ struct StatementBlock
 };
 
 using BlockQueue = ObjectQueue<StatementBlock>;
+
+// The records of a pool job's blocks, in order.
+std::vector<const IDataRecord *> JobRecords(const std::vector<StatementBlock *> &blocks)
+{
+   std::vector<const IDataRecord *> records;
+   for (const StatementBlock *block : blocks)
+   {
+      for (const auto &r : block->records)
+         records.push_back(r.get());
+   }
+   return records;
+}
 
 // Transactions sent in one pipeline at the most.
 constexpr size_t MAX_CHAINED_TRANSACTIONS = 4;
@@ -170,12 +184,7 @@ class PostgreSQLWriter
    // back whole.
    bool writeBlocksTogether(db_handle_t *hdb, const std::vector<StatementBlock *> &blocks)
    {
-      std::vector<const IDataRecord *> records;
-      for (const StatementBlock *block : blocks)
-      {
-         for (const auto &r : block->records)
-            records.push_back(r.get());
-      }
+      std::vector<const IDataRecord *> records = JobRecords(blocks);
       return InsertRecords(hdb, records.data(), records.size(), m_recordsPerStatement, RowWriteMode{true, false});
    }
 
@@ -194,6 +203,11 @@ class PostgreSQLWriter
 
    void writeJob(const std::vector<StatementBlock *> &blocks)
    {
+      if (HAIsClusterMode())
+      {
+         WriteRecordsInTransactions({JobRecords(blocks)}, m_recordsPerStatement);
+         return;
+      }
       WriterConnection db;
       if (db.get() == nullptr)
       {

@@ -101,9 +101,18 @@ void LogUnsavedAtShutdown()
                    static_cast<unsigned long long>(sqlRequests));
 }
 
+// A begin whose transaction cannot hold the lease has not begun: it is
+// rolled back, after the pipeline it began has ended.
 bool WriterBegin(db_handle_t *hdb, bool pipelined)
 {
-   return pipelined ? DBBeginPipelined(hdb, nullptr) : DBBegin(hdb);
+   if (!(pipelined ? DBBeginPipelined(hdb, nullptr) : DBBegin(hdb)))
+      return false;
+   if (HAHoldLease(hdb, pipelined))
+      return true;
+   if (pipelined)
+      DBEndPipeline(hdb, nullptr);
+   DBRollback(hdb);
+   return false;
 }
 
 bool WriterCommit(db_handle_t *hdb, bool pipelined)

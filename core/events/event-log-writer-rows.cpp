@@ -146,8 +146,9 @@ bool EventLogBatch::write(const std::vector<LoggedEvent *> &events)
    return true;
 }
 
-// The events from first to before end in one transaction; on any failure
-// the transaction is rolled back and nothing of it stays. The statements of
+// The events from first to before end in one transaction, begun as the
+// data writers begin theirs (which holds the cluster lease); on any failure the transaction is rolled back and nothing
+// of it stays. The statements of
 // a burst go in one pipeline, so on PostgreSQL they cost one round trip
 // rather than one each.
 bool EventLogBatch::insert(const std::vector<LoggedEvent *> &events, size_t first, size_t end, wchar_t *errorText)
@@ -159,7 +160,7 @@ bool EventLogBatch::insert(const std::vector<LoggedEvent *> &events, size_t firs
       return false;
    if ((inWholeStatements < count) && (statementFor(1, errorText) == nullptr))
       return false;
-   if (!DBBegin(m_hdb))
+   if (!g_dbWriterBegin(m_hdb, false))
    {
       forgetStatements();
       return false;

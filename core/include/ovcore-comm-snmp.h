@@ -36,10 +36,12 @@ StringList *GetSnmpCommunities(int32_t zoneUIN);
 // A transport set up with the first port, version and credentials the
 // address answers to, or null; *version receives the working version.
 // proxyNodeId 0 is direct UDP, originalPort 0 none, originalContext may be
-// null; discoveryProbe applies the discovery probe switches.
+// null; discoveryProbe applies the discovery probe switches. Without
+// offerStoredCredentials only the original context is tried, never the
+// zone's communities and USM users (MayOfferStoredCredentials decides).
 SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &address, SNMP_Version *version, uint16_t originalPort,
                                       const SNMP_SecurityContext *originalContext, const StringList &testOids, int32_t zoneUIN,
-                                      bool discoveryProbe, SNMP_Version minVersion);
+                                      bool discoveryProbe, bool offerStoredCredentials, SNMP_Version minVersion);
 
 // The compiled MIB file: "orvane.cmib" in the data folder.
 std::wstring GetCompiledMIBFilePath();

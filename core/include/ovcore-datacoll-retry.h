@@ -52,7 +52,9 @@ bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pip
 
 // Test seams: the begin and commit calls of the writers (by default
 // WriterBegin and WriterCommit: DBBegin and DBCommit, in a pipeline
-// DBBeginPipelined and DBCommitPipelined).
+// DBBeginPipelined and DBCommitPipelined). In cluster mode the begin holds
+// the lease row in the transaction (HAHoldLease), so that nothing a writer
+// began commits after the other node takes over.
 bool WriterBegin(db_handle_t *hdb, bool pipelined);
 bool WriterCommit(db_handle_t *hdb, bool pipelined);
 extern bool (*g_dbWriterBegin)(db_handle_t *hdb, bool pipelined);

@@ -44,9 +44,9 @@ struct HAJournalEntry
 
 // Appends a record inside the caller's transaction. True, with nothing
 // written, outside cluster mode; false in cluster mode unless this node is
-// the active one and still holds its lease, so the caller rolls back. On
-// PostgreSQL the transaction also holds the lease row against a takeover
-// until it ends. Alarms pass no class (0).
+// the active one and still holds its lease, so the caller rolls back. The
+// transaction also holds the lease row against a takeover until it ends
+// (HAHoldLease). Alarms pass no class (0).
 bool HAJournalAppend(db_handle_t *hdb, HAJournalEntityType entity, HAJournalChangeType change, uint32_t entityId, int entityClass);
 // The last sequence number handed out; 0 before the writer starts.
 int64_t HAJournalGetHead();
@@ -54,9 +54,6 @@ bool HAJournalIsWriterEnabled();
 // Enables the writer when the node activates: the head rises to the
 // database's head plus the record ID gap. False when the head cannot be read.
 bool HAJournalInitWriter();
-// Waits until no transaction that appended is open, at most the given time;
-// whether none is.
-bool HAJournalWaitForOpenTransactions(uint32_t timeoutMs);
 // This node's watermark (needs the lease manager's node GUID).
 void HAJournalSaveWatermark(int64_t sequence);
 int64_t HAJournalReadWatermark();

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class HALeaseManager;
+struct db_handle_t;
 
 // Exit code of a process that leaves the active role without a clean
 // shutdown; the service manager restarts it into standby.
@@ -62,6 +63,21 @@ bool HAIsFenced();
 bool HACheckFence();
 // Set by the controller's fence hook and by a failed activation.
 void HASetFenced();
+
+// Holds the lease row in the transaction open on the connection until it
+// ends, so that the other node's takeover waits for the transaction and
+// nothing of it commits after a takeover; a session left idle in it is ended
+// by the database after the fence margin. Every writer of this node runs it
+// right after its begin. True, with nothing run, outside cluster mode; in
+// cluster mode false unless this node is active and the lease row still
+// names it as holder, and on PostgreSQL the statement then fails, which
+// aborts the transaction. With pipelined, the statement joins the pipeline
+// open on the connection and the pipeline's end tells whether the row is
+// held; false then only when it could not be sent.
+bool HAHoldLease(db_handle_t *hdb, bool pipelined = false);
+// Waits until no transaction that holds the lease is open, at most the given
+// time; whether none is.
+bool HAWaitForLeaseHolders(uint32_t timeoutMs);
 
 // Null outside cluster mode. The lease manager stays owned by the controller,
 // which clears it here before destroying it.

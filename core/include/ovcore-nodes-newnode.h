@@ -15,6 +15,7 @@
 
 #include "ovcore-classes-cluster.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-topology-discovery-records.h"
 
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
@@ -27,6 +28,7 @@
 class OVCPMessage;
 
 #include <memory>
+#include <optional>
 
 // Creation flags: the node's polls of one protocol are disabled.
 #define NEW_NODE_DISABLE_ICMP 0x0001
@@ -106,6 +108,9 @@ struct NewNodeData
    std::shared_ptr<Cluster> cluster;
    // Runs the first configuration poll inside PollNewNode.
    bool doConfPoll = false;
+   // Where discovery found the address; the node keeps it
+   // (Node::setDiscoverySource). None for a node made otherwise.
+   std::optional<DiscoveredAddressSourceType> discoverySource;
    NodeOrigin origin = NODE_ORIGIN_MANUAL;
 };
 

@@ -69,6 +69,7 @@ class SNMP_Transport;
 class SNMP_Variable;
 class NetworkMapObjectList;
 enum CertificateMappingMethod : int;
+enum DiscoveredAddressSourceType : uint32_t;
 class StringBuffer;
 class StringList;
 class StringMap;
@@ -789,6 +790,15 @@ class Node : public DataCollectionTarget
    // or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
    // version, when the setting names none.
    SNMP_Version getSnmpMinVersion() const;
+
+   // Where discovery found the node's address, kept with the node (in the
+   // system's own custom attribute "$$discoverySource") so that its
+   // configuration polls offer the zone's stored credentials only as the
+   // discovery probe would: MayOfferStoredCredentials of that source, the
+   // node's address and zone. A node discovery did not make may be offered
+   // them.
+   void setDiscoverySource(DiscoveredAddressSourceType source);
+   bool mayOfferStoredCredentials() const;
    // The code page the node's SNMP texts are decoded with: its own, else
    // the server's "SNMP.Codepage"; empty for UTF-8.
    std::string getSnmpCodepage() const;

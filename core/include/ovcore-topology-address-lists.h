@@ -65,6 +65,9 @@ class InetAddressListElement
 // The list of that type in row order, owned by the caller; null when the
 // query fails.
 ObjectArray<InetAddressListElement> *LoadServerAddressList(int listType);
+// Whether an element of the list holds the address in its zone (an element
+// of zone -1 holds it in every zone).
+bool AddressListHolds(const ObjectArray<InetAddressListElement> &list, int32_t zoneUIN, const InetAddress &address);
 // Replaces the list of the message's VID_ADDR_LIST_TYPE with its
 // VID_NUM_RECORDS entries (blocks from VID_LIST_BASE, ten ids each) in one
 // transaction; false, with the stored list unchanged, when a statement fails.

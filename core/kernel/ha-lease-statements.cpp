@@ -53,7 +53,7 @@ void HALeaseManager::prepareStatements()
    uint32_t validity = m_timing.validity;
    // On PostgreSQL the acquisition takes the row FOR UPDATE first: that waits
    // for every transaction of the old holder that still holds the row (the
-   // journal's FOR KEY SHARE), which a plain update would not.
+   // writers' FOR KEY SHARE, HAHoldLease), which a plain update would not.
    int syntax = DBGetSyntax(m_connection);
    bool postgres = syntax == DB_SYNTAX_PGSQL || syntax == DB_SYNTAX_TSDB;
    swprintf(m_acquireSql, countof(m_acquireSql),

@@ -303,7 +303,7 @@ void HALeaseManager::release()
 {
    HASetFenced();
    int64_t remaining = m_fenceDeadline - GetMonotonicClockTime();
-   bool writersStopped = remaining > 0 && HAJournalWaitForOpenTransactions(static_cast<uint32_t>(remaining));
+   bool writersStopped = remaining > 0 && HAWaitForLeaseHolders(static_cast<uint32_t>(remaining));
    bool released = false;
    if (writersStopped)
    {

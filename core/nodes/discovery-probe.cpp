@@ -16,7 +16,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
-#include "ovcore-topology-address-lists.h"
+#include "ovcore-topology-discovery-credentials.h"
 
 #include <ovlog.h>
 #include <ovping.h>
@@ -31,11 +31,6 @@
 
 namespace
 {
-bool IsRiskySource(DiscoveredAddressSourceType source)
-{
-   return (source == DA_SRC_SNMP_TRAP) || (source == DA_SRC_SYSLOG) || (source == DA_SRC_AGENT_REGISTRATION);
-}
-
 std::shared_ptr<Node> ZoneProxyNode(int32_t zoneUIN, uint32_t *proxyId)
 {
    *proxyId = 0;
@@ -150,7 +145,7 @@ bool ProbeSnmp(DiscoveredAddress *record, uint32_t proxyId, bool fullCheck)
    GetDriverTestOIDs(&testOids);
    SNMP_Version version = SNMP_VERSION_DEFAULT;
    std::unique_ptr<SNMP_Transport> transport(
-       SnmpCheckCommSettings(proxyId, record->ipAddr, &version, 0, nullptr, testOids, record->zoneUIN, true, SNMP_VERSION_1));
+       SnmpCheckCommSettings(proxyId, record->ipAddr, &version, 0, nullptr, testOids, record->zoneUIN, true, true, SNMP_VERSION_1));
    if (transport == nullptr)
       return false;
    if (fullCheck)
@@ -198,25 +193,6 @@ std::shared_ptr<AgentConnectionEx> AgentProbeConnection(const InetAddress &addre
    connection->setConnectionTimeout(static_cast<uint32_t>(std::max(ConfigReadInt(L"Agent.ConnectionTimeout", 5000), 100)));
    connection->setConnectionRetries(static_cast<uint32_t>(std::clamp(ConfigReadInt(L"Agent.ConnectionRetries", 0), 0, 100)));
    return connection;
-}
-
-bool MayOfferStoredCredentials(const DiscoveredAddress &record)
-{
-   return !IsRiskySource(record.sourceType) || IsInDiscoveryFilterRange(record);
-}
-
-bool IsInDiscoveryFilterRange(const DiscoveredAddress &record)
-{
-   std::unique_ptr<ObjectArray<InetAddressListElement>> list(LoadServerAddressList(ADDRESS_LIST_DISCOVERY_FILTER));
-   if (list == nullptr)
-      return false;
-   for (int i = 0; i < list->size(); i++)
-   {
-      const InetAddressListElement *element = list->get(i);
-      if (((element->getZoneUIN() == -1) || (element->getZoneUIN() == record.zoneUIN)) && element->contains(record.ipAddr))
-         return true;
-   }
-   return false;
 }
 
 bool HostIsReachable(DiscoveredAddress *record, bool fullCheck)

@@ -143,6 +143,7 @@ void CreateDiscoveredNode(const DiscoveredAddress &record, const wchar_t *text)
    NewNodeData data(record.ipAddr, record.macAddr);
    data.zoneUIN = record.zoneUIN;
    data.origin = NODE_ORIGIN_NETWORK_DISCOVERY;
+   data.discoverySource = record.sourceType;
    data.doConfPoll = true;
    if (record.snmpSecurity != nullptr)
    {

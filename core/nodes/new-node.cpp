@@ -181,6 +181,8 @@ static std::shared_ptr<Node> InsertUnlessKnown(NewNodeData *data, const String &
       return nullptr;
    }
    auto node = MakeObject<Node>(data, NewNodeFlags(data->creationFlags));
+   if (data->discoverySource.has_value())
+      node->setDiscoverySource(*data->discoverySource);
    NetObjInsert(node, true, false);
    return node;
 }

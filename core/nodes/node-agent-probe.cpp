@@ -79,10 +79,12 @@ static bool DiscoverAgentPort(Node *node, AgentConnection *connection, uint32_t 
    return false;
 }
 
-// Only the first of the zone's secrets is tried: a wrong secret counts
-// against the server at the agent.
+// Only the first of the zone's secrets is tried, and only where the node
+// may be offered them: a wrong secret counts against the server at the agent.
 static void DiscoverSharedSecret(Node *node, AgentConnection *connection, uint32_t *error)
 {
+   if (!node->mayOfferStoredCredentials())
+      return;
    std::vector<String> secrets = GetSharedSecrets(node->getZoneUIN());
    if (secrets.empty() || IsServerFlagSet(AF_SHUTDOWN))
       return;

@@ -32,8 +32,9 @@ static StringList SnmpTestOids(const Node &node)
    return oids;
 }
 
-// A stored transport that answers, else (settings not locked) the zone's
-// first working settings, adopted by the node.
+// A stored transport that answers, else (settings not locked) the first
+// working settings of the node's own and, when the node may be offered
+// them, the zone's, adopted by the node.
 bool Node::findSnmpSettings(std::unique_ptr<SNMP_Transport> *transport)
 {
    StringList testOids = SnmpTestOids(*this);
@@ -53,8 +54,8 @@ bool Node::findSnmpSettings(std::unique_ptr<SNMP_Transport> *transport)
    InetAddress address = (proxyId == id) ? InetAddress::LOOPBACK : getPrimaryIpAddress();
    SNMP_Version version = getSnmpVersion();
    std::unique_ptr<SNMP_SecurityContext> context(getSnmpSecurityContext());
-   transport->reset(
-       SnmpCheckCommSettings(proxyId, address, &version, getSnmpPort(), context.get(), testOids, getZoneUIN(), false, getSnmpMinVersion()));
+   transport->reset(SnmpCheckCommSettings(proxyId, address, &version, getSnmpPort(), context.get(), testOids, getZoneUIN(), false,
+                                          mayOfferStoredCredentials(), getSnmpMinVersion()));
    if (*transport == nullptr)
    {
       sendPollerMsg(L"   No response from SNMP agent\r\n");

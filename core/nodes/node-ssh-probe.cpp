@@ -1,7 +1,7 @@
 // The configuration poll's SSH probe, through the node's SSH proxy agent:
-// the node's own login, else the zone's ports and credentials for the next
-// poll; the command and interactive channels; and the SM-CLP probe behind
-// a working login.
+// the node's own login, else the zone's ports and credentials (where the
+// node may be offered them) for the next poll; the command and interactive
+// channels; and the SM-CLP probe behind a working login.
 #include "ovcore-comm-ssh-vnc.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
@@ -70,7 +70,7 @@ bool Node::confPollSsh()
    {
       SSHCredentials credentials;
       uint16_t foundPort = 0;
-      bool found = SSHCheckCommSettings(proxyId, address, getZoneUIN(), &credentials, &foundPort);
+      bool found = mayOfferStoredCredentials() && SSHCheckCommSettings(proxyId, address, getZoneUIN(), &credentials, &foundPort);
       if (found)
       {
          setSshPort(foundPort);

@@ -229,16 +229,19 @@ void LoadTopologyExcludedSubnets()
    ReloadTopologyExcludedSubnets();
 }
 
-bool IsAddressInTopologyExcludedSubnet(int32_t zoneUIN, const InetAddress &address)
+bool AddressListHolds(const ObjectArray<InetAddressListElement> &list, int32_t zoneUIN, const InetAddress &address)
 {
-   std::shared_lock<std::shared_mutex> guard(s_excludedSubnetsLock);
-   if (s_excludedSubnets == nullptr)
-      return false;
-   for (int i = 0; i < s_excludedSubnets->size(); i++)
+   for (int i = 0; i < list.size(); i++)
    {
-      const InetAddressListElement *element = s_excludedSubnets->get(i);
+      const InetAddressListElement *element = list.get(i);
       if (((element->getZoneUIN() == -1) || (element->getZoneUIN() == zoneUIN)) && element->contains(address))
          return true;
    }
    return false;
+}
+
+bool IsAddressInTopologyExcludedSubnet(int32_t zoneUIN, const InetAddress &address)
+{
+   std::shared_lock<std::shared_mutex> guard(s_excludedSubnetsLock);
+   return (s_excludedSubnets != nullptr) && AddressListHolds(*s_excludedSubnets, zoneUIN, address);
 }

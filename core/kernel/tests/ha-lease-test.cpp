@@ -1,8 +1,9 @@
 // The cluster lease and the change journal on the PostgreSQL test server:
-// several lease managers of this process, each with connections of its own,
-// play the cluster's nodes on one schema; a test connection that holds the
-// lease row plays a stalled database.
+// several lease managers of this process play the cluster's nodes on one
+// schema; a test connection that holds the lease row plays a stalled
+// database.
 #include "core-db-environment.h"
+#include "ha-test-nodes.h"
 #include "wait-until.h"
 
 #include "../ha-config.h"
@@ -28,58 +29,6 @@
 
 namespace
 {
-const HALeaseTiming TEST_TIMING = {1, 3, 1};
-
-// Taken before any fork: a child node works on its parent's schema.
-const std::wstring TEST_SCHEMA = L"ovcore_test_" + std::to_wstring(getpid());
-
-std::wstring SchemaName()
-{
-   return TEST_SCHEMA;
-}
-
-db_handle_t *ConnectToTestSchema()
-{
-   ConnectionFacts facts = TestConnectionFacts(Backend::PostgreSQL);
-   return DBConnect(TestDriver(Backend::PostgreSQL), facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"",
-                    SchemaName().c_str(), nullptr);
-}
-
-// A node as the lease sees it: a manager whose hooks record what they got.
-struct RecordingNode
-{
-   explicit RecordingNode(const wchar_t *name) : manager(uuid::generate(), name, ConnectToTestSchema, TEST_TIMING)
-   {
-      manager.setNodeAddress((std::wstring(name) + L".example").c_str());
-      manager.setHooks(
-          [this](int64_t term) {
-             std::lock_guard<std::mutex> guard(lock);
-             promotions.push_back(term);
-          },
-          [this](const wchar_t *reason) {
-             std::lock_guard<std::mutex> guard(lock);
-             fences.push_back(reason);
-          });
-   }
-   // The hooks record into the members below, so the threads end first.
-   ~RecordingNode() { manager.stop(); }
-   std::vector<int64_t> takenTerms()
-   {
-      std::lock_guard<std::mutex> guard(lock);
-      return promotions;
-   }
-   std::vector<std::wstring> fenceReasons()
-   {
-      std::lock_guard<std::mutex> guard(lock);
-      return fences;
-   }
-
-   HALeaseManager manager;
-   std::mutex lock;
-   std::vector<int64_t> promotions;
-   std::vector<std::wstring> fences;
-};
-
 int64_t LeaseTerm()
 {
    return std::stoll(QueryValue(L"SELECT term FROM ha_lease WHERE lease_id=1"));
@@ -88,11 +37,7 @@ int64_t LeaseTerm()
 class HALeaseTest : public testing::Test
 {
  protected:
-   void SetUp() override
-   {
-      ExecuteSQL(L"UPDATE ha_lease SET term=1,holder_guid=NULL,holder_incarnation=0,holder_name=NULL,holder_address='',acquired_at=0,"
-                 L"expires_at=0 WHERE lease_id=1");
-   }
+   void SetUp() override { ResetLeaseRow(); }
 };
 
 // A row the database says is free is taken on the first pass, whether it was
@@ -168,7 +113,9 @@ TEST_F(HALeaseTest, ARefreshThatFindsAnotherHolderFencesOnTheReadBack)
    ASSERT_TRUE(node.manager.start());
    ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 15000));
    ExecuteSQL(L"UPDATE ha_lease SET term=term+1,holder_guid='00000000-0000-0000-0000-000000000002',holder_incarnation=5 WHERE lease_id=1");
-   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::FENCED; }, 3000));
+   // The hook runs just after the state changes.
+   ASSERT_TRUE(WaitUntil([&] { return !node.fenceReasons().empty(); }, 3000));
+   EXPECT_EQ(node.manager.getState(), HALeaseState::FENCED);
    ASSERT_EQ(node.fenceReasons().size(), 1u);
    EXPECT_EQ(node.fenceReasons()[0], L"lease lost (term 3 held by node 00000000-0000-0000-0000-000000000002)");
 }
@@ -184,7 +131,8 @@ TEST_F(HALeaseTest, AStalledDatabaseFencesThroughTheWatchdog)
    ASSERT_NE(staller, nullptr);
    ASSERT_TRUE(DBBegin(staller));
    ASSERT_TRUE(DBQuery(staller, L"SELECT term FROM ha_lease WHERE lease_id=1 FOR UPDATE"));
-   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::FENCED; }, 10000));
+   ASSERT_TRUE(WaitUntil([&] { return !node.fenceReasons().empty(); }, 10000));
+   EXPECT_EQ(node.manager.getState(), HALeaseState::FENCED);
    EXPECT_EQ(node.fenceReasons(), std::vector<std::wstring>{L"fence deadline missed (refresh not confirmed in time)"});
    DBRollback(staller);
    DBDisconnect(staller);
@@ -352,7 +300,7 @@ TEST_F(HAJournalTest, ATakeoverWaitsForTheOpenJournalledTransaction)
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    ASSERT_TRUE(DBBegin(hdb));
    ASSERT_TRUE(HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, 5, 2));
-   EXPECT_FALSE(HAJournalWaitForOpenTransactions(100));
+   EXPECT_FALSE(HAWaitForLeaseHolders(100));
 
    db_handle_t *rival = ConnectToTestSchema();
    ASSERT_NE(rival, nullptr);
@@ -362,7 +310,7 @@ TEST_F(HAJournalTest, ATakeoverWaitsForTheOpenJournalledTransaction)
        << "the acquisition's row lock waits for the writer";
    EXPECT_TRUE(DBCommit(hdb));
    DBConnectionPoolReleaseConnection(hdb);
-   EXPECT_TRUE(HAJournalWaitForOpenTransactions(100));
+   EXPECT_TRUE(HAWaitForLeaseHolders(100));
    EXPECT_TRUE(DBQuery(rival, L"WITH held AS (SELECT lease_id FROM ha_lease WHERE lease_id=1 FOR UPDATE) UPDATE ha_lease SET term=term "
                               L"WHERE lease_id=(SELECT lease_id FROM held)"));
    DBDisconnect(rival);

@@ -180,6 +180,7 @@ TEST_F(DiscoveryPipelineTest, ReportedAddressesBecomeOneNodeOrAreDiscarded)
        {"an answering address becomes a node", true, DA_SRC_ACTIVE_DISCOVERY, 0, nullptr, nullptr, true},
        {"a silent address is not reachable", false, DA_SRC_ACTIVE_DISCOVERY, 0, nullptr, nullptr, false},
        {"an empty address range rejects", true, DA_SRC_SNMP_TRAP, DFF_CHECK_ADDRESS_RANGE, nullptr, nullptr, false},
+       {"a trap sender becomes a node without a range check", true, DA_SRC_SNMP_TRAP, 0, nullptr, nullptr, true},
        {"registration is not range-filtered", true, DA_SRC_AGENT_REGISTRATION, DFF_CHECK_ADDRESS_RANGE, nullptr, nullptr, true},
        {"no protocol answered", true, DA_SRC_ACTIVE_DISCOVERY, DFF_CHECK_PROTOCOLS | DFF_PROTOCOL_AGENT | DFF_PROTOCOL_SNMP, nullptr, nullptr,
         false},
@@ -220,6 +221,9 @@ TEST_F(DiscoveryPipelineTest, ReportedAddressesBecomeOneNodeOrAreDiscarded)
       EXPECT_EQ(node != nullptr, c.nodeMade);
       if (node != nullptr)
       {
+         // Without a filter list only an address the server found itself
+         // is offered the stored credentials, at every configuration poll.
+         EXPECT_EQ(node->mayOfferStoredCredentials(), c.source == DA_SRC_ACTIVE_DISCOVERY);
          CheckPotentialNode(address, 0, c.source, 0);
          EXPECT_FALSE(IsDiscoveredAddressQueued(0, address)) << "a known address is not admitted again";
       }

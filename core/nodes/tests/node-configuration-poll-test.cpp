@@ -29,6 +29,7 @@
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>
+#include <ovcore-topology-discovery-records.h>
 #include <ovcore-topology-lldp.h>
 #include <ovcore-server.h>
 #include <ovcore-sessions.h>
@@ -51,6 +52,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -274,6 +276,11 @@ void StoreCommunity(int id, const wchar_t *community)
    ExecuteSQL((L"INSERT INTO snmp_communities (zone,id,community) VALUES (0," + std::to_wstring(id) + L",'" + community + L"')").c_str());
 }
 
+std::wstring Wide(const std::string &text)
+{
+   return std::wstring(text.begin(), text.end());
+}
+
 // The texts of the node's description for clients, by field id.
 void ExpectDescribedAs(Node &node, std::initializer_list<std::pair<uint32_t, const wchar_t *>> fields)
 {
@@ -296,7 +303,8 @@ void StoreSecret(int zone, int id, const wchar_t *secret)
 
 // The stored port refuses: the zone's second well-known port answers with
 // an authentication failure and becomes the agent port; then only the
-// zone's secret of the lowest id is tried.
+// zone's secret of the lowest id is tried, and not at all on a node that
+// discovery made from a trap sender outside the discovery filter list.
 TEST_F(ConfigurationPollTest, TheAgentProbeFindsThePortAndTriesOnlyTheZonesFirstSecret)
 {
    struct Case
@@ -304,11 +312,13 @@ TEST_F(ConfigurationPollTest, TheAgentProbeFindsThePortAndTriesOnlyTheZonesFirst
       const char *what;
       const char *agentSecret;
       bool connects;
+      std::optional<DiscoveredAddressSourceType> source = std::nullopt;
    };
    const Case cases[] = {
        {"the zone's first secret", "zone-first", true},
        {"the zone's second secret", "zone-second", false},
        {"the global secret", "global", false},
+       {"the zone's first secret to a trap sender", "zone-first", false, DA_SRC_SNMP_TRAP},
    };
    for (const Case &c : cases)
    {
@@ -328,6 +338,8 @@ TEST_F(ConfigurationPollTest, TheAgentProbeFindsThePortAndTriesOnlyTheZonesFirst
 
       auto node = agentNode(ClosedPort(address));
       node->setSharedSecret(L"wrong");
+      if (c.source.has_value())
+         node->setDiscoverySource(*c.source);
       poll(node);
       EXPECT_EQ(node->getAgentPort(), secured.port()) << "an agent that refuses the login was found";
       EXPECT_EQ((node->getCapabilities() & NC_IS_NATIVE_AGENT) != 0, c.connects);
@@ -562,6 +574,81 @@ TEST_F(ConfigurationPollTest, TheSnmpProbeFindsTheZonesCommunityAndReadsTheCapab
    EXPECT_NE(device->getDriver(), nullptr);
 }
 
+// The zone's stored communities and USM users go to a node that discovery
+// made from an address a trap, a syslog message or an agent registration
+// named only when the address lies inside the discovery filter list, as in
+// the discovery probe; a node whose address discovery found itself, or
+// that discovery did not make, is offered them. The node's own community
+// is one the snmpd drops.
+TEST_F(ConfigurationPollTest, TheSnmpProbeOffersStoredCredentialsOnlyWhereDiscoveryWould)
+{
+   REQUIRE_SNMP_PEER();
+   uint32_t timeout = SnmpGetDefaultTimeout();
+   int retries = SnmpGetDefaultRetryCount();
+   SnmpSetDefaultTimeout(1000);
+   SnmpSetDefaultRetryCount(1);
+   StorePort(L"snmp", 1, SnmpPeer::get().agentPort());
+   LoadWellKnownPorts();
+   const struct
+   {
+      const char *what;
+      std::optional<DiscoveredAddressSourceType> source;
+      bool inFilterList;
+      bool storedUser; // else a stored community
+      bool offered;
+   } cases[] = {
+       {"a trap sender's community", DA_SRC_SNMP_TRAP, false, false, false},
+       {"a trap sender's USM user", DA_SRC_SNMP_TRAP, false, true, false},
+       {"a syslog sender's community", DA_SRC_SYSLOG, false, false, false},
+       {"a registering agent's USM user", DA_SRC_AGENT_REGISTRATION, false, true, false},
+       {"a trap sender's community inside the filter list", DA_SRC_SNMP_TRAP, true, false, true},
+       {"a syslog sender's USM user inside the filter list", DA_SRC_SYSLOG, true, true, true},
+       {"an address of an ARP cache", DA_SRC_ARP_CACHE, false, false, true},
+       {"a node discovery did not make", std::nullopt, false, true, true},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      for (const wchar_t *table : {L"snmp_communities", L"usm_credentials", L"address_lists"})
+         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      if (c.storedUser)
+         ExecuteSQL((L"INSERT INTO usm_credentials (zone,id,user_name,auth_method,priv_method,auth_password,priv_password) VALUES (0,1,"
+                     L"'u_sha256_aes128'," + std::to_wstring(SNMP_AUTH_SHA256) + L"," + std::to_wstring(SNMP_ENCRYPT_AES_128) + L",'" +
+                     Wide(SnmpPeer::get().value("ORVANE_TEST_SNMP_AUTH_PASSWORD")) + L"','" +
+                     Wide(SnmpPeer::get().value("ORVANE_TEST_SNMP_PRIV_PASSWORD")) + L"')")
+                        .c_str());
+      else
+         StoreCommunity(1, L"public");
+      if (c.inFilterList)
+         ExecuteSQL((L"INSERT INTO address_lists (list_type,addr_type,addr1,addr2,community_id,zone_uin,proxy_id,comments) VALUES (2,0,'" +
+                     std::wstring(address.toString().cstr()) + L"','32',0,0,0,'')")
+                        .c_str());
+
+      TestAgent proxyAgent;
+      auto device = snmpDevice(&proxyAgent);
+      ASSERT_NE(device, nullptr);
+      device->setSnmpSecurityContext(SNMP_SecurityContext("dropped"));
+      if (c.source.has_value())
+         device->setDiscoverySource(*c.source);
+      poll(device);
+
+      EXPECT_EQ((device->getCapabilities() & NC_IS_SNMP) != 0, c.offered);
+      std::unique_ptr<SNMP_SecurityContext> context(device->getSnmpSecurityContext());
+      if (!c.offered)
+         EXPECT_STREQ(context->getCommunity(), "dropped");
+      else if (c.storedUser)
+         EXPECT_STREQ(context->getUserName(), "u_sha256_aes128");
+      else
+         EXPECT_STREQ(context->getCommunity(), "public");
+      ResetObjectStore();
+      InitObjects();
+   }
+   ExecuteSQL(L"DELETE FROM usm_credentials");
+   ExecuteSQL(L"DELETE FROM address_lists");
+   SnmpSetDefaultTimeout(timeout);
+   SnmpSetDefaultRetryCount(retries);
+}
+
 // The poll's end links the assets of the ENTITY-MIB components the snmpd
 // fixture lists by their serial numbers, unlinks the asset of a component
 // the inventory no longer lists and leaves an asset linked to a node
@@ -710,6 +797,37 @@ TEST_F(ConfigurationPollTest, TheSshAndModbusProbesReachTheirDevicesThroughThePr
                                {VID_PRODUCT_NAME, L"Test PLC"},
                                {VID_PRODUCT_CODE, L"OTD-PLC-1"},
                                {VID_PRODUCT_VERSION, L"1.4.2"}});
+}
+
+// The zone's SSH login (the test sshd's user with the key of key id 1) is
+// found for a device whose own login fails, but not offered to a node that
+// discovery made from a trap sender outside the discovery filter list.
+TEST_F(ConfigurationPollTest, TheSshProbeOffersTheZonesLoginsOnlyWhereDiscoveryWould)
+{
+   REQUIRE_SSHD_PEER();
+   StorePort(L"ssh", 1, SshdPeer::get().port());
+   LoadWellKnownPorts();
+   ExecuteSQL((L"INSERT INTO ssh_credentials (zone_uin,id,login,password,key_id) VALUES (0,1,'" + SshdPeer::get().user() + L"','',1)").c_str());
+   for (bool fromTrapSender : {false, true})
+   {
+      SCOPED_TRACE(fromTrapSender ? "a trap sender" : "a node discovery did not make");
+      TestAgent proxyAgent;
+      proxyAgent.config().options["ssh.redirect." + addressText()] = "127.0.0.1";
+      proxyAgent.config().options["ssh.key.1"] = SshdPeer::get().keyFile();
+      std::shared_ptr<Node> proxy = proxyNode(&proxyAgent);
+      ASSERT_NE(proxy, nullptr);
+      auto device = agentNode(ClosedPort(address));
+      device->updateFlags(NF_DISABLE_AGENT | NF_DISABLE_NETCONF, NF_DISABLE_AGENT | NF_DISABLE_NETCONF | NF_DISABLE_SSH);
+      device->setProxy(ProxyKind::SSH, proxy->getId());
+      device->setSshPort(SshdPeer::get().port());
+      device->setSshCredentials(L"nobody", L"wrong");
+      if (fromTrapSender)
+         device->setDiscoverySource(DA_SRC_SNMP_TRAP);
+      poll(device);
+      EXPECT_EQ(std::wstring(device->getSshLogin().cstr()), fromTrapSender ? L"nobody" : SshdPeer::get().user());
+      ResetObjectStore();
+      InitObjects();
+   }
 }
 
 // The EtherNet/IP probe inside a full poll, straight to the responder on
