@@ -15,3 +15,6 @@ void InitCloudConnectors();
 void InitMobileDeviceSessions();
 // The mobile device listener ("MDevListener"); the handle is joined at shutdown.
 THREAD StartMobileDeviceListener();
+// The entries of subnets, zones and access points in the object class
+// registry (ovcore-objects-class-registry.h).
+void RegisterClassesObjectClasses();

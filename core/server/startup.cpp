@@ -33,6 +33,7 @@
 #include "ovcore-server-console.h"
 #include "ovcore-server-ha-sync.h"
 #include "ovcore-server-localadmin.h"
+#include "ovcore-server-object-classes.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 #include "ovcore-kernel-settings.h"
@@ -242,6 +243,7 @@ static bool InitializeServices()
       return false;
    InitModuleInterfaces();
    InstallDuplicateMacEventReporter();
+   RegisterAllObjectClasses();
    RegisterNetworkMapLoader();
    RegisterBusinessServiceLoaders();
    RegisterTrafficObserverLoader();

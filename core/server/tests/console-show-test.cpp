@@ -7,6 +7,7 @@
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-template-updates.h>
 #include <ovcore-server-console.h>
+#include <ovcore-server-object-classes.h>
 #include <ovsrvconsole.h>
 #include <ovsrvflags.h>
 
@@ -43,6 +44,7 @@ class ConsoleShow : public ::testing::Test
  protected:
    static void SetUpTestSuite()
    {
+      RegisterAllObjectClasses();
       g_idxObjectById.put(5, std::make_shared<TestObject>(5, L"plain object"));
       auto node = std::make_shared<ConsoleNode>(7, L"core-router");
       g_idxObjectById.put(7, node);
