@@ -15,3 +15,5 @@ void InitCloudConnectors();
 void InitMobileDeviceSessions();
 // The mobile device listener ("MDevListener"); the handle is joined at shutdown.
 THREAD StartMobileDeviceListener();
+// The port the mobile device listener holds; 0 while it holds none.
+uint16_t MobileDeviceListeningPort();
