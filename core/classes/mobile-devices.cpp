@@ -13,6 +13,8 @@
 #include <ovthreadpool.h>
 #include <ovtime.h>
 
+#include <atomic>
+
 ThreadPool *g_mobileThreadPool = nullptr;
 
 // While every slot is taken a flood of connections would write a line for
@@ -21,6 +23,7 @@ static const int64_t REFUSAL_REPORT_INTERVAL_MS = 60000;
 
 static std::shared_ptr<MobileDeviceSession> s_sessions[MAX_MOBILE_DEVICE_SESSIONS];
 static RWLock s_sessionLock;
+static std::atomic<uint16_t> s_listeningPort{0};
 
 static int64_t (*s_clock)() = nullptr;
 
@@ -124,13 +127,20 @@ static void MobileDeviceListenerThread()
    listener.setListenAddress(g_szListenAddress);
    if (!listener.initialize())
       return;
+   s_listeningPort = listener.getBoundPort();
    listener.mainLoop();
+   s_listeningPort = 0;
    listener.shutdown();
 }
 
 THREAD StartMobileDeviceListener()
 {
    return ThreadCreateEx(MobileDeviceListenerThread);
+}
+
+uint16_t MobileDeviceListeningPort()
+{
+   return s_listeningPort;
 }
 
 std::vector<std::shared_ptr<MobileDeviceSession>> GetMobileDeviceSessions()

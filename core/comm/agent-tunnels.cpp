@@ -40,6 +40,7 @@ static const uint32_t HANDSHAKE_TIMEOUT = 10000;
 
 static Mutex s_listenerLock;
 static std::atomic<int> s_setupCount{0};
+static std::atomic<uint16_t> s_listeningPort{0};
 static int s_maxTunnelsPerPoller = MAX_TUNNELS_PER_POLLER;
 static Mutex s_pollerLock;
 static std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> s_pollers;
@@ -338,7 +339,9 @@ static void TunnelListenerThread()
    if (!listener.initialize())
       return;
    WaitForServerStartupCompletion();
+   s_listeningPort = listener.getBoundPort();
    listener.mainLoop();
+   s_listeningPort = 0;
    listener.shutdown();
    ovlog_debug_tag(TUNNEL_DEBUG_TAG, 1, L"Tunnel listener thread terminated");
 }
@@ -346,6 +349,11 @@ static void TunnelListenerThread()
 THREAD StartTunnelListener()
 {
    return ThreadCreateEx(TunnelListenerThread);
+}
+
+uint16_t AgentTunnelListeningPort()
+{
+   return s_listeningPort;
 }
 
 void CloseAgentTunnels()

@@ -31,6 +31,7 @@ static const int SYSLOG_TLS_DEFAULT_MAX_SESSIONS = 256;
 
 static std::atomic<bool> s_tlsStop{false};
 static THREAD s_tlsListenerThread = INVALID_THREAD_HANDLE;
+static std::atomic<uint16_t> s_tlsListeningPort{0};
 static Mutex s_tlsSessionLock;
 static std::vector<std::unique_ptr<SyslogTlsSession>> s_tlsSessions;
 
@@ -168,7 +169,9 @@ static void SyslogTlsListenerThread()
    if (!listener.initialize())
       return;
    ovlog_debug_tag(TLS_LISTENER_DEBUG_TAG, 1, L"Syslog TLS listener started on port %u", static_cast<unsigned>(listener.getBoundPort()));
+   s_tlsListeningPort = listener.getBoundPort();
    listener.mainLoop();
+   s_tlsListeningPort = 0;
    listener.shutdown();
    ovlog_debug_tag(TLS_LISTENER_DEBUG_TAG, 1, L"Syslog TLS listener stopped");
 }
@@ -177,6 +180,11 @@ void StartSyslogTlsListener()
 {
    s_tlsStop = false;
    s_tlsListenerThread = ThreadCreateEx(SyslogTlsListenerThread);
+}
+
+uint16_t SyslogTlsListeningPort()
+{
+   return s_tlsListeningPort;
 }
 
 void StopSyslogTlsListener()

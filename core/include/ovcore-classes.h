@@ -15,6 +15,8 @@ void InitCloudConnectors();
 void InitMobileDeviceSessions();
 // The mobile device listener ("MDevListener"); the handle is joined at shutdown.
 THREAD StartMobileDeviceListener();
+// The port the mobile device listener holds; 0 while it holds none.
+uint16_t MobileDeviceListeningPort();
 // The entries of subnets, zones and access points in the object class
 // registry (ovcore-objects-class-registry.h).
 void RegisterClassesObjectClasses();

@@ -35,6 +35,8 @@ void StopPackageDeploymentManager();
 
 // The agent tunnel listener ("TunnelListener"); the handle is joined at shutdown.
 THREAD StartTunnelListener();
+// The port the tunnel listener holds; 0 while it holds none.
+uint16_t AgentTunnelListeningPort();
 void CloseAgentTunnels();
 
 // Scheduled task handlers "Agent.DeployPackage", "Agent.ExecuteCommand",

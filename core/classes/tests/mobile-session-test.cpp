@@ -9,7 +9,6 @@
 #include "capturing-console.h"
 #include "compressed-frames.h"
 #include "core-db-environment.h"
-#include "free-port.h"
 #include "log-capture.h"
 #include "peak-memory.h"
 #include "wait-until.h"
@@ -371,21 +370,14 @@ class MobileSessionTest : public testing::Test
          s_device->addDCObject(
              new DCItem(id, name, origin, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, s_device),
              false, false);
-      s_port = FreeLoopbackPort(SOCK_STREAM);
-      ConfigWriteInt(L"MobileDeviceListenerPort", s_port, true);
+      // Port 0 has the kernel choose one no one holds; the listener tells which.
+      ConfigWriteInt(L"MobileDeviceListenerPort", 0, true);
       wcscpy(g_szListenAddress, L"127.0.0.1");
       SetMobileSessionClock(TestClock);
       InitMobileDeviceSessions();
       s_listener = StartMobileDeviceListener();
-      ASSERT_TRUE(WaitUntil(
-          []
-          {
-             SOCKET probe = ConnectToHost(InetAddress::LOOPBACK, s_port, 1000);
-             if (probe != INVALID_SOCKET)
-                closesocket(probe);
-             return probe != INVALID_SOCKET;
-          }))
-          << "the listener did not start";
+      ASSERT_TRUE(WaitUntil([] { return MobileDeviceListeningPort() != 0; })) << "the listener did not start";
+      s_port = MobileDeviceListeningPort();
    }
    static void TearDownTestSuite()
    {

@@ -155,11 +155,13 @@ class AgentTunnelFixture : public testing::Test
       ASSERT_TRUE(LoadServerCertificate(&key)) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
       ASSERT_TRUE(LoadInternalCACertificate());
       InitCertificates();
-      s_port = FreeLoopbackPort(SOCK_STREAM);
-      ConfigWriteStr(L"AgentTunnels.ListenPort", std::to_wstring(s_port).c_str(), true);
+      // Port 0 has the kernel choose one no one holds; the listener tells which.
+      ConfigWriteStr(L"AgentTunnels.ListenPort", L"0", true);
       SetServerStartupCompleted();
       StartTunnelListener();
-      ASSERT_TRUE(WaitUntil([] { return TestAgentTlsConnection().connect(s_port, ServerCertificateFolder() + "/server.crt"); }));
+      ASSERT_TRUE(WaitUntil([] { return AgentTunnelListeningPort() != 0; }));
+      s_port = AgentTunnelListeningPort();
+      ASSERT_TRUE(TestAgentTlsConnection().connect(s_port, ServerCertificateFolder() + "/server.crt"));
    }
 
    void SetUp() override

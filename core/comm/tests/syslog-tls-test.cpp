@@ -5,6 +5,7 @@
 // TLS driver is installed, a client that never starts its handshake, and the
 // refusals the settings ask for.
 #include "../syslog-service.h"
+#include "../syslog-tls.h"
 #include "core-db-environment.h"
 #include "free-port.h"
 #include "network-namespace.h"
@@ -77,15 +78,23 @@ class TlsClient
          closesocket(m_socket);
    }
    bool connected() const { return m_connected; }
+   // A client that never connected has no TLS session: it sends nothing and
+   // counts as closed.
    bool send(const std::string &bytes)
    {
-      return SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+      return (m_ssl != nullptr) && SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
    }
-   void closeNotify() { SSL_shutdown(m_ssl); }
+   void closeNotify()
+   {
+      if (m_ssl != nullptr)
+         SSL_shutdown(m_ssl);
+   }
    // True when the server ends the connection within the time; what it
    // sends before (its close notification, session tickets) is read and dropped.
    bool closedByServer(uint32_t timeoutMs = 10000)
    {
+      if (m_ssl == nullptr)
+         return true;
       char buffer[256];
       while (SocketCanRead(m_socket, timeoutMs))
       {
@@ -121,6 +130,9 @@ class SyslogTlsTest : public testing::Test
       utf8_to_wchar((folder + "/server.key").c_str(), -1, g_tunnelCertificate.key, MAX_PATH);
       EVP_PKEY *key = nullptr;
       s_certificateLoaded = LoadServerCertificate(&key);
+      // On 127.0.0.1 alone the listener holds the port wholly or not at
+      // all, never on IPv6 alone while a foreign IPv4 listener answers.
+      wcscpy(g_szListenAddress, L"127.0.0.1");
    }
    static void TearDownTestSuite() { CleanupServerCertificates(); }
 
@@ -129,10 +141,16 @@ class SyslogTlsTest : public testing::Test
 
    void start(std::initializer_list<Setting> extra = {})
    {
-      port = FreeLoopbackPort(SOCK_STREAM);
+      port = StartListenerOnFreePort(
+          SOCK_STREAM, [&](uint16_t picked) { startOn(picked, extra); }, SyslogTlsListeningPort, StopSyslogServer);
+      ASSERT_NE(port, 0);
+   }
+
+   static void startOn(uint16_t listenPort, std::initializer_list<Setting> extra = {})
+   {
       std::vector<Setting> settings = {{L"Syslog.EnableListener", L"0"},
                                        {L"Syslog.TLS.EnableListener", L"1"},
-                                       {L"Syslog.TLS.ListenPort", std::to_wstring(port)},
+                                       {L"Syslog.TLS.ListenPort", std::to_wstring(listenPort)},
                                        {L"Syslog.AllowUnknownSources", L"1"},
                                        {L"Syslog.EnableStorage", L"0"},
                                        {L"Syslog.TLS.MinVersion", L"2"},
@@ -142,13 +160,6 @@ class SyslogTlsTest : public testing::Test
       for (const Setting &setting : settings)
          ASSERT_TRUE(ConfigWriteStr(setting.name, setting.value.c_str(), true));
       StartSyslogServer();
-      ASSERT_TRUE(WaitUntil(
-          [this]
-          {
-             SOCKET s = ConnectTcp(port);
-             closesocket(s);
-             return s != INVALID_SOCKET;
-          }));
    }
 
    // Sends the marker on a connection of its own and returns the raw
@@ -234,6 +245,31 @@ TEST_F(SyslogTlsTest, FramingsSplitsOversizedAndBrokenFrames)
       }
       EXPECT_EQ(messagesUpToMarker(), c.expected);
    }
+}
+
+// Before a client that never connected stopped touching its absent TLS
+// session, a listener that lost its port to another process made the test
+// crash where it sent its marker.
+TEST_F(SyslogTlsTest, ListenerOnAPortHeldElsewhereHoldsNoneAndStops)
+{
+   uint16_t held = 0;
+   int holder = ListenOnLoopback(&held);
+   ASSERT_GE(holder, 0);
+   startOn(held);
+   StopSyslogServer();
+   EXPECT_EQ(SyslogTlsListeningPort(), 0);
+   {
+      RefusingLoopbackPort refusing;
+      TlsClient client(refusing.port());
+      EXPECT_FALSE(client.connected());
+      EXPECT_FALSE(client.send("nowhere\n"));
+      client.closeNotify();
+      EXPECT_TRUE(client.closedByServer());
+   }
+   close(holder);
+   start();
+   TlsClient client(port);
+   EXPECT_TRUE(client.connected());
 }
 
 TEST_F(SyslogTlsTest, RecordsCarryThePeerAddressAndAreParsed)
