@@ -21,7 +21,13 @@ function(ov_test name)
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # A program on the server core starts from the core's test main, which
+  # registers the object classes as the server's start-up does.
+  if("ovcore" IN_LIST T_LIBS)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} ovcore-test-main GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  endif()
   target_precompile_headers(${name} REUSE_FROM ov-test-pch)
   # The base library's test helpers (waiting for a condition, loopback sockets) serve every test.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libs/base/tests)

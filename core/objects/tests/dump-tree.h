@@ -6,7 +6,6 @@
 #include "objects/object-identity.h"
 
 #include <ovcore-objects-console.h>
-#include <ovcore-server-object-classes.h>
 #include <ovsrvbufferconsole.h>
 #include <ovtext.h>
 
@@ -21,10 +20,9 @@ template <typename T> std::shared_ptr<T> Place(std::shared_ptr<T> object, uint32
    return object;
 }
 
-// The classes' own lines come from the registry the server's start-up fills.
+// The classes' own lines come from the registry the test main fills.
 inline std::wstring ShowObjects(const wchar_t *filter)
 {
-   RegisterAllObjectClasses();
    StringBufferConsole console;
    DumpObjects(&console, filter);
    return console.getOutput().cstr();
