@@ -41,27 +41,48 @@ function(ov_test name)
   endif()
 endfunction()
 
+# ov_fuzz_instrument(<target>): in a fuzzing build, the target's code gives
+# libFuzzer coverage feedback; elsewhere it stays as built.
+function(ov_fuzz_instrument target)
+  if(ORVANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined)
+  endif()
+endfunction()
+
 # ov_fuzz_targets(<library> [PREFIX p] [SOURCES ...] [LIBS ...]): every
-# <area>-fuzz.cpp of the calling folder becomes the libFuzzer program
-# <p><area>-fuzz, built with the shared SOURCES, and part of the target "fuzz"
-# that builds them all. Coverage
-# feedback has to come from the library under test, not only from the fuzz
-# driver, and undefined behaviour must stop a run like a crash. Needs clang:
+# <area>-fuzz.cpp of the calling folder becomes the program <p><area>-fuzz,
+# built with the shared SOURCES. In a fuzzing build (ORVANE_FUZZ, clang) it is
+# a libFuzzer program and part of the target "fuzz"; coverage feedback has to
+# come from the library under test, not only from the fuzz driver, and
+# undefined behaviour must stop a run like a crash:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF
+# In the test build the same target links the seed runner instead and is the
+# test <p><area>-fuzz over the folder's corpus/<area>/, so every target
+# builds and meets its seeds in every test run.
 function(ov_fuzz_targets library)
   cmake_parse_arguments(F "" "PREFIX" "SOURCES;LIBS" ${ARGN})
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "ORVANE_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+  if(ORVANE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "ORVANE_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+    endif()
   endif()
-  target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined)
+  ov_fuzz_instrument(${library})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*-fuzz.cpp)
   foreach(src ${sources})
     get_filename_component(area ${src} NAME_WE)
     set(name ${F_PREFIX}${area})
-    add_executable(${name} ${src} ${F_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer -fno-sanitize-recover=undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(ORVANE_FUZZ)
+      add_executable(${name} ${src} ${F_SOURCES})
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer -fno-sanitize-recover=undefined)
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+      add_dependencies(fuzz ${name})
+    else()
+      add_executable(${name} ${src} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/libs/base/fuzz/seed-runner.cpp)
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      string(REGEX REPLACE "-fuzz$" "" seeds ${area})
+      add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${seeds})
+      set_tests_properties(${name} PROPERTIES LABELS fuzz-seeds)
+    endif()
     target_link_libraries(${name} PRIVATE ${library} ${F_LIBS})
-    add_dependencies(fuzz ${name})
   endforeach()
 endfunction()

@@ -14,7 +14,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang libclang-rt-dev cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config
   libssl-dev openssl libcurl4-openssl-dev libjansson-dev libcpp-httplib-dev libpcre2-dev zlib1g-dev uthash-dev
   libargon2-dev argon2
   libldap-dev slapd ldap-utils samba-ad-dc samba samba-ad-provision

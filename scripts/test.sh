@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that includes point down the layers,
 # that every source file opens with what it is for and that the docs name
-# only what the tree has, builds the whole tree,
-# builds the fuzz targets with clang in their own folder (so they cannot
-# break unseen) and runs every test. Ends with the CPU time the two builds
-# took.
+# only what the tree has, builds the whole tree (the fuzz targets among it,
+# each run over its seeds as a test) and runs every test. Ends with the CPU
+# time the build took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -16,7 +15,6 @@ python3 scripts/check-opening-comments.py
 bash scripts/check-docs-test.sh
 python3 scripts/check-docs.py
 build=${ORVANE_BUILD_DIR:-build}
-fuzz_build=${ORVANE_FUZZ_BUILD_DIR:-build-fuzz}
 build_type=${ORVANE_BUILD_TYPE:-CI}
 
 times_file=$(mktemp)
@@ -30,18 +28,13 @@ children_cpu_seconds() {
 }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
-  -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null
 children_cpu_seconds
 start=$cpu_seconds
 cmake --build "$build"
 children_cpu_seconds
-main_end=$cpu_seconds
-cmake --build "$fuzz_build" --target fuzz
-children_cpu_seconds
-fuzz_end=$cpu_seconds
+end=$cpu_seconds
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
-echo "Build: $((fuzz_end - start)) CPU-seconds ($((main_end - start)) for $build, $((fuzz_end - main_end)) for the fuzz targets in $fuzz_build)"
+echo "Build: $((end - start)) CPU-seconds"
 exit "$status"

@@ -23,6 +23,6 @@ if(TARGET script-tests)
 endif()
 
 
-if(ORVANE_FUZZ)
+if(ORVANE_FUZZ_TARGETS)
   add_subdirectory(fuzz)
 endif()
