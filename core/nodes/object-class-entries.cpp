@@ -1,6 +1,9 @@
 // This folder's entries in the object class registry: what the console dump
 // adds for nodes, and for interfaces, whose dump reads their node's ICMP
-// statistics and so sits beside the node's.
+// statistics and so sits beside the node's; and how clients create nodes,
+// interfaces (which their node makes) and network services.
+#include "object-creation.h"
+
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
@@ -91,6 +94,23 @@ static void DumpInterface(ServerConsole *console, const NetObj &object)
 
 void RegisterNodeObjectClasses()
 {
-   RegisterObjectClass({OBJECT_NODE, DumpNode});
-   RegisterObjectClass({OBJECT_INTERFACE, DumpInterface});
+   ObjectClassEntry node{OBJECT_NODE};
+   node.dumpProperties = DumpNode;
+   node.createFromMessage = CreateNodeFromMessage;
+   node.createFromJson = CreateNodeFromJson;
+   node.readJsonRequest = ReadNewNodeAddress;
+   node.createdWithoutParent = true;
+   node.hasComponent = NodeHasComponent;
+   RegisterObjectClass(node);
+   ObjectClassEntry interface{OBJECT_INTERFACE};
+   interface.dumpProperties = DumpInterface;
+   interface.createFromMessage = CreateInterfaceFromMessage;
+   interface.createFromJson = CreateInterfaceFromJson;
+   interface.createdLinked = true;
+   RegisterObjectClass(interface);
+   ObjectClassEntry networkService{OBJECT_NETWORKSERVICE};
+   networkService.createFromMessage = CreateNetworkServiceFromMessage;
+   networkService.createFromJson = CreateNetworkServiceFromJson;
+   networkService.recordNewObject = RecordNewNetworkService;
+   RegisterObjectClass(networkService);
 }

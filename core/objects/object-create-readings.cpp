@@ -1,9 +1,12 @@
 // Reading the members of a JSON creation request leniently: numbers given as numbers or texts,
-// booleans, texts cut to their limit and addresses, with the default for anything else.
-#include "object-create-readings.h"
+// booleans, texts cut to their limit and addresses, with the default for anything else; and a
+// client message's text field cut to its limit.
+#include "ovcore-objects-create-readings.h"
 
+#include <ovcp.h>
 #include <ovjson.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 int32_t ReadIntegerMember(json_t *request, const char *name, int32_t defaultValue)
@@ -35,4 +38,12 @@ InetAddress ReadAddressMember(json_t *request, const char *name)
       return InetAddress();
    address.setMaskBits(static_cast<int>(bits));
    return address;
+}
+
+String ReadTextField(const OVCPMessage &request, uint32_t fieldId, size_t maxLength)
+{
+   wchar_t *text = request.getFieldAsString(fieldId);
+   String value((text != nullptr) ? text : L"");
+   free(text);
+   return value.left(maxLength);
 }

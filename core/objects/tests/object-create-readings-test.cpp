@@ -2,7 +2,7 @@
 // base and booleans, with reals and other types giving the default;
 // booleans from words and numbers; texts cut to their room; addresses with
 // an optional mask length.
-#include "objects/object-create-readings.h"
+#include <ovcore-objects-create-readings.h>
 
 #include <jansson.h>
 

@@ -1,6 +1,7 @@
 // Object creation as a table of class and parent: created below the
 // parent and audited, or refused with the code the first failed check
-// gives (objects, rights, class pairs, zones, overlapping subnets).
+// gives (objects, rights, class pairs, classes clients cannot create,
+// zones, overlapping subnets).
 #include "object-request-fixture.h"
 
 #include <ovcore-classes-roots.h>
@@ -37,6 +38,10 @@ TEST_F(ObjectCreationRequestTest, ClassUnderParentIsCreatedOrRefused)
        {"a container below a missing parent", &session, OBJECT_CONTAINER, 999999, nullptr, RCC_INVALID_OBJECT_ID},
        {"without the create right", user.get(), OBJECT_CONTAINER, g_infrastructureServiceRoot->getId(), nullptr, RCC_ACCESS_DENIED},
        {"a class nobody knows", &session, 999, g_infrastructureServiceRoot->getId(), nullptr, RCC_INCOMPATIBLE_OPERATION},
+       {"an access point, which clients do not create", &session, OBJECT_ACCESSPOINT, g_infrastructureServiceRoot->getId(), nullptr,
+        RCC_INVALID_OBJECT_CLASS},
+       {"a resource, which no folder registers", &session, OBJECT_RESOURCE, g_infrastructureServiceRoot->getId(), nullptr,
+        RCC_INVALID_OBJECT_CLASS},
        {"a zone whose UIN is used", &session, OBJECT_ZONE, g_entireNetwork->getId(),
         [](OVCPMessage &m) { m.setField(VID_ZONE_UIN, static_cast<uint32_t>(41)); }, RCC_ZONE_UIN_UNAVAILABLE},
        {"a cluster in a zone that does not exist", &session, OBJECT_CLUSTER, g_infrastructureServiceRoot->getId(),
