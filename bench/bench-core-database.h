@@ -1,13 +1,15 @@
 // The server core's database for benchmarks that run parts of the core: a
 // SQLite file in the benchmark's folder (or another bench database) made by
 // the creation script, the
-// connection pool on it, the configuration cache loaded, and performance
-// data in the single tables.
+// connection pool on it, the configuration cache loaded, performance data in
+// the single tables, and the saved record counters registered as the
+// server's start-up registers them.
 #pragma once
 
 #include "bench-server-tables.h"
 
 #include <ovcore-kernel-configvars.h>
+#include <ovcore-server-saved-id-counters.h>
 #include <ovsrvflags.h>
 
 // False when the database or the pool cannot be had.
@@ -18,6 +20,7 @@ inline bool StartCoreDatabase(const BenchDatabase &db)
    g_dbSyntax = db.syntax;
    LoadConfigCache();
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   RegisterAllSavedIdCounters();
    return true;
 }
 

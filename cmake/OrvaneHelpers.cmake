@@ -22,7 +22,7 @@ function(ov_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # A program on the server core starts from the core's test main, which
-  # registers the object classes as the server's start-up does.
+  # makes the registrations the server's start-up makes (object classes, hooks).
   if("ovcore" IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE ${T_LIBS} ovcore-test-main GTest::gtest)
   else()

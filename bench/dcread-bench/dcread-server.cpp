@@ -10,6 +10,7 @@
 #include <ovcore-kernel-ids.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects.h>
+#include <ovcore-server-saved-id-counters.h>
 #include <ovcore-sessions.h>
 
 #include <ovsrvflags.h>
@@ -33,6 +34,7 @@ std::unique_ptr<DcReadServer> StartDcReadServer()
    }
    auto server = std::make_unique<DcReadServer>();
    server->sessions = StartSessionServerTarget(MODULE_CODE, PostgresDatabase());
+   RegisterAllSavedIdCounters();
    if ((server->sessions == nullptr) || !InitIdTable())
    {
       fprintf(stderr, "dcread-bench: the client sessions do not start on PostgreSQL\n");

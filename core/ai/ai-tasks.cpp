@@ -6,9 +6,11 @@
 #include "ovcore-ai-rights.h"
 #include "ovcore-ai-tasks.h"
 #include "ovcore-ai.h"
+#include "ovcore-ai-task-counter.h"
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
+#include "ovcore-kernel-ids.h"
 #include "ovcore-security-system-rights.h"
 #include "../kernel/pooled-connection.h"
 
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <ctime>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -149,6 +152,11 @@ int64_t GetLastAITaskLogRecordId()
 {
    s_taskCounters.ensure(LoadAITaskCounters);
    return s_lastLogRecordId;
+}
+
+void RegisterAITaskLogIdCounter()
+{
+   RegisterSavedIdCounter(L"AITask.LastLogRecordId", [] { return std::to_wstring(GetLastAITaskLogRecordId()); });
 }
 
 std::vector<std::shared_ptr<AITask>> CollectDueAITasks(int64_t now)

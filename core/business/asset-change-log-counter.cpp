@@ -3,10 +3,12 @@
 #include "ovcore-business-asset-counter.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
+#include "ovcore-kernel-ids.h"
 
 #include <ovdb.h>
 
 #include <atomic>
+#include <string>
 
 static std::atomic<int64_t> s_lastRecordId{0};
 
@@ -40,4 +42,10 @@ void InitAssetChangeLogRecordId()
    }
    DBConnectionPoolReleaseConnection(hdb);
    s_lastRecordId += HAGetRecordIdGap();
+}
+
+void RegisterAssetChangeLogIdCounter()
+{
+   RegisterSavedIdCounter(L"LastAssetChangeLogRecordId",
+                          [] { return std::to_wstring(static_cast<uint64_t>(GetLastAssetChangeLogRecordId())); });
 }

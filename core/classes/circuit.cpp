@@ -3,7 +3,7 @@
 #include "ovcore-classes-circuit.h"
 
 #include "ovcore-objects-script-read.h"
-#include "ovcore-script-objects-circuit.h"
+#include "ovcore-classes-circuit-script.h"
 
 #include <ovsl-vm.h>
 

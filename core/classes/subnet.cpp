@@ -5,7 +5,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-script-objects-subnet.h"
+#include "ovcore-classes-subnet-script.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -3,7 +3,6 @@
 // tunnel stays up and the agent presents the new certificate next time.
 #include "inbound-agent-tunnel.h"
 
-#include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovlog.h>

@@ -3,7 +3,6 @@
 #include "ovcore-comm-package-jobs.h"
 
 #include "ovcore-objects-access-rights.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"

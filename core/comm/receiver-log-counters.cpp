@@ -6,8 +6,10 @@
 #include "syslog-service.h"
 #include "windows-event-service.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-ids.h"
 
 #include <algorithm>
+#include <string>
 
 // The receiver's live counter once it has started.
 uint64_t GetLastSnmpTrapId()
@@ -31,4 +33,12 @@ uint64_t GetFirstFreeWinEventId()
 uint64_t GetFirstFreeOtelLogId()
 {
    return std::max(g_otelLogNextId.load(), ConfigReadUInt64(L"FirstFreeOtelLogId", 0));
+}
+
+void RegisterReceiverLogIdCounters()
+{
+   RegisterSavedIdCounter(L"LastSNMPTrapId", [] { return std::to_wstring(GetLastSnmpTrapId()); });
+   RegisterSavedIdCounter(L"FirstFreeSyslogId", [] { return std::to_wstring(GetFirstFreeSyslogId()); });
+   RegisterSavedIdCounter(L"FirstFreeWinEventId", [] { return std::to_wstring(GetFirstFreeWinEventId()); });
+   RegisterSavedIdCounter(L"FirstFreeOtelLogId", [] { return std::to_wstring(GetFirstFreeOtelLogId()); });
 }

@@ -8,7 +8,6 @@
 #include <ovcore-events-builder.h>
 #include <ovcore-events-reference.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-nodes-node.h>
 #include <ovcore-objects-classes.h>
 #include <ovcore-objects-status.h>
 #include <ovcore-objects-lookup.h>

@@ -3,11 +3,13 @@
 #include "ovcore-events-log-counters.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
+#include "ovcore-kernel-ids.h"
 
 #include <ovdb.h>
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 static std::atomic<uint64_t> s_lastEventId{0};
 static std::atomic<int64_t> s_lastNotificationId{0};
@@ -77,4 +79,11 @@ int64_t GetLastNotificationId()
 int64_t CreateUniqueNotificationId()
 {
    return ++s_lastNotificationId;
+}
+
+void RegisterEventLogIdCounters()
+{
+   RegisterSavedIdCounter(L"LastEventId", [] { return std::to_wstring(GetLastEventId()); }, InitLastEventId);
+   RegisterSavedIdCounter(L"LastActionExecutionLogRecordId", [] { return std::to_wstring(GetLastActionExecutionLogRecordId()); });
+   RegisterSavedIdCounter(L"LastNotificationId", [] { return std::to_wstring(GetLastNotificationId()); });
 }

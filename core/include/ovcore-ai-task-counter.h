@@ -7,3 +7,5 @@
 #include <cstdint>
 
 int64_t GetLastAITaskLogRecordId();
+// Hands the counter to the kernel's saved counters (ovcore-kernel-ids.h).
+void RegisterAITaskLogIdCounter();

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 int64_t GetLastAssetChangeLogRecordId();
+// Hands the counter to the kernel's saved counters (ovcore-kernel-ids.h).
+void RegisterAssetChangeLogIdCounter();
 // The next identifier to write a record under.
 int64_t TakeNextAssetChangeLogRecordId();
 // Run once at activation, before any change is logged.

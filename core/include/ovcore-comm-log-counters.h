@@ -12,3 +12,6 @@ uint64_t GetLastSnmpTrapId();
 uint64_t GetFirstFreeSyslogId();
 uint64_t GetFirstFreeWinEventId();
 uint64_t GetFirstFreeOtelLogId();
+
+// Hands the four counters to the kernel's saved counters (ovcore-kernel-ids.h).
+void RegisterReceiverLogIdCounters();

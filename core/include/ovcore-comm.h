@@ -39,10 +39,8 @@ THREAD StartTunnelListener();
 uint16_t AgentTunnelListeningPort();
 void CloseAgentTunnels();
 
-// Scheduled task handlers "Agent.DeployPackage", "Agent.ExecuteCommand",
-// "Upload.File", "AgentTunnels.RenewCertificates", "AgentTunnels.ProcessUnbound".
-void DeployAgentPackageTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
-void ExecuteAgentCommandTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+// Scheduled task handlers "Upload.File", "AgentTunnels.RenewCertificates",
+// "AgentTunnels.ProcessUnbound".
 void UploadFileTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 void RenewAgentCertificatesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 void ProcessUnboundTunnelsTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

@@ -27,3 +27,6 @@ int64_t CreateUniqueActionExecutionLogRecordId();
 void InitLastNotificationId(db_handle_t *hdb);
 int64_t GetLastNotificationId();
 int64_t CreateUniqueNotificationId();
+
+// Hands the three counters to the kernel's saved counters (ovcore-kernel-ids.h).
+void RegisterEventLogIdCounters();

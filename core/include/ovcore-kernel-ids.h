@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 struct db_handle_t;
 
@@ -60,4 +62,15 @@ bool InitIdTable();
 uint32_t CreateUniqueId(int group);
 // False when the write fails.
 bool SaveFirstFreeDCIId(db_handle_t *hdb);
+// Saves the counters of every group that keeps one, and every registered
+// record counter, in one transaction.
 void SaveIdCounters();
+
+// A record counter a higher folder keeps (the last record of its log), saved
+// by SaveIdCounters under its variable as the text the reader returns; a
+// start, when given, runs in InitIdTable on its connection to move the
+// counter past the stored records. Each folder registers its own from its
+// registration function before the first InitIdTable; registering a variable
+// again replaces its entry.
+void RegisterSavedIdCounter(const wchar_t *variable, std::function<std::wstring()> reader,
+                            std::function<void(db_handle_t *)> start = nullptr);

@@ -13,6 +13,8 @@
 // groups defers it until it ends).
 #pragma once
 
+#include "ovcore-kernel-object-access.h"
+
 #include <ovmutex.h>
 #include <ovsharedstring.h>
 #include <ovstring.h>
@@ -206,6 +208,18 @@ bool MatchSchedule(const wchar_t *schedule, const struct tm &localTime);
 // the local form of now.
 bool MatchScheduleWithSeconds(const wchar_t *schedule, bool *withSeconds, const struct tm *localTime, time_t now);
 bool IsValidSchedule(const wchar_t *schedule);
+
+// Tells an object whether a pending "Maintenance.Enter" task names it. The
+// object model, above the kernel, installs the setter at start-up; until one
+// is installed the scheduler only keeps the set of such objects.
+typedef void (*MaintenanceScheduledSetter)(uint32_t objectId, bool scheduled);
+void SetMaintenanceScheduledSetter(MaintenanceScheduledSetter setter);
+
+// Whether the user holds the maintenance right on the object a maintenance
+// task names. The security layer, above the kernel, installs the check at
+// start-up; until one is installed no such object is found.
+typedef ObjectAccessCheck (*MaintenanceAccessCheck)(uint32_t userId, uint32_t objectId);
+void SetMaintenanceAccessCheck(MaintenanceAccessCheck check);
 
 void InitializeTaskScheduler();
 void ShutdownTaskScheduler();

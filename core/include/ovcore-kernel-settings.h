@@ -3,7 +3,9 @@
 // arrive through the configuration change dispatcher. The settings that the
 // dispatcher also keeps (polling intervals, agent and ICMP time-outs, SNMP
 // version and trap limits ...) are declared in ovcore-kernel-configvars.h; these
-// are the ones only start-up fills.
+// are the ones only start-up fills. The folders above the kernel read their
+// own start-up settings (script HTTP requests, reverse agent tunnels, CAS)
+// from the composition root, right after LoadGlobalConfig.
 //
 // Thread-safety: LoadGlobalConfig runs on the start-up thread; afterwards
 // each setting has one writer (the change dispatcher) and many readers.

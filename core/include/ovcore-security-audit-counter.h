@@ -10,3 +10,5 @@
 #include <cstdint>
 
 int32_t GetLastAuditRecordId();
+// Hands the counter to the kernel's saved counters (ovcore-kernel-ids.h).
+void RegisterAuditRecordIdCounter();

@@ -3,8 +3,6 @@
 // into the running server.
 #include "config-internal.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-indexes.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -101,22 +99,10 @@ static uint32_t SnmpMinVersionRule(uint32_t value)
    return (value == 0 || value == 1 || value == 3) ? value : 127;
 }
 
-static uint32_t IcmpStatisticPeriodRule(uint32_t value)
-{
-   ovlog_debug_tag(L"poll.icmp", 3, L"Updating ICMP statistic period for configured collectors (new period is %u polls)", value);
-   g_idxNodeById.forEach(
-       [value](NetObj *object)
-       {
-          static_cast<Node *>(object)->updateIcmpStatisticPeriod(value);
-          return EnumerationCallbackResult::CONTINUE;
-       });
-   return value;
-}
-
 struct NumberVariable
 {
    const wchar_t *name;
-   uint32_t *target; // null: the number is only handed to the rule
+   uint32_t *target;
    uint32_t fallback;
    uint32_t (*rule)(uint32_t value);
 };
@@ -138,7 +124,6 @@ static const NumberVariable s_numberVariables[] = {
    {L"ICMP.PingSize", &g_icmpPingSize, 46, PingSizeRule},
    {L"ICMP.PingTimeout", &g_icmpPingTimeout, 1500, nullptr},
    {L"ICMP.PollingInterval", &g_icmpPollingInterval, 60, nullptr},
-   {L"ICMP.StatisticPeriod", nullptr, 60, IcmpStatisticPeriodRule},
    {L"NetworkDiscovery.PassiveDiscovery.Interval", &g_passiveDiscoveryInterval, 900, nullptr},
    {L"Objects.AutobindPollingInterval", &g_autobindPollingInterval, 3600, nullptr},
    {L"Objects.Conditions.PollingInterval", &g_conditionPollingInterval, 60, nullptr},
@@ -230,8 +215,7 @@ static void StoreNumber(const NumberVariable &v, uint32_t number)
 {
    if (v.rule != nullptr)
       number = v.rule(number);
-   if (v.target != nullptr)
-      __atomic_store_n(v.target, number, __ATOMIC_SEQ_CST);
+   __atomic_store_n(v.target, number, __ATOMIC_SEQ_CST);
 }
 
 bool ApplyNumberVariable(const wchar_t *name, uint32_t number)

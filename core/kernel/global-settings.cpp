@@ -6,9 +6,6 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-metadata.h"
-#include "ovcore-nodes-agent-tunnel-mode.h"
-#include "ovcore-script-env-http-settings.h"
-#include "ovcore-security-cas.h"
 #include "ovcore-kernel-settings.h"
 
 #include <ovdb.h>
@@ -193,7 +190,6 @@ void LoadGlobalConfig()
    ReadFlagWithMessage(L"OVSL.EnableContainerFunctions", true, AF_ENABLE_OVSL_CONTAINER_FUNCTIONS,
                        L"OVSL container management functions enabled");
    ReadFlagWithMessage(L"OVSL.EnableFileIOFunctions", false, AF_ENABLE_OVSL_FILE_IO_FUNCTIONS, L"OVSL file I/O functions enabled");
-   ReadScriptHttpRequestSettings();
    ReadFlagWithMessage(L"Scripts.RestrictWriteAccess", true, AF_RESTRICT_SCRIPT_WRITES,
                        L"Write access restricted for transformation, filter, and analysis scripts");
    ReadFlags(s_flagsAfterScriptSettings, std::size(s_flagsAfterScriptSettings));
@@ -203,11 +199,9 @@ void LoadGlobalConfig()
    SetDataDirectory();
 
    ReadNumbers(s_agentAndPingSettings, std::size(s_agentAndPingSettings));
-   UpdateAgentReverseTunnelMode();
    ReadCollectionAndPollSettings();
    ReadSnmpAndNodeSettings();
 
-   CASReadSettings();
    ovlog_debug_tag(L"startup", 1, L"Global configuration loaded");
 
    ThreadPoolSetResizeParameters(ConfigReadInt(L"ThreadPool.Global.Responsiveness", 12),

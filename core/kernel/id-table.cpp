@@ -1,13 +1,8 @@
 // Identifier counters: each group is moved past the largest identifier its
 // tables and saved variable know, then counts up to its limit.
-#include "ovcore-ai-task-counter.h"
-#include "ovcore-business-asset-counter.h"
-#include "ovcore-comm-log-counters.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-events-log-counters.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-security-audit-counter.h"
 #include "pooled-connection.h"
 
 #include <ovlog.h>
@@ -15,6 +10,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,15 +177,50 @@ static void RaiseFromSource(db_handle_t *hdb, const IdSource &source)
          RaiseToStoredMaximum(hdb, source.group, c.table, c.column);
 }
 
+struct RegisteredCounter
+{
+   std::wstring variable;
+   std::function<std::wstring()> reader;
+   std::function<void(db_handle_t *)> start;
+};
+
+static Mutex s_registryLock;
+static std::vector<RegisteredCounter> s_registeredCounters;
+
+void RegisterSavedIdCounter(const wchar_t *variable, std::function<std::wstring()> reader, std::function<void(db_handle_t *)> start)
+{
+   LockGuard guard(s_registryLock);
+   for (RegisteredCounter &counter : s_registeredCounters)
+   {
+      if (counter.variable == variable)
+      {
+         counter.reader = std::move(reader);
+         counter.start = std::move(start);
+         return;
+      }
+   }
+   s_registeredCounters.push_back({variable, std::move(reader), std::move(start)});
+}
+
+// A copy, so that readers and starts, which read the database, run outside
+// the registry's lock.
+static std::vector<RegisteredCounter> RegisteredCounters()
+{
+   LockGuard guard(s_registryLock);
+   return s_registeredCounters;
+}
+
 bool InitIdTable()
 {
+   std::vector<RegisteredCounter> registered = RegisteredCounters();
    PooledConnection db;
    LockGuard guard(s_lock);
    StartCounters();
    for (const IdSource &source : s_sources)
       RaiseFromSource(db.get(), source);
-
-   InitLastEventId(db.get());
+   for (const RegisteredCounter &counter : registered)
+      if (counter.start)
+         counter.start(db.get());
 
    uint32_t gap = HAGetRecordIdGap();
    for (int group : s_gapGroups)
@@ -231,7 +262,7 @@ bool SaveFirstFreeDCIId(db_handle_t *hdb)
 
 struct SavedCounter
 {
-   const wchar_t *name;
+   std::wstring name;
    std::wstring value;
 };
 
@@ -248,20 +279,14 @@ static std::vector<SavedCounter> CollectCounters()
       alarmId = s_freeIds[IDG_ALARM];
       deploymentJobId = s_freeIds[IDG_PACKAGE_DEPLOYMENT_JOB];
    }
-   return {{L"FirstFreeObjectId", std::to_wstring(objectId)},
-           {L"FirstFreeDCIId", std::to_wstring(dciId)},
-           {L"FirstFreeAlarmId", std::to_wstring(alarmId)},
-           {L"FirstFreeDeploymentJobId", std::to_wstring(deploymentJobId)},
-           {L"LastAuditRecordId", std::to_wstring(GetLastAuditRecordId())},
-           {L"LastEventId", std::to_wstring(GetLastEventId())},
-           {L"LastSNMPTrapId", std::to_wstring(GetLastSnmpTrapId())},
-           {L"FirstFreeSyslogId", std::to_wstring(GetFirstFreeSyslogId())},
-           {L"FirstFreeWinEventId", std::to_wstring(GetFirstFreeWinEventId())},
-           {L"FirstFreeOtelLogId", std::to_wstring(GetFirstFreeOtelLogId())},
-           {L"LastActionExecutionLogRecordId", std::to_wstring(GetLastActionExecutionLogRecordId())},
-           {L"LastNotificationId", std::to_wstring(GetLastNotificationId())},
-           {L"LastAssetChangeLogRecordId", std::to_wstring(static_cast<uint64_t>(GetLastAssetChangeLogRecordId()))},
-           {L"AITask.LastLogRecordId", std::to_wstring(GetLastAITaskLogRecordId())}};
+   std::vector<SavedCounter> counters = {{L"FirstFreeObjectId", std::to_wstring(objectId)},
+                                         {L"FirstFreeDCIId", std::to_wstring(dciId)},
+                                         {L"FirstFreeAlarmId", std::to_wstring(alarmId)},
+                                         {L"FirstFreeDeploymentJobId", std::to_wstring(deploymentJobId)}};
+   std::vector<RegisteredCounter> registered = RegisteredCounters();
+   for (const RegisteredCounter &counter : registered)
+      counters.push_back({counter.variable, counter.reader()});
+   return counters;
 }
 
 void SaveIdCounters()
@@ -271,6 +296,6 @@ void SaveIdCounters()
    if (!DBBegin(db.get()))
       return;
    for (const SavedCounter &counter : counters)
-      WriteCounter(db.get(), counter.name, counter.value.c_str());
+      WriteCounter(db.get(), counter.name.c_str(), counter.value.c_str());
    DBCommit(db.get());
 }

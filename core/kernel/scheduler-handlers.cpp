@@ -3,7 +3,6 @@
 // threads run, and only read afterwards, so the registry has no lock.
 #include "scheduler-internal.h"
 
-#include <ovcore-security-object-access.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovlog.h>
@@ -13,6 +12,7 @@
 
 #include <jansson.h>
 
+#include <atomic>
 #include <cwchar>
 
 static StringObjectMap<SchedulerTaskHandler> s_handlers(Ownership::True);
@@ -53,9 +53,22 @@ void GetSchedulerTaskHandlers(OVCPMessage *msg, uint64_t systemRights)
    msg->setField(VID_TASK_HANDLER_COUNT, count);
 }
 
+static std::atomic<MaintenanceAccessCheck> s_maintenanceAccessCheck{nullptr};
+
+void SetMaintenanceAccessCheck(MaintenanceAccessCheck check)
+{
+   s_maintenanceAccessCheck.store(check);
+}
+
+static ObjectAccessCheck CheckMaintenanceAccess(uint32_t userId, uint32_t objectId)
+{
+   MaintenanceAccessCheck check = s_maintenanceAccessCheck.load();
+   return (check != nullptr) ? check(userId, objectId) : ObjectAccessCheck::NO_SUCH_OBJECT;
+}
+
 static uint32_t CheckMaintenanceObjectAccess(const wchar_t *handlerId, uint32_t userId, uint32_t objectId)
 {
-   switch (CheckUserObjectAccess(userId, objectId, OBJECT_ACCESS_MAINTENANCE))
+   switch (CheckMaintenanceAccess(userId, objectId))
    {
    case ObjectAccessCheck::GRANTED:
       return RCC_SUCCESS;

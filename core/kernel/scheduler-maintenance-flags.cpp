@@ -3,9 +3,7 @@
 // change to them; only objects whose flag changes are told.
 #include "scheduler-internal.h"
 
-#include <ovcore-objects-netobj.h>
-#include <ovcore-objects-lookup.h>
-
+#include <atomic>
 #include <set>
 
 static Mutex s_maintenanceScheduledLock;
@@ -18,11 +16,18 @@ static void CollectMaintenanceEntries(const ObjectArray<ScheduledTask> &list, ui
          objectIds->insert(task->getObjectId());
 }
 
+static std::atomic<MaintenanceScheduledSetter> s_setter{nullptr};
+
+void SetMaintenanceScheduledSetter(MaintenanceScheduledSetter setter)
+{
+   s_setter.store(setter);
+}
+
 static void SetFlag(uint32_t objectId, bool scheduled)
 {
-   std::shared_ptr<NetObj> object = FindObjectById(objectId);
-   if (object != nullptr)
-      object->setMaintenanceScheduled(scheduled);
+   MaintenanceScheduledSetter setter = s_setter.load();
+   if (setter != nullptr)
+      setter(objectId, scheduled);
 }
 
 // The set is collected under its own lock, so two updates running at once

@@ -4,8 +4,7 @@
 #include "ovcore-script-objects-vm.h"
 
 #include "ovcore-objects-netobj.h"
-
-#include "ovcore-events-builder.h"
+#include "ovcore-script-objects-error-events.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>
@@ -19,6 +18,15 @@ static constexpr uint32_t SCRIPT_ERROR_PERIOD_MS = 600000;
 // Only an increment and the reset change it, so of concurrent reports
 // exactly one sees the limit.
 static std::atomic<uint32_t> s_scriptErrorCount{0};
+
+static std::atomic<decltype(ScriptErrorEventReporter::error)> s_errorEvent{nullptr};
+static std::atomic<decltype(ScriptErrorEventReporter::tooMany)> s_tooManyEvent{nullptr};
+
+void SetScriptErrorEventReporter(const ScriptErrorEventReporter &reporter)
+{
+   s_errorEvent.store(reporter.error);
+   s_tooManyEvent.store(reporter.tooMany);
+}
 
 void ResetScriptErrorCounter()
 {
@@ -47,14 +55,9 @@ static void ReportOneScriptError(const wchar_t *context, const NetObj *object, u
    uint32_t objectId = (object != nullptr) ? object->getId() : 0;
    ovlog_write_tag(OVLOG_WARNING, L"scripts", L"Script error (object=%ls objectId=%u dciId=%u context=%ls name=%ls): %ls",
                    (object != nullptr) ? object->getName() : L"NONE", objectId, dciId, context, scriptName, errorText);
-   EventBuilder(SYS_SCRIPT_ERROR, GetSystemEventSourceId())
-       .dci(dciId)
-       .param(L"scriptName", scriptName)
-       .param(L"errorText", errorText)
-       .param(L"dciId", dciId)
-       .param(L"objectId", objectId)
-       .param(L"context", context)
-       .post();
+   auto postEvent = s_errorEvent.load();
+   if (postEvent != nullptr)
+      postEvent(scriptName, errorText, dciId, objectId, context);
 }
 
 void ReportScriptError(const wchar_t *context, const NetObj *object, uint32_t dciId, const wchar_t *errorText, const wchar_t *nameFormat,
@@ -71,6 +74,8 @@ void ReportScriptError(const wchar_t *context, const NetObj *object, uint32_t dc
    else if (count == SCRIPT_ERROR_LIMIT)
    {
       ovlog_write_tag(OVLOG_WARNING, L"scripts", L"Too many script errors - script error reporting temporarily disabled");
-      EventBuilder(SYS_TOO_MANY_SCRIPT_ERRORS, GetSystemEventSourceId()).post();
+      auto postEvent = s_tooManyEvent.load();
+      if (postEvent != nullptr)
+         postEvent();
    }
 }

@@ -2,6 +2,7 @@
 #include "ovcore-security-object-access.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-kernel-scheduler.h"
 
 ObjectAccessCheck CheckUserObjectAccess(uint32_t userId, uint32_t objectId, uint64_t accessRights)
 {
@@ -9,4 +10,14 @@ ObjectAccessCheck CheckUserObjectAccess(uint32_t userId, uint32_t objectId, uint
    if (object == nullptr)
       return ObjectAccessCheck::NO_SUCH_OBJECT;
    return object->checkAccessRights(userId, accessRights) ? ObjectAccessCheck::GRANTED : ObjectAccessCheck::DENIED;
+}
+
+static ObjectAccessCheck CheckMaintenanceAccess(uint32_t userId, uint32_t objectId)
+{
+   return CheckUserObjectAccess(userId, objectId, OBJECT_ACCESS_MAINTENANCE);
+}
+
+void InstallMaintenanceAccessCheck()
+{
+   SetMaintenanceAccessCheck(CheckMaintenanceAccess);
 }

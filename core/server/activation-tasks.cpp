@@ -12,6 +12,7 @@
 #include "ovcore-dc-services.h"
 #include "ovcore-events-alarm-summary.h"
 #include "ovcore-events.h"
+#include "ovcore-nodes-agent-tasks.h"
 #include "ovcore-objects.h"
 #include "ovcore-kernel-scheduler.h"
 #include "ovcore-script-objects.h"

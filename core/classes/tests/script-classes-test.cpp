@@ -6,7 +6,7 @@
 
 #include <ovcore-script-objects-interface.h>
 #include <ovcore-script-objects-security.h>
-#include <ovcore-script-objects-subnet.h>
+#include <ovcore-classes-subnet-script.h>
 
 #include <gtest/gtest.h>
 

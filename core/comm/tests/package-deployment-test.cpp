@@ -14,6 +14,7 @@
 #include <ovcore-comm-package-jobs.h>
 #include <ovcore-comm.h>
 #include <ovcore-kernel-configvars.h>
+#include <ovcore-nodes-agent-tasks.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-status.h>
 

@@ -8,7 +8,7 @@
 #include "test-agent.h"
 
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-comm.h>
+#include <ovcore-nodes-agent-tasks.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

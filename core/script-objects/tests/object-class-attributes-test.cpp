@@ -17,7 +17,7 @@
 #include <ovcore-classes-interface.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-script-objects-subnet.h>
+#include <ovcore-classes-subnet-script.h>
 #include <ovsrvflags.h>
 
 #include <string>

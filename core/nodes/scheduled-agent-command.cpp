@@ -1,7 +1,7 @@
 // The scheduled task "Agent.ExecuteCommand": an agent action run on a node,
 // or on every node below an object, as the task's owner may. Each node gets
 // a connection of its own, one node after the other.
-#include "ovcore-comm.h"
+#include "ovcore-nodes-agent-tasks.h"
 
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-config-tools-commandline.h"

@@ -1,6 +1,6 @@
 // The script class "Circuit": its automatic binding script and member interfaces, and what
 // the "NetObj" class answers.
-#include "ovcore-script-objects-circuit.h"
+#include "ovcore-classes-circuit-script.h"
 
 #include "ovcore-classes-circuit.h"
 

@@ -4,7 +4,7 @@
 #include "ovcore-comm-package-jobs.h"
 
 #include "ovcore-objects-access-rights.h"
-#include "ovcore-comm.h"
+#include "ovcore-nodes-agent-tasks.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"

@@ -1,6 +1,6 @@
 // The script class "Subnet": its mask, whether the mask is synthetic, its zone, and what
 // "NetObj" answers.
-#include "ovcore-script-objects-subnet.h"
+#include "ovcore-classes-subnet-script.h"
 
 #include "ovcore-classes-subnet.h"
 #include "ovcore-objects-script-read.h"
