@@ -15,5 +15,7 @@ static void DumpAsset(ServerConsole *console, const NetObj &object)
 
 void RegisterBusinessObjectClasses()
 {
-   RegisterObjectClass({OBJECT_ASSET, DumpAsset});
+   ObjectClassEntry asset{OBJECT_ASSET};
+   asset.dumpProperties = DumpAsset;
+   RegisterObjectClass(asset);
 }

@@ -31,7 +31,13 @@ static void DumpAccessPoint(ServerConsole *console, const NetObj &object)
 
 void RegisterClassesObjectClasses()
 {
-   RegisterObjectClass({OBJECT_SUBNET, DumpSubnet});
-   RegisterObjectClass({OBJECT_ZONE, DumpZone});
-   RegisterObjectClass({OBJECT_ACCESSPOINT, DumpAccessPoint});
+   ObjectClassEntry subnet{OBJECT_SUBNET};
+   subnet.dumpProperties = DumpSubnet;
+   RegisterObjectClass(subnet);
+   ObjectClassEntry zone{OBJECT_ZONE};
+   zone.dumpProperties = DumpZone;
+   RegisterObjectClass(zone);
+   ObjectClassEntry accessPoint{OBJECT_ACCESSPOINT};
+   accessPoint.dumpProperties = DumpAccessPoint;
+   RegisterObjectClass(accessPoint);
 }

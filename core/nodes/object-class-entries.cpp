@@ -91,6 +91,10 @@ static void DumpInterface(ServerConsole *console, const NetObj &object)
 
 void RegisterNodeObjectClasses()
 {
-   RegisterObjectClass({OBJECT_NODE, DumpNode});
-   RegisterObjectClass({OBJECT_INTERFACE, DumpInterface});
+   ObjectClassEntry node{OBJECT_NODE};
+   node.dumpProperties = DumpNode;
+   RegisterObjectClass(node);
+   ObjectClassEntry interface{OBJECT_INTERFACE};
+   interface.dumpProperties = DumpInterface;
+   RegisterObjectClass(interface);
 }
