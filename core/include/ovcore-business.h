@@ -12,9 +12,7 @@ void LoadObservationPointHosts();
 // False, with the reason logged, stops the activation.
 bool LoadPhysicalLinks();
 void LoadAssetManagementSchema();
-// The tree load's steps of racks, rooms and power domains; before the load.
-void RegisterPlantObjectLoaders();
-// The entry of assets in the object class registry
+// The entries of this folder's classes in the object class registry
 // (ovcore-objects-class-registry.h).
 void RegisterBusinessObjectClasses();
 // Registers the component "TRAFFIC" when a module offers a traffic connector.

@@ -17,6 +17,6 @@ void InitMobileDeviceSessions();
 THREAD StartMobileDeviceListener();
 // The port the mobile device listener holds; 0 while it holds none.
 uint16_t MobileDeviceListeningPort();
-// The entries of subnets, zones and access points in the object class
-// registry (ovcore-objects-class-registry.h).
+// The entries of this folder's classes in the object class registry
+// (ovcore-objects-class-registry.h).
 void RegisterClassesObjectClasses();

@@ -35,6 +35,6 @@ std::vector<uint16_t> GetWellKnownPorts(const wchar_t *tag, int32_t zoneUIN);
 // The poll manager ("PollManager"); it sets ready once its poller registry
 // can take polls. The handle is joined at shutdown.
 THREAD StartPollManager(Condition *ready);
-// The entries of nodes and interfaces in the object class registry
-// (ovcore-objects-class-registry.h).
+// The entries of nodes, interfaces and network services in the object class
+// registry (ovcore-objects-class-registry.h).
 void RegisterNodeObjectClasses();
