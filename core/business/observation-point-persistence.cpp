@@ -5,9 +5,7 @@
 #include "ovcore-business-observationpoint.h"
 #include "ovcore-business-trafficobserver.h"
 
-#include "ovcore-objects-class-loaders.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-objects-memory.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -71,16 +69,6 @@ bool ObservationPoint::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_
    }
    DBFreeResult(result);
    return true;
-}
-
-static std::shared_ptr<NetObj> CreateObservationPoint()
-{
-   return MakeObject<ObservationPoint>(L"");
-}
-
-void RegisterObservationPointLoader()
-{
-   RegisterObjectClassLoader({L"observation point", L"observation_points", CreateObservationPoint});
 }
 
 void ObservationPoint::postLoad()

@@ -5,8 +5,6 @@
 #include "ovcore-business-trafficobserver.h"
 
 #include "ovcore-classes-stored-credentials.h"
-#include "ovcore-objects-class-loaders.h"
-#include "ovcore-objects-memory.h"
 
 #include <ovdb.h>
 #include <ovunicode-string.h>
@@ -74,15 +72,4 @@ bool TrafficObserver::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_s
    }
    DBFreeResult(result);
    return true;
-}
-
-static std::shared_ptr<NetObj> CreateTrafficObserver()
-{
-   return MakeObject<TrafficObserver>();
-}
-
-void RegisterTrafficObserverLoader()
-{
-   RegisterObjectClassLoader({L"traffic observer", L"traffic_observers", CreateTrafficObserver});
-   RegisterObservationPointLoader();
 }

@@ -18,6 +18,3 @@ class AssetGroup : public AbstractContainer
    void calculateCompoundStatus(bool forcedRecalc) override;
    bool showThresholdSummary() const override { return false; }
 };
-
-// Adds the tree load's step for asset groups; run at start-up, before the load.
-void RegisterAssetGroupLoader();

@@ -40,10 +40,6 @@ struct ObservationPointDetails
    uint32_t observerId = 0;
 };
 
-// The tree load's step for observation points; after the traffic
-// observers' so that a point finds its observer.
-void RegisterObservationPointLoader();
-
 class ObservationPoint : public DataCollectionTarget
 {
  public:

@@ -50,8 +50,6 @@ struct BusinessServiceCheckObservers
    std::function<void(const NetObj &service, uint32_t checkId)> onDelete;
 };
 void SetBusinessServiceCheckObservers(BusinessServiceCheckObservers observers);
-// The load steps of services and prototypes, before the tree load.
-void RegisterBusinessServiceLoaders();
 
 class BaseBusinessService : public AbstractContainer, public AutoBindTarget
 {

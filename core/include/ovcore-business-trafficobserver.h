@@ -50,10 +50,6 @@ constexpr const wchar_t *TRAFFIC_OBSERVER_TAG = L"traffic.poll";
 #include <set>
 #include <string>
 
-// The tree load's steps for traffic observers and then their observation
-// points, before the tree load.
-void RegisterTrafficObserverLoader();
-
 class TrafficObserver : public DataCollectionTarget
 {
  public:

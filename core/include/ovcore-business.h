@@ -12,8 +12,6 @@ void LoadObservationPointHosts();
 // False, with the reason logged, stops the activation.
 bool LoadPhysicalLinks();
 void LoadAssetManagementSchema();
-// The tree load's steps of racks, rooms and power domains; before the load.
-void RegisterPlantObjectLoaders();
 // The entries of this folder's classes in the object class registry
 // (ovcore-objects-class-registry.h).
 void RegisterBusinessObjectClasses();

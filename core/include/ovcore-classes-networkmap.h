@@ -285,7 +285,3 @@ class NetworkMapGroup : public AbstractContainer
    void calculateCompoundStatus(bool forcedRecalc) override;
    bool showThresholdSummary() const override { return false; }
 };
-
-// Puts map groups and network maps into the start-up tree load, after the
-// classes their content shows.
-void RegisterNetworkMapLoader();

@@ -90,3 +90,10 @@ class Subnet : public NetObj
 // (none when the zone does not exist), of every zone with it off. A new
 // array; the caller deletes it.
 IntegerArray<uint32_t> *GetOverlappingSubnets(const InetAddress &network, int32_t zoneUIN);
+
+// The two steps that hang a loaded subnet into the tree: under the zone of
+// its UIN while zoning is on, else under the entire network. A subnet marked
+// deleted stays unlinked, as does one whose zone does not exist. Any thread:
+// the links take the objects' own locks.
+void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet);
+void LinkSubnetToEntireNetwork(const std::shared_ptr<Subnet> &subnet);

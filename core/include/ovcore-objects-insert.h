@@ -26,6 +26,10 @@ class Node;
 // creation rather than of an insert.
 void NetObjInsert(const std::shared_ptr<NetObj> &object, bool newObject, bool importedObject);
 void NetObjDeleteFromIndexes(const NetObj &object);
+// How a new data collection target gets its per-object data tables: set at
+// start-up, before any object is inserted, by the folder that keeps the
+// collected data; null (the default): none are made.
+void SetObjectDataTablesCreator(void (*create)(uint32_t objectId));
 
 // Moves an interface or a node from its old address to the new one in the
 // address index of its zone (zoning on) or the global one.

@@ -1,21 +1,29 @@
 // This folder's entries in the object class registry: what the console dump
 // adds for nodes, and for interfaces, whose dump reads their node's ICMP
-// statistics and so sits beside the node's; and how clients create nodes,
-// interfaces (which their node makes) and network services.
+// statistics and so sits beside the node's; how clients create nodes,
+// interfaces (which their node makes) and network services; and how the
+// three load from the store and which indexes they join.
 #include "object-creation.h"
 
 #include "ovcore-classes-interface.h"
+#include "ovcore-classes-zone.h"
+#include "ovcore-comm-cert-mapping.h"
+#include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-class-registry.h"
+#include "ovcore-objects-indexes.h"
+#include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-topology-macdb.h"
+
+#include "../objects/object-zone-member.h"
 
 #include <ovsnmp-oid.h>
 #include <ovsrvconsole.h>
+#include <ovsrvflags.h>
 #include <ovtext.h>
 
-// The six lines of one ICMP target; nothing when the node has no statistics
-// for it.
 static void PrintIcmpStatistics(ServerConsole *console, const Node &node, const wchar_t *target, const wchar_t *heading)
 {
    uint32_t last, min, max, average, loss, jitter;
@@ -92,6 +100,91 @@ static void DumpInterface(ServerConsole *console, const NetObj &object)
    }
 }
 
+// A proxy node takes part in its zone's proxy selection from the state it
+// was stored with.
+static void UpdateZoneProxyStatus(const std::shared_ptr<NetObj> &node)
+{
+   if (!IsServerFlagSet(AF_ENABLE_ZONING))
+      return;
+   std::shared_ptr<Zone> zone = FindZoneByProxyId(node->getId());
+   if (zone != nullptr)
+      zone->updateProxyStatus(std::static_pointer_cast<Node>(node), false);
+}
+
+// An external gateway is in no address index.
+static void ChangeNodeIndexes(const NetObj &object, IndexChange change)
+{
+   const Node &node = static_cast<const Node &>(object);
+   if (!node.isExternalGateway())
+   {
+      if (IsServerFlagSet(AF_ENABLE_ZONING))
+      {
+         std::shared_ptr<Zone> zone = ZoneOfMember(node, L"node");
+         if (zone != nullptr)
+         {
+            if (change == IndexChange::JOIN)
+               zone->addToIndex(SharedObjectOf(node));
+            else
+               zone->removeFromIndex(node);
+         }
+      }
+      else if (change == IndexChange::JOIN)
+      {
+         g_idxNodeByAddr.put(node.getPrimaryIpAddress(), SharedObjectOf(node));
+      }
+      else
+      {
+         g_idxNodeByAddr.remove(node.getPrimaryIpAddress());
+      }
+   }
+   String mappingData = node.getCertificateMappingData();
+   if (mappingData.isEmpty())
+      return;
+   if (change == IndexChange::JOIN)
+      UpdateCertificateMappingIndex(SharedObjectOf(node), 0, nullptr, node.getCertificateMappingMethod(), mappingData);
+   else
+      UpdateCertificateMappingIndex(SharedObjectOf(node), node.getCertificateMappingMethod(), mappingData, 0, nullptr);
+}
+
+// An interface excluded from topology joins no address index of the
+// topology; it leaves them all the same, as it may have joined them before
+// it was excluded.
+static void ChangeInterfaceIndexes(const NetObj &object, IndexChange change)
+{
+   const Interface &iface = static_cast<const Interface &>(object);
+   InetAddressList addresses = iface.getIpAddressList();
+   if (change == IndexChange::JOIN)
+      g_idxInterfacesByAddr.add(addresses, iface.getId());
+   else
+      g_idxInterfacesByAddr.remove(addresses, iface.getId());
+   if ((change == IndexChange::LEAVE) || !iface.isExcludedFromTopology())
+   {
+      if (IsServerFlagSet(AF_ENABLE_ZONING))
+      {
+         std::shared_ptr<Zone> zone = ZoneOfMember(iface, L"interface");
+         if (zone != nullptr)
+         {
+            if (change == IndexChange::JOIN)
+               zone->addToIndex(SharedObjectOf(iface));
+            else
+               zone->removeFromIndex(iface);
+         }
+      }
+      else if (change == IndexChange::JOIN)
+      {
+         g_idxInterfaceByAddr.put(&addresses, SharedObjectOf(iface));
+      }
+      else
+      {
+         g_idxInterfaceByAddr.remove(&addresses, iface.getId());
+      }
+   }
+   if (change == IndexChange::JOIN)
+      MacDbAddInterface(SharedObjectOf(iface));
+   else
+      MacDbRemoveInterface(iface);
+}
+
 void RegisterNodeObjectClasses()
 {
    ObjectClassEntry node{OBJECT_NODE};
@@ -101,16 +194,29 @@ void RegisterNodeObjectClasses()
    node.readJsonRequest = ReadNewNodeAddress;
    node.createdWithoutParent = true;
    node.hasComponent = NodeHasComponent;
+   node.loadName = L"node";
+   node.objectList = L"nodes";
+   node.createStored = CreateEmptyObject<Node>;
+   node.afterLoadInsert = UpdateZoneProxyStatus;
+   node.classIndex = &g_idxNodeById;
+   node.changeIndexes = ChangeNodeIndexes;
    RegisterObjectClass(node);
    ObjectClassEntry interface{OBJECT_INTERFACE};
    interface.dumpProperties = DumpInterface;
    interface.createFromMessage = CreateInterfaceFromMessage;
    interface.createFromJson = CreateInterfaceFromJson;
    interface.createdLinked = true;
+   interface.loadName = L"interface";
+   interface.objectList = L"interfaces";
+   interface.createStored = CreateEmptyObject<Interface>;
+   interface.changeIndexes = ChangeInterfaceIndexes;
    RegisterObjectClass(interface);
    ObjectClassEntry networkService{OBJECT_NETWORKSERVICE};
    networkService.createFromMessage = CreateNetworkServiceFromMessage;
    networkService.createFromJson = CreateNetworkServiceFromJson;
    networkService.recordNewObject = RecordNewNetworkService;
+   networkService.loadName = L"network service";
+   networkService.objectList = L"network_services";
+   networkService.createStored = CreateEmptyObject<NetworkService>;
    RegisterObjectClass(networkService);
 }

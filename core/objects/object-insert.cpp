@@ -1,26 +1,24 @@
 // Inserting an object into the store: a new one gets its identifier, GUID and data tables, then it
-// joins the global and class indexes (or a module's), and the modules are told of it.
-#include "ovcore-classes-accesspoint.h"
-#include "ovcore-classes-interface.h"
-#include "ovcore-classes-subnet.h"
-#include "ovcore-classes-zone.h"
-#include "ovcore-comm-cert-mapping.h"
-#include "ovcore-datacoll-tables.h"
+// joins the global indexes and those its class's registry entry names (or a module's), and the
+// modules are told of it.
 #include "ovcore-kernel-ids.h"
 #include "ovcore-kernel-modules.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-class-index.h"
+#include "ovcore-objects-class-registry.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
-#include "ovcore-topology-addresses.h"
-#include "ovcore-topology-macdb.h"
+#include "object-class-indexes.h"
 #include "object-identity.h"
-#include "object-zone-member.h"
-
-#include "ovcore-events-builder.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
+
+// Set on the start-up thread before any insert.
+static void (*s_createDataTables)(uint32_t objectId) = nullptr;
+
+void SetObjectDataTablesCreator(void (*create)(uint32_t objectId))
+{
+   s_createDataTables = create;
+}
 
 static void AssignIdentity(NetObj &object, bool importedObject)
 {
@@ -28,77 +26,10 @@ static void AssignIdentity(NetObj &object, bool importedObject)
    if (!importedObject && object.getGuid().isNull())
       ObjectIdentity::setGuid(object, uuid::generate());
    object.setModified(CHANGE_ALL, true);
-   if (object.isDataCollectionTarget() && !IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA))
-      CreateObjectDataTables(object.getId());
+   if (object.isDataCollectionTarget() && !IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA) && (s_createDataTables != nullptr))
+      s_createDataTables(object.getId());
 }
 
-static void InsertSubnet(const std::shared_ptr<Subnet> &subnet, bool newObject)
-{
-   g_idxSubnetById.put(subnet->getId(), subnet);
-   InetAddress address = subnet->getIpAddress();
-   if (!IsUsableUnicastAddress(address))
-      return;
-   if (IsServerFlagSet(AF_ENABLE_ZONING))
-   {
-      std::shared_ptr<Zone> zone = ZoneOfMember(*subnet, L"subnet");
-      if (zone != nullptr)
-         zone->addToIndex(subnet);
-   }
-   else
-   {
-      g_idxSubnetByAddr.put(address, subnet);
-   }
-   if (newObject)
-      EventBuilder(SYS_SUBNET_ADDED, GetSystemEventSourceId())
-          .param(L"subnetObjectId", subnet->getId(), EventBuilder::OBJECT_ID_FORMAT)
-          .param(L"subnetName", subnet->getName())
-          .param(L"ipAddress", address)
-          .param(L"networkMask", static_cast<uint32_t>(address.getMaskBits()))
-          .post();
-}
-
-static void InsertNode(const std::shared_ptr<Node> &node)
-{
-   g_idxNodeById.put(node->getId(), node);
-   if (!node->isExternalGateway())
-   {
-      if (IsServerFlagSet(AF_ENABLE_ZONING))
-      {
-         std::shared_ptr<Zone> zone = ZoneOfMember(*node, L"node");
-         if (zone != nullptr)
-            zone->addToIndex(node);
-      }
-      else
-      {
-         g_idxNodeByAddr.put(node->getPrimaryIpAddress(), node);
-      }
-   }
-   String mappingData = node->getCertificateMappingData();
-   if (!mappingData.isEmpty())
-      UpdateCertificateMappingIndex(node, 0, nullptr, node->getCertificateMappingMethod(), mappingData);
-}
-
-static void InsertInterface(const std::shared_ptr<Interface> &iface)
-{
-   g_idxInterfacesByAddr.add(iface->getIpAddressList(), iface->getId());
-   if (!iface->isExcludedFromTopology())
-   {
-      if (IsServerFlagSet(AF_ENABLE_ZONING))
-      {
-         std::shared_ptr<Zone> zone = ZoneOfMember(*iface, L"interface");
-         if (zone != nullptr)
-            zone->addToIndex(iface);
-      }
-      else
-      {
-         InetAddressList addresses = iface->getIpAddressList();
-         g_idxInterfaceByAddr.put(&addresses, iface);
-      }
-   }
-   MacDbAddInterface(iface);
-}
-
-// Classes the core does not index are offered to the modules.
 static void InsertIntoModule(const std::shared_ptr<NetObj> &object)
 {
    bool taken = !IsServerFlagSet(AF_SHUTDOWN) &&
@@ -109,35 +40,19 @@ static void InsertIntoModule(const std::shared_ptr<NetObj> &object)
 
 static void InsertIntoClassIndexes(const std::shared_ptr<NetObj> &object, bool newObject)
 {
-   int objectClass = object->getObjectClass();
-   switch (objectClass)
+   const ObjectClassEntry *entry = IndexedClassEntry(object->getObjectClass());
+   if (entry != nullptr)
    {
-      case OBJECT_SUBNET:
-         InsertSubnet(std::static_pointer_cast<Subnet>(object), newObject);
-         break;
-      case OBJECT_NODE:
-         InsertNode(std::static_pointer_cast<Node>(object));
-         break;
-      case OBJECT_INTERFACE:
-         InsertInterface(std::static_pointer_cast<Interface>(object));
-         break;
-      case OBJECT_ZONE:
-         g_idxZoneByUIN.put(static_cast<uint64_t>(std::static_pointer_cast<Zone>(object)->getUIN()), object);
-         break;
-      case OBJECT_ACCESSPOINT:
-         g_idxAccessPointById.put(object->getId(), object);
-         MacDbAddAccessPoint(std::static_pointer_cast<AccessPoint>(object));
-         break;
-      case OBJECT_REPORTGROUP:
-      case OBJECT_REPORT:
-         InsertIntoModule(object);
-         break;
-      default:
-         if (objectClass > OBJECT_ROOM)
-            InsertIntoModule(object);
-         else if (ObjectIndex *index = IdIndexOfClass(objectClass))
-            index->put(object->getId(), object);
-         break;
+      if (entry->classIndex != nullptr)
+         entry->classIndex->put(ClassIndexKey(*entry, *object), object);
+      if (entry->changeIndexes != nullptr)
+         entry->changeIndexes(*object, IndexChange::JOIN);
+      if (newObject && (entry->announceNew != nullptr))
+         entry->announceNew(*object);
+   }
+   else if (IsModuleClass(object->getObjectClass()))
+   {
+      InsertIntoModule(object);
    }
 }
 

@@ -1,46 +1,20 @@
-// The tree load at start-up: the stored properties of the built-in roots,
-// then every stored object class by class in a fixed order, each object
-// inserted into the global indexes as it loads, then the post-load step of
-// every object, which restores the links the classes keep themselves.
+// The tree load at start-up: the stored properties of the built-in objects,
+// then every stored object class by class in the registry's load order, each
+// object inserted into the global indexes as it loads, then the post-load
+// step of every object, which restores the links the classes keep
+// themselves.
 //
-// Only the classes this build has are in the load table. A class whose list
-// of objects cannot be read stops the start-up: a server running without a
+// Only the classes a folder registered are loaded. A class whose list of
+// objects cannot be read stops the start-up: a server running without a
 // whole class would save and clean up as if those objects were gone.
-#include "ovcore-business-asset.h"
-#include "ovcore-classes-chassis.h"
-#include "ovcore-classes-accesspoint.h"
-#include "ovcore-classes-circuit.h"
-#include "ovcore-classes-clouddomain.h"
-#include "ovcore-classes-cluster.h"
-#include "ovcore-classes-collector.h"
-#include "ovcore-classes-condition.h"
-#include "ovcore-classes-container.h"
-#include "ovcore-classes-coolingzone.h"
-#include "ovcore-classes-facility.h"
-#include "ovcore-classes-dashboard.h"
-#include "ovcore-classes-interface.h"
-#include "ovcore-classes-mobiledevice.h"
-#include "ovcore-classes-resource.h"
-#include "ovcore-classes-roots.h"
-#include "ovcore-classes-sensor.h"
-#include "ovcore-classes-subnet.h"
-#include "ovcore-classes-template.h"
-#include "ovcore-classes-templategroup.h"
-#include "ovcore-classes-vpnconnector.h"
-#include "ovcore-classes-wirelessdomain.h"
-#include "ovcore-classes-zone.h"
 #include "ovcore-kernel-modules.h"
-#include "ovcore-nodes-networkservice.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-class-loaders.h"
+#include "ovcore-objects-class-registry.h"
 #include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-load.h"
-#include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-zone-uin.h"
 #include "ovcore-objects.h"
-#include "ovcore-objects-memory.h"
 #include "object-identity.h"
 #include "object-load-cache.h"
 #include "object-load.h"
@@ -50,141 +24,14 @@
 #include <ovsrvflags.h>
 #include <ovtext.h>
 
-#include <map>
 #include <vector>
 
 static const wchar_t *const LOAD_TAG = L"obj.init";
 
-namespace
-{
-typedef void (*LoadAction)(const std::shared_ptr<NetObj> &object);
-
-struct ClassLoadStep
-{
-   const wchar_t *name; // singular, as in the messages
-   const wchar_t *objectList;
-   std::shared_ptr<NetObj> (*create)();
-   LoadAction beforeInsert;
-   LoadAction afterInsert;
-   ObjectIndex *index; // leaves start-up mode after the step; null for none
-   bool zoningOnly;
-};
-} // namespace
-
-template <typename T> static std::shared_ptr<NetObj> CreateObject()
-{
-   return MakeObject<T>();
-}
-
-static void LinkZoneToEntireNetwork(const std::shared_ptr<NetObj> &zone)
-{
-   if (!zone->isDeleted())
-      NetObj::linkObjects(g_entireNetwork, zone);
-}
-
-static void LinkSubnet(const std::shared_ptr<NetObj> &subnet)
-{
-   if (IsServerFlagSet(AF_ENABLE_ZONING))
-      LinkSubnetToZone(std::static_pointer_cast<Subnet>(subnet));
-   else
-      LinkSubnetToEntireNetwork(std::static_pointer_cast<Subnet>(subnet));
-}
-
-// A proxy node takes part in its zone's proxy selection from the state it
-// was stored with.
-static void UpdateZoneProxyStatus(const std::shared_ptr<NetObj> &node)
-{
-   if (!IsServerFlagSet(AF_ENABLE_ZONING))
-      return;
-   std::shared_ptr<Zone> zone = FindZoneByProxyId(node->getId());
-   if (zone != nullptr)
-      zone->updateProxyStatus(std::static_pointer_cast<Node>(node), false);
-}
-
-// In loading order: a class is loaded after the classes its objects refer to.
-static const std::vector<ClassLoadStep> LOAD_STEPS = {
-    {L"zone", L"zones WHERE id<>4", CreateObject<Zone>, nullptr, LinkZoneToEntireNetwork, &g_idxZoneByUIN, true},
-    {L"condition", L"conditions", CreateObject<ConditionObject>, nullptr, nullptr, &g_idxConditionById, false},
-    {L"subnet", L"subnets", CreateObject<Subnet>, LinkSubnet, nullptr, &g_idxSubnetById, false},
-    {L"mobile device", L"mobile_devices", CreateObject<MobileDevice>, nullptr, nullptr, &g_idxMobileDeviceById, false},
-    {L"node", L"nodes", CreateObject<Node>, nullptr, UpdateZoneProxyStatus, &g_idxNodeById, false},
-    {L"access point", L"access_points", CreateObject<AccessPoint>, nullptr, nullptr, &g_idxAccessPointById, false},
-    {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
-    {L"network service", L"network_services", CreateObject<NetworkService>, nullptr, nullptr, nullptr, false},
-    {L"VPN connector", L"vpn_connectors", CreateObject<VPNConnector>, nullptr, nullptr, nullptr, false},
-    {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
-    {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
-    {L"cloud domain", L"cloud_domains", CreateObject<CloudDomain>, nullptr, nullptr, &g_idxCloudDomainById, false},
-    {L"resource", L"resources", CreateObject<Resource>, nullptr, nullptr, &g_idxResourceById, false},
-    {L"collector", L"object_containers WHERE object_class=29", CreateObject<Collector>, nullptr, nullptr, &g_idxCollectorById, false},
-    {L"chassis", L"chassis", CreateObject<Chassis>, nullptr, nullptr, &g_idxChassisById, false},
-    {L"facility", L"facilities", CreateObject<Facility>, nullptr, nullptr, &g_idxFacilityById, false},
-    {L"cooling zone", L"cooling_zones", CreateObject<CoolingZone>, nullptr, nullptr, &g_idxCoolingZoneById, false},
-    {L"circuit", L"object_containers WHERE object_class=30", CreateObject<Circuit>, nullptr, nullptr, &g_idxCircuitById, false},
-    {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
-    {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
-    {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},
-    {L"wireless domain", L"object_containers WHERE object_class=34", CreateObject<WirelessDomain>, nullptr, nullptr, nullptr, false},
-    {L"template", L"templates", CreateObject<Template>, nullptr, nullptr, nullptr, false},
-    {L"dashboard", L"dashboards", CreateObject<Dashboard>, nullptr, nullptr, nullptr, false},
-    {L"dashboard template", L"dashboard_templates", CreateObject<DashboardTemplate>, nullptr, nullptr, nullptr, false},
-    {L"dashboard group", L"object_containers WHERE object_class=36", CreateObject<DashboardGroup>, nullptr, nullptr, nullptr, false},
-};
-
-namespace
-{
-struct RegisteredStep
-{
-   ClassLoadStep step;
-   const wchar_t *before; // a built-in step's object list; null: after them all
-};
-} // namespace
-
-// Filled before the load, read by it; both on the start-up thread.
-static std::vector<RegisteredStep> s_registeredSteps;
-
-void RegisterObjectClassLoader(const ObjectClassLoader &loader)
-{
-   RegisteredStep step = {{loader.name, loader.objectList, loader.create, nullptr, nullptr, nullptr, false}, loader.before};
-   for (RegisteredStep &registered : s_registeredSteps)
-   {
-      if (wcscmp(registered.step.objectList, loader.objectList) == 0)
-      {
-         registered = step;
-         return;
-      }
-   }
-   s_registeredSteps.push_back(step);
-}
-
-// The class of each step is that of an object it makes.
 std::shared_ptr<NetObj> CreateStoredObject(int objectClass)
 {
-   static const std::map<int, std::shared_ptr<NetObj> (*)()> creators = [] {
-      std::map<int, std::shared_ptr<NetObj> (*)()> byClass;
-      for (const ClassLoadStep &step : LOAD_STEPS)
-         byClass.emplace(step.create()->getObjectClass(), step.create);
-      for (const RegisteredStep &registered : s_registeredSteps)
-         byClass.emplace(registered.step.create()->getObjectClass(), registered.step.create);
-      return byClass;
-   }();
-   auto creator = creators.find(objectClass);
-   return (creator != creators.end()) ? creator->second() : nullptr;
-}
-
-void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)
-{
-   if (subnet->isDeleted())
-      return;
-   std::shared_ptr<NetObj> zone = g_idxZoneByUIN.get(static_cast<uint64_t>(subnet->getZoneUIN()));
-   if (zone != nullptr)
-      NetObj::linkObjects(zone, subnet);
-}
-
-void LinkSubnetToEntireNetwork(const std::shared_ptr<Subnet> &subnet)
-{
-   if (!subnet->isDeleted())
-      NetObj::linkObjects(g_entireNetwork, subnet);
+   const ObjectClassEntry *entry = FindObjectClassEntry(objectClass);
+   return ((entry != nullptr) && (entry->createStored != nullptr)) ? entry->createStored() : nullptr;
 }
 
 String PluralOfClassName(const wchar_t *name)
@@ -204,57 +51,49 @@ String PluralOfClassName(const wchar_t *name)
    return String(plural);
 }
 
-static void LoadRootProperties(db_handle_t *hdb, db_statement_t **preparedStatements)
+static void LoadBuiltInObjects(const std::vector<const ObjectClassEntry *> &classes, db_handle_t *hdb, db_statement_t **preparedStatements)
 {
    ovlog_debug_tag(LOAD_TAG, 2, L"Loading built-in object properties...");
-   g_entireNetwork->loadFromDatabase(hdb, preparedStatements);
-   for (UniversalRoot *root : std::initializer_list<UniversalRoot *>{g_infrastructureServiceRoot.get(), g_templateRoot.get(), g_mapRoot.get(),
-                                                                      g_dashboardRoot.get(), g_assetRoot.get(), g_businessServiceRoot.get()})
-      root->loadFromDatabase(hdb, preparedStatements);
-}
-
-static void SetStartupMode(bool on)
-{
-   g_idxObjectById.setStartupMode(on);
-   for (const ClassLoadStep &step : LOAD_STEPS)
+   for (const ObjectClassEntry *entry : classes)
    {
-      if (step.index != nullptr)
-         step.index->setStartupMode(on);
+      if (entry->loadBuiltInObject != nullptr)
+         entry->loadBuiltInObject(hdb, preparedStatements);
    }
 }
 
-static void LoadDefaultZone(db_handle_t *hdb, db_statement_t **preparedStatements)
+static void SetStartupMode(const std::vector<const ObjectClassEntry *> &classes, bool on)
 {
-   auto zone = MakeObject<Zone>();
-   ObjectIdentity::setGuid(*zone, uuid::generate());
-   zone->loadFromDatabase(hdb, 4, preparedStatements);
-   NetObjInsert(zone, false, false);
-   NetObj::linkObjects(g_entireNetwork, zone);
+   g_idxObjectById.setStartupMode(on);
+   for (const ObjectClassEntry *entry : classes)
+   {
+      if ((entry->objectList != nullptr) && (entry->classIndex != nullptr))
+         entry->classIndex->setStartupMode(on);
+   }
 }
 
-static void LoadObject(const ClassLoadStep &step, db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements)
+static void LoadObject(const ObjectClassEntry &entry, db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements)
 {
-   std::shared_ptr<NetObj> object = step.create();
+   std::shared_ptr<NetObj> object = entry.createStored();
    if (!object->loadFromDatabase(hdb, id, preparedStatements))
    {
       object->destroy();
-      ovlog_write_tag(OVLOG_ERROR, LOAD_TAG, L"Failed to load %ls object with ID %u from database", step.name, id);
+      ovlog_write_tag(OVLOG_ERROR, LOAD_TAG, L"Failed to load %ls object with ID %u from database", entry.loadName, id);
       return;
    }
-   if (step.beforeInsert != nullptr)
-      step.beforeInsert(object);
+   if (entry.beforeLoadInsert != nullptr)
+      entry.beforeLoadInsert(object);
    NetObjInsert(object, false, false);
-   if (step.afterInsert != nullptr)
-      step.afterInsert(object);
+   if (entry.afterLoadInsert != nullptr)
+      entry.afterLoadInsert(object);
 }
 
 // False when the list of the class's objects cannot be read.
-static bool LoadClass(const ClassLoadStep &step, db_handle_t *hdb, db_statement_t **preparedStatements)
+static bool LoadClass(const ObjectClassEntry &entry, db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   String plural = PluralOfClassName(step.name);
+   String plural = PluralOfClassName(entry.loadName);
    ovlog_debug_tag(LOAD_TAG, 2, L"Loading %ls...", plural.cstr());
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-   db_result_t *result = DBSelectEx(hdb, String::format(L"SELECT id FROM %ls", step.objectList), errorText);
+   db_result_t *result = DBSelectEx(hdb, String::format(L"SELECT id FROM %ls", entry.objectList), errorText);
    if (result == nullptr)
    {
       ovlog_write_tag(OVLOG_ERROR, LOAD_TAG, L"Cannot read the list of %ls from database (%ls); the server cannot start without them",
@@ -263,38 +102,45 @@ static bool LoadClass(const ClassLoadStep &step, db_handle_t *hdb, db_statement_
    }
    int count = DBGetNumRows(result);
    for (int i = 0; i < count; i++)
-      LoadObject(step, hdb, DBGetFieldUInt32(result, i, 0), preparedStatements);
+      LoadObject(entry, hdb, DBGetFieldUInt32(result, i, 0), preparedStatements);
    DBFreeResult(result);
    return true;
 }
 
-// The registered steps that load just before the built-in one (null: after
-// all of them); false when one cannot read its list.
-static bool LoadRegisteredSteps(const wchar_t *before, db_handle_t *hdb, db_statement_t **preparedStatements)
+// Inserted and linked also when its row is missing or fails to load.
+static void LoadBuiltInStoredObject(const ObjectClassEntry &entry, db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   for (const RegisteredStep &registered : s_registeredSteps)
-   {
-      bool placed = (before == nullptr) ? (registered.before == nullptr) : ((registered.before != nullptr) && (wcscmp(registered.before, before) == 0));
-      if (placed && !LoadClass(registered.step, hdb, preparedStatements))
-         return false;
-   }
-   return true;
+   std::shared_ptr<NetObj> object = entry.createStored();
+   ObjectIdentity::setGuid(*object, uuid::generate());
+   object->loadFromDatabase(hdb, entry.builtInStoredId, preparedStatements);
+   NetObjInsert(object, false, false);
+   if (entry.afterLoadInsert != nullptr)
+      entry.afterLoadInsert(object);
 }
 
-static bool LoadClasses(db_handle_t *hdb, db_statement_t **preparedStatements)
+static bool LoadClassStep(const ObjectClassEntry &entry, db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   for (const ClassLoadStep &step : LOAD_STEPS)
+   if (entry.loadedWithZoningOnly && !IsServerFlagSet(AF_ENABLE_ZONING))
+      return true;
+   if (entry.builtInStoredId != 0)
+      LoadBuiltInStoredObject(entry, hdb, preparedStatements);
+   return LoadClass(entry, hdb, preparedStatements);
+}
+
+// A class's index leaves start-up mode once its own objects are in, as the
+// classes loading after it look its objects up.
+static bool LoadClasses(const std::vector<const ObjectClassEntry *> &classes, db_handle_t *hdb, db_statement_t **preparedStatements)
+{
+   for (const ObjectClassEntry *entry : classes)
    {
-      if (!LoadRegisteredSteps(step.objectList, hdb, preparedStatements))
-         return false;
-      bool loaded = (step.zoningOnly && !IsServerFlagSet(AF_ENABLE_ZONING)) || LoadClass(step, hdb, preparedStatements);
-      if (step.index != nullptr)
-         step.index->setStartupMode(false);
+      if (entry->objectList == nullptr)
+         continue;
+      bool loaded = LoadClassStep(*entry, hdb, preparedStatements);
+      if (entry->classIndex != nullptr)
+         entry->classIndex->setStartupMode(false);
       if (!loaded)
          return false;
    }
-   if (!LoadRegisteredSteps(nullptr, hdb, preparedStatements))
-      return false;
    return true;
 }
 
@@ -312,11 +158,13 @@ static void PostLoadObjects()
       objects->get(i)->postLoad();
 }
 
-static void CalculateTreeStatus()
+static void CalculateTreeStatus(const std::vector<const ObjectClassEntry *> &classes)
 {
-   for (NetObj *root : std::initializer_list<NetObj *>{g_entireNetwork.get(), g_infrastructureServiceRoot.get(), g_templateRoot.get(),
-                                                        g_mapRoot.get(), g_businessServiceRoot.get()})
-      root->calculateCompoundStatus(false);
+   for (const ObjectClassEntry *entry : classes)
+   {
+      if (entry->statusRoot != nullptr)
+         entry->statusRoot()->calculateCompoundStatus(false);
+   }
    if (IsServerFlagSet(AF_ENABLE_ZONING))
    {
       std::unique_ptr<SharedObjectArray<NetObj>> zones = g_idxZoneByUIN.getObjects();
@@ -325,15 +173,13 @@ static void CalculateTreeStatus()
    }
 }
 
-static bool LoadStoredTree(db_handle_t *hdb)
+static bool LoadStoredTree(const std::vector<const ObjectClassEntry *> &classes, db_handle_t *hdb)
 {
    db_statement_t *preparedStatements[LOAD_SLOT_COUNT] = {};
-   LoadRootProperties(hdb, preparedStatements);
-   SetStartupMode(true);
-   if (IsServerFlagSet(AF_ENABLE_ZONING))
-      LoadDefaultZone(hdb, preparedStatements);
-   bool loaded = LoadClasses(hdb, preparedStatements);
-   SetStartupMode(false);
+   LoadBuiltInObjects(classes, hdb, preparedStatements);
+   SetStartupMode(classes, true);
+   bool loaded = LoadClasses(classes, hdb, preparedStatements);
+   SetStartupMode(classes, false);
    for (db_statement_t *statement : preparedStatements)
    {
       if (statement != nullptr)
@@ -346,9 +192,10 @@ bool LoadObjects()
 {
    g_objectsLoading = true;
    LoadZoneUINHistory();
+   std::vector<const ObjectClassEntry *> classes = ObjectClassesInLoadOrder();
    db_handle_t *pooled = DBConnectionPoolAcquireConnection();
    db_handle_t *cache = IsServerFlagSet(AF_CACHE_DB_ON_STARTUP) ? CacheObjectTables(pooled) : nullptr;
-   bool loaded = LoadStoredTree((cache != nullptr) ? cache : pooled);
+   bool loaded = LoadStoredTree(classes, (cache != nullptr) ? cache : pooled);
    if (loaded)
    {
       CallModuleLoadEntries();
@@ -358,6 +205,6 @@ bool LoadObjects()
    if (cache != nullptr)
       DBCloseInMemoryDatabase(cache);
    if (loaded)
-      CalculateTreeStatus();
+      CalculateTreeStatus(classes);
    return loaded;
 }

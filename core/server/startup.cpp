@@ -255,12 +255,7 @@ static bool InitializeServices()
    InitModuleInterfaces();
    InstallDuplicateMacEventReporter();
    RegisterAllObjectClasses();
-   RegisterNetworkMapLoader();
-   RegisterBusinessServiceLoaders();
-   RegisterTrafficObserverLoader();
-   RegisterPlantObjectLoaders();
    SetPhysicalLinksChangeNotifier([] { NotifyClientSessions(NOTIFY_PHYSICAL_LINKS_CHANGED, 0); });
-   RegisterAssetGroupLoader();
    SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;
 }

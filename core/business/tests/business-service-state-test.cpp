@@ -169,7 +169,6 @@ TEST_F(BusinessServiceStateTest, UptimeCountsMergedDowntimeWithinThePeriod)
 
 TEST_F(BusinessServiceStateTest, CheckStatesAndOpenTicketsOutliveARestart)
 {
-   RegisterBusinessServiceLoaders();
    auto s = service(L"shop");
    auto failing = object(L"db", 4);
    auto degraded = object(L"router", 2);

@@ -48,7 +48,6 @@ class ObservationPointTest : public BusinessServiceTest
          InitTrafficConnectors();
          registered = true;
       }
-      RegisterTrafficObserverLoader();
       setHosts = TestModuleFunction<void (*)(const char *)>(module, "TrafficTestSetHosts");
       TestModuleFunction<void (*)(const char *)>(module, "TrafficTestSetPoints")("p1/span/1");
       json_t *definition = json_pack("{s:s}", "connectorName", "TRAFFICA");

@@ -57,7 +57,6 @@ inline uint32_t ModifyFromJson(NetObj &object, const std::string &text)
 class PlantTest : public testing::Test
 {
  protected:
-   static void SetUpTestSuite() { RegisterPlantObjectLoaders(); }
    void SetUp() override
    {
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);

@@ -125,7 +125,6 @@ TEST_F(TrafficObserverTest, MetricsComeFromTheCountersOrTheConnector)
 
 TEST_F(TrafficObserverTest, CredentialsAreStoredEncryptedAndShownWithoutPasswords)
 {
-   RegisterTrafficObserverLoader();
    TrafficConnectorInterface *connector = FindTrafficConnector(L"TRAFFICA");
    ASSERT_NE(connector, nullptr);
    observer->setCredentials(R"({"url":"https://analyser","password":""})", connector);

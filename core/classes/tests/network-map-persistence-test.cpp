@@ -192,7 +192,6 @@ TEST_F(NetworkMapPersistenceTest, MapsOfEveryTypeComeBackFieldByField)
 
 TEST_F(NetworkMapPersistenceTest, MapsAndGroupsComeBackWithTheTreeLoadUnderTheirParents)
 {
-   RegisterNetworkMapLoader();
    ASSERT_TRUE(RestartObjectStore());
    std::shared_ptr<NetworkMap> map = FilledMap(2);
    NetObj::linkObjects(g_mapRoot, map);

@@ -11,6 +11,7 @@
 #include "objects/object-load.h"
 
 #include <ovcore-classes-roots.h>
+#include <ovcore-objects-class-registry.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
@@ -221,6 +222,59 @@ TEST_F(TreeLoadTest, WithZoningZonesHangUnderTheEntireNetworkAndSubnetsUnderThei
    EXPECT_EQ(FindObjectById(4), nullptr);
    EXPECT_EQ(FindObjectById(zone->getId()), nullptr) << "no zone loads while zoning is off";
    EXPECT_TRUE(g_entireNetwork->isDirectChild(inZone->getId()));
+}
+
+// A class loads after the classes its objects refer to; one the order does
+// not name loads after all of them.
+TEST_F(TreeLoadTest, ClassesLoadInTheServersOrderAndUnlistedOnesAfterThem)
+{
+   const int unlistedClass = 1000;
+   ObjectClassEntry unlisted{unlistedClass};
+   unlisted.loadName = L"extra";
+   unlisted.objectList = L"object_containers WHERE object_class=1000";
+   unlisted.createStored = CreateEmptyObject<Container>;
+   RegisterObjectClass(unlisted);
+   SetServerFlag(AF_ENABLE_ZONING);
+   LogCapture log(2);
+   bool loaded = RestartObjectStore();
+   RegisterObjectClass(ObjectClassEntry{unlistedClass});
+   ASSERT_TRUE(loaded);
+
+   std::vector<std::wstring> expected;
+   for (const wchar_t *plural :
+        {L"built-in object properties", L"zones", L"conditions", L"subnets", L"mobile devices", L"nodes", L"access points", L"interfaces",
+         L"network services", L"VPN connectors", L"clusters", L"sensors", L"cloud domains", L"resources", L"collectors", L"racks",
+         L"chassis", L"facilities", L"cooling zones", L"circuits", L"assets", L"containers", L"template groups", L"wireless domains",
+         L"templates", L"dashboards", L"dashboard templates", L"dashboard groups", L"network map groups", L"network maps",
+         L"business service prototypes", L"business services", L"traffic observers", L"observation points", L"rooms", L"power domains",
+         L"asset groups", L"extras"})
+      expected.push_back(std::wstring(L"D [obj.init] Loading ") + plural + L"...");
+   EXPECT_EQ(log.messagesStartingWith(L"D [obj.init] Loading "), expected);
+}
+
+// As a class this build lacks: its rows stay in the store, unread, and a
+// parent's reference to one of its objects is logged as it is for any
+// missing child.
+TEST_F(TreeLoadTest, AClassNoFolderRegisteredALoadForIsPassedOverWhileTheRestLoads)
+{
+   auto container = Add(std::make_shared<Container>(L"unread"), g_infrastructureServiceRoot);
+   auto subnet = Add(std::make_shared<Subnet>(L"lan", Address(L"10.1.0.0/16"), 0), g_entireNetwork);
+   SaveEverything();
+   ObjectClassEntry containers = *FindObjectClassEntry(OBJECT_CONTAINER);
+   RegisterObjectClass(ObjectClassEntry{OBJECT_CONTAINER});
+   LogCapture log;
+   bool loaded = RestartObjectStore();
+   RegisterObjectClass(containers);
+   ASSERT_TRUE(loaded);
+   std::wstring id = std::to_wstring(container->getId());
+   EXPECT_EQ(log.messagesStartingWith(L"E [obj.relations] Inconsistent database: ServiceRoot object Infrastructure Services [2] has "
+                                      L"reference to non-existent child object [" + id + L"]").size(), 1u)
+       << log.dump();
+   EXPECT_EQ(log.errorLines(), 1u) << log.dump();
+   EXPECT_EQ(FindObjectById(container->getId()), nullptr);
+   ASSERT_NE(FindObjectById(subnet->getId(), OBJECT_SUBNET), nullptr);
+   EXPECT_TRUE(g_entireNetwork->isDirectChild(subnet->getId()));
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM object_containers WHERE id=" + id).c_str()), L"1");
 }
 
 TEST(LoadMessagesTest, ClassNamesArePluralisedForTheMessages)
