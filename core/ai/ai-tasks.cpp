@@ -6,7 +6,7 @@
 #include "ovcore-ai-rights.h"
 #include "ovcore-ai-tasks.h"
 #include "ovcore-ai.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-security-system-rights.h"

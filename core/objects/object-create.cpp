@@ -49,7 +49,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-zone-uin.h"
 #include "ovcore-sessions-generic.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-objects-memory.h"
 #include "object-create-readings.h"
 

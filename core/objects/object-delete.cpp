@@ -11,7 +11,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-zone-uin.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-topology-macdb.h"
 #include "object-zone-member.h"
 

@@ -12,7 +12,7 @@
 #include "ovcore-objects-class-index.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-topology-macdb.h"
 #include "object-identity.h"
 #include "object-zone-member.h"

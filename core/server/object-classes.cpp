@@ -8,6 +8,7 @@
 
 void RegisterAllObjectClasses()
 {
+   RegisterObjectModelHooks();
    RegisterClassesObjectClasses();
    RegisterBusinessObjectClasses();
    RegisterNodeObjectClasses();

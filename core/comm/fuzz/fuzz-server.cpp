@@ -7,6 +7,7 @@
 #include <ovcore-datacoll.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
+#include <ovcore-server-object-classes.h>
 #include <ovcore-server.h>
 
 #include <ovdb.h>
@@ -101,6 +102,7 @@ std::shared_ptr<Node> StartFuzzServer()
       return node;
    OpenDatabase();
    RunCreationScript();
+   RegisterAllObjectClasses();
    if (!LoadEventTemplates())
       Fail("cannot load the event templates");
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
