@@ -20,7 +20,7 @@
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-modules.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-insert.h>
 
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 #include "launcher.h"
 #include "shutdown-signals.h"
 
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-kernel-dblock.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>

@@ -8,7 +8,7 @@
 
 #include <ovcore-classes-circuit.h>
 #include <ovcore-classes-interface.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-script-objects-vm.h>

@@ -8,7 +8,7 @@
 
 #include <ovcore-classes-networkmap.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-script-objects-vm.h>

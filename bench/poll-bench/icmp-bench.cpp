@@ -10,8 +10,8 @@
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-count.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-count.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-server.h>
 #include <ovcore-kernel-settings.h>
 

@@ -23,7 +23,7 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-server.h>
 

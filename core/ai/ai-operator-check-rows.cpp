@@ -2,7 +2,7 @@
 // statement per check, its removal, and the start-up load that hands each
 // row's check to its operator.
 #include "ai-operator-instance.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-configvars.h"
 #include "../kernel/pooled-connection.h"
 

@@ -3,7 +3,7 @@
 // history of its standing instructions in ai_operator_instr_history, and
 // the removal of every row an operator leaves.
 #include "ai-operator-instance.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ha.h"
 #include "../kernel/pooled-connection.h"
 

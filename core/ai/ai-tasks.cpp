@@ -7,7 +7,7 @@
 #include "ovcore-ai-tasks.h"
 #include "ovcore-ai.h"
 #include "ovcore-ai-task-counter.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-ids.h"

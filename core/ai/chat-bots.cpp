@@ -5,7 +5,7 @@
 #include "chat-bot.h"
 
 #include "ovcore-ai.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 
 #include <ovcp-fields.h>
 #include <ovcp-notify-codes.h>

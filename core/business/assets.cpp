@@ -133,6 +133,18 @@ void UnlinkComponentAssets(NetObj *object)
       UnlinkAsset(static_cast<Asset *>(assets->get(i)), nullptr);
 }
 
+void UnlinkAssetsOfDeletedObject(NetObj &object)
+{
+   uint32_t assetId = object.getAssetId();
+   if (assetId != 0)
+   {
+      std::shared_ptr<NetObj> asset = FindObjectById(assetId, OBJECT_ASSET);
+      if (asset != nullptr)
+         UnlinkAsset(static_cast<Asset *>(asset.get()), nullptr);
+   }
+   UnlinkComponentAssets(&object);
+}
+
 AssetResult UpdateAssetIdentification(Asset *asset, NetObj *object, const wchar_t *componentSerial, uint32_t userId)
 {
    AssetLinkageGuard guard;

@@ -3,7 +3,7 @@
 #include "ovcore-business-service-check.h"
 #include "business-service-internal.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-objects-vm.h"

@@ -6,7 +6,7 @@
 #include "ovcore-business.h"
 #include "physical-link-ends.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-classes.h"

@@ -2,7 +2,7 @@
 // building elements, written when its own data changed.
 #include "ovcore-business-room.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-objects-changes.h"
 #include "ovcore-objects-load-slots.h"
 

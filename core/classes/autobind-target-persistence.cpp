@@ -2,7 +2,7 @@
 // slot) and the flag word.
 #include "ovcore-classes-autobind.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-objects-netobj.h"
 
 #include <ovdb.h>

@@ -116,6 +116,15 @@ bool Cluster::addNode(const std::shared_ptr<Node> &node)
 
 // The updater only takes the items away, so a member still linked leaves
 // the cluster here.
+void Cluster::onChildUnbound(const std::shared_ptr<NetObj> &child, bool removeDCI)
+{
+   if (child->getObjectClass() != OBJECT_NODE)
+      return;
+   auto node = std::dynamic_pointer_cast<Node>(child);
+   if (node != nullptr)
+      removeNode(node);
+}
+
 void Cluster::removeNode(const std::shared_ptr<Node> &node)
 {
    if (isDirectChild(node->getId()))

@@ -31,8 +31,8 @@
 #include "ovcore-objects-class-creation.h"
 #include "ovcore-objects-class-registry.h"
 #include "ovcore-objects-indexes.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-objects-zone-uin.h"
-#include "ovcore-topology-addresses.h"
 #include "ovcore-topology-macdb.h"
 
 #include "../objects/object-zone-member.h"

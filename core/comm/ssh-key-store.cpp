@@ -4,7 +4,7 @@
 // still load.
 #include "ovcore-comm-ssh-keys.h"
 #include "ovcore-comm.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"

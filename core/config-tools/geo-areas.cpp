@@ -3,7 +3,7 @@
 // numbers is passed over, so one damaged point does not lose the area.
 #include "ovcore-config-tools.h"
 #include "ovcore-config-tools-geo-areas.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-kernel-index.h"
 #include "../kernel/pooled-connection.h"

@@ -1,6 +1,6 @@
 // The registry of NETCONF query definitions and their stored form.
 #include "ovcore-config-tools-netconf-queries.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "message-text.h"
 #include "../kernel/pooled-connection.h"

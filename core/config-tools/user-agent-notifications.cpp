@@ -2,7 +2,7 @@
 // `user_agent_notifications`, their creation, recall, distribution to the agents below their
 // targets, message and JSON forms, the content of configuration polls, loading and expiry.
 #include "ovcore-config-tools-client-notice.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-config-tools-user-agent.h"
 #include "ovcore-config-tools.h"
 #include "ovcore-kernel-ids.h"

@@ -4,7 +4,7 @@
 // Times are written in 64 bits, so that dates after 2038 survive a restart.
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-objects-load-slots.h"

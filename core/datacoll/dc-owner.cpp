@@ -2,7 +2,7 @@
 // below it, and binding its items to itself.
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-objects-template-updates.h"
+#include "ovcore-datacoll-template-updates.h"
 
 #include <ovtext.h>
 

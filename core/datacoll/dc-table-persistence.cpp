@@ -6,7 +6,7 @@
 // values are left to its target's cleanup.
 #include "ovcore-datacoll-table.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-objects-netobj.h"

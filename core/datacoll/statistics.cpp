@@ -6,7 +6,7 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"
-#include "ovcore-objects-template-updates.h"
+#include "ovcore-datacoll-template-updates.h"
 
 int64_t GetDCICacheLoaderQueueSize()
 {

@@ -2,7 +2,7 @@
 // state that must survive a restart.
 #include "ovcore-datacoll-threshold.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-datacoll-item.h"
 
 #include <ovdb.h>

@@ -15,7 +15,7 @@
 #include <ovshutdown.h>
 #include <ovsrv-isc.h>
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "../kernel/pooled-connection.h"
 
 #include <map>

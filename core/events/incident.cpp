@@ -6,7 +6,7 @@
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-security-users.h"
 #include "../kernel/pooled-connection.h"
 

@@ -3,7 +3,7 @@
 #include "incident-list.h"
 #include "ovcore-events-incidents.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ids.h"

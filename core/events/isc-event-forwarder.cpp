@@ -4,7 +4,7 @@
 
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

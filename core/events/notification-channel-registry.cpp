@@ -3,7 +3,7 @@
 #include "notification-channel.h"
 
 #include "periodic-check.h"
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events.h"
 #include "ovcore-events-log-counters.h"

@@ -2,7 +2,7 @@
 // `nc_persistent_storage` under the channel's name, which follows a rename.
 #include "notification-channel.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>

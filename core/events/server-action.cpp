@@ -1,6 +1,6 @@
 // A server action: its type's description, its making from a row or a client's message, its
 // message, JSON and export record, and its row in `actions`.
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-events-actions.h"
 #include "../kernel/pooled-connection.h"
 

@@ -97,6 +97,8 @@ std::shared_ptr<AIMemoryEntry> GetAIMemoryEntry(uint32_t id);
 // Every entry of the scope, on the caller's connection; false when the
 // statement fails, with the store unchanged.
 bool DeleteAIMemoryEntriesByScope(db_handle_t *hdb, AIMemoryScope scope, uint32_t scopeId);
+// Makes a deleted object's entries go with its rows.
+void RegisterAIMemoryObjectCleaner();
 
 // Entries in id order; the filtered form gives one scope and scope id.
 std::vector<std::shared_ptr<AIMemoryEntry>> GetAIMemoryEntries();

@@ -42,7 +42,7 @@ class Asset : public NetObj
    // A link left is removed, with its record and event.
    void prepareForDeletion() override;
 
-   uint32_t getLinkedObjectId() const;
+   uint32_t getLinkedObjectId() const override;
    // Empty when the whole object is linked.
    String getLinkedComponentId() const;
    // objectId 0 and a null component unlink; the change is marked for saving.
@@ -77,7 +77,7 @@ class Asset : public NetObj
    // Fills the properties of system types Vendor, Model and IP address from
    // the linked object or component, and runs the autofill scripts of the
    // other attributes with the linked object as their object.
-   void autoFillProperties();
+   void autoFillProperties() override;
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;

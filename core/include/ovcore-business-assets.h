@@ -35,6 +35,9 @@ void UnlinkAsset(Asset *asset, ClientSession *session);
 std::unique_ptr<SharedObjectArray<NetObj>> GetComponentAssets(uint32_t objectId);
 // Unlinks every asset linked to one of the object's components.
 void UnlinkComponentAssets(NetObj *object);
+// Unlinks the asset of the object and those of its components; a step of
+// every object's deletion.
+void UnlinkAssetsOfDeletedObject(NetObj &object);
 // Copies the identification of the component (its serial number) or of the
 // object (its serial number, else its MAC address) into the asset's
 // attributes of those system types, in the user's name; the result of that
@@ -55,3 +58,6 @@ void UpdateAssetLinkage(NetObj *object, bool macMatchAllowed);
 // numbers and unlinks the assets of components the node no longer lists.
 // A node is taken as the object it is, as nodes sit in a layer above.
 void UpdateComponentAssetLinkage(NetObj *node);
+// Unlinks assets and objects whose links do not point at each other; the
+// syncer saves the repaired sides. A step of the store's activation.
+void RepairAssetLinks();

@@ -56,6 +56,7 @@ class PowerDomain : public DataCollectionContainer
    PowerDomain(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_POWERDOMAIN; }
+   bool passesPortStopListDown() const override { return true; }
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    // The sub-object "powerDomain": "domainType" a code 0 to 5 or a name,

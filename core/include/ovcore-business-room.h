@@ -105,6 +105,7 @@ class Room : public DataCollectionContainer
    Room(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_ROOM; }
+   bool passesPortStopListDown() const override { return true; }
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    // Values are applied as they are checked: a refusal leaves the earlier
    // ones in place.

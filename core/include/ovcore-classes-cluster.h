@@ -58,6 +58,7 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    Cluster(const wchar_t *name, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_CLUSTER; }
+   bool passesPortStopListDown() const override { return true; }
    uint32_t getDeleteEventCode() const override;
    int32_t getZoneUIN() const override;
    // Moves the cluster to the zone; its member nodes stay where they are.
@@ -101,6 +102,8 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    // added; a node added or removed runs a full configuration poll soon.
    bool addNode(const std::shared_ptr<Node> &node);
    void removeNode(const std::shared_ptr<Node> &node);
+   // A node unbound from the cluster leaves its membership.
+   void onChildUnbound(const std::shared_ptr<NetObj> &child, bool removeDCI) override;
    // The member nodes' script objects, as an array.
    OVSL_Value *getNodesForOVSL(OVSL_VM *vm) const;
    OVSL_Value *createOVSLObject(OVSL_VM *vm) override;

@@ -15,5 +15,6 @@ class Collector : public DataCollectionContainer
    explicit Collector(const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_COLLECTOR; }
+   bool passesPortStopListDown() const override { return true; }
    OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 };

@@ -71,6 +71,7 @@ class Container : public AbstractContainer, public AutoBindTarget, public Pollab
    void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    int getObjectClass() const override { return OBJECT_CONTAINER; }
+   bool passesPortStopListDown() const override { return true; }
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;

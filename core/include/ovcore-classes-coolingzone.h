@@ -45,6 +45,7 @@ class CoolingZone : public DataCollectionContainer
    CoolingZone(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_COOLINGZONE; }
+   bool passesPortStopListDown() const override { return true; }
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    // The sub-object "coolingZone": "zoneType" a code 0 to 2 or a name,

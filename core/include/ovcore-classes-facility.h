@@ -36,6 +36,7 @@ class Facility : public DataCollectionContainer
    Facility(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_FACILITY; }
+   bool passesPortStopListDown() const override { return true; }
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    // A negative lag refuses the whole request.
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;

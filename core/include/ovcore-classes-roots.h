@@ -8,7 +8,7 @@
 // normal status whatever their children's; the network maps root shows
 // normal where its children would make it unknown.
 //
-// Ownership: InitObjects creates the seven roots once and the globals below
+// Ownership: InitObjects creates the seven roots once (CreateBuiltInRoots) and the globals below
 // hold them for the life of the process.
 //
 // Thread-safety: as NetObj; the stored child list is written by the load and
@@ -115,3 +115,6 @@ extern std::shared_ptr<AssetRoot> g_assetRoot;
 extern std::shared_ptr<NetworkMapRoot> g_mapRoot;
 extern std::shared_ptr<DashboardRoot> g_dashboardRoot;
 extern std::shared_ptr<BusinessServiceRoot> g_businessServiceRoot;
+
+// Creates the seven roots and inserts them into the store.
+void CreateBuiltInRoots();

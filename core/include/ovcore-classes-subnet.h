@@ -33,6 +33,7 @@ class Subnet : public NetObj
    Subnet(const InetAddress &address, int32_t zoneUIN, bool syntheticMask);
 
    int getObjectClass() const override { return OBJECT_SUBNET; }
+   bool passesPortStopListDown() const override { return true; }
    uint32_t getDeleteEventCode() const override;
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }

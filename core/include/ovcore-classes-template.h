@@ -55,6 +55,10 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Polla
    bool isApplyDCIChangesDeferred() const override { return true; }
    void onDataCollectionChange() override;
    bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target) override;
+   // Bound to a target, the template applies itself instead of a link;
+   // unbound, it removes what it gave the target.
+   uint32_t bindChild(const std::shared_ptr<NetObj> &child, bool removeConflicts, SharedString *conflictingTemplateName) override;
+   void onChildUnbound(const std::shared_ptr<NetObj> &child, bool removeDCI) override;
    void calculateCompoundStatus(bool forcedRecalc) override;
    // Every target loses the template and the items copied from it.
    void prepareForDeletion() override;

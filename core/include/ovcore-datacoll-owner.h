@@ -87,7 +87,7 @@ class DataCollectionOwner : public NetObj
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
 
-   // Hands the work to the template updater (ovcore-objects-template-updates.h):
+   // Hands the work to the template updater (ovcore-datacoll-template-updates.h):
    // an apply for every data collection target among the children, or one
    // removal from a target, also deleting the items that came from here
    // when removeDCI is set.

@@ -77,10 +77,9 @@ void CreateIncidentFromAlarmTask(const std::shared_ptr<ScheduledTaskParameters> 
 // The highest severity (0 to 4) among the object's active alarms, 5 when it
 // has none.
 int GetMostCriticalAlarmSeverity(uint32_t objectId);
-
-// The name of an object status (STATUS_NORMAL to STATUS_TESTING), all capitals
-// when upperCase is set, else capitalised; "Unknown" beyond the range.
-const wchar_t *GetStatusAsText(int status, bool upperCase);
+// Gives the object model the alarms' severities and the removal of a
+// deleted object's alarms.
+void RegisterEventObjectHooks();
 
 // Event severities by code, 0 "normal" to 4 "critical", for CodeToText.
 extern const CodeLookupElement g_severityNames[];

@@ -35,6 +35,9 @@ std::vector<uint16_t> GetWellKnownPorts(const wchar_t *tag, int32_t zoneUIN);
 // The poll manager ("PollManager"); it sets ready once its poller registry
 // can take polls. The handle is joined at shutdown.
 THREAD StartPollManager(Condition *ready);
+// Takes the backup status of every node registered for configuration
+// backup from its last backup job; a step of the store's activation.
+void UpdateConfigBackupStatuses();
 // The entries of this folder's classes in the object class registry
 // (ovcore-objects-class-registry.h).
 void RegisterNodeObjectClasses();

@@ -1,7 +1,7 @@
 // Index of server objects by IP address (IPv4 and IPv6): nodes by their
 // addresses, subnets by their network address, interfaces by theirs.
 //
-// Only usable addresses (IsUsableUnicastAddress, ovcore-topology-addresses.h)
+// Only usable addresses (IsUsableUnicastAddress, ovcore-objects-usable-address.h)
 // are indexed; others are ignored by put and remove and never found, so
 // callers may hand in any address. Each address occurs at most once; entries
 // are enumerated in the order their address was first put.

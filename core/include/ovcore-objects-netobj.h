@@ -63,6 +63,7 @@ class OVCPMessage;
 class OVSL_Value;
 class OVSL_VM;
 class Pollable;
+class SharedString;
 class StringBuffer;
 class ChildStatusCounts;
 struct StatusCalculation;
@@ -241,6 +242,11 @@ class NetObj : public NObject
    // and the rights cached for users of this object alone.
    uint32_t getAssetId() const;
    void setAssetId(uint32_t assetId);
+   // The asset's side of that link, which the asset class overrides: the
+   // object it describes (0 when none, and for objects that are not assets)
+   // and filling its properties from that object (nothing for the others).
+   virtual uint32_t getLinkedObjectId() const { return 0; }
+   virtual void autoFillProperties() {}
    Pollable *getPollable() const { return m_pollable; }
    // The part of a dashboard (or network map) that lists what it shows, by
    // which client reads grant delegated read; null for other objects.
@@ -282,6 +288,13 @@ class NetObj : public NObject
    // False, with nothing linked, when either object is being deleted.
    static bool linkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
    static void unlinkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
+   // Binding a child under this object once the checks passed: linked, and
+   // this object's status recalculated; a template applies itself to the
+   // child instead. An RCC code; conflictingTemplateName may be null.
+   virtual uint32_t bindChild(const std::shared_ptr<NetObj> &child, bool removeConflicts, SharedString *conflictingTemplateName);
+   // What this object undoes for a child just unlinked from it (a template
+   // its items, with removeDCI those copied too; a cluster the membership).
+   virtual void onChildUnbound(const std::shared_ptr<NetObj> &child, bool removeDCI) {}
 
    // Deletes this object, its children that have no other parent and, with
    // AF_DELETE_EMPTY_SUBNETS, the subnets it leaves empty. initiator is the
@@ -436,6 +449,11 @@ class NetObj : public NObject
    bool hasOwnPortStopList() const;
    void getEffectivePortStopList(IntegerArray<uint16_t> *tcpPorts, IntegerArray<uint16_t> *udpPorts) const;
    bool isPortBlocked(uint16_t port, bool tcp) const;
+   // Whether the objects directly below take this object's own port stop
+   // list: true for the containers of devices (subnets, containers,
+   // clusters, collectors and the rooms, facilities, power domains and
+   // cooling zones), which say so.
+   virtual bool passesPortStopListDown() const { return false; }
    // addDashboard keeps each identifier once; both answer whether the list changed.
    bool addDashboard(uint32_t dashboardId);
    bool removeDashboard(uint32_t dashboardId);

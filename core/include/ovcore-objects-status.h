@@ -1,6 +1,5 @@
 // Object status values, from the best to the states outside monitoring. The
-// values are stored and sent to clients; GetStatusAsText (ovcore-events.h)
-// names them. The calculation settings' "default" values make an object
+// values are stored and sent to clients; GetStatusAsText names them. The calculation settings' "default" values make an object
 // follow the system-wide algorithms.
 //
 // Thread-safety: the system-wide settings are written once, by
@@ -39,3 +38,7 @@ void LoadStatusCalculationDefaults();
 int GetDefaultStatusCalculation(int *singleThreshold, int **thresholds);
 // The status as the default propagation algorithm passes it to a parent.
 int GetDefaultPropagatedStatus(int status);
+
+// The name of an object status (STATUS_NORMAL to STATUS_TESTING), all capitals
+// when upperCase is set, else capitalised; "Unknown" beyond the range.
+const wchar_t *GetStatusAsText(int status, bool upperCase);

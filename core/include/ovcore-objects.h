@@ -23,8 +23,10 @@ void InitObjects();
 // False, with the reason logged, stops the activation.
 bool LoadObjects();
 // Called once after LoadObjects: from here on changes are recorded and
-// announced; starts the "CacheLoader" and "ApplyTemplates" threads and
-// repairs what the stored tree left inconsistent.
+// announced; then the activation steps of the layers above run
+// (ovcore-objects-activation-steps.h), which start the "CacheLoader" and
+// "ApplyTemplates" threads and repair what the stored tree left
+// inconsistent.
 void ActivateObjectStore();
 void LoadObjectCategories();
 void LoadObjectQueries();
@@ -33,8 +35,6 @@ void LoadObjectQueries();
 void SaveObjects(db_handle_t *hdb, int watchdogIndex, bool finalPass);
 // Lets every object release what it holds (last shutdown step of the model).
 void CleanupObjects();
-// Returns once the template update being processed has finished.
-void StopTemplateUpdateThread();
 
 // User management: a user or group deleted loses its access list entries
 // and responsibilities everywhere; a change of group membership makes every

@@ -8,6 +8,8 @@
 // copies, never the objects the database holds.
 #pragma once
 
+#include "ovcore-objects-user-directory.h"
+
 #include <ovuuid.h>
 
 #include <cstdint>
@@ -20,11 +22,6 @@
 class OVCPMessage;
 class UserDatabaseObject;
 typedef struct json_t json_t;
-
-// clang-format off
-#define GROUP_FLAG      0x40000000u
-#define GROUP_EVERYONE  GROUP_FLAG
-// clang-format on
 
 // A new user, or with isGroup a new group, of that name, in no group but
 // Everyone; its identifier goes to *id. RCC_OBJECT_ALREADY_EXISTS when one

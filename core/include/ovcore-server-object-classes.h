@@ -9,3 +9,6 @@
 #pragma once
 
 void RegisterAllObjectClasses();
+// Installs what the object model asks of the subsystems above it (its hooks
+// and cleaners); RegisterAllObjectClasses calls it.
+void RegisterObjectModelHooks();

@@ -1,6 +1,6 @@
 // The beacon host poller: tells the server whether its own network connection works.
 #include "ovcore-nodes-beacon.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovcore-events-builder.h>
 #include <ovcore-kernel-configvars.h>

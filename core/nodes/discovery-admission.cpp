@@ -5,7 +5,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-topology-discovery-queue.h"
 #include "ovcore-topology-discovery.h"
 

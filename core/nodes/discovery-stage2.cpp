@@ -10,7 +10,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-script-objects-snmp-transport.h"
 #include "ovcore-script-objects-vm.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-topology-discovery-queue.h"
 #include "ovcore-topology.h"
 

@@ -1,6 +1,6 @@
 // Forced polls that their caller does not wait for: a poller record is registered and the poll
 // runs on a poller worker.
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "poller-handoff.h"

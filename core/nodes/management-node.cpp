@@ -10,14 +10,14 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-nodes-newnode.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-changes.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-objects-memory.h"
 
 #include <ovlog.h>

@@ -7,7 +7,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-kernel-settings.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-errors.h>

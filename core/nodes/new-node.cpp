@@ -8,10 +8,10 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-objects-memory.h"
 
 #include <ovcp-fields.h>

@@ -1,7 +1,7 @@
 // The node's cached copies of its agent's configuration: one row per node
 // and type, written with one insert-or-update so two writers never collide
 // on the key, and the content sealed because it holds the agent's secrets.
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-nodes-agent-config-cache.h"
 #include "ovcore-nodes-node.h"
 #include "../kernel/pooled-connection.h"

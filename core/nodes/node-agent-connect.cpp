@@ -12,7 +12,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-server.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>

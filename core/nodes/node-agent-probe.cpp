@@ -14,7 +14,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
 #include "ovcore-server.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

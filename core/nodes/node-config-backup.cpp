@@ -1,6 +1,8 @@
 // A node's device configuration backup status, taken from the last backup job.
 #include "ovcore-comm-device-backup.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes.h"
+#include "ovcore-objects-indexes.h"
 
 void Node::updateConfigBackupStatus()
 {
@@ -17,4 +19,16 @@ void Node::updateConfigBackupStatus()
    }
    if (changed)
       setModified(0);
+}
+
+void UpdateConfigBackupStatuses()
+{
+   g_idxNodeById.forEach(
+       [](NetObj *object)
+       {
+          auto node = static_cast<Node *>(object);
+          if (node->getCapabilities() & NC_REGISTERED_FOR_BACKUP)
+             node->updateConfigBackupStatus();
+          return EnumerationCallbackResult::CONTINUE;
+       });
 }

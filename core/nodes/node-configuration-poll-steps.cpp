@@ -6,8 +6,8 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-poller-info.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovcore-kernel-module-descriptor.h>

@@ -4,8 +4,8 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-discovery-pipeline.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-poller-info.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>

@@ -11,9 +11,9 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-status.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-objects-template-updates.h"
+#include "ovcore-datacoll-template-updates.h"
 #include "ovcore-objects.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovsnmp-request.h>

@@ -8,7 +8,7 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <eipclient.h>
 #include <ovlog.h>

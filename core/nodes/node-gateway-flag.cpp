@@ -5,7 +5,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-server.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

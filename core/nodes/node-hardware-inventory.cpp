@@ -5,7 +5,7 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

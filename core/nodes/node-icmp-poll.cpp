@@ -10,11 +10,11 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-status.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-kernel-settings.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>

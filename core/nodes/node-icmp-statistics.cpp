@@ -2,7 +2,7 @@
 // primary address), under the node's mutex.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

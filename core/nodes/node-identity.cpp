@@ -11,7 +11,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

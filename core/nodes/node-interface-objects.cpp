@@ -10,7 +10,7 @@
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-script-objects-vm.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-topology.h"
 #include "ovcore-objects-memory.h"
 #include "interface-display-name.h"

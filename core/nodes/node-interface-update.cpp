@@ -10,7 +10,7 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovmacaddr.h>

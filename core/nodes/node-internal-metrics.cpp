@@ -7,7 +7,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-server-internal-metrics.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovagent.h>
 #include <ovtext.h>

@@ -5,7 +5,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 #include <ovlog.h>
 #include <ovsnmp-transport.h>

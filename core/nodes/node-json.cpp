@@ -5,7 +5,7 @@
 #include "ovcore-nodes-json.h"
 #include "node-polling-flag-names.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovjson.h>
 #include <ovsrvndd.h>

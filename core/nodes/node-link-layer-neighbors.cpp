@@ -11,7 +11,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-topology-neighbors.h"
 
 #include <ovlog.h>

@@ -5,7 +5,7 @@
 #include "ovcore-business-observation-hosts.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <eipclient.h>
 #include <ovcp-fields.h>

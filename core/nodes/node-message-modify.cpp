@@ -4,7 +4,7 @@
 
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -3,7 +3,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovsrv-modbus-transport.h>

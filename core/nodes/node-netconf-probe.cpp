@@ -2,7 +2,7 @@
 // with the node's SSH credentials.
 #include "ovcore-config-tools-netconf.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 

@@ -7,7 +7,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"

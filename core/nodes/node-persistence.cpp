@@ -4,7 +4,7 @@
 #include "ovcore-kernel-ndd.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

@@ -5,7 +5,7 @@
 #include "ovcore-comm-snmp.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-topology-routes.h"
 
 #include <ovlog.h>

@@ -5,7 +5,7 @@
 #include "ovcore-comm-ssh-vnc.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovsrvndd.h>

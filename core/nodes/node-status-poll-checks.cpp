@@ -9,9 +9,9 @@
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovsnmp-codes.h>

@@ -11,7 +11,7 @@
 #include "ovcore-objects-pollable.h"
 #include "ovcore-objects-status.h"
 #include "ovcore-server.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovping.h>
 

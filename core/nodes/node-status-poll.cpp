@@ -13,14 +13,14 @@
 #include "ovcore-kernel-modules.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-status.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-server.h"
 #include "ovcore-kernel-settings.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 #include <ovping.h>

@@ -6,7 +6,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 #include "ovcore-topology.h"
 #include "ovcore-objects-memory.h"
 

@@ -8,7 +8,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-topology-neighbors.h"
 

@@ -2,7 +2,7 @@
 // VNC proxy, and the node's agent looking at its own host.
 #include "ovcore-comm-ssh-vnc.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>
 

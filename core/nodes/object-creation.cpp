@@ -18,7 +18,7 @@
 #include "ovcore-objects-create-steps.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-memory.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -3,7 +3,7 @@
 // the session that asked for it and completes its state with its duration.
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-changes.h"
 
 #include <ovsrvflags.h>

@@ -10,7 +10,7 @@
 #include "ovcore-nodes-discovery-pipeline.h"
 #include "ovcore-nodes-poll-manager.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-server.h"

@@ -2,7 +2,7 @@
 // count of each type.
 #include "ovcore-nodes-pollers.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 #include <ovsrvconsole.h>
 

@@ -1,7 +1,7 @@
 // An object's access list: the rights granted to users and groups, apart from them the cached
 // rights computed from the parents, and the list in client messages and JSON.
 #include "ovcore-objects-access-list.h"
-#include "ovcore-security-users.h"
+#include "ovcore-objects-user-directory.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -90,7 +90,7 @@ bool AccessList::getUserRights(uint32_t userId, uint64_t *rights) const
    bool groupApplied = false;
    for (const AccessListElement &group : groups)
    {
-      if (CheckUserMembership(userId, group.userId))
+      if (IsUserInGroup(userId, group.userId))
       {
          *rights |= group.rights;
          groupApplied = true;

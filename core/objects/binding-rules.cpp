@@ -1,7 +1,6 @@
 // The rules of the object tree: which classes may be bound under which (and what modules add), the
 // checks before a binding and before a deletion, asset link targets and event sources.
 #include "ovcore-objects-binding.h"
-#include "ovcore-business-asset.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"
@@ -125,8 +124,7 @@ uint32_t RejectDeletion(const NetObj &object, uint32_t rcc)
 
 bool IsLinkedAsset(const NetObj &object)
 {
-   const Asset *asset = dynamic_cast<const Asset *>(&object);
-   return (asset != nullptr) && (asset->getLinkedObjectId() != 0);
+   return object.getLinkedObjectId() != 0;
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 // each address with a short sorted list of identifiers.
 #include "index-inetaddr-key.h"
 #include "ovcore-objects-inetaddr-multi-index.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // usable addresses, enumerated in the order the addresses were first put.
 #include "ovcore-objects-inetaddr-index.h"
 #include "index-inetaddr-key.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <cstring>
 #include <optional>

@@ -1,6 +1,6 @@
 // What the classes' own tables have in common: the start of a load, the
 // class's one row, and the identifiers of children kept by their parent.
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 

@@ -1,11 +1,10 @@
 // Removing an object's rows: the common tables, then what other subsystems
-// keep about the object (AI memory, events and alarms, location history,
+// keep about the object (their cleaners, the event log, location history,
 // module data, maintenance journal, downtimes).
-#include "ovcore-ai-memory.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-events.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-binding.h"
+#include "ovcore-objects-row-cleaners.h"
 
 #include <ovdb.h>
 #include <ovcore-objects-module-data.h>
@@ -34,7 +33,7 @@ bool NetObj::deleteFromDatabase(db_handle_t *hdb)
          return false;
 
    bool eventSource = IsEventSource(getObjectClass());
-   bool success = DeleteAIMemoryEntriesByScope(hdb, AI_MEMORY_SCOPE_OBJECT, id) && (!eventSource || deleteEventSourceRows(hdb)) &&
+   bool success = CleanObjectRows(hdb, *this) && (!eventSource || deleteEventSourceRows(hdb)) &&
                   dropGeoLocationHistory(hdb) && deleteModuleData(hdb) &&
                   ExecuteQueryOnObject(hdb, id, L"DELETE FROM responsible_users WHERE object_id=?") &&
                   ((m_pollable == nullptr) ||
@@ -50,10 +49,8 @@ bool NetObj::deleteFromDatabase(db_handle_t *hdb)
 // TimescaleDB keeps the event log in chunks that are dropped whole.
 bool NetObj::deleteEventSourceRows(db_handle_t *hdb)
 {
-   if ((g_dbSyntax != DB_SYNTAX_TSDB) && ConfigReadBoolean(L"Events.DeleteEventsOfDeletedObject", true) &&
-       !deleteFromSubsystemTable(hdb, L"event_log", L"DELETE FROM event_log WHERE event_source=?"))
-      return false;
-   return !ConfigReadBoolean(L"Alarms.DeleteAlarmsOfDeletedObject", true) || DeleteObjectAlarms(id, hdb);
+   return (g_dbSyntax == DB_SYNTAX_TSDB) || !ConfigReadBoolean(L"Events.DeleteEventsOfDeletedObject", true) ||
+          deleteFromSubsystemTable(hdb, L"event_log", L"DELETE FROM event_log WHERE event_source=?");
 }
 
 bool NetObj::dropGeoLocationHistory(db_handle_t *hdb)

@@ -1,10 +1,11 @@
 // Deleting an object: module hooks, the delete event, removal from the indexes, detaching from
 // parents and children (deleting the children it alone held and emptied subnets), the parents'
 // status recalculated, and live objects told of every object deleted.
-#include "ovcore-business-asset.h"
-#include "ovcore-business-assets.h"
+#include "hook-list.h"
+
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-objects-deletion-steps.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
@@ -122,6 +123,13 @@ void NetObj::notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &delete
             object->onObjectDelete(*deleted);
 }
 
+static HookList<ObjectDeletionStep> s_deletionSteps;
+
+void AddObjectDeletionStep(ObjectDeletionStep step)
+{
+   s_deletionSteps.add(step);
+}
+
 void NetObj::prepareForDeletion()
 {
    executeHookScript(L"ObjectDelete");
@@ -133,16 +141,8 @@ void NetObj::prepareForDeletion()
        .param(L"primaryIpAddress", getPrimaryIpAddress())
        .post();
 
-   m_mutex.lock();
-   uint32_t assetId = m_assetId;
-   m_mutex.unlock();
-   if (assetId != 0)
-   {
-      std::shared_ptr<NetObj> asset = FindObjectById(assetId, OBJECT_ASSET);
-      if (asset != nullptr)
-         UnlinkAsset(static_cast<Asset *>(asset.get()), nullptr);
-   }
-   UnlinkComponentAssets(this);
+   for (ObjectDeletionStep step : s_deletionSteps)
+      step(*this);
 }
 
 uint32_t NetObj::getDeleteEventCode() const

@@ -1,7 +1,6 @@
 // The JSON form of an object's common part; object classes add their own
 // members after it. Each group of members is read under the lock that
 // guards it, one group at a time.
-#include "ovcore-events.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-objects-module-data.h"

@@ -1,29 +1,9 @@
 // Ports the server must not use towards devices: an object's own list, or
 // what the network around it (some direct parents and the zone) blocks.
-#include "ovcore-classes-zone.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-objects-lookup-address.h"
 
 #include <set>
-
-// Containers of devices whose own list the objects directly below them take.
-static bool PassesPortStopListDown(int objectClass)
-{
-   switch (objectClass)
-   {
-      case OBJECT_SUBNET:
-      case OBJECT_CONTAINER:
-      case OBJECT_CLUSTER:
-      case OBJECT_COLLECTOR:
-      case OBJECT_FACILITY:
-      case OBJECT_POWERDOMAIN:
-      case OBJECT_COOLINGZONE:
-      case OBJECT_ROOM:
-         return true;
-      default:
-         return false;
-   }
-}
 
 static void AppendPorts(const StructArray<PortStopEntry> &list, IntegerArray<uint16_t> *tcpPorts, IntegerArray<uint16_t> *udpPorts)
 {
@@ -62,14 +42,14 @@ void NetObj::getEffectivePortStopList(IntegerArray<uint16_t> *tcpPorts, IntegerA
    for (int i = 0; i < parents->size(); i++)
    {
       NetObj *parent = parents->get(i);
-      if (PassesPortStopListDown(parent->getObjectClass()) && visited.insert(parent->id).second)
+      if (parent->passesPortStopListDown() && visited.insert(parent->id).second)
          parent->appendOwnPortStopList(tcpPorts, udpPorts);
    }
 
    int32_t zoneUIN = getZoneUIN();
    if (zoneUIN == 0)
       return;
-   std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
+   std::shared_ptr<NetObj> zone = g_idxZoneByUIN.get(static_cast<uint64_t>(zoneUIN));
    if ((zone != nullptr) && (visited.count(zone->getId()) == 0))
       zone->appendOwnPortStopList(tcpPorts, udpPorts);
 }

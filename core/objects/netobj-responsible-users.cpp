@@ -2,7 +2,7 @@
 // and their changes, each reported as an event and a log line.
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-security-users.h"
+#include "ovcore-objects-user-directory.h"
 #include "ovcore-sessions.h"
 #include "ovcore-events-builder.h"
 
@@ -74,9 +74,9 @@ class ResponsibleUserChange
  public:
    ResponsibleUserChange(const NetObj &object, const ResponsibleUser &user, ClientSession *session) : m_object(object), m_user(user)
    {
-      ResolveUserId(user.userId, m_userName, true);
+      NameOfUser(user.userId, m_userName);
       if (session != nullptr)
-         ResolveUserId(session->getUserId(), m_operator, true);
+         NameOfUser(session->getUserId(), m_operator);
       else
          wcslcpy(m_operator, L"system", 64);
    }

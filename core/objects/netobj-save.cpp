@@ -1,7 +1,7 @@
 // Writing the common part of an object. Each part rewrites its rows (delete,
 // then insert) only when its change bit is set; the caller's transaction
 // makes the save all or nothing.
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 

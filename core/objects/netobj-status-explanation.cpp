@@ -1,7 +1,7 @@
 // Why an object has its status, as JSON for clients: the calculation algorithm and propagation, the
 // children's statuses and thresholds, alarms and what modules contributed.
-#include "ovcore-events.h"
 #include "ovcore-kernel-modules.h"
+#include "ovcore-objects-alarm-severity.h"
 #include "ovcore-objects-netobj.h"
 #include "status-algorithms.h"
 
@@ -158,7 +158,7 @@ json_t *NetObj::buildStatusExplanation()
       json_object_set_new(explanation, "thresholdInfo", ThresholdInfoToJson(calculation, counts));
    SetStatus(explanation, "statusFromChildren", "statusFromChildrenText", statusFromChildren);
 
-   int alarmSeverity = GetMostCriticalAlarmSeverity(id);
+   int alarmSeverity = GetObjectAlarmSeverity(id);
    SetStatus(explanation, "alarmSeverity", "alarmSeverityText", alarmSeverity);
 
    StringBuffer additionalExplanation;

@@ -1,7 +1,7 @@
 // An object's compound status: the children's statuses by the chosen algorithm and thresholds,
 // merged with alarms, the class's own part and modules, then propagated to the parents.
-#include "ovcore-events.h"
 #include "ovcore-kernel-modules.h"
+#include "ovcore-objects-alarm-severity.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-status-batch.h"
 #include "status-algorithms.h"
@@ -73,7 +73,7 @@ ChildStatusCounts NetObj::countChildStatuses() const
 // the status is critical.
 int NetObj::mergeAlarmAndAdditionalStatus(int status)
 {
-   status = MergeStatus(status, GetMostCriticalAlarmSeverity(id));
+   status = MergeStatus(status, GetObjectAlarmSeverity(id));
    if (status == STATUS_CRITICAL)
       return status;
    status = MergeStatus(status, getAdditionalMostCriticalStatus(nullptr));

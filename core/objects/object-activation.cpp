@@ -1,11 +1,11 @@
 // Activation turns the loaded, silent store live: changes are recorded and
 // announced from here on, and the store's background work starts.
+#include "hook-list.h"
 #include "object-activation.h"
 
 #include "ovcore-kernel-metadata.h"
-#include "ovcore-nodes-node.h"
+#include "ovcore-objects-activation-steps.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-template-updates.h"
 #include "ovcore-objects.h"
 
 #include <ovdb.h>
@@ -22,25 +22,18 @@ static void PruneCustomAttributesOnRequest()
    DBConnectionPoolReleaseConnection(hdb);
 }
 
-static void UpdateConfigBackupStatuses()
+static HookList<ObjectStoreActivationStep> s_activationSteps;
+
+void AddObjectStoreActivationStep(ObjectStoreActivationStep step)
 {
-   g_idxNodeById.forEach(
-       [](NetObj *object)
-       {
-          auto node = static_cast<Node *>(object);
-          if (node->getCapabilities() & NC_REGISTERED_FOR_BACKUP)
-             node->updateConfigBackupStatus();
-          return EnumerationCallbackResult::CONTINUE;
-       });
+   s_activationSteps.add(step);
 }
 
 void ActivateObjectStore()
 {
    g_objectsLoading = false;
    PruneCustomAttributesOnRequest();
-   StartCacheLoader();
-   StartTemplateUpdateThread();
    ExpandAllCommentMacros();
-   RepairAssetLinks();
-   UpdateConfigBackupStatuses();
+   for (ObjectStoreActivationStep step : s_activationSteps)
+      step();
 }

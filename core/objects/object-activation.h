@@ -10,10 +10,5 @@ class NetObj;
 // Calls action for every object of a snapshot of the store.
 void ForEachObject(const std::function<void(NetObj *)> &action);
 
-// Starts the detached "CacheLoader" thread.
-void StartCacheLoader();
-// Unlinks assets and objects whose links do not point at each other; the
-// syncer saves the repaired sides.
-void RepairAssetLinks();
 // Expands the comment macros of every object again.
 void ExpandAllCommentMacros();

@@ -1,10 +1,8 @@
-// Binding and unbinding objects: the checks, templates applied to their targets with exclusion
-// group conflicts resolved, the parents' status, and an audit record of each change.
-#include "ovcore-classes-cluster.h"
-#include "ovcore-classes-template.h"
-#include "ovcore-datacoll-target.h"
-#include "ovcore-nodes-node.h"
+// Binding and unbinding objects: the checks, what the parent's class makes of the change (a
+// template applies itself to its target instead of a link), the parents' status, and an audit
+// record of each change.
 #include "ovcore-objects-binding.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-sessions-generic.h"
 
 #include <ovlog.h>
@@ -13,74 +11,13 @@
 
 namespace
 {
-uint32_t ResolveExclusionGroupConflict(const Template &source, const std::shared_ptr<NetObj> &target, bool removeConflicts,
-                                       SharedString *conflictingTemplateName)
-{
-   std::shared_ptr<Template> conflict = source.findExclusionGroupConflict(*target);
-   if (conflict == nullptr)
-      return RCC_SUCCESS;
-   if (!removeConflicts)
-   {
-      if (conflictingTemplateName != nullptr)
-         *conflictingTemplateName = SharedString(conflict->getName());
-      ovlog_debug_tag(L"dc.templates", 4,
-                      L"Binding of template %ls [%u] to %ls %ls [%u] failed due to exclusion group conflict with template %ls [%u]",
-                      source.getName(), source.getId(), target->getObjectClassNameW(), target->getName(), target->getId(),
-                      conflict->getName(), conflict->getId());
-      return RCC_TEMPLATE_EXCLUSION_GROUP_CONFLICT;
-   }
-   ovlog_debug_tag(L"dc.templates", 4, L"Force applying template %ls [%u] to %ls %ls [%u] - removing conflicting template %ls [%u]",
-                   source.getName(), source.getId(), target->getObjectClassNameW(), target->getName(), target->getId(), conflict->getName(),
-                   conflict->getId());
-   NetObj::unlinkObjects(conflict, target);
-   conflict->calculateCompoundStatus(false);
-   conflict->queueRemoveFromTarget(target->getId(), true);
-   return RCC_SUCCESS;
-}
-
-uint32_t ApplyTemplate(Template &source, const std::shared_ptr<NetObj> &target, bool removeConflicts, SharedString *conflictingTemplateName)
-{
-   uint32_t rcc = ResolveExclusionGroupConflict(source, target, removeConflicts, conflictingTemplateName);
-   if (rcc != RCC_SUCCESS)
-      return rcc;
-   std::shared_ptr<DataCollectionTarget> dcTarget = std::dynamic_pointer_cast<DataCollectionTarget>(target);
-   if ((dcTarget == nullptr) || !source.applyToTarget(dcTarget))
-      return RCC_INVALID_OBJECT_ID;
-   dcTarget->applyDCIChanges(false);
-   return RCC_SUCCESS;
-}
-
 uint32_t Bind(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, bool removeConflicts,
               SharedString *conflictingTemplateName)
 {
    uint32_t rcc = ValidateObjectBinding(*child, *parent);
    if (rcc != RCC_SUCCESS)
       return rcc;
-   if (parent->getObjectClass() == OBJECT_TEMPLATE)
-   {
-      Template *source = dynamic_cast<Template *>(parent.get());
-      return (source != nullptr) ? ApplyTemplate(*source, child, removeConflicts, conflictingTemplateName) : RCC_INVALID_OBJECT_ID;
-   }
-   if (!NetObj::linkObjects(parent, child))
-      return RCC_INVALID_OBJECT_ID;
-   parent->calculateCompoundStatus(false);
-   return RCC_SUCCESS;
-}
-
-void DetachFromParent(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, bool removeDCI)
-{
-   if ((parent->getObjectClass() == OBJECT_TEMPLATE) && child->isDataCollectionTarget())
-   {
-      if (auto source = std::dynamic_pointer_cast<DataCollectionOwner>(parent))
-         source->queueRemoveFromTarget(child->getId(), removeDCI);
-   }
-   else if ((parent->getObjectClass() == OBJECT_CLUSTER) && (child->getObjectClass() == OBJECT_NODE))
-   {
-      auto cluster = std::dynamic_pointer_cast<Cluster>(parent);
-      auto node = std::dynamic_pointer_cast<Node>(child);
-      if ((cluster != nullptr) && (node != nullptr))
-         cluster->removeNode(node);
-   }
+   return parent->bindChild(child, removeConflicts, conflictingTemplateName);
 }
 
 uint32_t Unbind(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, bool removeDCI)
@@ -91,7 +28,7 @@ uint32_t Unbind(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<Net
       return RCC_INVALID_ARGUMENT;
    NetObj::unlinkObjects(parent, child);
    parent->calculateCompoundStatus(false);
-   DetachFromParent(parent, child, removeDCI);
+   parent->onChildUnbound(child, removeDCI);
    return RCC_SUCCESS;
 }
 
@@ -107,6 +44,14 @@ void AuditBindingChange(const NetObj &parent, const NetObj &child, bool bind, Ge
                           parent.getId());
 }
 } // namespace
+
+uint32_t NetObj::bindChild(const std::shared_ptr<NetObj> &child, bool removeConflicts, SharedString *conflictingTemplateName)
+{
+   if (!NetObj::linkObjects(self(), child))
+      return RCC_INVALID_OBJECT_ID;
+   calculateCompoundStatus(false);
+   return RCC_SUCCESS;
+}
 
 uint32_t ChangeObjectBinding(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child, bool bind, bool removeConflicts,
                              bool removeDCI, GenericClientSession *session, SharedString *conflictingTemplateName)

@@ -1,6 +1,6 @@
 // Object categories: loaded from table object_categories, looked up, created and changed from JSON
 // or a client message, deleted (with force, clearing them from objects), and sent to clients.
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-categories.h"

@@ -1,6 +1,5 @@
 // The console's dump of one object: the common part every object has, then
 // what its class adds, as its entry in the object class registry says.
-#include "ovcore-events.h"
 #include "ovcore-objects-class-registry.h"
 #include "ovcore-objects-console.h"
 #include "ovcore-objects-netobj.h"

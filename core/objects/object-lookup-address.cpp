@@ -1,66 +1,40 @@
-// Finding nodes and interfaces by IP address, in a zone or in all zones: a node's primary address
-// first, then the node of an interface holding the address.
-#include "ovcore-classes-interface.h"
-#include "ovcore-classes-zone.h"
-#include "ovcore-nodes-node.h"
-#include "ovcore-objects-indexes.h"
+// The lookups by address and the address index moves, through what the
+// layers of the classes installed, and the lookups made of them.
+#include "ovcore-objects-address-lookups.h"
+#include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-topology-addresses.h"
 
-#include <ovsrvflags.h>
+static ClassAddressLookups s_classLookups;
+static NodeAddressLookups s_nodeLookups;
 
-// The node of the address in one set of address indexes: a node's primary
-// address first, then the parent node of an interface of that address.
-template <typename Indexes> static std::shared_ptr<Node> FindNodeIn(Indexes &&indexes, const InetAddress &address)
+void SetClassAddressLookups(const ClassAddressLookups &lookups)
 {
-   std::shared_ptr<Node> node = indexes.node(address);
-   if (node != nullptr)
-      return node;
-   std::shared_ptr<Interface> iface = indexes.iface(address);
-   return (iface != nullptr) ? iface->getParentNode() : nullptr;
+   s_classLookups = lookups;
 }
 
-struct ZoneAddressIndexes
+void SetNodeAddressLookups(const NodeAddressLookups &lookups)
 {
-   Zone &zone;
-   std::shared_ptr<Node> node(const InetAddress &a) { return zone.getNodeByAddr(a); }
-   std::shared_ptr<Interface> iface(const InetAddress &a) { return zone.getInterfaceByAddr(a); }
-};
+   s_nodeLookups = lookups;
+}
 
-struct GlobalAddressIndexes
+std::shared_ptr<Zone> FindZoneByUIN(int32_t uin)
 {
-   std::shared_ptr<Node> node(const InetAddress &a) { return std::static_pointer_cast<Node>(g_idxNodeByAddr.get(a)); }
-   std::shared_ptr<Interface> iface(const InetAddress &a) { return std::static_pointer_cast<Interface>(g_idxInterfaceByAddr.get(a)); }
-};
+   return s_classLookups.zoneByUIN(uin);
+}
 
-static std::shared_ptr<Node> FindNodeInAnyZone(const InetAddress &address)
+std::shared_ptr<Zone> FindZoneByProxyId(uint32_t nodeId)
 {
-   std::shared_ptr<Node> result;
-   g_idxZoneByUIN.forEach(
-       [&](NetObj *zone)
-       {
-          result = FindNodeIn(ZoneAddressIndexes{*static_cast<Zone *>(zone)}, address);
-          return (result != nullptr) ? EnumerationCallbackResult::STOP : EnumerationCallbackResult::CONTINUE;
-       });
-   return result;
+   return s_classLookups.zoneByProxyId(nodeId);
 }
 
 std::shared_ptr<Node> FindNodeByIP(int32_t zoneUIN, const InetAddress &address)
 {
-   if (!IsUsableUnicastAddress(address))
-      return nullptr;
-   if (!IsServerFlagSet(AF_ENABLE_ZONING))
-      return FindNodeIn(GlobalAddressIndexes{}, address);
-   if (zoneUIN == -1)
-      return FindNodeInAnyZone(address);
-   std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
-   return (zone != nullptr) ? FindNodeIn(ZoneAddressIndexes{*zone}, address) : nullptr;
+   return s_nodeLookups.nodeByIP(zoneUIN, address);
 }
 
 uint32_t FindNodeIdByIP(int32_t zoneUIN, const InetAddress &address)
 {
-   std::shared_ptr<Node> node = FindNodeByIP(zoneUIN, address);
-   return (node != nullptr) ? node->getId() : 0;
+   return s_nodeLookups.nodeIdByIP(zoneUIN, address);
 }
 
 std::shared_ptr<Node> FindNodeByIP(int32_t zoneUIN, bool allZones, const InetAddress &address)
@@ -84,10 +58,69 @@ std::shared_ptr<Node> FindNodeByIP(int32_t zoneUIN, const InetAddressList *addre
 
 std::shared_ptr<Interface> FindInterfaceByIP(int32_t zoneUIN, const InetAddress &address)
 {
-   if (!IsUsableUnicastAddress(address))
-      return nullptr;
-   if (!IsServerFlagSet(AF_ENABLE_ZONING))
-      return GlobalAddressIndexes{}.iface(address);
-   std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
-   return (zone != nullptr) ? zone->getInterfaceByAddr(address) : nullptr;
+   return s_nodeLookups.interfaceByIP(zoneUIN, address);
+}
+
+std::shared_ptr<Subnet> FindSubnetByIP(int32_t zoneUIN, const InetAddress &address)
+{
+   return s_classLookups.subnetByIP(zoneUIN, address);
+}
+
+std::shared_ptr<Subnet> FindSubnetForNode(int32_t zoneUIN, const InetAddress &address)
+{
+   return s_classLookups.subnetForNode(zoneUIN, address);
+}
+
+bool AdjustSubnetMask(InetAddress &subnetAddress, int32_t zoneUIN)
+{
+   // The network is recomputed from the host bits given, so each longer mask
+   // names the smaller network that still holds that host.
+   InetAddress host = subnetAddress;
+   subnetAddress = host.getSubnetAddress();
+   while (subnetAddress.getMaskBits() < subnetAddress.getMaxMaskBits() && FindSubnetByIP(zoneUIN, subnetAddress) != nullptr)
+   {
+      host.setMaskBits(subnetAddress.getMaskBits() + 1);
+      subnetAddress = host.getSubnetAddress();
+   }
+   return subnetAddress.getMaskBits() < subnetAddress.getMaxMaskBits();
+}
+
+std::shared_ptr<Interface> FindInterfaceByMAC(const MacAddress &mac)
+{
+   return s_classLookups.interfaceByMAC(mac);
+}
+
+std::shared_ptr<Interface> FindInterfaceByMAC(const uint8_t *mac)
+{
+   return FindInterfaceByMAC(MacAddress(mac, 6));
+}
+
+std::shared_ptr<Node> FindNodeByMAC(const MacAddress &mac)
+{
+   return s_classLookups.nodeByMAC(mac);
+}
+
+std::shared_ptr<Node> FindNodeByMAC(const uint8_t *mac)
+{
+   return FindNodeByMAC(MacAddress(mac, 6));
+}
+
+std::shared_ptr<AccessPoint> FindAccessPointByMAC(const MacAddress &mac)
+{
+   return s_classLookups.accessPointByMAC(mac);
+}
+
+bool IsClusterIP(int32_t zoneUIN, const InetAddress &address, uint32_t *clusterId, bool *isVirtual)
+{
+   return s_classLookups.isClusterIP(zoneUIN, address, clusterId, isVirtual);
+}
+
+void UpdateInterfaceIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Interface> &iface)
+{
+   s_nodeLookups.updateInterfaceIndex(oldAddress, newAddress, iface);
+}
+
+void UpdateNodeIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Node> &node)
+{
+   s_nodeLookups.updateNodeIndex(oldAddress, newAddress, node);
 }

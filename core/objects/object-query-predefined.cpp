@@ -2,7 +2,7 @@
 // its message form and its rows.
 #include "ovcore-objects-query-store.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-script-objects-vm.h"
 

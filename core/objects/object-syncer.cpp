@@ -3,13 +3,14 @@
 // the pass itself, which the shutdown runs once more in full. Each object's
 // save or delete is one transaction; its change bits are cleared only after
 // the commit, and only those the save wrote.
+#include "hook-list.h"
+
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha-journal.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-syncer-stats.h"
 #include "ovcore-objects.h"
-#include "ovcore-script-objects.h"
-#include "ovcore-security.h"
+#include "ovcore-objects-syncer-steps.h"
 #include "ovcore-kernel-watchdog.h"
 
 #include "../server/server-internal.h"
@@ -129,15 +130,23 @@ void SaveObjects(db_handle_t *hdb, int watchdogIndex, bool finalPass)
    ovlog_debug_tag(SYNCER_TAG, 5, L"Save objects completed");
 }
 
+static HookList<SyncerSaveStep> s_saveSteps;
+
+void AddSyncerSaveStep(const SyncerSaveStep &step)
+{
+   s_saveSteps.add(step);
+}
+
 static void SaveEverything(int watchdogIndex)
 {
    int64_t startTime = GetCurrentTimeMs();
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    SaveObjects(hdb, watchdogIndex, false);
-   ovlog_debug_tag(SYNCER_TAG, 5, L"Saving user database");
-   SaveUsers(hdb, watchdogIndex);
-   ovlog_debug_tag(SYNCER_TAG, 5, L"Saving OVSL persistent storage");
-   SavePersistentStorage(hdb, watchdogIndex);
+   for (const SyncerSaveStep &step : s_saveSteps)
+   {
+      ovlog_debug_tag(SYNCER_TAG, 5, L"Saving %ls", step.what);
+      step.save(hdb, watchdogIndex);
+   }
    DBConnectionPoolReleaseConnection(hdb);
    RecordSyncerRun(startTime, GetCurrentTimeMs() - startTime);
 }

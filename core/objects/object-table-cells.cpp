@@ -1,6 +1,5 @@
 // The node's name, zone UIN and zone name as three table cells, empty when there is no node.
-#include "ovcore-classes-zone.h"
-#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-indexes.h"
 #include "ovcore-objects-table-cells.h"
 
 #include <ovtable.h>
@@ -15,6 +14,6 @@ void SetNodeAndZoneCells(Table *table, int column, const std::shared_ptr<NetObj>
    }
    table->set(column, node->getName());
    table->set(column + 1, node->getZoneUIN());
-   std::shared_ptr<Zone> zone = FindZoneByUIN(node->getZoneUIN());
+   std::shared_ptr<NetObj> zone = g_idxZoneByUIN.get(static_cast<uint64_t>(node->getZoneUIN()));
    table->set(column + 2, (zone != nullptr) ? zone->getName() : L"");
 }

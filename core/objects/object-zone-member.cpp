@@ -1,6 +1,7 @@
 // The zone of a node, interface or subnet, with a warning when its zone UIN names no zone.
 #include "object-zone-member.h"
 #include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-netobj.h"
 
 #include <ovlog.h>
 

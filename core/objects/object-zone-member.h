@@ -1,7 +1,10 @@
 // The zone of a node, interface or subnet while zoning is on.
 #pragma once
 
-#include "ovcore-classes-zone.h"
+#include <memory>
+
+class NetObj;
+class Zone;
 
 // Empty, with a warning naming the member's kind ("node", "interface",
 // "subnet"), when its zone does not exist.

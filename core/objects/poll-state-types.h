@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ovcore-objects-pollable.h"
-#include "ovcore-nodes-poller-count.h"
+#include "ovcore-objects-poller-count.h"
 
 #include <cstdint>
 

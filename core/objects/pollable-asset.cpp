@@ -1,6 +1,5 @@
 // The asset that describes a polled object takes what the object's
 // configuration poll found, after the linkage the asset layer registered.
-#include "ovcore-business-asset.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-objects-lookup.h"
@@ -14,7 +13,7 @@ void Pollable::autoFillAssetProperties()
    if (asset == nullptr)
       return;
    m_owner->sendPollerMsg(L"Updating asset properties\r\n");
-   static_cast<Asset &>(*asset).autoFillProperties();
+   asset->autoFillProperties();
 }
 
 static AssetLinkageHook s_assetLinkage = nullptr;

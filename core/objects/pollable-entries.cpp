@@ -1,7 +1,7 @@
 // The entry points of the polls: scheduled ones, which their due check
 // already took pending, and forced ones, which count themselves pending.
 #include "ovcore-objects-pollable.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 void Pollable::runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollOperation poll)
 {

@@ -2,7 +2,7 @@
 // moving average of poll times), its client message and JSON forms, and the poll time metrics.
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "poll-state-types.h"
 
 #include <ovcp-fields.h>

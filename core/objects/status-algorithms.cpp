@@ -2,7 +2,6 @@
 // translated), the status from the children's (most critical or by thresholds), and the merging.
 #include "status-algorithms.h"
 
-#include "ovcore-events.h"
 #include "ovcore-objects-status.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // "persistent_storage" in one transaction per save.
 #include "ovcore-script-objects.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-watchdog.h"
 
 #include <ovcp-fields.h>

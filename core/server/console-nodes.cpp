@@ -4,8 +4,8 @@
 #include <ovcore-objects-netobj.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-pollable.h>
-#include <ovcore-nodes-poller-count.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-count.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
 #include <ovcore-topology-paths.h>

@@ -8,7 +8,7 @@
 #include <ovcore-dc-services-storage-metrics.h>
 #include <ovcore-events-channel-status.h>
 #include <ovcore-events-statistics.h>
-#include <ovcore-nodes-poller-count.h>
+#include <ovcore-objects-poller-count.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-syncer-stats.h>
 #include <ovcore-server-statcoll.h>

@@ -29,6 +29,7 @@ static void SetLoadOrder()
 
 void RegisterAllObjectClasses()
 {
+   RegisterObjectModelHooks();
    RegisterClassesObjectClasses();
    RegisterBusinessObjectClasses();
    RegisterNodeObjectClasses();

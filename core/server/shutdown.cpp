@@ -12,6 +12,7 @@
 #include "ovcore-kernel-ha.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-kernel-modules.h"
+#include "ovcore-datacoll-template-updates.h"
 #include "ovcore-objects.h"
 #include "ovcore-kernel-scheduler.h"
 #include "ovcore-script-env.h"

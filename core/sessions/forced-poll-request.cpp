@@ -1,7 +1,7 @@
 // A poll the client asked for, run now on the request's thread with its
 // lines sent to the client as they come.
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-pollable.h"

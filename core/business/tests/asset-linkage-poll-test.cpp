@@ -14,7 +14,7 @@
 #include <ovcore-business-assets.h>
 #include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-interface.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-nodes-node.h>
 
 #include <ovrcc.h>

@@ -14,7 +14,7 @@
 #include <ovcore-business-service.h>
 #include <ovcore-classes-roots.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-sessions.h>

@@ -9,7 +9,7 @@
 #include "wireless-fixture.h"
 
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovsrvflags.h>

@@ -16,7 +16,7 @@
 #include <ovcore-classes-facility.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-kernel-modules.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects-netobj.h>

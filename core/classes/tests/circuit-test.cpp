@@ -11,7 +11,7 @@
 
 #include <ovcore-classes-circuit.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-script-objects-netobj.h>

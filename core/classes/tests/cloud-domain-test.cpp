@@ -7,7 +7,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovcp-fields.h>

@@ -9,7 +9,7 @@
 #include "persist-test-object.h"
 #include "store-restart.h"
 
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 

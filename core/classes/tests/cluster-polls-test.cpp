@@ -17,7 +17,7 @@
 #include <ovcore-classes-subnet.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovsrvflags.h>

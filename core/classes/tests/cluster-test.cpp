@@ -11,7 +11,7 @@
 #include <ovcore-classes-cluster.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

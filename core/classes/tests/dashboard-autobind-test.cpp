@@ -9,7 +9,7 @@
 
 #include <ovcore-classes-dashboard.h>
 #include <ovcore-classes-roots.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>

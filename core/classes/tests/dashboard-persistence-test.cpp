@@ -13,7 +13,7 @@
 
 #include <ovcore-classes-dashboard.h>
 #include <ovcore-classes-roots.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovrcc.h>

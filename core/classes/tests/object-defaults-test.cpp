@@ -3,7 +3,7 @@
 // state with its statistics, the average kept in fixed point.
 #include <ovcore-datacoll-target.h>
 #include <ovcore-objects-netobj.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 
 #include <jansson.h>
 

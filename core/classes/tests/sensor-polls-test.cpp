@@ -11,7 +11,7 @@
 #include <ovcore-classes-sensor.h>
 #include <ovcore-events.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 
 #include <ovsrvflags.h>
 

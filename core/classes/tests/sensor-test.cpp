@@ -12,7 +12,7 @@
 #include <ovcore-classes-sensor.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-script-objects-netobj.h>

@@ -14,7 +14,7 @@
 #include <ovcore-classes-template.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-kernel-scheduler.h>
 
 #include <memory>

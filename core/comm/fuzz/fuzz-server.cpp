@@ -102,6 +102,7 @@ std::shared_ptr<Node> StartFuzzServer()
       return node;
    OpenDatabase();
    RunCreationScript();
+   RegisterAllObjectClasses();
    if (!LoadEventTemplates())
       Fail("cannot load the event templates");
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);

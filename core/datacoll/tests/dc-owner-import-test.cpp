@@ -14,7 +14,7 @@
 #include <ovcore-events-codes.h>
 #include <ovcore-events-import.h>
 #include <ovcore-events-reference.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 
 #include <ovconfig.h>
 #include <ovjson.h>

@@ -12,7 +12,7 @@
 
 #include <ovcore-classes-cluster.h>
 #include <ovcore-classes-template.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-script-env-server.h>
 
 #include <ovcp.h>

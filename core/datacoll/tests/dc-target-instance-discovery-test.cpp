@@ -13,7 +13,7 @@
 #include <ovcore-classes-sensor.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-modules.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-nodes-pollers.h>
 #include <ovcore-objects-status.h>
 #include <ovcore-script-env-server.h>

@@ -13,7 +13,7 @@
 #include <ovcore-classes-template.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-kernel-scheduler.h>

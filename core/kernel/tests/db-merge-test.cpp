@@ -1,11 +1,11 @@
 // Insert-or-update statements: their text in every dialect, and on the real
 // engines a second write of one key updating the one row, for a number, a
 // text and a composite key; the statements run on one object's id beside them.
-#include "../../config-tools/merge-statement.h"
+#include "../merge-statement.h"
 #include "db-test-backend.h"
 
 #include <gtest/gtest.h>
-#include <ovcore-config-tools-merge.h>
+#include <ovcore-kernel-db-merge.h>
 #include <ovdb.h>
 #include <ovsrvflags.h>
 

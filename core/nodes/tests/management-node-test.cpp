@@ -16,7 +16,7 @@
 #include <ovcore-objects-indexes.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>
-#include <ovcore-topology-addresses.h>
+#include <ovcore-objects-usable-address.h>
 #include <ovcore-topology-local.h>
 
 #include <ovconfig.h>

@@ -14,7 +14,7 @@
 #include <ovcore-business-rack.h>
 #include <ovcore-classes-networkmap.h>
 #include <ovcore-datacoll-item.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>

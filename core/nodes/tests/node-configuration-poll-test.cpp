@@ -26,7 +26,7 @@
 #include <ovcore-events-event.h>
 #include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>
 #include <ovcore-topology-discovery-records.h>

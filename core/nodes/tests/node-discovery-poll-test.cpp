@@ -15,7 +15,7 @@
 #include <ovcore-events-codes.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects.h>
 #include <ovcore-sessions.h>
 #include <ovcore-topology-discovery-queue.h>

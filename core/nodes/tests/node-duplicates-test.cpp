@@ -9,7 +9,7 @@
 #include <ovcore-classes-template.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-events-codes.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcp-codes.h>
 
 #include <set>

@@ -14,8 +14,8 @@
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-count.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-count.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 #include <ovcore-kernel-settings.h>

@@ -10,7 +10,7 @@
 #include <ovcore-kernel-ha-controller.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poll-manager.h>
-#include <ovcore-nodes-poller-count.h>
+#include <ovcore-objects-poller-count.h>
 #include <ovcore-nodes-pollers.h>
 #include <ovcore-objects.h>
 #include <ovcore-server-console.h>

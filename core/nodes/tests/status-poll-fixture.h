@@ -10,7 +10,7 @@
 #include <ovcore-objects.h>
 #include <ovcore-kernel-settings.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-sessions.h>
 
 #include <ovsrvflags.h>

@@ -7,7 +7,7 @@
 #include "snmp-peer.h"
 
 #include <ovcore-classes-interface.h>
-#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-poller-info.h>
 #include <ovcore-server-console.h>
 #include <ovsrvconsole.h>
 #include <ovsrvndd.h>

@@ -9,6 +9,7 @@
 #include <ovcore-business-asset.h>
 #include <ovcore-classes-container.h>
 #include <ovcore-kernel-metadata.h>
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-objects.h>
 
 #include <ovsrvflags.h>

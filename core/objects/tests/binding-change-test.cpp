@@ -7,7 +7,7 @@
 
 #include <ovcore-classes-template.h>
 #include <ovcore-objects-binding.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 
 #include <ovrcc.h>
 #include <ovsharedstring.h>

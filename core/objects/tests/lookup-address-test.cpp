@@ -5,7 +5,7 @@
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-topology-addresses.h>
+#include <ovcore-objects-usable-address.h>
 
 #include <ovsrvflags.h>
 

@@ -4,6 +4,15 @@
 #include "netobj-test-object.h"
 #include "netobj-test-observers.h"
 
+#include <ovcore-business-powerdomain.h>
+#include <ovcore-business-room.h>
+#include <ovcore-classes-cluster.h>
+#include <ovcore-classes-collector.h>
+#include <ovcore-classes-container.h>
+#include <ovcore-classes-coolingzone.h>
+#include <ovcore-classes-facility.h>
+#include <ovcore-classes-roots.h>
+#include <ovcore-classes-subnet.h>
 #include <ovcore-classes-zone.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects-module-data.h>
@@ -15,13 +24,19 @@
 
 namespace
 {
-// An object of any class whose own port stop list and zone the test gives.
+// An object of any class whose own port stop list and zone the test gives;
+// as a container or a subnet it passes its own list down, as those classes
+// do.
 class ListObject : public TestObject
 {
  public:
    ListObject(uint32_t objectId, int objectClass, int32_t zoneUIN = 0) : TestObject(objectId, L"object", objectClass), m_zoneUIN(zoneUIN) {}
 
    int32_t getZoneUIN() const override { return m_zoneUIN; }
+   bool passesPortStopListDown() const override
+   {
+      return (getObjectClass() == OBJECT_CONTAINER) || (getObjectClass() == OBJECT_SUBNET);
+   }
    void setOwnPorts(const std::vector<PortStopEntry> &entries)
    {
       delete m_portStopList;
@@ -74,6 +89,19 @@ class PortStopList : public ::testing::Test
    std::shared_ptr<ListObject> serviceRoot = std::make_shared<ListObject>(14, OBJECT_SERVICEROOT);
    std::shared_ptr<ListObject> outerContainer = std::make_shared<ListObject>(15, OBJECT_CONTAINER);
 };
+
+// The containers of devices pass their own list down; the roots, the zone
+// and the devices themselves do not.
+TEST(PortStopListClasses, TheContainersOfDevicesPassTheirListDown)
+{
+   const std::pair<std::shared_ptr<NetObj>, bool> cases[] = {
+       {std::make_shared<Subnet>(), true},       {std::make_shared<Container>(), true},   {std::make_shared<Cluster>(), true},
+       {std::make_shared<Collector>(), true},    {std::make_shared<Facility>(), true},    {std::make_shared<PowerDomain>(), true},
+       {std::make_shared<CoolingZone>(), true},  {std::make_shared<Room>(), true},        {std::make_shared<Network>(), false},
+       {std::make_shared<ServiceRoot>(), false}, {std::make_shared<Zone>(), false}};
+   for (const auto &[object, passesDown] : cases)
+      EXPECT_EQ(object->passesPortStopListDown(), passesDown) << object->getObjectClassNameW();
+}
 
 TEST_F(PortStopList, WithoutOwnListTheDirectParentsOfNetworkClassesAndTheZoneCount)
 {

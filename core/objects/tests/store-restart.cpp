@@ -3,6 +3,7 @@
 #include "store-restart.h"
 #include "lookup-tree.h"
 
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-objects.h>
 #include <ovdb.h>
 #include <ovsrvflags.h>

@@ -5,7 +5,7 @@
 #include "lookup-tree.h"
 
 #include <ovcore-datacoll-target.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-objects.h>
 
 #include <ovsrvflags.h>

@@ -5,7 +5,7 @@
 #include <ovcore-objects-netobj.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-indexes.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-server-console.h>
 #include <ovcore-server-object-classes.h>
 #include <ovsrvconsole.h>

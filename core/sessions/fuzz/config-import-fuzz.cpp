@@ -15,6 +15,7 @@
 #include <ovcore-objects.h>
 #include <ovcore-sessions-config-export.h>
 #include <ovcore-sessions-config-import.h>
+#include <ovcore-server-object-classes.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -33,6 +34,7 @@ namespace
 void StartImportServer()
 {
    StartFuzzServer();
+   RegisterAllObjectClasses();
    InitObjects();
    if (!InitEventSubsystem())
       abort();

@@ -15,7 +15,7 @@
 #include <ovcore-datacoll-table.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-objects-template-updates.h>
+#include <ovcore-datacoll-template-updates.h>
 
 #include <ovbytestream.h>
 #include <ovcp-notify-codes.h>

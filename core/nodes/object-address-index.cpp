@@ -1,15 +1,18 @@
 // Moving a node or an interface to its new address in the address index: the global one with zoning
 // off, else the index of its zone.
+#include "address-lookups.h"
+
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
 
+namespace NodeLookups
+{
 // Moves the object from the old address to the new one in the global index
 // (zoning off) or in its zone's index; missingZoneMessage takes the object's
 // name, identifier and zone UIN.
@@ -43,3 +46,4 @@ void UpdateNodeIndex(const InetAddress &oldAddress, const InetAddress &newAddres
    MoveInAddressIndex(oldAddress, newAddress, node, g_idxNodeByAddr, &Zone::updateNodeIndex,
                       L"UpdateNodeIndex: Cannot find zone object for node %ls [%u] (zone UIN %u)");
 }
+} // namespace NodeLookups

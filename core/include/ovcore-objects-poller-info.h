@@ -10,7 +10,7 @@
 // by the record's.
 #pragma once
 
-#include "ovcore-nodes-poller-count.h"
+#include "ovcore-objects-poller-count.h"
 
 #include <ovmutex.h>
 #include <ovstring.h>

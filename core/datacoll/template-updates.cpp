@@ -1,7 +1,7 @@
 // The "ApplyTemplates" thread and its queue.
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-template-updates.h"
+#include "ovcore-datacoll-template-updates.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 

@@ -2,7 +2,7 @@
 // the parameters are the columns in order, then the key, in every form.
 #include "merge-statement.h"
 
-#include "ovcore-config-tools-merge.h"
+#include "ovcore-kernel-db-merge.h"
 
 #include <ovdb.h>
 #include <ovsrvflags.h>

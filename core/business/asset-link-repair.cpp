@@ -2,14 +2,15 @@
 // after a crash or a restored database. The asset side is checked first, so
 // an asset unlinked there leaves its object's side mismatched, and the
 // object side check then unlinks that too.
-#include "object-activation.h"
+#include "../objects/object-activation.h"
 
 #include "ovcore-business-asset.h"
+#include "ovcore-business-assets.h"
 #include "ovcore-objects-indexes.h"
 
 #include <ovlog.h>
 
-static const wchar_t *const ASSET_LINK_TAG = L"obj.init";
+static const wchar_t *const ASSET_LINK_REPAIR_TAG = L"obj.init";
 
 static void CheckAssetSide(Asset *asset)
 {
@@ -19,7 +20,7 @@ static void CheckAssetSide(Asset *asset)
    std::shared_ptr<NetObj> object = g_idxObjectById.get(linkedObjectId);
    if (object == nullptr)
    {
-      ovlog_debug_tag(ASSET_LINK_TAG, 2, L"Link between asset \"%ls\" [%u] and non-existing object [%u] deleted", asset->getName(),
+      ovlog_debug_tag(ASSET_LINK_REPAIR_TAG, 2, L"Link between asset \"%ls\" [%u] and non-existing object [%u] deleted", asset->getName(),
                       asset->getId(), linkedObjectId);
    }
    else if (asset->getLinkedComponentId().isEmpty())
@@ -27,7 +28,7 @@ static void CheckAssetSide(Asset *asset)
       uint32_t objectAssetId = object->getAssetId();
       if (objectAssetId == asset->getId())
          return;
-      ovlog_debug_tag(ASSET_LINK_TAG, 2,
+      ovlog_debug_tag(ASSET_LINK_REPAIR_TAG, 2,
                       L"Invalid link between asset \"%ls\" [%u] and object \"%ls\" [%u] deleted (asset ID mismatch: [%u], expected [%u])",
                       asset->getName(), asset->getId(), object->getName(), object->getId(), objectAssetId, asset->getId());
    }
@@ -35,7 +36,7 @@ static void CheckAssetSide(Asset *asset)
    {
       if (object->getObjectClass() == OBJECT_NODE)
          return;
-      ovlog_debug_tag(ASSET_LINK_TAG, 2,
+      ovlog_debug_tag(ASSET_LINK_REPAIR_TAG, 2,
                       L"Invalid link between asset \"%ls\" [%u] and component of object \"%ls\" [%u] deleted (object is not a node)",
                       asset->getName(), asset->getId(), object->getName(), object->getId());
    }
@@ -50,7 +51,7 @@ static void CheckObjectSide(NetObj *object)
    std::shared_ptr<NetObj> asset = g_idxAssetById.get(assetId);
    if (asset == nullptr)
    {
-      ovlog_debug_tag(ASSET_LINK_TAG, 2, L"Link between object \"%ls\" [%u] and non-existing asset [%u] deleted", object->getName(),
+      ovlog_debug_tag(ASSET_LINK_REPAIR_TAG, 2, L"Link between object \"%ls\" [%u] and non-existing asset [%u] deleted", object->getName(),
                       object->getId(), assetId);
    }
    else
@@ -59,7 +60,7 @@ static void CheckObjectSide(NetObj *object)
       if (linkedObjectId == object->getId())
          return;
       ovlog_debug_tag(
-          ASSET_LINK_TAG, 2,
+          ASSET_LINK_REPAIR_TAG, 2,
           L"Invalid link between object \"%ls\" [%u] and asset \"%ls\" [%u] deleted (linked object ID mismatch: [%u], expected [%u])",
           object->getName(), object->getId(), asset->getName(), asset->getId(), linkedObjectId, object->getId());
    }

@@ -1,6 +1,6 @@
 // Whether an address is usable as a unicast address of a node: no unspecified, loopback,
 // multicast or link-local address.
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <cstring>
 

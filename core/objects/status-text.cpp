@@ -1,5 +1,4 @@
 // The names of object statuses, in capitals or capitalised.
-#include "ovcore-events.h"
 #include "ovcore-objects-status.h"
 
 static const wchar_t *s_statusTextUpper[] = {L"NORMAL",    L"WARNING",   L"MINOR",    L"MAJOR",  L"CRITICAL",

@@ -1,6 +1,6 @@
 // The number of running pollers, of one type or of all.
-#include "ovcore-nodes-poller-count.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-count.h"
+#include "ovcore-objects-poller-info.h"
 
 int GetPollerCount(PollType type)
 {

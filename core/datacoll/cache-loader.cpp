@@ -2,9 +2,9 @@
 // of every data collection target's items, so thresholds and clients see
 // values before the first polls. It works on snapshots of the indexes, so
 // objects added or deleted meanwhile do not disturb it.
+#include "ovcore-datacoll-cache-loader.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-indexes.h"
-#include "object-activation.h"
 
 #include <ovlog.h>
 #include <ovthread.h>
@@ -21,7 +21,7 @@ static void UpdateDciCaches(ObjectIndex &index)
    }
 }
 
-static void CacheLoaderThread()
+static void LastValuesLoaderThread()
 {
    ThreadSetName("CacheLoader");
    ovlog_debug_tag(CACHE_LOADER_TAG, 1, L"Started caching of DCI values");
@@ -35,5 +35,5 @@ static void CacheLoaderThread()
 
 void StartCacheLoader()
 {
-   ThreadCreate(CacheLoaderThread);
+   ThreadCreate(LastValuesLoaderThread);
 }

@@ -1,13 +1,16 @@
 // Finding the subnet of an address and the one a new node belongs in, and narrowing the mask of a
 // new subnet until no existing subnet holds it.
+#include "address-lookups.h"
+
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-lookup-address.h"
-#include "ovcore-topology-addresses.h"
+#include "ovcore-objects-usable-address.h"
 
 #include <ovsrvflags.h>
 
+namespace ClassLookups
+{
 std::shared_ptr<Subnet> FindSubnetByIP(int32_t zoneUIN, const InetAddress &address)
 {
    if (!IsUsableUnicastAddress(address))
@@ -58,17 +61,4 @@ std::shared_ptr<Subnet> FindSubnetForNode(int32_t zoneUIN, const InetAddress &ad
    }
    return search.best;
 }
-
-bool AdjustSubnetMask(InetAddress &subnetAddress, int32_t zoneUIN)
-{
-   // The network is recomputed from the host bits given, so each longer mask
-   // names the smaller network that still holds that host.
-   InetAddress host = subnetAddress;
-   subnetAddress = host.getSubnetAddress();
-   while (subnetAddress.getMaskBits() < subnetAddress.getMaxMaskBits() && FindSubnetByIP(zoneUIN, subnetAddress) != nullptr)
-   {
-      host.setMaskBits(subnetAddress.getMaskBits() + 1);
-      subnetAddress = host.getSubnetAddress();
-   }
-   return subnetAddress.getMaskBits() < subnetAddress.getMaxMaskBits();
-}
+} // namespace ClassLookups

@@ -1,8 +1,11 @@
 // Whether an address is a virtual or synchronisation address of a cluster in the zone, and which.
+#include "address-lookups.h"
+
 #include "ovcore-classes-cluster.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-objects-lookup-address.h"
 
+namespace ClassLookups
+{
 bool IsClusterIP(int32_t zoneUIN, const InetAddress &address, uint32_t *clusterId, bool *isVirtual)
 {
    bool found = false;
@@ -24,3 +27,4 @@ bool IsClusterIP(int32_t zoneUIN, const InetAddress &address, uint32_t *clusterI
        });
    return found;
 }
+} // namespace ClassLookups

@@ -32,3 +32,5 @@ extern ObjectQueue<TemplateUpdateTask> g_templateUpdateQueue;
 
 // Starts the thread; called once by the store's activation.
 void StartTemplateUpdateThread();
+// Returns once the template update being processed has finished.
+void StopTemplateUpdateThread();

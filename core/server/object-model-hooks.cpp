@@ -1,0 +1,38 @@
+// The object model's hooks into the subsystems above it, installed in the
+// order read here.
+#include "ovcore-server-object-classes.h"
+
+#include "ovcore-ai-memory.h"
+#include "ovcore-business-assets.h"
+#include "ovcore-classes-address-lookups.h"
+#include "ovcore-classes-roots.h"
+#include "ovcore-datacoll-cache-loader.h"
+#include "ovcore-datacoll-template-updates.h"
+#include "ovcore-events.h"
+#include "ovcore-nodes-address-lookups.h"
+#include "ovcore-nodes.h"
+#include "ovcore-objects-activation-steps.h"
+#include "ovcore-objects-built-in-roots.h"
+#include "ovcore-objects-deletion-steps.h"
+#include "ovcore-objects-syncer-steps.h"
+#include "ovcore-objects-user-directory.h"
+#include "ovcore-script-objects.h"
+#include "ovcore-security-users.h"
+#include "ovcore-security.h"
+
+void RegisterObjectModelHooks()
+{
+   InstallClassAddressLookups();
+   InstallNodeAddressLookups();
+   SetBuiltInRootsFactory(CreateBuiltInRoots);
+   SetUserDirectory({CheckUserMembership, ResolveUserId});
+   RegisterAIMemoryObjectCleaner();
+   RegisterEventObjectHooks();
+   AddObjectStoreActivationStep(StartCacheLoader);
+   AddObjectStoreActivationStep(StartTemplateUpdateThread);
+   AddObjectStoreActivationStep(RepairAssetLinks);
+   AddObjectStoreActivationStep(UpdateConfigBackupStatuses);
+   AddObjectDeletionStep(UnlinkAssetsOfDeletedObject);
+   AddSyncerSaveStep({L"user database", SaveUsers});
+   AddSyncerSaveStep({L"OVSL persistent storage", SavePersistentStorage});
+}
