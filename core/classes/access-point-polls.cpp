@@ -5,7 +5,7 @@
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-item.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 #include <ovagent.h>
 #include <ovlog.h>

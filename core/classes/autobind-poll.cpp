@@ -9,7 +9,7 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-binding.h"
 

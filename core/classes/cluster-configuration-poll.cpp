@@ -4,7 +4,7 @@
 #include "ovcore-classes-cluster.h"
 
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 #include <ovlog.h>
 

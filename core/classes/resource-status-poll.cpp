@@ -4,7 +4,7 @@
 #include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-resource.h"
 #include "ovcore-events.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 #include <ovlog.h>
 

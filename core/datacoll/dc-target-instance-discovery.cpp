@@ -4,7 +4,7 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-changes.h"
 #include "ovcore-objects-status.h"
 #include "ovcore-objects-lookup.h"

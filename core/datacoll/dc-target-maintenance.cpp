@@ -9,7 +9,7 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-networkservice.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-server.h"
 #include "ovcore-security-users.h"
 

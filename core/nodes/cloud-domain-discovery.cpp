@@ -5,7 +5,7 @@
 #include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-resource.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"

@@ -4,7 +4,7 @@
 
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>

@@ -7,7 +7,7 @@
 #include "ovcore-classes-clock.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-status-batch.h"
 #include "ovcore-objects-memory.h"

@@ -1,5 +1,5 @@
 // The registry of running polls.
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 // The frame the cluster's status and configuration polls share, and their
 // entry points.
 #include "ovcore-classes-cluster.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 
 #include <ovshutdown.h>
 #include <ovtime.h>

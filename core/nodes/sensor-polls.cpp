@@ -6,7 +6,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
