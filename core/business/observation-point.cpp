@@ -2,6 +2,7 @@
 // tables come from its observer's connector.
 #include "ovcore-business-observationpoint.h"
 #include "ovcore-business-traffic-connector.h"
+#include "ovcore-datacoll-item.h"
 #include "ovcore-business-trafficobserver.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
@@ -11,6 +12,16 @@
 #include <ctime>
 
 ObservationPoint::ObservationPoint(const wchar_t *pointName) : DataCollectionTarget(pointName, POLL_TYPE_STATUS) {}
+
+DataCollectionError ObservationPoint::getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   return (origin == DCI_ORIGIN_TRAFFIC_OBSERVER) ? getMetricFromConnector(name, buffer, size) : DCE_NOT_SUPPORTED;
+}
+
+DataCollectionError ObservationPoint::getTableFromOwnSource(int origin, const wchar_t *name, std::shared_ptr<Table> *table)
+{
+   return (origin == DCI_ORIGIN_TRAFFIC_OBSERVER) ? getTableFromConnector(name, table) : DCE_NOT_SUPPORTED;
+}
 
 DataCollectionError ObservationPoint::getMetricFromConnector(const wchar_t *metric, wchar_t *buffer, size_t size)
 {

@@ -2,6 +2,7 @@
 // connector, the connection state that follows with its events, the status
 // it gives the observer, and the metrics read through the connector.
 #include "ovcore-business-traffic-connector.h"
+#include "ovcore-datacoll-item.h"
 #include "ovcore-business-trafficobserver.h"
 
 #include "ovcore-events-builder.h"
@@ -150,6 +151,11 @@ void TrafficObserver::statusPoll(PollerInfo *poller, ClientSession *session, uin
    sendPollerMsg(L"Traffic observer status after poll is %ls\r\n", GetStatusAsText(getStatus(), true));
    endPoll(state, startTime);
    ovlog_debug_tag(L"poll.status", 5, L"Finished status poll of traffic observer \"%ls\" [%u]", name, id);
+}
+
+DataCollectionError TrafficObserver::getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   return (origin == DCI_ORIGIN_TRAFFIC_OBSERVER) ? getMetricFromConnector(name, buffer, size) : DCE_NOT_SUPPORTED;
 }
 
 DataCollectionError TrafficObserver::getMetricFromConnector(const wchar_t *metric, wchar_t *buffer, size_t size)

@@ -3,7 +3,6 @@
 #include "ovcore-classes-cloud-connector.h"
 #include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-resource.h"
-#include "ovcore-objects-poller-info.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

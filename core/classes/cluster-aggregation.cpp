@@ -6,7 +6,6 @@
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
-#include "ovcore-nodes-node.h"
 
 #include <ovtable.h>
 
@@ -26,7 +25,7 @@ constexpr uint32_t AGGREGATION_COUNT = sizeof(AGGREGATIONS) / sizeof(AGGREGATION
 
 // A member's copy counts while active and, unless the copy allows it, not
 // in error; bound to a cluster resource, only on the member that owns it.
-std::shared_ptr<DCObject> ContributingCopy(const Node &member, uint32_t clusterItemId, int type)
+std::shared_ptr<DCObject> ContributingCopy(const DataCollectionTarget &member, uint32_t clusterItemId, int type)
 {
    std::shared_ptr<DCObject> copy = member.getDCObjectByTemplateId(clusterItemId, 0);
    if (copy == nullptr || copy->getType() != type || copy->getStatus() != ITEM_STATUS_ACTIVE)
@@ -36,7 +35,7 @@ std::shared_ptr<DCObject> ContributingCopy(const Node &member, uint32_t clusterI
    return copy->matchClusterResource() ? copy : nullptr;
 }
 
-std::unique_ptr<ItemValue> MemberValue(const Node &member, uint32_t clusterItemId)
+std::unique_ptr<ItemValue> MemberValue(const DataCollectionTarget &member, uint32_t clusterItemId)
 {
    std::shared_ptr<DCObject> copy = ContributingCopy(member, clusterItemId, DCO_TYPE_ITEM);
    if (copy == nullptr)
@@ -53,7 +52,7 @@ DataCollectionError Cluster::collectAggregatedData(const DCItem &item, wchar_t *
    std::vector<std::unique_ptr<ItemValue>> contributions;
    for (const std::shared_ptr<NetObj> &member : *members)
    {
-      std::unique_ptr<ItemValue> value = MemberValue(static_cast<const Node &>(*member), item.getId());
+      std::unique_ptr<ItemValue> value = MemberValue(static_cast<const DataCollectionTarget &>(*member), item.getId());
       if (value != nullptr)
          contributions.push_back(std::move(value));
    }
@@ -82,7 +81,7 @@ DataCollectionError Cluster::collectAggregatedData(const DCTable &item, std::sha
    int merged = 0;
    for (const std::shared_ptr<NetObj> &member : *members)
    {
-      std::shared_ptr<DCObject> copy = ContributingCopy(static_cast<const Node &>(*member), item.getId(), DCO_TYPE_TABLE);
+      std::shared_ptr<DCObject> copy = ContributingCopy(static_cast<const DataCollectionTarget &>(*member), item.getId(), DCO_TYPE_TABLE);
       std::shared_ptr<Table> value = (copy != nullptr) ? static_cast<const DCTable &>(*copy).getLastValue() : nullptr;
       if (value == nullptr)
          continue;

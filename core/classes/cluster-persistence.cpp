@@ -2,7 +2,6 @@
 // and resources in their own tables, each rewritten only when changed; a missing member
 // fails the load.
 #include "ovcore-classes-cluster.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 

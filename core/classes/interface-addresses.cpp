@@ -4,7 +4,6 @@
 // on another interface keeps its entry.
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-zone.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
@@ -133,7 +132,7 @@ bool Interface::hasAddressInSameSubnet(const InetAddress &address) const
 
 void Interface::updateZoneUIN()
 {
-   std::shared_ptr<Node> node = getParentNode();
+   std::shared_ptr<NetObj> node = getParentNodeObject();
    if (node == nullptr)
       return;
    LockGuard guard(m_mutex);

@@ -4,7 +4,6 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-objects-macros.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
@@ -46,7 +45,7 @@ void Interface::expandName(const wchar_t *ifName, wchar_t *buffer)
    StringBuffer expanded = ExpandText(trimmedPattern.cstr(), self(), nullptr, nullptr, nullptr, nullptr, ifName, nullptr, nullptr, nullptr);
    String result = String(expanded.cstr()).trimmed();
    wcslcpy(buffer, result.isEmpty() ? ifName : result.cstr(), NAME_SIZE);
-   std::shared_ptr<Node> node = getParentNode();
+   std::shared_ptr<NetObj> node = getParentNodeObject();
    ovlog_debug_tag(L"poll.conf", 6, L"Interface [%u] on node %ls [%u] name expanded: \"%ls\" -> \"%ls\"", id,
                    (node != nullptr) ? node->getName() : L"<none>", (node != nullptr) ? node->getId() : 0, ifName, buffer);
 }

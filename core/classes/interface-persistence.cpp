@@ -2,7 +2,6 @@
 // save in one transaction, so a failing statement leaves the rows of the
 // previous save.
 #include "ovcore-classes-interface.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
@@ -270,7 +269,7 @@ bool Interface::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_stateme
    bool success = true;
    if (!m_isDeleted)
    {
-      std::shared_ptr<Node> node = getParentNode();
+      std::shared_ptr<NetObj> node = getParentNodeObject();
       if (node != nullptr)
       {
          m_zoneUIN = node->getZoneUIN();
@@ -309,7 +308,7 @@ bool Interface::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_stateme
 void Interface::postLoad()
 {
    NetObj::postLoad();
-   std::shared_ptr<Node> node = getParentNode();
+   std::shared_ptr<NetObj> node = getParentNodeObject();
    if (node != nullptr && !isDeleted())
       linkObjects(node, self());
 }

@@ -3,6 +3,7 @@
 // states kept across a target's maintenance.
 #include "ovcore-classes-interface.h"
 #include "ovcore-events-builder.h"
+#include "ovcore-kernel-settings.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-macdb.h"
 
@@ -159,6 +160,19 @@ void Interface::replayMaintenanceChanges(uint32_t targetId, const InterfaceState
       postBackendStateEvents(targetId, static_cast<int16_t>(saved.dot1xBackendState), m_dot1xBackendAuthState);
    if (saved.stpPortState != m_stpPortState)
       postStpStateEvent(targetId, saved.stpPortState, m_stpPortState);
+}
+
+int Interface::requiredPolls(const Node &node) const
+{
+   int32_t own;
+   {
+      LockGuard guard(m_mutex);
+      own = m_requiredPollCount;
+   }
+   if (own > 0)
+      return own;
+   int32_t nodeCount = node.getRequiredPollCount();
+   return (nodeCount != 0) ? nodeCount : g_pollCountForStatusChange;
 }
 
 bool Interface::isPointToPoint() const

@@ -69,12 +69,17 @@ void Interface::recomputeLoopbackFlag()
 
 // Before the interface is linked (new, or loaded and not yet post-loaded)
 // its node is the one it was made for or stored with.
-std::shared_ptr<Node> Interface::getParentNode() const
+std::shared_ptr<NetObj> Interface::getParentNodeObject() const
 {
    for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
       if (static_cast<NetObj *>(parent.get())->getObjectClass() == OBJECT_NODE)
-         return std::static_pointer_cast<Node>(std::static_pointer_cast<NetObj>(parent));
-   return std::static_pointer_cast<Node>(FindObjectById(m_parentNodeId, OBJECT_NODE));
+         return std::static_pointer_cast<NetObj>(parent);
+   return FindObjectById(m_parentNodeId, OBJECT_NODE);
+}
+
+std::shared_ptr<Node> Interface::getParentNode() const
+{
+   return std::static_pointer_cast<Node>(getParentNodeObject());
 }
 
 uint32_t Interface::getParentNodeId() const

@@ -5,6 +5,7 @@
 #include "ovcore-classes-clock.h"
 #include "ovcore-classes-cloud-connector.h"
 #include "ovcore-classes-clouddomain.h"
+#include "ovcore-datacoll-item.h"
 
 #include <ovlog.h>
 #include <ovthread.h>
@@ -175,6 +176,11 @@ StringMap Resource::getTags() const
 {
    LockGuard guard(m_mutex);
    return (m_tags != nullptr) ? *m_tags : StringMap();
+}
+
+DataCollectionError Resource::getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   return (origin == DCI_ORIGIN_CLOUD) ? getMetricFromCloudConnector(name, buffer, size) : DCE_NOT_SUPPORTED;
 }
 
 DataCollectionError Resource::getMetricFromCloudConnector(const wchar_t *metricName, wchar_t *buffer, size_t size)

@@ -158,6 +158,11 @@ uint32_t Sensor::checkGatewayAccess(uint32_t gatewayNodeId, uint32_t userId)
    return gateway->checkAccessRights(userId, rights) ? RCC_SUCCESS : RCC_ACCESS_DENIED;
 }
 
+DataCollectionError Sensor::getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   return (origin == DCI_ORIGIN_MODBUS) ? getMetricFromModbus(name, buffer, size) : DCE_NOT_SUPPORTED;
+}
+
 DataCollectionError Sensor::getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size)
 {
    auto gateway = std::static_pointer_cast<Node>(FindObjectById(getGatewayNodeId(), OBJECT_NODE));

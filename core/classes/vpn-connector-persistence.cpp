@@ -2,7 +2,6 @@
 // every value bound as a parameter.
 #include "ovcore-classes-vpnconnector.h"
 
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
@@ -25,8 +24,7 @@ bool VPNConnector::saveToDatabase(db_handle_t *hdb)
       return false;
    if (!isModified(CHANGE_CLASS_DATA))
       return true;
-   std::shared_ptr<Node> node = getParentNode();
-   uint32_t nodeId = (node != nullptr) ? node->getId() : 0;
+   uint32_t nodeId = getParentNodeId();
    if (!mergeClassRow(hdb, L"vpn_connectors", s_vpnConnectorColumns,
                       [this, nodeId](db_statement_t *statement)
                       {

@@ -30,6 +30,12 @@ std::shared_ptr<Node> VPNConnector::getParentNode() const
    return nullptr;
 }
 
+uint32_t VPNConnector::getParentNodeId() const
+{
+   std::shared_ptr<Node> node = getParentNode();
+   return (node != nullptr) ? node->getId() : 0;
+}
+
 static bool InAnyNetwork(const std::vector<InetAddress> &networks, const InetAddress &address)
 {
    return std::any_of(networks.begin(), networks.end(), [&address](const InetAddress &network) { return network.contains(address); });

@@ -1,7 +1,6 @@
 // The zone's part of the configuration a proxy's agent gets: which zone it
 // serves, the zone key, and every proxy of the zone with its address.
 #include "ovcore-classes-zone.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovcp-fields.h>

@@ -1,7 +1,5 @@
 // The metric catalogue of an object for clients: one node's, or the union
 // over all nodes for templates and clusters.
-#include "ovcore-classes-chassis.h"
-#include "ovcore-classes-sensor.h"
 #include "ovcore-datacoll-catalogue.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
@@ -32,10 +30,9 @@ int GetMetricSourceNode(const NetObj &object, std::shared_ptr<Node> *node)
       case OBJECT_CLUSTER:
          return METRIC_SOURCE_ALL_NODES;
       case OBJECT_CHASSIS:
-         *node = std::static_pointer_cast<Node>(FindObjectById(static_cast<const Chassis &>(object).getControllerId(), OBJECT_NODE));
-         return METRIC_SOURCE_NODE;
       case OBJECT_SENSOR:
-         *node = std::static_pointer_cast<Node>(FindObjectById(static_cast<const Sensor &>(object).getGatewayNodeId(), OBJECT_NODE));
+         *node = std::static_pointer_cast<Node>(
+             FindObjectById(static_cast<const DataCollectionTarget &>(object).getCollectorNodeId(), OBJECT_NODE));
          return METRIC_SOURCE_NODE;
       default:
          return METRIC_SOURCE_NONE;

@@ -1,8 +1,6 @@
 // One read of a table by the table item's origin, on the object that
 // collects it.
 #include "ovcore-business-observation-hosts.h"
-#include "ovcore-business-observationpoint.h"
-#include "ovcore-classes-cluster.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-nodes-node.h"
@@ -43,9 +41,7 @@ static DataCollectionError CollectTable(DataCollectionTarget *source, DCTable *i
       case DCI_ORIGIN_TRAFFIC_OBSERVER:
          if (source->getObjectClass() == OBJECT_NODE)
             return CollectTableFromNode(static_cast<Node *>(source), item, name, table);
-         if ((item->getOrigin() == DCI_ORIGIN_TRAFFIC_OBSERVER) && (source->getObjectClass() == OBJECT_OBSERVATIONPOINT))
-            return static_cast<ObservationPoint *>(source)->getTableFromConnector(name, table);
-         return DCE_NOT_SUPPORTED;
+         return source->getTableFromOwnSource(item->getOrigin(), name, table);
       default:
          return DCE_NOT_SUPPORTED;
    }
@@ -58,8 +54,7 @@ std::shared_ptr<Table> CollectTableValue(DataCollectionTarget *source, DCTable *
    // their members' tables; every other table item of it is ignored.
    if (source->getObjectClass() == OBJECT_CLUSTER)
    {
-      *error = (item->getFlags() & DCObject::AGGREGATE_ON_CLUSTER) ? static_cast<Cluster *>(source)->collectAggregatedData(*item, &table)
-                                                                   : DCE_IGNORE;
+      *error = (item->getFlags() & DCObject::AGGREGATE_ON_CLUSTER) ? source->collectAggregatedData(*item, &table) : DCE_IGNORE;
       return (*error == DCE_SUCCESS) ? table : nullptr;
    }
    *error = CollectTable(source, item, &table);

@@ -5,11 +5,6 @@
 #include "collection-by-origin.h"
 
 #include "ovcore-business-observation-hosts.h"
-#include "ovcore-business-observationpoint.h"
-#include "ovcore-business-trafficobserver.h"
-#include "ovcore-classes-cluster.h"
-#include "ovcore-classes-resource.h"
-#include "ovcore-classes-sensor.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
@@ -54,34 +49,12 @@ static DataCollectionError CollectFromNode(Node *node, DCItem *item, const wchar
    }
 }
 
-// The device origins that objects other than nodes read themselves.
-static DataCollectionError CollectFromOtherClass(DataCollectionTarget *source, int origin, const wchar_t *name, wchar_t *buffer)
-{
-   switch (source->getObjectClass())
-   {
-      case OBJECT_SENSOR:
-         return (origin == DCI_ORIGIN_MODBUS) ? static_cast<Sensor *>(source)->getMetricFromModbus(name, buffer, SIZE) : DCE_NOT_SUPPORTED;
-      case OBJECT_RESOURCE:
-         return (origin == DCI_ORIGIN_CLOUD) ? static_cast<Resource *>(source)->getMetricFromCloudConnector(name, buffer, SIZE)
-                                             : DCE_NOT_SUPPORTED;
-      case OBJECT_OBSERVATIONPOINT:
-         return (origin == DCI_ORIGIN_TRAFFIC_OBSERVER) ? static_cast<ObservationPoint *>(source)->getMetricFromConnector(name, buffer, SIZE)
-                                                        : DCE_NOT_SUPPORTED;
-      case OBJECT_TRAFFICOBSERVER:
-         return (origin == DCI_ORIGIN_TRAFFIC_OBSERVER) ? static_cast<TrafficObserver *>(source)->getMetricFromConnector(name, buffer, SIZE)
-                                                        : DCE_NOT_SUPPORTED;
-      default:
-         return DCE_NOT_SUPPORTED;
-   }
-}
-
 DataCollectionError CollectMetricValue(DataCollectionTarget *source, DCItem *item, wchar_t *buffer)
 {
    // A cluster collects nothing itself: its aggregating items read their
    // members' values; every other item of it is ignored.
    if (source->getObjectClass() == OBJECT_CLUSTER)
-      return (item->getFlags() & DCObject::AGGREGATE_ON_CLUSTER) ? static_cast<Cluster *>(source)->collectAggregatedData(*item, buffer)
-                                                                 : DCE_IGNORE;
+      return (item->getFlags() & DCObject::AGGREGATE_ON_CLUSTER) ? source->collectAggregatedData(*item, buffer) : DCE_IGNORE;
    SharedString name = item->getName();
    switch (item->getOrigin())
    {
@@ -102,6 +75,6 @@ DataCollectionError CollectMetricValue(DataCollectionTarget *source, DCItem *ite
       default:
          if (source->getObjectClass() == OBJECT_NODE)
             return CollectFromNode(static_cast<Node *>(source), item, name, buffer);
-         return CollectFromOtherClass(source, item->getOrigin(), name, buffer);
+         return source->getMetricFromOwnSource(item->getOrigin(), name, buffer, SIZE);
    }
 }

@@ -3,7 +3,6 @@
 // holds one worker per protocol; with connectivity required, items whose
 // node cannot be reached over their protocol wait half a status poll
 // instead of taking a worker.
-#include "ovcore-classes-sensor.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
@@ -50,7 +49,7 @@ static const ConnectivityCheck *FindConnectivityCheck(int origin)
 
 static uint32_t SensorGateway(const DataCollectionTarget &target)
 {
-   return (target.getObjectClass() == OBJECT_SENSOR) ? static_cast<const Sensor &>(target).getGatewayNodeId() : 0;
+   return (target.getObjectClass() == OBJECT_SENSOR) ? target.getCollectorNodeId() : 0;
 }
 
 // The node whose state decides; null when there is none to check.

@@ -2,7 +2,6 @@
 // collects it, its outcome handed to the item. The busy flag set by the
 // queueing is cleared here on every path, which also completes a deletion
 // that waited for the collection.
-#include "ovcore-classes-chassis.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
@@ -25,8 +24,7 @@ std::shared_ptr<DataCollectionTarget> FindItemSource(const std::shared_ptr<DataC
    if (sourceId == 0)
       return owner;
    auto node = std::static_pointer_cast<Node>(FindObjectById(sourceId, OBJECT_NODE));
-   bool allowed = (node != nullptr) && (((owner->getObjectClass() == OBJECT_CHASSIS) &&
-                                         (static_cast<Chassis *>(owner.get())->getControllerId() == sourceId)) ||
+   bool allowed = (node != nullptr) && (((owner->getObjectClass() == OBJECT_CHASSIS) && (owner->getCollectorNodeId() == sourceId)) ||
                                         node->isTrustedObject(owner->getId()));
    return allowed ? node : nullptr;
 }

@@ -3,7 +3,6 @@
 // collector's readiness question and the agent-side cache mode.
 #include "ovcore-datacoll-item.h"
 
-#include "ovcore-classes-chassis.h"
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-objects-macros.h"
@@ -223,7 +222,7 @@ int16_t DCObject::getAgentCacheMode()
    else if (owner != nullptr && owner->getObjectClass() == OBJECT_NODE)
       node = owner;
    else if (owner != nullptr && owner->getObjectClass() == OBJECT_CHASSIS)
-      node = FindObjectById(std::static_pointer_cast<Chassis>(owner)->getControllerId(), OBJECT_NODE);
+      node = FindObjectById(std::static_pointer_cast<DataCollectionTarget>(owner)->getCollectorNodeId(), OBJECT_NODE);
    if (node == nullptr)
       return AGENT_CACHE_OFF;
 

@@ -2,7 +2,6 @@
 // right the origin needs, the source, and the client code of the result.
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-business-observation-hosts.h"
-#include "ovcore-business-trafficobserver.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
@@ -58,7 +57,7 @@ uint32_t DataCollectionTarget::getMetricForClient(int origin, uint32_t userId, c
          if (getObjectClass() == OBJECT_NODE)
             return ClientResultCodeOf(GetObservationPointHostMetric(static_cast<Node *>(this), name, buffer, size));
          if (getObjectClass() == OBJECT_TRAFFICOBSERVER)
-            return ClientResultCodeOf(static_cast<TrafficObserver *>(this)->getMetricFromConnector(name, buffer, size));
+            return ClientResultCodeOf(getMetricFromOwnSource(origin, name, buffer, size));
          return RCC_NOT_SUPPORTED;
    }
 }

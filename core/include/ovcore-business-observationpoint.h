@@ -74,6 +74,9 @@ class ObservationPoint : public DataCollectionTarget
    // NOT_SUPPORTED without an owner, a connector or its function.
    DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getTableFromConnector(const wchar_t *name, std::shared_ptr<Table> *table);
+   // The traffic observer origin.
+   DataCollectionError getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size) override;
+   DataCollectionError getTableFromOwnSource(int origin, const wchar_t *name, std::shared_ptr<Table> *table) override;
    // The traffic observer among the parents, or null.
    std::shared_ptr<TrafficObserver> getOwner() const;
 

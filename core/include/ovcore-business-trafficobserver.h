@@ -108,6 +108,8 @@ class TrafficObserver : public DataCollectionTarget
    // "Sync.HostAliases.LastRun", ".RecordsSynced" and ".Errors" (any
    // letter case) from the observer; any other name from the connector.
    DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
+   // The traffic observer origin.
+   DataCollectionError getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size) override;
 
    uint64_t getCapabilities() const;
    void setCapabilities(uint64_t capabilities);

@@ -56,6 +56,7 @@ class Chassis : public DataCollectionTarget
    void onDataCollectionChange() override;
 
    uint32_t getControllerId() const { return m_controllerId; }
+   uint32_t getCollectorNodeId() const override { return m_controllerId; }
    PhysicalPlacement getPhysicalPlacement() const;
    // RCC_SUCCESS for 0 or a node not below the chassis that the user may
    // read, read agent data of and read SNMP data of; else

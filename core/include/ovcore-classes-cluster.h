@@ -121,10 +121,10 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    // The value of an item with AGGREGATE_ON_CLUSTER from the members'
    // copies of it; COLLECTION_ERROR, with buffer (DCI_VALUE_BUFFER_SIZE
    // characters) left as it was, when no member has a value to give.
-   DataCollectionError collectAggregatedData(const DCItem &item, wchar_t *buffer);
+   DataCollectionError collectAggregatedData(const DCItem &item, wchar_t *buffer) override;
    // The members' last tables of the item merged into a new table, in
    // member order; COLLECTION_ERROR when no member has one.
-   DataCollectionError collectAggregatedData(const DCTable &item, std::shared_ptr<Table> *result);
+   DataCollectionError collectAggregatedData(const DCTable &item, std::shared_ptr<Table> *result) override;
 
  private:
    // The frame of the status and configuration polls: poll mutex,

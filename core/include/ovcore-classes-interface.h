@@ -130,6 +130,8 @@ class Interface : public NetObj
    OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    std::shared_ptr<Node> getParentNode() const;
+   // The same node, for callers that need only what every object has.
+   std::shared_ptr<NetObj> getParentNodeObject() const;
    // 0 without a parent node.
    uint32_t getParentNodeId() const;
    // "<none>" without a parent node.

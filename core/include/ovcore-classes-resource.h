@@ -96,6 +96,8 @@ class Resource : public DataCollectionTarget
    // The owner domain's connector reads the metric; NOT_SUPPORTED without
    // the domain or its connector.
    DataCollectionError getMetricFromCloudConnector(const wchar_t *name, wchar_t *buffer, size_t size);
+   // The cloud origin.
+   DataCollectionError getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size) override;
 
  private:
    void readRow(db_result_t *result);

@@ -83,6 +83,7 @@ class Sensor : public DataCollectionTarget
    bool confPollModbus();
 
    uint32_t getGatewayNodeId() const;
+   uint32_t getCollectorNodeId() const override { return getGatewayNodeId(); }
    uint16_t getModbusUnitId() const override;
    uint32_t getDeviceClass() const;
    uint32_t getCapabilities() const;
@@ -95,6 +96,8 @@ class Sensor : public DataCollectionTarget
    // A Modbus value read through the gateway node with the sensor's unit
    // id; COMM_ERROR when the gateway node is gone.
    DataCollectionError getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size);
+   // Modbus.
+   DataCollectionError getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size) override;
    // Items without a source node of their own are collected by the
    // gateway, except those of origins that need no device and Modbus,
    // which the sensor reads through the gateway itself.

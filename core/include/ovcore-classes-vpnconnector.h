@@ -46,6 +46,8 @@ class VPNConnector : public NetObj
 
    // The first parent node; null when there is none.
    std::shared_ptr<Node> getParentNode() const;
+   // 0 without a parent node.
+   uint32_t getParentNodeId() const;
    bool isLocalAddr(const InetAddress &address) const;
    bool isRemoteAddr(const InetAddress &address) const;
    // The peer gateway node's primary address; invalid when no node has the

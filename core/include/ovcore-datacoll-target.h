@@ -51,6 +51,7 @@
 #include <vector>
 
 class DCItem;
+class DCTable;
 class DCObjectInfo;
 class InstanceDiscoveryData;
 class Interface;
@@ -133,6 +134,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // without Modbus answer 0.
    virtual uint16_t getModbusTcpPort() const { return 0; }
    virtual uint16_t getModbusUnitId() const { return 0; }
+   // The node that talks to the target's device on its behalf (a chassis's
+   // controller, a sensor's gateway); 0 for targets without one.
+   virtual uint32_t getCollectorNodeId() const { return 0; }
    // Estimated SNMP requests per hour that the items put on a proxy.
    double getProxyLoadFactor() const { return m_proxyLoadFactor.load(); }
 
@@ -308,6 +312,22 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // buffer must hold at least 64 characters for internal metrics.
    virtual DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size);
    virtual DataCollectionError getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result);
+   // Device origins that a target other than a node reads itself (a sensor
+   // Modbus, a resource its cloud connector, traffic observation its
+   // connector); NOT_SUPPORTED for any other origin.
+   virtual DataCollectionError getMetricFromOwnSource(int origin, const wchar_t *name, wchar_t *buffer, size_t size)
+   {
+      return DCE_NOT_SUPPORTED;
+   }
+   virtual DataCollectionError getTableFromOwnSource(int origin, const wchar_t *name, std::shared_ptr<Table> *table)
+   {
+      return DCE_NOT_SUPPORTED;
+   }
+   // For a target that stands for a group of nodes (a cluster), an item's
+   // value aggregated over the members (buffer of DCI_VALUE_BUFFER_SIZE
+   // characters); NOT_SUPPORTED for any other target.
+   virtual DataCollectionError collectAggregatedData(const DCItem &item, wchar_t *buffer) { return DCE_NOT_SUPPORTED; }
+   virtual DataCollectionError collectAggregatedData(const DCTable &item, std::shared_ptr<Table> *result) { return DCE_NOT_SUPPORTED; }
    // The child named (or numbered) by the metric's first argument.
    std::shared_ptr<NetObj> objectFromParameter(const wchar_t *name) const;
    // "script", "script(args)" or "script.entry(args)"; targetObject becomes

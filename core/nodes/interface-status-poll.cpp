@@ -238,19 +238,6 @@ void Interface::changeAutoExpectedState(int state)
    setExpectedStateInternal(state);
 }
 
-int Interface::requiredPolls(const Node &node) const
-{
-   int32_t own;
-   {
-      LockGuard guard(m_mutex);
-      own = m_requiredPollCount;
-   }
-   if (own > 0)
-      return own;
-   int32_t nodeCount = node.getRequiredPollCount();
-   return (nodeCount != 0) ? nodeCount : g_pollCountForStatusChange;
-}
-
 // Two non-normal statuses in a row count on together, so that a port going
 // from major to critical is not held back again.
 void Interface::countStatusPolls(int newStatus, InterfaceOperState operState)
