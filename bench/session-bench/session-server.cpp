@@ -60,6 +60,7 @@ class SessionServerTarget : public BenchTarget
       g_serverKey = RSAGenerateKey(SERVER_KEY_BITS);
       if (g_serverKey == nullptr)
          return false;
+      ConnectClientSessionBroadcaster();
       InitClientSessionManager();
       // The listener accepts clients once the server has started; nothing
       // else of the server runs here.

@@ -2,11 +2,11 @@
 // the notification to the sessions whose users may read the target node.
 #include "ovcore-comm-package-jobs.h"
 
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -76,5 +76,5 @@ void PackageDeploymentJob::notifyClients() const
       return;
    OVCPMessage msg(CMD_PACKAGE_DEPLOYMENT_INFO, 0);
    fillMessage(&msg, VID_LIST_BASE);
-   NotifyClientSessions(msg, [&node](ClientSession *session) { return node->checkAccessRights(session->getUserId(), ACCESS_READ); });
+   NotifyClientsWithObjectAccess(msg, *node, ACCESS_READ);
 }

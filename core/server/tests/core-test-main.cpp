@@ -1,7 +1,9 @@
 // The main of every test program on the server core: before any test runs,
-// the object classes register as the server's start-up registers them, so a
-// test sees the classes' behaviour without knowing which folder owns it.
+// the client sessions hear the kernel's client notices and the object classes
+// register, as the server's start-up connects and registers them, so a test
+// sees that behaviour without knowing which folder owns it.
 #include <ovcore-server-object-classes.h>
+#include <ovcore-sessions.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,11 @@ namespace
 class ObjectClassesEnvironment : public testing::Environment
 {
 public:
-   void SetUp() override { RegisterAllObjectClasses(); }
+   void SetUp() override
+   {
+      ConnectClientSessionBroadcaster();
+      RegisterAllObjectClasses();
+   }
 };
 }
 
