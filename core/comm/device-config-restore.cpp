@@ -7,7 +7,7 @@
 #include "ovcore-comm-device-context.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovbgtask.h>
 #include <ovbytestream.h>

@@ -12,7 +12,7 @@
 #include "ovcore-kernel-ha-journal.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -19,7 +19,7 @@
 
 #include "ovcore-comm-tcp-proxy-callback.h"
 #include "ovcore-kernel-client-notifications.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovcp-notify-codes.h>
 #include <ovinetaddr.h>

@@ -5,7 +5,7 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-binding.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

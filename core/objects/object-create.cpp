@@ -48,7 +48,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-zone-uin.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-objects-memory.h"
 #include "object-create-readings.h"

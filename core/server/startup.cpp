@@ -257,6 +257,7 @@ static bool InitializeServices()
 bool Initialize()
 {
    RegisterComponent(L"CORE");
+   ConnectAuditLog();
    ConnectClientSessionBroadcaster();
    SetRemoteConsoleHandlers(ProcessConsoleCommand, [] { InitiateShutdownW(SHUTDOWN_FROM_REMOTE_CONSOLE); });
    g_serverStartTime = time(nullptr);

@@ -1,7 +1,9 @@
 // The main of every test program on the server core: before any test runs,
-// the client sessions hear the kernel's client notices and the object classes
-// register, as the server's start-up connects and registers them, so a test
-// sees that behaviour without knowing which folder owns it.
+// the audit log writes the sessions' records, the client sessions hear the
+// kernel's client notices and the object classes register, as the server's
+// start-up connects and registers them, so a test sees that behaviour
+// without knowing which folder owns it.
+#include <ovcore-security-audit.h>
 #include <ovcore-server-object-classes.h>
 #include <ovcore-sessions.h>
 
@@ -14,6 +16,7 @@ class ObjectClassesEnvironment : public testing::Environment
 public:
    void SetUp() override
    {
+      ConnectAuditLog();
       ConnectClientSessionBroadcaster();
       RegisterAllObjectClasses();
    }
