@@ -9,7 +9,7 @@
 #include "bench-server-tables.h"
 
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-server-saved-id-counters.h>
+#include <ovcore-server-folder-connections.h>
 #include <ovsrvflags.h>
 
 // False when the database or the pool cannot be had.
@@ -20,7 +20,7 @@ inline bool StartCoreDatabase(const BenchDatabase &db)
    g_dbSyntax = db.syntax;
    LoadConfigCache();
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   RegisterAllSavedIdCounters();
+   ConnectServerFolders();
    return true;
 }
 

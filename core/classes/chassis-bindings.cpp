@@ -3,8 +3,8 @@
 // change queues its update, and all chassis's updates run one at a time in
 // the order asked.
 #include "ovcore-classes-chassis.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>

@@ -3,7 +3,7 @@
 // of it is applied.
 #include "ovcore-classes-chassis.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-fields.h>

@@ -5,9 +5,9 @@
 
 #include "ovcore-datacoll-catalogue.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-objects-vm.h"
-#include "ovcore-server.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-fields.h>

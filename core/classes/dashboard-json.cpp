@@ -2,7 +2,7 @@
 // checked, and every element's references, before any is applied, so that
 // a refused request changes nothing.
 #include "ovcore-classes-dashboard.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>

@@ -5,10 +5,10 @@
 #include "ovcore-classes-dashboard.h"
 
 #include "ovcore-classes-roots.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-macros.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
 #include "ovcore-objects-memory.h"
 
 #include <ovlog.h>

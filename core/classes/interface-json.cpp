@@ -3,7 +3,7 @@
 // refused request leaves the interface as it was.
 #include "ovcore-classes-interface.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 #include "ovcore-topology-link-layer.h"
 
 #include <ovjson.h>

@@ -2,6 +2,7 @@
 // encryption set-up and the login itself, with its audit records and the
 // back-off of failed logins by connecting address and name that client
 // sessions have too.
+#include "ovcore-kernel-server-key.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-mobilesession.h"
@@ -11,7 +12,6 @@
 #include "ovcore-security-login-backoff.h"
 #include "ovcore-security-passwords.h"
 #include "ovcore-security.h"
-#include "ovcore-server.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-crypto.h>

@@ -4,9 +4,9 @@
 #include "ovcore-comm-file-delivery-policy.h"
 #include "ovcore-comm-log-parser-policy.h"
 #include "ovcore-events-reference.h"
+#include "ovcore-kernel-client-notifications.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-server.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

@@ -5,10 +5,10 @@
 // in a move is left alone for a while, so load does not swing back and forth.
 #include "ovcore-classes-zone.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>

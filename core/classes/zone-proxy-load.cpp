@@ -3,8 +3,8 @@
 // measured on the main pool so that no agent request runs inside a poll or
 // under a zone lock.
 #include "ovcore-classes-zone.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>

@@ -6,12 +6,13 @@
 
 #include <ovcore-comm-traffic.h>
 #include <ovcore-events-builder.h>
+#include <ovcore-kernel-client-notifications.h>
+#include <ovcore-kernel-thread-pools.h>
 #include <ovcore-objects.h>
-#include <ovcore-server.h>
-#include <ovcore-sessions.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovmutex.h>
 #include <ovsrv-outbound-tunnel.h>

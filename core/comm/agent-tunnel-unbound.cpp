@@ -6,12 +6,12 @@
 #include <ovcore-classes-roots.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
+#include <ovcore-kernel-thread-pools.h>
 #include <ovcore-nodes-newnode.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-index.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-server.h>
 
 #include <ovlog.h>
 #include <ovrcc.h>

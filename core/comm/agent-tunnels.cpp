@@ -8,12 +8,12 @@
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
+#include <ovcore-kernel-startup-completion.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-security-ca.h>
 #include <ovcore-security.h>
-#include <ovcore-server.h>
 
 #include <ovagent-crl.h>
 #include <ovlistener.h>

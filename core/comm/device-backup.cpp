@@ -3,8 +3,8 @@
 #include "ovcore-comm-device-backup.h"
 
 #include "ovcore-comm.h"
+#include "ovcore-kernel-components.h"
 #include "ovcore-kernel-modules.h"
-#include "ovcore-server.h"
 
 #include <ovtypes.h>
 #include <ovlog.h>

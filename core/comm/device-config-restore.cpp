@@ -2,12 +2,12 @@
 // channel checks, the audit record with its hash, the background task, and its events.
 #include "ovcore-comm-device-backup.h"
 
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-comm-device-context.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-server.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovbgtask.h>
 #include <ovbytestream.h>

@@ -2,6 +2,7 @@
 // progress, a bandwidth limit, and retries scheduled while any remain.
 #include "ovcore-comm-file-upload.h"
 
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-comm.h"
 #include "ovcore-comm-agent-connection.h"
@@ -10,7 +11,6 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-kernel-scheduler.h"
-#include "ovcore-server.h"
 
 #include <ovbgtask.h>
 #include <ovlog.h>

@@ -5,9 +5,9 @@
 #include <ovcore-comm-tunnel-script.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-events-builder.h>
+#include <ovcore-kernel-thread-pools.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-script-objects-vm.h>
-#include <ovcore-server.h>
 
 #include <ovcp-codes.h>
 #include <ovcp.h>

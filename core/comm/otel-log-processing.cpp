@@ -13,11 +13,11 @@
 #include <ovcore-events-builder.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-kernel-ha.h>
+#include <ovcore-kernel-thread-pools.h>
 #include <ovcore-objects-netobj.h>
 #include <ovcore-objects-classes.h>
 #include <ovcore-objects-status.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-server.h>
 
 #include <ovdb.h>
 #include <ovlog.h>

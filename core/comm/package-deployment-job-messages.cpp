@@ -2,10 +2,10 @@
 // the notification to the sessions whose users may read the target node.
 #include "ovcore-comm-package-jobs.h"
 
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -75,5 +75,5 @@ void PackageDeploymentJob::notifyClients() const
       return;
    OVCPMessage msg(CMD_PACKAGE_DEPLOYMENT_INFO, 0);
    fillMessage(&msg, VID_LIST_BASE);
-   NotifyClientSessions(msg, [&node](ClientSession *session) { return node->checkAccessRights(session->getUserId(), ACCESS_READ); });
+   NotifyClientsWithObjectAccess(msg, *node, ACCESS_READ);
 }

@@ -3,7 +3,7 @@
 #include "snmp-agent.h"
 
 #include <ovcore-comm-snmp-traps.h>
-#include <ovcore-server.h>
+#include <ovcore-kernel-start-time.h>
 
 #include <ovversion.h>
 

@@ -3,8 +3,8 @@
 #include "ovcore-comm-trap-mappings.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-events-templates.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-script-objects-vm.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

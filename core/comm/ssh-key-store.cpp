@@ -5,16 +5,17 @@
 #include "ovcore-comm-ssh-keys.h"
 #include "ovcore-comm.h"
 #include "ovcore-kernel-db-merge.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-index.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-server.h"
-#include "ovcore-sessions.h"
 #include "../kernel/pooled-connection.h"
 
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovhash.h>

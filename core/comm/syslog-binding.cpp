@@ -8,7 +8,6 @@
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
-#include <ovcore-server.h>
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

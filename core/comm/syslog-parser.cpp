@@ -12,7 +12,6 @@
 #include <ovcore-objects-status.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
-#include <ovcore-server.h>
 
 #include <ovarray.h>
 #include <ovlog.h>

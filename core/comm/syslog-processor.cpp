@@ -3,10 +3,9 @@
 // client sessions and to discovery, and handed to the writer.
 #include "syslog-service.h"
 
+#include <ovcore-kernel-client-notifications.h>
 #include <ovcore-nodes-node.h>
-#include <ovcore-sessions.h>
 #include <ovcore-topology-discovery.h>
-#include <ovcore-server.h>
 
 #include <ovbytestream.h>
 #include <ovlog.h>
@@ -51,16 +50,6 @@ static std::string CodepageOf(const SyslogMessage &record)
    return GetSyslogDefaultCodepage();
 }
 
-static void OfferToClients(const SyslogMessage &record)
-{
-   EnumerateClientSessions(
-       [&record](ClientSession *session)
-       {
-          if (session->getFlags() & CS_FLAG_AUTHENTICATED)
-             session->onSyslogMessage(record);
-       });
-}
-
 void ProcessSyslogMessage(SyslogMessage *record, SyslogQueue *writerQueue)
 {
    ovlog_debug_tag(SYSLOG_DEBUG_TAG, 6, L"ProcessSyslogMessage: Raw syslog message to process:\n%hs", record->getRawBytes());
@@ -99,7 +88,7 @@ void ProcessSyslogMessage(SyslogMessage *record, SyslogQueue *writerQueue)
       MatchSyslogMessage(*record, tag.c_str(), record->getWideText(), &store);
    }
 
-   OfferToClients(*record);
+   NotifyClientsOnSyslogMessage(*record);
 
    if (!bound && (g_flags & AF_SYSLOG_DISCOVERY))
    {

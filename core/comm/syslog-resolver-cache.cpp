@@ -6,7 +6,6 @@
 #include <ovcore-objects-classes.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
-#include <ovcore-server.h>
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

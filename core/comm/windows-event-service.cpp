@@ -11,7 +11,7 @@
 #include <ovcore-comm.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ha.h>
-#include <ovcore-server.h>
+#include <ovcore-kernel-thread-pools.h>
 
 #include <ovlog.h>
 #include <ovthread.h>

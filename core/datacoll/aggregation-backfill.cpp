@@ -9,7 +9,7 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-metadata.h"
-#include "ovcore-server.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>

@@ -7,7 +7,6 @@
 #include "ovcore-datacoll-target-indexes.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-server.h"
 
 #include <ovdb.h>
 #include <ovsrvflags.h>

@@ -10,7 +10,6 @@
 #include "ovcore-datacoll-target-indexes.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-server.h"
 #include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>

@@ -6,7 +6,7 @@
 #include "ovcore-datacoll-aggregation.h"
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-server.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "../kernel/pooled-connection.h"
 
 #include <ovdb.h>

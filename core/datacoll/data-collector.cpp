@@ -8,8 +8,8 @@
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-datacoll.h"
 #include "ovcore-kernel-ha.h"
+#include "ovcore-kernel-startup-completion.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-server.h"
 #include "ovcore-kernel-watchdog.h"
 
 #include <ovlog.h>

@@ -5,10 +5,11 @@
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-sessions.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 

@@ -4,7 +4,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-threshold.h"
-#include "ovcore-sessions.h"
+#include "ovcore-kernel-client-notifications.h"
 
 #include <ovarray.h>
 

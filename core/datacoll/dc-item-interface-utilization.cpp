@@ -4,8 +4,8 @@
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-classes-interface.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
 
 #include <ovthreadpool.h>
 

@@ -6,7 +6,7 @@
 
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-threshold.h"
-#include "ovcore-sessions.h"
+#include "ovcore-kernel-client-notifications.h"
 
 #include <ovarray.h>
 

@@ -5,9 +5,9 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-events.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-load-slots.h"
-#include "ovcore-server.h"
 #include "row-binder.h"
 #include "stored-columns.h"
 

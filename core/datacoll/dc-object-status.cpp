@@ -3,10 +3,10 @@
 
 #include "ovcore-classes-cluster.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-binding.h"
 #include "ovcore-security-users.h"
-#include "ovcore-sessions.h"
 
 #include "ovcore-events-builder.h"
 

@@ -2,7 +2,7 @@
 // carries are read once and applied to every listed item the user may see.
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-sessions.h"
+#include "ovcore-kernel-client-notifications.h"
 
 #include <ovcp.h>
 #include <ovcp-fields.h>

@@ -4,7 +4,7 @@
 // closes its item list.
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
-#include "ovcore-sessions.h"
+#include "ovcore-kernel-client-notifications.h"
 
 #include <ovcp.h>
 #include <ovlog.h>

@@ -5,9 +5,9 @@
 
 #include "ovcore-datacoll-info.h"
 #include "ovcore-events.h"
-#include "ovcore-sessions.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-templates.h"
+#include "ovcore-kernel-client-notifications.h"
 
 #include <ovhash.h>
 #include <ovtable.h>

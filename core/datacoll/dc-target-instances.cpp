@@ -2,11 +2,11 @@
 // the instances discovery found, and made for new ones (also for pushed
 // names). An instance item carries the target as its template and the
 // prototype as its template item.
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-sessions.h"
 
 #include <ovlog.h>
 #include <ovstrmap.h>

@@ -8,9 +8,9 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-builder.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-objects-poller-info.h"
-#include "ovcore-server.h"
 #include "ovcore-security-users.h"
 
 #include <ovlog.h>

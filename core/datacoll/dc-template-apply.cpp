@@ -6,9 +6,9 @@
 #include "ovcore-classes-template.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-sessions.h"
 
 #include <ovlog.h>
 

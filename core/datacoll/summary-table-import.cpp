@@ -4,10 +4,11 @@
 
 #include "imported-script.h"
 #include "ovcore-events-import.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-sessions.h"
 
 #include <ovconfig.h>
+#include <ovcp-notify-codes.h>
 #include <ovdb.h>
 #include <ovjson.h>
 #include <ovstring.h>

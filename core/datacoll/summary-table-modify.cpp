@@ -1,10 +1,11 @@
 // Stored summary table definitions created, changed and deleted from the
 // client; every change is announced to the client sessions.
 #include "ovcore-datacoll-summary-table.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-sessions.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovcp-fields.h>
 #include <ovdb.h>

@@ -3,8 +3,8 @@
 // only after its rows are saved.
 #include "ovcore-events-alarm-categories.h"
 #include "ovcore-events.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

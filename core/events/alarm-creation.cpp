@@ -5,8 +5,8 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-events-event.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

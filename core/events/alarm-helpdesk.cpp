@@ -7,7 +7,7 @@
 #include "ovcore-config-tools-helpdesk.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

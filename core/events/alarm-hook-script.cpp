@@ -1,10 +1,10 @@
 // The hook script run on each change of an alarm's state, given a copy of the alarm as
 // `$alarm` on the main thread pool.
 #include "ovcore-events-alarms.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-script-objects-alarm.h"
 #include "ovcore-script-objects-vm.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>

@@ -1,12 +1,13 @@
 // The list of active alarms by identifier and by key, the notification of their changes to
 // clients, and the most critical severity of each object's alarms for its status.
 #include "alarm-list.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-modules.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
-#include "ovcore-sessions.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>
@@ -116,7 +117,7 @@ void NotifyAlarmChange(uint32_t code, const Alarm *alarm)
                             hook(code, alarm);
                             return false;
                          });
-   EnumerateClientSessions([code, alarm](ClientSession *session) { session->onAlarmUpdate(code, *alarm); });
+   NotifyClientsOnAlarmUpdate(code, *alarm);
 }
 
 void NotifyAlarmChangeAsync(const Alarm *alarm)

@@ -6,7 +6,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-relations.h"
 #include "ovcore-security-users.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>

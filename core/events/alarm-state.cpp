@@ -2,6 +2,8 @@
 // a list of IDs, by key or key pattern, by data collection item and by
 // help-desk reference.
 #include "alarm-list.h"
+#include "ovcore-kernel-client-notifications.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-config-tools-helpdesk.h"
 #include "ovcore-kernel-configvars.h"
@@ -10,12 +12,11 @@
 #include "ovcore-kernel-ha-journal.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
-#include "ovcore-sessions-generic.h"
-#include "ovcore-sessions.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovlog.h>

@@ -7,7 +7,7 @@
 #include "ovcore-events-templates.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-security-users.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -4,9 +4,9 @@
 #include "ovcore-events-downtime.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-rule.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-script-objects.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>

@@ -4,9 +4,10 @@
 
 #include "retry-wait.h"
 
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-configvars.h"
-#include "ovcore-sessions.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 

@@ -3,9 +3,10 @@
 // first; memory changes only after the commit.
 #include "event-policy-db.h"
 #include "ovcore-events-policy.h"
-#include "ovcore-sessions.h"
+#include "ovcore-kernel-client-notifications.h"
 
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovjson.h>

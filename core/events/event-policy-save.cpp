@@ -2,9 +2,10 @@
 // swap of a new rule list into memory once its rows are written.
 #include "event-policy-db.h"
 #include "ovcore-events-policy.h"
-#include "ovcore-sessions.h"
+#include "ovcore-kernel-client-notifications.h"
 
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovlog.h>

@@ -7,13 +7,13 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-script-objects-vm.h"
-#include "ovcore-sessions.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>
@@ -71,12 +71,7 @@ static void AnnounceToClients(Event *event)
 {
    if ((event->getFlags() & EF_DO_NOT_MONITOR) != 0)
       return;
-   EnumerateClientSessions(
-       [event](ClientSession *session)
-       {
-          if ((session->getFlags() & CS_FLAG_AUTHENTICATED) != 0)
-             session->onNewEvent(event);
-       });
+   NotifyClientsOnNewEvent(event);
 }
 
 static void WriteDebugLine(const Event &event, int workerNumber, const NetObj *source)

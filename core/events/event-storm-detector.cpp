@@ -6,7 +6,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-channel-status.h"
-#include "ovcore-server.h"
+#include "ovcore-kernel-startup-completion.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>

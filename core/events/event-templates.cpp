@@ -2,8 +2,8 @@
 // one writer-preferring lock. A change is made on a copy and enters the
 // indexes only once its row is saved.
 #include "ovcore-events-templates.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

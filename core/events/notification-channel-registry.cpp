@@ -7,8 +7,9 @@
 #include "ovcore-events-actions.h"
 #include "ovcore-events.h"
 #include "ovcore-events-log-counters.h"
-#include "ovcore-sessions.h"
+#include "ovcore-kernel-client-notifications.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovrcc.h>

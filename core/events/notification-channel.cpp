@@ -7,10 +7,11 @@
 #include "ovcore-ai.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-channel-status.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ha.h"
-#include "ovcore-sessions.h"
 
+#include <ovcp-notify-codes.h>
 #include <ovlog.h>
 #include <ovmarkdown.h>
 #include <ovshutdown.h>

@@ -13,10 +13,10 @@
 #include "ovcore-events-log-counters.h"
 #include "ovcore-events-nc.h"
 #include "ovcore-events.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
-#include "ovcore-server.h"
 
 #include <ovcmdline.h>
 #include <ovdb.h>

@@ -5,11 +5,11 @@
 
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-server-key.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovprocexec.h>

@@ -60,11 +60,6 @@ void ShutdownActions()
    s_actions.clear();
 }
 
-static void NotifyActionChange(uint32_t code, const Action &action)
-{
-   EnumerateClientSessions([code, &action](ClientSession *session) { session->onActionDBUpdate(code, action); });
-}
-
 std::shared_ptr<Action> FindActionByName(const wchar_t *name)
 {
    return s_actions.findElement([name](const uint32_t &, Action *action) { return ov_wcsicmp(action->name, name) == 0; });
@@ -80,7 +75,7 @@ bool CommitAction(const std::shared_ptr<Action> &action, uint32_t code)
    if (!action->saveToDatabase())
       return false;
    s_actions.set(action->id, action);
-   NotifyActionChange(code, *action);
+   NotifyClientsOnActionUpdate(code, *action);
    return true;
 }
 
@@ -182,7 +177,7 @@ uint32_t DeleteAction(uint32_t id)
    if (!deleted)
       return RCC_DB_FAILURE;
    s_actions.remove(id);
-   NotifyActionChange(ACTION_DELETED, *action);
+   NotifyClientsOnActionUpdate(ACTION_DELETED, *action);
    return RCC_SUCCESS;
 }
 
@@ -205,7 +200,7 @@ static void RenameChannelInActions(int32_t type, const wchar_t *oldName, const w
    for (const std::shared_ptr<Action> &action : renamed)
    {
       s_actions.set(action->id, action);
-      NotifyActionChange(ACTION_MODIFIED, *action);
+      NotifyClientsOnActionUpdate(ACTION_MODIFIED, *action);
    }
 }
 

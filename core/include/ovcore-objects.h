@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class ThreadPool;
 struct db_handle_t;
 
 // Identifiers of the server's own node and of the server cluster object; 0
@@ -44,6 +45,10 @@ void ClearAllObjectsInheritedAccessCache();
 
 // The object syncer ("Syncer"); the handle is joined at shutdown.
 THREAD StartObjectSyncer();
+// The pool the syncer saves objects on in parallel, which the activation
+// creates when "ThreadPool.Syncer.MaxSize" is above 1; null: the syncer's
+// thread saves them itself.
+extern ThreadPool *g_syncerThreadPool;
 // A save pass now rather than at the next interval.
 void WakeupSyncerThread();
 

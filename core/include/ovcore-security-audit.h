@@ -26,6 +26,9 @@ typedef struct json_t json_t;
 // Reads the counter's start and the forwarding target; called once during
 // activation, when the database is reachable.
 void InitAuditLog();
+// Makes the audit log the writer of the records client sessions write
+// (ovcore-kernel-audit-writers.h); once, first thing at start-up.
+void ConnectAuditLog();
 
 // workstation may be null (stored as "SYSTEM"); sessionId 0 and objectId 0
 // mean none. The "2" forms take a started argument list.

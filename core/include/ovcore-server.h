@@ -1,8 +1,8 @@
 // The server's life: the passive start-up (Initialize), the activation that
 // starts every worker (ActivateServer), the console loop that runs for the
 // life of the server (Main) and the ordered shutdown. Also the shutdown
-// reason and exit code and the start-up completion signal other threads
-// wait on; the component registry it fills lives in the kernel.
+// reason and exit code. The component registry it fills, the thread pools it
+// creates and the start-up completion it signals live in the kernel.
 //
 // Thread-safety: Initialize and Main run on the launcher's thread. Shutdown
 // runs on whichever thread asked for it; AF_SHUTDOWN is set exactly once.
@@ -11,11 +11,12 @@
 #include "ovcore-kernel-components.h"
 #include "ovcore-kernel-server-key.h"
 #include "ovcore-kernel-start-time.h"
+#include "ovcore-kernel-startup-completion.h"
+#include "ovcore-kernel-thread-pools.h"
 
 #include <cstdint>
 #include <ctime>
 
-class ThreadPool;
 class String;
 
 enum ShutdownReason : int32_t
@@ -28,10 +29,6 @@ enum ShutdownReason : int32_t
 };
 
 const wchar_t *GetShutdownReasonText(ShutdownReason reason);
-
-extern ThreadPool *g_mainThreadPool;
-extern ThreadPool *g_pollerThreadPool;
-extern ThreadPool *g_fileTransferThreadPool;
 
 // True when the server runs (or stands by in a cluster); false after logging
 // why it did not start. Never ends the process.
@@ -51,8 +48,6 @@ void FastShutdown(ShutdownReason reason);
 void WaitForShutdownCompletion();
 void SetServerExitCode(int code);
 int GetServerExitCode();
-
-void WaitForServerStartupCompletion();
 
 // Gives the events subsystem the collectors of an event code's users above
 // it: templates, conditions and data collection targets, then trap mappings

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "ovcore-security-tokens.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovbytestream.h>
 #include <ovsocket.h>

@@ -1,7 +1,7 @@
 // Client sessions: one connected management client over the client protocol
 // (OVCP on "Client.ListenerPort"), the registry that keeps the sessions under
 // small identifiers, the "ClientManager" and "ClientListener" threads, the
-// request dispatcher and the notification services the other subsystems use.
+// request dispatcher and the broadcaster behind the kernel's client notices.
 //
 // A session has no thread of its own: a shared background poller watches its
 // socket, its requests run on the "CLIENT" pool, and whoever sends to it
@@ -18,7 +18,8 @@
 #pragma once
 
 #include "ovcore-comm-tcp-proxy-callback.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-client-notifications.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovcp-notify-codes.h>
 #include <ovinetaddr.h>
@@ -74,8 +75,6 @@ struct RealTimeDciFeeds;
 typedef struct x509_st X509;
 
 enum class HistoricalDataType;
-
-typedef int32_t session_id_t;
 
 // Session flags; a session with CS_FLAG_TERMINATED or CS_FLAG_CONNECTION_BROKEN
 // set is closing and is sent nothing more.
@@ -1082,12 +1081,13 @@ bool KillClientSession(session_id_t id);
 bool IsLoggedIn(uint32_t userId);
 // Ends every session of the user except the one given.
 void CloseOtherSessions(uint32_t userId, session_id_t keepSessionId);
-// The notice to one session; false for an unknown id.
-bool NotifyClientSession(session_id_t sessionId, uint32_t code, uint32_t data);
 // The message posted to that session, logged in or not; false for an unknown id.
 bool NotifyClientSession(session_id_t sessionId, const OVCPMessage &msg);
 
 void InitClientSessionManager();
+// Connects the sessions to the kernel's client notices
+// (ovcore-kernel-client-notifications.h); once, early in the start-up.
+void ConnectClientSessionBroadcaster();
 // The client listener ("ClientListener"); the handle is joined at shutdown.
 THREAD StartClientListener();
 // The port the listener bound ("Client.ListenerPort" 0 binds any), 0 before
@@ -1100,36 +1100,13 @@ void StartRestAPIServer();
 void ActivateRestAPI();
 void ShutdownRestAPI();
 
-// A notification with the code and data word to the sessions subscribed to
-// the channel (null: every session).
-void NotifyClientSessions(uint32_t code, uint32_t data, const wchar_t *channel = nullptr);
-// A copy of the message to every authenticated session subscribed to the
-// channel (null: every authenticated session).
-void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel);
 // A copy of the message to every authenticated session the filter accepts.
 void NotifyClientSessions(const OVCPMessage &msg, const std::function<bool(ClientSession *)> &filter);
-// A copy of the message to every authenticated session whose user is the
-// system user or holds any of the system rights, skipping sessions that
-// carry any of the excluded session flags.
-void NotifyClientSessionsWithRights(const OVCPMessage &msg, uint64_t systemRights, uint32_t excludedFlags);
-// Tells every session whose user may read the owner that one of its items
-// changed status.
-void NotifyClientsOnDCIStatusChange(const NetObj &owner, uint32_t dciId, int status);
-// The same for an item added or changed, and for an item deleted.
-void NotifyClientsOnDCIUpdate(const NetObj &owner, const DCObject &item);
-void NotifyClientsOnDCIDelete(const NetObj &owner, uint32_t dciId);
-// A policy's change (CMD_UPDATE_POLICY) or deletion to every authenticated
-// session whose user may modify the owning template.
-void NotifyClientsOnPolicyUpdate(const OVCPMessage &msg, const NetObj &owner);
-void NotifyClientsOnPolicyDelete(const uuid &guid, const NetObj &owner);
 // A business service's check changed or added (CMD_MODIFY_BUSINESS_SERVICE_CHECK,
 // the check from VID_LIST_BASE), or deleted, to every authenticated session
 // whose user may read the service or prototype.
 void NotifyClientsOnBusinessServiceCheckUpdate(const NetObj &service, const BusinessServiceCheck &check);
 void NotifyClientsOnBusinessServiceCheckDelete(const NetObj &service, uint32_t checkId);
-// changeCode: a threshold check result; 0 (activated) and 4 (value changed)
-// are activations. Nothing is sent when the object does not exist.
-void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, int changeCode);
 // A graph's change (CMD_GRAPH_UPDATE) to every authenticated session whose
 // user may read the graph.
 void NotifyClientsOnGraphUpdate(const OVCPMessage &msg, uint32_t graphId);

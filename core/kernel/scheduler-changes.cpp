@@ -3,7 +3,7 @@
 // old values and the caller gets RCC_DB_FAILURE.
 #include "scheduler-internal.h"
 
-#include <ovcore-sessions.h>
+#include <ovcore-kernel-client-notifications.h>
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovrcc.h>

@@ -4,7 +4,6 @@
 #include "scheduler-internal.h"
 
 #include <ovcore-kernel-ha.h>
-#include <ovcore-sessions.h>
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovrcc.h>

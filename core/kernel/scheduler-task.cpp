@@ -2,7 +2,7 @@
 // and the rules of who may see and change it.
 #include "scheduler-internal.h"
 
-#include <ovcore-sessions.h>
+#include <ovcore-kernel-client-notifications.h>
 #include <ovdb.h>
 #include <ovjson.h>
 #include <ovlog.h>

@@ -4,10 +4,10 @@
 // completed one-time tasks once their retention time has passed.
 #include "scheduler-internal.h"
 
+#include <ovcore-kernel-client-notifications.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-ha.h>
-#include <ovcore-server.h>
-#include <ovcore-sessions.h>
+#include <ovcore-kernel-startup-completion.h>
 #include <ovcore-kernel-watchdog.h>
 #include <ovlog.h>
 #include <ovshutdown.h>

@@ -9,9 +9,9 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-kernel-modules.h"
+#include "ovcore-kernel-server-key.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
 #include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>

@@ -1,7 +1,7 @@
 // The agent's environment variables, kept on the node as custom attributes
 // "AgentEnv:<name>": sent to every new link and again whenever one changes.
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-errors.h>

@@ -7,8 +7,8 @@
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-dblock.h"
+#include "ovcore-kernel-server-key.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-errors.h>

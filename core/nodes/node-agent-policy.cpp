@@ -3,8 +3,8 @@
 // and deployments of one node run one after the other on the main pool.
 #include "ovcore-classes-template.h"
 #include "ovcore-comm-agent-policy.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-errors.h>

@@ -9,11 +9,11 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-kernel-config.h"
 #include "ovcore-config-tools-user-agent.h"
+#include "ovcore-kernel-server-key.h"
 #include "ovcore-nodes-agent-config-cache.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
-#include "ovcore-server.h"
 #include "ovcore-objects-usable-address.h"
 
 #include <ovcp-codes.h>

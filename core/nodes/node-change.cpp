@@ -8,10 +8,10 @@
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

@@ -5,12 +5,12 @@
 #include "ovcore-business-assets.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-status.h"
 #include "ovcore-objects-changes.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

@@ -1,10 +1,10 @@
 // An external gateway's primary address belongs to the network behind it,
 // so the node address index leaves it out while the flag is set.
 #include "ovcore-classes-zone.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-server.h"
 #include "ovcore-objects-usable-address.h"
 
 #include <ovlog.h>

@@ -1,10 +1,10 @@
 // When a node's agent gets its data collection configuration again: one
 // deferred upload per node at a time, held back while the agent was found
 // unreachable less than half a minute ago.
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-housekeeping.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>

@@ -1,8 +1,8 @@
 // What a node does on the device for a client (wake it up, check a service
 // through its agent) and how it forgets objects deleted around it.
 #include "ovcore-classes-interface.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-server.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

@@ -8,9 +8,9 @@
 #include "poller-handoff.h"
 
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-objects-status.h"
-#include "ovcore-server.h"
 #include "ovcore-objects-usable-address.h"
 
 #include <ovping.h>

@@ -11,6 +11,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-modules.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-objects-poller-info.h"
@@ -18,7 +19,6 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
-#include "ovcore-server.h"
 #include "ovcore-kernel-settings.h"
 #include "ovcore-objects-usable-address.h"
 

@@ -3,6 +3,8 @@
 // minutes and whenever a cluster object update is asked for. The active
 // discovery thread lives as long as it does.
 #include "ovcore-kernel-ha-controller.h"
+#include "ovcore-kernel-startup-completion.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-ha-cluster.h"
 #include "ovcore-kernel-ha.h"
 #include "ovcore-objects-netobj.h"
@@ -13,7 +15,6 @@
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-indexes.h"
-#include "ovcore-server.h"
 #include "ovcore-kernel-watchdog.h"
 
 #include <ovlog.h>

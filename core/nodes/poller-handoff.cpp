@@ -2,7 +2,7 @@
 // shutting down.
 #include "poller-handoff.h"
 
-#include "ovcore-server.h"
+#include "ovcore-kernel-thread-pools.h"
 
 #include <ovsrvflags.h>
 #include <ovthreadpool.h>

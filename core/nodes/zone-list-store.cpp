@@ -2,11 +2,11 @@
 // replaced whole in one transaction from a client's message, secrets stored encrypted.
 #include "zone-list-store.h"
 
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

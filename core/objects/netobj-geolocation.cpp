@@ -2,8 +2,8 @@
 // stay at a place. History writes run on the main pool so that a poller
 // reporting a position never waits for the database.
 #include "ovcore-kernel-metadata.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-server.h"
 
 #include <ovdb.h>
 #include <ovlog.h>

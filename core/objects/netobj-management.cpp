@@ -1,8 +1,8 @@
 // Management status and visibility to clients. An unmanaged object keeps
 // STATUS_UNMANAGED through every recalculation; managing it again starts it
 // from STATUS_UNKNOWN until the next status poll or recalculation.
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-sessions.h"
 
 #include <ovlog.h>
 
@@ -51,7 +51,7 @@ void NetObj::publish()
       m_isUnpublished = false;
    }
    std::shared_ptr<NetObj> object = self();
-   EnumerateClientSessions([&object](ClientSession *session) { session->onObjectChange(object, false); });
+   NotifyClientsOnObjectChange([&object] { return object; });
    for (const std::shared_ptr<NObject> &child : childListSnapshot())
       static_cast<NetObj &>(*child).publish();
    // The parents' new child list reaches the clients with them.

@@ -1,8 +1,8 @@
 // Marking an object modified: the change flags the syncer saves, the save's begin and end, and the
 // clients told of a custom attribute change unless the attribute is the server's own.
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-pollable.h"
-#include "ovcore-sessions.h"
 
 #include <ovlog.h>
 
@@ -23,16 +23,9 @@ void NetObj::setModified(uint32_t flags, bool notify)
    if (notify && !m_isUnpublished)
    {
       ovlog_debug_tag(L"obj.notify", 7, L"Sending object change notification for %ls [%u] (flags=0x%08X)", name, id, flags);
-      // Taken for the first session only: most changes reach no session, and
+      // Taken for the first client only: most changes reach no client, and
       // the reference is an atomic round trip on the object's control block.
-      std::shared_ptr<NetObj> object;
-      EnumerateClientSessions(
-          [this, &object](ClientSession *session)
-          {
-             if (object == nullptr)
-                object = self();
-             session->onObjectChange(object, false);
-          });
+      NotifyClientsOnObjectChange([this] { return self(); });
    }
 }
 

@@ -3,7 +3,7 @@
 // record of each change.
 #include "ovcore-objects-binding.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

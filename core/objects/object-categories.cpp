@@ -1,16 +1,17 @@
 // Object categories: loaded from table object_categories, looked up, created and changed from JSON
 // or a client message, deleted (with force, clearing them from objects), and sent to clients.
 #include "ovcore-kernel-db-merge.h"
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-ids.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-categories.h"
 #include "ovcore-objects-index.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovrcc.h>

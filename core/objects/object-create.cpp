@@ -14,7 +14,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-sessions-generic.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

@@ -2,11 +2,12 @@
 // on clients' requests, listed and run.
 #include "ovcore-objects-query-store.h"
 
+#include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-index.h"
 #include "ovcore-objects.h"
-#include "ovcore-sessions.h"
 
 #include <ovcp-fields.h>
+#include <ovcp-notify-codes.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovjson.h>

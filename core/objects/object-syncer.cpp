@@ -13,14 +13,15 @@
 #include "ovcore-objects-syncer-steps.h"
 #include "ovcore-kernel-watchdog.h"
 
-#include "../server/server-internal.h"
-
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>
+#include <ovthreadpool.h>
 #include <ovtime.h>
 
 #include <atomic>
+
+ThreadPool *g_syncerThreadPool = nullptr;
 
 static const wchar_t *const SYNCER_TAG = L"sync";
 static const wchar_t *const OBJECT_SYNC_TAG = L"obj.sync";

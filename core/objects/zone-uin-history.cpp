@@ -1,9 +1,9 @@
 // The zone UIN history: every UIN handed out or freed is remembered, new UINs avoid them all, and
 // the history is saved to and loaded from "Objects.Zones.UINHistory".
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-zone-uin.h"
-#include "ovcore-server.h"
 
 #include <ovstring.h>
 #include <ovthreadpool.h>

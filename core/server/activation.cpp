@@ -45,7 +45,6 @@
 
 #define DEBUG_TAG L"startup"
 
-ThreadPool *g_syncerThreadPool = nullptr;
 ThreadPool *g_discoveryThreadPool = nullptr;
 
 // The poll manager keeps this for its whole life, so it outlives the activation.

@@ -6,6 +6,7 @@
 // them, read on the shutdown thread after those threads stopped.
 #pragma once
 
+#include <ovcore-kernel-startup-completion.h>
 #include <ovcore-server.h>
 #include <ovmutex.h>
 #include <ovthread.h>
@@ -36,7 +37,6 @@ struct ServerThreads
    THREAD statCollector = INVALID_THREAD_HANDLE;
 };
 extern ServerThreads g_serverThreads;
-extern ThreadPool *g_syncerThreadPool;
 extern ThreadPool *g_discoveryThreadPool;
 
 extern db_driver_t *g_dbDriver;
@@ -48,7 +48,6 @@ void FreeServerKey();
 // tell an active server from a standby node.
 bool IsServerActivated();
 void SetServerActivated();
-void SetServerStartupCompleted();
 
 // Start-up steps. Those returning bool log why they failed; false stops the
 // start-up.

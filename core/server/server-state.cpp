@@ -1,5 +1,5 @@
-// The server's state over its life: the texts of shutdown reasons, the exit code, the activated
-// flag, and the completion of start-up that waiters are released by.
+// The server's state over its life: the texts of shutdown reasons, the exit code and the activated
+// flag.
 #include "ovcore-server.h"
 #include "server-internal.h"
 
@@ -7,8 +7,6 @@
 
 static std::atomic<int> s_exitCode{0};
 static std::atomic<bool> s_activated{false};
-// Manual reset: set once at the end of the activation and never reset.
-static Condition s_startupCompleted(true);
 
 const wchar_t *GetShutdownReasonText(ShutdownReason reason)
 {
@@ -45,14 +43,4 @@ bool IsServerActivated()
 void SetServerActivated()
 {
    s_activated = true;
-}
-
-void SetServerStartupCompleted()
-{
-   s_startupCompleted.set();
-}
-
-void WaitForServerStartupCompletion()
-{
-   s_startupCompleted.wait(INFINITE);
 }

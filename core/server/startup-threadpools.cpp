@@ -1,16 +1,11 @@
-// The kernel's own thread pools: created once the configuration variables
-// can be read, destroyed at the end of the shutdown after every user of them
-// stopped.
+// The kernel's thread pools: created once the configuration variables can be
+// read, destroyed at the end of the shutdown after every user of them stopped.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-server.h"
 #include "server-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvagent.h>
-
-ThreadPool *g_mainThreadPool = nullptr;
-ThreadPool *g_pollerThreadPool = nullptr;
-ThreadPool *g_fileTransferThreadPool = nullptr;
 
 static const size_t POLLER_STACK_SIZE = 256 * 1024;
 

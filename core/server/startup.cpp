@@ -18,7 +18,6 @@
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-dc-services.h"
 #include "ovcore-events-duplicate-mac.h"
-#include "ovcore-events-script-errors.h"
 #include "ovcore-events.h"
 #include "ovcore-kernel-ha-controller.h"
 #include "ovcore-server-ha-controller.h"
@@ -28,20 +27,16 @@
 #include "ovcore-kernel-modules.h"
 #include "ovcore-kernel-ndd.h"
 #include "ovcore-nodes-agent-tunnel-mode.h"
-#include "ovcore-nodes-icmp-statistic-period.h"
 #include "ovcore-nodes.h"
-#include "ovcore-objects-maintenance-scheduled.h"
 #include "ovcore-objects.h"
 #include "ovcore-script-env-http-settings.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-security-cas.h"
-#include "ovcore-security-object-access.h"
 #include "ovcore-security.h"
+#include "ovcore-server-folder-connections.h"
 #include "ovcore-server-console.h"
 #include "ovcore-server-ha-sync.h"
 #include "ovcore-server-localadmin.h"
-#include "ovcore-server-object-classes.h"
-#include "ovcore-server-saved-id-counters.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
 #include "ovcore-kernel-settings.h"
@@ -254,7 +249,6 @@ static bool InitializeServices()
       return false;
    InitModuleInterfaces();
    InstallDuplicateMacEventReporter();
-   RegisterAllObjectClasses();
    SetPhysicalLinksChangeNotifier([] { NotifyClientSessions(NOTIFY_PHYSICAL_LINKS_CHANGED, 0); });
    SetBusinessServiceCheckObservers({NotifyClientsOnBusinessServiceCheckUpdate, NotifyClientsOnBusinessServiceCheckDelete});
    return true;
@@ -263,11 +257,7 @@ static bool InitializeServices()
 bool Initialize()
 {
    RegisterComponent(L"CORE");
-   RegisterAllSavedIdCounters();
-   InstallMaintenanceScheduledSetter();
-   InstallMaintenanceAccessCheck();
-   RegisterIcmpStatisticPeriodHandler();
-   InstallScriptErrorEventReporter();
+   ConnectServerFolders();
    SetRemoteConsoleHandlers(ProcessConsoleCommand, [] { InitiateShutdownW(SHUTDOWN_FROM_REMOTE_CONSOLE); });
    g_serverStartTime = time(nullptr);
    int64_t startTime = GetCurrentTimeMs();

@@ -3,11 +3,11 @@
 // the task holds the target for its lifetime.
 #include "ovcore-sessions.h"
 
+#include "ovcore-kernel-thread-pools.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"
-#include "ovcore-server.h"
 
 #include <ovbgtask.h>
 

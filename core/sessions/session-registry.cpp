@@ -208,11 +208,6 @@ bool KillClientSession(session_id_t id)
    return WithClientSession(id, [](ClientSession *session) { session->terminate(); });
 }
 
-bool NotifyClientSession(session_id_t sessionId, uint32_t code, uint32_t data)
-{
-   return WithClientSession(sessionId, [code, data](ClientSession *session) { session->notify(code, data); });
-}
-
 bool NotifyClientSession(session_id_t sessionId, const OVCPMessage &msg)
 {
    return WithClientSession(sessionId, [&msg](ClientSession *session) { session->postMessage(msg); });

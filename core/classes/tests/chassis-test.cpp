@@ -14,7 +14,7 @@
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
-#include <ovcore-sessions-generic.h>
+#include <ovcore-kernel-generic-client-session.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp-fields.h>

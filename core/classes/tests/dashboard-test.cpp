@@ -8,7 +8,7 @@
 
 #include <ovcore-classes-dashboard.h>
 #include <ovcore-datacoll-item.h>
-#include <ovcore-sessions-generic.h>
+#include <ovcore-kernel-generic-client-session.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp-fields.h>

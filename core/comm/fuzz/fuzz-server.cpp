@@ -7,7 +7,7 @@
 #include <ovcore-datacoll.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
-#include <ovcore-server-object-classes.h>
+#include <ovcore-server-folder-connections.h>
 #include <ovcore-server.h>
 
 #include <ovdb.h>
@@ -102,13 +102,10 @@ std::shared_ptr<Node> StartFuzzServer()
       return node;
    OpenDatabase();
    RunCreationScript();
-   RegisterAllObjectClasses();
+   ConnectServerFolders();
    if (!LoadEventTemplates())
       Fail("cannot load the event templates");
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   // Client requests among the input create objects of the registered
-   // classes, as the server's.
-   RegisterAllObjectClasses();
    g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
    g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 1, 2);
    StartDBWriter();

@@ -6,7 +6,7 @@
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-events-alarm-categories.h>
 #include <ovcore-script-objects-vm.h>
-#include <ovcore-sessions-generic.h>
+#include <ovcore-kernel-generic-client-session.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>

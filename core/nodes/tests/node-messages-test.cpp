@@ -12,7 +12,7 @@
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-server.h>
-#include <ovcore-sessions-generic.h>
+#include <ovcore-kernel-generic-client-session.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp-fields.h>

@@ -22,7 +22,7 @@
 #include <ovcore-objects-zone-uin.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
-#include <ovcore-sessions-generic.h>
+#include <ovcore-kernel-generic-client-session.h>
 #include <ovcore-sessions.h>
 
 #include <ovrcc.h>

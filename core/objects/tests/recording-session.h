@@ -2,7 +2,7 @@
 // records written in its name, for tests that check them.
 #pragma once
 
-#include <ovcore-sessions-generic.h>
+#include <ovcore-kernel-generic-client-session.h>
 
 #include <ovstring.h>
 

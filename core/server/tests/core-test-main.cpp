@@ -1,37 +1,23 @@
 // The main of every test program on the server core: before any test runs,
-// the object classes, the saved record counters and the hooks through which
-// lower folders reach higher ones register as the server's start-up
-// registers them, so a test sees the folders' behaviour without knowing
-// which folder owns it.
-#include <ovcore-events-script-errors.h>
-#include <ovcore-nodes-icmp-statistic-period.h>
-#include <ovcore-objects-maintenance-scheduled.h>
-#include <ovcore-server-object-classes.h>
-#include <ovcore-security-object-access.h>
-#include <ovcore-server-saved-id-counters.h>
+// the folders' hooks connect and the object classes register as the
+// server's start-up connects and registers them, so a test sees the
+// folders' behaviour without knowing which folder owns it.
+#include <ovcore-server-folder-connections.h>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class ServerRegistrationsEnvironment : public testing::Environment
+class FolderConnectionsEnvironment : public testing::Environment
 {
 public:
-   void SetUp() override
-   {
-      RegisterAllObjectClasses();
-      RegisterAllSavedIdCounters();
-      InstallMaintenanceScheduledSetter();
-      InstallMaintenanceAccessCheck();
-      RegisterIcmpStatisticPeriodHandler();
-      InstallScriptErrorEventReporter();
-   }
+   void SetUp() override { ConnectServerFolders(); }
 };
 }
 
 int main(int argc, char **argv)
 {
    testing::InitGoogleTest(&argc, argv);
-   testing::AddGlobalTestEnvironment(new ServerRegistrationsEnvironment);
+   testing::AddGlobalTestEnvironment(new FolderConnectionsEnvironment);
    return RUN_ALL_TESTS();
 }

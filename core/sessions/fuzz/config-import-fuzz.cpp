@@ -15,7 +15,6 @@
 #include <ovcore-objects.h>
 #include <ovcore-sessions-config-export.h>
 #include <ovcore-sessions-config-import.h>
-#include <ovcore-server-object-classes.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -34,7 +33,6 @@ namespace
 void StartImportServer()
 {
    StartFuzzServer();
-   RegisterAllObjectClasses();
    InitObjects();
    if (!InitEventSubsystem())
       abort();

@@ -1,10 +1,8 @@
 // What every kind of client session offers the object model: its login name and audit records,
-// with or without old and new values, in its user's name.
-#include "ovcore-sessions-generic.h"
-
-#include "ovcore-security.h"
-
-#include <ovstring.h>
+// with or without old and new values, in its user's name, written by the audit log connected to the
+// kernel.
+#include "ovcore-kernel-audit-writers.h"
+#include "ovcore-kernel-generic-client-session.h"
 
 const wchar_t *GenericClientSession::getLoginName() const
 {
@@ -31,9 +29,9 @@ void GenericClientSession::writeAuditLog(const wchar_t *subsystem, bool success,
 
 void GenericClientSession::writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args)
 {
-   StringBuffer text;
-   text.appendFormattedStringV(format, args);
-   WriteAuditLog(subsystem, success, getUserId(), getWorkstation(), 0, objectId, L"%ls", text.cstr());
+   const AuditLogWriters &writers = GetAuditLogWriters();
+   if (writers.write != nullptr)
+      writers.write(subsystem, success, getUserId(), getWorkstation(), 0, objectId, format, args);
 }
 
 void GenericClientSession::writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue,
@@ -48,9 +46,9 @@ void GenericClientSession::writeAuditLogWithValues(const wchar_t *subsystem, boo
 void GenericClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue,
                                                     json_t *newValue, const wchar_t *format, va_list args)
 {
-   StringBuffer text;
-   text.appendFormattedStringV(format, args);
-   WriteAuditLogWithJsonValues(subsystem, success, getUserId(), getWorkstation(), 0, objectId, oldValue, newValue, L"%ls", text.cstr());
+   const AuditLogWriters &writers = GetAuditLogWriters();
+   if (writers.writeWithJsonValues != nullptr)
+      writers.writeWithJsonValues(subsystem, success, getUserId(), getWorkstation(), 0, objectId, oldValue, newValue, format, args);
 }
 
 void GenericClientSession::writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
@@ -65,7 +63,7 @@ void GenericClientSession::writeAuditLogWithValues(const wchar_t *subsystem, boo
 void GenericClientSession::writeAuditLogWithTextValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue,
                                                         const wchar_t *newValue, char valueType, const wchar_t *format, va_list args)
 {
-   StringBuffer text;
-   text.appendFormattedStringV(format, args);
-   WriteAuditLogWithValues(subsystem, success, getUserId(), getWorkstation(), 0, objectId, oldValue, newValue, valueType, L"%ls", text.cstr());
+   const AuditLogWriters &writers = GetAuditLogWriters();
+   if (writers.writeWithValues != nullptr)
+      writers.writeWithValues(subsystem, success, getUserId(), getWorkstation(), 0, objectId, oldValue, newValue, valueType, format, args);
 }

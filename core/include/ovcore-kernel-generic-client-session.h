@@ -1,6 +1,7 @@
 // What every kind of client session (the client protocol, the web API)
 // offers the object model: its user, that user's login name and audit
-// records in that user's name.
+// records in that user's name, which the audit log connected to the kernel
+// writes (ovcore-kernel-audit-writers.h).
 //
 // Thread-safety: the session's own; the object model calls it on the
 // thread that serves the session's request.
