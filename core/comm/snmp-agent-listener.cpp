@@ -22,6 +22,7 @@ static THREAD s_agentThread = INVALID_THREAD_HANDLE;
 static std::atomic<bool> s_agentRunning{false};
 // Stops the listener also outside a process shutdown, so the join cannot wait for ever.
 static std::atomic<bool> s_agentStopRequested{false};
+static std::atomic<uint16_t> s_agentListeningPort{0};
 
 namespace
 {
@@ -59,7 +60,7 @@ static void SNMPAgentThread()
    ThreadSetName("SNMPD");
    SNMPAgentListener listener(static_cast<uint16_t>(ConfigReadULong(L"SNMP.Agent.ListenerPort", 161)));
    listener.run(SNMP_AGENT_DEBUG_TAG, L"SNMP agent cannot start - cannot bind at least one socket", L"SNMP agent started on port %u",
-                L"SNMP agent stopped");
+                L"SNMP agent stopped", &s_agentListeningPort);
 }
 
 void StartSNMPAgentThread()
@@ -72,6 +73,11 @@ void StartSNMPAgentThread()
 bool IsSNMPAgentRunning()
 {
    return s_agentRunning;
+}
+
+uint16_t SNMPAgentListeningPort()
+{
+   return s_agentListeningPort;
 }
 
 void StopSNMPAgentThread()

@@ -72,3 +72,6 @@ void HandleSNMPAgentRequest(const SNMP_PDU &request, SNMP_Transport *transport, 
 void StartSNMPAgentThread();
 void StopSNMPAgentThread();
 bool IsSNMPAgentRunning();
+// The port the agent holds ("SNMP.Agent.ListenerPort" 0 binds any); 0 while
+// it holds none.
+uint16_t SNMPAgentListeningPort();

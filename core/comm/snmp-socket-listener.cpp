@@ -12,7 +12,7 @@
 static const uint32_t SOCKET_ERROR_PAUSE_MS = 100;
 
 bool SnmpSocketListener::run(const wchar_t *debugTag, const wchar_t *bindFailureMessage, const wchar_t *startedMessage,
-                             const wchar_t *stoppedMessage)
+                             const wchar_t *stoppedMessage, std::atomic<uint16_t> *listeningPort)
 {
    m_debugTag = debugTag;
    if (!initialize())
@@ -23,7 +23,9 @@ bool SnmpSocketListener::run(const wchar_t *debugTag, const wchar_t *bindFailure
    for (size_t i = 0; i < getSocketCount(); i++)
       m_transports.push_back(std::make_unique<SNMP_UDPTransport>(getSocket(i), m_receiveBufferSize));
    ovlog_write_tag(OVLOG_INFO, debugTag, startedMessage, static_cast<unsigned>(getBoundPort()));
+   *listeningPort = getBoundPort();
    mainLoop();
+   *listeningPort = 0;
    ovlog_debug_tag(debugTag, 1, L"%ls", stoppedMessage);
    return true;
 }

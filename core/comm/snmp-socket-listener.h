@@ -11,6 +11,7 @@
 #include <ovlog-throttle.h>
 #include <ovsnmp.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,9 @@ class SnmpSocketListener : public GenericSocketListener
 
    // Binds, then runs the main loop until the stop test says so, with the
    // log lines of the owner's tag; false when no socket could be bound.
-   bool run(const wchar_t *debugTag, const wchar_t *bindFailureMessage, const wchar_t *startedMessage, const wchar_t *stoppedMessage);
+   // listeningPort holds the bound port while the loop runs, 0 otherwise.
+   bool run(const wchar_t *debugTag, const wchar_t *bindFailureMessage, const wchar_t *startedMessage, const wchar_t *stoppedMessage,
+            std::atomic<uint16_t> *listeningPort);
 
  protected:
    enum class Read

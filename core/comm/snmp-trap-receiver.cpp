@@ -34,6 +34,7 @@ static THREAD s_receiverThread = INVALID_THREAD_HANDLE;
 // Stops the listener even when StopSnmpTrapReceiver is called outside a
 // process shutdown, so the join cannot wait for ever.
 static std::atomic<bool> s_stopRequested{false};
+static std::atomic<uint16_t> s_listeningPort{0};
 // The node's trap context the finder returned last; the receiver thread alone uses it.
 static std::unique_ptr<SNMP_SecurityContext> s_foundContext;
 
@@ -193,7 +194,12 @@ static void TrapReceiverThread()
    SNMPTrapListener listener(port, localEngine);
    listener.setListenAddress(g_szListenAddress);
    listener.run(DEBUG_TAG, L"SNMP trap receiver aborted - cannot bind at least one socket", L"SNMP trap receiver started on port %u",
-                L"SNMP trap receiver stopped");
+                L"SNMP trap receiver stopped", &s_listeningPort);
+}
+
+uint16_t SnmpTrapReceiverListeningPort()
+{
+   return s_listeningPort;
 }
 
 static int64_t HighestLoggedTrapId()

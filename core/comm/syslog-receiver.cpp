@@ -22,6 +22,8 @@ static const unsigned int DATAGRAMS_PER_READ = 64;
 static const int SOCKET_RECEIVE_BUFFER_SIZE = 4 * 1024 * 1024;
 static const uint32_t READ_ERROR_PAUSE_MS = 100;
 
+static std::atomic<uint16_t> s_listeningPort{0};
+
 namespace
 {
 class SyslogListener : public GenericSocketListener
@@ -97,6 +99,13 @@ void SyslogReceiver(SyslogQueue *queue, const std::atomic<bool> *stop)
       return;
    }
    ovlog_debug_tag(SYSLOG_DEBUG_TAG, 1, L"Syslog receiver thread started");
+   s_listeningPort = listener.getBoundPort();
    listener.mainLoop();
+   s_listeningPort = 0;
    ovlog_debug_tag(SYSLOG_DEBUG_TAG, 1, L"Syslog receiver thread stopped");
+}
+
+uint16_t SyslogListeningPort()
+{
+   return s_listeningPort;
 }

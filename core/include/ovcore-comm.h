@@ -22,6 +22,9 @@ void LoadTrapMappings();
 
 void StartSnmpTrapReceiver();
 void StopSnmpTrapReceiver();
+// The port the trap receiver holds ("SNMP.Traps.ListenerPort" 0 binds any);
+// 0 while it holds none.
+uint16_t SnmpTrapReceiverListeningPort();
 void StartSNMPAgent();
 void StopSNMPAgent();
 void StartSyslogServer();

@@ -22,6 +22,7 @@
 
 #include <ovrcc.h>
 #include <ovtext.h>
+#include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
 
@@ -86,21 +87,33 @@ class AIOperatorSchedulerTest : public testing::Test
       return FindAIOperatorInstance(id);
    }
 
-   // One pass at the test clock; waits (bounded) for the iterations it queued.
+   // True once every task queued on the operators' pool, iterations and
+   // check runs with all they record, has ended.
+   static bool PoolIdle()
+   {
+      ThreadPoolInfo info;
+      ThreadPoolGetInfo(GetAIOperatorThreadPool(), &info);
+      return info.activeRequests == 0;
+   }
+
+   // One pass at the test clock; waits for what it queued to end.
    static int Pass(const std::shared_ptr<AIOperatorInstance> &instance)
    {
       int queued = RunAIOperatorSchedulerPass();
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (instance->isExecuting() && (std::chrono::steady_clock::now() < deadline))
-         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(WaitUntil(PoolIdle));
       EXPECT_FALSE(instance->isExecuting());
       return queued;
    }
 
+   // The chat request of that index; the assistant's own query of the
+   // model information, made once at its start, may come at any time.
    static std::string RequestBody(size_t index)
    {
-      auto requests = GetAIAgentWorld().service.requests();
-      return (index < requests.size()) ? requests[index].body : std::string();
+      std::vector<std::string> chats;
+      for (const FakeLLMRequest &request : GetAIAgentWorld().service.requests())
+         if (request.path == "/v1/chat/completions")
+            chats.push_back(request.body);
+      return (index < chats.size()) ? chats[index] : std::string();
    }
 
    // The request's last message: the iteration prompt.
@@ -125,10 +138,11 @@ class AIOperatorSchedulerTest : public testing::Test
       return id;
    }
 
-   // Waits (bounded) for a condition; its last value.
+   // Waits for a condition; its last value. The bound is a liveness check
+   // only, generous for a machine that runs other tests beside.
    template <typename Condition> static bool WaitUntil(Condition condition)
    {
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       while (!condition() && (std::chrono::steady_clock::now() < deadline))
          std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return condition();
@@ -428,7 +442,9 @@ TEST_F(AIOperatorSchedulerTest, FiredChecksWakeTheOperatorWhoseModelKeepsItsOwnC
    // The checks run on the next pass; the wake waits for the cooldown.
    s_now = start + 10;
    EXPECT_EQ(RunAIOperatorSchedulerPass(), 0);
-   EXPECT_TRUE(WaitUntil([&] { return ChecksRan(instance, {link, disk}, 1) && instance->isInterruptPending(); }));
+   ASSERT_TRUE(WaitUntil(PoolIdle));
+   EXPECT_TRUE(ChecksRan(instance, {link, disk}, 1));
+   EXPECT_TRUE(instance->isInterruptPending());
    std::wstring records = L"SELECT count(*) FROM ai_operator_execution_log WHERE status='K' AND iteration=1 AND instance_id=" +
                           std::to_wstring(instance->getId());
    EXPECT_EQ(QueryValue(records.c_str()), L"2");
@@ -460,7 +476,7 @@ TEST_F(AIOperatorSchedulerTest, FiredChecksWakeTheOperatorWhoseModelKeepsItsOwnC
              L"M");
    EXPECT_EQ(instance->getCheckCount(nullptr), 3);
    // The checks ran again on that pass without firing anew.
-   EXPECT_TRUE(WaitUntil([&] { return ChecksRan(instance, {link, disk}, 2); }));
+   EXPECT_TRUE(ChecksRan(instance, {link, disk}, 2));
    EXPECT_FALSE(instance->isInterruptPending());
    EXPECT_TRUE(WaitForEvents(1, 200).empty());
 }

@@ -5,7 +5,6 @@
 // in every log line.
 #include "../snmp-agent.h"
 #include "core-db-environment.h"
-#include "free-port.h"
 #include "snmp-tool-state.h"
 #include "log-capture.h"
 #include "wait-until.h"
@@ -37,16 +36,6 @@ struct Setting
    const wchar_t *value;
 };
 
-bool IsLoopbackPortFree(uint16_t port)
-{
-   SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-   SockAddrBuffer sa;
-   InetAddress::LOOPBACK.fillSockAddr(&sa, port);
-   bool free = bind(s, &sa.sa, sizeof(sa.sa4)) == 0;
-   closesocket(s);
-   return free;
-}
-
 std::string RunTool(const std::string &command)
 {
    std::string output;
@@ -69,10 +58,9 @@ class BuiltInSnmpAgentTest : public testing::Test
          GTEST_SKIP() << "net-snmp tools are not installed";
       UsePrivateSnmpToolState();
       log = std::make_unique<LogCapture>(9);
-      port = FreeLoopbackPort(SOCK_DGRAM);
-      std::wstring portText = std::to_wstring(port);
+      // Port 0: the kernel chooses, and the agent tells which.
       for (const Setting &setting : {Setting{L"SNMP.Agent.Enable", L"1"},
-                                     {L"SNMP.Agent.ListenerPort", portText.c_str()},
+                                     {L"SNMP.Agent.ListenerPort", L"0"},
                                      {L"SNMP.Agent.AllowedVersions", L"7"},
                                      {L"SNMP.Agent.CommunityString", L"agent-community-7"},
                                      {L"SNMP.Agent.V3.UserName", L"agentuser"},
@@ -83,7 +71,8 @@ class BuiltInSnmpAgentTest : public testing::Test
          ASSERT_TRUE(ConfigWriteStr(setting.name, setting.value, true));
       StartSNMPAgent();
       ASSERT_TRUE(IsSNMPAgentRunning());
-      ASSERT_TRUE(WaitUntil([this] { return !IsLoopbackPortFree(port); }));
+      ASSERT_TRUE(WaitUntil([] { return SNMPAgentListeningPort() != 0; }));
+      port = SNMPAgentListeningPort();
    }
    void TearDown() override
    {

@@ -1,10 +1,11 @@
 // A loopback port of the socket type (SOCK_STREAM, SOCK_DGRAM) that no one
 // holds now, for a listener under test to take, and a listener of ours
-// started on one that it verifiably holds; whether a UDP port is bound; the
-// refusing port of the shared loopback sockets.
+// started on one that it verifiably holds; the refusing port of the shared
+// loopback sockets.
 #pragma once
 
 #include "loopback-socket.h"
+#include "peer-ports.h"
 #include "wait-until.h"
 
 #include <ovinetaddr.h>
@@ -17,14 +18,8 @@
 
 inline uint16_t FreeLoopbackPort(int type)
 {
-   SOCKET s = socket(AF_INET, type, 0);
-   SockAddrBuffer sa;
-   InetAddress::LOOPBACK.fillSockAddr(&sa, 0);
-   socklen_t length = sizeof(sa.sa4);
-   bind(s, &sa.sa, length);
-   getsockname(s, &sa.sa, &length);
-   closesocket(s);
-   return ntohs(sa.sa4.sin_port);
+   std::vector<uint16_t> ports = PickLoopbackPorts(type, 1);
+   return ports.empty() ? 0 : ports[0];
 }
 
 // Starts a listener of ours on a freshly picked loopback port and returns
@@ -48,30 +43,4 @@ uint16_t StartListenerOnFreePort(int type, Start start, ListeningPort listeningP
       stop();
    }
    return 0;
-}
-
-// Whether a UDP socket of this host, IPv4 or IPv6, is bound to the port: a
-// listener started on its own thread takes it a moment after its start call
-// returns, and a datagram sent before is lost. Read from the kernel's
-// socket tables, since a probing bind could take the port from the
-// listener.
-inline bool IsUdpPortBound(uint16_t port)
-{
-   for (const char *table : {"/proc/net/udp", "/proc/net/udp6"})
-   {
-      FILE *f = fopen(table, "r");
-      if (f == nullptr)
-         continue;
-      char line[512];
-      bool bound = false;
-      while (!bound && (fgets(line, sizeof(line), f) != nullptr))
-      {
-         unsigned int localPort;
-         bound = (sscanf(line, " %*d: %*[0-9A-Fa-f]:%x", &localPort) == 1) && (localPort == port);
-      }
-      fclose(f);
-      if (bound)
-         return true;
-   }
-   return false;
 }

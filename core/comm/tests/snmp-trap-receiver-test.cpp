@@ -4,7 +4,6 @@
 // node), informs answered (for SNMPv3 after engine ID discovery with the
 // server's own engine), refused traps reported by the node, accepted ones
 // turned into events through the trap mappings and written to the trap log.
-#include "free-port.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "snmp-tool-state.h"
@@ -57,9 +56,16 @@ class SnmpTrapReceiverTest : public testing::Test
    static void SetUpTestSuite()
    {
       SetServerFlag(AF_ENABLE_UNMATCHED_TRAP_EVENT | AF_ALLOW_TRAP_VARBIND_CONVERSION);
-      s_port = FreeLoopbackPort(SOCK_DGRAM);
-      ASSERT_TRUE(ConfigWriteInt(L"SNMP.Traps.ListenerPort", s_port, true));
+      // Port 0: the kernel chooses, and the receiver tells which.
+      ASSERT_TRUE(ConfigWriteInt(L"SNMP.Traps.ListenerPort", 0, true));
+      StartReceiver();
+   }
+   // Starts the receiver and waits until it holds its port.
+   static void StartReceiver()
+   {
       StartSnmpTrapReceiver();
+      ASSERT_TRUE(WaitUntil([] { return SnmpTrapReceiverListeningPort() != 0; }));
+      s_port = SnmpTrapReceiverListeningPort();
    }
    static void TearDownTestSuite() { StopSnmpTrapReceiver(); }
 
@@ -320,7 +326,7 @@ TEST_F(SnmpTrapReceiverTest, DiscoveryIsAnsweredWithTheServersEngineAndQueuesNot
       SCOPED_TRACE("SNMP.EngineId=" + std::string(setting.begin(), setting.end()));
       StopSnmpTrapReceiver();
       ASSERT_TRUE(ConfigWriteStr(L"SNMP.EngineId", c.setting, true));
-      StartSnmpTrapReceiver();
+      StartReceiver();
       std::unique_ptr<SNMP_PDU> report = Discover(s_port);
       ASSERT_NE(report, nullptr);
       EXPECT_EQ(report->getCommand(), SNMP_REPORT);

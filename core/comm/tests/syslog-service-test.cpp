@@ -5,6 +5,7 @@
 // messages from unknown sources, the parser's rules, their counters as
 // scripts read them and a rule set that does not load, and the writer's
 // batches.
+#include "../syslog-receiver.h"
 #include "../syslog-service.h"
 #include "core-db-environment.h"
 #include "free-port.h"
@@ -19,6 +20,7 @@
 #include <ovcore-comm-log-counters.h>
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
+#include <ovcore-kernel-config.h>
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-objects.h>
 #include <ovcore-script-env-server.h>
@@ -53,11 +55,13 @@ const wchar_t *RULES =
     L"<rule name=\"chatter\" store=\"false\"><match>^DEBUG</match></rule>"
     L"</rules></parser>";
 
-// Ours, the same for the whole run.
+// Ours, the port the test's receiver holds (port 0 in its setting means
+// the standard port, so the test picks one).
+uint16_t s_port = 0;
+
 uint16_t TestPort()
 {
-   static const uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
-   return port;
+   return s_port;
 }
 
 // rsyslogd forwarding what reaches its UDP input to ours in the RFC 5424 form.
@@ -92,13 +96,15 @@ class SyslogServiceTest : public testing::Test
    {
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
       DefineEventTemplates({FAILURE_EVENT});
+      // On 127.0.0.1 alone the receiver holds the port wholly or not at
+      // all, never on IPv6 alone while a foreign IPv4 socket takes the datagrams.
+      wcscpy(g_szListenAddress, L"127.0.0.1");
    }
 
    void SetUp() override
    {
       ClearTables({L"syslog", L"lp_absence_state"});
       for (auto [name, value] : {std::pair<const wchar_t *, std::wstring>{L"Syslog.EnableListener", L"1"},
-                                 {L"Syslog.ListenPort", std::to_wstring(TestPort())},
                                  {L"Syslog.EnableStorage", L"1"},
                                  {L"Syslog.AllowUnknownSources", L"0"},
                                  {L"Syslog.ParseUnknownSourceMessages", L"0"}})
@@ -107,8 +113,15 @@ class SyslogServiceTest : public testing::Test
       management = Insert(std::make_shared<Node>(L"server", Address(L"10.8.0.9"), 0));
       host = Insert(std::make_shared<Node>(L"host7", Address(L"10.8.0.1"), 0));
       g_dwMgmtNode = management->getId();
-      StartSyslogServer();
-      ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(TestPort()); }));
+      s_port = StartListenerOnFreePort(
+          SOCK_DGRAM,
+          [](uint16_t port)
+          {
+             ConfigWriteStr(L"Syslog.ListenPort", std::to_wstring(port).c_str(), true);
+             StartSyslogServer();
+          },
+          SyslogListeningPort, StopSyslogServer);
+      ASSERT_NE(s_port, 0);
       DropQueuedEvents();
    }
    void TearDown() override
@@ -159,11 +172,11 @@ TEST_F(SyslogServiceTest, MessagesRsyslogForwardsOverUdpAreStored)
 {
    if (system("command -v rsyslogd >/dev/null") != 0)
       GTEST_SKIP() << "rsyslogd is not installed";
-   uint16_t rsyslogPort = FreeLoopbackPort(SOCK_DGRAM);
-   std::unique_ptr<RsyslogPeer> rsyslog = ForwardingRsyslog(rsyslogPort);
-   ASSERT_TRUE(rsyslog->running());
+   uint16_t rsyslogPort = 0;
+   std::unique_ptr<RsyslogPeer> rsyslog = RsyslogOnFreeUdpPort(ForwardingRsyslog, &rsyslogPort);
+   ASSERT_NE(rsyslog, nullptr) << "rsyslogd did not get its input port";
    SyslogRecordingSession session;
-   // rsyslogd takes a moment to open its input: send until one arrives.
+   // What rsyslogd reads before its forwarding action is up may be lost: send until one arrives.
    std::string send = "logger -n 127.0.0.1 -P " + std::to_string(rsyslogPort) + " -d --rfc3164 -t sshd 'login failed for erin'";
    std::vector<SeenSyslogRecord> seen;
    for (int attempt = 0; (attempt < 50) && seen.empty(); attempt++)

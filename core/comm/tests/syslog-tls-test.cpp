@@ -299,10 +299,11 @@ TEST_F(SyslogTlsTest, RsyslogForwardsOctetCountedOverTls)
    if (!RsyslogTlsDriverInstalled())
       GTEST_SKIP() << "rsyslogd or its OpenSSL driver (rsyslog-openssl) is not installed";
    start();
-   uint16_t inputPort = FreeLoopbackPort(SOCK_DGRAM);
-   std::unique_ptr<RsyslogPeer> rsyslog = RsyslogOverTls(inputPort, port);
-   ASSERT_TRUE(rsyslog->running());
-   // rsyslogd takes a moment to open its input: send until one arrives.
+   uint16_t inputPort = 0;
+   std::unique_ptr<RsyslogPeer> rsyslog =
+       RsyslogOnFreeUdpPort([this](uint16_t input) { return RsyslogOverTls(input, port); }, &inputPort);
+   ASSERT_NE(rsyslog, nullptr) << "rsyslogd did not get its input port";
+   // What rsyslogd reads before its forwarding action is up may be lost: send until one arrives.
    std::string send = "logger -n 127.0.0.1 -P " + std::to_string(inputPort) + " -d --rfc3164 -t sshd 'login failed for erin'";
    std::vector<SeenSyslogRecord> seen;
    for (int attempt = 0; (attempt < 50) && seen.empty(); attempt++)

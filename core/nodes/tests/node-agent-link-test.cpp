@@ -7,7 +7,7 @@
 // attributes pushed to the agent, the file update connection kept, and the
 // status poll of a node that only its tunnel reaches.
 #include "agent-link-fixture.h"
-#include "free-port.h"
+#include "peer-ports.h"
 #include "status-poll-fixture.h"
 
 #include <ovcp-codes.h>
@@ -27,12 +27,24 @@ namespace
 class OpensslServer
 {
    pid_t m_pid = -1;
-   uint16_t m_port;
+   uint16_t m_port = 0;
 
  public:
-   explicit OpensslServer(const TestCertificate &certificate) : m_port(FreeLoopbackPort(SOCK_STREAM))
+   explicit OpensslServer(const TestCertificate &certificate)
    {
-      std::string accept = "127.0.0.1:" + std::to_string(m_port);
+      std::vector<uint16_t> ports = StartPeerOnFreePorts(
+          SOCK_STREAM, 1, [&](const std::vector<uint16_t> &picked) { return start(certificate, picked[0]); }, [this] { stop(); });
+      if (!ports.empty())
+         m_port = ports[0];
+   }
+   ~OpensslServer() { stop(); }
+   // 0 when it could not listen.
+   uint16_t port() const { return m_port; }
+
+ private:
+   pid_t start(const TestCertificate &certificate, uint16_t port)
+   {
+      std::string accept = "127.0.0.1:" + std::to_string(port);
       m_pid = fork();
       if (m_pid == 0)
       {
@@ -42,27 +54,16 @@ class OpensslServer
                 certificate.keyFile.c_str(), static_cast<char *>(nullptr));
          _exit(127);
       }
+      return m_pid;
    }
-   ~OpensslServer()
+   void stop()
    {
       if (m_pid > 0)
       {
          kill(m_pid, SIGTERM);
          waitpid(m_pid, nullptr, 0);
       }
-   }
-   uint16_t port() const { return m_port; }
-   bool waitUntilListening()
-   {
-      return WaitUntil(
-          [this]
-          {
-             SOCKET s = ConnectToHost(InetAddress::LOOPBACK, m_port, 200);
-             if (s == INVALID_SOCKET)
-                return false;
-             closesocket(s);
-             return true;
-          });
+      m_pid = -1;
    }
 };
 } // namespace
@@ -132,7 +133,7 @@ TEST_F(AgentLinkTest, TheFirstTunnelPinsTheCertificateAndAnotherOneIsReportedOnc
    closeTunnel(*node);
 
    OpensslServer impostor(s_other->pair);
-   ASSERT_TRUE(impostor.waitUntilListening());
+   ASSERT_NE(impostor.port(), 0);
    node->setAgentPort(impostor.port());
    for (int attempt = 0; attempt < 3; attempt++)
       EXPECT_EQ(node->createAgentConnection(), nullptr) << "attempt " << attempt;

@@ -1,8 +1,7 @@
 // Starts and stops the Python HTTP servers and tinyproxy for the script HTTP tests.
 #include "http-peers.h"
 
-#include "loopback-socket.h"
-#include "wait-until.h"
+#include "peer-ports.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -99,14 +98,13 @@ bool HttpPeers::startHttpServer(const char *certificate, const char *key, Child 
 }
 
 // tinyproxy takes its port from its configuration: a port just found free
-// may be taken before it binds, so a few are tried.
+// may be taken before it binds, so it is started again on another.
 bool HttpPeers::startProxy()
 {
-   for (int attempt = 0; attempt < 3; attempt++)
+   auto start = [this](const std::vector<uint16_t> &ports)
    {
-      m_proxyPort = FreeLoopbackPort();
       std::string configuration = m_folder + "/tinyproxy.conf";
-      std::ofstream(configuration) << "Port " << m_proxyPort << "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+      std::ofstream(configuration) << "Port " << ports[0] << "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\n"
                                    << "LogFile \"" << m_folder << "/tinyproxy.log\"\nLogLevel Info\n";
       pid_t pid = fork();
       if (pid == 0)
@@ -117,17 +115,11 @@ bool HttpPeers::startProxy()
          _exit(127);
       }
       m_proxy.pid = pid;
-      bool exited = false;
-      if (WaitUntil([&] { return LoopbackPortAccepts(m_proxyPort) || (exited = (waitpid(pid, nullptr, WNOHANG) == pid)); }, 10000) && !exited)
-         return true;
-      m_proxy.pid = -1;
-      if (!exited)
-      {
-         kill(pid, SIGTERM);
-         waitpid(pid, nullptr, 0);
-      }
-   }
-   return false;
+      return pid;
+   };
+   std::vector<uint16_t> ports = StartPeerOnFreePorts(SOCK_STREAM, 1, start, [this] { end(&m_proxy); });
+   m_proxyPort = ports.empty() ? 0 : ports[0];
+   return !ports.empty();
 }
 
 void HttpPeers::end(Child *child)

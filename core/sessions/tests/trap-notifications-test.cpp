@@ -2,10 +2,10 @@
 // loopback port reaches, as a trap log record, the session that follows
 // traps with the right to read the trap log and the node's alarms, and no
 // other.
-#include "free-port.h"
 #include "lookup-tree.h"
 #include "recording-client-session.h"
 #include "snmp-tool-state.h"
+#include "wait-until.h"
 
 #include <ovcore-comm-snmp-traps.h>
 #include <ovcore-comm.h>
@@ -62,9 +62,11 @@ TEST(TrapNotifications, ATrapReachesOnlyTheSubscribedSessionWithTheRights)
    device->setUserAccess(5, ACCESS_READ | ACCESS_READ_ALARMS);
    device->setUserAccess(6, ACCESS_READ);
    SetTrapSourceLookup([device](int32_t, const InetAddress &address) { return address.isLoopback() ? device : nullptr; });
-   uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
-   ASSERT_TRUE(ConfigWriteInt(L"SNMP.Traps.ListenerPort", port, true));
+   // Port 0: the kernel chooses, and the receiver tells which.
+   ASSERT_TRUE(ConfigWriteInt(L"SNMP.Traps.ListenerPort", 0, true));
    StartSnmpTrapReceiver();
+   ASSERT_TRUE(WaitUntil([] { return SnmpTrapReceiverListeningPort() != 0; }));
+   uint16_t port = SnmpTrapReceiverListeningPort();
    {
       TrapFollower entitled(5, SYSTEM_ACCESS_VIEW_TRAP_LOG, true);
       TrapFollower withoutRight(5, 0, true);

@@ -4,7 +4,7 @@
 #include "ncd-peers.h"
 
 #include "log-capture.h"
-#include "loopback-socket.h"
+#include "peer-ports.h"
 
 #include <mosquitto.h>
 
@@ -29,27 +29,18 @@ namespace
 class Broker
 {
  public:
-   Broker() : m_folder("/tmp/ncd-mqtt." + std::to_string(getpid())), m_loginPort(FreeLoopbackPort()), m_anonymousPort(FreeLoopbackPort())
+   Broker() : m_folder("/tmp/ncd-mqtt." + std::to_string(getpid()))
    {
       std::filesystem::create_directories(m_folder);
       std::string passwords = m_folder + "/passwords";
       if (system(("mosquitto_passwd -c -b " + passwords + " ops secret >/dev/null 2>&1").c_str()) != 0)
          return;
-      std::ofstream(m_folder + "/mosquitto.conf") << "per_listener_settings true\n"
-                                                  << "listener " << m_loginPort << " 127.0.0.1\nallow_anonymous false\npassword_file "
-                                                  << passwords << "\nlistener " << m_anonymousPort << " 127.0.0.1\nallow_anonymous true\n";
-      m_pid = fork();
-      if (m_pid == 0)
-      {
-         int null = open("/dev/null", O_WRONLY);
-         dup2(null, 1);
-         dup2(null, 2);
-         execlp("mosquitto", "mosquitto", "-c", (m_folder + "/mosquitto.conf").c_str(), nullptr);
-         _exit(127);
-      }
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!(LoopbackPortAccepts(m_loginPort) && LoopbackPortAccepts(m_anonymousPort)) && std::chrono::steady_clock::now() < deadline)
-         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::vector<uint16_t> ports = StartPeerOnFreePorts(
+          SOCK_STREAM, 2, [&](const std::vector<uint16_t> &picked) { return start(passwords, picked[0], picked[1]); }, [this] { stop(); });
+      if (ports.empty())
+         return;
+      m_loginPort = ports[0];
+      m_anonymousPort = ports[1];
    }
    ~Broker()
    {
@@ -66,11 +57,29 @@ class Broker
          m_pid = -1;
       }
    }
-   bool started() const { return m_pid > 0 && LoopbackPortAccepts(m_loginPort); }
+   bool started() const { return m_pid > 0 && m_loginPort != 0; }
 
    std::string m_folder;
-   int m_loginPort, m_anonymousPort;
+   int m_loginPort = 0, m_anonymousPort = 0;
    int m_pid = -1;
+
+ private:
+   pid_t start(const std::string &passwords, uint16_t loginPort, uint16_t anonymousPort)
+   {
+      std::ofstream(m_folder + "/mosquitto.conf") << "per_listener_settings true\n"
+                                                  << "listener " << loginPort << " 127.0.0.1\nallow_anonymous false\npassword_file "
+                                                  << passwords << "\nlistener " << anonymousPort << " 127.0.0.1\nallow_anonymous true\n";
+      m_pid = fork();
+      if (m_pid == 0)
+      {
+         int null = open("/dev/null", O_WRONLY);
+         dup2(null, 1);
+         dup2(null, 2);
+         execlp("mosquitto", "mosquitto", "-c", (m_folder + "/mosquitto.conf").c_str(), nullptr);
+         _exit(127);
+      }
+      return m_pid;
+   }
 };
 
 // A subscriber of the anonymous listener that keeps what arrives.

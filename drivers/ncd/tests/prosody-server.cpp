@@ -5,6 +5,7 @@
 
 #include "loopback-socket.h"
 #include "ncd-peers.h"
+#include "peer-ports.h"
 
 #include <chrono>
 #include <csignal>
@@ -52,8 +53,14 @@ ProsodyServer::ProsodyServer()
       return;
    WriteAccount(m_folder, "bot", BOT_PASSWORD);
    WriteAccount(m_folder, "peer", PEER_PASSWORD);
-   m_startTlsPort = FreeLoopbackPort();
-   m_tlsPort = FreeLoopbackPort();
+   m_reservedStartTlsPort = std::make_unique<RefusingLoopbackPort>();
+   m_reservedTlsPort = std::make_unique<RefusingLoopbackPort>();
+   m_startTlsPort = m_reservedStartTlsPort->port();
+   m_tlsPort = m_reservedTlsPort->port();
+}
+
+void ProsodyServer::writeConfiguration() const
+{
    std::ofstream(m_folder + "/prosody.cfg.lua")
        << "pidfile = \"" << m_folder << "/prosody.pid\"\n"
        << "data_path = \"" << m_folder << "/data\"\n"
@@ -74,11 +81,9 @@ ProsodyServer::ProsodyServer()
        << "VirtualHost \"localhost\"\n";
 }
 
-bool ProsodyServer::start()
+int ProsodyServer::launch()
 {
-   if (m_startTlsPort == 0 || m_tlsPort == 0)
-      return false;
-   stop();
+   writeConfiguration();
    std::string configuration = m_folder + "/prosody.cfg.lua";
    std::string output = m_folder + "/prosody.out";
    m_pid = fork();
@@ -94,22 +99,27 @@ bool ProsodyServer::start()
       execlp("prosody", "prosody", "--config", configuration.c_str(), nullptr);
       _exit(127);
    }
-   if (m_pid < 0)
+   return m_pid;
+}
+
+// The reserved ports go to the server; should another process take one in
+// the moment between, the server starts again on ports of its own.
+bool ProsodyServer::start()
+{
+   if (m_startTlsPort == 0 || m_tlsPort == 0)
       return false;
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-   while (std::chrono::steady_clock::now() < deadline)
-   {
-      if (waitpid(m_pid, nullptr, WNOHANG) != 0)
-      {
-         m_pid = -1;
-         return false;
-      }
-      if (LoopbackPortAccepts(m_startTlsPort) && LoopbackPortAccepts(m_tlsPort))
-         return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-   }
    stop();
-   return false;
+   m_reservedStartTlsPort.reset();
+   m_reservedTlsPort.reset();
+   auto launch = [this](const std::vector<uint16_t> &ports)
+   {
+      m_startTlsPort = ports[0];
+      m_tlsPort = ports[1];
+      return this->launch();
+   };
+   auto end = [this] { stop(); };
+   std::vector<uint16_t> ports = {static_cast<uint16_t>(m_startTlsPort), static_cast<uint16_t>(m_tlsPort)};
+   return StartPeerOnPorts(SOCK_STREAM, ports, launch, end) || !StartPeerOnFreePorts(SOCK_STREAM, 2, launch, end).empty();
 }
 
 void ProsodyServer::stop()

@@ -2,10 +2,14 @@
 // pid file and log in a folder of the process's test folder, a self-signed
 // certificate for "localhost" and 127.0.0.1 made there with openssl, two
 // accounts of the domain "localhost" ("bot" and "peer") and kernel-chosen
-// ports for STARTTLS and for TLS from the start. Only PLAIN authentication
-// is offered, so the password crosses the stream in every login.
+// ports for STARTTLS and for TLS from the start, held (refusing) until the
+// server starts. Only PLAIN authentication is offered, so the password
+// crosses the stream in every login.
 #pragma once
 
+#include "loopback-socket.h"
+
+#include <memory>
 #include <string>
 
 class ProsodyServer
@@ -16,8 +20,8 @@ class ProsodyServer
    ProsodyServer(const ProsodyServer &) = delete;
    ProsodyServer &operator=(const ProsodyServer &) = delete;
 
-   // Starts the server and waits (at most 20 seconds) until both ports
-   // accept; false when it did not come up.
+   // Starts the server and waits until it holds both ports; false when it
+   // did not come up.
    bool start();
    // Ends the server (terminated, killed when it lingers) and waits for it.
    void stop();
@@ -31,9 +35,15 @@ class ProsodyServer
    static constexpr const char *PEER_PASSWORD = "peer-Pa55word";
 
  private:
+   void writeConfiguration() const;
+   // The server's process id, -1 when it could not be started.
+   int launch();
+
    std::string m_folder;
    std::string m_certificateFile;
    int m_startTlsPort = 0;
    int m_tlsPort = 0;
    int m_pid = -1;
+   std::unique_ptr<RefusingLoopbackPort> m_reservedStartTlsPort;
+   std::unique_ptr<RefusingLoopbackPort> m_reservedTlsPort;
 };

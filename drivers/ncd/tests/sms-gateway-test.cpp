@@ -86,7 +86,9 @@ TEST(KannelGatewayTest, TheRealGatewayAcceptsAndDeliversToTheSmsCentre)
                                            "\nLogin = ops\nPassword = p&ss=1\n");
    TestMessage message("+4912345", nullptr, "hi & bye");
    EXPECT_EQ(driver->send(message.record), 0);
-   auto delivered = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+   // The fake SMSC is connected when the peer reports its port, so the
+   // message goes on at once; the bound only tells a gateway that hangs.
+   auto delivered = std::chrono::steady_clock::now() + std::chrono::seconds(60);
    while (kannel.recordCount() == 0 && std::chrono::steady_clock::now() < delivered)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
    auto records = kannel.records();

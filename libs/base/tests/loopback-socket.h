@@ -1,6 +1,5 @@
 // TCP sockets on 127.0.0.1 for receiver tests: a listener on a free port,
-// a port for a peer program to take, a port that refuses, whether a port
-// accepts, and a connected pair.
+// a port that refuses, whether a port accepts, and a connected pair.
 #pragma once
 
 #include <arpa/inet.h>
@@ -45,18 +44,6 @@ inline int ConnectLoopbackFrom(const char *source, uint16_t port)
       return s;
    close(s);
    return -1;
-}
-
-// A port just found free, for a peer program that binds it soon after; 0
-// when none could be had.
-inline int FreeLoopbackPort()
-{
-   uint16_t port = 0;
-   int listener = ListenOnLoopback(&port);
-   if (listener < 0)
-      return 0;
-   close(listener);
-   return port;
 }
 
 // A loopback TCP port bound and never listened on while this lives: a

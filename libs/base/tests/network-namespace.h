@@ -8,6 +8,8 @@
 // why one is not there.
 #pragma once
 
+#include "peer-ports.h"
+
 #include <ovinetaddr.h>
 
 #include <chrono>
@@ -308,6 +310,7 @@ class RsyslogPeer
    RsyslogPeer &operator=(const RsyslogPeer &) = delete;
 
    bool running() const { return m_pid != 0; }
+   pid_t pid() const { return m_pid; }
    // Where the configuration and rsyslogd's own files lie; rules may write
    // their output here.
    const std::string &folder() const { return m_folder; }
@@ -316,6 +319,25 @@ class RsyslogPeer
    std::string m_folder;
    pid_t m_pid = 0;
 };
+
+// rsyslogd with a UDP input on a fresh loopback port of this host, made by
+// make(port); started again on another port when it did not get that one.
+// Null when no attempt got one; the port in *inputPort.
+template <typename Make>
+std::unique_ptr<RsyslogPeer> RsyslogOnFreeUdpPort(Make make, uint16_t *inputPort)
+{
+   std::unique_ptr<RsyslogPeer> rsyslog;
+   std::vector<uint16_t> ports = StartPeerOnFreePorts(
+       SOCK_DGRAM, 1,
+       [&](const std::vector<uint16_t> &picked)
+       {
+          rsyslog = make(picked[0]);
+          return rsyslog->pid();
+       },
+       [&] { rsyslog.reset(); });
+   *inputPort = ports.empty() ? 0 : ports[0];
+   return rsyslog;
+}
 
 // snmpd inside a namespace on its far end, UDP port 161, serving the whole
 // tree read-only to the given communities (any bytes but a backslash) and
