@@ -14,7 +14,6 @@
 #pragma once
 
 #include "ovcore-classes-cluster.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-topology-discovery-records.h"
 
 #include <ovinetaddr.h>
@@ -25,6 +24,7 @@
 
 #include <jansson.h>
 
+class Node;
 class OVCPMessage;
 
 #include <memory>

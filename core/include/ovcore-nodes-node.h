@@ -3,398 +3,100 @@
 // SNMP system name, LLDP chassis identifier, bridge address, agent and
 // hardware identifiers).
 //
-// It holds every setting its access methods are reached with (agent, SNMP
-// with its trap credentials, SSH, VNC, NETCONF, EtherNet/IP, Modbus, the
-// proxies of each), what the configuration poll found (capabilities, system
-// identity, component tree, inventories, OSPF and radio data), the status
-// poll's failure and down times, and its rack and chassis placement. All of
-// it is stored in "nodes" and its companion tables (the bridge address,
-// hardware identifier, STP bridge identifier, certificate fingerprint and
-// SNMP engine identifiers as bytes; the secrets encrypted). Beside them the
-// reads data collection makes of it by agent, SNMP and Modbus, the
-// catalogue its agent reported and the data collection configuration it
-// sends its agent. The configuration poll fills most fields.
+// It holds its settings and state by aspect, each a value type of its own
+// header: how its agent, SNMP, remote access and industrial protocols are
+// reached, its proxies, what the configuration poll found (system
+// identity, inventories, catalogues, OSPF data, the device driver's), the
+// status poll's times, its ICMP polling, its topology caches and its rack
+// and chassis placement. All of it that is stored lives in "nodes" and its
+// companion tables (the bridge address, hardware identifier, STP bridge
+// identifier, certificate fingerprint and SNMP engine identifiers as
+// bytes; the secrets encrypted). The configuration poll fills most fields.
 //
-// Thread-safety: fields are read and written under the object's mutex;
-// getters return copies. A save or load takes the mutex only while it binds
-// or reads one table, so that polls may change the node in between.
+// Thread-safety: each aspect's header states its lock, most of them the
+// object's mutex; getters return copies. A save or load takes the mutex
+// only while it binds or reads one table, so that polls may change the
+// node in between.
 #pragma once
 
 #include "ovcore-comm-agent-connection.h"
-#include "ovcore-config-tools-software-package.h"
-#include "ovcore-comm-hardware.h"
-#include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
-#include "ovcore-nodes-agent-lock.h"
+#include "ovcore-nodes-agent-link.h"
+#include "ovcore-nodes-agent-settings.h"
+#include "ovcore-nodes-agent-state.h"
+#include "ovcore-nodes-catalogue.h"
+#include "ovcore-nodes-device-state.h"
+#include "ovcore-nodes-icmp-state.h"
+#include "ovcore-nodes-industrial-access.h"
+#include "ovcore-nodes-inventory.h"
+#include "ovcore-nodes-node-flags.h"
 #include "ovcore-nodes-path-check.h"
-#include "ovcore-nodes-snmp-agent.h"
-#include "ovcore-topology-link-layer.h"
-#include "ovcore-topology-lldp.h"
-#include "ovcore-topology-vrrp.h"
+#include "ovcore-nodes-placement.h"
+#include "ovcore-nodes-poll-state.h"
+#include "ovcore-nodes-proxies.h"
+#include "ovcore-nodes-received-messages.h"
+#include "ovcore-nodes-remote-access.h"
+#include "ovcore-nodes-snmp-settings.h"
+#include "ovcore-nodes-system-info.h"
+#include "ovcore-nodes-topology-caches.h"
+#include "ovcore-objects-hardware-id.h"
+#include "ovcore-topology-ospf-data.h"
 
 #include <atomic>
-#include <ctime>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <vector>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
-#include <ovsrv-agent-catalogue.h>
-#include <ovsrv-arp-cache.h>
-#include <ovsrv-component.h>
-#include <ovsrv-wireless.h>
-#include <ovsnmp-oid.h>
-#include <ovsnmp-security.h>
 #include <ovstring.h>
-#include <ovstrlist.h>
 #include <ovuuid.h>
 
 class AccessPoint;
-class WinPerfObject;
-class DeviceView;
-class DriverData;
-struct CIP_Identity;
 class AccessPointInfo;
+class AgentConnection;
+class AgentConnectionEx;
+class AgentTunnel;
+class Cluster;
+class DCTableColumn;
+class GenericClientSession;
 class Interface;
 class InterfaceInfo;
+class InterfaceList;
 class ModbusTransport;
-enum InterfaceAdminState : int32_t;
-enum InterfaceOperState : int32_t;
-class NetworkDeviceDriver;
+class NetworkMap;
+class OVCPMessage;
+class OVSL_Value;
+class OVSL_VM;
+class PollerInfo;
+class ServerConsole;
 class SNMP_PDU;
 class SNMP_Transport;
 class SNMP_Variable;
-class NetworkMapObjectList;
-enum CertificateMappingMethod : int;
-enum DiscoveredAddressSourceType : uint32_t;
+class SSHInteractiveChannel;
 class StringBuffer;
-class StringList;
 class StringMap;
 class StringSet;
-class WirelessDomain;
-class OVSL_Value;
-class OVSL_VM;
-class OVCPMessage;
-class Table;
-class DCTableColumn;
-class ForwardingDatabase;
-class NetworkPath;
-class LinkLayerNeighbors;
-class NetworkMap;
-class NetworkMapObjectList;
-struct ObjLink;
-class RoutingTable;
-class ServerConsole;
-class VlanInfo;
-class VlanList;
-class WirelessDomain;
-
-// Capability bits (the node's capabilities word), as the configuration poll
-// finds them.
-#define NC_IS_SNMP UINT64_C(0x0000000000000001)
-#define NC_IS_NATIVE_AGENT UINT64_C(0x0000000000000002)
-#define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
-#define NC_IS_ROUTER UINT64_C(0x0000000000000008)
-#define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
-#define NC_IS_PRINTER UINT64_C(0x0000000000000020)
-#define NC_IS_OSPF UINT64_C(0x0000000000000040)
-#define NC_IS_SSH UINT64_C(0x0000000000000080)
-#define NC_IS_CDP UINT64_C(0x0000000000000100)
-#define NC_IS_NDP UINT64_C(0x0000000000000200)
-#define NC_IS_LLDP UINT64_C(0x0000000000000400)
-#define NC_IS_VRRP UINT64_C(0x0000000000000800)
-#define NC_HAS_VLANS UINT64_C(0x0000000000001000)
-#define NC_IS_8021X UINT64_C(0x0000000000002000)
-#define NC_IS_STP UINT64_C(0x0000000000004000)
-#define NC_HAS_ENTITY_MIB UINT64_C(0x0000000000008000)
-#define NC_HAS_IFXTABLE UINT64_C(0x0000000000010000)
-#define NC_HAS_AGENT_IFXCOUNTERS UINT64_C(0x0000000000020000)
-#define NC_HAS_WINPDH UINT64_C(0x0000000000040000)
-#define NC_IS_WIFI_CONTROLLER UINT64_C(0x0000000000080000)
-#define NC_IS_SMCLP UINT64_C(0x0000000000100000)
-// The agent takes policy types as text.
-#define NC_IS_NEW_POLICY_TYPES UINT64_C(0x0000000000200000)
-#define NC_HAS_USER_AGENT UINT64_C(0x0000000000400000)
-#define NC_IS_ETHERNET_IP UINT64_C(0x0000000000800000)
-#define NC_IS_MODBUS_TCP UINT64_C(0x0000000001000000)
-#define NC_IS_PROFINET UINT64_C(0x0000000002000000)
-#define NC_HAS_FILE_MANAGER UINT64_C(0x0000000004000000)
-#define NC_LLDP_V2_MIB UINT64_C(0x0000000008000000)
-#define NC_EMULATED_ENTITY_MIB UINT64_C(0x0000000010000000)
-#define NC_DEVICE_VIEW UINT64_C(0x0000000020000000)
-#define NC_IS_WIFI_AP UINT64_C(0x0000000040000000)
-#define NC_IS_VNC UINT64_C(0x0000000080000000)
-#define NC_IS_LOCAL_VNC UINT64_C(0x0000000100000000)
-#define NC_REGISTERED_FOR_BACKUP UINT64_C(0x0000000200000000)
-#define NC_HAS_SERVICE_MANAGER UINT64_C(0x0000000400000000)
-#define NC_SSH_INTERACTIVE_CHANNEL UINT64_C(0x0000000800000000)
-#define NC_SSH_COMMAND_CHANNEL UINT64_C(0x0000001000000000)
-#define NC_HAS_AGENT_LLDP UINT64_C(0x0000002000000000)
-#define NC_IS_NETCONF UINT64_C(0x0000004000000000)
-#define NC_SUPPORTS_TLS_TUNNEL UINT64_C(0x0000008000000000)
-
-// Node flags (the object flags word): what an operator keeps the server
-// off, and how the node is reached.
-#define NF_DISABLE_STATUS_POLL 0x00000001u
-#define NF_DISABLE_CONF_POLL 0x00000002u
-#define NF_DISABLE_DATA_COLLECTION 0x00000004u
-#define NF_DISABLE_NETCONF 0x00002000u
-#define NF_DISABLE_SMCLP_PROPERTIES 0x00004000u
-#define NF_DISABLE_VNC 0x00008000u
-// The node is an external gateway, kept out of the zone's address index.
-#define NF_EXTERNAL_GATEWAY 0x00010000u
-#define NF_DISABLE_DISCOVERY_POLL 0x00020000u
-#define NF_DISABLE_TOPOLOGY_POLL 0x00040000u
-#define NF_DISABLE_SNMP 0x00080000u
-#define NF_DISABLE_AGENT 0x00100000u
-#define NF_DISABLE_ICMP 0x00200000u
-#define NF_FORCE_ENCRYPTION 0x00400000u
-#define NF_DISABLE_ROUTE_POLL 0x00800000u
-#define NF_AGENT_OVER_TUNNEL_ONLY 0x01000000u
-// The configuration poll keeps the stored SNMP version, port and
-// credentials.
-#define NF_SNMP_SETTINGS_LOCKED 0x02000000u
-#define NF_PING_PRIMARY_IP 0x04000000u
-#define NF_DISABLE_ETHERNET_IP 0x08000000u
-#define NF_DISABLE_PERF_COUNT 0x10000000u
-#define NF_DISABLE_8021X_STATUS_POLL 0x20000000u
-#define NF_DISABLE_SSH 0x40000000u
-#define NF_DISABLE_MODBUS 0x80000000u
-
-#define HARDWARE_ID_LENGTH 20
-
-// State flags (the object state word): the node, or one of its protocols,
-// does not answer.
-#define DCSF_UNREACHABLE 0x00000001u
-// The node's own checks failed because something on the way to it is down.
-#define DCSF_NETWORK_PATH_PROBLEM 0x00000002u
-#define NSF_AGENT_UNREACHABLE 0x00010000u
-#define NSF_SNMP_UNREACHABLE 0x00020000u
-#define NSF_ETHERNET_IP_UNREACHABLE 0x00040000u
-#define NSF_CACHE_MODE_NOT_SUPPORTED 0x00080000u
-#define NSF_SNMP_TRAP_FLOOD 0x00100000u
-#define NSF_ICMP_UNREACHABLE 0x00200000u
-#define NSF_SSH_UNREACHABLE 0x00400000u
-#define NSF_MODBUS_UNREACHABLE 0x00800000u
-#define NSF_AGENT_RESTART_PENDING 0x02000000u
-#define NSF_NETCONF_UNREACHABLE 0x04000000u
-
-// Change flags of a node's own rows: the nodes row and each companion table.
-#define CHANGE_NODE_PROPERTIES 0x00000040u
-#define CHANGE_SOFTWARE_INVENTORY 0x00002000u
-#define CHANGE_HARDWARE_INVENTORY 0x00004000u
-#define CHANGE_COMPONENTS 0x00008000u
-#define CHANGE_ICMP_POLL_SETTINGS 0x00010000u
-#define CHANGE_OSPF_AREAS 0x00400000u
-#define CHANGE_OSPF_NEIGHBORS 0x00800000u
-#define CHANGE_RADIO_INTERFACES 0x08000000u
-#define CHANGE_SNMP_AGENTS 0x80000000u
-
-// Runtime flags, never stored. Bits 0x10 to 0x80 are data collection's.
-#define NDF_STATUS_POLL_FORCED 0x00000001u
-#define NDF_CONFIGURATION_POLL_FORCED ODF_FORCE_CONFIGURATION_POLL
-#define NDF_CONFIGURATION_POLL_PASSED ODF_CONFIGURATION_POLL_PASSED
-#define NDF_AWAITING_FIRST_CONF_POLL 0x00000008u
-// The next configuration poll reads every capability anew.
-#define NDF_RECHECK_CAPABILITIES 0x00010000u
-#define NDF_TUNNEL_BIND_PENDING 0x00020000u
-
-// Node state bits.
-namespace NodeState
-{
-// The node's agent cannot cache collected values.
-constexpr uint32_t CacheModeNotSupported = NSF_CACHE_MODE_NOT_SUPPORTED;
-} // namespace NodeState
-
-// A routing loop found on the way to a destination, and the event that
-// reported it.
-struct RoutingLoopEvent
-{
-   InetAddress destination;
-   uint32_t destinationNodeId;
-   uint64_t eventId;
-};
-
-class AgentConnection;
-class AgentTunnel;
-enum AgentConfigType : int;
-class Cluster;
-class SSHInteractiveChannel;
-
-// The uses of a node's agent as a proxy, each with a connection of its own.
-enum ProxyType
-{
-   SNMP_PROXY = 0,
-   ZONE_PROXY = 2,
-   ETHERNET_IP_PROXY = 3,
-   WEB_SERVICE_PROXY = 4,
-   MODBUS_PROXY = 5,
-   ICMP_PROXY = 6,
-   SSH_PROXY = 7,
-   NETCONF_PROXY = 8,
-   PROXY_TYPE_COUNT = 9
-};
-
-// The access methods a node names a proxy node for, each set on its own.
-enum class ProxyKind
-{
-   AGENT,
-   SNMP,
-   MODBUS,
-   ETHERNET_IP,
-   ICMP,
-   SSH,
-   MQTT,
-   NETCONF,
-   VNC
-};
-constexpr size_t PROXY_KIND_COUNT = 9;
-static_assert(static_cast<size_t>(ProxyKind::VNC) + 1 == PROXY_KIND_COUNT, "a kind without a slot");
-
-// The EtherNet/IP identity a configuration poll read from the device.
-struct CipIdentityFields
-{
-   uint16_t deviceType = 0;
-   uint16_t status = 0;
-   uint8_t state = 0;
-   uint16_t vendorCode = 0;
-};
-
-// A node's proxy node per access method (0: none set).
-struct NodeProxies
-{
-   uint32_t ids[PROXY_KIND_COUNT] = {};
-
-   uint32_t &operator[](ProxyKind kind) { return ids[static_cast<size_t>(kind)]; }
-   uint32_t operator[](ProxyKind kind) const { return ids[static_cast<size_t>(kind)]; }
-};
-
-// One kept proxy connection of a node and the back-off of its reconnects:
-// after failure n the next attempt waits 2^(n-1) seconds, 60 from the
-// seventh on. The lock is held across a whole acquisition, creation
-// included.
-struct ProxyConnectionSlot
-{
-   std::timed_mutex lock;
-   std::shared_ptr<AgentConnectionEx> connection;
-   time_t lastAttemptTime = 0;
-   uint32_t failureCount = 0;
-};
-
-// The seconds of the nodes' agent reconnect back-offs: the system clock
-// unless a test set its own (null brings the system clock back).
-time_t NodesNow();
-void SetNodesClock(time_t (*clock)());
-// The milliseconds of the data reconciliation rate, likewise.
-int64_t NodesNowMs();
-void SetNodesClockMs(int64_t (*clock)());
-
-// The unit id that asks a node for its own Modbus unit id.
-constexpr uint16_t MODBUS_NODE_UNIT_ID = 0xFFFF;
-
-// Which of the zone's proxies a node asks for.
-enum class ProxySelection
-{
-   PRIMARY = 0,
-   BACKUP = 1,
-   AVAILABLE = 2
-};
-
-// Identifier derived from a node's hardware; all zero bytes when unknown.
-class NodeHardwareId
-{
- public:
-   NodeHardwareId() = default;
-   NodeHardwareId(const uint8_t *value, size_t length);
-
-   bool isNull() const;
-   bool equals(const NodeHardwareId &other) const;
-   const uint8_t *value() const { return m_value; }
-   size_t length() const { return m_length; }
-
- private:
-   uint8_t m_value[HARDWARE_ID_LENGTH] = {};
-   size_t m_length = 0;
-};
-
-struct NewNodeData;
-class PollerInfo;
-
-struct NetconfTarget
-{
-   InetAddress address;
-   uint16_t port;
-   String login;
-   String password;
-   uint32_t keyId;
-};
-struct NodeChange;
-struct TrapCredentialsChange;
-class GenericClientSession;
-
-// An OSPF area the node takes part in; only the identifier is stored.
-struct OSPFArea
-{
-   uint32_t areaId;
-   uint32_t lsaCount;
-   uint32_t areaBorderRouterCount;
-   uint32_t asBorderRouterCount;
-};
-
-// An OSPF neighbour of the node. The interface object is resolved from the
-// ifIndex after the load (0 until then, and for virtual neighbours).
-struct OSPFNeighbor
-{
-   InetAddress ipAddress;
-   uint32_t routerId;
-   uint32_t nodeId;
-   uint32_t ifIndex;
-   uint32_t ifObject;
-   uint32_t areaId;
-   bool isVirtual;
-   int16_t state;
-};
-
-struct PollLockRule;
-struct InterfaceSubnets;
 class Subnet;
-struct InterfacePhysicalLocation;
-
-// What a creation hook script said of a new object: a missing, empty or
-// unloadable script accepts; a failed one rejects.
-enum class CreationHookVerdict
-{
-   UNAVAILABLE,
-   ACCEPTED,
-   REJECTED,
-   FAILED
-};
-
-struct CreationHookOutcome
-{
-   CreationHookVerdict verdict = CreationHookVerdict::UNAVAILABLE;
-   int reason = 0;   // the VM failure reason when unavailable
-   String errorText; // when failed
-   // "not found", "is empty" or "cannot be loaded".
-   const wchar_t *unavailableText() const;
-};
-
+class Table;
+class VlanInfo;
+class WirelessDomain;
+enum AgentConfigType : int;
+enum CertificateMappingMethod : int;
+enum DiscoveredAddressSourceType : uint32_t;
+enum InterfaceAdminState : int32_t;
+enum InterfaceOperState : int32_t;
+enum LinkLayerProtocol : int32_t;
+struct CIP_Identity;
+struct CreationHookOutcome;
 struct DeviceHardwareInfo;
-class InterfaceList;
-
-// What a node is (node_type).
-enum NodeType : int32_t
-{
-   NODE_TYPE_UNKNOWN = 0,
-   NODE_TYPE_PHYSICAL = 1,
-   NODE_TYPE_VIRTUAL = 2,
-   NODE_TYPE_CONTROLLER = 3,
-   NODE_TYPE_CONTAINER = 4,
-   NODE_TYPE_COUNT
-};
+struct InterfacePhysicalLocation;
+struct InterfaceSubnets;
+struct ModbusDeviceIdentification;
+struct NewNodeData;
+struct NodeChange;
+struct ObjLink;
+struct PollLockRule;
+struct TrapCredentialsChange;
 
 class Node : public DataCollectionTarget
 {
@@ -642,10 +344,10 @@ class Node : public DataCollectionTarget
    time_t getAgentRestartTime() const;
    void setAgentRestartTime(time_t restartTime);
    // Bytes the node's agent connections exchanged with its agent.
-   void addAgentBytesSent(uint64_t bytes) { m_agentBytesSent.fetch_add(bytes, std::memory_order_relaxed); }
-   void addAgentBytesReceived(uint64_t bytes) { m_agentBytesReceived.fetch_add(bytes, std::memory_order_relaxed); }
-   uint64_t getAgentBytesSent() const { return m_agentBytesSent.load(std::memory_order_relaxed); }
-   uint64_t getAgentBytesReceived() const { return m_agentBytesReceived.load(std::memory_order_relaxed); }
+   void addAgentBytesSent(uint64_t bytes) { m_agentState.bytesSent.fetch_add(bytes, std::memory_order_relaxed); }
+   void addAgentBytesReceived(uint64_t bytes) { m_agentState.bytesReceived.fetch_add(bytes, std::memory_order_relaxed); }
+   uint64_t getAgentBytesSent() const { return m_agentState.bytesSent.load(std::memory_order_relaxed); }
+   uint64_t getAgentBytesReceived() const { return m_agentState.bytesReceived.load(std::memory_order_relaxed); }
 
    // The protocol settings the collection origins read.
    SNMP_Version getSnmpVersion() const;
@@ -921,9 +623,9 @@ class Node : public DataCollectionTarget
    // configuration as it connects) or sends it on the kept one.
    void dataCollectionSyncCallback();
    // Uploads scheduled and not yet started: 0 or 1.
-   uint32_t getPendingAgentSyncCount() const { return m_agentSyncRequests.load(); }
+   uint32_t getPendingAgentSyncCount() const { return m_agentState.syncRequests.load(); }
    // Whether the last upload sent the agent at least one item.
-   bool hasItemsCachedOnAgent() const { return m_agentSyncItemCount.load() > 0; }
+   bool hasItemsCachedOnAgent() const { return m_agentState.syncItemCount.load() > 0; }
    // Wake-on-LAN through the managed interfaces first, then the unmanaged
    // ones: RCC_SUCCESS at the first that sends, else the last failure, or
    // RCC_NO_WOL_INTERFACES without interfaces with an IPv4 address.
@@ -951,9 +653,6 @@ class Node : public DataCollectionTarget
  private:
    uint32_t dataCollectionSyncDelay() const;
    bool clearDeletedReference(uint32_t &reference, const NetObj &object, const wchar_t *what);
-   // When the node's last upload attempt failed (NodesNow seconds); 0 never.
-   std::atomic<time_t> m_lastAgentSyncFailure{0};
-   std::atomic<uint32_t> m_agentSyncItemCount{0};
 
  public:
    // Adds the node's SNMP and Modbus items when the receiving agent is its
@@ -1383,8 +1082,6 @@ class Node : public DataCollectionTarget
    void addPlacementToJsonLocked(json_t *json, json_t *chassisPlacement) const;
    void addAccessToJsonLocked(json_t *json, bool includeSecrets) const;
 
-   // Null when the topology poll found none.
-   std::unique_ptr<ObjectArray<WirelessStationInfo>> m_wirelessStations;
 
  private:
    // The configuration poll's own steps.
@@ -1423,16 +1120,6 @@ class Node : public DataCollectionTarget
    void updateAIToolsSchema(AgentConnection *connection);
    void syncUserAgentNotifications(AgentConnection *connection);
 
-   std::shared_ptr<DriverData> m_driverData;
-   // Null when never read or the agent gave none.
-   std::shared_ptr<ObjectArray<WinPerfObject>> m_winPerfObjects;
-   time_t m_winPerfObjectsTime = 0;
-   StringList m_smclpMetrics;
-   StringList m_netconfCapabilities;
-   // In memory only, rebuilt by each configuration poll.
-   std::shared_ptr<DeviceView> m_deviceView;
-   time_t m_deviceViewTime = 0;
-   String m_aiToolsSchema;
 
  public:
    // Null when the driver gave none within the expiration time.
@@ -1488,9 +1175,6 @@ class Node : public DataCollectionTarget
    // The agent's master and effective configuration into the cache.
    void cacheAgentConfiguration(AgentConnection *connection);
 
-   Mutex m_reverseTunnelMutex;
-   uint8_t m_agentCertMismatchFingerprint[32] = {};
-   bool m_agentRequiresTls = false;
 
  public:
  private:
@@ -1532,9 +1216,6 @@ class Node : public DataCollectionTarget
    void checkAgentHealth();
    void checkRemoteClock();
 
-   // Seconds, as the last status poll read them; 0 before the first.
-   int64_t m_lastSystemUptime = 0;
-   int64_t m_lastAgentUptime = 0;
 
    // What an SM-CLP read checks before it asks: SUCCESS or its error.
    DataCollectionError checkSmclpAccess(const wchar_t *path) const;
@@ -1628,6 +1309,24 @@ class Node : public DataCollectionTarget
    bool loadHardwareComponents(db_handle_t *hdb, db_statement_t **preparedStatements);
    bool saveHardwareInventory(db_handle_t *hdb);
 
+   // The node's settings and state by aspect; each type's header states
+   // the lock it is under.
+   NodeSnmpSettings m_snmp;
+   NodeAgentSettings m_agent;
+   NodeAgentState m_agentState;
+   NodeAgentLink m_agentLink;
+   NodeReceivedMessages m_received;
+   NodeStatusPollState m_pollState;
+   NodeTopologyCaches m_topology;
+   OspfRouterData m_ospf;
+   NodeIcmpState m_icmp;
+   NodeRemoteAccess m_remoteAccess;
+   NodeIndustrialAccess m_industrial;
+   NodeSystemInfo m_system;
+   NodePlacement m_placement;
+   NodeInventory m_inventory;
+   NodeCatalogue m_catalogue;
+   NodeDeviceState m_device;
    int32_t m_zoneUIN = 0;
    InetAddress m_primaryIpAddress;
    String m_primaryHostName;
@@ -1638,166 +1337,18 @@ class Node : public DataCollectionTarget
    uint64_t m_capabilities = 0;
    std::atomic<uint64_t> m_downEventId{0};
    std::atomic<uint64_t> m_agentDownEventId{0};
-   std::vector<RoutingLoopEvent> m_routingLoopEvents;
-   mutable std::mutex m_routingLoopMutex;
-   uuid m_agentId;
    NodeHardwareId m_hardwareId;
-   int m_certificateMappingMethod = 2;
-   String m_certificateMappingData;
    NodeProxies m_proxies;
    uint32_t m_pollerNode = 0;
-   uint16_t m_agentPort = 4700;
-   int16_t m_agentCacheMode = 0;
-   int16_t m_agentCompressionMode = 0;
-   int16_t m_agentTlsMode = 1;
-   String m_secret;
-   String m_platformName;
-   String m_agentPlatformName;
-   String m_agentVersion;
-   String m_agentCertSubject;
-   uuid m_tunnelId;
-   uint8_t m_agentCertFingerprint[32] = {};
-   bool m_agentCertFingerprintValid = false;
-   SNMP_Version m_snmpVersion = SNMP_VERSION_2C;
-   uint16_t m_snmpPort = 161;
-   SNMP_SecurityContext m_snmpSecurity;
-   // Kept beside the context, which has no room for it.
-   std::vector<uint8_t> m_snmpContextEngineId;
-   SNMP_ObjectId m_snmpObjectId;
-   // Null when traps are checked against the polling credentials.
-   std::unique_ptr<SNMP_SecurityContext> m_snmpTrapSecurity;
-   SNMP_Version m_trapSnmpVersion = SNMP_VERSION_2C;
-   char m_snmpCodepage[16] = "";
-   char m_syslogCodepage[16] = "";
-   uint16_t m_useIfXTable = 0;
    uint64_t m_expectedCapabilities = 0;
-   uint32_t m_nodeType = 0;
-   String m_nodeSubType;
-   String m_hypervisorType;
-   SharedString m_hypervisorInfo;
-   SharedString m_vendor;
-   SharedString m_productName;
-   SharedString m_productVersion;
-   SharedString m_productCode;
-   SharedString m_serialNumber;
-   String m_sysDescription;
-   String m_sysContact;
-   String m_sysLocation;
    uint8_t m_stpBridgeId[6] = {};
    size_t m_stpBridgeIdLength = 0;
-   uint32_t m_ospfRouterId = 0;
-   std::vector<OSPFArea> m_ospfAreas;
-   std::vector<OSPFNeighbor> m_ospfNeighbors;
-   time_t m_failTimeAgent = 0;
-   time_t m_failTimeSNMP = 0;
-   time_t m_failTimeSSH = 0;
-   time_t m_failTimeNetconf = 0;
-   time_t m_downSince = 0;
-   time_t m_savedDownSince = 0; // the value last written
-   time_t m_bootTime = 0;
-   time_t m_lastAgentCommTime = 0;
-   bool m_pathCheckPresent = false;
-   int32_t m_pathCheckReason = 0;
-   uint32_t m_pathCheckNodeId = 0;
-   uint32_t m_pathCheckInterfaceId = 0;
-   uint32_t m_lastEvents[8] = {};
-   int16_t m_rackHeight = 1;
-   int16_t m_rackPosition = 0;
-   uint32_t m_physicalContainer = 0;
-   uuid m_rackImageFront;
-   uuid m_rackImageRear;
-   int32_t m_rackOrientation = 0;
-   uint32_t m_portNumberingScheme = 0;
-   uint32_t m_portRowCount = 0;
-   std::string m_chassisPlacementConfig; // UTF-8; empty: none
-   int64_t m_syslogMessageCount = 0;
-   int64_t m_snmpTrapCount = 0;
-   // The trap flood check's own, updated without the properties lock.
-   std::atomic<int64_t> m_snmpTrapLastTotal{0}; // the trap count at the last check
-   std::atomic<time_t> m_snmpTrapLastCheck{0};
-   std::atomic<uint32_t> m_snmpTrapBusyChecks{0}; // consecutive checks above the threshold
-   std::vector<AdditionalSnmpAgent> m_additionalSnmpAgents;
-   uint16_t m_sshPort = 22;
-   String m_sshLogin;
-   String m_sshPassword;
-   uint32_t m_sshKeyId = 0;
-   uint16_t m_netconfPort = 830;
-   uint16_t m_vncPort = 5900;
-   String m_vncPassword;
-   uint16_t m_cipDeviceType = 0;
-   uint16_t m_cipStatus = 0;
-   uint8_t m_cipState = 0;
-   uint16_t m_cipVendorCode = 0;
-   InetAddressList m_icmpTargets;
-   std::shared_ptr<ComponentTree> m_components;
-   // Sorted by CompareSoftwarePackages; null when the node has none.
-   std::unique_ptr<ObjectArray<SoftwarePackage>> m_softwarePackages;
-   // Null for a node without radios.
-   std::unique_ptr<StructArray<RadioInterfaceInfo>> m_radioInterfaces;
-   NetworkDeviceDriver *m_driver = nullptr;
-   uint16_t m_modbusUnitId = 255;
-   uint16_t m_modbusTcpPort = 502;
-   uint16_t m_eipPort = 44818;
-   InetAddress m_eipAddress;
    ProxyConnectionSlot m_proxyConnections[PROXY_TYPE_COUNT];
-   // Guards m_agentConnection and m_lastAgentConnectFailure.
-   AgentConnectionLock m_agentConnectionLock;
-   std::shared_ptr<AgentConnectionEx> m_agentConnection;
-   time_t m_lastAgentConnectFailure = 0;
-   std::shared_ptr<AgentConnectionEx> m_fileUpdateConnection;
-   std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_agentParameters;
-   std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_driverParameters;
-   std::unique_ptr<ObjectArray<AgentTableDefinition>> m_agentTables;
-   std::unique_ptr<ObjectArray<AgentListDefinition>> m_agentLists;
    time_t m_decommissionTime = 0;
-   int m_icmpPolling = 0;
-   std::map<std::wstring, std::unique_ptr<IcmpStatCollector>> m_icmpStatCollectors;
-   // Consecutive ICMP results on the primary address against its state.
-   int32_t m_pollCountICMP = 0;
-   // Sorted by CompareHardwareComponents; null until first read.
-   std::unique_ptr<ObjectArray<HardwareComponent>> m_hardwareComponents;
    int32_t m_requiredPollCount = 0;
-   int32_t m_cfgBackupStatus = 2;
-   time_t m_cfgBackupTime = 0;
-   String m_cfgBackupMessage;
-   std::atomic<uint32_t> m_agentSyncRequests{0};
-   uint64_t m_lastAgentTrapId = 0;
-   uint64_t m_lastSyslogMessageId = 0;
-   uint64_t m_lastWindowsEventId = 0;
-   uint64_t m_lastAgentPushRequestId = 0;
-   uint32_t m_lastSNMPTrapId = 0;
-   time_t m_lastSnmpTrapAuthFailureReport = 0;
-   struct DataReconciliationStatus
-   {
-      bool inProgress = false;
-      int64_t backlog = 0;
-      int64_t agentValue = 0;
-      int64_t lastUpdate = 0;
-      double rate = 0;
-      int64_t baselineBacklog = 0;
-      int64_t baselineTime = 0;
-   };
-   std::unique_ptr<DataReconciliationStatus> m_reconciliation;
-   time_t m_agentRestartTime = 0;
-   std::shared_ptr<ArpCache> m_arpCache;
-   std::shared_ptr<VrrpInfo> m_vrrpInfo;
-   std::atomic<uint64_t> m_agentBytesSent{0};
-   std::atomic<uint64_t> m_agentBytesReceived{0};
 
    // The status poll's own (node-status-poll*.cpp), in memory only.
    friend class NodeStatusPoll;
-   // Consecutive results against each access method's state, in the order
-   // agent, SNMP, SSH, NETCONF, EtherNet/IP, Modbus.
-   int32_t m_accessPollCounts[6] = {};
-   time_t m_failTimeEtherNetIP = 0;
-   time_t m_failTimeModbus = 0;
-   // When the node last came back from the unreachable state.
-   time_t m_recoveryTime = 0;
-   uint32_t m_pollsSinceResolve = 0;
-   // The answer of the ping a scheduled poll waited for; -1 when none.
-   int32_t m_primaryIpPingResult = -1;
-   // The last complete path from the management node.
-   std::shared_ptr<NetworkPath> m_lastKnownNetworkPath;
 
    // Layer-2 and layer-3 surroundings, as the topology and routing table
    // polls keep them (node-topology-*.cpp, node-routing-poll.cpp). Each
@@ -1875,17 +1426,6 @@ class Node : public DataCollectionTarget
    void callTopologyPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller);
    void checkInterfaceNamesAgainst(const InterfaceList &interfaces);
 
-   mutable Mutex m_topologyMutex;
-   std::shared_ptr<ForwardingDatabase> m_switchForwardingDatabase;
-   std::shared_ptr<VlanList> m_vlans;
-   std::shared_ptr<LinkLayerNeighbors> m_linkLayerNeighbors;
-   std::shared_ptr<NetworkMapObjectList> m_l2Topology;
-   time_t m_l2TopologyBuildTime = 0;
-   int m_l2TopologyRadius = 0;
-   bool m_l2TopologyUsesL1 = false;
-   std::vector<LLDP_LOCAL_PORT_INFO> m_lldpLocalPorts;
-   mutable std::mutex m_routingTableMutex;
-   std::shared_ptr<RoutingTable> m_routingTable;
 
    // The node for clients (node-message-*.cpp, node-json-modify*.cpp). A
    // modification, by message or by JSON, is read into a NodeChange and
@@ -2006,17 +1546,6 @@ class Node : public DataCollectionTarget
    std::vector<uint32_t> m_sourceNodes;
 };
 
-// The deletion of a duplicate node, run on the poller thread pool: posts
-// SYS_DUPLICATE_NODE_DELETED, deletes the duplicate and refreshes the kept
-// node's index entries. Takes the task and frees it.
-struct DuplicateNodeDeletionTask
-{
-   std::shared_ptr<Node> originalNode;
-   std::shared_ptr<Node> duplicateNode;
-   String reason;
-};
-void DeleteDuplicateNode(DuplicateNodeDeletionTask *task);
-
 // Runs NETCONF RPCs in order through the node's NETCONF proxy agent, which
 // stops at the first RPC that fails; each reply slot gets a new UTF-8 text
 // for the caller (MemFree) or null. Returns how many replies came (an error
@@ -2026,16 +1555,11 @@ int ExecuteNetconfRpcBatch(Node *node, int count, const char *const *requests, c
 // null.
 char *ExecuteNetconfRpc(Node *node, const char *request, uint32_t timeout, uint32_t *error);
 
-struct ModbusDeviceIdentification;
 
 // The device's Modbus identification, read for a configuration poll of the
 // object with its debug lines and poller messages; false, reported, when
 // the device gives none.
 bool ReadModbusIdentificationForPoll(NetObj *object, ModbusTransport *transport, ModbusDeviceIdentification *identification);
-
-// The server's agent time-outs and retries, as every link a node opens to
-// an agent takes them.
-void ApplyNodeAgentTimeouts(AgentConnection *connection);
 
 // The layer-3 path from source to destination along the nodes' VPN
 // connectors, attached networks and routing tables, through a zone proxy

@@ -1,5 +1,7 @@
 // An access point's status poll: the state its bridge or controller reports, down through a
 // disappearance grace period, and otherwise an ICMP ping, directly or through a zone proxy.
+#include "poll-tags.h"
+
 #include "ovcore-classes-accesspoint.h"
 
 #include "ovcore-classes-wirelessdomain.h"
@@ -19,7 +21,6 @@
 #include <cwchar>
 #include <cwctype>
 
-static const wchar_t *const STATUS_POLL_TAG = L"poll.status";
 
 // The highest round trip time, in milliseconds, that a proxy's ping metric
 // gives for an answer; above it the target did not answer.

@@ -1,6 +1,8 @@
 // The cluster's status poll: its members are polled on this thread, the
 // cluster goes down when none of them can be reached, and each resource's
 // owner is the member whose interfaces carry the resource's address.
+#include "poll-tags.h"
+
 #include "ovcore-classes-cluster.h"
 
 #include "ovcore-classes-interface.h"
@@ -14,7 +16,6 @@
 
 #include <memory>
 
-static const wchar_t STATUS_POLL_TAG[] = L"poll.status";
 
 // Members that are not unmanaged and take status polls; each is asked to
 // take the poll, and polled whatever it answers, so one that does not take

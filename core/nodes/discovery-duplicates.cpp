@@ -3,7 +3,6 @@
 // does not become a new node.
 #include "ovcore-classes-subnet.h"
 #include "ovcore-nodes-discovery-pipeline.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-topology.h"
 

@@ -7,6 +7,7 @@
 #include "ovcore-nodes-discovered-node-class.h"
 #include "ovcore-nodes-discovery-pipeline.h"
 #include "ovcore-nodes-newnode.h"
+#include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-script-objects-snmp-transport.h"
 #include "ovcore-script-objects-vm.h"

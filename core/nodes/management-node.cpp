@@ -1,5 +1,6 @@
 // The node that stands for the server's own host: found by its management flag or its interfaces'
 // addresses, or made at start-up, in cluster, roaming or normal mode, and the only one with the flag.
+#include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-roots.h"

@@ -9,6 +9,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-objects-poller-info.h"
+#include "ovcore-nodes-node.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-usable-address.h"

@@ -3,6 +3,7 @@
 // (server id, data collection configuration, environment, traps) and to
 // the server modules; and the agent proxy of every new link.
 #include "agent-link-address.h"
+#include "agent-timeouts.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-kernel-config.h"
@@ -10,6 +11,7 @@
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-kernel-server-key.h"
+#include "ovcore-nodes-clock.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
@@ -29,37 +31,37 @@ static constexpr time_t AGENT_RETRY_BLOCK_TIME = 30;
 uint16_t Node::getAgentPort() const
 {
    LockGuard guard(m_mutex);
-   return m_agentPort;
+   return m_agent.port;
 }
 
 void Node::setAgentPort(uint16_t port)
 {
    LockGuard guard(m_mutex);
-   m_agentPort = port;
+   m_agent.port = port;
 }
 
 String Node::getPlatformName() const
 {
    LockGuard guard(m_mutex);
-   return m_platformName;
+   return m_agentState.platformName;
 }
 
 void Node::setPlatformName(const wchar_t *platformName)
 {
    LockGuard guard(m_mutex);
-   m_platformName = platformName;
+   m_agentState.platformName = platformName;
 }
 
 time_t Node::getLastAgentCommTime() const
 {
    LockGuard guard(m_mutex);
-   return m_lastAgentCommTime;
+   return m_agentState.lastCommTime;
 }
 
 void Node::setLastAgentCommTime(time_t commTime)
 {
    LockGuard guard(m_mutex);
-   m_lastAgentCommTime = commTime;
+   m_agentState.lastCommTime = commTime;
 }
 
 bool Node::isAgentCompressionAllowed() const
@@ -67,7 +69,7 @@ bool Node::isAgentCompressionAllowed() const
    int16_t mode;
    {
       LockGuard guard(m_mutex);
-      mode = m_agentCompressionMode;
+      mode = m_agent.compressionMode;
    }
    if (mode != 0)
       return mode == 1;
@@ -93,7 +95,7 @@ bool Node::setAgentProxy(AgentConnectionEx *connection)
    String secret;
    {
       LockGuard guard(proxy->m_mutex);
-      secret = proxy->m_secret;
+      secret = proxy->m_agent.secret;
    }
    const wchar_t *proxySecret = secret.isEmpty() ? nullptr : secret.cstr();
    // A proxy behind NAT is reached only through its tunnel, whatever
@@ -113,8 +115,8 @@ std::shared_ptr<AgentConnectionEx> Node::newDirectAgentConnection(const InetAddr
    uint16_t port;
    {
       LockGuard guard(m_mutex);
-      secret = m_secret;
-      port = m_agentPort;
+      secret = m_agent.secret;
+      port = m_agent.port;
    }
    return std::make_shared<AgentConnectionEx>(id, address, port, secret.isEmpty() ? nullptr : secret.cstr(), isAgentCompressionAllowed());
 }
@@ -160,14 +162,14 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    SetOutput(proxyId, 0);
    if (IsServerFlagSet(AF_SHUTDOWN) || isDeleteInitiated())
       return false;
-   if ((m_agentConnection == nullptr) && !forceConnect && (NodesNow() - m_lastAgentConnectFailure < AGENT_RETRY_BLOCK_TIME))
+   if ((m_agentLink.connection == nullptr) && !forceConnect && (NodesNow() - m_agentLink.lastConnectFailure < AGENT_RETRY_BLOCK_TIME))
    {
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): agent is unreachable, will not retry connection", getName(), id);
       SetOutput(error, ERR_CONNECT_FAILED);
       SetOutput(socketError, 0);
       return false;
    }
-   if ((m_agentConnection != nullptr) && (m_agentConnection->nop() == ERR_SUCCESS))
+   if ((m_agentLink.connection != nullptr) && (m_agentLink.connection->nop() == ERR_SUCCESS))
    {
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): already connected", getName(), id);
       if (newConnection != nullptr)
@@ -187,7 +189,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
                          getName(), id);
          SetOutput(error, ERR_CONNECT_FAILED);
          SetOutput(socketError, 0);
-         m_lastAgentConnectFailure = NodesNow();
+         m_agentLink.lastConnectFailure = NodesNow();
          return false;
       }
    }
@@ -197,30 +199,30 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
                       (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY) ? L"direct agent connections are disabled" : L"node primary IP is invalid");
       return false;
    }
-   if (m_agentConnection != nullptr)
+   if (m_agentLink.connection != nullptr)
    {
-      m_agentConnection->disconnect();
+      m_agentLink.connection->disconnect();
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): existing connection reset", getName(), id);
    }
    // A kept direct link is reused; a tunnel needs a link object of its own.
-   if ((m_agentConnection == nullptr) || (tunnel != nullptr) || m_agentConnection->isOverTunnel())
+   if ((m_agentLink.connection == nullptr) || (tunnel != nullptr) || m_agentLink.connection->isOverTunnel())
    {
       InetAddress address;
       if ((tunnel == nullptr) && !ResolveAgentAddress(*this, L"connectToAgent", &address))
          return false;
-      m_agentConnection = (tunnel != nullptr) ? newTunnelAgentConnection(tunnel) : newDirectAgentConnection(address);
+      m_agentLink.connection = (tunnel != nullptr) ? newTunnelAgentConnection(tunnel) : newDirectAgentConnection(address);
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%d]): new agent connection created", getName(), static_cast<int>(id));
    }
    if (newConnection != nullptr)
       *newConnection = true;
 
-   std::shared_ptr<AgentConnectionEx> connection = m_agentConnection;
+   std::shared_ptr<AgentConnectionEx> connection = m_agentLink.connection;
    String secret;
    uint16_t port;
    {
       LockGuard guard(m_mutex);
-      secret = m_secret;
-      port = m_agentPort;
+      secret = m_agent.secret;
+      port = m_agent.port;
    }
    connection->setPort(port);
    connection->setSharedSecret(secret.isEmpty() ? nullptr : secret.cstr());
@@ -238,7 +240,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
       if (retry != nullptr)
       {
          connection = retry;
-         m_agentConnection = connection;
+         m_agentLink.connection = connection;
          SetOutput(proxyId, 0);
          connected = connection->connect(g_serverKey, &agentError, &socketErrorCode, g_serverId);
       }
@@ -250,8 +252,8 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
       onAgentConnected(connection);
       return true;
    }
-   m_agentConnection.reset();
-   m_lastAgentConnectFailure = NodesNow();
+   m_agentLink.connection.reset();
+   m_agentLink.lastConnectFailure = NodesNow();
    return false;
 }
 
@@ -289,7 +291,7 @@ std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool primaryOnly)
 {
    if (getStatus() == STATUS_UNMANAGED)
       return nullptr;
-   if (!m_agentConnectionLock.lockWithBoundedWait())
+   if (!m_agentLink.lock.lockWithBoundedWait())
    {
       if (primaryOnly)
          return nullptr;
@@ -298,7 +300,7 @@ std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool primaryOnly)
       return createAgentConnection();
    }
    std::shared_ptr<AgentConnectionEx> connection =
-       connectToAgent(nullptr, nullptr, nullptr, false, nullptr) ? m_agentConnection : nullptr;
-   m_agentConnectionLock.unlock();
+       connectToAgent(nullptr, nullptr, nullptr, false, nullptr) ? m_agentLink.connection : nullptr;
+   m_agentLink.lock.unlock();
    return connection;
 }

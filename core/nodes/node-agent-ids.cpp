@@ -14,47 +14,47 @@ template <typename Id> static bool AcceptGrowingId(Id *highest, Id id)
 bool Node::checkAgentTrapId(uint64_t id)
 {
    LockGuard guard(m_mutex);
-   return AcceptGrowingId(&m_lastAgentTrapId, id);
+   return AcceptGrowingId(&m_agentState.lastTrapId, id);
 }
 
 bool Node::checkSyslogMessageId(uint64_t id)
 {
    LockGuard guard(m_mutex);
-   return AcceptGrowingId(&m_lastSyslogMessageId, id);
+   return AcceptGrowingId(&m_agentState.lastSyslogMessageId, id);
 }
 
 bool Node::checkWindowsEventId(uint64_t id)
 {
    LockGuard guard(m_mutex);
-   return AcceptGrowingId(&m_lastWindowsEventId, id);
+   return AcceptGrowingId(&m_agentState.lastWindowsEventId, id);
 }
 
 bool Node::checkAgentPushRequestId(uint64_t id)
 {
    LockGuard guard(m_mutex);
-   return AcceptGrowingId(&m_lastAgentPushRequestId, id);
+   return AcceptGrowingId(&m_agentState.lastPushRequestId, id);
 }
 
 bool Node::checkSNMPTrapId(uint32_t id)
 {
    LockGuard guard(m_mutex);
-   return AcceptGrowingId(&m_lastSNMPTrapId, id);
+   return AcceptGrowingId(&m_agentState.lastSnmpTrapId, id);
 }
 
 uint64_t Node::getLastAgentTrapId() const
 {
    LockGuard guard(m_mutex);
-   return m_lastAgentTrapId;
+   return m_agentState.lastTrapId;
 }
 
 time_t Node::getAgentRestartTime() const
 {
    LockGuard guard(m_mutex);
-   return m_agentRestartTime;
+   return m_agentState.restartTime;
 }
 
 void Node::setAgentRestartTime(time_t restartTime)
 {
    LockGuard guard(m_mutex);
-   m_agentRestartTime = restartTime;
+   m_agentState.restartTime = restartTime;
 }

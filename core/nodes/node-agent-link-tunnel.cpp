@@ -31,8 +31,8 @@ bool Node::isReverseTunnelWanted()
    bool requiresTls;
    {
       LockGuard guard(m_mutex);
-      tlsMode = m_agentTlsMode;
-      requiresTls = m_agentRequiresTls;
+      tlsMode = m_agent.tlsMode;
+      requiresTls = m_agentState.requiresTls;
    }
    if (tlsMode == 2)
       return true;
@@ -74,7 +74,7 @@ std::shared_ptr<AgentTunnel> Node::establishReverseAgentTunnel(bool *plainAllowe
 
 std::shared_ptr<AgentTunnel> Node::openReverseAgentTunnel(const InetAddress &address, bool *plainAllowed)
 {
-   LockGuard serialized(m_reverseTunnelMutex);
+   LockGuard serialized(m_agentLink.reverseTunnelLock);
    std::shared_ptr<AgentTunnel> bound = GetTunnelForNode(id);
    if (bound != nullptr)
       return bound;
@@ -91,11 +91,11 @@ std::shared_ptr<AgentTunnel> Node::openReverseAgentTunnel(const InetAddress &add
       bool pinnedNow = false;
       {
          LockGuard guard(m_mutex);
-         memset(m_agentCertMismatchFingerprint, 0, sizeof(m_agentCertMismatchFingerprint));
-         if (!m_agentCertFingerprintValid)
+         memset(m_agentState.certificateMismatchFingerprint, 0, sizeof(m_agentState.certificateMismatchFingerprint));
+         if (!m_agent.certificateFingerprintValid)
          {
-            memcpy(m_agentCertFingerprint, actual, sizeof(m_agentCertFingerprint));
-            m_agentCertFingerprintValid = true;
+            memcpy(m_agent.certificateFingerprint, actual, sizeof(m_agent.certificateFingerprint));
+            m_agent.certificateFingerprintValid = true;
             pinnedNow = true;
          }
       }
@@ -129,10 +129,10 @@ void Node::reportAgentCertificateMismatch(const uint8_t *actual, const InetAddre
    bool isNew;
    {
       LockGuard guard(m_mutex);
-      memcpy(expected, m_agentCertFingerprint, sizeof(expected));
-      isNew = memcmp(m_agentCertMismatchFingerprint, actual, sizeof(m_agentCertMismatchFingerprint)) != 0;
+      memcpy(expected, m_agent.certificateFingerprint, sizeof(expected));
+      isNew = memcmp(m_agentState.certificateMismatchFingerprint, actual, sizeof(m_agentState.certificateMismatchFingerprint)) != 0;
       if (isNew)
-         memcpy(m_agentCertMismatchFingerprint, actual, sizeof(m_agentCertMismatchFingerprint));
+         memcpy(m_agentState.certificateMismatchFingerprint, actual, sizeof(m_agentState.certificateMismatchFingerprint));
    }
    String expectedText = FingerprintText(expected);
    String actualText = FingerprintText(actual);

@@ -3,6 +3,7 @@
 // modes ask, or a direct TCP link; and the node's record of its agent's TLS
 // needs.
 #include "agent-link-address.h"
+#include "agent-timeouts.h"
 #include "node-status-poll.h"
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-kernel-config.h"
@@ -22,7 +23,7 @@ std::shared_ptr<AgentConnectionEx> Node::newTunnelAgentConnection(const std::sha
    String secret;
    {
       LockGuard guard(m_mutex);
-      secret = m_secret;
+      secret = m_agent.secret;
    }
    return std::make_shared<AgentConnectionEx>(id, tunnel, secret.isEmpty() ? nullptr : secret.cstr(), isAgentCompressionAllowed());
 }
@@ -43,7 +44,7 @@ std::shared_ptr<AgentConnectionEx> Node::createAgentConnection(bool sendServerId
    int32_t agentPollCount;
    {
       LockGuard guard(m_mutex);
-      agentPollCount = m_accessPollCounts[ACCESS_METHOD_AGENT];
+      agentPollCount = m_pollState.accessPollCounts[ACCESS_METHOD_AGENT];
    }
    if (!IsAgentLinkPossible(*this, agentPollCount))
    {
@@ -140,14 +141,14 @@ std::shared_ptr<AgentConnectionEx> Node::tunnelLinkAfterTlsRefusal(const wchar_t
 int16_t Node::getAgentTlsMode() const
 {
    LockGuard guard(m_mutex);
-   return m_agentTlsMode;
+   return m_agent.tlsMode;
 }
 
 void Node::setAgentTlsMode(int16_t mode)
 {
    {
       LockGuard guard(m_mutex);
-      m_agentTlsMode = mode;
+      m_agent.tlsMode = mode;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -155,22 +156,22 @@ void Node::setAgentTlsMode(int16_t mode)
 bool Node::getAgentCertificateFingerprint(uint8_t *fingerprint) const
 {
    LockGuard guard(m_mutex);
-   if (m_agentCertFingerprintValid)
-      memcpy(fingerprint, m_agentCertFingerprint, sizeof(m_agentCertFingerprint));
-   return m_agentCertFingerprintValid;
+   if (m_agent.certificateFingerprintValid)
+      memcpy(fingerprint, m_agent.certificateFingerprint, sizeof(m_agent.certificateFingerprint));
+   return m_agent.certificateFingerprintValid;
 }
 
 bool Node::isAgentTlsRequired() const
 {
    LockGuard guard(m_mutex);
-   return m_agentRequiresTls;
+   return m_agentState.requiresTls;
 }
 
 void Node::markAgentTlsRequired()
 {
    updateTlsTunnelCapability(true);
    LockGuard guard(m_mutex);
-   m_agentRequiresTls = true;
+   m_agentState.requiresTls = true;
 }
 
 void Node::updateTlsTunnelCapability(bool supported)
@@ -179,7 +180,7 @@ void Node::updateTlsTunnelCapability(bool supported)
    {
       LockGuard guard(m_mutex);
       if (!supported)
-         m_agentRequiresTls = false;
+         m_agentState.requiresTls = false;
       changed = ((m_capabilities & NC_SUPPORTS_TLS_TUNNEL) != 0) != supported;
       if (changed)
       {

@@ -1,6 +1,7 @@
 // The configuration poll's agent probe, on a link of its own: the agent's
 // port and shared secret when the stored ones do not work, then what the
 // agent reports about itself and its host and which of its services exist.
+#include "agent-timeouts.h"
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-dblock.h"
@@ -240,7 +241,7 @@ bool Node::updateAgentIdentity(AgentConnection *connection)
    if (ReadMetric(connection, L"Agent.Version", buffer, 64))
    {
       LockGuard guard(m_mutex);
-      if (StoreText(&m_agentVersion, buffer))
+      if (StoreText(&m_agentState.version, buffer))
       {
          sendPollerMsg(L"   Orvane agent version changed to %ls\r\n", buffer);
          changed = true;
@@ -268,7 +269,7 @@ bool Node::updateAgentIdentity(AgentConnection *connection)
    if (platformRead)
    {
       LockGuard guard(m_mutex);
-      changed |= StoreText(&m_agentPlatformName, platform);
+      changed |= StoreText(&m_agentState.agentPlatformName, platform);
    }
    wchar_t osPlatform[64] = L"";
    const wchar_t *platformName =
@@ -276,7 +277,7 @@ bool Node::updateAgentIdentity(AgentConnection *connection)
    if (platformName != nullptr)
    {
       LockGuard guard(m_mutex);
-      if (StoreText(&m_platformName, platformName))
+      if (StoreText(&m_agentState.platformName, platformName))
       {
          sendPollerMsg(L"   Platform name changed to %ls\r\n", platformName);
          changed = true;
@@ -386,14 +387,14 @@ void Node::updateAIToolsSchema(AgentConnection *connection)
    {
       {
          LockGuard guard(m_mutex);
-         m_aiToolsSchema = String(schema);
+         m_agentState.aiToolsSchema = String(schema);
       }
       ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): retrieved AI tools schema", name);
    }
    else if (rcc == ERR_UNKNOWN_COMMAND)
    {
       LockGuard guard(m_mutex);
-      m_aiToolsSchema = String();
+      m_agentState.aiToolsSchema = String();
    }
    MemFree(schema);
 }
@@ -401,7 +402,7 @@ void Node::updateAIToolsSchema(AgentConnection *connection)
 String Node::getAIToolsSchema() const
 {
    LockGuard guard(m_mutex);
-   return m_aiToolsSchema;
+   return m_agentState.aiToolsSchema;
 }
 
 void Node::syncUserAgentNotifications(AgentConnection *connection)
@@ -423,8 +424,8 @@ bool Node::readWinPerfObjects(AgentConnection *connection)
    std::shared_ptr<ObjectArray<WinPerfObject>> objects(WinPerfObject::getWinPerfObjectsFromNode(this, connection));
    {
       LockGuard guard(m_mutex);
-      m_winPerfObjects = objects;
-      m_winPerfObjectsTime = time(nullptr);
+      m_inventory.winPerfObjects = objects;
+      m_inventory.winPerfObjectsTime = time(nullptr);
    }
    if (objects == nullptr)
    {

@@ -18,7 +18,7 @@ static const time_t ARP_CACHE_LIFETIME = 3600;
 // Called under the node's mutex.
 bool Node::isArpCacheFresh() const
 {
-   return (m_arpCache != nullptr) && (time(nullptr) - m_arpCache->getTimestamp() < ARP_CACHE_LIFETIME);
+   return (m_topology.arpCache != nullptr) && (time(nullptr) - m_topology.arpCache->getTimestamp() < ARP_CACHE_LIFETIME);
 }
 
 std::shared_ptr<ArpCache> Node::readArpCacheFromDriver()
@@ -63,8 +63,8 @@ std::shared_ptr<ArpCache> Node::getArpCache(bool forceRead)
       LockGuard guard(m_mutex);
       if (isArpCacheFresh())
       {
-         ovlog_debug_tag(DEBUG_TAG_ARP, 6, L"Valid ARP cache found for node %ls [%u] (%d entries)", name, id, m_arpCache->size());
-         return m_arpCache;
+         ovlog_debug_tag(DEBUG_TAG_ARP, 6, L"Valid ARP cache found for node %ls [%u] (%d entries)", name, id, m_topology.arpCache->size());
+         return m_topology.arpCache;
       }
    }
    std::shared_ptr<ArpCache> cache = readArpCache();
@@ -76,7 +76,7 @@ std::shared_ptr<ArpCache> Node::getArpCache(bool forceRead)
    ovlog_debug_tag(DEBUG_TAG_ARP, 6, L"Read ARP cache from node %ls [%u] (%d entries)", name, id, cache->size());
    cache->dumpToLog();
    LockGuard guard(m_mutex);
-   m_arpCache = cache;
+   m_topology.arpCache = cache;
    return cache;
 }
 
@@ -124,7 +124,7 @@ MacAddress Node::findMacAddressInArpCache(const InetAddress &address)
    {
       LockGuard guard(m_mutex);
       if (isArpCacheFresh())
-         cached = m_arpCache;
+         cached = m_topology.arpCache;
    }
    if (cached != nullptr)
    {

@@ -16,9 +16,9 @@ bool Node::getObjectAttribute(const wchar_t *name, wchar_t **value, bool *isAllo
       return true;
    LockGuard guard(m_mutex);
    if (wcscmp(name, L"ssh.login") == 0)
-      *value = MemCopyStringW(m_sshLogin.cstr());
+      *value = MemCopyStringW(m_remoteAccess.sshLogin.cstr());
    else if (wcscmp(name, L"ssh.port") == 0)
-      *value = MemCopyStringW(std::to_wstring(m_sshPort).c_str());
+      *value = MemCopyStringW(std::to_wstring(m_remoteAccess.sshPort).c_str());
    else
       return false;
    *isAllocated = true;
@@ -28,8 +28,8 @@ bool Node::getObjectAttribute(const wchar_t *name, wchar_t **value, bool *isAllo
 String Node::getAgentCertificateFingerprint() const
 {
    LockGuard guard(m_mutex);
-   if (!m_agentCertFingerprintValid)
+   if (!m_agent.certificateFingerprintValid)
       return String();
-   wchar_t text[sizeof(m_agentCertFingerprint) * 2 + 1];
-   return String(BinToStrW(m_agentCertFingerprint, sizeof(m_agentCertFingerprint), text));
+   wchar_t text[sizeof(m_agent.certificateFingerprint) * 2 + 1];
+   return String(BinToStrW(m_agent.certificateFingerprint, sizeof(m_agent.certificateFingerprint), text));
 }

@@ -56,7 +56,7 @@ void Node::prepareForDeletion()
    DropNodeObservationRecords(id);
    {
       LockGuard guard(m_mutex);
-      m_lastKnownNetworkPath.reset();
+      m_pollState.lastKnownNetworkPath.reset();
    }
    RemoveInterfacesFromCircuits(*this);
    DataCollectionTarget::prepareForDeletion();
@@ -66,7 +66,7 @@ void Node::cleanup()
 {
    {
       LockGuard guard(m_mutex);
-      m_lastKnownNetworkPath.reset();
+      m_pollState.lastKnownNetworkPath.reset();
    }
    DataCollectionTarget::cleanup();
 }

@@ -10,7 +10,7 @@ void Node::setVncPassword(const wchar_t *password)
 {
    {
       LockGuard guard(m_mutex);
-      m_vncPassword = password;
+      m_remoteAccess.vncPassword = password;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }

@@ -14,9 +14,9 @@ ObjectArray<AgentParameterDefinition> *Node::openParamList(int origin)
 {
    m_mutex.lock();
    if (origin == DCI_ORIGIN_AGENT)
-      return m_agentParameters.get();
+      return m_catalogue.agentParameters.get();
    if (origin == DCI_ORIGIN_DEVICE_DRIVER)
-      return m_driverParameters.get();
+      return m_catalogue.driverParameters.get();
    return nullptr;
 }
 
@@ -28,7 +28,7 @@ void Node::closeParamList()
 ObjectArray<AgentTableDefinition> *Node::openTableList()
 {
    m_mutex.lock();
-   return m_agentTables.get();
+   return m_catalogue.agentTables.get();
 }
 
 void Node::closeTableList()
@@ -39,7 +39,7 @@ void Node::closeTableList()
 ObjectArray<AgentListDefinition> *Node::openListList()
 {
    m_mutex.lock();
-   return m_agentLists.get();
+   return m_catalogue.agentLists.get();
 }
 
 void Node::closeListList()
@@ -52,7 +52,7 @@ void Node::writeParamListToMessage(OVCPMessage *msg, int origin, uint16_t flags)
    LockGuard guard(m_mutex);
    ObjectArray<AgentParameterDefinition> *parameters = nullptr;
    if (flags & CATALOGUE_METRICS)
-      parameters = (origin == DCI_ORIGIN_AGENT) ? m_agentParameters.get() : (origin == DCI_ORIGIN_DEVICE_DRIVER) ? m_driverParameters.get() : nullptr;
+      parameters = (origin == DCI_ORIGIN_AGENT) ? m_catalogue.agentParameters.get() : (origin == DCI_ORIGIN_DEVICE_DRIVER) ? m_catalogue.driverParameters.get() : nullptr;
    if (parameters != nullptr)
       ovlog_debug_tag(DEBUG_TAG, 6, L"Node[%ls]::writeParamListToMessage(): sending %d parameters (origin=%d)", getName(), parameters->size(),
                       origin);
@@ -60,7 +60,7 @@ void Node::writeParamListToMessage(OVCPMessage *msg, int origin, uint16_t flags)
       ovlog_debug_tag(DEBUG_TAG, 6, L"Node[%ls]::writeParamListToMessage(): parameter list is missing (origin=%d)", getName(), origin);
    WriteMetricDefinitions(msg, parameters);
 
-   ObjectArray<AgentTableDefinition> *tables = ((flags & CATALOGUE_TABLES) && (origin == DCI_ORIGIN_AGENT)) ? m_agentTables.get() : nullptr;
+   ObjectArray<AgentTableDefinition> *tables = ((flags & CATALOGUE_TABLES) && (origin == DCI_ORIGIN_AGENT)) ? m_catalogue.agentTables.get() : nullptr;
    if (tables != nullptr)
       ovlog_debug_tag(DEBUG_TAG, 6, L"Node[%ls]::writeParamListToMessage(): sending %d tables (origin=%d)", getName(), tables->size(), origin);
    else
@@ -71,20 +71,20 @@ void Node::writeParamListToMessage(OVCPMessage *msg, int origin, uint16_t flags)
 void Node::writeListListToMessage(OVCPMessage *msg)
 {
    LockGuard guard(m_mutex);
-   if (m_agentLists != nullptr)
-      ovlog_debug_tag(DEBUG_TAG, 6, L"Node[%ls]::writeListListToMessage(): sending %d lists", getName(), m_agentLists->size());
+   if (m_catalogue.agentLists != nullptr)
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Node[%ls]::writeListListToMessage(): sending %d lists", getName(), m_catalogue.agentLists->size());
    else
       ovlog_debug_tag(DEBUG_TAG, 6, L"Node[%ls]::writeListListToMessage(): list is missing", getName());
-   WriteListDefinitions(msg, m_agentLists.get());
+   WriteListDefinitions(msg, m_catalogue.agentLists.get());
 }
 
 void Node::setAgentCatalogue(ObjectArray<AgentParameterDefinition> *parameters, ObjectArray<AgentListDefinition> *lists,
                              ObjectArray<AgentTableDefinition> *tables)
 {
    LockGuard guard(m_mutex);
-   m_agentParameters.reset(parameters);
-   m_agentLists.reset(lists);
-   m_agentTables.reset(tables);
+   m_catalogue.agentParameters.reset(parameters);
+   m_catalogue.agentLists.reset(lists);
+   m_catalogue.agentTables.reset(tables);
 }
 
 uint32_t Node::readAgentCatalogue()

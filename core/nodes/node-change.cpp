@@ -113,10 +113,10 @@ uint32_t Node::updateAgentCertificateMapping(int method, const wchar_t *data)
    if ((method < MAP_CERTIFICATE_BY_SUBJECT) || (method > MAP_CERTIFICATE_BY_TEMPLATE_ID))
       return RCC_INVALID_ARGUMENT;
    String normalized = String((data != nullptr) ? data : L"").trimmed();
-   String oldData = m_certificateMappingData;
-   int oldMethod = m_certificateMappingMethod;
-   m_certificateMappingMethod = method;
-   m_certificateMappingData = normalized;
+   String oldData = m_agent.certificateMappingData;
+   int oldMethod = m_agent.certificateMappingMethod;
+   m_agent.certificateMappingMethod = method;
+   m_agent.certificateMappingData = normalized;
    UpdateCertificateMappingIndex(std::static_pointer_cast<Node>(self()), oldMethod, oldData.isEmpty() ? nullptr : oldData.cstr(), method,
                                  normalized.isEmpty() ? nullptr : normalized.cstr());
    return RCC_SUCCESS;
@@ -160,41 +160,41 @@ void Node::applyTrapCredentialsLocked(const TrapCredentialsChange &change)
 {
    if (change.remove)
    {
-      m_snmpTrapSecurity.reset();
+      m_snmp.trapSecurity.reset();
       return;
    }
-   if (change.replace || (m_snmpTrapSecurity == nullptr))
+   if (change.replace || (m_snmp.trapSecurity == nullptr))
    {
-      m_snmpTrapSecurity = std::make_unique<SNMP_SecurityContext>();
+      m_snmp.trapSecurity = std::make_unique<SNMP_SecurityContext>();
       if (!change.version)
-         m_trapSnmpVersion = change.replace ? m_trapSnmpVersion : SNMP_VERSION_2C;
+         m_snmp.trapVersion = change.replace ? m_snmp.trapVersion : SNMP_VERSION_2C;
    }
-   ApplyIfPresent(change.version, &m_trapSnmpVersion);
-   m_snmpTrapSecurity->setSecurityModel(SecurityModelFor(m_trapSnmpVersion));
-   ApplyCredentials(change.credentials, m_snmpTrapSecurity.get());
-   if (m_trapSnmpVersion == SNMP_VERSION_3)
-      m_snmpTrapSecurity->recalculateKeys();
+   ApplyIfPresent(change.version, &m_snmp.trapVersion);
+   m_snmp.trapSecurity->setSecurityModel(SecurityModelFor(m_snmp.trapVersion));
+   ApplyCredentials(change.credentials, m_snmp.trapSecurity.get());
+   if (m_snmp.trapVersion == SNMP_VERSION_3)
+      m_snmp.trapSecurity->recalculateKeys();
 }
 
 void Node::applySnmpChangeLocked(const NodeChange &change)
 {
    if (change.snmpVersion)
    {
-      m_snmpVersion = *change.snmpVersion;
-      m_snmpSecurity.setSecurityModel(SecurityModelFor(m_snmpVersion));
+      m_snmp.version = *change.snmpVersion;
+      m_snmp.security.setSecurityModel(SecurityModelFor(m_snmp.version));
    }
-   ApplyIfPresent(change.snmpPort, &m_snmpPort);
-   ApplyCredentials(change.snmpCredentials, &m_snmpSecurity);
+   ApplyIfPresent(change.snmpPort, &m_snmp.port);
+   ApplyCredentials(change.snmpCredentials, &m_snmp.security);
    if (change.snmpContextName)
-      m_snmpSecurity.setContextName(change.snmpContextName->c_str());
-   if ((change.snmpVersion || !change.snmpCredentials.isEmpty()) && (m_snmpVersion == SNMP_VERSION_3))
-      m_snmpSecurity.recalculateKeys();
+      m_snmp.security.setContextName(change.snmpContextName->c_str());
+   if ((change.snmpVersion || !change.snmpCredentials.isEmpty()) && (m_snmp.version == SNMP_VERSION_3))
+      m_snmp.security.recalculateKeys();
    if (change.trapCredentials)
       applyTrapCredentialsLocked(*change.trapCredentials);
-   ApplyIfPresent(change.additionalSnmpAgents, &m_additionalSnmpAgents);
+   ApplyIfPresent(change.additionalSnmpAgents, &m_snmp.additionalAgents);
    if (change.touchesSnmpCredentials())
-      m_lastSnmpTrapAuthFailureReport = 0;
-   CopyCodepage(change.snmpCodepage, m_snmpCodepage, sizeof(m_snmpCodepage));
+      m_received.lastTrapAuthFailureReport = 0;
+   CopyCodepage(change.snmpCodepage, m_snmp.codepage, sizeof(m_snmp.codepage));
    if (change.snmpProxy && (*change.snmpProxy != m_proxies[ProxyKind::SNMP]))
    {
       uint32_t previous = m_proxies[ProxyKind::SNMP];
@@ -210,16 +210,16 @@ void Node::applyPlacementChangeLocked(const NodeChange &change)
    {
       PhysicalPlacement staged = change.acceptedPlacement;
       CommitPhysicalPlacement(change.placementRequest, staged,
-                              {m_physicalContainer, m_rackPosition, m_rackHeight, m_rackOrientation, m_rackImageFront, m_rackImageRear});
+                              {m_placement.physicalContainer, m_placement.rackPosition, m_placement.rackHeight, m_placement.rackOrientation, m_placement.rackImageFront, m_placement.rackImageRear});
    }
-   ApplyIfPresent(change.physicalContainer, &m_physicalContainer);
-   ApplyIfPresent(change.rackImageFront, &m_rackImageFront);
-   ApplyIfPresent(change.rackImageRear, &m_rackImageRear);
-   ApplyIfPresent(change.rackPosition, &m_rackPosition);
-   ApplyIfPresent(change.rackHeight, &m_rackHeight);
-   ApplyIfPresent(change.rackOrientation, &m_rackOrientation);
+   ApplyIfPresent(change.physicalContainer, &m_placement.physicalContainer);
+   ApplyIfPresent(change.rackImageFront, &m_placement.rackImageFront);
+   ApplyIfPresent(change.rackImageRear, &m_placement.rackImageRear);
+   ApplyIfPresent(change.rackPosition, &m_placement.rackPosition);
+   ApplyIfPresent(change.rackHeight, &m_placement.rackHeight);
+   ApplyIfPresent(change.rackOrientation, &m_placement.rackOrientation);
    if (change.chassisPlacement)
-      m_chassisPlacementConfig = change.chassisPlacement->value_or(std::string());
+      m_placement.chassisPlacementConfig = change.chassisPlacement->value_or(std::string());
    if (change.queueContainerBinding)
    {
       auto node = std::static_pointer_cast<Node>(self());
@@ -229,15 +229,15 @@ void Node::applyPlacementChangeLocked(const NodeChange &change)
 
 void Node::applyIcmpStatisticsModeLocked(int mode)
 {
-   m_icmpPolling = mode;
+   m_icmp.polling = mode;
    bool collected = (mode == 1) || ((mode == 0) && IsServerFlagSet(AF_COLLECT_ICMP_STATISTICS));
    if (!collected)
    {
-      m_icmpStatCollectors.clear();
+      m_icmp.statCollectors.clear();
       return;
    }
-   if (m_icmpStatCollectors.find(L"PRI") == m_icmpStatCollectors.end())
-      m_icmpStatCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(ConfigReadInt(L"ICMP.StatisticPeriod", 60));
+   if (m_icmp.statCollectors.find(L"PRI") == m_icmp.statCollectors.end())
+      m_icmp.statCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(ConfigReadInt(L"ICMP.StatisticPeriod", 60));
 }
 
 void Node::applyChangeLocked(const NodeChange &change)
@@ -253,50 +253,50 @@ void Node::applyChangeLocked(const NodeChange &change)
    }
    ApplyIfPresent(change.pollerNode, &m_pollerNode);
    ApplyIfPresent(change.expectedCapabilities, &m_expectedCapabilities);
-   ApplyIfPresent(change.agentPort, &m_agentPort);
-   ApplyIfPresent(change.agentCacheMode, &m_agentCacheMode);
-   ApplyIfPresent(change.sharedSecret, &m_secret);
-   ApplyIfPresent(change.agentTlsMode, &m_agentTlsMode);
+   ApplyIfPresent(change.agentPort, &m_agent.port);
+   ApplyIfPresent(change.agentCacheMode, &m_agent.cacheMode);
+   ApplyIfPresent(change.sharedSecret, &m_agent.secret);
+   ApplyIfPresent(change.agentTlsMode, &m_agent.tlsMode);
    if (change.agentCertFingerprint)
    {
-      m_agentCertFingerprintValid = change.agentCertFingerprint->has_value();
-      if (m_agentCertFingerprintValid)
-         memcpy(m_agentCertFingerprint, (*change.agentCertFingerprint)->data(), sizeof(m_agentCertFingerprint));
+      m_agent.certificateFingerprintValid = change.agentCertFingerprint->has_value();
+      if (m_agent.certificateFingerprintValid)
+         memcpy(m_agent.certificateFingerprint, (*change.agentCertFingerprint)->data(), sizeof(m_agent.certificateFingerprint));
       else
-         memset(m_agentCertFingerprint, 0, sizeof(m_agentCertFingerprint));
-      memset(m_agentCertMismatchFingerprint, 0, sizeof(m_agentCertMismatchFingerprint));
+         memset(m_agent.certificateFingerprint, 0, sizeof(m_agent.certificateFingerprint));
+      memset(m_agentState.certificateMismatchFingerprint, 0, sizeof(m_agentState.certificateMismatchFingerprint));
    }
    applySnmpChangeLocked(change);
-   ApplyIfPresent(change.eipPort, &m_eipPort);
-   ApplyIfPresent(change.eipAddress, &m_eipAddress);
+   ApplyIfPresent(change.eipPort, &m_industrial.eipPort);
+   ApplyIfPresent(change.eipAddress, &m_industrial.eipAddress);
    ApplyIfPresent(change.agentProxy, &m_proxies[ProxyKind::AGENT]);
    ApplyIfPresent(change.icmpProxy, &m_proxies[ProxyKind::ICMP]);
    ApplyIfPresent(change.eipProxy, &m_proxies[ProxyKind::ETHERNET_IP]);
    ApplyIfPresent(change.mqttProxy, &m_proxies[ProxyKind::MQTT]);
    ApplyIfPresent(change.modbusProxy, &m_proxies[ProxyKind::MODBUS]);
-   ApplyIfPresent(change.modbusTcpPort, &m_modbusTcpPort);
-   ApplyIfPresent(change.modbusUnitId, &m_modbusUnitId);
+   ApplyIfPresent(change.modbusTcpPort, &m_industrial.modbusTcpPort);
+   ApplyIfPresent(change.modbusUnitId, &m_industrial.modbusUnitId);
    ApplyIfPresent(change.requiredPollCount, &m_requiredPollCount);
-   ApplyIfPresent(change.useIfXTable, &m_useIfXTable);
+   ApplyIfPresent(change.useIfXTable, &m_snmp.useIfXTable);
    applyPlacementChangeLocked(change);
    ApplyIfPresent(change.sshProxy, &m_proxies[ProxyKind::SSH]);
-   ApplyIfPresent(change.sshLogin, &m_sshLogin);
-   ApplyIfPresent(change.sshPassword, &m_sshPassword);
-   ApplyIfPresent(change.sshKeyId, &m_sshKeyId);
-   ApplyIfPresent(change.sshPort, &m_sshPort);
+   ApplyIfPresent(change.sshLogin, &m_remoteAccess.sshLogin);
+   ApplyIfPresent(change.sshPassword, &m_remoteAccess.sshPassword);
+   ApplyIfPresent(change.sshKeyId, &m_remoteAccess.sshKeyId);
+   ApplyIfPresent(change.sshPort, &m_remoteAccess.sshPort);
    ApplyIfPresent(change.netconfProxy, &m_proxies[ProxyKind::NETCONF]);
-   ApplyIfPresent(change.netconfPort, &m_netconfPort);
+   ApplyIfPresent(change.netconfPort, &m_remoteAccess.netconfPort);
    ApplyIfPresent(change.vncProxy, &m_proxies[ProxyKind::VNC]);
-   ApplyIfPresent(change.vncPassword, &m_vncPassword);
-   ApplyIfPresent(change.vncPort, &m_vncPort);
-   ApplyIfPresent(change.agentCompressionMode, &m_agentCompressionMode);
+   ApplyIfPresent(change.vncPassword, &m_remoteAccess.vncPassword);
+   ApplyIfPresent(change.vncPort, &m_remoteAccess.vncPort);
+   ApplyIfPresent(change.agentCompressionMode, &m_agent.compressionMode);
    if (change.icmpStatisticsMode)
       applyIcmpStatisticsModeLocked(*change.icmpStatisticsMode);
-   ApplyIfPresent(change.icmpTargets, &m_icmpTargets);
+   ApplyIfPresent(change.icmpTargets, &m_icmp.targets);
    if (change.certificateMappingMethod)
       updateAgentCertificateMapping(*change.certificateMappingMethod,
                                     change.certificateMappingData ? change.certificateMappingData->cstr() : nullptr);
-   CopyCodepage(change.syslogCodepage, m_syslogCodepage, sizeof(m_syslogCodepage));
+   CopyCodepage(change.syslogCodepage, m_received.syslogCodepage, sizeof(m_received.syslogCodepage));
    if (change.flagMask != 0)
       updateFlags(change.flagValues, change.flagMask);
 }

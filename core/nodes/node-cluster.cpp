@@ -11,5 +11,5 @@ std::shared_ptr<Cluster> Node::getCluster() const
 int16_t Node::getAgentCacheModeSetting() const
 {
    LockGuard guard(m_mutex);
-   return m_agentCacheMode;
+   return m_agent.cacheMode;
 }

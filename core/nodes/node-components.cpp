@@ -26,8 +26,8 @@ bool Node::saveComponents(db_handle_t *hdb)
       return false;
    LockGuard guard(m_mutex);
    std::vector<const Component *> ordered;
-   if (m_components != nullptr && m_components->root != nullptr)
-      CollectDepthFirst(m_components->root, &ordered);
+   if (m_inventory.components != nullptr && m_inventory.components->root != nullptr)
+      CollectDepthFirst(m_inventory.components->root, &ordered);
    return InsertRowsOf(hdb,
                        L"INSERT INTO node_components (node_id,component_index,parent_index,position,component_class,if_index,name,"
                        L"description,model,serial_number,vendor,firmware) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
@@ -75,8 +75,8 @@ bool Node::loadComponents(db_handle_t *hdb, db_statement_t **preparedStatements)
    }
    if (components.isEmpty())
       return true;
-   m_components = AssembleComponentTree(&components, getName());
-   if (m_components == nullptr)
+   m_inventory.components = AssembleComponentTree(&components, getName());
+   if (m_inventory.components == nullptr)
       ovlog_debug_tag(L"obj.init", 6, L"Node::loadFromDatabase(%ls [%u]): root element for component tree not found", getName(), id);
    return true;
 }
@@ -84,5 +84,5 @@ bool Node::loadComponents(db_handle_t *hdb, db_statement_t **preparedStatements)
 std::shared_ptr<ComponentTree> Node::getComponents() const
 {
    LockGuard guard(m_mutex);
-   return m_components;
+   return m_inventory.components;
 }

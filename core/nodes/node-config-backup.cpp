@@ -12,10 +12,10 @@ void Node::updateConfigBackupStatus()
    bool changed;
    {
       LockGuard guard(m_mutex);
-      changed = (job.jobStatus != m_cfgBackupStatus) || (job.time != m_cfgBackupTime) || (m_cfgBackupMessage != job.message);
-      m_cfgBackupStatus = job.jobStatus;
-      m_cfgBackupTime = job.time;
-      m_cfgBackupMessage = job.message;
+      changed = (job.jobStatus != m_device.configBackupStatus) || (job.time != m_device.configBackupTime) || (m_device.configBackupMessage != job.message);
+      m_device.configBackupStatus = job.jobStatus;
+      m_device.configBackupTime = job.time;
+      m_device.configBackupMessage = job.message;
    }
    if (changed)
       setModified(0);

@@ -2,6 +2,7 @@
 // configuration backups, which "Hook::RegisterForConfigurationBackup" may
 // veto.
 #include "ovcore-comm-device-backup.h"
+#include "ovcore-nodes-creation-hook.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovlog.h>

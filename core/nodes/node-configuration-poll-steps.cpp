@@ -5,6 +5,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-kernel-modules.h"
+#include "ovcore-nodes-clock.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-usable-address.h"
@@ -26,22 +27,22 @@ void Node::resetCapabilitiesForRecheck()
    LockGuard guard(m_mutex);
    m_capabilities &= m_expectedCapabilities | NC_IS_LOCAL_MGMT;
    m_runtimeFlags &= ~NDF_CONFIGURATION_POLL_PASSED;
-   m_snmpObjectId = SNMP_ObjectId();
-   m_agentVersion = String();
-   m_platformName = String();
-   m_agentPlatformName = String();
-   m_hypervisorType = String();
-   m_sysDescription = String();
+   m_snmp.objectId = SNMP_ObjectId();
+   m_agentState.version = String();
+   m_agentState.platformName = String();
+   m_agentState.agentPlatformName = String();
+   m_system.hypervisorType = String();
+   m_system.sysDescription = String();
    m_sysName = String();
-   m_sysContact = String();
-   m_sysLocation = String();
+   m_system.sysContact = String();
+   m_system.sysLocation = String();
    m_lldpNodeId = String();
-   m_hypervisorInfo = SharedString();
-   m_vendor = SharedString();
-   m_productCode = SharedString();
-   m_productName = SharedString();
-   m_productVersion = SharedString();
-   m_serialNumber = SharedString();
+   m_system.hypervisorInfo = SharedString();
+   m_system.vendor = SharedString();
+   m_system.productCode = SharedString();
+   m_system.productName = SharedString();
+   m_system.productVersion = SharedString();
+   m_system.serialNumber = SharedString();
 }
 
 void Node::onProbeReachedNode()
@@ -53,7 +54,7 @@ void Node::onProbeReachedNode()
          return;
       pathProblem = (m_state & DCSF_NETWORK_PATH_PROBLEM) != 0;
       m_state &= ~(DCSF_UNREACHABLE | DCSF_NETWORK_PATH_PROBLEM);
-      m_recoveryTime = NodesNow();
+      m_pollState.recoveryTime = NodesNow();
    }
    EventBuilder(SYS_NODE_UP, id).param(L"reason", static_cast<uint32_t>(pathProblem ? 1 : 0)).post();
    sendPollerMsg(L"\x7Fi"
@@ -68,7 +69,7 @@ void Node::reconnectPrimaryAgent()
    uint32_t socketError = 0;
    bool connected;
    {
-      std::lock_guard<AgentConnectionLock> guard(m_agentConnectionLock);
+      std::lock_guard<AgentConnectionLock> guard(m_agentLink.lock);
       connected = connectToAgent(&error, &socketError, nullptr, true, nullptr);
    }
    if (!connected)
@@ -83,7 +84,7 @@ void Node::reconnectPrimaryAgent()
       if ((m_state & NSF_AGENT_UNREACHABLE) && (m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
       {
          m_state &= ~NSF_AGENT_UNREACHABLE;
-         m_accessPollCounts[0] = 0;
+         m_pollState.accessPollCounts[0] = 0;
          agentRestored = true;
       }
    }
@@ -142,7 +143,7 @@ void Node::runRestoredChecks(uint32_t stepMask)
              !(m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
             continue;
          m_state &= ~row.stateFlag;
-         m_accessPollCounts[row.pollCountIndex] = 0;
+         m_pollState.accessPollCounts[row.pollCountIndex] = 0;
       }
       EventBuilder(row.eventCode, id).post();
       sendPollerMsg(L"\x7Fi%ls", row.trace);
@@ -174,9 +175,9 @@ bool Node::updateSystemDescription()
    JoinLines(&description);
    {
       LockGuard guard(m_mutex);
-      if (m_sysDescription.equals(description))
+      if (m_system.sysDescription.equals(description))
          return false;
-      m_sysDescription = description;
+      m_system.sysDescription = description;
    }
    sendPollerMsg(L"   System description changed to %ls\r\n", description.cstr());
    return true;
@@ -185,7 +186,7 @@ bool Node::updateSystemDescription()
 String Node::getSysDescription() const
 {
    LockGuard guard(m_mutex);
-   return m_sysDescription;
+   return m_system.sysDescription;
 }
 
 // The node takes the name when it is another; either way the name step
@@ -307,9 +308,9 @@ bool Node::detectDeviceReplacement(const String &oldSerial, const NodeHardwareId
    SNMP_ObjectId newOid;
    {
       LockGuard guard(m_mutex);
-      newSerial = m_serialNumber.str();
+      newSerial = m_system.serialNumber.str();
       newHardwareId = m_hardwareId;
-      newOid = m_snmpObjectId;
+      newOid = m_snmp.objectId;
    }
    bool serialChanged = !oldSerial.isEmpty() && !newSerial.isEmpty() && !oldSerial.equals(newSerial);
    bool hardwareIdChanged = !oldHardwareId.isNull() && !newHardwareId.isNull() && !oldHardwareId.equals(newHardwareId);
@@ -355,11 +356,11 @@ bool Node::updateNodeType()
       return false;
    {
       LockGuard guard(m_mutex);
-      if ((type == m_nodeType) && m_hypervisorType.equals(hypervisorType) && m_hypervisorInfo.equals(hypervisorInfo))
+      if ((type == m_system.nodeType) && m_system.hypervisorType.equals(hypervisorType) && m_system.hypervisorInfo.equals(hypervisorInfo))
          return false;
-      m_nodeType = type;
-      m_hypervisorType = String(hypervisorType).left(31);
-      m_hypervisorInfo = SharedString(hypervisorInfo);
+      m_system.nodeType = type;
+      m_system.hypervisorType = String(hypervisorType).left(31);
+      m_system.hypervisorInfo = SharedString(hypervisorInfo);
    }
    ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfPoll(%ls): node type set to %d (%ls)", name, type, NodeTypeName(type));
    sendPollerMsg(L"   Node type changed to %ls\r\n", NodeTypeName(type));

@@ -6,6 +6,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-kernel-thread-pools.h"
+#include "ovcore-nodes-duplicates.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-nodes.h"
@@ -68,9 +69,9 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
       if (!(m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
       {
          identityTaken = true;
-         oldSerial = m_serialNumber.str();
+         oldSerial = m_system.serialNumber.str();
          oldHardwareId = m_hardwareId;
-         oldOid = m_snmpObjectId;
+         oldOid = m_snmp.objectId;
       }
    }
 
@@ -132,7 +133,7 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
    std::shared_ptr<ComponentTree> components;
    {
       LockGuard guard(m_mutex);
-      components = m_components;
+      components = m_inventory.components;
    }
    if ((components != nullptr) && (components->root != nullptr))
    {

@@ -86,7 +86,7 @@ uint32_t Node::fillDataCollectionConfig(OVCPMessage *msg, bool encryptedLink)
 void Node::syncDataCollectionWithAgent(AgentConnection *connection)
 {
    OVCPMessage msg(CMD_DATA_COLLECTION_CONFIG, 0, connection->getProtocolVersion());
-   m_agentSyncItemCount.store(fillDataCollectionConfig(&msg, connection->acquireEncryptionContext() != nullptr));
+   m_agentState.syncItemCount.store(fillDataCollectionConfig(&msg, connection->acquireEncryptionContext() != nullptr));
    std::unique_ptr<OVCPMessage> reply(connection->customRequest(&msg));
    uint32_t rcc = (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;
    if (rcc == ERR_SUCCESS)

@@ -4,11 +4,11 @@
 NetworkDeviceDriver *Node::getDriver() const
 {
    LockGuard guard(m_mutex);
-   return m_driver;
+   return m_device.driver;
 }
 
 void Node::setDriver(NetworkDeviceDriver *driver)
 {
    LockGuard guard(m_mutex);
-   m_driver = driver;
+   m_device.driver = driver;
 }

@@ -7,6 +7,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-kernel-ids.h"
+#include "ovcore-nodes-duplicates.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-status.h"
@@ -42,7 +43,7 @@ bool Node::snmpIdentityMatches(Node *candidate, SNMP_Transport *transport)
    {
       LockGuard guard(m_mutex);
       sysName = m_sysName.left(255);
-      objectId = m_snmpObjectId;
+      objectId = m_snmp.objectId;
       memcpy(bridgeId, m_bridgeBaseAddress, sizeof(bridgeId));
       bridgeIdLength = m_bridgeBaseAddressLength;
    }

@@ -175,15 +175,15 @@ bool Node::storeEtherNetIPIdentity(const CIP_Identity &identity)
          restored = true;
          changed = true;
       }
-      changed |= StoreIfOther(&m_cipVendorCode, identity.vendor);
-      changed |= StoreTextIfOther(&m_vendor, vendor);
-      changed |= StoreTextIfOther(&m_productName, identity.productName);
-      changed |= StoreTextIfOther(&m_productVersion, version);
-      changed |= StoreTextIfOther(&m_productCode, productCode);
-      changed |= StoreTextIfOther(&m_serialNumber, serial);
-      changed |= StoreIfOther(&m_cipDeviceType, identity.deviceType);
-      changed |= StoreIfOther(&m_cipStatus, identity.status);
-      changed |= StoreIfOther(&m_cipState, identity.state);
+      changed |= StoreIfOther(&m_industrial.cip.vendorCode, identity.vendor);
+      changed |= StoreTextIfOther(&m_system.vendor, vendor);
+      changed |= StoreTextIfOther(&m_system.productName, identity.productName);
+      changed |= StoreTextIfOther(&m_system.productVersion, version);
+      changed |= StoreTextIfOther(&m_system.productCode, productCode);
+      changed |= StoreTextIfOther(&m_system.serialNumber, serial);
+      changed |= StoreIfOther(&m_industrial.cip.deviceType, identity.deviceType);
+      changed |= StoreIfOther(&m_industrial.cip.status, identity.status);
+      changed |= StoreIfOther(&m_industrial.cip.state, identity.state);
    }
    if (restored)
    {

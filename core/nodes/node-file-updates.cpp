@@ -10,9 +10,9 @@ bool Node::setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &con
 {
    {
       LockGuard guard(m_mutex);
-      if (m_fileUpdateConnection != nullptr)
+      if (m_agentState.fileUpdateConnection != nullptr)
          return false;
-      m_fileUpdateConnection = connection;
+      m_agentState.fileUpdateConnection = connection;
    }
    connection->enableFileUpdates();
    ovlog_debug_tag(DEBUG_TAG, 6, L"Set file monitor connection for node %ls [%u]", getName(), getId());
@@ -23,7 +23,7 @@ void Node::clearFileUpdateConnection()
 {
    {
       LockGuard guard(m_mutex);
-      m_fileUpdateConnection.reset();
+      m_agentState.fileUpdateConnection.reset();
    }
    ovlog_debug_tag(DEBUG_TAG, 6, L"Cleared file monitor connection for node %ls [%u]", getName(), getId());
 }
@@ -31,5 +31,5 @@ void Node::clearFileUpdateConnection()
 std::shared_ptr<AgentConnectionEx> Node::getFileUpdateConnection() const
 {
    LockGuard guard(m_mutex);
-   return m_fileUpdateConnection;
+   return m_agentState.fileUpdateConnection;
 }

@@ -117,13 +117,13 @@ bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
    components->sort(CompareHardwareComponents);
 
    LockGuard guard(m_mutex);
-   if (m_hardwareComponents != nullptr)
+   if (m_inventory.hardwareComponents != nullptr)
    {
-      std::unique_ptr<ObjectArray<HardwareComponent>> changes(CalculateHardwareChanges(m_hardwareComponents.get(), components.get()));
+      std::unique_ptr<ObjectArray<HardwareComponent>> changes(CalculateHardwareChanges(m_inventory.hardwareComponents.get(), components.get()));
       for (const HardwareComponent *c : *changes)
          reportHardwareChange(*c);
    }
-   m_hardwareComponents = std::move(components);
+   m_inventory.hardwareComponents = std::move(components);
    setModified(CHANGE_HARDWARE_INVENTORY);
    return true;
 }
@@ -131,10 +131,10 @@ bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
 json_t *Node::getHardwareComponentsAsJSON() const
 {
    LockGuard guard(m_mutex);
-   if (m_hardwareComponents == nullptr)
+   if (m_inventory.hardwareComponents == nullptr)
       return nullptr;
    json_t *array = json_array();
-   for (const HardwareComponent *c : *m_hardwareComponents)
+   for (const HardwareComponent *c : *m_inventory.hardwareComponents)
       json_array_append_new(array, c->toJson());
    return array;
 }
@@ -164,15 +164,15 @@ bool Node::getComponentIdentification(const wchar_t *serialNumber, String *vendo
 {
    LockGuard guard(m_mutex);
    const Component *component =
-       ((m_components != nullptr) && (m_components->root != nullptr)) ? FindComponentBySerial(m_components->root, serialNumber) : nullptr;
+       ((m_inventory.components != nullptr) && (m_inventory.components->root != nullptr)) ? FindComponentBySerial(m_inventory.components->root, serialNumber) : nullptr;
    if (component != nullptr)
    {
       SetIdentification(component->vendor, component->model, vendor, model);
       return true;
    }
-   if (m_hardwareComponents == nullptr)
+   if (m_inventory.hardwareComponents == nullptr)
       return false;
-   const HardwareComponent *found = m_hardwareComponents->findElement(
+   const HardwareComponent *found = m_inventory.hardwareComponents->findElement(
        [serialNumber](const HardwareComponent *c) { return wcscmp(TextOf(c->getSerialNumber()), TextOf(serialNumber)) == 0; });
    if (found == nullptr)
       return false;
@@ -195,7 +195,7 @@ bool Node::loadHardwareComponents(db_handle_t *hdb, db_statement_t **preparedSta
    if (!components->isEmpty())
    {
       components->sort(CompareHardwareComponents);
-      m_hardwareComponents = std::move(components);
+      m_inventory.hardwareComponents = std::move(components);
    }
    return true;
 }
@@ -205,7 +205,7 @@ bool Node::saveHardwareInventory(db_handle_t *hdb)
    if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM hardware_inventory WHERE node_id=?"))
       return false;
    LockGuard guard(m_mutex);
-   if (m_hardwareComponents == nullptr || m_hardwareComponents->isEmpty())
+   if (m_inventory.hardwareComponents == nullptr || m_inventory.hardwareComponents->isEmpty())
       return true;
    db_statement_t *insert =
        DBPrepareCached(hdb, L"INSERT INTO hardware_inventory (node_id,category,component_index,hw_type,vendor,model,"
@@ -214,8 +214,8 @@ bool Node::saveHardwareInventory(db_handle_t *hdb)
       return false;
    DBBind(insert, 1, DB_SQLTYPE_INTEGER, id);
    bool saved = true;
-   for (int i = 0; i < m_hardwareComponents->size() && saved; i++)
-      saved = m_hardwareComponents->get(i)->saveToDatabase(insert);
+   for (int i = 0; i < m_inventory.hardwareComponents->size() && saved; i++)
+      saved = m_inventory.hardwareComponents->get(i)->saveToDatabase(insert);
    DBFreeStatement(insert);
    return saved;
 }

@@ -127,8 +127,8 @@ void Node::fillIcmpPollTargets(IcmpPollRound *round)
       LockGuard guard(m_mutex);
       if (IsUsableUnicastAddress(m_primaryIpAddress))
          round->targets.emplace_back(L"", L"PRI", m_primaryIpAddress);
-      for (int i = 0; i < m_icmpTargets.size(); i++)
-         round->targets.emplace_back(L"A:", m_icmpTargets.get(i).toString().cstr(), m_icmpTargets.get(i));
+      for (int i = 0; i < m_icmp.targets.size(); i++)
+         round->targets.emplace_back(L"A:", m_icmp.targets.get(i).toString().cstr(), m_icmp.targets.get(i));
    }
    AddIcmpChildTargets(childListSnapshot(), &round->targets);
 }
@@ -204,8 +204,8 @@ void Node::finishIcmpPoll(const IcmpPollRound &round)
 void Node::setIcmpTargets(const InetAddressList &targets)
 {
    LockGuard guard(m_mutex);
-   m_icmpTargets.clear();
-   m_icmpTargets.add(targets);
+   m_icmp.targets.clear();
+   m_icmp.targets.add(targets);
 }
 
 // The agent's "Icmp.Ping" answer as a ping status, with the response time.
@@ -263,7 +263,7 @@ void Node::recordIcmpResult(const wchar_t *prefix, const wchar_t *target, uint32
    uint32_t eventCode = 0;
    {
       LockGuard guard(m_mutex);
-      std::unique_ptr<IcmpStatCollector> &collector = m_icmpStatCollectors[target];
+      std::unique_ptr<IcmpStatCollector> &collector = m_icmp.statCollectors[target];
       if (collector == nullptr)
       {
          collector = std::make_unique<IcmpStatCollector>(ConfigReadInt(L"ICMP.StatisticPeriod", 60));
@@ -285,12 +285,12 @@ uint32_t Node::countIcmpResultLocked(bool answered)
    bool unreachable = (m_state & NSF_ICMP_UNREACHABLE) != 0;
    if (answered != unreachable)
    {
-      m_pollCountICMP = 0;
+      m_icmp.pollCount = 0;
       return 0;
    }
-   if (++m_pollCountICMP < threshold)
+   if (++m_icmp.pollCount < threshold)
       return 0;
-   m_pollCountICMP = 0;
+   m_icmp.pollCount = 0;
    m_state ^= NSF_ICMP_UNREACHABLE;
    return answered ? SYS_ICMP_OK : SYS_ICMP_UNREACHABLE;
 }

@@ -18,7 +18,7 @@ StringList Node::getIcmpStatCollectors() const
 {
    LockGuard guard(m_mutex);
    StringList targets;
-   for (const auto &[target, collector] : m_icmpStatCollectors)
+   for (const auto &[target, collector] : m_icmp.statCollectors)
       targets.add(target.c_str());
    return targets;
 }
@@ -33,8 +33,8 @@ bool Node::getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *mi
                              uint32_t *jitter) const
 {
    LockGuard guard(m_mutex);
-   auto it = m_icmpStatCollectors.find(target);
-   const IcmpStatCollector *c = (it != m_icmpStatCollectors.end() && !it->second->isEmpty()) ? it->second.get() : nullptr;
+   auto it = m_icmp.statCollectors.find(target);
+   const IcmpStatCollector *c = (it != m_icmp.statCollectors.end() && !it->second->isEmpty()) ? it->second.get() : nullptr;
    SetIfWanted(last, (c != nullptr) ? c->last() : 0);
    SetIfWanted(min, (c != nullptr) ? c->minimum() : 0);
    SetIfWanted(max, (c != nullptr) ? c->maximum() : 0);
@@ -47,7 +47,7 @@ bool Node::getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *mi
 void Node::updateIcmpStatisticPeriod(uint32_t period)
 {
    LockGuard guard(m_mutex);
-   for (auto &[target, collector] : m_icmpStatCollectors)
+   for (auto &[target, collector] : m_icmp.statCollectors)
       collector->resize(static_cast<int>(period));
 }
 
@@ -71,13 +71,13 @@ bool Node::loadIcmpStatCollectors(db_handle_t *hdb)
       String target = DBGetFieldAsString(result, row, 0);
       IcmpStatCollector *collector = IcmpStatCollector::loadFromDatabase(hdb, id, target.cstr(), period);
       if (collector != nullptr)
-         m_icmpStatCollectors[target.cstr()].reset(collector);
+         m_icmp.statCollectors[target.cstr()].reset(collector);
       else
          ovlog_debug_tag(L"poll.icmp", 3, L"Cannot load ICMP statistic collector %ls for node %ls [%u]", target.cstr(), getName(), id);
    }
    DBFreeResult(result);
-   if (m_icmpStatCollectors.find(L"PRI") == m_icmpStatCollectors.end())
-      m_icmpStatCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(period);
+   if (m_icmp.statCollectors.find(L"PRI") == m_icmp.statCollectors.end())
+      m_icmp.statCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(period);
    return true;
 }
 
@@ -94,7 +94,7 @@ bool Node::loadIcmpTargets(db_handle_t *hdb)
    {
       InetAddress address = DBGetFieldInetAddr(result, row, 0);
       if (IsUsableUnicastAddress(address))
-         m_icmpTargets.add(address);
+         m_icmp.targets.add(address);
    }
    DBFreeResult(result);
    return true;
@@ -103,7 +103,7 @@ bool Node::loadIcmpTargets(db_handle_t *hdb)
 bool Node::saveIcmpStatCollectors(db_handle_t *hdb) const
 {
    LockGuard guard(m_mutex);
-   for (const auto &[target, collector] : m_icmpStatCollectors)
+   for (const auto &[target, collector] : m_icmp.statCollectors)
    {
       if (!collector->saveToDatabase(hdb, id, target.c_str()))
          return false;
@@ -118,6 +118,6 @@ bool Node::saveIcmpData(db_handle_t *hdb)
        !ExecuteQueryOnObject(hdb, id, L"DELETE FROM icmp_target_address_list WHERE node_id=?"))
       return false;
    LockGuard guard(m_mutex);
-   return InsertRowsOf(hdb, L"INSERT INTO icmp_target_address_list (node_id,ip_addr) VALUES (?,?)", id, m_icmpTargets.size(),
-                       [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_icmpTargets.get(i)); });
+   return InsertRowsOf(hdb, L"INSERT INTO icmp_target_address_list (node_id,ip_addr) VALUES (?,?)", id, m_icmp.targets.size(),
+                       [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_icmp.targets.get(i)); });
 }

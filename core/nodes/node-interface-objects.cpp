@@ -6,6 +6,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
+#include "ovcore-nodes-creation-hook.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"

@@ -39,7 +39,7 @@ bool Node::isIfXTableUsed() const
    uint16_t setting;
    {
       LockGuard guard(m_mutex);
-      setting = m_useIfXTable;
+      setting = m_snmp.useIfXTable;
    }
    if (setting == 0)
       return ConfigReadBoolean(L"Objects.Interfaces.UseIfXTable", true);

@@ -190,7 +190,7 @@ DataCollectionError Node::getInternalMetric(const wchar_t *name, wchar_t *buffer
 int64_t Node::getSnmpTrapCount() const
 {
    LockGuard guard(m_mutex);
-   return m_snmpTrapCount;
+   return m_received.snmpTrapCount;
 }
 
 // The collector name the metric's first argument stands for; false with
@@ -256,8 +256,8 @@ DataCollectionError Node::getIcmpStatistic(const wchar_t *metric, IcmpStatFuncti
       return error;
 
    LockGuard guard(m_mutex);
-   auto it = m_icmpStatCollectors.find(target.cstr());
-   if (it == m_icmpStatCollectors.end())
+   auto it = m_icmp.statCollectors.find(target.cstr());
+   if (it == m_icmp.statCollectors.end())
       return DCE_NO_SUCH_INSTANCE;
    if (it->second->isEmpty())
       return DCE_COLLECTION_ERROR;

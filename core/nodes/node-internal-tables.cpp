@@ -114,7 +114,7 @@ DataCollectionError Node::getInternalTable(const wchar_t *name, std::shared_ptr<
 DataCollectionError Node::readHardwareComponentsTable(std::shared_ptr<Table> *result) const
 {
    LockGuard guard(m_mutex);
-   if (m_hardwareComponents == nullptr)
+   if (m_inventory.hardwareComponents == nullptr)
       return DCE_COLLECTION_ERROR;
    auto table = std::make_shared<Table>();
    table->addColumn(L"CATEGORY", DCI_DATA_TYPE_STRING, L"Category", true);
@@ -128,7 +128,7 @@ DataCollectionError Node::readHardwareComponentsTable(std::shared_ptr<Table> *re
    table->addColumn(L"LOCATION", DCI_DATA_TYPE_STRING, L"Location");
    table->addColumn(L"DESCRIPTION", DCI_DATA_TYPE_STRING, L"Description");
    auto text = [](const wchar_t *value) { return (value != nullptr) ? value : L""; };
-   for (const HardwareComponent *component : *m_hardwareComponents)
+   for (const HardwareComponent *component : *m_inventory.hardwareComponents)
    {
       table->addRow();
       table->set(0, component->getCategoryName());

@@ -48,7 +48,7 @@ static bool IsIdentityIncomplete(const DeviceHardwareInfo &info)
 bool Node::fillHardwareInfoFromEntityMib(DeviceHardwareInfo *info) const
 {
    LockGuard guard(m_mutex);
-   const Component *component = (m_components != nullptr) ? m_components->root : nullptr;
+   const Component *component = (m_inventory.components != nullptr) ? m_inventory.components->root : nullptr;
    if (component == nullptr)
       return false;
    if ((component->componentClass == ENTITY_CLASS_STACK) && (component->children.size() == 1) &&
@@ -131,11 +131,11 @@ bool Node::updateSystemHardwareInformation(PollerInfo *poller, uint32_t requestI
    bool changed;
    {
       LockGuard guard(m_mutex);
-      changed = updateSystemHardwareProperty(m_vendor, info.vendor, L"vendor", requestId);
-      changed = updateSystemHardwareProperty(m_productName, info.productName, L"product name", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_productCode, info.productCode, L"product code", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_productVersion, info.productVersion, L"product version", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_serialNumber, info.serialNumber, L"serial number", requestId) || changed;
+      changed = updateSystemHardwareProperty(m_system.vendor, info.vendor, L"vendor", requestId);
+      changed = updateSystemHardwareProperty(m_system.productName, info.productName, L"product name", requestId) || changed;
+      changed = updateSystemHardwareProperty(m_system.productCode, info.productCode, L"product code", requestId) || changed;
+      changed = updateSystemHardwareProperty(m_system.productVersion, info.productVersion, L"product version", requestId) || changed;
+      changed = updateSystemHardwareProperty(m_system.serialNumber, info.serialNumber, L"serial number", requestId) || changed;
    }
    if (changed)
       setModified(CHANGE_NODE_PROPERTIES);
@@ -233,13 +233,13 @@ bool Node::updateSoftwarePackages(PollerInfo *poller, uint32_t requestId)
                  packages->size());
 
    LockGuard guard(m_mutex);
-   if (m_softwarePackages != nullptr)
+   if (m_inventory.softwarePackages != nullptr)
    {
-      std::unique_ptr<ObjectArray<SoftwarePackage>> changes(CalculatePackageChanges(m_softwarePackages.get(), packages.get()));
+      std::unique_ptr<ObjectArray<SoftwarePackage>> changes(CalculatePackageChanges(m_inventory.softwarePackages.get(), packages.get()));
       for (int i = 0; i < changes->size();)
          i += reportPackageChange(*changes, i);
    }
-   m_softwarePackages = std::move(packages);
+   m_inventory.softwarePackages = std::move(packages);
    setModified(CHANGE_SOFTWARE_INVENTORY);
    return true;
 }

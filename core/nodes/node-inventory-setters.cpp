@@ -13,31 +13,31 @@ template <typename Value, typename Field> void Replace(Mutex &mutex, Field *fiel
 
 void Node::setVendor(const wchar_t *vendor)
 {
-   Replace(m_mutex, &m_vendor, SharedString(vendor));
+   Replace(m_mutex, &m_system.vendor, SharedString(vendor));
    setModified(CHANGE_NODE_PROPERTIES);
 }
 
 void Node::setProductName(const wchar_t *productName)
 {
-   Replace(m_mutex, &m_productName, SharedString(productName));
+   Replace(m_mutex, &m_system.productName, SharedString(productName));
    setModified(CHANGE_NODE_PROPERTIES);
 }
 
 void Node::setProductVersion(const wchar_t *productVersion)
 {
-   Replace(m_mutex, &m_productVersion, SharedString(productVersion));
+   Replace(m_mutex, &m_system.productVersion, SharedString(productVersion));
    setModified(CHANGE_NODE_PROPERTIES);
 }
 
 void Node::setProductCode(const wchar_t *productCode)
 {
-   Replace(m_mutex, &m_productCode, SharedString(productCode));
+   Replace(m_mutex, &m_system.productCode, SharedString(productCode));
    setModified(CHANGE_NODE_PROPERTIES);
 }
 
 void Node::setSerialNumber(const wchar_t *serialNumber)
 {
-   Replace(m_mutex, &m_serialNumber, SharedString(serialNumber));
+   Replace(m_mutex, &m_system.serialNumber, SharedString(serialNumber));
    setModified(CHANGE_NODE_PROPERTIES);
 }
 
@@ -49,6 +49,6 @@ void Node::setExpectedCapabilities(uint64_t capabilities)
 
 void Node::setIfXTableUsageMode(uint16_t mode)
 {
-   Replace(m_mutex, &m_useIfXTable, mode);
+   Replace(m_mutex, &m_snmp.useIfXTable, mode);
    setModified(CHANGE_NODE_PROPERTIES);
 }

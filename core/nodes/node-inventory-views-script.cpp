@@ -95,8 +95,8 @@ OVSL_Value *Node::getHardwareComponentsForOVSL(OVSL_VM *vm) const
    std::vector<HardwareComponent> components;
    {
       LockGuard guard(m_mutex);
-      for (int i = 0; (m_hardwareComponents != nullptr) && (i < m_hardwareComponents->size()); i++)
-         components.push_back(*m_hardwareComponents->get(i));
+      for (int i = 0; (m_inventory.hardwareComponents != nullptr) && (i < m_inventory.hardwareComponents->size()); i++)
+         components.push_back(*m_inventory.hardwareComponents->get(i));
    }
    return RecordsForOVSL(vm, components, CreateHardwareComponentScriptObject);
 }
@@ -117,9 +117,9 @@ OVSL_Value *Node::getInstalledPackagesForOVSL(OVSL_VM *vm, const wchar_t *filter
    else
    {
       LockGuard guard(m_mutex);
-      for (int i = 0; (m_softwarePackages != nullptr) && (i < m_softwarePackages->size()); i++)
+      for (int i = 0; (m_inventory.softwarePackages != nullptr) && (i < m_inventory.softwarePackages->size()); i++)
       {
-         const SoftwarePackage &package = *m_softwarePackages->get(i);
+         const SoftwarePackage &package = *m_inventory.softwarePackages->get(i);
          if (packageFilter.matches(package))
             packages.push_back(package);
       }
@@ -132,7 +132,7 @@ OVSL_Value *Node::getOSPFAreasForOVSL(OVSL_VM *vm) const
    std::vector<OSPFArea> areas;
    {
       LockGuard guard(m_mutex);
-      areas = m_ospfAreas;
+      areas = m_ospf.areas;
    }
    return RecordsForOVSL(vm, areas, CreateOSPFAreaScriptObject);
 }
@@ -142,7 +142,7 @@ OVSL_Value *Node::getOSPFNeighborsForOVSL(OVSL_VM *vm) const
    std::vector<OSPFNeighbor> neighbors;
    {
       LockGuard guard(m_mutex);
-      neighbors = m_ospfNeighbors;
+      neighbors = m_ospf.neighbors;
    }
    return RecordsForOVSL(vm, neighbors, CreateOSPFNeighborScriptObject);
 }
@@ -152,9 +152,9 @@ OVSL_Value *Node::getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId
    std::vector<WirelessStationInfo> stations;
    {
       LockGuard guard(m_mutex);
-      for (int i = 0; (m_wirelessStations != nullptr) && (i < m_wirelessStations->size()); i++)
+      for (int i = 0; (m_inventory.wirelessStations != nullptr) && (i < m_inventory.wirelessStations->size()); i++)
       {
-         const WirelessStationInfo *station = m_wirelessStations->get(i);
+         const WirelessStationInfo *station = m_inventory.wirelessStations->get(i);
          if ((accessPointId == 0) || (station->apObjectId == accessPointId))
             stations.push_back(*station);
       }

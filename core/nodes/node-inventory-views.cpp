@@ -17,11 +17,11 @@
 json_t *Node::getSoftwarePackagesAsJSON(const wchar_t *filter) const
 {
    LockGuard guard(m_mutex);
-   if (m_softwarePackages == nullptr)
+   if (m_inventory.softwarePackages == nullptr)
       return nullptr;
    PackageFilter packageFilter(filter, PackageFilter::Kind::SUBSTRING);
    json_t *packages = json_array();
-   for (const SoftwarePackage *package : *m_softwarePackages)
+   for (const SoftwarePackage *package : *m_inventory.softwarePackages)
    {
       if (packageFilter.matches(*package))
          json_array_append_new(packages, package->toJson());
@@ -33,36 +33,36 @@ json_t *Node::getRadioInterfacesAsJson() const
 {
    LockGuard guard(m_mutex);
    json_t *radios = json_array();
-   for (int i = 0; (m_radioInterfaces != nullptr) && (i < m_radioInterfaces->size()); i++)
-      json_array_append_new(radios, m_radioInterfaces->get(i)->toJson());
+   for (int i = 0; (m_inventory.radioInterfaces != nullptr) && (i < m_inventory.radioInterfaces->size()); i++)
+      json_array_append_new(radios, m_inventory.radioInterfaces->get(i)->toJson());
    return radios;
 }
 
 void Node::writePackageListToMessage(OVCPMessage *msg) const
 {
    LockGuard guard(m_mutex);
-   if (m_softwarePackages == nullptr)
+   if (m_inventory.softwarePackages == nullptr)
    {
       msg->setField(VID_RCC, static_cast<uint32_t>(RCC_NO_SOFTWARE_PACKAGE_DATA));
       return;
    }
-   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(m_softwarePackages->size()));
-   for (int i = 0; i < m_softwarePackages->size(); i++)
-      m_softwarePackages->get(i)->fillMessage(msg, VID_LIST_BASE + static_cast<uint32_t>(i) * PACKAGE_FIELD_STEP);
+   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(m_inventory.softwarePackages->size()));
+   for (int i = 0; i < m_inventory.softwarePackages->size(); i++)
+      m_inventory.softwarePackages->get(i)->fillMessage(msg, VID_LIST_BASE + static_cast<uint32_t>(i) * PACKAGE_FIELD_STEP);
    msg->setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
 }
 
 void Node::writeHardwareListToMessage(OVCPMessage *msg) const
 {
    LockGuard guard(m_mutex);
-   if (m_hardwareComponents == nullptr)
+   if (m_inventory.hardwareComponents == nullptr)
    {
       msg->setField(VID_RCC, static_cast<uint32_t>(RCC_NO_HARDWARE_DATA));
       return;
    }
-   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(m_hardwareComponents->size()));
-   for (int i = 0; i < m_hardwareComponents->size(); i++)
-      m_hardwareComponents->get(i)->fillMessage(msg, VID_LIST_BASE + static_cast<uint32_t>(i) * HARDWARE_FIELD_STEP);
+   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(m_inventory.hardwareComponents->size()));
+   for (int i = 0; i < m_inventory.hardwareComponents->size(); i++)
+      m_inventory.hardwareComponents->get(i)->fillMessage(msg, VID_LIST_BASE + static_cast<uint32_t>(i) * HARDWARE_FIELD_STEP);
    msg->setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
 }
 
@@ -77,20 +77,20 @@ static void AddTreeSerialNumbers(const Component *component, StringSet *serials)
 StringSet *Node::getComponentSerialNumbers() const
 {
    LockGuard guard(m_mutex);
-   bool hasTree = (m_components != nullptr) && (m_components->root != nullptr);
-   if (!hasTree && (m_hardwareComponents == nullptr))
+   bool hasTree = (m_inventory.components != nullptr) && (m_inventory.components->root != nullptr);
+   if (!hasTree && (m_inventory.hardwareComponents == nullptr))
       return nullptr;
    auto serials = new StringSet();
    if (hasTree)
-      AddTreeSerialNumbers(m_components->root, serials);
-   for (int i = 0; (m_hardwareComponents != nullptr) && (i < m_hardwareComponents->size()); i++)
+      AddTreeSerialNumbers(m_inventory.components->root, serials);
+   for (int i = 0; (m_inventory.hardwareComponents != nullptr) && (i < m_inventory.hardwareComponents->size()); i++)
    {
-      const wchar_t *serial = m_hardwareComponents->get(i)->getSerialNumber();
+      const wchar_t *serial = m_inventory.hardwareComponents->get(i)->getSerialNumber();
       if ((serial != nullptr) && (*serial != 0))
          serials->add(serial);
    }
-   if ((m_serialNumber.cstrOrNull() != nullptr) && (*m_serialNumber.cstr() != 0))
-      serials->remove(m_serialNumber.cstr());
+   if ((m_system.serialNumber.cstrOrNull() != nullptr) && (*m_system.serialNumber.cstr() != 0))
+      serials->remove(m_system.serialNumber.cstr());
    return serials;
 }
 

@@ -162,7 +162,7 @@ uint32_t Node::modifyJsonAgentConfig(json_t *agent, NodeChange *change) const
        !ReadJsonWideTextOrNull(agent, "sharedSecret", 88, &change->sharedSecret) ||
        !ReadJsonChoice(agent, "cacheMode", CACHE_MODES, &change->agentCacheMode) ||
        !ReadJsonChoice(agent, "compressionMode", COMPRESSION_MODES, &change->agentCompressionMode) ||
-       !ReadCertificateMappingMembers(agent, m_certificateMappingMethod, m_certificateMappingData, change) ||
+       !ReadCertificateMappingMembers(agent, m_agent.certificateMappingMethod, m_agent.certificateMappingData, change) ||
        !ReadJsonChoice(agent, "tlsMode", TLS_MODES, &change->agentTlsMode) || !ReadFingerprintMember(agent, change) ||
        !ReadJsonFlag(agent, "forceEncryption", NF_FORCE_ENCRYPTION, &change->flagValues, &change->flagMask) ||
        !ReadJsonFlag(agent, "tunnelOnly", NF_AGENT_OVER_TUNNEL_ONLY, &change->flagValues, &change->flagMask))

@@ -88,7 +88,7 @@ uint32_t Node::readJsonChassisPlacement(json_t *placement, NodeChange *change) c
       json_decref(updated);
    }
    change->placementRequest = placement;
-   change->acceptedPlacement = {m_physicalContainer, m_rackPosition, m_rackHeight, m_rackOrientation, m_rackImageFront, m_rackImageRear};
+   change->acceptedPlacement = {m_placement.physicalContainer, m_placement.rackPosition, m_placement.rackHeight, m_placement.rackOrientation, m_placement.rackImageFront, m_placement.rackImageRear};
    change->queueContainerBinding = (json_object_get(placement, "containerId") != nullptr);
    return RCC_SUCCESS;
 }
@@ -136,7 +136,7 @@ uint32_t Node::modifyFromJSONInternal(json_t *data, GenericClientSession *sessio
 
 json_t *Node::chassisPlacementToJsonLocked() const
 {
-   return ChassisPlacementFromXml(m_chassisPlacementConfig.c_str());
+   return ChassisPlacementFromXml(m_placement.chassisPlacementConfig.c_str());
 }
 
 json_t *Node::getChassisPlacement() const

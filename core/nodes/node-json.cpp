@@ -147,35 +147,35 @@ void Node::addIdentityToJsonLocked(json_t *json) const
 {
    json_object_set_new(json, "ipAddress", m_primaryIpAddress.toJson());
    json_object_set_new(json, "primaryName", json_string_w(m_primaryHostName.cstr()));
-   json_object_set_new(json, "tunnelId", UuidText(m_tunnelId));
+   json_object_set_new(json, "tunnelId", UuidText(m_agent.tunnelId));
    json_object_set_new(json, "capabilities", NamedBitsToJson(m_capabilities, s_capabilityNames));
    json_t *state = NamedBitsToJson(m_state, s_stateNames);
    json_object_set_new(state, "decommissioned", json_boolean(m_decommissionTime != 0));
    json_object_set_new(json, "state", state);
    json_object_set_new(json, "capabilityFlags", json_integer(static_cast<json_int_t>(m_capabilities)));
    json_object_set_new(json, "stateFlags", json_integer(m_state));
-   json_object_set_new(json, "type", json_string((m_nodeType < NODE_TYPE_COUNT) ? s_nodeTypeNames[m_nodeType] : s_nodeTypeNames[0]));
-   json_object_set_new(json, "subType", json_string_w(m_nodeSubType.cstr()));
+   json_object_set_new(json, "type", json_string((m_system.nodeType < NODE_TYPE_COUNT) ? s_nodeTypeNames[m_system.nodeType] : s_nodeTypeNames[0]));
+   json_object_set_new(json, "subType", json_string_w(m_system.nodeSubType.cstr()));
    // Reported for clients that read it; the node never leaves the initial state.
    json_object_set_new(json, "pendingState", json_integer(-1));
-   json_object_set_new(json, "pollCountSNMP", json_integer(m_accessPollCounts[1]));
-   json_object_set_new(json, "pollCountAgent", json_integer(m_accessPollCounts[0]));
+   json_object_set_new(json, "pollCountSNMP", json_integer(m_pollState.accessPollCounts[1]));
+   json_object_set_new(json, "pollCountAgent", json_integer(m_pollState.accessPollCounts[0]));
    json_object_set_new(json, "zoneUIN", json_integer(m_zoneUIN));
-   json_object_set_new(json, "agentVersion", json_string_w(m_agentVersion.cstr()));
-   json_object_set_new(json, "platformName", json_string_w(m_platformName.cstr()));
-   json_object_set_new(json, "agentPlatformName", json_string_w(m_agentPlatformName.cstr()));
-   json_object_set_new(json, "snmpObjectId", m_snmpObjectId.isValid() ? json_string_w(m_snmpObjectId.toString().cstr()) : json_null());
-   json_object_set_new(json, "sysDescription", TextOrNull(m_sysDescription));
+   json_object_set_new(json, "agentVersion", json_string_w(m_agentState.version.cstr()));
+   json_object_set_new(json, "platformName", json_string_w(m_agentState.platformName.cstr()));
+   json_object_set_new(json, "agentPlatformName", json_string_w(m_agentState.agentPlatformName.cstr()));
+   json_object_set_new(json, "snmpObjectId", m_snmp.objectId.isValid() ? json_string_w(m_snmp.objectId.toString().cstr()) : json_null());
+   json_object_set_new(json, "sysDescription", TextOrNull(m_system.sysDescription));
    json_object_set_new(json, "sysName", TextOrNull(m_sysName));
-   json_object_set_new(json, "sysLocation", TextOrNull(m_sysLocation));
-   json_object_set_new(json, "sysContact", TextOrNull(m_sysContact));
+   json_object_set_new(json, "sysLocation", TextOrNull(m_system.sysLocation));
+   json_object_set_new(json, "sysContact", TextOrNull(m_system.sysContact));
    json_object_set_new(json, "lldpNodeId", TextOrNull(m_lldpNodeId));
-   json_object_set_new(json, "driverName", json_string_w((m_driver != nullptr) ? m_driver->getName() : L""));
-   json_object_set_new(json, "downSince", TimestampOrNull(m_downSince));
-   json_object_set_new(json, "bootTime", TimestampOrNull(m_bootTime));
+   json_object_set_new(json, "driverName", json_string_w((m_device.driver != nullptr) ? m_device.driver->getName() : L""));
+   json_object_set_new(json, "downSince", TimestampOrNull(m_pollState.downSince));
+   json_object_set_new(json, "bootTime", TimestampOrNull(m_pollState.bootTime));
    json_object_set_new(json, "icmpProxyNodeId", json_integer(m_proxies[ProxyKind::ICMP]));
    json_t *lastEvents = json_array();
-   for (uint32_t eventId : m_lastEvents)
+   for (uint32_t eventId : m_pollState.lastEvents)
       json_array_append_new(lastEvents, json_integer(eventId));
    json_object_set_new(json, "lastEvents", lastEvents);
    MacAddress bridgeAddress(m_bridgeBaseAddress, m_bridgeBaseAddressLength);
@@ -184,19 +184,19 @@ void Node::addIdentityToJsonLocked(json_t *json) const
 
 void Node::addPlacementToJsonLocked(json_t *json, json_t *chassisPlacement) const
 {
-   json_object_set_new(json, "rackHeight", json_integer(m_rackHeight));
-   json_object_set_new(json, "rackPosition", json_integer(m_rackPosition));
-   json_object_set_new(json, "rackOrientation", json_integer(m_rackOrientation));
-   json_object_set_new(json, "physicalContainerId", json_integer(m_physicalContainer));
-   json_object_set_new(json, "rackImageFront", UuidText(m_rackImageFront));
-   json_object_set_new(json, "rackImageRear", UuidText(m_rackImageRear));
+   json_object_set_new(json, "rackHeight", json_integer(m_placement.rackHeight));
+   json_object_set_new(json, "rackPosition", json_integer(m_placement.rackPosition));
+   json_object_set_new(json, "rackOrientation", json_integer(m_placement.rackOrientation));
+   json_object_set_new(json, "physicalContainerId", json_integer(m_placement.physicalContainer));
+   json_object_set_new(json, "rackImageFront", UuidText(m_placement.rackImageFront));
+   json_object_set_new(json, "rackImageRear", UuidText(m_placement.rackImageRear));
    PhysicalPlacement placement;
-   placement.containerId = m_physicalContainer;
-   placement.position = m_rackPosition;
-   placement.height = m_rackHeight;
-   placement.orientation = m_rackOrientation;
-   placement.imageFront = m_rackImageFront;
-   placement.imageRear = m_rackImageRear;
+   placement.containerId = m_placement.physicalContainer;
+   placement.position = m_placement.rackPosition;
+   placement.height = m_placement.rackHeight;
+   placement.orientation = m_placement.rackOrientation;
+   placement.imageFront = m_placement.rackImageFront;
+   placement.imageRear = m_placement.rackImageRear;
    json_t *physicalPlacement = PhysicalPlacementToJson(placement);
    json_object_set(physicalPlacement, "chassisPlacement", (chassisPlacement != nullptr) ? chassisPlacement : json_null());
    json_object_set_new(json, "physicalPlacement", physicalPlacement);
@@ -210,40 +210,40 @@ static json_t *SecretText(const String &text)
 
 void Node::addAccessToJsonLocked(json_t *json, bool includeSecrets) const
 {
-   json_object_set_new(json, "syslogMessageCount", json_integer(m_syslogMessageCount));
-   json_object_set_new(json, "snmpTrapCount", json_integer(m_snmpTrapCount));
+   json_object_set_new(json, "syslogMessageCount", json_integer(m_received.syslogMessageCount));
+   json_object_set_new(json, "snmpTrapCount", json_integer(m_received.snmpTrapCount));
    if (includeSecrets)
    {
-      json_object_set_new(json, "sshLogin", SecretText(m_sshLogin));
-      json_object_set_new(json, "sshPassword", SecretText(m_sshPassword));
-      json_object_set_new(json, "sshKeyId", json_integer(m_sshKeyId));
+      json_object_set_new(json, "sshLogin", SecretText(m_remoteAccess.sshLogin));
+      json_object_set_new(json, "sshPassword", SecretText(m_remoteAccess.sshPassword));
+      json_object_set_new(json, "sshKeyId", json_integer(m_remoteAccess.sshKeyId));
    }
-   json_object_set_new(json, "sshPort", json_integer(m_sshPort));
+   json_object_set_new(json, "sshPort", json_integer(m_remoteAccess.sshPort));
    json_object_set_new(json, "sshProxy", json_integer(m_proxies[ProxyKind::SSH]));
-   json_object_set_new(json, "netconfPort", json_integer(m_netconfPort));
+   json_object_set_new(json, "netconfPort", json_integer(m_remoteAccess.netconfPort));
    json_object_set_new(json, "netconfProxy", json_integer(m_proxies[ProxyKind::NETCONF]));
-   json_object_set_new(json, "portNumberingScheme", json_integer(m_portNumberingScheme));
-   json_object_set_new(json, "portRowCount", json_integer(m_portRowCount));
-   json_object_set_new(json, "icmpStatCollectionMode", json_integer(m_icmpPolling));
-   json_object_set_new(json, "icmpTargets", m_icmpTargets.toJson());
-   json_object_set_new(json, "eipPort", json_integer(m_eipPort));
-   json_object_set_new(json, "eipAddress", EtherNetIPAddressToJson(m_eipAddress));
+   json_object_set_new(json, "portNumberingScheme", json_integer(m_placement.portNumberingScheme));
+   json_object_set_new(json, "portRowCount", json_integer(m_placement.portRowCount));
+   json_object_set_new(json, "icmpStatCollectionMode", json_integer(m_icmp.polling));
+   json_object_set_new(json, "icmpTargets", m_icmp.targets.toJson());
+   json_object_set_new(json, "eipPort", json_integer(m_industrial.eipPort));
+   json_object_set_new(json, "eipAddress", EtherNetIPAddressToJson(m_industrial.eipAddress));
    json_object_set_new(json, "eipProxy", json_integer(m_proxies[ProxyKind::ETHERNET_IP]));
-   json_object_set_new(json, "cipDeviceType", json_integer(m_cipDeviceType));
-   json_object_set_new(json, "cipVendorCode", json_integer(m_cipVendorCode));
-   json_object_set_new(json, "cipStatus", json_integer(m_cipStatus));
-   json_object_set_new(json, "cipState", json_integer(m_cipState));
-   json_object_set_new(json, "syslogCodepage", json_string(m_syslogCodepage));
-   json_object_set_new(json, "modbusUnitId", json_integer(m_modbusUnitId));
-   json_object_set_new(json, "modbusTCPPort", json_integer(m_modbusTcpPort));
+   json_object_set_new(json, "cipDeviceType", json_integer(m_industrial.cip.deviceType));
+   json_object_set_new(json, "cipVendorCode", json_integer(m_industrial.cip.vendorCode));
+   json_object_set_new(json, "cipStatus", json_integer(m_industrial.cip.status));
+   json_object_set_new(json, "cipState", json_integer(m_industrial.cip.state));
+   json_object_set_new(json, "syslogCodepage", json_string(m_received.syslogCodepage));
+   json_object_set_new(json, "modbusUnitId", json_integer(m_industrial.modbusUnitId));
+   json_object_set_new(json, "modbusTCPPort", json_integer(m_industrial.modbusTcpPort));
    json_object_set_new(json, "modbusProxyNodeId", json_integer(m_proxies[ProxyKind::MODBUS]));
    if (includeSecrets)
-      json_object_set_new(json, "vncPassword", SecretText(m_vncPassword));
-   json_object_set_new(json, "vncPort", json_integer(m_vncPort));
+      json_object_set_new(json, "vncPassword", SecretText(m_remoteAccess.vncPassword));
+   json_object_set_new(json, "vncPort", json_integer(m_remoteAccess.vncPort));
    json_object_set_new(json, "vncProxy", json_integer(m_proxies[ProxyKind::VNC]));
    json_t *radios = json_array();
-   for (int i = 0; (m_radioInterfaces != nullptr) && (i < m_radioInterfaces->size()); i++)
-      json_array_append_new(radios, m_radioInterfaces->get(i)->toJson());
+   for (int i = 0; (m_inventory.radioInterfaces != nullptr) && (i < m_inventory.radioInterfaces->size()); i++)
+      json_array_append_new(radios, m_inventory.radioInterfaces->get(i)->toJson());
    json_object_set_new(json, "radioInterfaces", radios);
 }
 
@@ -275,7 +275,7 @@ json_t *Node::pollingConfigToJson() const
    json_object_set_new(json, "pollerNode", json_integer(m_pollerNode));
    json_object_set_new(json, "requiredPollCount", json_integer(m_requiredPollCount));
    json_object_set_new(json, "expectedCapabilities", json_integer(static_cast<json_int_t>(m_expectedCapabilities)));
-   json_object_set_new(json, "useIfXTable", json_integer(m_useIfXTable));
+   json_object_set_new(json, "useIfXTable", json_integer(m_snmp.useIfXTable));
    json_object_set_new(json, "flags", NamedBitsToJson(m_flags, g_nodePollingFlagNames));
    return json;
 }
@@ -284,31 +284,31 @@ json_t *Node::agentConfigToJson(bool includeSecrets) const
 {
    LockGuard guard(m_mutex);
    json_t *json = json_object();
-   json_object_set_new(json, "port", json_integer(m_agentPort));
+   json_object_set_new(json, "port", json_integer(m_agent.port));
    json_object_set_new(json, "proxy", json_integer(m_proxies[ProxyKind::AGENT]));
-   json_object_set_new(json, "cacheMode", json_string(CacheModeName(m_agentCacheMode)));
-   json_object_set_new(json, "compressionMode", json_string(CompressionModeName(m_agentCompressionMode)));
+   json_object_set_new(json, "cacheMode", json_string(CacheModeName(m_agent.cacheMode)));
+   json_object_set_new(json, "compressionMode", json_string(CompressionModeName(m_agent.compressionMode)));
    json_object_set_new(json, "forceEncryption", json_boolean((m_flags & NF_FORCE_ENCRYPTION) != 0));
    json_object_set_new(json, "tunnelOnly", json_boolean((m_flags & NF_AGENT_OVER_TUNNEL_ONLY) != 0));
-   json_object_set_new(json, "certificateMappingMethod", json_string(CertificateMappingName(m_certificateMappingMethod)));
-   json_object_set_new(json, "certificateMappingData", TextOrNull(m_certificateMappingData));
-   json_object_set_new(json, "tlsMode", json_string(TlsModeName(m_agentTlsMode)));
-   char fingerprint[sizeof(m_agentCertFingerprint) * 2 + 1] = "";
-   if (m_agentCertFingerprintValid)
-      BinToStrA(m_agentCertFingerprint, sizeof(m_agentCertFingerprint), fingerprint);
+   json_object_set_new(json, "certificateMappingMethod", json_string(CertificateMappingName(m_agent.certificateMappingMethod)));
+   json_object_set_new(json, "certificateMappingData", TextOrNull(m_agent.certificateMappingData));
+   json_object_set_new(json, "tlsMode", json_string(TlsModeName(m_agent.tlsMode)));
+   char fingerprint[sizeof(m_agent.certificateFingerprint) * 2 + 1] = "";
+   if (m_agent.certificateFingerprintValid)
+      BinToStrA(m_agent.certificateFingerprint, sizeof(m_agent.certificateFingerprint), fingerprint);
    json_object_set_new(json, "certificateFingerprint", json_string(fingerprint));
    if (includeSecrets)
-      json_object_set_new(json, "sharedSecret", json_string_w(m_secret.cstr()));
+      json_object_set_new(json, "sharedSecret", json_string_w(m_agent.secret.cstr()));
    return json;
 }
 
 uint32_t Node::getRackPlacement(json_t *placement) const
 {
    LockGuard guard(m_mutex);
-   json_object_set_new(placement, "rackPosition", json_integer(m_rackPosition));
-   json_object_set_new(placement, "rackHeight", json_integer(m_rackHeight));
-   json_object_set_new(placement, "rackOrientation", json_integer(m_rackOrientation));
-   json_object_set_new(placement, "rackImageFront", UuidText(m_rackImageFront));
-   json_object_set_new(placement, "rackImageRear", UuidText(m_rackImageRear));
-   return (m_rackPosition > 0) ? static_cast<uint32_t>(m_rackPosition) : 0;
+   json_object_set_new(placement, "rackPosition", json_integer(m_placement.rackPosition));
+   json_object_set_new(placement, "rackHeight", json_integer(m_placement.rackHeight));
+   json_object_set_new(placement, "rackOrientation", json_integer(m_placement.rackOrientation));
+   json_object_set_new(placement, "rackImageFront", UuidText(m_placement.rackImageFront));
+   json_object_set_new(placement, "rackImageRear", UuidText(m_placement.rackImageRear));
+   return (m_placement.rackPosition > 0) ? static_cast<uint32_t>(m_placement.rackPosition) : 0;
 }

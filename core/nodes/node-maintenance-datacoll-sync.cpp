@@ -2,6 +2,7 @@
 // deferred upload per node at a time, held back while the agent was found
 // unreachable less than half a minute ago.
 #include "ovcore-kernel-thread-pools.h"
+#include "ovcore-nodes-clock.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-housekeeping.h"
@@ -16,7 +17,7 @@ static constexpr time_t SYNC_RETRY_INTERVAL = 30;
 
 uint32_t Node::dataCollectionSyncDelay() const
 {
-   time_t elapsed = NodesNow() - m_lastAgentSyncFailure.load();
+   time_t elapsed = NodesNow() - m_agentState.lastSyncFailure.load();
    if ((elapsed >= 0) && (elapsed < SYNC_RETRY_INTERVAL))
       return static_cast<uint32_t>(SYNC_RETRY_INTERVAL - elapsed) * 1000;
    return SYNC_DELAY_MS;
@@ -26,9 +27,9 @@ void Node::scheduleDataCollectionSyncWithAgent()
 {
    if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
       return;
-   if (m_agentSyncRequests.fetch_add(1) != 0)
+   if (m_agentState.syncRequests.fetch_add(1) != 0)
    {
-      m_agentSyncRequests.fetch_sub(1);
+      m_agentState.syncRequests.fetch_sub(1);
       ovlog_debug_tag(DEBUG_TAG, 7, L"Node::scheduleDataCollectionSyncWithAgent(%ls [%u]): configuration upload already scheduled",
                       getName(), id);
       return;
@@ -38,7 +39,7 @@ void Node::scheduleDataCollectionSyncWithAgent()
    ThreadPool *pool = g_pollerThreadPool;
    if (pool == nullptr)
    {
-      m_agentSyncRequests.fetch_sub(1);
+      m_agentState.syncRequests.fetch_sub(1);
       return;
    }
    uint32_t delay = dataCollectionSyncDelay();
@@ -52,16 +53,16 @@ void Node::dataCollectionSyncCallback()
 {
    // Run by hand without a pending request, it must not leave the counter
    // wrapped, which would refuse every later request.
-   uint32_t pending = m_agentSyncRequests.load();
-   while ((pending > 0) && !m_agentSyncRequests.compare_exchange_weak(pending, pending - 1))
+   uint32_t pending = m_agentState.syncRequests.load();
+   while ((pending > 0) && !m_agentState.syncRequests.compare_exchange_weak(pending, pending - 1))
       ;
-   m_agentConnectionLock.lock();
+   m_agentLink.lock.lock();
    bool newConnection = false;
    if (!connectToAgent(nullptr, nullptr, &newConnection, false, nullptr))
-      m_lastAgentSyncFailure.store(NodesNow());
+      m_agentState.lastSyncFailure.store(NodesNow());
    else if (!newConnection)
-      syncDataCollectionWithAgent(m_agentConnection.get());
-   m_agentConnectionLock.unlock();
+      syncDataCollectionWithAgent(m_agentLink.connection.get());
+   m_agentLink.lock.unlock();
 }
 
 void QueueDataCollectionSyncWithAgents()

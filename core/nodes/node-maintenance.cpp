@@ -91,7 +91,7 @@ void Node::onObjectDelete(const NetObj &object)
       cleared |= clearDeletedReference(m_proxies[ProxyKind::NETCONF], object, L"NETCONF proxy node");
       // A deleted VNC proxy would otherwise stay named, as no other proxy is.
       cleared |= clearDeletedReference(m_proxies[ProxyKind::VNC], object, L"VNC proxy node");
-      containerDeleted = clearDeletedReference(m_physicalContainer, object, L"physical container");
+      containerDeleted = clearDeletedReference(m_placement.physicalContainer, object, L"physical container");
    }
    // Announced outside the mutex: the sessions' access checks climb the
    // parent lists.

@@ -17,7 +17,7 @@ void Node::refreshWinPerfObjectsLocked()
 {
    if (!ConfigReadBoolean(L"Objects.Nodes.ReadWinPerfCountersOnDemand", true))
       return;
-   if ((m_winPerfObjects != nullptr) && (time(nullptr) - m_winPerfObjectsTime <= WINPERF_OBJECTS_MAX_AGE))
+   if ((m_inventory.winPerfObjects != nullptr) && (time(nullptr) - m_inventory.winPerfObjectsTime <= WINPERF_OBJECTS_MAX_AGE))
       return;
    m_mutex.unlock();
    std::shared_ptr<AgentConnectionEx> connection = getAgentConnection();
@@ -26,33 +26,33 @@ void Node::refreshWinPerfObjectsLocked()
       objects.reset(WinPerfObject::getWinPerfObjectsFromNode(this, connection.get()));
    m_mutex.lock();
    if (objects != nullptr)
-      m_winPerfObjects = objects;
-   m_winPerfObjectsTime = time(nullptr);
+      m_inventory.winPerfObjects = objects;
+   m_inventory.winPerfObjectsTime = time(nullptr);
 }
 
 void Node::writeWinPerfObjectsToMessage(OVCPMessage *msg)
 {
    LockGuard guard(m_mutex);
    refreshWinPerfObjectsLocked();
-   if (m_winPerfObjects == nullptr)
+   if (m_inventory.winPerfObjects == nullptr)
    {
-      ovlog_debug_tag(L"dc.agent", 6, L"Node[%ls]::writeWinPerfObjectsToMessage(): m_winPerfObjects == nullptr", name);
+      ovlog_debug_tag(L"dc.agent", 6, L"Node[%ls]::writeWinPerfObjectsToMessage(): m_inventory.winPerfObjects == nullptr", name);
       msg->setField(VID_NUM_WINPERF_OBJECTS, static_cast<uint32_t>(0));
       return;
    }
-   ovlog_debug_tag(L"dc.agent", 6, L"Node[%ls]::writeWinPerfObjectsToMessage(): sending %d objects", name, m_winPerfObjects->size());
-   msg->setField(VID_NUM_WINPERF_OBJECTS, static_cast<uint32_t>(m_winPerfObjects->size()));
+   ovlog_debug_tag(L"dc.agent", 6, L"Node[%ls]::writeWinPerfObjectsToMessage(): sending %d objects", name, m_inventory.winPerfObjects->size());
+   msg->setField(VID_NUM_WINPERF_OBJECTS, static_cast<uint32_t>(m_inventory.winPerfObjects->size()));
    uint32_t fieldId = VID_LIST_BASE;
-   for (int i = 0; i < m_winPerfObjects->size(); i++)
-      fieldId = m_winPerfObjects->get(i)->fillMessage(msg, fieldId);
+   for (int i = 0; i < m_inventory.winPerfObjects->size(); i++)
+      fieldId = m_inventory.winPerfObjects->get(i)->fillMessage(msg, fieldId);
 }
 
 void Node::writeOSPFDataToMessage(OVCPMessage *msg)
 {
    LockGuard guard(m_mutex);
-   msg->setField(VID_OSPF_ROUTER_ID, m_ospfRouterId);
+   msg->setField(VID_OSPF_ROUTER_ID, m_ospf.routerId);
    uint32_t fieldId = VID_LIST_BASE_2;
-   for (const OSPFArea &area : m_ospfAreas)
+   for (const OSPFArea &area : m_ospf.areas)
    {
       msg->setField(fieldId, area.areaId);
       msg->setField(fieldId + 1, area.lsaCount);
@@ -60,9 +60,9 @@ void Node::writeOSPFDataToMessage(OVCPMessage *msg)
       msg->setField(fieldId + 3, area.asBorderRouterCount);
       fieldId += 10;
    }
-   msg->setField(VID_OSPF_AREA_COUNT, static_cast<int32_t>(m_ospfAreas.size()));
+   msg->setField(VID_OSPF_AREA_COUNT, static_cast<int32_t>(m_ospf.areas.size()));
    fieldId = VID_LIST_BASE_3;
-   for (const OSPFNeighbor &neighbor : m_ospfNeighbors)
+   for (const OSPFNeighbor &neighbor : m_ospf.neighbors)
    {
       msg->setField(fieldId, neighbor.routerId);
       msg->setField(fieldId + 1, neighbor.nodeId);
@@ -74,13 +74,13 @@ void Node::writeOSPFDataToMessage(OVCPMessage *msg)
       msg->setField(fieldId + 7, static_cast<uint16_t>(neighbor.state));
       fieldId += 10;
    }
-   msg->setField(VID_OSPF_NEIGHBOR_COUNT, static_cast<int32_t>(m_ospfNeighbors.size()));
+   msg->setField(VID_OSPF_NEIGHBOR_COUNT, static_cast<int32_t>(m_ospf.neighbors.size()));
 }
 
 void Node::getSmclpMetrics(StringSet *metrics) const
 {
    LockGuard guard(m_mutex);
-   for (int i = 0; i < m_smclpMetrics.size(); i++)
-      metrics->add(m_smclpMetrics.get(i));
-   ovlog_debug_tag(L"dc.smclp", 6, L"Node::getSmclpProperties(%ls): added %d metrics", name, m_smclpMetrics.size());
+   for (int i = 0; i < m_remoteAccess.smclpMetrics.size(); i++)
+      metrics->add(m_remoteAccess.smclpMetrics.get(i));
+   ovlog_debug_tag(L"dc.smclp", 6, L"Node::getSmclpProperties(%ls): added %d metrics", name, m_remoteAccess.smclpMetrics.size());
 }

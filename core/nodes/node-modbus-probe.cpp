@@ -96,9 +96,9 @@ bool Node::readModbusIdentification(ModbusTransport *transport)
    if (!ReadModbusIdentificationForPoll(this, transport, &identification))
       return false;
    LockGuard guard(m_mutex);
-   bool changed = StoreIfDifferent(&m_vendor, identification.vendorName);
-   changed |= StoreIfDifferent(&m_productName, identification.productName);
-   changed |= StoreIfDifferent(&m_productCode, identification.productCode);
-   changed |= StoreIfDifferent(&m_productVersion, identification.revision);
+   bool changed = StoreIfDifferent(&m_system.vendor, identification.vendorName);
+   changed |= StoreIfDifferent(&m_system.productName, identification.productName);
+   changed |= StoreIfDifferent(&m_system.productCode, identification.productCode);
+   changed |= StoreIfDifferent(&m_system.productVersion, identification.revision);
    return changed;
 }

@@ -16,7 +16,7 @@ bool Node::confPollNetconf()
    uint16_t port;
    {
       LockGuard guard(m_mutex);
-      port = m_netconfPort;
+      port = m_remoteAccess.netconfPort;
    }
    if (isPortBlocked(port, true))
    {
@@ -45,7 +45,7 @@ bool Node::confPollNetconf()
    bool changed = updateCapabilities(NC_IS_NETCONF, true);
    {
       LockGuard guard(m_mutex);
-      m_netconfCapabilities = std::move(capabilities);
+      m_remoteAccess.netconfCapabilities = std::move(capabilities);
    }
    onProbeReachedNode();
    return changed;
@@ -54,5 +54,5 @@ bool Node::confPollNetconf()
 StringList Node::getNetconfCapabilities() const
 {
    LockGuard guard(m_mutex);
-   return m_netconfCapabilities;
+   return m_remoteAccess.netconfCapabilities;
 }

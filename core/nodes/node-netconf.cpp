@@ -17,7 +17,7 @@
 NetconfTarget Node::getNetconfTarget() const
 {
    LockGuard guard(m_mutex);
-   return NetconfTarget{m_primaryIpAddress, m_netconfPort, m_sshLogin, m_sshPassword, m_sshKeyId};
+   return NetconfTarget{m_primaryIpAddress, m_remoteAccess.netconfPort, m_remoteAccess.sshLogin, m_remoteAccess.sshPassword, m_remoteAccess.sshKeyId};
 }
 
 static OVCPMessage *SendNetconfRpcBatch(AgentConnectionEx *connection, const NetconfTarget &target, int count, const char *const *requests,

@@ -133,6 +133,6 @@ bool Node::getNextHop(const InetAddress &source, const InetAddress &destination,
 
 void Node::setCachedRoutingTable(std::shared_ptr<RoutingTable> routingTable)
 {
-   std::lock_guard<std::mutex> guard(m_routingTableMutex);
-   m_routingTable = std::move(routingTable);
+   std::lock_guard<std::mutex> guard(m_topology.routingTableLock);
+   m_topology.routingTable = std::move(routingTable);
 }

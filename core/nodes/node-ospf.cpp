@@ -22,9 +22,9 @@ bool Node::saveOspfAreas(db_handle_t *hdb)
    if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM ospf_areas WHERE node_id=?"))
       return false;
    LockGuard guard(m_mutex);
-   return InsertRowsOf(hdb, L"INSERT INTO ospf_areas (node_id,area_id) VALUES (?,?)", id, static_cast<int>(m_ospfAreas.size()),
+   return InsertRowsOf(hdb, L"INSERT INTO ospf_areas (node_id,area_id) VALUES (?,?)", id, static_cast<int>(m_ospf.areas.size()),
                        [this](db_statement_t *statement, int i)
-                       { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, DottedText(m_ospfAreas[i].areaId).cstr(), DB_BIND_TRANSIENT); });
+                       { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, DottedText(m_ospf.areas[i].areaId).cstr(), DB_BIND_TRANSIENT); });
 }
 
 bool Node::saveOspfNeighbors(db_handle_t *hdb)
@@ -36,10 +36,10 @@ bool Node::saveOspfNeighbors(db_handle_t *hdb)
        hdb,
        L"INSERT INTO ospf_neighbors (node_id,router_id,area_id,ip_address,remote_node_id,if_index,is_virtual,neighbor_state) "
        L"VALUES (?,?,?,?,?,?,?,?)",
-       id, static_cast<int>(m_ospfNeighbors.size()),
+       id, static_cast<int>(m_ospf.neighbors.size()),
        [this](db_statement_t *statement, int i)
        {
-          const OSPFNeighbor &neighbor = m_ospfNeighbors[i];
+          const OSPFNeighbor &neighbor = m_ospf.neighbors[i];
           DBBind(statement, 2, DB_SQLTYPE_VARCHAR, DottedText(neighbor.routerId).cstr(), DB_BIND_TRANSIENT);
           DBBind(statement, 3, DB_SQLTYPE_VARCHAR, neighbor.isVirtual ? DottedText(neighbor.areaId).cstr() : nullptr, DB_BIND_TRANSIENT);
           DBBind(statement, 4, DB_SQLTYPE_VARCHAR, neighbor.ipAddress);
@@ -69,11 +69,11 @@ bool Node::loadOspfData(db_handle_t *hdb)
       return false;
    }
    for (int row = 0; row < DBGetNumRows(areas); row++)
-      m_ospfAreas.push_back(OSPFArea{FromDottedText(areas, row, 0), 0, 0, 0});
+      m_ospf.areas.push_back(OSPFArea{FromDottedText(areas, row, 0), 0, 0, 0});
    for (int row = 0; row < DBGetNumRows(neighbors); row++)
    {
       bool isVirtual = DBGetFieldInt32(neighbors, row, 5) != 0;
-      m_ospfNeighbors.push_back(OSPFNeighbor{DBGetFieldInetAddr(neighbors, row, 2), FromDottedText(neighbors, row, 0),
+      m_ospf.neighbors.push_back(OSPFNeighbor{DBGetFieldInetAddr(neighbors, row, 2), FromDottedText(neighbors, row, 0),
                                              DBGetFieldUInt32(neighbors, row, 3), DBGetFieldUInt32(neighbors, row, 4), 0,
                                              isVirtual ? FromDottedText(neighbors, row, 1) : 0, isVirtual,
                                              static_cast<int16_t>(DBGetFieldInt32(neighbors, row, 6))});
@@ -88,7 +88,7 @@ void Node::postLoad()
    DataCollectionTarget::postLoad();
    std::unique_ptr<SharedObjectArray<NetObj>> interfaces(getChildren(OBJECT_INTERFACE));
    LockGuard guard(m_mutex);
-   for (OSPFNeighbor &neighbor : m_ospfNeighbors)
+   for (OSPFNeighbor &neighbor : m_ospf.neighbors)
    {
       if (neighbor.isVirtual)
          continue;

@@ -200,7 +200,7 @@ NetworkPathCheckResult Node::checkNetworkPathLayer3(uint32_t requestId, bool sec
    std::shared_ptr<NetworkPath> cached;
    {
       LockGuard guard(m_mutex);
-      cached = m_lastKnownNetworkPath;
+      cached = m_pollState.lastKnownNetworkPath;
    }
    bool usesCached;
    std::shared_ptr<NetworkPath> path = PathToCheck(*this, managementNode, cached, &usesCached);
@@ -268,7 +268,7 @@ NetworkPathCheckResult Node::checkNetworkPathLayer3(uint32_t requestId, bool sec
    if (path->isComplete() && !usesCached)
    {
       LockGuard guard(m_mutex);
-      m_lastKnownNetworkPath = path;
+      m_pollState.lastKnownNetworkPath = path;
    }
    return result;
 }

@@ -200,123 +200,123 @@ static int16_t ModeInRange(const String &text, int16_t low, int16_t high, int16_
 bool Node::bindNodeColumns(db_statement_t *statement) const
 {
    String community, secret, authPassword, privPassword, sshPassword, vncPassword, trapCommunity, trapAuth, trapPriv;
-   bool encrypted = encryptSecret(m_snmpSecurity.getCommunity(), &community) && encryptSecret(m_secret.cstr(), &secret) &&
-                    encryptSecret(m_snmpSecurity.getAuthPassword(), &authPassword) &&
-                    encryptSecret(m_snmpSecurity.getPrivPassword(), &privPassword) && encryptSecret(m_sshPassword.cstr(), &sshPassword) &&
-                    encryptSecret(m_vncPassword.cstr(), &vncPassword) &&
-                    ((m_snmpTrapSecurity == nullptr) || (encryptSecret(m_snmpTrapSecurity->getCommunity(), &trapCommunity) &&
-                                                         encryptSecret(m_snmpTrapSecurity->getAuthPassword(), &trapAuth) &&
-                                                         encryptSecret(m_snmpTrapSecurity->getPrivPassword(), &trapPriv)));
-   const SNMP_Engine &engine = m_snmpSecurity.getAuthoritativeEngine();
+   bool encrypted = encryptSecret(m_snmp.security.getCommunity(), &community) && encryptSecret(m_agent.secret.cstr(), &secret) &&
+                    encryptSecret(m_snmp.security.getAuthPassword(), &authPassword) &&
+                    encryptSecret(m_snmp.security.getPrivPassword(), &privPassword) && encryptSecret(m_remoteAccess.sshPassword.cstr(), &sshPassword) &&
+                    encryptSecret(m_remoteAccess.vncPassword.cstr(), &vncPassword) &&
+                    ((m_snmp.trapSecurity == nullptr) || (encryptSecret(m_snmp.trapSecurity->getCommunity(), &trapCommunity) &&
+                                                         encryptSecret(m_snmp.trapSecurity->getAuthPassword(), &trapAuth) &&
+                                                         encryptSecret(m_snmp.trapSecurity->getPrivPassword(), &trapPriv)));
+   const SNMP_Engine &engine = m_snmp.security.getAuthoritativeEngine();
    NodeRowBinder row(statement);
    row.address(m_primaryIpAddress);
    row.text(m_primaryHostName);
-   row.integer(m_snmpPort);
+   row.integer(m_snmp.port);
    row.integer(m_capabilities);
-   row.integer(static_cast<int32_t>(m_snmpVersion));
+   row.integer(static_cast<int32_t>(m_snmp.version));
    row.text(community);
-   row.integer(m_agentPort);
+   row.integer(m_agent.port);
    row.text(secret);
-   row.text(m_snmpObjectId.toString());
-   row.textOrNull(m_sysDescription);
-   row.text(m_agentVersion);
-   row.text(m_platformName);
+   row.text(m_snmp.objectId.toString());
+   row.textOrNull(m_system.sysDescription);
+   row.text(m_agentState.version);
+   row.text(m_agentState.platformName);
    row.integer(m_pollerNode);
    row.integer(m_zoneUIN);
    row.integer(m_proxies[ProxyKind::AGENT]);
    row.integer(m_proxies[ProxyKind::SNMP]);
    row.integer(m_proxies[ProxyKind::ICMP]);
    row.integer(m_requiredPollCount);
-   row.integer(static_cast<uint32_t>(m_useIfXTable));
+   row.integer(static_cast<uint32_t>(m_snmp.useIfXTable));
    row.text(authPassword);
    row.text(privPassword);
-   row.integer(UsmMethods(m_snmpSecurity));
+   row.integer(UsmMethods(m_snmp.security));
    row.textOrNull(m_sysName.left(127));
    row.bytes(m_bridgeBaseAddress, m_bridgeBaseAddressLength);
-   row.time(m_downSince);
-   row.text(String((m_driver != nullptr) ? m_driver->getName() : L""));
-   row.guid(m_rackImageFront);
-   row.integer(static_cast<int32_t>(m_rackPosition));
-   row.integer(static_cast<int32_t>(m_rackHeight));
-   row.integer(m_physicalContainer);
-   row.time(m_bootTime);
-   row.decimal(m_agentCacheMode);
-   row.textOrNull(m_sysContact.left(127));
-   row.textOrNull(m_sysLocation.left(255));
-   row.time(m_lastAgentCommTime);
-   row.integer(m_syslogMessageCount);
-   row.integer(m_snmpTrapCount);
-   row.integer(m_nodeType);
-   row.text(m_nodeSubType);
-   row.text(m_sshLogin.left(63));
+   row.time(m_pollState.downSince);
+   row.text(String((m_device.driver != nullptr) ? m_device.driver->getName() : L""));
+   row.guid(m_placement.rackImageFront);
+   row.integer(static_cast<int32_t>(m_placement.rackPosition));
+   row.integer(static_cast<int32_t>(m_placement.rackHeight));
+   row.integer(m_placement.physicalContainer);
+   row.time(m_pollState.bootTime);
+   row.decimal(m_agent.cacheMode);
+   row.textOrNull(m_system.sysContact.left(127));
+   row.textOrNull(m_system.sysLocation.left(255));
+   row.time(m_agentState.lastCommTime);
+   row.integer(m_received.syslogMessageCount);
+   row.integer(m_received.snmpTrapCount);
+   row.integer(m_system.nodeType);
+   row.text(m_system.nodeSubType);
+   row.text(m_remoteAccess.sshLogin.left(63));
    row.text(sshPassword);
-   row.integer(m_sshKeyId);
-   row.integer(m_sshPort);
+   row.integer(m_remoteAccess.sshKeyId);
+   row.integer(m_remoteAccess.sshPort);
    row.integer(m_proxies[ProxyKind::SSH]);
-   row.integer(m_portRowCount);
-   row.integer(m_portNumberingScheme);
-   row.decimal(m_agentCompressionMode);
-   row.guid(m_tunnelId);
+   row.integer(m_placement.portRowCount);
+   row.integer(m_placement.portNumberingScheme);
+   row.decimal(m_agent.compressionMode);
+   row.guid(m_agent.tunnelId);
    row.textOrNull(m_lldpNodeId);
-   row.time(m_failTimeSNMP);
-   row.time(m_failTimeAgent);
-   row.time(m_failTimeSSH);
-   row.integer(m_rackOrientation);
-   row.guid(m_rackImageRear);
-   row.guid(m_agentId);
-   row.textOrNull(m_agentCertSubject.left(500));
-   row.text(m_hypervisorType);
-   row.text(String(m_hypervisorInfo.cstr()));
-   row.decimal(static_cast<int16_t>((m_icmpPolling == 1 || m_icmpPolling == 2) ? m_icmpPolling : 0));
-   row.textOrNull(String(m_chassisPlacementConfig.c_str()));
-   row.text(String(m_vendor.cstr()).left(127));
-   row.text(String(m_productCode.cstr()).left(31));
-   row.text(String(m_productName.cstr()).left(127));
-   row.text(String(m_productVersion.cstr()).left(15));
-   row.text(String(m_serialNumber.cstr()).left(127));
-   row.integer(static_cast<uint32_t>(m_cipDeviceType));
-   row.integer(static_cast<uint32_t>(m_cipStatus));
-   row.integer(static_cast<uint32_t>(m_cipState));
+   row.time(m_pollState.failTimeSnmp);
+   row.time(m_pollState.failTimeAgent);
+   row.time(m_pollState.failTimeSsh);
+   row.integer(m_placement.rackOrientation);
+   row.guid(m_placement.rackImageRear);
+   row.guid(m_agent.id);
+   row.textOrNull(m_agent.certificateSubject.left(500));
+   row.text(m_system.hypervisorType);
+   row.text(String(m_system.hypervisorInfo.cstr()));
+   row.decimal(static_cast<int16_t>((m_icmp.polling == 1 || m_icmp.polling == 2) ? m_icmp.polling : 0));
+   row.textOrNull(String(m_placement.chassisPlacementConfig.c_str()));
+   row.text(String(m_system.vendor.cstr()).left(127));
+   row.text(String(m_system.productCode.cstr()).left(31));
+   row.text(String(m_system.productName.cstr()).left(127));
+   row.text(String(m_system.productVersion.cstr()).left(15));
+   row.text(String(m_system.serialNumber.cstr()).left(127));
+   row.integer(static_cast<uint32_t>(m_industrial.cip.deviceType));
+   row.integer(static_cast<uint32_t>(m_industrial.cip.status));
+   row.integer(static_cast<uint32_t>(m_industrial.cip.state));
    row.integer(m_proxies[ProxyKind::ETHERNET_IP]);
-   row.integer(static_cast<uint32_t>(m_eipPort));
+   row.integer(static_cast<uint32_t>(m_industrial.eipPort));
    row.bytes(m_hardwareId.value(), m_hardwareId.length());
-   row.integer(static_cast<uint32_t>(m_cipVendorCode));
-   row.integer(static_cast<int32_t>((m_certificateMappingMethod >= 1 && m_certificateMappingMethod <= 3) ? m_certificateMappingMethod : 0));
-   row.textOrNull(m_certificateMappingData.left(500));
+   row.integer(static_cast<uint32_t>(m_industrial.cip.vendorCode));
+   row.integer(static_cast<int32_t>((m_agent.certificateMappingMethod >= 1 && m_agent.certificateMappingMethod <= 3) ? m_agent.certificateMappingMethod : 0));
+   row.textOrNull(m_agent.certificateMappingData.left(500));
    row.bytes(engine.getId(), engine.getIdLength());
-   row.bytes(m_snmpContextEngineId.data(), m_snmpContextEngineId.size());
-   row.text(String(m_syslogCodepage));
-   row.text(String(m_snmpCodepage));
-   row.text(OspfIdText(m_ospfRouterId));
+   row.bytes(m_snmp.contextEngineId.data(), m_snmp.contextEngineId.size());
+   row.text(String(m_received.syslogCodepage));
+   row.text(String(m_snmp.codepage));
+   row.text(OspfIdText(m_ospf.routerId));
    row.integer(m_proxies[ProxyKind::MQTT]);
    row.integer(m_proxies[ProxyKind::MODBUS]);
-   row.integer(static_cast<uint32_t>(m_modbusTcpPort));
-   row.integer(static_cast<uint32_t>(m_modbusUnitId));
+   row.integer(static_cast<uint32_t>(m_industrial.modbusTcpPort));
+   row.integer(static_cast<uint32_t>(m_industrial.modbusUnitId));
    row.text(vncPassword);
-   row.integer(static_cast<uint32_t>(m_vncPort));
+   row.integer(static_cast<uint32_t>(m_remoteAccess.vncPort));
    row.integer(m_proxies[ProxyKind::VNC]);
-   row.integer(m_pathCheckPresent ? m_pathCheckReason : 0);
-   row.integer(m_pathCheckPresent ? m_pathCheckNodeId : 0);
-   row.integer(m_pathCheckPresent ? m_pathCheckInterfaceId : 0);
+   row.integer(m_pollState.pathCheckPresent ? m_pollState.pathCheckReason : 0);
+   row.integer(m_pollState.pathCheckPresent ? m_pollState.pathCheckNodeId : 0);
+   row.integer(m_pollState.pathCheckPresent ? m_pollState.pathCheckInterfaceId : 0);
    row.integer(m_expectedCapabilities);
-   row.text(LastEventsText(m_lastEvents));
+   row.text(LastEventsText(m_pollState.lastEvents));
    row.time(m_decommissionTime);
-   row.integer(static_cast<int32_t>((m_snmpTrapSecurity != nullptr) ? m_trapSnmpVersion : 0));
+   row.integer(static_cast<int32_t>((m_snmp.trapSecurity != nullptr) ? m_snmp.trapVersion : 0));
    row.text(trapCommunity);
    row.text(trapAuth);
    row.text(trapPriv);
-   row.integer((m_snmpTrapSecurity != nullptr) ? UsmMethods(*m_snmpTrapSecurity) : 0);
-   if (IsUsableUnicastAddress(m_eipAddress))
-      row.address(m_eipAddress);
+   row.integer((m_snmp.trapSecurity != nullptr) ? UsmMethods(*m_snmp.trapSecurity) : 0);
+   if (IsUsableUnicastAddress(m_industrial.eipAddress))
+      row.address(m_industrial.eipAddress);
    else
       row.textOrNull(String());
-   row.text(m_agentPlatformName);
+   row.text(m_agentState.agentPlatformName);
    row.bytes(m_stpBridgeId, m_stpBridgeIdLength);
    row.integer(m_proxies[ProxyKind::NETCONF]);
-   row.integer(static_cast<uint32_t>(m_netconfPort));
-   row.time(m_failTimeNetconf);
-   row.decimal(m_agentTlsMode);
-   row.bytes(m_agentCertFingerprint, m_agentCertFingerprintValid ? sizeof(m_agentCertFingerprint) : 0);
+   row.integer(static_cast<uint32_t>(m_remoteAccess.netconfPort));
+   row.time(m_pollState.failTimeNetconf);
+   row.decimal(m_agent.tlsMode);
+   row.bytes(m_agent.certificateFingerprint, m_agent.certificateFingerprintValid ? sizeof(m_agent.certificateFingerprint) : 0);
    return encrypted;
 }
 
@@ -337,23 +337,23 @@ void Node::readSnmpCredentials(db_result_t *result)
    std::string community = UTF8(decryptSecret(DBGetFieldAsString(result, 0, ColumnIndex(L"community")).cstr()));
    auto authMethod = static_cast<SNMP_AuthMethod>(methods & 0xFF);
    auto privMethod = static_cast<SNMP_EncryptionMethod>((methods >> 8) & 0xFF);
-   if (m_snmpVersion == SNMP_VERSION_3)
+   if (m_snmp.version == SNMP_VERSION_3)
    {
-      m_snmpSecurity = SNMP_SecurityContext(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
+      m_snmp.security = SNMP_SecurityContext(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
       NodeRowReader engines(result, ColumnIndex(L"snmp_engine_id"));
       std::vector<uint8_t> engineId;
       SetEngineIdFrom(&engines, &engineId);
       if (!engineId.empty())
-         m_snmpSecurity.setAuthoritativeEngine(SNMP_Engine(engineId.data(), engineId.size(), 0, static_cast<int32_t>(time(nullptr))));
-      m_snmpSecurity.recalculateKeys();
-      SetEngineIdFrom(&engines, &m_snmpContextEngineId);
+         m_snmp.security.setAuthoritativeEngine(SNMP_Engine(engineId.data(), engineId.size(), 0, static_cast<int32_t>(time(nullptr))));
+      m_snmp.security.recalculateKeys();
+      SetEngineIdFrom(&engines, &m_snmp.contextEngineId);
       return;
    }
-   m_snmpSecurity = SNMP_SecurityContext(community.c_str());
-   m_snmpSecurity.setAuthPassword(authPassword.c_str());
-   m_snmpSecurity.setPrivPassword(privPassword.c_str());
-   m_snmpSecurity.setAuthMethod(authMethod);
-   m_snmpSecurity.setPrivMethod(privMethod);
+   m_snmp.security = SNMP_SecurityContext(community.c_str());
+   m_snmp.security.setAuthPassword(authPassword.c_str());
+   m_snmp.security.setPrivPassword(privPassword.c_str());
+   m_snmp.security.setAuthMethod(authMethod);
+   m_snmp.security.setPrivMethod(privMethod);
 }
 
 void Node::readTrapCredentials(db_result_t *result)
@@ -361,7 +361,7 @@ void Node::readTrapCredentials(db_result_t *result)
    NodeRowReader row(result, ColumnIndex(L"trap_snmp_version"));
    auto version = static_cast<SNMP_Version>(row.int32());
    String stored = row.text();
-   m_snmpTrapSecurity.reset();
+   m_snmp.trapSecurity.reset();
    if (stored.isEmpty())
       return;
    std::string community = UTF8(decryptSecret(stored.cstr()));
@@ -370,19 +370,19 @@ void Node::readTrapCredentials(db_result_t *result)
    uint32_t methods = row.uint32();
    auto authMethod = static_cast<SNMP_AuthMethod>(methods & 0xFF);
    auto privMethod = static_cast<SNMP_EncryptionMethod>((methods >> 8) & 0xFF);
-   m_trapSnmpVersion = version;
+   m_snmp.trapVersion = version;
    if (version == SNMP_VERSION_3)
    {
-      m_snmpTrapSecurity =
+      m_snmp.trapSecurity =
           std::make_unique<SNMP_SecurityContext>(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
-      m_snmpTrapSecurity->recalculateKeys();
+      m_snmp.trapSecurity->recalculateKeys();
       return;
    }
-   m_snmpTrapSecurity = std::make_unique<SNMP_SecurityContext>(community.c_str());
-   m_snmpTrapSecurity->setAuthPassword(authPassword.c_str());
-   m_snmpTrapSecurity->setPrivPassword(privPassword.c_str());
-   m_snmpTrapSecurity->setAuthMethod(authMethod);
-   m_snmpTrapSecurity->setPrivMethod(privMethod);
+   m_snmp.trapSecurity = std::make_unique<SNMP_SecurityContext>(community.c_str());
+   m_snmp.trapSecurity->setAuthPassword(authPassword.c_str());
+   m_snmp.trapSecurity->setPrivPassword(privPassword.c_str());
+   m_snmp.trapSecurity->setAuthMethod(authMethod);
+   m_snmp.trapSecurity->setPrivMethod(privMethod);
 }
 
 void Node::readNodeRow(db_result_t *result)
@@ -390,114 +390,114 @@ void Node::readNodeRow(db_result_t *result)
    NodeRowReader row(result, 0);
    m_primaryIpAddress = row.address();
    m_primaryHostName = row.text();
-   m_snmpPort = static_cast<uint16_t>(row.uint32());
+   m_snmp.port = static_cast<uint16_t>(row.uint32());
    m_capabilities = row.uint64();
-   m_snmpVersion = static_cast<SNMP_Version>(row.int32());
+   m_snmp.version = static_cast<SNMP_Version>(row.int32());
    row.skip(); // the community, read with the other SNMP credentials
-   m_agentPort = static_cast<uint16_t>(row.uint32());
-   m_secret = decryptSecret(row.text().cstr()).left(88);
-   m_snmpObjectId = SNMP_ObjectId::parse(row.text().cstr());
-   m_sysDescription = row.text();
-   m_agentVersion = row.text().left(63);
-   m_platformName = row.text().left(63);
+   m_agent.port = static_cast<uint16_t>(row.uint32());
+   m_agent.secret = decryptSecret(row.text().cstr()).left(88);
+   m_snmp.objectId = SNMP_ObjectId::parse(row.text().cstr());
+   m_system.sysDescription = row.text();
+   m_agentState.version = row.text().left(63);
+   m_agentState.platformName = row.text().left(63);
    m_pollerNode = row.uint32();
    m_zoneUIN = row.int32();
    m_proxies[ProxyKind::AGENT] = row.uint32();
    m_proxies[ProxyKind::SNMP] = row.uint32();
    m_proxies[ProxyKind::ICMP] = row.uint32();
    m_requiredPollCount = row.int32();
-   m_useIfXTable = static_cast<uint16_t>(row.uint32() & 0xFF);
+   m_snmp.useIfXTable = static_cast<uint16_t>(row.uint32() & 0xFF);
    readSnmpCredentials(result);
    row.skip(3);
    m_sysName = row.text();
    m_bridgeBaseAddressLength = (row.bytes(m_bridgeBaseAddress, sizeof(m_bridgeBaseAddress)) == sizeof(m_bridgeBaseAddress)) ? 6 : 0;
-   m_downSince = row.time();
-   m_savedDownSince = m_downSince;
+   m_pollState.downSince = row.time();
+   m_pollState.savedDownSince = m_pollState.downSince;
    String driverName = row.text().left(33).trimmed();
    if (!driverName.isEmpty())
-      m_driver = FindDriverByName(driverName.cstr());
-   m_rackImageFront = row.guid();
-   m_rackPosition = static_cast<int16_t>(row.int32());
-   m_rackHeight = static_cast<int16_t>(row.int32());
-   m_physicalContainer = row.uint32();
-   m_bootTime = row.time();
-   m_agentCacheMode = ModeInRange(row.text(), 1, 2, 0);
-   m_sysContact = row.text();
-   m_sysLocation = row.text();
-   m_lastAgentCommTime = row.time();
-   m_syslogMessageCount = row.int64();
-   m_snmpTrapCount = row.int64();
-   m_snmpTrapLastTotal = m_snmpTrapCount;
-   m_nodeType = row.uint32();
-   m_nodeSubType = row.text().left(127);
-   m_sshLogin = row.text();
-   m_sshPassword = decryptSecret(row.text().cstr());
-   m_sshKeyId = row.uint32();
-   m_sshPort = static_cast<uint16_t>(row.uint32());
+      m_device.driver = FindDriverByName(driverName.cstr());
+   m_placement.rackImageFront = row.guid();
+   m_placement.rackPosition = static_cast<int16_t>(row.int32());
+   m_placement.rackHeight = static_cast<int16_t>(row.int32());
+   m_placement.physicalContainer = row.uint32();
+   m_pollState.bootTime = row.time();
+   m_agent.cacheMode = ModeInRange(row.text(), 1, 2, 0);
+   m_system.sysContact = row.text();
+   m_system.sysLocation = row.text();
+   m_agentState.lastCommTime = row.time();
+   m_received.syslogMessageCount = row.int64();
+   m_received.snmpTrapCount = row.int64();
+   m_received.trapLastTotal = m_received.snmpTrapCount;
+   m_system.nodeType = row.uint32();
+   m_system.nodeSubType = row.text().left(127);
+   m_remoteAccess.sshLogin = row.text();
+   m_remoteAccess.sshPassword = decryptSecret(row.text().cstr());
+   m_remoteAccess.sshKeyId = row.uint32();
+   m_remoteAccess.sshPort = static_cast<uint16_t>(row.uint32());
    m_proxies[ProxyKind::SSH] = row.uint32();
-   m_portRowCount = row.uint32();
-   m_portNumberingScheme = row.uint32();
-   m_agentCompressionMode = static_cast<int16_t>(wcstol(row.text().cstr(), nullptr, 10));
-   m_tunnelId = row.guid();
+   m_placement.portRowCount = row.uint32();
+   m_placement.portNumberingScheme = row.uint32();
+   m_agent.compressionMode = static_cast<int16_t>(wcstol(row.text().cstr(), nullptr, 10));
+   m_agent.tunnelId = row.guid();
    m_lldpNodeId = row.text();
-   m_failTimeSNMP = row.time();
-   m_failTimeAgent = row.time();
-   m_failTimeSSH = row.time();
-   m_rackOrientation = row.int32();
-   m_rackImageRear = row.guid();
-   m_agentId = row.guid();
-   m_agentCertSubject = row.text();
-   m_hypervisorType = row.text().left(31);
-   m_hypervisorInfo = row.text();
-   m_icmpPolling = ModeInRange(row.text(), 1, 2, 0);
-   m_chassisPlacementConfig = UTF8(row.text());
-   m_vendor = row.text();
-   m_productCode = row.text();
-   m_productName = row.text();
-   m_productVersion = row.text();
-   m_serialNumber = row.text();
-   m_cipDeviceType = static_cast<uint16_t>(row.uint32());
-   m_cipStatus = static_cast<uint16_t>(row.uint32());
-   m_cipState = static_cast<uint8_t>(row.uint32());
+   m_pollState.failTimeSnmp = row.time();
+   m_pollState.failTimeAgent = row.time();
+   m_pollState.failTimeSsh = row.time();
+   m_placement.rackOrientation = row.int32();
+   m_placement.rackImageRear = row.guid();
+   m_agent.id = row.guid();
+   m_agent.certificateSubject = row.text();
+   m_system.hypervisorType = row.text().left(31);
+   m_system.hypervisorInfo = row.text();
+   m_icmp.polling = ModeInRange(row.text(), 1, 2, 0);
+   m_placement.chassisPlacementConfig = UTF8(row.text());
+   m_system.vendor = row.text();
+   m_system.productCode = row.text();
+   m_system.productName = row.text();
+   m_system.productVersion = row.text();
+   m_system.serialNumber = row.text();
+   m_industrial.cip.deviceType = static_cast<uint16_t>(row.uint32());
+   m_industrial.cip.status = static_cast<uint16_t>(row.uint32());
+   m_industrial.cip.state = static_cast<uint8_t>(row.uint32());
    m_proxies[ProxyKind::ETHERNET_IP] = row.uint32();
-   m_eipPort = static_cast<uint16_t>(row.uint32());
+   m_industrial.eipPort = static_cast<uint16_t>(row.uint32());
    uint8_t hardwareId[HARDWARE_ID_LENGTH] = {};
    row.bytes(hardwareId, sizeof(hardwareId));
    m_hardwareId = NodeHardwareId(hardwareId, sizeof(hardwareId));
-   m_cipVendorCode = static_cast<uint16_t>(row.uint32());
-   m_certificateMappingMethod = row.int32();
-   m_certificateMappingData = row.text();
+   m_industrial.cip.vendorCode = static_cast<uint16_t>(row.uint32());
+   m_agent.certificateMappingMethod = row.int32();
+   m_agent.certificateMappingData = row.text();
    row.skip(2); // the engine identifiers, read with the other SNMP credentials
-   snprintf(m_syslogCodepage, sizeof(m_syslogCodepage), "%s", UTF8(row.text()).c_str());
-   snprintf(m_snmpCodepage, sizeof(m_snmpCodepage), "%s", UTF8(row.text()).c_str());
+   snprintf(m_received.syslogCodepage, sizeof(m_received.syslogCodepage), "%s", UTF8(row.text()).c_str());
+   snprintf(m_snmp.codepage, sizeof(m_snmp.codepage), "%s", UTF8(row.text()).c_str());
    InetAddress routerId = InetAddress::parse(row.text().cstr());
-   m_ospfRouterId = (routerId.getFamily() == AF_INET) ? routerId.getAddressV4() : 0;
+   m_ospf.routerId = (routerId.getFamily() == AF_INET) ? routerId.getAddressV4() : 0;
    m_proxies[ProxyKind::MQTT] = row.uint32();
    m_proxies[ProxyKind::MODBUS] = row.uint32();
-   m_modbusTcpPort = static_cast<uint16_t>(row.uint32());
-   m_modbusUnitId = static_cast<uint16_t>(row.uint32());
-   m_vncPassword = decryptSecret(row.text().cstr());
-   m_vncPort = static_cast<uint16_t>(row.uint32());
+   m_industrial.modbusTcpPort = static_cast<uint16_t>(row.uint32());
+   m_industrial.modbusUnitId = static_cast<uint16_t>(row.uint32());
+   m_remoteAccess.vncPassword = decryptSecret(row.text().cstr());
+   m_remoteAccess.vncPort = static_cast<uint16_t>(row.uint32());
    m_proxies[ProxyKind::VNC] = row.uint32();
-   m_pathCheckReason = row.int32();
-   m_pathCheckPresent = (m_pathCheckReason != 0);
-   m_pathCheckNodeId = m_pathCheckPresent ? row.uint32() : 0;
-   m_pathCheckInterfaceId = m_pathCheckPresent ? row.uint32() : 0;
-   if (!m_pathCheckPresent)
+   m_pollState.pathCheckReason = row.int32();
+   m_pollState.pathCheckPresent = (m_pollState.pathCheckReason != 0);
+   m_pollState.pathCheckNodeId = m_pollState.pathCheckPresent ? row.uint32() : 0;
+   m_pollState.pathCheckInterfaceId = m_pollState.pathCheckPresent ? row.uint32() : 0;
+   if (!m_pollState.pathCheckPresent)
       row.skip(2);
    m_expectedCapabilities = row.uint64();
-   ParseLastEvents(row.text(), m_lastEvents);
+   ParseLastEvents(row.text(), m_pollState.lastEvents);
    m_decommissionTime = row.time();
    readTrapCredentials(result);
    row.skip(5);
-   m_eipAddress = row.address();
-   m_agentPlatformName = row.text().left(63);
+   m_industrial.eipAddress = row.address();
+   m_agentState.agentPlatformName = row.text().left(63);
    m_stpBridgeIdLength = (row.bytes(m_stpBridgeId, sizeof(m_stpBridgeId)) == sizeof(m_stpBridgeId)) ? 6 : 0;
    m_proxies[ProxyKind::NETCONF] = row.uint32();
-   m_netconfPort = static_cast<uint16_t>(row.uint32());
-   m_failTimeNetconf = row.time();
-   m_agentTlsMode = ModeInRange(row.text(), 0, 2, 1);
-   m_agentCertFingerprintValid = (row.bytes(m_agentCertFingerprint, sizeof(m_agentCertFingerprint)) == sizeof(m_agentCertFingerprint));
+   m_remoteAccess.netconfPort = static_cast<uint16_t>(row.uint32());
+   m_pollState.failTimeNetconf = row.time();
+   m_agent.tlsMode = ModeInRange(row.text(), 0, 2, 1);
+   m_agent.certificateFingerprintValid = (row.bytes(m_agent.certificateFingerprint, sizeof(m_agent.certificateFingerprint)) == sizeof(m_agent.certificateFingerprint));
 }
 
 bool Node::saveToDatabase(db_handle_t *hdb)
@@ -513,13 +513,13 @@ bool Node::saveToDatabase(db_handle_t *hdb)
                             [this, &encrypted, &downSince](db_statement_t *statement)
                             {
                                encrypted = bindNodeColumns(statement);
-                               downSince = m_downSince;
+                               downSince = m_pollState.downSince;
                             }) &&
               encrypted;
       if (saved)
       {
          LockGuard guard(m_mutex);
-         m_savedDownSince = downSince;
+         m_pollState.savedDownSince = downSince;
       }
    }
    saved = saved && saveCompanionTables(hdb);
@@ -540,16 +540,16 @@ bool Node::saveRuntimeData(db_handle_t *hdb)
       return false;
    {
       LockGuard guard(m_mutex);
-      const SNMP_Engine &engine = m_snmpSecurity.getAuthoritativeEngine();
+      const SNMP_Engine &engine = m_snmp.security.getAuthoritativeEngine();
       NodeRowBinder row(statement);
-      row.time(m_lastAgentCommTime);
-      row.integer(m_syslogMessageCount);
-      row.integer(m_snmpTrapCount);
+      row.time(m_agentState.lastCommTime);
+      row.integer(m_received.syslogMessageCount);
+      row.integer(m_received.snmpTrapCount);
       row.bytes(engine.getId(), engine.getIdLength());
-      row.bytes(m_snmpContextEngineId.data(), m_snmpContextEngineId.size());
-      row.time(m_downSince);
+      row.bytes(m_snmp.contextEngineId.data(), m_snmp.contextEngineId.size());
+      row.time(m_pollState.downSince);
       row.integer(id);
-      m_savedDownSince = m_downSince;
+      m_pollState.savedDownSince = m_pollState.downSince;
    }
    bool saved = DBExecute(statement);
    DBFreeStatement(statement);

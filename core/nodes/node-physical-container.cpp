@@ -15,7 +15,7 @@ void Node::updatePhysicalContainerBinding()
    uint32_t containerId;
    {
       LockGuard guard(m_mutex);
-      containerId = m_physicalContainer;
+      containerId = m_placement.physicalContainer;
    }
    bool found = false;
    std::unique_ptr<SharedObjectArray<NetObj>> parents(getParents(-1));

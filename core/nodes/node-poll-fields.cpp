@@ -18,17 +18,17 @@ void Node::setDecommissionTime(time_t decommissionTime)
 int Node::getIcmpPolling() const
 {
    LockGuard guard(m_mutex);
-   return m_icmpPolling;
+   return m_icmp.polling;
 }
 
 void Node::setIcmpPolling(int icmpPolling)
 {
    LockGuard guard(m_mutex);
-   m_icmpPolling = icmpPolling;
+   m_icmp.polling = icmpPolling;
 }
 
 SNMP_ObjectId Node::getSnmpObjectId() const
 {
    LockGuard guard(m_mutex);
-   return m_snmpObjectId;
+   return m_snmp.objectId;
 }

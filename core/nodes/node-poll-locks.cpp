@@ -33,7 +33,7 @@ const PollLockRule ICMP_POLL_RULE = {0, 0, NDF_AWAITING_FIRST_CONF_POLL, false, 
 // Called under the node's mutex.
 bool Node::isInRestartWait(time_t now) const
 {
-   return m_agentRestartTime + static_cast<time_t>(g_agentRestartWaitTime) >= now;
+   return m_agentState.restartTime + static_cast<time_t>(g_agentRestartWaitTime) >= now;
 }
 
 bool Node::isAgentRestartWaitActive() const

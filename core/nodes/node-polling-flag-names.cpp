@@ -1,7 +1,7 @@
 // The JSON member names of the node flags that switch polls and access methods off.
 #include "node-polling-flag-names.h"
 
-#include "ovcore-nodes-node.h"
+#include "ovcore-nodes-node-flags.h"
 
 const NodePollingFlagName g_nodePollingFlagNames[17] = {
     {"disableAgent", NF_DISABLE_AGENT},

@@ -16,9 +16,9 @@
 // The next agent contact connects to the new address.
 void Node::dropPrimaryAgentConnection()
 {
-   m_agentConnectionLock.lock();
-   m_agentConnection.reset();
-   m_agentConnectionLock.unlock();
+   m_agentLink.lock.lock();
+   m_agentLink.connection.reset();
+   m_agentLink.lock.unlock();
 }
 
 bool Node::isAcceptedPrimaryAddress(const InetAddress &address, const String &hostName) const

@@ -4,75 +4,75 @@
 SNMP_Version Node::getSnmpVersion() const
 {
    LockGuard guard(m_mutex);
-   return m_snmpVersion;
+   return m_snmp.version;
 }
 
 uint16_t Node::getSnmpPort() const
 {
    LockGuard guard(m_mutex);
-   return m_snmpPort;
+   return m_snmp.port;
 }
 
 void Node::setSnmpPort(uint16_t port)
 {
    LockGuard guard(m_mutex);
-   m_snmpPort = port;
+   m_snmp.port = port;
 }
 
 SNMP_SecurityContext *Node::getSnmpSecurityContext() const
 {
    LockGuard guard(m_mutex);
-   return new SNMP_SecurityContext(m_snmpSecurity);
+   return new SNMP_SecurityContext(m_snmp.security);
 }
 
 void Node::setSnmpSecurityContext(const SNMP_SecurityContext &context)
 {
    LockGuard guard(m_mutex);
-   m_snmpSecurity = context;
+   m_snmp.security = context;
 }
 
 uint16_t Node::getSshPort() const
 {
    LockGuard guard(m_mutex);
-   return m_sshPort;
+   return m_remoteAccess.sshPort;
 }
 
 void Node::setSshPort(uint16_t port)
 {
    LockGuard guard(m_mutex);
-   m_sshPort = port;
+   m_remoteAccess.sshPort = port;
 }
 
 void Node::setNetconfPort(uint16_t port)
 {
    LockGuard guard(m_mutex);
-   m_netconfPort = port;
+   m_remoteAccess.netconfPort = port;
 }
 
 String Node::getSshLogin() const
 {
    LockGuard guard(m_mutex);
-   return m_sshLogin;
+   return m_remoteAccess.sshLogin;
 }
 
 String Node::getSshPassword() const
 {
    LockGuard guard(m_mutex);
-   return m_sshPassword;
+   return m_remoteAccess.sshPassword;
 }
 
 NetconfTarget Node::getSshTarget() const
 {
    LockGuard guard(m_mutex);
-   return NetconfTarget{m_primaryIpAddress, m_sshPort, m_sshLogin, m_sshPassword, m_sshKeyId};
+   return NetconfTarget{m_primaryIpAddress, m_remoteAccess.sshPort, m_remoteAccess.sshLogin, m_remoteAccess.sshPassword, m_remoteAccess.sshKeyId};
 }
 
 void Node::setSshCredentials(const wchar_t *login, const wchar_t *password)
 {
    {
       LockGuard guard(m_mutex);
-      m_sshLogin = login;
-      m_sshPassword = password;
+      m_remoteAccess.sshLogin = login;
+      m_remoteAccess.sshPassword = password;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -80,71 +80,71 @@ void Node::setSshCredentials(const wchar_t *login, const wchar_t *password)
 uint32_t Node::getSshKeyId() const
 {
    LockGuard guard(m_mutex);
-   return m_sshKeyId;
+   return m_remoteAccess.sshKeyId;
 }
 
 void Node::setSshKeyId(uint32_t keyId)
 {
    LockGuard guard(m_mutex);
-   m_sshKeyId = keyId;
+   m_remoteAccess.sshKeyId = keyId;
 }
 
 uint16_t Node::getModbusUnitId() const
 {
    LockGuard guard(m_mutex);
-   return m_modbusUnitId;
+   return m_industrial.modbusUnitId;
 }
 
 void Node::setModbusUnitId(uint16_t unitId)
 {
    LockGuard guard(m_mutex);
-   m_modbusUnitId = unitId;
+   m_industrial.modbusUnitId = unitId;
 }
 
 uint16_t Node::getModbusTcpPort() const
 {
    LockGuard guard(m_mutex);
-   return m_modbusTcpPort;
+   return m_industrial.modbusTcpPort;
 }
 
 void Node::setModbusTcpPort(uint16_t port)
 {
    LockGuard guard(m_mutex);
-   m_modbusTcpPort = port;
+   m_industrial.modbusTcpPort = port;
 }
 
 uint16_t Node::getEtherNetIPPort() const
 {
    LockGuard guard(m_mutex);
-   return m_eipPort;
+   return m_industrial.eipPort;
 }
 
 void Node::setEtherNetIPPort(uint16_t port)
 {
    LockGuard guard(m_mutex);
-   m_eipPort = port;
+   m_industrial.eipPort = port;
 }
 
 InetAddress Node::getEtherNetIPAddress() const
 {
    LockGuard guard(m_mutex);
-   return m_eipAddress.isValidUnicast() ? m_eipAddress : m_primaryIpAddress;
+   return m_industrial.eipAddress.isValidUnicast() ? m_industrial.eipAddress : m_primaryIpAddress;
 }
 
 void Node::setEtherNetIPAddress(const InetAddress &address)
 {
    LockGuard guard(m_mutex);
-   m_eipAddress = address;
+   m_industrial.eipAddress = address;
 }
 
 String Node::getSharedSecret() const
 {
    LockGuard guard(m_mutex);
-   return m_secret;
+   return m_agent.secret;
 }
 
 void Node::setSharedSecret(const wchar_t *secret)
 {
    LockGuard guard(m_mutex);
-   m_secret = secret;
+   m_agent.secret = secret;
 }

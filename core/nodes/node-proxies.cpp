@@ -1,6 +1,7 @@
 // The proxies a node is reached through, per access method, and the agent
 // connections a node keeps while it serves as a proxy for others.
 #include "ovcore-classes-zone.h"
+#include "ovcore-nodes-clock.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects.h"
 #include "ovcore-objects-lookup-address.h"
@@ -106,8 +107,8 @@ Node::~Node()
       if (slot.connection != nullptr)
          slot.connection->disconnect();
    }
-   if (m_agentConnection != nullptr)
-      m_agentConnection->disconnect();
+   if (m_agentLink.connection != nullptr)
+      m_agentLink.connection->disconnect();
 }
 
 // Seconds to wait after the given number of consecutive failures.

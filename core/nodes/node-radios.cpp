@@ -7,7 +7,7 @@
 bool Node::saveRadios(db_handle_t *hdb)
 {
    LockGuard guard(m_mutex);
-   return SaveRadioRows(hdb, id, (m_radioInterfaces != nullptr) ? *m_radioInterfaces : StructArray<RadioInterfaceInfo>());
+   return SaveRadioRows(hdb, id, (m_inventory.radioInterfaces != nullptr) ? *m_inventory.radioInterfaces : StructArray<RadioInterfaceInfo>());
 }
 
 // The list exists only when the node has rows.
@@ -20,6 +20,6 @@ bool Node::loadRadios(db_handle_t *hdb)
       return false;
    }
    if (radios->size() > 0)
-      m_radioInterfaces = std::move(radios);
+      m_inventory.radioInterfaces = std::move(radios);
    return true;
 }

@@ -30,13 +30,13 @@ void Node::updateDataReconciliationStatus(int64_t backlog, int64_t agentValue)
    bool changed;
    {
       LockGuard guard(m_mutex);
-      if (m_reconciliation == nullptr)
+      if (m_agentState.reconciliation == nullptr)
       {
-         m_reconciliation = std::make_unique<DataReconciliationStatus>();
-         m_reconciliation->baselineBacklog = backlog;
-         m_reconciliation->baselineTime = now;
+         m_agentState.reconciliation = std::make_unique<NodeDataReconciliation>();
+         m_agentState.reconciliation->baselineBacklog = backlog;
+         m_agentState.reconciliation->baselineTime = now;
       }
-      DataReconciliationStatus &status = *m_reconciliation;
+      NodeDataReconciliation &status = *m_agentState.reconciliation;
       if (now - status.baselineTime > RATE_WINDOW_MS)
       {
          if (backlog < status.baselineBacklog)
@@ -60,18 +60,18 @@ void Node::updateDataReconciliationStatus(int64_t backlog, int64_t agentValue)
 int64_t Node::getDataReconciliationBacklog() const
 {
    LockGuard guard(m_mutex);
-   return (m_reconciliation != nullptr) ? m_reconciliation->backlog : -1;
+   return (m_agentState.reconciliation != nullptr) ? m_agentState.reconciliation->backlog : -1;
 }
 
 bool Node::fillReconciliationStatusMessage(OVCPMessage *msg) const
 {
    LockGuard guard(m_mutex);
-   if (m_reconciliation == nullptr)
+   if (m_agentState.reconciliation == nullptr)
       return false;
-   msg->setField(VID_RECONCILIATION_STATE, static_cast<uint16_t>(m_reconciliation->inProgress ? 1 : 0));
-   msg->setField(VID_RECONCILIATION_COUNT, static_cast<uint32_t>(m_reconciliation->backlog));
-   msg->setField(VID_RECONCILIATION_TIME, m_reconciliation->agentValue);
-   msg->setField(VID_RECONCILIATION_RATE, m_reconciliation->rate);
-   msg->setField(VID_RECONCILIATION_LAST_UPDATE, m_reconciliation->lastUpdate);
+   msg->setField(VID_RECONCILIATION_STATE, static_cast<uint16_t>(m_agentState.reconciliation->inProgress ? 1 : 0));
+   msg->setField(VID_RECONCILIATION_COUNT, static_cast<uint32_t>(m_agentState.reconciliation->backlog));
+   msg->setField(VID_RECONCILIATION_TIME, m_agentState.reconciliation->agentValue);
+   msg->setField(VID_RECONCILIATION_RATE, m_agentState.reconciliation->rate);
+   msg->setField(VID_RECONCILIATION_LAST_UPDATE, m_agentState.reconciliation->lastUpdate);
    return true;
 }

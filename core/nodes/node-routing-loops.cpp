@@ -7,11 +7,11 @@
 
 void Node::setRoutingLoopEvent(const InetAddress &destination, uint32_t destinationNodeId, uint64_t eventId)
 {
-   std::lock_guard<std::mutex> lock(m_routingLoopMutex);
-   auto previous = std::find_if(m_routingLoopEvents.begin(), m_routingLoopEvents.end(),
+   std::lock_guard<std::mutex> lock(m_topology.routingLoopLock);
+   auto previous = std::find_if(m_topology.routingLoopEvents.begin(), m_topology.routingLoopEvents.end(),
                                 [&](const RoutingLoopEvent &e)
                                 { return (e.destinationNodeId == destinationNodeId) || e.destination.equals(destination); });
-   if (previous != m_routingLoopEvents.end())
-      m_routingLoopEvents.erase(previous);
-   m_routingLoopEvents.push_back(RoutingLoopEvent{destination, destinationNodeId, eventId});
+   if (previous != m_topology.routingLoopEvents.end())
+      m_topology.routingLoopEvents.erase(previous);
+   m_topology.routingLoopEvents.push_back(RoutingLoopEvent{destination, destinationNodeId, eventId});
 }

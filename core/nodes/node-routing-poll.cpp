@@ -4,6 +4,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-comm-snmp.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-nodes-clock.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-topology-routes.h"
@@ -52,23 +53,23 @@ std::shared_ptr<RoutingTable> Node::readRoutingTable()
 std::shared_ptr<RoutingTable> Node::getRoutingTable()
 {
    {
-      std::lock_guard<std::mutex> guard(m_routingTableMutex);
-      if ((m_routingTable != nullptr) && (NodesNow() - m_routingTable->getTimestamp() <= ROUTING_TABLE_FRESHNESS))
-         return m_routingTable;
+      std::lock_guard<std::mutex> guard(m_topology.routingTableLock);
+      if ((m_topology.routingTable != nullptr) && (NodesNow() - m_topology.routingTable->getTimestamp() <= ROUTING_TABLE_FRESHNESS))
+         return m_topology.routingTable;
    }
    std::shared_ptr<RoutingTable> table = readRoutingTable();
    if (table != nullptr)
    {
-      std::lock_guard<std::mutex> guard(m_routingTableMutex);
-      m_routingTable = table;
+      std::lock_guard<std::mutex> guard(m_topology.routingTableLock);
+      m_topology.routingTable = table;
    }
    return table;
 }
 
 std::shared_ptr<RoutingTable> Node::getCachedRoutingTable() const
 {
-   std::lock_guard<std::mutex> guard(m_routingTableMutex);
-   return m_routingTable;
+   std::lock_guard<std::mutex> guard(m_topology.routingTableLock);
+   return m_topology.routingTable;
 }
 
 void Node::routingTablePoll(PollerInfo *poller, ClientSession *, uint32_t)
@@ -82,13 +83,13 @@ void Node::routingTablePoll(PollerInfo *poller, ClientSession *, uint32_t)
 
 bool Node::getOutwardInterface(const InetAddress &destination, InetAddress *sourceAddress, uint32_t *ifIndex)
 {
-   std::lock_guard<std::mutex> guard(m_routingTableMutex);
-   if (m_routingTable == nullptr)
+   std::lock_guard<std::mutex> guard(m_topology.routingTableLock);
+   if (m_topology.routingTable == nullptr)
    {
       ovlog_debug_tag(L"topology.ip", 6, L"Node::getOutwardInterface(%ls [%u]): no routing table", name, id);
       return false;
    }
-   const ROUTE *route = SelectBestRoute(*m_routingTable, destination);
+   const ROUTE *route = SelectBestRoute(*m_topology.routingTable, destination);
    if (route == nullptr)
       return false;
    *ifIndex = route->ifIndex;

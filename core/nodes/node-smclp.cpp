@@ -32,11 +32,11 @@ bool Node::getDataFromSmclp(const wchar_t *command, StringBuffer *output)
    {
       LockGuard guard(m_mutex);
       arguments.add(m_primaryIpAddress.toString());
-      arguments.add(static_cast<int32_t>(m_sshPort));
-      arguments.add(m_sshLogin);
-      arguments.add(m_sshPassword);
+      arguments.add(static_cast<int32_t>(m_remoteAccess.sshPort));
+      arguments.add(m_remoteAccess.sshLogin);
+      arguments.add(m_remoteAccess.sshPassword);
       arguments.add(command);
-      arguments.add(static_cast<int32_t>(m_sshKeyId));
+      arguments.add(static_cast<int32_t>(m_remoteAccess.sshKeyId));
    }
    if (!connection->canCarryPassword(arguments.get(3), L"SSH.Command"))
       return false;

@@ -17,7 +17,7 @@
 AdditionalSnmpAgent *Node::getAdditionalSnmpAgent(const wchar_t *name) const
 {
    LockGuard guard(m_mutex);
-   for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
+   for (const AdditionalSnmpAgent &agent : m_snmp.additionalAgents)
    {
       if (wcscmp(agent.getName(), name) == 0)
          return new AdditionalSnmpAgent(agent);
@@ -28,7 +28,7 @@ AdditionalSnmpAgent *Node::getAdditionalSnmpAgent(const wchar_t *name) const
 void Node::getAdditionalSnmpAgentNames(StringList *names) const
 {
    LockGuard guard(m_mutex);
-   for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
+   for (const AdditionalSnmpAgent &agent : m_snmp.additionalAgents)
       names->add(agent.getName());
 }
 
@@ -70,9 +70,9 @@ void Node::setSnmpVersion(SNMP_Version version)
    SNMP_Version minimum = getSnmpMinVersion();
    {
       LockGuard guard(m_mutex);
-      m_snmpVersion = std::max(version, minimum);
-      m_snmpSecurity.setSecurityModel((m_snmpVersion == SNMP_VERSION_3) ? SNMP_SECURITY_MODEL_USM : SNMP_SECURITY_MODEL_COMMUNITY);
-      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+      m_snmp.version = std::max(version, minimum);
+      m_snmp.security.setSecurityModel((m_snmp.version == SNMP_VERSION_3) ? SNMP_SECURITY_MODEL_USM : SNMP_SECURITY_MODEL_COMMUNITY);
+      m_received.lastTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -81,13 +81,13 @@ void Node::setSnmpCommunity(const char *community)
 {
    {
       LockGuard guard(m_mutex);
-      if (m_snmpVersion == SNMP_VERSION_3)
+      if (m_snmp.version == SNMP_VERSION_3)
       {
-         m_snmpVersion = SNMP_VERSION_2C;
-         m_snmpSecurity.setSecurityModel(SNMP_SECURITY_MODEL_COMMUNITY);
+         m_snmp.version = SNMP_VERSION_2C;
+         m_snmp.security.setSecurityModel(SNMP_SECURITY_MODEL_COMMUNITY);
       }
-      m_snmpSecurity.setCommunity(TextOrEmpty(community));
-      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+      m_snmp.security.setCommunity(TextOrEmpty(community));
+      m_received.lastTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -97,15 +97,15 @@ void Node::setSnmpUSMCredentials(const char *user, const char *authPassword, con
 {
    {
       LockGuard guard(m_mutex);
-      m_snmpVersion = SNMP_VERSION_3;
-      m_snmpSecurity.setSecurityModel(SNMP_SECURITY_MODEL_USM);
-      m_snmpSecurity.setUserName(TextOrEmpty(user));
-      m_snmpSecurity.setAuthPassword(TextOrEmpty(authPassword));
-      m_snmpSecurity.setPrivPassword(TextOrEmpty(privPassword));
-      m_snmpSecurity.setAuthMethod(authMethod);
-      m_snmpSecurity.setPrivMethod(privMethod);
-      m_snmpSecurity.recalculateKeys();
-      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+      m_snmp.version = SNMP_VERSION_3;
+      m_snmp.security.setSecurityModel(SNMP_SECURITY_MODEL_USM);
+      m_snmp.security.setUserName(TextOrEmpty(user));
+      m_snmp.security.setAuthPassword(TextOrEmpty(authPassword));
+      m_snmp.security.setPrivPassword(TextOrEmpty(privPassword));
+      m_snmp.security.setAuthMethod(authMethod);
+      m_snmp.security.setPrivMethod(privMethod);
+      m_snmp.security.recalculateKeys();
+      m_received.lastTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -114,9 +114,9 @@ void Node::setSnmpTrapCommunity(const char *community)
 {
    {
       LockGuard guard(m_mutex);
-      m_snmpTrapSecurity = std::make_unique<SNMP_SecurityContext>(TextOrEmpty(community));
-      m_trapSnmpVersion = SNMP_VERSION_2C;
-      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+      m_snmp.trapSecurity = std::make_unique<SNMP_SecurityContext>(TextOrEmpty(community));
+      m_snmp.trapVersion = SNMP_VERSION_2C;
+      m_received.lastTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -126,11 +126,11 @@ void Node::setSnmpTrapUSMCredentials(const char *user, const char *authPassword,
 {
    {
       LockGuard guard(m_mutex);
-      m_snmpTrapSecurity = std::make_unique<SNMP_SecurityContext>(TextOrEmpty(user), TextOrEmpty(authPassword), TextOrEmpty(privPassword),
+      m_snmp.trapSecurity = std::make_unique<SNMP_SecurityContext>(TextOrEmpty(user), TextOrEmpty(authPassword), TextOrEmpty(privPassword),
                                                                   authMethod, privMethod);
-      m_snmpTrapSecurity->recalculateKeys();
-      m_trapSnmpVersion = SNMP_VERSION_3;
-      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+      m_snmp.trapSecurity->recalculateKeys();
+      m_snmp.trapVersion = SNMP_VERSION_3;
+      m_received.lastTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -139,10 +139,10 @@ void Node::clearSnmpTrapCredentials()
 {
    {
       LockGuard guard(m_mutex);
-      if (m_snmpTrapSecurity == nullptr)
+      if (m_snmp.trapSecurity == nullptr)
          return;
-      m_snmpTrapSecurity.reset();
-      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+      m_snmp.trapSecurity.reset();
+      m_received.lastTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -172,26 +172,26 @@ json_t *Node::snmpConfigToJson(bool includePasswords) const
 {
    LockGuard guard(m_mutex);
    json_t *json = json_object();
-   json_object_set_new(json, "version", json_string(SnmpVersionToName(m_snmpVersion)));
-   json_object_set_new(json, "port", json_integer(m_snmpPort));
+   json_object_set_new(json, "version", json_string(SnmpVersionToName(m_snmp.version)));
+   json_object_set_new(json, "port", json_integer(m_snmp.port));
    json_object_set_new(json, "proxy", json_integer(m_proxies[ProxyKind::SNMP]));
-   json_object_set_new(json, "codepage", json_string(m_snmpCodepage));
+   json_object_set_new(json, "codepage", json_string(m_snmp.codepage));
    json_object_set_new(json, "settingsLocked", json_boolean(m_flags & NF_SNMP_SETTINGS_LOCKED));
    // A community and a USM user name share the context's one name field.
-   json_object_set_new(json, "authName", json_string(m_snmpSecurity.getCommunity()));
-   json_object_set_new(json, "authMethod", json_string(SnmpAuthMethodToName(m_snmpSecurity.getAuthMethod())));
-   json_object_set_new(json, "privMethod", json_string(SnmpPrivMethodToName(m_snmpSecurity.getPrivMethod())));
-   json_object_set_new(json, "contextName", json_string(m_snmpSecurity.getContextName()));
+   json_object_set_new(json, "authName", json_string(m_snmp.security.getCommunity()));
+   json_object_set_new(json, "authMethod", json_string(SnmpAuthMethodToName(m_snmp.security.getAuthMethod())));
+   json_object_set_new(json, "privMethod", json_string(SnmpPrivMethodToName(m_snmp.security.getPrivMethod())));
+   json_object_set_new(json, "contextName", json_string(m_snmp.security.getContextName()));
    if (includePasswords)
    {
-      json_object_set_new(json, "authPassword", json_string(m_snmpSecurity.getAuthPassword()));
-      json_object_set_new(json, "privPassword", json_string(m_snmpSecurity.getPrivPassword()));
+      json_object_set_new(json, "authPassword", json_string(m_snmp.security.getAuthPassword()));
+      json_object_set_new(json, "privPassword", json_string(m_snmp.security.getPrivPassword()));
    }
    json_object_set_new(json, "trap",
-                       (m_snmpTrapSecurity != nullptr) ? TrapConfigToJson(*m_snmpTrapSecurity, m_trapSnmpVersion, includePasswords)
+                       (m_snmp.trapSecurity != nullptr) ? TrapConfigToJson(*m_snmp.trapSecurity, m_snmp.trapVersion, includePasswords)
                                                        : json_null());
    json_t *agents = json_array();
-   for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
+   for (const AdditionalSnmpAgent &agent : m_snmp.additionalAgents)
       json_array_append_new(agents, agent.toJson(includePasswords));
    json_object_set_new(json, "agents", agents);
    return json;

@@ -34,7 +34,7 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
    std::string codepage;
    {
       LockGuard guard(m_mutex);
-      for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
+      for (const AdditionalSnmpAgent &agent : m_snmp.additionalAgents)
       {
          if (wcscmp(agent.getName(), agentName) != 0)
             continue;
@@ -44,7 +44,7 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
          security = std::make_unique<SNMP_SecurityContext>(agent.getSecurityContext());
          break;
       }
-      codepage = (m_snmpCodepage[0] != 0) ? m_snmpCodepage : g_snmpCodepage;
+      codepage = (m_snmp.codepage[0] != 0) ? m_snmp.codepage : g_snmpCodepage;
    }
    if (security == nullptr)
    {

@@ -9,7 +9,7 @@ std::vector<std::unique_ptr<SNMP_SecurityContext>> Node::getAdditionalSnmpSecuri
 {
    std::vector<std::unique_ptr<SNMP_SecurityContext>> contexts;
    LockGuard guard(m_mutex);
-   for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
+   for (const AdditionalSnmpAgent &agent : m_snmp.additionalAgents)
       contexts.push_back(std::make_unique<SNMP_SecurityContext>(agent.getSecurityContext()));
    return contexts;
 }
@@ -17,7 +17,7 @@ std::vector<std::unique_ptr<SNMP_SecurityContext>> Node::getAdditionalSnmpSecuri
 std::vector<AdditionalSnmpAgent> Node::getAdditionalSnmpAgents() const
 {
    LockGuard guard(m_mutex);
-   return m_additionalSnmpAgents;
+   return m_snmp.additionalAgents;
 }
 
 bool Node::loadAdditionalSnmpAgents(db_handle_t *hdb)
@@ -36,7 +36,7 @@ bool Node::loadAdditionalSnmpAgents(db_handle_t *hdb)
       agents.emplace_back(result, row, guid);
    DBFreeResult(result);
    LockGuard guard(m_mutex);
-   m_additionalSnmpAgents = std::move(agents);
+   m_snmp.additionalAgents = std::move(agents);
    return true;
 }
 
@@ -45,18 +45,18 @@ bool Node::saveAdditionalSnmpAgents(db_handle_t *hdb) const
    if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM node_snmp_agents WHERE node_id=?"))
       return false;
    LockGuard guard(m_mutex);
-   if (m_additionalSnmpAgents.empty())
+   if (m_snmp.additionalAgents.empty())
       return true;
    db_statement_t *insert = DBPrepare(hdb,
                                       L"INSERT INTO node_snmp_agents (node_id,name,ip_addr,port,snmp_version,auth_name,auth_password,"
                                       L"priv_password,usm_methods,context_name) VALUES (?,?,?,?,?,?,?,?,?,?)",
-                                      m_additionalSnmpAgents.size() > 1);
+                                      m_snmp.additionalAgents.size() > 1);
    if (insert == nullptr)
       return false;
    DBBind(insert, 1, DB_SQLTYPE_INTEGER, id);
    bool saved = true;
-   for (size_t i = 0; (i < m_additionalSnmpAgents.size()) && saved; i++)
-      saved = m_additionalSnmpAgents[i].saveToDatabase(insert, guid);
+   for (size_t i = 0; (i < m_snmp.additionalAgents.size()) && saved; i++)
+      saved = m_snmp.additionalAgents[i].saveToDatabase(insert, guid);
    DBFreeStatement(insert);
    return saved;
 }

@@ -2,6 +2,7 @@
 // setting or clearing one SNMP capability of the node.
 #include "ovcore-comm-device-context.h"
 #include "ovcore-kernel-configvars.h"
+#include "ovcore-nodes-clock.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-vrrp.h"
 #include "ovcore-topology-lldp.h"
@@ -48,7 +49,7 @@ void Node::analyzeDeviceWithDriver(SNMP_Transport *transport)
    {
       driverData.reset(analyzed);
       LockGuard guard(m_mutex);
-      m_driverData = driverData;
+      m_device.driverData = driverData;
    }
    if (driverData != nullptr)
       driverData->attachToNode(id, guid, name);
@@ -59,8 +60,8 @@ void Node::analyzeDeviceWithDriver(SNMP_Transport *transport)
       LookupDevicePortLayout(getSnmpObjectId(), &layout);
    {
       LockGuard guard(m_mutex);
-      m_portRowCount = static_cast<uint32_t>(layout.rows);
-      m_portNumberingScheme = static_cast<uint32_t>(layout.numberingScheme);
+      m_placement.portRowCount = static_cast<uint32_t>(layout.rows);
+      m_placement.portNumberingScheme = static_cast<uint32_t>(layout.numberingScheme);
    }
 
    if (driver->hasMetrics())
@@ -70,7 +71,7 @@ void Node::analyzeDeviceWithDriver(SNMP_Transport *transport)
       {
          sendPollerMsg(L"   %d metrics provided by network device driver\r\n", metrics->size());
          LockGuard guard(m_mutex);
-         m_driverParameters.reset(metrics);
+         m_catalogue.driverParameters.reset(metrics);
       }
    }
 }
@@ -143,13 +144,13 @@ void Node::checkEntityMib(SNMP_Transport *transport)
       LockGuard guard(m_mutex);
       if (tree != nullptr)
       {
-         treeChanged = (m_components == nullptr) || !m_components->equals(tree.get());
+         treeChanged = (m_inventory.components == nullptr) || !m_inventory.components->equals(tree.get());
          if (treeChanged)
-            m_components = tree;
+            m_inventory.components = tree;
       }
-      else if ((m_components != nullptr) && HasExpired(m_components->timestamp))
+      else if ((m_inventory.components != nullptr) && HasExpired(m_inventory.components->timestamp))
       {
-         m_components.reset();
+         m_inventory.components.reset();
          treeChanged = true;
       }
    }
@@ -162,13 +163,13 @@ void Node::updateDeviceView(std::shared_ptr<DeviceView> view)
    LockGuard guard(m_mutex);
    if (view != nullptr)
    {
-      m_deviceView = std::move(view);
-      m_deviceViewTime = NodesNow();
+      m_device.deviceView = std::move(view);
+      m_device.deviceViewTime = NodesNow();
       m_capabilities |= NC_DEVICE_VIEW;
    }
-   else if ((m_deviceView != nullptr) && HasExpired(m_deviceViewTime))
+   else if ((m_device.deviceView != nullptr) && HasExpired(m_device.deviceViewTime))
    {
-      m_deviceView.reset();
+      m_device.deviceView.reset();
       m_capabilities &= ~NC_DEVICE_VIEW;
    }
 }
@@ -176,7 +177,7 @@ void Node::updateDeviceView(std::shared_ptr<DeviceView> view)
 std::shared_ptr<DeviceView> Node::getDeviceView() const
 {
    LockGuard guard(m_mutex);
-   return m_deviceView;
+   return m_device.deviceView;
 }
 
 void Node::checkOSPFSupport(SNMP_Transport *transport)
@@ -198,9 +199,9 @@ void Node::checkOSPFSupport(SNMP_Transport *transport)
       return;
    {
       LockGuard guard(m_mutex);
-      if (m_ospfRouterId == routerId)
+      if (m_ospf.routerId == routerId)
          return;
-      m_ospfRouterId = routerId;
+      m_ospf.routerId = routerId;
    }
    ovlog_debug_tag(SNMP_MIBS_TAG, 5, L"Node::checkOSPFSupport(%ls [%u]): OSPF router ID changed to %ls", name, id,
                    InetAddress(routerId).toString().cstr());
@@ -303,9 +304,9 @@ void Node::checkSnmpRoutingAndWireless(SNMP_Transport *transport)
    ovlog_debug_tag(SNMP_MIBS_TAG, 5, L"ConfPoll(%ls): got information about %d radio interfaces", name, radios->size());
    {
       LockGuard guard(m_mutex);
-      if (CompareRadioInterfaceLists(m_radioInterfaces.get(), radios.get()))
+      if (CompareRadioInterfaceLists(m_inventory.radioInterfaces.get(), radios.get()))
          return;
-      m_radioInterfaces = std::move(radios);
+      m_inventory.radioInterfaces = std::move(radios);
    }
    setModified(CHANGE_RADIO_INTERFACES, false);
 }

@@ -84,9 +84,9 @@ bool Node::updateSnmpObjectId(SNMP_Transport *transport)
    SNMP_ObjectId oid({0, 0});
    SnmpGet(getSnmpVersion(), transport, L".1.3.6.1.2.1.1.2.0", nullptr, 0, &oid, sizeof(oid), SG_OBJECT_ID_RESULT);
    LockGuard guard(m_mutex);
-   if (m_snmpObjectId.equals(oid))
+   if (m_snmp.objectId.equals(oid))
       return false;
-   m_snmpObjectId = oid;
+   m_snmp.objectId = oid;
    return true;
 }
 
@@ -99,11 +99,11 @@ void Node::selectDeviceDriver(SNMP_Transport *transport)
    bool same;
    {
       LockGuard guard(m_mutex);
-      same = (m_driver == driver);
+      same = (m_device.driver == driver);
       if (!same)
       {
-         m_driver = driver;
-         m_driverData.reset();
+         m_device.driver = driver;
+         m_device.driverData.reset();
       }
    }
    if (same)
@@ -152,8 +152,8 @@ bool Node::confPollSnmp()
 
    sendPollerMsg(L"   Collecting system information from SNMP agent...\r\n");
    changed |= querySnmpSysProperty(transport.get(), L".1.3.6.1.2.1.1.5.0", L"name", &m_sysName);
-   changed |= querySnmpSysProperty(transport.get(), L".1.3.6.1.2.1.1.4.0", L"contact", &m_sysContact);
-   changed |= querySnmpSysProperty(transport.get(), L".1.3.6.1.2.1.1.6.0", L"location", &m_sysLocation);
+   changed |= querySnmpSysProperty(transport.get(), L".1.3.6.1.2.1.1.4.0", L"contact", &m_system.sysContact);
+   changed |= querySnmpSysProperty(transport.get(), L".1.3.6.1.2.1.1.6.0", L"location", &m_system.sysLocation);
    checkSnmpMibCapabilities(transport.get());
    changed |= checkLldp(transport.get());
    checkSnmpRoutingAndWireless(transport.get());
@@ -178,5 +178,5 @@ bool Node::querySnmpSysProperty(SNMP_Transport *transport, const wchar_t *oid, c
 std::shared_ptr<DriverData> Node::getDriverData() const
 {
    LockGuard guard(m_mutex);
-   return m_driverData;
+   return m_device.driverData;
 }

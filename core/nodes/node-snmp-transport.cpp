@@ -19,7 +19,7 @@
 std::string Node::getSnmpCodepage() const
 {
    LockGuard guard(m_mutex);
-   return (m_snmpCodepage[0] != 0) ? m_snmpCodepage : g_snmpCodepage;
+   return (m_snmp.codepage[0] != 0) ? m_snmp.codepage : g_snmpCodepage;
 }
 
 // The longest community an agent is sent, context suffix included.
@@ -113,14 +113,14 @@ bool Node::isSnmpAccessAllowed() const
 SNMP_SecurityContext *Node::transportSecurityContext(SNMP_Version version, const char *context, const char *community) const
 {
    if ((context == nullptr) || (*context == 0))
-      return (community != nullptr) ? new SNMP_SecurityContext(community) : new SNMP_SecurityContext(m_snmpSecurity);
+      return (community != nullptr) ? new SNMP_SecurityContext(community) : new SNMP_SecurityContext(m_snmp.security);
    if (version == SNMP_VERSION_3)
    {
-      auto security = new SNMP_SecurityContext(m_snmpSecurity);
+      auto security = new SNMP_SecurityContext(m_snmp.security);
       security->setContextName(context);
       return security;
    }
-   std::string withContext = std::string((community != nullptr) ? community : m_snmpSecurity.getCommunity()) + "@" + context;
+   std::string withContext = std::string((community != nullptr) ? community : m_snmp.security.getCommunity()) + "@" + context;
    return new SNMP_SecurityContext(withContext.substr(0, MAX_COMMUNITY_WITH_CONTEXT).c_str());
 }
 
@@ -151,7 +151,7 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransport(uint16_t port, SNMP_Ve
    // Custom attributes are read before the node's mutex is taken.
    SNMP_Version minVersion = getSnmpMinVersion();
    LockGuard guard(m_mutex);
-   SNMP_Version effectiveVersion = (version != SNMP_VERSION_DEFAULT) ? version : m_snmpVersion;
+   SNMP_Version effectiveVersion = (version != SNMP_VERSION_DEFAULT) ? version : m_snmp.version;
    if (effectiveVersion < minVersion)
    {
       ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 5, L"Node::createSnmpTransport(%ls [%u]): effective SNMP version %d is below minimum %d", name,
@@ -159,7 +159,7 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransport(uint16_t port, SNMP_Ve
       return nullptr;
    }
    transport->setSnmpVersion(effectiveVersion);
-   transport->setCodepage((m_snmpCodepage[0] != 0) ? m_snmpCodepage : g_snmpCodepage);
+   transport->setCodepage((m_snmp.codepage[0] != 0) ? m_snmp.codepage : g_snmpCodepage);
    transport->setSecurityContext(transportSecurityContext(effectiveVersion, context, community));
    return transport;
 }

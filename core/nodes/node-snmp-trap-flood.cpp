@@ -14,7 +14,7 @@
 void Node::incSnmpTrapCount()
 {
    LockGuard guard(m_mutex);
-   m_snmpTrapCount++;
+   m_received.snmpTrapCount++;
 }
 
 bool Node::checkTrapShouldBeProcessed()
@@ -38,19 +38,19 @@ bool Node::checkTrapShouldBeProcessed(time_t now)
    {
       LockGuard guard(m_mutex);
       flood = (m_state & NSF_SNMP_TRAP_FLOOD) != 0;
-      total = m_snmpTrapCount;
+      total = m_received.snmpTrapCount;
    }
    uint32_t threshold = g_snmpTrapRateLimitThreshold;
-   time_t lastCheck = m_snmpTrapLastCheck;
+   time_t lastCheck = m_received.trapLastCheck;
    // Of the callers within one second only the one that moves the check
    // time on compares.
-   if ((threshold == 0) || (lastCheck >= now) || !m_snmpTrapLastCheck.compare_exchange_strong(lastCheck, now))
+   if ((threshold == 0) || (lastCheck >= now) || !m_received.trapLastCheck.compare_exchange_strong(lastCheck, now))
       return !flood;
-   auto traps = static_cast<uint32_t>(total - m_snmpTrapLastTotal.exchange(total));
+   auto traps = static_cast<uint32_t>(total - m_received.trapLastTotal.exchange(total));
 
    if (traps > threshold)
    {
-      uint32_t busyChecks = m_snmpTrapBusyChecks++;
+      uint32_t busyChecks = m_received.trapBusyChecks++;
       if (flood || (busyChecks < g_snmpTrapRateLimitDuration))
          return !flood;
       ovlog_write_tag(OVLOG_WARNING, TRAP_FLOOD_LOG_TAG, L"SNMP trap flood detected for node %ls [%u]: threshold=%u eventsPerSecond=%d",
@@ -65,7 +65,7 @@ bool Node::checkTrapShouldBeProcessed(time_t now)
    // A busy run that never became a flood ends without an event: no flood
    // was announced, so none has ended. A quiet check ends a flood whatever
    // the run before it, also one the node was saved in before a restart.
-   m_snmpTrapBusyChecks = 0;
+   m_received.trapBusyChecks = 0;
    if (!flood)
       return true;
    ovlog_write_tag(OVLOG_INFO, TRAP_FLOOD_LOG_TAG, L"SNMP trap flood condition cleared for node %ls [%u]", getName(), id);

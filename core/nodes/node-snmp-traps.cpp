@@ -14,7 +14,7 @@
 SNMP_SecurityContext *Node::getSnmpTrapSecurityContext() const
 {
    LockGuard guard(m_mutex);
-   return new SNMP_SecurityContext((m_snmpTrapSecurity != nullptr) ? *m_snmpTrapSecurity : m_snmpSecurity);
+   return new SNMP_SecurityContext((m_snmp.trapSecurity != nullptr) ? *m_snmp.trapSecurity : m_snmp.security);
 }
 
 struct TrapAuthFailureReason
@@ -60,9 +60,9 @@ void Node::reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const Inet
    time_t now = time(nullptr);
    {
       LockGuard guard(m_mutex);
-      if ((m_lastSnmpTrapAuthFailureReport != 0) && (now - m_lastSnmpTrapAuthFailureReport < TRAP_AUTH_FAILURE_REPORT_INTERVAL))
+      if ((m_received.lastTrapAuthFailureReport != 0) && (now - m_received.lastTrapAuthFailureReport < TRAP_AUTH_FAILURE_REPORT_INTERVAL))
          return;
-      m_lastSnmpTrapAuthFailureReport = now;
+      m_received.lastTrapAuthFailureReport = now;
    }
    TrapAuthFailureReason reasonTexts = TrapAuthFailureReasonOf(reason);
    wchar_t trapOid[1024] = L"";

@@ -10,7 +10,7 @@ bool Node::saveSoftwarePackages(db_handle_t *hdb)
    if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM software_inventory WHERE node_id=?"))
       return false;
    LockGuard guard(m_mutex);
-   const ObjectArray<SoftwarePackage> *packages = m_softwarePackages.get();
+   const ObjectArray<SoftwarePackage> *packages = m_inventory.softwarePackages.get();
    if ((packages == nullptr) || packages->isEmpty())
       return true;
    db_statement_t *statement = DBPrepareCached(hdb, L"INSERT INTO software_inventory (node_id,package_id,name,version,user_name,vendor,"
@@ -40,7 +40,7 @@ bool Node::loadSoftwarePackages(db_handle_t *hdb, db_statement_t **preparedState
    if (!packages->isEmpty())
    {
       packages->sort(CompareSoftwarePackages);
-      m_softwarePackages = std::move(packages);
+      m_inventory.softwarePackages = std::move(packages);
    }
    return true;
 }

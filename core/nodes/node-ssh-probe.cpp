@@ -127,7 +127,7 @@ bool Node::confPollSmclp()
    std::unique_ptr<StringList> metrics(getAvailableMetricFromSmclp());
    {
       LockGuard guard(m_mutex);
-      m_smclpMetrics = (metrics != nullptr) ? *metrics : StringList();
+      m_remoteAccess.smclpMetrics = (metrics != nullptr) ? *metrics : StringList();
    }
    if (metrics == nullptr)
       sendPollerMsg(L"\x7F"
@@ -215,5 +215,5 @@ StringList *Node::getAvailableMetricFromSmclp()
 StringList Node::getSmclpMetrics() const
 {
    LockGuard guard(m_mutex);
-   return m_smclpMetrics;
+   return m_remoteAccess.smclpMetrics;
 }

@@ -56,7 +56,7 @@ void Node::checkSystemUptime(uint32_t requestId)
    int64_t previous;
    {
       LockGuard guard(m_mutex);
-      previous = m_lastSystemUptime;
+      previous = m_pollState.lastSystemUptime;
    }
    if (!readSystemUptime(&uptime, &source))
    {
@@ -66,8 +66,8 @@ void Node::checkSystemUptime(uint32_t requestId)
    time_t bootTime = time(nullptr) - static_cast<time_t>(uptime);
    {
       LockGuard guard(m_mutex);
-      m_lastSystemUptime = uptime;
-      m_bootTime = bootTime;
+      m_pollState.lastSystemUptime = uptime;
+      m_pollState.bootTime = bootTime;
    }
    ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): boot time set to %u from %ls", name, id, static_cast<uint32_t>(bootTime),
                    source);
@@ -91,7 +91,7 @@ void Node::checkAgentUptime()
    if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
    {
       LockGuard guard(m_mutex);
-      m_lastAgentUptime = 0;
+      m_pollState.lastAgentUptime = 0;
       return;
    }
    wchar_t value[256];
@@ -100,15 +100,15 @@ void Node::checkAgentUptime()
       ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get agent uptime", name, id);
       FileMonitoringList::removeByNode(id);
       LockGuard guard(m_mutex);
-      m_lastAgentUptime = 0;
+      m_pollState.lastAgentUptime = 0;
       return;
    }
    int64_t uptime = ParseMetric(value);
    int64_t previous;
    {
       LockGuard guard(m_mutex);
-      previous = m_lastAgentUptime;
-      m_lastAgentUptime = uptime;
+      previous = m_pollState.lastAgentUptime;
+      m_pollState.lastAgentUptime = uptime;
    }
    if (uptime >= previous)
       return;
@@ -236,9 +236,9 @@ void Node::statusPollFollowUp(uint32_t requestId)
    if (unreachable)
    {
       LockGuard guard(m_mutex);
-      m_bootTime = 0;
-      m_lastSystemUptime = 0;
-      m_lastAgentUptime = 0;
+      m_pollState.bootTime = 0;
+      m_pollState.lastSystemUptime = 0;
+      m_pollState.lastAgentUptime = 0;
    }
    else
    {
@@ -258,5 +258,5 @@ void Node::statusPollFollowUp(uint32_t requestId)
 time_t Node::getBootTime() const
 {
    LockGuard guard(m_mutex);
-   return m_bootTime;
+   return m_pollState.bootTime;
 }

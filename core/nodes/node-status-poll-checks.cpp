@@ -10,6 +10,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-objects-poller-info.h"
+#include "ovcore-nodes-clock.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
 
@@ -64,17 +65,17 @@ time_t &NodeStatusPoll::failTime(StatusPollAccessMethod method)
    switch (method)
    {
    case ACCESS_METHOD_AGENT:
-      return m_node.m_failTimeAgent;
+      return m_node.m_pollState.failTimeAgent;
    case ACCESS_METHOD_SNMP:
-      return m_node.m_failTimeSNMP;
+      return m_node.m_pollState.failTimeSnmp;
    case ACCESS_METHOD_SSH:
-      return m_node.m_failTimeSSH;
+      return m_node.m_pollState.failTimeSsh;
    case ACCESS_METHOD_NETCONF:
-      return m_node.m_failTimeNetconf;
+      return m_node.m_pollState.failTimeNetconf;
    case ACCESS_METHOD_ETHERNET_IP:
-      return m_node.m_failTimeEtherNetIP;
+      return m_node.m_pollState.failTimeEtherNetIP;
    default:
-      return m_node.m_failTimeModbus;
+      return m_node.m_pollState.failTimeModbus;
    }
 }
 
@@ -90,9 +91,9 @@ void NodeStatusPoll::methodAnswered(StatusPollAccessMethod method)
    AccessStep step;
    {
       LockGuard guard(m_node.m_mutex);
-      AccessReachability reachability = {(m_node.m_state & traits.stateBit) != 0, m_node.m_accessPollCounts[method]};
+      AccessReachability reachability = {(m_node.m_state & traits.stateBit) != 0, m_node.m_pollState.accessPollCounts[method]};
       step = CountAnswer(&reachability, m_requiredPolls, traits.keepsCountWhileReachable);
-      m_node.m_accessPollCounts[method] = reachability.count;
+      m_node.m_pollState.accessPollCounts[method] = reachability.count;
       if (step == AccessStep::RESTORED)
          m_node.m_state &= ~traits.stateBit;
    }
@@ -125,12 +126,12 @@ bool NodeStatusPoll::methodFailed(StatusPollAccessMethod method)
    bool expired = false;
    {
       LockGuard guard(m_node.m_mutex);
-      AccessReachability reachability = {(m_node.m_state & traits.stateBit) != 0, m_node.m_accessPollCounts[method]};
+      AccessReachability reachability = {(m_node.m_state & traits.stateBit) != 0, m_node.m_pollState.accessPollCounts[method]};
       if (reachability.unreachable)
       {
          CapabilityExpiry expiry = {m_now,
                                     failTime(method),
-                                    m_node.m_recoveryTime,
+                                    m_node.m_pollState.recoveryTime,
                                     m_expiration,
                                     m_gracePeriod,
                                     (m_node.m_expectedCapabilities & traits.capability) != 0,
@@ -140,7 +141,7 @@ bool NodeStatusPoll::methodFailed(StatusPollAccessMethod method)
       else
       {
          step = CountNoAnswer(&reachability, m_requiredPolls);
-         m_node.m_accessPollCounts[method] = reachability.count;
+         m_node.m_pollState.accessPollCounts[method] = reachability.count;
       }
    }
    if (expired)
@@ -154,9 +155,9 @@ bool NodeStatusPoll::methodFailed(StatusPollAccessMethod method)
       return true;
    {
       LockGuard guard(m_node.m_mutex);
-      AccessReachability reachability = {false, m_node.m_accessPollCounts[method]};
+      AccessReachability reachability = {false, m_node.m_pollState.accessPollCounts[method]};
       MarkUnreachable(&reachability);
-      m_node.m_accessPollCounts[method] = reachability.count;
+      m_node.m_pollState.accessPollCounts[method] = reachability.count;
       m_node.m_state |= traits.stateBit;
       failTime(method) = NodesNow();
    }
@@ -174,13 +175,13 @@ void NodeStatusPoll::expireCapability(StatusPollAccessMethod method)
       m_node.m_state &= ~traits.stateBit;
       if (method == ACCESS_METHOD_AGENT)
       {
-         m_node.m_agentVersion = L"";
-         m_node.m_platformName = L"";
-         m_node.m_agentPlatformName = L"";
+         m_node.m_agentState.version = L"";
+         m_node.m_agentState.platformName = L"";
+         m_node.m_agentState.agentPlatformName = L"";
       }
       else if (method == ACCESS_METHOD_SNMP)
       {
-         m_node.m_snmpObjectId = SNMP_ObjectId();
+         m_node.m_snmp.objectId = SNMP_ObjectId();
       }
       else if ((method == ACCESS_METHOD_SSH) && (m_node.m_capabilities & NC_IS_SMCLP))
       {
@@ -208,11 +209,11 @@ void NodeStatusPoll::learnSnmpEngines(SNMP_Transport *transport)
    if ((transport->getSnmpVersion() != SNMP_VERSION_3) || (transport->getAuthoritativeEngine().getIdLength() == 0))
       return;
    LockGuard guard(m_node.m_mutex);
-   m_node.m_snmpSecurity.setAuthoritativeEngine(transport->getAuthoritativeEngine());
-   m_node.m_snmpSecurity.recalculateKeys();
+   m_node.m_snmp.security.setAuthoritativeEngine(transport->getAuthoritativeEngine());
+   m_node.m_snmp.security.recalculateKeys();
    const SNMP_Engine &contextEngine = transport->getContextEngine();
    if (contextEngine.getIdLength() != 0)
-      m_node.m_snmpContextEngineId.assign(contextEngine.getId(), contextEngine.getId() + contextEngine.getIdLength());
+      m_node.m_snmp.contextEngineId.assign(contextEngine.getId(), contextEngine.getId() + contextEngine.getIdLength());
 }
 
 // The failures a second try may cure: a v3 agent that restarted (time-out
@@ -254,8 +255,8 @@ bool NodeStatusPoll::retrySnmp(uint32_t result, SNMP_Transport *transport)
    if ((result == SNMP_ERR_ENGINE_ID) && v3)
    {
       LockGuard guard(m_node.m_mutex);
-      m_node.m_snmpSecurity.setAuthoritativeEngine(SNMP_Engine());
-      m_node.m_snmpContextEngineId.clear();
+      m_node.m_snmp.security.setAuthoritativeEngine(SNMP_Engine());
+      m_node.m_snmp.contextEngineId.clear();
       m_retryBudget--;
       return true;
    }
@@ -294,7 +295,7 @@ bool NodeStatusPoll::checkSnmp()
    {
       LockGuard guard(m_node.m_mutex);
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): SNMP agent unreachable (poll count %d of %d)", m_node.getName(),
-                      m_node.m_accessPollCounts[ACCESS_METHOD_SNMP], m_requiredPolls);
+                      m_node.m_pollState.accessPollCounts[ACCESS_METHOD_SNMP], m_requiredPolls);
    }
    return methodFailed(ACCESS_METHOD_SNMP);
 }
@@ -343,7 +344,7 @@ bool NodeStatusPoll::checkAgent()
    m_poller->setStatus(L"check agent");
    m_node.sendPollerMsg(L"Checking Orvane agent connectivity\r\n");
 
-   m_node.m_agentConnectionLock.lock();
+   m_node.m_agentLink.lock.lock();
    uint32_t error = ERR_INTERNAL_ERROR;
    uint32_t socketError = 0;
    uint32_t proxyId = 0;
@@ -364,16 +365,16 @@ bool NodeStatusPoll::checkAgent()
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
                          L"StatusPoll(%ls): agent unreachable, error=\"%u %ls\", socketError=\"%s\". Poll count %d of %d", m_node.getName(),
                          error, AgentErrorCodeToText(error), strerror(static_cast<int>(socketError)),
-                         m_node.m_accessPollCounts[ACCESS_METHOD_AGENT], m_requiredPolls);
+                         m_node.m_pollState.accessPollCounts[ACCESS_METHOD_AGENT], m_requiredPolls);
       }
       m_node.sendPollerMsg(POLL_MSG_ERROR L"Cannot connect to Orvane agent (%ls)\r\n", AgentErrorCodeToText(error));
       if (methodFailed(ACCESS_METHOD_AGENT))
       {
-         m_node.m_agentConnectionLock.unlock();
+         m_node.m_agentLink.lock.unlock();
          return true;
       }
    }
-   m_node.m_agentConnectionLock.unlock();
+   m_node.m_agentLink.lock.unlock();
    ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 7, L"StatusPoll(%ls): agent check finished", m_node.getName());
 
    std::shared_ptr<AgentConnectionEx> fileUpdateConnection = m_node.getFileUpdateConnection();
@@ -423,8 +424,8 @@ bool NodeStatusPoll::checkEtherNetIP()
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 7, L"StatusPoll(%ls): connected to device via EtherNet/IP", m_node.getName());
       methodAnswered(ACCESS_METHOD_ETHERNET_IP);
       LockGuard guard(m_node.m_mutex);
-      m_node.m_cipStatus = identity->status;
-      m_node.m_cipState = identity->state;
+      m_node.m_industrial.cip.status = identity->status;
+      m_node.m_industrial.cip.state = identity->state;
       MemFree(identity);
    }
    else
@@ -433,7 +434,7 @@ bool NodeStatusPoll::checkEtherNetIP()
       {
          LockGuard guard(m_node.m_mutex);
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): EtherNet/IP unreachable (%ls), poll count %d of %d", m_node.getName(),
-                         status.failureReason().cstr(), m_node.m_accessPollCounts[ACCESS_METHOD_ETHERNET_IP], m_requiredPolls);
+                         status.failureReason().cstr(), m_node.m_pollState.accessPollCounts[ACCESS_METHOD_ETHERNET_IP], m_requiredPolls);
       }
       m_node.sendPollerMsg(POLL_MSG_ERROR L"Cannot connect to device via EtherNet/IP (%ls)\r\n", status.failureReason().cstr());
       restart = methodFailed(ACCESS_METHOD_ETHERNET_IP);
@@ -466,7 +467,7 @@ bool NodeStatusPoll::checkModbus()
       {
          LockGuard guard(m_node.m_mutex);
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): Modbus TCP is unreachable (%ls), poll count %d of %d",
-                         m_node.getName(), GetModbusStatusText(status), m_node.m_accessPollCounts[ACCESS_METHOD_MODBUS], m_requiredPolls);
+                         m_node.getName(), GetModbusStatusText(status), m_node.m_pollState.accessPollCounts[ACCESS_METHOD_MODBUS], m_requiredPolls);
       }
       m_node.sendPollerMsg(POLL_MSG_ERROR L"Cannot connect to device via Modbus TCP (%ls)\r\n", GetModbusStatusText(status));
       restart = methodFailed(ACCESS_METHOD_MODBUS);

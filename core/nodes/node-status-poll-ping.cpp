@@ -53,7 +53,7 @@ void Node::doStatusPoll(PollerInfo *poller)
                  {
                     {
                        LockGuard guard(node->m_mutex);
-                       node->m_primaryIpPingResult = static_cast<int32_t>(result);
+                       node->m_pollState.primaryIpPingResult = static_cast<int32_t>(result);
                     }
                     // Run here while the server shuts down, the poll ends at
                     // its first check.
@@ -66,7 +66,7 @@ uint32_t NodeStatusPoll::pingPrimaryIp(const InetAddress &primaryIp)
    int32_t early;
    {
       LockGuard guard(m_node.m_mutex);
-      early = std::exchange(m_node.m_primaryIpPingResult, -1);
+      early = std::exchange(m_node.m_pollState.primaryIpPingResult, -1);
    }
    if (early >= 0)
       return static_cast<uint32_t>(early);
@@ -76,5 +76,5 @@ uint32_t NodeStatusPoll::pingPrimaryIp(const InetAddress &primaryIp)
 void NodeStatusPoll::forgetPrimaryIpPing()
 {
    LockGuard guard(m_node.m_mutex);
-   m_node.m_primaryIpPingResult = -1;
+   m_node.m_pollState.primaryIpPingResult = -1;
 }

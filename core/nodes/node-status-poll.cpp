@@ -12,6 +12,7 @@
 #include "ovcore-events.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-kernel-thread-pools.h"
+#include "ovcore-nodes-clock.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-objects-pollable.h"
 #include "ovcore-objects-poller-info.h"
@@ -45,15 +46,15 @@ void Node::statusPoll(PollerInfo *poller, ClientSession *session, uint32_t reque
 time_t Node::getDownSince() const
 {
    LockGuard guard(m_mutex);
-   return m_downSince;
+   return m_pollState.downSince;
 }
 
 NetworkPathCheckResult Node::getNetworkPathCheckResult() const
 {
    LockGuard guard(m_mutex);
-   if (!m_pathCheckPresent)
+   if (!m_pollState.pathCheckPresent)
       return NetworkPathCheckResult();
-   return NetworkPathCheckResult(m_pathCheckReason, m_pathCheckNodeId, m_pathCheckInterfaceId);
+   return NetworkPathCheckResult(m_pollState.pathCheckReason, m_pollState.pathCheckNodeId, m_pollState.pathCheckInterfaceId);
 }
 
 NodeStatusPoll::NodeStatusPoll(Node &node, PollerInfo *poller, ClientSession *session, uint32_t requestId)
@@ -114,9 +115,9 @@ bool NodeStatusPoll::prepare()
       LockGuard guard(m_node.m_mutex);
       m_startCapabilities = m_node.m_capabilities;
       m_startState = m_node.m_state;
-      m_startPathReason = m_node.m_pathCheckReason;
-      m_startPathNodeId = m_node.m_pathCheckNodeId;
-      m_startPathInterfaceId = m_node.m_pathCheckInterfaceId;
+      m_startPathReason = m_node.m_pollState.pathCheckReason;
+      m_startPathNodeId = m_node.m_pollState.pathCheckNodeId;
+      m_startPathInterfaceId = m_node.m_pollState.pathCheckInterfaceId;
    }
    m_poller->setStatus(L"preparing");
    if (m_node.getStatus() == STATUS_UNMANAGED)
@@ -141,8 +142,8 @@ void NodeStatusPoll::refreshPrimaryAddress()
       bool due;
       {
          LockGuard guard(m_node.m_mutex);
-         due = (m_node.m_pollsSinceResolve >= g_resolveDNSToIPOnStatusPollInterval);
-         m_node.m_pollsSinceResolve = due ? 0 : m_node.m_pollsSinceResolve + 1;
+         due = (m_node.m_pollState.pollsSinceResolve >= g_resolveDNSToIPOnStatusPollInterval);
+         m_node.m_pollState.pollsSinceResolve = due ? 0 : m_node.m_pollState.pollsSinceResolve + 1;
       }
       if (due)
       {
@@ -382,7 +383,7 @@ void NodeStatusPoll::checkAgentTunnel()
       if (!wasUnreachable)
       {
          m_node.m_state |= DCSF_UNREACHABLE;
-         m_node.m_downSince = NodesNow();
+         m_node.m_pollState.downSince = NodesNow();
       }
    }
    if (wasUnreachable)
@@ -421,7 +422,7 @@ void NodeStatusPoll::onDown()
       if (!wasUnreachable)
       {
          m_node.m_state |= DCSF_UNREACHABLE;
-         m_node.m_downSince = NodesNow();
+         m_node.m_pollState.downSince = NodesNow();
       }
    }
    if (!wasUnreachable)
@@ -476,10 +477,10 @@ void NodeStatusPoll::reportPathProblem(const NetworkPathCheckResult &result)
    m_eventQueue.reset();
    {
       LockGuard guard(m_node.m_mutex);
-      m_node.m_pathCheckPresent = true;
-      m_node.m_pathCheckReason = result.reason;
-      m_node.m_pathCheckNodeId = result.rootCauseNodeId;
-      m_node.m_pathCheckInterfaceId = result.rootCauseInterfaceId;
+      m_node.m_pollState.pathCheckPresent = true;
+      m_node.m_pollState.pathCheckReason = result.reason;
+      m_node.m_pollState.pathCheckNodeId = result.rootCauseNodeId;
+      m_node.m_pollState.pathCheckInterfaceId = result.rootCauseInterfaceId;
    }
    String description = result.buildDescription();
    EventBuilder(SYS_NODE_UNREACHABLE, m_node.getId())
@@ -502,13 +503,13 @@ void NodeStatusPoll::onUp(bool *restart)
       LockGuard guard(m_node.m_mutex);
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): allDown=%ls, statFlags=0x%08X", m_node.getName(), L"false",
                       m_node.m_state);
-      m_node.m_downSince = 0;
+      m_node.m_pollState.downSince = 0;
       wasUnreachable = (m_node.m_state & DCSF_UNREACHABLE) != 0;
       hadPathProblem = (m_node.m_state & DCSF_NETWORK_PATH_PROBLEM) != 0;
       if (wasUnreachable)
       {
          m_node.m_state &= ~(DCSF_UNREACHABLE | DCSF_NETWORK_PATH_PROBLEM);
-         m_node.m_recoveryTime = m_now;
+         m_node.m_pollState.recoveryTime = m_now;
       }
    }
    if (!wasUnreachable)
@@ -549,8 +550,8 @@ void NodeStatusPoll::finish()
    {
       LockGuard guard(m_node.m_mutex);
       stateChanged = (m_node.m_state != m_startState);
-      propertiesChanged = (capabilities != m_startCapabilities) || (m_node.m_pathCheckReason != m_startPathReason) ||
-                          (m_node.m_pathCheckNodeId != m_startPathNodeId) || (m_node.m_pathCheckInterfaceId != m_startPathInterfaceId);
+      propertiesChanged = (capabilities != m_startCapabilities) || (m_node.m_pollState.pathCheckReason != m_startPathReason) ||
+                          (m_node.m_pollState.pathCheckNodeId != m_startPathNodeId) || (m_node.m_pollState.pathCheckInterfaceId != m_startPathInterfaceId);
    }
    if (stateChanged)
       m_node.setModified(0);

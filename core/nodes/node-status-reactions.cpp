@@ -53,11 +53,11 @@ void Node::calculateCompoundStatus(bool forcedRecalc)
 bool Node::resetSnmpEngineTime()
 {
    LockGuard guard(m_mutex);
-   const SNMP_Engine &engine = m_snmpSecurity.getAuthoritativeEngine();
-   if ((m_snmpSecurity.getAuthMethod() == SNMP_AUTH_NONE) || (engine.getIdLength() == 0) || (engine.getTime() == 0))
+   const SNMP_Engine &engine = m_snmp.security.getAuthoritativeEngine();
+   if ((m_snmp.security.getAuthMethod() == SNMP_AUTH_NONE) || (engine.getIdLength() == 0) || (engine.getTime() == 0))
       return false;
    SNMP_Engine reset(engine.getId(), engine.getIdLength(), 0, 0);
    reset.setTime(0, time(nullptr));
-   m_snmpSecurity.setAuthoritativeEngine(reset);
+   m_snmp.security.setAuthoritativeEngine(reset);
    return true;
 }

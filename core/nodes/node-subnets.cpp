@@ -3,6 +3,7 @@
 #include "ovcore-classes-roots.h"
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
+#include "ovcore-nodes-creation-hook.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"

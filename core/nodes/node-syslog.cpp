@@ -7,24 +7,24 @@
 void Node::incSyslogMessageCount()
 {
    LockGuard guard(m_mutex);
-   m_syslogMessageCount++;
+   m_received.syslogMessageCount++;
 }
 
 uint64_t Node::getSyslogMessageCount() const
 {
    LockGuard guard(m_mutex);
-   return static_cast<uint64_t>(m_syslogMessageCount);
+   return static_cast<uint64_t>(m_received.syslogMessageCount);
 }
 
 std::string Node::getSyslogCodepage() const
 {
    LockGuard guard(m_mutex);
-   return m_syslogCodepage;
+   return m_received.syslogCodepage;
 }
 
 // At most 15 bytes, as the setting of the server's default.
 void Node::setSyslogCodepage(const char *codepage)
 {
    LockGuard guard(m_mutex);
-   snprintf(m_syslogCodepage, sizeof(m_syslogCodepage), "%s", (codepage != nullptr) ? codepage : "");
+   snprintf(m_received.syslogCodepage, sizeof(m_received.syslogCodepage), "%s", (codepage != nullptr) ? codepage : "");
 }

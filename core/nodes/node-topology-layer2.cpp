@@ -121,80 +121,80 @@ void Node::addExistingConnections(LinkLayerNeighbors *neighbors)
 
 void Node::invalidateLinkLayerNeighbor(uint32_t ifIndex)
 {
-   LockGuard guard(m_topologyMutex);
-   if (m_linkLayerNeighbors == nullptr)
+   LockGuard guard(m_topology.lock);
+   if (m_topology.linkLayerNeighbors == nullptr)
       return;
    auto neighbors = std::make_shared<LinkLayerNeighbors>();
-   for (uint32_t port : m_linkLayerNeighbors->multipointInterfaces())
+   for (uint32_t port : m_topology.linkLayerNeighbors->multipointInterfaces())
       neighbors->addMultipointInterface(port);
-   for (int i = 0; i < m_linkLayerNeighbors->size(); i++)
+   for (int i = 0; i < m_topology.linkLayerNeighbors->size(); i++)
    {
-      const LL_NEIGHBOR_INFO *neighbor = m_linkLayerNeighbors->getConnection(i);
+      const LL_NEIGHBOR_INFO *neighbor = m_topology.linkLayerNeighbors->getConnection(i);
       if (neighbor->ifLocal != ifIndex)
          neighbors->addConnection(*neighbor);
    }
-   m_linkLayerNeighbors = neighbors;
+   m_topology.linkLayerNeighbors = neighbors;
    ovlog_debug_tag(DEBUG_TAG, 5, L"Node::invalidateLinkLayerNeighbor(%ls [%u]): removed cached entry for ifIndex %u", name, id, ifIndex);
 }
 
 std::shared_ptr<ForwardingDatabase> Node::getSwitchForwardingDatabase() const
 {
-   LockGuard guard(m_topologyMutex);
-   return m_switchForwardingDatabase;
+   LockGuard guard(m_topology.lock);
+   return m_topology.forwardingDatabase;
 }
 
 void Node::setLinkLayerNeighbors(std::shared_ptr<LinkLayerNeighbors> neighbors)
 {
-   LockGuard guard(m_topologyMutex);
-   m_linkLayerNeighbors = std::move(neighbors);
+   LockGuard guard(m_topology.lock);
+   m_topology.linkLayerNeighbors = std::move(neighbors);
 }
 
 void Node::setSwitchForwardingDatabase(std::shared_ptr<ForwardingDatabase> database)
 {
-   LockGuard guard(m_topologyMutex);
-   m_switchForwardingDatabase = std::move(database);
+   LockGuard guard(m_topology.lock);
+   m_topology.forwardingDatabase = std::move(database);
 }
 
 std::shared_ptr<VlanList> Node::getVlans() const
 {
-   LockGuard guard(m_topologyMutex);
-   return m_vlans;
+   LockGuard guard(m_topology.lock);
+   return m_topology.vlans;
 }
 
 std::shared_ptr<LinkLayerNeighbors> Node::getLinkLayerNeighbors() const
 {
-   LockGuard guard(m_topologyMutex);
-   return m_linkLayerNeighbors;
+   LockGuard guard(m_topology.lock);
+   return m_topology.linkLayerNeighbors;
 }
 
 std::vector<OSPFArea> Node::getOspfAreas() const
 {
    LockGuard guard(m_mutex);
-   return m_ospfAreas;
+   return m_ospf.areas;
 }
 
 std::vector<OSPFNeighbor> Node::getOspfNeighbors() const
 {
    LockGuard guard(m_mutex);
-   return m_ospfNeighbors;
+   return m_ospf.neighbors;
 }
 
 uint32_t Node::getOspfRouterId() const
 {
    LockGuard guard(m_mutex);
-   return m_ospfRouterId;
+   return m_ospf.routerId;
 }
 
 void Node::setLldpLocalPorts(std::vector<LLDP_LOCAL_PORT_INFO> ports)
 {
    LockGuard guard(m_mutex);
-   m_lldpLocalPorts = std::move(ports);
+   m_topology.lldpLocalPorts = std::move(ports);
 }
 
 bool Node::getLldpLocalPortInfo(uint32_t idSubtype, const uint8_t *localId, size_t idLength, LLDP_LOCAL_PORT_INFO *port) const
 {
    LockGuard guard(m_mutex);
-   for (const LLDP_LOCAL_PORT_INFO &candidate : m_lldpLocalPorts)
+   for (const LLDP_LOCAL_PORT_INFO &candidate : m_topology.lldpLocalPorts)
    {
       if ((candidate.localIdSubtype == idSubtype) && (candidate.localIdLength == idLength) &&
           (memcmp(candidate.localId, localId, idLength) == 0))
@@ -209,7 +209,7 @@ bool Node::getLldpLocalPortInfo(uint32_t idSubtype, const uint8_t *localId, size
 bool Node::getLldpLocalPortInfo(uint32_t portNumber, LLDP_LOCAL_PORT_INFO *port) const
 {
    LockGuard guard(m_mutex);
-   for (const LLDP_LOCAL_PORT_INFO &candidate : m_lldpLocalPorts)
+   for (const LLDP_LOCAL_PORT_INFO &candidate : m_topology.lldpLocalPorts)
    {
       if (candidate.portNumber == portNumber)
       {
@@ -225,14 +225,14 @@ void Node::showLLDPInfo(ServerConsole *console) const
    LockGuard guard(m_mutex);
    console->printf(L"\x1b[1m*\x1b[0m Node LLDP ID: %ls\n\n", m_lldpNodeId.cstr());
    console->write(L"\x1b[1m*\x1b[0m Local LLDP ports\n");
-   if (m_lldpLocalPorts.empty())
+   if (m_topology.lldpLocalPorts.empty())
    {
       console->write(L"   No local LLDP port info\n");
       return;
    }
    console->write(L"   Port | ifIndex | ST | Len | Local ID                 | Description\n"
                   L"   -----+---------+----+-----+--------------------------+--------------------------------------\n");
-   for (const LLDP_LOCAL_PORT_INFO &port : m_lldpLocalPorts)
+   for (const LLDP_LOCAL_PORT_INFO &port : m_topology.lldpLocalPorts)
    {
       wchar_t localId[512];
       BinToStrW(port.localId, std::min<size_t>(port.localIdLength, 255), localId);
@@ -245,11 +245,11 @@ void Node::getRadioName(uint32_t rfIndex, wchar_t *buffer, size_t size) const
 {
    buffer[0] = 0;
    LockGuard guard(m_mutex);
-   if (m_radioInterfaces == nullptr)
+   if (m_inventory.radioInterfaces == nullptr)
       return;
-   for (int i = 0; i < m_radioInterfaces->size(); i++)
+   for (int i = 0; i < m_inventory.radioInterfaces->size(); i++)
    {
-      const RadioInterfaceInfo *radio = m_radioInterfaces->get(i);
+      const RadioInterfaceInfo *radio = m_inventory.radioInterfaces->get(i);
       if (radio->index == rfIndex)
       {
          wcslcpy(buffer, radio->name, size);

@@ -22,25 +22,25 @@ std::shared_ptr<NetworkMapObjectList> Node::getAndUpdateL2Topology(uint32_t *rcc
    radius = EffectiveTopologyRadius(radius);
    uint64_t capabilities = getCapabilities();
    {
-      LockGuard guard(m_topologyMutex);
+      LockGuard guard(m_topology.lock);
       time_t now = time(nullptr);
-      if ((m_l2Topology != nullptr) && (m_l2TopologyBuildTime + expiration >= now) && (m_l2TopologyUsesL1 == useL1Topology) &&
-          (m_l2TopologyRadius == radius))
-         return m_l2Topology;
-      if (IsLayer2DataMissing(m_linkLayerNeighbors, capabilities))
+      if ((m_topology.l2Topology != nullptr) && (m_topology.l2TopologyBuildTime + expiration >= now) && (m_topology.l2TopologyUsesL1 == useL1Topology) &&
+          (m_topology.l2TopologyRadius == radius))
+         return m_topology.l2Topology;
+      if (IsLayer2DataMissing(m_topology.linkLayerNeighbors, capabilities))
       {
-         m_l2Topology.reset();
+         m_topology.l2Topology.reset();
          *rcc = RCC_NO_L2_TOPOLOGY_SUPPORT;
          return nullptr;
       }
    }
    auto topology = std::make_shared<NetworkMapObjectList>();
    BuildL2Topology(topology.get(), this, nullptr, radius, true, useL1Topology, false);
-   LockGuard guard(m_topologyMutex);
-   m_l2Topology = topology;
-   m_l2TopologyBuildTime = time(nullptr);
-   m_l2TopologyRadius = radius;
-   m_l2TopologyUsesL1 = useL1Topology;
+   LockGuard guard(m_topology.lock);
+   m_topology.l2Topology = topology;
+   m_topology.l2TopologyBuildTime = time(nullptr);
+   m_topology.l2TopologyRadius = radius;
+   m_topology.l2TopologyUsesL1 = useL1Topology;
    return topology;
 }
 
@@ -49,8 +49,8 @@ std::shared_ptr<NetworkMapObjectList> Node::buildL2Topology(int radius, bool inc
 {
    uint64_t capabilities = getCapabilities();
    {
-      LockGuard guard(m_topologyMutex);
-      if (IsLayer2DataMissing(m_linkLayerNeighbors, capabilities))
+      LockGuard guard(m_topology.lock);
+      if (IsLayer2DataMissing(m_topology.linkLayerNeighbors, capabilities))
          return nullptr;
    }
    auto topology = std::make_shared<NetworkMapObjectList>();

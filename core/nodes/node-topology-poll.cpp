@@ -96,7 +96,7 @@ void Node::readVlans(PollerInfo *poller)
    }
    transport.reset();
    {
-      LockGuard guard(m_topologyMutex);
+      LockGuard guard(m_topology.lock);
       if (vlans != nullptr)
       {
          resolveVlanPorts(vlans.get());
@@ -110,7 +110,7 @@ void Node::readVlans(PollerInfo *poller)
                        L"Cannot get VLAN list\r\n");
          ovlog_debug_tag(DEBUG_TAG, 5, L"Cannot retrieve VLAN list from node %ls [%d]", name, id);
       }
-      m_vlans = vlans;
+      m_topology.vlans = vlans;
    }
    if (updateCapabilities(NC_HAS_VLANS, vlans != nullptr))
       setModified(CHANGE_NODE_PROPERTIES);
@@ -144,9 +144,9 @@ void Node::readForwardingDatabase(PollerInfo *poller)
    }
    std::shared_ptr<ForwardingDatabase> previous;
    {
-      LockGuard guard(m_topologyMutex);
-      previous = m_switchForwardingDatabase;
-      m_switchForwardingDatabase = database;
+      LockGuard guard(m_topology.lock);
+      previous = m_topology.forwardingDatabase;
+      m_topology.forwardingDatabase = database;
    }
    UpdateConnectionHistory(id, database, previous);
    if (database != nullptr)
@@ -224,7 +224,7 @@ void Node::readWirelessStations(PollerInfo *poller)
          fillWirelessStation(station, domain.get());
    }
    LockGuard guard(m_mutex);
-   m_wirelessStations = std::move(stations);
+   m_inventory.wirelessStations = std::move(stations);
 }
 
 static bool AreasDiffer(const std::vector<OSPFArea> &a, const std::vector<OSPFArea> &b)
@@ -260,10 +260,10 @@ void Node::updateOspfInformation(PollerInfo *)
       bool areasChanged, neighborsChanged;
       {
          LockGuard guard(m_mutex);
-         areasChanged = AreasDiffer(m_ospfAreas, areas);
-         neighborsChanged = NeighborsDiffer(m_ospfNeighbors, neighbors);
-         m_ospfAreas = areas;
-         m_ospfNeighbors = neighbors;
+         areasChanged = AreasDiffer(m_ospf.areas, areas);
+         neighborsChanged = NeighborsDiffer(m_ospf.neighbors, neighbors);
+         m_ospf.areas = areas;
+         m_ospf.neighbors = neighbors;
       }
       if (areasChanged)
       {
@@ -279,8 +279,8 @@ void Node::updateOspfInformation(PollerInfo *)
    else
    {
       LockGuard guard(m_mutex);
-      m_ospfAreas.clear();
-      m_ospfNeighbors.clear();
+      m_ospf.areas.clear();
+      m_ospf.neighbors.clear();
    }
    std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
    for (int i = 0; i < children->size(); i++)
@@ -307,7 +307,7 @@ void Node::updateNetworkPath(PollerInfo *)
       return;
    {
       LockGuard guard(m_mutex);
-      m_lastKnownNetworkPath = path;
+      m_pollState.lastKnownNetworkPath = path;
    }
    ovlog_debug_tag(DEBUG_TAG, 6, L"TopologyPoll(%ls [%d]): network path updated", name, id);
 }

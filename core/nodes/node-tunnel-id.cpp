@@ -7,13 +7,13 @@
 uuid Node::getTunnelId() const
 {
    LockGuard guard(m_mutex);
-   return m_tunnelId;
+   return m_agent.tunnelId;
 }
 
 String Node::getAgentCertificateSubject() const
 {
    LockGuard guard(m_mutex);
-   return m_agentCertSubject;
+   return m_agent.certificateSubject;
 }
 
 void Node::setTunnelId(const uuid &tunnelId, const wchar_t *certificateSubject)
@@ -21,10 +21,10 @@ void Node::setTunnelId(const uuid &tunnelId, const wchar_t *certificateSubject)
    const wchar_t *subject = (certificateSubject != nullptr) ? certificateSubject : L"";
    {
       LockGuard guard(m_mutex);
-      if (m_tunnelId.equals(tunnelId) && (wcscmp(m_agentCertSubject.cstr(), subject) == 0))
+      if (m_agent.tunnelId.equals(tunnelId) && (wcscmp(m_agent.certificateSubject.cstr(), subject) == 0))
          return;
-      m_tunnelId = tunnelId;
-      m_agentCertSubject = certificateSubject;
+      m_agent.tunnelId = tunnelId;
+      m_agent.certificateSubject = certificateSubject;
       // Saved with the node; clients learn of it with the node's next change.
       setModified(CHANGE_NODE_PROPERTIES, false);
    }

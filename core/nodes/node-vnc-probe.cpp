@@ -17,7 +17,7 @@ bool Node::confPollVncThrough(uint32_t proxyId, const InetAddress &address, bool
    uint16_t port;
    {
       LockGuard guard(m_mutex);
-      port = m_vncPort;
+      port = m_remoteAccess.vncPort;
    }
    if (VNCCheckConnection(proxyId, address, port))
    {
@@ -34,7 +34,7 @@ bool Node::confPollVncThrough(uint32_t proxyId, const InetAddress &address, bool
    if (changed)
    {
       LockGuard guard(m_mutex);
-      m_vncPort = foundPort;
+      m_remoteAccess.vncPort = foundPort;
    }
    sendPollerMsg(L"   Cannot connect to VNC\r\n");
    ovlog_debug_tag(VNC_PROBE_TAG, 6, L"ConfPoll(%ls): VNC unreachable %ls", name, viaLocalAgent ? L"via local agent" : L"directly");

@@ -41,13 +41,13 @@ static InterfaceInfo *VirtualInterface(const VrrpRouter &router, int addressInde
 void Node::addVrrpInterfaces(InterfaceList *interfaces)
 {
    LockGuard guard(m_mutex);
-   if (m_vrrpInfo == nullptr)
+   if (m_topology.vrrpInfo == nullptr)
       return;
-   ovlog_debug_tag(DEBUG_TAG_VRRP_IFACE, 6, L"Node::addVrrpInterfaces(node=%ls [%u]): m_vrrpInfo->routers.size()=%d", name, id,
-                   static_cast<int>(m_vrrpInfo->routers.size()));
-   for (size_t r = 0; r < m_vrrpInfo->routers.size(); r++)
+   ovlog_debug_tag(DEBUG_TAG_VRRP_IFACE, 6, L"Node::addVrrpInterfaces(node=%ls [%u]): m_topology.vrrpInfo->routers.size()=%d", name, id,
+                   static_cast<int>(m_topology.vrrpInfo->routers.size()));
+   for (size_t r = 0; r < m_topology.vrrpInfo->routers.size(); r++)
    {
-      const VrrpRouter &router = m_vrrpInfo->routers[r];
+      const VrrpRouter &router = m_topology.vrrpInfo->routers[r];
       ovlog_debug_tag(DEBUG_TAG_VRRP_IFACE, 6, L"Node::addVrrpInterfaces(node=%ls [%u]): vrouter %d state=%d", name, id, static_cast<int>(r),
                       router.state);
       if (router.state != VRRP_STATE_MASTER)
@@ -70,5 +70,5 @@ void Node::addVrrpInterfaces(InterfaceList *interfaces)
 void Node::setVrrpInfo(const std::shared_ptr<VrrpInfo> &vrrpInfo)
 {
    LockGuard guard(m_mutex);
-   m_vrrpInfo = vrrpInfo;
+   m_topology.vrrpInfo = vrrpInfo;
 }

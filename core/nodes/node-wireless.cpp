@@ -40,10 +40,10 @@ AccessPointState Node::getAccessPointState(AccessPoint *accessPoint, SNMP_Transp
 ObjectArray<WirelessStationInfo> *Node::getWirelessStations(uint32_t accessPointId) const
 {
    LockGuard guard(m_mutex);
-   if ((m_wirelessStations == nullptr) || m_wirelessStations->isEmpty())
+   if ((m_inventory.wirelessStations == nullptr) || m_inventory.wirelessStations->isEmpty())
       return nullptr;
-   auto stations = new ObjectArray<WirelessStationInfo>(m_wirelessStations->size(), 16, Ownership::True);
-   for (const WirelessStationInfo *station : *m_wirelessStations)
+   auto stations = new ObjectArray<WirelessStationInfo>(m_inventory.wirelessStations->size(), 16, Ownership::True);
+   for (const WirelessStationInfo *station : *m_inventory.wirelessStations)
    {
       if ((accessPointId == 0) || (station->apObjectId == accessPointId))
          stations->add(new WirelessStationInfo(*station));
@@ -55,9 +55,9 @@ void Node::writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId) const
 {
    LockGuard guard(m_mutex);
    uint32_t count = 0;
-   for (int i = 0; (m_wirelessStations != nullptr) && (i < m_wirelessStations->size()); i++)
+   for (int i = 0; (m_inventory.wirelessStations != nullptr) && (i < m_inventory.wirelessStations->size()); i++)
    {
-      const WirelessStationInfo *station = m_wirelessStations->get(i);
+      const WirelessStationInfo *station = m_inventory.wirelessStations->get(i);
       if ((accessPointId == 0) || (station->apObjectId == accessPointId))
          station->fillMessage(msg, VID_LIST_BASE + 10 * count++);
    }
@@ -67,5 +67,5 @@ void Node::writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId) const
 void Node::setWirelessStations(ObjectArray<WirelessStationInfo> *stations)
 {
    LockGuard guard(m_mutex);
-   m_wirelessStations.reset(stations);
+   m_inventory.wirelessStations.reset(stations);
 }

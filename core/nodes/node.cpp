@@ -13,21 +13,6 @@
 #include <algorithm>
 #include <cstring>
 
-NodeHardwareId::NodeHardwareId(const uint8_t *value, size_t length) : m_length(std::min<size_t>(length, HARDWARE_ID_LENGTH))
-{
-   memcpy(m_value, value, m_length);
-}
-
-bool NodeHardwareId::isNull() const
-{
-   return std::all_of(m_value, m_value + m_length, [](uint8_t b) { return b == 0; });
-}
-
-bool NodeHardwareId::equals(const NodeHardwareId &other) const
-{
-   return m_length == other.m_length && memcmp(m_value, other.m_value, m_length) == 0;
-}
-
 static constexpr uint32_t NODE_POLL_TYPES =
     POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION | POLL_TYPE_TOPOLOGY | POLL_TYPE_ROUTING_TABLE | POLL_TYPE_DISCOVERY | POLL_TYPE_ICMP;
 
@@ -39,17 +24,31 @@ static SNMP_SecurityContext DefaultSnmpSecurity()
    return SNMP_SecurityContext(community);
 }
 
-Node::Node() : DataCollectionTarget(NODE_POLL_TYPES), m_snmpSecurity(DefaultSnmpSecurity()) {}
+Node::Node() : DataCollectionTarget(NODE_POLL_TYPES)
+{
+   m_snmp.security = DefaultSnmpSecurity();
+}
 
 Node::Node(const NewNodeData *data, uint32_t flags)
     : DataCollectionTarget((data->name[0] != 0) ? data->name : data->ipAddr.toString().cstr(), NODE_POLL_TYPES), m_zoneUIN(data->zoneUIN),
-      m_primaryIpAddress(data->ipAddr), m_primaryHostName(data->ipAddr.toString()), m_agentId(data->agentId),
-      m_agentPort(data->agentPort), m_secret(data->agentSecret.left(88)), m_snmpVersion(data->snmpVersion), m_snmpPort(data->snmpPort),
-      m_snmpSecurity((data->snmpSecurity != nullptr) ? *data->snmpSecurity : DefaultSnmpSecurity()), m_sshPort(data->sshPort),
-      m_sshLogin(data->sshLogin), m_sshPassword(data->sshPassword), m_sshKeyId(data->sshKeyId), m_vncPort(data->vncPort),
-      m_vncPassword(data->vncPassword), m_modbusUnitId(data->modbusUnitId), m_modbusTcpPort(data->modbusTcpPort),
-      m_eipPort(data->etherNetIpPort), m_eipAddress(data->etherNetIpAddress)
+      m_primaryIpAddress(data->ipAddr), m_primaryHostName(data->ipAddr.toString())
 {
+   m_agent.id = data->agentId;
+   m_agent.port = data->agentPort;
+   m_agent.secret = data->agentSecret.left(88);
+   m_snmp.version = data->snmpVersion;
+   m_snmp.port = data->snmpPort;
+   m_snmp.security = (data->snmpSecurity != nullptr) ? *data->snmpSecurity : DefaultSnmpSecurity();
+   m_remoteAccess.sshPort = data->sshPort;
+   m_remoteAccess.sshLogin = data->sshLogin;
+   m_remoteAccess.sshPassword = data->sshPassword;
+   m_remoteAccess.sshKeyId = data->sshKeyId;
+   m_remoteAccess.vncPort = data->vncPort;
+   m_remoteAccess.vncPassword = data->vncPassword;
+   m_industrial.modbusUnitId = data->modbusUnitId;
+   m_industrial.modbusTcpPort = data->modbusTcpPort;
+   m_industrial.eipPort = data->etherNetIpPort;
+   m_industrial.eipAddress = data->etherNetIpAddress;
    m_proxies[ProxyKind::AGENT] = data->agentProxy;
    m_proxies[ProxyKind::SNMP] = data->snmpProxy;
    m_proxies[ProxyKind::MODBUS] = data->modbusProxy;
@@ -179,13 +178,13 @@ bool Node::updateCapabilities(uint64_t bits, bool set)
 uuid Node::getAgentId() const
 {
    LockGuard guard(m_mutex);
-   return m_agentId;
+   return m_agent.id;
 }
 
 void Node::setAgentId(const uuid &agentId)
 {
    LockGuard guard(m_mutex);
-   m_agentId = agentId;
+   m_agent.id = agentId;
 }
 
 NodeHardwareId Node::getHardwareId() const
@@ -227,20 +226,20 @@ void Node::setExternalGateway(bool externalGateway)
 int Node::getCertificateMappingMethod() const
 {
    LockGuard guard(m_mutex);
-   return m_certificateMappingMethod;
+   return m_agent.certificateMappingMethod;
 }
 
 String Node::getCertificateMappingData() const
 {
    LockGuard guard(m_mutex);
-   return m_certificateMappingData;
+   return m_agent.certificateMappingData;
 }
 
 void Node::setCertificateMapping(int method, const wchar_t *data)
 {
    LockGuard guard(m_mutex);
-   m_certificateMappingMethod = method;
-   m_certificateMappingData = data;
+   m_agent.certificateMappingMethod = method;
+   m_agent.certificateMappingData = data;
 }
 
 uint32_t Node::getDeleteEventCode() const
@@ -264,67 +263,67 @@ uint64_t Node::getExpectedCapabilities() const
 
 uint32_t Node::getNodeType() const
 {
-   return Locked(m_mutex, m_nodeType);
+   return Locked(m_mutex, m_system.nodeType);
 }
 
 String Node::getNodeSubType() const
 {
-   return Locked(m_mutex, m_nodeSubType);
+   return Locked(m_mutex, m_system.nodeSubType);
 }
 
 String Node::getHypervisorType() const
 {
-   return Locked(m_mutex, m_hypervisorType);
+   return Locked(m_mutex, m_system.hypervisorType);
 }
 
 String Node::getHypervisorInfo() const
 {
-   return Locked(m_mutex, m_hypervisorInfo).str();
+   return Locked(m_mutex, m_system.hypervisorInfo).str();
 }
 
 String Node::getVendor() const
 {
-   return Locked(m_mutex, m_vendor).str();
+   return Locked(m_mutex, m_system.vendor).str();
 }
 
 String Node::getProductName() const
 {
-   return Locked(m_mutex, m_productName).str();
+   return Locked(m_mutex, m_system.productName).str();
 }
 
 String Node::getProductVersion() const
 {
-   return Locked(m_mutex, m_productVersion).str();
+   return Locked(m_mutex, m_system.productVersion).str();
 }
 
 String Node::getProductCode() const
 {
-   return Locked(m_mutex, m_productCode).str();
+   return Locked(m_mutex, m_system.productCode).str();
 }
 
 String Node::getSerialNumber() const
 {
-   return Locked(m_mutex, m_serialNumber).str();
+   return Locked(m_mutex, m_system.serialNumber).str();
 }
 
 String Node::getAgentVersion() const
 {
-   return Locked(m_mutex, m_agentVersion);
+   return Locked(m_mutex, m_agentState.version);
 }
 
 String Node::getAgentPlatformName() const
 {
-   return Locked(m_mutex, m_agentPlatformName);
+   return Locked(m_mutex, m_agentState.agentPlatformName);
 }
 
 String Node::getSysContact() const
 {
-   return Locked(m_mutex, m_sysContact);
+   return Locked(m_mutex, m_system.sysContact);
 }
 
 String Node::getSysLocation() const
 {
-   return Locked(m_mutex, m_sysLocation);
+   return Locked(m_mutex, m_system.sysLocation);
 }
 
 MacAddress Node::getBridgeBaseAddress() const
@@ -337,10 +336,10 @@ CipIdentityFields Node::getCipIdentity() const
 {
    LockGuard guard(m_mutex);
    CipIdentityFields identity;
-   identity.deviceType = m_cipDeviceType;
-   identity.status = m_cipStatus;
-   identity.state = m_cipState;
-   identity.vendorCode = m_cipVendorCode;
+   identity.deviceType = m_industrial.cip.deviceType;
+   identity.status = m_industrial.cip.status;
+   identity.state = m_industrial.cip.state;
+   identity.vendorCode = m_industrial.cip.vendorCode;
    return identity;
 }
 
@@ -351,20 +350,20 @@ uint32_t Node::getProxyId(ProxyKind kind) const
 
 uint16_t Node::getNetconfPort() const
 {
-   return Locked(m_mutex, m_netconfPort);
+   return Locked(m_mutex, m_remoteAccess.netconfPort);
 }
 
 uint32_t Node::getPhysicalContainerId() const
 {
-   return Locked(m_mutex, m_physicalContainer);
+   return Locked(m_mutex, m_placement.physicalContainer);
 }
 
 int16_t Node::getRackHeight() const
 {
-   return Locked(m_mutex, m_rackHeight);
+   return Locked(m_mutex, m_placement.rackHeight);
 }
 
 int16_t Node::getRackPosition() const
 {
-   return Locked(m_mutex, m_rackPosition);
+   return Locked(m_mutex, m_placement.rackPosition);
 }

@@ -9,7 +9,6 @@
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-kernel-server-key.h"
 #include "ovcore-nodes-discovery-probe.h"
-#include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
 
 #include <eipclient.h>
@@ -23,6 +22,8 @@
 #include <condition_variable>
 #include <functional>
 #include <vector>
+
+class Node;
 
 #define INTERACTIVE_SCAN_TAG L"topology.discovery"
 

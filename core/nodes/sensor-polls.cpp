@@ -1,6 +1,8 @@
 // A sensor's status and configuration polls: Modbus reachability through
 // the gateway node, the device identification, and the templates' and
 // containers' rules.
+#include "poll-tags.h"
+
 #include "ovcore-classes-sensor.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
@@ -12,8 +14,6 @@
 #include <ovlog.h>
 #include <ovsrv-modbus-transport.h>
 
-static const wchar_t CONF_POLL_TAG[] = L"poll.conf";
-static const wchar_t STATUS_POLL_TAG[] = L"poll.status";
 
 bool Sensor::setModbusReachable()
 {

@@ -1,6 +1,8 @@
 // A wireless domain's configuration poll: access points read from its bridge or controllers,
 // created or updated by MAC address or name, and those no longer reported retired after
 // their grace period.
+#include "poll-tags.h"
+
 #include "ovcore-classes-wirelessdomain.h"
 
 #include "ovcore-classes-accesspoint.h"
@@ -20,7 +22,6 @@
 #include <algorithm>
 #include <vector>
 
-static const wchar_t *const CONF_POLL_TAG = L"poll.conf";
 
 // Moves the records of a list that was read into reported; false, having
 // said so, for a list that could not be read.

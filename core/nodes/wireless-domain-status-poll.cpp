@@ -1,5 +1,7 @@
 // A wireless domain's status poll: each managed access point's state asked of the domain's
 // bridge, or of its controller over one SNMP transport per controller.
+#include "poll-tags.h"
+
 #include "ovcore-classes-wirelessdomain.h"
 
 #include "ovcore-classes-accesspoint.h"
@@ -14,7 +16,6 @@
 #include <map>
 #include <memory>
 
-static const wchar_t *const STATUS_POLL_TAG = L"poll.status";
 
 void WirelessDomain::pollAccessPointsViaBridge(const String &bridgeName, const SharedObjectArray<AccessPoint> &accessPoints)
 {

@@ -2,6 +2,7 @@
 // reconciliation: the rate on the test clock, and the announcements of its
 // start and end.
 #include "kernel/tests/log-capture.h"
+#include "ovcore-nodes-clock.h"
 #include "reconcile-fixture.h"
 
 #include <ovcp-fields.h>

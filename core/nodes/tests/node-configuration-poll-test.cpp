@@ -12,6 +12,7 @@
 #include "lookup-tree.h"
 #include "modbus-peer.h"
 #include "ndd-table.h"
+#include "ovcore-nodes-clock.h"
 #include "snmp-peer.h"
 #include "sshd-peer.h"
 #include "test-agent.h"

@@ -1,6 +1,7 @@
 // Two nodes for one device: the address match, the SNMP identity read from
 // the test snmpd through the test agent as the candidate's SNMP proxy, the
 // choice of the node that stays, and the merge.
+#include "ovcore-nodes-duplicates.h"
 #include "reconcile-fixture.h"
 #include "snmp-peer.h"
 #include "test-agent.h"

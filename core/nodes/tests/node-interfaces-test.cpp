@@ -5,6 +5,7 @@
 // interface in it.
 #include "lookup-tree.h"
 #include "ndd-test-fixture.h"
+#include "ovcore-topology-vrrp.h"
 #include "snmp-peer-node.h"
 
 #include <ovcore-classes-interface.h>

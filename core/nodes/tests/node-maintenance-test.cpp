@@ -7,6 +7,7 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "ovcore-nodes-clock.h"
 #include "test-agent.h"
 #include "wait-until.h"
 

@@ -6,6 +6,7 @@
 
 #include "kernel/config-internal.h"
 #include "lookup-tree.h"
+#include "ovcore-nodes-clock.h"
 
 #include <ovcore-classes-zone.h>
 #include <ovcore-nodes-node.h>

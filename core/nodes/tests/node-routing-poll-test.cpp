@@ -3,6 +3,7 @@
 // ipRouteTable); the node's limit of 20 routes cuts the two snapshot tables,
 // so the routes come from ipForwardTable (metric 3). Cached for 120 s of a
 // test clock, polled and shown.
+#include "ovcore-nodes-clock.h"
 #include "topology-fixture.h"
 
 #include <ovsrv-routing-table.h>

@@ -2,6 +2,7 @@
 // (scripts/snmpd-test-server.sh), paused and resumed, reached through the
 // test agent as SNMP proxy; the pymodbus device of the Modbus tests and a
 // refusing port beside it; and the node's verdicts without a peer.
+#include "ovcore-nodes-clock.h"
 #include "status-poll-fixture.h"
 
 #include "modbus-peer.h"
