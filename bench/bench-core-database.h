@@ -2,8 +2,8 @@
 // SQLite file in the benchmark's folder (or another bench database) made by
 // the creation script, the
 // connection pool on it, the configuration cache loaded, performance data in
-// the single tables, and the saved record counters registered as the
-// server's start-up registers them.
+// the single tables, and the folders' hooks and object classes connected as
+// the server's start-up connects them.
 #pragma once
 
 #include "bench-server-tables.h"
