@@ -1,15 +1,42 @@
-# The test programs share one precompiled GoogleTest header: reading it takes
-# longer than compiling most test files. Its holder is compiled like a test
-# program (position-independent executable code), because GCC takes a
-# precompiled header only under the flags it was made with.
-function(ov_test_precompiled_header)
-  set(source ${CMAKE_BINARY_DIR}/generated/test-pch.cpp)
+# Test code, unlike the code it tests, is not the product: in the CI build
+# type it compiles without optimisation or debug information, which nearly
+# halves the compile of a test file (most of the build), while the libraries,
+# drivers and server it tests keep the build type's flags. A test program that
+# compiles product sources of its own keeps the build type's flags throughout,
+# so those sources are tested as they ship.
+set(OV_TEST_CODE_OPTIONS "$<$<CONFIG:CI>:-O0;-g0>")
+
+# The test programs share a precompiled GoogleTest header: reading it takes
+# longer than compiling most test files. Its holders are compiled like test
+# programs (position-independent executable code, and one holder with the
+# test code's flags), because GCC takes a precompiled header only under the
+# flags it was made with.
+function(ov_test_precompiled_header_holder name)
+  set(source ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
   file(WRITE ${source} "")
-  add_library(ov-test-pch OBJECT ${source})
-  set_target_properties(ov-test-pch PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD OFF)
-  target_compile_options(ov-test-pch PRIVATE -fPIE)
-  target_link_libraries(ov-test-pch PRIVATE GTest::gtest)
-  target_precompile_headers(ov-test-pch PRIVATE <gtest/gtest.h>)
+  add_library(${name} OBJECT ${source})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD OFF)
+  target_compile_options(${name} PRIVATE -fPIE ${ARGN})
+  target_link_libraries(${name} PRIVATE GTest::gtest)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+endfunction()
+
+function(ov_test_precompiled_header)
+  ov_test_precompiled_header_holder(ov-test-pch)
+  ov_test_precompiled_header_holder(ov-test-code-pch ${OV_TEST_CODE_OPTIONS})
+endfunction()
+
+# True in <result> when every one of <sources> lies in a tests/ or fuzz/ folder.
+function(ov_sources_are_test_code result)
+  set(${result} TRUE PARENT_SCOPE)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+    if(NOT relative MATCHES "(^|/)(tests|fuzz)/")
+      set(${result} FALSE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
 endfunction()
 
 # ov_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [FIXTURES <fixtures...>])
@@ -28,7 +55,13 @@ function(ov_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   endif()
-  target_precompile_headers(${name} REUSE_FROM ov-test-pch)
+  ov_sources_are_test_code(test_code ${T_SOURCES})
+  if(test_code)
+    target_compile_options(${name} PRIVATE ${OV_TEST_CODE_OPTIONS})
+    target_precompile_headers(${name} REUSE_FROM ov-test-code-pch)
+  else()
+    target_precompile_headers(${name} REUSE_FROM ov-test-pch)
+  endif()
   # The base library's test helpers (waiting for a condition, loopback sockets) serve every test.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libs/base/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -138,6 +171,10 @@ function(ov_fuzz_targets library)
       add_dependencies(fuzz ${name})
     else()
       add_executable(${name} ${src} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/libs/base/fuzz/seed-runner.cpp)
+      ov_sources_are_test_code(test_code ${src} ${F_SOURCES})
+      if(test_code)
+        target_compile_options(${name} PRIVATE ${OV_TEST_CODE_OPTIONS})
+      endif()
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       string(REGEX REPLACE "-fuzz$" "" seeds ${area})
       add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${seeds})

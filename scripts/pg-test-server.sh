@@ -90,7 +90,10 @@ stop() {
   cluster=$(sed -n 's/^ORVANE_TEST_PG_CLUSTER=//p' "$envfile")
   bindir=$(find_bindir)
   if [ -n "$cluster" ] && [ -d "$cluster/data" ]; then
-    as_server_user "$bindir/pg_ctl" -D "$cluster/data" -m fast -w stop >/dev/null || true
+    # The cluster is deleted next, so nothing needs writing back: an
+    # immediate stop skips the shutdown checkpoint and does not wait for
+    # sessions a test left behind.
+    as_server_user "$bindir/pg_ctl" -D "$cluster/data" -m immediate -w stop >/dev/null || true
     rm -rf "$cluster"
   fi
   rm -f "$envfile"

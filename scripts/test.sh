@@ -35,6 +35,9 @@ children_cpu_seconds
 end=$cpu_seconds
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+# Most tests spend their time waiting on peers, sockets and timers, not on a
+# processor, so two run per processor; a test that keeps processors busy says
+# so with its PROCESSORS property.
+ctest --test-dir "$build" --output-on-failure -j "$((2 * $(nproc)))" || status=$?
 echo "Build: $((end - start)) CPU-seconds"
 exit "$status"

@@ -56,7 +56,7 @@ TEST_F(HALeaseTest, AFreeLeaseIsTakenAtOnceWithTheNextTerm)
       ExecuteSQL((std::wstring(L"UPDATE ha_lease SET term=7,holder_guid='00000000-0000-0000-0000-000000000001',expires_at=") + c.expiresAt).c_str());
       RecordingNode node(L"alpha");
       ASSERT_TRUE(node.manager.start());
-      ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 15000));
+      ASSERT_TRUE(WaitUntil([&] { return node.activeWithTermTaken(); }, 15000));
       EXPECT_EQ(node.takenTerms(), std::vector<int64_t>{8});
       EXPECT_EQ(LeaseTerm(), 8);
       HALeaseStatus status;
@@ -151,7 +151,7 @@ TEST_F(HALeaseTest, ALeaseThisProcessHoldsIsAdoptedAtTheNextPass)
                       L"',holder_incarnation=" + std::to_wstring(static_cast<int64_t>(node.manager.getIncarnation())) +
                       L",expires_at=CAST(EXTRACT(EPOCH FROM now()) AS bigint)+3 WHERE lease_id=1";
    ExecuteSQL(sql.c_str());
-   ASSERT_TRUE(WaitUntil([&] { return node.manager.getState() == HALeaseState::ACTIVE; }, 3000));
+   ASSERT_TRUE(WaitUntil([&] { return node.activeWithTermTaken(); }, 3000));
    EXPECT_EQ(node.takenTerms(), std::vector<int64_t>{4});
    EXPECT_EQ(LeaseTerm(), 4) << "adopted, not taken again";
 }
@@ -451,7 +451,7 @@ TEST_F(HATakeoverTest, AKilledHolderIsSucceededAfterExpiryByTheDatabaseClock)
    child.signal(SIGKILL);
    EXPECT_EQ(child.exitCode(), -SIGKILL);
    int64_t expiresAt = std::stoll(QueryValue(L"SELECT expires_at FROM ha_lease WHERE lease_id=1"));
-   ASSERT_TRUE(WaitUntil([&] { return standby.manager.getState() == HALeaseState::ACTIVE; }, 15000));
+   ASSERT_TRUE(WaitUntil([&] { return standby.activeWithTermTaken(); }, 15000));
    EXPECT_EQ(standby.takenTerms(), std::vector<int64_t>{3});
    EXPECT_GE(std::stoll(QueryValue(L"SELECT acquired_at FROM ha_lease WHERE lease_id=1")), expiresAt);
 }

@@ -57,6 +57,12 @@ struct RecordingNode
       std::lock_guard<std::mutex> guard(lock);
       return promotions;
    }
+   // The manager turns active before it calls the promotion hook, so a test
+   // that reads the taken terms waits for both.
+   bool activeWithTermTaken()
+   {
+      return manager.getState() == HALeaseState::ACTIVE && !takenTerms().empty();
+   }
    std::vector<std::wstring> fenceReasons()
    {
       std::lock_guard<std::mutex> guard(lock);
