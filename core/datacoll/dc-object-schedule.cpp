@@ -4,6 +4,7 @@
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-info.h"
+#include "ovcore-datacoll-macros.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-objects-macros.h"
 #include "ovcore-nodes-node.h"
@@ -133,7 +134,7 @@ String DCObject::expandSchedule(const wchar_t *schedule)
    StringBuffer result;
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if (owner != nullptr)
-      owner->expandScriptMacro(String(schedule + 2, end - schedule - 2), nullptr, nullptr, createDescriptor(), &result);
+      RunScriptMacro(String(schedule + 2, end - schedule - 2), nullptr, nullptr, owner, createDescriptor(), &result);
    return result;
 }
 

@@ -1,8 +1,10 @@
 // Text macro expansion: the %-macros of event messages, alarm texts, action
 // and notification texts and object comments, expanded for a context of an
-// object, an alarm, an event, a DCI descriptor and a few strings. With an
-// alarm but no event, the alarm's source event is read from the event log
-// once per expansion, and only when a macro needs it.
+// object, an alarm, an event, a DCI descriptor and a few strings. The macros
+// of the alarm, the event and the DCI come from the macro source installed
+// at start-up (ovcore-objects-macro-source.h); with an alarm but no event,
+// the alarm's source event is read from the event log once per expansion,
+// and only when a macro needs it.
 //
 // Thread-safety: any thread; the context is only read.
 #pragma once
@@ -27,18 +29,6 @@ StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetOb
                         const Event *event, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *userName,
                         const wchar_t *objectName, const wchar_t *instance, const StringMap *inputFields,
                         const StringList *args, bool runScriptMacros = true);
-
-// Appends the result of the library script a %[...] macro names, called
-// as "name", "name(arguments)" or "name.entry(arguments)" ("/" also
-// separates the entry point), with the object as context; nothing when the
-// script is missing, fails or its arguments do not parse.
-void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event, const std::shared_ptr<NetObj> &object,
-                    const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);
-
-// The item an event's macros and scripts see: the given descriptor, else
-// the descriptor of the object's item that the event names (logged when the
-// object has no such item); null when neither exists.
-std::shared_ptr<DCObjectInfo> DescriptorOfEventItem(const std::shared_ptr<DCObjectInfo> &given, const Event *event, const NetObj *object);
 
 // The text as UTF-8 with every byte but letters, digits and "-._~"
 // percent-encoded: safe as one part of a URL.

@@ -50,12 +50,9 @@
 #include <memory>
 #include <vector>
 
-class Alarm;
 class ClientSession;
 class DataCollectionTarget;
-class DCObjectInfo;
 class DelegateObject;
-class Event;
 class GenericClientSession;
 class ModuleData;
 class Node;
@@ -392,10 +389,6 @@ class NetObj : public NObject
    bool isMaintenanceScheduled() const;
    void setMaintenanceScheduled(bool scheduled);
    void updateMaintenanceEventId(uint64_t eventId);
-   // Appends the result of one %[...] macro body run with this object as
-   // context (RunScriptMacro, ovcore-objects-macros.h).
-   void expandScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event,
-                          const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);
 
    // Client messages and modify requests. fillMessage writes the common
    // fields (full) or only those a list of objects needs, with

@@ -1,17 +1,11 @@
 // Text macro expansion: the %-macros of event messages, alarm, action and notification texts and
-// object comments, for a context of object, alarm, event, DCI descriptor and extra strings.
+// object comments, for a context of object, alarm, event, DCI descriptor and extra strings. The
+// macros of the alarm, the event and the DCI are read from the installed macro source.
 #include "ovcore-objects-macros.h"
 
-#include "ovcore-classes-zone.h"
-#include "ovcore-datacoll-info.h"
-#include "ovcore-datacoll-item.h"
-#include "ovcore-datacoll-owner.h"
-#include "ovcore-events-alarms.h"
-#include "ovcore-events-event.h"
-#include "ovcore-events.h"
+#include "ovcore-objects-indexes.h"
+#include "ovcore-objects-macro-source.h"
 #include "ovcore-objects-netobj.h"
-#include "ovcore-objects-lookup-address.h"
-#include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -32,6 +26,8 @@ constexpr const wchar_t *TEXT_MACRO_TAG = L"obj.macro";
 // Bracket contents beyond this many characters are not used.
 constexpr size_t MACRO_CONTENT_SIZE = 256;
 
+TextMacroSourceFactory s_macroSourceFactory;
+
 // The object's primary address as text, converted once per expansion.
 struct AddressText
 {
@@ -51,65 +47,19 @@ struct MacroContext
    const wchar_t *instance;
    const StringMap *inputFields;
    const StringList *args;
+   bool runScriptMacros;
    mutable AddressText address;
 
-   // The event the event macros read: the given one, else the alarm's
-   // source event, loaded from the event log at most once per expansion.
-   const Event *ensureEvent() const
+   // Made when the first macro needs it: most texts name only the object.
+   TextMacroSource &source() const
    {
-      if (event != nullptr || alarm == nullptr || eventLoadTried)
-         return eventAtHand();
-      eventLoadTried = true;
-      loadedEvent.reset(LoadEventFromDatabase(alarm->getSourceEventId()));
-      return loadedEvent.get();
+      if (madeSource == nullptr)
+         madeSource = s_macroSourceFactory(object, alarm, event, dci);
+      return *madeSource;
    }
 
-   // The given event or the one already loaded, without loading.
-   const Event *eventAtHand() const { return (event != nullptr) ? event : loadedEvent.get(); }
-
-   const DCObjectInfo *ensureDci() const;
-
-   mutable bool eventLoadTried = false;
-   mutable std::unique_ptr<Event> loadedEvent;
-   mutable bool dciLookedUp = false;
-   mutable std::shared_ptr<DCObjectInfo> foundDci;
-   bool runScriptMacros = true;
+   mutable std::unique_ptr<TextMacroSource> madeSource;
 };
-
-// The descriptor of the object's item with that ID, or null when the
-// object is no data collection target or has no such item.
-std::shared_ptr<DCObjectInfo> FindDciDescriptor(const NetObj *object, uint32_t dciId)
-{
-   if (object == nullptr || !object->isDataCollectionTarget())
-      return nullptr;
-   std::shared_ptr<DCObject> item = static_cast<const DataCollectionOwner *>(object)->getDCObjectById(dciId, 0, true);
-   return (item != nullptr) ? item->createDescriptor() : nullptr;
-}
-
-const DCObjectInfo *MacroContext::ensureDci() const
-{
-   if (dci != nullptr)
-      return dci.get();
-   if (!dciLookedUp)
-   {
-      dciLookedUp = true;
-      uint32_t dciId = 0;
-      uint32_t objectId = 0;
-      if (alarm != nullptr)
-      {
-         dciId = alarm->getDciId();
-         objectId = alarm->getSourceObject();
-      }
-      else if (event != nullptr)
-      {
-         dciId = event->getDciId();
-         objectId = event->getSourceId();
-      }
-      if (dciId != 0)
-         foundDci = FindDciDescriptor(FindObjectById(objectId).get(), dciId);
-   }
-   return foundDci.get();
-}
 
 // The text from start up to the closing bracket, at most 255 characters of
 // it; null when the text ends first. Leaves next after the closing bracket.
@@ -142,23 +92,6 @@ void AppendPrimaryAddress(const NetObj &object, bool bracketIPv6, AddressText *a
       output->append(L']');
 }
 
-// Identifiers are in every message; formatting them by hand spares a
-// formatted print per macro.
-void AppendDecimal(int64_t value, StringBuffer *output)
-{
-   wchar_t text[24];
-   wchar_t *start = text + 24;
-   uint64_t magnitude = (value < 0) ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-   do
-   {
-      *--start = static_cast<wchar_t>(L'0' + magnitude % 10);
-      magnitude /= 10;
-   } while (magnitude != 0);
-   if (value < 0)
-      *--start = L'-';
-   output->append(start, text + 24 - start);
-}
-
 void AppendHexId(uint32_t id, StringBuffer *output)
 {
    static const wchar_t digits[] = L"0123456789ABCDEF";
@@ -171,7 +104,7 @@ void AppendHexId(uint32_t id, StringBuffer *output)
 void AppendZoneName(const NetObj &object, StringBuffer *output)
 {
    int32_t uin = object.getZoneUIN();
-   std::shared_ptr<Zone> zone = FindZoneByUIN(uin);
+   std::shared_ptr<NetObj> zone = g_idxZoneByUIN.get(static_cast<uint64_t>(uin));
    if (zone != nullptr)
       output->append(zone->getName());
    else
@@ -207,103 +140,17 @@ void AppendObjectMacro(wchar_t macro, const NetObj &object, AddressText *address
 
 void AppendPositionalParameter(int number, const MacroContext &context, StringBuffer *output)
 {
-   if (number == 0)
-      return;
-   if (const Event *event = context.ensureEvent(); event != nullptr)
-   {
-      const EventParameters &parameters = event->getParameters();
-      if (number <= parameters.size())
-         output->append(parameters.getValue(number - 1));
-      return;
-   }
-   if (context.args == nullptr)
+   if (number == 0 || context.source().appendEventParameter(number, output) || context.args == nullptr)
       return;
    const wchar_t *value = context.args->get(number - 1);
    if (value != nullptr)
       output->append(value);
 }
 
-void AppendTime(time_t t, bool asText, StringBuffer *output)
-{
-   if (asText)
-   {
-      wchar_t buffer[TIMESTAMP_TEXT_SIZE];
-      output->append(FormatTimestamp(t, buffer));
-   }
-   else
-   {
-      output->append(static_cast<int64_t>(t));
-   }
-}
-
-void AppendEventTime(bool asText, const MacroContext &context, StringBuffer *output)
-{
-   const Event *event = context.ensureEvent();
-   AppendTime((event != nullptr) ? static_cast<time_t>(event->getTimestamp()) : time(nullptr), asText, output);
-}
-
 // The ID of the object, else the source of the event at hand.
 uint32_t ContextObjectId(const MacroContext &context)
 {
-   if (context.object != nullptr)
-      return context.object->getId();
-   const Event *event = context.eventAtHand();
-   return (event != nullptr) ? event->getSourceId() : 0;
-}
-
-void AppendAlarmText(bool key, const MacroContext &context, StringBuffer *output)
-{
-   if (context.alarm != nullptr)
-      output->append(key ? context.alarm->getKey().cstr() : context.alarm->getMessage().cstr());
-   else if (context.event != nullptr)
-      output->append(key ? context.event->getLastAlarmKey().cstr() : context.event->getLastAlarmMessage().cstr());
-}
-
-// Macros that read the event; nothing without one (but %c gives "0").
-void AppendEventMacro(wchar_t macro, const MacroContext &context, StringBuffer *output)
-{
-   const Event *event = context.ensureEvent();
-   if (event == nullptr)
-   {
-      if (macro == L'c')
-         output->append(L'0');
-      return;
-   }
-   switch (macro)
-   {
-   case L'c':
-      AppendDecimal(event->getCode(), output);
-      break;
-   case L'E':
-      output->append(event->getTagsAsList());
-      break;
-   case L'm':
-      output->append(event->getMessage().cstr());
-      break;
-   case L'M':
-      output->append(event->getCustomMessage().cstr());
-      break;
-   case L'N':
-      output->append(event->getName());
-      break;
-   case L's':
-      AppendDecimal(event->getSeverity(), output);
-      break;
-   case L'S':
-      output->append(GetStatusAsText(event->getSeverity(), false));
-      break;
-   }
-}
-
-void AppendDciMacro(wchar_t macro, const MacroContext &context, StringBuffer *output)
-{
-   const DCObjectInfo *dci = context.ensureDci();
-   if (dci == nullptr)
-      return;
-   if (macro == L'd')
-      output->append(dci->getDescription());
-   else
-      output->append(dci->getComments());
+   return (context.object != nullptr) ? context.object->getId() : context.source().eventSourceId();
 }
 
 // Single-character macros; a character that names none gives nothing.
@@ -325,37 +172,33 @@ void AppendSimpleMacro(wchar_t macro, const MacroContext &context, StringBuffer 
             AppendObjectMacro(macro, *object, &context.address, output);
          break;
       case L'A':
-      case L'K':
-         AppendAlarmText(macro == L'K', context, output);
-         break;
       case L'c':
+      case L'd':
+      case L'D':
       case L'E':
+      case L'K':
       case L'm':
       case L'M':
       case L'N':
       case L's':
       case L'S':
-         AppendEventMacro(macro, context, output);
-         break;
-      case L'd':
-      case L'D':
-         AppendDciMacro(macro, context, output);
+      case L't':
+      case L'T':
+      case L'y':
+      case L'Y':
+         context.source().appendMacro(macro, output);
          break;
       case L'i':
          AppendHexId(ContextObjectId(context), output);
          break;
       case L'I':
-         AppendDecimal(ContextObjectId(context), output);
+         output->append(ContextObjectId(context));
          break;
       case L'n':
          if (context.objectName != nullptr)
             output->append(context.objectName);
          else
             output->append((object != nullptr) ? object->getName() : L"[unknown]");
-         break;
-      case L't':
-      case L'T':
-         AppendEventTime(macro == L't', context, output);
          break;
       case L'U':
          if (context.userName != nullptr)
@@ -364,16 +207,8 @@ void AppendSimpleMacro(wchar_t macro, const MacroContext &context, StringBuffer 
       case L'v':
          output->append(ORVANE_VERSION_STRING);
          break;
-      case L'y':
-         if (context.alarm != nullptr)
-            AppendDecimal(context.alarm->getState(), output);
-         break;
-      case L'Y':
-         if (context.alarm != nullptr)
-            AppendDecimal(context.alarm->getAlarmId(), output);
-         break;
       case L'z':
-         AppendDecimal((object != nullptr) ? object->getZoneUIN() : 0, output);
+         output->append((object != nullptr) ? object->getZoneUIN() : 0);
          break;
    }
 }
@@ -408,20 +243,10 @@ const wchar_t *SplitDefault(wchar_t *content)
    return (colon != nullptr) ? colon + 1 : nullptr;
 }
 
-// The value of the event's parameter of that name, letter case ignored;
-// null without an event or such a parameter.
-const wchar_t *NamedEventParameter(const Event *event, const wchar_t *name)
-{
-   if (event == nullptr)
-      return nullptr;
-   int index = event->getParameters().indexOfNameIgnoreCase(name);
-   return (index >= 0) ? event->getParameters().getValue(index) : nullptr;
-}
-
 // The instance argument, else the event's "instance" parameter.
 const wchar_t *MacroInstance(const MacroContext &context)
 {
-   return (context.instance != nullptr) ? context.instance : NamedEventParameter(context.ensureEvent(), L"instance");
+   return (context.instance != nullptr) ? context.instance : context.source().eventParameter(L"instance");
 }
 
 void AppendCustomAttribute(wchar_t *content, const MacroContext &context, StringBuffer *output)
@@ -449,9 +274,6 @@ void AppendCustomAttribute(wchar_t *content, const MacroContext &context, String
 // formatted for the event's item when options are given.
 void AppendNamedParameter(wchar_t *content, const MacroContext &context, StringBuffer *output)
 {
-   const Event *event = context.ensureEvent();
-   if (event == nullptr)
-      return;
    wchar_t *nameAndDefault = content;
    StringList options;
    bool hasOptions = false;
@@ -468,28 +290,15 @@ void AppendNamedParameter(wchar_t *content, const MacroContext &context, StringB
       }
    }
    const wchar_t *defaultValue = SplitDefault(nameAndDefault);
-   const wchar_t *value = NamedEventParameter(event, nameAndDefault);
-   if (value == nullptr)
-      value = (defaultValue != nullptr) ? defaultValue : L"";
-   std::shared_ptr<DCObjectInfo> descriptor = hasOptions ? DescriptorOfEventItem(context.dci, event, context.object.get()) : nullptr;
-   if (descriptor != nullptr)
-      output->append(FormatDCIValueWithOptions(*descriptor, value, &options));
-   else
-      output->append(value);
+   context.source().appendNamedParameter(nameAndDefault, defaultValue, hasOptions ? &options : nullptr, output);
 }
 
 void AppendScriptMacro(const wchar_t *content, const MacroContext &context, StringBuffer *output)
 {
-   if (!context.runScriptMacros)
-   {
-      ovlog_debug_tag(TEXT_MACRO_TAG, 6, L"ExpandText: skipping script macro \"%ls\" - scripts may not run here", content);
-      return;
-   }
-   const Event *event = context.ensureEvent();
-   if (context.object != nullptr)
-      context.object->expandScriptMacro(content, context.alarm, event, context.dci, output);
+   if (context.runScriptMacros)
+      context.source().appendScriptResult(content, output);
    else
-      ovlog_debug_tag(TEXT_MACRO_TAG, 6, L"ExpandText: skipping script macro \"%ls\" - no object context", content);
+      ovlog_debug_tag(TEXT_MACRO_TAG, 6, L"ExpandText: skipping script macro \"%ls\" - scripts may not run here", content);
 }
 
 void PercentEncodeTail(size_t start, StringBuffer *output)
@@ -568,15 +377,9 @@ const wchar_t *ExpandMacro(const wchar_t *text, const MacroContext &context, Str
 }
 } // namespace
 
-std::shared_ptr<DCObjectInfo> DescriptorOfEventItem(const std::shared_ptr<DCObjectInfo> &given, const Event *event, const NetObj *object)
+void SetTextMacroSourceFactory(TextMacroSourceFactory factory)
 {
-   if ((given != nullptr) || (event == nullptr) || (event->getDciId() == 0) || (object == nullptr) || !object->isDataCollectionTarget())
-      return given;
-   std::shared_ptr<DCObjectInfo> found = FindDciDescriptor(object, event->getDciId());
-   if (found == nullptr)
-      ovlog_debug_tag(TEXT_MACRO_TAG, 5, L"DCI ID is set to %u for event %ls [%llu] but no such DCI exists", event->getDciId(),
-                      event->getName(), static_cast<unsigned long long>(event->getId()));
-   return found;
+   s_macroSourceFactory = factory;
 }
 
 String PercentEncoded(const wchar_t *text)
@@ -603,7 +406,7 @@ StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetOb
                    (object != nullptr) ? object->getId() : 0, textTemplate, 0u, 0ULL,
                    (instance != nullptr) ? instance : L"(null)");
 
-   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args, {}, false, {}, false, {}, runScriptMacros};
+   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args, runScriptMacros, {}, {}};
    const wchar_t *text = textTemplate;
    while (text != nullptr && *text != 0)
    {

@@ -7,6 +7,7 @@
 #include "ovcore-classes-address-lookups.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-datacoll-cache-loader.h"
+#include "ovcore-datacoll-macros.h"
 #include "ovcore-datacoll-template-updates.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-address-lookups.h"
@@ -28,6 +29,7 @@ void RegisterObjectModelHooks()
    SetUserDirectory({CheckUserMembership, ResolveUserId});
    RegisterAIMemoryObjectCleaner();
    RegisterEventObjectHooks();
+   InstallEventMacroSource();
    AddObjectStoreActivationStep(StartCacheLoader);
    AddObjectStoreActivationStep(StartTemplateUpdateThread);
    AddObjectStoreActivationStep(RepairAssetLinks);

@@ -1,11 +1,11 @@
 // The script macro of text expansion: a library script named with an optional entry point and
 // arguments runs for the object, alarm and event, and its result becomes the macro's text.
-#include "ovcore-objects-macros.h"
-#include "ovcore-objects-script-call.h"
+#include "ovcore-datacoll-macros.h"
 
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-objects-script-call.h"
 #include "ovcore-script-objects-alarm.h"
 #include "ovcore-script-objects-event.h"
 #include "ovcore-script-objects-security.h"
@@ -114,10 +114,4 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event
    else
       RunScript(call, vm, scriptName, entryPoint, values, object, output);
    delete vm;
-}
-
-void NetObj::expandScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event,
-                               const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output)
-{
-   RunScriptMacro(macro, alarm, event, self(), dci, output);
 }
