@@ -1,7 +1,6 @@
 // The object model's own changes posted as system events.
 #include "ovcore-events-builder.h"
 #include "ovcore-events-object-changes.h"
-#include "ovcore-events.h"
 #include "ovcore-objects-change-events.h"
 #include "ovcore-objects-netobj.h"
 

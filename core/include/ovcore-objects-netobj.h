@@ -52,13 +52,11 @@
 
 class Alarm;
 class ClientSession;
-class DataCollectionTarget;
 class DCObjectInfo;
 class DelegateObject;
 class Event;
 class GenericClientSession;
 class ModuleData;
-class Node;
 class OVCPMessage;
 class OVSL_Value;
 class OVSL_VM;
