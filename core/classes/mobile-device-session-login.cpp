@@ -4,10 +4,10 @@
 // sessions have too.
 #include "ovcore-kernel-server-key.h"
 #include "ovcore-objects-access-rights.h"
+#include "ovcore-classes-lookups.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-mobilesession.h"
 #include "ovcore-kernel-dblock.h"
-#include "ovcore-objects-lookup-node.h"
 #include "ovcore-security-auth.h"
 #include "ovcore-security-login-backoff.h"
 #include "ovcore-security-passwords.h"
@@ -16,6 +16,7 @@
 #include <ovcp-codes.h>
 #include <ovcp-crypto.h>
 #include <ovcp-fields.h>
+#include <ovcp-receiver.h>
 #include <ovcp.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+class Event;
 class Node;
 template <typename T> class ObjectQueue;
 

@@ -1,7 +1,6 @@
-// Lookups of nodes (and of a few other classes) by the identities they
-// report: host name, SNMP system name, LLDP chassis identifier, bridge
-// address, agent and hardware identifiers, device identifier and interface
-// description. Each is a walk of one class index.
+// Lookups of nodes by the identities they report: host name, SNMP system
+// name, LLDP chassis identifier, bridge address, agent and hardware
+// identifiers. Each is a walk of the node index.
 //
 // Thread-safety: any thread; results are strong references or new arrays
 // owned by the caller.
@@ -10,9 +9,6 @@
 #include "ovcore-nodes-node.h"
 
 #include <ovarray.h>
-
-class Interface;
-class MobileDevice;
 
 // Live nodes whose primary host name (upper-cased, cut to 255 characters)
 // contains hostname (the same); with zoning on only nodes of the zone.
@@ -30,10 +26,3 @@ std::shared_ptr<Node> FindNodeByAgentId(const uuid &agentId);
 std::shared_ptr<Node> FindNodeByHardwareId(const NodeHardwareId &hardwareId);
 // Identifier of the server's own node; 0 when there is none.
 uint32_t FindLocalMgmtNode();
-
-// Live device whose identifier equals deviceId exactly; empty for a null
-// or empty one.
-std::shared_ptr<MobileDevice> FindMobileDeviceByDeviceID(const wchar_t *deviceId);
-// Live interface whose description equals description exactly; the flag
-// does not change the result.
-std::shared_ptr<Interface> FindInterfaceByDescription(const wchar_t *description, bool flag);

@@ -51,11 +51,9 @@
 #include <vector>
 
 class ClientSession;
-class DataCollectionTarget;
 class DelegateObject;
 class GenericClientSession;
 class ModuleData;
-class Node;
 class OVCPMessage;
 class OVSL_Value;
 class OVSL_VM;
@@ -115,6 +113,7 @@ class NetObj : public NObject
    // (onCustomAttributeChange, getObjectAttribute, overridden below);
    // derived classes extend it.
    virtual void prepareForDeletion();
+   // The code of the event the deletion posts; 0 for the generic one.
    virtual uint32_t getDeleteEventCode() const;
    virtual void onObjectDelete(const NetObj &object);
    virtual void onParentRemove(const NetObj &parent);
@@ -358,11 +357,6 @@ class NetObj : public NObject
       m_pollRequestor = session;
       m_pollRequestId = requestId;
    }
-   // The nodes (each once) or the data collection targets below this object
-   // that the user may read, walking only through readable objects; targets
-   // below targets are collected too.
-   void addChildNodesToList(SharedObjectArray<Node> *nodes, uint32_t userId);
-   void addChildDCTargetsToList(SharedObjectArray<DataCollectionTarget> *targets, uint32_t userId);
    // Cut to NAME_SIZE - 1 characters.
    void setName(const wchar_t *name);
    // Null clears the text.

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class NetObj;
+
 // True when the object childId exists and parentId is among its parents at
 // any depth.
 bool IsParentObject(uint32_t parentId, uint32_t childId);
@@ -35,3 +37,9 @@ struct DependentNode
 // The nodes that use the node as a proxy or as a data collection source,
 // in ID order; a new array for the caller.
 StructArray<DependentNode> *GetNodeDependencies(uint32_t nodeId);
+
+// How a node (of the nodes folder's class) depends on the node nodeId, as
+// dependency bits. The nodes folder installs it at start-up; until then no
+// node depends on another.
+using NodeDependencyTest = uint32_t (*)(const NetObj &node, uint32_t nodeId);
+void SetNodeDependencyTest(NodeDependencyTest test);

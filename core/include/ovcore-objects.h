@@ -30,7 +30,6 @@ bool LoadObjects();
 // inconsistent.
 void ActivateObjectStore();
 void LoadObjectCategories();
-void LoadObjectQueries();
 
 // Saves every modified object; watchdogIndex -1 when no watchdog entry reports.
 void SaveObjects(db_handle_t *hdb, int watchdogIndex, bool finalPass);

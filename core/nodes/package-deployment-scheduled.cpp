@@ -3,6 +3,7 @@
 // to every node below its object that the task's owner may read.
 #include "ovcore-comm-package-jobs.h"
 
+#include "ovcore-nodes-child-nodes.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-nodes-agent-tasks.h"
 #include "ovcore-nodes-node.h"
@@ -36,7 +37,7 @@ static SharedObjectArray<Node> DeploymentTargets(const std::shared_ptr<NetObj> &
    SharedObjectArray<Node> nodes;
    if (object->getObjectClass() != OBJECT_NODE)
    {
-      object->addChildNodesToList(&nodes, userId);
+      AddChildNodesToList(*object, &nodes, userId);
       return nodes;
    }
    if (object->checkAccessRights(userId, ACCESS_MODIFY | ACCESS_CONTROL | ACCESS_UPLOAD))

@@ -3,6 +3,7 @@
 // a connection of its own, one node after the other.
 #include "ovcore-nodes-agent-tasks.h"
 
+#include "ovcore-nodes-child-nodes.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-config-tools-commandline.h"
 #include "ovcore-nodes-node.h"
@@ -19,7 +20,7 @@ static SharedObjectArray<Node> TargetNodes(const std::shared_ptr<NetObj> &object
    if (object->getObjectClass() == OBJECT_NODE)
       nodes.add(std::static_pointer_cast<Node>(object));
    else
-      object->addChildNodesToList(&nodes, userId);
+      AddChildNodesToList(*object, &nodes, userId);
    return nodes;
 }
 

@@ -4,13 +4,13 @@
 #include "hook-list.h"
 
 #include "ovcore-kernel-modules.h"
+#include "ovcore-objects-change-events.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-deletion-steps.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-kernel-scheduler.h"
-#include "ovcore-events-builder.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -134,12 +134,7 @@ void NetObj::prepareForDeletion()
 {
    executeHookScript(L"ObjectDelete");
 
-   EventBuilder(getDeleteEventCode(), GetSystemEventSourceId())
-       .param(L"objectId", id, EventBuilder::OBJECT_ID_FORMAT)
-       .param(L"objectName", name)
-       .param(L"objectClassName", getObjectClassNameW())
-       .param(L"primaryIpAddress", getPrimaryIpAddress())
-       .post();
+   ReportObjectDeleted(*this);
 
    for (ObjectDeletionStep step : s_deletionSteps)
       step(*this);
@@ -147,7 +142,7 @@ void NetObj::prepareForDeletion()
 
 uint32_t NetObj::getDeleteEventCode() const
 {
-   return SYS_OBJECT_DELETED;
+   return 0;
 }
 
 void NetObj::onObjectDelete(const NetObj &object)

@@ -2,7 +2,7 @@
 // the poll and to the buffer of whoever keeps them for later. Poller threads
 // call this; the session send and the buffer each guard themselves.
 #include "ovcore-objects-netobj.h"
-#include "ovcore-sessions.h"
+#include "ovcore-objects-session-access.h"
 
 #include <ovstring.h>
 
@@ -24,7 +24,7 @@ void NetObj::sendPollerMsg(const wchar_t *format, ...)
       text.removeRange(MAX_POLLER_MESSAGE_LENGTH);
 
    if (m_pollRequestor != nullptr)
-      m_pollRequestor->sendPollerMsg(m_pollRequestId, text.cstr());
+      SendPollerMessage(*m_pollRequestor, m_pollRequestId, text.cstr());
    if (m_pollerMessageBuffer != nullptr)
    {
       LockGuard guard(m_pollerMessageBuffer->lock);

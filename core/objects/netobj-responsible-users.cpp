@@ -1,10 +1,10 @@
 // The users responsible for an object, with tags: its own list, those inherited from the parents,
-// and their changes, each reported as an event and a log line.
+// and their changes, each logged and reported to whoever turns them into events.
 #include "ovcore-kernel-modules.h"
+#include "ovcore-objects-change-events.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-objects-session-access.h"
 #include "ovcore-objects-user-directory.h"
-#include "ovcore-sessions.h"
-#include "ovcore-events-builder.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -68,15 +68,15 @@ void NetObj::getAllResponsibleUsersInternal(StructArray<ResponsibleUser> *list, 
 
 namespace
 {
-// One reported change of a responsible user list, as event and log line.
-class ResponsibleUserChange
+// One change of a responsible user list, reported and logged.
+class ResponsibleUserChangeReport
 {
  public:
-   ResponsibleUserChange(const NetObj &object, const ResponsibleUser &user, ClientSession *session) : m_object(object), m_user(user)
+   ResponsibleUserChangeReport(const NetObj &object, const ResponsibleUser &user, ClientSession *session) : m_object(object), m_user(user)
    {
       NameOfUser(user.userId, m_userName);
       if (session != nullptr)
-         NameOfUser(session->getUserId(), m_operator);
+         NameOfUser(UserIdOfSession(*session), m_operator);
       else
          wcslcpy(m_operator, L"system", 64);
    }
@@ -85,32 +85,25 @@ class ResponsibleUserChange
    {
       ovlog_debug_tag(L"obj.data", 4, L"New responsible user %ls [%u] tag=%ls on object %ls [%u]", m_userName, m_user.userId, m_user.tag,
                       m_object.getName(), m_object.getId());
-      post(SYS_RESPONSIBLE_USER_ADDED, nullptr);
+      report(ResponsibleUserChangeKind::ADDED, nullptr);
    }
    void removed() const
    {
       ovlog_debug_tag(L"obj.data", 4, L"Responsible user %ls [%u] tag=\"%ls\" removed from object %ls [%u]", m_userName, m_user.userId,
                       m_user.tag, m_object.getName(), m_object.getId());
-      post(SYS_RESPONSIBLE_USER_REMOVED, nullptr);
+      report(ResponsibleUserChangeKind::REMOVED, nullptr);
    }
    void tagChanged(const wchar_t *previousTag) const
    {
       ovlog_debug_tag(L"obj.data", 4, L"Responsible user %ls [%u] tag changed \"%ls\" -> \"%ls\" on object %ls [%u]", m_userName,
                       m_user.userId, previousTag, m_user.tag, m_object.getName(), m_object.getId());
-      post(SYS_RESPONSIBLE_USER_MODIFIED, previousTag);
+      report(ResponsibleUserChangeKind::TAG_CHANGED, previousTag);
    }
 
  private:
-   void post(uint32_t code, const wchar_t *previousTag) const
+   void report(ResponsibleUserChangeKind kind, const wchar_t *previousTag) const
    {
-      EventBuilder event(code, GetSystemEventSourceId());
-      event.param(L"userId", m_user.userId, EventBuilder::OBJECT_ID_FORMAT).param(L"userName", m_userName).param(L"tag", m_user.tag);
-      if (previousTag != nullptr)
-         event.param(L"prevTag", previousTag);
-      event.param(L"objectId", m_object.getId(), EventBuilder::OBJECT_ID_FORMAT)
-          .param(L"objectName", m_object.getName())
-          .param(L"operator", m_operator)
-          .post();
+      ReportResponsibleUserChange({kind, m_object, m_user, m_userName, previousTag, m_operator});
    }
 
    const NetObj &m_object;
@@ -125,15 +118,15 @@ void NetObj::replaceResponsibleUsers(StructArray<ResponsibleUser> *list, ClientS
    if (m_responsibleUsers != nullptr)
       for (const ResponsibleUser &user : *m_responsibleUsers)
          if (FindResponsibleUser(list, user.userId) == nullptr)
-            ResponsibleUserChange(*this, user, session).removed();
+            ResponsibleUserChangeReport(*this, user, session).removed();
    if (list != nullptr)
       for (const ResponsibleUser &user : *list)
       {
          const ResponsibleUser *previous = FindResponsibleUser(m_responsibleUsers, user.userId);
          if (previous == nullptr)
-            ResponsibleUserChange(*this, user, session).added();
+            ResponsibleUserChangeReport(*this, user, session).added();
          else if (wcscmp(previous->tag, user.tag) != 0)
-            ResponsibleUserChange(*this, user, session).tagChanged(previous->tag);
+            ResponsibleUserChangeReport(*this, user, session).tagChanged(previous->tag);
       }
 
    if (!(g_flags & AF_SHUTDOWN))

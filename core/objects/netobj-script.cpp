@@ -1,17 +1,13 @@
 // Objects and their relatives as scripts see them, the attributes that
-// server modules compute for objects, and the hook scripts objects run.
+// server modules compute for objects, and the hook scripts objects run;
+// the script class and the run come from the scripting installed above.
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-netobj.h"
 #include "ovcore-objects-script-read.h"
-#include "ovcore-script-objects-netobj.h"
-#include "ovcore-script-objects-vm.h"
+#include "ovcore-objects-scripting.h"
 
 #include <ovsl-vm.h>
-#include <ovlog.h>
 #include <ovsrvflags.h>
-#include <ovtext.h>
-
-static const wchar_t HOOK_DEBUG_TAG[] = L"obj.lifecycle";
 
 bool NetObj::getObjectAttribute(const wchar_t *attributeName, wchar_t **value, bool *isAllocated) const
 {
@@ -23,7 +19,10 @@ bool NetObj::getObjectAttribute(const wchar_t *attributeName, wchar_t **value, b
 
 OVSL_Value *NetObj::createOVSLObject(OVSL_VM *vm)
 {
-   return vm->createObjectValue(&g_ovslNetObjClass, new std::shared_ptr<NetObj>(self()));
+   OVSL_Class *scriptClass = ObjectScriptClass();
+   if (scriptClass == nullptr)
+      return vm->createValue();
+   return vm->createObjectValue(scriptClass, new std::shared_ptr<NetObj>(self()));
 }
 
 // The objects in list order as their script objects, leaving out those the
@@ -54,30 +53,5 @@ bool NetObj::executeHookScript(const wchar_t *hookName)
 {
    if (IsServerFlagSet(AF_SHUTDOWN))
       return false;
-
-   ScriptVMHandle handle = FindHookScript(hookName, self());
-   wchar_t scriptName[MAX_HOOK_SCRIPT_NAME] = L"Hook::";
-   wcslcat(scriptName, hookName, MAX_HOOK_SCRIPT_NAME);
-   if (!handle.isValid())
-   {
-      ovlog_debug_tag(HOOK_DEBUG_TAG, 7, L"NetObj::executeHookScript(%ls [%u]): hook script \"%ls\" %ls", name, id, scriptName,
-                      (handle.reason == SCRIPT_IS_EMPTY) ? L"is empty" : L"not found");
-      return false;
-   }
-
-   // The result is not used. The object is attached so the script's poller trace reaches the
-   // poll that runs the hook.
-   OVSL_VM *vm = handle.vm;
-   vm->setUserData(this);
-   if (!vm->run())
-   {
-      ovlog_debug_tag(HOOK_DEBUG_TAG, 4, L"NetObj::executeHookScript(%ls [%u]): hook script \"%ls\" execution error: %ls", name, id,
-                      scriptName, vm->getErrorText());
-      ReportScriptError(L"Object", this, 0, vm->getErrorText(), L"%ls", scriptName);
-      sendPollerMsg(L"\x7F"
-                    L"eRuntime error in hook script %ls (%ls)\r\n",
-                    scriptName, vm->getErrorText());
-   }
-   delete vm;
-   return true;
+   return RunObjectHookScript(self(), hookName);
 }

@@ -1,30 +1,25 @@
 // The nodes that depend on a node: those using it as agent, SNMP or ICMP proxy or as a source of
-// data collection.
-#include "ovcore-nodes-node.h"
+// data collection. What makes one node depend on another is the nodes folder's to say.
 #include "ovcore-objects-indexes.h"
+#include "ovcore-objects-netobj.h"
 #include "ovcore-objects-relations.h"
 
-static uint32_t DependencyOn(const Node &node, uint32_t nodeId)
+static NodeDependencyTest s_dependencyTest = nullptr;
+
+void SetNodeDependencyTest(NodeDependencyTest test)
 {
-   uint32_t type = 0;
-   if (node.getEffectiveProxy(ProxyKind::AGENT) == nodeId)
-      type |= NODE_DEP_AGENT_PROXY;
-   if (node.getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE) == nodeId)
-      type |= NODE_DEP_SNMP_PROXY;
-   if (node.getEffectiveProxy(ProxyKind::ICMP) == nodeId)
-      type |= NODE_DEP_ICMP_PROXY;
-   if (node.isDataCollectionSource(nodeId))
-      type |= NODE_DEP_DC_SOURCE;
-   return type;
+   s_dependencyTest = test;
 }
 
 StructArray<DependentNode> *GetNodeDependencies(uint32_t nodeId)
 {
    auto dependents = new StructArray<DependentNode>(0, 16);
+   if (s_dependencyTest == nullptr)
+      return dependents;
    g_idxNodeById.forEach(
        [nodeId, dependents](NetObj *object)
        {
-          uint32_t type = DependencyOn(static_cast<const Node &>(*object), nodeId);
+          uint32_t type = s_dependencyTest(*object, nodeId);
           if (type != 0)
              dependents->add({object->getId(), type});
           return EnumerationCallbackResult::CONTINUE;

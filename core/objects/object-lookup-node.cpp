@@ -1,7 +1,5 @@
-// Finding nodes by their identities (host name, system name, LLDP, bridge, agent and hardware ID),
-// the local management node, and mobile devices by device ID.
-#include "ovcore-classes-interface.h"
-#include "ovcore-classes-mobiledevice.h"
+// Finding nodes by their identities (host name, system name, LLDP, bridge, agent and hardware ID)
+// and the local management node.
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-node.h"
 
@@ -91,24 +89,4 @@ uint32_t FindLocalMgmtNode()
 {
    std::shared_ptr<Node> node = FindNode([](const Node &node) { return (node.getCapabilities() & NC_IS_LOCAL_MGMT) != 0; });
    return (node != nullptr) ? node->getId() : 0;
-}
-
-std::shared_ptr<MobileDevice> FindMobileDeviceByDeviceID(const wchar_t *deviceId)
-{
-   if (deviceId == nullptr || *deviceId == 0)
-      return nullptr;
-   return std::static_pointer_cast<MobileDevice>(g_idxMobileDeviceById.find(
-       [deviceId](NetObj *object) { return !object->isDeleted() && static_cast<MobileDevice *>(object)->getDeviceId().equals(deviceId); }));
-}
-
-std::shared_ptr<Interface> FindInterfaceByDescription(const wchar_t *description, bool)
-{
-   if (description == nullptr)
-      return nullptr;
-   return std::static_pointer_cast<Interface>(g_idxObjectById.find(
-       [description](NetObj *object)
-       {
-          return !object->isDeleted() && object->getObjectClass() == OBJECT_INTERFACE &&
-                 static_cast<Interface *>(object)->getDescription().equals(description);
-       }));
 }

@@ -26,6 +26,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects.h"
 #include "ovcore-kernel-scheduler.h"
+#include "ovcore-script-objects-query-store.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-security-users.h"
 #include "ovcore-security.h"

@@ -9,27 +9,35 @@
 #include "ovcore-datacoll-cache-loader.h"
 #include "ovcore-datacoll-macros.h"
 #include "ovcore-datacoll-template-updates.h"
+#include "ovcore-events-object-changes.h"
 #include "ovcore-events.h"
 #include "ovcore-nodes-address-lookups.h"
+#include "ovcore-nodes-dependencies.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-activation-steps.h"
 #include "ovcore-objects-built-in-roots.h"
 #include "ovcore-objects-deletion-steps.h"
 #include "ovcore-objects-syncer-steps.h"
 #include "ovcore-objects-user-directory.h"
+#include "ovcore-script-objects-object-scripting.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-security-users.h"
 #include "ovcore-security.h"
+#include "ovcore-sessions-object-model-access.h"
 
 void RegisterObjectModelHooks()
 {
    InstallClassAddressLookups();
    InstallNodeAddressLookups();
+   InstallNodeDependencyTest();
    SetBuiltInRootsFactory(CreateBuiltInRoots);
    SetUserDirectory({CheckUserMembership, ResolveUserId});
    RegisterAIMemoryObjectCleaner();
    RegisterEventObjectHooks();
    InstallEventMacroSource();
+   InstallObjectChangeEvents();
+   ConnectObjectModelSessionAccess();
+   InstallObjectScripting();
    AddObjectStoreActivationStep(StartCacheLoader);
    AddObjectStoreActivationStep(StartTemplateUpdateThread);
    AddObjectStoreActivationStep(RepairAssetLinks);

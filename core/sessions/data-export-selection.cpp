@@ -2,6 +2,7 @@
 // it cannot export is counted), otherwise the items under the root whose
 // system tag matches a pattern; only numeric single-value items are
 // exported, since a table or a text has no one number per sample.
+#include "ovcore-datacoll-child-targets.h"
 #include "ovcore-datacoll-history.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
@@ -81,7 +82,7 @@ void SelectByTags(const DataExportRequest &request, uint32_t userId, std::vector
    SharedObjectArray<DataCollectionTarget> owners;
    if (root->isDataCollectionTarget())
       owners.add(std::static_pointer_cast<DataCollectionTarget>(root));
-   root->addChildDCTargetsToList(&owners, userId);
+   AddChildDCTargetsToList(*root, &owners, userId);
    for (int i = 0; i < owners.size(); i++)
    {
       std::shared_ptr<DataCollectionTarget> owner = owners.getShared(i);

@@ -1,6 +1,7 @@
 // A client's search for data collection items below an object by a search
 // text, answered with the last values of what matched.
 #include "dc-request-object.h"
+#include "ovcore-datacoll-child-targets.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-dc-services-search.h"
@@ -29,7 +30,7 @@ void ClientSession::findDci(const OVCPMessage &request)
    SharedObjectArray<DataCollectionTarget> targets;
    if (object->isDataCollectionTarget())
       targets.add(std::static_pointer_cast<DataCollectionTarget>(object));
-   object->addChildDCTargetsToList(&targets, getUserId());
+   AddChildDCTargetsToList(*object, &targets, getUserId());
    SharedObjectArray<DCObject> found;
    for (int i = 0; i < targets.size(); i++)
    {

@@ -5,6 +5,7 @@
 #include "delegated-read.h"
 #include "request-id-list.h"
 
+#include "ovcore-datacoll-child-targets.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-node.h"
@@ -174,7 +175,7 @@ void ClientSession::getThresholdSummary(const OVCPMessage &request)
       return;
    }
    SharedObjectArray<DataCollectionTarget> targets;
-   object->addChildDCTargetsToList(&targets, getUserId());
+   AddChildDCTargetsToList(*object, &targets, getUserId());
    OVCPMessage reply(CMD_REQUEST_COMPLETED, request.getId());
    uint32_t fieldId = THRESHOLD_SUMMARY_BASE;
    for (int i = 0; i < targets.size(); i++)

@@ -1,9 +1,9 @@
 // Object queries from a client: a query script run over the objects the
 // user may read, with or without computed columns and the script's output
 // streamed, and the stored queries listed, changed and deleted.
-#include "ovcore-objects-query-store.h"
-#include "ovcore-objects-query.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-script-objects-query-store.h"
+#include "ovcore-script-objects-query.h"
 #include "ovcore-sessions.h"
 
 #include <ovcp-codes.h>

@@ -4,6 +4,7 @@
 // so a bad entry never leaves a partial deployment.
 #include "ovcore-comm-package-jobs.h"
 #include "ovcore-comm-packages.h"
+#include "ovcore-nodes-child-nodes.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-lookup.h"
@@ -45,7 +46,7 @@ uint32_t CollectDeploymentNodes(const OVCPMessage &request, uint32_t userId, Sha
       if (object->getObjectClass() != OBJECT_NODE)
       {
          SharedObjectArray<Node> children;
-         object->addChildNodesToList(&children, userId);
+         AddChildNodesToList(*object, &children, userId);
          for (int i = 0; i < children.size(); i++)
             AddOnce(nodes, children.getShared(i));
          continue;

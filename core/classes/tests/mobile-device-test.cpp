@@ -7,6 +7,7 @@
 #include "persist-test-object.h"
 #include "store-restart.h"
 
+#include <ovcore-classes-lookups.h>
 #include <ovcore-classes-mobiledevice.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-table.h>

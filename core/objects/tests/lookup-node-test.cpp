@@ -2,6 +2,7 @@
 // and interfaces by theirs, on the tree with zoning on and off.
 #include "lookup-tree.h"
 
+#include <ovcore-classes-lookups.h>
 #include <ovcore-objects-lookup-node.h>
 
 #include <gtest/gtest.h>

@@ -6,6 +6,8 @@
 #include "managed-test-objects.h"
 #include "netobj-test-observers.h"
 
+#include <ovcore-datacoll-child-targets.h>
+#include <ovcore-nodes-child-nodes.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects-vm.h>
 #include <ovcore-script-objects.h>
@@ -289,11 +291,11 @@ template <typename T> std::vector<uint32_t> Ids(const SharedObjectArray<T> &list
 TEST_F(ChildListTest, NodesAreListedOnceAndOnlyThroughReadableObjects)
 {
    SharedObjectArray<Node> nodes;
-   root->addChildNodesToList(&nodes, USER);
+   AddChildNodesToList(*root, &nodes, USER);
    EXPECT_EQ(Ids(nodes), std::vector<uint32_t>({23}));
 
    SharedObjectArray<Node> all;
-   root->addChildNodesToList(&all, 0);
+   AddChildNodesToList(*root, &all, 0);
    EXPECT_EQ(Ids(all), std::vector<uint32_t>({24, 23, 26}));
 }
 
@@ -303,11 +305,11 @@ TEST_F(ChildListTest, ALoopInTheLinksAndAFilledListListEachObjectOnce)
    NetObj::linkObjects(second, root);
    SharedObjectArray<Node> nodes;
    nodes.add(shared);
-   root->addChildNodesToList(&nodes, 0);
+   AddChildNodesToList(*root, &nodes, 0);
    EXPECT_EQ(Ids(nodes), std::vector<uint32_t>({23, 24, 26}));
 
    SharedObjectArray<DataCollectionTarget> targets;
-   root->addChildDCTargetsToList(&targets, 0);
+   AddChildDCTargetsToList(*root, &targets, 0);
    EXPECT_EQ(Ids(targets), std::vector<uint32_t>({24, 23, 27, 26}));
    NetObj::unlinkObjects(second, root);
 }
@@ -315,7 +317,7 @@ TEST_F(ChildListTest, ALoopInTheLinksAndAFilledListListEachObjectOnce)
 TEST_F(ChildListTest, TargetsAreCollectedBelowTargetsToo)
 {
    SharedObjectArray<DataCollectionTarget> targets;
-   root->addChildDCTargetsToList(&targets, USER);
+   AddChildDCTargetsToList(*root, &targets, USER);
    EXPECT_EQ(Ids(targets), std::vector<uint32_t>({23, 27}));
 }
 } // namespace

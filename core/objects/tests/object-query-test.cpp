@@ -4,8 +4,8 @@
 #include "dump-tree.h"
 #include "log-capture.h"
 
-#include <ovcore-objects-query.h>
 #include <ovcore-objects-lookup.h>
+#include <ovcore-script-objects-query.h>
 #include <ovcore-script-objects.h>
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include <ovcore-kernel-ids.h>
 #include <ovcore-objects-indexes.h>
-#include <ovcore-objects-query-store.h>
+#include <ovcore-script-objects-query-store.h>
 #include <ovcore-objects.h>
 
 #include <ovcp-fields.h>

@@ -8,7 +8,7 @@
 #include "object-session-fixture.h"
 
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-objects-query-store.h>
+#include <ovcore-script-objects-query-store.h>
 #include <ovcore-security-tokens.h>
 
 #include <ovstrlist.h>

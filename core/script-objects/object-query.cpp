@@ -1,6 +1,6 @@
 // The object query engine: one script run per readable object, then the
 // rows sorted, cut and stripped of the columns the script hides.
-#include "ovcore-objects-query.h"
+#include "ovcore-script-objects-query.h"
 
 #include "ovcore-objects-access-rights.h"
 #include "ovcore-objects-netobj.h"

@@ -1,5 +1,5 @@
 // Query script output handed to the caller.
-#include "ovcore-objects-query.h"
+#include "ovcore-script-objects-query.h"
 
 void OVSL_OutputCallbackEnv::print(const wchar_t *text)
 {

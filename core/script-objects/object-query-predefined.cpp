@@ -1,6 +1,6 @@
 // One predefined object query: built from a client message or a stored row,
 // its message form and its rows.
-#include "ovcore-objects-query-store.h"
+#include "ovcore-script-objects-query-store.h"
 
 #include "ovcore-kernel-db-merge.h"
 #include "ovcore-kernel-ids.h"

@@ -1,7 +1,7 @@
 // Predefined object queries: named query scripts kept in tables
 // object_queries and input_fields, each with the input fields whose values
 // its caller supplies, held in a registry by ID and run through the object
-// query engine (ovcore-objects-query.h). The registry is filled at
+// query engine (ovcore-script-objects-query.h). The registry is filled at
 // activation by LoadObjectQueries (ovcore-objects.h).
 //
 // Thread-safety: any thread. A query is never changed once built: a change
@@ -10,7 +10,7 @@
 #pragma once
 
 #include <ovcore-objects-input-fields.h>
-#include <ovcore-objects-query.h>
+#include <ovcore-script-objects-query.h>
 
 #include <ovstring.h>
 #include <ovuuid.h>
@@ -69,6 +69,8 @@ class ObjectQuery
    std::vector<InputField> m_inputFields;
 };
 
+// Fills the registry from the tables; once, at activation.
+void LoadObjectQueries();
 // Every query from field 0x10000000 up and their number in VID_NUM_ELEMENTS.
 // Client result code.
 uint32_t GetObjectQueries(OVCPMessage *msg);

@@ -1,10 +1,9 @@
 // The registry of predefined object queries: loaded at activation, changed
 // on clients' requests, listed and run.
-#include "ovcore-objects-query-store.h"
+#include "ovcore-script-objects-query-store.h"
 
 #include "ovcore-kernel-client-notifications.h"
 #include "ovcore-kernel-index.h"
-#include "ovcore-objects.h"
 
 #include <ovcp-fields.h>
 #include <ovcp-notify-codes.h>
