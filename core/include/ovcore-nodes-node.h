@@ -801,19 +801,6 @@ class Node : public DataCollectionTarget
    void setIcmpTargets(const InetAddressList &targets);
 
  private:
-   // One ICMP poll's targets and their local results.
-   struct IcmpPollRound;
-   // onEnd runs once the ICMP poll state completed. The local answers are
-   // taken on a poller worker when onPollerWorker, else on the thread of
-   // the last answer.
-   void startIcmpPoll(bool onPollerWorker, std::function<void()> onEnd);
-   void fillIcmpPollTargets(IcmpPollRound *round);
-   void pingThroughIcmpProxy(uint32_t proxyId, const IcmpPollRound &round);
-   void pingIcmpTargetsLocally(const std::shared_ptr<IcmpPollRound> &round, bool onPollerWorker);
-   void finishIcmpPoll(const IcmpPollRound &round);
-   // What icmpPollAddress does with a ping's status and response time;
-   // prefix: the debug lines' prefix.
-   void recordIcmpResult(const wchar_t *prefix, const wchar_t *target, uint32_t status, uint32_t rtt);
 
  public:
    // Mirrors the last device configuration backup job the backup provider
@@ -1077,48 +1064,9 @@ class Node : public DataCollectionTarget
    String getAgentCertificateFingerprint() const;
 
  private:
-   // The parts of toJson read under m_mutex.
-   void addIdentityToJsonLocked(json_t *json) const;
-   void addPlacementToJsonLocked(json_t *json, json_t *chassisPlacement) const;
-   void addAccessToJsonLocked(json_t *json, bool includeSecrets) const;
 
 
  private:
-   // The configuration poll's own steps.
-   void resetCapabilitiesForRecheck();
-   void reconnectPrimaryAgent();
-   void runRestoredChecks(uint32_t stepMask);
-   bool updateSystemDescription();
-   bool updateNodeName(PollerInfo *poller);
-   bool renameFromPoll(const wchar_t *newName);
-   bool detectDeviceReplacement(const String &oldSerial, const NodeHardwareId &oldHardwareId, const SNMP_ObjectId &oldOid);
-   bool updateNodeType();
-   bool updateBackupRegistration();
-   bool callModuleConfPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller);
-   // A probe reached the node while a capability recheck runs: the node is
-   // reachable again.
-   void onProbeReachedNode();
-   bool updateAgentIdentity(AgentConnection *connection);
-   bool readAgentServices(AgentConnection *connection);
-   bool readWinPerfObjects(AgentConnection *connection);
-   bool querySnmpSysProperty(SNMP_Transport *transport, const wchar_t *oid, const wchar_t *name, String *field);
-   void checkIfXTable(SNMP_Transport *transport);
-   void checkBridgeMib(SNMP_Transport *transport);
-   void checkOSPFSupport(SNMP_Transport *transport);
-   void checkSnmpMibCapabilities(SNMP_Transport *transport);
-   void checkEntityMib(SNMP_Transport *transport);
-   void checkSnmpRoutingAndWireless(SNMP_Transport *transport);
-   void analyzeDeviceWithDriver(SNMP_Transport *transport);
-   bool checkLldp(SNMP_Transport *transport);
-   bool findSnmpSettings(std::unique_ptr<SNMP_Transport> *transport);
-   bool updateSnmpObjectId(SNMP_Transport *transport);
-   void selectDeviceDriver(SNMP_Transport *transport);
-   bool readModbusIdentification(ModbusTransport *transport);
-   bool storeEtherNetIPIdentity(const CIP_Identity &identity);
-   bool confPollVncThrough(uint32_t proxyId, const InetAddress &address, bool viaLocalAgent);
-   void updateDeviceView(std::shared_ptr<DeviceView> view);
-   void updateAIToolsSchema(AgentConnection *connection);
-   void syncUserAgentNotifications(AgentConnection *connection);
 
 
  public:
@@ -1157,157 +1105,26 @@ class Node : public DataCollectionTarget
    void onCustomAttributeChange(const wchar_t *name, const wchar_t *value) override;
 
  private:
-   std::shared_ptr<AgentConnectionEx> newTunnelAgentConnection(const std::shared_ptr<AgentTunnel> &tunnel) const;
-   // Whether a server-opened tunnel is to be tried now, by the node's TLS
-   // mode and the server's reverse tunnel mode.
-   bool isReverseTunnelWanted();
-   std::shared_ptr<AgentTunnel> openReverseAgentTunnel(const InetAddress &address, bool *plainAllowed);
-   void reportAgentCertificateMismatch(const uint8_t *actual, const InetAddress &address);
-   // The link of createAgentConnection once its channel is chosen: settings,
-   // connect, and the TLS retry of a refused direct link.
-   std::shared_ptr<AgentConnectionEx> connectAgentLink(std::shared_ptr<AgentConnectionEx> connection, bool direct, bool announce);
-   // After a direct link was refused for want of TLS: a link through a
-   // tunnel the server opens, ready to connect; empty when none opens.
-   std::shared_ptr<AgentConnectionEx> tunnelLinkAfterTlsRefusal(const wchar_t *caller);
-   // The configuration poll's own link: through the bound tunnel, else
-   // direct (null after the poller message why not).
-   std::shared_ptr<AgentConnectionEx> probeAgentConnection();
-   // The agent's master and effective configuration into the cache.
-   void cacheAgentConfiguration(AgentConnection *connection);
 
 
  public:
  private:
-   void fillMaskFromSubnet(InetAddress *address, const Interface &iface);
-   bool updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info);
-   bool updateInterfaceFromInfo(Interface *iface, const InterfaceInfo &info, const String &displayName);
-   void linkSubInterfaces(const InterfaceList &interfaces);
-   bool applyInterfaceList(InterfaceList *interfaces);
-   void createFakeInterface();
-   void refreshFakeInterface(Interface *iface);
-   bool deleteReportedInterfaces();
-   bool handleMissingInterfaceList(bool emptyList);
-   void moveFakeInterfaces(const InetAddress &address);
-   void linkToSubnet(const std::shared_ptr<Subnet> &subnet);
-   bool checkFoundSubnet(const std::shared_ptr<Subnet> &subnet, const Interface &iface, const InetAddress &address);
-   std::shared_ptr<Subnet> createMissingSubnet(const Interface &iface, InetAddress &address);
-   void checkAddressBinding(InetAddress &address, const std::shared_ptr<Cluster> &cluster);
-   void bindPrimaryAddressToSubnet(const std::vector<InetAddress> &addresses);
-   void unlinkIncorrectSubnets(const std::vector<InetAddress> &addresses, const std::shared_ptr<Cluster> &cluster);
-   bool snmpIdentityMatches(Node *candidate, SNMP_Transport *transport);
-   bool acceptResolvedName(wchar_t *candidate, const wchar_t *method);
-   bool resolveAddress(const InetAddress &address, AgentConnection *proxy, wchar_t *result, const wchar_t **method);
-   bool resolveByAddresses(wchar_t *result, const wchar_t **method);
-   bool acceptReportedName(const wchar_t *reported, wchar_t *result, const wchar_t *method);
-   NodeType detectTypeOverSnmp();
-   bool fillHardwareInfoFromEntityMib(DeviceHardwareInfo *info) const;
-   bool readHardwareInfoFromAgent(DeviceHardwareInfo *info);
-   bool readHardwareInfoOverSnmp(DeviceHardwareInfo *info);
-   int reportPackageChange(const ObjectArray<SoftwarePackage> &changes, int index);
-   void dropPrimaryAgentConnection();
-   bool isAcceptedPrimaryAddress(const InetAddress &address, const String &hostName) const;
-   void clearPrimaryAddressAfterDnsFailure(const String &hostName, const InetAddress &current);
-   bool isPrimaryAddressConflict(const String &hostName, const InetAddress &address);
-   bool readSystemUptime(int64_t *uptime, const wchar_t **source);
-   void checkSystemUptime(uint32_t requestId);
-   void checkAgentUptime();
-   void updateLocationFromDevice();
-   bool readAgentNumber(const wchar_t *metric, uint32_t *value);
-   void checkAgentHealth();
-   void checkRemoteClock();
 
 
-   // What an SM-CLP read checks before it asks: SUCCESS or its error.
-   DataCollectionError checkSmclpAccess(const wchar_t *path) const;
-   // "show <target>" and the lines between the opening and the closing
-   // word (with namesOnly the text before each line's "=").
-   DataCollectionError readSmclpList(const wchar_t *read, const wchar_t *target, const wchar_t *opening, const wchar_t *closing,
-                                     bool namesOnly, StringList **list);
-   // The transport of an SNMP read: to the named additional agent, else
-   // the node's own.
-   std::unique_ptr<SNMP_Transport> createSnmpReadTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
-                                                           const wchar_t *agentName, bool *agentNotConfigured);
-   // One of the node's proxy settings, read under its lock.
-   uint32_t proxySetting(ProxyKind kind) const;
-   uint32_t availableZoneProxyOrServer() const;
-   // A new, unconnected link to the agent on the primary address and agent
-   // port with the node's secret and compression mode.
-   std::shared_ptr<AgentConnectionEx> newDirectAgentConnection(const InetAddress &address) const;
-   // Empty when the agent does not answer.
-   bool isSnmpAccessAllowed() const;
-   bool isArpCacheFresh() const;
-   std::shared_ptr<ArpCache> readArpCache();
-   std::shared_ptr<ArpCache> readArpCacheFromDriver();
-   MacAddress readMacAddressOverSnmp(const InetAddress &address);
-   MacAddress lookUpArpCache(const ArpCache &cache, const InetAddress &address, const wchar_t *which) const;
-   std::shared_ptr<Interface> findInterface(const std::function<bool(const Interface &)> &match) const;
-   bool isIfXTableUsed() const;
-   InterfaceList *getInterfaceListFromDriver();
-   void removeNotPresentInterfaces(InterfaceList *interfaces, SNMP_Transport *transport);
-   void bindAddressToSubnet(InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets);
-   // Offers a new object to a creation hook, with the node as the
-   // script's object and the candidate (when not null) as its parameter.
-   CreationHookOutcome runCreationHook(const wchar_t *scriptName, NetObj *candidate);
-   bool isInRestartWait(time_t now) const;
-   bool isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const;
-   bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
-   bool isOutsideCluster();
-   SNMP_SecurityContext *transportSecurityContext(SNMP_Version version, const char *context, const char *community) const;
-   // The new link's hand-shake of connectToAgent: server id, data
-   // collection configuration, traps and the modules' hooks.
-   void onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection);
-   // Runs one request on the node's primary agent connection, at most
-   // three times: a lost link or time-out reconnects, an answer other than
-   // success, unknown or unsupported metric, internal error or no such
-   // instance asks again. Returns the agent's last error code.
-   uint32_t requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request);
-   // Runs one request as the agent reads do (see getMetricFromAgent) and
-   // answers its data collection error; debugFormat takes the node name,
-   // the read's name, the agent error and the result.
-   DataCollectionError readFromAgent(const wchar_t *debugFormat, const wchar_t *name,
-                                     const std::function<uint32_t(AgentConnection &)> &request);
-   // The nodes row, bound and read in the column order of s_nodeColumns;
-   // the bind is false when a secret could not be encrypted (the row then
-   // holds empty texts in its place).
-   bool bindNodeColumns(db_statement_t *statement) const;
-   void readNodeRow(db_result_t *result);
-   void readSnmpCredentials(db_result_t *result);
-   void readTrapCredentials(db_result_t *result);
-   // Secrets at rest are encrypted with the node's GUID as login: it is
-   // fixed for the node's life and unique, so a row copied to another node
-   // does not decrypt. Plain text (older rows) comes back unchanged.
-   bool encryptSecret(const char *secret, String *stored) const;
-   bool encryptSecret(const wchar_t *secret, String *stored) const;
-   String decryptSecret(const wchar_t *stored) const;
-   // The companion tables, each rewritten whole and read back whole; the
-   // loads run before anyone else can reach the node.
-   bool saveCompanionTables(db_handle_t *hdb);
-   bool loadCompanionTables(db_handle_t *hdb, db_statement_t **preparedStatements);
-   bool saveComponents(db_handle_t *hdb);
-   bool loadComponents(db_handle_t *hdb, db_statement_t **preparedStatements);
-   bool saveSoftwarePackages(db_handle_t *hdb);
-   bool loadSoftwarePackages(db_handle_t *hdb, db_statement_t **preparedStatements);
-   bool saveOspfAreas(db_handle_t *hdb);
-   bool saveOspfNeighbors(db_handle_t *hdb);
-   bool loadOspfData(db_handle_t *hdb);
-   bool saveIcmpData(db_handle_t *hdb);
-   bool saveIcmpStatCollectors(db_handle_t *hdb) const;
-   bool loadIcmpTargets(db_handle_t *hdb);
-   bool saveRadios(db_handle_t *hdb);
-   bool loadRadios(db_handle_t *hdb);
-   // The collectors of every stored poll target, and an empty one for the
-   // primary address when none was stored.
-   bool loadIcmpStatCollectors(db_handle_t *hdb);
-   // One result on the primary address against the unreachable-by-ICMP
-   // state: the event to post once enough opposite results came in a row
-   // (the state is then flipped), else 0. Caller holds m_mutex.
-   uint32_t countIcmpResultLocked(bool answered);
-   // Appends a component of the category for every row of the agent table;
-   // false when the table cannot be read.
-   bool readHardwareComponentTable(ObjectArray<HardwareComponent> *components, int32_t category, const wchar_t *tableName);
-   void reportHardwareChange(const HardwareComponent &component);
-   bool loadHardwareComponents(db_handle_t *hdb, db_statement_t **preparedStatements);
-   bool saveHardwareInventory(db_handle_t *hdb);
+
+   // The private steps of each aspect, in core/nodes' internal headers.
+   friend struct NodeAccessSteps;
+   friend struct NodeAgentLinkSteps;
+   friend struct NodeChangeSteps;
+   friend struct NodeClientView;
+   friend struct NodeConfPollSteps;
+   friend struct NodeIcmpPollSteps;
+   friend struct NodeIdentitySteps;
+   friend struct NodeInterfaceSync;
+   friend struct NodePersistence;
+   friend struct NodePollLocks;
+   friend struct NodeStatusFollowUp;
+   friend struct NodeTopologySteps;
 
    // The node's settings and state by aspect; each type's header states
    // the lock it is under.
@@ -1412,19 +1229,6 @@ class Node : public DataCollectionTarget
    void getL2Connections(uint32_t nodeId, ObjectArray<ObjLink> *links) const;
 
  private:
-   void readVlans(PollerInfo *poller);
-   void readForwardingDatabase(PollerInfo *poller);
-   void updateLinkLayerNeighbors(PollerInfo *poller);
-   void linkPeers(const LinkLayerNeighbors &neighbors);
-   void linkPeerNode(Node &peer, uint32_t localIfIndex, uint32_t remoteIfIndex, LinkLayerProtocol protocol);
-   void linkPeerAccessPoint(AccessPoint &accessPoint, uint32_t localIfIndex, LinkLayerProtocol protocol);
-   void cleanUpPeers(const LinkLayerNeighbors &neighbors);
-   void readWirelessStations(PollerInfo *poller);
-   void fillWirelessStation(WirelessStationInfo *station, WirelessDomain *domain);
-   void updateOspfInformation(PollerInfo *poller);
-   void updateNetworkPath(PollerInfo *poller);
-   void callTopologyPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller);
-   void checkInterfaceNamesAgainst(const InterfaceList &interfaces);
 
 
    // The node for clients (node-message-*.cpp, node-json-modify*.cpp). A
@@ -1462,42 +1266,6 @@ class Node : public DataCollectionTarget
    void getSmclpMetrics(StringSet *metrics) const;
 
  private:
-   void refreshWinPerfObjectsLocked();
-   void fillRadioInterfacesLocked(OVCPMessage *msg) const;
-   void fillIdentityLocked(OVCPMessage *msg) const;
-   void fillAgentSettingsLocked(OVCPMessage *msg, bool withCredentials) const;
-   void fillSnmpSettingsLocked(OVCPMessage *msg, bool withCredentials) const;
-   void fillProxiesLocked(OVCPMessage *msg) const;
-   void fillSystemInformationLocked(OVCPMessage *msg) const;
-   void fillPlacementLocked(OVCPMessage *msg) const;
-   void fillRemoteAccessLocked(OVCPMessage *msg, bool withCredentials) const;
-   void fillIcmpSettingsLocked(OVCPMessage *msg) const;
-   void fillIndustrialSettingsLocked(OVCPMessage *msg) const;
-   void fillStatusDetailsLocked(OVCPMessage *msg) const;
-   void fillTrapCredentialsLocked(OVCPMessage *msg, bool withCredentials) const;
-   uint32_t readMessageChange(const OVCPMessage &msg, NodeChange *change) const;
-   void readMessageAccessSettings(const OVCPMessage &msg, NodeChange *change) const;
-   uint32_t readJsonChange(json_t *data, NodeChange *change) const;
-   uint32_t readJsonPolling(json_t *polling, NodeChange *change) const;
-   uint32_t modifyJsonSnmpConfig(json_t *snmp, NodeChange *change) const;
-   uint32_t modifyJsonAgentConfig(json_t *agent, NodeChange *change) const;
-   uint32_t readJsonChassisPlacement(json_t *placement, NodeChange *change) const;
-   SNMP_Version withMinimumSnmpVersion(SNMP_Version requested) const;
-   // Called with m_mutex held, which is released around the look-ups (the
-   // SNMP minimum version among them).
-   uint32_t checkChangeLookups(NodeChange *change);
-   uint32_t checkPrimaryAddress(const InetAddress &address, bool externalGateway, int32_t zoneUIN) const;
-   uint32_t checkPrimaryName(const String &hostName, bool externalGateway, int32_t zoneUIN) const;
-   bool isAddressTakenByOther(const InetAddress &address, int32_t zoneUIN) const;
-   void applyChangeLocked(const NodeChange &change);
-   // The change applied when it was read (readResult 0) and its look-ups
-   // pass; else the first refusal.
-   uint32_t applyCheckedChangeLocked(uint32_t readResult, NodeChange *change);
-   void applySnmpChangeLocked(const NodeChange &change);
-   void applyTrapCredentialsLocked(const TrapCredentialsChange &change);
-   void applyPlacementChangeLocked(const NodeChange &change);
-   void applyIcmpStatisticsModeLocked(int mode);
-   void syncAddressIndexWithGatewayFlag();
 
    // What the node answers of itself: internal metrics and tables, ICMP
    // statistics, next hops, access point counts, and the reads clients make
@@ -1537,9 +1305,6 @@ class Node : public DataCollectionTarget
    void setCachedRoutingTable(std::shared_ptr<RoutingTable> routingTable);
 
  private:
-   uint32_t countControlledAccessPoints(const std::function<bool(AccessPointState)> &accepts) const;
-   // The inventory's table, read under the node's lock.
-   DataCollectionError readHardwareComponentsTable(std::shared_ptr<Table> *result) const;
 
    // The distinct source nodes of the agent items at the last data
    // collection change.

@@ -15,6 +15,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-agent-link-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
@@ -109,16 +110,17 @@ bool Node::setAgentProxy(AgentConnectionEx *connection)
    return true;
 }
 
-std::shared_ptr<AgentConnectionEx> Node::newDirectAgentConnection(const InetAddress &address) const
+std::shared_ptr<AgentConnectionEx> NodeAgentLinkSteps::newDirectAgentConnection(const Node &node, const InetAddress &address)
 {
    String secret;
    uint16_t port;
    {
-      LockGuard guard(m_mutex);
-      secret = m_agent.secret;
-      port = m_agent.port;
+      LockGuard guard(node.m_mutex);
+      secret = node.m_agent.secret;
+      port = node.m_agent.port;
    }
-   return std::make_shared<AgentConnectionEx>(id, address, port, secret.isEmpty() ? nullptr : secret.cstr(), isAgentCompressionAllowed());
+   return std::make_shared<AgentConnectionEx>(node.id, address, port, secret.isEmpty() ? nullptr : secret.cstr(),
+                                              node.isAgentCompressionAllowed());
 }
 
 bool ResolveAgentAddress(const Node &node, const wchar_t *caller, InetAddress *address)
@@ -210,7 +212,8 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
       InetAddress address;
       if ((tunnel == nullptr) && !ResolveAgentAddress(*this, L"connectToAgent", &address))
          return false;
-      m_agentLink.connection = (tunnel != nullptr) ? newTunnelAgentConnection(tunnel) : newDirectAgentConnection(address);
+      m_agentLink.connection = (tunnel != nullptr) ? NodeAgentLinkSteps::newTunnelAgentConnection(*this, tunnel)
+                                                   : NodeAgentLinkSteps::newDirectAgentConnection(*this, address);
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%d]): new agent connection created", getName(), static_cast<int>(id));
    }
    if (newConnection != nullptr)
@@ -236,7 +239,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    bool connected = connection->connect(g_serverKey, &agentError, &socketErrorCode, g_serverId);
    if (!connected && (agentError == ERR_TLS_REQUIRED) && (tunnel == nullptr) && (getAgentTlsMode() != 0))
    {
-      std::shared_ptr<AgentConnectionEx> retry = tunnelLinkAfterTlsRefusal(L"connectToAgent");
+      std::shared_ptr<AgentConnectionEx> retry = NodeAgentLinkSteps::tunnelLinkAfterTlsRefusal(*this, L"connectToAgent");
       if (retry != nullptr)
       {
          connection = retry;
@@ -249,7 +252,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    SetOutput(socketError, socketErrorCode);
    if (connected)
    {
-      onAgentConnected(connection);
+      NodeAgentLinkSteps::onAgentConnected(*this, connection);
       return true;
    }
    m_agentLink.connection.reset();
@@ -257,34 +260,36 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    return false;
 }
 
-void Node::onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection)
+void NodeAgentLinkSteps::onAgentConnected(Node &node, const std::shared_ptr<AgentConnectionEx> &connection)
 {
-   updateTlsTunnelCapability((connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
+   node.updateTlsTunnelCapability((connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
    uint32_t rcc = connection->setServerId(g_serverId);
    if (rcc == ERR_SUCCESS)
    {
-      syncDataCollectionWithAgent(connection.get());
+      node.syncDataCollectionWithAgent(connection.get());
    }
    else
    {
-      ovlog_debug_tag(CONNECT_DEBUG_TAG, 5, L"Node::connectToAgent(%ls [%u]): cannot set server ID on agent (%ls)", getName(), id,
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 5, L"Node::connectToAgent(%ls [%u]): cannot set server ID on agent (%ls)", node.getName(), node.id,
                       AgentErrorCodeToText(rcc));
       if (rcc == ERR_UNKNOWN_COMMAND)
       {
-         LockGuard guard(m_mutex);
-         m_state |= NodeState::CacheModeNotSupported;
+         LockGuard guard(node.m_mutex);
+         node.m_state |= NodeState::CacheModeNotSupported;
       }
    }
-   syncEnvironmentWithAgent(connection.get());
+   node.syncEnvironmentWithAgent(connection.get());
    connection->enableTraps();
-   clearFileUpdateConnection();
-   setLastAgentCommTime(time(nullptr));
+   node.clearFileUpdateConnection();
+   node.setLastAgentCommTime(time(nullptr));
    if (IsServerFlagSet(AF_SHUTDOWN))
       return;
-   ForEachModuleEntry(&OVMODULE::pfOnConnectToAgent, [this, &connection](const OVMODULE &, auto hook) {
-      hook(this, connection.get());
-      return false;
-   });
+   ForEachModuleEntry(&OVMODULE::pfOnConnectToAgent,
+                      [&node, &connection](const OVMODULE &, auto hook)
+                      {
+                         hook(&node, connection.get());
+                         return false;
+                      });
 }
 
 std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool primaryOnly)

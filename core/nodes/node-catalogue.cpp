@@ -3,6 +3,7 @@
 #include "ovcore-datacoll-catalogue.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
+#include "node-agent-link-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
@@ -92,8 +93,8 @@ uint32_t Node::readAgentCatalogue()
    ObjectArray<AgentParameterDefinition> *parameters = nullptr;
    ObjectArray<AgentListDefinition> *lists = nullptr;
    ObjectArray<AgentTableDefinition> *tables = nullptr;
-   uint32_t rcc = requestFromAgent([&](AgentConnection &connection)
-                                   { return connection.getSupportedParameters(&parameters, &lists, &tables); });
+   uint32_t rcc = NodeAgentLinkSteps::requestFromAgent(*this, [&](AgentConnection &connection)
+                                                       { return connection.getSupportedParameters(&parameters, &lists, &tables); });
    if (rcc != ERR_SUCCESS)
    {
       ovlog_debug_tag(L"poll.conf", 5, L"ConfPoll(%ls): AgentConnection::getSupportedParameters() failed: rcc=%u", getName(), rcc);

@@ -4,6 +4,8 @@
 #include "ovcore-comm-device-backup.h"
 #include "ovcore-nodes-creation-hook.h"
 #include "ovcore-nodes-node.h"
+#include "node-conf-poll-internal.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 
@@ -95,8 +97,8 @@ static bool RegisterNewDevice(Node *node, const CreationHookOutcome &hook)
    return changed;
 }
 
-bool Node::updateBackupRegistration()
+bool NodeConfPollSteps::updateBackupRegistration(Node &node)
 {
-   CreationHookOutcome hook = runCreationHook(BACKUP_HOOK_NAME, nullptr);
-   return CfgBackupIsDeviceRegistered(*this) ? RevalidateRegistration(this, hook) : RegisterNewDevice(this, hook);
+   CreationHookOutcome hook = NodeInterfaceSync::runCreationHook(node, BACKUP_HOOK_NAME, nullptr);
+   return CfgBackupIsDeviceRegistered(node) ? RevalidateRegistration(&node, hook) : RegisterNewDevice(&node, hook);
 }

@@ -9,6 +9,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-conf-poll-internal.h"
 
 #include <eipclient.h>
 #include <ovlog.h>
@@ -141,23 +142,23 @@ bool Node::confPollEthernetIP()
    }
    else
    {
-      changed |= storeEtherNetIPIdentity(*identity);
-      onProbeReachedNode();
+      changed |= NodeConfPollSteps::storeEtherNetIPIdentity(*this, *identity);
+      NodeConfPollSteps::onProbeReachedNode(*this);
    }
    ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): check for EtherNet/IP completed", name);
    return changed;
 }
 
-bool Node::storeEtherNetIPIdentity(const CIP_Identity &identity)
+bool NodeConfPollSteps::storeEtherNetIPIdentity(Node &node, const CIP_Identity &identity)
 {
    const wchar_t *vendor = CIP_VendorNameFromCode(identity.vendor);
    const wchar_t *deviceType = CIP_DeviceTypeNameFromCode(identity.deviceType);
-   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): EtherNet/IP device - %ls by %ls", name, (deviceType != nullptr) ? deviceType : L"",
-                   (vendor != nullptr) ? vendor : L"");
-   sendPollerMsg(L"   EtherNet/IP connection established\r\n");
-   sendPollerMsg(L"      Device type: %ls\r\n", (deviceType != nullptr) ? deviceType : L"");
-   sendPollerMsg(L"      Vendor: %ls\r\n", (vendor != nullptr) ? vendor : L"");
-   sendPollerMsg(L"      Product: %ls\r\n", identity.productName);
+   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): EtherNet/IP device - %ls by %ls", node.name,
+                   (deviceType != nullptr) ? deviceType : L"", (vendor != nullptr) ? vendor : L"");
+   node.sendPollerMsg(L"   EtherNet/IP connection established\r\n");
+   node.sendPollerMsg(L"      Device type: %ls\r\n", (deviceType != nullptr) ? deviceType : L"");
+   node.sendPollerMsg(L"      Vendor: %ls\r\n", (vendor != nullptr) ? vendor : L"");
+   node.sendPollerMsg(L"      Product: %ls\r\n", identity.productName);
 
    wchar_t version[32], productCode[32], serial[32];
    swprintf(version, 32, L"%u.%03u", identity.productRevisionMajor, identity.productRevisionMinor);
@@ -166,30 +167,30 @@ bool Node::storeEtherNetIPIdentity(const CIP_Identity &identity)
    bool restored = false;
    bool changed;
    {
-      LockGuard guard(m_mutex);
-      changed = !(m_capabilities & NC_IS_ETHERNET_IP);
-      m_capabilities |= NC_IS_ETHERNET_IP;
-      if (m_state & NSF_ETHERNET_IP_UNREACHABLE)
+      LockGuard guard(node.m_mutex);
+      changed = !(node.m_capabilities & NC_IS_ETHERNET_IP);
+      node.m_capabilities |= NC_IS_ETHERNET_IP;
+      if (node.m_state & NSF_ETHERNET_IP_UNREACHABLE)
       {
-         m_state &= ~NSF_ETHERNET_IP_UNREACHABLE;
+         node.m_state &= ~NSF_ETHERNET_IP_UNREACHABLE;
          restored = true;
          changed = true;
       }
-      changed |= StoreIfOther(&m_industrial.cip.vendorCode, identity.vendor);
-      changed |= StoreTextIfOther(&m_system.vendor, vendor);
-      changed |= StoreTextIfOther(&m_system.productName, identity.productName);
-      changed |= StoreTextIfOther(&m_system.productVersion, version);
-      changed |= StoreTextIfOther(&m_system.productCode, productCode);
-      changed |= StoreTextIfOther(&m_system.serialNumber, serial);
-      changed |= StoreIfOther(&m_industrial.cip.deviceType, identity.deviceType);
-      changed |= StoreIfOther(&m_industrial.cip.status, identity.status);
-      changed |= StoreIfOther(&m_industrial.cip.state, identity.state);
+      changed |= StoreIfOther(&node.m_industrial.cip.vendorCode, identity.vendor);
+      changed |= StoreTextIfOther(&node.m_system.vendor, vendor);
+      changed |= StoreTextIfOther(&node.m_system.productName, identity.productName);
+      changed |= StoreTextIfOther(&node.m_system.productVersion, version);
+      changed |= StoreTextIfOther(&node.m_system.productCode, productCode);
+      changed |= StoreTextIfOther(&node.m_system.serialNumber, serial);
+      changed |= StoreIfOther(&node.m_industrial.cip.deviceType, identity.deviceType);
+      changed |= StoreIfOther(&node.m_industrial.cip.status, identity.status);
+      changed |= StoreIfOther(&node.m_industrial.cip.state, identity.state);
    }
    if (restored)
    {
-      EventBuilder(SYS_ETHERNET_IP_OK, id).post();
-      sendPollerMsg(L"\x7Fi"
-                    L"   EtherNet/IP connectivity restored\r\n");
+      EventBuilder(SYS_ETHERNET_IP_OK, node.id).post();
+      node.sendPollerMsg(L"\x7Fi"
+                         L"   EtherNet/IP connectivity restored\r\n");
    }
    return changed;
 }

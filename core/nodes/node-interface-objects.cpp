@@ -15,6 +15,7 @@
 #include "ovcore-topology.h"
 #include "ovcore-objects-memory.h"
 #include "interface-display-name.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>
@@ -39,10 +40,10 @@ const wchar_t *CreationHookOutcome::unavailableText() const
    }
 }
 
-CreationHookOutcome Node::runCreationHook(const wchar_t *scriptName, NetObj *candidate)
+CreationHookOutcome NodeInterfaceSync::runCreationHook(Node &node, const wchar_t *scriptName, NetObj *candidate)
 {
    CreationHookOutcome outcome;
-   ScriptVMHandle handle = CreateServerScriptVM(scriptName, self(), nullptr);
+   ScriptVMHandle handle = CreateServerScriptVM(scriptName, node.self(), nullptr);
    if (!handle.isValid())
    {
       outcome.verdict = CreationHookVerdict::UNAVAILABLE;
@@ -59,7 +60,7 @@ CreationHookOutcome Node::runCreationHook(const wchar_t *scriptName, NetObj *can
    {
       outcome.verdict = CreationHookVerdict::FAILED;
       outcome.errorText = vm->getErrorText();
-      ReportScriptError(L"Object", this, 0, vm->getErrorText(), L"%ls", scriptName);
+      ReportScriptError(L"Object", &node, 0, vm->getErrorText(), L"%ls", scriptName);
    }
    delete vm;
    return outcome;
@@ -146,7 +147,7 @@ std::shared_ptr<Interface> Node::createInterfaceObject(const InterfaceInfo &info
       return iface;
 
    static const wchar_t HOOK_NAME[] = L"Hook::CreateInterface";
-   CreationHookOutcome outcome = runCreationHook(HOOK_NAME, iface.get());
+   CreationHookOutcome outcome = NodeInterfaceSync::runCreationHook(*this, HOOK_NAME, iface.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
       ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 7, L"Node::createInterfaceObject(%ls [%u]): hook script \"%ls\" %ls", name, id, HOOK_NAME,
@@ -187,9 +188,9 @@ struct InterfaceSubnets
 // An address without a mask takes the subnet's, else the default one,
 // which is then assumed; an address outside every subnet is narrowed to
 // a network no subnet of the zone has yet.
-void Node::bindAddressToSubnet(InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets)
+void NodeInterfaceSync::bindAddressToSubnet(Node &node, InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets)
 {
-   int32_t zoneUIN = getZoneUIN();
+   int32_t zoneUIN = node.getZoneUIN();
    InetAddress host = address;
    host.setMaskBits(host.getMaxMaskBits());
    std::shared_ptr<Subnet> subnet = FindSubnetForNode(zoneUIN, host);
@@ -246,7 +247,7 @@ std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool ma
                          address.toString().cstr(), address.getMaskBits(), (cluster != nullptr) ? cluster->getName() : L"(null)",
                          (cluster != nullptr) ? cluster->getId() : 0, add ? L"true" : L"false");
          if (add)
-            bindAddressToSubnet(info, address, &subnets);
+            NodeInterfaceSync::bindAddressToSubnet(*this, info, address, &subnets);
       }
    }
 
@@ -302,9 +303,10 @@ void Node::deleteInterface(Interface *iface)
       for (int i = 0; i < addresses.size(); i++)
       {
          const InetAddress &address = addresses.get(i);
-         bool sharedByAnother = findInterface([&](const Interface &other)
-                                              { return (&other != iface) && other.getIpAddressList().findSameSubnetAddress(address).isValid(); }) !=
-                                nullptr;
+         bool sharedByAnother =
+             NodeInterfaceSync::findInterface(
+                 *this, [&](const Interface &other)
+                 { return (&other != iface) && other.getIpAddressList().findSameSubnetAddress(address).isValid(); }) != nullptr;
          if (sharedByAnother)
             continue;
          std::shared_ptr<Subnet> subnet = FindSubnetForNode(getZoneUIN(), address);

@@ -8,6 +8,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-server-internal-metrics.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-client-view-internal.h"
 
 #include <ovagent.h>
 #include <ovtext.h>
@@ -266,15 +267,15 @@ DataCollectionError Node::getIcmpStatistic(const wchar_t *metric, IcmpStatFuncti
    return DCE_SUCCESS;
 }
 
-uint32_t Node::countControlledAccessPoints(const std::function<bool(AccessPointState)> &accepts) const
+uint32_t NodeClientView::countControlledAccessPoints(const Node &node, const std::function<bool(AccessPointState)> &accepts)
 {
-   std::unique_ptr<SharedObjectArray<NetObj>> domains(getParents(OBJECT_WIRELESSDOMAIN));
+   std::unique_ptr<SharedObjectArray<NetObj>> domains(node.getParents(OBJECT_WIRELESSDOMAIN));
    if (domains->isEmpty())
       return 0;
    uint32_t count = 0;
    for (const std::shared_ptr<AccessPoint> &accessPoint : static_cast<WirelessDomain &>(*domains->getShared(0)).getAccessPoints())
    {
-      if ((accessPoint->getControllerId() == id) && accepts(accessPoint->getApState()))
+      if ((accessPoint->getControllerId() == node.id) && accepts(accessPoint->getApState()))
          count++;
    }
    return count;
@@ -282,10 +283,10 @@ uint32_t Node::countControlledAccessPoints(const std::function<bool(AccessPointS
 
 uint32_t Node::getAccessPointCount(AccessPointState state) const
 {
-   return countControlledAccessPoints([state](AccessPointState apState) { return apState == state; });
+   return NodeClientView::countControlledAccessPoints(*this, [state](AccessPointState apState) { return apState == state; });
 }
 
 uint32_t Node::getAccessPointCount() const
 {
-   return countControlledAccessPoints([](AccessPointState) { return true; });
+   return NodeClientView::countControlledAccessPoints(*this, [](AccessPointState) { return true; });
 }

@@ -8,6 +8,7 @@
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
+#include "node-identity-internal.h"
 
 #include <ovtext.h>
 
@@ -67,7 +68,7 @@ void Node::changeIPAddress(const InetAddress &address)
       ResetChildrenAfterMove(childListSnapshot(), address);
       setModified(CHANGE_NODE_PROPERTIES);
    }
-   dropPrimaryAgentConnection();
+   NodeIdentitySteps::dropPrimaryAgentConnection(*this);
    pollerUnlock();
 }
 
@@ -100,6 +101,6 @@ void Node::changeZone(int32_t zoneUIN)
          static_cast<Interface &>(static_cast<NetObj &>(*child)).updateZoneUIN();
    }
    setModified(CHANGE_NODE_PROPERTIES | CHANGE_RELATIONS);
-   dropPrimaryAgentConnection();
+   NodeIdentitySteps::dropPrimaryAgentConnection(*this);
    pollerUnlock();
 }

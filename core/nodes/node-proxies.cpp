@@ -5,6 +5,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects.h"
 #include "ovcore-objects-lookup-address.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
@@ -29,10 +30,10 @@ void SetNodesClock(time_t (*clock)())
    s_nodesClock.store(clock);
 }
 
-uint32_t Node::proxySetting(ProxyKind kind) const
+uint32_t NodeAccessSteps::proxySetting(const Node &node, ProxyKind kind)
 {
-   LockGuard guard(m_mutex);
-   return m_proxies[kind];
+   LockGuard guard(node.m_mutex);
+   return node.m_proxies[kind];
 }
 
 void Node::setProxy(ProxyKind kind, uint32_t proxyId)
@@ -66,16 +67,16 @@ uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, 
 
 // Without an explicit setting in zoning mode any zone, the default one
 // included, serves: these channels have no direct form.
-uint32_t Node::availableZoneProxyOrServer() const
+uint32_t NodeAccessSteps::availableZoneProxyOrServer(const Node &node)
 {
-   std::shared_ptr<Zone> zone = IsServerFlagSet(AF_ENABLE_ZONING) ? FindZoneByUIN(m_zoneUIN) : nullptr;
-   uint32_t proxy = (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
+   std::shared_ptr<Zone> zone = IsServerFlagSet(AF_ENABLE_ZONING) ? FindZoneByUIN(node.m_zoneUIN) : nullptr;
+   uint32_t proxy = (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(&node)) : 0;
    return (proxy != 0) ? proxy : g_dwMgmtNode;
 }
 
 uint32_t Node::getEffectiveProxy(ProxyKind kind, ProxySelection selection) const
 {
-   uint32_t setting = proxySetting(kind);
+   uint32_t setting = NodeAccessSteps::proxySetting(*this, kind);
    switch (kind)
    {
       case ProxyKind::AGENT:
@@ -85,7 +86,7 @@ uint32_t Node::getEffectiveProxy(ProxyKind kind, ProxySelection selection) const
          return (proxy != id) ? proxy : 0;
       }
       case ProxyKind::MQTT:
-         return (setting != 0) ? setting : availableZoneProxyOrServer();
+         return (setting != 0) ? setting : NodeAccessSteps::availableZoneProxyOrServer(*this);
       case ProxyKind::SSH:
       case ProxyKind::NETCONF:
       case ProxyKind::VNC:
@@ -97,7 +98,7 @@ uint32_t Node::getEffectiveProxy(ProxyKind kind, ProxySelection selection) const
 
 uint32_t Node::getEffectiveTcpProxy() const
 {
-   return availableZoneProxyOrServer();
+   return NodeAccessSteps::availableZoneProxyOrServer(*this);
 }
 
 Node::~Node()

@@ -1,6 +1,7 @@
 // Transports to a node's additional SNMP agents, found by their exact name.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-transport.h>
@@ -24,7 +25,7 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
 {
    if (agentNotConfigured != nullptr)
       *agentNotConfigured = false;
-   if (!isSnmpAccessAllowed())
+   if (!NodeAccessSteps::isSnmpAccessAllowed(*this))
       return nullptr;
 
    InetAddress address;

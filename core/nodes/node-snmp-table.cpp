@@ -5,6 +5,7 @@
 #include "ovcore-comm-snmp.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-nodes-node.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-pdu.h>
@@ -110,7 +111,8 @@ DataCollectionError Node::getTableFromSNMP(uint16_t port, SNMP_Version version, 
 {
    table->reset();
    bool agentNotConfigured;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpReadTransport(port, version, context, agentName, &agentNotConfigured);
+   std::unique_ptr<SNMP_Transport> transport =
+       NodeAccessSteps::createSnmpReadTransport(*this, port, version, context, agentName, &agentNotConfigured);
    if (transport == nullptr)
       return agentNotConfigured ? DCE_NOT_SUPPORTED : DCE_COMM_ERROR;
 

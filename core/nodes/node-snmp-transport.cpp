@@ -7,6 +7,7 @@
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-snmp-proxy-transport.h>
@@ -103,24 +104,25 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransportInternal(const InetAddr
    return std::make_unique<SNMP_ProxyTransport>(connection, toLoopback ? InetAddress::LOOPBACK : address, port);
 }
 
-bool Node::isSnmpAccessAllowed() const
+bool NodeAccessSteps::isSnmpAccessAllowed(const Node &node)
 {
-   return !(getFlags() & NF_DISABLE_SNMP) && (getStatus() != STATUS_UNMANAGED) && !IsServerFlagSet(AF_SHUTDOWN) && !isDeleteInitiated() &&
-          !isDeleted();
+   return !(node.getFlags() & NF_DISABLE_SNMP) && (node.getStatus() != STATUS_UNMANAGED) && !IsServerFlagSet(AF_SHUTDOWN) &&
+          !node.isDeleteInitiated() && !node.isDeleted();
 }
 
 // Called under the node's mutex.
-SNMP_SecurityContext *Node::transportSecurityContext(SNMP_Version version, const char *context, const char *community) const
+SNMP_SecurityContext *NodeAccessSteps::transportSecurityContext(const Node &node, SNMP_Version version, const char *context,
+                                                                const char *community)
 {
    if ((context == nullptr) || (*context == 0))
-      return (community != nullptr) ? new SNMP_SecurityContext(community) : new SNMP_SecurityContext(m_snmp.security);
+      return (community != nullptr) ? new SNMP_SecurityContext(community) : new SNMP_SecurityContext(node.m_snmp.security);
    if (version == SNMP_VERSION_3)
    {
-      auto security = new SNMP_SecurityContext(m_snmp.security);
+      auto security = new SNMP_SecurityContext(node.m_snmp.security);
       security->setContextName(context);
       return security;
    }
-   std::string withContext = std::string((community != nullptr) ? community : m_snmp.security.getCommunity()) + "@" + context;
+   std::string withContext = std::string((community != nullptr) ? community : node.m_snmp.security.getCommunity()) + "@" + context;
    return new SNMP_SecurityContext(withContext.substr(0, MAX_COMMUNITY_WITH_CONTEXT).c_str());
 }
 
@@ -133,7 +135,7 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransport(uint16_t port, SNMP_Ve
       *proxyFailedOut = false;
    if ((community != nullptr) && !IsKnownCommunity(getZoneUIN(), community))
       return nullptr;
-   if (!isSnmpAccessAllowed())
+   if (!NodeAccessSteps::isSnmpAccessAllowed(*this))
       return nullptr;
 
    uint16_t effectivePort = (port != 0) ? port : getSnmpPort();
@@ -160,6 +162,6 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransport(uint16_t port, SNMP_Ve
    }
    transport->setSnmpVersion(effectiveVersion);
    transport->setCodepage((m_snmp.codepage[0] != 0) ? m_snmp.codepage : g_snmpCodepage);
-   transport->setSecurityContext(transportSecurityContext(effectiveVersion, context, community));
+   transport->setSecurityContext(NodeAccessSteps::transportSecurityContext(*this, effectiveVersion, context, community));
    return transport;
 }

@@ -6,6 +6,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-conf-poll-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvndd.h>
@@ -102,7 +103,7 @@ bool Node::confPollSsh()
    bool changed = updateCapabilities(NC_IS_SSH, true);
    changed |= updateCapabilities(NC_SSH_COMMAND_CHANNEL, commandChannel);
    changed |= updateCapabilities(NC_SSH_INTERACTIVE_CHANNEL, shellChannel);
-   onProbeReachedNode();
+   NodeConfPollSteps::onProbeReachedNode(*this);
    changed |= confPollSmclp();
    return changed;
 }

@@ -10,6 +10,7 @@
 #include "ovcore-objects-usable-address.h"
 #include "ovcore-topology.h"
 #include "ovcore-objects-memory.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>
@@ -51,7 +52,7 @@ std::shared_ptr<Subnet> Node::createSubnet(InetAddress &address, bool syntheticM
 
    auto subnet = MakeObject<Subnet>(base, zoneUIN, syntheticMask);
    static const wchar_t HOOK_NAME[] = L"Hook::CreateSubnet";
-   CreationHookOutcome outcome = runCreationHook(HOOK_NAME, subnet.get());
+   CreationHookOutcome outcome = NodeInterfaceSync::runCreationHook(*this, HOOK_NAME, subnet.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
       ovlog_debug(7, L"Node::createSubnet(%ls [%u]): hook script \"%ls\" %ls", name, id, HOOK_NAME, outcome.unavailableText());

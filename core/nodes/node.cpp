@@ -7,6 +7,8 @@
 #include "ovcore-objects-insert.h"
 
 #include "ovcore-events-builder.h"
+#include "node-access-internal.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovtext.h>
 
@@ -92,7 +94,7 @@ void Node::setPrimaryIPAddress(const InetAddress &address)
       // Without a protocol that reports interfaces the fake interface is
       // the only holder of the address.
       if ((getCapabilities() & (NC_IS_SNMP | NC_IS_NATIVE_AGENT | NC_IS_ETHERNET_IP)) == 0)
-         moveFakeInterfaces(address);
+         NodeInterfaceSync::moveFakeInterfaces(*this, address);
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -345,7 +347,7 @@ CipIdentityFields Node::getCipIdentity() const
 
 uint32_t Node::getProxyId(ProxyKind kind) const
 {
-   return proxySetting(kind);
+   return NodeAccessSteps::proxySetting(*this, kind);
 }
 
 uint16_t Node::getNetconfPort() const
