@@ -273,9 +273,6 @@ class Node : public DataCollectionTarget
    // link the agent refuses for want of TLS is retried once through a
    // server-opened tunnel. A new link also gets the "AgentEnv:" variables.
    bool connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId);
-   // Points a new link of the node at its agent proxy (see
-   // getEffectiveProxy with ProxyKind::AGENT); false when that node does not exist.
-   bool setAgentProxy(AgentConnectionEx *connection);
    // The node's own compression mode (1 on, 2 off), or with 0 the server's
    // "Agent.DefaultProtocolCompressionMode".
    bool isAgentCompressionAllowed() const;
@@ -394,13 +391,6 @@ class Node : public DataCollectionTarget
    // (the fields a NETCONF target has). Confidential as the password is.
    NetconfTarget getSshTarget() const;
    void setSshKeyId(uint32_t keyId);
-   // --- SNMP access, bookkeeping, proxy data collection ---
-   // The effective-proxy rule of every access method: the explicit proxy
-   // (ignored for BACKUP), else with zoning on and a zone the node itself
-   // when it is one of the zone's proxies, else the zone's choice; none of
-   // them gives defaultProxyId, an unknown zone 0. Called without the
-   // node's lock.
-   uint32_t resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection, uint32_t defaultProxyId) const;
    // Plain TCP goes through an available proxy of the zone, else the
    // management node.
    uint32_t getEffectiveTcpProxy() const;
@@ -440,14 +430,11 @@ class Node : public DataCollectionTarget
    // Tells the node's own agent, its SNMP and Modbus proxies (primary and
    // backup) and every node that is or was a source of its agent items.
    void onDataCollectionChange() override;
-   void updateProxyDataCollectionConfiguration(uint32_t proxyId, const wchar_t *role);
    void clearDataCollectionConfigFromAgent(AgentConnectionEx *connection);
    // The paths by which the server reaches the node, as map links named
    // after the channels that take them.
    void populateInternalCommunicationTopologyMap(NetworkMapObjectList *map, uint32_t rootId, bool proxyHop,
                                                  bool expandProxiesFully) override;
-   bool checkProxyAndLink(NetworkMapObjectList *map, uint32_t rootId, uint32_t proxyId, uint32_t linkType, const wchar_t *linkName,
-                          bool expandProxiesFully);
    // An interactive session on the node's command line through its SSH
    // proxy's agent, with the node's own login, password and key where null
    // or 0 are given, and the driver's hints; not yet waiting for the first
@@ -483,11 +470,6 @@ class Node : public DataCollectionTarget
                                                        const char *context = nullptr, const char *community = nullptr,
                                                        bool reportProxyProblems = false, uint32_t *proxyIdOut = nullptr,
                                                        bool *proxyFailedOut = nullptr);
-   // The transport alone, direct or through the agent of the node's
-   // effective SNMP proxy; null when the socket or the proxy connection
-   // fails (with reportProxyProblems, the poll is told of the proxy).
-   std::unique_ptr<SNMP_Transport> createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
-                                                               uint32_t *proxyIdOut, bool *proxyFailedOut);
    // The oldest version the node may be asked in: "SysConfig:SNMP.MinVersion"
    // or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
    // version, when the setting names none.
@@ -710,9 +692,6 @@ class Node : public DataCollectionTarget
    bool lockForTopologyPoll() override;
    bool lockForIcmpPoll() override;
    bool isProxyAgentRestarting();
-   // Whether the node's agent restarted less than "Agent.RestartWaitTime"
-   // ago (or in this second).
-   bool isAgentRestartWaitActive() const;
    // The runtime flags (NDF_*): set and clear change only the given bits.
    uint32_t getRuntimeFlags() const;
    void setRuntimeFlags(uint32_t flags);
@@ -803,9 +782,6 @@ class Node : public DataCollectionTarget
  private:
 
  public:
-   // Mirrors the last device configuration backup job the backup provider
-   // knows of; clients are told of a change, nothing is saved.
-   void updateConfigBackupStatus();
 
    // A new interface below the node, made from the record, inserted,
    // linked and announced (SYS_IF_ADDED); none when "Hook::CreateInterface"
@@ -820,16 +796,6 @@ class Node : public DataCollectionTarget
    std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
    // The same for one address and MAC address (ifIndex 1, type other).
    std::shared_ptr<Interface> createNewInterface(const InetAddress &address, const MacAddress &macAddress, bool fakeInterface);
-   // The interface object alone, named as "Objects.Interfaces.UseAliases"
-   // asks; none when the hook rejects it or fails (a manually created one
-   // is not offered to the hook).
-   std::shared_ptr<Interface> createInterfaceObject(const InterfaceInfo &info, bool manuallyCreated, bool fakeInterface, bool syntheticMask);
-   // The subnet of the address's network in the node's zone, made unless it
-   // exists (a synthetic mask is first narrowed to a network no subnet has),
-   // with the node linked below it; none for an invalid or reserved
-   // network, one excluded from topology, or one "Hook::CreateSubnet"
-   // rejects.
-   std::shared_ptr<Subnet> createSubnet(InetAddress &address, bool syntheticMask);
    // Deletes the interface, unlinking the node from each subnet that no
    // other interface of it has an address in.
    void deleteInterface(Interface *iface);
@@ -870,14 +836,8 @@ class Node : public DataCollectionTarget
    // interface on its primary address; the subnet bindings are checked
    // last. True when an interface was deleted or created.
    bool updateInterfaceConfiguration(uint32_t requestId);
-   // Of the interfaces sharing an ifIndex the first in child order stays;
-   // manually created ones never go. True when any was deleted.
-   bool deleteDuplicateInterfaces(uint32_t requestId);
-   void executeInterfaceUpdateHook(Interface *iface);
    // Port flags and locations from the ENTITY-MIB tree below the component.
    void updateInterfacesFromEntityMib(const Component *component);
-   // The child interfaces, and the last of them in *last.
-   int getInterfaceCount(Interface **last);
    // Binds the node to the subnet of each usable interface address
    // (making the subnet, or correcting a synthetic mask), or of its primary
    // address without one, posts SYS_IF_INVALID_NETMASK for an interface
@@ -906,8 +866,6 @@ class Node : public DataCollectionTarget
    // Vendor, product and serial number from the agent, else the device
    // driver and the ENTITY-MIB chassis; true when one changed.
    bool updateSystemHardwareInformation(PollerInfo *poller, uint32_t requestId);
-   // Caller holds the node's mutex.
-   bool updateSystemHardwareProperty(SharedString &field, const wchar_t *value, const wchar_t *label, uint32_t requestId);
    // The agent's package table against the kept list, each difference an
    // event; false, keeping the list, when the table cannot be read.
    bool updateSoftwarePackages(PollerInfo *poller, uint32_t requestId);
@@ -936,11 +894,6 @@ class Node : public DataCollectionTarget
    // are each other's upstream never wait for each other.
    NetworkPathCheckResult checkNetworkPath(uint32_t requestId, const StatusPollProxyEvidence &evidence);
    NetworkPathCheckResult checkNetworkPathLayer2(uint32_t requestId, bool secondPass, const StatusPollProxyEvidence &evidence);
-   NetworkPathCheckResult checkNetworkPathLayer3(uint32_t requestId, bool secondPass);
-   NetworkPathCheckResult checkNetworkPathLayer2Trace(const std::shared_ptr<Node> &router, uint32_t ifIndex, uint32_t requestId,
-                                                      bool secondPass);
-   NetworkPathCheckResult checkNetworkPathElement(uint32_t nodeId, const wchar_t *elementType, bool isProxy, bool isSwitch,
-                                                  uint32_t requestId, bool secondPass);
    // The root cause the last status poll stored; empty when none.
    NetworkPathCheckResult getNetworkPathCheckResult() const;
    // An SSH login (NETCONF session) through the node's SSH (NETCONF) proxy.
@@ -962,19 +915,11 @@ class Node : public DataCollectionTarget
    // the SNMP capabilities; the others SSH (with SM-CLP), NETCONF, VNC,
    // EtherNet/IP and Modbus TCP access.
    bool confPollAgent();
-   bool confPollSnmp();
-   bool confPollSsh();
-   bool confPollSmclp();
    bool confPollNetconf();
-   bool confPollVnc();
-   bool confPollEthernetIP();
    bool confPollModbus();
    // The agent's shared secret (confidential: for the agent link only).
    String getSharedSecret() const;
    void setSharedSecret(const wchar_t *secret);
-   // The SM-CLP targets' property names ("target/property"), new for the
-   // caller; null when SM-CLP cannot be read.
-   StringList *getAvailableMetricFromSmclp();
    // The SM-CLP names and NETCONF capabilities the last poll found (empty:
    // none).
    StringList getSmclpMetrics() const;
@@ -1046,8 +991,6 @@ class Node : public DataCollectionTarget
    // Flag NODE_JSON_SECRETS adds the logins, passwords and shared secret;
    // ask NodeJsonCarriesSecrets before setting it.
    json_t *toJson(uint32_t flags) override;
-   json_t *pollingConfigToJson() const;
-   json_t *agentConfigToJson(bool includeSecrets) const;
    uint32_t getRackPlacement(json_t *placement) const override;
 
    // "ssh.login" and "ssh.port"; the SSH password is never an attribute.
@@ -1083,10 +1026,6 @@ class Node : public DataCollectionTarget
    // fails. *plainAllowed tells whether a plain connection may still be
    // tried: never with TLS mode 2, and not after a certificate mismatch.
    std::shared_ptr<AgentTunnel> establishReverseAgentTunnel(bool *plainAllowed);
-   // What the agent reported of TLS tunnel support; saved with the node.
-   void updateTlsTunnelCapability(bool supported);
-   // The "AgentEnv:<name>" custom attributes as the agent's environment.
-   void syncEnvironmentWithAgent(AgentConnection *connection);
    // Queues the removal of the agent's policies that no template of the
    // node (or of its clusters) has, and lets each template deploy its own.
    void checkAgentPolicyBinding(const std::shared_ptr<AgentConnectionEx> &connection);
@@ -1121,6 +1060,7 @@ class Node : public DataCollectionTarget
    friend struct NodeIcmpPollSteps;
    friend struct NodeIdentitySteps;
    friend struct NodeInterfaceSync;
+   friend struct NodePathCheckSteps;
    friend struct NodePersistence;
    friend struct NodePollLocks;
    friend struct NodeStatusFollowUp;
@@ -1181,9 +1121,6 @@ class Node : public DataCollectionTarget
    // Names, descriptions and aliases of the interface objects brought in
    // line with the device, for the client that asked.
    void updateInterfaceNames(ClientSession *requester, uint32_t requestId);
-   // A fresh read from the agent, else over SNMP, sorted longest prefix
-   // first; the cache is not touched. None when neither gives a table.
-   std::shared_ptr<RoutingTable> readRoutingTable();
    // The cached table while it is at most 120 s old (NodesNow), else a
    // fresh read that replaces it; a failed read gives none and keeps the
    // old cache.
@@ -1203,13 +1140,6 @@ class Node : public DataCollectionTarget
    std::vector<OSPFArea> getOspfAreas() const;
    std::vector<OSPFNeighbor> getOspfNeighbors() const;
    uint32_t getOspfRouterId() const;
-   // VLAN member ports resolved to interfaces, each interface given its
-   // VLAN ids.
-   void resolveVlanPorts(VlanList *vlans);
-   // Called while a neighbour list is built: ports where the forwarding
-   // database sees one foreign MAC, and the peers stored on interfaces.
-   void addHostConnections(LinkLayerNeighbors *neighbors);
-   void addExistingConnections(LinkLayerNeighbors *neighbors);
    // The LLDP local port table, as the configuration poll reads it.
    void setLldpLocalPorts(std::vector<LLDP_LOCAL_PORT_INFO> ports);
    bool getLldpLocalPortInfo(uint32_t idSubtype, const uint8_t *id, size_t idLength, LLDP_LOCAL_PORT_INFO *port) const;
@@ -1247,16 +1177,7 @@ class Node : public DataCollectionTarget
    // or out of the node address index (later, on the main pool). Called
    // with m_mutex held.
    uint32_t updateFlags(uint32_t flags, uint32_t mask) override;
-   // Both the current and the previous SNMP proxy's agents get their new
-   // list of proxied items.
-   void onSnmpProxyChange(uint32_t previousProxyId);
-   // The chassis placement text as JSON, new for the caller; null without
-   // a valid text. The first form expects m_mutex held.
-   json_t *chassisPlacementToJsonLocked() const;
    json_t *getChassisPlacement() const override;
-   // With m_mutex held: the mapping data trimmed (empty: none), the node
-   // moved in the mapping index. RCC_INVALID_ARGUMENT for an unknown method.
-   uint32_t updateAgentCertificateMapping(int method, const wchar_t *data);
    // The Windows performance objects, read from the agent first when the
    // node has none or its list is over four hours old (unless
    // "Objects.Nodes.ReadWinPerfCountersOnDemand" is off).
@@ -1278,8 +1199,6 @@ class Node : public DataCollectionTarget
    // whose condition fails is NOT_SUPPORTED.
    DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) override;
    DataCollectionError getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result) override;
-   // The stations the node reports, one row each; none without a list.
-   std::shared_ptr<Table> wsListAsTable();
    // The statistic of the collector the metric's first argument names
    // ("PRI" for a null metric): a collector name ("X:..."), an address, or
    // a child interface or access point. NO_SUCH_INSTANCE without such a

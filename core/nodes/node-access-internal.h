@@ -24,4 +24,22 @@ struct NodeAccessSteps
    static bool isSnmpAccessAllowed(const Node &node);
    static SNMP_SecurityContext *transportSecurityContext(const Node &node, SNMP_Version version, const char *context,
                                                          const char *community);
+   // The effective-proxy rule of every access method: the explicit proxy
+   // (ignored for BACKUP), else with zoning on and a zone the node itself
+   // when it is one of the zone's proxies, else the zone's choice; none of
+   // them gives defaultProxyId, an unknown zone 0. Called without the
+   // node's lock.
+   static uint32_t resolveEffectiveProxy(const Node &node, uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection,
+                                         uint32_t defaultProxyId);
+   static void updateProxyDataCollectionConfiguration(Node &node, uint32_t proxyId, const wchar_t *role);
+   static bool checkProxyAndLink(Node &node, NetworkMapObjectList *map, uint32_t rootId, uint32_t proxyId, uint32_t linkType,
+                                 const wchar_t *linkName, bool expandProxiesFully);
+   // The transport alone, direct or through the agent of the node's
+   // effective SNMP proxy; null when the socket or the proxy connection
+   // fails (with reportProxyProblems, the poll is told of the proxy).
+   static std::unique_ptr<SNMP_Transport> createSnmpTransportInternal(Node &node, const InetAddress &address, uint16_t port,
+                                                                      bool reportProxyProblems, uint32_t *proxyIdOut, bool *proxyFailedOut);
+   // The SM-CLP targets' property names ("target/property"), new for the
+   // caller; null when SM-CLP cannot be read.
+   static StringList *getAvailableMetricFromSmclp(Node &node);
 };

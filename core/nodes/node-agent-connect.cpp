@@ -77,9 +77,9 @@ bool Node::isAgentCompressionAllowed() const
    return g_agentDefaultCompressionMode == 1;
 }
 
-bool Node::setAgentProxy(AgentConnectionEx *connection)
+bool NodeAgentLinkSteps::setAgentProxy(Node &node, AgentConnectionEx *connection)
 {
-   uint32_t proxyId = getEffectiveProxy(ProxyKind::AGENT);
+   uint32_t proxyId = node.getEffectiveProxy(ProxyKind::AGENT);
    if (proxyId == 0)
    {
       connection->setProxyNodeId(0);
@@ -88,8 +88,8 @@ bool Node::setAgentProxy(AgentConnectionEx *connection)
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
    {
-      ovlog_debug_tag(CONNECT_DEBUG_TAG, 4, L"Node::setAgentProxy(%ls [%d]): cannot find proxy node [%d]", getName(), static_cast<int>(id),
-                      static_cast<int>(proxyId));
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 4, L"Node::setAgentProxy(%ls [%d]): cannot find proxy node [%d]", node.getName(),
+                      static_cast<int>(node.id), static_cast<int>(proxyId));
       connection->setProxyNodeId(0);
       return false;
    }
@@ -230,7 +230,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    connection->setPort(port);
    connection->setSharedSecret(secret.isEmpty() ? nullptr : secret.cstr());
    if (tunnel == nullptr)
-      setAgentProxy(connection.get());
+      NodeAgentLinkSteps::setAgentProxy(*this, connection.get());
    SetOutput(proxyId, connection->getProxyNodeId());
    ApplyNodeAgentTimeouts(connection.get());
    ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): calling connect on port %d", getName(), id, static_cast<int>(port));
@@ -262,7 +262,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
 
 void NodeAgentLinkSteps::onAgentConnected(Node &node, const std::shared_ptr<AgentConnectionEx> &connection)
 {
-   node.updateTlsTunnelCapability((connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
+   NodeAgentLinkSteps::updateTlsTunnelCapability(node, (connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
    uint32_t rcc = connection->setServerId(g_serverId);
    if (rcc == ERR_SUCCESS)
    {
@@ -278,7 +278,7 @@ void NodeAgentLinkSteps::onAgentConnected(Node &node, const std::shared_ptr<Agen
          node.m_state |= NodeState::CacheModeNotSupported;
       }
    }
-   node.syncEnvironmentWithAgent(connection.get());
+   NodeAgentLinkSteps::syncEnvironmentWithAgent(node, connection.get());
    connection->enableTraps();
    node.clearFileUpdateConnection();
    node.setLastAgentCommTime(time(nullptr));

@@ -37,4 +37,11 @@ struct NodeAgentLinkSteps
    // the read's name, the agent error and the result.
    static DataCollectionError readFromAgent(Node &node, const wchar_t *debugFormat, const wchar_t *name,
                                             const std::function<uint32_t(AgentConnection &)> &request);
+   // Points a new link of the node at its agent proxy (see
+   // getEffectiveProxy with ProxyKind::AGENT); false when that node does not exist.
+   static bool setAgentProxy(Node &node, AgentConnectionEx *connection);
+   // What the agent reported of TLS tunnel support; saved with the node.
+   static void updateTlsTunnelCapability(Node &node, bool supported);
+   // The "AgentEnv:<name>" custom attributes as the agent's environment.
+   static void syncEnvironmentWithAgent(Node &node, AgentConnection *connection);
 };

@@ -90,7 +90,7 @@ std::shared_ptr<AgentConnectionEx> Node::createAgentConnection(bool sendServerId
       return nullptr;
    }
    std::shared_ptr<AgentConnectionEx> connection = NodeAgentLinkSteps::newDirectAgentConnection(*this, address);
-   if (!setAgentProxy(connection.get()))
+   if (!NodeAgentLinkSteps::setAgentProxy(*this, connection.get()))
       return nullptr;
    return NodeAgentLinkSteps::connectAgentLink(*this, connection, true, sendServerId);
 }
@@ -115,7 +115,7 @@ std::shared_ptr<AgentConnectionEx> NodeAgentLinkSteps::connectAgentLink(Node &no
    if (connected)
    {
       node.setLastAgentCommTime(time(nullptr));
-      node.updateTlsTunnelCapability((connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
+      NodeAgentLinkSteps::updateTlsTunnelCapability(node, (connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
    }
    else
    {
@@ -173,30 +173,30 @@ bool Node::isAgentTlsRequired() const
 
 void Node::markAgentTlsRequired()
 {
-   updateTlsTunnelCapability(true);
+   NodeAgentLinkSteps::updateTlsTunnelCapability(*this, true);
    LockGuard guard(m_mutex);
    m_agentState.requiresTls = true;
 }
 
-void Node::updateTlsTunnelCapability(bool supported)
+void NodeAgentLinkSteps::updateTlsTunnelCapability(Node &node, bool supported)
 {
    bool changed;
    {
-      LockGuard guard(m_mutex);
+      LockGuard guard(node.m_mutex);
       if (!supported)
-         m_agentState.requiresTls = false;
-      changed = ((m_capabilities & NC_SUPPORTS_TLS_TUNNEL) != 0) != supported;
+         node.m_agentState.requiresTls = false;
+      changed = ((node.m_capabilities & NC_SUPPORTS_TLS_TUNNEL) != 0) != supported;
       if (changed)
       {
          if (supported)
-            m_capabilities |= NC_SUPPORTS_TLS_TUNNEL;
+            node.m_capabilities |= NC_SUPPORTS_TLS_TUNNEL;
          else
-            m_capabilities &= ~NC_SUPPORTS_TLS_TUNNEL;
+            node.m_capabilities &= ~NC_SUPPORTS_TLS_TUNNEL;
       }
    }
    if (!changed)
       return;
-   ovlog_debug_tag(LINK_DEBUG_TAG, 4, L"Node::updateTlsTunnelCapability(%ls [%u]): agent %ls TLS tunnel connections", getName(), id,
-                   supported ? L"supports" : L"no longer supports");
-   setModified(CHANGE_NODE_PROPERTIES);
+   ovlog_debug_tag(LINK_DEBUG_TAG, 4, L"Node::updateTlsTunnelCapability(%ls [%u]): agent %ls TLS tunnel connections", node.getName(),
+                   node.id, supported ? L"supports" : L"no longer supports");
+   node.setModified(CHANGE_NODE_PROPERTIES);
 }

@@ -17,6 +17,7 @@
 #include "ovcore-nodes.h"
 #include "ovcore-objects-usable-address.h"
 #include "node-conf-poll-internal.h"
+#include "node-agent-link-internal.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -191,7 +192,7 @@ std::shared_ptr<AgentConnectionEx> NodeConfPollSteps::probeAgentConnection(Node 
       return nullptr;
    }
    std::shared_ptr<AgentConnectionEx> connection = NodeAgentLinkSteps::newDirectAgentConnection(node, address);
-   node.setAgentProxy(connection.get());
+   NodeAgentLinkSteps::setAgentProxy(node, connection.get());
    return connection;
 }
 

@@ -30,4 +30,10 @@ struct NodeChangeSteps
    static void applyPlacementChangeLocked(Node &node, const NodeChange &change);
    static void applyIcmpStatisticsModeLocked(Node &node, int mode);
    static void syncAddressIndexWithGatewayFlag(Node &node);
+   // Both the current and the previous SNMP proxy's agents get their new
+   // list of proxied items.
+   static void onSnmpProxyChange(Node &node, uint32_t previousProxyId);
+   // With m_mutex held: the mapping data trimmed (empty: none), the node
+   // moved in the mapping index. RCC_INVALID_ARGUMENT for an unknown method.
+   static uint32_t updateAgentCertificateMapping(Node &node, int method, const wchar_t *data);
 };

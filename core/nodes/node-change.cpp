@@ -110,17 +110,17 @@ uint32_t NodeChangeSteps::applyCheckedChangeLocked(Node &node, uint32_t readResu
    return rcc;
 }
 
-uint32_t Node::updateAgentCertificateMapping(int method, const wchar_t *data)
+uint32_t NodeChangeSteps::updateAgentCertificateMapping(Node &node, int method, const wchar_t *data)
 {
    if ((method < MAP_CERTIFICATE_BY_SUBJECT) || (method > MAP_CERTIFICATE_BY_TEMPLATE_ID))
       return RCC_INVALID_ARGUMENT;
    String normalized = String((data != nullptr) ? data : L"").trimmed();
-   String oldData = m_agent.certificateMappingData;
-   int oldMethod = m_agent.certificateMappingMethod;
-   m_agent.certificateMappingMethod = method;
-   m_agent.certificateMappingData = normalized;
-   UpdateCertificateMappingIndex(std::static_pointer_cast<Node>(self()), oldMethod, oldData.isEmpty() ? nullptr : oldData.cstr(), method,
-                                 normalized.isEmpty() ? nullptr : normalized.cstr());
+   String oldData = node.m_agent.certificateMappingData;
+   int oldMethod = node.m_agent.certificateMappingMethod;
+   node.m_agent.certificateMappingMethod = method;
+   node.m_agent.certificateMappingData = normalized;
+   UpdateCertificateMappingIndex(std::static_pointer_cast<Node>(node.self()), oldMethod, oldData.isEmpty() ? nullptr : oldData.cstr(),
+                                 method, normalized.isEmpty() ? nullptr : normalized.cstr());
    return RCC_SUCCESS;
 }
 
@@ -202,7 +202,7 @@ void NodeChangeSteps::applySnmpChangeLocked(Node &node, const NodeChange &change
       uint32_t previous = node.m_proxies[ProxyKind::SNMP];
       node.m_proxies[ProxyKind::SNMP] = *change.snmpProxy;
       auto self = std::static_pointer_cast<Node>(node.self());
-      ThreadPoolExecute(g_mainThreadPool, [self, previous] { self->onSnmpProxyChange(previous); });
+      ThreadPoolExecute(g_mainThreadPool, [self, previous] { NodeChangeSteps::onSnmpProxyChange(*self, previous); });
    }
 }
 
@@ -297,21 +297,21 @@ void NodeChangeSteps::applyChangeLocked(Node &node, const NodeChange &change)
       applyIcmpStatisticsModeLocked(node, *change.icmpStatisticsMode);
    ApplyIfPresent(change.icmpTargets, &node.m_icmp.targets);
    if (change.certificateMappingMethod)
-      node.updateAgentCertificateMapping(*change.certificateMappingMethod,
-                                         change.certificateMappingData ? change.certificateMappingData->cstr() : nullptr);
+      NodeChangeSteps::updateAgentCertificateMapping(node, *change.certificateMappingMethod,
+                                                     change.certificateMappingData ? change.certificateMappingData->cstr() : nullptr);
    CopyCodepage(change.syslogCodepage, node.m_received.syslogCodepage, sizeof(node.m_received.syslogCodepage));
    if (change.flagMask != 0)
       node.updateFlags(change.flagValues, change.flagMask);
 }
 
-void Node::onSnmpProxyChange(uint32_t previousProxyId)
+void NodeChangeSteps::onSnmpProxyChange(Node &node, uint32_t previousProxyId)
 {
-   for (uint32_t proxyId : {NodeAccessSteps::proxySetting(*this, ProxyKind::SNMP), previousProxyId})
+   for (uint32_t proxyId : {NodeAccessSteps::proxySetting(node, ProxyKind::SNMP), previousProxyId})
    {
       std::shared_ptr<NetObj> proxy = FindObjectById(proxyId, OBJECT_NODE);
       if (proxy == nullptr)
          continue;
-      ovlog_debug_tag(L"dc.snmp", 4, L"Node::onSnmpProxyChange(%ls [%d]): data collection sync needed for %ls [%u]", name, id,
+      ovlog_debug_tag(L"dc.snmp", 4, L"Node::onSnmpProxyChange(%ls [%d]): data collection sync needed for %ls [%u]", node.name, node.id,
                       proxy->getName(), proxy->getId());
       static_cast<Node &>(*proxy).scheduleDataCollectionSyncWithAgent();
    }

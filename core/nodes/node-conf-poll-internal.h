@@ -49,4 +49,12 @@ struct NodeConfPollSteps
    static std::shared_ptr<AgentConnectionEx> probeAgentConnection(Node &node);
    // The agent's master and effective configuration into the cache.
    static void cacheAgentConfiguration(Node &node, AgentConnection *connection);
+   // Mirrors the last device configuration backup job the backup provider
+   // knows of; clients are told of a change, nothing is saved.
+   static void updateConfigBackupStatus(Node &node);
+   static bool confPollSnmp(Node &node);
+   static bool confPollSsh(Node &node);
+   static bool confPollSmclp(Node &node);
+   static bool confPollVnc(Node &node);
+   static bool confPollEthernetIP(Node &node);
 };

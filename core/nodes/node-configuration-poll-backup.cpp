@@ -33,7 +33,7 @@ static bool RevalidateRegistration(Node *node, const CreationHookOutcome &hook)
    if (status == DeviceBackupApiStatus::SUCCESS)
    {
       bool changed = SetBackupRegistration(node, true);
-      node->updateConfigBackupStatus();
+      NodeConfPollSteps::updateConfigBackupStatus(*node);
       return changed;
    }
    const wchar_t *text = GetDeviceBackupApiErrorMessage(status);
@@ -86,7 +86,7 @@ static bool RegisterNewDevice(Node *node, const CreationHookOutcome &hook)
       bool changed = SetBackupRegistration(node, true);
       node->sendPollerMsg(L"\x7F"
                           L"iSuccessfully registered for device configuration backup\r\n");
-      node->updateConfigBackupStatus();
+      NodeConfPollSteps::updateConfigBackupStatus(*node);
       return changed;
    }
    bool changed = SetBackupRegistration(node, false);

@@ -89,12 +89,12 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
 
    if (IsShuttingDown())
       return endEarly();
-   probesChanged |= confPollSnmp();
+   probesChanged |= NodeConfPollSteps::confPollSnmp(*this);
    NodeConfPollSteps::runRestoredChecks(*this, RESTORED_SNMP);
 
    if (IsShuttingDown())
       return endEarly();
-   probesChanged |= confPollSsh();
+   probesChanged |= NodeConfPollSteps::confPollSsh(*this);
    if (IsShuttingDown())
       return endEarly();
    probesChanged |= confPollNetconf();
@@ -102,10 +102,10 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
 
    if (IsShuttingDown())
       return endEarly();
-   probesChanged |= confPollVnc();
+   probesChanged |= NodeConfPollSteps::confPollVnc(*this);
    if (IsShuttingDown())
       return endEarly();
-   probesChanged |= confPollEthernetIP();
+   probesChanged |= NodeConfPollSteps::confPollEthernetIP(*this);
    NodeConfPollSteps::runRestoredChecks(*this, RESTORED_ETHERNET_IP);
    if (IsShuttingDown())
       return endEarly();

@@ -108,44 +108,44 @@ static IdentityHandle ReadIdentityViaProxy(Node *node, uint32_t proxyId, uint16_
    return IdentityHandle(EIP_ListIdentityViaProxy(connection.get(), address, port, status));
 }
 
-bool Node::confPollEthernetIP()
+bool NodeConfPollSteps::confPollEthernetIP(Node &node)
 {
-   uint32_t flags = getFlags();
-   if (((getCapabilities() & NC_IS_ETHERNET_IP) && (getState() & NSF_ETHERNET_IP_UNREACHABLE)) ||
-       !IsUsableUnicastAddress(getPrimaryIpAddress()) || (flags & NF_DISABLE_ETHERNET_IP))
+   uint32_t flags = node.getFlags();
+   if (((node.getCapabilities() & NC_IS_ETHERNET_IP) && (node.getState() & NSF_ETHERNET_IP_UNREACHABLE)) ||
+       !IsUsableUnicastAddress(node.getPrimaryIpAddress()) || (flags & NF_DISABLE_ETHERNET_IP))
    {
-      sendPollerMsg(L"   EtherNet/IP polling is %ls\r\n", (flags & NF_DISABLE_ETHERNET_IP) ? L"disabled" : L"not possible");
+      node.sendPollerMsg(L"   EtherNet/IP polling is %ls\r\n", (flags & NF_DISABLE_ETHERNET_IP) ? L"disabled" : L"not possible");
       return false;
    }
-   uint16_t port = getEtherNetIPPort();
-   if (isPortBlocked(port, true))
+   uint16_t port = node.getEtherNetIPPort();
+   if (node.isPortBlocked(port, true))
    {
-      ovlog_debug_tag(L"dc.modbus", 5, L"Node::confPollEthernetIP(%ls [%u]): port %u blocked by port stop list", name, id,
+      ovlog_debug_tag(L"dc.modbus", 5, L"Node::confPollEthernetIP(%ls [%u]): port %u blocked by port stop list", node.name, node.id,
                       static_cast<uint32_t>(port));
-      sendPollerMsg(L"   EtherNet/IP polling skipped because port %u is blocked by port stop list\r\n", static_cast<uint32_t>(port));
+      node.sendPollerMsg(L"   EtherNet/IP polling skipped because port %u is blocked by port stop list\r\n", static_cast<uint32_t>(port));
       return false;
    }
-   sendPollerMsg(L"   Checking EtherNet/IP...\r\n");
-   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): checking EtherNet/IP", name);
+   node.sendPollerMsg(L"   Checking EtherNet/IP...\r\n");
+   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): checking EtherNet/IP", node.name);
 
    bool changed = false;
    EIP_Status status;
-   uint32_t proxyId = getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE);
+   uint32_t proxyId = node.getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE);
    IdentityHandle identity =
-       (proxyId == 0) ? ReadIdentityDirectly(this, port, &status, &changed) : ReadIdentityViaProxy(this, proxyId, port, &status);
+       (proxyId == 0) ? ReadIdentityDirectly((&node), port, &status, &changed) : ReadIdentityViaProxy((&node), proxyId, port, &status);
    if (identity == nullptr)
    {
       String reason = status.failureReason();
-      ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): checking for EtherNet/IP - failed to get device identity (%ls)", name,
+      ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): checking for EtherNet/IP - failed to get device identity (%ls)", node.name,
                       reason.cstr());
-      sendPollerMsg(L"   Cannot establish EtherNet/IP connection or get device identity (%ls)\r\n", reason.cstr());
+      node.sendPollerMsg(L"   Cannot establish EtherNet/IP connection or get device identity (%ls)\r\n", reason.cstr());
    }
    else
    {
-      changed |= NodeConfPollSteps::storeEtherNetIPIdentity(*this, *identity);
-      NodeConfPollSteps::onProbeReachedNode(*this);
+      changed |= NodeConfPollSteps::storeEtherNetIPIdentity(node, *identity);
+      NodeConfPollSteps::onProbeReachedNode(node);
    }
-   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): check for EtherNet/IP completed", name);
+   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): check for EtherNet/IP completed", node.name);
    return changed;
 }
 

@@ -26,4 +26,7 @@ struct NodeIdentitySteps
    static bool readHardwareComponentTable(Node &node, ObjectArray<HardwareComponent> *components, int32_t category,
                                           const wchar_t *tableName);
    static void reportHardwareChange(Node &node, const HardwareComponent &component);
+   // Caller holds the node's mutex.
+   static bool updateSystemHardwareProperty(Node &node, SharedString &field, const wchar_t *value, const wchar_t *label,
+                                            uint32_t requestId);
 };

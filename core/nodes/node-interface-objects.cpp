@@ -138,36 +138,37 @@ static void ApplyInterfaceRecord(Interface *iface, const InterfaceInfo &info, bo
    iface->setName(expandedName);
 }
 
-std::shared_ptr<Interface> Node::createInterfaceObject(const InterfaceInfo &info, bool manuallyCreated, bool fakeInterface, bool syntheticMask)
+std::shared_ptr<Interface> NodeInterfaceSync::createInterfaceObject(Node &node, const InterfaceInfo &info, bool manuallyCreated,
+                                                                    bool fakeInterface, bool syntheticMask)
 {
-   std::shared_ptr<Interface> iface = NewInterface(info, getZoneUIN(), syntheticMask);
+   std::shared_ptr<Interface> iface = NewInterface(info, node.getZoneUIN(), syntheticMask);
    ApplyInterfaceRecord(iface.get(), info, manuallyCreated);
    iface->setExpectedStateInternal(DefaultExpectedState(fakeInterface));
    if (manuallyCreated)
       return iface;
 
    static const wchar_t HOOK_NAME[] = L"Hook::CreateInterface";
-   CreationHookOutcome outcome = NodeInterfaceSync::runCreationHook(*this, HOOK_NAME, iface.get());
+   CreationHookOutcome outcome = NodeInterfaceSync::runCreationHook(node, HOOK_NAME, iface.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
-      ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 7, L"Node::createInterfaceObject(%ls [%u]): hook script \"%ls\" %ls", name, id, HOOK_NAME,
-                      outcome.unavailableText());
+      ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 7, L"Node::createInterfaceObject(%ls [%u]): hook script \"%ls\" %ls", node.name, node.id,
+                      HOOK_NAME, outcome.unavailableText());
       return iface;
    }
    if (outcome.verdict == CreationHookVerdict::FAILED)
    {
-      ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 4, L"Node::createInterfaceObject(%ls [%u]): hook script execution error: %ls", name, id,
-                      outcome.errorText.cstr());
-      sendPollerMsg(L"\x7F"
-                    L"e   Runtime error in interface creation hook script for interface \"%ls\" (%ls)\r\n",
-                    iface->getName(), outcome.errorText.cstr());
+      ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 4, L"Node::createInterfaceObject(%ls [%u]): hook script execution error: %ls", node.name,
+                      node.id, outcome.errorText.cstr());
+      node.sendPollerMsg(L"\x7F"
+                         L"e   Runtime error in interface creation hook script for interface \"%ls\" (%ls)\r\n",
+                         iface->getName(), outcome.errorText.cstr());
    }
    bool accepted = (outcome.verdict == CreationHookVerdict::ACCEPTED);
-   ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 6, L"Node::createInterfaceObject(%ls [%u]): interface \"%ls\" (ifIndex=%d) %ls by filter", name,
-                   id, iface->getName(), info.index, accepted ? L"accepted" : L"rejected");
+   ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 6, L"Node::createInterfaceObject(%ls [%u]): interface \"%ls\" (ifIndex=%d) %ls by filter",
+                   node.name, node.id, iface->getName(), info.index, accepted ? L"accepted" : L"rejected");
    if (accepted)
       return iface;
-   sendPollerMsg(L"\x7Fw   Creation of interface object \"%ls\" blocked by filter\r\n", iface->getName());
+   node.sendPollerMsg(L"\x7Fw   Creation of interface object \"%ls\" blocked by filter\r\n", iface->getName());
    return nullptr;
 }
 
@@ -251,7 +252,8 @@ std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool ma
       }
    }
 
-   std::shared_ptr<Interface> iface = createInterfaceObject(*info, manuallyCreated, fakeInterface, subnets.syntheticMask);
+   std::shared_ptr<Interface> iface =
+       NodeInterfaceSync::createInterfaceObject(*this, *info, manuallyCreated, fakeInterface, subnets.syntheticMask);
    if (iface == nullptr)
       return nullptr;
    NetObjInsert(iface, true, false);
@@ -278,7 +280,7 @@ std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool ma
       for (const std::shared_ptr<Subnet> &subnet : subnets.existing)
          subnet->addNode(node);
       for (InetAddress &address : subnets.toCreate)
-         createSubnet(address, subnets.syntheticMask);
+         NodeInterfaceSync::createSubnet(*this, address, subnets.syntheticMask);
    }
    return iface;
 }

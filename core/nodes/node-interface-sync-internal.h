@@ -32,4 +32,21 @@ struct NodeInterfaceSync
    // Offers a new object to a creation hook, with the node as the
    // script's object and the candidate (when not null) as its parameter.
    static CreationHookOutcome runCreationHook(Node &node, const wchar_t *scriptName, NetObj *candidate);
+   // The interface object alone, named as "Objects.Interfaces.UseAliases"
+   // asks; none when the hook rejects it or fails (a manually created one
+   // is not offered to the hook).
+   static std::shared_ptr<Interface> createInterfaceObject(Node &node, const InterfaceInfo &info, bool manuallyCreated, bool fakeInterface,
+                                                           bool syntheticMask);
+   // The subnet of the address's network in the node's zone, made unless it
+   // exists (a synthetic mask is first narrowed to a network no subnet has),
+   // with the node linked below it; none for an invalid or reserved
+   // network, one excluded from topology, or one "Hook::CreateSubnet"
+   // rejects.
+   static std::shared_ptr<Subnet> createSubnet(Node &node, InetAddress &address, bool syntheticMask);
+   // Of the interfaces sharing an ifIndex the first in child order stays;
+   // manually created ones never go. True when any was deleted.
+   static bool deleteDuplicateInterfaces(Node &node, uint32_t requestId);
+   static void executeInterfaceUpdateHook(Node &node, Interface *iface);
+   // The child interfaces, and the last of them in *last.
+   static int getInterfaceCount(Node &node, Interface **last);
 };

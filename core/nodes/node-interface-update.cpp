@@ -48,9 +48,9 @@ static bool IsAllZero(const uint8_t *bytes, size_t length)
    return std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; });
 }
 
-bool Node::deleteDuplicateInterfaces(uint32_t requestId)
+bool NodeInterfaceSync::deleteDuplicateInterfaces(Node &node, uint32_t requestId)
 {
-   std::vector<std::shared_ptr<Interface>> interfaces = ChildInterfaces(*this);
+   std::vector<std::shared_ptr<Interface>> interfaces = ChildInterfaces(node);
    std::vector<std::shared_ptr<Interface>> duplicates;
    for (size_t a = 0; a < interfaces.size(); a++)
    {
@@ -65,14 +65,15 @@ bool Node::deleteDuplicateInterfaces(uint32_t requestId)
             continue;
          ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6,
                          L"Node::deleteDuplicateInterfaces(%ls [%d]): found duplicate interface %ls [%d], original %ls [%d], ifIndex=%d",
-                         name, id, candidate->getName(), candidate->getId(), original.getName(), original.getId(), original.getIfIndex());
+                         node.name, node.id, candidate->getName(), candidate->getId(), original.getName(), original.getId(),
+                         original.getIfIndex());
          duplicates.push_back(candidate);
       }
    }
    for (const std::shared_ptr<Interface> &duplicate : duplicates)
    {
-      sendPollerMsg(L"\x7Fw   Duplicate interface \"%ls\" deleted\r\n", duplicate->getName());
-      deleteInterface(duplicate.get());
+      node.sendPollerMsg(L"\x7Fw   Duplicate interface \"%ls\" deleted\r\n", duplicate->getName());
+      node.deleteInterface(duplicate.get());
    }
    return !duplicates.empty();
 }
@@ -318,7 +319,7 @@ bool NodeInterfaceSync::applyInterfaceList(Node &node, InterfaceList *interfaces
          continue;
       }
       if (updateInterfaceFromInfo(node, iface.get(), *info, displayName))
-         node.executeInterfaceUpdateHook(iface.get());
+         NodeInterfaceSync::executeInterfaceUpdateHook(node, iface.get());
    }
    linkSubInterfaces(node, *interfaces);
    return changed;
@@ -401,14 +402,14 @@ bool NodeInterfaceSync::handleMissingInterfaceList(Node &node, bool emptyList)
    if ((node.getRuntimeFlags() & NDF_RECHECK_CAPABILITIES) != 0)
       changed = deleteReportedInterfaces(node);
    Interface *last = nullptr;
-   int count = node.getInterfaceCount(&last);
+   int count = NodeInterfaceSync::getInterfaceCount(node, &last);
    if (emptyList && ((count >= 2) || ((count == 1) && !IsFakeInterface(*last))))
    {
       ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): clearing interface list", node.name,
                       node.id);
       changed = deleteReportedInterfaces(node) || changed;
       last = nullptr;
-      count = node.getInterfaceCount(&last);
+      count = NodeInterfaceSync::getInterfaceCount(node, &last);
    }
    if (count == 0)
       createFakeInterface(node);
@@ -422,7 +423,7 @@ bool NodeInterfaceSync::handleMissingInterfaceList(Node &node, bool emptyList)
 bool Node::updateInterfaceConfiguration(uint32_t requestId)
 {
    sendPollerMsg(L"Checking interface configuration...\r\n");
-   bool changed = deleteDuplicateInterfaces(requestId);
+   bool changed = NodeInterfaceSync::deleteDuplicateInterfaces(*this, requestId);
    std::unique_ptr<InterfaceList> interfaces(getInterfaceList());
    if ((interfaces != nullptr) && (interfaces->size() > 0))
       changed = NodeInterfaceSync::applyInterfaceList(*this, interfaces.get()) || changed;
@@ -434,10 +435,10 @@ bool Node::updateInterfaceConfiguration(uint32_t requestId)
    return changed;
 }
 
-int Node::getInterfaceCount(Interface **last)
+int NodeInterfaceSync::getInterfaceCount(Node &node, Interface **last)
 {
    int count = 0;
-   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+   for (const std::shared_ptr<NObject> &child : node.childListSnapshot())
    {
       auto object = std::static_pointer_cast<NetObj>(child);
       if (object->getObjectClass() != OBJECT_INTERFACE)

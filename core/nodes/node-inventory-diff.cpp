@@ -23,12 +23,13 @@
 #define ENTITY_CLASS_CHASSIS 3
 #define ENTITY_CLASS_STACK 11
 
-bool Node::updateSystemHardwareProperty(SharedString &field, const wchar_t *value, const wchar_t *label, uint32_t requestId)
+bool NodeIdentitySteps::updateSystemHardwareProperty(Node &node, SharedString &field, const wchar_t *value, const wchar_t *label,
+                                                     uint32_t requestId)
 {
    if (field.equals(value))
       return false;
    if (*value != 0)
-      sendPollerMsg(L"   System hardware %ls set to %ls\r\n", label, value);
+      node.sendPollerMsg(L"   System hardware %ls set to %ls\r\n", label, value);
    field = SharedString(value);
    return true;
 }
@@ -132,11 +133,19 @@ bool Node::updateSystemHardwareInformation(PollerInfo *poller, uint32_t requestI
    bool changed;
    {
       LockGuard guard(m_mutex);
-      changed = updateSystemHardwareProperty(m_system.vendor, info.vendor, L"vendor", requestId);
-      changed = updateSystemHardwareProperty(m_system.productName, info.productName, L"product name", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_system.productCode, info.productCode, L"product code", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_system.productVersion, info.productVersion, L"product version", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_system.serialNumber, info.serialNumber, L"serial number", requestId) || changed;
+      changed = NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.vendor, info.vendor, L"vendor", requestId);
+      changed =
+          NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.productName, info.productName, L"product name", requestId) ||
+          changed;
+      changed =
+          NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.productCode, info.productCode, L"product code", requestId) ||
+          changed;
+      changed = NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.productVersion, info.productVersion, L"product version",
+                                                                requestId) ||
+                changed;
+      changed =
+          NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.serialNumber, info.serialNumber, L"serial number", requestId) ||
+          changed;
    }
    if (changed)
       setModified(CHANGE_NODE_PROPERTIES);

@@ -6,6 +6,7 @@
 #include "node-polling-flag-names.h"
 #include "ovcore-nodes-node.h"
 #include "node-change-internal.h"
+#include "node-client-view-internal.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>
@@ -81,7 +82,7 @@ uint32_t NodeChangeSteps::readJsonChassisPlacement(const Node &node, json_t *pla
       uint32_t rcc = ValidateChassisPlacementJson(chassis);
       if (rcc != RCC_SUCCESS)
          return rcc;
-      json_t *updated = node.chassisPlacementToJsonLocked();
+      json_t *updated = NodeClientView::chassisPlacementToJsonLocked(node);
       if (updated == nullptr)
          updated = json_pack("{s:i}", "orientation", 1);
       json_object_update(updated, chassis);
@@ -136,13 +137,13 @@ uint32_t Node::modifyFromJSONInternal(json_t *data, GenericClientSession *sessio
    return (rcc == RCC_SUCCESS) ? DataCollectionTarget::modifyFromJSONInternal(data, session) : rcc;
 }
 
-json_t *Node::chassisPlacementToJsonLocked() const
+json_t *NodeClientView::chassisPlacementToJsonLocked(const Node &node)
 {
-   return ChassisPlacementFromXml(m_placement.chassisPlacementConfig.c_str());
+   return ChassisPlacementFromXml(node.m_placement.chassisPlacementConfig.c_str());
 }
 
 json_t *Node::getChassisPlacement() const
 {
    LockGuard guard(m_mutex);
-   return chassisPlacementToJsonLocked();
+   return NodeClientView::chassisPlacementToJsonLocked(*this);
 }

@@ -3,6 +3,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
+#include "node-change-internal.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>
@@ -101,7 +102,7 @@ void Node::onObjectDelete(const NetObj &object)
    if (snmpProxyDeleted)
    {
       uint32_t objectId = object.getId();
-      ThreadPoolExecute(g_mainThreadPool, [node, objectId]() { node->onSnmpProxyChange(objectId); });
+      ThreadPoolExecute(g_mainThreadPool, [node, objectId]() { NodeChangeSteps::onSnmpProxyChange(*node, objectId); });
    }
    if (containerDeleted)
       ThreadPoolExecuteSerialized(g_mainThreadPool, L"PhysicalBindingUpdate", [node]() { node->updatePhysicalContainerBinding(); });

@@ -11,4 +11,7 @@ struct NodePollLocks
    static bool isPollAdmitted(const Node &node, const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut);
    static bool lockForPoll(Node &node, PollState &state, const PollLockRule &rule, uint32_t interval, bool (*extraCondition)(Node &));
    static bool isOutsideCluster(Node &node);
+   // Whether the node's agent restarted less than "Agent.RestartWaitTime"
+   // ago (or in this second).
+   static bool isAgentRestartWaitActive(const Node &node);
 };

@@ -37,10 +37,10 @@ bool NodePollLocks::isInRestartWait(const Node &node, time_t now)
    return node.m_agentState.restartTime + static_cast<time_t>(g_agentRestartWaitTime) >= now;
 }
 
-bool Node::isAgentRestartWaitActive() const
+bool NodePollLocks::isAgentRestartWaitActive(const Node &node)
 {
-   LockGuard guard(m_mutex);
-   return NodePollLocks::isInRestartWait(*this, time(nullptr));
+   LockGuard guard(node.m_mutex);
+   return NodePollLocks::isInRestartWait(node, time(nullptr));
 }
 
 static bool IsProxyInRestartWait(uint32_t proxyId)
@@ -48,7 +48,7 @@ static bool IsProxyInRestartWait(uint32_t proxyId)
    if (proxyId == 0)
       return false;
    std::shared_ptr<NetObj> proxy = FindObjectById(proxyId, OBJECT_NODE);
-   return (proxy != nullptr) && static_cast<Node &>(*proxy).isAgentRestartWaitActive();
+   return (proxy != nullptr) && NodePollLocks::isAgentRestartWaitActive(static_cast<Node &>(*proxy));
 }
 
 bool Node::isProxyAgentRestarting()

@@ -44,7 +44,8 @@ void Node::setProxy(ProxyKind kind, uint32_t proxyId)
 
 // Called without the node's lock: the zone takes its own and the object
 // index's, which come before a node's.
-uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection, uint32_t defaultProxyId) const
+uint32_t NodeAccessSteps::resolveEffectiveProxy(const Node &node, uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection,
+                                                uint32_t defaultProxyId)
 {
    uint32_t proxy = (selection == ProxySelection::BACKUP) ? 0 : explicitProxyId;
    if ((proxy == 0) && (zoneUIN != 0) && IsServerFlagSet(AF_ENABLE_ZONING))
@@ -54,9 +55,9 @@ uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, 
          return 0;
       // The zone records its choice in the node's proxy slots, which are
       // written whole without the node's locks.
-      auto self = const_cast<Node *>(this);
-      if (zone->isProxyNode(id))
-         proxy = id;
+      auto self = const_cast<Node *>((&node));
+      if (zone->isProxyNode(node.id))
+         proxy = node.id;
       else if (selection == ProxySelection::AVAILABLE)
          proxy = zone->getAvailableProxyNodeId(self);
       else
@@ -82,7 +83,7 @@ uint32_t Node::getEffectiveProxy(ProxyKind kind, ProxySelection selection) const
       case ProxyKind::AGENT:
       {
          // A zone proxy reaches its own agent directly, not through itself.
-         uint32_t proxy = resolveEffectiveProxy(setting, m_zoneUIN, selection, 0);
+         uint32_t proxy = NodeAccessSteps::resolveEffectiveProxy(*this, setting, m_zoneUIN, selection, 0);
          return (proxy != id) ? proxy : 0;
       }
       case ProxyKind::MQTT:
@@ -90,9 +91,9 @@ uint32_t Node::getEffectiveProxy(ProxyKind kind, ProxySelection selection) const
       case ProxyKind::SSH:
       case ProxyKind::NETCONF:
       case ProxyKind::VNC:
-         return resolveEffectiveProxy(setting, m_zoneUIN, selection, g_dwMgmtNode);
+         return NodeAccessSteps::resolveEffectiveProxy(*this, setting, m_zoneUIN, selection, g_dwMgmtNode);
       default:
-         return resolveEffectiveProxy(setting, m_zoneUIN, selection, 0);
+         return NodeAccessSteps::resolveEffectiveProxy(*this, setting, m_zoneUIN, selection, 0);
    }
 }
 

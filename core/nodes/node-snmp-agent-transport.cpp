@@ -70,7 +70,7 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
       return nullptr;
    }
 
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransportInternal(address, port, false, nullptr, nullptr);
+   std::unique_ptr<SNMP_Transport> transport = NodeAccessSteps::createSnmpTransportInternal(*this, address, port, false, nullptr, nullptr);
    if (transport == nullptr)
       return nullptr;
    transport->setSnmpVersion(version);

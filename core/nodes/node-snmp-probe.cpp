@@ -113,51 +113,52 @@ void NodeConfPollSteps::selectDeviceDriver(Node &node, SNMP_Transport *transport
       node.sendPollerMsg(L"   New network device driver selected: %ls\r\n", driver->getName());
 }
 
-bool Node::confPollSnmp()
+bool NodeConfPollSteps::confPollSnmp(Node &node)
 {
-   uint32_t flags = getFlags();
-   if (((getCapabilities() & NC_IS_SNMP) && (getState() & NSF_SNMP_UNREACHABLE) &&
+   uint32_t flags = node.getFlags();
+   if (((node.getCapabilities() & NC_IS_SNMP) && (node.getState() & NSF_SNMP_UNREACHABLE) &&
         !ConfigReadBoolean(L"Objects.Nodes.ConfigurationPoll.AlwaysCheckSNMP", true)) ||
-       !IsUsableUnicastAddress(getPrimaryIpAddress()) || (flags & NF_DISABLE_SNMP))
+       !IsUsableUnicastAddress(node.getPrimaryIpAddress()) || (flags & NF_DISABLE_SNMP))
    {
-      sendPollerMsg(L"   SNMP polling is %ls\r\n", (flags & NF_DISABLE_SNMP) ? L"disabled" : L"not possible");
+      node.sendPollerMsg(L"   SNMP polling is %ls\r\n", (flags & NF_DISABLE_SNMP) ? L"disabled" : L"not possible");
       return false;
    }
-   sendPollerMsg(L"   Checking SNMP...\r\n");
-   ovlog_debug_tag(SNMP_PROBE_TAG, 5, L"ConfPoll(%ls): calling SnmpCheckCommSettings()", name);
+   node.sendPollerMsg(L"   Checking SNMP...\r\n");
+   ovlog_debug_tag(SNMP_PROBE_TAG, 5, L"ConfPoll(%ls): calling SnmpCheckCommSettings()", node.name);
    std::unique_ptr<SNMP_Transport> transport;
-   if (!NodeConfPollSteps::findSnmpSettings(*this, &transport))
+   if (!NodeConfPollSteps::findSnmpSettings(node, &transport))
       return false;
 
    bool restored;
    {
-      LockGuard guard(m_mutex);
-      m_capabilities |= NC_IS_SNMP;
-      restored = (m_state & NSF_SNMP_UNREACHABLE) != 0;
-      m_state &= ~NSF_SNMP_UNREACHABLE;
+      LockGuard guard(node.m_mutex);
+      node.m_capabilities |= NC_IS_SNMP;
+      restored = (node.m_state & NSF_SNMP_UNREACHABLE) != 0;
+      node.m_state &= ~NSF_SNMP_UNREACHABLE;
    }
    if (restored)
    {
-      EventBuilder(SYS_SNMP_OK, id).post();
-      sendPollerMsg(L"\x7Fi"
-                    L"   Connectivity with SNMP agent restored\r\n");
+      EventBuilder(SYS_SNMP_OK, node.id).post();
+      node.sendPollerMsg(L"\x7Fi"
+                         L"   Connectivity with SNMP agent restored\r\n");
    }
-   const wchar_t *versionText = SnmpVersionText(getSnmpVersion());
-   sendPollerMsg(L"   SNMP agent is active (version %ls)\r\n", versionText);
-   ovlog_debug_tag(SNMP_PROBE_TAG, 5, L"ConfPoll(%ls): SNMP agent detected (version %ls)", name, versionText);
-   NodeConfPollSteps::onProbeReachedNode(*this);
+   const wchar_t *versionText = SnmpVersionText(node.getSnmpVersion());
+   node.sendPollerMsg(L"   SNMP agent is active (version %ls)\r\n", versionText);
+   ovlog_debug_tag(SNMP_PROBE_TAG, 5, L"ConfPoll(%ls): SNMP agent detected (version %ls)", node.name, versionText);
+   NodeConfPollSteps::onProbeReachedNode(node);
 
-   bool changed = NodeConfPollSteps::updateSnmpObjectId(*this, transport.get());
-   NodeConfPollSteps::selectDeviceDriver(*this, transport.get());
-   NodeConfPollSteps::analyzeDeviceWithDriver(*this, transport.get());
+   bool changed = NodeConfPollSteps::updateSnmpObjectId(node, transport.get());
+   NodeConfPollSteps::selectDeviceDriver(node, transport.get());
+   NodeConfPollSteps::analyzeDeviceWithDriver(node, transport.get());
 
-   sendPollerMsg(L"   Collecting system information from SNMP agent...\r\n");
-   changed |= NodeConfPollSteps::querySnmpSysProperty(*this, transport.get(), L".1.3.6.1.2.1.1.5.0", L"name", &m_sysName);
-   changed |= NodeConfPollSteps::querySnmpSysProperty(*this, transport.get(), L".1.3.6.1.2.1.1.4.0", L"contact", &m_system.sysContact);
-   changed |= NodeConfPollSteps::querySnmpSysProperty(*this, transport.get(), L".1.3.6.1.2.1.1.6.0", L"location", &m_system.sysLocation);
-   NodeConfPollSteps::checkSnmpMibCapabilities(*this, transport.get());
-   changed |= NodeConfPollSteps::checkLldp(*this, transport.get());
-   NodeConfPollSteps::checkSnmpRoutingAndWireless(*this, transport.get());
+   node.sendPollerMsg(L"   Collecting system information from SNMP agent...\r\n");
+   changed |= NodeConfPollSteps::querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.5.0", L"name", &node.m_sysName);
+   changed |= NodeConfPollSteps::querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.4.0", L"contact", &node.m_system.sysContact);
+   changed |=
+       NodeConfPollSteps::querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.6.0", L"location", &node.m_system.sysLocation);
+   NodeConfPollSteps::checkSnmpMibCapabilities(node, transport.get());
+   changed |= NodeConfPollSteps::checkLldp(node, transport.get());
+   NodeConfPollSteps::checkSnmpRoutingAndWireless(node, transport.get());
    return changed;
 }
 

@@ -59,10 +59,11 @@ static void ReportUnusableSnmpProxy(Node *node, const Node &proxy)
                           proxy.getName());
 }
 
-std::unique_ptr<SNMP_Transport> Node::createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
-                                                                  uint32_t *proxyIdOut, bool *proxyFailedOut)
+std::unique_ptr<SNMP_Transport> NodeAccessSteps::createSnmpTransportInternal(Node &node, const InetAddress &address, uint16_t port,
+                                                                             bool reportProxyProblems, uint32_t *proxyIdOut,
+                                                                             bool *proxyFailedOut)
 {
-   uint32_t proxyId = getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE);
+   uint32_t proxyId = node.getEffectiveProxy(ProxyKind::SNMP, ProxySelection::AVAILABLE);
    if (proxyIdOut != nullptr)
       *proxyIdOut = proxyId;
    if (proxyId == 0)
@@ -73,19 +74,19 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransportInternal(const InetAddr
       return udp;
    }
 
-   bool isOwnProxy = (proxyId == id);
+   bool isOwnProxy = (proxyId == node.id);
    std::shared_ptr<Node> proxy =
-       isOwnProxy ? std::static_pointer_cast<Node>(self()) : std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
+       isOwnProxy ? std::static_pointer_cast<Node>(node.self()) : std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
    {
       if (proxyFailedOut != nullptr)
          *proxyFailedOut = true;
       if (reportProxyProblems)
-         sendPollerMsg(L"\x7F"
-                       L"e   Cannot reach SNMP agent - SNMP proxy node [%u] does not exist\r\n",
-                       proxyId);
-      ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 5, L"Node::createSnmpTransport(%ls [%u]): SNMP proxy node [%u] does not exist", name, id,
-                      proxyId);
+         node.sendPollerMsg(L"\x7F"
+                            L"e   Cannot reach SNMP agent - SNMP proxy node [%u] does not exist\r\n",
+                            proxyId);
+      ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 5, L"Node::createSnmpTransport(%ls [%u]): SNMP proxy node [%u] does not exist", node.name,
+                      node.id, proxyId);
       return nullptr;
    }
    std::shared_ptr<AgentConnection> connection = proxy->acquireProxyConnection(SNMP_PROXY, false);
@@ -94,13 +95,13 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransportInternal(const InetAddr
       if (proxyFailedOut != nullptr)
          *proxyFailedOut = true;
       if (reportProxyProblems)
-         ReportUnusableSnmpProxy(this, *proxy);
+         ReportUnusableSnmpProxy((&node), *proxy);
       ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 5, L"Node::createSnmpTransport(%ls [%u]): cannot acquire connection to SNMP proxy %ls [%u]",
-                      name, id, proxy->getName(), proxyId);
+                      node.name, node.id, proxy->getName(), proxyId);
       return nullptr;
    }
    // Its own agent reaches the node's SNMP agent on the same host.
-   bool toLoopback = isOwnProxy && address.equals(getPrimaryIpAddress());
+   bool toLoopback = isOwnProxy && address.equals(node.getPrimaryIpAddress());
    return std::make_unique<SNMP_ProxyTransport>(connection, toLoopback ? InetAddress::LOOPBACK : address, port);
 }
 
@@ -145,8 +146,8 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransport(uint16_t port, SNMP_Ve
                       effectivePort);
       return nullptr;
    }
-   std::unique_ptr<SNMP_Transport> transport =
-       createSnmpTransportInternal(getPrimaryIpAddress(), effectivePort, reportProxyProblems, proxyIdOut, proxyFailedOut);
+   std::unique_ptr<SNMP_Transport> transport = NodeAccessSteps::createSnmpTransportInternal(
+       *this, getPrimaryIpAddress(), effectivePort, reportProxyProblems, proxyIdOut, proxyFailedOut);
    if (transport == nullptr)
       return nullptr;
 

@@ -113,9 +113,9 @@ std::shared_ptr<Subnet> NodeInterfaceSync::createMissingSubnet(Node &node, const
    {
       ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 6, L"Zero subnet mask on interface %ls [%u]", iface.getName(), iface.getIfIndex());
       address.setMaskBits(DefaultMaskBits(address));
-      return node.createSubnet(address, true);
+      return NodeInterfaceSync::createSubnet(node, address, true);
    }
-   return node.createSubnet(address, (iface.getFlags() & IF_SYNTHETIC_MASK) != 0);
+   return NodeInterfaceSync::createSubnet(node, address, (iface.getFlags() & IF_SYNTHETIC_MASK) != 0);
 }
 
 // A mask of 0 becomes the family's default in the working list too.
@@ -168,7 +168,7 @@ void NodeInterfaceSync::bindPrimaryAddressToSubnet(Node &node, const std::vector
    }
    InetAddress address = primary;
    address.setMaskBits(DefaultMaskBits(primary));
-   node.createSubnet(address, true);
+   NodeInterfaceSync::createSubnet(node, address, true);
 }
 
 void NodeInterfaceSync::unlinkIncorrectSubnets(Node &node, const std::vector<InetAddress> &addresses,

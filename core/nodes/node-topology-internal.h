@@ -25,4 +25,14 @@ struct NodeTopologySteps
    static void updateNetworkPath(Node &node, PollerInfo *poller);
    static void callTopologyPollHooks(Node &node, ClientSession *session, uint32_t requestId, PollerInfo *poller);
    static void checkInterfaceNamesAgainst(Node &node, const InterfaceList &interfaces);
+   // A fresh read from the agent, else over SNMP, sorted longest prefix
+   // first; the cache is not touched. None when neither gives a table.
+   static std::shared_ptr<RoutingTable> readRoutingTable(Node &node);
+   // VLAN member ports resolved to interfaces, each interface given its
+   // VLAN ids.
+   static void resolveVlanPorts(Node &node, VlanList *vlans);
+   // Called while a neighbour list is built: ports where the forwarding
+   // database sees one foreign MAC, and the peers stored on interfaces.
+   static void addHostConnections(Node &node, LinkLayerNeighbors *neighbors);
+   static void addExistingConnections(Node &node, LinkLayerNeighbors *neighbors);
 };

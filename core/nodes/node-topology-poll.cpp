@@ -100,7 +100,7 @@ void NodeTopologySteps::readVlans(Node &node, PollerInfo *poller)
       LockGuard guard(node.m_topology.lock);
       if (vlans != nullptr)
       {
-         node.resolveVlanPorts(vlans.get());
+         NodeTopologySteps::resolveVlanPorts(node, vlans.get());
          node.sendPollerMsg(L"\x7Fi"
                             L"VLAN list successfully retrieved from node\r\n");
          ovlog_debug_tag(DEBUG_TAG, 5, L"VLAN list retrieved from node %ls [%d]", node.name, node.id);

@@ -42,21 +42,21 @@ bool NodeConfPollSteps::confPollVncThrough(Node &node, uint32_t proxyId, const I
    return changed;
 }
 
-bool Node::confPollVnc()
+bool NodeConfPollSteps::confPollVnc(Node &node)
 {
-   if (getFlags() & NF_DISABLE_VNC)
+   if (node.getFlags() & NF_DISABLE_VNC)
       return false;
    bool changed = false;
-   InetAddress address = getPrimaryIpAddress();
+   InetAddress address = node.getPrimaryIpAddress();
    if (IsUsableUnicastAddress(address))
    {
-      sendPollerMsg(L"   Checking direct VNC connectivity...\r\n");
-      changed |= NodeConfPollSteps::confPollVncThrough(*this, getEffectiveProxy(ProxyKind::VNC), address, false);
+      node.sendPollerMsg(L"   Checking direct VNC connectivity...\r\n");
+      changed |= NodeConfPollSteps::confPollVncThrough(node, node.getEffectiveProxy(ProxyKind::VNC), address, false);
    }
-   if (getCapabilities() & NC_IS_NATIVE_AGENT)
+   if (node.getCapabilities() & NC_IS_NATIVE_AGENT)
    {
-      sendPollerMsg(L"   Checking VNC connectivity via local agent...\r\n");
-      changed |= NodeConfPollSteps::confPollVncThrough(*this, id, InetAddress::LOOPBACK, true);
+      node.sendPollerMsg(L"   Checking VNC connectivity via local agent...\r\n");
+      changed |= NodeConfPollSteps::confPollVncThrough(node, node.id, InetAddress::LOOPBACK, true);
    }
    return changed;
 }
