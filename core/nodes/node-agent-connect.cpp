@@ -159,6 +159,15 @@ static void SetOutput(uint32_t *output, uint32_t value)
       *output = value;
 }
 
+// The node's primary agent connection (re)established: a live one is
+// kept; without one, unforced attempts within 30 s of a failed one are
+// refused with ERR_CONNECT_FAILED. A new link learns the server id,
+// the data collection configuration and traps, and the modules hear of
+// it. The caller holds the agent connection lock; every pointer may be
+// null. The link goes through the node's bound tunnel, else a tunnel the
+// server opens when the TLS modes ask for one, else direct; a direct
+// link the agent refuses for want of TLS is retried once through a
+// server-opened tunnel. A new link also gets the "AgentEnv:" variables.
 bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId)
 {
    SetOutput(proxyId, 0);
@@ -262,7 +271,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
 
 void NodeAgentLinkSteps::onAgentConnected(Node &node, const std::shared_ptr<AgentConnectionEx> &connection)
 {
-   NodeAgentLinkSteps::updateTlsTunnelCapability(node, (connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
+   updateTlsTunnelCapability(node, (connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
    uint32_t rcc = connection->setServerId(g_serverId);
    if (rcc == ERR_SUCCESS)
    {
@@ -278,7 +287,7 @@ void NodeAgentLinkSteps::onAgentConnected(Node &node, const std::shared_ptr<Agen
          node.m_state |= NodeState::CacheModeNotSupported;
       }
    }
-   NodeAgentLinkSteps::syncEnvironmentWithAgent(node, connection.get());
+   syncEnvironmentWithAgent(node, connection.get());
    connection->enableTraps();
    node.clearFileUpdateConnection();
    node.setLastAgentCommTime(time(nullptr));
@@ -292,6 +301,10 @@ void NodeAgentLinkSteps::onAgentConnected(Node &node, const std::shared_ptr<Agen
                       });
 }
 
+// The node's primary agent connection, connected on demand; null for an
+// unmanaged node or an agent that cannot be reached. While another
+// thread holds the connection lock past the bounded wait, the caller
+// gets a separate connection of its own, or null with primaryOnly.
 std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool primaryOnly)
 {
    if (getStatus() == STATUS_UNMANAGED)

@@ -55,6 +55,12 @@ bool NodeAgentLinkSteps::isReverseTunnelWanted(Node &node)
    }
 }
 
+// The agent link's tunnels, its TLS record and what a new link is told
+// (node-agent-link*.cpp, node-agent-policy.cpp, node-agent-config-cache.cpp).
+// A TLS tunnel the server opens to the agent's port, now bound to the
+// node (or the one bound meanwhile); empty when none is tried or it
+// fails. *plainAllowed tells whether a plain connection may still be
+// tried: never with TLS mode 2, and not after a certificate mismatch.
 std::shared_ptr<AgentTunnel> Node::establishReverseAgentTunnel(bool *plainAllowed)
 {
    *plainAllowed = (getAgentTlsMode() != 2);

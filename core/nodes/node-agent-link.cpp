@@ -42,6 +42,11 @@ static bool IsAgentLinkPossible(const Node &node, int32_t agentPollCount)
    return (node.getStatus() != STATUS_UNMANAGED) && !node.isDeleteInitiated();
 }
 
+// A new connection of its own to the node's agent, for work that must
+// not share the kept ones: through the node's bound tunnel, else a
+// server-opened one as the TLS modes ask, else direct (the agent port
+// must not be blocked then); empty when the agent is disabled, cannot
+// be reached or does not answer. sendServerId announces the server.
 std::shared_ptr<AgentConnectionEx> Node::createAgentConnection(bool sendServerId)
 {
    int32_t agentPollCount;
@@ -115,7 +120,7 @@ std::shared_ptr<AgentConnectionEx> NodeAgentLinkSteps::connectAgentLink(Node &no
    if (connected)
    {
       node.setLastAgentCommTime(time(nullptr));
-      NodeAgentLinkSteps::updateTlsTunnelCapability(node, (connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
+      updateTlsTunnelCapability(node, (connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
    }
    else
    {

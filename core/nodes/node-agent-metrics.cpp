@@ -92,6 +92,11 @@ DataCollectionError NodeAgentLinkSteps::readFromAgent(Node &node, const wchar_t 
    return result;
 }
 
+// One metric, table or list of the node's own agent over its primary
+// connection (size in characters); COMM_ERROR at once for a node or agent
+// marked unreachable, a disabled agent or a node without one. At most
+// three requests: a lost link or time-out reconnects, other failures ask
+// again. The table and the new list are set only on success.
 DataCollectionError Node::getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size)
 {
    return NodeAgentLinkSteps::readFromAgent(*this, L"Node(%ls)->getMetricFromAgent(%ls): agentError=%u rc=%d", name,
@@ -149,6 +154,9 @@ template <typename T, typename Convert> static T ConvertAgentMetric(Node *node, 
    return value;
 }
 
+// The metric as a number, the whole text read (integers in base 10,
+// "0x" hexadecimal or leading "0" octal); defaultValue when the request
+// fails or the text is not a number of the type.
 double Node::getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue)
 {
    return ConvertAgentMetric<double>(this, name, defaultValue, [](const wchar_t *text, wchar_t **end, double *value) {

@@ -100,6 +100,12 @@ static void DiscoverSharedSecret(Node *node, AgentConnection *connection, uint32
    }
 }
 
+// The configuration poll's probes, each called by the poll without the
+// node's mutex held; each is true when it changed a property to save.
+// The agent probe finds the agent's port and secret on its own link; the
+// SNMP probe the version, port and credentials, the device driver and
+// the SNMP capabilities; the others SSH (with SM-CLP), NETCONF, VNC,
+// EtherNet/IP and Modbus TCP access.
 bool Node::confPollAgent()
 {
    ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent Flags={%08X} StateFlags={%08X} RuntimeFlags={%08X}", name,

@@ -56,6 +56,10 @@ std::shared_ptr<ArpCache> NodeTopologySteps::readArpCache(Node &node)
    return nullptr;
 }
 
+// The node's ARP cache, kept for an hour unless forceRead; read from the
+// server host for the management node, else from the agent, else over
+// SNMP through the device driver (only the first of these that the
+// node's capabilities offer is asked). None when it cannot be read.
 std::shared_ptr<ArpCache> Node::getArpCache(bool forceRead)
 {
    ovlog_debug_tag(DEBUG_TAG_ARP, 6, L"Requested ARP cache for node %ls [%u] (forceRead=%ls)", name, id, forceRead ? L"true" : L"false");
@@ -116,6 +120,10 @@ MacAddress NodeTopologySteps::lookUpArpCache(const Node &node, const ArpCache &c
    return entry->macAddr;
 }
 
+// The MAC address of an IPv4 address: from the kept ARP cache while it
+// is fresh, else over SNMP from ipNetToMediaPhysAddress of the
+// interface in the address's subnet, else from the agent's ARP cache.
+// MacAddress::NONE when not found and for any other family.
 MacAddress Node::findMacAddressInArpCache(const InetAddress &address)
 {
    if (address.getFamily() != AF_INET)

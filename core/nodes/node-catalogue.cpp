@@ -11,6 +11,10 @@
 
 #define DEBUG_TAG L"dc.agent"
 
+// The catalogue of what the node's agent (origin 1) or device driver
+// (origin 10) can read. Each open takes the node's mutex and leaves it
+// held, also when it answers null (no catalogue, or another origin);
+// the matching close releases it.
 ObjectArray<AgentParameterDefinition> *Node::openParamList(int origin)
 {
    m_mutex.lock();

@@ -5,6 +5,9 @@
 
 #include "ovcore-nodes-node.h"
 
+struct NodeChange;
+struct TrapCredentialsChange;
+
 struct NodeChangeSteps
 {
    static uint32_t readMessageChange(const Node &node, const OVCPMessage &msg, NodeChange *change);

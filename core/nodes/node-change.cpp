@@ -202,7 +202,7 @@ void NodeChangeSteps::applySnmpChangeLocked(Node &node, const NodeChange &change
       uint32_t previous = node.m_proxies[ProxyKind::SNMP];
       node.m_proxies[ProxyKind::SNMP] = *change.snmpProxy;
       auto self = std::static_pointer_cast<Node>(node.self());
-      ThreadPoolExecute(g_mainThreadPool, [self, previous] { NodeChangeSteps::onSnmpProxyChange(*self, previous); });
+      ThreadPoolExecute(g_mainThreadPool, [self, previous] { onSnmpProxyChange(*self, previous); });
    }
 }
 
@@ -297,8 +297,8 @@ void NodeChangeSteps::applyChangeLocked(Node &node, const NodeChange &change)
       applyIcmpStatisticsModeLocked(node, *change.icmpStatisticsMode);
    ApplyIfPresent(change.icmpTargets, &node.m_icmp.targets);
    if (change.certificateMappingMethod)
-      NodeChangeSteps::updateAgentCertificateMapping(node, *change.certificateMappingMethod,
-                                                     change.certificateMappingData ? change.certificateMappingData->cstr() : nullptr);
+      updateAgentCertificateMapping(node, *change.certificateMappingMethod,
+                                    change.certificateMappingData ? change.certificateMappingData->cstr() : nullptr);
    CopyCodepage(change.syslogCodepage, node.m_received.syslogCodepage, sizeof(node.m_received.syslogCodepage));
    if (change.flagMask != 0)
       node.updateFlags(change.flagValues, change.flagMask);

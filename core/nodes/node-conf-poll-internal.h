@@ -6,6 +6,8 @@
 
 #include "ovcore-nodes-node.h"
 
+struct CIP_Identity;
+
 struct NodeConfPollSteps
 {
    // The configuration poll's own steps.

@@ -37,6 +37,10 @@ enum RestoredCheck : uint32_t
    RESTORED_MODBUS = 0x10
 };
 
+// The configuration poll: the access probes, then what the node is and
+// is called, hooks and automatic binding; progress goes to the session
+// that asked for the poll (none: the poll manager's). Runs under the
+// poller lock; a shutdown ends it at the next step without saving.
 void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    int64_t startTime;

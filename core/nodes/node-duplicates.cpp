@@ -90,6 +90,9 @@ bool NodeIdentitySteps::snmpIdentityMatches(Node &node, Node *candidate, SNMP_Tr
    return true;
 }
 
+// Whether this node's primary address is on one of the candidate's
+// interfaces and the candidate's SNMP identity does not contradict it;
+// then reason explains the match.
 bool Node::isDuplicateOf(Node *candidate, wchar_t *reason, size_t reasonSize)
 {
    InetAddress primary = getPrimaryIpAddress();

@@ -142,8 +142,8 @@ bool NodeConfPollSteps::confPollEthernetIP(Node &node)
    }
    else
    {
-      changed |= NodeConfPollSteps::storeEtherNetIPIdentity(node, *identity);
-      NodeConfPollSteps::onProbeReachedNode(node);
+      changed |= storeEtherNetIPIdentity(node, *identity);
+      onProbeReachedNode(node);
    }
    ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): check for EtherNet/IP completed", node.name);
    return changed;

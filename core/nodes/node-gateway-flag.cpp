@@ -14,6 +14,9 @@
 
 #define GATEWAY_FLAG_DEBUG_TAG L"obj.relations"
 
+// A change of the external-gateway flag moves the primary address into
+// or out of the node address index (later, on the main pool). Called
+// with m_mutex held.
 // The index moves on the main pool: its lock may be held by a scan that
 // reads nodes, so it is never taken under m_mutex.
 uint32_t Node::updateFlags(uint32_t flags, uint32_t mask)

@@ -88,6 +88,12 @@ void NodeIdentitySteps::reportHardwareChange(Node &node, const HardwareComponent
        .post();
 }
 
+// The hardware part of the configuration poll: the baseboard metrics
+// and the five hardware tables of the node's agent. A read after the
+// first one posts SYS_HARDWARE_COMPONENT_ADDED or
+// SYS_HARDWARE_COMPONENT_REMOVED for every difference from the kept list,
+// which the new one then replaces. False, keeping the list, without an
+// agent or when the agent answered none of them.
 bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
 {
    if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
@@ -163,6 +169,10 @@ static void SetIdentification(const wchar_t *foundVendor, const wchar_t *foundMo
       *model = TextOf(foundModel);
 }
 
+// Whether a component with that serial number is in the node's physical
+// component tree or hardware inventory, with its vendor and model
+// (outputs may be null, and stay untouched when none is found); the
+// tree is searched first.
 bool Node::getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const
 {
    LockGuard guard(m_mutex);

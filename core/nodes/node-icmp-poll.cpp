@@ -92,6 +92,11 @@ static void FormatIcmpPollPrefix(const NetObj &node, const wchar_t *target, cons
    swprintf(prefix, size, L"Node::icmpPollAddress(%ls [%u], %ls, %ls):", node.getName(), node.getId(), target, address.toString().cstr());
 }
 
+// Pings the primary address (when usable), the ICMP target list and the
+// children marked for ICMP polling, from the server or through the
+// node's ICMP proxy agent; a proxy that cannot be used pings nothing.
+// The ICMP poll state completes in every case. Returns once the poll
+// ended.
 void Node::icmpPoll(PollerInfo *)
 {
    auto ended = std::make_shared<Condition>(true);
@@ -99,6 +104,10 @@ void Node::icmpPoll(PollerInfo *)
    ended->wait(INFINITE);
 }
 
+// The scheduled ICMP poll: local pings go out on the shared echo sockets
+// and their answers are taken on a poller worker once all are in (the
+// poller is deleted then), so no worker waits for a missing answer.
+// Through a proxy it runs on the worker.
 void Node::doIcmpPoll(PollerInfo *poller)
 {
    poller->setStatus(L"started");
@@ -174,9 +183,9 @@ void NodeIcmpPollSteps::pingIcmpTargetsLocally(Node &node, const std::shared_ptr
       {
          FormatIcmpPollPrefix(*self, target.name, target.address, prefix, 256);
          ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"%ls: ping status=%u RTT=%u", prefix, target.status, target.rtt);
-         NodeIcmpPollSteps::recordIcmpResult(*self, prefix, target.name, target.status, target.rtt);
+         recordIcmpResult(*self, prefix, target.name, target.status, target.rtt);
       }
-      NodeIcmpPollSteps::finishIcmpPoll(*self, *round);
+      finishIcmpPoll(*self, *round);
    };
    round->unanswered = round->targets.size();
    for (IcmpPollTarget &target : round->targets)
@@ -236,6 +245,11 @@ static uint32_t PingThroughProxy(AgentConnection *proxy, const wchar_t *prefix, 
    return status;
 }
 
+// One target through the proxy's agent when given, else from the
+// server: the target's collector gets the response time (a lost sample
+// for no answer), and "PRI" moves the node's unreachable-by-ICMP state
+// after the required number of opposite results. A local error or a
+// proxy answer that means nothing changes neither.
 void Node::icmpPollAddress(AgentConnection *proxy, const wchar_t *target, const InetAddress &address)
 {
    wchar_t prefix[256];

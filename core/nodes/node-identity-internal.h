@@ -5,6 +5,8 @@
 
 #include "ovcore-nodes-node.h"
 
+struct DeviceHardwareInfo;
+
 struct NodeIdentitySteps
 {
    static bool snmpIdentityMatches(Node &node, Node *candidate, SNMP_Transport *transport);

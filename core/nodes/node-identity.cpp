@@ -146,6 +146,9 @@ bool NodeIdentitySteps::acceptReportedName(Node &node, const wchar_t *reported, 
    return acceptResolvedName(node, result, method);
 }
 
+// A host name for the node (name holds 64 characters) by reverse lookup
+// of its addresses, then (unless useOnlyDNS) from its agent and over
+// SNMP; method names the source that gave it.
 bool Node::resolveName(bool useOnlyDNS, wchar_t *result, const wchar_t **method)
 {
    ovlog_debug_tag(DEBUG_TAG_IDENTITY, 4, L"Resolving name for node %ls [%u]", name, id);

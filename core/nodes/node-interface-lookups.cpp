@@ -19,6 +19,10 @@ std::shared_ptr<Interface> NodeInterfaceSync::findInterface(const Node &node, co
    return nullptr;
 }
 
+// The first child interface that matches, or none. Names and aliases
+// are compared without regard to case; a name matches the ifName, the
+// description or the object name. An address without family finds
+// nothing, as do a null or empty name or alias.
 std::shared_ptr<Interface> Node::findInterfaceByIndex(uint32_t ifIndex) const
 {
    return NodeInterfaceSync::findInterface(*this, [ifIndex](const Interface &iface) { return iface.getIfIndex() == ifIndex; });
@@ -94,6 +98,9 @@ static void SetLocalEnd(const Interface &iface, uint32_t *localIfId, uint8_t *lo
       memcpy(localMac, mac.value(), 6);
 }
 
+// The other end of the node's link: an interface's known peer (type 1),
+// else the switch port or access point where one of its MAC addresses
+// is seen; localIfId and localMac (6 bytes) describe the node's end.
 std::shared_ptr<NetObj> Node::findConnectionPoint(uint32_t *localIfId, uint8_t *localMac, int *type)
 {
    std::shared_ptr<NetObj> peer;

@@ -148,7 +148,7 @@ std::shared_ptr<Interface> NodeInterfaceSync::createInterfaceObject(Node &node, 
       return iface;
 
    static const wchar_t HOOK_NAME[] = L"Hook::CreateInterface";
-   CreationHookOutcome outcome = NodeInterfaceSync::runCreationHook(node, HOOK_NAME, iface.get());
+   CreationHookOutcome outcome = runCreationHook(node, HOOK_NAME, iface.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
       ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 7, L"Node::createInterfaceObject(%ls [%u]): hook script \"%ls\" %ls", node.name, node.id,
@@ -223,6 +223,16 @@ void NodeInterfaceSync::bindAddressToSubnet(Node &node, InterfaceInfo *info, Ine
    }
 }
 
+// A new interface below the node, made from the record, inserted,
+// linked and announced (SYS_IF_ADDED); none when "Hook::CreateInterface"
+// rejects it or the link is refused. Unless it is a loopback, each
+// usable address (not reserved, not a sync address of the node's
+// cluster) binds the node to the subnet that holds it, taking that
+// subnet's mask when it has none; an address outside every subnet gets
+// the default mask ("Objects.Subnets.DefaultSubnetMaskIPv4", "...IPv6",
+// marked synthetic), narrowed to a network the zone does not have, and
+// its subnet is created. A fake interface expects "UP" where a real one
+// would expect "AUTO".
 std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface)
 {
    ovlog_debug_tag(

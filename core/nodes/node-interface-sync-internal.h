@@ -6,6 +6,10 @@
 
 #include "ovcore-nodes-node.h"
 
+class Subnet;
+struct CreationHookOutcome;
+struct InterfaceSubnets;
+
 struct NodeInterfaceSync
 {
    static void fillMaskFromSubnet(Node &node, InetAddress *address, const Interface &iface);

@@ -319,7 +319,7 @@ bool NodeInterfaceSync::applyInterfaceList(Node &node, InterfaceList *interfaces
          continue;
       }
       if (updateInterfaceFromInfo(node, iface.get(), *info, displayName))
-         NodeInterfaceSync::executeInterfaceUpdateHook(node, iface.get());
+         executeInterfaceUpdateHook(node, iface.get());
    }
    linkSubInterfaces(node, *interfaces);
    return changed;
@@ -402,14 +402,14 @@ bool NodeInterfaceSync::handleMissingInterfaceList(Node &node, bool emptyList)
    if ((node.getRuntimeFlags() & NDF_RECHECK_CAPABILITIES) != 0)
       changed = deleteReportedInterfaces(node);
    Interface *last = nullptr;
-   int count = NodeInterfaceSync::getInterfaceCount(node, &last);
+   int count = getInterfaceCount(node, &last);
    if (emptyList && ((count >= 2) || ((count == 1) && !IsFakeInterface(*last))))
    {
       ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): clearing interface list", node.name,
                       node.id);
       changed = deleteReportedInterfaces(node) || changed;
       last = nullptr;
-      count = NodeInterfaceSync::getInterfaceCount(node, &last);
+      count = getInterfaceCount(node, &last);
    }
    if (count == 0)
       createFakeInterface(node);
@@ -420,6 +420,16 @@ bool NodeInterfaceSync::handleMissingInterfaceList(Node &node, bool emptyList)
    return changed;
 }
 
+// Reconciliation after the configuration poll, node identity and the
+// status poll's follow-up; each runs on the node's poller thread and
+// reports to the session of the poll (sendPollerMsg).
+//
+// Brings the interface objects in line with getInterfaceList: duplicate,
+// obsolete and (with an empty list) all reported interfaces go, new ones
+// come, changes of existing ones are copied in with their events and
+// "Hook::UpdateInterface"; a node that reports none keeps a fake
+// interface on its primary address; the subnet bindings are checked
+// last. True when an interface was deleted or created.
 bool Node::updateInterfaceConfiguration(uint32_t requestId)
 {
    sendPollerMsg(L"Checking interface configuration...\r\n");

@@ -98,6 +98,14 @@ InterfaceList *NodeInterfaceSync::getInterfaceListFromDriver(Node &node)
    return interfaces;
 }
 
+// The node's interfaces as the device reports them now, new for the
+// caller; null when they cannot be read. Asked in turn, each only when
+// the one before gave nothing: the agent, the server host for the
+// management node, then the device driver over SNMP (without the
+// entries whose ifOperStatus is notPresent when
+// "Objects.Interfaces.IgnoreIfNotPresent" is on, with bridge port
+// numbers on a bridge). Names are cut to 63 characters; an empty one
+// becomes the ifIndex; the node's VRRP virtual addresses are added.
 InterfaceList *Node::getInterfaceList()
 {
    uint64_t capabilities = getCapabilities();

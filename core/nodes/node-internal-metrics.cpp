@@ -173,6 +173,14 @@ static const struct
     {L"WirelessController.APCount.Total", ReadAccessPointCount, ALL_ACCESS_POINTS},
 };
 
+// What the node answers of itself: internal metrics and tables, ICMP
+// statistics, next hops, access point counts, and the reads clients make
+// of it under the rights of each origin (node-internal-metrics.cpp,
+// node-internal-tables.cpp, node-topology-tables.cpp, node-next-hop.cpp,
+// node-client-reads.cpp). Network reads run without a node lock held.
+// The target's names first, then the node's own; any other name goes to
+// GetLocalManagementServerMetric on the management node. A known name
+// whose condition fails is NOT_SUPPORTED.
 DataCollectionError Node::getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size)
 {
    DataCollectionError rc = DataCollectionTarget::getInternalMetric(name, buffer, size);
@@ -249,6 +257,10 @@ static uint32_t IcmpStatisticOf(const IcmpStatCollector &collector, IcmpStatFunc
    }
 }
 
+// The statistic of the collector the metric's first argument names
+// ("PRI" for a null metric): a collector name ("X:..."), an address, or
+// a child interface or access point. NO_SUCH_INSTANCE without such a
+// collector, COLLECTION_ERROR while it holds no sample.
 DataCollectionError Node::getIcmpStatistic(const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer, size_t size) const
 {
    String target;

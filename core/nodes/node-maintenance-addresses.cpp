@@ -33,6 +33,9 @@ static void ResetChildrenAfterMove(const std::vector<std::shared_ptr<NObject>> &
    }
 }
 
+// A known node found at another address: follows it when the primary
+// name does not say otherwise, and asks for a full configuration poll.
+// Both hold the poller lock throughout.
 void Node::changeIPAddress(const InetAddress &address)
 {
    pollerLock();

@@ -27,6 +27,9 @@ static bool HasUnicastIPv4Address(const Interface &iface)
    return false;
 }
 
+// Wake-on-LAN through the managed interfaces first, then the unmanaged
+// ones: RCC_SUCCESS at the first that sends, else the last failure, or
+// RCC_NO_WOL_INTERFACES without interfaces with an IPv4 address.
 uint32_t Node::wakeUp()
 {
    std::vector<std::shared_ptr<Interface>> managed, unmanaged;

@@ -18,6 +18,11 @@
 // Ten field identifiers per radio interface and per additional agent.
 static constexpr uint32_t NODE_LIST_ENTRY_FIELDS = 10;
 
+// The node for clients (node-message-*.cpp, node-json-modify*.cpp). A
+// modification, by message or by JSON, is read into a NodeChange and
+// checked whole (the look-ups of other objects without m_mutex) before
+// any of it is applied; the address change and the agent link it drops
+// follow in the second step, outside m_mutex.
 void Node::fillMessageLockedEssential(OVCPMessage *msg, uint32_t userId)
 {
    DataCollectionTarget::fillMessageLockedEssential(msg, userId);

@@ -31,6 +31,9 @@ void NodeClientView::refreshWinPerfObjectsLocked(Node &node)
    node.m_inventory.winPerfObjectsTime = time(nullptr);
 }
 
+// The Windows performance objects, read from the agent first when the
+// node has none or its list is over four hours old (unless
+// "Objects.Nodes.ReadWinPerfCountersOnDemand" is off).
 void Node::writeWinPerfObjectsToMessage(OVCPMessage *msg)
 {
    LockGuard guard(m_mutex);

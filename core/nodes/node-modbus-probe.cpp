@@ -2,6 +2,7 @@
 // and its identification.
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
+#include "ovcore-nodes-modbus-identification.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
 #include "node-conf-poll-internal.h"

@@ -56,6 +56,12 @@ static bool IsPollOutdated(const Node &element)
    return element.getPollState(0).getLastCompleted() < time(nullptr) - 1;
 }
 
+// The network path check: the zone proxies and layer 2 (interface peer,
+// connection point, trace through the switches' forwarding databases)
+// first, then layer 3 (the route from the management node). The second
+// pass polls the upstream elements first, unless one's poll is running:
+// that one is judged by its last known state, so that two nodes that
+// are each other's upstream never wait for each other.
 NetworkPathCheckResult Node::checkNetworkPath(uint32_t requestId, const StatusPollProxyEvidence &evidence)
 {
    NetworkPathCheckResult result = checkNetworkPathLayer2(requestId, false, evidence);

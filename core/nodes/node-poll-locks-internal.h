@@ -5,6 +5,8 @@
 
 #include "ovcore-nodes-node.h"
 
+struct PollLockRule;
+
 struct NodePollLocks
 {
    static bool isInRestartWait(const Node &node, time_t now);

@@ -40,7 +40,7 @@ bool NodePollLocks::isInRestartWait(const Node &node, time_t now)
 bool NodePollLocks::isAgentRestartWaitActive(const Node &node)
 {
    LockGuard guard(node.m_mutex);
-   return NodePollLocks::isInRestartWait(node, time(nullptr));
+   return isInRestartWait(node, time(nullptr));
 }
 
 static bool IsProxyInRestartWait(uint32_t proxyId)
@@ -98,6 +98,19 @@ bool NodePollLocks::isOutsideCluster(Node &node)
    return node.getCluster() == nullptr;
 }
 
+// The due tests of the poll manager: true when the poll is due and now
+// taken (pending), false while one is pending or the node is deleted,
+// being deleted or not due. Intervals are the server's settings unless
+// a custom attribute "SysConfig:<setting name>" gives the node its own.
+// A scheduled poll is not due for an unmanaged node, one whose flags
+// disable it, or one whose agent or one of whose proxies' agents is in
+// the wait after a restart ("Agent.RestartWaitTime"; the ICMP poll
+// looks at the proxies only). The status poll skips cluster members and
+// nodes awaiting their first configuration poll, as the ICMP poll does
+// the latter; discovery, routing table and topology polls wait for a
+// passed configuration poll, the discovery poll also for passive
+// discovery on the server. A forced status or configuration poll is
+// taken whatever the rest says and its runtime flag cleared.
 bool Node::lockForStatusPoll()
 {
    uint32_t interval = getPollInterval(0);

@@ -75,6 +75,15 @@ uint32_t NodeAccessSteps::availableZoneProxyOrServer(const Node &node)
    return (proxy != 0) ? proxy : g_dwMgmtNode;
 }
 
+// The proxy node the node goes through for that access method (0:
+// direct). An own setting wins except for BACKUP, which asks the zone
+// only; without one, with zoning on, a proxy of its zone answers its own
+// id (it proxies for itself over loopback), any other node gets the
+// zone's choice. SSH, NETCONF and VNC fall back to the management node.
+// The agent takes its own setting, else an available zone proxy unless
+// the node is one itself. MQTT topics are read through the node's own
+// setting, else (with zoning) an available proxy of its zone, else the
+// management node, whatever the selection.
 uint32_t Node::getEffectiveProxy(ProxyKind kind, ProxySelection selection) const
 {
    uint32_t setting = NodeAccessSteps::proxySetting(*this, kind);
@@ -154,6 +163,10 @@ static void CheckKeptProxyConnection(ProxyConnectionSlot *slot, bool validate, c
    slot->connection.reset();
 }
 
+// Called on the proxy node: its kept connection for that use, made anew
+// when it is gone and the back-off has passed; empty when the slot stays
+// locked 4 s, the agent does not answer or grants no master access.
+// validate checks a kept connection idle for over 5 s with a keep-alive.
 std::shared_ptr<AgentConnectionEx> Node::acquireProxyConnection(ProxyType type, bool validate)
 {
    ProxyConnectionSlot &slot = m_proxyConnections[type];

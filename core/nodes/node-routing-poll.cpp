@@ -51,6 +51,9 @@ std::shared_ptr<RoutingTable> NodeTopologySteps::readRoutingTable(Node &node)
    return table;
 }
 
+// The cached table while it is at most 120 s old (NodesNow), else a
+// fresh read that replaces it; a failed read gives none and keeps the
+// old cache.
 std::shared_ptr<RoutingTable> Node::getRoutingTable()
 {
    {

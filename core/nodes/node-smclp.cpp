@@ -20,6 +20,10 @@ static void AppendCommandOutput(ActionCallbackEvent event, const void *text, voi
       static_cast<StringBuffer *>(output)->append(static_cast<const wchar_t *>(text));
 }
 
+// Runs one SM-CLP command on the node through its SSH proxy's agent
+// ("SSH.Command" with the node's SSH settings), appending the output;
+// false when there is no proxy or link, the link may not carry the
+// password, or the agent reports a failure.
 bool Node::getDataFromSmclp(const wchar_t *command, StringBuffer *output)
 {
    uint32_t proxyId = getEffectiveProxy(ProxyKind::SSH);
@@ -60,6 +64,12 @@ DataCollectionError NodeAccessSteps::checkSmclpAccess(const Node &node, const wc
    return IsSmclpPath(path) ? DCE_SUCCESS : DCE_NOT_SUPPORTED;
 }
 
+// SM-CLP reads: a metric named "target/property" (the text after
+// "property=" up to the end of its line), the targets or the property
+// names of a target. NOT_SUPPORTED without SM-CLP or for a name with
+// other characters than letters, digits, "/", "-" and "_"; COMM_ERROR
+// for a node or SSH marked unreachable; COLLECTION_ERROR when the
+// command fails or its output lacks the value.
 DataCollectionError Node::getMetricFromSmclp(const wchar_t *name, wchar_t *buffer, size_t size)
 {
    DataCollectionError rc = NodeAccessSteps::checkSmclpAccess(*this, name);

@@ -21,6 +21,11 @@ static void AppendContextToCommunity(SNMP_SecurityContext *security, SNMP_Versio
    security->setCommunity(community.substr(0, 127).c_str());
 }
 
+// A transport to the additional SNMP agent of that exact name, through
+// the node's SNMP proxy when it has one; null when SNMP is off for the
+// node, the agent's version is below the minimum or its port blocked, or
+// (with *agentNotConfigured set, which may be null) no agent has the
+// name. Owned by the caller.
 SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool *agentNotConfigured)
 {
    if (agentNotConfigured != nullptr)

@@ -126,7 +126,7 @@ bool NodeConfPollSteps::confPollSnmp(Node &node)
    node.sendPollerMsg(L"   Checking SNMP...\r\n");
    ovlog_debug_tag(SNMP_PROBE_TAG, 5, L"ConfPoll(%ls): calling SnmpCheckCommSettings()", node.name);
    std::unique_ptr<SNMP_Transport> transport;
-   if (!NodeConfPollSteps::findSnmpSettings(node, &transport))
+   if (!findSnmpSettings(node, &transport))
       return false;
 
    bool restored;
@@ -145,20 +145,19 @@ bool NodeConfPollSteps::confPollSnmp(Node &node)
    const wchar_t *versionText = SnmpVersionText(node.getSnmpVersion());
    node.sendPollerMsg(L"   SNMP agent is active (version %ls)\r\n", versionText);
    ovlog_debug_tag(SNMP_PROBE_TAG, 5, L"ConfPoll(%ls): SNMP agent detected (version %ls)", node.name, versionText);
-   NodeConfPollSteps::onProbeReachedNode(node);
+   onProbeReachedNode(node);
 
-   bool changed = NodeConfPollSteps::updateSnmpObjectId(node, transport.get());
-   NodeConfPollSteps::selectDeviceDriver(node, transport.get());
-   NodeConfPollSteps::analyzeDeviceWithDriver(node, transport.get());
+   bool changed = updateSnmpObjectId(node, transport.get());
+   selectDeviceDriver(node, transport.get());
+   analyzeDeviceWithDriver(node, transport.get());
 
    node.sendPollerMsg(L"   Collecting system information from SNMP agent...\r\n");
-   changed |= NodeConfPollSteps::querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.5.0", L"name", &node.m_sysName);
-   changed |= NodeConfPollSteps::querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.4.0", L"contact", &node.m_system.sysContact);
-   changed |=
-       NodeConfPollSteps::querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.6.0", L"location", &node.m_system.sysLocation);
-   NodeConfPollSteps::checkSnmpMibCapabilities(node, transport.get());
-   changed |= NodeConfPollSteps::checkLldp(node, transport.get());
-   NodeConfPollSteps::checkSnmpRoutingAndWireless(node, transport.get());
+   changed |= querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.5.0", L"name", &node.m_sysName);
+   changed |= querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.4.0", L"contact", &node.m_system.sysContact);
+   changed |= querySnmpSysProperty(node, transport.get(), L".1.3.6.1.2.1.1.6.0", L"location", &node.m_system.sysLocation);
+   checkSnmpMibCapabilities(node, transport.get());
+   changed |= checkLldp(node, transport.get());
+   checkSnmpRoutingAndWireless(node, transport.get());
    return changed;
 }
 

@@ -143,6 +143,11 @@ static uint32_t ReadSnmpValue(SNMP_Transport *transport, const wchar_t *oid, int
    return rc;
 }
 
+// One object by its OID as text, from the node's agent or the named
+// additional one; COMM_ERROR for a node marked unreachable or with SNMP
+// off, or without SNMP when no port or agent is named. A raw value type
+// (1 int32 ... 8 ip6Addr) reads the value's octets as that type. Size
+// in characters, at least 64.
 DataCollectionError Node::getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
                                             int rawValueType, const wchar_t *context, const wchar_t *agentName)
 {
@@ -188,6 +193,9 @@ DataCollectionError Node::getMetricFromSNMP(uint16_t port, SNMP_Version version,
    return DCE_SUCCESS;
 }
 
+// Walks of the subtree under the OID, new for the caller and set only on
+// success: every value's text in walk order, or each OID's suffix past
+// the root mapped to its value's text (the suffix itself for an empty one).
 DataCollectionError Node::getListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringList **list, const wchar_t *context,
                                           const wchar_t *agentName)
 {

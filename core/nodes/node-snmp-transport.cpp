@@ -26,6 +26,9 @@ std::string Node::getSnmpCodepage() const
 // The longest community an agent is sent, context suffix included.
 static const size_t MAX_COMMUNITY_WITH_CONTEXT = 127;
 
+// The oldest version the node may be asked in: "SysConfig:SNMP.MinVersion"
+// or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
+// version, when the setting names none.
 SNMP_Version Node::getSnmpMinVersion() const
 {
    int32_t setting = getCustomAttributeAsInt32(L"SysConfig:SNMP.MinVersion", static_cast<int32_t>(g_snmpMinVersion));
@@ -127,6 +130,16 @@ SNMP_SecurityContext *NodeAccessSteps::transportSecurityContext(const Node &node
    return new SNMP_SecurityContext(withContext.substr(0, MAX_COMMUNITY_WITH_CONTEXT).c_str());
 }
 
+// A transport to the node's SNMP agent on its primary address, through
+// its SNMP proxy when it has one; port 0 and SNMP_VERSION_DEFAULT take
+// the node's own settings. A context name (UTF-8) reaches the agent as
+// the v3 context, or after "@" in the community of v1 and v2c; a
+// community replaces the node's own and must be in the zone's or the
+// global list. Null for an unknown community, a node with SNMP disabled,
+// unmanaged or being deleted, a port on the stop list, a version below
+// getSnmpMinVersion, during shutdown, or when the agent cannot be
+// reached. proxyIdOut gets the proxy asked (0: direct) and
+// proxyFailedOut whether it failed; either may be null.
 std::unique_ptr<SNMP_Transport> Node::createSnmpTransport(uint16_t port, SNMP_Version version, const char *context, const char *community,
                                                           bool reportProxyProblems, uint32_t *proxyIdOut, bool *proxyFailedOut)
 {

@@ -104,7 +104,7 @@ bool NodeConfPollSteps::confPollSsh(Node &node)
    bool changed = node.updateCapabilities(NC_IS_SSH, true);
    changed |= node.updateCapabilities(NC_SSH_COMMAND_CHANNEL, commandChannel);
    changed |= node.updateCapabilities(NC_SSH_INTERACTIVE_CHANNEL, shellChannel);
-   NodeConfPollSteps::onProbeReachedNode(node);
+   onProbeReachedNode(node);
    changed |= confPollSmclp(node);
    return changed;
 }

@@ -113,9 +113,9 @@ std::shared_ptr<Subnet> NodeInterfaceSync::createMissingSubnet(Node &node, const
    {
       ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 6, L"Zero subnet mask on interface %ls [%u]", iface.getName(), iface.getIfIndex());
       address.setMaskBits(DefaultMaskBits(address));
-      return NodeInterfaceSync::createSubnet(node, address, true);
+      return createSubnet(node, address, true);
    }
-   return NodeInterfaceSync::createSubnet(node, address, (iface.getFlags() & IF_SYNTHETIC_MASK) != 0);
+   return createSubnet(node, address, (iface.getFlags() & IF_SYNTHETIC_MASK) != 0);
 }
 
 // A mask of 0 becomes the family's default in the working list too.
@@ -168,7 +168,7 @@ void NodeInterfaceSync::bindPrimaryAddressToSubnet(Node &node, const std::vector
    }
    InetAddress address = primary;
    address.setMaskBits(DefaultMaskBits(primary));
-   NodeInterfaceSync::createSubnet(node, address, true);
+   createSubnet(node, address, true);
 }
 
 void NodeInterfaceSync::unlinkIncorrectSubnets(Node &node, const std::vector<InetAddress> &addresses,
@@ -199,6 +199,11 @@ void NodeInterfaceSync::unlinkIncorrectSubnets(Node &node, const std::vector<Ine
    }
 }
 
+// Binds the node to the subnet of each usable interface address
+// (making the subnet, or correcting a synthetic mask), or of its primary
+// address without one, posts SYS_IF_INVALID_NETMASK for an interface
+// mask that disagrees with its subnet and unlinks the node from subnets
+// that hold none of its addresses.
 void Node::checkSubnetBinding()
 {
    std::shared_ptr<Cluster> cluster = getCluster();

@@ -52,7 +52,7 @@ std::shared_ptr<Subnet> NodeInterfaceSync::createSubnet(Node &node, InetAddress 
 
    auto subnet = MakeObject<Subnet>(base, zoneUIN, syntheticMask);
    static const wchar_t HOOK_NAME[] = L"Hook::CreateSubnet";
-   CreationHookOutcome outcome = NodeInterfaceSync::runCreationHook(node, HOOK_NAME, subnet.get());
+   CreationHookOutcome outcome = runCreationHook(node, HOOK_NAME, subnet.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
       ovlog_debug(7, L"Node::createSubnet(%ls [%u]): hook script \"%ls\" %ls", node.name, node.id, HOOK_NAME, outcome.unavailableText());

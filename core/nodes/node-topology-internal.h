@@ -5,6 +5,8 @@
 
 #include "ovcore-nodes-node.h"
 
+enum LinkLayerProtocol : int32_t;
+
 struct NodeTopologySteps
 {
    static bool isArpCacheFresh(const Node &node);

@@ -30,6 +30,11 @@
 
 #define DEBUG_TAG L"poll.topology"
 
+// Layer-2 and layer-3 surroundings, as the topology and routing table
+// polls keep them (node-topology-*.cpp, node-routing-poll.cpp). Each
+// shared list is replaced whole, so a holder keeps a consistent copy.
+// Locks nest: poller mutex, topology mutex, child list, interface.
+// The polls: each completes its poll state, also when it does not run.
 void Node::topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    int64_t startTime;
@@ -100,7 +105,7 @@ void NodeTopologySteps::readVlans(Node &node, PollerInfo *poller)
       LockGuard guard(node.m_topology.lock);
       if (vlans != nullptr)
       {
-         NodeTopologySteps::resolveVlanPorts(node, vlans.get());
+         resolveVlanPorts(node, vlans.get());
          node.sendPollerMsg(L"\x7Fi"
                             L"VLAN list successfully retrieved from node\r\n");
          ovlog_debug_tag(DEBUG_TAG, 5, L"VLAN list retrieved from node %ls [%d]", node.name, node.id);

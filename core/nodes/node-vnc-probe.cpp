@@ -51,12 +51,12 @@ bool NodeConfPollSteps::confPollVnc(Node &node)
    if (IsUsableUnicastAddress(address))
    {
       node.sendPollerMsg(L"   Checking direct VNC connectivity...\r\n");
-      changed |= NodeConfPollSteps::confPollVncThrough(node, node.getEffectiveProxy(ProxyKind::VNC), address, false);
+      changed |= confPollVncThrough(node, node.getEffectiveProxy(ProxyKind::VNC), address, false);
    }
    if (node.getCapabilities() & NC_IS_NATIVE_AGENT)
    {
       node.sendPollerMsg(L"   Checking VNC connectivity via local agent...\r\n");
-      changed |= NodeConfPollSteps::confPollVncThrough(node, node.id, InetAddress::LOOPBACK, true);
+      changed |= confPollVncThrough(node, node.id, InetAddress::LOOPBACK, true);
    }
    return changed;
 }

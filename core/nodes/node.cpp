@@ -26,6 +26,10 @@ static SNMP_SecurityContext DefaultSnmpSecurity()
    return SNMP_SecurityContext(community);
 }
 
+// The SNMP community of both comes from "SNMP.DefaultCommunity"; the
+// NewNodeData one takes the context of the data when it has one, makes
+// flags the node flags and leaves the node unpublished, awaiting its
+// first configuration poll.
 Node::Node() : DataCollectionTarget(NODE_POLL_TYPES)
 {
    m_snmp.security = DefaultSnmpSecurity();
@@ -258,6 +262,9 @@ template <typename Value> Value Locked(Mutex &mutex, const Value &field)
 }
 } // namespace
 
+// Snapshots of inventory and identity fields, each copied under the
+// node's mutex since a poll may be writing it.
+// Unset texts are empty.
 uint64_t Node::getExpectedCapabilities() const
 {
    return Locked(m_mutex, m_expectedCapabilities);
