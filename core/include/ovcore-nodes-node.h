@@ -76,7 +76,6 @@ class SSHInteractiveChannel;
 class StringBuffer;
 class StringMap;
 class StringSet;
-class Subnet;
 class Table;
 class VlanInfo;
 class WirelessDomain;
@@ -85,45 +84,27 @@ enum CertificateMappingMethod : int;
 enum DiscoveredAddressSourceType : uint32_t;
 enum InterfaceAdminState : int32_t;
 enum InterfaceOperState : int32_t;
-enum LinkLayerProtocol : int32_t;
-struct CIP_Identity;
-struct CreationHookOutcome;
-struct DeviceHardwareInfo;
 struct InterfacePhysicalLocation;
-struct InterfaceSubnets;
-struct ModbusDeviceIdentification;
 struct NewNodeData;
-struct NodeChange;
 struct ObjLink;
-struct PollLockRule;
-struct TrapCredentialsChange;
 
 class Node : public DataCollectionTarget
 {
  public:
-   // The SNMP community of both comes from "SNMP.DefaultCommunity"; the
-   // NewNodeData one takes the context of the data when it has one, makes
-   // flags the node flags and leaves the node unpublished, awaiting its
-   // first configuration poll.
+   // The SNMP community comes from "SNMP.DefaultCommunity"; a node made from NewNodeData stays unpublished until its first configuration
+   // poll.
    Node();
    Node(const NewNodeData *data, uint32_t flags);
-   // For nodes made in place, as tests and benchmarks make them: the
-   // defaults with the name, address and zone, and no SNMP community.
+   // For nodes made in place, as tests and benchmarks make them: the defaults with the name, address and zone, and no SNMP community.
    Node(const wchar_t *name, const InetAddress &primaryAddress, int32_t zoneUIN);
-   // Disconnects the agent and proxy connections, whose receivers keep them
-   // alive.
+   // Disconnects the agent and proxy connections, whose receivers keep them alive.
    ~Node() override;
 
    int getObjectClass() const override { return OBJECT_NODE; }
-   // The configuration poll: the access probes, then what the node is and
-   // is called, hooks and automatic binding; progress goes to the session
-   // that asked for the poll (none: the poll manager's). Runs under the
-   // poller lock; a shutdown ends it at the next step without saving.
+   // The configuration poll; runs under the poller lock, and a shutdown ends it without saving.
    virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
-   // Posts SYS_NODE_UNKNOWN (managed again) or SYS_NODE_UNMANAGED; a proxy
-   // node's zone learns of the change at once, data collection follows
-   // and the server modules hear of it.
+   // Posts the management event; the zone of a proxy node learns of the change at once.
    void onMgmtStatusChange(bool managed, int oldStatus) override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    InetAddress getPrimaryIpAddress() const override;
@@ -134,9 +115,7 @@ class Node : public DataCollectionTarget
    // Empty when the node has none.
    String getSysName() const;
    void setSysName(const wchar_t *sysName);
-   // Snapshots of inventory and identity fields, each copied under the
-   // node's mutex since a poll may be writing it.
-   // Unset texts are empty.
+   // Copies under the node's mutex, since a poll may be writing them; unset texts are empty.
    uint64_t getExpectedCapabilities() const;
    uint32_t getNodeType() const;
    String getNodeSubType() const;
@@ -147,9 +126,7 @@ class Node : public DataCollectionTarget
    String getProductVersion() const;
    String getProductCode() const;
    String getSerialNumber() const;
-   // Inventory and polling settings that scripts change: each replaces the
-   // value under the node's mutex and marks the node's properties changed.
-   // A null text clears the field.
+   // Script setters: each replaces the value under the node's mutex and marks the node changed; null clears it.
    void setVendor(const wchar_t *vendor);
    void setProductName(const wchar_t *productName);
    void setProductVersion(const wchar_t *productVersion);
@@ -175,14 +152,12 @@ class Node : public DataCollectionTarget
    void setLLDPNodeId(const wchar_t *lldpId);
    // Copies 6 bytes; false when the node has no bridge base address.
    bool getBridgeId(uint8_t *bridgeId) const;
-   // The bridge identifier address the driver reported at the last
-   // configuration poll; none (length 0) when it reported none.
+   // The bridge identifier address the driver reported at the last configuration poll; none (length 0) when it reported none.
    MacAddress getStpBridgeId() const;
    void setBridgeId(const uint8_t *bridgeId);
    uint64_t getCapabilities() const;
    void setCapabilities(uint64_t capabilities);
-   // Sets or clears the bits under the node's mutex; true when that changed
-   // the capabilities.
+   // Sets or clears the bits under the node's mutex; true when that changed the capabilities.
    bool updateCapabilities(uint64_t bits, bool set);
    uuid getAgentId() const;
    void setAgentId(const uuid &agentId);
@@ -198,35 +173,23 @@ class Node : public DataCollectionTarget
    int getCertificateMappingMethod() const;
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
-   // The tunnel whose certificate (CN) the node accepts, null for none, and
-   // that certificate's subject (null as empty); a change is saved with
-   // the node, the pair it already has changes nothing.
+   // The tunnel whose certificate the node accepts and that certificate's subject; saved with the node.
    uuid getTunnelId() const;
    String getAgentCertificateSubject() const;
    void setTunnelId(const uuid &tunnelId, const wchar_t *certificateSubject);
 
-   // The node's ARP cache, kept for an hour unless forceRead; read from the
-   // server host for the management node, else from the agent, else over
-   // SNMP through the device driver (only the first of these that the
-   // node's capabilities offer is asked). None when it cannot be read.
+   // Kept for an hour unless forceRead; none when it cannot be read.
    std::shared_ptr<ArpCache> getArpCache(bool forceRead);
-   // The MAC address of an IPv4 address: from the kept ARP cache while it
-   // is fresh, else over SNMP from ipNetToMediaPhysAddress of the
-   // interface in the address's subnet, else from the agent's ARP cache.
-   // MacAddress::NONE when not found and for any other family.
+   // From the fresh ARP cache, else over SNMP, else from the agent; MacAddress::NONE when not found.
    MacAddress findMacAddressInArpCache(const InetAddress &address);
    // A decommissioned node cannot be managed again.
    bool isManagementStatusChangeAllowed(bool managed) override;
-   // Posts the node event of the new status (SYS_NODE_NORMAL ...
-   // SYS_NODE_UNMANAGED) when it changed.
+   // Posts the node event of the new status (SYS_NODE_NORMAL ... SYS_NODE_UNMANAGED) when it changed.
    void calculateCompoundStatus(bool forcedRecalc) override;
-   // After an SNMPv3 time-out: an authenticating context that knows its
-   // agent's engine and time forgets boots and time, so the next request
-   // synchronises anew. False when there was nothing to reset.
+   // After an SNMPv3 time-out, so the next request synchronises engine boots and time anew.
    bool resetSnmpEngineTime();
 
-   // One transaction (nested in the caller's when one is open): a failed
-   // table rolls back the whole save, the caller's transaction with it.
+   // One transaction (nested in the caller's when one is open): a failed table rolls back the whole save, the caller's transaction with it.
    bool saveToDatabase(db_handle_t *hdb) override;
    bool saveRuntimeData(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
@@ -234,8 +197,7 @@ class Node : public DataCollectionTarget
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    // Points the OSPF neighbours at the node's interfaces.
    void postLoad() override;
-   // Links the node below its rack or chassis and drops the links to every
-   // other rack or chassis.
+   // Links the node below its rack or chassis and drops the links to every other rack or chassis.
    void updatePhysicalContainerBinding();
    // The events that reported the node down and its agent unreachable (0
    // while it is up), remembered for the events they cause. Written by the
@@ -244,61 +206,27 @@ class Node : public DataCollectionTarget
    void setDownEventId(uint64_t eventId) { m_downEventId.store(eventId, std::memory_order_relaxed); }
    uint64_t getAgentDownEventId() const { return m_agentDownEventId.load(std::memory_order_relaxed); }
    void setAgentDownEventId(uint64_t eventId) { m_agentDownEventId.store(eventId, std::memory_order_relaxed); }
-   // The latest routing loop event per destination: an entry with the same
-   // destination node or address gives way to the new one at the end.
+   // The latest routing loop event per destination: an entry with the same destination node or address gives way to the new one at the end.
    void setRoutingLoopEvent(const InetAddress &destination, uint32_t destinationNodeId, uint64_t eventId);
-   // The proxy node the node goes through for that access method (0:
-   // direct). An own setting wins except for BACKUP, which asks the zone
-   // only; without one, with zoning on, a proxy of its zone answers its own
-   // id (it proxies for itself over loopback), any other node gets the
-   // zone's choice. SSH, NETCONF and VNC fall back to the management node.
-   // The agent takes its own setting, else an available zone proxy unless
-   // the node is one itself. MQTT topics are read through the node's own
-   // setting, else (with zoning) an available proxy of its zone, else the
-   // management node, whatever the selection.
+   // The proxy node of that access method (0: direct): the node's own setting, else its zone's choice.
    uint32_t getEffectiveProxy(ProxyKind kind, ProxySelection selection = ProxySelection::AVAILABLE) const;
    void setProxy(ProxyKind kind, uint32_t proxyId);
-   // Called on the proxy node: its kept connection for that use, made anew
-   // when it is gone and the back-off has passed; empty when the slot stays
-   // locked 4 s, the agent does not answer or grants no master access.
-   // validate checks a kept connection idle for over 5 s with a keep-alive.
+   // Called on the proxy node: its kept connection for that use; empty when none can be had.
    std::shared_ptr<AgentConnectionEx> acquireProxyConnection(ProxyType type, bool validate = false);
-   // The node's primary agent connection (re)established: a live one is
-   // kept; without one, unforced attempts within 30 s of a failed one are
-   // refused with ERR_CONNECT_FAILED. A new link learns the server id,
-   // the data collection configuration and traps, and the modules hear of
-   // it. The caller holds the agent connection lock; every pointer may be
-   // null. The link goes through the node's bound tunnel, else a tunnel the
-   // server opens when the TLS modes ask for one, else direct; a direct
-   // link the agent refuses for want of TLS is retried once through a
-   // server-opened tunnel. A new link also gets the "AgentEnv:" variables.
+   // The primary agent connection (re)established; the caller holds the agent connection lock.
    bool connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId);
-   // Points a new link of the node at its agent proxy (see
-   // getEffectiveProxy with ProxyKind::AGENT); false when that node does not exist.
-   bool setAgentProxy(AgentConnectionEx *connection);
-   // The node's own compression mode (1 on, 2 off), or with 0 the server's
-   // "Agent.DefaultProtocolCompressionMode".
+   // The node's own compression mode (1 on, 2 off), or with 0 the server's "Agent.DefaultProtocolCompressionMode".
    bool isAgentCompressionAllowed() const;
    // When the node's agent last answered; 0 never.
    time_t getLastAgentCommTime() const;
    void setLastAgentCommTime(time_t commTime);
-   // A new connection of its own to the node's agent, for work that must
-   // not share the kept ones: through the node's bound tunnel, else a
-   // server-opened one as the TLS modes ask, else direct (the agent port
-   // must not be blocked then); empty when the agent is disabled, cannot
-   // be reached or does not answer. sendServerId announces the server.
+   // A connection of its own, for work that must not share the kept ones; empty when the agent cannot be reached.
    std::shared_ptr<AgentConnectionEx> createAgentConnection(bool sendServerId = true);
-   // One metric, table or list of the node's own agent over its primary
-   // connection (size in characters); COMM_ERROR at once for a node or agent
-   // marked unreachable, a disabled agent or a node without one. At most
-   // three requests: a lost link or time-out reconnects, other failures ask
-   // again. The table and the new list are set only on success.
+   // Over the primary connection, at most three requests; outputs are set only on success.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
    DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
-   // The metric as a number, the whole text read (integers in base 10,
-   // "0x" hexadecimal or leading "0" octal); defaultValue when the request
-   // fails or the text is not a number of the type.
+   // The metric as a number; defaultValue when the request fails or the text is not one.
    double getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue);
    int32_t getMetricFromAgentAsInt32(const wchar_t *name, int32_t defaultValue);
    uint32_t getMetricFromAgentAsUInt32(const wchar_t *name, uint32_t defaultValue);
@@ -306,26 +234,17 @@ class Node : public DataCollectionTarget
    uint64_t getMetricFromAgentAsUInt64(const wchar_t *name, uint64_t defaultValue);
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
-   // The node's primary agent connection, connected on demand; null for an
-   // unmanaged node or an agent that cannot be reached. While another
-   // thread holds the connection lock past the bounded wait, the caller
-   // gets a separate connection of its own, or null with primaryOnly.
+   // Connected on demand; a caller that cannot get the lock in time gets a connection of its own (null with primaryOnly).
    std::shared_ptr<AgentConnectionEx> getAgentConnection(bool primaryOnly = false);
-   // The connection the agent sends followed files' changes on, kept while
-   // the node has file monitors. A kept one stays: the agent already sends
-   // on it, and moving would lose data in between: false then.
+   // The connection of the followed files' changes; a kept one stays, since moving would lose data in between.
    bool setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection);
    void clearFileUpdateConnection();
    std::shared_ptr<AgentConnectionEx> getFileUpdateConnection() const;
-   // The agent's platform ("windows-x64", "linux-x64"); empty until known.
-   // In memory only until the configuration poll reads it.
+   // The agent's platform ("windows-x64", "linux-x64"); empty until known. In memory only until the configuration poll reads it.
    String getPlatformName() const;
    void setPlatformName(const wchar_t *platformName);
 
-   // What the node's agents send on their own carries ids that only grow:
-   // each check is true when the id is above the highest of its kind
-   // accepted so far, which it then becomes. Under the node's lock, so two
-   // connections of one node cannot both accept the same id.
+   // Agent ids only grow: true when the id is above the highest accepted, checked under the node's lock.
    bool checkAgentTrapId(uint64_t id);
    bool checkSyslogMessageId(uint64_t id);
    bool checkWindowsEventId(uint64_t id);
@@ -333,10 +252,7 @@ class Node : public DataCollectionTarget
    // Relay ids of SNMP packets that agents received for the server.
    bool checkSNMPTrapId(uint32_t id);
    uint64_t getLastAgentTrapId() const;
-   // How far the agent has got in sending what it collected offline: the
-   // values still to come and the agent's own time, with a smoothed rate
-   // of values per second. Kept in memory only; the node is marked
-   // modified when reconciliation starts or ends.
+   // Kept in memory only.
    void updateDataReconciliationStatus(int64_t backlog, int64_t agentValue);
    // -1 before the agent's first bulk batch.
    int64_t getDataReconciliationBacklog() const;
@@ -357,30 +273,20 @@ class Node : public DataCollectionTarget
    // A copy, owned by the caller.
    SNMP_SecurityContext *getSnmpSecurityContext() const;
    void setSnmpSecurityContext(const SNMP_SecurityContext &context);
-   // What traps from the node are checked against, a copy for the caller:
-   // its trap credentials, or the polling ones when it has none.
+   // What traps from the node are checked against, a copy for the caller: its trap credentials, or the polling ones when it has none.
    SNMP_SecurityContext *getSnmpTrapSecurityContext() const;
-   // Copies of the contexts of the node's additional SNMP agents, in list
-   // order.
+   // Copies of the contexts of the node's additional SNMP agents, in list order.
    std::vector<std::unique_ptr<SNMP_SecurityContext>> getAdditionalSnmpSecurityContexts() const;
    // Copies of the node's additional SNMP agents, in list order.
    std::vector<AdditionalSnmpAgent> getAdditionalSnmpAgents() const;
-   // The agents' rows in node_snmp_agents: the load replaces the list with
-   // the stored one; the save deletes the node's rows and writes one per
-   // agent, inside the caller's transaction. False when a query fails or a
-   // secret cannot be encrypted (it is never stored in clear).
+   // The agents' rows in node_snmp_agents, inside the caller's transaction; a secret is never stored in clear.
    bool loadAdditionalSnmpAgents(db_handle_t *hdb);
    bool saveAdditionalSnmpAgents(db_handle_t *hdb) const;
-   // A trap refused for its credentials (reason: a TrapCredentialCheckResult)
-   // posts SYS_SNMP_TRAP_AUTH_FAILURE at most once a day.
+   // A trap refused for its credentials (reason: a TrapCredentialCheckResult) posts SYS_SNMP_TRAP_AUTH_FAILURE at most once a day.
    void reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const InetAddress &source);
    // One more trap received from the node.
    void incSnmpTrapCount();
-   // False while the node is in trap flood state: more than
-   // "SNMP.Traps.RateLimit.Threshold" traps between checks, for longer than
-   // "SNMP.Traps.RateLimit.Duration" checks. At most one check a second
-   // compares; the others answer the state as it is. The second form checks
-   // at the time given.
+   // False while the node is in trap flood state; the second form checks at the time given.
    bool checkTrapShouldBeProcessed();
    bool checkTrapShouldBeProcessed(time_t now);
    uint16_t getSshPort() const;
@@ -394,31 +300,18 @@ class Node : public DataCollectionTarget
    // (the fields a NETCONF target has). Confidential as the password is.
    NetconfTarget getSshTarget() const;
    void setSshKeyId(uint32_t keyId);
-   // --- SNMP access, bookkeeping, proxy data collection ---
-   // The effective-proxy rule of every access method: the explicit proxy
-   // (ignored for BACKUP), else with zoning on and a zone the node itself
-   // when it is one of the zone's proxies, else the zone's choice; none of
-   // them gives defaultProxyId, an unknown zone 0. Called without the
-   // node's lock.
-   uint32_t resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection, uint32_t defaultProxyId) const;
-   // Plain TCP goes through an available proxy of the zone, else the
-   // management node.
+   // Plain TCP goes through an available proxy of the zone, else the management node.
    uint32_t getEffectiveTcpProxy() const;
-   // A copy of the additional agent of exactly that name, new for the
-   // caller; null when none has it.
+   // A copy of the additional agent of exactly that name, new for the caller; null when none has it.
    AdditionalSnmpAgent *getAdditionalSnmpAgent(const wchar_t *name) const;
    void getAdditionalSnmpAgentNames(StringList *names) const;
-   // Walks the subtree on the node's own agent (or the named additional
-   // one); SNMP_ERR_COMM (4) without walking for a node without SNMP or
-   // marked unreachable, or when no transport can be made.
+   // Walks the subtree on the node's own agent or the named additional one.
    typedef uint32_t (*SnmpEnumerationHandler)(SNMP_Variable *variable, SNMP_Transport *transport, void *context);
    uint32_t callSnmpEnumerate(const wchar_t *rootOid, SnmpEnumerationHandler handler, void *context, const char *snmpContext = nullptr,
                               bool failOnShutdown = false);
    uint32_t callSnmpEnumerate(const wchar_t *agentName, const wchar_t *rootOid, SnmpEnumerationHandler handler, void *context,
                               const char *snmpContext = nullptr, bool failOnShutdown = false);
-   // Credential setters of scripts and clients: each saves the node and
-   // re-arms the report of a trap refused for its credentials. The version
-   // is raised to the node's minimum; a community moves a v3 node to v2c.
+   // Each saves the node and re-arms the report of a trap refused for its credentials.
    void setSnmpCommunity(const char *community);
    void setSnmpUSMCredentials(const char *user, const char *authPassword, const char *privPassword, SNMP_AuthMethod authMethod,
                               SNMP_EncryptionMethod privMethod);
@@ -433,27 +326,17 @@ class Node : public DataCollectionTarget
    // A client result code; the node is saved only on success.
    uint32_t setAgentCertificateMapping(CertificateMappingMethod method, const wchar_t *data);
    bool isDataCollectionDisabled() const override;
-   // Waits, without a time limit, for the node's running polls, then lets
-   // go of its tunnel, observation records, path and circuits.
+   // Waits, without a time limit, for the node's running polls, then lets go of its tunnel, observation records, path and circuits.
    void prepareForDeletion() override;
    void cleanup() override;
    // Tells the node's own agent, its SNMP and Modbus proxies (primary and
    // backup) and every node that is or was a source of its agent items.
    void onDataCollectionChange() override;
-   void updateProxyDataCollectionConfiguration(uint32_t proxyId, const wchar_t *role);
    void clearDataCollectionConfigFromAgent(AgentConnectionEx *connection);
-   // The paths by which the server reaches the node, as map links named
-   // after the channels that take them.
+   // The paths by which the server reaches the node, as map links named after the channels that take them.
    void populateInternalCommunicationTopologyMap(NetworkMapObjectList *map, uint32_t rootId, bool proxyHop,
                                                  bool expandProxiesFully) override;
-   bool checkProxyAndLink(NetworkMapObjectList *map, uint32_t rootId, uint32_t proxyId, uint32_t linkType, const wchar_t *linkName,
-                          bool expandProxiesFully);
-   // An interactive session on the node's command line through its SSH
-   // proxy's agent, with the node's own login, password and key where null
-   // or 0 are given, and the driver's hints; not yet waiting for the first
-   // prompt. Empty, with a log line, when the node has no SSH, the proxy is
-   // missing, unreachable or its link not safe for the password, or the
-   // session does not open.
+   // An interactive command line session through the SSH proxy's agent; empty, logged, when none opens.
    std::shared_ptr<SSHInteractiveChannel> openInteractiveSSHChannel(const wchar_t *login, const wchar_t *password, uint32_t keyId);
    // Null until a configuration poll binds one; the driver is not owned.
    NetworkDeviceDriver *getDriver() const;
@@ -464,245 +347,124 @@ class Node : public DataCollectionTarget
    void setModbusTcpPort(uint16_t port);
    uint16_t getEtherNetIPPort() const;
    void setEtherNetIPPort(uint16_t port);
-   // The address EtherNet/IP answers on when it is a usable unicast
-   // address, else the primary address.
+   // The address EtherNet/IP answers on when it is a usable unicast address, else the primary address.
    InetAddress getEtherNetIPAddress() const;
    void setEtherNetIPAddress(const InetAddress &address);
 
-   // A transport to the node's SNMP agent on its primary address, through
-   // its SNMP proxy when it has one; port 0 and SNMP_VERSION_DEFAULT take
-   // the node's own settings. A context name (UTF-8) reaches the agent as
-   // the v3 context, or after "@" in the community of v1 and v2c; a
-   // community replaces the node's own and must be in the zone's or the
-   // global list. Null for an unknown community, a node with SNMP disabled,
-   // unmanaged or being deleted, a port on the stop list, a version below
-   // getSnmpMinVersion, during shutdown, or when the agent cannot be
-   // reached. proxyIdOut gets the proxy asked (0: direct) and
-   // proxyFailedOut whether it failed; either may be null.
+   // A transport to the node's SNMP agent, through its SNMP proxy when it has one; null when it may not or cannot be reached.
    std::unique_ptr<SNMP_Transport> createSnmpTransport(uint16_t port = 0, SNMP_Version version = SNMP_VERSION_DEFAULT,
                                                        const char *context = nullptr, const char *community = nullptr,
                                                        bool reportProxyProblems = false, uint32_t *proxyIdOut = nullptr,
                                                        bool *proxyFailedOut = nullptr);
-   // The transport alone, direct or through the agent of the node's
-   // effective SNMP proxy; null when the socket or the proxy connection
-   // fails (with reportProxyProblems, the poll is told of the proxy).
-   std::unique_ptr<SNMP_Transport> createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
-                                                               uint32_t *proxyIdOut, bool *proxyFailedOut);
-   // The oldest version the node may be asked in: "SysConfig:SNMP.MinVersion"
-   // or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
-   // version, when the setting names none.
+   // The oldest SNMP version the node may be asked in; SNMP_VERSION_DEFAULT when none is set.
    SNMP_Version getSnmpMinVersion() const;
 
-   // Where discovery found the node's address, kept with the node (in the
-   // system's own custom attribute "$$discoverySource") so that its
-   // configuration polls offer the zone's stored credentials only as the
-   // discovery probe would: MayOfferStoredCredentials of that source, the
-   // node's address and zone. A node discovery did not make may be offered
-   // them.
+   // Where discovery found the node, so that its polls offer stored credentials only as the discovery probe would.
    void setDiscoverySource(DiscoveredAddressSourceType source);
    bool mayOfferStoredCredentials() const;
-   // The code page the node's SNMP texts are decoded with: its own, else
-   // the server's "SNMP.Codepage"; empty for UTF-8.
+   // The code page the node's SNMP texts are decoded with: its own, else the server's "SNMP.Codepage"; empty for UTF-8.
    std::string getSnmpCodepage() const;
-   // A transport to the additional SNMP agent of that exact name, through
-   // the node's SNMP proxy when it has one; null when SNMP is off for the
-   // node, the agent's version is below the minimum or its port blocked, or
-   // (with *agentNotConfigured set, which may be null) no agent has the
-   // name. Owned by the caller.
+   // Owned by the caller; null when the agent is not configured or may not be asked.
    SNMP_Transport *createSnmpTransportForAgent(const wchar_t *agentName, bool *agentNotConfigured);
-   // One object by its OID as text, from the node's agent or the named
-   // additional one; COMM_ERROR for a node marked unreachable or with SNMP
-   // off, or without SNMP when no port or agent is named. A raw value type
-   // (1 int32 ... 8 ip6Addr) reads the value's octets as that type. Size
-   // in characters, at least 64.
+   // One object by its OID as text; size in characters, at least 64.
    DataCollectionError getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
                                          int rawValueType, const wchar_t *context, const wchar_t *agentName);
-   // The SNMP table under the base OID, whose objects give the rows' indexes
-   // (the OID past the base): one column per definition that has an OID,
-   // each row read with one GET (one per cell when the agent answers
-   // tooBig; a row answered in part is left out). Cells are empty where the
-   // agent has no object, hexadecimal when the column asks for it.
-   // withInstanceColumn puts an "INSTANCE" column holding the index first.
-   // Set only on success.
+   // The SNMP table under the base OID, one column per definition; set only on success.
    DataCollectionError getTableFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, const std::vector<DCTableColumn> &columns,
                                         std::shared_ptr<Table> *table, const wchar_t *context, bool withInstanceColumn,
                                         const wchar_t *agentName);
-   // Walks of the subtree under the OID, new for the caller and set only on
-   // success: every value's text in walk order, or each OID's suffix past
-   // the root mapped to its value's text (the suffix itself for an empty one).
+   // New for the caller and set only on success.
    DataCollectionError getListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringList **list, const wchar_t *context,
                                        const wchar_t *agentName);
    DataCollectionError getOIDSuffixListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringMap **values,
                                                 const wchar_t *context, const wchar_t *agentName);
-   // The instances of a prototype, read from its source node when it names
-   // one that trusts this node, else from this node; null when the read
-   // fails.
+   // Read from the prototype's source node when it trusts this node, else from this node.
    StringMap *getInstanceList(DCObject *prototype) override;
-   // A Modbus value named as "[unit:]kind:address[|conversion]", read over
-   // Modbus TCP from the node's address and Modbus port; unitId
-   // MODBUS_NODE_UNIT_ID takes the node's own unit id. NOT_SUPPORTED without
-   // the Modbus TCP capability, for a name that does not parse, an unknown
-   // kind or data the device does not have; COMM_ERROR when the device
-   // cannot be reached.
+   // A Modbus value named "[unit:]kind:address[|conversion]".
    DataCollectionError getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size, uint16_t unitId);
-   // A transport to unitId behind the node: Modbus TCP to its address and
-   // Modbus port, or through its Modbus proxy's agent (to the loopback
-   // address when the node proxies for itself). Null when the port stop
-   // list blocks the port, or, with proxyFailed set, when the proxy is gone
-   // or its agent cannot be reached. proxyId receives the proxy (0: direct);
-   // either may be null.
+   // Direct or through the node's Modbus proxy; null when the port is blocked or the proxy fails.
    std::unique_ptr<ModbusTransport> createModbusTransport(uint16_t unitId, uint32_t *proxyId = nullptr, bool *proxyFailed = nullptr);
-   // A CIP attribute named "class.instance.attribute", read from the
-   // node's EtherNet/IP address and port, or through its EtherNet/IP
-   // proxy's agent (to the loopback address when the node proxies for
-   // itself). NOT_SUPPORTED without the EtherNet/IP capability; COMM_ERROR
-   // when the port stop list blocks the port or the proxy is gone.
+   // A CIP attribute named "class.instance.attribute".
    DataCollectionError getMetricFromEtherNetIP(const wchar_t *name, wchar_t *buffer, size_t size);
-   // Runs one SM-CLP command on the node through its SSH proxy's agent
-   // ("SSH.Command" with the node's SSH settings), appending the output;
-   // false when there is no proxy or link, the link may not carry the
-   // password, or the agent reports a failure.
+   // One SM-CLP command through the SSH proxy's agent, appending the output.
    bool getDataFromSmclp(const wchar_t *command, StringBuffer *output);
-   // SM-CLP reads: a metric named "target/property" (the text after
-   // "property=" up to the end of its line), the targets or the property
-   // names of a target. NOT_SUPPORTED without SM-CLP or for a name with
-   // other characters than letters, digits, "/", "-" and "_"; COMM_ERROR
-   // for a node or SSH marked unreachable; COLLECTION_ERROR when the
-   // command fails or its output lacks the value.
+   // SM-CLP reads: a "target/property" metric, the targets, or a target's property names.
    DataCollectionError getMetricFromSmclp(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getTargetListFromSmclp(const wchar_t *target, StringList **list);
    DataCollectionError getPropertyListFromSmclp(const wchar_t *target, StringList **list);
-   // A metric of the node's device driver over a transport of its own;
-   // NOT_SUPPORTED without a driver that has metrics. Nodes keep no driver
-   // data yet, so the driver gets none.
+   // NOT_SUPPORTED without a driver that has metrics.
    DataCollectionError getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size);
-   // "query:xpath": the first value the XPath matches in the document of the
-   // query definition, read by the NETCONF proxy agent. NOT_SUPPORTED for a
-   // malformed name or an unknown query, COMM_ERROR when the agent cannot be
-   // asked or fails, NO_SUCH_INSTANCE when nothing matches.
+   // "query:xpath": the first value the XPath matches in the query's document.
    DataCollectionError getMetricFromNetconf(const wchar_t *name, wchar_t *buffer, size_t size);
-   // The catalogue of what the node's agent (origin 1) or device driver
-   // (origin 10) can read. Each open takes the node's mutex and leaves it
-   // held, also when it answers null (no catalogue, or another origin);
-   // the matching close releases it.
+   // Each open takes the node's mutex and leaves it held, even when it answers null; its close releases it.
    ObjectArray<AgentParameterDefinition> *openParamList(int origin);
    void closeParamList();
    ObjectArray<AgentTableDefinition> *openTableList();
    void closeTableList();
    ObjectArray<AgentListDefinition> *openListList();
    void closeListList();
-   // The node's own catalogue for a client: flags 0x1 the metrics, 0x2 the
-   // tables (agent origin only); a missing part is sent with count 0.
+   // The node's own catalogue for a client: flags 0x1 the metrics, 0x2 the tables (agent origin only); a missing part is sent with count 0.
    void writeParamListToMessage(OVCPMessage *msg, int origin, uint16_t flags);
    void writeListListToMessage(OVCPMessage *msg);
-   // Replaces the agent's catalogue with the arrays, which the node takes
-   // (null: none).
+   // Replaces the agent's catalogue with the arrays, which the node takes (null: none).
    void setAgentCatalogue(ObjectArray<AgentParameterDefinition> *parameters, ObjectArray<AgentListDefinition> *lists,
                           ObjectArray<AgentTableDefinition> *tables);
    // Reads the catalogue from the node's agent, as the configuration poll
    // does; on an agent error, whose code it returns, the node keeps its own.
    uint32_t readAgentCatalogue();
 
-   // Sends the agent the items it collects and caches: the node's own,
-   // then those it collects as proxy for access points, chassis and nodes.
-   // An agent that does not know the request marks the node
-   // NodeState::CacheModeNotSupported; an accepted one clears the mark.
-   // With zoning, a proxy of its zone adds the zone's part.
+   // The items the agent collects and caches, the node's own and its proxied ones.
    void syncDataCollectionWithAgent(AgentConnection *connection);
-   // The same configuration written into msg without sending it (secrets
-   // of the zone's part only for an encrypted link); the item count.
+   // The same configuration written into msg without sending it (secrets of the zone's part only for an encrypted link); the item count.
    uint32_t fillDataCollectionConfig(OVCPMessage *msg, bool encryptedLink);
 
-   // Maintenance operations, for clients and for changes around the node.
-   //
-   // One upload of the configuration to a native agent, on the "POLLERS"
-   // pool 2 s from now, or 30 s after the last failed attempt when that is
-   // later; a request while one is pending is dropped. Any thread.
+   // Maintenance, for clients and for changes around the node. The upload is scheduled; any thread.
    void scheduleDataCollectionSyncWithAgent();
-   // The scheduled upload: connects to the agent (a new link sends the
-   // configuration as it connects) or sends it on the kept one.
+   // The scheduled upload: connects to the agent (a new link sends the configuration as it connects) or sends it on the kept one.
    void dataCollectionSyncCallback();
    // Uploads scheduled and not yet started: 0 or 1.
    uint32_t getPendingAgentSyncCount() const { return m_agentState.syncRequests.load(); }
    // Whether the last upload sent the agent at least one item.
    bool hasItemsCachedOnAgent() const { return m_agentState.syncItemCount.load() > 0; }
-   // Wake-on-LAN through the managed interfaces first, then the unmanaged
-   // ones: RCC_SUCCESS at the first that sends, else the last failure, or
-   // RCC_NO_WOL_INTERFACES without interfaces with an IPv4 address.
+   // Wake-on-LAN through the node's interfaces, managed ones first.
    uint32_t wakeUp();
-   // A service check by the node's agent on a link of its own; the agent
-   // error code, ERR_NOT_CONNECTED without a reachable agent.
+   // A service check by the node's agent on a link of its own; the agent error code, ERR_NOT_CONNECTED without a reachable agent.
    uint32_t checkNetworkService(uint32_t *status, const InetAddress &address, int serviceType, uint16_t port, uint16_t protocol,
                                 const wchar_t *request, const wchar_t *response, uint32_t *responseTime);
-   // Forgets the deleted object wherever the node names it as poller,
-   // proxy or physical container.
+   // Forgets the deleted object wherever the node names it as poller, proxy or physical container.
    void onObjectDelete(const NetObj &object) override;
-   // The agent's configuration (UTF-8, new for the caller) from the agent,
-   // else the cached copy with the time it was cached; access denied by the
-   // agent is answered as it is.
+   // From the agent, else the cached copy.
    uint32_t readAgentConfiguration(AgentConfigType type, char **content, int64_t *updateTime);
    // Keeps the agent's configuration text (UTF-8; null does nothing) in
    // agent_config_cache, encrypted (see ovcore-nodes-agent-config-cache.h).
    void updateAgentConfigCache(AgentConfigType type, const char *content);
-   // A known node found at another address: follows it when the primary
-   // name does not say otherwise, and asks for a full configuration poll.
-   // Both hold the poller lock throughout.
+   // A known node found at another address; both hold the poller lock throughout.
    void changeIPAddress(const InetAddress &address);
    void changeZone(int32_t zoneUIN);
 
- private:
-   uint32_t dataCollectionSyncDelay() const;
-   bool clearDeletedReference(uint32_t &reference, const NetObj &object, const wchar_t *what);
-
- public:
-   // Adds the node's SNMP and Modbus items when the receiving agent is its
-   // SNMP or Modbus proxy, and its agent items that name the agent's node
-   // as source; the node becomes an SNMP target when SNMP items went.
+   // The node's items that an agent collects as its proxy or source.
    void collectProxyInfo(ProxyInfo *info) override;
 
-   // The interface's states from the agent's "Net.Interface.*" metrics, or
-   // from SNMP through the node's driver over the given transport; states
-   // that cannot be read stay 0, the speed stays as it was.
+   // States that cannot be read stay 0, the speed as it was.
    void getInterfaceStateFromAgent(uint32_t ifIndex, InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
    void getInterfaceStateFromSNMP(SNMP_Transport *transport, const Interface &iface, InterfaceAdminState *adminState,
                                   InterfaceOperState *operState, uint64_t *speed);
-   // Reads ahead over the transport what the status polls of the children
-   // that are interfaces will ask the agent (SNMP_Transport::readAhead), so
-   // that they cost a few requests instead of several an interface.
+   // So that the children's status polls cost a few requests instead of several an interface.
    void readInterfaceStatesAhead(SNMP_Transport *transport, const std::vector<std::shared_ptr<NetObj>> &children, bool agentAvailable);
-   // Polls an interface's status must agree on before it changes; 0 takes
-   // the server's setting.
+   // Polls an interface's status must agree on before it changes; 0 takes the server's setting.
    int32_t getRequiredPollCount() const;
    void setRequiredPollCount(int32_t count);
-   // Forgets the link-layer neighbours learned on the interface index: the
-   // node's list is replaced by one without them.
+   // Forgets the link-layer neighbours learned on the interface index: the node's list is replaced by one without them.
    void invalidateLinkLayerNeighbor(uint32_t ifIndex);
-   // A wireless controller's access points from its driver over a transport
-   // of its own, each naming the node as its controller; null without a
-   // driver or transport, or when the driver reports none. New for the caller.
+   // A wireless controller's access points from its driver, new for the caller.
    ObjectArray<AccessPointInfo> *getAccessPoints();
-   // The state the driver reports over the caller's transport; unknown
-   // without a driver.
+   // The state the driver reports over the caller's transport; unknown without a driver.
    AccessPointState getAccessPointState(AccessPoint *accessPoint, SNMP_Transport *transport, const StructArray<RadioInterfaceInfo> &radios);
-   // Copies of the stations of one access point (0: all) that the topology
-   // poll last found: null when the node has none at all, an empty list
-   // when none is the access point's. The message gets each and the count.
+   // Copies of the stations the topology poll found (0: all); null when the node has none.
    ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId) const;
    void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId) const;
 
-   // The due tests of the poll manager: true when the poll is due and now
-   // taken (pending), false while one is pending or the node is deleted,
-   // being deleted or not due. Intervals are the server's settings unless
-   // a custom attribute "SysConfig:<setting name>" gives the node its own.
-   // A scheduled poll is not due for an unmanaged node, one whose flags
-   // disable it, or one whose agent or one of whose proxies' agents is in
-   // the wait after a restart ("Agent.RestartWaitTime"; the ICMP poll
-   // looks at the proxies only). The status poll skips cluster members and
-   // nodes awaiting their first configuration poll, as the ICMP poll does
-   // the latter; discovery, routing table and topology polls wait for a
-   // passed configuration poll, the discovery poll also for passive
-   // discovery on the server. A forced status or configuration poll is
-   // taken whatever the rest says and its runtime flag cleared.
+   // The poll manager's due tests: true when the poll is due and now taken.
    bool lockForStatusPoll() override;
    bool lockForConfigurationPoll();
    bool lockForDiscoveryPoll() override;
@@ -710,41 +472,24 @@ class Node : public DataCollectionTarget
    bool lockForTopologyPoll() override;
    bool lockForIcmpPoll() override;
    bool isProxyAgentRestarting();
-   // Whether the node's agent restarted less than "Agent.RestartWaitTime"
-   // ago (or in this second).
-   bool isAgentRestartWaitActive() const;
    // The runtime flags (NDF_*): set and clear change only the given bits.
    uint32_t getRuntimeFlags() const;
    void setRuntimeFlags(uint32_t flags);
    void clearRuntimeFlags(uint32_t flags);
-   // A configuration poll, run by the poll manager's next scan; the full one
-   // checks every capability again.
+   // A configuration poll, run by the poll manager's next scan; the full one checks every capability again.
    void requestConfigurationPoll(bool recheckCapabilities = false);
    void requestFullConfigurationPoll();
 
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
-   // The node's interfaces as the device reports them now, new for the
-   // caller; null when they cannot be read. Asked in turn, each only when
-   // the one before gave nothing: the agent, the server host for the
-   // management node, then the device driver over SNMP (without the
-   // entries whose ifOperStatus is notPresent when
-   // "Objects.Interfaces.IgnoreIfNotPresent" is on, with bridge port
-   // numbers on a bridge). Names are cut to 63 characters; an empty one
-   // becomes the ifIndex; the node's VRRP virtual addresses are added.
+   // The interfaces as the device reports them now, new for the caller; null when they cannot be read.
    InterfaceList *getInterfaceList();
    void checkInterfaceNames(InterfaceList *interfaces);
-   // Appends an entry (ifIndex 0, named "vrrp.<router id>.<ifIndex>.<n>")
-   // for every virtual address of a virtual router the node is master of
-   // that no entry holds yet, masked like the router interface's address
-   // whose subnet holds the router's first virtual address.
+   // An entry for each virtual address of a virtual router the node is master of.
    void addVrrpInterfaces(InterfaceList *interfaces);
    // The virtual routers the topology poll found; null for none.
    void setVrrpInfo(const std::shared_ptr<VrrpInfo> &vrrpInfo);
-   // The first child interface that matches, or none. Names and aliases
-   // are compared without regard to case; a name matches the ifName, the
-   // description or the object name. An address without family finds
-   // nothing, as do a null or empty name or alias.
+   // The first child interface that matches, or none; names compare case-blind.
    std::shared_ptr<Interface> findInterfaceByIndex(uint32_t ifIndex) const;
    std::shared_ptr<Interface> findInterfaceByName(const wchar_t *interfaceName) const;
    std::shared_ptr<Interface> findInterfaceByAlias(const wchar_t *alias) const;
@@ -755,12 +500,9 @@ class Node : public DataCollectionTarget
    std::shared_ptr<Interface> findInterfaceInSameSubnet(const InetAddress &address) const;
    std::shared_ptr<Interface> findBridgePort(uint32_t bridgePort) const;
    bool isMyIP(const InetAddress &address) const;
-   // The other end of the node's link: an interface's known peer (type 1),
-   // else the switch port or access point where one of its MAC addresses
-   // is seen; localIfId and localMac (6 bytes) describe the node's end.
+   // The other end of the node's link.
    std::shared_ptr<NetObj> findConnectionPoint(uint32_t *localIfId, uint8_t *localMac, int *type);
-   // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
-   // server's default.
+   // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the server's default.
    int16_t getAgentCacheModeSetting() const;
    // 0 while the node is in service.
    time_t getDecommissionTime() const;
@@ -770,8 +512,7 @@ class Node : public DataCollectionTarget
    void setIcmpPolling(int icmpPolling);
    // Empty until a configuration poll has read it over SNMP.
    SNMP_ObjectId getSnmpObjectId() const;
-   // Whether the node keeps ICMP statistics: its own setting, or with 0 the
-   // server's.
+   // Whether the node keeps ICMP statistics: its own setting, or with 0 the server's.
    bool isIcmpStatCollectionEnabled() const;
    // The targets the node keeps statistics of and their figures; false, with
    // every output 0, when the target has no collector or no sample yet.
@@ -780,187 +521,80 @@ class Node : public DataCollectionTarget
                           uint32_t *jitter) const;
    // Every collector to the new number of samples, keeping the newest.
    void updateIcmpStatisticPeriod(uint32_t period);
-   // Pings the primary address (when usable), the ICMP target list and the
-   // children marked for ICMP polling, from the server or through the
-   // node's ICMP proxy agent; a proxy that cannot be used pings nothing.
-   // The ICMP poll state completes in every case. Returns once the poll
-   // ended.
+   // Returns once the poll ended; the ICMP poll state completes in every case.
    void icmpPoll(PollerInfo *poller) override;
-   // The scheduled ICMP poll: local pings go out on the shared echo sockets
-   // and their answers are taken on a poller worker once all are in (the
-   // poller is deleted then), so no worker waits for a missing answer.
-   // Through a proxy it runs on the worker.
+   // Local answers are taken on a poller worker once all are in, so no worker waits for a missing one.
    void doIcmpPoll(PollerInfo *poller) override;
-   // One target through the proxy's agent when given, else from the
-   // server: the target's collector gets the response time (a lost sample
-   // for no answer), and "PRI" moves the node's unreachable-by-ICMP state
-   // after the required number of opposite results. A local error or a
-   // proxy answer that means nothing changes neither.
+   // One target's ping, through the proxy's agent when given.
    void icmpPollAddress(AgentConnection *proxy, const wchar_t *target, const InetAddress &address);
    // The additional addresses the ICMP poll pings, as "A:" targets.
    void setIcmpTargets(const InetAddressList &targets);
 
- private:
-   // One ICMP poll's targets and their local results.
-   struct IcmpPollRound;
-   // onEnd runs once the ICMP poll state completed. The local answers are
-   // taken on a poller worker when onPollerWorker, else on the thread of
-   // the last answer.
-   void startIcmpPoll(bool onPollerWorker, std::function<void()> onEnd);
-   void fillIcmpPollTargets(IcmpPollRound *round);
-   void pingThroughIcmpProxy(uint32_t proxyId, const IcmpPollRound &round);
-   void pingIcmpTargetsLocally(const std::shared_ptr<IcmpPollRound> &round, bool onPollerWorker);
-   void finishIcmpPoll(const IcmpPollRound &round);
-   // What icmpPollAddress does with a ping's status and response time;
-   // prefix: the debug lines' prefix.
-   void recordIcmpResult(const wchar_t *prefix, const wchar_t *target, uint32_t status, uint32_t rtt);
-
- public:
-   // Mirrors the last device configuration backup job the backup provider
-   // knows of; clients are told of a change, nothing is saved.
-   void updateConfigBackupStatus();
-
-   // A new interface below the node, made from the record, inserted,
-   // linked and announced (SYS_IF_ADDED); none when "Hook::CreateInterface"
-   // rejects it or the link is refused. Unless it is a loopback, each
-   // usable address (not reserved, not a sync address of the node's
-   // cluster) binds the node to the subnet that holds it, taking that
-   // subnet's mask when it has none; an address outside every subnet gets
-   // the default mask ("Objects.Subnets.DefaultSubnetMaskIPv4", "...IPv6",
-   // marked synthetic), narrowed to a network the zone does not have, and
-   // its subnet is created. A fake interface expects "UP" where a real one
-   // would expect "AUTO".
+   // A new interface below the node, linked to its subnets and announced; none when the hook rejects it.
    std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
    // The same for one address and MAC address (ifIndex 1, type other).
    std::shared_ptr<Interface> createNewInterface(const InetAddress &address, const MacAddress &macAddress, bool fakeInterface);
-   // The interface object alone, named as "Objects.Interfaces.UseAliases"
-   // asks; none when the hook rejects it or fails (a manually created one
-   // is not offered to the hook).
-   std::shared_ptr<Interface> createInterfaceObject(const InterfaceInfo &info, bool manuallyCreated, bool fakeInterface, bool syntheticMask);
-   // The subnet of the address's network in the node's zone, made unless it
-   // exists (a synthetic mask is first narrowed to a network no subnet has),
-   // with the node linked below it; none for an invalid or reserved
-   // network, one excluded from topology, or one "Hook::CreateSubnet"
-   // rejects.
-   std::shared_ptr<Subnet> createSubnet(InetAddress &address, bool syntheticMask);
-   // Deletes the interface, unlinking the node from each subnet that no
-   // other interface of it has an address in.
+   // Deletes the interface, unlinking the node from each subnet that no other interface of it has an address in.
    void deleteInterface(Interface *iface);
-   // The same for an interface the device no longer reports, announced
-   // (SYS_IF_DELETED) and told to the poll.
+   // The same for an interface the device no longer reports, announced (SYS_IF_DELETED) and told to the poll.
    void deleteObsoleteInterface(Interface *iface);
-   // Whether a component with that serial number is in the node's physical
-   // component tree or hardware inventory, with its vendor and model
-   // (outputs may be null, and stay untouched when none is found); the
-   // tree is searched first.
+   // Searches the component tree, then the hardware inventory.
    bool getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const;
 
-   // The hardware part of the configuration poll: the baseboard metrics
-   // and the five hardware tables of the node's agent. A read after the
-   // first one posts SYS_HARDWARE_COMPONENT_ADDED or
-   // SYS_HARDWARE_COMPONENT_REMOVED for every difference from the kept list,
-   // which the new one then replaces. False, keeping the list, without an
-   // agent or when the agent answered none of them.
+   // The hardware part of the configuration poll; false, keeping the list, when nothing was read.
    bool updateHardwareComponents(PollerInfo *poller, uint32_t requestId);
    // The inventory as JSON, new for the caller; null when never read.
    json_t *getHardwareComponentsAsJSON() const;
 
-   // Syslog: the count of messages bound to the node, and the code page of
-   // their texts (empty: the server's default).
+   // Syslog: the count of messages bound to the node, and the code page of their texts (empty: the server's default).
    void incSyslogMessageCount();
    uint64_t getSyslogMessageCount() const;
    std::string getSyslogCodepage() const;
    void setSyslogCodepage(const char *codepage);
 
-   // Reconciliation after the configuration poll, node identity and the
-   // status poll's follow-up; each runs on the node's poller thread and
-   // reports to the session of the poll (sendPollerMsg).
-   //
-   // Brings the interface objects in line with getInterfaceList: duplicate,
-   // obsolete and (with an empty list) all reported interfaces go, new ones
-   // come, changes of existing ones are copied in with their events and
-   // "Hook::UpdateInterface"; a node that reports none keeps a fake
-   // interface on its primary address; the subnet bindings are checked
-   // last. True when an interface was deleted or created.
+   // Reconciliation after the configuration poll, on the node's poller thread. True when an interface changed.
    bool updateInterfaceConfiguration(uint32_t requestId);
-   // Of the interfaces sharing an ifIndex the first in child order stays;
-   // manually created ones never go. True when any was deleted.
-   bool deleteDuplicateInterfaces(uint32_t requestId);
-   void executeInterfaceUpdateHook(Interface *iface);
    // Port flags and locations from the ENTITY-MIB tree below the component.
    void updateInterfacesFromEntityMib(const Component *component);
-   // The child interfaces, and the last of them in *last.
-   int getInterfaceCount(Interface **last);
-   // Binds the node to the subnet of each usable interface address
-   // (making the subnet, or correcting a synthetic mask), or of its primary
-   // address without one, posts SYS_IF_INVALID_NETMASK for an interface
-   // mask that disagrees with its subnet and unlinks the node from subnets
-   // that hold none of its addresses.
+   // Binds the node to the subnets of its addresses and unlinks it from the others.
    void checkSubnetBinding();
-   // Whether this node's primary address is on one of the candidate's
-   // interfaces and the candidate's SNMP identity does not contradict it;
-   // then reason explains the match.
+   // Whether the candidate holds this node's primary address without contradicting SNMP identity.
    bool isDuplicateOf(Node *candidate, wchar_t *reason, size_t reasonSize);
-   // 0 no duplicate in the zone, 1 this node is to go, 2 the other one
-   // (which *duplicate receives).
+   // 0 no duplicate in the zone, 1 this node is to go, 2 the other one (which *duplicate receives).
    int checkForDuplicates(std::shared_ptr<Node> *duplicate, wchar_t *reason, size_t reasonSize);
-   // Called on the node that stays: takes over the duplicate's own items it
-   // lacks and its templates applied by hand.
+   // Called on the node that stays: takes over the duplicate's own items it lacks and its templates applied by hand.
    void reconcileWithDuplicateNode(Node *duplicate);
-   // A host name for the node (name holds 64 characters) by reverse lookup
-   // of its addresses, then (unless useOnlyDNS) from its agent and over
-   // SNMP; method names the source that gave it.
+   // A host name for the node (64 characters) and the method that gave it.
    bool resolveName(bool useOnlyDNS, wchar_t *name, const wchar_t **method);
    // hypervisorType holds 32 characters, hypervisorInfo 256.
    NodeType detectNodeType(wchar_t *hypervisorType, wchar_t *hypervisorInfo);
    static const wchar_t *typeName(NodeType type);
    // Joins and leaves clusters as their automatic binding rules decide.
    void updateClusterMembership();
-   // Vendor, product and serial number from the agent, else the device
-   // driver and the ENTITY-MIB chassis; true when one changed.
+   // Vendor, product and serial number from the agent, else the device driver and the ENTITY-MIB chassis; true when one changed.
    bool updateSystemHardwareInformation(PollerInfo *poller, uint32_t requestId);
-   // Caller holds the node's mutex.
-   bool updateSystemHardwareProperty(SharedString &field, const wchar_t *value, const wchar_t *label, uint32_t requestId);
-   // The agent's package table against the kept list, each difference an
-   // event; false, keeping the list, when the table cannot be read.
+   // The agent's package table against the kept list, each difference an event; false, keeping the list, when the table cannot be read.
    bool updateSoftwarePackages(PollerInfo *poller, uint32_t requestId);
-   // Resolves the primary host name again and moves the node to the
-   // address it now has.
+   // Resolves the primary host name again and moves the node to the address it now has.
    void updatePrimaryIpAddr();
    // Uptime and restarts, location, agent health and clock offset.
    void statusPollFollowUp(uint32_t requestId);
    time_t getBootTime() const;
 
-   // The status poll: each access method checked with its hysteresis, the
-   // interfaces and services polled, and the node judged up or down, with
-   // the network path check naming the failed element in front of a node
-   // that merely cannot be reached. Runs under the poller lock.
+   // The status poll; runs under the poller lock.
    void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
-   // A scheduled poll of a node that only the ping of its primary address
-   // can find up waits for that ping without a poller worker, then runs
-   // with its answer.
+   // Waits for the ping without a poller worker.
    using Pollable::doStatusPoll;
    void doStatusPoll(PollerInfo *poller) override;
-   // The network path check: the zone proxies and layer 2 (interface peer,
-   // connection point, trace through the switches' forwarding databases)
-   // first, then layer 3 (the route from the management node). The second
-   // pass polls the upstream elements first, unless one's poll is running:
-   // that one is judged by its last known state, so that two nodes that
-   // are each other's upstream never wait for each other.
+   // The network path check names the failed element in front of a node that merely cannot be reached.
    NetworkPathCheckResult checkNetworkPath(uint32_t requestId, const StatusPollProxyEvidence &evidence);
    NetworkPathCheckResult checkNetworkPathLayer2(uint32_t requestId, bool secondPass, const StatusPollProxyEvidence &evidence);
-   NetworkPathCheckResult checkNetworkPathLayer3(uint32_t requestId, bool secondPass);
-   NetworkPathCheckResult checkNetworkPathLayer2Trace(const std::shared_ptr<Node> &router, uint32_t ifIndex, uint32_t requestId,
-                                                      bool secondPass);
-   NetworkPathCheckResult checkNetworkPathElement(uint32_t nodeId, const wchar_t *elementType, bool isProxy, bool isSwitch,
-                                                  uint32_t requestId, bool secondPass);
    // The root cause the last status poll stored; empty when none.
    NetworkPathCheckResult getNetworkPathCheckResult() const;
    // An SSH login (NETCONF session) through the node's SSH (NETCONF) proxy.
    bool checkSshConnection();
    bool checkNetconfConnection();
-   // The MAC address of the interface holding the primary address; all
-   // zero when there is none.
+   // The MAC address of the interface holding the primary address; all zero when there is none.
    MacAddress getPrimaryMacAddress() const;
    // The switch's forwarding database as the topology last learned it.
    std::shared_ptr<ForwardingDatabase> getSwitchForwardingDatabase() const;
@@ -968,86 +602,53 @@ class Node : public DataCollectionTarget
    // Since when the node is unreachable; 0 while it is reachable.
    time_t getDownSince() const;
 
-   // The configuration poll's probes, each called by the poll without the
-   // node's mutex held; each is true when it changed a property to save.
-   // The agent probe finds the agent's port and secret on its own link; the
-   // SNMP probe the version, port and credentials, the device driver and
-   // the SNMP capabilities; the others SSH (with SM-CLP), NETCONF, VNC,
-   // EtherNet/IP and Modbus TCP access.
+   // The configuration poll's probes, called without the node's mutex; true when one changed a property to save.
    bool confPollAgent();
-   bool confPollSnmp();
-   bool confPollSsh();
-   bool confPollSmclp();
    bool confPollNetconf();
-   bool confPollVnc();
-   bool confPollEthernetIP();
    bool confPollModbus();
    // The agent's shared secret (confidential: for the agent link only).
    String getSharedSecret() const;
    void setSharedSecret(const wchar_t *secret);
-   // The SM-CLP targets' property names ("target/property"), new for the
-   // caller; null when SM-CLP cannot be read.
-   StringList *getAvailableMetricFromSmclp();
-   // The SM-CLP names and NETCONF capabilities the last poll found (empty:
-   // none).
+   // The SM-CLP names and NETCONF capabilities the last poll found (empty: none).
    StringList getSmclpMetrics() const;
    StringList getNetconfCapabilities() const;
-   // Where and as whom the NETCONF proxy agent reaches the device, read at
-   // once. Confidential: the password goes to the agent only.
+   // Where and as whom the NETCONF proxy agent reaches the device, read at once. Confidential: the password goes to the agent only.
    NetconfTarget getNetconfTarget() const;
-   // One line of text (the agent's "System.Uname" or sysDescr); empty when
-   // unknown.
+   // One line of text (the agent's "System.Uname" or sysDescr); empty when unknown.
    String getSysDescription() const;
    // What the device driver keeps of the device; none until its analysis.
    std::shared_ptr<DriverData> getDriverData() const;
    // The usable addresses of the node's interfaces other than the primary one.
    std::vector<InetAddress> getOtherInterfaceAddresses() const;
 
-   // What the node's inventory, wireless and OSPF data look like to clients,
-   // scripts and other subsystems (node-inventory-views*.cpp), its JSON
-   // views (node-json*.cpp), its named attributes, data reconciliation and
-   // decommissioning. Every view copies under the node's lock and builds
-   // from the copy; new values are the caller's.
-   //
-   // Inventories as JSON: null when never collected; packages whose name or
-   // description holds the filter, case-blind (null: all).
+   // The node's views for clients and scripts; each copies under the node's lock and builds from the copy.
    json_t *getSoftwarePackagesAsJSON(const wchar_t *filter) const;
    json_t *getRadioInterfacesAsJson() const;
    // The inventory, or only RCC_NO_SOFTWARE_PACKAGE_DATA / RCC_NO_HARDWARE_DATA.
    void writePackageListToMessage(OVCPMessage *msg) const;
    void writeHardwareListToMessage(OVCPMessage *msg) const;
-   // Serial numbers of the component tree and the hardware inventory but
-   // the node's own; null when the node has neither.
+   // Serial numbers of the component tree and the hardware inventory but the node's own; null when the node has neither.
    StringSet *getComponentSerialNumbers() const;
    // The first parent that is a wireless domain.
    std::shared_ptr<WirelessDomain> getWirelessDomain() const;
-   // The stations the topology poll found; the node takes the list (null:
-   // none).
+   // The stations the topology poll found; the node takes the list (null: none).
    void setWirelessStations(ObjectArray<WirelessStationInfo> *stations);
-   // Script views: arrays of copies, or of the objects' own script objects
-   // that the VM's security context lets the script read.
+   // Script views: arrays of copies, or of the objects' own script objects that the VM's security context lets the script read.
    OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
    // Templates and parents that do not trust the node are left out.
    OVSL_Value *getParentsForOVSL(OVSL_VM *vm) override;
    OVSL_Value *getInterfacesForOVSL(OVSL_VM *vm);
-   // The VLAN's member ports resolved to the node's interfaces now, in port
-   // order; a port without such an interface is left out.
+   // The VLAN's member ports resolved to the node's interfaces now, in port order; a port without such an interface is left out.
    OVSL_Value *getVlanInterfacesForOVSL(OVSL_VM *vm, const VlanInfo &vlan) const;
    OVSL_Value *getHardwareComponentsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getComponentAssetsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getSoftwarePackagesForOVSL(OVSL_VM *vm) const;
-   // An empty filter gives all; isRegex a case-blind regular expression (an
-   // invalid one gives an empty array); else a filter with "*" or "?" is a
-   // wildcard pattern and any other a case-blind substring, each tried on
-   // the name, then the description.
+   // The filter is a case-blind regular expression, wildcard pattern or substring.
    OVSL_Value *getInstalledPackagesForOVSL(OVSL_VM *vm, const wchar_t *filter, bool isRegex) const;
    OVSL_Value *getOSPFAreasForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getOSPFNeighborsForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId) const;
-   // What the node is tied to elsewhere, as script values: its cluster, its
-   // zone (null with zoning off), the zone proxy figures (the int32 0 when no
-   // zone uses the node as a proxy), the observation points that see it and
-   // its agent tunnel (null without one).
+   // What the node is tied to elsewhere, as script values.
    OVSL_Value *getClusterForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getZoneForOVSL(OVSL_VM *vm) const;
    OVSL_Value *getZoneProxyAssignmentsForOVSL(OVSL_VM *vm) const;
@@ -1056,89 +657,28 @@ class Node : public DataCollectionTarget
    bool isObserved() const;
    OVSL_Value *getTunnelForOVSL(OVSL_VM *vm) const;
 
-   // Flag NODE_JSON_SECRETS adds the logins, passwords and shared secret;
-   // ask NodeJsonCarriesSecrets before setting it.
+   // Flag NODE_JSON_SECRETS adds the logins, passwords and shared secret; ask NodeJsonCarriesSecrets before setting it.
    json_t *toJson(uint32_t flags) override;
-   json_t *pollingConfigToJson() const;
-   json_t *agentConfigToJson(bool includeSecrets) const;
    uint32_t getRackPlacement(json_t *placement) const override;
 
    // "ssh.login" and "ssh.port"; the SSH password is never an attribute.
    bool getObjectAttribute(const wchar_t *name, wchar_t **value, bool *isAllocated) const override;
    // False, writing nothing, before the agent's first bulk batch.
    bool fillReconciliationStatusMessage(OVCPMessage *msg) const;
-   // Unmanaged until recommissioned or, once the expiration time has
-   // passed, deleted by the housekeeper; clearIpAddresses also takes the
-   // node's and its interfaces' addresses away.
+   // Unmanaged until recommissioned, or deleted once expired.
    void decommission(time_t expirationTime, bool clearIpAddresses);
    // The node stays unmanaged.
    void recommission();
    // 64 hexadecimal digits; empty without a pinned certificate.
    String getAgentCertificateFingerprint() const;
 
- private:
-   // The parts of toJson read under m_mutex.
-   void addIdentityToJsonLocked(json_t *json) const;
-   void addPlacementToJsonLocked(json_t *json, json_t *chassisPlacement) const;
-   void addAccessToJsonLocked(json_t *json, bool includeSecrets) const;
-
-
- private:
-   // The configuration poll's own steps.
-   void resetCapabilitiesForRecheck();
-   void reconnectPrimaryAgent();
-   void runRestoredChecks(uint32_t stepMask);
-   bool updateSystemDescription();
-   bool updateNodeName(PollerInfo *poller);
-   bool renameFromPoll(const wchar_t *newName);
-   bool detectDeviceReplacement(const String &oldSerial, const NodeHardwareId &oldHardwareId, const SNMP_ObjectId &oldOid);
-   bool updateNodeType();
-   bool updateBackupRegistration();
-   bool callModuleConfPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller);
-   // A probe reached the node while a capability recheck runs: the node is
-   // reachable again.
-   void onProbeReachedNode();
-   bool updateAgentIdentity(AgentConnection *connection);
-   bool readAgentServices(AgentConnection *connection);
-   bool readWinPerfObjects(AgentConnection *connection);
-   bool querySnmpSysProperty(SNMP_Transport *transport, const wchar_t *oid, const wchar_t *name, String *field);
-   void checkIfXTable(SNMP_Transport *transport);
-   void checkBridgeMib(SNMP_Transport *transport);
-   void checkOSPFSupport(SNMP_Transport *transport);
-   void checkSnmpMibCapabilities(SNMP_Transport *transport);
-   void checkEntityMib(SNMP_Transport *transport);
-   void checkSnmpRoutingAndWireless(SNMP_Transport *transport);
-   void analyzeDeviceWithDriver(SNMP_Transport *transport);
-   bool checkLldp(SNMP_Transport *transport);
-   bool findSnmpSettings(std::unique_ptr<SNMP_Transport> *transport);
-   bool updateSnmpObjectId(SNMP_Transport *transport);
-   void selectDeviceDriver(SNMP_Transport *transport);
-   bool readModbusIdentification(ModbusTransport *transport);
-   bool storeEtherNetIPIdentity(const CIP_Identity &identity);
-   bool confPollVncThrough(uint32_t proxyId, const InetAddress &address, bool viaLocalAgent);
-   void updateDeviceView(std::shared_ptr<DeviceView> view);
-   void updateAIToolsSchema(AgentConnection *connection);
-   void syncUserAgentNotifications(AgentConnection *connection);
-
-
- public:
    // Null when the driver gave none within the expiration time.
    std::shared_ptr<DeviceView> getDeviceView() const;
    // The JSON schema of the agent's AI tools; empty when it has none.
    String getAIToolsSchema() const;
 
- public:
-   // The agent link's tunnels, its TLS record and what a new link is told
-   // (node-agent-link*.cpp, node-agent-policy.cpp, node-agent-config-cache.cpp).
-   // A TLS tunnel the server opens to the agent's port, now bound to the
-   // node (or the one bound meanwhile); empty when none is tried or it
-   // fails. *plainAllowed tells whether a plain connection may still be
-   // tried: never with TLS mode 2, and not after a certificate mismatch.
+   // The agent link's tunnels and TLS record. A tunnel the server opens to the agent; empty when none.
    std::shared_ptr<AgentTunnel> establishReverseAgentTunnel(bool *plainAllowed);
-   // What the agent reported of TLS tunnel support; saved with the node.
-   void updateTlsTunnelCapability(bool supported);
-   // The "AgentEnv:<name>" custom attributes as the agent's environment.
-   void syncEnvironmentWithAgent(AgentConnection *connection);
    // Queues the removal of the agent's policies that no template of the
    // node (or of its clusters) has, and lets each template deploy its own.
    void checkAgentPolicyBinding(const std::shared_ptr<AgentConnectionEx> &connection);
@@ -1152,165 +692,101 @@ class Node : public DataCollectionTarget
    // An agent refused a plain link: it takes TLS tunnels and wants them.
    void markAgentTlsRequired();
 
+   // Each shared list is replaced whole. Locks nest: poller mutex, topology mutex, child list, interface.
+   void topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   void routingTablePoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // Offers the neighbours in the node's ARP cache and routing table to discovery (passive discovery).
+   void discoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // Names, descriptions and aliases of the interface objects brought in line with the device, for the client that asked.
+   void updateInterfaceNames(ClientSession *requester, uint32_t requestId);
+   // The cached table while it is at most 120 s old, else a fresh read.
+   std::shared_ptr<RoutingTable> getRoutingTable();
+   // The cached table as it stands, never read here.
+   std::shared_ptr<RoutingTable> getCachedRoutingTable() const;
+   // The interface and source address the cached table sends destination through; false without a cached table or a route.
+   bool getOutwardInterface(const InetAddress &destination, InetAddress *sourceAddress, uint32_t *ifIndex);
+   std::shared_ptr<VlanList> getVlans() const;
+   std::shared_ptr<LinkLayerNeighbors> getLinkLayerNeighbors() const;
+   // Exchanged whole: readers keep the snapshot they copied.
+   void setLinkLayerNeighbors(std::shared_ptr<LinkLayerNeighbors> neighbors);
+   std::shared_ptr<ComponentTree> getComponents() const;
+   // Copies under the node's lock; areas sorted by id, neighbours by router id, then ifIndex.
+   std::vector<OSPFArea> getOspfAreas() const;
+   std::vector<OSPFNeighbor> getOspfNeighbors() const;
+   uint32_t getOspfRouterId() const;
+   // The LLDP local port table, as the configuration poll reads it.
+   void setLldpLocalPorts(std::vector<LLDP_LOCAL_PORT_INFO> ports);
+   bool getLldpLocalPortInfo(uint32_t idSubtype, const uint8_t *id, size_t idLength, LLDP_LOCAL_PORT_INFO *port) const;
+   bool getLldpLocalPortInfo(uint32_t portNumber, LLDP_LOCAL_PORT_INFO *port) const;
+   void showLLDPInfo(ServerConsole *console) const;
+   // Empty when no radio has the index; size in characters.
+   void getRadioName(uint32_t rfIndex, wchar_t *buffer, size_t size) const;
+   // The layer-2 map around the node out to radius hops.
+   std::shared_ptr<NetworkMapObjectList> getAndUpdateL2Topology(uint32_t *rcc, int radius, bool useL1Topology);
+   std::shared_ptr<NetworkMapObjectList> buildL2Topology(int radius, bool includeEndNodes, bool useL1Topology, bool includeWirelessClients,
+                                                         NetworkMap *map);
+   // Appends a link for every interface peered with the node nodeId.
+   void getL2Connections(uint32_t nodeId, ObjectArray<ObjLink> *links) const;
+
+   // A client modification is read and checked whole before any of it is applied.
+   void fillMessageLockedEssential(OVCPMessage *msg, uint32_t userId) override;
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   uint32_t modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientSession *session) override;
+   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
+   // Called with m_mutex held.
+   uint32_t updateFlags(uint32_t flags, uint32_t mask) override;
+   json_t *getChassisPlacement() const override;
+   // Reads the performance objects from the agent first when they are missing or old.
+   void writeWinPerfObjectsToMessage(OVCPMessage *msg);
+   void writeOSPFDataToMessage(OVCPMessage *msg);
+   // Adds the SM-CLP metric names the configuration poll found.
+   void getSmclpMetrics(StringSet *metrics) const;
+
+   // What the node answers of itself; network reads run without a node lock held.
+   DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) override;
+   DataCollectionError getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result) override;
+   // The statistic of the collector the metric names.
+   DataCollectionError getIcmpStatistic(const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer, size_t size) const;
+   // The outputs are set only when a next hop is found.
+   bool getNextHop(const InetAddress &source, const InetAddress &destination, InetAddress *nextHop, InetAddress *route, uint32_t *ifIndex,
+                   bool *isVpn, wchar_t *name);
+   // Access points of the node's wireless domain that it controls (in the state); 0 outside any domain.
+   uint32_t getAccessPointCount(AccessPointState state) const;
+   uint32_t getAccessPointCount() const;
+   // Client result codes; a missing right is RCC_ACCESS_DENIED before any read.
+   uint32_t getMetricForClient(int origin, uint32_t userId, const wchar_t *name, wchar_t *buffer, size_t size) override;
+   uint32_t getListForClient(int origin, uint32_t userId, const wchar_t *name, StringList **list) override;
+   uint32_t getTableForClient(int origin, uint32_t userId, const wchar_t *name, std::shared_ptr<Table> *table) override;
+   int64_t getSnmpTrapCount() const;
+   // Replaces the cached routing table, as a routing table poll does.
+   void setCachedRoutingTable(std::shared_ptr<RoutingTable> routingTable);
+
  protected:
    // "AgentEnv:" changes reach the connected agent at once.
    void onCustomAttributeChange(const wchar_t *name, const wchar_t *value) override;
 
  private:
-   std::shared_ptr<AgentConnectionEx> newTunnelAgentConnection(const std::shared_ptr<AgentTunnel> &tunnel) const;
-   // Whether a server-opened tunnel is to be tried now, by the node's TLS
-   // mode and the server's reverse tunnel mode.
-   bool isReverseTunnelWanted();
-   std::shared_ptr<AgentTunnel> openReverseAgentTunnel(const InetAddress &address, bool *plainAllowed);
-   void reportAgentCertificateMismatch(const uint8_t *actual, const InetAddress &address);
-   // The link of createAgentConnection once its channel is chosen: settings,
-   // connect, and the TLS retry of a refused direct link.
-   std::shared_ptr<AgentConnectionEx> connectAgentLink(std::shared_ptr<AgentConnectionEx> connection, bool direct, bool announce);
-   // After a direct link was refused for want of TLS: a link through a
-   // tunnel the server opens, ready to connect; empty when none opens.
-   std::shared_ptr<AgentConnectionEx> tunnelLinkAfterTlsRefusal(const wchar_t *caller);
-   // The configuration poll's own link: through the bound tunnel, else
-   // direct (null after the poller message why not).
-   std::shared_ptr<AgentConnectionEx> probeAgentConnection();
-   // The agent's master and effective configuration into the cache.
-   void cacheAgentConfiguration(AgentConnection *connection);
+   uint32_t dataCollectionSyncDelay() const;
+   bool clearDeletedReference(uint32_t &reference, const NetObj &object, const wchar_t *what);
 
+   // The private steps of each aspect, in core/nodes' internal headers.
+   friend struct NodeAccessSteps;
+   friend struct NodeAgentLinkSteps;
+   friend struct NodeChangeSteps;
+   friend struct NodeClientView;
+   friend struct NodeConfPollSteps;
+   friend struct NodeIcmpPollSteps;
+   friend struct NodeIdentitySteps;
+   friend struct NodeInterfaceSync;
+   friend struct NodePathCheckSteps;
+   friend struct NodePersistence;
+   friend struct NodePollLocks;
+   friend struct NodeStatusFollowUp;
+   friend struct NodeTopologySteps;
 
- public:
- private:
-   void fillMaskFromSubnet(InetAddress *address, const Interface &iface);
-   bool updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info);
-   bool updateInterfaceFromInfo(Interface *iface, const InterfaceInfo &info, const String &displayName);
-   void linkSubInterfaces(const InterfaceList &interfaces);
-   bool applyInterfaceList(InterfaceList *interfaces);
-   void createFakeInterface();
-   void refreshFakeInterface(Interface *iface);
-   bool deleteReportedInterfaces();
-   bool handleMissingInterfaceList(bool emptyList);
-   void moveFakeInterfaces(const InetAddress &address);
-   void linkToSubnet(const std::shared_ptr<Subnet> &subnet);
-   bool checkFoundSubnet(const std::shared_ptr<Subnet> &subnet, const Interface &iface, const InetAddress &address);
-   std::shared_ptr<Subnet> createMissingSubnet(const Interface &iface, InetAddress &address);
-   void checkAddressBinding(InetAddress &address, const std::shared_ptr<Cluster> &cluster);
-   void bindPrimaryAddressToSubnet(const std::vector<InetAddress> &addresses);
-   void unlinkIncorrectSubnets(const std::vector<InetAddress> &addresses, const std::shared_ptr<Cluster> &cluster);
-   bool snmpIdentityMatches(Node *candidate, SNMP_Transport *transport);
-   bool acceptResolvedName(wchar_t *candidate, const wchar_t *method);
-   bool resolveAddress(const InetAddress &address, AgentConnection *proxy, wchar_t *result, const wchar_t **method);
-   bool resolveByAddresses(wchar_t *result, const wchar_t **method);
-   bool acceptReportedName(const wchar_t *reported, wchar_t *result, const wchar_t *method);
-   NodeType detectTypeOverSnmp();
-   bool fillHardwareInfoFromEntityMib(DeviceHardwareInfo *info) const;
-   bool readHardwareInfoFromAgent(DeviceHardwareInfo *info);
-   bool readHardwareInfoOverSnmp(DeviceHardwareInfo *info);
-   int reportPackageChange(const ObjectArray<SoftwarePackage> &changes, int index);
-   void dropPrimaryAgentConnection();
-   bool isAcceptedPrimaryAddress(const InetAddress &address, const String &hostName) const;
-   void clearPrimaryAddressAfterDnsFailure(const String &hostName, const InetAddress &current);
-   bool isPrimaryAddressConflict(const String &hostName, const InetAddress &address);
-   bool readSystemUptime(int64_t *uptime, const wchar_t **source);
-   void checkSystemUptime(uint32_t requestId);
-   void checkAgentUptime();
-   void updateLocationFromDevice();
-   bool readAgentNumber(const wchar_t *metric, uint32_t *value);
-   void checkAgentHealth();
-   void checkRemoteClock();
-
-
-   // What an SM-CLP read checks before it asks: SUCCESS or its error.
-   DataCollectionError checkSmclpAccess(const wchar_t *path) const;
-   // "show <target>" and the lines between the opening and the closing
-   // word (with namesOnly the text before each line's "=").
-   DataCollectionError readSmclpList(const wchar_t *read, const wchar_t *target, const wchar_t *opening, const wchar_t *closing,
-                                     bool namesOnly, StringList **list);
-   // The transport of an SNMP read: to the named additional agent, else
-   // the node's own.
-   std::unique_ptr<SNMP_Transport> createSnmpReadTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
-                                                           const wchar_t *agentName, bool *agentNotConfigured);
-   // One of the node's proxy settings, read under its lock.
-   uint32_t proxySetting(ProxyKind kind) const;
-   uint32_t availableZoneProxyOrServer() const;
-   // A new, unconnected link to the agent on the primary address and agent
-   // port with the node's secret and compression mode.
-   std::shared_ptr<AgentConnectionEx> newDirectAgentConnection(const InetAddress &address) const;
-   // Empty when the agent does not answer.
-   bool isSnmpAccessAllowed() const;
-   bool isArpCacheFresh() const;
-   std::shared_ptr<ArpCache> readArpCache();
-   std::shared_ptr<ArpCache> readArpCacheFromDriver();
-   MacAddress readMacAddressOverSnmp(const InetAddress &address);
-   MacAddress lookUpArpCache(const ArpCache &cache, const InetAddress &address, const wchar_t *which) const;
-   std::shared_ptr<Interface> findInterface(const std::function<bool(const Interface &)> &match) const;
-   bool isIfXTableUsed() const;
-   InterfaceList *getInterfaceListFromDriver();
-   void removeNotPresentInterfaces(InterfaceList *interfaces, SNMP_Transport *transport);
-   void bindAddressToSubnet(InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets);
-   // Offers a new object to a creation hook, with the node as the
-   // script's object and the candidate (when not null) as its parameter.
-   CreationHookOutcome runCreationHook(const wchar_t *scriptName, NetObj *candidate);
-   bool isInRestartWait(time_t now) const;
-   bool isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const;
-   bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
-   bool isOutsideCluster();
-   SNMP_SecurityContext *transportSecurityContext(SNMP_Version version, const char *context, const char *community) const;
-   // The new link's hand-shake of connectToAgent: server id, data
-   // collection configuration, traps and the modules' hooks.
-   void onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection);
-   // Runs one request on the node's primary agent connection, at most
-   // three times: a lost link or time-out reconnects, an answer other than
-   // success, unknown or unsupported metric, internal error or no such
-   // instance asks again. Returns the agent's last error code.
-   uint32_t requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request);
-   // Runs one request as the agent reads do (see getMetricFromAgent) and
-   // answers its data collection error; debugFormat takes the node name,
-   // the read's name, the agent error and the result.
-   DataCollectionError readFromAgent(const wchar_t *debugFormat, const wchar_t *name,
-                                     const std::function<uint32_t(AgentConnection &)> &request);
-   // The nodes row, bound and read in the column order of s_nodeColumns;
-   // the bind is false when a secret could not be encrypted (the row then
-   // holds empty texts in its place).
-   bool bindNodeColumns(db_statement_t *statement) const;
-   void readNodeRow(db_result_t *result);
-   void readSnmpCredentials(db_result_t *result);
-   void readTrapCredentials(db_result_t *result);
-   // Secrets at rest are encrypted with the node's GUID as login: it is
-   // fixed for the node's life and unique, so a row copied to another node
-   // does not decrypt. Plain text (older rows) comes back unchanged.
-   bool encryptSecret(const char *secret, String *stored) const;
-   bool encryptSecret(const wchar_t *secret, String *stored) const;
-   String decryptSecret(const wchar_t *stored) const;
-   // The companion tables, each rewritten whole and read back whole; the
-   // loads run before anyone else can reach the node.
-   bool saveCompanionTables(db_handle_t *hdb);
-   bool loadCompanionTables(db_handle_t *hdb, db_statement_t **preparedStatements);
-   bool saveComponents(db_handle_t *hdb);
-   bool loadComponents(db_handle_t *hdb, db_statement_t **preparedStatements);
-   bool saveSoftwarePackages(db_handle_t *hdb);
-   bool loadSoftwarePackages(db_handle_t *hdb, db_statement_t **preparedStatements);
-   bool saveOspfAreas(db_handle_t *hdb);
-   bool saveOspfNeighbors(db_handle_t *hdb);
-   bool loadOspfData(db_handle_t *hdb);
-   bool saveIcmpData(db_handle_t *hdb);
-   bool saveIcmpStatCollectors(db_handle_t *hdb) const;
-   bool loadIcmpTargets(db_handle_t *hdb);
-   bool saveRadios(db_handle_t *hdb);
-   bool loadRadios(db_handle_t *hdb);
-   // The collectors of every stored poll target, and an empty one for the
-   // primary address when none was stored.
-   bool loadIcmpStatCollectors(db_handle_t *hdb);
-   // One result on the primary address against the unreachable-by-ICMP
-   // state: the event to post once enough opposite results came in a row
-   // (the state is then flipped), else 0. Caller holds m_mutex.
-   uint32_t countIcmpResultLocked(bool answered);
-   // Appends a component of the category for every row of the agent table;
-   // false when the table cannot be read.
-   bool readHardwareComponentTable(ObjectArray<HardwareComponent> *components, int32_t category, const wchar_t *tableName);
-   void reportHardwareChange(const HardwareComponent &component);
-   bool loadHardwareComponents(db_handle_t *hdb, db_statement_t **preparedStatements);
-   bool saveHardwareInventory(db_handle_t *hdb);
-
-   // The node's settings and state by aspect; each type's header states
-   // the lock it is under.
+   // The node's settings and state by aspect; each type's header states the lock it is under.
    NodeSnmpSettings m_snmp;
    NodeAgentSettings m_agent;
    NodeAgentState m_agentState;
@@ -1350,199 +826,7 @@ class Node : public DataCollectionTarget
    // The status poll's own (node-status-poll*.cpp), in memory only.
    friend class NodeStatusPoll;
 
-   // Layer-2 and layer-3 surroundings, as the topology and routing table
-   // polls keep them (node-topology-*.cpp, node-routing-poll.cpp). Each
-   // shared list is replaced whole, so a holder keeps a consistent copy.
-   // Locks nest: poller mutex, topology mutex, child list, interface.
- public:
-   // The polls: each completes its poll state, also when it does not run.
-   void topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
-   void routingTablePoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
-   // Offers the neighbours in the node's ARP cache and routing table to
-   // discovery (passive discovery).
-   void discoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
-   // Names, descriptions and aliases of the interface objects brought in
-   // line with the device, for the client that asked.
-   void updateInterfaceNames(ClientSession *requester, uint32_t requestId);
-   // A fresh read from the agent, else over SNMP, sorted longest prefix
-   // first; the cache is not touched. None when neither gives a table.
-   std::shared_ptr<RoutingTable> readRoutingTable();
-   // The cached table while it is at most 120 s old (NodesNow), else a
-   // fresh read that replaces it; a failed read gives none and keeps the
-   // old cache.
-   std::shared_ptr<RoutingTable> getRoutingTable();
-   // The cached table as it stands, never read here.
-   std::shared_ptr<RoutingTable> getCachedRoutingTable() const;
-   // The interface and source address the cached table sends destination
-   // through; false without a cached table or a route.
-   bool getOutwardInterface(const InetAddress &destination, InetAddress *sourceAddress, uint32_t *ifIndex);
-   std::shared_ptr<VlanList> getVlans() const;
-   std::shared_ptr<LinkLayerNeighbors> getLinkLayerNeighbors() const;
-   // Exchanged whole: readers keep the snapshot they copied.
-   void setLinkLayerNeighbors(std::shared_ptr<LinkLayerNeighbors> neighbors);
-   std::shared_ptr<ComponentTree> getComponents() const;
-   // Copies under the node's lock; areas sorted by id, neighbours by
-   // router id, then ifIndex.
-   std::vector<OSPFArea> getOspfAreas() const;
-   std::vector<OSPFNeighbor> getOspfNeighbors() const;
-   uint32_t getOspfRouterId() const;
-   // VLAN member ports resolved to interfaces, each interface given its
-   // VLAN ids.
-   void resolveVlanPorts(VlanList *vlans);
-   // Called while a neighbour list is built: ports where the forwarding
-   // database sees one foreign MAC, and the peers stored on interfaces.
-   void addHostConnections(LinkLayerNeighbors *neighbors);
-   void addExistingConnections(LinkLayerNeighbors *neighbors);
-   // The LLDP local port table, as the configuration poll reads it.
-   void setLldpLocalPorts(std::vector<LLDP_LOCAL_PORT_INFO> ports);
-   bool getLldpLocalPortInfo(uint32_t idSubtype, const uint8_t *id, size_t idLength, LLDP_LOCAL_PORT_INFO *port) const;
-   bool getLldpLocalPortInfo(uint32_t portNumber, LLDP_LOCAL_PORT_INFO *port) const;
-   void showLLDPInfo(ServerConsole *console) const;
-   // Empty when no radio has the index; size in characters.
-   void getRadioName(uint32_t rfIndex, wchar_t *buffer, size_t size) const;
-   // The layer-2 map around the node out to radius hops (outside 1..255:
-   // "Topology.DefaultDiscoveryRadius"). The ad-hoc one is cached for
-   // "Topology.AdHocRequest.ExpirationTime" seconds per radius and layer-1
-   // switch. Both refuse an SNMP switch that has had no topology poll
-   // yet (the ad-hoc one with RCC_NO_L2_TOPOLOGY_SUPPORT).
-   std::shared_ptr<NetworkMapObjectList> getAndUpdateL2Topology(uint32_t *rcc, int radius, bool useL1Topology);
-   std::shared_ptr<NetworkMapObjectList> buildL2Topology(int radius, bool includeEndNodes, bool useL1Topology, bool includeWirelessClients,
-                                                         NetworkMap *map);
-   // Appends a link for every interface peered with the node nodeId.
-   void getL2Connections(uint32_t nodeId, ObjectArray<ObjLink> *links) const;
-
- private:
-   void readVlans(PollerInfo *poller);
-   void readForwardingDatabase(PollerInfo *poller);
-   void updateLinkLayerNeighbors(PollerInfo *poller);
-   void linkPeers(const LinkLayerNeighbors &neighbors);
-   void linkPeerNode(Node &peer, uint32_t localIfIndex, uint32_t remoteIfIndex, LinkLayerProtocol protocol);
-   void linkPeerAccessPoint(AccessPoint &accessPoint, uint32_t localIfIndex, LinkLayerProtocol protocol);
-   void cleanUpPeers(const LinkLayerNeighbors &neighbors);
-   void readWirelessStations(PollerInfo *poller);
-   void fillWirelessStation(WirelessStationInfo *station, WirelessDomain *domain);
-   void updateOspfInformation(PollerInfo *poller);
-   void updateNetworkPath(PollerInfo *poller);
-   void callTopologyPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller);
-   void checkInterfaceNamesAgainst(const InterfaceList &interfaces);
-
-
-   // The node for clients (node-message-*.cpp, node-json-modify*.cpp). A
-   // modification, by message or by JSON, is read into a NodeChange and
-   // checked whole (the look-ups of other objects without m_mutex) before
-   // any of it is applied; the address change and the agent link it drops
-   // follow in the second step, outside m_mutex.
- public:
-   void fillMessageLockedEssential(OVCPMessage *msg, uint32_t userId) override;
-   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
-   void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
-   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
-   uint32_t modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientSession *session) override;
-   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
-   // A change of the external-gateway flag moves the primary address into
-   // or out of the node address index (later, on the main pool). Called
-   // with m_mutex held.
-   uint32_t updateFlags(uint32_t flags, uint32_t mask) override;
-   // Both the current and the previous SNMP proxy's agents get their new
-   // list of proxied items.
-   void onSnmpProxyChange(uint32_t previousProxyId);
-   // The chassis placement text as JSON, new for the caller; null without
-   // a valid text. The first form expects m_mutex held.
-   json_t *chassisPlacementToJsonLocked() const;
-   json_t *getChassisPlacement() const override;
-   // With m_mutex held: the mapping data trimmed (empty: none), the node
-   // moved in the mapping index. RCC_INVALID_ARGUMENT for an unknown method.
-   uint32_t updateAgentCertificateMapping(int method, const wchar_t *data);
-   // The Windows performance objects, read from the agent first when the
-   // node has none or its list is over four hours old (unless
-   // "Objects.Nodes.ReadWinPerfCountersOnDemand" is off).
-   void writeWinPerfObjectsToMessage(OVCPMessage *msg);
-   void writeOSPFDataToMessage(OVCPMessage *msg);
-   // Adds the SM-CLP metric names the configuration poll found.
-   void getSmclpMetrics(StringSet *metrics) const;
-
- private:
-   void refreshWinPerfObjectsLocked();
-   void fillRadioInterfacesLocked(OVCPMessage *msg) const;
-   void fillIdentityLocked(OVCPMessage *msg) const;
-   void fillAgentSettingsLocked(OVCPMessage *msg, bool withCredentials) const;
-   void fillSnmpSettingsLocked(OVCPMessage *msg, bool withCredentials) const;
-   void fillProxiesLocked(OVCPMessage *msg) const;
-   void fillSystemInformationLocked(OVCPMessage *msg) const;
-   void fillPlacementLocked(OVCPMessage *msg) const;
-   void fillRemoteAccessLocked(OVCPMessage *msg, bool withCredentials) const;
-   void fillIcmpSettingsLocked(OVCPMessage *msg) const;
-   void fillIndustrialSettingsLocked(OVCPMessage *msg) const;
-   void fillStatusDetailsLocked(OVCPMessage *msg) const;
-   void fillTrapCredentialsLocked(OVCPMessage *msg, bool withCredentials) const;
-   uint32_t readMessageChange(const OVCPMessage &msg, NodeChange *change) const;
-   void readMessageAccessSettings(const OVCPMessage &msg, NodeChange *change) const;
-   uint32_t readJsonChange(json_t *data, NodeChange *change) const;
-   uint32_t readJsonPolling(json_t *polling, NodeChange *change) const;
-   uint32_t modifyJsonSnmpConfig(json_t *snmp, NodeChange *change) const;
-   uint32_t modifyJsonAgentConfig(json_t *agent, NodeChange *change) const;
-   uint32_t readJsonChassisPlacement(json_t *placement, NodeChange *change) const;
-   SNMP_Version withMinimumSnmpVersion(SNMP_Version requested) const;
-   // Called with m_mutex held, which is released around the look-ups (the
-   // SNMP minimum version among them).
-   uint32_t checkChangeLookups(NodeChange *change);
-   uint32_t checkPrimaryAddress(const InetAddress &address, bool externalGateway, int32_t zoneUIN) const;
-   uint32_t checkPrimaryName(const String &hostName, bool externalGateway, int32_t zoneUIN) const;
-   bool isAddressTakenByOther(const InetAddress &address, int32_t zoneUIN) const;
-   void applyChangeLocked(const NodeChange &change);
-   // The change applied when it was read (readResult 0) and its look-ups
-   // pass; else the first refusal.
-   uint32_t applyCheckedChangeLocked(uint32_t readResult, NodeChange *change);
-   void applySnmpChangeLocked(const NodeChange &change);
-   void applyTrapCredentialsLocked(const TrapCredentialsChange &change);
-   void applyPlacementChangeLocked(const NodeChange &change);
-   void applyIcmpStatisticsModeLocked(int mode);
-   void syncAddressIndexWithGatewayFlag();
-
-   // What the node answers of itself: internal metrics and tables, ICMP
-   // statistics, next hops, access point counts, and the reads clients make
-   // of it under the rights of each origin (node-internal-metrics.cpp,
-   // node-internal-tables.cpp, node-topology-tables.cpp, node-next-hop.cpp,
-   // node-client-reads.cpp). Network reads run without a node lock held.
- public:
-   // The target's names first, then the node's own; any other name goes to
-   // GetLocalManagementServerMetric on the management node. A known name
-   // whose condition fails is NOT_SUPPORTED.
-   DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) override;
-   DataCollectionError getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result) override;
-   // The stations the node reports, one row each; none without a list.
-   std::shared_ptr<Table> wsListAsTable();
-   // The statistic of the collector the metric's first argument names
-   // ("PRI" for a null metric): a collector name ("X:..."), an address, or
-   // a child interface or access point. NO_SUCH_INSTANCE without such a
-   // collector, COLLECTION_ERROR while it holds no sample.
-   DataCollectionError getIcmpStatistic(const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer, size_t size) const;
-   // The next hop towards destination: a VPN connector covering both ends,
-   // an interface in the destination's subnet (one that is up wins), then
-   // the cached routing table (a host route beats an interface). The
-   // outputs, name holding 64 characters, are set only when it is found.
-   bool getNextHop(const InetAddress &source, const InetAddress &destination, InetAddress *nextHop, InetAddress *route, uint32_t *ifIndex,
-                   bool *isVpn, wchar_t *name);
-   // Access points of the node's wireless domain that it controls (in the
-   // state); 0 outside any domain.
-   uint32_t getAccessPointCount(AccessPointState state) const;
-   uint32_t getAccessPointCount() const;
-   // Client result codes; a missing right is RCC_ACCESS_DENIED before any
-   // read.
-   uint32_t getMetricForClient(int origin, uint32_t userId, const wchar_t *name, wchar_t *buffer, size_t size) override;
-   uint32_t getListForClient(int origin, uint32_t userId, const wchar_t *name, StringList **list) override;
-   uint32_t getTableForClient(int origin, uint32_t userId, const wchar_t *name, std::shared_ptr<Table> *table) override;
-   int64_t getSnmpTrapCount() const;
-   // Replaces the cached routing table, as a routing table poll does.
-   void setCachedRoutingTable(std::shared_ptr<RoutingTable> routingTable);
-
- private:
-   uint32_t countControlledAccessPoints(const std::function<bool(AccessPointState)> &accepts) const;
-   // The inventory's table, read under the node's lock.
-   DataCollectionError readHardwareComponentsTable(std::shared_ptr<Table> *result) const;
-
-   // The distinct source nodes of the agent items at the last data
-   // collection change.
+   // The distinct source nodes of the agent items at the last data collection change.
    std::vector<uint32_t> m_sourceNodes;
 };
 
@@ -1554,12 +838,6 @@ int ExecuteNetconfRpcBatch(Node *node, int count, const char *const *requests, c
 // A batch of one: the reply document (the caller frees it with MemFree) or
 // null.
 char *ExecuteNetconfRpc(Node *node, const char *request, uint32_t timeout, uint32_t *error);
-
-
-// The device's Modbus identification, read for a configuration poll of the
-// object with its debug lines and poller messages; false, reported, when
-// the device gives none.
-bool ReadModbusIdentificationForPoll(NetObj *object, ModbusTransport *transport, ModbusDeviceIdentification *identification);
 
 // The layer-3 path from source to destination along the nodes' VPN
 // connectors, attached networks and routing tables, through a zone proxy

@@ -15,6 +15,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-agent-link-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
@@ -76,9 +77,9 @@ bool Node::isAgentCompressionAllowed() const
    return g_agentDefaultCompressionMode == 1;
 }
 
-bool Node::setAgentProxy(AgentConnectionEx *connection)
+bool NodeAgentLinkSteps::setAgentProxy(Node &node, AgentConnectionEx *connection)
 {
-   uint32_t proxyId = getEffectiveProxy(ProxyKind::AGENT);
+   uint32_t proxyId = node.getEffectiveProxy(ProxyKind::AGENT);
    if (proxyId == 0)
    {
       connection->setProxyNodeId(0);
@@ -87,8 +88,8 @@ bool Node::setAgentProxy(AgentConnectionEx *connection)
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
    {
-      ovlog_debug_tag(CONNECT_DEBUG_TAG, 4, L"Node::setAgentProxy(%ls [%d]): cannot find proxy node [%d]", getName(), static_cast<int>(id),
-                      static_cast<int>(proxyId));
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 4, L"Node::setAgentProxy(%ls [%d]): cannot find proxy node [%d]", node.getName(),
+                      static_cast<int>(node.id), static_cast<int>(proxyId));
       connection->setProxyNodeId(0);
       return false;
    }
@@ -109,16 +110,17 @@ bool Node::setAgentProxy(AgentConnectionEx *connection)
    return true;
 }
 
-std::shared_ptr<AgentConnectionEx> Node::newDirectAgentConnection(const InetAddress &address) const
+std::shared_ptr<AgentConnectionEx> NodeAgentLinkSteps::newDirectAgentConnection(const Node &node, const InetAddress &address)
 {
    String secret;
    uint16_t port;
    {
-      LockGuard guard(m_mutex);
-      secret = m_agent.secret;
-      port = m_agent.port;
+      LockGuard guard(node.m_mutex);
+      secret = node.m_agent.secret;
+      port = node.m_agent.port;
    }
-   return std::make_shared<AgentConnectionEx>(id, address, port, secret.isEmpty() ? nullptr : secret.cstr(), isAgentCompressionAllowed());
+   return std::make_shared<AgentConnectionEx>(node.id, address, port, secret.isEmpty() ? nullptr : secret.cstr(),
+                                              node.isAgentCompressionAllowed());
 }
 
 bool ResolveAgentAddress(const Node &node, const wchar_t *caller, InetAddress *address)
@@ -157,6 +159,15 @@ static void SetOutput(uint32_t *output, uint32_t value)
       *output = value;
 }
 
+// The node's primary agent connection (re)established: a live one is
+// kept; without one, unforced attempts within 30 s of a failed one are
+// refused with ERR_CONNECT_FAILED. A new link learns the server id,
+// the data collection configuration and traps, and the modules hear of
+// it. The caller holds the agent connection lock; every pointer may be
+// null. The link goes through the node's bound tunnel, else a tunnel the
+// server opens when the TLS modes ask for one, else direct; a direct
+// link the agent refuses for want of TLS is retried once through a
+// server-opened tunnel. A new link also gets the "AgentEnv:" variables.
 bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId)
 {
    SetOutput(proxyId, 0);
@@ -210,7 +221,8 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
       InetAddress address;
       if ((tunnel == nullptr) && !ResolveAgentAddress(*this, L"connectToAgent", &address))
          return false;
-      m_agentLink.connection = (tunnel != nullptr) ? newTunnelAgentConnection(tunnel) : newDirectAgentConnection(address);
+      m_agentLink.connection = (tunnel != nullptr) ? NodeAgentLinkSteps::newTunnelAgentConnection(*this, tunnel)
+                                                   : NodeAgentLinkSteps::newDirectAgentConnection(*this, address);
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%d]): new agent connection created", getName(), static_cast<int>(id));
    }
    if (newConnection != nullptr)
@@ -227,7 +239,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    connection->setPort(port);
    connection->setSharedSecret(secret.isEmpty() ? nullptr : secret.cstr());
    if (tunnel == nullptr)
-      setAgentProxy(connection.get());
+      NodeAgentLinkSteps::setAgentProxy(*this, connection.get());
    SetOutput(proxyId, connection->getProxyNodeId());
    ApplyNodeAgentTimeouts(connection.get());
    ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): calling connect on port %d", getName(), id, static_cast<int>(port));
@@ -236,7 +248,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    bool connected = connection->connect(g_serverKey, &agentError, &socketErrorCode, g_serverId);
    if (!connected && (agentError == ERR_TLS_REQUIRED) && (tunnel == nullptr) && (getAgentTlsMode() != 0))
    {
-      std::shared_ptr<AgentConnectionEx> retry = tunnelLinkAfterTlsRefusal(L"connectToAgent");
+      std::shared_ptr<AgentConnectionEx> retry = NodeAgentLinkSteps::tunnelLinkAfterTlsRefusal(*this, L"connectToAgent");
       if (retry != nullptr)
       {
          connection = retry;
@@ -249,7 +261,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    SetOutput(socketError, socketErrorCode);
    if (connected)
    {
-      onAgentConnected(connection);
+      NodeAgentLinkSteps::onAgentConnected(*this, connection);
       return true;
    }
    m_agentLink.connection.reset();
@@ -257,36 +269,42 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    return false;
 }
 
-void Node::onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection)
+void NodeAgentLinkSteps::onAgentConnected(Node &node, const std::shared_ptr<AgentConnectionEx> &connection)
 {
-   updateTlsTunnelCapability((connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
+   updateTlsTunnelCapability(node, (connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
    uint32_t rcc = connection->setServerId(g_serverId);
    if (rcc == ERR_SUCCESS)
    {
-      syncDataCollectionWithAgent(connection.get());
+      node.syncDataCollectionWithAgent(connection.get());
    }
    else
    {
-      ovlog_debug_tag(CONNECT_DEBUG_TAG, 5, L"Node::connectToAgent(%ls [%u]): cannot set server ID on agent (%ls)", getName(), id,
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 5, L"Node::connectToAgent(%ls [%u]): cannot set server ID on agent (%ls)", node.getName(), node.id,
                       AgentErrorCodeToText(rcc));
       if (rcc == ERR_UNKNOWN_COMMAND)
       {
-         LockGuard guard(m_mutex);
-         m_state |= NodeState::CacheModeNotSupported;
+         LockGuard guard(node.m_mutex);
+         node.m_state |= NodeState::CacheModeNotSupported;
       }
    }
-   syncEnvironmentWithAgent(connection.get());
+   syncEnvironmentWithAgent(node, connection.get());
    connection->enableTraps();
-   clearFileUpdateConnection();
-   setLastAgentCommTime(time(nullptr));
+   node.clearFileUpdateConnection();
+   node.setLastAgentCommTime(time(nullptr));
    if (IsServerFlagSet(AF_SHUTDOWN))
       return;
-   ForEachModuleEntry(&OVMODULE::pfOnConnectToAgent, [this, &connection](const OVMODULE &, auto hook) {
-      hook(this, connection.get());
-      return false;
-   });
+   ForEachModuleEntry(&OVMODULE::pfOnConnectToAgent,
+                      [&node, &connection](const OVMODULE &, auto hook)
+                      {
+                         hook(&node, connection.get());
+                         return false;
+                      });
 }
 
+// The node's primary agent connection, connected on demand; null for an
+// unmanaged node or an agent that cannot be reached. While another
+// thread holds the connection lock past the bounded wait, the caller
+// gets a separate connection of its own, or null with primaryOnly.
 std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool primaryOnly)
 {
    if (getStatus() == STATUS_UNMANAGED)

@@ -2,6 +2,7 @@
 // "AgentEnv:<name>": sent to every new link and again whenever one changes.
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
+#include "node-agent-link-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-errors.h>
@@ -22,10 +23,10 @@ static bool IsAgentEnvironmentAttribute(const wchar_t *name)
    return !wcsncmp(name, AGENT_ENV_PREFIX, AGENT_ENV_PREFIX_LENGTH) && (name[AGENT_ENV_PREFIX_LENGTH] != 0);
 }
 
-void Node::syncEnvironmentWithAgent(AgentConnection *connection)
+void NodeAgentLinkSteps::syncEnvironmentWithAgent(Node &node, AgentConnection *connection)
 {
    StringMap variables;
-   std::unique_ptr<StringMap> none(getCustomAttributes(
+   std::unique_ptr<StringMap> none(node.getCustomAttributes(
        [](const wchar_t *name, const CustomAttribute *attribute, void *context)
        {
           if (IsAgentEnvironmentAttribute(name))
@@ -39,17 +40,17 @@ void Node::syncEnvironmentWithAgent(AgentConnection *connection)
    uint32_t rcc = connection->setEnvironmentVariables(variables);
    if (rcc == ERR_SUCCESS)
       ovlog_debug_tag(ENVIRONMENT_DEBUG_TAG, 5, L"Node::syncEnvironmentWithAgent(%ls [%u]): %d environment variables sent to agent",
-                      getName(), id, variables.size());
+                      node.getName(), node.id, variables.size());
    else
       ovlog_debug_tag(ENVIRONMENT_DEBUG_TAG, 5, L"Node::syncEnvironmentWithAgent(%ls [%u]): failed to send environment variables (%ls)",
-                      getName(), id, AgentErrorCodeToText(rcc));
+                      node.getName(), node.id, AgentErrorCodeToText(rcc));
 }
 
 static void SyncEnvironmentTask(std::shared_ptr<Node> node)
 {
    std::shared_ptr<AgentConnectionEx> connection = node->getAgentConnection();
    if (connection != nullptr)
-      node->syncEnvironmentWithAgent(connection.get());
+      NodeAgentLinkSteps::syncEnvironmentWithAgent(*node, connection.get());
 }
 
 void Node::onCustomAttributeChange(const wchar_t *name, const wchar_t *value)

@@ -11,6 +11,10 @@ template <typename Id> static bool AcceptGrowingId(Id *highest, Id id)
    return true;
 }
 
+// What the node's agents send on their own carries ids that only grow:
+// each check is true when the id is above the highest of its kind
+// accepted so far, which it then becomes. Under the node's lock, so two
+// connections of one node cannot both accept the same id.
 bool Node::checkAgentTrapId(uint64_t id)
 {
    LockGuard guard(m_mutex);

@@ -9,6 +9,7 @@
 #include "ovcore-nodes-agent-tunnel-mode.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-security.h"
+#include "node-agent-link-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-outbound-tunnel.h>
@@ -25,14 +26,14 @@ static String FingerprintText(const uint8_t *fingerprint)
    return String(text);
 }
 
-bool Node::isReverseTunnelWanted()
+bool NodeAgentLinkSteps::isReverseTunnelWanted(Node &node)
 {
    int16_t tlsMode;
    bool requiresTls;
    {
-      LockGuard guard(m_mutex);
-      tlsMode = m_agent.tlsMode;
-      requiresTls = m_agentState.requiresTls;
+      LockGuard guard(node.m_mutex);
+      tlsMode = node.m_agent.tlsMode;
+      requiresTls = node.m_agentState.requiresTls;
    }
    if (tlsMode == 2)
       return true;
@@ -45,19 +46,25 @@ bool Node::isReverseTunnelWanted()
          ovlog_debug_tag(REVERSE_TUNNEL_DEBUG_TAG, 5,
                          L"Node::establishReverseAgentTunnel(%ls [%u]): agent requires TLS but reverse tunnels are disabled by server "
                          L"configuration (only agent-initiated tunnel can be used)",
-                         getName(), id);
+                         node.getName(), node.id);
       return false;
    case AGENT_REVERSE_TUNNELS_ALLOWED:
       return requiresTls;
    default:
-      return (getCapabilities() & NC_SUPPORTS_TLS_TUNNEL) != 0;
+      return (node.getCapabilities() & NC_SUPPORTS_TLS_TUNNEL) != 0;
    }
 }
 
+// The agent link's tunnels, its TLS record and what a new link is told
+// (node-agent-link*.cpp, node-agent-policy.cpp, node-agent-config-cache.cpp).
+// A TLS tunnel the server opens to the agent's port, now bound to the
+// node (or the one bound meanwhile); empty when none is tried or it
+// fails. *plainAllowed tells whether a plain connection may still be
+// tried: never with TLS mode 2, and not after a certificate mismatch.
 std::shared_ptr<AgentTunnel> Node::establishReverseAgentTunnel(bool *plainAllowed)
 {
    *plainAllowed = (getAgentTlsMode() != 2);
-   if (!isReverseTunnelWanted() || (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY))
+   if (!NodeAgentLinkSteps::isReverseTunnelWanted(*this) || (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY))
       return nullptr;
    if (getEffectiveProxy(ProxyKind::AGENT) != 0)
    {
@@ -69,78 +76,79 @@ std::shared_ptr<AgentTunnel> Node::establishReverseAgentTunnel(bool *plainAllowe
    InetAddress address;
    if (!ResolveAgentAddress(*this, L"establishReverseAgentTunnel", &address) || !IsAgentAddressUsable(address))
       return nullptr;
-   return openReverseAgentTunnel(address, plainAllowed);
+   return NodeAgentLinkSteps::openReverseAgentTunnel(*this, address, plainAllowed);
 }
 
-std::shared_ptr<AgentTunnel> Node::openReverseAgentTunnel(const InetAddress &address, bool *plainAllowed)
+std::shared_ptr<AgentTunnel> NodeAgentLinkSteps::openReverseAgentTunnel(Node &node, const InetAddress &address, bool *plainAllowed)
 {
-   LockGuard serialized(m_agentLink.reverseTunnelLock);
-   std::shared_ptr<AgentTunnel> bound = GetTunnelForNode(id);
+   LockGuard serialized(node.m_agentLink.reverseTunnelLock);
+   std::shared_ptr<AgentTunnel> bound = GetTunnelForNode(node.id);
    if (bound != nullptr)
       return bound;
 
    uint8_t pinned[AGENT_CERTIFICATE_FINGERPRINT_SIZE];
-   bool isPinned = getAgentCertificateFingerprint(pinned);
+   bool isPinned = node.getAgentCertificateFingerprint(pinned);
    uint8_t actual[AGENT_CERTIFICATE_FINGERPRINT_SIZE] = {};
    AgentTunnelEstablishmentStatus status;
-   std::shared_ptr<OutboundAgentTunnel> tunnel =
-       OutboundAgentTunnel::establish(address, getAgentPort(), id, getZoneUIN(), isPinned ? pinned : nullptr, actual, &status,
-                                      SetupAgentTunnelTlsContext, [](OutboundAgentTunnel *closed) { UnregisterAgentTunnel(closed); });
+   std::shared_ptr<OutboundAgentTunnel> tunnel = OutboundAgentTunnel::establish(
+       address, node.getAgentPort(), node.id, node.getZoneUIN(), isPinned ? pinned : nullptr, actual, &status, SetupAgentTunnelTlsContext,
+       [](OutboundAgentTunnel *closed) { UnregisterAgentTunnel(closed); });
    if (tunnel != nullptr)
    {
       bool pinnedNow = false;
       {
-         LockGuard guard(m_mutex);
-         memset(m_agentState.certificateMismatchFingerprint, 0, sizeof(m_agentState.certificateMismatchFingerprint));
-         if (!m_agent.certificateFingerprintValid)
+         LockGuard guard(node.m_mutex);
+         memset(node.m_agentState.certificateMismatchFingerprint, 0, sizeof(node.m_agentState.certificateMismatchFingerprint));
+         if (!node.m_agent.certificateFingerprintValid)
          {
-            memcpy(m_agent.certificateFingerprint, actual, sizeof(m_agent.certificateFingerprint));
-            m_agent.certificateFingerprintValid = true;
+            memcpy(node.m_agent.certificateFingerprint, actual, sizeof(node.m_agent.certificateFingerprint));
+            node.m_agent.certificateFingerprintValid = true;
             pinnedNow = true;
          }
       }
       if (pinnedNow)
       {
-         setModified(CHANGE_NODE_PROPERTIES);
+         node.setModified(CHANGE_NODE_PROPERTIES);
          String fingerprint = FingerprintText(actual);
          ovlog_debug_tag(REVERSE_TUNNEL_DEBUG_TAG, 4,
-                         L"Node::establishReverseAgentTunnel(%ls [%u]): agent certificate fingerprint %ls pinned", getName(), id,
+                         L"Node::establishReverseAgentTunnel(%ls [%u]): agent certificate fingerprint %ls pinned", node.getName(), node.id,
                          fingerprint.cstr());
-         EventBuilder(SYS_AGENT_TLS_CERT_PINNED, id).param(L"fingerprint", fingerprint.cstr()).param(L"ipAddress", address).post();
+         EventBuilder(SYS_AGENT_TLS_CERT_PINNED, node.id).param(L"fingerprint", fingerprint.cstr()).param(L"ipAddress", address).post();
       }
       return RegisterOutboundTunnel(tunnel);
    }
    if (status == ATES_FINGERPRINT_MISMATCH)
    {
       *plainAllowed = false;
-      reportAgentCertificateMismatch(actual, address);
+      reportAgentCertificateMismatch(node, actual, address);
       return nullptr;
    }
    ovlog_debug_tag(REVERSE_TUNNEL_DEBUG_TAG, 5, L"Node::establishReverseAgentTunnel(%ls [%u]): cannot establish TLS tunnel (status=%d)",
-                   getName(), id, static_cast<int>(status));
+                   node.getName(), node.id, static_cast<int>(status));
    return nullptr;
 }
 
 // Once per distinct certificate: an agent retried with the same wrong one
 // would otherwise flood the event log.
-void Node::reportAgentCertificateMismatch(const uint8_t *actual, const InetAddress &address)
+void NodeAgentLinkSteps::reportAgentCertificateMismatch(Node &node, const uint8_t *actual, const InetAddress &address)
 {
    uint8_t expected[AGENT_CERTIFICATE_FINGERPRINT_SIZE];
    bool isNew;
    {
-      LockGuard guard(m_mutex);
-      memcpy(expected, m_agent.certificateFingerprint, sizeof(expected));
-      isNew = memcmp(m_agentState.certificateMismatchFingerprint, actual, sizeof(m_agentState.certificateMismatchFingerprint)) != 0;
+      LockGuard guard(node.m_mutex);
+      memcpy(expected, node.m_agent.certificateFingerprint, sizeof(expected));
+      isNew =
+          memcmp(node.m_agentState.certificateMismatchFingerprint, actual, sizeof(node.m_agentState.certificateMismatchFingerprint)) != 0;
       if (isNew)
-         memcpy(m_agentState.certificateMismatchFingerprint, actual, sizeof(m_agentState.certificateMismatchFingerprint));
+         memcpy(node.m_agentState.certificateMismatchFingerprint, actual, sizeof(node.m_agentState.certificateMismatchFingerprint));
    }
    String expectedText = FingerprintText(expected);
    String actualText = FingerprintText(actual);
    ovlog_debug_tag(REVERSE_TUNNEL_DEBUG_TAG, 3,
                    L"Node::establishReverseAgentTunnel(%ls [%u]): agent certificate fingerprint mismatch (expected %ls, actual %ls)",
-                   getName(), id, expectedText.cstr(), actualText.cstr());
+                   node.getName(), node.id, expectedText.cstr(), actualText.cstr());
    if (isNew)
-      EventBuilder(SYS_AGENT_TLS_CERT_MISMATCH, id)
+      EventBuilder(SYS_AGENT_TLS_CERT_MISMATCH, node.id)
           .param(L"expectedFingerprint", expectedText.cstr())
           .param(L"actualFingerprint", actualText.cstr())
           .param(L"ipAddress", address)

@@ -10,6 +10,7 @@
 #include "ovcore-kernel-dblock.h"
 #include "ovcore-kernel-server-key.h"
 #include "ovcore-nodes-node.h"
+#include "node-agent-link-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-errors.h>
@@ -18,14 +19,16 @@
 
 #define LINK_DEBUG_TAG L"node.agent"
 
-std::shared_ptr<AgentConnectionEx> Node::newTunnelAgentConnection(const std::shared_ptr<AgentTunnel> &tunnel) const
+std::shared_ptr<AgentConnectionEx> NodeAgentLinkSteps::newTunnelAgentConnection(const Node &node,
+                                                                                const std::shared_ptr<AgentTunnel> &tunnel)
 {
    String secret;
    {
-      LockGuard guard(m_mutex);
-      secret = m_agent.secret;
+      LockGuard guard(node.m_mutex);
+      secret = node.m_agent.secret;
    }
-   return std::make_shared<AgentConnectionEx>(id, tunnel, secret.isEmpty() ? nullptr : secret.cstr(), isAgentCompressionAllowed());
+   return std::make_shared<AgentConnectionEx>(node.id, tunnel, secret.isEmpty() ? nullptr : secret.cstr(),
+                                              node.isAgentCompressionAllowed());
 }
 
 // An unreachable agent is still tried while the status poll counts
@@ -39,6 +42,11 @@ static bool IsAgentLinkPossible(const Node &node, int32_t agentPollCount)
    return (node.getStatus() != STATUS_UNMANAGED) && !node.isDeleteInitiated();
 }
 
+// A new connection of its own to the node's agent, for work that must
+// not share the kept ones: through the node's bound tunnel, else a
+// server-opened one as the TLS modes ask, else direct (the agent port
+// must not be blocked then); empty when the agent is disabled, cannot
+// be reached or does not answer. sendServerId announces the server.
 std::shared_ptr<AgentConnectionEx> Node::createAgentConnection(bool sendServerId)
 {
    int32_t agentPollCount;
@@ -74,7 +82,7 @@ std::shared_ptr<AgentConnectionEx> Node::createAgentConnection(bool sendServerId
    if (tunnel != nullptr)
    {
       ovlog_debug_tag(LINK_DEBUG_TAG, 6, L"Node::createAgentConnection(%ls [%u]): using agent tunnel", getName(), id);
-      return connectAgentLink(newTunnelAgentConnection(tunnel), false, sendServerId);
+      return NodeAgentLinkSteps::connectAgentLink(*this, NodeAgentLinkSteps::newTunnelAgentConnection(*this, tunnel), false, sendServerId);
    }
 
    InetAddress address;
@@ -86,22 +94,23 @@ std::shared_ptr<AgentConnectionEx> Node::createAgentConnection(bool sendServerId
                       (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY) ? L"direct agent connections are disabled" : L"node primary IP is invalid");
       return nullptr;
    }
-   std::shared_ptr<AgentConnectionEx> connection = newDirectAgentConnection(address);
-   if (!setAgentProxy(connection.get()))
+   std::shared_ptr<AgentConnectionEx> connection = NodeAgentLinkSteps::newDirectAgentConnection(*this, address);
+   if (!NodeAgentLinkSteps::setAgentProxy(*this, connection.get()))
       return nullptr;
-   return connectAgentLink(connection, true, sendServerId);
+   return NodeAgentLinkSteps::connectAgentLink(*this, connection, true, sendServerId);
 }
 
-std::shared_ptr<AgentConnectionEx> Node::connectAgentLink(std::shared_ptr<AgentConnectionEx> connection, bool direct, bool announce)
+std::shared_ptr<AgentConnectionEx> NodeAgentLinkSteps::connectAgentLink(Node &node, std::shared_ptr<AgentConnectionEx> connection,
+                                                                        bool direct, bool announce)
 {
    ApplyNodeAgentTimeouts(connection.get());
    uint64_t serverId = announce ? g_serverId : 0;
    uint32_t error = ERR_SUCCESS;
    uint32_t socketError = 0;
    bool connected = connection->connect(g_serverKey, &error, &socketError, serverId);
-   if (!connected && (error == ERR_TLS_REQUIRED) && direct && (getAgentTlsMode() != 0))
+   if (!connected && (error == ERR_TLS_REQUIRED) && direct && (node.getAgentTlsMode() != 0))
    {
-      std::shared_ptr<AgentConnectionEx> retry = tunnelLinkAfterTlsRefusal(L"createAgentConnection");
+      std::shared_ptr<AgentConnectionEx> retry = tunnelLinkAfterTlsRefusal(node, L"createAgentConnection");
       if (retry != nullptr)
       {
          connection = retry;
@@ -110,30 +119,30 @@ std::shared_ptr<AgentConnectionEx> Node::connectAgentLink(std::shared_ptr<AgentC
    }
    if (connected)
    {
-      setLastAgentCommTime(time(nullptr));
-      updateTlsTunnelCapability((connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
+      node.setLastAgentCommTime(time(nullptr));
+      updateTlsTunnelCapability(node, (connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
    }
    else
    {
       ovlog_debug_tag(LINK_DEBUG_TAG, 6,
-                      L"Node::createAgentConnection(%ls [%u]): connect failed, error = \"%d %ls\", socket error = \"%hs\"", getName(), id,
-                      static_cast<int>(error), AgentErrorCodeToText(error), strerror(static_cast<int>(socketError)));
+                      L"Node::createAgentConnection(%ls [%u]): connect failed, error = \"%d %ls\", socket error = \"%hs\"", node.getName(),
+                      node.id, static_cast<int>(error), AgentErrorCodeToText(error), strerror(static_cast<int>(socketError)));
       connection.reset();
    }
-   ovlog_debug_tag(LINK_DEBUG_TAG, 6, L"Node::createAgentConnection(%ls [%u]): conn=%p", getName(), id, connection.get());
+   ovlog_debug_tag(LINK_DEBUG_TAG, 6, L"Node::createAgentConnection(%ls [%u]): conn=%p", node.getName(), node.id, connection.get());
    return connection;
 }
 
-std::shared_ptr<AgentConnectionEx> Node::tunnelLinkAfterTlsRefusal(const wchar_t *caller)
+std::shared_ptr<AgentConnectionEx> NodeAgentLinkSteps::tunnelLinkAfterTlsRefusal(Node &node, const wchar_t *caller)
 {
-   ovlog_debug_tag(LINK_DEBUG_TAG, 4, L"Node::%ls(%ls [%u]): agent requires TLS connection, retrying through TLS tunnel", caller, getName(),
-                   id);
-   markAgentTlsRequired();
+   ovlog_debug_tag(LINK_DEBUG_TAG, 4, L"Node::%ls(%ls [%u]): agent requires TLS connection, retrying through TLS tunnel", caller,
+                   node.getName(), node.id);
+   node.markAgentTlsRequired();
    bool plainAllowed = true;
-   std::shared_ptr<AgentTunnel> tunnel = establishReverseAgentTunnel(&plainAllowed);
+   std::shared_ptr<AgentTunnel> tunnel = node.establishReverseAgentTunnel(&plainAllowed);
    if (tunnel == nullptr)
       return nullptr;
-   std::shared_ptr<AgentConnectionEx> connection = newTunnelAgentConnection(tunnel);
+   std::shared_ptr<AgentConnectionEx> connection = newTunnelAgentConnection(node, tunnel);
    ApplyNodeAgentTimeouts(connection.get());
    return connection;
 }
@@ -169,30 +178,30 @@ bool Node::isAgentTlsRequired() const
 
 void Node::markAgentTlsRequired()
 {
-   updateTlsTunnelCapability(true);
+   NodeAgentLinkSteps::updateTlsTunnelCapability(*this, true);
    LockGuard guard(m_mutex);
    m_agentState.requiresTls = true;
 }
 
-void Node::updateTlsTunnelCapability(bool supported)
+void NodeAgentLinkSteps::updateTlsTunnelCapability(Node &node, bool supported)
 {
    bool changed;
    {
-      LockGuard guard(m_mutex);
+      LockGuard guard(node.m_mutex);
       if (!supported)
-         m_agentState.requiresTls = false;
-      changed = ((m_capabilities & NC_SUPPORTS_TLS_TUNNEL) != 0) != supported;
+         node.m_agentState.requiresTls = false;
+      changed = ((node.m_capabilities & NC_SUPPORTS_TLS_TUNNEL) != 0) != supported;
       if (changed)
       {
          if (supported)
-            m_capabilities |= NC_SUPPORTS_TLS_TUNNEL;
+            node.m_capabilities |= NC_SUPPORTS_TLS_TUNNEL;
          else
-            m_capabilities &= ~NC_SUPPORTS_TLS_TUNNEL;
+            node.m_capabilities &= ~NC_SUPPORTS_TLS_TUNNEL;
       }
    }
    if (!changed)
       return;
-   ovlog_debug_tag(LINK_DEBUG_TAG, 4, L"Node::updateTlsTunnelCapability(%ls [%u]): agent %ls TLS tunnel connections", getName(), id,
-                   supported ? L"supports" : L"no longer supports");
-   setModified(CHANGE_NODE_PROPERTIES);
+   ovlog_debug_tag(LINK_DEBUG_TAG, 4, L"Node::updateTlsTunnelCapability(%ls [%u]): agent %ls TLS tunnel connections", node.getName(),
+                   node.id, supported ? L"supports" : L"no longer supports");
+   node.setModified(CHANGE_NODE_PROPERTIES);
 }

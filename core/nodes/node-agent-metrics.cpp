@@ -1,6 +1,7 @@
 // Metrics, tables and lists read from the node's own agent.
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-nodes-node.h"
+#include "node-agent-link-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
@@ -44,21 +45,21 @@ static bool IsConnectionLost(uint32_t agentError)
    return (agentError == ERR_REQUEST_TIMEOUT) || (agentError == ERR_NOT_CONNECTED) || (agentError == ERR_CONNECTION_BROKEN);
 }
 
-uint32_t Node::requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request)
+uint32_t NodeAgentLinkSteps::requestFromAgent(Node &node, const std::function<uint32_t(AgentConnection &)> &request)
 {
    uint32_t agentError = ERR_NOT_CONNECTED;
    DataCollectionError ignored;
-   std::shared_ptr<AgentConnectionEx> connection = getAgentConnection(false);
+   std::shared_ptr<AgentConnectionEx> connection = node.getAgentConnection(false);
    for (int attempt = 0; (attempt < AGENT_READ_ATTEMPTS) && (connection != nullptr); attempt++)
    {
       agentError = request(*connection);
       if (IsFinalAgentAnswer(agentError, &ignored))
       {
-         setLastAgentCommTime(time(nullptr));
+         node.setLastAgentCommTime(time(nullptr));
          break;
       }
       if (IsConnectionLost(agentError))
-         connection = getAgentConnection(false);
+         connection = node.getAgentConnection(false);
    }
    return agentError;
 }
@@ -76,33 +77,43 @@ static String MetricNameForLog(const wchar_t *name)
    return shown;
 }
 
-DataCollectionError Node::readFromAgent(const wchar_t *debugFormat, const wchar_t *name,
-                                        const std::function<uint32_t(AgentConnection &)> &request)
+DataCollectionError NodeAgentLinkSteps::readFromAgent(Node &node, const wchar_t *debugFormat, const wchar_t *name,
+                                                      const std::function<uint32_t(AgentConnection &)> &request)
 {
-   if ((getState() & (DCSF_UNREACHABLE | NSF_AGENT_UNREACHABLE)) || (getFlags() & NF_DISABLE_AGENT) || !(getCapabilities() & NC_IS_NATIVE_AGENT))
+   if ((node.getState() & (DCSF_UNREACHABLE | NSF_AGENT_UNREACHABLE)) || (node.getFlags() & NF_DISABLE_AGENT) ||
+       !(node.getCapabilities() & NC_IS_NATIVE_AGENT))
       return DCE_COMM_ERROR;
-   uint32_t agentError = requestFromAgent(request);
+   uint32_t agentError = requestFromAgent(node, request);
    DataCollectionError result;
    if (!IsFinalAgentAnswer(agentError, &result))
       result = DCE_COMM_ERROR;
-   ovlog_debug_tag(AGENT_READ_DEBUG_TAG, 7, debugFormat, getName(), MetricNameForLog(name).cstr(), agentError, static_cast<int>(result));
+   ovlog_debug_tag(AGENT_READ_DEBUG_TAG, 7, debugFormat, node.getName(), MetricNameForLog(name).cstr(), agentError,
+                   static_cast<int>(result));
    return result;
 }
 
+// One metric, table or list of the node's own agent over its primary
+// connection (size in characters); COMM_ERROR at once for a node or agent
+// marked unreachable, a disabled agent or a node without one. At most
+// three requests: a lost link or time-out reconnects, other failures ask
+// again. The table and the new list are set only on success.
 DataCollectionError Node::getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size)
 {
-   return readFromAgent(L"Node(%ls)->getMetricFromAgent(%ls): agentError=%u rc=%d", name,
-                        [name, buffer, size](AgentConnection &connection) { return connection.getParameter(name, buffer, size); });
+   return NodeAgentLinkSteps::readFromAgent(*this, L"Node(%ls)->getMetricFromAgent(%ls): agentError=%u rc=%d", name,
+                                            [name, buffer, size](AgentConnection &connection)
+                                            { return connection.getParameter(name, buffer, size); });
 }
 
 DataCollectionError Node::getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table)
 {
    Table *result = nullptr;
-   DataCollectionError rc = readFromAgent(L"Node(%ls)->getTableFromAgent(%ls): error=%u result=%d", name, [name, &result](AgentConnection &connection) {
-      delete result;
-      result = nullptr;
-      return connection.getTable(name, &result);
-   });
+   DataCollectionError rc = NodeAgentLinkSteps::readFromAgent(*this, L"Node(%ls)->getTableFromAgent(%ls): error=%u result=%d", name,
+                                                              [name, &result](AgentConnection &connection)
+                                                              {
+                                                                 delete result;
+                                                                 result = nullptr;
+                                                                 return connection.getTable(name, &result);
+                                                              });
    if (rc == DCE_SUCCESS)
       table->reset(result);
    else
@@ -114,11 +125,13 @@ DataCollectionError Node::getListFromAgent(const wchar_t *name, StringList **lis
 {
    *list = nullptr;
    StringList *result = nullptr;
-   DataCollectionError rc = readFromAgent(L"Node(%ls)->getListFromAgent(%ls): agentError=%u rc=%d", name, [name, &result](AgentConnection &connection) {
-      delete result;
-      result = nullptr;
-      return connection.getList(name, &result);
-   });
+   DataCollectionError rc = NodeAgentLinkSteps::readFromAgent(*this, L"Node(%ls)->getListFromAgent(%ls): agentError=%u rc=%d", name,
+                                                              [name, &result](AgentConnection &connection)
+                                                              {
+                                                                 delete result;
+                                                                 result = nullptr;
+                                                                 return connection.getList(name, &result);
+                                                              });
    if (rc == DCE_SUCCESS)
       *list = result;
    else
@@ -141,6 +154,9 @@ template <typename T, typename Convert> static T ConvertAgentMetric(Node *node, 
    return value;
 }
 
+// The metric as a number, the whole text read (integers in base 10,
+// "0x" hexadecimal or leading "0" octal); defaultValue when the request
+// fails or the text is not a number of the type.
 double Node::getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue)
 {
    return ConvertAgentMetric<double>(this, name, defaultValue, [](const wchar_t *text, wchar_t **end, double *value) {

@@ -16,6 +16,8 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-conf-poll-internal.h"
+#include "node-agent-link-internal.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -98,6 +100,12 @@ static void DiscoverSharedSecret(Node *node, AgentConnection *connection, uint32
    }
 }
 
+// The configuration poll's probes, each called by the poll without the
+// node's mutex held; each is true when it changed a property to save.
+// The agent probe finds the agent's port and secret on its own link; the
+// SNMP probe the version, port and credentials, the device driver and
+// the SNMP capabilities; the others SSH (with SM-CLP), NETCONF, VNC,
+// EtherNet/IP and Modbus TCP access.
 bool Node::confPollAgent()
 {
    ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent Flags={%08X} StateFlags={%08X} RuntimeFlags={%08X}", name,
@@ -111,7 +119,7 @@ bool Node::confPollAgent()
       return false;
    }
    sendPollerMsg(L"   Checking Orvane agent...\r\n");
-   std::shared_ptr<AgentConnectionEx> connection = probeAgentConnection();
+   std::shared_ptr<AgentConnectionEx> connection = NodeConfPollSteps::probeAgentConnection(*this);
    if (connection == nullptr)
       return false;
    ApplyNodeAgentTimeouts(connection.get());
@@ -151,15 +159,15 @@ bool Node::confPollAgent()
          sendPollerMsg(L"\x7Fi"
                        L"   Orvane agent is active\r\n");
       }
-      changed |= updateAgentIdentity(connection.get());
-      cacheAgentConfiguration(connection.get());
-      changed |= readAgentServices(connection.get());
+      changed |= NodeConfPollSteps::updateAgentIdentity(*this, connection.get());
+      NodeConfPollSteps::cacheAgentConfiguration(*this, connection.get());
+      changed |= NodeConfPollSteps::readAgentServices(*this, connection.get());
       uint32_t rcc = connection->setServerId(g_serverId);
       if (rcc == ERR_SUCCESS)
       {
          checkAgentPolicyBinding(connection);
          if (getCapabilities() & NC_HAS_USER_AGENT)
-            syncUserAgentNotifications(connection.get());
+            NodeConfPollSteps::syncUserAgentNotifications(*this, connection.get());
       }
       else
          ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): cannot set server ID (%ls)", name, AgentErrorCodeToText(rcc));
@@ -169,40 +177,40 @@ bool Node::confPollAgent()
    return changed;
 }
 
-std::shared_ptr<AgentConnectionEx> Node::probeAgentConnection()
+std::shared_ptr<AgentConnectionEx> NodeConfPollSteps::probeAgentConnection(Node &node)
 {
-   std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(id);
+   std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(node.id);
    if (tunnel != nullptr)
-      return newTunnelAgentConnection(tunnel);
-   if (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY)
+      return NodeAgentLinkSteps::newTunnelAgentConnection(node, tunnel);
+   if (node.getFlags() & NF_AGENT_OVER_TUNNEL_ONLY)
    {
-      sendPollerMsg(L"\x7F"
-                    L"e   Direct agent connection is disabled and there are no active tunnels\r\n");
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): direct agent connection is disabled and there are no active tunnels", name);
+      node.sendPollerMsg(L"\x7F"
+                         L"e   Direct agent connection is disabled and there are no active tunnels\r\n");
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): direct agent connection is disabled and there are no active tunnels", node.name);
       return nullptr;
    }
    InetAddress address;
-   if (!ProbeAddress(*this, &address))
+   if (!ProbeAddress(node, &address))
    {
-      sendPollerMsg(L"\x7F"
-                    L"e   Node primary IP is invalid and there are no active tunnels\r\n");
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): node primary IP is invalid and there are no active tunnels", name);
+      node.sendPollerMsg(L"\x7F"
+                         L"e   Node primary IP is invalid and there are no active tunnels\r\n");
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): node primary IP is invalid and there are no active tunnels", node.name);
       return nullptr;
    }
-   std::shared_ptr<AgentConnectionEx> connection = newDirectAgentConnection(address);
-   setAgentProxy(connection.get());
+   std::shared_ptr<AgentConnectionEx> connection = NodeAgentLinkSteps::newDirectAgentConnection(node, address);
+   NodeAgentLinkSteps::setAgentProxy(node, connection.get());
    return connection;
 }
 
-void Node::cacheAgentConfiguration(AgentConnection *connection)
+void NodeConfPollSteps::cacheAgentConfiguration(Node &node, AgentConnection *connection)
 {
    char *content = nullptr;
    if (connection->readConfigFile(&content) == ERR_SUCCESS)
-      updateAgentConfigCache(AGENT_CONFIG_MAIN, content);
+      node.updateAgentConfigCache(AGENT_CONFIG_MAIN, content);
    MemFree(content);
    content = nullptr;
    if (connection->readEffectiveConfig(&content) == ERR_SUCCESS)
-      updateAgentConfigCache(AGENT_CONFIG_EFFECTIVE, content);
+      node.updateAgentConfigCache(AGENT_CONFIG_EFFECTIVE, content);
    MemFree(content);
 }
 
@@ -234,16 +242,16 @@ static NodeHardwareId ParseHardwareId(const wchar_t *text)
    return NodeHardwareId(bytes, HARDWARE_ID_LENGTH);
 }
 
-bool Node::updateAgentIdentity(AgentConnection *connection)
+bool NodeConfPollSteps::updateAgentIdentity(Node &node, AgentConnection *connection)
 {
    bool changed = false;
    wchar_t buffer[256];
    if (ReadMetric(connection, L"Agent.Version", buffer, 64))
    {
-      LockGuard guard(m_mutex);
-      if (StoreText(&m_agentState.version, buffer))
+      LockGuard guard(node.m_mutex);
+      if (StoreText(&node.m_agentState.version, buffer))
       {
-         sendPollerMsg(L"   Orvane agent version changed to %ls\r\n", buffer);
+         node.sendPollerMsg(L"   Orvane agent version changed to %ls\r\n", buffer);
          changed = true;
       }
    }
@@ -252,15 +260,15 @@ bool Node::updateAgentIdentity(AgentConnection *connection)
    if (ReadMetric(connection, L"Agent.ID", buffer, 256))
    {
       uuid agentId = uuid::parse(buffer);
-      uuid oldAgentId = getAgentId();
+      uuid oldAgentId = node.getAgentId();
       if (!agentId.isNull() && !agentId.equals(oldAgentId))
       {
-         EventBuilder(SYS_AGENT_ID_CHANGED, id)
+         EventBuilder(SYS_AGENT_ID_CHANGED, node.id)
              .param(L"oldAgentId", oldAgentId.toString().cstr())
              .param(L"newAgentId", agentId.toString().cstr())
              .post();
-         setAgentId(agentId);
-         sendPollerMsg(L"   Orvane agent ID changed to %ls\r\n", agentId.toString().cstr());
+         node.setAgentId(agentId);
+         node.sendPollerMsg(L"   Orvane agent ID changed to %ls\r\n", agentId.toString().cstr());
          changed = true;
       }
    }
@@ -268,29 +276,29 @@ bool Node::updateAgentIdentity(AgentConnection *connection)
    bool platformRead = ReadMetric(connection, L"System.PlatformName", platform, 64);
    if (platformRead)
    {
-      LockGuard guard(m_mutex);
-      changed |= StoreText(&m_agentState.agentPlatformName, platform);
+      LockGuard guard(node.m_mutex);
+      changed |= StoreText(&node.m_agentState.agentPlatformName, platform);
    }
    wchar_t osPlatform[64] = L"";
    const wchar_t *platformName =
        ReadMetric(connection, L"System.OSPlatformName", osPlatform, 64) ? osPlatform : (platformRead ? platform : nullptr);
    if (platformName != nullptr)
    {
-      LockGuard guard(m_mutex);
-      if (StoreText(&m_agentState.platformName, platformName))
+      LockGuard guard(node.m_mutex);
+      if (StoreText(&node.m_agentState.platformName, platformName))
       {
-         sendPollerMsg(L"   Platform name changed to %ls\r\n", platformName);
+         node.sendPollerMsg(L"   Platform name changed to %ls\r\n", platformName);
          changed = true;
       }
    }
    if (ReadMetric(connection, L"System.HardwareId", buffer, 256))
    {
       NodeHardwareId hardwareId = ParseHardwareId(buffer);
-      LockGuard guard(m_mutex);
-      if (!m_hardwareId.equals(hardwareId))
+      LockGuard guard(node.m_mutex);
+      if (!node.m_hardwareId.equals(hardwareId))
       {
-         m_hardwareId = hardwareId;
-         sendPollerMsg(L"   Hardware ID changed to %ls\r\n", buffer);
+         node.m_hardwareId = hardwareId;
+         node.sendPollerMsg(L"   Hardware ID changed to %ls\r\n", buffer);
          changed = true;
       }
    }
@@ -306,12 +314,12 @@ static bool HasBytesIn64(const ObjectArray<AgentParameterDefinition> *metrics)
    return false;
 }
 
-bool Node::readAgentServices(AgentConnection *connection)
+bool NodeConfPollSteps::readAgentServices(Node &node, AgentConnection *connection)
 {
    bool changed = false;
    wchar_t buffer[256];
    if (ReadMetric(connection, L"Net.IP.Forwarding", buffer, 16))
-      updateCapabilities(NC_IS_ROUTER, wcstol(buffer, nullptr, 10) != 0);
+      node.updateCapabilities(NC_IS_ROUTER, wcstol(buffer, nullptr, 10) != 0);
    bool use64BitCounters = !ReadMetric(connection, L"Net.Interface.64BitCounters", buffer, 256) || (wcstol(buffer, nullptr, 10) != 0);
 
    ObjectArray<AgentParameterDefinition> *metrics = nullptr;
@@ -321,80 +329,80 @@ bool Node::readAgentServices(AgentConnection *connection)
    if (rcc == ERR_SUCCESS)
    {
       bool ifxCounters = use64BitCounters && HasBytesIn64(metrics);
-      setAgentCatalogue(metrics, lists, tables);
-      updateCapabilities(NC_HAS_AGENT_IFXCOUNTERS, ifxCounters);
+      node.setAgentCatalogue(metrics, lists, tables);
+      node.updateCapabilities(NC_HAS_AGENT_IFXCOUNTERS, ifxCounters);
    }
    else
    {
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): AgentConnection::getSupportedParameters() failed: rcc=%u", name, rcc);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): AgentConnection::getSupportedParameters() failed: rcc=%u", node.name, rcc);
    }
 
-   updateAIToolsSchema(connection);
+   updateAIToolsSchema(node, connection);
 
    StringList *services = nullptr;
    rcc = connection->getList(L"System.Services", &services);
    if (rcc == ERR_UNKNOWN_METRIC)
    {
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): service manager interface is not supported by agent", name);
-      changed |= updateCapabilities(NC_HAS_SERVICE_MANAGER, false);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): service manager interface is not supported by agent", node.name);
+      changed |= node.updateCapabilities(NC_HAS_SERVICE_MANAGER, false);
    }
    else if (rcc == ERR_SUCCESS)
    {
       delete services;
-      changed |= updateCapabilities(NC_HAS_SERVICE_MANAGER, true);
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): service manager interface is supported by agent", name);
+      changed |= node.updateCapabilities(NC_HAS_SERVICE_MANAGER, true);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): service manager interface is supported by agent", node.name);
    }
    else
    {
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): AgentConnection::getList(\"System.Services\") failed: rcc=%u", name, rcc);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): AgentConnection::getList(\"System.Services\") failed: rcc=%u", node.name, rcc);
    }
 
-   if (getPlatformName().startsWith(L"windows-") && !(getFlags() & NF_DISABLE_PERF_COUNT) &&
+   if (node.getPlatformName().startsWith(L"windows-") && !(node.getFlags() & NF_DISABLE_PERF_COUNT) &&
        !ConfigReadBoolean(L"Objects.Nodes.ReadWinPerfCountersOnDemand", true))
-      changed |= readWinPerfObjects(connection);
+      changed |= readWinPerfObjects(node, connection);
 
    OVCPMessage request(CMD_GET_AGENT_FOLDER_CONTENT, connection->generateRequestId());
    request.setField(VID_ROOT, static_cast<uint16_t>(1));
    request.setField(VID_FILE_NAME, L"/");
    std::unique_ptr<OVCPMessage> reply(connection->customRequest(&request));
    bool fileManager = (reply != nullptr) && (reply->getFieldAsUInt32(VID_RCC) == ERR_SUCCESS);
-   updateCapabilities(NC_HAS_FILE_MANAGER, fileManager);
-   sendPollerMsg(fileManager ? L"   File manager is available\r\n" : L"   File manager is not available\r\n");
-   ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): file manager is %ls", name, fileManager ? L"available" : L"not available");
+   node.updateCapabilities(NC_HAS_FILE_MANAGER, fileManager);
+   node.sendPollerMsg(fileManager ? L"   File manager is available\r\n" : L"   File manager is not available\r\n");
+   ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): file manager is %ls", node.name, fileManager ? L"available" : L"not available");
 
    std::shared_ptr<Table> lldp;
-   bool agentLldp = getTableFromAgent(L"LLDP.Neighbors", &lldp) == DCE_SUCCESS;
-   changed |= updateCapabilities(NC_HAS_AGENT_LLDP, agentLldp);
+   bool agentLldp = node.getTableFromAgent(L"LLDP.Neighbors", &lldp) == DCE_SUCCESS;
+   changed |= node.updateCapabilities(NC_HAS_AGENT_LLDP, agentLldp);
    if (agentLldp)
    {
-      sendPollerMsg(L"   LLDP information is available from agent\r\n");
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): LLDP information is available from agent", name);
+      node.sendPollerMsg(L"   LLDP information is available from agent\r\n");
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): LLDP information is available from agent", node.name);
    }
    else
    {
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): LLDP information is not available from agent", name);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): LLDP information is not available from agent", node.name);
    }
    return changed;
 }
 
 // An agent that does not know the request has no AI tools; other failures
 // say nothing of them.
-void Node::updateAIToolsSchema(AgentConnection *connection)
+void NodeConfPollSteps::updateAIToolsSchema(Node &node, AgentConnection *connection)
 {
    char *schema = nullptr;
    uint32_t rcc = connection->getAIKit(&schema);
    if (rcc == ERR_SUCCESS)
    {
       {
-         LockGuard guard(m_mutex);
-         m_agentState.aiToolsSchema = String(schema);
+         LockGuard guard(node.m_mutex);
+         node.m_agentState.aiToolsSchema = String(schema);
       }
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): retrieved AI tools schema", name);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): retrieved AI tools schema", node.name);
    }
    else if (rcc == ERR_UNKNOWN_COMMAND)
    {
-      LockGuard guard(m_mutex);
-      m_agentState.aiToolsSchema = String();
+      LockGuard guard(node.m_mutex);
+      node.m_agentState.aiToolsSchema = String();
    }
    MemFree(schema);
 }
@@ -405,36 +413,36 @@ String Node::getAIToolsSchema() const
    return m_agentState.aiToolsSchema;
 }
 
-void Node::syncUserAgentNotifications(AgentConnection *connection)
+void NodeConfPollSteps::syncUserAgentNotifications(Node &node, AgentConnection *connection)
 {
    OVCPMessage request(CMD_UPDATE_UA_NOTIFICATIONS, connection->generateRequestId());
-   FillUserAgentNotificationsMessage(&request, *this);
+   FillUserAgentNotificationsMessage(&request, node);
    std::unique_ptr<OVCPMessage> reply(connection->customRequest(&request));
    uint32_t rcc = (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;
    if (rcc == ERR_SUCCESS)
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): user support application notifications synchronized", name);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): user support application notifications synchronized", node.name);
    else
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): cannot synchronize user support application notifications (%ls)", name,
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): cannot synchronize user support application notifications (%ls)", node.name,
                       AgentErrorCodeToText(rcc));
 }
 
-bool Node::readWinPerfObjects(AgentConnection *connection)
+bool NodeConfPollSteps::readWinPerfObjects(Node &node, AgentConnection *connection)
 {
-   sendPollerMsg(L"   Reading list of available Windows Performance Counters...\r\n");
-   std::shared_ptr<ObjectArray<WinPerfObject>> objects(WinPerfObject::getWinPerfObjectsFromNode(this, connection));
+   node.sendPollerMsg(L"   Reading list of available Windows Performance Counters...\r\n");
+   std::shared_ptr<ObjectArray<WinPerfObject>> objects(WinPerfObject::getWinPerfObjectsFromNode(&node, connection));
    {
-      LockGuard guard(m_mutex);
-      m_inventory.winPerfObjects = objects;
-      m_inventory.winPerfObjectsTime = time(nullptr);
+      LockGuard guard(node.m_mutex);
+      node.m_inventory.winPerfObjects = objects;
+      node.m_inventory.winPerfObjectsTime = time(nullptr);
    }
    if (objects == nullptr)
    {
-      sendPollerMsg(L"\x7F"
-                    L"e   Unable to get Windows Performance Counters list\r\n");
-      return updateCapabilities(NC_HAS_WINPDH, false);
+      node.sendPollerMsg(L"\x7F"
+                         L"e   Unable to get Windows Performance Counters list\r\n");
+      return node.updateCapabilities(NC_HAS_WINPDH, false);
    }
-   sendPollerMsg(L"\x7Fi"
-                 L"   %d counters read\r\n",
-                 objects->size());
-   return updateCapabilities(NC_HAS_WINPDH, true);
+   node.sendPollerMsg(L"\x7Fi"
+                      L"   %d counters read\r\n",
+                      objects->size());
+   return node.updateCapabilities(NC_HAS_WINPDH, true);
 }

@@ -3,6 +3,7 @@
 #include "ovcore-datacoll-catalogue.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
+#include "node-agent-link-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
@@ -10,6 +11,10 @@
 
 #define DEBUG_TAG L"dc.agent"
 
+// The catalogue of what the node's agent (origin 1) or device driver
+// (origin 10) can read. Each open takes the node's mutex and leaves it
+// held, also when it answers null (no catalogue, or another origin);
+// the matching close releases it.
 ObjectArray<AgentParameterDefinition> *Node::openParamList(int origin)
 {
    m_mutex.lock();
@@ -92,8 +97,8 @@ uint32_t Node::readAgentCatalogue()
    ObjectArray<AgentParameterDefinition> *parameters = nullptr;
    ObjectArray<AgentListDefinition> *lists = nullptr;
    ObjectArray<AgentTableDefinition> *tables = nullptr;
-   uint32_t rcc = requestFromAgent([&](AgentConnection &connection)
-                                   { return connection.getSupportedParameters(&parameters, &lists, &tables); });
+   uint32_t rcc = NodeAgentLinkSteps::requestFromAgent(*this, [&](AgentConnection &connection)
+                                                       { return connection.getSupportedParameters(&parameters, &lists, &tables); });
    if (rcc != ERR_SUCCESS)
    {
       ovlog_debug_tag(L"poll.conf", 5, L"ConfPoll(%ls): AgentConnection::getSupportedParameters() failed: rcc=%u", getName(), rcc);

@@ -12,6 +12,8 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
+#include "node-access-internal.h"
+#include "node-change-internal.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>
@@ -47,78 +49,78 @@ uint32_t CheckAdditionalSnmpAgentNames(const std::vector<AdditionalSnmpAgent> &a
    return RCC_SUCCESS;
 }
 
-SNMP_Version Node::withMinimumSnmpVersion(SNMP_Version requested) const
+SNMP_Version NodeChangeSteps::withMinimumSnmpVersion(const Node &node, SNMP_Version requested)
 {
-   SNMP_Version minimum = getSnmpMinVersion();
+   SNMP_Version minimum = node.getSnmpMinVersion();
    return ((minimum != SNMP_VERSION_DEFAULT) && (minimum > requested)) ? minimum : requested;
 }
 
-bool Node::isAddressTakenByOther(const InetAddress &address, int32_t zoneUIN) const
+bool NodeChangeSteps::isAddressTakenByOther(const Node &node, const InetAddress &address, int32_t zoneUIN)
 {
    std::shared_ptr<Node> holder = FindNodeByIP(zoneUIN, address);
-   return ((holder != nullptr) && (holder->getId() != id)) || (FindSubnetByIP(zoneUIN, address) != nullptr);
+   return ((holder != nullptr) && (holder->getId() != node.id)) || (FindSubnetByIP(zoneUIN, address) != nullptr);
 }
 
-uint32_t Node::checkPrimaryAddress(const InetAddress &address, bool externalGateway, int32_t zoneUIN) const
+uint32_t NodeChangeSteps::checkPrimaryAddress(const Node &node, const InetAddress &address, bool externalGateway, int32_t zoneUIN)
 {
    if (externalGateway)
       return RCC_SUCCESS;
-   if (findInterfaceByIP(address) == nullptr)
+   if (node.findInterfaceByIP(address) == nullptr)
       return RCC_INVALID_IP_ADDRESS;
-   return isAddressTakenByOther(address, zoneUIN) ? RCC_ADDRESS_IN_USE : RCC_SUCCESS;
+   return isAddressTakenByOther(node, address, zoneUIN) ? RCC_ADDRESS_IN_USE : RCC_SUCCESS;
 }
 
 // A name that does not resolve is taken: the configuration poll reads the
 // node again under it.
-uint32_t Node::checkPrimaryName(const String &hostName, bool externalGateway, int32_t zoneUIN) const
+uint32_t NodeChangeSteps::checkPrimaryName(const Node &node, const String &hostName, bool externalGateway, int32_t zoneUIN)
 {
    InetAddress resolved = ResolveHostName(zoneUIN, hostName.cstr(), 0);
-   if (!resolved.isValid() || externalGateway || (findInterfaceByIP(resolved) != nullptr))
+   if (!resolved.isValid() || externalGateway || (node.findInterfaceByIP(resolved) != nullptr))
       return RCC_SUCCESS;
-   return isAddressTakenByOther(resolved, zoneUIN) ? RCC_ADDRESS_IN_USE : RCC_SUCCESS;
+   return isAddressTakenByOther(node, resolved, zoneUIN) ? RCC_ADDRESS_IN_USE : RCC_SUCCESS;
 }
 
-uint32_t Node::checkChangeLookups(NodeChange *change)
+uint32_t NodeChangeSteps::checkChangeLookups(Node &node, NodeChange *change)
 {
-   bool externalGateway = (m_flags & NF_EXTERNAL_GATEWAY) != 0;
-   int32_t zoneUIN = m_zoneUIN;
-   m_mutex.unlock();
+   bool externalGateway = (node.m_flags & NF_EXTERNAL_GATEWAY) != 0;
+   int32_t zoneUIN = node.m_zoneUIN;
+   node.m_mutex.unlock();
    // The custom attribute lock comes before m_mutex.
    if (change->snmpVersion)
-      change->snmpVersion = withMinimumSnmpVersion(*change->snmpVersion);
+      change->snmpVersion = withMinimumSnmpVersion(node, *change->snmpVersion);
    uint32_t rcc = RCC_SUCCESS;
    if (change->primaryAddress)
-      rcc = checkPrimaryAddress(*change->primaryAddress, externalGateway, zoneUIN);
+      rcc = checkPrimaryAddress(node, *change->primaryAddress, externalGateway, zoneUIN);
    if ((rcc == RCC_SUCCESS) && change->primaryName)
-      rcc = checkPrimaryName(*change->primaryName, externalGateway, zoneUIN);
+      rcc = checkPrimaryName(node, *change->primaryName, externalGateway, zoneUIN);
    if ((rcc == RCC_SUCCESS) && change->pollerNode && (*change->pollerNode != 0) &&
        (FindObjectById(*change->pollerNode, OBJECT_NODE) == nullptr))
       rcc = RCC_INVALID_OBJECT_ID;
    if ((rcc == RCC_SUCCESS) && (change->placementRequest != nullptr))
-      rcc = ModifyPhysicalPlacementFromJson(change->placementRequest, *this, change->acceptedPlacement, true);
-   m_mutex.lock();
+      rcc = ModifyPhysicalPlacementFromJson(change->placementRequest, node, change->acceptedPlacement, true);
+   node.m_mutex.lock();
    return rcc;
 }
 
-uint32_t Node::applyCheckedChangeLocked(uint32_t readResult, NodeChange *change)
+uint32_t NodeChangeSteps::applyCheckedChangeLocked(Node &node, uint32_t readResult, NodeChange *change)
 {
-   uint32_t rcc = (readResult == RCC_SUCCESS) ? checkChangeLookups(change) : readResult;
+   uint32_t rcc = (readResult == RCC_SUCCESS) ? checkChangeLookups(node, change) : readResult;
    if (rcc == RCC_SUCCESS)
-      applyChangeLocked(*change);
+      applyChangeLocked(node, *change);
    return rcc;
 }
 
-uint32_t Node::updateAgentCertificateMapping(int method, const wchar_t *data)
+uint32_t NodeChangeSteps::updateAgentCertificateMapping(Node &node, int method, const wchar_t *data)
 {
    if ((method < MAP_CERTIFICATE_BY_SUBJECT) || (method > MAP_CERTIFICATE_BY_TEMPLATE_ID))
       return RCC_INVALID_ARGUMENT;
    String normalized = String((data != nullptr) ? data : L"").trimmed();
-   String oldData = m_agent.certificateMappingData;
-   int oldMethod = m_agent.certificateMappingMethod;
-   m_agent.certificateMappingMethod = method;
-   m_agent.certificateMappingData = normalized;
-   UpdateCertificateMappingIndex(std::static_pointer_cast<Node>(self()), oldMethod, oldData.isEmpty() ? nullptr : oldData.cstr(), method,
-                                 normalized.isEmpty() ? nullptr : normalized.cstr());
+   String oldData = node.m_agent.certificateMappingData;
+   int oldMethod = node.m_agent.certificateMappingMethod;
+   node.m_agent.certificateMappingMethod = method;
+   node.m_agent.certificateMappingData = normalized;
+   UpdateCertificateMappingIndex(std::static_pointer_cast<Node>(node.self()), oldMethod, oldData.isEmpty() ? nullptr : oldData.cstr(),
+                                 method, normalized.isEmpty() ? nullptr : normalized.cstr());
    return RCC_SUCCESS;
 }
 
@@ -156,159 +158,160 @@ static void CopyCodepage(const std::optional<std::string> &value, char *field, s
    }
 }
 
-void Node::applyTrapCredentialsLocked(const TrapCredentialsChange &change)
+void NodeChangeSteps::applyTrapCredentialsLocked(Node &node, const TrapCredentialsChange &change)
 {
    if (change.remove)
    {
-      m_snmp.trapSecurity.reset();
+      node.m_snmp.trapSecurity.reset();
       return;
    }
-   if (change.replace || (m_snmp.trapSecurity == nullptr))
+   if (change.replace || (node.m_snmp.trapSecurity == nullptr))
    {
-      m_snmp.trapSecurity = std::make_unique<SNMP_SecurityContext>();
+      node.m_snmp.trapSecurity = std::make_unique<SNMP_SecurityContext>();
       if (!change.version)
-         m_snmp.trapVersion = change.replace ? m_snmp.trapVersion : SNMP_VERSION_2C;
+         node.m_snmp.trapVersion = change.replace ? node.m_snmp.trapVersion : SNMP_VERSION_2C;
    }
-   ApplyIfPresent(change.version, &m_snmp.trapVersion);
-   m_snmp.trapSecurity->setSecurityModel(SecurityModelFor(m_snmp.trapVersion));
-   ApplyCredentials(change.credentials, m_snmp.trapSecurity.get());
-   if (m_snmp.trapVersion == SNMP_VERSION_3)
-      m_snmp.trapSecurity->recalculateKeys();
+   ApplyIfPresent(change.version, &node.m_snmp.trapVersion);
+   node.m_snmp.trapSecurity->setSecurityModel(SecurityModelFor(node.m_snmp.trapVersion));
+   ApplyCredentials(change.credentials, node.m_snmp.trapSecurity.get());
+   if (node.m_snmp.trapVersion == SNMP_VERSION_3)
+      node.m_snmp.trapSecurity->recalculateKeys();
 }
 
-void Node::applySnmpChangeLocked(const NodeChange &change)
+void NodeChangeSteps::applySnmpChangeLocked(Node &node, const NodeChange &change)
 {
    if (change.snmpVersion)
    {
-      m_snmp.version = *change.snmpVersion;
-      m_snmp.security.setSecurityModel(SecurityModelFor(m_snmp.version));
+      node.m_snmp.version = *change.snmpVersion;
+      node.m_snmp.security.setSecurityModel(SecurityModelFor(node.m_snmp.version));
    }
-   ApplyIfPresent(change.snmpPort, &m_snmp.port);
-   ApplyCredentials(change.snmpCredentials, &m_snmp.security);
+   ApplyIfPresent(change.snmpPort, &node.m_snmp.port);
+   ApplyCredentials(change.snmpCredentials, &node.m_snmp.security);
    if (change.snmpContextName)
-      m_snmp.security.setContextName(change.snmpContextName->c_str());
-   if ((change.snmpVersion || !change.snmpCredentials.isEmpty()) && (m_snmp.version == SNMP_VERSION_3))
-      m_snmp.security.recalculateKeys();
+      node.m_snmp.security.setContextName(change.snmpContextName->c_str());
+   if ((change.snmpVersion || !change.snmpCredentials.isEmpty()) && (node.m_snmp.version == SNMP_VERSION_3))
+      node.m_snmp.security.recalculateKeys();
    if (change.trapCredentials)
-      applyTrapCredentialsLocked(*change.trapCredentials);
-   ApplyIfPresent(change.additionalSnmpAgents, &m_snmp.additionalAgents);
+      applyTrapCredentialsLocked(node, *change.trapCredentials);
+   ApplyIfPresent(change.additionalSnmpAgents, &node.m_snmp.additionalAgents);
    if (change.touchesSnmpCredentials())
-      m_received.lastTrapAuthFailureReport = 0;
-   CopyCodepage(change.snmpCodepage, m_snmp.codepage, sizeof(m_snmp.codepage));
-   if (change.snmpProxy && (*change.snmpProxy != m_proxies[ProxyKind::SNMP]))
+      node.m_received.lastTrapAuthFailureReport = 0;
+   CopyCodepage(change.snmpCodepage, node.m_snmp.codepage, sizeof(node.m_snmp.codepage));
+   if (change.snmpProxy && (*change.snmpProxy != node.m_proxies[ProxyKind::SNMP]))
    {
-      uint32_t previous = m_proxies[ProxyKind::SNMP];
-      m_proxies[ProxyKind::SNMP] = *change.snmpProxy;
-      auto node = std::static_pointer_cast<Node>(self());
-      ThreadPoolExecute(g_mainThreadPool, [node, previous] { node->onSnmpProxyChange(previous); });
+      uint32_t previous = node.m_proxies[ProxyKind::SNMP];
+      node.m_proxies[ProxyKind::SNMP] = *change.snmpProxy;
+      auto self = std::static_pointer_cast<Node>(node.self());
+      ThreadPoolExecute(g_mainThreadPool, [self, previous] { onSnmpProxyChange(*self, previous); });
    }
 }
 
-void Node::applyPlacementChangeLocked(const NodeChange &change)
+void NodeChangeSteps::applyPlacementChangeLocked(Node &node, const NodeChange &change)
 {
    if (change.placementRequest != nullptr)
    {
       PhysicalPlacement staged = change.acceptedPlacement;
       CommitPhysicalPlacement(change.placementRequest, staged,
-                              {m_placement.physicalContainer, m_placement.rackPosition, m_placement.rackHeight, m_placement.rackOrientation, m_placement.rackImageFront, m_placement.rackImageRear});
+                              {node.m_placement.physicalContainer, node.m_placement.rackPosition, node.m_placement.rackHeight,
+                               node.m_placement.rackOrientation, node.m_placement.rackImageFront, node.m_placement.rackImageRear});
    }
-   ApplyIfPresent(change.physicalContainer, &m_placement.physicalContainer);
-   ApplyIfPresent(change.rackImageFront, &m_placement.rackImageFront);
-   ApplyIfPresent(change.rackImageRear, &m_placement.rackImageRear);
-   ApplyIfPresent(change.rackPosition, &m_placement.rackPosition);
-   ApplyIfPresent(change.rackHeight, &m_placement.rackHeight);
-   ApplyIfPresent(change.rackOrientation, &m_placement.rackOrientation);
+   ApplyIfPresent(change.physicalContainer, &node.m_placement.physicalContainer);
+   ApplyIfPresent(change.rackImageFront, &node.m_placement.rackImageFront);
+   ApplyIfPresent(change.rackImageRear, &node.m_placement.rackImageRear);
+   ApplyIfPresent(change.rackPosition, &node.m_placement.rackPosition);
+   ApplyIfPresent(change.rackHeight, &node.m_placement.rackHeight);
+   ApplyIfPresent(change.rackOrientation, &node.m_placement.rackOrientation);
    if (change.chassisPlacement)
-      m_placement.chassisPlacementConfig = change.chassisPlacement->value_or(std::string());
+      node.m_placement.chassisPlacementConfig = change.chassisPlacement->value_or(std::string());
    if (change.queueContainerBinding)
    {
-      auto node = std::static_pointer_cast<Node>(self());
-      ThreadPoolExecuteSerialized(g_mainThreadPool, L"PhysicalBindingUpdate", [node] { node->updatePhysicalContainerBinding(); });
+      auto self = std::static_pointer_cast<Node>(node.self());
+      ThreadPoolExecuteSerialized(g_mainThreadPool, L"PhysicalBindingUpdate", [self] { self->updatePhysicalContainerBinding(); });
    }
 }
 
-void Node::applyIcmpStatisticsModeLocked(int mode)
+void NodeChangeSteps::applyIcmpStatisticsModeLocked(Node &node, int mode)
 {
-   m_icmp.polling = mode;
+   node.m_icmp.polling = mode;
    bool collected = (mode == 1) || ((mode == 0) && IsServerFlagSet(AF_COLLECT_ICMP_STATISTICS));
    if (!collected)
    {
-      m_icmp.statCollectors.clear();
+      node.m_icmp.statCollectors.clear();
       return;
    }
-   if (m_icmp.statCollectors.find(L"PRI") == m_icmp.statCollectors.end())
-      m_icmp.statCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(ConfigReadInt(L"ICMP.StatisticPeriod", 60));
+   if (node.m_icmp.statCollectors.find(L"PRI") == node.m_icmp.statCollectors.end())
+      node.m_icmp.statCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(ConfigReadInt(L"ICMP.StatisticPeriod", 60));
 }
 
-void Node::applyChangeLocked(const NodeChange &change)
+void NodeChangeSteps::applyChangeLocked(Node &node, const NodeChange &change)
 {
    if (change.primaryName)
    {
-      m_primaryHostName = *change.primaryName;
-      requestFullConfigurationPoll();
+      node.m_primaryHostName = *change.primaryName;
+      node.requestFullConfigurationPoll();
    }
    else if (change.primaryAddress)
    {
-      m_primaryHostName = change.primaryAddress->toString();
+      node.m_primaryHostName = change.primaryAddress->toString();
    }
-   ApplyIfPresent(change.pollerNode, &m_pollerNode);
-   ApplyIfPresent(change.expectedCapabilities, &m_expectedCapabilities);
-   ApplyIfPresent(change.agentPort, &m_agent.port);
-   ApplyIfPresent(change.agentCacheMode, &m_agent.cacheMode);
-   ApplyIfPresent(change.sharedSecret, &m_agent.secret);
-   ApplyIfPresent(change.agentTlsMode, &m_agent.tlsMode);
+   ApplyIfPresent(change.pollerNode, &node.m_pollerNode);
+   ApplyIfPresent(change.expectedCapabilities, &node.m_expectedCapabilities);
+   ApplyIfPresent(change.agentPort, &node.m_agent.port);
+   ApplyIfPresent(change.agentCacheMode, &node.m_agent.cacheMode);
+   ApplyIfPresent(change.sharedSecret, &node.m_agent.secret);
+   ApplyIfPresent(change.agentTlsMode, &node.m_agent.tlsMode);
    if (change.agentCertFingerprint)
    {
-      m_agent.certificateFingerprintValid = change.agentCertFingerprint->has_value();
-      if (m_agent.certificateFingerprintValid)
-         memcpy(m_agent.certificateFingerprint, (*change.agentCertFingerprint)->data(), sizeof(m_agent.certificateFingerprint));
+      node.m_agent.certificateFingerprintValid = change.agentCertFingerprint->has_value();
+      if (node.m_agent.certificateFingerprintValid)
+         memcpy(node.m_agent.certificateFingerprint, (*change.agentCertFingerprint)->data(), sizeof(node.m_agent.certificateFingerprint));
       else
-         memset(m_agent.certificateFingerprint, 0, sizeof(m_agent.certificateFingerprint));
-      memset(m_agentState.certificateMismatchFingerprint, 0, sizeof(m_agentState.certificateMismatchFingerprint));
+         memset(node.m_agent.certificateFingerprint, 0, sizeof(node.m_agent.certificateFingerprint));
+      memset(node.m_agentState.certificateMismatchFingerprint, 0, sizeof(node.m_agentState.certificateMismatchFingerprint));
    }
-   applySnmpChangeLocked(change);
-   ApplyIfPresent(change.eipPort, &m_industrial.eipPort);
-   ApplyIfPresent(change.eipAddress, &m_industrial.eipAddress);
-   ApplyIfPresent(change.agentProxy, &m_proxies[ProxyKind::AGENT]);
-   ApplyIfPresent(change.icmpProxy, &m_proxies[ProxyKind::ICMP]);
-   ApplyIfPresent(change.eipProxy, &m_proxies[ProxyKind::ETHERNET_IP]);
-   ApplyIfPresent(change.mqttProxy, &m_proxies[ProxyKind::MQTT]);
-   ApplyIfPresent(change.modbusProxy, &m_proxies[ProxyKind::MODBUS]);
-   ApplyIfPresent(change.modbusTcpPort, &m_industrial.modbusTcpPort);
-   ApplyIfPresent(change.modbusUnitId, &m_industrial.modbusUnitId);
-   ApplyIfPresent(change.requiredPollCount, &m_requiredPollCount);
-   ApplyIfPresent(change.useIfXTable, &m_snmp.useIfXTable);
-   applyPlacementChangeLocked(change);
-   ApplyIfPresent(change.sshProxy, &m_proxies[ProxyKind::SSH]);
-   ApplyIfPresent(change.sshLogin, &m_remoteAccess.sshLogin);
-   ApplyIfPresent(change.sshPassword, &m_remoteAccess.sshPassword);
-   ApplyIfPresent(change.sshKeyId, &m_remoteAccess.sshKeyId);
-   ApplyIfPresent(change.sshPort, &m_remoteAccess.sshPort);
-   ApplyIfPresent(change.netconfProxy, &m_proxies[ProxyKind::NETCONF]);
-   ApplyIfPresent(change.netconfPort, &m_remoteAccess.netconfPort);
-   ApplyIfPresent(change.vncProxy, &m_proxies[ProxyKind::VNC]);
-   ApplyIfPresent(change.vncPassword, &m_remoteAccess.vncPassword);
-   ApplyIfPresent(change.vncPort, &m_remoteAccess.vncPort);
-   ApplyIfPresent(change.agentCompressionMode, &m_agent.compressionMode);
+   applySnmpChangeLocked(node, change);
+   ApplyIfPresent(change.eipPort, &node.m_industrial.eipPort);
+   ApplyIfPresent(change.eipAddress, &node.m_industrial.eipAddress);
+   ApplyIfPresent(change.agentProxy, &node.m_proxies[ProxyKind::AGENT]);
+   ApplyIfPresent(change.icmpProxy, &node.m_proxies[ProxyKind::ICMP]);
+   ApplyIfPresent(change.eipProxy, &node.m_proxies[ProxyKind::ETHERNET_IP]);
+   ApplyIfPresent(change.mqttProxy, &node.m_proxies[ProxyKind::MQTT]);
+   ApplyIfPresent(change.modbusProxy, &node.m_proxies[ProxyKind::MODBUS]);
+   ApplyIfPresent(change.modbusTcpPort, &node.m_industrial.modbusTcpPort);
+   ApplyIfPresent(change.modbusUnitId, &node.m_industrial.modbusUnitId);
+   ApplyIfPresent(change.requiredPollCount, &node.m_requiredPollCount);
+   ApplyIfPresent(change.useIfXTable, &node.m_snmp.useIfXTable);
+   applyPlacementChangeLocked(node, change);
+   ApplyIfPresent(change.sshProxy, &node.m_proxies[ProxyKind::SSH]);
+   ApplyIfPresent(change.sshLogin, &node.m_remoteAccess.sshLogin);
+   ApplyIfPresent(change.sshPassword, &node.m_remoteAccess.sshPassword);
+   ApplyIfPresent(change.sshKeyId, &node.m_remoteAccess.sshKeyId);
+   ApplyIfPresent(change.sshPort, &node.m_remoteAccess.sshPort);
+   ApplyIfPresent(change.netconfProxy, &node.m_proxies[ProxyKind::NETCONF]);
+   ApplyIfPresent(change.netconfPort, &node.m_remoteAccess.netconfPort);
+   ApplyIfPresent(change.vncProxy, &node.m_proxies[ProxyKind::VNC]);
+   ApplyIfPresent(change.vncPassword, &node.m_remoteAccess.vncPassword);
+   ApplyIfPresent(change.vncPort, &node.m_remoteAccess.vncPort);
+   ApplyIfPresent(change.agentCompressionMode, &node.m_agent.compressionMode);
    if (change.icmpStatisticsMode)
-      applyIcmpStatisticsModeLocked(*change.icmpStatisticsMode);
-   ApplyIfPresent(change.icmpTargets, &m_icmp.targets);
+      applyIcmpStatisticsModeLocked(node, *change.icmpStatisticsMode);
+   ApplyIfPresent(change.icmpTargets, &node.m_icmp.targets);
    if (change.certificateMappingMethod)
-      updateAgentCertificateMapping(*change.certificateMappingMethod,
+      updateAgentCertificateMapping(node, *change.certificateMappingMethod,
                                     change.certificateMappingData ? change.certificateMappingData->cstr() : nullptr);
-   CopyCodepage(change.syslogCodepage, m_received.syslogCodepage, sizeof(m_received.syslogCodepage));
+   CopyCodepage(change.syslogCodepage, node.m_received.syslogCodepage, sizeof(node.m_received.syslogCodepage));
    if (change.flagMask != 0)
-      updateFlags(change.flagValues, change.flagMask);
+      node.updateFlags(change.flagValues, change.flagMask);
 }
 
-void Node::onSnmpProxyChange(uint32_t previousProxyId)
+void NodeChangeSteps::onSnmpProxyChange(Node &node, uint32_t previousProxyId)
 {
-   for (uint32_t proxyId : {proxySetting(ProxyKind::SNMP), previousProxyId})
+   for (uint32_t proxyId : {NodeAccessSteps::proxySetting(node, ProxyKind::SNMP), previousProxyId})
    {
       std::shared_ptr<NetObj> proxy = FindObjectById(proxyId, OBJECT_NODE);
       if (proxy == nullptr)
          continue;
-      ovlog_debug_tag(L"dc.snmp", 4, L"Node::onSnmpProxyChange(%ls [%d]): data collection sync needed for %ls [%u]", name, id,
+      ovlog_debug_tag(L"dc.snmp", 4, L"Node::onSnmpProxyChange(%ls [%d]): data collection sync needed for %ls [%u]", node.name, node.id,
                       proxy->getName(), proxy->getId());
       static_cast<Node &>(*proxy).scheduleDataCollectionSyncWithAgent();
    }

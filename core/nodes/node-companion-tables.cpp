@@ -2,35 +2,36 @@
 // table is rewritten whole when its change flag is set; a failed table ends
 // the save, which the caller's transaction then rolls back.
 #include "ovcore-nodes-node.h"
+#include "node-persistence-internal.h"
 
 #include <functional>
 
-bool Node::saveCompanionTables(db_handle_t *hdb)
+bool NodePersistence::saveCompanionTables(Node &node, db_handle_t *hdb)
 {
    struct Table
    {
       uint32_t changeFlag;
-      std::function<bool(Node *, db_handle_t *)> save;
+      std::function<bool(Node &, db_handle_t *)> save;
    };
-   static const Table tables[] = {{CHANGE_COMPONENTS, std::mem_fn(&Node::saveComponents)},
-                                  {CHANGE_SOFTWARE_INVENTORY, std::mem_fn(&Node::saveSoftwarePackages)},
-                                  {CHANGE_HARDWARE_INVENTORY, std::mem_fn(&Node::saveHardwareInventory)},
+   static const Table tables[] = {{CHANGE_COMPONENTS, &NodePersistence::saveComponents},
+                                  {CHANGE_SOFTWARE_INVENTORY, &NodePersistence::saveSoftwarePackages},
+                                  {CHANGE_HARDWARE_INVENTORY, &NodePersistence::saveHardwareInventory},
                                   {CHANGE_SNMP_AGENTS, std::mem_fn(&Node::saveAdditionalSnmpAgents)},
-                                  {CHANGE_OSPF_AREAS, std::mem_fn(&Node::saveOspfAreas)},
-                                  {CHANGE_OSPF_NEIGHBORS, std::mem_fn(&Node::saveOspfNeighbors)},
-                                  {CHANGE_ICMP_POLL_SETTINGS, std::mem_fn(&Node::saveIcmpData)},
-                                  {CHANGE_RADIO_INTERFACES, std::mem_fn(&Node::saveRadios)}};
+                                  {CHANGE_OSPF_AREAS, &NodePersistence::saveOspfAreas},
+                                  {CHANGE_OSPF_NEIGHBORS, &NodePersistence::saveOspfNeighbors},
+                                  {CHANGE_ICMP_POLL_SETTINGS, &NodePersistence::saveIcmpData},
+                                  {CHANGE_RADIO_INTERFACES, &NodePersistence::saveRadios}};
    for (const Table &table : tables)
    {
-      if (isModified(table.changeFlag) && !table.save(this, hdb))
+      if (node.isModified(table.changeFlag) && !table.save(node, hdb))
          return false;
    }
    return true;
 }
 
-bool Node::loadCompanionTables(db_handle_t *hdb, db_statement_t **preparedStatements)
+bool NodePersistence::loadCompanionTables(Node &node, db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   return loadComponents(hdb, preparedStatements) && loadSoftwarePackages(hdb, preparedStatements) &&
-          loadHardwareComponents(hdb, preparedStatements) && loadAdditionalSnmpAgents(hdb) && loadOspfData(hdb) &&
-          loadIcmpStatCollectors(hdb) && loadIcmpTargets(hdb) && loadRadios(hdb);
+   return loadComponents(node, hdb, preparedStatements) && loadSoftwarePackages(node, hdb, preparedStatements) &&
+          loadHardwareComponents(node, hdb, preparedStatements) && node.loadAdditionalSnmpAgents(hdb) && loadOspfData(node, hdb) &&
+          loadIcmpStatCollectors(node, hdb) && loadIcmpTargets(node, hdb) && loadRadios(node, hdb);
 }

@@ -2,6 +2,7 @@
 // component, parents before their children.
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"
+#include "node-persistence-internal.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -20,18 +21,18 @@ static void BindText(db_statement_t *statement, int position, const wchar_t *tex
    DBBind(statement, position, DB_SQLTYPE_VARCHAR, text, DB_BIND_STATIC, maxLength);
 }
 
-bool Node::saveComponents(db_handle_t *hdb)
+bool NodePersistence::saveComponents(Node &node, db_handle_t *hdb)
 {
-   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM node_components WHERE node_id=?"))
+   if (!ExecuteQueryOnObject(hdb, node.id, L"DELETE FROM node_components WHERE node_id=?"))
       return false;
-   LockGuard guard(m_mutex);
+   LockGuard guard(node.m_mutex);
    std::vector<const Component *> ordered;
-   if (m_inventory.components != nullptr && m_inventory.components->root != nullptr)
-      CollectDepthFirst(m_inventory.components->root, &ordered);
+   if (node.m_inventory.components != nullptr && node.m_inventory.components->root != nullptr)
+      CollectDepthFirst(node.m_inventory.components->root, &ordered);
    return InsertRowsOf(hdb,
                        L"INSERT INTO node_components (node_id,component_index,parent_index,position,component_class,if_index,name,"
                        L"description,model,serial_number,vendor,firmware) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                       id, static_cast<int>(ordered.size()),
+                       node.id, static_cast<int>(ordered.size()),
                        [&ordered](db_statement_t *statement, int i)
                        {
                           const Component *c = ordered[i];
@@ -49,35 +50,36 @@ bool Node::saveComponents(db_handle_t *hdb)
                        });
 }
 
-bool Node::loadComponents(db_handle_t *hdb, db_statement_t **preparedStatements)
+bool NodePersistence::loadComponents(Node &node, db_handle_t *hdb, db_statement_t **preparedStatements)
 {
    ObjectArray<Component> components(16, 16, Ownership::False);
-   bool loaded = loadCachedRows(hdb, preparedStatements, LOAD_SLOT_NODE_COMPONENTS,
-                                L"SELECT component_index,parent_index,position,component_class,if_index,name,description,model,"
-                                L"serial_number,vendor,firmware FROM node_components WHERE node_id=?",
-                                [&components](db_result_t *result, int row)
-                                {
-                                   SharedString texts[6];
-                                   for (int i = 0; i < 6; i++)
-                                      texts[i] = DBGetFieldAsSharedString(result, row, 5 + i);
-                                   components.add(new Component(DBGetFieldUInt32(result, row, 0), DBGetFieldUInt32(result, row, 3),
-                                                                DBGetFieldUInt32(result, row, 1), DBGetFieldInt32(result, row, 2),
-                                                                DBGetFieldUInt32(result, row, 4), texts[0].cstrOrNull(),
-                                                                texts[1].cstrOrNull(), texts[2].cstrOrNull(), texts[3].cstrOrNull(),
-                                                                texts[4].cstrOrNull(), texts[5].cstrOrNull()));
-                                });
+   bool loaded = node.loadCachedRows(hdb, preparedStatements, LOAD_SLOT_NODE_COMPONENTS,
+                                     L"SELECT component_index,parent_index,position,component_class,if_index,name,description,model,"
+                                     L"serial_number,vendor,firmware FROM node_components WHERE node_id=?",
+                                     [&components](db_result_t *result, int row)
+                                     {
+                                        SharedString texts[6];
+                                        for (int i = 0; i < 6; i++)
+                                           texts[i] = DBGetFieldAsSharedString(result, row, 5 + i);
+                                        components.add(new Component(DBGetFieldUInt32(result, row, 0), DBGetFieldUInt32(result, row, 3),
+                                                                     DBGetFieldUInt32(result, row, 1), DBGetFieldInt32(result, row, 2),
+                                                                     DBGetFieldUInt32(result, row, 4), texts[0].cstrOrNull(),
+                                                                     texts[1].cstrOrNull(), texts[2].cstrOrNull(), texts[3].cstrOrNull(),
+                                                                     texts[4].cstrOrNull(), texts[5].cstrOrNull()));
+                                     });
    if (!loaded)
    {
       for (int i = 0; i < components.size(); i++)
          delete components.get(i);
-      ovlog_debug_tag(L"obj.init", 3, L"Cannot load components for node %ls [%u]", getName(), id);
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load components for node %ls [%u]", node.getName(), node.id);
       return false;
    }
    if (components.isEmpty())
       return true;
-   m_inventory.components = AssembleComponentTree(&components, getName());
-   if (m_inventory.components == nullptr)
-      ovlog_debug_tag(L"obj.init", 6, L"Node::loadFromDatabase(%ls [%u]): root element for component tree not found", getName(), id);
+   node.m_inventory.components = AssembleComponentTree(&components, node.getName());
+   if (node.m_inventory.components == nullptr)
+      ovlog_debug_tag(L"obj.init", 6, L"Node::loadFromDatabase(%ls [%u]): root element for component tree not found", node.getName(),
+                      node.id);
    return true;
 }
 

@@ -3,22 +3,24 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
 #include "ovcore-objects-indexes.h"
+#include "node-conf-poll-internal.h"
 
-void Node::updateConfigBackupStatus()
+void NodeConfPollSteps::updateConfigBackupStatus(Node &node)
 {
-   DeviceBackupJobStatus job = CfgBackupGetLastJobStatus(*this);
+   DeviceBackupJobStatus job = CfgBackupGetLastJobStatus(node);
    if (job.status != DeviceBackupApiStatus::SUCCESS)
       return;
    bool changed;
    {
-      LockGuard guard(m_mutex);
-      changed = (job.jobStatus != m_device.configBackupStatus) || (job.time != m_device.configBackupTime) || (m_device.configBackupMessage != job.message);
-      m_device.configBackupStatus = job.jobStatus;
-      m_device.configBackupTime = job.time;
-      m_device.configBackupMessage = job.message;
+      LockGuard guard(node.m_mutex);
+      changed = (job.jobStatus != node.m_device.configBackupStatus) || (job.time != node.m_device.configBackupTime) ||
+                (node.m_device.configBackupMessage != job.message);
+      node.m_device.configBackupStatus = job.jobStatus;
+      node.m_device.configBackupTime = job.time;
+      node.m_device.configBackupMessage = job.message;
    }
    if (changed)
-      setModified(0);
+      node.setModified(0);
 }
 
 void UpdateConfigBackupStatuses()
@@ -28,7 +30,7 @@ void UpdateConfigBackupStatuses()
        {
           auto node = static_cast<Node *>(object);
           if (node->getCapabilities() & NC_REGISTERED_FOR_BACKUP)
-             node->updateConfigBackupStatus();
+             NodeConfPollSteps::updateConfigBackupStatus(*node);
           return EnumerationCallbackResult::CONTINUE;
        });
 }

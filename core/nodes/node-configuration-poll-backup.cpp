@@ -4,6 +4,8 @@
 #include "ovcore-comm-device-backup.h"
 #include "ovcore-nodes-creation-hook.h"
 #include "ovcore-nodes-node.h"
+#include "node-conf-poll-internal.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 
@@ -31,7 +33,7 @@ static bool RevalidateRegistration(Node *node, const CreationHookOutcome &hook)
    if (status == DeviceBackupApiStatus::SUCCESS)
    {
       bool changed = SetBackupRegistration(node, true);
-      node->updateConfigBackupStatus();
+      NodeConfPollSteps::updateConfigBackupStatus(*node);
       return changed;
    }
    const wchar_t *text = GetDeviceBackupApiErrorMessage(status);
@@ -84,7 +86,7 @@ static bool RegisterNewDevice(Node *node, const CreationHookOutcome &hook)
       bool changed = SetBackupRegistration(node, true);
       node->sendPollerMsg(L"\x7F"
                           L"iSuccessfully registered for device configuration backup\r\n");
-      node->updateConfigBackupStatus();
+      NodeConfPollSteps::updateConfigBackupStatus(*node);
       return changed;
    }
    bool changed = SetBackupRegistration(node, false);
@@ -95,8 +97,8 @@ static bool RegisterNewDevice(Node *node, const CreationHookOutcome &hook)
    return changed;
 }
 
-bool Node::updateBackupRegistration()
+bool NodeConfPollSteps::updateBackupRegistration(Node &node)
 {
-   CreationHookOutcome hook = runCreationHook(BACKUP_HOOK_NAME, nullptr);
-   return CfgBackupIsDeviceRegistered(*this) ? RevalidateRegistration(this, hook) : RegisterNewDevice(this, hook);
+   CreationHookOutcome hook = NodeInterfaceSync::runCreationHook(node, BACKUP_HOOK_NAME, nullptr);
+   return CfgBackupIsDeviceRegistered(node) ? RevalidateRegistration(&node, hook) : RegisterNewDevice(&node, hook);
 }

@@ -9,6 +9,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-conf-poll-internal.h"
 
 #include <ovlog.h>
 #include <ovcore-kernel-module-descriptor.h>
@@ -20,87 +21,87 @@
 
 #define CONF_POLL_STEPS_TAG L"poll.conf"
 
-void Node::resetCapabilitiesForRecheck()
+void NodeConfPollSteps::resetCapabilitiesForRecheck(Node &node)
 {
-   sendPollerMsg(L"\x7Fw"
-                 L"Capability reset\r\n");
-   LockGuard guard(m_mutex);
-   m_capabilities &= m_expectedCapabilities | NC_IS_LOCAL_MGMT;
-   m_runtimeFlags &= ~NDF_CONFIGURATION_POLL_PASSED;
-   m_snmp.objectId = SNMP_ObjectId();
-   m_agentState.version = String();
-   m_agentState.platformName = String();
-   m_agentState.agentPlatformName = String();
-   m_system.hypervisorType = String();
-   m_system.sysDescription = String();
-   m_sysName = String();
-   m_system.sysContact = String();
-   m_system.sysLocation = String();
-   m_lldpNodeId = String();
-   m_system.hypervisorInfo = SharedString();
-   m_system.vendor = SharedString();
-   m_system.productCode = SharedString();
-   m_system.productName = SharedString();
-   m_system.productVersion = SharedString();
-   m_system.serialNumber = SharedString();
+   node.sendPollerMsg(L"\x7Fw"
+                      L"Capability reset\r\n");
+   LockGuard guard(node.m_mutex);
+   node.m_capabilities &= node.m_expectedCapabilities | NC_IS_LOCAL_MGMT;
+   node.m_runtimeFlags &= ~NDF_CONFIGURATION_POLL_PASSED;
+   node.m_snmp.objectId = SNMP_ObjectId();
+   node.m_agentState.version = String();
+   node.m_agentState.platformName = String();
+   node.m_agentState.agentPlatformName = String();
+   node.m_system.hypervisorType = String();
+   node.m_system.sysDescription = String();
+   node.m_sysName = String();
+   node.m_system.sysContact = String();
+   node.m_system.sysLocation = String();
+   node.m_lldpNodeId = String();
+   node.m_system.hypervisorInfo = SharedString();
+   node.m_system.vendor = SharedString();
+   node.m_system.productCode = SharedString();
+   node.m_system.productName = SharedString();
+   node.m_system.productVersion = SharedString();
+   node.m_system.serialNumber = SharedString();
 }
 
-void Node::onProbeReachedNode()
+void NodeConfPollSteps::onProbeReachedNode(Node &node)
 {
    bool pathProblem;
    {
-      LockGuard guard(m_mutex);
-      if (!(m_runtimeFlags & NDF_RECHECK_CAPABILITIES) || !(m_state & DCSF_UNREACHABLE))
+      LockGuard guard(node.m_mutex);
+      if (!(node.m_runtimeFlags & NDF_RECHECK_CAPABILITIES) || !(node.m_state & DCSF_UNREACHABLE))
          return;
-      pathProblem = (m_state & DCSF_NETWORK_PATH_PROBLEM) != 0;
-      m_state &= ~(DCSF_UNREACHABLE | DCSF_NETWORK_PATH_PROBLEM);
-      m_pollState.recoveryTime = NodesNow();
+      pathProblem = (node.m_state & DCSF_NETWORK_PATH_PROBLEM) != 0;
+      node.m_state &= ~(DCSF_UNREACHABLE | DCSF_NETWORK_PATH_PROBLEM);
+      node.m_pollState.recoveryTime = NodesNow();
    }
-   EventBuilder(SYS_NODE_UP, id).param(L"reason", static_cast<uint32_t>(pathProblem ? 1 : 0)).post();
-   sendPollerMsg(L"\x7Fi"
-                 L"Node recovered from unreachable state\r\n");
+   EventBuilder(SYS_NODE_UP, node.id).param(L"reason", static_cast<uint32_t>(pathProblem ? 1 : 0)).post();
+   node.sendPollerMsg(L"\x7Fi"
+                      L"Node recovered from unreachable state\r\n");
 }
 
-void Node::reconnectPrimaryAgent()
+void NodeConfPollSteps::reconnectPrimaryAgent(Node &node)
 {
-   if (!(getCapabilities() & NC_IS_NATIVE_AGENT))
+   if (!(node.getCapabilities() & NC_IS_NATIVE_AGENT))
       return;
    uint32_t error = 0;
    uint32_t socketError = 0;
    bool connected;
    {
-      std::lock_guard<AgentConnectionLock> guard(m_agentLink.lock);
-      connected = connectToAgent(&error, &socketError, nullptr, true, nullptr);
+      std::lock_guard<AgentConnectionLock> guard(node.m_agentLink.lock);
+      connected = node.connectToAgent(&error, &socketError, nullptr, true, nullptr);
    }
    if (!connected)
    {
-      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls): agent unreachable, error=\"%u %ls\", socketError=\"%hs\"", name, error,
+      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls): agent unreachable, error=\"%u %ls\", socketError=\"%hs\"", node.name, error,
                       AgentErrorCodeToText(error), strerror(static_cast<int>(socketError)));
       return;
    }
    bool agentRestored = false;
    {
-      LockGuard guard(m_mutex);
-      if ((m_state & NSF_AGENT_UNREACHABLE) && (m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
+      LockGuard guard(node.m_mutex);
+      if ((node.m_state & NSF_AGENT_UNREACHABLE) && (node.m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
       {
-         m_state &= ~NSF_AGENT_UNREACHABLE;
-         m_pollState.accessPollCounts[0] = 0;
+         node.m_state &= ~NSF_AGENT_UNREACHABLE;
+         node.m_pollState.accessPollCounts[0] = 0;
          agentRestored = true;
       }
    }
    if (agentRestored)
    {
-      EventBuilder(SYS_AGENT_OK, id).post();
-      sendPollerMsg(L"\x7Fi"
-                    L"   Connectivity with Orvane agent restored\r\n");
-      for (ProxyConnectionSlot &slot : m_proxyConnections)
+      EventBuilder(SYS_AGENT_OK, node.id).post();
+      node.sendPollerMsg(L"\x7Fi"
+                         L"   Connectivity with Orvane agent restored\r\n");
+      for (ProxyConnectionSlot &slot : node.m_proxyConnections)
       {
          std::lock_guard<std::timed_mutex> slotGuard(slot.lock);
          slot.lastAttemptTime = 0;
          slot.failureCount = 0;
       }
    }
-   onProbeReachedNode();
+   onProbeReachedNode(node);
 }
 
 namespace
@@ -131,24 +132,24 @@ const RestoredCheckRow s_restoredChecks[] = {
 
 // A method the status poll does not watch (not expected) is declared
 // reachable again here, once a capability recheck has found it.
-void Node::runRestoredChecks(uint32_t stepMask)
+void NodeConfPollSteps::runRestoredChecks(Node &node, uint32_t stepMask)
 {
    for (const RestoredCheckRow &row : s_restoredChecks)
    {
       if (!(stepMask & row.step))
          continue;
       {
-         LockGuard guard(m_mutex);
-         if (!(m_capabilities & row.capability) || (m_expectedCapabilities & row.capability) || !(m_state & row.stateFlag) ||
-             !(m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
+         LockGuard guard(node.m_mutex);
+         if (!(node.m_capabilities & row.capability) || (node.m_expectedCapabilities & row.capability) || !(node.m_state & row.stateFlag) ||
+             !(node.m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
             continue;
-         m_state &= ~row.stateFlag;
-         m_pollState.accessPollCounts[row.pollCountIndex] = 0;
+         node.m_state &= ~row.stateFlag;
+         node.m_pollState.accessPollCounts[row.pollCountIndex] = 0;
       }
-      EventBuilder(row.eventCode, id).post();
-      sendPollerMsg(L"\x7Fi%ls", row.trace);
+      EventBuilder(row.eventCode, node.id).post();
+      node.sendPollerMsg(L"\x7Fi%ls", row.trace);
       if (row.debug != nullptr)
-         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, row.debug, name);
+         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, row.debug, node.name);
    }
 }
 
@@ -160,26 +161,26 @@ static void JoinLines(StringBuffer *text)
    text->replace(L"\r", L" ");
 }
 
-bool Node::updateSystemDescription()
+bool NodeConfPollSteps::updateSystemDescription(Node &node)
 {
    wchar_t buffer[256] = L"";
-   uint64_t capabilities = getCapabilities();
-   uint32_t flags = getFlags();
+   uint64_t capabilities = node.getCapabilities();
+   uint32_t flags = node.getFlags();
    if ((capabilities & NC_IS_NATIVE_AGENT) && !(flags & NF_DISABLE_AGENT))
-      getMetricFromAgent(L"System.Uname", buffer, 256);
+      node.getMetricFromAgent(L"System.Uname", buffer, 256);
    else if ((capabilities & NC_IS_SNMP) && !(flags & NF_DISABLE_SNMP))
-      getMetricFromSNMP(getSnmpPort(), SNMP_VERSION_DEFAULT, L".1.3.6.1.2.1.1.1.0", buffer, 256, 0, nullptr, nullptr);
+      node.getMetricFromSNMP(node.getSnmpPort(), SNMP_VERSION_DEFAULT, L".1.3.6.1.2.1.1.1.0", buffer, 256, 0, nullptr, nullptr);
    if (buffer[0] == 0)
       return false;
    StringBuffer description(buffer);
    JoinLines(&description);
    {
-      LockGuard guard(m_mutex);
-      if (m_system.sysDescription.equals(description))
+      LockGuard guard(node.m_mutex);
+      if (node.m_system.sysDescription.equals(description))
          return false;
-      m_system.sysDescription = description;
+      node.m_system.sysDescription = description;
    }
-   sendPollerMsg(L"   System description changed to %ls\r\n", description.cstr());
+   node.sendPollerMsg(L"   System description changed to %ls\r\n", description.cstr());
    return true;
 }
 
@@ -191,20 +192,20 @@ String Node::getSysDescription() const
 
 // The node takes the name when it is another; either way the name step
 // is settled.
-bool Node::renameFromPoll(const wchar_t *newName)
+bool NodeConfPollSteps::renameFromPoll(Node &node, const wchar_t *newName)
 {
    {
-      LockGuard guard(m_mutex);
-      if (wcscmp(name, newName) == 0)
+      LockGuard guard(node.m_mutex);
+      if (wcscmp(node.name, newName) == 0)
          return false;
    }
-   setName(newName);
+   node.setName(newName);
    return true;
 }
 
-bool Node::updateNodeName(PollerInfo *poller)
+bool NodeConfPollSteps::updateNodeName(Node &node, PollerInfo *poller)
 {
-   sendPollerMsg(L"Checking node name\r\n");
+   node.sendPollerMsg(L"Checking node name\r\n");
    wchar_t newName[64];
    const wchar_t *method = nullptr;
    bool syncWithDns = ConfigReadBoolean(L"Objects.Nodes.SyncNamesWithDNS", false);
@@ -212,29 +213,29 @@ bool Node::updateNodeName(PollerInfo *poller)
    bool resolveNames = ConfigReadBoolean(L"Objects.Nodes.ResolveNames", true);
    if (syncWithDns)
    {
-      sendPollerMsg(L"Synchronizing node name with DNS\r\n");
-      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): synchronizing node name with DNS", name, id);
+      node.sendPollerMsg(L"Synchronizing node name with DNS\r\n");
+      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): synchronizing node name with DNS", node.name, node.id);
       poller->setStatus(L"resolving name");
-      if (resolveName(true, newName, &method))
+      if (node.resolveName(true, newName, &method))
       {
-         if (!renameFromPoll(newName))
+         if (!renameFromPoll(node, newName))
             return false;
-         sendPollerMsg(L"\x7Fi"
-                       L"Node name changed to %ls\r\n",
-                       newName);
-         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): node name synchronized with DNS", name, id);
+         node.sendPollerMsg(L"\x7Fi"
+                            L"Node name changed to %ls\r\n",
+                            newName);
+         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): node name synchronized with DNS", node.name, node.id);
          return true;
       }
-      sendPollerMsg(L"\x7Fw"
-                    L"Cannot synchronize node name with DNS (unable to resolve IP address to host name)\r\n");
-      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): cannot resolve node IP address to host name", name, id);
+      node.sendPollerMsg(L"\x7Fw"
+                         L"Cannot synchronize node name with DNS (unable to resolve IP address to host name)\r\n");
+      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): cannot resolve node IP address to host name", node.name, node.id);
    }
    if (syncWithSysName)
    {
-      sendPollerMsg(L"Synchronizing node name with SNMP system name\r\n");
-      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): synchronizing node name with SNMP system name", name, id);
+      node.sendPollerMsg(L"Synchronizing node name with SNMP system name\r\n");
+      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): synchronizing node name with SNMP system name", node.name, node.id);
       poller->setStatus(L"resolving name");
-      String sysName = getSysName().left(63).trimmed();
+      String sysName = node.getSysName().left(63).trimmed();
       if (!ConfigReadBoolean(L"NetworkDiscovery.UseFQDNForNodeNames", true))
       {
          ssize_t dot = sysName.find(L".");
@@ -243,48 +244,50 @@ bool Node::updateNodeName(PollerInfo *poller)
       }
       if (!sysName.isEmpty() && IsValidObjectName(sysName, true))
       {
-         if (!renameFromPoll(sysName))
+         if (!renameFromPoll(node, sysName))
             return false;
-         sendPollerMsg(L"\x7Fi"
-                       L"Node name changed to %ls\r\n",
-                       sysName.cstr());
-         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): node name synchronized with SNMP system name", name, id);
+         node.sendPollerMsg(L"\x7Fi"
+                            L"Node name changed to %ls\r\n",
+                            sysName.cstr());
+         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): node name synchronized with SNMP system name", node.name, node.id);
          return true;
       }
-      sendPollerMsg(L"\x7Fw"
-                    L"SNMP system name is not available or cannot be used as object name\r\n");
+      node.sendPollerMsg(L"\x7Fw"
+                         L"SNMP system name is not available or cannot be used as object name\r\n");
       ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): SNMP system name is not available or cannot be used as object name",
-                      name, id);
+                      node.name, node.id);
    }
    if (resolveNames)
    {
-      InetAddress nameAddress = InetAddress::parse(name);
+      InetAddress nameAddress = InetAddress::parse(node.name);
       if (!IsUsableUnicastAddress(nameAddress))
       {
-         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): node name cannot be interpreted as valid IP address", name, id);
-         sendPollerMsg(L"Node name cannot be interpreted as valid IP address, no need to resolve to host name\r\n");
+         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): node name cannot be interpreted as valid IP address", node.name,
+                         node.id);
+         node.sendPollerMsg(L"Node name cannot be interpreted as valid IP address, no need to resolve to host name\r\n");
          return false;
       }
-      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): node name is an IP address and need to be resolved", name, id);
-      sendPollerMsg(L"Node name is an IP address and need to be resolved\r\n");
+      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 6, L"ConfPoll(%ls [%u]): node name is an IP address and need to be resolved", node.name,
+                      node.id);
+      node.sendPollerMsg(L"Node name is an IP address and need to be resolved\r\n");
       poller->setStatus(L"resolving name");
-      if (!resolveName(false, newName, &method))
+      if (!node.resolveName(false, newName, &method))
       {
-         sendPollerMsg(L"\x7Fw"
-                       L"Node name cannot be resolved\r\n");
-         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): node name cannot be resolved", name, id);
+         node.sendPollerMsg(L"\x7Fw"
+                            L"Node name cannot be resolved\r\n");
+         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): node name cannot be resolved", node.name, node.id);
          return false;
       }
-      if (!renameFromPoll(newName))
+      if (!renameFromPoll(node, newName))
          return false;
-      sendPollerMsg(L"\x7Fi"
-                    L"Node name resolved to %ls using %ls\r\n",
-                    newName, method);
-      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): node name resolved using %ls", name, id, method);
+      node.sendPollerMsg(L"\x7Fi"
+                         L"Node name resolved to %ls using %ls\r\n",
+                         newName, method);
+      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 4, L"ConfPoll(%ls [%u]): node name resolved using %ls", node.name, node.id, method);
       return true;
    }
    if (!syncWithDns && !syncWithSysName)
-      sendPollerMsg(L"Node name is OK\r\n");
+      node.sendPollerMsg(L"Node name is OK\r\n");
    return false;
 }
 
@@ -301,16 +304,17 @@ static bool HasSnmpObjectId(const SNMP_ObjectId &oid)
    return oid.isValid() && !oid.isZeroDotZero();
 }
 
-bool Node::detectDeviceReplacement(const String &oldSerial, const NodeHardwareId &oldHardwareId, const SNMP_ObjectId &oldOid)
+bool NodeConfPollSteps::detectDeviceReplacement(Node &node, const String &oldSerial, const NodeHardwareId &oldHardwareId,
+                                                const SNMP_ObjectId &oldOid)
 {
    String newSerial;
    NodeHardwareId newHardwareId;
    SNMP_ObjectId newOid;
    {
-      LockGuard guard(m_mutex);
-      newSerial = m_system.serialNumber.str();
-      newHardwareId = m_hardwareId;
-      newOid = m_snmp.objectId;
+      LockGuard guard(node.m_mutex);
+      newSerial = node.m_system.serialNumber.str();
+      newHardwareId = node.m_hardwareId;
+      newOid = node.m_snmp.objectId;
    }
    bool serialChanged = !oldSerial.isEmpty() && !newSerial.isEmpty() && !oldSerial.equals(newSerial);
    bool hardwareIdChanged = !oldHardwareId.isNull() && !newHardwareId.isNull() && !oldHardwareId.equals(newHardwareId);
@@ -321,11 +325,11 @@ bool Node::detectDeviceReplacement(const String &oldSerial, const NodeHardwareId
    String oldHwText = HardwareIdText(oldHardwareId), newHwText = HardwareIdText(newHardwareId);
    String oldOidText = oldOid.toString(), newOidText = newOid.toString();
    ovlog_debug_tag(CONF_POLL_STEPS_TAG, 3,
-                   L"ConfPoll(%ls [%u]): device replacement detected (serial: %ls -> %ls, hwid: %ls -> %ls, oid: %ls -> %ls)", name, id,
-                   oldSerial.cstr(), newSerial.cstr(), oldHwText.cstr(), newHwText.cstr(), oldOidText.cstr(), newOidText.cstr());
-   sendPollerMsg(L"\x7Fw"
-                 L"Device replacement detected\r\n");
-   EventBuilder(SYS_DEVICE_REPLACED, id)
+                   L"ConfPoll(%ls [%u]): device replacement detected (serial: %ls -> %ls, hwid: %ls -> %ls, oid: %ls -> %ls)", node.name,
+                   node.id, oldSerial.cstr(), newSerial.cstr(), oldHwText.cstr(), newHwText.cstr(), oldOidText.cstr(), newOidText.cstr());
+   node.sendPollerMsg(L"\x7Fw"
+                      L"Device replacement detected\r\n");
+   EventBuilder(SYS_DEVICE_REPLACED, node.id)
        .param(L"oldSerialNumber", oldSerial.cstr())
        .param(L"newSerialNumber", newSerial.cstr())
        .param(L"oldHardwareId", oldHwText.cstr())
@@ -333,7 +337,7 @@ bool Node::detectDeviceReplacement(const String &oldSerial, const NodeHardwareId
        .param(L"oldSnmpObjectId", oldOidText.cstr())
        .param(L"newSnmpObjectId", newOidText.cstr())
        .post();
-   requestFullConfigurationPoll();
+   node.requestFullConfigurationPoll();
    return true;
 }
 
@@ -344,42 +348,43 @@ static const wchar_t *NodeTypeName(uint32_t type)
    return (type < 5) ? s_nodeTypeNames[type] : s_nodeTypeNames[0];
 }
 
-bool Node::updateNodeType()
+bool NodeConfPollSteps::updateNodeType(Node &node)
 {
    wchar_t hypervisorType[32] = L"";
    wchar_t hypervisorInfo[256] = L"";
-   uint32_t type = detectNodeType(hypervisorType, hypervisorInfo);
-   ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfPoll(%ls): detected node type: %d (%ls)", name, type, NodeTypeName(type));
+   uint32_t type = node.detectNodeType(hypervisorType, hypervisorInfo);
+   ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfPoll(%ls): detected node type: %d (%ls)", node.name, type, NodeTypeName(type));
    if ((type == 2) || (type == 4))
-      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfPoll(%ls): hypervisor: %ls (%ls)", name, hypervisorType, hypervisorInfo);
+      ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfPoll(%ls): hypervisor: %ls (%ls)", node.name, hypervisorType, hypervisorInfo);
    if (type == 0)
       return false;
    {
-      LockGuard guard(m_mutex);
-      if ((type == m_system.nodeType) && m_system.hypervisorType.equals(hypervisorType) && m_system.hypervisorInfo.equals(hypervisorInfo))
+      LockGuard guard(node.m_mutex);
+      if ((type == node.m_system.nodeType) && node.m_system.hypervisorType.equals(hypervisorType) &&
+          node.m_system.hypervisorInfo.equals(hypervisorInfo))
          return false;
-      m_system.nodeType = type;
-      m_system.hypervisorType = String(hypervisorType).left(31);
-      m_system.hypervisorInfo = SharedString(hypervisorInfo);
+      node.m_system.nodeType = type;
+      node.m_system.hypervisorType = String(hypervisorType).left(31);
+      node.m_system.hypervisorInfo = SharedString(hypervisorInfo);
    }
-   ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfPoll(%ls): node type set to %d (%ls)", name, type, NodeTypeName(type));
-   sendPollerMsg(L"   Node type changed to %ls\r\n", NodeTypeName(type));
+   ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfPoll(%ls): node type set to %d (%ls)", node.name, type, NodeTypeName(type));
+   node.sendPollerMsg(L"   Node type changed to %ls\r\n", NodeTypeName(type));
    if (hypervisorType[0] != 0)
-      sendPollerMsg(L"   Hypervisor type set to %ls\r\n", hypervisorType);
+      node.sendPollerMsg(L"   Hypervisor type set to %ls\r\n", hypervisorType);
    if (hypervisorInfo[0] != 0)
-      sendPollerMsg(L"   Hypervisor information set to %ls\r\n", hypervisorInfo);
+      node.sendPollerMsg(L"   Hypervisor information set to %ls\r\n", hypervisorInfo);
    return true;
 }
 
-bool Node::callModuleConfPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller)
+bool NodeConfPollSteps::callModuleConfPollHooks(Node &node, ClientSession *session, uint32_t requestId, PollerInfo *poller)
 {
    bool changed = false;
    ForEachModuleEntry(&OVMODULE::pfConfPollHook,
                       [&](const OVMODULE &module, auto hook)
                       {
-                         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfigurationPoll(%ls [%d]): calling hook in module %ls", name, id,
-                                         module.name);
-                         if (hook(this, session, requestId, poller))
+                         ovlog_debug_tag(CONF_POLL_STEPS_TAG, 5, L"ConfigurationPoll(%ls [%d]): calling hook in module %ls", node.name,
+                                         node.id, module.name);
+                         if (hook(&node, session, requestId, poller))
                             changed = true;
                          return false;
                       });

@@ -12,6 +12,7 @@
 #include "ovcore-nodes.h"
 #include "ovcore-objects-status.h"
 #include "ovcore-objects-changes.h"
+#include "node-conf-poll-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -36,6 +37,10 @@ enum RestoredCheck : uint32_t
    RESTORED_MODBUS = 0x10
 };
 
+// The configuration poll: the access probes, then what the node is and
+// is called, hooks and automatic binding; progress goes to the session
+// that asked for the poll (none: the poll manager's). Runs under the
+// poller lock; a shutdown ends it at the next step without saving.
 void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    int64_t startTime;
@@ -58,7 +63,7 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
    ovlog_debug_tag(CONF_POLL_DEBUG_TAG, 4, L"Starting configuration poll of node %ls (ID: %d)", name, id);
    bool recheck = (getRuntimeFlags() & NDF_RECHECK_CAPABILITIES) != 0;
    if (recheck)
-      resetCapabilitiesForRecheck();
+      NodeConfPollSteps::resetCapabilitiesForRecheck(*this);
 
    bool identityTaken = false;
    String oldSerial;
@@ -84,32 +89,32 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
       setLastAgentCommTime(0);
    if (IsShuttingDown())
       return endEarly();
-   reconnectPrimaryAgent();
+   NodeConfPollSteps::reconnectPrimaryAgent(*this);
 
    if (IsShuttingDown())
       return endEarly();
-   probesChanged |= confPollSnmp();
-   runRestoredChecks(RESTORED_SNMP);
+   probesChanged |= NodeConfPollSteps::confPollSnmp(*this);
+   NodeConfPollSteps::runRestoredChecks(*this, RESTORED_SNMP);
 
    if (IsShuttingDown())
       return endEarly();
-   probesChanged |= confPollSsh();
+   probesChanged |= NodeConfPollSteps::confPollSsh(*this);
    if (IsShuttingDown())
       return endEarly();
    probesChanged |= confPollNetconf();
-   runRestoredChecks(RESTORED_NETCONF | RESTORED_SSH);
+   NodeConfPollSteps::runRestoredChecks(*this, RESTORED_NETCONF | RESTORED_SSH);
 
    if (IsShuttingDown())
       return endEarly();
-   probesChanged |= confPollVnc();
+   probesChanged |= NodeConfPollSteps::confPollVnc(*this);
    if (IsShuttingDown())
       return endEarly();
-   probesChanged |= confPollEthernetIP();
-   runRestoredChecks(RESTORED_ETHERNET_IP);
+   probesChanged |= NodeConfPollSteps::confPollEthernetIP(*this);
+   NodeConfPollSteps::runRestoredChecks(*this, RESTORED_ETHERNET_IP);
    if (IsShuttingDown())
       return endEarly();
    probesChanged |= confPollModbus();
-   runRestoredChecks(RESTORED_MODBUS);
+   NodeConfPollSteps::runRestoredChecks(*this, RESTORED_MODBUS);
    if (IsShuttingDown())
       return endEarly();
 
@@ -123,7 +128,7 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
           .post();
       changeMask = CHANGE_NODE_PROPERTIES;
    }
-   if (updateSystemDescription())
+   if (NodeConfPollSteps::updateSystemDescription(*this))
       changeMask |= CHANGE_NODE_PROPERTIES;
 
    poller->setStatus(L"interface check");
@@ -169,7 +174,7 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
       }
    }
 
-   if (updateNodeName(poller))
+   if (NodeConfPollSteps::updateNodeName(*this, poller))
       changeMask |= CHANGE_PROPERTIES;
 
    if (IsShuttingDown())
@@ -179,11 +184,11 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
    updateSoftwarePackages(poller, requestId);
 
    if (identityTaken)
-      detectDeviceReplacement(oldSerial, oldHardwareId, oldOid);
+      NodeConfPollSteps::detectDeviceReplacement(*this, oldSerial, oldHardwareId, oldOid);
 
    if (IsShuttingDown())
       return endEarly();
-   if (updateNodeType())
+   if (NodeConfPollSteps::updateNodeType(*this))
       changeMask |= CHANGE_NODE_PROPERTIES;
 
    if (IsShuttingDown())
@@ -191,11 +196,11 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
    if (g_flags & AF_DEVICE_BACKUP_API_ENABLED)
    {
       poller->setStatus(L"backup");
-      if (updateBackupRegistration())
+      if (NodeConfPollSteps::updateBackupRegistration(*this))
          changeMask |= CHANGE_NODE_PROPERTIES;
    }
 
-   if (!IsShuttingDown() && callModuleConfPollHooks(session, requestId, poller))
+   if (!IsShuttingDown() && NodeConfPollSteps::callModuleConfPollHooks(*this, session, requestId, poller))
       changeMask = 0xFFFFFFFF;
 
    if (IsShuttingDown())

@@ -26,6 +26,9 @@ static const wchar_t *BoolText(bool value)
    return value ? L"true" : L"false";
 }
 
+// Adds the node's SNMP and Modbus items when the receiving agent is its
+// SNMP or Modbus proxy, and its agent items that name the agent's node
+// as source; the node becomes an SNMP target when SNMP items went.
 void Node::collectProxyInfo(ProxyInfo *info)
 {
    if ((getStatus() == STATUS_UNMANAGED) || (getState() & DCSF_UNREACHABLE))
@@ -83,6 +86,11 @@ uint32_t Node::fillDataCollectionConfig(OVCPMessage *msg, bool encryptedLink)
    return info.count;
 }
 
+// Sends the agent the items it collects and caches: the node's own,
+// then those it collects as proxy for access points, chassis and nodes.
+// An agent that does not know the request marks the node
+// NodeState::CacheModeNotSupported; an accepted one clears the mark.
+// With zoning, a proxy of its zone adds the zone's part.
 void Node::syncDataCollectionWithAgent(AgentConnection *connection)
 {
    OVCPMessage msg(CMD_DATA_COLLECTION_CONFIG, 0, connection->getProtocolVersion());

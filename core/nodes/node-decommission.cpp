@@ -27,6 +27,9 @@ static void RemoveFromNodeAddressIndex(const Node &node)
       zone->removeFromIndex(node);
 }
 
+// Unmanaged until recommissioned or, once the expiration time has
+// passed, deleted by the housekeeper; clearIpAddresses also takes the
+// node's and its interfaces' addresses away.
 void Node::decommission(time_t expirationTime, bool clearIpAddresses)
 {
    {

@@ -5,6 +5,9 @@
 #include <ovsrvndd.h>
 #include <ovsnmp-transport.h>
 
+// A metric of the node's device driver over a transport of its own;
+// NOT_SUPPORTED without a driver that has metrics. Nodes keep no driver
+// data yet, so the driver gets none.
 DataCollectionError Node::getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size)
 {
    NetworkDeviceDriver *driver = getDriver();

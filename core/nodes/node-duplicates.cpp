@@ -15,6 +15,7 @@
 #include "ovcore-datacoll-template-updates.h"
 #include "ovcore-objects.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-identity-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-request.h>
@@ -34,18 +35,18 @@ static bool IsUsableNodeAddress(const Node &node, const InetAddress &address)
 
 // What the candidate's agent answers about itself against what this node
 // stored; a read that fails proves nothing. False when they disagree.
-bool Node::snmpIdentityMatches(Node *candidate, SNMP_Transport *transport)
+bool NodeIdentitySteps::snmpIdentityMatches(Node &node, Node *candidate, SNMP_Transport *transport)
 {
    String sysName;
    SNMP_ObjectId objectId;
    uint8_t bridgeId[6];
    size_t bridgeIdLength;
    {
-      LockGuard guard(m_mutex);
-      sysName = m_sysName.left(255);
-      objectId = m_snmp.objectId;
-      memcpy(bridgeId, m_bridgeBaseAddress, sizeof(bridgeId));
-      bridgeIdLength = m_bridgeBaseAddressLength;
+      LockGuard guard(node.m_mutex);
+      sysName = node.m_sysName.left(255);
+      objectId = node.m_snmp.objectId;
+      memcpy(bridgeId, node.m_bridgeBaseAddress, sizeof(bridgeId));
+      bridgeIdLength = node.m_bridgeBaseAddressLength;
    }
 
    wchar_t candidateName[256];
@@ -54,8 +55,8 @@ bool Node::snmpIdentityMatches(Node *candidate, SNMP_Transport *transport)
        !sysName.isEmpty() && (candidateName[0] != 0) && wcscmp(sysName.cstr(), candidateName))
    {
       ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4,
-                      L"DuplicateCheck(%ls [%u] vs %ls [%u]): sysName mismatch (this=\"%ls\", candidate=\"%ls\"), not a duplicate", name,
-                      id, candidate->getName(), candidate->getId(), sysName.cstr(), candidateName);
+                      L"DuplicateCheck(%ls [%u] vs %ls [%u]): sysName mismatch (this=\"%ls\", candidate=\"%ls\"), not a duplicate",
+                      node.name, node.id, candidate->getName(), candidate->getId(), sysName.cstr(), candidateName);
       return false;
    }
 
@@ -67,7 +68,8 @@ bool Node::snmpIdentityMatches(Node *candidate, SNMP_Transport *transport)
    {
       ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4,
                       L"DuplicateCheck(%ls [%u] vs %ls [%u]): sysObjectID mismatch (this=\"%ls\", candidate=\"%ls\"), not a duplicate",
-                      name, id, candidate->getName(), candidate->getId(), objectId.toString().cstr(), candidateOid.toString().cstr());
+                      node.name, node.id, candidate->getName(), candidate->getId(), objectId.toString().cstr(),
+                      candidateOid.toString().cstr());
       return false;
    }
 
@@ -79,15 +81,18 @@ bool Node::snmpIdentityMatches(Node *candidate, SNMP_Transport *transport)
        ownKnown && (length >= 6) && std::any_of(candidateBridge, candidateBridge + 6, [](uint8_t b) { return b != 0; }) &&
        ((bridgeIdLength != 6) || memcmp(bridgeId, candidateBridge, 6)))
    {
-      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4, L"DuplicateCheck(%ls [%u] vs %ls [%u]): bridge base MAC mismatch, not a duplicate", name, id,
-                      candidate->getName(), candidate->getId());
+      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4, L"DuplicateCheck(%ls [%u] vs %ls [%u]): bridge base MAC mismatch, not a duplicate",
+                      node.name, node.id, candidate->getName(), candidate->getId());
       return false;
    }
-   ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4, L"DuplicateCheck(%ls [%u] vs %ls [%u]): SNMP identity checks confirmed duplicate match", name,
-                   id, candidate->getName(), candidate->getId());
+   ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4, L"DuplicateCheck(%ls [%u] vs %ls [%u]): SNMP identity checks confirmed duplicate match",
+                   node.name, node.id, candidate->getName(), candidate->getId());
    return true;
 }
 
+// Whether this node's primary address is on one of the candidate's
+// interfaces and the candidate's SNMP identity does not contradict it;
+// then reason explains the match.
 bool Node::isDuplicateOf(Node *candidate, wchar_t *reason, size_t reasonSize)
 {
    InetAddress primary = getPrimaryIpAddress();
@@ -110,7 +115,7 @@ bool Node::isDuplicateOf(Node *candidate, wchar_t *reason, size_t reasonSize)
          ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 5,
                          L"DuplicateCheck(%ls [%u] vs %ls [%u]): cannot create SNMP transport to candidate, using IP-only match", name, id,
                          candidate->getName(), candidate->getId());
-      else if (!snmpIdentityMatches(candidate, transport.get()))
+      else if (!NodeIdentitySteps::snmpIdentityMatches(*this, candidate, transport.get()))
          return false;
    }
 

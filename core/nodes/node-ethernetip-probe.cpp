@@ -9,6 +9,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-conf-poll-internal.h"
 
 #include <eipclient.h>
 #include <ovlog.h>
@@ -107,57 +108,57 @@ static IdentityHandle ReadIdentityViaProxy(Node *node, uint32_t proxyId, uint16_
    return IdentityHandle(EIP_ListIdentityViaProxy(connection.get(), address, port, status));
 }
 
-bool Node::confPollEthernetIP()
+bool NodeConfPollSteps::confPollEthernetIP(Node &node)
 {
-   uint32_t flags = getFlags();
-   if (((getCapabilities() & NC_IS_ETHERNET_IP) && (getState() & NSF_ETHERNET_IP_UNREACHABLE)) ||
-       !IsUsableUnicastAddress(getPrimaryIpAddress()) || (flags & NF_DISABLE_ETHERNET_IP))
+   uint32_t flags = node.getFlags();
+   if (((node.getCapabilities() & NC_IS_ETHERNET_IP) && (node.getState() & NSF_ETHERNET_IP_UNREACHABLE)) ||
+       !IsUsableUnicastAddress(node.getPrimaryIpAddress()) || (flags & NF_DISABLE_ETHERNET_IP))
    {
-      sendPollerMsg(L"   EtherNet/IP polling is %ls\r\n", (flags & NF_DISABLE_ETHERNET_IP) ? L"disabled" : L"not possible");
+      node.sendPollerMsg(L"   EtherNet/IP polling is %ls\r\n", (flags & NF_DISABLE_ETHERNET_IP) ? L"disabled" : L"not possible");
       return false;
    }
-   uint16_t port = getEtherNetIPPort();
-   if (isPortBlocked(port, true))
+   uint16_t port = node.getEtherNetIPPort();
+   if (node.isPortBlocked(port, true))
    {
-      ovlog_debug_tag(L"dc.modbus", 5, L"Node::confPollEthernetIP(%ls [%u]): port %u blocked by port stop list", name, id,
+      ovlog_debug_tag(L"dc.modbus", 5, L"Node::confPollEthernetIP(%ls [%u]): port %u blocked by port stop list", node.name, node.id,
                       static_cast<uint32_t>(port));
-      sendPollerMsg(L"   EtherNet/IP polling skipped because port %u is blocked by port stop list\r\n", static_cast<uint32_t>(port));
+      node.sendPollerMsg(L"   EtherNet/IP polling skipped because port %u is blocked by port stop list\r\n", static_cast<uint32_t>(port));
       return false;
    }
-   sendPollerMsg(L"   Checking EtherNet/IP...\r\n");
-   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): checking EtherNet/IP", name);
+   node.sendPollerMsg(L"   Checking EtherNet/IP...\r\n");
+   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): checking EtherNet/IP", node.name);
 
    bool changed = false;
    EIP_Status status;
-   uint32_t proxyId = getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE);
+   uint32_t proxyId = node.getEffectiveProxy(ProxyKind::ETHERNET_IP, ProxySelection::AVAILABLE);
    IdentityHandle identity =
-       (proxyId == 0) ? ReadIdentityDirectly(this, port, &status, &changed) : ReadIdentityViaProxy(this, proxyId, port, &status);
+       (proxyId == 0) ? ReadIdentityDirectly((&node), port, &status, &changed) : ReadIdentityViaProxy((&node), proxyId, port, &status);
    if (identity == nullptr)
    {
       String reason = status.failureReason();
-      ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): checking for EtherNet/IP - failed to get device identity (%ls)", name,
+      ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): checking for EtherNet/IP - failed to get device identity (%ls)", node.name,
                       reason.cstr());
-      sendPollerMsg(L"   Cannot establish EtherNet/IP connection or get device identity (%ls)\r\n", reason.cstr());
+      node.sendPollerMsg(L"   Cannot establish EtherNet/IP connection or get device identity (%ls)\r\n", reason.cstr());
    }
    else
    {
-      changed |= storeEtherNetIPIdentity(*identity);
-      onProbeReachedNode();
+      changed |= storeEtherNetIPIdentity(node, *identity);
+      onProbeReachedNode(node);
    }
-   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): check for EtherNet/IP completed", name);
+   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): check for EtherNet/IP completed", node.name);
    return changed;
 }
 
-bool Node::storeEtherNetIPIdentity(const CIP_Identity &identity)
+bool NodeConfPollSteps::storeEtherNetIPIdentity(Node &node, const CIP_Identity &identity)
 {
    const wchar_t *vendor = CIP_VendorNameFromCode(identity.vendor);
    const wchar_t *deviceType = CIP_DeviceTypeNameFromCode(identity.deviceType);
-   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): EtherNet/IP device - %ls by %ls", name, (deviceType != nullptr) ? deviceType : L"",
-                   (vendor != nullptr) ? vendor : L"");
-   sendPollerMsg(L"   EtherNet/IP connection established\r\n");
-   sendPollerMsg(L"      Device type: %ls\r\n", (deviceType != nullptr) ? deviceType : L"");
-   sendPollerMsg(L"      Vendor: %ls\r\n", (vendor != nullptr) ? vendor : L"");
-   sendPollerMsg(L"      Product: %ls\r\n", identity.productName);
+   ovlog_debug_tag(EIP_PROBE_TAG, 5, L"ConfPoll(%ls): EtherNet/IP device - %ls by %ls", node.name,
+                   (deviceType != nullptr) ? deviceType : L"", (vendor != nullptr) ? vendor : L"");
+   node.sendPollerMsg(L"   EtherNet/IP connection established\r\n");
+   node.sendPollerMsg(L"      Device type: %ls\r\n", (deviceType != nullptr) ? deviceType : L"");
+   node.sendPollerMsg(L"      Vendor: %ls\r\n", (vendor != nullptr) ? vendor : L"");
+   node.sendPollerMsg(L"      Product: %ls\r\n", identity.productName);
 
    wchar_t version[32], productCode[32], serial[32];
    swprintf(version, 32, L"%u.%03u", identity.productRevisionMajor, identity.productRevisionMinor);
@@ -166,30 +167,30 @@ bool Node::storeEtherNetIPIdentity(const CIP_Identity &identity)
    bool restored = false;
    bool changed;
    {
-      LockGuard guard(m_mutex);
-      changed = !(m_capabilities & NC_IS_ETHERNET_IP);
-      m_capabilities |= NC_IS_ETHERNET_IP;
-      if (m_state & NSF_ETHERNET_IP_UNREACHABLE)
+      LockGuard guard(node.m_mutex);
+      changed = !(node.m_capabilities & NC_IS_ETHERNET_IP);
+      node.m_capabilities |= NC_IS_ETHERNET_IP;
+      if (node.m_state & NSF_ETHERNET_IP_UNREACHABLE)
       {
-         m_state &= ~NSF_ETHERNET_IP_UNREACHABLE;
+         node.m_state &= ~NSF_ETHERNET_IP_UNREACHABLE;
          restored = true;
          changed = true;
       }
-      changed |= StoreIfOther(&m_industrial.cip.vendorCode, identity.vendor);
-      changed |= StoreTextIfOther(&m_system.vendor, vendor);
-      changed |= StoreTextIfOther(&m_system.productName, identity.productName);
-      changed |= StoreTextIfOther(&m_system.productVersion, version);
-      changed |= StoreTextIfOther(&m_system.productCode, productCode);
-      changed |= StoreTextIfOther(&m_system.serialNumber, serial);
-      changed |= StoreIfOther(&m_industrial.cip.deviceType, identity.deviceType);
-      changed |= StoreIfOther(&m_industrial.cip.status, identity.status);
-      changed |= StoreIfOther(&m_industrial.cip.state, identity.state);
+      changed |= StoreIfOther(&node.m_industrial.cip.vendorCode, identity.vendor);
+      changed |= StoreTextIfOther(&node.m_system.vendor, vendor);
+      changed |= StoreTextIfOther(&node.m_system.productName, identity.productName);
+      changed |= StoreTextIfOther(&node.m_system.productVersion, version);
+      changed |= StoreTextIfOther(&node.m_system.productCode, productCode);
+      changed |= StoreTextIfOther(&node.m_system.serialNumber, serial);
+      changed |= StoreIfOther(&node.m_industrial.cip.deviceType, identity.deviceType);
+      changed |= StoreIfOther(&node.m_industrial.cip.status, identity.status);
+      changed |= StoreIfOther(&node.m_industrial.cip.state, identity.state);
    }
    if (restored)
    {
-      EventBuilder(SYS_ETHERNET_IP_OK, id).post();
-      sendPollerMsg(L"\x7Fi"
-                    L"   EtherNet/IP connectivity restored\r\n");
+      EventBuilder(SYS_ETHERNET_IP_OK, node.id).post();
+      node.sendPollerMsg(L"\x7Fi"
+                         L"   EtherNet/IP connectivity restored\r\n");
    }
    return changed;
 }

@@ -11,6 +11,11 @@
 // What the node's metric reader waits for a device.
 static constexpr uint32_t EIP_METRIC_TIMEOUT_MS = 5000;
 
+// A CIP attribute named "class.instance.attribute", read from the
+// node's EtherNet/IP address and port, or through its EtherNet/IP
+// proxy's agent (to the loopback address when the node proxies for
+// itself). NOT_SUPPORTED without the EtherNet/IP capability; COMM_ERROR
+// when the port stop list blocks the port or the proxy is gone.
 DataCollectionError Node::getMetricFromEtherNetIP(const wchar_t *name, wchar_t *buffer, size_t size)
 {
    if (!(getCapabilities() & NC_IS_ETHERNET_IP))

@@ -6,6 +6,9 @@
 
 #define DEBUG_TAG L"file.monitor"
 
+// The connection the agent sends followed files' changes on, kept while
+// the node has file monitors. A kept one stays: the agent already sends
+// on it, and moving would lose data in between: false then.
 bool Node::setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection)
 {
    {

@@ -6,6 +6,7 @@
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-change-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -13,6 +14,9 @@
 
 #define GATEWAY_FLAG_DEBUG_TAG L"obj.relations"
 
+// A change of the external-gateway flag moves the primary address into
+// or out of the node address index (later, on the main pool). Called
+// with m_mutex held.
 // The index moves on the main pool: its lock may be held by a scan that
 // reads nodes, so it is never taken under m_mutex.
 uint32_t Node::updateFlags(uint32_t flags, uint32_t mask)
@@ -21,29 +25,29 @@ uint32_t Node::updateFlags(uint32_t flags, uint32_t mask)
    if (((oldFlags ^ m_flags) & NF_EXTERNAL_GATEWAY) != 0)
    {
       auto node = std::static_pointer_cast<Node>(self());
-      ThreadPoolExecute(g_mainThreadPool, [node] { node->syncAddressIndexWithGatewayFlag(); });
+      ThreadPoolExecute(g_mainThreadPool, [node] { NodeChangeSteps::syncAddressIndexWithGatewayFlag(*node); });
    }
    return oldFlags;
 }
 
-void Node::syncAddressIndexWithGatewayFlag()
+void NodeChangeSteps::syncAddressIndexWithGatewayFlag(Node &node)
 {
    InetAddress address;
    bool indexed;
    int32_t zoneUIN;
    {
-      LockGuard guard(m_mutex);
-      address = m_primaryIpAddress;
-      indexed = (m_flags & NF_EXTERNAL_GATEWAY) == 0;
-      zoneUIN = m_zoneUIN;
+      LockGuard guard(node.m_mutex);
+      address = node.m_primaryIpAddress;
+      indexed = (node.m_flags & NF_EXTERNAL_GATEWAY) == 0;
+      zoneUIN = node.m_zoneUIN;
    }
    if (!IsUsableUnicastAddress(address))
       return;
-   auto node = std::static_pointer_cast<Node>(self());
+   auto self = std::static_pointer_cast<Node>(node.self());
    if (!IsServerFlagSet(AF_ENABLE_ZONING))
    {
       if (indexed)
-         g_idxNodeByAddr.put(address, node);
+         g_idxNodeByAddr.put(address, self);
       else
          g_idxNodeByAddr.remove(address);
       return;
@@ -51,9 +55,9 @@ void Node::syncAddressIndexWithGatewayFlag()
    std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
    if (zone == nullptr)
       ovlog_write_tag(OVLOG_WARNING, GATEWAY_FLAG_DEBUG_TAG, L"Cannot find zone object with UIN %u for node object %ls [%u]",
-                      static_cast<uint32_t>(zoneUIN), name, id);
+                      static_cast<uint32_t>(zoneUIN), node.name, node.id);
    else if (indexed)
-      zone->addToIndex(node);
+      zone->addToIndex(self);
    else
-      zone->removeFromIndex(*node);
+      zone->removeFromIndex(*self);
 }

@@ -6,6 +6,8 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-poller-info.h"
+#include "node-identity-internal.h"
+#include "node-persistence-internal.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -16,10 +18,11 @@ static const wchar_t *TextOf(const wchar_t *text)
    return (text != nullptr) ? text : L"";
 }
 
-bool Node::readHardwareComponentTable(ObjectArray<HardwareComponent> *components, int32_t category, const wchar_t *tableName)
+bool NodeIdentitySteps::readHardwareComponentTable(Node &node, ObjectArray<HardwareComponent> *components, int32_t category,
+                                                   const wchar_t *tableName)
 {
    std::shared_ptr<Table> table;
-   if (getTableFromAgent(tableName, &table) != DCE_SUCCESS)
+   if (node.getTableFromAgent(tableName, &table) != DCE_SUCCESS)
       return false;
    int first = components->size();
    bool repeatedIndex = false;
@@ -55,24 +58,24 @@ static HardwareComponent *ReadBaseboard(Node *node)
    return answered ? new HardwareComponent(HWC_BASEBOARD, 0, values[0], values[1], values[2], nullptr, values[3]) : nullptr;
 }
 
-void Node::reportHardwareChange(const HardwareComponent &c)
+void NodeIdentitySteps::reportHardwareChange(Node &node, const HardwareComponent &c)
 {
    bool added = c.getChangeCode() == HW_CHANGE_ADDED;
    if (added)
    {
-      ovlog_debug_tag(L"poll.conf", 5, L"ConfPoll(%ls): new hardware component \"%ls %ls (%ls)\" serial number %ls added", getName(),
+      ovlog_debug_tag(L"poll.conf", 5, L"ConfPoll(%ls): new hardware component \"%ls %ls (%ls)\" serial number %ls added", node.getName(),
                       c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()), TextOf(c.getSerialNumber()));
-      sendPollerMsg(L"   %ls %ls (%ls) added, serial number %ls\r\n", c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()),
-                    TextOf(c.getSerialNumber()));
+      node.sendPollerMsg(L"   %ls %ls (%ls) added, serial number %ls\r\n", c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()),
+                         TextOf(c.getSerialNumber()));
    }
    else
    {
-      ovlog_debug_tag(L"poll.conf", 5, L"ConfPoll(%ls): hardware component \"%ls %ls (%ls)\" serial number %ls removed", getName(),
+      ovlog_debug_tag(L"poll.conf", 5, L"ConfPoll(%ls): hardware component \"%ls %ls (%ls)\" serial number %ls removed", node.getName(),
                       c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()), TextOf(c.getSerialNumber()));
-      sendPollerMsg(L"   %ls %ls (%ls) removed, serial number %ls\r\n", c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()),
-                    TextOf(c.getSerialNumber()));
+      node.sendPollerMsg(L"   %ls %ls (%ls) removed, serial number %ls\r\n", c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()),
+                         TextOf(c.getSerialNumber()));
    }
-   EventBuilder(added ? SYS_HARDWARE_COMPONENT_ADDED : SYS_HARDWARE_COMPONENT_REMOVED, id)
+   EventBuilder(added ? SYS_HARDWARE_COMPONENT_ADDED : SYS_HARDWARE_COMPONENT_REMOVED, node.id)
        .param(L"category", c.getCategoryName())
        .param(L"type", c.getType())
        .param(L"vendor", c.getVendor())
@@ -85,6 +88,12 @@ void Node::reportHardwareChange(const HardwareComponent &c)
        .post();
 }
 
+// The hardware part of the configuration poll: the baseboard metrics
+// and the five hardware tables of the node's agent. A read after the
+// first one posts SYS_HARDWARE_COMPONENT_ADDED or
+// SYS_HARDWARE_COMPONENT_REMOVED for every difference from the kept list,
+// which the new one then replaces. False, keeping the list, without an
+// agent or when the agent answered none of them.
 bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
 {
    if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
@@ -104,7 +113,7 @@ bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
                                                                 {HWC_BATTERY, L"Hardware.Batteries"},
                                                                 {HWC_NETWORK_ADAPTER, L"Hardware.NetworkAdapters"}};
    for (const auto &[category, table] : tables)
-      anyRead = readHardwareComponentTable(components.get(), category, table) || anyRead;
+      anyRead = NodeIdentitySteps::readHardwareComponentTable(*this, components.get(), category, table) || anyRead;
    if (!anyRead)
    {
       sendPollerMsg(L"\x7Fw"
@@ -121,7 +130,7 @@ bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
    {
       std::unique_ptr<ObjectArray<HardwareComponent>> changes(CalculateHardwareChanges(m_inventory.hardwareComponents.get(), components.get()));
       for (const HardwareComponent *c : *changes)
-         reportHardwareChange(*c);
+         NodeIdentitySteps::reportHardwareChange(*this, *c);
    }
    m_inventory.hardwareComponents = std::move(components);
    setModified(CHANGE_HARDWARE_INVENTORY);
@@ -160,6 +169,10 @@ static void SetIdentification(const wchar_t *foundVendor, const wchar_t *foundMo
       *model = TextOf(foundModel);
 }
 
+// Whether a component with that serial number is in the node's physical
+// component tree or hardware inventory, with its vendor and model
+// (outputs may be null, and stay untouched when none is found); the
+// tree is searched first.
 bool Node::getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const
 {
    LockGuard guard(m_mutex);
@@ -181,41 +194,41 @@ bool Node::getComponentIdentification(const wchar_t *serialNumber, String *vendo
 }
 
 // The list exists only when the node has rows.
-bool Node::loadHardwareComponents(db_handle_t *hdb, db_statement_t **preparedStatements)
+bool NodePersistence::loadHardwareComponents(Node &node, db_handle_t *hdb, db_statement_t **preparedStatements)
 {
    auto components = std::make_unique<ObjectArray<HardwareComponent>>(16, 16, Ownership::True);
-   if (!loadCachedRows(hdb, preparedStatements, LOAD_SLOT_HARDWARE_INVENTORY,
-                       L"SELECT category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,"
-                       L"description FROM hardware_inventory WHERE node_id=?",
-                       [&components](db_result_t *result, int row) { components->add(new HardwareComponent(result, row)); }))
+   if (!node.loadCachedRows(hdb, preparedStatements, LOAD_SLOT_HARDWARE_INVENTORY,
+                            L"SELECT category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,"
+                            L"description FROM hardware_inventory WHERE node_id=?",
+                            [&components](db_result_t *result, int row) { components->add(new HardwareComponent(result, row)); }))
    {
-      ovlog_debug_tag(L"obj.init", 3, L"Cannot load hardware information for node %ls [%u]", getName(), id);
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load hardware information for node %ls [%u]", node.getName(), node.id);
       return false;
    }
    if (!components->isEmpty())
    {
       components->sort(CompareHardwareComponents);
-      m_inventory.hardwareComponents = std::move(components);
+      node.m_inventory.hardwareComponents = std::move(components);
    }
    return true;
 }
 
-bool Node::saveHardwareInventory(db_handle_t *hdb)
+bool NodePersistence::saveHardwareInventory(Node &node, db_handle_t *hdb)
 {
-   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM hardware_inventory WHERE node_id=?"))
+   if (!ExecuteQueryOnObject(hdb, node.id, L"DELETE FROM hardware_inventory WHERE node_id=?"))
       return false;
-   LockGuard guard(m_mutex);
-   if (m_inventory.hardwareComponents == nullptr || m_inventory.hardwareComponents->isEmpty())
+   LockGuard guard(node.m_mutex);
+   if (node.m_inventory.hardwareComponents == nullptr || node.m_inventory.hardwareComponents->isEmpty())
       return true;
    db_statement_t *insert =
        DBPrepareCached(hdb, L"INSERT INTO hardware_inventory (node_id,category,component_index,hw_type,vendor,model,"
                             L"location,capacity,part_number,serial_number,description) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
    if (insert == nullptr)
       return false;
-   DBBind(insert, 1, DB_SQLTYPE_INTEGER, id);
+   DBBind(insert, 1, DB_SQLTYPE_INTEGER, node.id);
    bool saved = true;
-   for (int i = 0; i < m_inventory.hardwareComponents->size() && saved; i++)
-      saved = m_inventory.hardwareComponents->get(i)->saveToDatabase(insert);
+   for (int i = 0; i < node.m_inventory.hardwareComponents->size() && saved; i++)
+      saved = node.m_inventory.hardwareComponents->get(i)->saveToDatabase(insert);
    DBFreeStatement(insert);
    return saved;
 }

@@ -15,6 +15,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-kernel-settings.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-icmp-poll-internal.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>
@@ -56,7 +57,7 @@ struct IcmpPollTarget
 };
 } // namespace
 
-struct Node::IcmpPollRound
+struct NodeIcmpPollSteps::IcmpPollRound
 {
    int64_t startTime = GetCurrentTimeMs();
    std::vector<IcmpPollTarget> targets;
@@ -91,91 +92,100 @@ static void FormatIcmpPollPrefix(const NetObj &node, const wchar_t *target, cons
    swprintf(prefix, size, L"Node::icmpPollAddress(%ls [%u], %ls, %ls):", node.getName(), node.getId(), target, address.toString().cstr());
 }
 
+// Pings the primary address (when usable), the ICMP target list and the
+// children marked for ICMP polling, from the server or through the
+// node's ICMP proxy agent; a proxy that cannot be used pings nothing.
+// The ICMP poll state completes in every case. Returns once the poll
+// ended.
 void Node::icmpPoll(PollerInfo *)
 {
    auto ended = std::make_shared<Condition>(true);
-   startIcmpPoll(false, [ended] { ended->set(); });
+   NodeIcmpPollSteps::startIcmpPoll(*this, false, [ended] { ended->set(); });
    ended->wait(INFINITE);
 }
 
+// The scheduled ICMP poll: local pings go out on the shared echo sockets
+// and their answers are taken on a poller worker once all are in (the
+// poller is deleted then), so no worker waits for a missing answer.
+// Through a proxy it runs on the worker.
 void Node::doIcmpPoll(PollerInfo *poller)
 {
    poller->setStatus(L"started");
-   startIcmpPoll(true, [poller] { delete poller; });
+   NodeIcmpPollSteps::startIcmpPoll(*this, true, [poller] { delete poller; });
 }
 
-void Node::startIcmpPoll(bool onPollerWorker, std::function<void()> onEnd)
+void NodeIcmpPollSteps::startIcmpPoll(Node &node, bool onPollerWorker, std::function<void()> onEnd)
 {
    auto round = std::make_shared<IcmpPollRound>();
    round->onEnd = std::move(onEnd);
-   fillIcmpPollTargets(round.get());
-   uint32_t proxyId = getEffectiveProxy(ProxyKind::ICMP);
+   fillIcmpPollTargets(node, round.get());
+   uint32_t proxyId = node.getEffectiveProxy(ProxyKind::ICMP);
    if (proxyId != 0)
    {
-      pingThroughIcmpProxy(proxyId, *round);
-      finishIcmpPoll(*round);
+      pingThroughIcmpProxy(node, proxyId, *round);
+      finishIcmpPoll(node, *round);
    }
    else
    {
-      pingIcmpTargetsLocally(round, onPollerWorker);
+      pingIcmpTargetsLocally(node, round, onPollerWorker);
    }
 }
 
-void Node::fillIcmpPollTargets(IcmpPollRound *round)
+void NodeIcmpPollSteps::fillIcmpPollTargets(Node &node, IcmpPollRound *round)
 {
    {
-      LockGuard guard(m_mutex);
-      if (IsUsableUnicastAddress(m_primaryIpAddress))
-         round->targets.emplace_back(L"", L"PRI", m_primaryIpAddress);
-      for (int i = 0; i < m_icmp.targets.size(); i++)
-         round->targets.emplace_back(L"A:", m_icmp.targets.get(i).toString().cstr(), m_icmp.targets.get(i));
+      LockGuard guard(node.m_mutex);
+      if (IsUsableUnicastAddress(node.m_primaryIpAddress))
+         round->targets.emplace_back(L"", L"PRI", node.m_primaryIpAddress);
+      for (int i = 0; i < node.m_icmp.targets.size(); i++)
+         round->targets.emplace_back(L"A:", node.m_icmp.targets.get(i).toString().cstr(), node.m_icmp.targets.get(i));
    }
-   AddIcmpChildTargets(childListSnapshot(), &round->targets);
+   AddIcmpChildTargets(node.childListSnapshot(), &round->targets);
 }
 
 // A proxy that cannot be used pings nothing.
-void Node::pingThroughIcmpProxy(uint32_t proxyId, const IcmpPollRound &round)
+void NodeIcmpPollSteps::pingThroughIcmpProxy(Node &node, uint32_t proxyId, const IcmpPollRound &round)
 {
-   ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): ping via proxy [%u]", name, id, proxyId);
+   ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): ping via proxy [%u]", node.name, node.id, proxyId);
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if ((proxy == nullptr) || !(proxy->getCapabilities() & NC_IS_NATIVE_AGENT) || (proxy->getState() & DCSF_UNREACHABLE))
    {
-      ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): proxy node not available", name, id);
+      ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): proxy node not available", node.name, node.id);
       return;
    }
-   ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): proxy node found: \"%ls\" [%u]", name, id, proxy->getName(),
-                   proxy->getId());
+   ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): proxy node found: \"%ls\" [%u]", node.name, node.id,
+                   proxy->getName(), proxy->getId());
    std::shared_ptr<AgentConnectionEx> connection = proxy->acquireProxyConnection(ICMP_PROXY, false);
    if (connection == nullptr)
    {
       ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): cannot acquire connection to agent on proxy node \"%ls\" [%u]",
-                      name, id, proxy->getName(), proxy->getId());
+                      node.name, node.id, proxy->getName(), proxy->getId());
       return;
    }
    for (const IcmpPollTarget &target : round.targets)
-      icmpPollAddress(connection.get(), target.name, target.address);
+      node.icmpPollAddress(connection.get(), target.name, target.address);
 }
 
 // All pings go out at once; the answers come in any order, and the results
 // are taken in target order once the last is in.
-void Node::pingIcmpTargetsLocally(const std::shared_ptr<IcmpPollRound> &round, bool onPollerWorker)
+void NodeIcmpPollSteps::pingIcmpTargetsLocally(Node &node, const std::shared_ptr<IcmpPollRound> &round, bool onPollerWorker)
 {
    if (round->targets.empty())
    {
-      finishIcmpPoll(*round);
+      finishIcmpPoll(node, *round);
       return;
    }
-   auto node = std::static_pointer_cast<Node>(self());
-   auto takeResults = [node, round]
+   auto self = std::static_pointer_cast<Node>(node.self());
+   auto takeResults = [self, round]
    {
       wchar_t prefix[256];
       for (const IcmpPollTarget &target : round->targets)
       {
-         FormatIcmpPollPrefix(*node, target.name, target.address, prefix, 256);
+         FormatIcmpPollPrefix(*self, target.name, target.address, prefix, 256);
          ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"%ls: ping status=%u RTT=%u", prefix, target.status, target.rtt);
-         node->recordIcmpResult(prefix, target.name, target.status, target.rtt);
+         recordIcmpResult(*self, prefix, target.name, target.status, target.rtt);
       }
-      node->finishIcmpPoll(*round);
+      finishIcmpPoll(*self, *round);
    };
    round->unanswered = round->targets.size();
    for (IcmpPollTarget &target : round->targets)
@@ -195,9 +205,9 @@ void Node::pingIcmpTargetsLocally(const std::shared_ptr<IcmpPollRound> &round, b
    }
 }
 
-void Node::finishIcmpPoll(const IcmpPollRound &round)
+void NodeIcmpPollSteps::finishIcmpPoll(Node &node, const IcmpPollRound &round)
 {
-   icmpPollState().complete(GetCurrentTimeMs() - round.startTime);
+   node.icmpPollState().complete(GetCurrentTimeMs() - round.startTime);
    round.onEnd();
 }
 
@@ -235,6 +245,11 @@ static uint32_t PingThroughProxy(AgentConnection *proxy, const wchar_t *prefix, 
    return status;
 }
 
+// One target through the proxy's agent when given, else from the
+// server: the target's collector gets the response time (a lost sample
+// for no answer), and "PRI" moves the node's unreachable-by-ICMP state
+// after the required number of opposite results. A local error or a
+// proxy answer that means nothing changes neither.
 void Node::icmpPollAddress(AgentConnection *proxy, const wchar_t *target, const InetAddress &address)
 {
    wchar_t prefix[256];
@@ -250,11 +265,11 @@ void Node::icmpPollAddress(AgentConnection *proxy, const wchar_t *target, const 
       status = IcmpPing(address, 1, g_icmpPingTimeout, &rtt, g_icmpPingSize, false);
       ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"%ls: ping status=%u RTT=%u", prefix, status, rtt);
    }
-   recordIcmpResult(prefix, target, status, rtt);
+   NodeIcmpPollSteps::recordIcmpResult(*this, prefix, target, status, rtt);
 }
 
 // An error that is neither an answer nor a missing answer tells nothing.
-void Node::recordIcmpResult(const wchar_t *prefix, const wchar_t *target, uint32_t status, uint32_t rtt)
+void NodeIcmpPollSteps::recordIcmpResult(Node &node, const wchar_t *prefix, const wchar_t *target, uint32_t status, uint32_t rtt)
 {
    if (status > ICMP_TIMEOUT)
       return;
@@ -262,35 +277,35 @@ void Node::recordIcmpResult(const wchar_t *prefix, const wchar_t *target, uint32
    bool answered = (status == ICMP_SUCCESS);
    uint32_t eventCode = 0;
    {
-      LockGuard guard(m_mutex);
-      std::unique_ptr<IcmpStatCollector> &collector = m_icmp.statCollectors[target];
+      LockGuard guard(node.m_mutex);
+      std::unique_ptr<IcmpStatCollector> &collector = node.m_icmp.statCollectors[target];
       if (collector == nullptr)
       {
          collector = std::make_unique<IcmpStatCollector>(ConfigReadInt(L"ICMP.StatisticPeriod", 60));
          ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"%ls: new collector object created", prefix);
       }
       if (!wcscmp(target, L"PRI"))
-         eventCode = countIcmpResultLocked(answered);
+         eventCode = countIcmpResultLocked(node, answered);
       collector->update(answered ? rtt : IcmpStatCollector::TIMEOUT);
    }
    if (eventCode == 0)
       return;
-   PostSystemEvent(eventCode, id);
-   setModified(CHANGE_NODE_PROPERTIES);
+   PostSystemEvent(eventCode, node.id);
+   node.setModified(CHANGE_NODE_PROPERTIES);
 }
 
-uint32_t Node::countIcmpResultLocked(bool answered)
+uint32_t NodeIcmpPollSteps::countIcmpResultLocked(Node &node, bool answered)
 {
-   int32_t threshold = (m_requiredPollCount != 0) ? m_requiredPollCount : g_pollCountForStatusChange;
-   bool unreachable = (m_state & NSF_ICMP_UNREACHABLE) != 0;
+   int32_t threshold = (node.m_requiredPollCount != 0) ? node.m_requiredPollCount : g_pollCountForStatusChange;
+   bool unreachable = (node.m_state & NSF_ICMP_UNREACHABLE) != 0;
    if (answered != unreachable)
    {
-      m_icmp.pollCount = 0;
+      node.m_icmp.pollCount = 0;
       return 0;
    }
-   if (++m_icmp.pollCount < threshold)
+   if (++node.m_icmp.pollCount < threshold)
       return 0;
-   m_icmp.pollCount = 0;
-   m_state ^= NSF_ICMP_UNREACHABLE;
+   node.m_icmp.pollCount = 0;
+   node.m_state ^= NSF_ICMP_UNREACHABLE;
    return answered ? SYS_ICMP_OK : SYS_ICMP_UNREACHABLE;
 }

@@ -3,6 +3,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-persistence-internal.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -54,14 +55,14 @@ void Node::updateIcmpStatisticPeriod(uint32_t period)
 // Called while the node loads, before anyone else can reach it. A collector
 // that cannot be read is skipped; a failed select ends the load, logged with
 // the node's id as every failed load step is.
-bool Node::loadIcmpStatCollectors(db_handle_t *hdb)
+bool NodePersistence::loadIcmpStatCollectors(Node &node, db_handle_t *hdb)
 {
-   if (!isIcmpStatCollectionEnabled())
+   if (!node.isIcmpStatCollectionEnabled())
       return true;
-   db_result_t *result = SelectOnObject(hdb, id, L"SELECT poll_target FROM icmp_statistics WHERE object_id=?");
+   db_result_t *result = SelectOnObject(hdb, node.id, L"SELECT poll_target FROM icmp_statistics WHERE object_id=?");
    if (result == nullptr)
    {
-      ovlog_debug_tag(L"obj.init", 3, L"Cannot load ICMP statistics for node %ls [%u]", getName(), id);
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load ICMP statistics for node %ls [%u]", node.getName(), node.id);
       return false;
    }
    int period = ConfigReadIntEx(hdb, L"ICMP.StatisticPeriod", 60);
@@ -69,24 +70,25 @@ bool Node::loadIcmpStatCollectors(db_handle_t *hdb)
    for (int row = 0; row < count; row++)
    {
       String target = DBGetFieldAsString(result, row, 0);
-      IcmpStatCollector *collector = IcmpStatCollector::loadFromDatabase(hdb, id, target.cstr(), period);
+      IcmpStatCollector *collector = IcmpStatCollector::loadFromDatabase(hdb, node.id, target.cstr(), period);
       if (collector != nullptr)
-         m_icmp.statCollectors[target.cstr()].reset(collector);
+         node.m_icmp.statCollectors[target.cstr()].reset(collector);
       else
-         ovlog_debug_tag(L"poll.icmp", 3, L"Cannot load ICMP statistic collector %ls for node %ls [%u]", target.cstr(), getName(), id);
+         ovlog_debug_tag(L"poll.icmp", 3, L"Cannot load ICMP statistic collector %ls for node %ls [%u]", target.cstr(), node.getName(),
+                         node.id);
    }
    DBFreeResult(result);
-   if (m_icmp.statCollectors.find(L"PRI") == m_icmp.statCollectors.end())
-      m_icmp.statCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(period);
+   if (node.m_icmp.statCollectors.find(L"PRI") == node.m_icmp.statCollectors.end())
+      node.m_icmp.statCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(period);
    return true;
 }
 
-bool Node::loadIcmpTargets(db_handle_t *hdb)
+bool NodePersistence::loadIcmpTargets(Node &node, db_handle_t *hdb)
 {
-   db_result_t *result = SelectOnObject(hdb, id, L"SELECT ip_addr FROM icmp_target_address_list WHERE node_id=?");
+   db_result_t *result = SelectOnObject(hdb, node.id, L"SELECT ip_addr FROM icmp_target_address_list WHERE node_id=?");
    if (result == nullptr)
    {
-      ovlog_debug_tag(L"obj.init", 3, L"Cannot load ICMP target addresses for node %ls [%u]", getName(), id);
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load ICMP target addresses for node %ls [%u]", node.getName(), node.id);
       return false;
    }
    int count = DBGetNumRows(result);
@@ -94,30 +96,30 @@ bool Node::loadIcmpTargets(db_handle_t *hdb)
    {
       InetAddress address = DBGetFieldInetAddr(result, row, 0);
       if (IsUsableUnicastAddress(address))
-         m_icmp.targets.add(address);
+         node.m_icmp.targets.add(address);
    }
    DBFreeResult(result);
    return true;
 }
 
-bool Node::saveIcmpStatCollectors(db_handle_t *hdb) const
+bool NodePersistence::saveIcmpStatCollectors(const Node &node, db_handle_t *hdb)
 {
-   LockGuard guard(m_mutex);
-   for (const auto &[target, collector] : m_icmp.statCollectors)
+   LockGuard guard(node.m_mutex);
+   for (const auto &[target, collector] : node.m_icmp.statCollectors)
    {
-      if (!collector->saveToDatabase(hdb, id, target.c_str()))
+      if (!collector->saveToDatabase(hdb, node.id, target.c_str()))
          return false;
    }
    return true;
 }
 
-bool Node::saveIcmpData(db_handle_t *hdb)
+bool NodePersistence::saveIcmpData(Node &node, db_handle_t *hdb)
 {
-   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM icmp_statistics WHERE object_id=?") ||
-       (isIcmpStatCollectionEnabled() && !saveIcmpStatCollectors(hdb)) ||
-       !ExecuteQueryOnObject(hdb, id, L"DELETE FROM icmp_target_address_list WHERE node_id=?"))
+   if (!ExecuteQueryOnObject(hdb, node.id, L"DELETE FROM icmp_statistics WHERE object_id=?") ||
+       (node.isIcmpStatCollectionEnabled() && !saveIcmpStatCollectors(node, hdb)) ||
+       !ExecuteQueryOnObject(hdb, node.id, L"DELETE FROM icmp_target_address_list WHERE node_id=?"))
       return false;
-   LockGuard guard(m_mutex);
-   return InsertRowsOf(hdb, L"INSERT INTO icmp_target_address_list (node_id,ip_addr) VALUES (?,?)", id, m_icmp.targets.size(),
-                       [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_icmp.targets.get(i)); });
+   LockGuard guard(node.m_mutex);
+   return InsertRowsOf(hdb, L"INSERT INTO icmp_target_address_list (node_id,ip_addr) VALUES (?,?)", node.id, node.m_icmp.targets.size(),
+                       [&node](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, node.m_icmp.targets.get(i)); });
 }

@@ -12,6 +12,8 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-identity-internal.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>
@@ -33,9 +35,9 @@ const wchar_t *Node::typeName(NodeType type)
    return ((type >= 0) && (type < NODE_TYPE_COUNT)) ? names[type] : names[0];
 }
 
-void Node::moveFakeInterfaces(const InetAddress &address)
+void NodeInterfaceSync::moveFakeInterfaces(Node &node, const InetAddress &address)
 {
-   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   std::unique_ptr<SharedObjectArray<NetObj>> children(node.getChildren(OBJECT_INTERFACE));
    for (int i = 0; i < children->size(); i++)
    {
       auto iface = static_cast<Interface *>(children->get(i));
@@ -46,27 +48,27 @@ void Node::moveFakeInterfaces(const InetAddress &address)
 
 // True when the name may become the node's name; it is cut to the host
 // part first when full names are not wanted.
-bool Node::acceptResolvedName(wchar_t *candidate, const wchar_t *method)
+bool NodeIdentitySteps::acceptResolvedName(Node &node, wchar_t *candidate, const wchar_t *method)
 {
    if (candidate[0] == L'_')
    {
       ovlog_debug_tag(DEBUG_TAG_IDENTITY, 5,
                       L"Name \"%ls\" for node %ls [%u] provided by %ls looks like systemd synthetic record and therefore ignored",
-                      candidate, name, id, method);
+                      candidate, node.name, node.id, method);
       return false;
    }
    wchar_t *dot = IsServerFlagSet(AF_USE_FQDN_FOR_NODE_NAMES) ? nullptr : wcschr(candidate, L'.');
    if (dot != nullptr)
    {
       *dot = 0;
-      ovlog_debug_tag(DEBUG_TAG_IDENTITY, 6, L"Name for node %ls [%u] provided by %ls truncated to host part \"%ls\"", name, id, method,
-                      candidate);
+      ovlog_debug_tag(DEBUG_TAG_IDENTITY, 6, L"Name for node %ls [%u] provided by %ls truncated to host part \"%ls\"", node.name, node.id,
+                      method, candidate);
    }
    if (!IsValidObjectName(candidate, true))
    {
       ovlog_debug_tag(DEBUG_TAG_IDENTITY, 5,
                       L"Name \"%ls\" for node %ls [%u] provided by %ls cannot be used as object name and therefore ignored", candidate,
-                      name, id, method);
+                      node.name, node.id, method);
       return false;
    }
    return true;
@@ -74,11 +76,12 @@ bool Node::acceptResolvedName(wchar_t *candidate, const wchar_t *method)
 
 // Reverse lookup of one address through the zone's proxy, or the system
 // resolver in zone 0; true when the answer is accepted.
-bool Node::resolveAddress(const InetAddress &address, AgentConnection *proxy, wchar_t *result, const wchar_t **method)
+bool NodeIdentitySteps::resolveAddress(Node &node, const InetAddress &address, AgentConnection *proxy, wchar_t *result,
+                                       const wchar_t **method)
 {
    wchar_t buffer[256];
    const wchar_t *answer;
-   if (m_zoneUIN == 0)
+   if (node.m_zoneUIN == 0)
    {
       answer = address.getHostByAddr(buffer, 256);
       *method = L"system resolver";
@@ -91,34 +94,34 @@ bool Node::resolveAddress(const InetAddress &address, AgentConnection *proxy, wc
    if (answer == nullptr)
       return false;
    wcslcpy(result, buffer, RESOLVED_NAME_SIZE);
-   return acceptResolvedName(result, *method);
+   return acceptResolvedName(node, result, *method);
 }
 
-bool Node::resolveByAddresses(wchar_t *result, const wchar_t **method)
+bool NodeIdentitySteps::resolveByAddresses(Node &node, wchar_t *result, const wchar_t **method)
 {
    std::shared_ptr<AgentConnection> proxy;
-   if (m_zoneUIN != 0)
+   if (node.m_zoneUIN != 0)
    {
-      std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
+      std::shared_ptr<Zone> zone = FindZoneByUIN(node.m_zoneUIN);
       proxy = (zone != nullptr) ? zone->acquireConnectionToProxy(false) : nullptr;
       if (proxy == nullptr)
       {
          ovlog_debug_tag(DEBUG_TAG_IDENTITY, 5,
-                         L"Connection to proxy for zone %u is not available, address resolution for node %ls [%u] skipped", m_zoneUIN, name,
-                         id);
+                         L"Connection to proxy for zone %u is not available, address resolution for node %ls [%u] skipped", node.m_zoneUIN,
+                         node.name, node.id);
          return false;
       }
    }
-   InetAddress primary = getPrimaryIpAddress();
-   if (!isMyIP(primary))
+   InetAddress primary = node.getPrimaryIpAddress();
+   if (!node.isMyIP(primary))
       ovlog_debug_tag(DEBUG_TAG_IDENTITY, 5,
                       L"Primary IP address %ls of node %ls [%u] cannot be found on any of node's interfaces and therefore ignored",
-                      primary.toString().cstr(), name, id);
-   else if (resolveAddress(primary, proxy.get(), result, method))
+                      primary.toString().cstr(), node.name, node.id);
+   else if (resolveAddress(node, primary, proxy.get(), result, method))
       return true;
 
    std::vector<InetAddress> addresses;
-   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   std::unique_ptr<SharedObjectArray<NetObj>> children(node.getChildren(OBJECT_INTERFACE));
    for (int i = 0; i < children->size(); i++)
    {
       auto iface = static_cast<Interface *>(children->get(i));
@@ -130,36 +133,40 @@ bool Node::resolveByAddresses(wchar_t *result, const wchar_t **method)
             addresses.push_back(list.get(j));
    }
    for (const InetAddress &address : addresses)
-      if (resolveAddress(address, proxy.get(), result, method))
+      if (resolveAddress(node, address, proxy.get(), result, method))
          return true;
    return false;
 }
 
 // A name the device reports of itself, trimmed and cut to an object name.
-bool Node::acceptReportedName(const wchar_t *reported, wchar_t *result, const wchar_t *method)
+bool NodeIdentitySteps::acceptReportedName(Node &node, const wchar_t *reported, wchar_t *result, const wchar_t *method)
 {
    String trimmed = String(reported).trimmed();
    wcslcpy(result, trimmed.cstr(), RESOLVED_NAME_SIZE);
-   return acceptResolvedName(result, method);
+   return acceptResolvedName(node, result, method);
 }
 
+// A host name for the node (name holds 64 characters) by reverse lookup
+// of its addresses, then (unless useOnlyDNS) from its agent and over
+// SNMP; method names the source that gave it.
 bool Node::resolveName(bool useOnlyDNS, wchar_t *result, const wchar_t **method)
 {
    ovlog_debug_tag(DEBUG_TAG_IDENTITY, 4, L"Resolving name for node %ls [%u]", name, id);
-   bool resolved = resolveByAddresses(result, method);
+   bool resolved = NodeIdentitySteps::resolveByAddresses(*this, result, method);
    wchar_t reported[256];
    if (!resolved && !useOnlyDNS)
    {
       ovlog_debug_tag(DEBUG_TAG_IDENTITY, 4, L"Resolving name for node %ls [%u] via agent", name, id);
       *method = L"agent";
-      resolved = (getMetricFromAgent(L"System.Hostname", reported, 256) == DCE_SUCCESS) && acceptReportedName(reported, result, *method);
+      resolved = (getMetricFromAgent(L"System.Hostname", reported, 256) == DCE_SUCCESS) &&
+                 NodeIdentitySteps::acceptReportedName(*this, reported, result, *method);
    }
    if (!resolved && !useOnlyDNS)
    {
       ovlog_debug_tag(DEBUG_TAG_IDENTITY, 4, L"Resolving name for node %ls [%u] via SNMP", name, id);
       *method = L"SNMP";
       resolved = (getMetricFromSNMP(0, SNMP_VERSION_DEFAULT, L".1.3.6.1.2.1.1.5.0", reported, 256, 0, nullptr, nullptr) == DCE_SUCCESS) &&
-                 acceptReportedName(reported, result, *method);
+                 NodeIdentitySteps::acceptReportedName(*this, reported, result, *method);
    }
    if (resolved)
       ovlog_debug_tag(DEBUG_TAG_IDENTITY, 4, L"Name for node [%u] was resolved to %ls using %ls", id, result, *method);
@@ -168,21 +175,21 @@ bool Node::resolveName(bool useOnlyDNS, wchar_t *result, const wchar_t **method)
    return resolved;
 }
 
-NodeType Node::detectTypeOverSnmp()
+NodeType NodeIdentitySteps::detectTypeOverSnmp(Node &node)
 {
-   NetworkDeviceDriver *driver = getDriver();
+   NetworkDeviceDriver *driver = node.getDriver();
    const wchar_t *driverName = (driver != nullptr) ? driver->getName() : L"";
-   ovlog_debug_tag(DEBUG_TAG_IDENTITY, 6, L"Node::detectNodeType(%ls [%d]): SNMP node, driver name is %ls", name, id, driverName);
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(0, SNMP_VERSION_DEFAULT);
+   ovlog_debug_tag(DEBUG_TAG_IDENTITY, 6, L"Node::detectNodeType(%ls [%d]): SNMP node, driver name is %ls", node.name, node.id, driverName);
+   std::unique_ptr<SNMP_Transport> transport = node.createSnmpTransport(0, SNMP_VERSION_DEFAULT);
    VirtualizationType vtype;
    if ((transport != nullptr) && (driver != nullptr))
    {
-      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
-      if (driver->getVirtualizationType(&context, this, nullptr, &vtype))
+      NodeDeviceContext context(std::static_pointer_cast<Node>(node.self()), transport.get());
+      if (driver->getVirtualizationType(&context, &node, nullptr, &vtype))
          return (vtype == VTYPE_NONE) ? NODE_TYPE_PHYSICAL : ((vtype == VTYPE_VIRTUAL_MACHINE) ? NODE_TYPE_VIRTUAL : NODE_TYPE_CONTAINER);
    }
    if (!wcscmp(driverName, L"GENERIC") || !wcscmp(driverName, L"NET-SNMP"))
-      return ((getCapabilities() & NC_IS_PRINTER) != 0) ? NODE_TYPE_PHYSICAL : NODE_TYPE_UNKNOWN;
+      return ((node.getCapabilities() & NC_IS_PRINTER) != 0) ? NODE_TYPE_PHYSICAL : NODE_TYPE_UNKNOWN;
    return NODE_TYPE_PHYSICAL;
 }
 
@@ -193,7 +200,7 @@ NodeType Node::detectNodeType(wchar_t *hypervisorType, wchar_t *hypervisorInfo)
    NodeType type = NODE_TYPE_UNKNOWN;
    uint64_t capabilities = getCapabilities();
    if ((capabilities & NC_IS_SNMP) != 0)
-      type = detectTypeOverSnmp();
+      type = NodeIdentitySteps::detectTypeOverSnmp(*this);
    if ((capabilities & NC_IS_NATIVE_AGENT) == 0)
       return type;
    ovlog_debug_tag(DEBUG_TAG_IDENTITY, 6, L"Node::detectNodeType(%ls [%d]): Orvane agent node", name, id);

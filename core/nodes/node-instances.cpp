@@ -35,6 +35,9 @@ static std::shared_ptr<Node> SourceNodeTrusting(Node *node, DCObject *prototype,
    return sourceNode;
 }
 
+// The instances of a prototype, read from its source node when it names
+// one that trusts this node, else from this node; null when the read
+// fails.
 StringMap *Node::getInstanceList(DCObject *prototype)
 {
    uint32_t sourceNodeId = prototype->getSourceNode();

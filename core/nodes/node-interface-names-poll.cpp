@@ -6,6 +6,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
+#include "node-topology-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -35,7 +36,7 @@ void Node::updateInterfaceNames(ClientSession *requester, uint32_t requestId)
    ovlog_debug_tag(DEBUG_TAG, 4, L"Starting interface names poll of node %ls (ID: %d)", name, id);
    std::unique_ptr<InterfaceList> interfaces(getInterfaceList());
    if (interfaces != nullptr)
-      checkInterfaceNamesAgainst(*interfaces);
+      NodeTopologySteps::checkInterfaceNamesAgainst(*this, *interfaces);
    else
       sendPollerMsg(L"\x7F"
                     L"e   Unable to get interface list from node\r\n");
@@ -45,33 +46,33 @@ void Node::updateInterfaceNames(ClientSession *requester, uint32_t requestId)
    ovlog_debug_tag(DEBUG_TAG, 4, L"Finished interface names poll of node %ls (ID: %d)", name, id);
 }
 
-void Node::checkInterfaceNamesAgainst(const InterfaceList &interfaces)
+void NodeTopologySteps::checkInterfaceNamesAgainst(Node &node, const InterfaceList &interfaces)
 {
    int useAliases = ConfigReadInt(L"Objects.Interfaces.UseAliases", 0);
    for (int i = 0; i < interfaces.size(); i++)
    {
       const InterfaceInfo &info = *interfaces.get(i);
-      std::shared_ptr<Interface> iface = findInterfaceByIndex(info.index);
+      std::shared_ptr<Interface> iface = node.findInterfaceByIndex(info.index);
       if (iface == nullptr)
          continue;
-      sendPollerMsg(L"   Checking interface %u (%ls)\r\n", info.index, iface->getName());
+      node.sendPollerMsg(L"   Checking interface %u (%ls)\r\n", info.index, iface->getName());
 
-      wchar_t objectName[NAME_SIZE];
+      wchar_t objectName[Node::NAME_SIZE];
       iface->expandName(InterfaceDisplayName(info, useAliases).cstr(), objectName);
       if (wcscmp(objectName, iface->getName()) != 0)
       {
          iface->setName(objectName);
-         sendPollerMsg(L"\x7Fw   Object name of interface %u changed to %ls\r\n", info.index, objectName);
+         node.sendPollerMsg(L"\x7Fw   Object name of interface %u changed to %ls\r\n", info.index, objectName);
       }
       if (wcscmp(info.name, iface->getIfName().cstr()) != 0)
       {
          iface->setIfName(info.name);
-         sendPollerMsg(L"\x7Fw   Name of interface %u changed to %ls\r\n", info.index, info.name);
+         node.sendPollerMsg(L"\x7Fw   Name of interface %u changed to %ls\r\n", info.index, info.name);
       }
       if (wcscmp(info.description, iface->getDescription().cstr()) != 0)
       {
          iface->setDescription(info.description);
-         sendPollerMsg(L"\x7Fw   Description of interface %u changed to %ls\r\n", info.index, info.description);
+         node.sendPollerMsg(L"\x7Fw   Description of interface %u changed to %ls\r\n", info.index, info.description);
       }
       String storedAlias = iface->getIfAlias();
       if (wcscmp(info.alias, storedAlias.cstr()) != 0)
@@ -80,10 +81,10 @@ void Node::checkInterfaceNamesAgainst(const InterfaceList &interfaces)
          if (objectAlias.isEmpty() || (wcscmp(objectAlias.cstr(), storedAlias.cstr()) == 0))
          {
             iface->setAlias(info.alias);
-            sendPollerMsg(L"\x7Fw   Alias of interface %u changed to %ls\r\n", info.index, info.alias);
+            node.sendPollerMsg(L"\x7Fw   Alias of interface %u changed to %ls\r\n", info.index, info.alias);
          }
          iface->setIfAlias(info.alias);
-         sendPollerMsg(L"\x7Fw   SNMP alias of interface %u changed to %ls\r\n", info.index, info.alias);
+         node.sendPollerMsg(L"\x7Fw   SNMP alias of interface %u changed to %ls\r\n", info.index, info.alias);
       }
    }
 }

@@ -15,6 +15,7 @@
 #include "ovcore-topology.h"
 #include "ovcore-objects-memory.h"
 #include "interface-display-name.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>
@@ -39,10 +40,10 @@ const wchar_t *CreationHookOutcome::unavailableText() const
    }
 }
 
-CreationHookOutcome Node::runCreationHook(const wchar_t *scriptName, NetObj *candidate)
+CreationHookOutcome NodeInterfaceSync::runCreationHook(Node &node, const wchar_t *scriptName, NetObj *candidate)
 {
    CreationHookOutcome outcome;
-   ScriptVMHandle handle = CreateServerScriptVM(scriptName, self(), nullptr);
+   ScriptVMHandle handle = CreateServerScriptVM(scriptName, node.self(), nullptr);
    if (!handle.isValid())
    {
       outcome.verdict = CreationHookVerdict::UNAVAILABLE;
@@ -59,7 +60,7 @@ CreationHookOutcome Node::runCreationHook(const wchar_t *scriptName, NetObj *can
    {
       outcome.verdict = CreationHookVerdict::FAILED;
       outcome.errorText = vm->getErrorText();
-      ReportScriptError(L"Object", this, 0, vm->getErrorText(), L"%ls", scriptName);
+      ReportScriptError(L"Object", &node, 0, vm->getErrorText(), L"%ls", scriptName);
    }
    delete vm;
    return outcome;
@@ -137,36 +138,37 @@ static void ApplyInterfaceRecord(Interface *iface, const InterfaceInfo &info, bo
    iface->setName(expandedName);
 }
 
-std::shared_ptr<Interface> Node::createInterfaceObject(const InterfaceInfo &info, bool manuallyCreated, bool fakeInterface, bool syntheticMask)
+std::shared_ptr<Interface> NodeInterfaceSync::createInterfaceObject(Node &node, const InterfaceInfo &info, bool manuallyCreated,
+                                                                    bool fakeInterface, bool syntheticMask)
 {
-   std::shared_ptr<Interface> iface = NewInterface(info, getZoneUIN(), syntheticMask);
+   std::shared_ptr<Interface> iface = NewInterface(info, node.getZoneUIN(), syntheticMask);
    ApplyInterfaceRecord(iface.get(), info, manuallyCreated);
    iface->setExpectedStateInternal(DefaultExpectedState(fakeInterface));
    if (manuallyCreated)
       return iface;
 
    static const wchar_t HOOK_NAME[] = L"Hook::CreateInterface";
-   CreationHookOutcome outcome = runCreationHook(HOOK_NAME, iface.get());
+   CreationHookOutcome outcome = runCreationHook(node, HOOK_NAME, iface.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
-      ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 7, L"Node::createInterfaceObject(%ls [%u]): hook script \"%ls\" %ls", name, id, HOOK_NAME,
-                      outcome.unavailableText());
+      ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 7, L"Node::createInterfaceObject(%ls [%u]): hook script \"%ls\" %ls", node.name, node.id,
+                      HOOK_NAME, outcome.unavailableText());
       return iface;
    }
    if (outcome.verdict == CreationHookVerdict::FAILED)
    {
-      ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 4, L"Node::createInterfaceObject(%ls [%u]): hook script execution error: %ls", name, id,
-                      outcome.errorText.cstr());
-      sendPollerMsg(L"\x7F"
-                    L"e   Runtime error in interface creation hook script for interface \"%ls\" (%ls)\r\n",
-                    iface->getName(), outcome.errorText.cstr());
+      ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 4, L"Node::createInterfaceObject(%ls [%u]): hook script execution error: %ls", node.name,
+                      node.id, outcome.errorText.cstr());
+      node.sendPollerMsg(L"\x7F"
+                         L"e   Runtime error in interface creation hook script for interface \"%ls\" (%ls)\r\n",
+                         iface->getName(), outcome.errorText.cstr());
    }
    bool accepted = (outcome.verdict == CreationHookVerdict::ACCEPTED);
-   ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 6, L"Node::createInterfaceObject(%ls [%u]): interface \"%ls\" (ifIndex=%d) %ls by filter", name,
-                   id, iface->getName(), info.index, accepted ? L"accepted" : L"rejected");
+   ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 6, L"Node::createInterfaceObject(%ls [%u]): interface \"%ls\" (ifIndex=%d) %ls by filter",
+                   node.name, node.id, iface->getName(), info.index, accepted ? L"accepted" : L"rejected");
    if (accepted)
       return iface;
-   sendPollerMsg(L"\x7Fw   Creation of interface object \"%ls\" blocked by filter\r\n", iface->getName());
+   node.sendPollerMsg(L"\x7Fw   Creation of interface object \"%ls\" blocked by filter\r\n", iface->getName());
    return nullptr;
 }
 
@@ -187,9 +189,9 @@ struct InterfaceSubnets
 // An address without a mask takes the subnet's, else the default one,
 // which is then assumed; an address outside every subnet is narrowed to
 // a network no subnet of the zone has yet.
-void Node::bindAddressToSubnet(InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets)
+void NodeInterfaceSync::bindAddressToSubnet(Node &node, InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets)
 {
-   int32_t zoneUIN = getZoneUIN();
+   int32_t zoneUIN = node.getZoneUIN();
    InetAddress host = address;
    host.setMaskBits(host.getMaxMaskBits());
    std::shared_ptr<Subnet> subnet = FindSubnetForNode(zoneUIN, host);
@@ -221,6 +223,16 @@ void Node::bindAddressToSubnet(InterfaceInfo *info, InetAddress address, Interfa
    }
 }
 
+// A new interface below the node, made from the record, inserted,
+// linked and announced (SYS_IF_ADDED); none when "Hook::CreateInterface"
+// rejects it or the link is refused. Unless it is a loopback, each
+// usable address (not reserved, not a sync address of the node's
+// cluster) binds the node to the subnet that holds it, taking that
+// subnet's mask when it has none; an address outside every subnet gets
+// the default mask ("Objects.Subnets.DefaultSubnetMaskIPv4", "...IPv6",
+// marked synthetic), narrowed to a network the zone does not have, and
+// its subnet is created. A fake interface expects "UP" where a real one
+// would expect "AUTO".
 std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface)
 {
    ovlog_debug_tag(
@@ -246,11 +258,12 @@ std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool ma
                          address.toString().cstr(), address.getMaskBits(), (cluster != nullptr) ? cluster->getName() : L"(null)",
                          (cluster != nullptr) ? cluster->getId() : 0, add ? L"true" : L"false");
          if (add)
-            bindAddressToSubnet(info, address, &subnets);
+            NodeInterfaceSync::bindAddressToSubnet(*this, info, address, &subnets);
       }
    }
 
-   std::shared_ptr<Interface> iface = createInterfaceObject(*info, manuallyCreated, fakeInterface, subnets.syntheticMask);
+   std::shared_ptr<Interface> iface =
+       NodeInterfaceSync::createInterfaceObject(*this, *info, manuallyCreated, fakeInterface, subnets.syntheticMask);
    if (iface == nullptr)
       return nullptr;
    NetObjInsert(iface, true, false);
@@ -277,7 +290,7 @@ std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool ma
       for (const std::shared_ptr<Subnet> &subnet : subnets.existing)
          subnet->addNode(node);
       for (InetAddress &address : subnets.toCreate)
-         createSubnet(address, subnets.syntheticMask);
+         NodeInterfaceSync::createSubnet(*this, address, subnets.syntheticMask);
    }
    return iface;
 }
@@ -302,9 +315,10 @@ void Node::deleteInterface(Interface *iface)
       for (int i = 0; i < addresses.size(); i++)
       {
          const InetAddress &address = addresses.get(i);
-         bool sharedByAnother = findInterface([&](const Interface &other)
-                                              { return (&other != iface) && other.getIpAddressList().findSameSubnetAddress(address).isValid(); }) !=
-                                nullptr;
+         bool sharedByAnother =
+             NodeInterfaceSync::findInterface(
+                 *this, [&](const Interface &other)
+                 { return (&other != iface) && other.getIpAddressList().findSameSubnetAddress(address).isValid(); }) != nullptr;
          if (sharedByAnother)
             continue;
          std::shared_ptr<Subnet> subnet = FindSubnetForNode(getZoneUIN(), address);

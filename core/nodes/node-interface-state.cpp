@@ -24,6 +24,9 @@ static bool ReadInterfaceMetric(Node *node, const wchar_t *metric, uint32_t ifIn
    return (end != text) && (*end == 0);
 }
 
+// The interface's states from the agent's "Net.Interface.*" metrics, or
+// from SNMP through the node's driver over the given transport; states
+// that cannot be read stay 0, the speed stays as it was.
 void Node::getInterfaceStateFromAgent(uint32_t ifIndex, InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed)
 {
    uint64_t value;
@@ -76,6 +79,9 @@ void Node::getInterfaceStateFromSNMP(SNMP_Transport *transport, const Interface 
 // datagram of the usual 1500-byte path.
 static const size_t INTERFACE_READ_AHEAD_OBJECTS = 32;
 
+// Reads ahead over the transport what the status polls of the children
+// that are interfaces will ask the agent (SNMP_Transport::readAhead), so
+// that they cost a few requests instead of several an interface.
 void Node::readInterfaceStatesAhead(SNMP_Transport *transport, const std::vector<std::shared_ptr<NetObj>> &children, bool agentAvailable)
 {
    NetworkDeviceDriver *driver = getDriver();

@@ -5,6 +5,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-script-objects.h"
 #include "ovcore-script-objects-vm.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>
@@ -12,13 +13,14 @@
 
 #define ENTITY_CLASS_PORT 10
 
-void Node::executeInterfaceUpdateHook(Interface *iface)
+void NodeInterfaceSync::executeInterfaceUpdateHook(Node &node, Interface *iface)
 {
    static const wchar_t HOOK_NAME[] = L"Hook::UpdateInterface";
-   ScriptVMHandle handle = CreateServerScriptVM(HOOK_NAME, self(), nullptr);
+   ScriptVMHandle handle = CreateServerScriptVM(HOOK_NAME, node.self(), nullptr);
    if (!handle.isValid())
    {
-      ovlog_debug_tag(L"poll.conf", 7, L"Node::executeInterfaceUpdateHook(%ls [%u]): hook script \"%ls\" not found", name, id, HOOK_NAME);
+      ovlog_debug_tag(L"poll.conf", 7, L"Node::executeInterfaceUpdateHook(%ls [%u]): hook script \"%ls\" not found", node.name, node.id,
+                      HOOK_NAME);
       return;
    }
    OVSL_VM *vm = handle.vm;
@@ -26,9 +28,9 @@ void Node::executeInterfaceUpdateHook(Interface *iface)
    OVSL_Value *argument = iface->createOVSLObject(vm);
    if (!vm->run(1, &argument))
    {
-      ovlog_debug_tag(L"poll.conf", 4, L"Node::executeInterfaceUpdateHook(%ls [%u]): hook script execution error: %ls", name, id,
+      ovlog_debug_tag(L"poll.conf", 4, L"Node::executeInterfaceUpdateHook(%ls [%u]): hook script execution error: %ls", node.name, node.id,
                       vm->getErrorText());
-      ReportScriptError(L"Object", this, 0, vm->getErrorText(), L"%ls", HOOK_NAME);
+      ReportScriptError(L"Object", (&node), 0, vm->getErrorText(), L"%ls", HOOK_NAME);
    }
    delete vm;
 }
@@ -62,11 +64,11 @@ void Node::updateInterfacesFromEntityMib(const Component *component)
          iface->setPhysicalLocation(location);
          ovlog_debug_tag(L"poll.conf", 5, L"Node::updateInterfacesFromEntityMib(%ls [%u]): interface %ls location set to %u/%u/%u/%u", name,
                          id, iface->getName(), location.chassis, location.module, location.pic, location.port);
-         executeInterfaceUpdateHook(iface.get());
+         NodeInterfaceSync::executeInterfaceUpdateHook(*this, iface.get());
       }
       else if (flagSet)
       {
-         executeInterfaceUpdateHook(iface.get());
+         NodeInterfaceSync::executeInterfaceUpdateHook(*this, iface.get());
       }
    }
    for (int i = 0; i < component->children.size(); i++)

@@ -11,6 +11,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 #include <ovmacaddr.h>
@@ -47,9 +48,9 @@ static bool IsAllZero(const uint8_t *bytes, size_t length)
    return std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; });
 }
 
-bool Node::deleteDuplicateInterfaces(uint32_t requestId)
+bool NodeInterfaceSync::deleteDuplicateInterfaces(Node &node, uint32_t requestId)
 {
-   std::vector<std::shared_ptr<Interface>> interfaces = ChildInterfaces(*this);
+   std::vector<std::shared_ptr<Interface>> interfaces = ChildInterfaces(node);
    std::vector<std::shared_ptr<Interface>> duplicates;
    for (size_t a = 0; a < interfaces.size(); a++)
    {
@@ -64,37 +65,38 @@ bool Node::deleteDuplicateInterfaces(uint32_t requestId)
             continue;
          ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6,
                          L"Node::deleteDuplicateInterfaces(%ls [%d]): found duplicate interface %ls [%d], original %ls [%d], ifIndex=%d",
-                         name, id, candidate->getName(), candidate->getId(), original.getName(), original.getId(), original.getIfIndex());
+                         node.name, node.id, candidate->getName(), candidate->getId(), original.getName(), original.getId(),
+                         original.getIfIndex());
          duplicates.push_back(candidate);
       }
    }
    for (const std::shared_ptr<Interface> &duplicate : duplicates)
    {
-      sendPollerMsg(L"\x7Fw   Duplicate interface \"%ls\" deleted\r\n", duplicate->getName());
-      deleteInterface(duplicate.get());
+      node.sendPollerMsg(L"\x7Fw   Duplicate interface \"%ls\" deleted\r\n", duplicate->getName());
+      node.deleteInterface(duplicate.get());
    }
    return !duplicates.empty();
 }
 
 // A reported address without a mask takes the mask of the subnet that
 // holds it, when there is one.
-void Node::fillMaskFromSubnet(InetAddress *address, const Interface &iface)
+void NodeInterfaceSync::fillMaskFromSubnet(Node &node, InetAddress *address, const Interface &iface)
 {
    if (address->getMaskBits() != 0)
       return;
    InetAddress host = *address;
    host.setMaskBits(host.getMaxMaskBits());
-   std::shared_ptr<Subnet> subnet = FindSubnetForNode(getZoneUIN(), host);
+   std::shared_ptr<Subnet> subnet = FindSubnetForNode(node.getZoneUIN(), host);
    if (subnet == nullptr)
       return;
    address->setMaskBits(std::clamp(subnet->getIpAddress().getMaskBits(), 0, address->getMaxMaskBits()));
    ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6,
-                   L"Node::getInterfaceList(node=%ls [%u]): missing subnet mask for interface %ls address %ls set from subnet %ls", name,
-                   id, iface.getName(), address->toString().cstr(), subnet->getName());
+                   L"Node::getInterfaceList(node=%ls [%u]): missing subnet mask for interface %ls address %ls set from subnet %ls",
+                   node.name, node.id, iface.getName(), address->toString().cstr(), subnet->getName());
 }
 
 // Both passes over the addresses; true when any changed.
-bool Node::updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info)
+bool NodeInterfaceSync::updateInterfaceAddresses(Node &node, Interface *iface, const InterfaceInfo &info)
 {
    bool changed = false;
    InetAddressList stored = iface->getIpAddressList();
@@ -104,8 +106,8 @@ bool Node::updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info)
       int reported = info.ipAddrList.indexOf(old);
       if (reported == -1)
       {
-         sendPollerMsg(L"\x7Fw   IP address %ls removed from interface \"%ls\"\r\n", old.toString().cstr(), iface->getName());
-         EventBuilder(SYS_IF_IPADDR_DELETED, id)
+         node.sendPollerMsg(L"\x7Fw   IP address %ls removed from interface \"%ls\"\r\n", old.toString().cstr(), iface->getName());
+         EventBuilder(SYS_IF_IPADDR_DELETED, node.id)
              .param(L"interfaceObjectId", iface->getId())
              .param(L"interfaceName", iface->getName())
              .param(L"ipAddress", old)
@@ -117,10 +119,10 @@ bool Node::updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info)
          continue;
       }
       InetAddress address = info.ipAddrList.get(reported);
-      fillMaskFromSubnet(&address, *iface);
+      fillMaskFromSubnet(node, &address, *iface);
       if (address.getMaskBits() == old.getMaskBits())
          continue;
-      EventBuilder(SYS_IF_MASK_CHANGED, id)
+      EventBuilder(SYS_IF_MASK_CHANGED, node.id)
           .param(L"interfaceObjectId", iface->getId())
           .param(L"interfaceName", iface->getName())
           .param(L"interfaceIpAddress", address)
@@ -129,8 +131,8 @@ bool Node::updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info)
           .param(L"interfaceOldMask", static_cast<int32_t>(old.getMaskBits()))
           .post();
       iface->setNetMask(address);
-      sendPollerMsg(L"\x7Fi   IP network mask changed to /%d on interface \"%ls\" address %ls\r\n", address.getMaskBits(), iface->getName(),
-                    address.toString().cstr());
+      node.sendPollerMsg(L"\x7Fi   IP network mask changed to /%d on interface \"%ls\" address %ls\r\n", address.getMaskBits(),
+                         iface->getName(), address.toString().cstr());
       changed = true;
    }
    for (int i = 0; i < info.ipAddrList.size(); i++)
@@ -138,16 +140,16 @@ bool Node::updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info)
       InetAddress address = info.ipAddrList.get(i);
       if (stored.hasAddress(address))
          continue;
-      fillMaskFromSubnet(&address, *iface);
+      fillMaskFromSubnet(node, &address, *iface);
       iface->addIpAddress(address);
-      EventBuilder(SYS_IF_IPADDR_ADDED, id)
+      EventBuilder(SYS_IF_IPADDR_ADDED, node.id)
           .param(L"interfaceObjectId", iface->getId())
           .param(L"interfaceName", iface->getName())
           .param(L"ipAddress", address)
           .param(L"networkMask", static_cast<int32_t>(address.getMaskBits()))
           .param(L"interfaceIndex", iface->getIfIndex())
           .post();
-      sendPollerMsg(L"\x7Fi   IP address %ls added to interface \"%ls\"\r\n", address.toString().cstr(), iface->getName());
+      node.sendPollerMsg(L"\x7Fi   IP address %ls added to interface \"%ls\"\r\n", address.toString().cstr(), iface->getName());
       changed = true;
    }
    return changed;
@@ -252,55 +254,55 @@ static bool UpdatePortFields(Interface *iface, const InterfaceInfo &info)
    return changed;
 }
 
-bool Node::updateInterfaceFromInfo(Interface *iface, const InterfaceInfo &info, const String &displayName)
+bool NodeInterfaceSync::updateInterfaceFromInfo(Node &node, Interface *iface, const InterfaceInfo &info, const String &displayName)
 {
-   bool changed = UpdateMacAddress(this, iface, info);
+   bool changed = UpdateMacAddress(&node, iface, info);
    changed = UpdateTexts(iface, info, displayName) || changed;
    changed = UpdatePortFields(iface, info) || changed;
-   return updateInterfaceAddresses(iface, info) || changed;
+   return updateInterfaceAddresses(node, iface, info) || changed;
 }
 
-void Node::linkSubInterfaces(const InterfaceList &interfaces)
+void NodeInterfaceSync::linkSubInterfaces(Node &node, const InterfaceList &interfaces)
 {
    for (int i = 0; i < interfaces.size(); i++)
    {
       const InterfaceInfo &info = *interfaces.get(i);
       if (info.parentIndex == 0)
       {
-         std::shared_ptr<Interface> iface = findInterfaceByIndex(info.index);
+         std::shared_ptr<Interface> iface = node.findInterfaceByIndex(info.index);
          if ((iface != nullptr) && (iface->getParentInterfaceId() != 0))
          {
             iface->setParentInterfaceId(0);
             ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6,
-                            L"Node::updateInterfaceConfiguration(%ls [%u]): removed reference to parent interface from %ls [%d]", name, id,
-                            iface->getName(), iface->getId());
+                            L"Node::updateInterfaceConfiguration(%ls [%u]): removed reference to parent interface from %ls [%d]", node.name,
+                            node.id, iface->getName(), iface->getId());
          }
          continue;
       }
-      std::shared_ptr<Interface> parent = findInterfaceByIndex(info.parentIndex);
-      std::shared_ptr<Interface> iface = (parent != nullptr) ? findInterfaceByIndex(info.index) : nullptr;
+      std::shared_ptr<Interface> parent = node.findInterfaceByIndex(info.parentIndex);
+      std::shared_ptr<Interface> iface = (parent != nullptr) ? node.findInterfaceByIndex(info.index) : nullptr;
       if (iface == nullptr)
          continue;
       iface->setParentInterfaceId(parent->getId());
       ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6,
-                      L"Node::updateInterfaceConfiguration(%ls [%u]): set sub-interface: %ls [%d] -> %ls [%d]", name, id, parent->getName(),
-                      parent->getId(), iface->getName(), iface->getId());
+                      L"Node::updateInterfaceConfiguration(%ls [%u]): set sub-interface: %ls [%d] -> %ls [%d]", node.name, node.id,
+                      parent->getName(), parent->getId(), iface->getName(), iface->getId());
    }
 }
 
-bool Node::applyInterfaceList(InterfaceList *interfaces)
+bool NodeInterfaceSync::applyInterfaceList(Node &node, InterfaceList *interfaces)
 {
    bool changed = false;
-   ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): got %d interfaces", name, id,
+   ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): got %d interfaces", node.name, node.id,
                    interfaces->size());
    std::vector<std::shared_ptr<Interface>> obsolete;
-   for (const std::shared_ptr<Interface> &iface : ChildInterfaces(*this))
+   for (const std::shared_ptr<Interface> &iface : ChildInterfaces(node))
    {
       if (IsFakeInterface(*iface) || (!IsManuallyCreated(*iface) && (interfaces->findByIfIndex(iface->getIfIndex()) == nullptr)))
          obsolete.push_back(iface);
    }
    for (const std::shared_ptr<Interface> &iface : obsolete)
-      deleteObsoleteInterface(iface.get());
+      node.deleteObsoleteInterface(iface.get());
    changed = !obsolete.empty();
 
    int useAliases = ConfigReadInt(L"Objects.Interfaces.UseAliases", 0);
@@ -308,55 +310,55 @@ bool Node::applyInterfaceList(InterfaceList *interfaces)
    {
       InterfaceInfo *info = interfaces->get(i);
       String displayName = InterfaceDisplayName(*info, useAliases);
-      std::shared_ptr<Interface> iface = findInterfaceByIndex(info->index);
+      std::shared_ptr<Interface> iface = node.findInterfaceByIndex(info->index);
       if (iface == nullptr)
       {
-         sendPollerMsg(L"\x7Fi   Found new interface \"%ls\"\r\n", info->name);
-         if (createNewInterface(info, false, false) != nullptr)
+         node.sendPollerMsg(L"\x7Fi   Found new interface \"%ls\"\r\n", info->name);
+         if (node.createNewInterface(info, false, false) != nullptr)
             changed = true;
          continue;
       }
-      if (updateInterfaceFromInfo(iface.get(), *info, displayName))
-         executeInterfaceUpdateHook(iface.get());
+      if (updateInterfaceFromInfo(node, iface.get(), *info, displayName))
+         executeInterfaceUpdateHook(node, iface.get());
    }
-   linkSubInterfaces(*interfaces);
+   linkSubInterfaces(node, *interfaces);
    return changed;
 }
 
-void Node::createFakeInterface()
+void NodeInterfaceSync::createFakeInterface(Node &node)
 {
-   InetAddress primary = getPrimaryIpAddress();
+   InetAddress primary = node.getPrimaryIpAddress();
    if (!IsUsableUnicastAddress(primary))
       return;
    MacAddress mac(static_cast<size_t>(6));
-   std::shared_ptr<Subnet> subnet = FindSubnetForNode(getZoneUIN(), primary);
+   std::shared_ptr<Subnet> subnet = FindSubnetForNode(node.getZoneUIN(), primary);
    if (subnet != nullptr)
    {
-      ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 5, L"Node::updateInterfaceConfiguration(%ls [%u]): found subnet %ls [%u]", name, id,
-                      subnet->getName(), subnet->getId());
+      ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 5, L"Node::updateInterfaceConfiguration(%ls [%u]): found subnet %ls [%u]", node.name,
+                      node.id, subnet->getName(), subnet->getId());
       mac = subnet->findMacAddress(primary);
    }
-   ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 5, L"Node::updateInterfaceConfiguration(%ls [%u]): got MAC for unknown interface: %ls", name,
-                   id, mac.toString(MacAddressNotation::COLON_SEPARATED).cstr());
+   ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 5, L"Node::updateInterfaceConfiguration(%ls [%u]): got MAC for unknown interface: %ls",
+                   node.name, node.id, mac.toString(MacAddressNotation::COLON_SEPARATED).cstr());
    InetAddress address = primary;
    address.setMaskBits(0);
-   createNewInterface(address, mac, true);
+   node.createNewInterface(address, mac, true);
 }
 
-void Node::refreshFakeInterface(Interface *iface)
+void NodeInterfaceSync::refreshFakeInterface(Node &node, Interface *iface)
 {
-   InetAddress primary = getPrimaryIpAddress();
+   InetAddress primary = node.getPrimaryIpAddress();
    if (!iface->getIpAddressList().hasAddress(primary))
    {
-      deleteObsoleteInterface(iface);
-      createFakeInterface();
+      node.deleteObsoleteInterface(iface);
+      createFakeInterface(node);
       return;
    }
-   std::shared_ptr<Subnet> subnet = FindSubnetForNode(getZoneUIN(), primary);
+   std::shared_ptr<Subnet> subnet = FindSubnetForNode(node.getZoneUIN(), primary);
    if (subnet == nullptr)
       return;
-   ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 5, L"Node::updateInterfaceConfiguration(%ls [%u]): found subnet %ls [%u]", name, id,
-                   subnet->getName(), subnet->getId());
+   ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 5, L"Node::updateInterfaceConfiguration(%ls [%u]): found subnet %ls [%u]", node.name,
+                   node.id, subnet->getName(), subnet->getId());
    MacAddress mac = subnet->findMacAddress(primary);
    MacAddress stored = iface->getMacAddress();
    if (!mac.isValid() || IsAllZero(mac.value(), mac.length()) || mac.equals(stored))
@@ -364,9 +366,9 @@ void Node::refreshFakeInterface(Interface *iface)
    String oldText = stored.toString(MacAddressNotation::COLON_SEPARATED);
    String newText = mac.toString(MacAddressNotation::COLON_SEPARATED);
    ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 5,
-                   L"Node::updateInterfaceConfiguration(%ls [%u]): MAC change for unknown interface: %ls to %ls", name, id, oldText.cstr(),
-                   newText.cstr());
-   EventBuilder(SYS_IF_MAC_CHANGED, id)
+                   L"Node::updateInterfaceConfiguration(%ls [%u]): MAC change for unknown interface: %ls to %ls", node.name, node.id,
+                   oldText.cstr(), newText.cstr());
+   EventBuilder(SYS_IF_MAC_CHANGED, node.id)
        .param(L"interfaceObjectId", iface->getId(), L"0x%08X")
        .param(L"interfaceIndex", iface->getIfIndex())
        .param(L"interfaceName", iface->getName())
@@ -376,66 +378,77 @@ void Node::refreshFakeInterface(Interface *iface)
    iface->setMacAddress(mac, true);
 }
 
-bool Node::deleteReportedInterfaces()
+bool NodeInterfaceSync::deleteReportedInterfaces(Node &node)
 {
    std::vector<std::shared_ptr<Interface>> doomed;
-   for (const std::shared_ptr<Interface> &iface : ChildInterfaces(*this))
+   for (const std::shared_ptr<Interface> &iface : ChildInterfaces(node))
       if (!IsManuallyCreated(*iface))
          doomed.push_back(iface);
    for (const std::shared_ptr<Interface> &iface : doomed)
-      deleteObsoleteInterface(iface.get());
+      node.deleteObsoleteInterface(iface.get());
    return !doomed.empty();
 }
 
 // Without a usable list: the interfaces a capability recheck or an empty
 // list leaves, and the fake interface that stands for a node that reports
 // none.
-bool Node::handleMissingInterfaceList(bool emptyList)
+bool NodeInterfaceSync::handleMissingInterfaceList(Node &node, bool emptyList)
 {
    bool changed = false;
-   sendPollerMsg(L"\x7F"
-                 L"eUnable to get interface list from node\r\n");
+   node.sendPollerMsg(L"\x7F"
+                      L"eUnable to get interface list from node\r\n");
    ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): Unable to get interface list from node",
-                   name, id);
-   if ((getRuntimeFlags() & NDF_RECHECK_CAPABILITIES) != 0)
-      changed = deleteReportedInterfaces();
+                   node.name, node.id);
+   if ((node.getRuntimeFlags() & NDF_RECHECK_CAPABILITIES) != 0)
+      changed = deleteReportedInterfaces(node);
    Interface *last = nullptr;
-   int count = getInterfaceCount(&last);
+   int count = getInterfaceCount(node, &last);
    if (emptyList && ((count >= 2) || ((count == 1) && !IsFakeInterface(*last))))
    {
-      ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): clearing interface list", name, id);
-      changed = deleteReportedInterfaces() || changed;
+      ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): clearing interface list", node.name,
+                      node.id);
+      changed = deleteReportedInterfaces(node) || changed;
       last = nullptr;
-      count = getInterfaceCount(&last);
+      count = getInterfaceCount(node, &last);
    }
    if (count == 0)
-      createFakeInterface();
+      createFakeInterface(node);
    else if ((count == 1) && IsFakeInterface(*last))
-      refreshFakeInterface(last);
-   ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): pIfList == nullptr, dwCount = %u", name,
-                   id, count);
+      refreshFakeInterface(node, last);
+   ovlog_debug_tag(DEBUG_TAG_INTERFACE_UPDATE, 6, L"Node::updateInterfaceConfiguration(%ls [%u]): pIfList == nullptr, dwCount = %u",
+                   node.name, node.id, count);
    return changed;
 }
 
+// Reconciliation after the configuration poll, node identity and the
+// status poll's follow-up; each runs on the node's poller thread and
+// reports to the session of the poll (sendPollerMsg).
+//
+// Brings the interface objects in line with getInterfaceList: duplicate,
+// obsolete and (with an empty list) all reported interfaces go, new ones
+// come, changes of existing ones are copied in with their events and
+// "Hook::UpdateInterface"; a node that reports none keeps a fake
+// interface on its primary address; the subnet bindings are checked
+// last. True when an interface was deleted or created.
 bool Node::updateInterfaceConfiguration(uint32_t requestId)
 {
    sendPollerMsg(L"Checking interface configuration...\r\n");
-   bool changed = deleteDuplicateInterfaces(requestId);
+   bool changed = NodeInterfaceSync::deleteDuplicateInterfaces(*this, requestId);
    std::unique_ptr<InterfaceList> interfaces(getInterfaceList());
    if ((interfaces != nullptr) && (interfaces->size() > 0))
-      changed = applyInterfaceList(interfaces.get()) || changed;
+      changed = NodeInterfaceSync::applyInterfaceList(*this, interfaces.get()) || changed;
    else if (!isExternalGateway())
-      changed = handleMissingInterfaceList(interfaces != nullptr) || changed;
+      changed = NodeInterfaceSync::handleMissingInterfaceList(*this, interfaces != nullptr) || changed;
    interfaces.reset();
    checkSubnetBinding();
    sendPollerMsg(L"Interface configuration check finished\r\n");
    return changed;
 }
 
-int Node::getInterfaceCount(Interface **last)
+int NodeInterfaceSync::getInterfaceCount(Node &node, Interface **last)
 {
    int count = 0;
-   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+   for (const std::shared_ptr<NObject> &child : node.childListSnapshot())
    {
       auto object = std::static_pointer_cast<NetObj>(child);
       if (object->getObjectClass() != OBJECT_INTERFACE)

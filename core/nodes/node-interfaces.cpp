@@ -6,6 +6,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-local.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-request.h>
@@ -34,19 +35,19 @@ void Node::checkInterfaceNames(InterfaceList *interfaces)
    }
 }
 
-bool Node::isIfXTableUsed() const
+bool NodeInterfaceSync::isIfXTableUsed(const Node &node)
 {
    uint16_t setting;
    {
-      LockGuard guard(m_mutex);
-      setting = m_snmp.useIfXTable;
+      LockGuard guard(node.m_mutex);
+      setting = node.m_snmp.useIfXTable;
    }
    if (setting == 0)
       return ConfigReadBoolean(L"Objects.Interfaces.UseIfXTable", true);
    return setting == 1;
 }
 
-void Node::removeNotPresentInterfaces(InterfaceList *interfaces, SNMP_Transport *transport)
+void NodeInterfaceSync::removeNotPresentInterfaces(Node &node, InterfaceList *interfaces, SNMP_Transport *transport)
 {
    for (int i = 0; i < interfaces->size(); i++)
    {
@@ -56,37 +57,37 @@ void Node::removeNotPresentInterfaces(InterfaceList *interfaces, SNMP_Transport 
       if ((SnmpGetEx(transport, nullptr, oid, sizeof(oid) / sizeof(oid[0]), &operStatus, sizeof(operStatus), 0) != SNMP_ERR_SUCCESS) ||
           (operStatus != IF_OPER_STATUS_NOT_PRESENT))
          continue;
-      sendPollerMsg(L"   Interface \"%ls\" (ifIndex = %u) ignored because it is in NOT PRESENT state\r\n", info->name, info->index);
+      node.sendPollerMsg(L"   Interface \"%ls\" (ifIndex = %u) ignored because it is in NOT PRESENT state\r\n", info->name, info->index);
       ovlog_debug_tag(DEBUG_TAG_NODE_IFACE, 6,
-                      L"Node::getInterfaceList(node=%ls [%u]): interface \"%ls\" ifIndex=%u ignored because it is in NOT PRESENT state", name,
-                      id, info->name, info->index);
+                      L"Node::getInterfaceList(node=%ls [%u]): interface \"%ls\" ifIndex=%u ignored because it is in NOT PRESENT state",
+                      node.name, node.id, info->name, info->index);
       interfaces->remove(i--);
    }
 }
 
-InterfaceList *Node::getInterfaceListFromDriver()
+InterfaceList *NodeInterfaceSync::getInterfaceListFromDriver(Node &node)
 {
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+   std::unique_ptr<SNMP_Transport> transport = node.createSnmpTransport();
    if (transport == nullptr)
    {
-      ovlog_debug_tag(DEBUG_TAG_NODE_IFACE, 6, L"Node::getInterfaceList(node=%ls [%u]): cannot create SNMP transport", name, id);
+      ovlog_debug_tag(DEBUG_TAG_NODE_IFACE, 6, L"Node::getInterfaceList(node=%ls [%u]): cannot create SNMP transport", node.name, node.id);
       return nullptr;
    }
-   bool useIfXTable = isIfXTableUsed();
-   ovlog_debug_tag(DEBUG_TAG_NODE_IFACE, 6, L"Node::getInterfaceList(node=%ls [%u]): calling driver (useIfXTable=%ls)", name, id,
+   bool useIfXTable = isIfXTableUsed(node);
+   ovlog_debug_tag(DEBUG_TAG_NODE_IFACE, 6, L"Node::getInterfaceList(node=%ls [%u]): calling driver (useIfXTable=%ls)", node.name, node.id,
                    useIfXTable ? L"true" : L"false");
-   NetworkDeviceDriver *driver = getDriver();
+   NetworkDeviceDriver *driver = node.getDriver();
    if (driver == nullptr)
       return nullptr;
-   NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
-   InterfaceList *interfaces = driver->getInterfaces(&context, this, nullptr, useIfXTable);
+   NodeDeviceContext context(std::static_pointer_cast<Node>(node.self()), transport.get());
+   InterfaceList *interfaces = driver->getInterfaces(&context, &node, nullptr, useIfXTable);
    if (interfaces == nullptr)
       return nullptr;
    if (ConfigReadBoolean(L"Objects.Interfaces.IgnoreIfNotPresent", false))
-      removeNotPresentInterfaces(interfaces, transport.get());
-   if (getCapabilities() & NC_IS_BRIDGE)
+      removeNotPresentInterfaces(node, interfaces, transport.get());
+   if (node.getCapabilities() & NC_IS_BRIDGE)
    {
-      std::unique_ptr<StructArray<BridgePort>> ports(driver->getBridgePorts(&context, this, nullptr));
+      std::unique_ptr<StructArray<BridgePort>> ports(driver->getBridgePorts(&context, &node, nullptr));
       for (int i = 0; (ports != nullptr) && (i < ports->size()); i++)
       {
          InterfaceInfo *info = interfaces->findByIfIndex(ports->get(i)->ifIndex);
@@ -97,6 +98,14 @@ InterfaceList *Node::getInterfaceListFromDriver()
    return interfaces;
 }
 
+// The node's interfaces as the device reports them now, new for the
+// caller; null when they cannot be read. Asked in turn, each only when
+// the one before gave nothing: the agent, the server host for the
+// management node, then the device driver over SNMP (without the
+// entries whose ifOperStatus is notPresent when
+// "Objects.Interfaces.IgnoreIfNotPresent" is on, with bridge port
+// numbers on a bridge). Names are cut to 63 characters; an empty one
+// becomes the ifIndex; the node's VRRP virtual addresses are added.
 InterfaceList *Node::getInterfaceList()
 {
    uint64_t capabilities = getCapabilities();
@@ -111,7 +120,7 @@ InterfaceList *Node::getInterfaceList()
    if ((interfaces == nullptr) && (capabilities & NC_IS_LOCAL_MGMT))
       interfaces = GetLocalInterfaceList();
    if ((interfaces == nullptr) && (capabilities & NC_IS_SNMP) && !(flags & NF_DISABLE_SNMP))
-      interfaces = getInterfaceListFromDriver();
+      interfaces = NodeInterfaceSync::getInterfaceListFromDriver(*this);
    if (interfaces == nullptr)
       return nullptr;
    checkInterfaceNames(interfaces);

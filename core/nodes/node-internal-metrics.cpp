@@ -8,6 +8,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-server-internal-metrics.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-client-view-internal.h"
 
 #include <ovagent.h>
 #include <ovtext.h>
@@ -172,6 +173,14 @@ static const struct
     {L"WirelessController.APCount.Total", ReadAccessPointCount, ALL_ACCESS_POINTS},
 };
 
+// What the node answers of itself: internal metrics and tables, ICMP
+// statistics, next hops, access point counts, and the reads clients make
+// of it under the rights of each origin (node-internal-metrics.cpp,
+// node-internal-tables.cpp, node-topology-tables.cpp, node-next-hop.cpp,
+// node-client-reads.cpp). Network reads run without a node lock held.
+// The target's names first, then the node's own; any other name goes to
+// GetLocalManagementServerMetric on the management node. A known name
+// whose condition fails is NOT_SUPPORTED.
 DataCollectionError Node::getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size)
 {
    DataCollectionError rc = DataCollectionTarget::getInternalMetric(name, buffer, size);
@@ -248,6 +257,10 @@ static uint32_t IcmpStatisticOf(const IcmpStatCollector &collector, IcmpStatFunc
    }
 }
 
+// The statistic of the collector the metric's first argument names
+// ("PRI" for a null metric): a collector name ("X:..."), an address, or
+// a child interface or access point. NO_SUCH_INSTANCE without such a
+// collector, COLLECTION_ERROR while it holds no sample.
 DataCollectionError Node::getIcmpStatistic(const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer, size_t size) const
 {
    String target;
@@ -266,15 +279,15 @@ DataCollectionError Node::getIcmpStatistic(const wchar_t *metric, IcmpStatFuncti
    return DCE_SUCCESS;
 }
 
-uint32_t Node::countControlledAccessPoints(const std::function<bool(AccessPointState)> &accepts) const
+uint32_t NodeClientView::countControlledAccessPoints(const Node &node, const std::function<bool(AccessPointState)> &accepts)
 {
-   std::unique_ptr<SharedObjectArray<NetObj>> domains(getParents(OBJECT_WIRELESSDOMAIN));
+   std::unique_ptr<SharedObjectArray<NetObj>> domains(node.getParents(OBJECT_WIRELESSDOMAIN));
    if (domains->isEmpty())
       return 0;
    uint32_t count = 0;
    for (const std::shared_ptr<AccessPoint> &accessPoint : static_cast<WirelessDomain &>(*domains->getShared(0)).getAccessPoints())
    {
-      if ((accessPoint->getControllerId() == id) && accepts(accessPoint->getApState()))
+      if ((accessPoint->getControllerId() == node.id) && accepts(accessPoint->getApState()))
          count++;
    }
    return count;
@@ -282,10 +295,10 @@ uint32_t Node::countControlledAccessPoints(const std::function<bool(AccessPointS
 
 uint32_t Node::getAccessPointCount(AccessPointState state) const
 {
-   return countControlledAccessPoints([state](AccessPointState apState) { return apState == state; });
+   return NodeClientView::countControlledAccessPoints(*this, [state](AccessPointState apState) { return apState == state; });
 }
 
 uint32_t Node::getAccessPointCount() const
 {
-   return countControlledAccessPoints([](AccessPointState) { return true; });
+   return NodeClientView::countControlledAccessPoints(*this, [](AccessPointState) { return true; });
 }

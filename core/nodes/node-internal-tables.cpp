@@ -9,6 +9,7 @@
 #include "ovcore-events-statistics.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-server-statcoll.h"
+#include "node-client-view-internal.h"
 
 #include <ovtable.h>
 
@@ -91,7 +92,8 @@ DataCollectionError Node::getInternalTable(const wchar_t *name, std::shared_ptr<
       NodeTableReader read;
    } tables[] = {
        {L"Traffic.ObservationPoints", ReadObservationPoints},
-       {L"Hardware.Components", [](Node &node, std::shared_ptr<Table> *table) { return node.readHardwareComponentsTable(table); }},
+       {L"Hardware.Components",
+        [](Node &node, std::shared_ptr<Table> *table) { return NodeClientView::readHardwareComponentsTable(node, table); }},
        {L"Network.Interfaces", ReadInterfacesTable},
        {L"Topology.OSPF.Areas", ReadOspfAreasTable},
        {L"Topology.OSPF.Neighbors", ReadOspfNeighborsTable},
@@ -111,10 +113,10 @@ DataCollectionError Node::getInternalTable(const wchar_t *name, std::shared_ptr<
    return DCE_NOT_SUPPORTED;
 }
 
-DataCollectionError Node::readHardwareComponentsTable(std::shared_ptr<Table> *result) const
+DataCollectionError NodeClientView::readHardwareComponentsTable(const Node &node, std::shared_ptr<Table> *result)
 {
-   LockGuard guard(m_mutex);
-   if (m_inventory.hardwareComponents == nullptr)
+   LockGuard guard(node.m_mutex);
+   if (node.m_inventory.hardwareComponents == nullptr)
       return DCE_COLLECTION_ERROR;
    auto table = std::make_shared<Table>();
    table->addColumn(L"CATEGORY", DCI_DATA_TYPE_STRING, L"Category", true);
@@ -128,7 +130,7 @@ DataCollectionError Node::readHardwareComponentsTable(std::shared_ptr<Table> *re
    table->addColumn(L"LOCATION", DCI_DATA_TYPE_STRING, L"Location");
    table->addColumn(L"DESCRIPTION", DCI_DATA_TYPE_STRING, L"Description");
    auto text = [](const wchar_t *value) { return (value != nullptr) ? value : L""; };
-   for (const HardwareComponent *component : *m_inventory.hardwareComponents)
+   for (const HardwareComponent *component : *node.m_inventory.hardwareComponents)
    {
       table->addRow();
       table->set(0, component->getCategoryName());

@@ -6,6 +6,7 @@
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
+#include "node-identity-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-transport.h>
@@ -22,12 +23,13 @@
 #define ENTITY_CLASS_CHASSIS 3
 #define ENTITY_CLASS_STACK 11
 
-bool Node::updateSystemHardwareProperty(SharedString &field, const wchar_t *value, const wchar_t *label, uint32_t requestId)
+bool NodeIdentitySteps::updateSystemHardwareProperty(Node &node, SharedString &field, const wchar_t *value, const wchar_t *label,
+                                                     uint32_t requestId)
 {
    if (field.equals(value))
       return false;
    if (*value != 0)
-      sendPollerMsg(L"   System hardware %ls set to %ls\r\n", label, value);
+      node.sendPollerMsg(L"   System hardware %ls set to %ls\r\n", label, value);
    field = SharedString(value);
    return true;
 }
@@ -45,10 +47,10 @@ static bool IsIdentityIncomplete(const DeviceHardwareInfo &info)
 
 // Gaps the driver left, filled from the chassis of the ENTITY-MIB tree;
 // true when the identity holds something afterwards.
-bool Node::fillHardwareInfoFromEntityMib(DeviceHardwareInfo *info) const
+bool NodeIdentitySteps::fillHardwareInfoFromEntityMib(const Node &node, DeviceHardwareInfo *info)
 {
-   LockGuard guard(m_mutex);
-   const Component *component = (m_inventory.components != nullptr) ? m_inventory.components->root : nullptr;
+   LockGuard guard(node.m_mutex);
+   const Component *component = (node.m_inventory.components != nullptr) ? node.m_inventory.components->root : nullptr;
    if (component == nullptr)
       return false;
    if ((component->componentClass == ENTITY_CLASS_STACK) && (component->children.size() == 1) &&
@@ -64,7 +66,7 @@ bool Node::fillHardwareInfoFromEntityMib(DeviceHardwareInfo *info) const
    return (info->productVersion[0] != 0) || (info->productName[0] != 0) || (info->vendor[0] != 0) || (info->serialNumber[0] != 0);
 }
 
-bool Node::readHardwareInfoFromAgent(DeviceHardwareInfo *info)
+bool NodeIdentitySteps::readHardwareInfoFromAgent(Node &node, DeviceHardwareInfo *info)
 {
    struct
    {
@@ -79,7 +81,7 @@ bool Node::readHardwareInfoFromAgent(DeviceHardwareInfo *info)
    bool answered = false;
    for (const auto &read : reads)
    {
-      if (getMetricFromAgent(read.metric, read.field, read.size) == DCE_SUCCESS)
+      if (node.getMetricFromAgent(read.metric, read.field, read.size) == DCE_SUCCESS)
          answered = true;
       else
          read.field[0] = 0;
@@ -87,18 +89,18 @@ bool Node::readHardwareInfoFromAgent(DeviceHardwareInfo *info)
    return answered;
 }
 
-bool Node::readHardwareInfoOverSnmp(DeviceHardwareInfo *info)
+bool NodeIdentitySteps::readHardwareInfoOverSnmp(Node &node, DeviceHardwareInfo *info)
 {
    bool found = false;
-   NetworkDeviceDriver *driver = getDriver();
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+   NetworkDeviceDriver *driver = node.getDriver();
+   std::unique_ptr<SNMP_Transport> transport = node.createSnmpTransport();
    if ((transport != nullptr) && (driver != nullptr))
    {
-      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
-      found = driver->getHardwareInformation(&context, this, nullptr, info);
+      NodeDeviceContext context(std::static_pointer_cast<Node>(node.self()), transport.get());
+      found = driver->getHardwareInformation(&context, &node, nullptr, info);
    }
-   if ((!found || IsIdentityIncomplete(*info)) && ((getCapabilities() & NC_HAS_ENTITY_MIB) != 0))
-      found = fillHardwareInfoFromEntityMib(info) || found;
+   if ((!found || IsIdentityIncomplete(*info)) && ((node.getCapabilities() & NC_HAS_ENTITY_MIB) != 0))
+      found = fillHardwareInfoFromEntityMib(node, info) || found;
    return found;
 }
 
@@ -116,13 +118,13 @@ bool Node::updateSystemHardwareInformation(PollerInfo *poller, uint32_t requestI
    sendPollerMsg(L"Updating general system hardware information\r\n");
    DeviceHardwareInfo info;
    memset(&info, 0, sizeof(info));
-   bool found = ((capabilities & NC_IS_NATIVE_AGENT) != 0) && readHardwareInfoFromAgent(&info);
+   bool found = ((capabilities & NC_IS_NATIVE_AGENT) != 0) && NodeIdentitySteps::readHardwareInfoFromAgent(*this, &info);
    if (!found)
    {
       if ((capabilities & NC_IS_SNMP) == 0)
          return false;
       memset(&info, 0, sizeof(info));
-      if (!readHardwareInfoOverSnmp(&info))
+      if (!NodeIdentitySteps::readHardwareInfoOverSnmp(*this, &info))
          return false;
    }
    ovlog_debug_tag(DEBUG_TAG_INVENTORY, 5,
@@ -131,11 +133,19 @@ bool Node::updateSystemHardwareInformation(PollerInfo *poller, uint32_t requestI
    bool changed;
    {
       LockGuard guard(m_mutex);
-      changed = updateSystemHardwareProperty(m_system.vendor, info.vendor, L"vendor", requestId);
-      changed = updateSystemHardwareProperty(m_system.productName, info.productName, L"product name", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_system.productCode, info.productCode, L"product code", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_system.productVersion, info.productVersion, L"product version", requestId) || changed;
-      changed = updateSystemHardwareProperty(m_system.serialNumber, info.serialNumber, L"serial number", requestId) || changed;
+      changed = NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.vendor, info.vendor, L"vendor", requestId);
+      changed =
+          NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.productName, info.productName, L"product name", requestId) ||
+          changed;
+      changed =
+          NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.productCode, info.productCode, L"product code", requestId) ||
+          changed;
+      changed = NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.productVersion, info.productVersion, L"product version",
+                                                                requestId) ||
+                changed;
+      changed =
+          NodeIdentitySteps::updateSystemHardwareProperty(*this, m_system.serialNumber, info.serialNumber, L"serial number", requestId) ||
+          changed;
    }
    if (changed)
       setModified(CHANGE_NODE_PROPERTIES);
@@ -180,7 +190,7 @@ static String UserText(const SoftwarePackage &package)
 
 // One change of the list; an update takes the old package that follows it
 // and answers how many records it consumed.
-int Node::reportPackageChange(const ObjectArray<SoftwarePackage> &changes, int index)
+int NodeIdentitySteps::reportPackageChange(Node &node, const ObjectArray<SoftwarePackage> &changes, int index)
 {
    const SoftwarePackage &p = *changes.get(index);
    String user = UserText(p);
@@ -188,11 +198,11 @@ int Node::reportPackageChange(const ObjectArray<SoftwarePackage> &changes, int i
    {
       bool added = (p.getChangeCode() == PACKAGE_CHANGE_ADDED);
       ovlog_debug_tag(DEBUG_TAG_INVENTORY, 5,
-                      added ? L"ConfPoll(%ls): new package %ls version %ls%ls" : L"ConfPoll(%ls): package %ls version %ls%ls removed", name,
-                      p.getName().cstr(), p.getVersion().cstr(), user.cstr());
-      sendPollerMsg(added ? L"   New package %ls version %ls%ls\r\n" : L"   Package %ls version %ls%ls removed\r\n", p.getName().cstr(),
-                    p.getVersion().cstr(), user.cstr());
-      EventBuilder(added ? SYS_PACKAGE_INSTALLED : SYS_PACKAGE_REMOVED, id)
+                      added ? L"ConfPoll(%ls): new package %ls version %ls%ls" : L"ConfPoll(%ls): package %ls version %ls%ls removed",
+                      node.name, p.getName().cstr(), p.getVersion().cstr(), user.cstr());
+      node.sendPollerMsg(added ? L"   New package %ls version %ls%ls\r\n" : L"   Package %ls version %ls%ls removed\r\n",
+                         p.getName().cstr(), p.getVersion().cstr(), user.cstr());
+      EventBuilder(added ? SYS_PACKAGE_INSTALLED : SYS_PACKAGE_REMOVED, node.id)
           .param(L"name", p.getName().cstr())
           .param(L"version", p.getVersion().cstr())
           .param(L"user", p.getUserName().cstr())
@@ -201,10 +211,11 @@ int Node::reportPackageChange(const ObjectArray<SoftwarePackage> &changes, int i
    }
    const SoftwarePackage *previous = (index + 1 < changes.size()) ? changes.get(index + 1) : nullptr;
    const wchar_t *previousVersion = (previous != nullptr) ? previous->getVersion().cstr() : L"";
-   ovlog_debug_tag(DEBUG_TAG_INVENTORY, 5, L"ConfPoll(%ls): package %ls%ls updated (%ls -> %ls)", name, p.getName().cstr(), user.cstr(),
-                   previousVersion, p.getVersion().cstr());
-   sendPollerMsg(L"   Package %ls%ls updated (%ls -> %ls)\r\n", p.getName().cstr(), user.cstr(), previousVersion, p.getVersion().cstr());
-   EventBuilder(SYS_PACKAGE_UPDATED, id)
+   ovlog_debug_tag(DEBUG_TAG_INVENTORY, 5, L"ConfPoll(%ls): package %ls%ls updated (%ls -> %ls)", node.name, p.getName().cstr(),
+                   user.cstr(), previousVersion, p.getVersion().cstr());
+   node.sendPollerMsg(L"   Package %ls%ls updated (%ls -> %ls)\r\n", p.getName().cstr(), user.cstr(), previousVersion,
+                      p.getVersion().cstr());
+   EventBuilder(SYS_PACKAGE_UPDATED, node.id)
        .param(L"name", p.getName().cstr())
        .param(L"version", p.getVersion().cstr())
        .param(L"previousVersion", previousVersion)
@@ -237,7 +248,7 @@ bool Node::updateSoftwarePackages(PollerInfo *poller, uint32_t requestId)
    {
       std::unique_ptr<ObjectArray<SoftwarePackage>> changes(CalculatePackageChanges(m_inventory.softwarePackages.get(), packages.get()));
       for (int i = 0; i < changes->size();)
-         i += reportPackageChange(*changes, i);
+         i += NodeIdentitySteps::reportPackageChange(*this, *changes, i);
    }
    m_inventory.softwarePackages = std::move(packages);
    setModified(CHANGE_SOFTWARE_INVENTORY);

@@ -11,6 +11,9 @@ template <typename Value, typename Field> void Replace(Mutex &mutex, Field *fiel
 }
 } // namespace
 
+// Inventory and polling settings that scripts change: each replaces the
+// value under the node's mutex and marks the node's properties changed.
+// A null text clears the field.
 void Node::setVendor(const wchar_t *vendor)
 {
    Replace(m_mutex, &m_system.vendor, SharedString(vendor));

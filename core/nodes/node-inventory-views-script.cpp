@@ -106,6 +106,10 @@ OVSL_Value *Node::getSoftwarePackagesForOVSL(OVSL_VM *vm) const
    return getInstalledPackagesForOVSL(vm, nullptr, false);
 }
 
+// An empty filter gives all; isRegex a case-blind regular expression (an
+// invalid one gives an empty array); else a filter with "*" or "?" is a
+// wildcard pattern and any other a case-blind substring, each tried on
+// the name, then the description.
 OVSL_Value *Node::getInstalledPackagesForOVSL(OVSL_VM *vm, const wchar_t *filter, bool isRegex) const
 {
    PackageFilter packageFilter(filter, isRegex ? PackageFilter::Kind::REGEX : PackageFilter::Kind::PATTERN_OR_SUBSTRING);
@@ -162,6 +166,10 @@ OVSL_Value *Node::getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId
    return RecordsForOVSL(vm, stations, CreateWirelessStationScriptObject);
 }
 
+// What the node is tied to elsewhere, as script values: its cluster, its
+// zone (null with zoning off), the zone proxy figures (the int32 0 when no
+// zone uses the node as a proxy), the observation points that see it and
+// its agent tunnel (null without one).
 OVSL_Value *Node::getClusterForOVSL(OVSL_VM *vm) const
 {
    return ReadableObjectForOVSL(vm, getCluster());

@@ -14,6 +14,14 @@
 #define PACKAGE_FIELD_STEP 10
 #define HARDWARE_FIELD_STEP 64
 
+// What the node's inventory, wireless and OSPF data look like to clients,
+// scripts and other subsystems (node-inventory-views*.cpp), its JSON
+// views (node-json*.cpp), its named attributes, data reconciliation and
+// decommissioning. Every view copies under the node's lock and builds
+// from the copy; new values are the caller's.
+//
+// Inventories as JSON: null when never collected; packages whose name or
+// description holds the filter, case-blind (null: all).
 json_t *Node::getSoftwarePackagesAsJSON(const wchar_t *filter) const
 {
    LockGuard guard(m_mutex);

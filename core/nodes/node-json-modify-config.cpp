@@ -5,6 +5,7 @@
 
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-nodes-node.h"
+#include "node-change-internal.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>
@@ -85,7 +86,7 @@ static uint32_t ReadAgentsMember(json_t *snmp, NodeChange *change)
    return rcc;
 }
 
-uint32_t Node::modifyJsonSnmpConfig(json_t *snmp, NodeChange *change) const
+uint32_t NodeChangeSteps::modifyJsonSnmpConfig(const Node &node, json_t *snmp, NodeChange *change)
 {
    if (!json_is_object(snmp))
       return RCC_INVALID_ARGUMENT;
@@ -154,7 +155,7 @@ static bool ReadCertificateMappingMembers(json_t *agent, int currentMethod, cons
    return true;
 }
 
-uint32_t Node::modifyJsonAgentConfig(json_t *agent, NodeChange *change) const
+uint32_t NodeChangeSteps::modifyJsonAgentConfig(const Node &node, json_t *agent, NodeChange *change)
 {
    if (!json_is_object(agent))
       return RCC_INVALID_ARGUMENT;
@@ -162,7 +163,7 @@ uint32_t Node::modifyJsonAgentConfig(json_t *agent, NodeChange *change) const
        !ReadJsonWideTextOrNull(agent, "sharedSecret", 88, &change->sharedSecret) ||
        !ReadJsonChoice(agent, "cacheMode", CACHE_MODES, &change->agentCacheMode) ||
        !ReadJsonChoice(agent, "compressionMode", COMPRESSION_MODES, &change->agentCompressionMode) ||
-       !ReadCertificateMappingMembers(agent, m_agent.certificateMappingMethod, m_agent.certificateMappingData, change) ||
+       !ReadCertificateMappingMembers(agent, node.m_agent.certificateMappingMethod, node.m_agent.certificateMappingData, change) ||
        !ReadJsonChoice(agent, "tlsMode", TLS_MODES, &change->agentTlsMode) || !ReadFingerprintMember(agent, change) ||
        !ReadJsonFlag(agent, "forceEncryption", NF_FORCE_ENCRYPTION, &change->flagValues, &change->flagMask) ||
        !ReadJsonFlag(agent, "tunnelOnly", NF_AGENT_OVER_TUNNEL_ONLY, &change->flagValues, &change->flagMask))

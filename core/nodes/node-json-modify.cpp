@@ -5,6 +5,8 @@
 
 #include "node-polling-flag-names.h"
 #include "ovcore-nodes-node.h"
+#include "node-change-internal.h"
+#include "node-client-view-internal.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>
@@ -46,7 +48,7 @@ bool ReadJsonFlag(json_t *object, const char *member, uint32_t bit, uint32_t *va
    return true;
 }
 
-uint32_t Node::readJsonPolling(json_t *polling, NodeChange *change) const
+uint32_t NodeChangeSteps::readJsonPolling(const Node &node, json_t *polling, NodeChange *change)
 {
    if (!ReadJsonIntegerOrNull(polling, "pollerNode", &change->pollerNode) ||
        !ReadJsonIntegerOrNull(polling, "requiredPollCount", &change->requiredPollCount) ||
@@ -68,7 +70,7 @@ uint32_t Node::readJsonPolling(json_t *polling, NodeChange *change) const
 
 // The stored text's placement (or {"orientation": 1} without one) updated
 // member by member from the request's.
-uint32_t Node::readJsonChassisPlacement(json_t *placement, NodeChange *change) const
+uint32_t NodeChangeSteps::readJsonChassisPlacement(const Node &node, json_t *placement, NodeChange *change)
 {
    json_t *chassis = json_object_get(placement, "chassisPlacement");
    if (json_is_null(chassis))
@@ -80,7 +82,7 @@ uint32_t Node::readJsonChassisPlacement(json_t *placement, NodeChange *change) c
       uint32_t rcc = ValidateChassisPlacementJson(chassis);
       if (rcc != RCC_SUCCESS)
          return rcc;
-      json_t *updated = chassisPlacementToJsonLocked();
+      json_t *updated = NodeClientView::chassisPlacementToJsonLocked(node);
       if (updated == nullptr)
          updated = json_pack("{s:i}", "orientation", 1);
       json_object_update(updated, chassis);
@@ -88,7 +90,8 @@ uint32_t Node::readJsonChassisPlacement(json_t *placement, NodeChange *change) c
       json_decref(updated);
    }
    change->placementRequest = placement;
-   change->acceptedPlacement = {m_placement.physicalContainer, m_placement.rackPosition, m_placement.rackHeight, m_placement.rackOrientation, m_placement.rackImageFront, m_placement.rackImageRear};
+   change->acceptedPlacement = {node.m_placement.physicalContainer, node.m_placement.rackPosition,   node.m_placement.rackHeight,
+                                node.m_placement.rackOrientation,   node.m_placement.rackImageFront, node.m_placement.rackImageRear};
    change->queueContainerBinding = (json_object_get(placement, "containerId") != nullptr);
    return RCC_SUCCESS;
 }
@@ -100,7 +103,7 @@ static bool ObjectMember(json_t *data, const char *member, json_t **object)
    return (*object == nullptr) || json_is_object(*object);
 }
 
-uint32_t Node::readJsonChange(json_t *data, NodeChange *change) const
+uint32_t NodeChangeSteps::readJsonChange(const Node &node, json_t *data, NodeChange *change)
 {
    std::optional<String> hostName;
    json_t *name = json_object_get(data, "primaryName");
@@ -108,7 +111,7 @@ uint32_t Node::readJsonChange(json_t *data, NodeChange *change) const
       return RCC_INVALID_ARGUMENT;
    if (!ReadJsonWideTextOrNull(data, "primaryName", 255, &hostName))
       return RCC_INVALID_ARGUMENT;
-   if (hostName && !hostName->equals(m_primaryHostName))
+   if (hostName && !hostName->equals(node.m_primaryHostName))
       change->primaryName = hostName;
 
    json_t *polling, *snmp, *agent, *placement;
@@ -117,30 +120,30 @@ uint32_t Node::readJsonChange(json_t *data, NodeChange *change) const
       return RCC_INVALID_ARGUMENT;
    uint32_t rcc = RCC_SUCCESS;
    if (polling != nullptr)
-      rcc = readJsonPolling(polling, change);
+      rcc = readJsonPolling(node, polling, change);
    if ((rcc == RCC_SUCCESS) && (snmp != nullptr))
-      rcc = modifyJsonSnmpConfig(snmp, change);
+      rcc = modifyJsonSnmpConfig(node, snmp, change);
    if ((rcc == RCC_SUCCESS) && (agent != nullptr))
-      rcc = modifyJsonAgentConfig(agent, change);
+      rcc = modifyJsonAgentConfig(node, agent, change);
    if ((rcc == RCC_SUCCESS) && (placement != nullptr))
-      rcc = readJsonChassisPlacement(placement, change);
+      rcc = readJsonChassisPlacement(node, placement, change);
    return rcc;
 }
 
 uint32_t Node::modifyFromJSONInternal(json_t *data, GenericClientSession *session)
 {
    NodeChange change;
-   uint32_t rcc = applyCheckedChangeLocked(readJsonChange(data, &change), &change);
+   uint32_t rcc = NodeChangeSteps::applyCheckedChangeLocked(*this, NodeChangeSteps::readJsonChange(*this, data, &change), &change);
    return (rcc == RCC_SUCCESS) ? DataCollectionTarget::modifyFromJSONInternal(data, session) : rcc;
 }
 
-json_t *Node::chassisPlacementToJsonLocked() const
+json_t *NodeClientView::chassisPlacementToJsonLocked(const Node &node)
 {
-   return ChassisPlacementFromXml(m_placement.chassisPlacementConfig.c_str());
+   return ChassisPlacementFromXml(node.m_placement.chassisPlacementConfig.c_str());
 }
 
 json_t *Node::getChassisPlacement() const
 {
    LockGuard guard(m_mutex);
-   return chassisPlacementToJsonLocked();
+   return NodeClientView::chassisPlacementToJsonLocked(*this);
 }

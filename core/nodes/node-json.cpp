@@ -6,6 +6,7 @@
 #include "node-polling-flag-names.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-client-view-internal.h"
 
 #include <ovjson.h>
 #include <ovsrvndd.h>
@@ -143,60 +144,63 @@ json_t *EtherNetIPAddressToJson(const InetAddress &address)
 }
 } // namespace
 
-void Node::addIdentityToJsonLocked(json_t *json) const
+void NodeClientView::addIdentityToJsonLocked(const Node &node, json_t *json)
 {
-   json_object_set_new(json, "ipAddress", m_primaryIpAddress.toJson());
-   json_object_set_new(json, "primaryName", json_string_w(m_primaryHostName.cstr()));
-   json_object_set_new(json, "tunnelId", UuidText(m_agent.tunnelId));
-   json_object_set_new(json, "capabilities", NamedBitsToJson(m_capabilities, s_capabilityNames));
-   json_t *state = NamedBitsToJson(m_state, s_stateNames);
-   json_object_set_new(state, "decommissioned", json_boolean(m_decommissionTime != 0));
+   json_object_set_new(json, "ipAddress", node.m_primaryIpAddress.toJson());
+   json_object_set_new(json, "primaryName", json_string_w(node.m_primaryHostName.cstr()));
+   json_object_set_new(json, "tunnelId", UuidText(node.m_agent.tunnelId));
+   json_object_set_new(json, "capabilities", NamedBitsToJson(node.m_capabilities, s_capabilityNames));
+   json_t *state = NamedBitsToJson(node.m_state, s_stateNames);
+   json_object_set_new(state, "decommissioned", json_boolean(node.m_decommissionTime != 0));
    json_object_set_new(json, "state", state);
-   json_object_set_new(json, "capabilityFlags", json_integer(static_cast<json_int_t>(m_capabilities)));
-   json_object_set_new(json, "stateFlags", json_integer(m_state));
-   json_object_set_new(json, "type", json_string((m_system.nodeType < NODE_TYPE_COUNT) ? s_nodeTypeNames[m_system.nodeType] : s_nodeTypeNames[0]));
-   json_object_set_new(json, "subType", json_string_w(m_system.nodeSubType.cstr()));
+   json_object_set_new(json, "capabilityFlags", json_integer(static_cast<json_int_t>(node.m_capabilities)));
+   json_object_set_new(json, "stateFlags", json_integer(node.m_state));
+   json_object_set_new(
+       json, "type",
+       json_string((node.m_system.nodeType < NODE_TYPE_COUNT) ? s_nodeTypeNames[node.m_system.nodeType] : s_nodeTypeNames[0]));
+   json_object_set_new(json, "subType", json_string_w(node.m_system.nodeSubType.cstr()));
    // Reported for clients that read it; the node never leaves the initial state.
    json_object_set_new(json, "pendingState", json_integer(-1));
-   json_object_set_new(json, "pollCountSNMP", json_integer(m_pollState.accessPollCounts[1]));
-   json_object_set_new(json, "pollCountAgent", json_integer(m_pollState.accessPollCounts[0]));
-   json_object_set_new(json, "zoneUIN", json_integer(m_zoneUIN));
-   json_object_set_new(json, "agentVersion", json_string_w(m_agentState.version.cstr()));
-   json_object_set_new(json, "platformName", json_string_w(m_agentState.platformName.cstr()));
-   json_object_set_new(json, "agentPlatformName", json_string_w(m_agentState.agentPlatformName.cstr()));
-   json_object_set_new(json, "snmpObjectId", m_snmp.objectId.isValid() ? json_string_w(m_snmp.objectId.toString().cstr()) : json_null());
-   json_object_set_new(json, "sysDescription", TextOrNull(m_system.sysDescription));
-   json_object_set_new(json, "sysName", TextOrNull(m_sysName));
-   json_object_set_new(json, "sysLocation", TextOrNull(m_system.sysLocation));
-   json_object_set_new(json, "sysContact", TextOrNull(m_system.sysContact));
-   json_object_set_new(json, "lldpNodeId", TextOrNull(m_lldpNodeId));
-   json_object_set_new(json, "driverName", json_string_w((m_device.driver != nullptr) ? m_device.driver->getName() : L""));
-   json_object_set_new(json, "downSince", TimestampOrNull(m_pollState.downSince));
-   json_object_set_new(json, "bootTime", TimestampOrNull(m_pollState.bootTime));
-   json_object_set_new(json, "icmpProxyNodeId", json_integer(m_proxies[ProxyKind::ICMP]));
+   json_object_set_new(json, "pollCountSNMP", json_integer(node.m_pollState.accessPollCounts[1]));
+   json_object_set_new(json, "pollCountAgent", json_integer(node.m_pollState.accessPollCounts[0]));
+   json_object_set_new(json, "zoneUIN", json_integer(node.m_zoneUIN));
+   json_object_set_new(json, "agentVersion", json_string_w(node.m_agentState.version.cstr()));
+   json_object_set_new(json, "platformName", json_string_w(node.m_agentState.platformName.cstr()));
+   json_object_set_new(json, "agentPlatformName", json_string_w(node.m_agentState.agentPlatformName.cstr()));
+   json_object_set_new(json, "snmpObjectId",
+                       node.m_snmp.objectId.isValid() ? json_string_w(node.m_snmp.objectId.toString().cstr()) : json_null());
+   json_object_set_new(json, "sysDescription", TextOrNull(node.m_system.sysDescription));
+   json_object_set_new(json, "sysName", TextOrNull(node.m_sysName));
+   json_object_set_new(json, "sysLocation", TextOrNull(node.m_system.sysLocation));
+   json_object_set_new(json, "sysContact", TextOrNull(node.m_system.sysContact));
+   json_object_set_new(json, "lldpNodeId", TextOrNull(node.m_lldpNodeId));
+   json_object_set_new(json, "driverName", json_string_w((node.m_device.driver != nullptr) ? node.m_device.driver->getName() : L""));
+   json_object_set_new(json, "downSince", TimestampOrNull(node.m_pollState.downSince));
+   json_object_set_new(json, "bootTime", TimestampOrNull(node.m_pollState.bootTime));
+   json_object_set_new(json, "icmpProxyNodeId", json_integer(node.m_proxies[ProxyKind::ICMP]));
    json_t *lastEvents = json_array();
-   for (uint32_t eventId : m_pollState.lastEvents)
+   for (uint32_t eventId : node.m_pollState.lastEvents)
       json_array_append_new(lastEvents, json_integer(eventId));
    json_object_set_new(json, "lastEvents", lastEvents);
-   MacAddress bridgeAddress(m_bridgeBaseAddress, m_bridgeBaseAddressLength);
+   MacAddress bridgeAddress(node.m_bridgeBaseAddress, node.m_bridgeBaseAddressLength);
    json_object_set_new(json, "baseBridgeAddress", json_string_w(bridgeAddress.toString().cstr()));
 }
 
-void Node::addPlacementToJsonLocked(json_t *json, json_t *chassisPlacement) const
+void NodeClientView::addPlacementToJsonLocked(const Node &node, json_t *json, json_t *chassisPlacement)
 {
-   json_object_set_new(json, "rackHeight", json_integer(m_placement.rackHeight));
-   json_object_set_new(json, "rackPosition", json_integer(m_placement.rackPosition));
-   json_object_set_new(json, "rackOrientation", json_integer(m_placement.rackOrientation));
-   json_object_set_new(json, "physicalContainerId", json_integer(m_placement.physicalContainer));
-   json_object_set_new(json, "rackImageFront", UuidText(m_placement.rackImageFront));
-   json_object_set_new(json, "rackImageRear", UuidText(m_placement.rackImageRear));
+   json_object_set_new(json, "rackHeight", json_integer(node.m_placement.rackHeight));
+   json_object_set_new(json, "rackPosition", json_integer(node.m_placement.rackPosition));
+   json_object_set_new(json, "rackOrientation", json_integer(node.m_placement.rackOrientation));
+   json_object_set_new(json, "physicalContainerId", json_integer(node.m_placement.physicalContainer));
+   json_object_set_new(json, "rackImageFront", UuidText(node.m_placement.rackImageFront));
+   json_object_set_new(json, "rackImageRear", UuidText(node.m_placement.rackImageRear));
    PhysicalPlacement placement;
-   placement.containerId = m_placement.physicalContainer;
-   placement.position = m_placement.rackPosition;
-   placement.height = m_placement.rackHeight;
-   placement.orientation = m_placement.rackOrientation;
-   placement.imageFront = m_placement.rackImageFront;
-   placement.imageRear = m_placement.rackImageRear;
+   placement.containerId = node.m_placement.physicalContainer;
+   placement.position = node.m_placement.rackPosition;
+   placement.height = node.m_placement.rackHeight;
+   placement.orientation = node.m_placement.rackOrientation;
+   placement.imageFront = node.m_placement.rackImageFront;
+   placement.imageRear = node.m_placement.rackImageRear;
    json_t *physicalPlacement = PhysicalPlacementToJson(placement);
    json_object_set(physicalPlacement, "chassisPlacement", (chassisPlacement != nullptr) ? chassisPlacement : json_null());
    json_object_set_new(json, "physicalPlacement", physicalPlacement);
@@ -208,42 +212,42 @@ static json_t *SecretText(const String &text)
    return json_string_w(text.cstr());
 }
 
-void Node::addAccessToJsonLocked(json_t *json, bool includeSecrets) const
+void NodeClientView::addAccessToJsonLocked(const Node &node, json_t *json, bool includeSecrets)
 {
-   json_object_set_new(json, "syslogMessageCount", json_integer(m_received.syslogMessageCount));
-   json_object_set_new(json, "snmpTrapCount", json_integer(m_received.snmpTrapCount));
+   json_object_set_new(json, "syslogMessageCount", json_integer(node.m_received.syslogMessageCount));
+   json_object_set_new(json, "snmpTrapCount", json_integer(node.m_received.snmpTrapCount));
    if (includeSecrets)
    {
-      json_object_set_new(json, "sshLogin", SecretText(m_remoteAccess.sshLogin));
-      json_object_set_new(json, "sshPassword", SecretText(m_remoteAccess.sshPassword));
-      json_object_set_new(json, "sshKeyId", json_integer(m_remoteAccess.sshKeyId));
+      json_object_set_new(json, "sshLogin", SecretText(node.m_remoteAccess.sshLogin));
+      json_object_set_new(json, "sshPassword", SecretText(node.m_remoteAccess.sshPassword));
+      json_object_set_new(json, "sshKeyId", json_integer(node.m_remoteAccess.sshKeyId));
    }
-   json_object_set_new(json, "sshPort", json_integer(m_remoteAccess.sshPort));
-   json_object_set_new(json, "sshProxy", json_integer(m_proxies[ProxyKind::SSH]));
-   json_object_set_new(json, "netconfPort", json_integer(m_remoteAccess.netconfPort));
-   json_object_set_new(json, "netconfProxy", json_integer(m_proxies[ProxyKind::NETCONF]));
-   json_object_set_new(json, "portNumberingScheme", json_integer(m_placement.portNumberingScheme));
-   json_object_set_new(json, "portRowCount", json_integer(m_placement.portRowCount));
-   json_object_set_new(json, "icmpStatCollectionMode", json_integer(m_icmp.polling));
-   json_object_set_new(json, "icmpTargets", m_icmp.targets.toJson());
-   json_object_set_new(json, "eipPort", json_integer(m_industrial.eipPort));
-   json_object_set_new(json, "eipAddress", EtherNetIPAddressToJson(m_industrial.eipAddress));
-   json_object_set_new(json, "eipProxy", json_integer(m_proxies[ProxyKind::ETHERNET_IP]));
-   json_object_set_new(json, "cipDeviceType", json_integer(m_industrial.cip.deviceType));
-   json_object_set_new(json, "cipVendorCode", json_integer(m_industrial.cip.vendorCode));
-   json_object_set_new(json, "cipStatus", json_integer(m_industrial.cip.status));
-   json_object_set_new(json, "cipState", json_integer(m_industrial.cip.state));
-   json_object_set_new(json, "syslogCodepage", json_string(m_received.syslogCodepage));
-   json_object_set_new(json, "modbusUnitId", json_integer(m_industrial.modbusUnitId));
-   json_object_set_new(json, "modbusTCPPort", json_integer(m_industrial.modbusTcpPort));
-   json_object_set_new(json, "modbusProxyNodeId", json_integer(m_proxies[ProxyKind::MODBUS]));
+   json_object_set_new(json, "sshPort", json_integer(node.m_remoteAccess.sshPort));
+   json_object_set_new(json, "sshProxy", json_integer(node.m_proxies[ProxyKind::SSH]));
+   json_object_set_new(json, "netconfPort", json_integer(node.m_remoteAccess.netconfPort));
+   json_object_set_new(json, "netconfProxy", json_integer(node.m_proxies[ProxyKind::NETCONF]));
+   json_object_set_new(json, "portNumberingScheme", json_integer(node.m_placement.portNumberingScheme));
+   json_object_set_new(json, "portRowCount", json_integer(node.m_placement.portRowCount));
+   json_object_set_new(json, "icmpStatCollectionMode", json_integer(node.m_icmp.polling));
+   json_object_set_new(json, "icmpTargets", node.m_icmp.targets.toJson());
+   json_object_set_new(json, "eipPort", json_integer(node.m_industrial.eipPort));
+   json_object_set_new(json, "eipAddress", EtherNetIPAddressToJson(node.m_industrial.eipAddress));
+   json_object_set_new(json, "eipProxy", json_integer(node.m_proxies[ProxyKind::ETHERNET_IP]));
+   json_object_set_new(json, "cipDeviceType", json_integer(node.m_industrial.cip.deviceType));
+   json_object_set_new(json, "cipVendorCode", json_integer(node.m_industrial.cip.vendorCode));
+   json_object_set_new(json, "cipStatus", json_integer(node.m_industrial.cip.status));
+   json_object_set_new(json, "cipState", json_integer(node.m_industrial.cip.state));
+   json_object_set_new(json, "syslogCodepage", json_string(node.m_received.syslogCodepage));
+   json_object_set_new(json, "modbusUnitId", json_integer(node.m_industrial.modbusUnitId));
+   json_object_set_new(json, "modbusTCPPort", json_integer(node.m_industrial.modbusTcpPort));
+   json_object_set_new(json, "modbusProxyNodeId", json_integer(node.m_proxies[ProxyKind::MODBUS]));
    if (includeSecrets)
-      json_object_set_new(json, "vncPassword", SecretText(m_remoteAccess.vncPassword));
-   json_object_set_new(json, "vncPort", json_integer(m_remoteAccess.vncPort));
-   json_object_set_new(json, "vncProxy", json_integer(m_proxies[ProxyKind::VNC]));
+      json_object_set_new(json, "vncPassword", SecretText(node.m_remoteAccess.vncPassword));
+   json_object_set_new(json, "vncPort", json_integer(node.m_remoteAccess.vncPort));
+   json_object_set_new(json, "vncProxy", json_integer(node.m_proxies[ProxyKind::VNC]));
    json_t *radios = json_array();
-   for (int i = 0; (m_inventory.radioInterfaces != nullptr) && (i < m_inventory.radioInterfaces->size()); i++)
-      json_array_append_new(radios, m_inventory.radioInterfaces->get(i)->toJson());
+   for (int i = 0; (node.m_inventory.radioInterfaces != nullptr) && (i < node.m_inventory.radioInterfaces->size()); i++)
+      json_array_append_new(radios, node.m_inventory.radioInterfaces->get(i)->toJson());
    json_object_set_new(json, "radioInterfaces", radios);
 }
 
@@ -254,51 +258,51 @@ json_t *Node::toJson(uint32_t flags)
    json_t *chassisPlacement;
    {
       LockGuard guard(m_mutex);
-      chassisPlacement = chassisPlacementToJsonLocked();
-      addIdentityToJsonLocked(json);
-      addPlacementToJsonLocked(json, chassisPlacement);
-      addAccessToJsonLocked(json, includeSecrets);
+      chassisPlacement = NodeClientView::chassisPlacementToJsonLocked(*this);
+      NodeClientView::addIdentityToJsonLocked(*this, json);
+      NodeClientView::addPlacementToJsonLocked(*this, json, chassisPlacement);
+      NodeClientView::addAccessToJsonLocked(*this, json, includeSecrets);
    }
-   json_object_set_new(json, "polling", pollingConfigToJson());
+   json_object_set_new(json, "polling", NodeClientView::pollingConfigToJson(*this));
    json_object_set_new(json, "snmp", snmpConfigToJson(includeSecrets));
-   json_object_set_new(json, "agent", agentConfigToJson(includeSecrets));
+   json_object_set_new(json, "agent", NodeClientView::agentConfigToJson(*this, includeSecrets));
    if (chassisPlacement != nullptr)
       json_object_set_new(json, "chassisPlacementConfig", chassisPlacement);
    json_object_set_new(json, "vlans", VlansToJson(getVlans().get()));
    return json;
 }
 
-json_t *Node::pollingConfigToJson() const
+json_t *NodeClientView::pollingConfigToJson(const Node &node)
 {
-   LockGuard guard(m_mutex);
+   LockGuard guard(node.m_mutex);
    json_t *json = json_object();
-   json_object_set_new(json, "pollerNode", json_integer(m_pollerNode));
-   json_object_set_new(json, "requiredPollCount", json_integer(m_requiredPollCount));
-   json_object_set_new(json, "expectedCapabilities", json_integer(static_cast<json_int_t>(m_expectedCapabilities)));
-   json_object_set_new(json, "useIfXTable", json_integer(m_snmp.useIfXTable));
-   json_object_set_new(json, "flags", NamedBitsToJson(m_flags, g_nodePollingFlagNames));
+   json_object_set_new(json, "pollerNode", json_integer(node.m_pollerNode));
+   json_object_set_new(json, "requiredPollCount", json_integer(node.m_requiredPollCount));
+   json_object_set_new(json, "expectedCapabilities", json_integer(static_cast<json_int_t>(node.m_expectedCapabilities)));
+   json_object_set_new(json, "useIfXTable", json_integer(node.m_snmp.useIfXTable));
+   json_object_set_new(json, "flags", NamedBitsToJson(node.m_flags, g_nodePollingFlagNames));
    return json;
 }
 
-json_t *Node::agentConfigToJson(bool includeSecrets) const
+json_t *NodeClientView::agentConfigToJson(const Node &node, bool includeSecrets)
 {
-   LockGuard guard(m_mutex);
+   LockGuard guard(node.m_mutex);
    json_t *json = json_object();
-   json_object_set_new(json, "port", json_integer(m_agent.port));
-   json_object_set_new(json, "proxy", json_integer(m_proxies[ProxyKind::AGENT]));
-   json_object_set_new(json, "cacheMode", json_string(CacheModeName(m_agent.cacheMode)));
-   json_object_set_new(json, "compressionMode", json_string(CompressionModeName(m_agent.compressionMode)));
-   json_object_set_new(json, "forceEncryption", json_boolean((m_flags & NF_FORCE_ENCRYPTION) != 0));
-   json_object_set_new(json, "tunnelOnly", json_boolean((m_flags & NF_AGENT_OVER_TUNNEL_ONLY) != 0));
-   json_object_set_new(json, "certificateMappingMethod", json_string(CertificateMappingName(m_agent.certificateMappingMethod)));
-   json_object_set_new(json, "certificateMappingData", TextOrNull(m_agent.certificateMappingData));
-   json_object_set_new(json, "tlsMode", json_string(TlsModeName(m_agent.tlsMode)));
-   char fingerprint[sizeof(m_agent.certificateFingerprint) * 2 + 1] = "";
-   if (m_agent.certificateFingerprintValid)
-      BinToStrA(m_agent.certificateFingerprint, sizeof(m_agent.certificateFingerprint), fingerprint);
+   json_object_set_new(json, "port", json_integer(node.m_agent.port));
+   json_object_set_new(json, "proxy", json_integer(node.m_proxies[ProxyKind::AGENT]));
+   json_object_set_new(json, "cacheMode", json_string(CacheModeName(node.m_agent.cacheMode)));
+   json_object_set_new(json, "compressionMode", json_string(CompressionModeName(node.m_agent.compressionMode)));
+   json_object_set_new(json, "forceEncryption", json_boolean((node.m_flags & NF_FORCE_ENCRYPTION) != 0));
+   json_object_set_new(json, "tunnelOnly", json_boolean((node.m_flags & NF_AGENT_OVER_TUNNEL_ONLY) != 0));
+   json_object_set_new(json, "certificateMappingMethod", json_string(CertificateMappingName(node.m_agent.certificateMappingMethod)));
+   json_object_set_new(json, "certificateMappingData", TextOrNull(node.m_agent.certificateMappingData));
+   json_object_set_new(json, "tlsMode", json_string(TlsModeName(node.m_agent.tlsMode)));
+   char fingerprint[sizeof(node.m_agent.certificateFingerprint) * 2 + 1] = "";
+   if (node.m_agent.certificateFingerprintValid)
+      BinToStrA(node.m_agent.certificateFingerprint, sizeof(node.m_agent.certificateFingerprint), fingerprint);
    json_object_set_new(json, "certificateFingerprint", json_string(fingerprint));
    if (includeSecrets)
-      json_object_set_new(json, "sharedSecret", json_string_w(m_agent.secret.cstr()));
+      json_object_set_new(json, "sharedSecret", json_string_w(node.m_agent.secret.cstr()));
    return json;
 }
 

@@ -13,6 +13,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
 #include "ovcore-topology-neighbors.h"
+#include "node-topology-internal.h"
 
 #include <ovlog.h>
 #include <ovmacaddr.h>
@@ -146,8 +147,8 @@ std::shared_ptr<LinkLayerNeighbors> BuildLinkLayerNeighborList(Node *node)
    else
       AddStandardMibNeighbors(node, neighbors.get());
    if (node->getCapabilities() & NC_IS_BRIDGE)
-      node->addHostConnections(neighbors.get());
+      NodeTopologySteps::addHostConnections(*node, neighbors.get());
    ovlog_debug_tag(DEBUG_TAG, 5, L"BuildLinkLayerNeighborList(%ls [%u]): %d connections found", node->getName(), node->getId(), neighbors->size());
-   node->addExistingConnections(neighbors.get());
+   NodeTopologySteps::addExistingConnections(*node, neighbors.get());
    return neighbors;
 }

@@ -8,6 +8,7 @@
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
+#include "node-identity-internal.h"
 
 #include <ovtext.h>
 
@@ -32,6 +33,9 @@ static void ResetChildrenAfterMove(const std::vector<std::shared_ptr<NObject>> &
    }
 }
 
+// A known node found at another address: follows it when the primary
+// name does not say otherwise, and asks for a full configuration poll.
+// Both hold the poller lock throughout.
 void Node::changeIPAddress(const InetAddress &address)
 {
    pollerLock();
@@ -67,7 +71,7 @@ void Node::changeIPAddress(const InetAddress &address)
       ResetChildrenAfterMove(childListSnapshot(), address);
       setModified(CHANGE_NODE_PROPERTIES);
    }
-   dropPrimaryAgentConnection();
+   NodeIdentitySteps::dropPrimaryAgentConnection(*this);
    pollerUnlock();
 }
 
@@ -100,6 +104,6 @@ void Node::changeZone(int32_t zoneUIN)
          static_cast<Interface &>(static_cast<NetObj &>(*child)).updateZoneUIN();
    }
    setModified(CHANGE_NODE_PROPERTIES | CHANGE_RELATIONS);
-   dropPrimaryAgentConnection();
+   NodeIdentitySteps::dropPrimaryAgentConnection(*this);
    pollerUnlock();
 }

@@ -9,6 +9,9 @@
 
 #define DEBUG_TAG L"node.agent"
 
+// The agent's configuration (UTF-8, new for the caller) from the agent,
+// else the cached copy with the time it was cached; access denied by the
+// agent is answered as it is.
 uint32_t Node::readAgentConfiguration(AgentConfigType type, char **content, int64_t *updateTime)
 {
    *content = nullptr;

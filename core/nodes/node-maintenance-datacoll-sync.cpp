@@ -23,6 +23,11 @@ uint32_t Node::dataCollectionSyncDelay() const
    return SYNC_DELAY_MS;
 }
 
+// Maintenance operations, for clients and for changes around the node.
+//
+// One upload of the configuration to a native agent, on the "POLLERS"
+// pool 2 s from now, or 30 s after the last failed attempt when that is
+// later; a request while one is pending is dropped. Any thread.
 void Node::scheduleDataCollectionSyncWithAgent()
 {
    if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)

@@ -3,6 +3,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-kernel-thread-pools.h"
 #include "ovcore-nodes-node.h"
+#include "node-change-internal.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>
@@ -26,6 +27,9 @@ static bool HasUnicastIPv4Address(const Interface &iface)
    return false;
 }
 
+// Wake-on-LAN through the managed interfaces first, then the unmanaged
+// ones: RCC_SUCCESS at the first that sends, else the last failure, or
+// RCC_NO_WOL_INTERFACES without interfaces with an IPv4 address.
 uint32_t Node::wakeUp()
 {
    std::vector<std::shared_ptr<Interface>> managed, unmanaged;
@@ -101,7 +105,7 @@ void Node::onObjectDelete(const NetObj &object)
    if (snmpProxyDeleted)
    {
       uint32_t objectId = object.getId();
-      ThreadPoolExecute(g_mainThreadPool, [node, objectId]() { node->onSnmpProxyChange(objectId); });
+      ThreadPoolExecute(g_mainThreadPool, [node, objectId]() { NodeChangeSteps::onSnmpProxyChange(*node, objectId); });
    }
    if (containerDeleted)
       ThreadPoolExecuteSerialized(g_mainThreadPool, L"PhysicalBindingUpdate", [node]() { node->updatePhysicalContainerBinding(); });

@@ -4,6 +4,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-dc-services-winperf.h"
 #include "ovcore-nodes-node.h"
+#include "node-client-view-internal.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -13,27 +14,30 @@
 // Four hours between reads from the agent, also after a read that failed.
 static constexpr time_t WINPERF_OBJECTS_MAX_AGE = 14400;
 
-void Node::refreshWinPerfObjectsLocked()
+void NodeClientView::refreshWinPerfObjectsLocked(Node &node)
 {
    if (!ConfigReadBoolean(L"Objects.Nodes.ReadWinPerfCountersOnDemand", true))
       return;
-   if ((m_inventory.winPerfObjects != nullptr) && (time(nullptr) - m_inventory.winPerfObjectsTime <= WINPERF_OBJECTS_MAX_AGE))
+   if ((node.m_inventory.winPerfObjects != nullptr) && (time(nullptr) - node.m_inventory.winPerfObjectsTime <= WINPERF_OBJECTS_MAX_AGE))
       return;
-   m_mutex.unlock();
-   std::shared_ptr<AgentConnectionEx> connection = getAgentConnection();
+   node.m_mutex.unlock();
+   std::shared_ptr<AgentConnectionEx> connection = node.getAgentConnection();
    std::shared_ptr<ObjectArray<WinPerfObject>> objects;
    if (connection != nullptr)
-      objects.reset(WinPerfObject::getWinPerfObjectsFromNode(this, connection.get()));
-   m_mutex.lock();
+      objects.reset(WinPerfObject::getWinPerfObjectsFromNode(&node, connection.get()));
+   node.m_mutex.lock();
    if (objects != nullptr)
-      m_inventory.winPerfObjects = objects;
-   m_inventory.winPerfObjectsTime = time(nullptr);
+      node.m_inventory.winPerfObjects = objects;
+   node.m_inventory.winPerfObjectsTime = time(nullptr);
 }
 
+// The Windows performance objects, read from the agent first when the
+// node has none or its list is over four hours old (unless
+// "Objects.Nodes.ReadWinPerfCountersOnDemand" is off).
 void Node::writeWinPerfObjectsToMessage(OVCPMessage *msg)
 {
    LockGuard guard(m_mutex);
-   refreshWinPerfObjectsLocked();
+   NodeClientView::refreshWinPerfObjectsLocked(*this);
    if (m_inventory.winPerfObjects == nullptr)
    {
       ovlog_debug_tag(L"dc.agent", 6, L"Node[%ls]::writeWinPerfObjectsToMessage(): m_inventory.winPerfObjects == nullptr", name);

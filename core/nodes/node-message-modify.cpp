@@ -5,6 +5,8 @@
 #include "ovcore-comm-tunnels.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-change-internal.h"
+#include "node-identity-internal.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -119,14 +121,14 @@ static InetAddressList ReadIcmpTargets(const OVCPMessage &msg)
    return targets;
 }
 
-uint32_t Node::readMessageChange(const OVCPMessage &msg, NodeChange *change) const
+uint32_t NodeChangeSteps::readMessageChange(const Node &node, const OVCPMessage &msg, NodeChange *change)
 {
    if (msg.isFieldExist(VID_IP_ADDRESS))
       change->primaryAddress = msg.getFieldAsInetAddress(VID_IP_ADDRESS);
    if (msg.isFieldExist(VID_PRIMARY_NAME))
    {
       String hostName = ReadText(msg, VID_PRIMARY_NAME, 255);
-      if (!hostName.equals(m_primaryHostName))
+      if (!hostName.equals(node.m_primaryHostName))
          change->primaryName = hostName;
    }
    if (msg.isFieldExist(VID_POLLER_NODE_ID))
@@ -163,7 +165,7 @@ uint32_t Node::readMessageChange(const OVCPMessage &msg, NodeChange *change) con
          return rcc;
       change->additionalSnmpAgents = agents;
    }
-   readMessageAccessSettings(msg, change);
+   readMessageAccessSettings(node, msg, change);
    if (msg.isFieldExist(VID_CERT_MAPPING_METHOD))
    {
       int16_t method = msg.getFieldAsInt16(VID_CERT_MAPPING_METHOD);
@@ -186,7 +188,7 @@ template <typename T> static void ReadMessageInteger(const OVCPMessage &msg, uin
 }
 
 // The fields no check refuses: proxies, ports, placement and remote access.
-void Node::readMessageAccessSettings(const OVCPMessage &msg, NodeChange *change) const
+void NodeChangeSteps::readMessageAccessSettings(const Node &node, const OVCPMessage &msg, NodeChange *change)
 {
    ReadMessageInteger(msg, VID_ETHERNET_IP_PORT, &change->eipPort);
    if (msg.isFieldExist(VID_ETHERNET_IP_ADDRESS))
@@ -243,7 +245,7 @@ void Node::readMessageAccessSettings(const OVCPMessage &msg, NodeChange *change)
 uint32_t Node::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
 {
    NodeChange change;
-   uint32_t rcc = applyCheckedChangeLocked(readMessageChange(msg, &change), &change);
+   uint32_t rcc = NodeChangeSteps::applyCheckedChangeLocked(*this, NodeChangeSteps::readMessageChange(*this, msg, &change), &change);
    return (rcc == RCC_SUCCESS) ? DataCollectionTarget::modifyFromMessageInternal(msg, session) : rcc;
 }
 
@@ -254,7 +256,7 @@ uint32_t Node::modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientSes
    if (msg.isFieldExist(VID_IP_ADDRESS))
    {
       setPrimaryIPAddress(msg.getFieldAsInetAddress(VID_IP_ADDRESS));
-      dropPrimaryAgentConnection();
+      NodeIdentitySteps::dropPrimaryAgentConnection(*this);
    }
    return DataCollectionTarget::modifyFromMessageInternalStage2(msg, session);
 }

@@ -2,8 +2,10 @@
 // and its identification.
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
+#include "ovcore-nodes-modbus-identification.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-conf-poll-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-modbus-transport.h>
@@ -60,8 +62,8 @@ bool Node::confPollModbus()
          sendPollerMsg(L"\x7Fi"
                        L"   Modbus connectivity restored\r\n");
       }
-      onProbeReachedNode();
-      changed = readModbusIdentification(transport.get());
+      NodeConfPollSteps::onProbeReachedNode(*this);
+      changed = NodeConfPollSteps::readModbusIdentification(*this, transport.get());
    }
    ovlog_debug_tag(MODBUS_PROBE_TAG, 5, L"ConfPoll(%ls): check for Modbus TCP completed", name);
    return changed;
@@ -90,15 +92,15 @@ bool ReadModbusIdentificationForPoll(NetObj *object, ModbusTransport *transport,
    return true;
 }
 
-bool Node::readModbusIdentification(ModbusTransport *transport)
+bool NodeConfPollSteps::readModbusIdentification(Node &node, ModbusTransport *transport)
 {
    ModbusDeviceIdentification identification;
-   if (!ReadModbusIdentificationForPoll(this, transport, &identification))
+   if (!ReadModbusIdentificationForPoll(&node, transport, &identification))
       return false;
-   LockGuard guard(m_mutex);
-   bool changed = StoreIfDifferent(&m_system.vendor, identification.vendorName);
-   changed |= StoreIfDifferent(&m_system.productName, identification.productName);
-   changed |= StoreIfDifferent(&m_system.productCode, identification.productCode);
-   changed |= StoreIfDifferent(&m_system.productVersion, identification.revision);
+   LockGuard guard(node.m_mutex);
+   bool changed = StoreIfDifferent(&node.m_system.vendor, identification.vendorName);
+   changed |= StoreIfDifferent(&node.m_system.productName, identification.productName);
+   changed |= StoreIfDifferent(&node.m_system.productCode, identification.productCode);
+   changed |= StoreIfDifferent(&node.m_system.productVersion, identification.revision);
    return changed;
 }

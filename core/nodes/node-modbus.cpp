@@ -49,6 +49,12 @@ static std::function<ModbusOperationStatus(ModbusTransport *, wchar_t *)> Modbus
 // Transports fill 256 characters, whatever the caller's buffer holds.
 static constexpr size_t MODBUS_VALUE_SIZE = 256;
 
+// A Modbus value named as "[unit:]kind:address[|conversion]", read over
+// Modbus TCP from the node's address and Modbus port; unitId
+// MODBUS_NODE_UNIT_ID takes the node's own unit id. NOT_SUPPORTED without
+// the Modbus TCP capability, for a name that does not parse, an unknown
+// kind or data the device does not have; COMM_ERROR when the device
+// cannot be reached.
 DataCollectionError Node::getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size, uint16_t unitId)
 {
    if (!(getCapabilities() & NC_IS_MODBUS_TCP))
@@ -84,6 +90,12 @@ DataCollectionError Node::getMetricFromModbus(const wchar_t *name, wchar_t *buff
    return rc;
 }
 
+// A transport to unitId behind the node: Modbus TCP to its address and
+// Modbus port, or through its Modbus proxy's agent (to the loopback
+// address when the node proxies for itself). Null when the port stop
+// list blocks the port, or, with proxyFailed set, when the proxy is gone
+// or its agent cannot be reached. proxyId receives the proxy (0: direct);
+// either may be null.
 std::unique_ptr<ModbusTransport> Node::createModbusTransport(uint16_t unitId, uint32_t *proxyId, bool *proxyFailed)
 {
    if (proxyId != nullptr)

@@ -31,6 +31,10 @@ static OVCPMessage *SendNetconfDocumentQuery(AgentConnectionEx *connection, cons
    return connection->customRequest(&request);
 }
 
+// "query:xpath": the first value the XPath matches in the document of the
+// query definition, read by the NETCONF proxy agent. NOT_SUPPORTED for a
+// malformed name or an unknown query, COMM_ERROR when the agent cannot be
+// asked or fails, NO_SUCH_INSTANCE when nothing matches.
 DataCollectionError Node::getMetricFromNetconf(const wchar_t *metric, wchar_t *buffer, size_t size)
 {
    const wchar_t *separator = wcschr(metric, L':');

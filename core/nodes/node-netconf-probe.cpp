@@ -3,6 +3,7 @@
 #include "ovcore-config-tools-netconf.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-conf-poll-internal.h"
 
 #include <ovlog.h>
 
@@ -47,7 +48,7 @@ bool Node::confPollNetconf()
       LockGuard guard(m_mutex);
       m_remoteAccess.netconfCapabilities = std::move(capabilities);
    }
-   onProbeReachedNode();
+   NodeConfPollSteps::onProbeReachedNode(*this);
    return changed;
 }
 

@@ -82,6 +82,10 @@ static void TakeRoute(const ROUTE &route, const Interface *iface, const InetAddr
       hop->name = String::format(L"%u", route.ifIndex);
 }
 
+// The next hop towards destination: a VPN connector covering both ends,
+// an interface in the destination's subnet (one that is up wins), then
+// the cached routing table (a host route beats an interface). The
+// outputs, name holding 64 characters, are set only when it is found.
 bool Node::getNextHop(const InetAddress &source, const InetAddress &destination, InetAddress *nextHop, InetAddress *route,
                       uint32_t *ifIndex, bool *isVpn, wchar_t *name)
 {

@@ -2,6 +2,7 @@
 // identifiers as dotted text. Only nodes with the OSPF capability read them.
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
+#include "node-persistence-internal.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -17,29 +18,29 @@ static uint32_t FromDottedText(db_result_t *result, int row, int column)
    return (address.getFamily() == AF_INET) ? address.getAddressV4() : 0;
 }
 
-bool Node::saveOspfAreas(db_handle_t *hdb)
+bool NodePersistence::saveOspfAreas(Node &node, db_handle_t *hdb)
 {
-   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM ospf_areas WHERE node_id=?"))
+   if (!ExecuteQueryOnObject(hdb, node.id, L"DELETE FROM ospf_areas WHERE node_id=?"))
       return false;
-   LockGuard guard(m_mutex);
-   return InsertRowsOf(hdb, L"INSERT INTO ospf_areas (node_id,area_id) VALUES (?,?)", id, static_cast<int>(m_ospf.areas.size()),
-                       [this](db_statement_t *statement, int i)
-                       { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, DottedText(m_ospf.areas[i].areaId).cstr(), DB_BIND_TRANSIENT); });
+   LockGuard guard(node.m_mutex);
+   return InsertRowsOf(hdb, L"INSERT INTO ospf_areas (node_id,area_id) VALUES (?,?)", node.id, static_cast<int>(node.m_ospf.areas.size()),
+                       [&node](db_statement_t *statement, int i)
+                       { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, DottedText(node.m_ospf.areas[i].areaId).cstr(), DB_BIND_TRANSIENT); });
 }
 
-bool Node::saveOspfNeighbors(db_handle_t *hdb)
+bool NodePersistence::saveOspfNeighbors(Node &node, db_handle_t *hdb)
 {
-   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM ospf_neighbors WHERE node_id=?"))
+   if (!ExecuteQueryOnObject(hdb, node.id, L"DELETE FROM ospf_neighbors WHERE node_id=?"))
       return false;
-   LockGuard guard(m_mutex);
+   LockGuard guard(node.m_mutex);
    return InsertRowsOf(
        hdb,
        L"INSERT INTO ospf_neighbors (node_id,router_id,area_id,ip_address,remote_node_id,if_index,is_virtual,neighbor_state) "
        L"VALUES (?,?,?,?,?,?,?,?)",
-       id, static_cast<int>(m_ospf.neighbors.size()),
-       [this](db_statement_t *statement, int i)
+       node.id, static_cast<int>(node.m_ospf.neighbors.size()),
+       [&node](db_statement_t *statement, int i)
        {
-          const OSPFNeighbor &neighbor = m_ospf.neighbors[i];
+          const OSPFNeighbor &neighbor = node.m_ospf.neighbors[i];
           DBBind(statement, 2, DB_SQLTYPE_VARCHAR, DottedText(neighbor.routerId).cstr(), DB_BIND_TRANSIENT);
           DBBind(statement, 3, DB_SQLTYPE_VARCHAR, neighbor.isVirtual ? DottedText(neighbor.areaId).cstr() : nullptr, DB_BIND_TRANSIENT);
           DBBind(statement, 4, DB_SQLTYPE_VARCHAR, neighbor.ipAddress);
@@ -50,14 +51,14 @@ bool Node::saveOspfNeighbors(db_handle_t *hdb)
        });
 }
 
-bool Node::loadOspfData(db_handle_t *hdb)
+bool NodePersistence::loadOspfData(Node &node, db_handle_t *hdb)
 {
-   if (!(m_capabilities & NC_IS_OSPF))
+   if (!(node.m_capabilities & NC_IS_OSPF))
       return true;
-   db_result_t *areas = SelectOnObject(hdb, id, L"SELECT area_id FROM ospf_areas WHERE node_id=?");
+   db_result_t *areas = SelectOnObject(hdb, node.id, L"SELECT area_id FROM ospf_areas WHERE node_id=?");
    db_result_t *neighbors =
        (areas != nullptr)
-           ? SelectOnObject(hdb, id,
+           ? SelectOnObject(hdb, node.id,
                             L"SELECT router_id,area_id,ip_address,remote_node_id,if_index,is_virtual,neighbor_state FROM ospf_neighbors "
                             L"WHERE node_id=?")
            : nullptr;
@@ -65,18 +66,18 @@ bool Node::loadOspfData(db_handle_t *hdb)
    {
       if (areas != nullptr)
          DBFreeResult(areas);
-      ovlog_debug_tag(L"obj.init", 3, L"Cannot load OSPF area information for node %ls [%u]", getName(), id);
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load OSPF area information for node %ls [%u]", node.getName(), node.id);
       return false;
    }
    for (int row = 0; row < DBGetNumRows(areas); row++)
-      m_ospf.areas.push_back(OSPFArea{FromDottedText(areas, row, 0), 0, 0, 0});
+      node.m_ospf.areas.push_back(OSPFArea{FromDottedText(areas, row, 0), 0, 0, 0});
    for (int row = 0; row < DBGetNumRows(neighbors); row++)
    {
       bool isVirtual = DBGetFieldInt32(neighbors, row, 5) != 0;
-      m_ospf.neighbors.push_back(OSPFNeighbor{DBGetFieldInetAddr(neighbors, row, 2), FromDottedText(neighbors, row, 0),
-                                             DBGetFieldUInt32(neighbors, row, 3), DBGetFieldUInt32(neighbors, row, 4), 0,
-                                             isVirtual ? FromDottedText(neighbors, row, 1) : 0, isVirtual,
-                                             static_cast<int16_t>(DBGetFieldInt32(neighbors, row, 6))});
+      node.m_ospf.neighbors.push_back(OSPFNeighbor{DBGetFieldInetAddr(neighbors, row, 2), FromDottedText(neighbors, row, 0),
+                                                   DBGetFieldUInt32(neighbors, row, 3), DBGetFieldUInt32(neighbors, row, 4), 0,
+                                                   isVirtual ? FromDottedText(neighbors, row, 1) : 0, isVirtual,
+                                                   static_cast<int16_t>(DBGetFieldInt32(neighbors, row, 6))});
    }
    DBFreeResult(areas);
    DBFreeResult(neighbors);

@@ -10,6 +10,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-topology-paths.h"
+#include "node-path-check-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -23,95 +24,95 @@ static std::shared_ptr<Node> FindTraceNode(uint32_t id)
    return std::static_pointer_cast<Node>(FindObjectById(id, OBJECT_NODE));
 }
 
-NetworkPathCheckResult Node::checkNetworkPathLayer2Trace(const std::shared_ptr<Node> &router, uint32_t ifIndex, uint32_t requestId,
-                                                         bool secondPass)
+NetworkPathCheckResult NodePathCheckSteps::checkNetworkPathLayer2Trace(Node &node, const std::shared_ptr<Node> &router, uint32_t ifIndex,
+                                                                       uint32_t requestId, bool secondPass)
 {
-   MacAddress targetMac = getPrimaryMacAddress();
+   MacAddress targetMac = node.getPrimaryMacAddress();
    if (!targetMac.isValid())
    {
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathLayer2Trace(%ls [%d]): target node has no known MAC address", name,
-                      static_cast<int>(id));
+      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathLayer2Trace(%ls [%d]): target node has no known MAC address",
+                      node.name, static_cast<int>(node.id));
       return NetworkPathCheckResult();
    }
    std::shared_ptr<Interface> routerInterface = router->findInterfaceByIndex(ifIndex);
    if (routerInterface == nullptr)
    {
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
-                      L"Node::checkNetworkPathLayer2Trace(%ls [%d]): cannot find interface with index %u on router %ls [%d]", name,
-                      static_cast<int>(id), ifIndex, router->getName(), static_cast<int>(router->getId()));
+                      L"Node::checkNetworkPathLayer2Trace(%ls [%d]): cannot find interface with index %u on router %ls [%d]", node.name,
+                      static_cast<int>(node.id), ifIndex, router->getName(), static_cast<int>(router->getId()));
       return NetworkPathCheckResult();
    }
    uint32_t hop = routerInterface->getPeerNodeId();
    if (hop == 0)
    {
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
-                      L"Node::checkNetworkPathLayer2Trace(%ls [%d]): router interface %ls has no peer information", name,
-                      static_cast<int>(id), routerInterface->getName());
+                      L"Node::checkNetworkPathLayer2Trace(%ls [%d]): router interface %ls has no peer information", node.name,
+                      static_cast<int>(node.id), routerInterface->getName());
       return NetworkPathCheckResult();
    }
    ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
-                   L"Node::checkNetworkPathLayer2Trace(%ls [%d]): starting L2 trace from router %ls [%d], target MAC %ls", name,
-                   static_cast<int>(id), router->getName(), static_cast<int>(router->getId()), targetMac.toString().cstr());
+                   L"Node::checkNetworkPathLayer2Trace(%ls [%d]): starting L2 trace from router %ls [%d], target MAC %ls", node.name,
+                   static_cast<int>(node.id), router->getName(), static_cast<int>(router->getId()), targetMac.toString().cstr());
 
    std::set<uint32_t> visited;
    for (int hops = 0; hops < L2_TRACE_MAX_HOPS; hops++)
    {
-      if (hop == id)
+      if (hop == node.id)
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathLayer2Trace(%ls [%d]): reached target node, no failures found",
-                         name, static_cast<int>(id));
+                         node.name, static_cast<int>(node.id));
          return NetworkPathCheckResult();
       }
       if (!visited.insert(hop).second)
       {
-         ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathLayer2Trace(%ls [%d]): loop detected at node [%u]", name,
-                         static_cast<int>(id), hop);
+         ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathLayer2Trace(%ls [%d]): loop detected at node [%u]", node.name,
+                         static_cast<int>(node.id), hop);
          return NetworkPathCheckResult();
       }
-      NetworkPathCheckResult result = checkNetworkPathElement(hop, L"upstream switch", false, true, requestId, secondPass);
+      NetworkPathCheckResult result = checkNetworkPathElement(node, hop, L"upstream switch", false, true, requestId, secondPass);
       if (result.rootCauseFound)
          return result;
       std::shared_ptr<Node> switchNode = FindTraceNode(hop);
       if (switchNode == nullptr)
       {
-         ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathLayer2Trace(%ls [%d]): cannot find node object [%u]", name,
-                         static_cast<int>(id), hop);
+         ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathLayer2Trace(%ls [%d]): cannot find node object [%u]", node.name,
+                         static_cast<int>(node.id), hop);
          return NetworkPathCheckResult();
       }
       std::shared_ptr<ForwardingDatabase> fdb = switchNode->getSwitchForwardingDatabase();
       if (fdb == nullptr)
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathLayer2Trace(%ls [%d]): no FDB available on switch %ls [%d]",
-                         name, static_cast<int>(id), switchNode->getName(), static_cast<int>(switchNode->getId()));
+                         node.name, static_cast<int>(node.id), switchNode->getName(), static_cast<int>(switchNode->getId()));
          return NetworkPathCheckResult();
       }
       uint32_t port = fdb->findMacAddress(targetMac, nullptr);
       if (port == 0)
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
-                         L"Node::checkNetworkPathLayer2Trace(%ls [%d]): target MAC not found in FDB of switch %ls [%d]", name,
-                         static_cast<int>(id), switchNode->getName(), static_cast<int>(switchNode->getId()));
+                         L"Node::checkNetworkPathLayer2Trace(%ls [%d]): target MAC not found in FDB of switch %ls [%d]", node.name,
+                         static_cast<int>(node.id), switchNode->getName(), static_cast<int>(switchNode->getId()));
          return NetworkPathCheckResult();
       }
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
-                      L"Node::checkNetworkPathLayer2Trace(%ls [%d]): target MAC found on ifIndex %u of switch %ls [%d]", name,
-                      static_cast<int>(id), port, switchNode->getName(), static_cast<int>(switchNode->getId()));
+                      L"Node::checkNetworkPathLayer2Trace(%ls [%d]): target MAC found on ifIndex %u of switch %ls [%d]", node.name,
+                      static_cast<int>(node.id), port, switchNode->getName(), static_cast<int>(switchNode->getId()));
       std::shared_ptr<Interface> switchPort = switchNode->findInterfaceByIndex(port);
       if (switchPort == nullptr)
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
-                         L"Node::checkNetworkPathLayer2Trace(%ls [%d]): cannot find interface with index %u on switch %ls [%d]", name,
-                         static_cast<int>(id), port, switchNode->getName(), static_cast<int>(switchNode->getId()));
+                         L"Node::checkNetworkPathLayer2Trace(%ls [%d]): cannot find interface with index %u on switch %ls [%d]", node.name,
+                         static_cast<int>(node.id), port, switchNode->getName(), static_cast<int>(switchNode->getId()));
          return NetworkPathCheckResult();
       }
       if (IsAdministrativelyDown(*switchPort))
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5,
                          L"Node::checkNetworkPathLayer2Trace(%ls [%d]): interface %ls [%d] on switch %ls [%d] is administratively down",
-                         name, static_cast<int>(id), switchPort->getName(), static_cast<int>(switchPort->getId()), switchNode->getName(),
-                         static_cast<int>(switchNode->getId()));
-         sendPollerMsg(POLL_MSG_WARNING L"   Upstream interface %ls on switch %ls is administratively down\r\n", switchPort->getName(),
-                       switchNode->getName());
+                         node.name, static_cast<int>(node.id), switchPort->getName(), static_cast<int>(switchPort->getId()),
+                         switchNode->getName(), static_cast<int>(switchNode->getId()));
+         node.sendPollerMsg(POLL_MSG_WARNING L"   Upstream interface %ls on switch %ls is administratively down\r\n", switchPort->getName(),
+                            switchNode->getName());
          return NetworkPathCheckResult(PATH_FAILURE_INTERFACE_DISABLED, switchNode->getId(), switchPort->getId());
       }
       uint32_t next = switchPort->getPeerNodeId();
@@ -120,13 +121,13 @@ NetworkPathCheckResult Node::checkNetworkPathLayer2Trace(const std::shared_ptr<N
          if (fdb->isSingleMacOnPort(port, nullptr))
             ovlog_debug_tag(
                 STATUS_POLL_DEBUG_TAG, 6,
-                L"Node::checkNetworkPathLayer2Trace(%ls [%d]): single MAC on port, likely direct connection from switch %ls [%d]", name,
-                static_cast<int>(id), switchNode->getName(), static_cast<int>(switchNode->getId()));
+                L"Node::checkNetworkPathLayer2Trace(%ls [%d]): single MAC on port, likely direct connection from switch %ls [%d]",
+                node.name, static_cast<int>(node.id), switchNode->getName(), static_cast<int>(switchNode->getId()));
          else
             ovlog_debug_tag(
                 STATUS_POLL_DEBUG_TAG, 6,
-                L"Node::checkNetworkPathLayer2Trace(%ls [%d]): no peer info on interface %ls of switch %ls [%d], stopping trace", name,
-                static_cast<int>(id), switchPort->getName(), switchNode->getName(), static_cast<int>(switchNode->getId()));
+                L"Node::checkNetworkPathLayer2Trace(%ls [%d]): no peer info on interface %ls of switch %ls [%d], stopping trace", node.name,
+                static_cast<int>(node.id), switchPort->getName(), switchNode->getName(), static_cast<int>(switchNode->getId()));
          return NetworkPathCheckResult();
       }
       hop = next;
@@ -186,46 +187,46 @@ static bool IsEarlierHop(const NetworkPath &path, size_t hopIndex)
    return false;
 }
 
-NetworkPathCheckResult Node::checkNetworkPathLayer3(uint32_t requestId, bool secondPass)
+NetworkPathCheckResult NodePathCheckSteps::checkNetworkPathLayer3(Node &node, uint32_t requestId, bool secondPass)
 {
    if (IsServerFlagSet(AF_SHUTDOWN))
       return NetworkPathCheckResult();
    std::shared_ptr<Node> managementNode = FindTraceNode(g_dwMgmtNode);
    if (managementNode == nullptr)
    {
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): cannot find management node", name,
-                      static_cast<int>(id));
+      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): cannot find management node", node.name,
+                      static_cast<int>(node.id));
       return NetworkPathCheckResult();
    }
    std::shared_ptr<NetworkPath> cached;
    {
-      LockGuard guard(m_mutex);
-      cached = m_pollState.lastKnownNetworkPath;
+      LockGuard guard(node.m_mutex);
+      cached = node.m_pollState.lastKnownNetworkPath;
    }
    bool usesCached;
-   std::shared_ptr<NetworkPath> path = PathToCheck(*this, managementNode, cached, &usesCached);
+   std::shared_ptr<NetworkPath> path = PathToCheck(node, managementNode, cached, &usesCached);
    if (path == nullptr)
       return NetworkPathCheckResult();
-   ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): trace available, %d hops, %ls", name, static_cast<int>(id),
-                   path->getHopCount(), path->isComplete() ? L"complete" : L"incomplete");
-   sendPollerMsg(L"Checking network path (%ls pass)...\r\n", secondPass ? L"second" : L"first");
+   ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%d]): trace available, %d hops, %ls", node.name,
+                   static_cast<int>(node.id), path->getHopCount(), path->isComplete() ? L"complete" : L"incomplete");
+   node.sendPollerMsg(L"Checking network path (%ls pass)...\r\n", secondPass ? L"second" : L"first");
 
    NetworkPathCheckResult result;
    for (size_t i = 0; (i < static_cast<size_t>(path->getHopCount())) && !result.rootCauseFound; i++)
    {
       const NetworkPathElement &hop = path->getHopInfo(static_cast<int>(i));
       std::shared_ptr<Node> hopNode = HopNode(hop);
-      if ((hopNode == nullptr) || (hopNode->getId() == id))
+      if ((hopNode == nullptr) || (hopNode->getId() == node.id))
          continue;
       if ((i > 0) && IsEarlierHop(*path, i))
       {
-         ReportRoutingLoop(*this, *path, *managementNode, i);
+         ReportRoutingLoop(node, *path, *managementNode, i);
          result = NetworkPathCheckResult(PATH_FAILURE_ROUTING_LOOP, hopNode->getId());
          break;
       }
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPath(%ls [%d]): checking upstream router %ls [%d]", name,
-                      static_cast<int>(id), hopNode->getName(), static_cast<int>(hopNode->getId()));
-      result = checkNetworkPathElement(hopNode->getId(), L"upstream router", false, false, requestId, secondPass);
+      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPath(%ls [%d]): checking upstream router %ls [%d]", node.name,
+                      static_cast<int>(node.id), hopNode->getName(), static_cast<int>(hopNode->getId()));
+      result = checkNetworkPathElement(node, hopNode->getId(), L"upstream router", false, false, requestId, secondPass);
       if (result.rootCauseFound)
          break;
       if (hop.type == NETWORK_PATH_HOP_VPN)
@@ -239,11 +240,11 @@ NetworkPathCheckResult Node::checkNetworkPathLayer3(uint32_t requestId, bool sec
       if ((iface != nullptr) && IsAdministrativelyDown(*iface))
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5,
-                         L"Node::checkNetworkPath(%ls [%d]): upstream interface %ls [%d] on node %ls [%d] is administratively down", name,
-                         static_cast<int>(id), iface->getName(), static_cast<int>(iface->getId()), hopNode->getName(),
+                         L"Node::checkNetworkPath(%ls [%d]): upstream interface %ls [%d] on node %ls [%d] is administratively down",
+                         node.name, static_cast<int>(node.id), iface->getName(), static_cast<int>(iface->getId()), hopNode->getName(),
                          static_cast<int>(hopNode->getId()));
-         sendPollerMsg(POLL_MSG_WARNING L"   Upstream interface %ls on node %ls is administratively down\r\n", iface->getName(),
-                       hopNode->getName());
+         node.sendPollerMsg(POLL_MSG_WARNING L"   Upstream interface %ls on node %ls is administratively down\r\n", iface->getName(),
+                            hopNode->getName());
          result = NetworkPathCheckResult(PATH_FAILURE_INTERFACE_DISABLED, hopNode->getId(), iface->getId());
       }
    }
@@ -254,12 +255,12 @@ NetworkPathCheckResult Node::checkNetworkPathLayer3(uint32_t requestId, bool sec
       {
          const NetworkPathElement &hop = path->getHopInfo(i);
          std::shared_ptr<Node> hopNode = HopNode(hop);
-         if ((hop.type != NETWORK_PATH_HOP_ROUTE) || (hopNode == nullptr) || (hopNode->getId() == id))
+         if ((hop.type != NETWORK_PATH_HOP_ROUTE) || (hopNode == nullptr) || (hopNode->getId() == node.id))
             continue;
          if (hop.ifIndex != 0)
          {
-            sendPollerMsg(L"Checking L2 path from last router %ls...\r\n", hopNode->getName());
-            result = checkNetworkPathLayer2Trace(hopNode, hop.ifIndex, requestId, secondPass);
+            node.sendPollerMsg(L"Checking L2 path from last router %ls...\r\n", hopNode->getName());
+            result = checkNetworkPathLayer2Trace(node, hopNode, hop.ifIndex, requestId, secondPass);
          }
          break;
       }
@@ -267,8 +268,8 @@ NetworkPathCheckResult Node::checkNetworkPathLayer3(uint32_t requestId, bool sec
 
    if (path->isComplete() && !usesCached)
    {
-      LockGuard guard(m_mutex);
-      m_pollState.lastKnownNetworkPath = path;
+      LockGuard guard(node.m_mutex);
+      node.m_pollState.lastKnownNetworkPath = path;
    }
    return result;
 }

@@ -12,6 +12,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-topology-connection-point.h"
+#include "node-path-check-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -55,55 +56,61 @@ static bool IsPollOutdated(const Node &element)
    return element.getPollState(0).getLastCompleted() < time(nullptr) - 1;
 }
 
+// The network path check: the zone proxies and layer 2 (interface peer,
+// connection point, trace through the switches' forwarding databases)
+// first, then layer 3 (the route from the management node). The second
+// pass polls the upstream elements first, unless one's poll is running:
+// that one is judged by its last known state, so that two nodes that
+// are each other's upstream never wait for each other.
 NetworkPathCheckResult Node::checkNetworkPath(uint32_t requestId, const StatusPollProxyEvidence &evidence)
 {
    NetworkPathCheckResult result = checkNetworkPathLayer2(requestId, false, evidence);
    if (result.rootCauseFound)
       return result;
-   result = checkNetworkPathLayer3(requestId, false);
+   result = NodePathCheckSteps::checkNetworkPathLayer3(*this, requestId, false);
    if (result.rootCauseFound)
       return result;
    ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPath(%ls [%u]): will do second pass", name, id);
    result = checkNetworkPathLayer2(requestId, true, evidence);
    if (result.rootCauseFound)
       return result;
-   return checkNetworkPathLayer3(requestId, true);
+   return NodePathCheckSteps::checkNetworkPathLayer3(*this, requestId, true);
 }
 
-NetworkPathCheckResult Node::checkNetworkPathElement(uint32_t nodeId, const wchar_t *elementType, bool isProxy, bool isSwitch,
-                                                     uint32_t requestId, bool secondPass)
+NetworkPathCheckResult NodePathCheckSteps::checkNetworkPathElement(Node &node, uint32_t nodeId, const wchar_t *elementType, bool isProxy,
+                                                                   bool isSwitch, uint32_t requestId, bool secondPass)
 {
-   if (nodeId == id)
+   if (nodeId == node.id)
    {
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathElement(%ls [%d]): %ls is the node itself, skipping", name,
-                      static_cast<int>(id), elementType);
+      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathElement(%ls [%d]): %ls is the node itself, skipping", node.name,
+                      static_cast<int>(node.id), elementType);
       return NetworkPathCheckResult();
    }
    std::shared_ptr<Node> element = FindNodeById(nodeId);
    if (element == nullptr)
       return NetworkPathCheckResult();
-   ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathElement(%ls [%d]): found %ls: %ls [%d]", name, static_cast<int>(id),
-                   elementType, element->getName(), static_cast<int>(element->getId()));
+   ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathElement(%ls [%d]): found %ls: %ls [%d]", node.name,
+                   static_cast<int>(node.id), elementType, element->getName(), static_cast<int>(element->getId()));
    if (secondPass && IsPollOutdated(*element))
    {
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathElement(%ls [%d]): forced status poll on node %ls [%d]", name,
-                      static_cast<int>(id), element->getName(), static_cast<int>(element->getId()));
-      PollUpstreamElement(*element, *this);
+      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPathElement(%ls [%d]): forced status poll on node %ls [%d]", node.name,
+                      static_cast<int>(node.id), element->getName(), static_cast<int>(element->getId()));
+      PollUpstreamElement(*element, node);
    }
    uint32_t state = element->getState();
    if (state & DCSF_UNREACHABLE)
    {
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPathElement(%ls [%d]): %ls %ls [%d] is down", name,
-                      static_cast<int>(id), elementType, element->getName(), static_cast<int>(element->getId()));
-      sendPollerMsg(POLL_MSG_WARNING L"   %ls %ls is down\r\n", elementType, element->getName());
+      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPathElement(%ls [%d]): %ls %ls [%d] is down", node.name,
+                      static_cast<int>(node.id), elementType, element->getName(), static_cast<int>(element->getId()));
+      node.sendPollerMsg(POLL_MSG_WARNING L"   %ls %ls is down\r\n", elementType, element->getName());
       int32_t reason = isProxy ? PATH_FAILURE_PROXY_NODE_DOWN : (isSwitch ? PATH_FAILURE_SWITCH_DOWN : PATH_FAILURE_ROUTER_DOWN);
       return NetworkPathCheckResult(reason, element->getId());
    }
    if (isProxy && (state & NSF_AGENT_UNREACHABLE) && (element->getCapabilities() & NC_IS_NATIVE_AGENT))
    {
-      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPathElement(%ls [%d]): agent on %ls %ls [%d] is down", name,
-                      static_cast<int>(id), elementType, element->getName(), static_cast<int>(element->getId()));
-      sendPollerMsg(POLL_MSG_WARNING L"   Agent on %ls %ls is down\r\n", elementType, element->getName());
+      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetworkPathElement(%ls [%d]): agent on %ls %ls [%d] is down", node.name,
+                      static_cast<int>(node.id), elementType, element->getName(), static_cast<int>(element->getId()));
+      node.sendPollerMsg(POLL_MSG_WARNING L"   Agent on %ls %ls is down\r\n", elementType, element->getName());
       return NetworkPathCheckResult(PATH_FAILURE_PROXY_AGENT_UNREACHABLE, element->getId());
    }
    return NetworkPathCheckResult();
@@ -120,14 +127,14 @@ static NetworkPathCheckResult CheckZoneProxies(Node &node, uint32_t requestId, b
       uint32_t primary = node.getAssignedZoneProxyId(false);
       uint32_t backup = node.getAssignedZoneProxyId(true);
       if ((primary != 0) && (primary != node.getId()))
-         result = node.checkNetworkPathElement(primary, L"zone proxy", true, false, requestId, secondPass);
+         result = NodePathCheckSteps::checkNetworkPathElement(node, primary, L"zone proxy", true, false, requestId, secondPass);
       if (!result.rootCauseFound && (backup != 0) && (backup != node.getId()) && (backup != primary))
-         result = node.checkNetworkPathElement(backup, L"zone proxy", true, false, requestId, secondPass);
+         result = NodePathCheckSteps::checkNetworkPathElement(node, backup, L"zone proxy", true, false, requestId, secondPass);
       return result;
    }
    for (int i = 0; (i < evidence.count()) && !result.rootCauseFound; i++)
       if (evidence.proxyId(i) != node.getId())
-         result = node.checkNetworkPathElement(evidence.proxyId(i), L"zone proxy", true, false, requestId, secondPass);
+         result = NodePathCheckSteps::checkNetworkPathElement(node, evidence.proxyId(i), L"zone proxy", true, false, requestId, secondPass);
    if (result.rootCauseFound)
       return result;
    for (int i = 0; i < evidence.count(); i++)
@@ -203,8 +210,8 @@ NetworkPathCheckResult Node::checkNetworkPathLayer2(uint32_t requestId, bool sec
    {
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetworkPath(%ls [%d]): found interface object for primary IP: %ls [%d]", name,
                       static_cast<int>(id), iface->getName(), static_cast<int>(iface->getId()));
-      NetworkPathCheckResult result =
-          checkNetworkPathElement(iface->getPeerNodeId(), L"upstream switch", false, true, requestId, secondPass);
+      NetworkPathCheckResult result = NodePathCheckSteps::checkNetworkPathElement(*this, iface->getPeerNodeId(), L"upstream switch", false,
+                                                                                  true, requestId, secondPass);
       if (result.rootCauseFound)
          return result;
       std::shared_ptr<Node> switchNode = FindNodeById(iface->getPeerNodeId());
@@ -242,7 +249,7 @@ NetworkPathCheckResult Node::checkNetworkPathLayer2(uint32_t requestId, bool sec
        L"Node::checkNetworkPathLayer2(%ls [%u]): management node is on the same subnet, starting full L2 trace from %ls [%u] ifIndex=%u",
        name, id, managementNode->getName(), managementNode->getId(), managementInterface->getIfIndex());
    sendPollerMsg(L"Checking L2 path from management node %ls...\r\n", managementNode->getName());
-   return checkNetworkPathLayer2Trace(managementNode, managementInterface->getIfIndex(), requestId, secondPass);
+   return NodePathCheckSteps::checkNetworkPathLayer2Trace(*this, managementNode, managementInterface->getIfIndex(), requestId, secondPass);
 }
 
 MacAddress Node::getPrimaryMacAddress() const

@@ -5,6 +5,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-load-slots.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-persistence-internal.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -197,126 +198,131 @@ static int16_t ModeInRange(const String &text, int16_t low, int16_t high, int16_
 }
 
 // Under m_mutex (mergeClassRow holds it).
-bool Node::bindNodeColumns(db_statement_t *statement) const
+bool NodePersistence::bindNodeColumns(const Node &node, db_statement_t *statement)
 {
    String community, secret, authPassword, privPassword, sshPassword, vncPassword, trapCommunity, trapAuth, trapPriv;
-   bool encrypted = encryptSecret(m_snmp.security.getCommunity(), &community) && encryptSecret(m_agent.secret.cstr(), &secret) &&
-                    encryptSecret(m_snmp.security.getAuthPassword(), &authPassword) &&
-                    encryptSecret(m_snmp.security.getPrivPassword(), &privPassword) && encryptSecret(m_remoteAccess.sshPassword.cstr(), &sshPassword) &&
-                    encryptSecret(m_remoteAccess.vncPassword.cstr(), &vncPassword) &&
-                    ((m_snmp.trapSecurity == nullptr) || (encryptSecret(m_snmp.trapSecurity->getCommunity(), &trapCommunity) &&
-                                                         encryptSecret(m_snmp.trapSecurity->getAuthPassword(), &trapAuth) &&
-                                                         encryptSecret(m_snmp.trapSecurity->getPrivPassword(), &trapPriv)));
-   const SNMP_Engine &engine = m_snmp.security.getAuthoritativeEngine();
+   bool encrypted =
+       encryptSecret(node, node.m_snmp.security.getCommunity(), &community) && encryptSecret(node, node.m_agent.secret.cstr(), &secret) &&
+       encryptSecret(node, node.m_snmp.security.getAuthPassword(), &authPassword) &&
+       encryptSecret(node, node.m_snmp.security.getPrivPassword(), &privPassword) &&
+       encryptSecret(node, node.m_remoteAccess.sshPassword.cstr(), &sshPassword) &&
+       encryptSecret(node, node.m_remoteAccess.vncPassword.cstr(), &vncPassword) &&
+       ((node.m_snmp.trapSecurity == nullptr) || (encryptSecret(node, node.m_snmp.trapSecurity->getCommunity(), &trapCommunity) &&
+                                                  encryptSecret(node, node.m_snmp.trapSecurity->getAuthPassword(), &trapAuth) &&
+                                                  encryptSecret(node, node.m_snmp.trapSecurity->getPrivPassword(), &trapPriv)));
+   const SNMP_Engine &engine = node.m_snmp.security.getAuthoritativeEngine();
    NodeRowBinder row(statement);
-   row.address(m_primaryIpAddress);
-   row.text(m_primaryHostName);
-   row.integer(m_snmp.port);
-   row.integer(m_capabilities);
-   row.integer(static_cast<int32_t>(m_snmp.version));
+   row.address(node.m_primaryIpAddress);
+   row.text(node.m_primaryHostName);
+   row.integer(node.m_snmp.port);
+   row.integer(node.m_capabilities);
+   row.integer(static_cast<int32_t>(node.m_snmp.version));
    row.text(community);
-   row.integer(m_agent.port);
+   row.integer(node.m_agent.port);
    row.text(secret);
-   row.text(m_snmp.objectId.toString());
-   row.textOrNull(m_system.sysDescription);
-   row.text(m_agentState.version);
-   row.text(m_agentState.platformName);
-   row.integer(m_pollerNode);
-   row.integer(m_zoneUIN);
-   row.integer(m_proxies[ProxyKind::AGENT]);
-   row.integer(m_proxies[ProxyKind::SNMP]);
-   row.integer(m_proxies[ProxyKind::ICMP]);
-   row.integer(m_requiredPollCount);
-   row.integer(static_cast<uint32_t>(m_snmp.useIfXTable));
+   row.text(node.m_snmp.objectId.toString());
+   row.textOrNull(node.m_system.sysDescription);
+   row.text(node.m_agentState.version);
+   row.text(node.m_agentState.platformName);
+   row.integer(node.m_pollerNode);
+   row.integer(node.m_zoneUIN);
+   row.integer(node.m_proxies[ProxyKind::AGENT]);
+   row.integer(node.m_proxies[ProxyKind::SNMP]);
+   row.integer(node.m_proxies[ProxyKind::ICMP]);
+   row.integer(node.m_requiredPollCount);
+   row.integer(static_cast<uint32_t>(node.m_snmp.useIfXTable));
    row.text(authPassword);
    row.text(privPassword);
-   row.integer(UsmMethods(m_snmp.security));
-   row.textOrNull(m_sysName.left(127));
-   row.bytes(m_bridgeBaseAddress, m_bridgeBaseAddressLength);
-   row.time(m_pollState.downSince);
-   row.text(String((m_device.driver != nullptr) ? m_device.driver->getName() : L""));
-   row.guid(m_placement.rackImageFront);
-   row.integer(static_cast<int32_t>(m_placement.rackPosition));
-   row.integer(static_cast<int32_t>(m_placement.rackHeight));
-   row.integer(m_placement.physicalContainer);
-   row.time(m_pollState.bootTime);
-   row.decimal(m_agent.cacheMode);
-   row.textOrNull(m_system.sysContact.left(127));
-   row.textOrNull(m_system.sysLocation.left(255));
-   row.time(m_agentState.lastCommTime);
-   row.integer(m_received.syslogMessageCount);
-   row.integer(m_received.snmpTrapCount);
-   row.integer(m_system.nodeType);
-   row.text(m_system.nodeSubType);
-   row.text(m_remoteAccess.sshLogin.left(63));
+   row.integer(UsmMethods(node.m_snmp.security));
+   row.textOrNull(node.m_sysName.left(127));
+   row.bytes(node.m_bridgeBaseAddress, node.m_bridgeBaseAddressLength);
+   row.time(node.m_pollState.downSince);
+   row.text(String((node.m_device.driver != nullptr) ? node.m_device.driver->getName() : L""));
+   row.guid(node.m_placement.rackImageFront);
+   row.integer(static_cast<int32_t>(node.m_placement.rackPosition));
+   row.integer(static_cast<int32_t>(node.m_placement.rackHeight));
+   row.integer(node.m_placement.physicalContainer);
+   row.time(node.m_pollState.bootTime);
+   row.decimal(node.m_agent.cacheMode);
+   row.textOrNull(node.m_system.sysContact.left(127));
+   row.textOrNull(node.m_system.sysLocation.left(255));
+   row.time(node.m_agentState.lastCommTime);
+   row.integer(node.m_received.syslogMessageCount);
+   row.integer(node.m_received.snmpTrapCount);
+   row.integer(node.m_system.nodeType);
+   row.text(node.m_system.nodeSubType);
+   row.text(node.m_remoteAccess.sshLogin.left(63));
    row.text(sshPassword);
-   row.integer(m_remoteAccess.sshKeyId);
-   row.integer(m_remoteAccess.sshPort);
-   row.integer(m_proxies[ProxyKind::SSH]);
-   row.integer(m_placement.portRowCount);
-   row.integer(m_placement.portNumberingScheme);
-   row.decimal(m_agent.compressionMode);
-   row.guid(m_agent.tunnelId);
-   row.textOrNull(m_lldpNodeId);
-   row.time(m_pollState.failTimeSnmp);
-   row.time(m_pollState.failTimeAgent);
-   row.time(m_pollState.failTimeSsh);
-   row.integer(m_placement.rackOrientation);
-   row.guid(m_placement.rackImageRear);
-   row.guid(m_agent.id);
-   row.textOrNull(m_agent.certificateSubject.left(500));
-   row.text(m_system.hypervisorType);
-   row.text(String(m_system.hypervisorInfo.cstr()));
-   row.decimal(static_cast<int16_t>((m_icmp.polling == 1 || m_icmp.polling == 2) ? m_icmp.polling : 0));
-   row.textOrNull(String(m_placement.chassisPlacementConfig.c_str()));
-   row.text(String(m_system.vendor.cstr()).left(127));
-   row.text(String(m_system.productCode.cstr()).left(31));
-   row.text(String(m_system.productName.cstr()).left(127));
-   row.text(String(m_system.productVersion.cstr()).left(15));
-   row.text(String(m_system.serialNumber.cstr()).left(127));
-   row.integer(static_cast<uint32_t>(m_industrial.cip.deviceType));
-   row.integer(static_cast<uint32_t>(m_industrial.cip.status));
-   row.integer(static_cast<uint32_t>(m_industrial.cip.state));
-   row.integer(m_proxies[ProxyKind::ETHERNET_IP]);
-   row.integer(static_cast<uint32_t>(m_industrial.eipPort));
-   row.bytes(m_hardwareId.value(), m_hardwareId.length());
-   row.integer(static_cast<uint32_t>(m_industrial.cip.vendorCode));
-   row.integer(static_cast<int32_t>((m_agent.certificateMappingMethod >= 1 && m_agent.certificateMappingMethod <= 3) ? m_agent.certificateMappingMethod : 0));
-   row.textOrNull(m_agent.certificateMappingData.left(500));
+   row.integer(node.m_remoteAccess.sshKeyId);
+   row.integer(node.m_remoteAccess.sshPort);
+   row.integer(node.m_proxies[ProxyKind::SSH]);
+   row.integer(node.m_placement.portRowCount);
+   row.integer(node.m_placement.portNumberingScheme);
+   row.decimal(node.m_agent.compressionMode);
+   row.guid(node.m_agent.tunnelId);
+   row.textOrNull(node.m_lldpNodeId);
+   row.time(node.m_pollState.failTimeSnmp);
+   row.time(node.m_pollState.failTimeAgent);
+   row.time(node.m_pollState.failTimeSsh);
+   row.integer(node.m_placement.rackOrientation);
+   row.guid(node.m_placement.rackImageRear);
+   row.guid(node.m_agent.id);
+   row.textOrNull(node.m_agent.certificateSubject.left(500));
+   row.text(node.m_system.hypervisorType);
+   row.text(String(node.m_system.hypervisorInfo.cstr()));
+   row.decimal(static_cast<int16_t>((node.m_icmp.polling == 1 || node.m_icmp.polling == 2) ? node.m_icmp.polling : 0));
+   row.textOrNull(String(node.m_placement.chassisPlacementConfig.c_str()));
+   row.text(String(node.m_system.vendor.cstr()).left(127));
+   row.text(String(node.m_system.productCode.cstr()).left(31));
+   row.text(String(node.m_system.productName.cstr()).left(127));
+   row.text(String(node.m_system.productVersion.cstr()).left(15));
+   row.text(String(node.m_system.serialNumber.cstr()).left(127));
+   row.integer(static_cast<uint32_t>(node.m_industrial.cip.deviceType));
+   row.integer(static_cast<uint32_t>(node.m_industrial.cip.status));
+   row.integer(static_cast<uint32_t>(node.m_industrial.cip.state));
+   row.integer(node.m_proxies[ProxyKind::ETHERNET_IP]);
+   row.integer(static_cast<uint32_t>(node.m_industrial.eipPort));
+   row.bytes(node.m_hardwareId.value(), node.m_hardwareId.length());
+   row.integer(static_cast<uint32_t>(node.m_industrial.cip.vendorCode));
+   row.integer(static_cast<int32_t>((node.m_agent.certificateMappingMethod >= 1 && node.m_agent.certificateMappingMethod <= 3)
+                                        ? node.m_agent.certificateMappingMethod
+                                        : 0));
+   row.textOrNull(node.m_agent.certificateMappingData.left(500));
    row.bytes(engine.getId(), engine.getIdLength());
-   row.bytes(m_snmp.contextEngineId.data(), m_snmp.contextEngineId.size());
-   row.text(String(m_received.syslogCodepage));
-   row.text(String(m_snmp.codepage));
-   row.text(OspfIdText(m_ospf.routerId));
-   row.integer(m_proxies[ProxyKind::MQTT]);
-   row.integer(m_proxies[ProxyKind::MODBUS]);
-   row.integer(static_cast<uint32_t>(m_industrial.modbusTcpPort));
-   row.integer(static_cast<uint32_t>(m_industrial.modbusUnitId));
+   row.bytes(node.m_snmp.contextEngineId.data(), node.m_snmp.contextEngineId.size());
+   row.text(String(node.m_received.syslogCodepage));
+   row.text(String(node.m_snmp.codepage));
+   row.text(OspfIdText(node.m_ospf.routerId));
+   row.integer(node.m_proxies[ProxyKind::MQTT]);
+   row.integer(node.m_proxies[ProxyKind::MODBUS]);
+   row.integer(static_cast<uint32_t>(node.m_industrial.modbusTcpPort));
+   row.integer(static_cast<uint32_t>(node.m_industrial.modbusUnitId));
    row.text(vncPassword);
-   row.integer(static_cast<uint32_t>(m_remoteAccess.vncPort));
-   row.integer(m_proxies[ProxyKind::VNC]);
-   row.integer(m_pollState.pathCheckPresent ? m_pollState.pathCheckReason : 0);
-   row.integer(m_pollState.pathCheckPresent ? m_pollState.pathCheckNodeId : 0);
-   row.integer(m_pollState.pathCheckPresent ? m_pollState.pathCheckInterfaceId : 0);
-   row.integer(m_expectedCapabilities);
-   row.text(LastEventsText(m_pollState.lastEvents));
-   row.time(m_decommissionTime);
-   row.integer(static_cast<int32_t>((m_snmp.trapSecurity != nullptr) ? m_snmp.trapVersion : 0));
+   row.integer(static_cast<uint32_t>(node.m_remoteAccess.vncPort));
+   row.integer(node.m_proxies[ProxyKind::VNC]);
+   row.integer(node.m_pollState.pathCheckPresent ? node.m_pollState.pathCheckReason : 0);
+   row.integer(node.m_pollState.pathCheckPresent ? node.m_pollState.pathCheckNodeId : 0);
+   row.integer(node.m_pollState.pathCheckPresent ? node.m_pollState.pathCheckInterfaceId : 0);
+   row.integer(node.m_expectedCapabilities);
+   row.text(LastEventsText(node.m_pollState.lastEvents));
+   row.time(node.m_decommissionTime);
+   row.integer(static_cast<int32_t>((node.m_snmp.trapSecurity != nullptr) ? node.m_snmp.trapVersion : 0));
    row.text(trapCommunity);
    row.text(trapAuth);
    row.text(trapPriv);
-   row.integer((m_snmp.trapSecurity != nullptr) ? UsmMethods(*m_snmp.trapSecurity) : 0);
-   if (IsUsableUnicastAddress(m_industrial.eipAddress))
-      row.address(m_industrial.eipAddress);
+   row.integer((node.m_snmp.trapSecurity != nullptr) ? UsmMethods(*node.m_snmp.trapSecurity) : 0);
+   if (IsUsableUnicastAddress(node.m_industrial.eipAddress))
+      row.address(node.m_industrial.eipAddress);
    else
       row.textOrNull(String());
-   row.text(m_agentState.agentPlatformName);
-   row.bytes(m_stpBridgeId, m_stpBridgeIdLength);
-   row.integer(m_proxies[ProxyKind::NETCONF]);
-   row.integer(static_cast<uint32_t>(m_remoteAccess.netconfPort));
-   row.time(m_pollState.failTimeNetconf);
-   row.decimal(m_agent.tlsMode);
-   row.bytes(m_agent.certificateFingerprint, m_agent.certificateFingerprintValid ? sizeof(m_agent.certificateFingerprint) : 0);
+   row.text(node.m_agentState.agentPlatformName);
+   row.bytes(node.m_stpBridgeId, node.m_stpBridgeIdLength);
+   row.integer(node.m_proxies[ProxyKind::NETCONF]);
+   row.integer(static_cast<uint32_t>(node.m_remoteAccess.netconfPort));
+   row.time(node.m_pollState.failTimeNetconf);
+   row.decimal(node.m_agent.tlsMode);
+   row.bytes(node.m_agent.certificateFingerprint,
+             node.m_agent.certificateFingerprintValid ? sizeof(node.m_agent.certificateFingerprint) : 0);
    return encrypted;
 }
 
@@ -328,176 +334,179 @@ static void SetEngineIdFrom(NodeRowReader *row, std::vector<uint8_t> *engineId)
 }
 
 // Called while the node loads, before anyone else can reach it.
-void Node::readSnmpCredentials(db_result_t *result)
+void NodePersistence::readSnmpCredentials(Node &node, db_result_t *result)
 {
    NodeRowReader row(result, ColumnIndex(L"usm_auth_password"));
-   std::string authPassword = UTF8(decryptSecret(row.text().cstr()));
-   std::string privPassword = UTF8(decryptSecret(row.text().cstr()));
+   std::string authPassword = UTF8(decryptSecret(node, row.text().cstr()));
+   std::string privPassword = UTF8(decryptSecret(node, row.text().cstr()));
    uint32_t methods = row.uint32();
-   std::string community = UTF8(decryptSecret(DBGetFieldAsString(result, 0, ColumnIndex(L"community")).cstr()));
+   std::string community = UTF8(decryptSecret(node, DBGetFieldAsString(result, 0, ColumnIndex(L"community")).cstr()));
    auto authMethod = static_cast<SNMP_AuthMethod>(methods & 0xFF);
    auto privMethod = static_cast<SNMP_EncryptionMethod>((methods >> 8) & 0xFF);
-   if (m_snmp.version == SNMP_VERSION_3)
+   if (node.m_snmp.version == SNMP_VERSION_3)
    {
-      m_snmp.security = SNMP_SecurityContext(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
+      node.m_snmp.security = SNMP_SecurityContext(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
       NodeRowReader engines(result, ColumnIndex(L"snmp_engine_id"));
       std::vector<uint8_t> engineId;
       SetEngineIdFrom(&engines, &engineId);
       if (!engineId.empty())
-         m_snmp.security.setAuthoritativeEngine(SNMP_Engine(engineId.data(), engineId.size(), 0, static_cast<int32_t>(time(nullptr))));
-      m_snmp.security.recalculateKeys();
-      SetEngineIdFrom(&engines, &m_snmp.contextEngineId);
+         node.m_snmp.security.setAuthoritativeEngine(SNMP_Engine(engineId.data(), engineId.size(), 0, static_cast<int32_t>(time(nullptr))));
+      node.m_snmp.security.recalculateKeys();
+      SetEngineIdFrom(&engines, &node.m_snmp.contextEngineId);
       return;
    }
-   m_snmp.security = SNMP_SecurityContext(community.c_str());
-   m_snmp.security.setAuthPassword(authPassword.c_str());
-   m_snmp.security.setPrivPassword(privPassword.c_str());
-   m_snmp.security.setAuthMethod(authMethod);
-   m_snmp.security.setPrivMethod(privMethod);
+   node.m_snmp.security = SNMP_SecurityContext(community.c_str());
+   node.m_snmp.security.setAuthPassword(authPassword.c_str());
+   node.m_snmp.security.setPrivPassword(privPassword.c_str());
+   node.m_snmp.security.setAuthMethod(authMethod);
+   node.m_snmp.security.setPrivMethod(privMethod);
 }
 
-void Node::readTrapCredentials(db_result_t *result)
+void NodePersistence::readTrapCredentials(Node &node, db_result_t *result)
 {
    NodeRowReader row(result, ColumnIndex(L"trap_snmp_version"));
    auto version = static_cast<SNMP_Version>(row.int32());
    String stored = row.text();
-   m_snmp.trapSecurity.reset();
+   node.m_snmp.trapSecurity.reset();
    if (stored.isEmpty())
       return;
-   std::string community = UTF8(decryptSecret(stored.cstr()));
-   std::string authPassword = UTF8(decryptSecret(row.text().cstr()));
-   std::string privPassword = UTF8(decryptSecret(row.text().cstr()));
+   std::string community = UTF8(decryptSecret(node, stored.cstr()));
+   std::string authPassword = UTF8(decryptSecret(node, row.text().cstr()));
+   std::string privPassword = UTF8(decryptSecret(node, row.text().cstr()));
    uint32_t methods = row.uint32();
    auto authMethod = static_cast<SNMP_AuthMethod>(methods & 0xFF);
    auto privMethod = static_cast<SNMP_EncryptionMethod>((methods >> 8) & 0xFF);
-   m_snmp.trapVersion = version;
+   node.m_snmp.trapVersion = version;
    if (version == SNMP_VERSION_3)
    {
-      m_snmp.trapSecurity =
+      node.m_snmp.trapSecurity =
           std::make_unique<SNMP_SecurityContext>(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
-      m_snmp.trapSecurity->recalculateKeys();
+      node.m_snmp.trapSecurity->recalculateKeys();
       return;
    }
-   m_snmp.trapSecurity = std::make_unique<SNMP_SecurityContext>(community.c_str());
-   m_snmp.trapSecurity->setAuthPassword(authPassword.c_str());
-   m_snmp.trapSecurity->setPrivPassword(privPassword.c_str());
-   m_snmp.trapSecurity->setAuthMethod(authMethod);
-   m_snmp.trapSecurity->setPrivMethod(privMethod);
+   node.m_snmp.trapSecurity = std::make_unique<SNMP_SecurityContext>(community.c_str());
+   node.m_snmp.trapSecurity->setAuthPassword(authPassword.c_str());
+   node.m_snmp.trapSecurity->setPrivPassword(privPassword.c_str());
+   node.m_snmp.trapSecurity->setAuthMethod(authMethod);
+   node.m_snmp.trapSecurity->setPrivMethod(privMethod);
 }
 
-void Node::readNodeRow(db_result_t *result)
+void NodePersistence::readNodeRow(Node &node, db_result_t *result)
 {
    NodeRowReader row(result, 0);
-   m_primaryIpAddress = row.address();
-   m_primaryHostName = row.text();
-   m_snmp.port = static_cast<uint16_t>(row.uint32());
-   m_capabilities = row.uint64();
-   m_snmp.version = static_cast<SNMP_Version>(row.int32());
+   node.m_primaryIpAddress = row.address();
+   node.m_primaryHostName = row.text();
+   node.m_snmp.port = static_cast<uint16_t>(row.uint32());
+   node.m_capabilities = row.uint64();
+   node.m_snmp.version = static_cast<SNMP_Version>(row.int32());
    row.skip(); // the community, read with the other SNMP credentials
-   m_agent.port = static_cast<uint16_t>(row.uint32());
-   m_agent.secret = decryptSecret(row.text().cstr()).left(88);
-   m_snmp.objectId = SNMP_ObjectId::parse(row.text().cstr());
-   m_system.sysDescription = row.text();
-   m_agentState.version = row.text().left(63);
-   m_agentState.platformName = row.text().left(63);
-   m_pollerNode = row.uint32();
-   m_zoneUIN = row.int32();
-   m_proxies[ProxyKind::AGENT] = row.uint32();
-   m_proxies[ProxyKind::SNMP] = row.uint32();
-   m_proxies[ProxyKind::ICMP] = row.uint32();
-   m_requiredPollCount = row.int32();
-   m_snmp.useIfXTable = static_cast<uint16_t>(row.uint32() & 0xFF);
-   readSnmpCredentials(result);
+   node.m_agent.port = static_cast<uint16_t>(row.uint32());
+   node.m_agent.secret = decryptSecret(node, row.text().cstr()).left(88);
+   node.m_snmp.objectId = SNMP_ObjectId::parse(row.text().cstr());
+   node.m_system.sysDescription = row.text();
+   node.m_agentState.version = row.text().left(63);
+   node.m_agentState.platformName = row.text().left(63);
+   node.m_pollerNode = row.uint32();
+   node.m_zoneUIN = row.int32();
+   node.m_proxies[ProxyKind::AGENT] = row.uint32();
+   node.m_proxies[ProxyKind::SNMP] = row.uint32();
+   node.m_proxies[ProxyKind::ICMP] = row.uint32();
+   node.m_requiredPollCount = row.int32();
+   node.m_snmp.useIfXTable = static_cast<uint16_t>(row.uint32() & 0xFF);
+   readSnmpCredentials(node, result);
    row.skip(3);
-   m_sysName = row.text();
-   m_bridgeBaseAddressLength = (row.bytes(m_bridgeBaseAddress, sizeof(m_bridgeBaseAddress)) == sizeof(m_bridgeBaseAddress)) ? 6 : 0;
-   m_pollState.downSince = row.time();
-   m_pollState.savedDownSince = m_pollState.downSince;
+   node.m_sysName = row.text();
+   node.m_bridgeBaseAddressLength =
+       (row.bytes(node.m_bridgeBaseAddress, sizeof(node.m_bridgeBaseAddress)) == sizeof(node.m_bridgeBaseAddress)) ? 6 : 0;
+   node.m_pollState.downSince = row.time();
+   node.m_pollState.savedDownSince = node.m_pollState.downSince;
    String driverName = row.text().left(33).trimmed();
    if (!driverName.isEmpty())
-      m_device.driver = FindDriverByName(driverName.cstr());
-   m_placement.rackImageFront = row.guid();
-   m_placement.rackPosition = static_cast<int16_t>(row.int32());
-   m_placement.rackHeight = static_cast<int16_t>(row.int32());
-   m_placement.physicalContainer = row.uint32();
-   m_pollState.bootTime = row.time();
-   m_agent.cacheMode = ModeInRange(row.text(), 1, 2, 0);
-   m_system.sysContact = row.text();
-   m_system.sysLocation = row.text();
-   m_agentState.lastCommTime = row.time();
-   m_received.syslogMessageCount = row.int64();
-   m_received.snmpTrapCount = row.int64();
-   m_received.trapLastTotal = m_received.snmpTrapCount;
-   m_system.nodeType = row.uint32();
-   m_system.nodeSubType = row.text().left(127);
-   m_remoteAccess.sshLogin = row.text();
-   m_remoteAccess.sshPassword = decryptSecret(row.text().cstr());
-   m_remoteAccess.sshKeyId = row.uint32();
-   m_remoteAccess.sshPort = static_cast<uint16_t>(row.uint32());
-   m_proxies[ProxyKind::SSH] = row.uint32();
-   m_placement.portRowCount = row.uint32();
-   m_placement.portNumberingScheme = row.uint32();
-   m_agent.compressionMode = static_cast<int16_t>(wcstol(row.text().cstr(), nullptr, 10));
-   m_agent.tunnelId = row.guid();
-   m_lldpNodeId = row.text();
-   m_pollState.failTimeSnmp = row.time();
-   m_pollState.failTimeAgent = row.time();
-   m_pollState.failTimeSsh = row.time();
-   m_placement.rackOrientation = row.int32();
-   m_placement.rackImageRear = row.guid();
-   m_agent.id = row.guid();
-   m_agent.certificateSubject = row.text();
-   m_system.hypervisorType = row.text().left(31);
-   m_system.hypervisorInfo = row.text();
-   m_icmp.polling = ModeInRange(row.text(), 1, 2, 0);
-   m_placement.chassisPlacementConfig = UTF8(row.text());
-   m_system.vendor = row.text();
-   m_system.productCode = row.text();
-   m_system.productName = row.text();
-   m_system.productVersion = row.text();
-   m_system.serialNumber = row.text();
-   m_industrial.cip.deviceType = static_cast<uint16_t>(row.uint32());
-   m_industrial.cip.status = static_cast<uint16_t>(row.uint32());
-   m_industrial.cip.state = static_cast<uint8_t>(row.uint32());
-   m_proxies[ProxyKind::ETHERNET_IP] = row.uint32();
-   m_industrial.eipPort = static_cast<uint16_t>(row.uint32());
+      node.m_device.driver = FindDriverByName(driverName.cstr());
+   node.m_placement.rackImageFront = row.guid();
+   node.m_placement.rackPosition = static_cast<int16_t>(row.int32());
+   node.m_placement.rackHeight = static_cast<int16_t>(row.int32());
+   node.m_placement.physicalContainer = row.uint32();
+   node.m_pollState.bootTime = row.time();
+   node.m_agent.cacheMode = ModeInRange(row.text(), 1, 2, 0);
+   node.m_system.sysContact = row.text();
+   node.m_system.sysLocation = row.text();
+   node.m_agentState.lastCommTime = row.time();
+   node.m_received.syslogMessageCount = row.int64();
+   node.m_received.snmpTrapCount = row.int64();
+   node.m_received.trapLastTotal = node.m_received.snmpTrapCount;
+   node.m_system.nodeType = row.uint32();
+   node.m_system.nodeSubType = row.text().left(127);
+   node.m_remoteAccess.sshLogin = row.text();
+   node.m_remoteAccess.sshPassword = decryptSecret(node, row.text().cstr());
+   node.m_remoteAccess.sshKeyId = row.uint32();
+   node.m_remoteAccess.sshPort = static_cast<uint16_t>(row.uint32());
+   node.m_proxies[ProxyKind::SSH] = row.uint32();
+   node.m_placement.portRowCount = row.uint32();
+   node.m_placement.portNumberingScheme = row.uint32();
+   node.m_agent.compressionMode = static_cast<int16_t>(wcstol(row.text().cstr(), nullptr, 10));
+   node.m_agent.tunnelId = row.guid();
+   node.m_lldpNodeId = row.text();
+   node.m_pollState.failTimeSnmp = row.time();
+   node.m_pollState.failTimeAgent = row.time();
+   node.m_pollState.failTimeSsh = row.time();
+   node.m_placement.rackOrientation = row.int32();
+   node.m_placement.rackImageRear = row.guid();
+   node.m_agent.id = row.guid();
+   node.m_agent.certificateSubject = row.text();
+   node.m_system.hypervisorType = row.text().left(31);
+   node.m_system.hypervisorInfo = row.text();
+   node.m_icmp.polling = ModeInRange(row.text(), 1, 2, 0);
+   node.m_placement.chassisPlacementConfig = UTF8(row.text());
+   node.m_system.vendor = row.text();
+   node.m_system.productCode = row.text();
+   node.m_system.productName = row.text();
+   node.m_system.productVersion = row.text();
+   node.m_system.serialNumber = row.text();
+   node.m_industrial.cip.deviceType = static_cast<uint16_t>(row.uint32());
+   node.m_industrial.cip.status = static_cast<uint16_t>(row.uint32());
+   node.m_industrial.cip.state = static_cast<uint8_t>(row.uint32());
+   node.m_proxies[ProxyKind::ETHERNET_IP] = row.uint32();
+   node.m_industrial.eipPort = static_cast<uint16_t>(row.uint32());
    uint8_t hardwareId[HARDWARE_ID_LENGTH] = {};
    row.bytes(hardwareId, sizeof(hardwareId));
-   m_hardwareId = NodeHardwareId(hardwareId, sizeof(hardwareId));
-   m_industrial.cip.vendorCode = static_cast<uint16_t>(row.uint32());
-   m_agent.certificateMappingMethod = row.int32();
-   m_agent.certificateMappingData = row.text();
+   node.m_hardwareId = NodeHardwareId(hardwareId, sizeof(hardwareId));
+   node.m_industrial.cip.vendorCode = static_cast<uint16_t>(row.uint32());
+   node.m_agent.certificateMappingMethod = row.int32();
+   node.m_agent.certificateMappingData = row.text();
    row.skip(2); // the engine identifiers, read with the other SNMP credentials
-   snprintf(m_received.syslogCodepage, sizeof(m_received.syslogCodepage), "%s", UTF8(row.text()).c_str());
-   snprintf(m_snmp.codepage, sizeof(m_snmp.codepage), "%s", UTF8(row.text()).c_str());
+   snprintf(node.m_received.syslogCodepage, sizeof(node.m_received.syslogCodepage), "%s", UTF8(row.text()).c_str());
+   snprintf(node.m_snmp.codepage, sizeof(node.m_snmp.codepage), "%s", UTF8(row.text()).c_str());
    InetAddress routerId = InetAddress::parse(row.text().cstr());
-   m_ospf.routerId = (routerId.getFamily() == AF_INET) ? routerId.getAddressV4() : 0;
-   m_proxies[ProxyKind::MQTT] = row.uint32();
-   m_proxies[ProxyKind::MODBUS] = row.uint32();
-   m_industrial.modbusTcpPort = static_cast<uint16_t>(row.uint32());
-   m_industrial.modbusUnitId = static_cast<uint16_t>(row.uint32());
-   m_remoteAccess.vncPassword = decryptSecret(row.text().cstr());
-   m_remoteAccess.vncPort = static_cast<uint16_t>(row.uint32());
-   m_proxies[ProxyKind::VNC] = row.uint32();
-   m_pollState.pathCheckReason = row.int32();
-   m_pollState.pathCheckPresent = (m_pollState.pathCheckReason != 0);
-   m_pollState.pathCheckNodeId = m_pollState.pathCheckPresent ? row.uint32() : 0;
-   m_pollState.pathCheckInterfaceId = m_pollState.pathCheckPresent ? row.uint32() : 0;
-   if (!m_pollState.pathCheckPresent)
+   node.m_ospf.routerId = (routerId.getFamily() == AF_INET) ? routerId.getAddressV4() : 0;
+   node.m_proxies[ProxyKind::MQTT] = row.uint32();
+   node.m_proxies[ProxyKind::MODBUS] = row.uint32();
+   node.m_industrial.modbusTcpPort = static_cast<uint16_t>(row.uint32());
+   node.m_industrial.modbusUnitId = static_cast<uint16_t>(row.uint32());
+   node.m_remoteAccess.vncPassword = decryptSecret(node, row.text().cstr());
+   node.m_remoteAccess.vncPort = static_cast<uint16_t>(row.uint32());
+   node.m_proxies[ProxyKind::VNC] = row.uint32();
+   node.m_pollState.pathCheckReason = row.int32();
+   node.m_pollState.pathCheckPresent = (node.m_pollState.pathCheckReason != 0);
+   node.m_pollState.pathCheckNodeId = node.m_pollState.pathCheckPresent ? row.uint32() : 0;
+   node.m_pollState.pathCheckInterfaceId = node.m_pollState.pathCheckPresent ? row.uint32() : 0;
+   if (!node.m_pollState.pathCheckPresent)
       row.skip(2);
-   m_expectedCapabilities = row.uint64();
-   ParseLastEvents(row.text(), m_pollState.lastEvents);
-   m_decommissionTime = row.time();
-   readTrapCredentials(result);
+   node.m_expectedCapabilities = row.uint64();
+   ParseLastEvents(row.text(), node.m_pollState.lastEvents);
+   node.m_decommissionTime = row.time();
+   readTrapCredentials(node, result);
    row.skip(5);
-   m_industrial.eipAddress = row.address();
-   m_agentState.agentPlatformName = row.text().left(63);
-   m_stpBridgeIdLength = (row.bytes(m_stpBridgeId, sizeof(m_stpBridgeId)) == sizeof(m_stpBridgeId)) ? 6 : 0;
-   m_proxies[ProxyKind::NETCONF] = row.uint32();
-   m_remoteAccess.netconfPort = static_cast<uint16_t>(row.uint32());
-   m_pollState.failTimeNetconf = row.time();
-   m_agent.tlsMode = ModeInRange(row.text(), 0, 2, 1);
-   m_agent.certificateFingerprintValid = (row.bytes(m_agent.certificateFingerprint, sizeof(m_agent.certificateFingerprint)) == sizeof(m_agent.certificateFingerprint));
+   node.m_industrial.eipAddress = row.address();
+   node.m_agentState.agentPlatformName = row.text().left(63);
+   node.m_stpBridgeIdLength = (row.bytes(node.m_stpBridgeId, sizeof(node.m_stpBridgeId)) == sizeof(node.m_stpBridgeId)) ? 6 : 0;
+   node.m_proxies[ProxyKind::NETCONF] = row.uint32();
+   node.m_remoteAccess.netconfPort = static_cast<uint16_t>(row.uint32());
+   node.m_pollState.failTimeNetconf = row.time();
+   node.m_agent.tlsMode = ModeInRange(row.text(), 0, 2, 1);
+   node.m_agent.certificateFingerprintValid =
+       (row.bytes(node.m_agent.certificateFingerprint, sizeof(node.m_agent.certificateFingerprint)) ==
+        sizeof(node.m_agent.certificateFingerprint));
 }
 
 bool Node::saveToDatabase(db_handle_t *hdb)
@@ -512,7 +521,7 @@ bool Node::saveToDatabase(db_handle_t *hdb)
       saved = mergeClassRow(hdb, L"nodes", s_nodeColumns,
                             [this, &encrypted, &downSince](db_statement_t *statement)
                             {
-                               encrypted = bindNodeColumns(statement);
+                               encrypted = NodePersistence::bindNodeColumns(*this, statement);
                                downSince = m_pollState.downSince;
                             }) &&
               encrypted;
@@ -522,7 +531,7 @@ bool Node::saveToDatabase(db_handle_t *hdb)
          m_pollState.savedDownSince = downSince;
       }
    }
-   saved = saved && saveCompanionTables(hdb);
+   saved = saved && NodePersistence::saveCompanionTables(*this, hdb);
    if (saved)
       return DBCommit(hdb);
    DBRollback(hdb);
@@ -531,7 +540,8 @@ bool Node::saveToDatabase(db_handle_t *hdb)
 
 bool Node::saveRuntimeData(db_handle_t *hdb)
 {
-   if (!DataCollectionTarget::saveRuntimeData(hdb) || (isIcmpStatCollectionEnabled() && !saveIcmpStatCollectors(hdb)))
+   if (!DataCollectionTarget::saveRuntimeData(hdb) ||
+       (isIcmpStatCollectionEnabled() && !NodePersistence::saveIcmpStatCollectors(*this, hdb)))
       return false;
    db_statement_t *statement = DBPrepare(
        hdb, L"UPDATE nodes SET last_agent_comm_time=?,syslog_msg_count=?,snmp_trap_count=?,snmp_engine_id=?,snmp_context_engine_id=?,"
@@ -587,7 +597,7 @@ bool Node::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t 
    if (!loadCommonPart(hdb, objectId, preparedStatements) || !DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements))
       return false;
    if (!loadCachedRow(hdb, preparedStatements, LOAD_SLOT_NODE, SelectNodeRowQuery().cstr(),
-                      [this](db_result_t *result) { readNodeRow(result); }))
+                      [this](db_result_t *result) { NodePersistence::readNodeRow(*this, result); }))
    {
       ovlog_debug_tag(L"obj.init", 2, L"Missing record in \"nodes\" table for node object %d", objectId);
       return false;
@@ -596,5 +606,5 @@ bool Node::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t 
    if (isDeleted())
       return true;
    updatePhysicalContainerBinding();
-   return loadCompanionTables(hdb, preparedStatements);
+   return NodePersistence::loadCompanionTables(*this, hdb, preparedStatements);
 }

@@ -6,6 +6,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "node-poll-locks-internal.h"
 
 #include <ovsrvflags.h>
 
@@ -31,15 +32,15 @@ const PollLockRule ICMP_POLL_RULE = {0, 0, NDF_AWAITING_FIRST_CONF_POLL, false, 
 } // namespace
 
 // Called under the node's mutex.
-bool Node::isInRestartWait(time_t now) const
+bool NodePollLocks::isInRestartWait(const Node &node, time_t now)
 {
-   return m_agentState.restartTime + static_cast<time_t>(g_agentRestartWaitTime) >= now;
+   return node.m_agentState.restartTime + static_cast<time_t>(g_agentRestartWaitTime) >= now;
 }
 
-bool Node::isAgentRestartWaitActive() const
+bool NodePollLocks::isAgentRestartWaitActive(const Node &node)
 {
-   LockGuard guard(m_mutex);
-   return isInRestartWait(time(nullptr));
+   LockGuard guard(node.m_mutex);
+   return isInRestartWait(node, time(nullptr));
 }
 
 static bool IsProxyInRestartWait(uint32_t proxyId)
@@ -47,7 +48,7 @@ static bool IsProxyInRestartWait(uint32_t proxyId)
    if (proxyId == 0)
       return false;
    std::shared_ptr<NetObj> proxy = FindObjectById(proxyId, OBJECT_NODE);
-   return (proxy != nullptr) && static_cast<Node &>(*proxy).isAgentRestartWaitActive();
+   return (proxy != nullptr) && NodePollLocks::isAgentRestartWaitActive(static_cast<Node &>(*proxy));
 }
 
 bool Node::isProxyAgentRestarting()
@@ -58,54 +59,68 @@ bool Node::isProxyAgentRestarting()
 
 // The forced path, or the node's own conditions; the caller holds the
 // node's mutex. forcedOut tells a forced poll.
-bool Node::isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const
+bool NodePollLocks::isPollAdmitted(const Node &node, const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut)
 {
-   *forcedOut = (rule.forcedFlag != 0) && (m_runtimeFlags & rule.forcedFlag);
+   *forcedOut = (rule.forcedFlag != 0) && (node.m_runtimeFlags & rule.forcedFlag);
    if (*forcedOut)
       return true;
    time_t now = time(nullptr);
-   return (m_status != STATUS_UNMANAGED) && !(m_flags & rule.disableFlag) &&
-          ((m_runtimeFlags & rule.requiredRuntimeFlags) == rule.requiredRuntimeFlags) && !(m_runtimeFlags & rule.forbiddenRuntimeFlags) &&
-          (now - state.getLastCompleted() > static_cast<time_t>(interval)) && !(rule.checksRestartWait && isInRestartWait(now));
+   return (node.m_status != STATUS_UNMANAGED) && !(node.m_flags & rule.disableFlag) &&
+          ((node.m_runtimeFlags & rule.requiredRuntimeFlags) == rule.requiredRuntimeFlags) &&
+          !(node.m_runtimeFlags & rule.forbiddenRuntimeFlags) && (now - state.getLastCompleted() > static_cast<time_t>(interval)) &&
+          !(rule.checksRestartWait && isInRestartWait(node, now));
 }
 
 // extraCondition runs outside the node's mutex, for scheduled polls only.
-bool Node::lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)())
+bool NodePollLocks::lockForPoll(Node &node, PollState &state, const PollLockRule &rule, uint32_t interval, bool (*extraCondition)(Node &))
 {
    bool forced;
    {
-      LockGuard guard(m_mutex);
-      if (m_isDeleted.load() || m_isDeleteInitiated.load() || !isPollAdmitted(state, rule, interval, &forced))
+      LockGuard guard(node.m_mutex);
+      if (node.m_isDeleted.load() || node.m_isDeleteInitiated.load() || !isPollAdmitted(node, state, rule, interval, &forced))
          return false;
    }
    if (forced)
    {
       if (!state.takePending())
          return false;
-      LockGuard guard(m_mutex);
-      m_runtimeFlags &= ~rule.forcedFlag;
+      LockGuard guard(node.m_mutex);
+      node.m_runtimeFlags &= ~rule.forcedFlag;
       return true;
    }
-   if (((extraCondition != nullptr) && !(this->*extraCondition)()) || isProxyAgentRestarting())
+   if (((extraCondition != nullptr) && !extraCondition(node)) || node.isProxyAgentRestarting())
       return false;
    return state.takePending();
 }
 
-bool Node::isOutsideCluster()
+bool NodePollLocks::isOutsideCluster(Node &node)
 {
-   return getCluster() == nullptr;
+   return node.getCluster() == nullptr;
 }
 
+// The due tests of the poll manager: true when the poll is due and now
+// taken (pending), false while one is pending or the node is deleted,
+// being deleted or not due. Intervals are the server's settings unless
+// a custom attribute "SysConfig:<setting name>" gives the node its own.
+// A scheduled poll is not due for an unmanaged node, one whose flags
+// disable it, or one whose agent or one of whose proxies' agents is in
+// the wait after a restart ("Agent.RestartWaitTime"; the ICMP poll
+// looks at the proxies only). The status poll skips cluster members and
+// nodes awaiting their first configuration poll, as the ICMP poll does
+// the latter; discovery, routing table and topology polls wait for a
+// passed configuration poll, the discovery poll also for passive
+// discovery on the server. A forced status or configuration poll is
+// taken whatever the rest says and its runtime flag cleared.
 bool Node::lockForStatusPoll()
 {
    uint32_t interval = getPollInterval(0);
-   return lockForPoll(statusPollState(), STATUS_POLL_RULE, interval, &Node::isOutsideCluster);
+   return NodePollLocks::lockForPoll(*this, statusPollState(), STATUS_POLL_RULE, interval, &NodePollLocks::isOutsideCluster);
 }
 
 bool Node::lockForConfigurationPoll()
 {
    uint32_t interval = getPollInterval(1);
-   return lockForPoll(configurationPollState(), CONFIGURATION_POLL_RULE, interval, nullptr);
+   return NodePollLocks::lockForPoll(*this, configurationPollState(), CONFIGURATION_POLL_RULE, interval, nullptr);
 }
 
 bool Node::lockForDiscoveryPoll()
@@ -113,19 +128,19 @@ bool Node::lockForDiscoveryPoll()
    if (!IsServerFlagSet(AF_PASSIVE_NETWORK_DISCOVERY))
       return false;
    uint32_t interval = getPollInterval(3);
-   return lockForPoll(discoveryPollState(), DISCOVERY_POLL_RULE, interval, nullptr);
+   return NodePollLocks::lockForPoll(*this, discoveryPollState(), DISCOVERY_POLL_RULE, interval, nullptr);
 }
 
 bool Node::lockForRoutingTablePoll()
 {
    uint32_t interval = getPollInterval(5);
-   return lockForPoll(routingTablePollState(), ROUTING_TABLE_POLL_RULE, interval, nullptr);
+   return NodePollLocks::lockForPoll(*this, routingTablePollState(), ROUTING_TABLE_POLL_RULE, interval, nullptr);
 }
 
 bool Node::lockForTopologyPoll()
 {
    uint32_t interval = getPollInterval(4);
-   return lockForPoll(topologyPollState(), TOPOLOGY_POLL_RULE, interval, nullptr);
+   return NodePollLocks::lockForPoll(*this, topologyPollState(), TOPOLOGY_POLL_RULE, interval, nullptr);
 }
 
 bool Node::lockForIcmpPoll()
@@ -133,7 +148,7 @@ bool Node::lockForIcmpPoll()
    if (!isIcmpStatCollectionEnabled())
       return false;
    uint32_t interval = getPollInterval(6);
-   return lockForPoll(icmpPollState(), ICMP_POLL_RULE, interval, nullptr);
+   return NodePollLocks::lockForPoll(*this, icmpPollState(), ICMP_POLL_RULE, interval, nullptr);
 }
 
 uint32_t Node::getRuntimeFlags() const

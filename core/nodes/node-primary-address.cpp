@@ -7,6 +7,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-identity-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -14,39 +15,39 @@
 #define DEBUG_TAG_PRIMARY_ADDRESS L"poll.conf"
 
 // The next agent contact connects to the new address.
-void Node::dropPrimaryAgentConnection()
+void NodeIdentitySteps::dropPrimaryAgentConnection(Node &node)
 {
-   m_agentLink.lock.lock();
-   m_agentLink.connection.reset();
-   m_agentLink.lock.unlock();
+   node.m_agentLink.lock.lock();
+   node.m_agentLink.connection.reset();
+   node.m_agentLink.lock.unlock();
 }
 
-bool Node::isAcceptedPrimaryAddress(const InetAddress &address, const String &hostName) const
+bool NodeIdentitySteps::isAcceptedPrimaryAddress(const Node &node, const InetAddress &address, const String &hostName)
 {
    if (IsUsableUnicastAddress(address) || hostName.equals(L"0.0.0.0"))
       return true;
-   return ((getCapabilities() & NC_IS_LOCAL_MGMT) != 0) && address.isLoopback();
+   return ((node.getCapabilities() & NC_IS_LOCAL_MGMT) != 0) && address.isLoopback();
 }
 
-void Node::clearPrimaryAddressAfterDnsFailure(const String &hostName, const InetAddress &current)
+void NodeIdentitySteps::clearPrimaryAddressAfterDnsFailure(Node &node, const String &hostName, const InetAddress &current)
 {
-   ovlog_debug_tag(DEBUG_TAG_PRIMARY_ADDRESS, 4, L"DNS resolution failed for node %ls [%u] hostname %ls, clearing IP address %ls", name, id,
-                   hostName.cstr(), current.toString().cstr());
-   EventBuilder(SYS_DNS_RESOLUTION_FAILED, id).param(L"primaryHostName", hostName.cstr()).param(L"oldIpAddress", current).post();
-   setPrimaryIPAddress(InetAddress());
-   dropPrimaryAgentConnection();
+   ovlog_debug_tag(DEBUG_TAG_PRIMARY_ADDRESS, 4, L"DNS resolution failed for node %ls [%u] hostname %ls, clearing IP address %ls",
+                   node.name, node.id, hostName.cstr(), current.toString().cstr());
+   EventBuilder(SYS_DNS_RESOLUTION_FAILED, node.id).param(L"primaryHostName", hostName.cstr()).param(L"oldIpAddress", current).post();
+   node.setPrimaryIPAddress(InetAddress());
+   dropPrimaryAgentConnection(node);
 }
 
 // True when another node of the zone holds the address.
-bool Node::isPrimaryAddressConflict(const String &hostName, const InetAddress &address)
+bool NodeIdentitySteps::isPrimaryAddressConflict(Node &node, const String &hostName, const InetAddress &address)
 {
-   std::shared_ptr<Node> holder = FindNodeByIP(getZoneUIN(), address);
-   if ((holder == nullptr) || (holder->getId() == id))
+   std::shared_ptr<Node> holder = FindNodeByIP(node.getZoneUIN(), address);
+   if ((holder == nullptr) || (holder->getId() == node.id))
       return false;
    ovlog_debug_tag(DEBUG_TAG_PRIMARY_ADDRESS, 4,
                    L"DNS resolved %ls to %ls for node %ls [%u], but this IP is already assigned to node %ls [%u]", hostName.cstr(),
-                   address.toString().cstr(), name, id, holder->getName(), holder->getId());
-   EventBuilder(SYS_DNS_RESOLVE_CONFLICT, id)
+                   address.toString().cstr(), node.name, node.id, holder->getName(), holder->getId());
+   EventBuilder(SYS_DNS_RESOLVE_CONFLICT, node.id)
        .param(L"primaryHostName", hostName.cstr())
        .param(L"newIpAddress", address)
        .param(L"conflictingNodeName", holder->getName())
@@ -65,14 +66,14 @@ void Node::updatePrimaryIpAddr()
    if (resolved.equals(current))
       return;
 
-   if (!isAcceptedPrimaryAddress(resolved, hostName))
+   if (!NodeIdentitySteps::isAcceptedPrimaryAddress(*this, resolved, hostName))
    {
       if (ConfigReadBoolean(L"Objects.Nodes.ClearIPAddressOnDNSFailure", false) && IsUsableUnicastAddress(current) && !resolved.isValid())
-         clearPrimaryAddressAfterDnsFailure(hostName, current);
+         NodeIdentitySteps::clearPrimaryAddressAfterDnsFailure(*this, hostName, current);
       return;
    }
    if (ConfigReadBoolean(L"Objects.Nodes.CheckIPConflictOnDNSResolve", false) && IsUsableUnicastAddress(resolved) &&
-       isPrimaryAddressConflict(hostName, resolved))
+       NodeIdentitySteps::isPrimaryAddressConflict(*this, hostName, resolved))
       return;
 
    String oldText = current.toString();
@@ -83,5 +84,5 @@ void Node::updatePrimaryIpAddr()
    if (oldText.equals(getName()))
       setName(newText.cstr());
    setPrimaryIPAddress(resolved);
-   dropPrimaryAgentConnection();
+   NodeIdentitySteps::dropPrimaryAgentConnection(*this);
 }

@@ -5,6 +5,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects.h"
 #include "ovcore-objects-lookup-address.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
@@ -29,10 +30,10 @@ void SetNodesClock(time_t (*clock)())
    s_nodesClock.store(clock);
 }
 
-uint32_t Node::proxySetting(ProxyKind kind) const
+uint32_t NodeAccessSteps::proxySetting(const Node &node, ProxyKind kind)
 {
-   LockGuard guard(m_mutex);
-   return m_proxies[kind];
+   LockGuard guard(node.m_mutex);
+   return node.m_proxies[kind];
 }
 
 void Node::setProxy(ProxyKind kind, uint32_t proxyId)
@@ -43,7 +44,8 @@ void Node::setProxy(ProxyKind kind, uint32_t proxyId)
 
 // Called without the node's lock: the zone takes its own and the object
 // index's, which come before a node's.
-uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection, uint32_t defaultProxyId) const
+uint32_t NodeAccessSteps::resolveEffectiveProxy(const Node &node, uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection,
+                                                uint32_t defaultProxyId)
 {
    uint32_t proxy = (selection == ProxySelection::BACKUP) ? 0 : explicitProxyId;
    if ((proxy == 0) && (zoneUIN != 0) && IsServerFlagSet(AF_ENABLE_ZONING))
@@ -53,9 +55,9 @@ uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, 
          return 0;
       // The zone records its choice in the node's proxy slots, which are
       // written whole without the node's locks.
-      auto self = const_cast<Node *>(this);
-      if (zone->isProxyNode(id))
-         proxy = id;
+      auto self = const_cast<Node *>((&node));
+      if (zone->isProxyNode(node.id))
+         proxy = node.id;
       else if (selection == ProxySelection::AVAILABLE)
          proxy = zone->getAvailableProxyNodeId(self);
       else
@@ -66,38 +68,47 @@ uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, 
 
 // Without an explicit setting in zoning mode any zone, the default one
 // included, serves: these channels have no direct form.
-uint32_t Node::availableZoneProxyOrServer() const
+uint32_t NodeAccessSteps::availableZoneProxyOrServer(const Node &node)
 {
-   std::shared_ptr<Zone> zone = IsServerFlagSet(AF_ENABLE_ZONING) ? FindZoneByUIN(m_zoneUIN) : nullptr;
-   uint32_t proxy = (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
+   std::shared_ptr<Zone> zone = IsServerFlagSet(AF_ENABLE_ZONING) ? FindZoneByUIN(node.m_zoneUIN) : nullptr;
+   uint32_t proxy = (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(&node)) : 0;
    return (proxy != 0) ? proxy : g_dwMgmtNode;
 }
 
+// The proxy node the node goes through for that access method (0:
+// direct). An own setting wins except for BACKUP, which asks the zone
+// only; without one, with zoning on, a proxy of its zone answers its own
+// id (it proxies for itself over loopback), any other node gets the
+// zone's choice. SSH, NETCONF and VNC fall back to the management node.
+// The agent takes its own setting, else an available zone proxy unless
+// the node is one itself. MQTT topics are read through the node's own
+// setting, else (with zoning) an available proxy of its zone, else the
+// management node, whatever the selection.
 uint32_t Node::getEffectiveProxy(ProxyKind kind, ProxySelection selection) const
 {
-   uint32_t setting = proxySetting(kind);
+   uint32_t setting = NodeAccessSteps::proxySetting(*this, kind);
    switch (kind)
    {
       case ProxyKind::AGENT:
       {
          // A zone proxy reaches its own agent directly, not through itself.
-         uint32_t proxy = resolveEffectiveProxy(setting, m_zoneUIN, selection, 0);
+         uint32_t proxy = NodeAccessSteps::resolveEffectiveProxy(*this, setting, m_zoneUIN, selection, 0);
          return (proxy != id) ? proxy : 0;
       }
       case ProxyKind::MQTT:
-         return (setting != 0) ? setting : availableZoneProxyOrServer();
+         return (setting != 0) ? setting : NodeAccessSteps::availableZoneProxyOrServer(*this);
       case ProxyKind::SSH:
       case ProxyKind::NETCONF:
       case ProxyKind::VNC:
-         return resolveEffectiveProxy(setting, m_zoneUIN, selection, g_dwMgmtNode);
+         return NodeAccessSteps::resolveEffectiveProxy(*this, setting, m_zoneUIN, selection, g_dwMgmtNode);
       default:
-         return resolveEffectiveProxy(setting, m_zoneUIN, selection, 0);
+         return NodeAccessSteps::resolveEffectiveProxy(*this, setting, m_zoneUIN, selection, 0);
    }
 }
 
 uint32_t Node::getEffectiveTcpProxy() const
 {
-   return availableZoneProxyOrServer();
+   return NodeAccessSteps::availableZoneProxyOrServer(*this);
 }
 
 Node::~Node()
@@ -152,6 +163,10 @@ static void CheckKeptProxyConnection(ProxyConnectionSlot *slot, bool validate, c
    slot->connection.reset();
 }
 
+// Called on the proxy node: its kept connection for that use, made anew
+// when it is gone and the back-off has passed; empty when the slot stays
+// locked 4 s, the agent does not answer or grants no master access.
+// validate checks a kept connection idle for over 5 s with a keep-alive.
 std::shared_ptr<AgentConnectionEx> Node::acquireProxyConnection(ProxyType type, bool validate)
 {
    ProxyConnectionSlot &slot = m_proxyConnections[type];

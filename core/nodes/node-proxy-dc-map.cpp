@@ -8,6 +8,7 @@
 #include "ovcore-objects-lookup-node.h"
 #include "ovcore-objects.h"
 #include "ovcore-topology-map-objects.h"
+#include "node-access-internal.h"
 
 #include <ovsrvflags.h>
 
@@ -29,7 +30,7 @@ void Node::populateInternalCommunicationTopologyMap(NetworkMapObjectList *map, u
       {
          IntegerArray<uint32_t> proxies = zone->getAllProxyNodes();
          for (int i = 0; i < proxies.size(); i++)
-            checkProxyAndLink(map, rootId, proxies.get(i), LINK_TYPE_ZONE_PROXY, L"Zone proxy", expandProxiesFully);
+            NodeAccessSteps::checkProxyAndLink(*this, map, rootId, proxies.get(i), LINK_TYPE_ZONE_PROXY, L"Zone proxy", expandProxiesFully);
       }
    }
 
@@ -43,18 +44,22 @@ void Node::populateInternalCommunicationTopologyMap(NetworkMapObjectList *map, u
          map->linkObjects(id, 0, nullptr, serverNode, 0, nullptr, L"Agent tunnel", LINK_TYPE_AGENT_TUNNEL);
       }
    }
-   else if (!checkProxyAndLink(map, rootId, getEffectiveProxy(ProxyKind::AGENT), LINK_TYPE_AGENT_PROXY, L"Agent proxy", expandProxiesFully))
+   else if (!NodeAccessSteps::checkProxyAndLink(*this, map, rootId, getEffectiveProxy(ProxyKind::AGENT), LINK_TYPE_AGENT_PROXY,
+                                                L"Agent proxy", expandProxiesFully))
    {
       unproxied.append(L"Agent ");
    }
 
    if (!proxyHop && (wcscmp(getPrimaryHostName().cstr(), L"0.0.0.0") != 0))
    {
-      if (!checkProxyAndLink(map, rootId, getEffectiveProxy(ProxyKind::ICMP), LINK_TYPE_ICMP_PROXY, L"ICMP proxy", expandProxiesFully))
+      if (!NodeAccessSteps::checkProxyAndLink(*this, map, rootId, getEffectiveProxy(ProxyKind::ICMP), LINK_TYPE_ICMP_PROXY, L"ICMP proxy",
+                                              expandProxiesFully))
          unproxied.append(L"ICMP ");
-      if (!checkProxyAndLink(map, rootId, getEffectiveProxy(ProxyKind::SNMP), LINK_TYPE_SNMP_PROXY, L"SNMP proxy", expandProxiesFully))
+      if (!NodeAccessSteps::checkProxyAndLink(*this, map, rootId, getEffectiveProxy(ProxyKind::SNMP), LINK_TYPE_SNMP_PROXY, L"SNMP proxy",
+                                              expandProxiesFully))
          unproxied.append(L"SNMP ");
-      if (!checkProxyAndLink(map, rootId, getEffectiveProxy(ProxyKind::SSH), LINK_TYPE_SSH_PROXY, L"SSH proxy", expandProxiesFully))
+      if (!NodeAccessSteps::checkProxyAndLink(*this, map, rootId, getEffectiveProxy(ProxyKind::SSH), LINK_TYPE_SSH_PROXY, L"SSH proxy",
+                                              expandProxiesFully))
          unproxied.append(L"SSH");
       if (unproxied.isEmpty())
          return;
@@ -72,23 +77,23 @@ void Node::populateInternalCommunicationTopologyMap(NetworkMapObjectList *map, u
    map->linkObjects(id, 0, nullptr, serverNode, 0, nullptr, proxyHop ? L"Direct" : unproxied.cstr(), LINK_TYPE_NORMAL);
 }
 
-bool Node::checkProxyAndLink(NetworkMapObjectList *map, uint32_t rootId, uint32_t proxyId, uint32_t linkType, const wchar_t *linkName,
-                             bool expandProxiesFully)
+bool NodeAccessSteps::checkProxyAndLink(Node &node, NetworkMapObjectList *map, uint32_t rootId, uint32_t proxyId, uint32_t linkType,
+                                        const wchar_t *linkName, bool expandProxiesFully)
 {
    if ((proxyId == 0) || (proxyId == g_dwMgmtNode))
       return false;
-   if (IsServerFlagSet(AF_ENABLE_ZONING) && (m_zoneUIN != 0) && (linkType != LINK_TYPE_ZONE_PROXY))
+   if (IsServerFlagSet(AF_ENABLE_ZONING) && (node.m_zoneUIN != 0) && (linkType != LINK_TYPE_ZONE_PROXY))
    {
       // Zone proxies are drawn once, with their own link type.
-      std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
+      std::shared_ptr<Zone> zone = FindZoneByUIN(node.m_zoneUIN);
       if ((zone != nullptr) && zone->isProxyNode(proxyId))
          return false;
    }
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
-   if ((proxy != nullptr) && (proxyId != id) && (map->getLink(id, proxyId, static_cast<int>(linkType)) == nullptr))
+   if ((proxy != nullptr) && (proxyId != node.id) && (map->getLink(node.id, proxyId, static_cast<int>(linkType)) == nullptr))
    {
       map->addObject(proxyId);
-      map->linkObjects(id, 0, nullptr, proxyId, 0, nullptr, linkName, static_cast<int>(linkType));
+      map->linkObjects(node.id, 0, nullptr, proxyId, 0, nullptr, linkName, static_cast<int>(linkType));
       proxy->populateInternalCommunicationTopologyMap(map, rootId, !expandProxiesFully, expandProxiesFully);
    }
    return true;

@@ -4,6 +4,7 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "node-access-internal.h"
 
 #include <ovcp.h>
 #include <ovcp-codes.h>
@@ -40,10 +41,14 @@ void Node::onDataCollectionChange()
    DataCollectionTarget::onDataCollectionChange();
    scheduleDataCollectionSyncWithAgent();
 
-   updateProxyDataCollectionConfiguration(getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY), L"SNMP proxy");
-   updateProxyDataCollectionConfiguration(getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP), L"backup SNMP proxy");
-   updateProxyDataCollectionConfiguration(getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::PRIMARY), L"Modbus proxy");
-   updateProxyDataCollectionConfiguration(getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::BACKUP), L"backup Modbus proxy");
+   NodeAccessSteps::updateProxyDataCollectionConfiguration(*this, getEffectiveProxy(ProxyKind::SNMP, ProxySelection::PRIMARY),
+                                                           L"SNMP proxy");
+   NodeAccessSteps::updateProxyDataCollectionConfiguration(*this, getEffectiveProxy(ProxyKind::SNMP, ProxySelection::BACKUP),
+                                                           L"backup SNMP proxy");
+   NodeAccessSteps::updateProxyDataCollectionConfiguration(*this, getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::PRIMARY),
+                                                           L"Modbus proxy");
+   NodeAccessSteps::updateProxyDataCollectionConfiguration(*this, getEffectiveProxy(ProxyKind::MODBUS, ProxySelection::BACKUP),
+                                                           L"backup Modbus proxy");
 
    std::vector<uint32_t> sources = AgentItemSourceNodes(this);
    std::vector<uint32_t> previous;
@@ -54,24 +59,24 @@ void Node::onDataCollectionChange()
    }
    // A node that stopped being a source still caches the items it had.
    for (uint32_t source : previous)
-      updateProxyDataCollectionConfiguration(source, L"source node");
+      NodeAccessSteps::updateProxyDataCollectionConfiguration(*this, source, L"source node");
    for (uint32_t source : sources)
    {
       if (std::find(previous.begin(), previous.end(), source) == previous.end())
-         updateProxyDataCollectionConfiguration(source, L"source node");
+         NodeAccessSteps::updateProxyDataCollectionConfiguration(*this, source, L"source node");
    }
 }
 
-void Node::updateProxyDataCollectionConfiguration(uint32_t proxyId, const wchar_t *role)
+void NodeAccessSteps::updateProxyDataCollectionConfiguration(Node &node, uint32_t proxyId, const wchar_t *role)
 {
-   if ((proxyId == 0) || (proxyId == id))
+   if ((proxyId == 0) || (proxyId == node.id))
       return;
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
       return;
    ovlog_debug_tag(PROXY_DC_DEBUG_TAG, 5,
-                   L"Node::updateProxyDataCollectionConfiguration(%ls [%u]): scheduling data collection sync for %ls %ls [%u]", name, id,
-                   role, proxy->getName(), proxyId);
+                   L"Node::updateProxyDataCollectionConfiguration(%ls [%u]): scheduling data collection sync for %ls %ls [%u]", node.name,
+                   node.id, role, proxy->getName(), proxyId);
    proxy->scheduleDataCollectionSyncWithAgent();
 }
 

@@ -24,6 +24,10 @@ void SetNodesClockMs(int64_t (*clock)())
    s_clockMs.store(clock);
 }
 
+// How far the agent has got in sending what it collected offline: the
+// values still to come and the agent's own time, with a smoothed rate
+// of values per second. Kept in memory only; the node is marked
+// modified when reconciliation starts or ends.
 void Node::updateDataReconciliationStatus(int64_t backlog, int64_t agentValue)
 {
    int64_t now = NodesNowMs();

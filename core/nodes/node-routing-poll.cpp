@@ -8,6 +8,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-topology-routes.h"
+#include "node-topology-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-transport.h>
@@ -27,29 +28,32 @@ static InetAddress FirstUnicastIPv4Address(const Interface &iface)
    return InetAddress();
 }
 
-std::shared_ptr<RoutingTable> Node::readRoutingTable()
+std::shared_ptr<RoutingTable> NodeTopologySteps::readRoutingTable(Node &node)
 {
    std::shared_ptr<RoutingTable> table;
-   if ((getCapabilities() & NC_IS_NATIVE_AGENT) && !(getFlags() & NF_DISABLE_AGENT))
+   if ((node.getCapabilities() & NC_IS_NATIVE_AGENT) && !(node.getFlags() & NF_DISABLE_AGENT))
    {
-      std::shared_ptr<AgentConnectionEx> connection = getAgentConnection();
+      std::shared_ptr<AgentConnectionEx> connection = node.getAgentConnection();
       if (connection != nullptr)
       {
          uint32_t configured = static_cast<uint32_t>(ConfigReadInt(L"Topology.RoutingTable.MaxSize", 4000));
-         table = connection->getRoutingTable(getCustomAttributeAsUInt32(L"SysConfig:Topology.RoutingTable.MaxSize", configured));
+         table = connection->getRoutingTable(node.getCustomAttributeAsUInt32(L"SysConfig:Topology.RoutingTable.MaxSize", configured));
       }
    }
-   if ((table == nullptr) && (getCapabilities() & NC_IS_SNMP) && !(getFlags() & NF_DISABLE_SNMP))
+   if ((table == nullptr) && (node.getCapabilities() & NC_IS_SNMP) && !(node.getFlags() & NF_DISABLE_SNMP))
    {
-      std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+      std::unique_ptr<SNMP_Transport> transport = node.createSnmpTransport();
       if (transport != nullptr)
-         table = SnmpGetRoutingTable(transport.get(), *this);
+         table = SnmpGetRoutingTable(transport.get(), node);
    }
    if (table != nullptr)
       SortRoutingTable(table.get());
    return table;
 }
 
+// The cached table while it is at most 120 s old (NodesNow), else a
+// fresh read that replaces it; a failed read gives none and keeps the
+// old cache.
 std::shared_ptr<RoutingTable> Node::getRoutingTable()
 {
    {
@@ -57,7 +61,7 @@ std::shared_ptr<RoutingTable> Node::getRoutingTable()
       if ((m_topology.routingTable != nullptr) && (NodesNow() - m_topology.routingTable->getTimestamp() <= ROUTING_TABLE_FRESHNESS))
          return m_topology.routingTable;
    }
-   std::shared_ptr<RoutingTable> table = readRoutingTable();
+   std::shared_ptr<RoutingTable> table = NodeTopologySteps::readRoutingTable(*this);
    if (table != nullptr)
    {
       std::lock_guard<std::mutex> guard(m_topology.routingTableLock);

@@ -2,8 +2,9 @@
 // USM passwords, the trap credentials and the SSH and VNC passwords.
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-credentials.h"
+#include "node-persistence-internal.h"
 
-bool Node::encryptSecret(const wchar_t *secret, String *stored) const
+bool NodePersistence::encryptSecret(const Node &node, const wchar_t *secret, String *stored)
 {
    // Nothing to hide in an empty text, and an empty column reads as none.
    if (*secret == 0)
@@ -11,15 +12,15 @@ bool Node::encryptSecret(const wchar_t *secret, String *stored) const
       *stored = String();
       return true;
    }
-   return EncryptStoredSecret(guid.toString().cstr(), secret, stored);
+   return EncryptStoredSecret(node.guid.toString().cstr(), secret, stored);
 }
 
-bool Node::encryptSecret(const char *secret, String *stored) const
+bool NodePersistence::encryptSecret(const Node &node, const char *secret, String *stored)
 {
-   return encryptSecret(String(secret).cstr(), stored);
+   return encryptSecret(node, String(secret).cstr(), stored);
 }
 
-String Node::decryptSecret(const wchar_t *stored) const
+String NodePersistence::decryptSecret(const Node &node, const wchar_t *stored)
 {
-   return DecryptStoredSecret(guid.toString().cstr(), stored);
+   return DecryptStoredSecret(node.guid.toString().cstr(), stored);
 }

@@ -2,6 +2,7 @@
 // command line, reached by SSH through the node's SSH proxy agent.
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
@@ -19,6 +20,10 @@ static void AppendCommandOutput(ActionCallbackEvent event, const void *text, voi
       static_cast<StringBuffer *>(output)->append(static_cast<const wchar_t *>(text));
 }
 
+// Runs one SM-CLP command on the node through its SSH proxy's agent
+// ("SSH.Command" with the node's SSH settings), appending the output;
+// false when there is no proxy or link, the link may not carry the
+// password, or the agent reports a failure.
 bool Node::getDataFromSmclp(const wchar_t *command, StringBuffer *output)
 {
    uint32_t proxyId = getEffectiveProxy(ProxyKind::SSH);
@@ -50,18 +55,24 @@ static bool IsSmclpPath(const wchar_t *text)
    return wcsspn(text, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/-_") == wcslen(text);
 }
 
-DataCollectionError Node::checkSmclpAccess(const wchar_t *path) const
+DataCollectionError NodeAccessSteps::checkSmclpAccess(const Node &node, const wchar_t *path)
 {
-   if (!(getCapabilities() & NC_IS_SMCLP))
+   if (!(node.getCapabilities() & NC_IS_SMCLP))
       return DCE_NOT_SUPPORTED;
-   if (getState() & (DCSF_UNREACHABLE | NSF_SSH_UNREACHABLE))
+   if (node.getState() & (DCSF_UNREACHABLE | NSF_SSH_UNREACHABLE))
       return DCE_COMM_ERROR;
    return IsSmclpPath(path) ? DCE_SUCCESS : DCE_NOT_SUPPORTED;
 }
 
+// SM-CLP reads: a metric named "target/property" (the text after
+// "property=" up to the end of its line), the targets or the property
+// names of a target. NOT_SUPPORTED without SM-CLP or for a name with
+// other characters than letters, digits, "/", "-" and "_"; COMM_ERROR
+// for a node or SSH marked unreachable; COLLECTION_ERROR when the
+// command fails or its output lacks the value.
 DataCollectionError Node::getMetricFromSmclp(const wchar_t *name, wchar_t *buffer, size_t size)
 {
-   DataCollectionError rc = checkSmclpAccess(name);
+   DataCollectionError rc = NodeAccessSteps::checkSmclpAccess(*this, name);
    if (rc != DCE_SUCCESS)
       return rc;
    wchar_t path[256];
@@ -118,22 +129,22 @@ static bool SmclpSection(const StringBuffer &output, const wchar_t *opening, con
    return true;
 }
 
-DataCollectionError Node::readSmclpList(const wchar_t *read, const wchar_t *target, const wchar_t *opening, const wchar_t *closing,
-                                        bool namesOnly, StringList **list)
+DataCollectionError NodeAccessSteps::readSmclpList(Node &node, const wchar_t *read, const wchar_t *target, const wchar_t *opening,
+                                                   const wchar_t *closing, bool namesOnly, StringList **list)
 {
    *list = nullptr;
-   DataCollectionError rc = checkSmclpAccess(target);
+   DataCollectionError rc = checkSmclpAccess(node, target);
    if (rc != DCE_SUCCESS)
       return rc;
    StringBuffer command(L"show ");
    command.append(target);
    StringBuffer output;
    auto lines = std::make_unique<StringList>();
-   if (!getDataFromSmclp(command, &output))
+   if (!node.getDataFromSmclp(command, &output))
       rc = DCE_COLLECTION_ERROR;
    else if (!SmclpSection(output, opening, closing, lines.get()))
       return DCE_COLLECTION_ERROR;
-   ovlog_debug_tag(SMCLP_DEBUG_TAG, 7, L"Node(%ls)->%ls(%ls): result=%d", getName(), read, target, static_cast<int>(rc));
+   ovlog_debug_tag(SMCLP_DEBUG_TAG, 7, L"Node(%ls)->%ls(%ls): result=%d", node.getName(), read, target, static_cast<int>(rc));
    if (rc != DCE_SUCCESS)
       return rc;
    if (namesOnly)
@@ -153,10 +164,10 @@ DataCollectionError Node::readSmclpList(const wchar_t *read, const wchar_t *targ
 
 DataCollectionError Node::getTargetListFromSmclp(const wchar_t *target, StringList **list)
 {
-   return readSmclpList(L"getTargetListFromSmclp", target, L"Targets", L"Properties", false, list);
+   return NodeAccessSteps::readSmclpList(*this, L"getTargetListFromSmclp", target, L"Targets", L"Properties", false, list);
 }
 
 DataCollectionError Node::getPropertyListFromSmclp(const wchar_t *target, StringList **list)
 {
-   return readSmclpList(L"getPropertyListFromSmclp", target, L"Properties", L"Verbs", true, list);
+   return NodeAccessSteps::readSmclpList(*this, L"getPropertyListFromSmclp", target, L"Properties", L"Verbs", true, list);
 }

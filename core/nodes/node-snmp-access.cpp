@@ -42,6 +42,9 @@ static uint32_t WalkAndRelease(SNMP_Transport *transport, const wchar_t *rootOid
    return rcc;
 }
 
+// Walks the subtree on the node's own agent (or the named additional
+// one); SNMP_ERR_COMM (4) without walking for a node without SNMP or
+// marked unreachable, or when no transport can be made.
 uint32_t Node::callSnmpEnumerate(const wchar_t *rootOid, SnmpEnumerationHandler handler, void *context, const char *snmpContext,
                                  bool failOnShutdown)
 {
@@ -77,6 +80,9 @@ void Node::setSnmpVersion(SNMP_Version version)
    setModified(CHANGE_NODE_PROPERTIES);
 }
 
+// Credential setters of scripts and clients: each saves the node and
+// re-arms the report of a trap refused for its credentials. The version
+// is raised to the node's minimum; a community moves a v3 node to v2c.
 void Node::setSnmpCommunity(const char *community)
 {
    {

@@ -1,6 +1,7 @@
 // Transports to a node's additional SNMP agents, found by their exact name.
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-nodes-node.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-transport.h>
@@ -20,11 +21,16 @@ static void AppendContextToCommunity(SNMP_SecurityContext *security, SNMP_Versio
    security->setCommunity(community.substr(0, 127).c_str());
 }
 
+// A transport to the additional SNMP agent of that exact name, through
+// the node's SNMP proxy when it has one; null when SNMP is off for the
+// node, the agent's version is below the minimum or its port blocked, or
+// (with *agentNotConfigured set, which may be null) no agent has the
+// name. Owned by the caller.
 SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool *agentNotConfigured)
 {
    if (agentNotConfigured != nullptr)
       *agentNotConfigured = false;
-   if (!isSnmpAccessAllowed())
+   if (!NodeAccessSteps::isSnmpAccessAllowed(*this))
       return nullptr;
 
    InetAddress address;
@@ -69,7 +75,7 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
       return nullptr;
    }
 
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransportInternal(address, port, false, nullptr, nullptr);
+   std::unique_ptr<SNMP_Transport> transport = NodeAccessSteps::createSnmpTransportInternal(*this, address, port, false, nullptr, nullptr);
    if (transport == nullptr)
       return nullptr;
    transport->setSnmpVersion(version);

@@ -20,6 +20,10 @@ std::vector<AdditionalSnmpAgent> Node::getAdditionalSnmpAgents() const
    return m_snmp.additionalAgents;
 }
 
+// The agents' rows in node_snmp_agents: the load replaces the list with
+// the stored one; the save deletes the node's rows and writes one per
+// agent, inside the caller's transaction. False when a query fails or a
+// secret cannot be encrypted (it is never stored in clear).
 bool Node::loadAdditionalSnmpAgents(db_handle_t *hdb)
 {
    db_result_t *result = SelectOnObject(hdb, id,

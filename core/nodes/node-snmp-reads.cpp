@@ -4,6 +4,7 @@
 
 #include "ovcore-comm-snmp.h"
 #include "ovcore-nodes-node.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-request.h>
@@ -41,18 +42,19 @@ static bool IsNamed(const wchar_t *name)
    return (name != nullptr) && (*name != 0);
 }
 
-std::unique_ptr<SNMP_Transport> Node::createSnmpReadTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
-                                                              const wchar_t *agentName, bool *agentNotConfigured)
+std::unique_ptr<SNMP_Transport> NodeAccessSteps::createSnmpReadTransport(Node &node, uint16_t port, SNMP_Version version,
+                                                                         const wchar_t *context, const wchar_t *agentName,
+                                                                         bool *agentNotConfigured)
 {
    *agentNotConfigured = false;
    if (IsNamed(agentName))
-      return std::unique_ptr<SNMP_Transport>(createSnmpTransportForAgent(agentName, agentNotConfigured));
+      return std::unique_ptr<SNMP_Transport>(node.createSnmpTransportForAgent(agentName, agentNotConfigured));
    if (!IsNamed(context))
-      return createSnmpTransport(port, version);
+      return node.createSnmpTransport(port, version);
    char *utf8 = UTF8StringFromWideString(context);
    std::string contextName(utf8);
    MemFree(utf8);
-   return createSnmpTransport(port, version, contextName.substr(0, 255).c_str());
+   return node.createSnmpTransport(port, version, contextName.substr(0, 255).c_str());
 }
 
 static uint64_t BigEndian(const uint8_t *bytes, int count)
@@ -141,6 +143,11 @@ static uint32_t ReadSnmpValue(SNMP_Transport *transport, const wchar_t *oid, int
    return rc;
 }
 
+// One object by its OID as text, from the node's agent or the named
+// additional one; COMM_ERROR for a node marked unreachable or with SNMP
+// off, or without SNMP when no port or agent is named. A raw value type
+// (1 int32 ... 8 ip6Addr) reads the value's octets as that type. Size
+// in characters, at least 64.
 DataCollectionError Node::getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
                                             int rawValueType, const wchar_t *context, const wchar_t *agentName)
 {
@@ -161,7 +168,8 @@ DataCollectionError Node::getMetricFromSNMP(uint16_t port, SNMP_Version version,
       return DCE_COLLECTION_ERROR;
    }
    bool agentNotConfigured;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpReadTransport(port, version, context, agentName, &agentNotConfigured);
+   std::unique_ptr<SNMP_Transport> transport =
+       NodeAccessSteps::createSnmpReadTransport(*this, port, version, context, agentName, &agentNotConfigured);
    if (agentNotConfigured)
    {
       ovlog_debug_tag(SNMP_READ_ERROR_TAG, 7, L"Node(%ls)->getMetricFromSNMP(%ls): additional SNMP agent \"%ls\" is not configured", getName(),
@@ -185,12 +193,16 @@ DataCollectionError Node::getMetricFromSNMP(uint16_t port, SNMP_Version version,
    return DCE_SUCCESS;
 }
 
+// Walks of the subtree under the OID, new for the caller and set only on
+// success: every value's text in walk order, or each OID's suffix past
+// the root mapped to its value's text (the suffix itself for an empty one).
 DataCollectionError Node::getListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringList **list, const wchar_t *context,
                                           const wchar_t *agentName)
 {
    *list = nullptr;
    bool agentNotConfigured;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpReadTransport(port, version, context, agentName, &agentNotConfigured);
+   std::unique_ptr<SNMP_Transport> transport =
+       NodeAccessSteps::createSnmpReadTransport(*this, port, version, context, agentName, &agentNotConfigured);
    if (transport == nullptr)
       return agentNotConfigured ? DCE_NOT_SUPPORTED : DCE_COMM_ERROR;
    auto values = std::make_unique<StringList>();
@@ -209,7 +221,8 @@ DataCollectionError Node::getOIDSuffixListFromSNMP(uint16_t port, SNMP_Version v
 {
    *values = nullptr;
    bool agentNotConfigured;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpReadTransport(port, version, context, agentName, &agentNotConfigured);
+   std::unique_ptr<SNMP_Transport> transport =
+       NodeAccessSteps::createSnmpReadTransport(*this, port, version, context, agentName, &agentNotConfigured);
    if (transport == nullptr)
       return agentNotConfigured ? DCE_NOT_SUPPORTED : DCE_COMM_ERROR;
    SNMP_ObjectId root = SNMP_ObjectId::parse(oid);

@@ -5,6 +5,7 @@
 #include "ovcore-comm-snmp.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-nodes-node.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsnmp-pdu.h>
@@ -104,13 +105,21 @@ static uint32_t ReadRow(const SnmpTableRowRead &read)
    return SNMP_ERR_SUCCESS;
 }
 
+// The SNMP table under the base OID, whose objects give the rows' indexes
+// (the OID past the base): one column per definition that has an OID,
+// each row read with one GET (one per cell when the agent answers
+// tooBig; a row answered in part is left out). Cells are empty where the
+// agent has no object, hexadecimal when the column asks for it.
+// withInstanceColumn puts an "INSTANCE" column holding the index first.
+// Set only on success.
 DataCollectionError Node::getTableFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, const std::vector<DCTableColumn> &columns,
                                            std::shared_ptr<Table> *table, const wchar_t *context, bool withInstanceColumn,
                                            const wchar_t *agentName)
 {
    table->reset();
    bool agentNotConfigured;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpReadTransport(port, version, context, agentName, &agentNotConfigured);
+   std::unique_ptr<SNMP_Transport> transport =
+       NodeAccessSteps::createSnmpReadTransport(*this, port, version, context, agentName, &agentNotConfigured);
    if (transport == nullptr)
       return agentNotConfigured ? DCE_NOT_SUPPORTED : DCE_COMM_ERROR;
 

@@ -17,6 +17,11 @@ void Node::incSnmpTrapCount()
    m_received.snmpTrapCount++;
 }
 
+// False while the node is in trap flood state: more than
+// "SNMP.Traps.RateLimit.Threshold" traps between checks, for longer than
+// "SNMP.Traps.RateLimit.Duration" checks. At most one check a second
+// compares; the others answer the state as it is. The second form checks
+// at the time given.
 bool Node::checkTrapShouldBeProcessed()
 {
    return checkTrapShouldBeProcessed(time(nullptr));

@@ -19,6 +19,12 @@ static SSHDriverHints DriverHints(const NetworkDeviceDriver *driver)
    return hints;
 }
 
+// An interactive session on the node's command line through its SSH
+// proxy's agent, with the node's own login, password and key where null
+// or 0 are given, and the driver's hints; not yet waiting for the first
+// prompt. Empty, with a log line, when the node has no SSH, the proxy is
+// missing, unreachable or its link not safe for the password, or the
+// session does not open.
 std::shared_ptr<SSHInteractiveChannel> Node::openInteractiveSSHChannel(const wchar_t *login, const wchar_t *password, uint32_t keyId)
 {
    if ((getCapabilities() & NC_IS_SSH) == 0)

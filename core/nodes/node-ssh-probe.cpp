@@ -6,6 +6,8 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"
+#include "node-conf-poll-internal.h"
+#include "node-access-internal.h"
 
 #include <ovlog.h>
 #include <ovsrvndd.h>
@@ -44,17 +46,17 @@ bool Node::checkSshConnection()
    return SSHCheckConnection(getEffectiveProxy(ProxyKind::SSH), getPrimaryIpAddress(), getSshPort(), login, getSshPassword(), getSshKeyId());
 }
 
-bool Node::confPollSsh()
+bool NodeConfPollSteps::confPollSsh(Node &node)
 {
-   if ((getFlags() & NF_DISABLE_SSH) || !IsUsableUnicastAddress(getPrimaryIpAddress()))
+   if ((node.getFlags() & NF_DISABLE_SSH) || !IsUsableUnicastAddress(node.getPrimaryIpAddress()))
       return false;
-   sendPollerMsg(L"   Checking SSH connectivity...\r\n");
-   InetAddress address = getPrimaryIpAddress();
-   uint16_t port = getSshPort();
-   String login = getSshLogin();
-   String password = getSshPassword();
-   uint32_t keyId = getSshKeyId();
-   uint32_t proxyId = getEffectiveProxy(ProxyKind::SSH);
+   node.sendPollerMsg(L"   Checking SSH connectivity...\r\n");
+   InetAddress address = node.getPrimaryIpAddress();
+   uint16_t port = node.getSshPort();
+   String login = node.getSshLogin();
+   String password = node.getSshPassword();
+   uint32_t keyId = node.getSshKeyId();
+   uint32_t proxyId = node.getEffectiveProxy(ProxyKind::SSH);
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
 
    bool loginWorks = false;
@@ -63,79 +65,79 @@ bool Node::confPollSsh()
       if (SSHProxyCanCarryPassword(proxy.get(), password))
          loginWorks = SSHCheckConnection(proxy.get(), address, port, login, password, keyId);
       else
-         sendPollerMsg(L"\x7Fw"
-                       L"   SSH check skipped: the link to the SSH proxy is not encrypted\r\n");
+         node.sendPollerMsg(L"\x7Fw"
+                            L"   SSH check skipped: the link to the SSH proxy is not encrypted\r\n");
    }
    if (!loginWorks)
    {
       SSHCredentials credentials;
       uint16_t foundPort = 0;
-      bool found = mayOfferStoredCredentials() && SSHCheckCommSettings(proxyId, address, getZoneUIN(), &credentials, &foundPort);
+      bool found = node.mayOfferStoredCredentials() && SSHCheckCommSettings(proxyId, address, node.getZoneUIN(), &credentials, &foundPort);
       if (found)
       {
-         setSshPort(foundPort);
-         setSshCredentials(credentials.login, credentials.password);
-         setSshKeyId(credentials.keyId);
+         node.setSshPort(foundPort);
+         node.setSshCredentials(credentials.login, credentials.password);
+         node.setSshKeyId(credentials.keyId);
       }
-      sendPollerMsg(L"   Cannot connect to SSH\r\n");
-      ovlog_debug_tag(SSH_PROBE_TAG, 6, L"ConfPoll(%ls): SSH unreachable", name);
+      node.sendPollerMsg(L"   Cannot connect to SSH\r\n");
+      ovlog_debug_tag(SSH_PROBE_TAG, 6, L"ConfPoll(%ls): SSH unreachable", node.name);
       return found;
    }
 
-   sendPollerMsg(L"\x7Fi"
-                 L"   SSH connection is available\r\n");
-   ovlog_debug_tag(SSH_PROBE_TAG, 7, L"ConfPoll(%ls): SSH connected", name);
-   SSHDriverHints hints = SshProbeHints(getDriver());
+   node.sendPollerMsg(L"\x7Fi"
+                      L"   SSH connection is available\r\n");
+   ovlog_debug_tag(SSH_PROBE_TAG, 7, L"ConfPoll(%ls): SSH connected", node.name);
+   SSHDriverHints hints = SshProbeHints(node.getDriver());
 
-   sendPollerMsg(L"   Checking SSH command channel...\r\n");
+   node.sendPollerMsg(L"   Checking SSH command channel...\r\n");
    bool commandChannel =
        SSHCheckCommandMode(proxy.get(), address, port, login, password, keyId, hints.testCommand, hints.testCommandOutput);
-   ReportSshChannel(this, L"command", commandChannel);
+   ReportSshChannel((&node), L"command", commandChannel);
 
-   sendPollerMsg(L"   Checking SSH interactive channel...\r\n");
+   node.sendPollerMsg(L"   Checking SSH interactive channel...\r\n");
    bool shellChannel = SSHCheckShellChannel(proxy.get(), address, port, login, password, keyId, hints.promptPattern, hints.terminalType);
    if (!shellChannel && (hints.enabledPromptPattern != nullptr) && (*hints.enabledPromptPattern != 0))
       shellChannel =
           SSHCheckShellChannel(proxy.get(), address, port, login, password, keyId, hints.enabledPromptPattern, hints.terminalType);
-   ReportSshChannel(this, L"interactive", shellChannel);
+   ReportSshChannel((&node), L"interactive", shellChannel);
 
-   bool changed = updateCapabilities(NC_IS_SSH, true);
-   changed |= updateCapabilities(NC_SSH_COMMAND_CHANNEL, commandChannel);
-   changed |= updateCapabilities(NC_SSH_INTERACTIVE_CHANNEL, shellChannel);
-   onProbeReachedNode();
-   changed |= confPollSmclp();
+   bool changed = node.updateCapabilities(NC_IS_SSH, true);
+   changed |= node.updateCapabilities(NC_SSH_COMMAND_CHANNEL, commandChannel);
+   changed |= node.updateCapabilities(NC_SSH_INTERACTIVE_CHANNEL, shellChannel);
+   onProbeReachedNode(node);
+   changed |= confPollSmclp(node);
    return changed;
 }
 
-bool Node::confPollSmclp()
+bool NodeConfPollSteps::confPollSmclp(Node &node)
 {
    StringBuffer version;
-   if (!getDataFromSmclp(L"version", &version) || !version.contains(L"status=0"))
+   if (!node.getDataFromSmclp(L"version", &version) || !version.contains(L"status=0"))
    {
-      sendPollerMsg(L"   SM-CLP protocol is not supported\r\n");
-      ovlog_debug_tag(SSH_PROBE_TAG, 6, L"ConfPoll(%ls): SM-CLP protocol is not supported", name);
+      node.sendPollerMsg(L"   SM-CLP protocol is not supported\r\n");
+      ovlog_debug_tag(SSH_PROBE_TAG, 6, L"ConfPoll(%ls): SM-CLP protocol is not supported", node.name);
       return false;
    }
-   sendPollerMsg(L"\x7Fi"
-                 L"   SM-CLP protocol is supported\r\n");
-   ovlog_debug_tag(SSH_PROBE_TAG, 7, L"ConfPoll(%ls): SM-CLP protocol is supported", name);
-   bool changed = updateCapabilities(NC_IS_SMCLP, true);
-   if (getFlags() & NF_DISABLE_SMCLP_PROPERTIES)
+   node.sendPollerMsg(L"\x7Fi"
+                      L"   SM-CLP protocol is supported\r\n");
+   ovlog_debug_tag(SSH_PROBE_TAG, 7, L"ConfPoll(%ls): SM-CLP protocol is supported", node.name);
+   bool changed = node.updateCapabilities(NC_IS_SMCLP, true);
+   if (node.getFlags() & NF_DISABLE_SMCLP_PROPERTIES)
       return changed;
 
-   sendPollerMsg(L"   Reading list of available SM-CLP targets and properties...\r\n");
-   std::unique_ptr<StringList> metrics(getAvailableMetricFromSmclp());
+   node.sendPollerMsg(L"   Reading list of available SM-CLP targets and properties...\r\n");
+   std::unique_ptr<StringList> metrics(NodeAccessSteps::getAvailableMetricFromSmclp(node));
    {
-      LockGuard guard(m_mutex);
-      m_remoteAccess.smclpMetrics = (metrics != nullptr) ? *metrics : StringList();
+      LockGuard guard(node.m_mutex);
+      node.m_remoteAccess.smclpMetrics = (metrics != nullptr) ? *metrics : StringList();
    }
    if (metrics == nullptr)
-      sendPollerMsg(L"\x7F"
-                    L"e   Unable to get SM-CLP metric list\r\n");
+      node.sendPollerMsg(L"\x7F"
+                         L"e   Unable to get SM-CLP metric list\r\n");
    else
-      sendPollerMsg(L"\x7Fi"
-                    L"   %d SM-CLP metrics read\r\n",
-                    metrics->size());
+      node.sendPollerMsg(L"\x7Fi"
+                         L"   %d SM-CLP metrics read\r\n",
+                         metrics->size());
    return changed;
 }
 
@@ -193,13 +195,13 @@ class SmclpTargetReader
 };
 } // namespace
 
-StringList *Node::getAvailableMetricFromSmclp()
+StringList *NodeAccessSteps::getAvailableMetricFromSmclp(Node &node)
 {
    StringList *result = nullptr;
-   if (!(getState() & (DCSF_UNREACHABLE | NSF_SSH_UNREACHABLE)) && (getCapabilities() & NC_IS_SMCLP))
+   if (!(node.getState() & (DCSF_UNREACHABLE | NSF_SSH_UNREACHABLE)) && (node.getCapabilities() & NC_IS_SMCLP))
    {
       StringBuffer output;
-      if (getDataFromSmclp(L"show -a", &output))
+      if (node.getDataFromSmclp(L"show -a", &output))
       {
          result = new StringList();
          SmclpTargetReader reader(result);
@@ -208,7 +210,7 @@ StringList *Node::getAvailableMetricFromSmclp()
             reader.readLine(lines.get(i));
       }
    }
-   ovlog_debug_tag(L"dc.smclp", 7, L"Node::getAvailableMetricFromSMCLP(%ls)", name);
+   ovlog_debug_tag(L"dc.smclp", 7, L"Node::getAvailableMetricFromSMCLP(%ls)", node.name);
    return result;
 }
 

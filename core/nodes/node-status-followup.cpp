@@ -6,6 +6,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
+#include "node-status-followup-internal.h"
 
 #include <ovgeolocation.h>
 #include <ovlog.h>
@@ -29,18 +30,19 @@ static int32_t ParseMetric(const wchar_t *text)
    return static_cast<int32_t>(wcstol(text, nullptr, 0));
 }
 
-bool Node::readSystemUptime(int64_t *uptime, const wchar_t **source)
+bool NodeStatusFollowUp::readSystemUptime(Node &node, int64_t *uptime, const wchar_t **source)
 {
    wchar_t value[256];
-   if (getMetricFromAgent(L"System.Uptime", value, 256) == DCE_SUCCESS)
+   if (node.getMetricFromAgent(L"System.Uptime", value, 256) == DCE_SUCCESS)
    {
       *uptime = ParseMetric(value);
       *source = L"agent";
       return true;
    }
    // A node without SNMP would only make the poll wait out the time-out.
-   if (((getCapabilities() & NC_IS_SNMP) != 0) &&
-       (getMetricFromSNMP(getSnmpPort(), getSnmpVersion(), L".1.3.6.1.2.1.1.3.0", value, 256, 0, nullptr, nullptr) == DCE_SUCCESS))
+   if (((node.getCapabilities() & NC_IS_SNMP) != 0) &&
+       (node.getMetricFromSNMP(node.getSnmpPort(), node.getSnmpVersion(), L".1.3.6.1.2.1.1.3.0", value, 256, 0, nullptr, nullptr) ==
+        DCE_SUCCESS))
    {
       *uptime = ParseMetric(value) / 100;
       *source = L"SNMP";
@@ -49,104 +51,104 @@ bool Node::readSystemUptime(int64_t *uptime, const wchar_t **source)
    return false;
 }
 
-void Node::checkSystemUptime(uint32_t requestId)
+void NodeStatusFollowUp::checkSystemUptime(Node &node, uint32_t requestId)
 {
    int64_t uptime = 0;
    const wchar_t *source = nullptr;
    int64_t previous;
    {
-      LockGuard guard(m_mutex);
-      previous = m_pollState.lastSystemUptime;
+      LockGuard guard(node.m_mutex);
+      previous = node.m_pollState.lastSystemUptime;
    }
-   if (!readSystemUptime(&uptime, &source))
+   if (!readSystemUptime(node, &uptime, &source))
    {
-      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get system uptime", name, id);
+      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get system uptime", node.name, node.id);
       return;
    }
    time_t bootTime = time(nullptr) - static_cast<time_t>(uptime);
    {
-      LockGuard guard(m_mutex);
-      m_pollState.lastSystemUptime = uptime;
-      m_pollState.bootTime = bootTime;
+      LockGuard guard(node.m_mutex);
+      node.m_pollState.lastSystemUptime = uptime;
+      node.m_pollState.bootTime = bootTime;
    }
-   ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): boot time set to %u from %ls", name, id, static_cast<uint32_t>(bootTime),
-                   source);
+   ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): boot time set to %u from %ls", node.name, node.id,
+                   static_cast<uint32_t>(bootTime), source);
    if ((previous == 0) || (uptime >= previous))
       return;
    ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): system restart detected (previous uptime = %lld, new uptime = %lld)",
-                   name, id, static_cast<long long>(previous), static_cast<long long>(uptime));
-   sendPollerMsg(L"System was restarted since last status poll\r\n");
-   if ((getFlags() & NF_DISABLE_CONF_POLL) != 0)
+                   node.name, node.id, static_cast<long long>(previous), static_cast<long long>(uptime));
+   node.sendPollerMsg(L"System was restarted since last status poll\r\n");
+   if ((node.getFlags() & NF_DISABLE_CONF_POLL) != 0)
    {
       ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): interface resync after restart skipped (configuration poll disabled)",
-                      name, id);
-      sendPollerMsg(L"Interface resync skipped (configuration poll disabled)\r\n");
+                      node.name, node.id);
+      node.sendPollerMsg(L"Interface resync skipped (configuration poll disabled)\r\n");
       return;
    }
-   updateInterfaceConfiguration(requestId);
+   node.updateInterfaceConfiguration(requestId);
 }
 
-void Node::checkAgentUptime()
+void NodeStatusFollowUp::checkAgentUptime(Node &node)
 {
-   if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
+   if ((node.getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
    {
-      LockGuard guard(m_mutex);
-      m_pollState.lastAgentUptime = 0;
+      LockGuard guard(node.m_mutex);
+      node.m_pollState.lastAgentUptime = 0;
       return;
    }
    wchar_t value[256];
-   if (getMetricFromAgent(L"Agent.Uptime", value, 256) != DCE_SUCCESS)
+   if (node.getMetricFromAgent(L"Agent.Uptime", value, 256) != DCE_SUCCESS)
    {
-      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get agent uptime", name, id);
-      FileMonitoringList::removeByNode(id);
-      LockGuard guard(m_mutex);
-      m_pollState.lastAgentUptime = 0;
+      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get agent uptime", node.name, node.id);
+      FileMonitoringList::removeByNode(node.id);
+      LockGuard guard(node.m_mutex);
+      node.m_pollState.lastAgentUptime = 0;
       return;
    }
    int64_t uptime = ParseMetric(value);
    int64_t previous;
    {
-      LockGuard guard(m_mutex);
-      previous = m_pollState.lastAgentUptime;
-      m_pollState.lastAgentUptime = uptime;
+      LockGuard guard(node.m_mutex);
+      previous = node.m_pollState.lastAgentUptime;
+      node.m_pollState.lastAgentUptime = uptime;
    }
    if (uptime >= previous)
       return;
-   ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): agent restart detected", name, id);
-   sendPollerMsg(L"Agent was restarted since last status poll\r\n");
-   FileMonitoringList::removeByNode(id);
+   ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): agent restart detected", node.name, node.id);
+   node.sendPollerMsg(L"Agent was restarted since last status poll\r\n");
+   FileMonitoringList::removeByNode(node.id);
 }
 
-void Node::updateLocationFromDevice()
+void NodeStatusFollowUp::updateLocationFromDevice(Node &node)
 {
-   uint64_t capabilities = getCapabilities();
+   uint64_t capabilities = node.getCapabilities();
    wchar_t data[256];
-   if (((capabilities & NC_IS_NATIVE_AGENT) != 0) && (getMetricFromAgent(L"GPS.LocationData", data, 256) == DCE_SUCCESS))
+   if (((capabilities & NC_IS_NATIVE_AGENT) != 0) && (node.getMetricFromAgent(L"GPS.LocationData", data, 256) == DCE_SUCCESS))
    {
       GeoLocation location = GeoLocation::parseAgentData(data);
       if (location.isValid())
       {
-         ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): location set to %ls, %ls from agent", name, id,
+         ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): location set to %ls, %ls from agent", node.name, node.id,
                          location.getLatitudeAsString(), location.getLongitudeAsString());
-         setGeoLocation(location);
+         node.setGeoLocation(location);
          return;
       }
    }
-   NetworkDeviceDriver *driver = getDriver();
-   std::unique_ptr<SNMP_Transport> transport = ((capabilities & NC_IS_SNMP) != 0) ? createSnmpTransport() : nullptr;
+   NetworkDeviceDriver *driver = node.getDriver();
+   std::unique_ptr<SNMP_Transport> transport = ((capabilities & NC_IS_SNMP) != 0) ? node.createSnmpTransport() : nullptr;
    if ((transport != nullptr) && (driver != nullptr))
    {
-      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
-      GeoLocation location = driver->getGeoLocation(&context, this, nullptr);
+      NodeDeviceContext context(std::static_pointer_cast<Node>(node.self()), transport.get());
+      GeoLocation location = driver->getGeoLocation(&context, &node, nullptr);
       if (location.isValid())
       {
-         ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): location set to %ls, %ls from SNMP device driver", name, id,
-                         location.getLatitudeAsString(), location.getLongitudeAsString());
-         setGeoLocation(location);
+         ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): location set to %ls, %ls from SNMP device driver", node.name,
+                         node.id, location.getLatitudeAsString(), location.getLongitudeAsString());
+         node.setGeoLocation(location);
          return;
       }
    }
-   ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get system location", name, id);
+   ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get system location", node.name, node.id);
 }
 
 static const wchar_t *LocalDatabaseProblem(uint32_t status)
@@ -165,47 +167,50 @@ static const wchar_t *LocalDatabaseProblem(uint32_t status)
 }
 
 // An agent metric as a number; false when it cannot be read.
-bool Node::readAgentNumber(const wchar_t *metric, uint32_t *value)
+bool NodeStatusFollowUp::readAgentNumber(Node &node, const wchar_t *metric, uint32_t *value)
 {
    wchar_t text[256];
-   if (getMetricFromAgent(metric, text, 256) != DCE_SUCCESS)
+   if (node.getMetricFromAgent(metric, text, 256) != DCE_SUCCESS)
       return false;
    *value = static_cast<uint32_t>(ParseMetric(text));
    return true;
 }
 
-void Node::checkAgentHealth()
+void NodeStatusFollowUp::checkAgentHealth(Node &node)
 {
    uint32_t value;
-   if (!readAgentNumber(L"Agent.LogFile.Status", &value))
-      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get agent log status", name, id);
+   if (!readAgentNumber(node, L"Agent.LogFile.Status", &value))
+      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%d]): unable to get agent log status", node.name, node.id);
    else if (value != 0)
-      EventBuilder(SYS_AGENT_LOG_PROBLEM, id).param(L"status", value).param(L"description", L"could not open").post();
+      EventBuilder(SYS_AGENT_LOG_PROBLEM, node.id).param(L"status", value).param(L"description", L"could not open").post();
 
-   if (!readAgentNumber(L"Agent.LocalDatabase.Status", &value))
-      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%u]): unable to get agent local database status", name, id);
+   if (!readAgentNumber(node, L"Agent.LocalDatabase.Status", &value))
+      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%u]): unable to get agent local database status", node.name, node.id);
    else if (value != 0)
-      EventBuilder(SYS_AGENT_LOCAL_DB_PROBLEM, id).param(L"statusCode", value).param(L"description", LocalDatabaseProblem(value)).post();
+      EventBuilder(SYS_AGENT_LOCAL_DB_PROBLEM, node.id)
+          .param(L"statusCode", value)
+          .param(L"description", LocalDatabaseProblem(value))
+          .post();
 
-   if (!readAgentNumber(L"Agent.IsUserAgentInstalled", &value))
-      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%u]): cannot get user agent information", name, id);
+   if (!readAgentNumber(node, L"Agent.IsUserAgentInstalled", &value))
+      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%u]): cannot get user agent information", node.name, node.id);
    else
-      updateCapabilities(NC_HAS_USER_AGENT, value != 0);
+      node.updateCapabilities(NC_HAS_USER_AGENT, value != 0);
 
-   if (!readAgentNumber(L"Agent.IsRestartPending", &value))
+   if (!readAgentNumber(node, L"Agent.IsRestartPending", &value))
    {
-      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%u]): unable to get agent restart pending status", name, id);
+      ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%u]): unable to get agent restart pending status", node.name, node.id);
    }
    else
    {
-      LockGuard guard(m_mutex);
-      m_state = (value != 0) ? (m_state | NSF_AGENT_RESTART_PENDING) : (m_state & ~NSF_AGENT_RESTART_PENDING);
+      LockGuard guard(node.m_mutex);
+      node.m_state = (value != 0) ? (node.m_state | NSF_AGENT_RESTART_PENDING) : (node.m_state & ~NSF_AGENT_RESTART_PENDING);
    }
 }
 
-void Node::checkRemoteClock()
+void NodeStatusFollowUp::checkRemoteClock(Node &node)
 {
-   std::shared_ptr<AgentConnectionEx> connection = getAgentConnection();
+   std::shared_ptr<AgentConnectionEx> connection = node.getAgentConnection();
    int64_t remoteTime;
    int32_t offset;
    bool syncAllowed = false;
@@ -213,21 +218,22 @@ void Node::checkRemoteClock()
       return;
    wchar_t timeText[64];
    FormatTimestamp(static_cast<time_t>(remoteTime / 1000), timeText);
-   ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%u]): remote system time is %ls, offset %d ms", name, id, timeText, offset);
-   sendPollerMsg(L"Remote system time is %ls, offset %d ms\r\n", timeText, offset);
+   ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 5, L"StatusPoll(%ls [%u]): remote system time is %ls, offset %d ms", node.name, node.id, timeText,
+                   offset);
+   node.sendPollerMsg(L"Remote system time is %ls, offset %d ms\r\n", timeText, offset);
    if (std::abs(offset) <= MAX_CLOCK_OFFSET_MS)
       return;
-   sendPollerMsg(L"\x7Fw   Time difference exceeds 5 seconds\r\n");
+   node.sendPollerMsg(L"\x7Fw   Time difference exceeds 5 seconds\r\n");
    if (!syncAllowed)
       return;
-   sendPollerMsg(L"   Performing coarse time synchronization\r\n");
+   node.sendPollerMsg(L"   Performing coarse time synchronization\r\n");
    uint32_t rcc = connection->synchronizeTime();
    if (rcc != ERR_SUCCESS)
-      sendPollerMsg(L"\x7F"
-                    L"e   Cannot synchronize time (%ls)\r\n",
-                    AgentErrorCodeToText(rcc));
+      node.sendPollerMsg(L"\x7F"
+                         L"e   Cannot synchronize time (%ls)\r\n",
+                         AgentErrorCodeToText(rcc));
    else
-      sendPollerMsg(L"\x7Fi   Time is synchronized\r\n");
+      node.sendPollerMsg(L"\x7Fi   Time is synchronized\r\n");
 }
 
 void Node::statusPollFollowUp(uint32_t requestId)
@@ -242,17 +248,17 @@ void Node::statusPollFollowUp(uint32_t requestId)
    }
    else
    {
-      checkSystemUptime(requestId);
-      checkAgentUptime();
+      NodeStatusFollowUp::checkSystemUptime(*this, requestId);
+      NodeStatusFollowUp::checkAgentUptime(*this);
    }
    if (getGeoLocation().getType() == GL_MANUAL)
       ovlog_debug_tag(DEBUG_TAG_FOLLOWUP, 6, L"StatusPoll(%ls [%d]): location is set manually, automatic update skipped", name, id);
    else if (!unreachable)
-      updateLocationFromDevice();
+      NodeStatusFollowUp::updateLocationFromDevice(*this);
    if (unreachable || ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0))
       return;
-   checkAgentHealth();
-   checkRemoteClock();
+   NodeStatusFollowUp::checkAgentHealth(*this);
+   NodeStatusFollowUp::checkRemoteClock(*this);
 }
 
 time_t Node::getBootTime() const

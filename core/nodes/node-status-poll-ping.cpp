@@ -37,6 +37,9 @@ static bool HasEnabledAccessMethod(uint64_t capabilities, uint32_t flags)
    return false;
 }
 
+// A scheduled poll of a node that only the ping of its primary address
+// can find up waits for that ping without a poller worker, then runs
+// with its answer.
 void Node::doStatusPoll(PollerInfo *poller)
 {
    InetAddress primaryIp = getPrimaryIpAddress();

@@ -38,6 +38,10 @@ static constexpr uint32_t RESOLVE_ALWAYS = 1;
 static constexpr uint32_t TCP_PING_TIMEOUT_MS = 1000;
 static constexpr uint32_t NODE_DISABLED_POLLERS = NF_DISABLE_SNMP | NF_DISABLE_AGENT | NF_DISABLE_ICMP | NF_DISABLE_ETHERNET_IP;
 
+// The status poll: each access method checked with its hysteresis, the
+// interfaces and services polled, and the node judged up or down, with
+// the network path check naming the failed element in front of a node
+// that merely cannot be reached. Runs under the poller lock.
 void Node::statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    NodeStatusPoll(*this, poller, session, requestId).run();

@@ -18,6 +18,9 @@ bool Node::isManagementStatusChangeAllowed(bool managed)
    return !managed || (getDecommissionTime() == 0);
 }
 
+// Posts SYS_NODE_UNKNOWN (managed again) or SYS_NODE_UNMANAGED; a proxy
+// node's zone learns of the change at once, data collection follows
+// and the server modules hear of it.
 void Node::onMgmtStatusChange(bool managed, int oldStatus)
 {
    DataCollectionTarget::onMgmtStatusChange(managed, oldStatus);
@@ -50,6 +53,9 @@ void Node::calculateCompoundStatus(bool forcedRecalc)
    EventBuilder(s_statusEvents[newStatus], id).param(L"previousNodeStatus", static_cast<int32_t>(oldStatus)).post();
 }
 
+// After an SNMPv3 time-out: an authenticating context that knows its
+// agent's engine and time forgets boots and time, so the next request
+// synchronises anew. False when there was nothing to reset.
 bool Node::resetSnmpEngineTime()
 {
    LockGuard guard(m_mutex);

@@ -12,6 +12,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-usable-address.h"
 #include "ovcore-topology.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 
@@ -67,37 +68,38 @@ static bool ContainsAddress(const std::vector<InetAddress> &addresses, const Ine
    return std::any_of(addresses.begin(), addresses.end(), [&address](const InetAddress &a) { return a.equals(address); });
 }
 
-void Node::linkToSubnet(const std::shared_ptr<Subnet> &subnet)
+void NodeInterfaceSync::linkToSubnet(Node &node, const std::shared_ptr<Subnet> &subnet)
 {
-   if (subnet->isDirectChild(id))
+   if (subnet->isDirectChild(node.id))
       return;
    ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 4, L"Restored link between subnet %ls [%u] and node %ls [%u]", subnet->getName(),
-                   subnet->getId(), name, id);
-   subnet->addNode(self());
+                   subnet->getId(), node.name, node.id);
+   subnet->addNode(node.self());
 }
 
 // Step for an address a subnet exists for; false when the subnet was
 // deleted instead.
-bool Node::checkFoundSubnet(const std::shared_ptr<Subnet> &subnet, const Interface &iface, const InetAddress &address)
+bool NodeInterfaceSync::checkFoundSubnet(Node &node, const std::shared_ptr<Subnet> &subnet, const Interface &iface,
+                                         const InetAddress &address)
 {
-   ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 5, L"Node::checkSubnetBinding(%ls [%d]): found subnet %ls [%u]", name, id, subnet->getName(),
-                   subnet->getId());
+   ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 5, L"Node::checkSubnetBinding(%ls [%d]): found subnet %ls [%u]", node.name, node.id,
+                   subnet->getName(), subnet->getId());
    if (subnet->isSyntheticMask() && ((iface.getFlags() & IF_SYNTHETIC_MASK) == 0) && (address.getMaskBits() > 0))
    {
       ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 4, L"Setting correct netmask for subnet %ls [%u] from node %ls [%u]", subnet->getName(),
-                      subnet->getId(), name, id);
-      if (NeedsNoSubnet(address) && (getParentsCount(-1) >= 2))
+                      subnet->getId(), node.name, node.id);
+      if (NeedsNoSubnet(address) && (node.getParentsCount(-1) >= 2))
       {
          subnet->deleteObject();
          return false;
       }
       subnet->setCorrectMask(address.getSubnetAddress());
    }
-   linkToSubnet(subnet);
+   linkToSubnet(node, subnet);
    return true;
 }
 
-std::shared_ptr<Subnet> Node::createMissingSubnet(const Interface &iface, InetAddress &address)
+std::shared_ptr<Subnet> NodeInterfaceSync::createMissingSubnet(Node &node, const Interface &iface, InetAddress &address)
 {
    ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 6, L"Missing subnet for address %ls/%d on interface %ls [%u]", address.toString().cstr(),
                    address.getMaskBits(), iface.getName(), iface.getIfIndex());
@@ -111,19 +113,19 @@ std::shared_ptr<Subnet> Node::createMissingSubnet(const Interface &iface, InetAd
    {
       ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 6, L"Zero subnet mask on interface %ls [%u]", iface.getName(), iface.getIfIndex());
       address.setMaskBits(DefaultMaskBits(address));
-      return createSubnet(address, true);
+      return createSubnet(node, address, true);
    }
-   return createSubnet(address, (iface.getFlags() & IF_SYNTHETIC_MASK) != 0);
+   return createSubnet(node, address, (iface.getFlags() & IF_SYNTHETIC_MASK) != 0);
 }
 
 // A mask of 0 becomes the family's default in the working list too.
-void Node::checkAddressBinding(InetAddress &address, const std::shared_ptr<Cluster> &cluster)
+void NodeInterfaceSync::checkAddressBinding(Node &node, InetAddress &address, const std::shared_ptr<Cluster> &cluster)
 {
-   if (IsAddressInTopologyExcludedSubnet(getZoneUIN(), address))
+   if (IsAddressInTopologyExcludedSubnet(node.getZoneUIN(), address))
       return;
-   ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 5, L"Node::checkSubnetBinding(%ls [%u]): checking address %ls/%d", name, id,
+   ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 5, L"Node::checkSubnetBinding(%ls [%u]): checking address %ls/%d", node.name, node.id,
                    address.toString().cstr(), address.getMaskBits());
-   std::shared_ptr<Interface> iface = findInterfaceByIP(address);
+   std::shared_ptr<Interface> iface = node.findInterfaceByIP(address);
    if (iface == nullptr)
    {
       ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG_SUBNET_BINDING,
@@ -131,18 +133,18 @@ void Node::checkAddressBinding(InetAddress &address, const std::shared_ptr<Clust
       return;
    }
    bool syncAddress = (cluster != nullptr) && cluster->isSyncAddr(address);
-   std::shared_ptr<Subnet> subnet = FindSubnetForNode(getZoneUIN(), address);
+   std::shared_ptr<Subnet> subnet = FindSubnetForNode(node.getZoneUIN(), address);
    // The cluster's synchronisation network is none of the node's own.
    if (syncAddress)
       return;
    if (subnet == nullptr)
-      subnet = createMissingSubnet(*iface, address);
-   else if (!checkFoundSubnet(subnet, *iface, address))
+      subnet = createMissingSubnet(node, *iface, address);
+   else if (!checkFoundSubnet(node, subnet, *iface, address))
       return;
    if ((subnet != nullptr) && (subnet->getIpAddress().getMaskBits() != address.getMaskBits()) &&
        (address.getMaskBits() < address.getMaxMaskBits()))
    {
-      EventBuilder(SYS_IF_INVALID_NETMASK, id)
+      EventBuilder(SYS_IF_INVALID_NETMASK, node.id)
           .param(L"interfaceObjectId", iface->getId(), L"0x%08X")
           .param(L"interfaceIndex", iface->getIfIndex())
           .param(L"interfaceName", iface->getName())
@@ -152,29 +154,30 @@ void Node::checkAddressBinding(InetAddress &address, const std::shared_ptr<Clust
    }
 }
 
-void Node::bindPrimaryAddressToSubnet(const std::vector<InetAddress> &addresses)
+void NodeInterfaceSync::bindPrimaryAddressToSubnet(Node &node, const std::vector<InetAddress> &addresses)
 {
-   InetAddress primary = getPrimaryIpAddress();
-   if ((getParentsCount(OBJECT_SUBNET) > 0) || !IsUsableUnicastAddress(primary) || isExternalGateway() ||
+   InetAddress primary = node.getPrimaryIpAddress();
+   if ((node.getParentsCount(OBJECT_SUBNET) > 0) || !IsUsableUnicastAddress(primary) || node.isExternalGateway() ||
        ContainsAddress(addresses, primary))
       return;
-   std::shared_ptr<Subnet> subnet = FindSubnetForNode(getZoneUIN(), primary);
+   std::shared_ptr<Subnet> subnet = FindSubnetForNode(node.getZoneUIN(), primary);
    if (subnet != nullptr)
    {
-      linkToSubnet(subnet);
+      linkToSubnet(node, subnet);
       return;
    }
    InetAddress address = primary;
    address.setMaskBits(DefaultMaskBits(primary));
-   createSubnet(address, true);
+   createSubnet(node, address, true);
 }
 
-void Node::unlinkIncorrectSubnets(const std::vector<InetAddress> &addresses, const std::shared_ptr<Cluster> &cluster)
+void NodeInterfaceSync::unlinkIncorrectSubnets(Node &node, const std::vector<InetAddress> &addresses,
+                                               const std::shared_ptr<Cluster> &cluster)
 {
-   InetAddress primary = getPrimaryIpAddress();
-   bool externalGateway = isExternalGateway();
+   InetAddress primary = node.getPrimaryIpAddress();
+   bool externalGateway = node.isExternalGateway();
    std::vector<std::shared_ptr<Subnet>> incorrect;
-   std::unique_ptr<SharedObjectArray<NetObj>> parents(getParents(OBJECT_SUBNET));
+   std::unique_ptr<SharedObjectArray<NetObj>> parents(node.getParents(OBJECT_SUBNET));
    for (int i = 0; i < parents->size(); i++)
    {
       auto subnet = std::static_pointer_cast<Subnet>(parents->getShared(i));
@@ -186,23 +189,28 @@ void Node::unlinkIncorrectSubnets(const std::vector<InetAddress> &addresses, con
       if ((held != addresses.end()) && !((cluster != nullptr) && cluster->isSyncAddr(*held)))
          continue;
       ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 4, L"Node::CheckSubnetBinding(): Subnet %ls [%u] is incorrect for node %ls [%u]",
-                      subnet->getName(), subnet->getId(), name, id);
+                      subnet->getName(), subnet->getId(), node.name, node.id);
       incorrect.push_back(subnet);
    }
    for (const std::shared_ptr<Subnet> &subnet : incorrect)
    {
-      NetObj::unlinkObjects(subnet, self());
+      NetObj::unlinkObjects(subnet, node.self());
       subnet->calculateCompoundStatus(false);
    }
 }
 
+// Binds the node to the subnet of each usable interface address
+// (making the subnet, or correcting a synthetic mask), or of its primary
+// address without one, posts SYS_IF_INVALID_NETMASK for an interface
+// mask that disagrees with its subnet and unlinks the node from subnets
+// that hold none of its addresses.
 void Node::checkSubnetBinding()
 {
    std::shared_ptr<Cluster> cluster = getCluster();
    std::vector<InetAddress> addresses = BindableAddresses(*this);
    ovlog_debug_tag(DEBUG_TAG_SUBNET_BINDING, 5, L"Checking subnet bindings for node %ls [%u]", name, id);
    for (InetAddress &address : addresses)
-      checkAddressBinding(address, cluster);
-   bindPrimaryAddressToSubnet(addresses);
-   unlinkIncorrectSubnets(addresses, cluster);
+      NodeInterfaceSync::checkAddressBinding(*this, address, cluster);
+   NodeInterfaceSync::bindPrimaryAddressToSubnet(*this, addresses);
+   NodeInterfaceSync::unlinkIncorrectSubnets(*this, addresses, cluster);
 }

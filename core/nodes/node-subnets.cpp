@@ -10,6 +10,7 @@
 #include "ovcore-objects-usable-address.h"
 #include "ovcore-topology.h"
 #include "ovcore-objects-memory.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>
@@ -33,17 +34,17 @@ static void PlaceNewSubnet(const std::shared_ptr<Subnet> &subnet, int32_t zoneUI
       ovlog_debug(1, L"Node::createSubnet(): Inconsistent configuration - zone %d does not exist", zoneUIN);
 }
 
-std::shared_ptr<Subnet> Node::createSubnet(InetAddress &address, bool syntheticMask)
+std::shared_ptr<Subnet> NodeInterfaceSync::createSubnet(Node &node, InetAddress &address, bool syntheticMask)
 {
-   int32_t zoneUIN = getZoneUIN();
+   int32_t zoneUIN = node.getZoneUIN();
    InetAddress base = address;
    if (syntheticMask && !AdjustSubnetMask(base, zoneUIN))
       return nullptr;
    base = base.getSubnetAddress();
    if (!IsUsableUnicastAddress(base) || base.isReserved())
    {
-      ovlog_debug_tag(L"poll.conf", 4, L"Node::createSubnet(%ls [%u]): refusing to create subnet with invalid base address %ls/%d", name, id,
-                      base.toString().cstr(), base.getMaskBits());
+      ovlog_debug_tag(L"poll.conf", 4, L"Node::createSubnet(%ls [%u]): refusing to create subnet with invalid base address %ls/%d",
+                      node.name, node.id, base.toString().cstr(), base.getMaskBits());
       return nullptr;
    }
    if (IsAddressInTopologyExcludedSubnet(zoneUIN, base))
@@ -51,17 +52,17 @@ std::shared_ptr<Subnet> Node::createSubnet(InetAddress &address, bool syntheticM
 
    auto subnet = MakeObject<Subnet>(base, zoneUIN, syntheticMask);
    static const wchar_t HOOK_NAME[] = L"Hook::CreateSubnet";
-   CreationHookOutcome outcome = runCreationHook(HOOK_NAME, subnet.get());
+   CreationHookOutcome outcome = runCreationHook(node, HOOK_NAME, subnet.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
-      ovlog_debug(7, L"Node::createSubnet(%ls [%u]): hook script \"%ls\" %ls", name, id, HOOK_NAME, outcome.unavailableText());
+      ovlog_debug(7, L"Node::createSubnet(%ls [%u]): hook script \"%ls\" %ls", node.name, node.id, HOOK_NAME, outcome.unavailableText());
    }
    else
    {
       if (outcome.verdict == CreationHookVerdict::FAILED)
-         ovlog_debug(4, L"Node::createSubnet(%ls [%u]): hook script execution error: %ls", name, id, outcome.errorText.cstr());
+         ovlog_debug(4, L"Node::createSubnet(%ls [%u]): hook script execution error: %ls", node.name, node.id, outcome.errorText.cstr());
       bool accepted = (outcome.verdict == CreationHookVerdict::ACCEPTED);
-      ovlog_debug(6, L"Node::createSubnet(%ls [%u]): subnet \"%ls\" %ls by filter", name, id, subnet->getName(),
+      ovlog_debug(6, L"Node::createSubnet(%ls [%u]): subnet \"%ls\" %ls by filter", node.name, node.id, subnet->getName(),
                   accepted ? L"accepted" : L"rejected");
       if (!accepted)
          return nullptr;
@@ -77,9 +78,10 @@ std::shared_ptr<Subnet> Node::createSubnet(InetAddress &address, bool syntheticM
       else
       {
          PlaceNewSubnet(subnet, zoneUIN);
-         ovlog_debug(4, L"Node::createSubnet(): Created new subnet %ls [%u] for node %ls [%u]", subnet->getName(), subnet->getId(), name, id);
+         ovlog_debug(4, L"Node::createSubnet(): Created new subnet %ls [%u] for node %ls [%u]", subnet->getName(), subnet->getId(),
+                     node.name, node.id);
       }
    }
-   subnet->addNode(std::static_pointer_cast<Node>(self()));
+   subnet->addNode(std::static_pointer_cast<Node>(node.self()));
    return subnet;
 }

@@ -8,6 +8,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-topology-neighbors.h"
 #include "ovcore-topology-paths.h"
+#include "node-topology-internal.h"
 
 #include <ovlog.h>
 #include <ovsrv-vlan.h>
@@ -35,7 +36,7 @@ static std::shared_ptr<Interface> FindVlanPort(const Node &node, int referenceMo
    }
 }
 
-void Node::resolveVlanPorts(VlanList *vlans)
+void NodeTopologySteps::resolveVlanPorts(Node &node, VlanList *vlans)
 {
    std::map<uint32_t, std::vector<uint32_t>> vlansOfInterface;
    for (int i = 0; i < vlans->size(); i++)
@@ -43,14 +44,14 @@ void Node::resolveVlanPorts(VlanList *vlans)
       VlanInfo *vlan = vlans->get(i);
       for (int p = 0; p < vlan->getNumPorts(); p++)
       {
-         std::shared_ptr<Interface> iface = FindVlanPort(*this, vlan->getPortReferenceMode(), *vlan->getPort(p));
+         std::shared_ptr<Interface> iface = FindVlanPort(node, vlan->getPortReferenceMode(), *vlan->getPort(p));
          if (iface == nullptr)
             continue;
          vlan->resolvePort(p, iface->getPhysicalLocation(), iface->getIfIndex(), iface->getId());
          vlansOfInterface[iface->getId()].push_back(static_cast<uint32_t>(vlan->getVlanId()));
       }
    }
-   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   std::unique_ptr<SharedObjectArray<NetObj>> children(node.getChildren(OBJECT_INTERFACE));
    for (int i = 0; i < children->size(); i++)
    {
       auto iface = static_cast<Interface *>(children->get(i));
@@ -68,13 +69,13 @@ void Node::resolveVlanPorts(VlanList *vlans)
    }
 }
 
-void Node::addHostConnections(LinkLayerNeighbors *neighbors)
+void NodeTopologySteps::addHostConnections(Node &node, LinkLayerNeighbors *neighbors)
 {
-   std::shared_ptr<ForwardingDatabase> database = getSwitchForwardingDatabase();
+   std::shared_ptr<ForwardingDatabase> database = node.getSwitchForwardingDatabase();
    if (database == nullptr)
       return;
-   ovlog_debug_tag(DEBUG_TAG, 5, L"Node::addHostConnections(%ls [%u]): FDB retrieved", name, id);
-   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Node::addHostConnections(%ls [%u]): FDB retrieved", node.name, node.id);
+   std::unique_ptr<SharedObjectArray<NetObj>> children(node.getChildren(OBJECT_INTERFACE));
    for (int i = 0; i < children->size(); i++)
    {
       auto iface = static_cast<Interface *>(children->get(i));
@@ -84,28 +85,29 @@ void Node::addHostConnections(LinkLayerNeighbors *neighbors)
          neighbors->addMultipointInterface(iface->getIfIndex());
          continue;
       }
-      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::addHostConnections(%ls [%u]): found single MAC %ls on interface %ls", name, id,
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::addHostConnections(%ls [%u]): found single MAC %ls on interface %ls", node.name, node.id,
                       mac.toString().cstr(), iface->getName());
       std::shared_ptr<Interface> remote = FindInterfaceByMAC(mac);
       if (remote == nullptr)
          continue;
-      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::addHostConnections(%ls [%u]): found remote interface %ls [%u]", name, id, remote->getName(),
-                      remote->getId());
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::addHostConnections(%ls [%u]): found remote interface %ls [%u]", node.name, node.id,
+                      remote->getName(), remote->getId());
       std::shared_ptr<Node> remoteNode = remote->getParentNode();
       if (remoteNode == nullptr)
          continue;
-      if (remoteNode->getId() == id)
+      if (remoteNode->getId() == node.id)
       {
-         ovlog_debug_tag(DEBUG_TAG, 6, L"Node::addHostConnections(%ls [%u]): found own MAC address %ls", name, id, mac.toString().cstr());
+         ovlog_debug_tag(DEBUG_TAG, 6, L"Node::addHostConnections(%ls [%u]): found own MAC address %ls", node.name, node.id,
+                         mac.toString().cstr());
          continue;
       }
       neighbors->addConnection({iface->getIfIndex(), remote->getIfIndex(), remoteNode->getId(), true, LL_PROTO_FDB, false});
    }
 }
 
-void Node::addExistingConnections(LinkLayerNeighbors *neighbors)
+void NodeTopologySteps::addExistingConnections(Node &node, LinkLayerNeighbors *neighbors)
 {
-   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   std::unique_ptr<SharedObjectArray<NetObj>> children(node.getChildren(OBJECT_INTERFACE));
    for (int i = 0; i < children->size(); i++)
    {
       auto iface = static_cast<Interface *>(children->get(i));

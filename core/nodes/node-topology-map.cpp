@@ -16,6 +16,11 @@ static bool IsLayer2DataMissing(const std::shared_ptr<LinkLayerNeighbors> &neigh
    return (neighbors == nullptr) && (capabilities & NC_IS_SNMP) && (capabilities & (NC_IS_BRIDGE | NC_IS_CDP | NC_IS_NDP | NC_IS_LLDP));
 }
 
+// The layer-2 map around the node out to radius hops (outside 1..255:
+// "Topology.DefaultDiscoveryRadius"). The ad-hoc one is cached for
+// "Topology.AdHocRequest.ExpirationTime" seconds per radius and layer-1
+// switch. Both refuse an SNMP switch that has had no topology poll
+// yet (the ad-hoc one with RCC_NO_L2_TOPOLOGY_SUPPORT).
 std::shared_ptr<NetworkMapObjectList> Node::getAndUpdateL2Topology(uint32_t *rcc, int radius, bool useL1Topology)
 {
    time_t expiration = ConfigReadInt(L"Topology.AdHocRequest.ExpirationTime", 900);

@@ -18,6 +18,7 @@
 #include "ovcore-topology-neighbors.h"
 #include "ovcore-topology-ospf.h"
 #include "ovcore-topology-paths.h"
+#include "node-topology-internal.h"
 
 #include <ovlog.h>
 #include <ovcore-kernel-module-descriptor.h>
@@ -29,6 +30,11 @@
 
 #define DEBUG_TAG L"poll.topology"
 
+// Layer-2 and layer-3 surroundings, as the topology and routing table
+// polls keep them (node-topology-*.cpp, node-routing-poll.cpp). Each
+// shared list is replaced whole, so a holder keeps a consistent copy.
+// Locks nest: poller mutex, topology mutex, child list, interface.
+// The polls: each completes its poll state, also when it does not run.
 void Node::topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    int64_t startTime;
@@ -46,12 +52,12 @@ void Node::topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t req
    sendPollerMsg(L"Starting topology poll of node %ls\r\n", name);
    ovlog_debug_tag(DEBUG_TAG, 5, L"Started topology poll of node %ls [%d]", name, id);
 
-   void (Node::*const steps[])(PollerInfo *) = {&Node::readVlans,
-                                                &Node::readForwardingDatabase,
-                                                &Node::updateLinkLayerNeighbors,
-                                                &Node::readWirelessStations,
-                                                &Node::updateOspfInformation,
-                                                &Node::updateNetworkPath};
+   void (*const steps[])(Node &, PollerInfo *) = {&NodeTopologySteps::readVlans,
+                                                  &NodeTopologySteps::readForwardingDatabase,
+                                                  &NodeTopologySteps::updateLinkLayerNeighbors,
+                                                  &NodeTopologySteps::readWirelessStations,
+                                                  &NodeTopologySteps::updateOspfInformation,
+                                                  &NodeTopologySteps::updateNetworkPath};
    // A server shutdown ends the poll at the next step.
    auto stopped = [&]()
    {
@@ -64,12 +70,12 @@ void Node::topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t req
    {
       if (stopped())
          return;
-      (this->*step)(poller);
+      step(*this, poller);
    }
    if (stopped())
       return;
    poller->setStatus(L"calling modules");
-   callTopologyPollHooks(session, requestId, poller);
+   NodeTopologySteps::callTopologyPollHooks(*this, session, requestId, poller);
    if (stopped())
       return;
    poller->setStatus(L"hook");
@@ -79,87 +85,87 @@ void Node::topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t req
    ovlog_debug_tag(DEBUG_TAG, 5, L"Finished topology poll of node %ls [%d]", name, id);
 }
 
-void Node::readVlans(PollerInfo *poller)
+void NodeTopologySteps::readVlans(Node &node, PollerInfo *poller)
 {
-   if (!(getCapabilities() & NC_IS_SNMP))
+   if (!(node.getCapabilities() & NC_IS_SNMP))
       return;
    poller->setStatus(L"reading VLANs");
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(0, SNMP_VERSION_DEFAULT, nullptr, nullptr, true);
+   std::unique_ptr<SNMP_Transport> transport = node.createSnmpTransport(0, SNMP_VERSION_DEFAULT, nullptr, nullptr, true);
    if (transport == nullptr)
       return;
-   NetworkDeviceDriver *driver = getDriver();
+   NetworkDeviceDriver *driver = node.getDriver();
    std::shared_ptr<VlanList> vlans;
    if (driver != nullptr)
    {
-      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
-      vlans.reset(driver->getVlans(&context, this, getDriverData().get()));
+      NodeDeviceContext context(std::static_pointer_cast<Node>(node.self()), transport.get());
+      vlans.reset(driver->getVlans(&context, &node, node.getDriverData().get()));
    }
    transport.reset();
    {
-      LockGuard guard(m_topology.lock);
+      LockGuard guard(node.m_topology.lock);
       if (vlans != nullptr)
       {
-         resolveVlanPorts(vlans.get());
-         sendPollerMsg(L"\x7Fi"
-                       L"VLAN list successfully retrieved from node\r\n");
-         ovlog_debug_tag(DEBUG_TAG, 5, L"VLAN list retrieved from node %ls [%d]", name, id);
+         resolveVlanPorts(node, vlans.get());
+         node.sendPollerMsg(L"\x7Fi"
+                            L"VLAN list successfully retrieved from node\r\n");
+         ovlog_debug_tag(DEBUG_TAG, 5, L"VLAN list retrieved from node %ls [%d]", node.name, node.id);
       }
       else
       {
-         sendPollerMsg(L"\x7Fw"
-                       L"Cannot get VLAN list\r\n");
-         ovlog_debug_tag(DEBUG_TAG, 5, L"Cannot retrieve VLAN list from node %ls [%d]", name, id);
+         node.sendPollerMsg(L"\x7Fw"
+                            L"Cannot get VLAN list\r\n");
+         ovlog_debug_tag(DEBUG_TAG, 5, L"Cannot retrieve VLAN list from node %ls [%d]", node.name, node.id);
       }
-      m_topology.vlans = vlans;
+      node.m_topology.vlans = vlans;
    }
-   if (updateCapabilities(NC_HAS_VLANS, vlans != nullptr))
-      setModified(CHANGE_NODE_PROPERTIES);
+   if (node.updateCapabilities(NC_HAS_VLANS, vlans != nullptr))
+      node.setModified(CHANGE_NODE_PROPERTIES);
 }
 
-void Node::readForwardingDatabase(PollerInfo *poller)
+void NodeTopologySteps::readForwardingDatabase(Node &node, PollerInfo *poller)
 {
-   if (!(getCapabilities() & NC_IS_BRIDGE))
+   if (!(node.getCapabilities() & NC_IS_BRIDGE))
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"Node %ls [%u] is not a bridge - skipping FDB retrieval", name, id);
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Node %ls [%u] is not a bridge - skipping FDB retrieval", node.name, node.id);
       return;
    }
    poller->setStatus(L"reading FDB");
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+   std::unique_ptr<SNMP_Transport> transport = node.createSnmpTransport();
    if (transport == nullptr)
       return;
-   NetworkDeviceDriver *driver = getDriver();
+   NetworkDeviceDriver *driver = node.getDriver();
    std::shared_ptr<ForwardingDatabase> database;
    if (driver != nullptr)
    {
-      std::shared_ptr<DriverData> driverData = getDriverData();
-      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
-      std::unique_ptr<StructArray<ForwardingDatabaseEntry>> entries(driver->getForwardingDatabase(&context, this, driverData.get()));
+      std::shared_ptr<DriverData> driverData = node.getDriverData();
+      NodeDeviceContext context(std::static_pointer_cast<Node>(node.self()), transport.get());
+      std::unique_ptr<StructArray<ForwardingDatabaseEntry>> entries(driver->getForwardingDatabase(&context, &node, driverData.get()));
       if (entries != nullptr)
       {
          std::unique_ptr<StructArray<BridgePort>> ports;
-         if (!driver->isFdbUsingIfIndex(this, driverData.get()))
-            ports.reset(driver->getBridgePorts(&context, this, driverData.get()));
-         database = std::make_shared<ForwardingDatabase>(id, *entries, ports.get());
+         if (!driver->isFdbUsingIfIndex(&node, driverData.get()))
+            ports.reset(driver->getBridgePorts(&context, &node, driverData.get()));
+         database = std::make_shared<ForwardingDatabase>(node.id, *entries, ports.get());
       }
    }
    std::shared_ptr<ForwardingDatabase> previous;
    {
-      LockGuard guard(m_topology.lock);
-      previous = m_topology.forwardingDatabase;
-      m_topology.forwardingDatabase = database;
+      LockGuard guard(node.m_topology.lock);
+      previous = node.m_topology.forwardingDatabase;
+      node.m_topology.forwardingDatabase = database;
    }
-   UpdateConnectionHistory(id, database, previous);
+   UpdateConnectionHistory(node.id, database, previous);
    if (database != nullptr)
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"Switch forwarding database retrieved for node %ls [%u]", name, id);
-      sendPollerMsg(L"\x7Fi"
-                    L"Switch forwarding database retrieved\r\n");
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Switch forwarding database retrieved for node %ls [%u]", node.name, node.id);
+      node.sendPollerMsg(L"\x7Fi"
+                         L"Switch forwarding database retrieved\r\n");
    }
    else
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"Failed to get switch forwarding database from node %ls [%u]", name, id);
-      sendPollerMsg(L"\x7Fw"
-                    L"Failed to get switch forwarding database\r\n");
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Failed to get switch forwarding database from node %ls [%u]", node.name, node.id);
+      node.sendPollerMsg(L"\x7Fw"
+                         L"Failed to get switch forwarding database\r\n");
    }
 }
 
@@ -177,9 +183,9 @@ static InetAddress StationAddressFromNode(const Node &node, const MacAddress &ma
    return node.getPrimaryIpAddress();
 }
 
-void Node::fillWirelessStation(WirelessStationInfo *station, WirelessDomain *domain)
+void NodeTopologySteps::fillWirelessStation(Node &node, WirelessStationInfo *station, WirelessDomain *domain)
 {
-   if (getCapabilities() & NC_IS_WIFI_CONTROLLER)
+   if (node.getCapabilities() & NC_IS_WIFI_CONTROLLER)
    {
       std::shared_ptr<AccessPoint> accessPoint = (domain != nullptr) ? domain->findAccessPointForStation(*station) : nullptr;
       station->apObjectId = (accessPoint != nullptr) ? accessPoint->getId() : 0;
@@ -189,8 +195,8 @@ void Node::fillWirelessStation(WirelessStationInfo *station, WirelessDomain *dom
    }
    else
    {
-      station->apObjectId = id;
-      getRadioName(station->rfIndex, station->rfName, 64);
+      station->apObjectId = node.id;
+      node.getRadioName(station->rfIndex, station->rfName, 64);
    }
    MacAddress mac(station->macAddr, 6);
    std::shared_ptr<Node> owner = FindNodeByMAC(mac);
@@ -199,32 +205,32 @@ void Node::fillWirelessStation(WirelessStationInfo *station, WirelessDomain *dom
       station->ipAddr = StationAddressFromNode(*owner, mac);
 }
 
-void Node::readWirelessStations(PollerInfo *poller)
+void NodeTopologySteps::readWirelessStations(Node &node, PollerInfo *poller)
 {
-   if (!(getCapabilities() & (NC_IS_WIFI_CONTROLLER | NC_IS_WIFI_AP)))
+   if (!(node.getCapabilities() & (NC_IS_WIFI_CONTROLLER | NC_IS_WIFI_AP)))
       return;
    poller->setStatus(L"reading wireless stations");
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+   std::unique_ptr<SNMP_Transport> transport = node.createSnmpTransport();
    if (transport == nullptr)
       return;
-   NetworkDeviceDriver *driver = getDriver();
+   NetworkDeviceDriver *driver = node.getDriver();
    std::unique_ptr<ObjectArray<WirelessStationInfo>> stations;
    if (driver != nullptr)
    {
-      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
-      stations.reset(driver->getWirelessStations(&context, this, getDriverData().get()));
+      NodeDeviceContext context(std::static_pointer_cast<Node>(node.self()), transport.get());
+      stations.reset(driver->getWirelessStations(&context, &node, node.getDriverData().get()));
    }
    transport.reset();
    if (stations != nullptr)
    {
-      sendPollerMsg(L"   %d wireless stations found\r\n", stations->size());
-      ovlog_debug_tag(DEBUG_TAG, 6, L"%d wireless stations found on controller node %ls [%u]", stations->size(), name, id);
-      std::shared_ptr<WirelessDomain> domain = getWirelessDomain();
+      node.sendPollerMsg(L"   %d wireless stations found\r\n", stations->size());
+      ovlog_debug_tag(DEBUG_TAG, 6, L"%d wireless stations found on controller node %ls [%u]", stations->size(), node.name, node.id);
+      std::shared_ptr<WirelessDomain> domain = node.getWirelessDomain();
       for (WirelessStationInfo *station : *stations)
-         fillWirelessStation(station, domain.get());
+         fillWirelessStation(node, station, domain.get());
    }
-   LockGuard guard(m_mutex);
-   m_inventory.wirelessStations = std::move(stations);
+   LockGuard guard(node.m_mutex);
+   node.m_inventory.wirelessStations = std::move(stations);
 }
 
 static bool AreasDiffer(const std::vector<OSPFArea> &a, const std::vector<OSPFArea> &b)
@@ -243,14 +249,14 @@ static bool NeighborsDiffer(const std::vector<OSPFNeighbor> &a, const std::vecto
                       });
 }
 
-void Node::updateOspfInformation(PollerInfo *)
+void NodeTopologySteps::updateOspfInformation(Node &node, PollerInfo *)
 {
-   if (!(getCapabilities() & NC_IS_OSPF))
+   if (!(node.getCapabilities() & NC_IS_OSPF))
       return;
    std::vector<OSPFArea> areas;
    std::vector<OSPFInterface> interfaces;
    std::vector<OSPFNeighbor> neighbors;
-   bool collected = CollectOSPFInformation(this, &areas, &interfaces, &neighbors);
+   bool collected = CollectOSPFInformation(&node, &areas, &interfaces, &neighbors);
    if (collected)
    {
       std::sort(neighbors.begin(), neighbors.end(),
@@ -259,30 +265,30 @@ void Node::updateOspfInformation(PollerInfo *)
       std::sort(areas.begin(), areas.end(), [](const OSPFArea &a, const OSPFArea &b) { return a.areaId < b.areaId; });
       bool areasChanged, neighborsChanged;
       {
-         LockGuard guard(m_mutex);
-         areasChanged = AreasDiffer(m_ospf.areas, areas);
-         neighborsChanged = NeighborsDiffer(m_ospf.neighbors, neighbors);
-         m_ospf.areas = areas;
-         m_ospf.neighbors = neighbors;
+         LockGuard guard(node.m_mutex);
+         areasChanged = AreasDiffer(node.m_ospf.areas, areas);
+         neighborsChanged = NeighborsDiffer(node.m_ospf.neighbors, neighbors);
+         node.m_ospf.areas = areas;
+         node.m_ospf.neighbors = neighbors;
       }
       if (areasChanged)
       {
-         ovlog_debug_tag(DEBUG_TAG, 6, L"OSPF area configuration changed for node %ls [%u]", name, id);
-         setModified(CHANGE_OSPF_AREAS);
+         ovlog_debug_tag(DEBUG_TAG, 6, L"OSPF area configuration changed for node %ls [%u]", node.name, node.id);
+         node.setModified(CHANGE_OSPF_AREAS);
       }
       if (neighborsChanged)
       {
-         ovlog_debug_tag(DEBUG_TAG, 6, L"OSPF neighbor configuration changed for node %ls [%u]", name, id);
-         setModified(CHANGE_OSPF_NEIGHBORS);
+         ovlog_debug_tag(DEBUG_TAG, 6, L"OSPF neighbor configuration changed for node %ls [%u]", node.name, node.id);
+         node.setModified(CHANGE_OSPF_NEIGHBORS);
       }
    }
    else
    {
-      LockGuard guard(m_mutex);
-      m_ospf.areas.clear();
-      m_ospf.neighbors.clear();
+      LockGuard guard(node.m_mutex);
+      node.m_ospf.areas.clear();
+      node.m_ospf.neighbors.clear();
    }
-   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   std::unique_ptr<SharedObjectArray<NetObj>> children(node.getChildren(OBJECT_INTERFACE));
    for (int i = 0; i < children->size(); i++)
    {
       auto iface = static_cast<Interface *>(children->get(i));
@@ -295,30 +301,32 @@ void Node::updateOspfInformation(PollerInfo *)
    }
 }
 
-void Node::updateNetworkPath(PollerInfo *)
+void NodeTopologySteps::updateNetworkPath(Node &node, PollerInfo *)
 {
-   if (!IsUsableUnicastAddress(getPrimaryIpAddress()))
+   if (!IsUsableUnicastAddress(node.getPrimaryIpAddress()))
       return;
    std::shared_ptr<NetObj> managementNode = FindObjectById(g_dwMgmtNode, OBJECT_NODE);
    if (managementNode == nullptr)
       return;
-   std::shared_ptr<NetworkPath> path = TraceRoute(std::static_pointer_cast<Node>(managementNode), std::static_pointer_cast<Node>(self()));
+   std::shared_ptr<NetworkPath> path =
+       TraceRoute(std::static_pointer_cast<Node>(managementNode), std::static_pointer_cast<Node>(node.self()));
    if (!path->isComplete())
       return;
    {
-      LockGuard guard(m_mutex);
-      m_pollState.lastKnownNetworkPath = path;
+      LockGuard guard(node.m_mutex);
+      node.m_pollState.lastKnownNetworkPath = path;
    }
-   ovlog_debug_tag(DEBUG_TAG, 6, L"TopologyPoll(%ls [%d]): network path updated", name, id);
+   ovlog_debug_tag(DEBUG_TAG, 6, L"TopologyPoll(%ls [%d]): network path updated", node.name, node.id);
 }
 
-void Node::callTopologyPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller)
+void NodeTopologySteps::callTopologyPollHooks(Node &node, ClientSession *session, uint32_t requestId, PollerInfo *poller)
 {
    ForEachModuleEntry(&OVMODULE::pfTopologyPollHook,
                       [&](const OVMODULE &module, auto hook)
                       {
-                         ovlog_debug_tag(DEBUG_TAG, 5, L"TopologyPoll(%ls [%d]): calling hook in module %ls", name, id, module.name);
-                         hook(this, session, requestId, poller);
+                         ovlog_debug_tag(DEBUG_TAG, 5, L"TopologyPoll(%ls [%d]): calling hook in module %ls", node.name, node.id,
+                                         module.name);
+                         hook(&node, session, requestId, poller);
                          return false;
                       });
 }

@@ -8,6 +8,7 @@
 #include "ovcore-objects-table-cells.h"
 #include "ovcore-topology-ospf.h"
 #include "ovcore-topology-paths.h"
+#include "node-client-view-internal.h"
 
 #include <ovsrv-routing-table.h>
 #include <ovtable.h>
@@ -232,9 +233,9 @@ static void AddStationRow(Table *table, const WirelessStationInfo &station)
    table->set(11, static_cast<uint32_t>(station.vlan));
 }
 
-std::shared_ptr<Table> Node::wsListAsTable()
+std::shared_ptr<Table> NodeClientView::wsListAsTable(Node &node)
 {
-   std::unique_ptr<ObjectArray<WirelessStationInfo>> stations(getWirelessStations(0));
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> stations(node.getWirelessStations(0));
    if (stations == nullptr)
       return nullptr;
    auto table = std::make_shared<Table>();
@@ -246,7 +247,7 @@ std::shared_ptr<Table> Node::wsListAsTable()
 
 DataCollectionError ReadWirelessStationsTable(Node &node, std::shared_ptr<Table> *result)
 {
-   std::shared_ptr<Table> table = node.wsListAsTable();
+   std::shared_ptr<Table> table = NodeClientView::wsListAsTable(node);
    if (table == nullptr)
       return MissingCacheError(node, NC_IS_WIFI_CONTROLLER);
    *result = std::move(table);

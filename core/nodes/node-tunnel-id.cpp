@@ -4,6 +4,9 @@
 
 #include <ovlog.h>
 
+// The tunnel whose certificate (CN) the node accepts, null for none, and
+// that certificate's subject (null as empty); a change is saved with
+// the node, the pair it already has changes nothing.
 uuid Node::getTunnelId() const
 {
    LockGuard guard(m_mutex);

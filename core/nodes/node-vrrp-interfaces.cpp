@@ -38,6 +38,10 @@ static InterfaceInfo *VirtualInterface(const VrrpRouter &router, int addressInde
    return iface;
 }
 
+// Appends an entry (ifIndex 0, named "vrrp.<router id>.<ifIndex>.<n>")
+// for every virtual address of a virtual router the node is master of
+// that no entry holds yet, masked like the router interface's address
+// whose subnet holds the router's first virtual address.
 void Node::addVrrpInterfaces(InterfaceList *interfaces)
 {
    LockGuard guard(m_mutex);

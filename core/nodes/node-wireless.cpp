@@ -8,6 +8,9 @@
 #include <ovcp.h>
 #include <ovsnmp-transport.h>
 
+// A wireless controller's access points from its driver over a transport
+// of its own, each naming the node as its controller; null without a
+// driver or transport, or when the driver reports none. New for the caller.
 ObjectArray<AccessPointInfo> *Node::getAccessPoints()
 {
    NetworkDeviceDriver *driver = getDriver();
@@ -36,6 +39,9 @@ AccessPointState Node::getAccessPointState(AccessPoint *accessPoint, SNMP_Transp
                                       accessPoint->getPrimaryIpAddress(), radios);
 }
 
+// Copies of the stations of one access point (0: all) that the topology
+// poll last found: null when the node has none at all, an empty list
+// when none is the access point's. The message gets each and the count.
 // A station list without any station counts as none.
 ObjectArray<WirelessStationInfo> *Node::getWirelessStations(uint32_t accessPointId) const
 {

@@ -7,6 +7,8 @@
 #include "ovcore-objects-insert.h"
 
 #include "ovcore-events-builder.h"
+#include "node-access-internal.h"
+#include "node-interface-sync-internal.h"
 
 #include <ovtext.h>
 
@@ -24,6 +26,10 @@ static SNMP_SecurityContext DefaultSnmpSecurity()
    return SNMP_SecurityContext(community);
 }
 
+// The SNMP community of both comes from "SNMP.DefaultCommunity"; the
+// NewNodeData one takes the context of the data when it has one, makes
+// flags the node flags and leaves the node unpublished, awaiting its
+// first configuration poll.
 Node::Node() : DataCollectionTarget(NODE_POLL_TYPES)
 {
    m_snmp.security = DefaultSnmpSecurity();
@@ -92,7 +98,7 @@ void Node::setPrimaryIPAddress(const InetAddress &address)
       // Without a protocol that reports interfaces the fake interface is
       // the only holder of the address.
       if ((getCapabilities() & (NC_IS_SNMP | NC_IS_NATIVE_AGENT | NC_IS_ETHERNET_IP)) == 0)
-         moveFakeInterfaces(address);
+         NodeInterfaceSync::moveFakeInterfaces(*this, address);
    }
    setModified(CHANGE_NODE_PROPERTIES);
 }
@@ -256,6 +262,9 @@ template <typename Value> Value Locked(Mutex &mutex, const Value &field)
 }
 } // namespace
 
+// Snapshots of inventory and identity fields, each copied under the
+// node's mutex since a poll may be writing it.
+// Unset texts are empty.
 uint64_t Node::getExpectedCapabilities() const
 {
    return Locked(m_mutex, m_expectedCapabilities);
@@ -345,7 +354,7 @@ CipIdentityFields Node::getCipIdentity() const
 
 uint32_t Node::getProxyId(ProxyKind kind) const
 {
-   return proxySetting(kind);
+   return NodeAccessSteps::proxySetting(*this, kind);
 }
 
 uint16_t Node::getNetconfPort() const

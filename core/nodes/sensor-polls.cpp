@@ -7,6 +7,7 @@
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events.h"
+#include "ovcore-nodes-modbus-identification.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-poller-info.h"
 #include "ovcore-objects-lookup.h"
