@@ -1,7 +1,7 @@
 // An object's place in a rack or chassis as JSON: a change checked whole
 // against the container and the extent its rack allows, then committed
 // member by member.
-#include "ovcore-business-physical-placement.h"
+#include "ovcore-classes-physical-placement.h"
 #include "ovcore-business-rack.h"
 #include "ovcore-objects-lookup.h"
 

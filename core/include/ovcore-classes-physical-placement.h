@@ -4,7 +4,9 @@
 //
 // The functions are pure: they read the container's object but change
 // nothing of it; the caller holds the object's fields under its own lock
-// and commits an accepted change itself.
+// and commits an accepted change itself. The rack placement's functions,
+// which check an extent against the rack, are defined by the business
+// objects that know racks (core/business/physical-placement.cpp).
 #pragma once
 
 #include "ovcore-objects-netobj.h"
