@@ -12,11 +12,24 @@ if [ -z "$action" ] || [ -z "$state" ]; then
   exit 2
 fi
 
+# A port below the kernel's ephemeral range, where the tests' own listeners
+# on port 0 and every outgoing connection take theirs, so that a peer's pick
+# meets only another peer's.
+random_peer_port() {
+  local low
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range
+  if [ "$low" -gt 12000 ]; then
+    echo $((10000 + RANDOM % (low - 10000)))
+  else
+    echo $((20000 + RANDOM % 40000))
+  fi
+}
+
 # A TCP port nothing answers on; the daemon's own failure to bind covers the race.
 free_tcp_port() {
   local port
   while true; do
-    port=$((20000 + RANDOM % 40000))
+    port=$(random_peer_port)
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
       return
@@ -28,7 +41,7 @@ free_tcp_port() {
 free_udp_port() {
   local port
   while true; do
-    port=$((20000 + RANDOM % 40000))
+    port=$(random_peer_port)
     if ! ss -Hlun "sport = :$port" 2>/dev/null | grep -q .; then
       echo "$port"
       return

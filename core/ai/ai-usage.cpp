@@ -2,7 +2,7 @@
 // their internal table, one row per configured provider.
 #include "ovcore-ai-providers.h"
 #include "ovcore-ai-usage.h"
-#include "ovcore-datacoll-item.h"
+#include "ovcore-dc-services-data-types.h"
 
 #include <ovtable.h>
 #include <ovunicode.h>

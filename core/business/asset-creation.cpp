@@ -39,7 +39,7 @@ AssetResult ValidateAssetProperties(const StringMap &properties)
    return AssetResult(RCC_SUCCESS, String());
 }
 
-AssetResult LinkNewObjectToAssets(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object, ClientSession *linkSession,
+AssetResult LinkNewObjectToAssets(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object, GenericClientSession *linkSession,
                                   uint32_t userId)
 {
    if (r.asset != nullptr)

@@ -4,10 +4,10 @@
 #include "ovcore-business-asset-changes.h"
 #include "ovcore-business-asset-identification.h"
 #include "ovcore-business-assets.h"
+#include "ovcore-kernel-generic-client-session.h"
 #include "ovcore-objects-indexes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security.h"
-#include "ovcore-sessions.h"
 
 #include "ovcore-events-builder.h"
 
@@ -30,7 +30,7 @@ static void PostLinkEvent(uint32_t code, const NetObj &object, const Asset &asse
        .post();
 }
 
-static void AuditLink(const Asset &asset, const NetObj &object, const String &serial, ClientSession *session)
+static void AuditLink(const Asset &asset, const NetObj &object, const String &serial, GenericClientSession *session)
 {
    uint32_t userId = session->getUserId();
    if (serial.isEmpty())
@@ -47,7 +47,7 @@ static void AuditLink(const Asset &asset, const NetObj &object, const String &se
                  asset.getName(), asset.getId());
 }
 
-static void AuditUnlink(const Asset &asset, const NetObj &object, const String &serial, ClientSession *session)
+static void AuditUnlink(const Asset &asset, const NetObj &object, const String &serial, GenericClientSession *session)
 {
    uint32_t userId = session->getUserId();
    if (serial.isEmpty())
@@ -66,7 +66,7 @@ static void AuditUnlink(const Asset &asset, const NetObj &object, const String &
 
 // Whether the link the caller asks for is there already; otherwise the
 // asset and, for a whole-object link, the object are set free for it.
-static bool PrepareLink(Asset *asset, NetObj *object, const String &serial, ClientSession *session)
+static bool PrepareLink(Asset *asset, NetObj *object, const String &serial, GenericClientSession *session)
 {
    if (asset->isLinkedToComponent(object->getId(), serial))
       return true;
@@ -80,7 +80,7 @@ static bool PrepareLink(Asset *asset, NetObj *object, const String &serial, Clie
    return false;
 }
 
-void LinkAsset(Asset *asset, NetObj *object, const wchar_t *componentSerial, ClientSession *session)
+void LinkAsset(Asset *asset, NetObj *object, const wchar_t *componentSerial, GenericClientSession *session)
 {
    AssetLinkageGuard guard;
    String serial(componentSerial);
@@ -96,7 +96,7 @@ void LinkAsset(Asset *asset, NetObj *object, const wchar_t *componentSerial, Cli
       AuditLink(*asset, *object, serial, session);
 }
 
-void UnlinkAsset(Asset *asset, ClientSession *session)
+void UnlinkAsset(Asset *asset, GenericClientSession *session)
 {
    AssetLinkageGuard guard;
    uint32_t objectId = asset->getLinkedObjectId();

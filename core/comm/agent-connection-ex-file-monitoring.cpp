@@ -26,6 +26,6 @@ void AgentConnectionEx::onFileMonitoringData(OVCPMessage *msg)
    for (const FileMonitorReceiver &receiver : receivers)
    {
       msg->setField(VID_MONITOR_ID, receiver.clientId());
-      receiver.session()->sendMessage(*msg);
+      receiver.sendMessage(*msg);
    }
 }

@@ -1,8 +1,6 @@
-// The registered helpdesk link through which issues are opened, commented and looked up, the
-// base behaviour of a link, and the alarm operations behind the helpdesk's callbacks.
+// The registered helpdesk link through which issues are opened, commented and looked up, and
+// the base behaviour of a link.
 #include "ovcore-config-tools-helpdesk.h"
-#include "ovcore-events-alarm-comments.h"
-#include "ovcore-events-alarms.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>
@@ -95,19 +93,4 @@ uint32_t GetHelpdeskIssueUrlFromLink(const wchar_t *reference, wchar_t *url, siz
    if (link == nullptr)
       return RCC_NO_HELPDESK_LINK;
    return link->getIssueUrl(reference, url, size) ? RCC_SUCCESS : RCC_HELPDESK_LINK_INTERNAL_ERROR;
-}
-
-uint32_t HelpDeskLink::onResolveIssue(const wchar_t *reference)
-{
-   return ResolveAlarmByHDRef(reference);
-}
-
-uint32_t HelpDeskLink::onCloseIssue(const wchar_t *reference)
-{
-   return TerminateAlarmByHDRef(reference);
-}
-
-uint32_t HelpDeskLink::onNewComment(const wchar_t *reference, const wchar_t *text)
-{
-   return AddAlarmSystemComment(reference, text);
 }

@@ -1,8 +1,8 @@
 // Finding the object an imported definition refers to, by GUID, as the local management node,
 // or by name, with a warning in the import log when none is found.
 #include "ovcore-config-tools-import.h"
+#include "ovcore-dc-services-import-log.h"
 
-#include "ovcore-events-import.h"
 #include "ovcore-objects-lookup-node.h"
 #include "ovcore-objects-lookup.h"
 
@@ -26,7 +26,8 @@ uint32_t ResolveImportedObjectReference(const uuid &guid, bool localManagement, 
 {
    uint32_t id = FindReferencedObject(guid, localManagement, name, objectClass);
    if ((id == 0) && (context != nullptr))
-      context->log(IMPORT_LOG_WARNING, L"ResolveImportedObjectReference()", L"%ls \"%ls\" (GUID %ls) referenced by %ls was not found",
-                   label, (name != nullptr) ? name : L"", guid.toString().cstr(), referencedBy);
+      WriteImportLog(context, IMPORT_LOG_WARNING, L"ResolveImportedObjectReference()",
+                     L"%ls \"%ls\" (GUID %ls) referenced by %ls was not found", label, (name != nullptr) ? name : L"",
+                     guid.toString().cstr(), referencedBy);
    return id;
 }

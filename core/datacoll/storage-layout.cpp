@@ -1,5 +1,5 @@
 // The storage layout of collected values and the SQL pieces that depend on it and the dialect:
-// storage class names, numeric casts and filters, and reads across the old-layout tables.
+// numeric casts and filters, and reads across the old-layout tables.
 #include "ovcore-datacoll-storage.h"
 
 #include <ovdb.h>
@@ -10,12 +10,6 @@ StorageLayout CurrentStorageLayout()
    if (!IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA))
       return StorageLayout::PerObject;
    return (g_dbSyntax == DB_SYNTAX_TSDB) ? StorageLayout::StorageClasses : StorageLayout::SingleTable;
-}
-
-const wchar_t *StorageClassName(int storageClass)
-{
-   static const wchar_t *const names[DCI_STORAGE_CLASS_COUNT] = {L"default", L"7", L"30", L"90", L"180", L"other"};
-   return (storageClass >= 0 && storageClass < DCI_STORAGE_CLASS_COUNT) ? names[storageClass] : names[0];
 }
 
 const wchar_t *NumericValueExpression(int syntax)

@@ -4,8 +4,8 @@
 // the housekeeper, each batch committed together with the task's progress,
 // so a stopped run resumes after the last row it committed.
 #include "ovcore-dc-services.h"
+#include "ovcore-dc-services-storage-class.h"
 
-#include "ovcore-datacoll-item.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ids.h"
 
@@ -93,7 +93,7 @@ const wchar_t *CodeOfClass(DCObjectStorageClass storageClass)
 
 const wchar_t *ClassName(DCObjectStorageClass storageClass)
 {
-   return DCObject::getStorageClassName(storageClass);
+   return StorageClassName(static_cast<int>(storageClass));
 }
 
 wchar_t FirstCharacter(db_result_t *result, int row, int column)

@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-class ClientSession;
+class GenericClientSession;
 class NetObj;
 struct NewObjectRequest;
 
@@ -28,4 +28,4 @@ std::pair<uint32_t, String> ValidateAssetProperties(const StringMap &properties)
 // result of copying the identification into the new asset, which does
 // not stop the link.
 std::pair<uint32_t, String> LinkNewObjectToAssets(const NewObjectRequest &r, const std::shared_ptr<NetObj> &object,
-                                                  ClientSession *linkSession, uint32_t userId);
+                                                  GenericClientSession *linkSession, uint32_t userId);

@@ -19,18 +19,18 @@
 #include <memory>
 
 class Asset;
-class ClientSession;
+class GenericClientSession;
 class NetObj;
 
 // Links the asset with the object, or with the object's component of that
 // serial number (null or empty: the object itself), unlinking what either
 // side was linked with before; nothing when the link exists already.
 // session (may be null) names who asked.
-void LinkAsset(Asset *asset, NetObj *object, const wchar_t *componentSerial, ClientSession *session);
+void LinkAsset(Asset *asset, NetObj *object, const wchar_t *componentSerial, GenericClientSession *session);
 // Unlinks the asset from its object or component; session (may be null)
 // names who asked. A link to an object that no longer exists is cleared
 // without record.
-void UnlinkAsset(Asset *asset, ClientSession *session);
+void UnlinkAsset(Asset *asset, GenericClientSession *session);
 // The assets linked to one of the object's components, in index order.
 std::unique_ptr<SharedObjectArray<NetObj>> GetComponentAssets(uint32_t objectId);
 // Unlinks every asset linked to one of the object's components.

@@ -16,7 +16,7 @@
 // change outside it.
 #pragma once
 
-#include "ovcore-business-physical-placement.h"
+#include "ovcore-classes-physical-placement.h"
 #include "ovcore-datacoll-target.h"
 
 #include <atomic>

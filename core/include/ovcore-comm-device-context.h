@@ -8,13 +8,16 @@
 //
 // The port layout lookup reads the device table port_layouts on a pooled
 // connection.
+//
+// The context's methods are defined with the nodes they work on
+// (core/nodes/node-device-context.cpp).
 #pragma once
-
-#include "ovcore-nodes-node.h"
 
 #include <ovsrvndd.h>
 
 #include <memory>
+
+class Node;
 
 class NodeDeviceContext : public DeviceContext
 {

@@ -10,17 +10,22 @@
 // Invariant: a record holds a reference on its session from registration
 // to removal, so a session pointer in a record stays valid while the
 // record exists.
+//
+// The register works on the sessions' references, so the sessions define
+// it (core/sessions/file-monitoring.cpp).
 #pragma once
 
 #include <ovuuid.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "ovcore-sessions.h"
-
 class AgentConnectionEx;
+class ClientSession;
 class Node;
+class OVCPMessage;
+typedef int32_t session_id_t;
 
 // One receiver of a followed file's data, holding its session's reference
 // until the receiver is destroyed.
@@ -37,7 +42,8 @@ class FileMonitorReceiver
    FileMonitorReceiver &operator=(const FileMonitorReceiver &) = delete;
    FileMonitorReceiver &operator=(FileMonitorReceiver &&) = delete;
 
-   ClientSession *session() const { return m_session; }
+   // Hands the file's data to the receiver's session.
+   void sendMessage(const OVCPMessage &msg) const;
    const uuid &clientId() const { return m_clientId; }
 };
 

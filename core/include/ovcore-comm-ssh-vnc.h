@@ -12,15 +12,17 @@
 //
 // Thread-safety: no state; each call blocks for its agent requests, made
 // over the proxy node's primary agent connection.
+//
+// The checks read the nodes' proxies and the zones' credentials, so the
+// nodes define them (core/nodes/ssh-vnc-checks.cpp).
 #pragma once
-
-#include "ovcore-nodes-credentials.h"
 
 #include <ovinetaddr.h>
 
 #include <cstdint>
 
 class Node;
+struct SSHCredentials;
 
 bool SSHCheckConnection(Node *proxy, const InetAddress &address, uint16_t port, const wchar_t *login, const wchar_t *password,
                         uint32_t keyId);

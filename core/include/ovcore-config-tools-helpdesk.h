@@ -35,7 +35,8 @@ class HelpDeskLink
 
  protected:
    // The helpdesk resolved, closed or commented on the issue of an alarm;
-   // each answers the result code of the alarm operation.
+   // each answers the result code of the alarm operation, which the alarms
+   // define (core/events/helpdesk-callbacks.cpp).
    uint32_t onResolveIssue(const wchar_t *reference);
    uint32_t onCloseIssue(const wchar_t *reference);
    uint32_t onNewComment(const wchar_t *reference, const wchar_t *text);

@@ -1,20 +1,10 @@
-// The result of every collection and transformation of a metric value,
-// shared by the metric sources, the collector and the items.
+// What data collection tells of a collection result: the client result
+// code and the name clients are shown.
 #pragma once
 
-#include <cstdint>
+#include "ovcore-objects-collection-error.h"
 
-enum DataCollectionError : int
-{
-   DCE_SUCCESS = 0,
-   DCE_COMM_ERROR = 1,
-   DCE_NOT_SUPPORTED = 2,
-   DCE_IGNORE = 3,
-   DCE_NO_SUCH_INSTANCE = 4,
-   DCE_COLLECTION_ERROR = 5,
-   DCE_ACCESS_DENIED = 6,
-   DCE_INVALID_DATA = 7
-};
+#include <cstdint>
 
 // The client result code (ovrcc.h) a read on a client's behalf answers
 // for the collection result.

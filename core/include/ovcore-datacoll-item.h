@@ -30,7 +30,9 @@
 
 #include "ovcore-datacoll-error.h"
 #include "ovcore-datacoll-value.h"
+#include "ovcore-dc-services-data-types.h"
 #include "ovcore-dc-services-search.h"
+#include "ovcore-dc-services-storage-class.h"
 
 #include <ovarray.h>
 #include <ovmutex.h>
@@ -93,17 +95,6 @@ template <typename T> class StringObjectMap;
 #define DCI_ORIGIN_NETCONF 16
 #define DCI_ORIGIN_COMPUTED 17
 
-// Data types of collected values.
-#define DCI_DATA_TYPE_INT32 0
-#define DCI_DATA_TYPE_UINT32 1
-#define DCI_DATA_TYPE_INT64 2
-#define DCI_DATA_TYPE_UINT64 3
-#define DCI_DATA_TYPE_STRING 4
-#define DCI_DATA_TYPE_FLOAT 5
-#define DCI_DATA_TYPE_NULL 6
-#define DCI_DATA_TYPE_COUNTER32 7
-#define DCI_DATA_TYPE_COUNTER64 8
-
 #define DCI_SCHEDULE_DEFAULT 0
 #define DCI_SCHEDULE_CUSTOM 1
 #define DCI_SCHEDULE_ADVANCED 2
@@ -152,17 +143,6 @@ enum class AggregationFunction
    MAX = 2,
    AVG = 3,
    SUM = 4
-};
-
-// Storage classes of collected data, by retention time.
-enum class DCObjectStorageClass
-{
-   DEFAULT = 0,
-   BELOW_7 = 1,
-   BELOW_30 = 2,
-   BELOW_90 = 3,
-   BELOW_180 = 4,
-   OTHER = 5
 };
 
 class DCObject : public SearchAttributeProvider, public std::enable_shared_from_this<DCObject>

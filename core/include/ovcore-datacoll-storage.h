@@ -12,6 +12,8 @@
 // Thread-safety: any thread, once the start-up has set the flag.
 #pragma once
 
+#include "ovcore-dc-services-storage-class.h"
+
 #include <ovstring.h>
 
 #include <cstdint>
@@ -23,12 +25,7 @@ enum class StorageLayout
    StorageClasses
 };
 
-// Storage classes of items by retention: default, 7, 30, 90, 180 days, other.
-#define DCI_STORAGE_CLASS_COUNT 6
-
 StorageLayout CurrentStorageLayout();
-// The class's table name suffix; "default" for a code out of range.
-const wchar_t *StorageClassName(int storageClass);
 
 // SQL fragments of the dialect for reading stored values as numbers: the
 // expression that converts idata_value, and the condition (beginning with

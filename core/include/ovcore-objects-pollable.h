@@ -20,7 +20,7 @@
 // from overlapping where they must not.
 #pragma once
 
-#include "ovcore-datacoll-error.h"
+#include "ovcore-objects-collection-error.h"
 
 #include <ovmutex.h>
 

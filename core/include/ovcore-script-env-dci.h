@@ -2,8 +2,10 @@
 // item's descriptor, a snapshot taken when the script object was made, so a
 // later change of the item is not seen in its settings. Its values and
 // methods find the live item again by owner and identifier, as the
-// script's user, and read only what that user may read of the owner; they
-// are defined by data collection (core/datacoll/dci-script-methods.cpp).
+// script's user, and read only what that user may read of the owner. Data
+// collection, which owns the descriptor, defines the class, its attributes
+// and methods (core/datacoll/dci-script-class.cpp,
+// core/datacoll/dci-script-methods.cpp).
 // "DataPoint" and "ScoredDciValue" objects carry one stored value each,
 // with its timestamp and, for the second, its anomaly score.
 //

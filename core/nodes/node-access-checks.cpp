@@ -1,7 +1,7 @@
 // The node's single check of NETCONF through its proxy.
 #include "node-status-poll.h"
 
-#include "ovcore-config-tools-netconf.h"
+#include "ovcore-nodes-netconf-check.h"
 
 #include <ovlog.h>
 

@@ -3,7 +3,7 @@
 // request leaves the node as it was. An empty member leaves its field alone.
 #pragma once
 
-#include "ovcore-business-physical-placement.h"
+#include "ovcore-classes-physical-placement.h"
 #include "ovcore-nodes-snmp-agent.h"
 
 #include <ovinetaddr.h>

@@ -1,7 +1,7 @@
 // The node's JSON form for the web interface and exports, its property
 // groups "polling" and "agent", and its rack and chassis placement. The
 // names and their order are what the web interface reads.
-#include "ovcore-business-physical-placement.h"
+#include "ovcore-classes-physical-placement.h"
 #include "ovcore-nodes-json.h"
 #include "node-polling-flag-names.h"
 #include "ovcore-nodes-node.h"

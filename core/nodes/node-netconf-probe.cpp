@@ -1,6 +1,6 @@
 // The configuration poll's NETCONF probe, through the node's NETCONF proxy
 // with the node's SSH credentials.
-#include "ovcore-config-tools-netconf.h"
+#include "ovcore-nodes-netconf-check.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-usable-address.h"
 #include "node-conf-poll-internal.h"

@@ -3,6 +3,7 @@
 // node may be offered them) for the next poll; the command and interactive
 // channels; and the SM-CLP probe behind a working login.
 #include "ovcore-comm-ssh-vnc.h"
+#include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-usable-address.h"

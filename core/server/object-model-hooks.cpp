@@ -4,6 +4,7 @@
 
 #include "ovcore-ai-memory.h"
 #include "ovcore-business-assets.h"
+#include "ovcore-business-rack-extent-check.h"
 #include "ovcore-classes-address-lookups.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-datacoll-cache-loader.h"
@@ -38,6 +39,7 @@ void RegisterObjectModelHooks()
    InstallObjectChangeEvents();
    ConnectObjectModelSessionAccess();
    InstallObjectScripting();
+   InstallRackExtentCheck();
    AddObjectStoreActivationStep(StartCacheLoader);
    AddObjectStoreActivationStep(StartTemplateUpdateThread);
    AddObjectStoreActivationStep(RepairAssetLinks);

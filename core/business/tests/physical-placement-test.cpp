@@ -4,9 +4,9 @@
 // placement XML in its stored text, read back.
 #include "plant-test-support.h"
 
-#include <ovcore-business-physical-placement.h>
 #include <ovcore-business-rack.h>
 #include <ovcore-classes-chassis.h>
+#include <ovcore-classes-physical-placement.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

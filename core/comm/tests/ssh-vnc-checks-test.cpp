@@ -11,6 +11,7 @@
 #include <ovcore-comm-ssh-vnc.h>
 #include <ovcore-config-tools-localhost.h>
 #include <ovcore-kernel-configvars.h>
+#include <ovcore-nodes-credentials.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>

@@ -7,6 +7,7 @@
 #include "ovcore-kernel-config.h"
 #include "ovcore-kernel-configvars.h"
 #include "ovcore-kernel-ndd.h"
+#include "ovcore-nodes-node.h"
 
 #include <ovlog.h>
 #include <ovsnmp.h>

@@ -9,7 +9,7 @@
 #include "test-agent.h"
 
 #include <ovcore-config-tools-netconf-queries.h>
-#include <ovcore-config-tools-netconf.h>
+#include <ovcore-nodes-netconf-check.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects.h>
 

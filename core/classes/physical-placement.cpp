@@ -1,14 +1,21 @@
 // An object's place in a rack or chassis as JSON: a change checked whole
 // against the container and the extent its rack allows, then committed
-// member by member.
-#include "ovcore-business-physical-placement.h"
-#include "ovcore-business-rack.h"
+// member by member. What a rack allows is the rack's to say: its folder
+// installs the check at start-up, and until then no rack takes an object.
+#include "ovcore-classes-physical-placement.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>
 
 #include <jansson.h>
+
+static RackExtentCheck s_rackExtentCheck = nullptr;
+
+void SetRackExtentCheck(RackExtentCheck check)
+{
+   s_rackExtentCheck = check;
+}
 
 json_t *PhysicalPlacementToJson(const PhysicalPlacementRef &placement)
 {
@@ -75,9 +82,8 @@ static uint32_t CheckContainer(uint32_t containerId, int64_t position, int64_t h
       return RCC_INVALID_OBJECT_ID;
    if (container->getObjectClass() == OBJECT_RACK)
    {
-      const Rack &rack = static_cast<const Rack &>(*container);
-      if ((height < 1) ||
-          !IsValidRackExtent(static_cast<int>(position), static_cast<int>(height), rack.getHeight(), rack.isTopBottomNumbering()))
+      if ((height < 1) || (s_rackExtentCheck == nullptr) ||
+          !s_rackExtentCheck(*container, static_cast<int>(position), static_cast<int>(height)))
          return RCC_INVALID_ARGUMENT;
    }
    else if ((container->getObjectClass() != OBJECT_CHASSIS) || !allowChassis)

@@ -1,7 +1,7 @@
 // The NETCONF connection check through a proxy agent, which also brings the
 // device's capabilities back.
 #include "ovcore-comm-agent-connection.h"
-#include "ovcore-config-tools-netconf.h"
+#include "ovcore-nodes-netconf-check.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 

@@ -64,6 +64,11 @@ json_t *PhysicalPlacementToJson(const PhysicalPlacementRef &placement);
 // lower-numbered ones.
 bool IsValidRackExtent(int position, int height, int rackHeight, bool topBottomNumbering);
 
+// Whether the rack object takes height units from position. The racks'
+// folder installs it at start-up.
+using RackExtentCheck = bool (*)(const NetObj &rack, int position, int height);
+void SetRackExtentCheck(RackExtentCheck check);
+
 // Checks the members of json, then the container they leave the placement
 // in: a rack the whole extent must fit, a chassis is a container only when
 // allowChassis. A bad value or extent gives RCC_INVALID_ARGUMENT, an

@@ -8,6 +8,7 @@
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-sessions.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>
@@ -52,7 +53,7 @@ bool SessionMatches(const FileMonitor &monitor, session_id_t sessionId)
    return (sessionId == -1) || (monitor.session->getId() == sessionId);
 }
 
-std::shared_ptr<Node> FindNode(uint32_t nodeId)
+std::shared_ptr<Node> FindMonitoredNode(uint32_t nodeId)
 {
    return std::static_pointer_cast<Node>(FindObjectById(nodeId, OBJECT_NODE));
 }
@@ -134,7 +135,7 @@ std::vector<FileRelease> Releases(const std::vector<std::unique_ptr<FileMonitor>
    std::vector<FileRelease> releases;
    for (const auto &monitor : removed)
    {
-      std::shared_ptr<Node> node = FindNode(monitor->nodeId);
+      std::shared_ptr<Node> node = FindMonitoredNode(monitor->nodeId);
       LogUnregistered(*monitor, node.get());
       if (node == nullptr)
          continue;
@@ -176,6 +177,11 @@ FileMonitorReceiver::~FileMonitorReceiver()
 FileMonitorReceiver::FileMonitorReceiver(FileMonitorReceiver &&other) noexcept : m_session(other.m_session), m_clientId(other.m_clientId)
 {
    other.m_session = nullptr;
+}
+
+void FileMonitorReceiver::sendMessage(const OVCPMessage &msg) const
+{
+   m_session->sendMessage(msg);
 }
 
 void FileMonitoringList::add(const std::shared_ptr<Node> &node, const std::shared_ptr<AgentConnectionEx> &connection, ClientSession *session,
@@ -249,7 +255,7 @@ void FileMonitoringList::removeByNode(uint32_t nodeId)
       TakeMonitors([nodeId](const FileMonitor &monitor) { return monitor.nodeId == nodeId; }, false);
    }
    NotifyClientSessions(NOTIFY_FILE_MONITORING_FAILED, nodeId);
-   std::shared_ptr<Node> node = FindNode(nodeId);
+   std::shared_ptr<Node> node = FindMonitoredNode(nodeId);
    if (node == nullptr)
       return;
    node->clearFileUpdateConnection();

@@ -1,6 +1,6 @@
 // A chassis's placement as the web API gives it in JSON, checked and converted to and from the
 // XML the chassis stores.
-#include "ovcore-business-physical-placement.h"
+#include "ovcore-classes-physical-placement.h"
 
 #include <ovjson.h>
 #include <ovrcc.h>

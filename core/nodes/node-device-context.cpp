@@ -1,6 +1,7 @@
 // What a device driver reaches a node through: an interactive SSH session made ready at its
 // prompt, SSH commands through the node's proxy agent, SNMP, and NETCONF requests.
 #include "ovcore-comm-device-context.h"
+#include "ovcore-nodes-node.h"
 
 #include "ovcore-objects-lookup.h"
 
