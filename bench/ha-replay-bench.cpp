@@ -19,6 +19,7 @@
 #include "bench-peer-runs.h"
 #include "lookup-tree.h"
 
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects.h>
 #include <ovcore-server-ha-sync.h>
