@@ -5,6 +5,7 @@
 // the same service. Goal: the chats reach at least 0.5 of the plain
 // client's requests per second (the median of interleaved runs).
 //   ai-chat-bench [benchmark options]
+#include "bench-core-main.h"
 #include "bench-median-reporter.h"
 #include "fake-llm-server.h"
 
@@ -125,7 +126,7 @@ void PrintFigures(const MedianTimeReporter &reporter)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    curl_global_init(CURL_GLOBAL_ALL);
    s_service = std::make_unique<FakeLLMServer>();

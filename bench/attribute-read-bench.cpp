@@ -6,6 +6,7 @@
 // answers the same names from string and integer fields. Each case's
 // figure is the median of five blocks of thread CPU time; goal: every OVSL
 // case within 2x Lua's time.
+#include "bench-core-main.h"
 #include "bench-script-reads.h"
 
 #include <ovcore-classes-interface.h>
@@ -45,7 +46,7 @@ int ObjectIndex(lua_State *L)
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    auto node = std::make_shared<Node>(L"core-switch", InetAddress::parse(L"10.1.1.1"), 0);
    node->setVendor(L"Example Networks");

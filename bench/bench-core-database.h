@@ -1,15 +1,13 @@
 // The server core's database for benchmarks that run parts of the core: a
 // SQLite file in the benchmark's folder (or another bench database) made by
-// the creation script, the
-// connection pool on it, the configuration cache loaded, performance data in
-// the single tables, and the folders' hooks and object classes connected as
-// the server's start-up connects them.
+// the creation script, the connection pool on it, the configuration cache
+// loaded and performance data in the single tables. The folders are already
+// connected: the core's bench main connects them before the program starts.
 #pragma once
 
 #include "bench-server-tables.h"
 
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-server-folder-connections.h>
 #include <ovsrvflags.h>
 
 // False when the database or the pool cannot be had.
@@ -20,7 +18,6 @@ inline bool StartCoreDatabase(const BenchDatabase &db)
    g_dbSyntax = db.syntax;
    LoadConfigCache();
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   ConnectServerFolders();
    return true;
 }
 

@@ -14,6 +14,7 @@
 // classes and copying their rows with generate_series. PostgreSQL:
 // ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server and stops it at the end.
+#include "bench-core-main.h"
 #include "bench-databases.h"
 #include "bench-schema.h"
 
@@ -266,7 +267,7 @@ Times Measure(db_handle_t *database, RawPostgres &raw, bool copyTables, std::vec
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    const PostgresServer &server = Postgres();
    if (!server.available())

@@ -21,6 +21,7 @@
 // -p sets "ThreadPool.DataCollector.MaxSize" (the server's default 250), -s
 // any other server setting, e.g. -s DBWriter.BackgroundWorkers=2.
 // PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
+#include "bench-core-main.h"
 #include "bench-cpu-time.h"
 #include "bench-process-cases.h"
 #include "kernel/config-internal.h"
@@ -472,7 +473,7 @@ Options ParseOptions(int argc, char **argv)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    Options options = ParseOptions(argc, argv);
    if (std::find(options.databases.begin(), options.databases.end(), "pgsql") != options.databases.end())

@@ -19,6 +19,7 @@
 // scripts/pg-test-server.sh; without it the bench starts its own server
 // with that script and stops it at the end.
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "bench-peer-runs.h"
 
 #include <ovcore-events-actions.h>
@@ -521,7 +522,7 @@ int Parent()
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    ovlog_set_debug_level(0);
    if (argc >= 5 && strcmp(argv[1], "--import-child") == 0)

@@ -14,6 +14,7 @@
 // scripts/pg-test-server.sh; without it the bench starts its own server
 // with that script and stops it at the end.
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "bench-peer-runs.h"
 
 #include <ovcore-datacoll-item.h>
@@ -233,7 +234,7 @@ bool Report(const char *name, const TierFigures &f)
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    ovlog_set_debug_level(0);
    if (!Postgres().available())

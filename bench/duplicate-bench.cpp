@@ -6,6 +6,7 @@
 // ones. The two cases run interleaved, several times; the summary prints
 // the medians and the ratio.
 //   duplicate-bench [benchmark options]
+#include "bench-core-main.h"
 #include "bench-median-reporter.h"
 
 #include <ovcore-classes-interface.h>
@@ -95,7 +96,7 @@ void PrintFigures(const MedianTimeReporter &reporter)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    FillZone();
    int result = RunMedianCases(argc, argv, {{"DU-1/checkForDuplicates", CheckForDuplicates}, {"DU-1/bare-walk", BareWalk}}, CHECKS_PER_RUN,

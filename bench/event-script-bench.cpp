@@ -5,6 +5,7 @@
 // userdata whose __index (a C function) answers the same three kinds of
 // name from the same event. Each case's figure is the median of five
 // blocks of thread CPU time; goal: every OVSL case within 2x Lua's time.
+#include "bench-core-main.h"
 #include "bench-script-reads.h"
 
 #include <ovcore-events-event.h>
@@ -52,7 +53,7 @@ int EventIndex(lua_State *L)
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    Event event;
    event.setSeverity(3);

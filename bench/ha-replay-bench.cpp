@@ -13,12 +13,14 @@
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of
 // scripts/pg-test-server.sh; without it the bench starts its own server.
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "bench-databases.h"
 #include "bench-int-options.h"
 #include "bench-node-tree.h"
 #include "bench-peer-runs.h"
 #include "lookup-tree.h"
 
+#include <ovcore-datacoll-template-updates.h>
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects.h>
 #include <ovcore-server-ha-sync.h>
@@ -52,7 +54,7 @@ static bool Replay(const std::vector<HAJournalEntry> &entries)
    return true;
 }
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    int nodes = 10000;
    if (!ParseIntOptions(argc, argv, {{'n', &nodes}}))

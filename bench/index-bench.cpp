@@ -12,6 +12,7 @@
 // An inheritable custom attribute set on the root of a 100,000-object tree
 // runs beside a recursive walk of a plain tree of the same shape that stores
 // the value in a per-object map without locks (goal: within 3x its time).
+#include "bench-core-main.h"
 #include "bench-interleave.h"
 #include "bench-lookup-load.h"
 #include "netobj-test-object.h"
@@ -341,7 +342,7 @@ void RegisterCases()
 
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    RegisterCases();
    if (!InitializeInterleavedBenchmarks(argc, argv))

@@ -3,6 +3,7 @@
 // custom attributes, comments) beside swprintf of the same resulting text
 // from the same values, in alternating timed blocks of the same run
 // (goal: within 3x its time).
+#include "bench-core-main.h"
 #include "macro-test-object.h"
 
 #include <ovcore-objects-macros.h>
@@ -30,7 +31,7 @@ template <typename F> Clock::duration Time(F &&run)
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    auto object = std::make_shared<MacroTestObject>(1234, L"core router 7", L"edge-7",
                                                   L"Core router in rack 12, row B; owner network team", L"10.20.30.40");

@@ -10,6 +10,8 @@
 // built and dropped, and no database time is counted. Beside the plain
 // item, the same item with eight storage drivers registered that count what
 // they are handed (goal: at least 0.5 of the plain item's rate).
+#include "bench-core-main.h"
+
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-writer.h>
 #include <ovcore-dc-services-storage-driver.h>
@@ -226,7 +228,7 @@ double Rate(const Case &c)
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    auto node = std::make_shared<Node>(L"host", InetAddress::parse(L"10.1.0.1"), 0);

@@ -12,6 +12,7 @@
 // NC-2: a burst of 10,000 notifications to 10 recipients limited to 10 a
 // minute each, digests from 50 queued messages on, flushed every second:
 // digests formed, and every message either sent or in a digest.
+#include "bench-core-main.h"
 #include "bench-server-tables.h"
 
 #include "notification-channel.h"
@@ -266,7 +267,7 @@ BENCHMARK(DigestBurst)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTim
 
 // The channels' workers and the log writer stop before the process exits:
 // left running, they would wait forever on queues that exit destroys.
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    benchmark::Initialize(&argc, argv);
    benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
 // at the end. ORVANE_BENCH_OBJECTS changes the number of objects.
+#include "bench-core-main.h"
 #include "bench-databases.h"
 #include "bench-schema.h"
 
@@ -470,7 +471,7 @@ static bool BenchPostgres(int objects)
    return ok;
 }
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    int objects = ObjectCount();
    bool sqlite = true, postgres = true;

@@ -5,6 +5,7 @@
 // the compiled program, without the name lookup, shows what the lookup
 // costs. The loops run in one process, interleaved; the summary prints the
 // ratios of the medians.
+#include "bench-core-main.h"
 #include "bench-median-reporter.h"
 
 #include <ovcore-script-env-server.h>
@@ -130,7 +131,7 @@ void Summary(const MedianTimeReporter &reporter)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    LoadLibrary();
    return RunMedianCases(argc, argv, {{"server library VM", ServerLibraryVM}, {"server program VM", ServerProgramVM}, {"Lua 5.4 fresh state", LuaFreshState}}, 10, 5, Summary);

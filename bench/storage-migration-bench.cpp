@@ -11,6 +11,7 @@
 // without it the bench starts its own server with that script and stops it
 // at the end.
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "bench-median-reporter.h"
 
 #include <ovcore-datacoll-item.h>
@@ -142,7 +143,7 @@ void PrintFigures(const MedianTimeReporter &reporter)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    ovlog_set_debug_level(0);
    int result = RunMedianCases(argc, argv, {{"SM-1/migration", Migration}, {"SM-1/insert-select", InsertSelect}}, 1, REPETITIONS, PrintFigures);

@@ -19,6 +19,7 @@
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of
 // scripts/pg-test-server.sh; without it the bench starts its own server.
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "bench-databases.h"
 #include "bench-int-options.h"
 #include "bench-node-tree.h"
@@ -322,7 +323,7 @@ static bool BenchJournal(int nodes)
    return !journalMissed;
 }
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    int clusterNodes = 10000;
    if (!ParseIntOptions(argc, argv, {{'n', &clusterNodes}}))

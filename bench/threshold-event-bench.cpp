@@ -27,6 +27,7 @@
 //   threshold-event-bench [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql]
 //                         [-s peer services] [-p peer seconds] [-r rules] [-w workers] [-a]
 // PostgreSQL: ORVANE_BENCH_PG_ENV and ORVANE_BENCH_PG_SOCKET as in bench-databases.h.
+#include "bench-core-main.h"
 #include "bench-cpu-time.h"
 #include "bench-policy-rules.h"
 #include "bench-process-cases.h"
@@ -375,7 +376,7 @@ Options ParseOptions(int argc, char **argv)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    Options options = ParseOptions(argc, argv);
    double peerPerCpuSecond = RunPeer(options);

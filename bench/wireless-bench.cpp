@@ -14,6 +14,7 @@
 // the ratio of the warm polls shows beside it. The configuration lives on a
 // SQLite database made by the creation script; nothing is saved.
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 
 #include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-wirelessdomain.h>
@@ -195,7 +196,7 @@ class SummaryReporter : public benchmark::ConsoleReporter
 };
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    benchmark::RegisterBenchmark("wireless-domain-configuration-poll", ConfigurationPoll)
        ->Arg(500)

@@ -9,6 +9,7 @@
 // std::shared_mutex, which the writer changes alike (goal: FindNodeByIP
 // within 2 times the map's time). Before them, with no writer running, the
 // access rights checks of zone-bench-access-rights.h.
+#include "bench-core-main.h"
 #include "bench-interleave.h"
 #include "bench-lookup-load.h"
 #include "zone-bench-access-rights.h"
@@ -226,7 +227,7 @@ class SummaryReporter : public benchmark::ConsoleReporter
 };
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    benchmark::RegisterBenchmark("zone-address-lookup", AddressLookup)
        ->Threads(READER_THREADS)

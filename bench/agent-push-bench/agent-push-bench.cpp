@@ -8,6 +8,7 @@
 // time.
 // Then relayed v2c and v3 traps beside snmptrapd (relayed-traps.h).
 //   agent-push-bench [-n repetitions] [-m messages per link on 1 link] [-p traps a run]
+#include "bench-core-main.h"
 #include "config-internal.h"
 #include "median.h"
 #include "bulk-links.h"
@@ -227,7 +228,7 @@ Settings ParseSettings(int argc, char *argv[])
 }
 } // namespace
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    Settings settings = ParseSettings(argc, argv);
    signal(SIGPIPE, SIG_IGN);

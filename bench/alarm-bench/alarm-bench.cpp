@@ -1,6 +1,7 @@
 // The alarm benchmarks' server and peers, and their main:
 //   alarm-bench [-k keys] [-t seconds] [-w workers] [-n nodes]
 #include "alarm-bench.h"
+#include "bench-core-main.h"
 
 #include "bench-server-tables.h"
 
@@ -70,7 +71,7 @@ double PeerFigure(const std::string &line, const std::string &name)
    return (at != std::string::npos) ? atof(line.c_str() + at + name.size() + 1) : -1;
 }
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    AlarmBenchOptions options;
    for (int c; (c = getopt(argc, argv, "k:t:w:n:")) != -1;)

@@ -8,6 +8,7 @@
 // alternate between the sides; the figures are their medians. Goal: at
 // least as fast as the peer. Both sides must find the injected outliers.
 //   anomaly-bench [-r runs]
+#include "bench-core-main.h"
 #include "median.h"
 
 #include <ovcore-dc-services-isolation-forest.h>
@@ -116,7 +117,7 @@ double PeerSeconds(const Series &series, const std::string &file, size_t *found)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    int runs = 5;
    for (int c; (c = getopt(argc, argv, "r:")) != -1;)

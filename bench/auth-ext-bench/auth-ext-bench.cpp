@@ -4,6 +4,7 @@
 // figures are their medians and the ratio theirs. Goal: at most 3 times ldapsearch's time.
 //   auth-ext-bench
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "slapd-peer.h"
 #include "slapd-sync-settings.h"
 
@@ -84,7 +85,7 @@ double Median(std::vector<double> values)
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    if (!StartCoreDatabase("auth-ext-bench.db") || !InitIdTable() || !LoadUsers())
    {

@@ -18,6 +18,7 @@
 // Every case runs several times, the cases interleaved, and the summary
 // prints the medians and the ratios.
 //   autobind-bench [-n repetitions] [-o owners] [-c candidates] [-t threads]
+#include "bench-core-main.h"
 #include "circuit-bench.h"
 #include "filter-bench.h"
 #include "interface-poll-bench.h"
@@ -27,7 +28,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    FilterBenchSettings filters;
    int option;

@@ -4,6 +4,7 @@
 // history paged over OVCP beside psql). Each case prints its runs and its
 // ratio; the program fails when a case could not be measured.
 //   dcread-bench [-n runs] [-r history rows] [-d seconds a DR-1 run] [-s DR-1 connections] [-i DR-1 items] [-t driver threads]
+#include "bench-core-main.h"
 #include "dcread-cases.h"
 #include "dcread-server.h"
 
@@ -11,7 +12,7 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    DcReadOptions options;
    if (!ParseIntOptions(argc, argv,

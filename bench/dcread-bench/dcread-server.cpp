@@ -10,7 +10,6 @@
 #include <ovcore-kernel-ids.h>
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects.h>
-#include <ovcore-server-folder-connections.h>
 #include <ovcore-sessions.h>
 
 #include <ovsrvflags.h>
@@ -34,7 +33,6 @@ std::unique_ptr<DcReadServer> StartDcReadServer()
    }
    auto server = std::make_unique<DcReadServer>();
    server->sessions = StartSessionServerTarget(MODULE_CODE, PostgresDatabase());
-   ConnectServerFolders();
    if ((server->sessions == nullptr) || !InitIdTable())
    {
       fprintf(stderr, "dcread-bench: the client sessions do not start on PostgreSQL\n");

@@ -8,6 +8,7 @@
 // fping, alternating which goes first; the medians and their ratio are
 // printed with the replies each one got.
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "bench-peer-runs.h"
 #include "discovery-bench-cases.h"
 
@@ -76,7 +77,7 @@ bool SilenceAnsweringNetwork(const NetworkNamespace &peer)
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    if ((unshare(CLONE_NEWNET) != 0) || !RunQuietly("ip link set lo up"))
    {

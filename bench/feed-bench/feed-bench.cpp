@@ -12,6 +12,7 @@
 //   feed-bench [-n items] [-f feeds] [-t passes] [-r runs] [-p pool size]
 // A feed's values go to a counter of the bench instead of a client session.
 #include "agent-process.h"
+#include "bench-core-main.h"
 #include "bench-peer-runs.h"
 #include "kernel/config-internal.h"
 #include "sessions/realtime-dci-read.h"
@@ -371,7 +372,7 @@ Options ParseOptions(int argc, char **argv)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    signal(SIGPIPE, SIG_IGN);
    Options options = ParseOptions(argc, argv);

@@ -15,6 +15,7 @@
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
 // at the end.
+#include "bench-core-main.h"
 #include "bench-interleave.h"
 #include "full-path.h"
 #include "libpq-statement-text.h"
@@ -357,7 +358,7 @@ void RegisterReads()
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    RegisterReads();
    if (!InitializeInterleavedBenchmarks(argc, argv))

@@ -7,6 +7,7 @@
 // alternate; the figures are their medians.
 //   login-bench [-r runs] [-l logins per thread] [-c concurrent Argon2id runs]
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "security/userdb-internal.h"
 #include "tunnel-bench/median.h"
 
@@ -173,7 +174,7 @@ double Argon2CommandRate(int hashes)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    int runs = 5;
    int loginsPerThread = 8;

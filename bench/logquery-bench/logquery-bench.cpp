@@ -8,6 +8,7 @@
 // at least 0.5 of the commands' rate. LQ-2 (deep-paging.cpp) follows on
 // PostgreSQL; -c names the one case to run.
 //   logquery-bench [-r runs] [-n pages per run] [-c lq1|lq2]
+#include "bench-core-main.h"
 #include "bench-server-tables.h"
 #include "deep-paging.h"
 #include "tunnel-bench/median.h"
@@ -219,7 +220,7 @@ int RunAuditPages(int runs, int pages)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    int runs = 5;
    int pages = 20;

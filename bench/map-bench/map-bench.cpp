@@ -6,6 +6,7 @@
 // the build. The cases alternate within the repetitions and the summary
 // prints the medians and the ratios.
 //   map-bench [-n repetitions] [-s switches]
+#include "bench-core-main.h"
 #include "kernel/config-internal.h"
 #include "lookup-tree.h"
 
@@ -87,7 +88,7 @@ std::shared_ptr<NetworkMap> NewMap(const std::shared_ptr<Node> &seed)
 }
 } // namespace
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    int repetitions = 5;
    int count = 2000;

@@ -8,6 +8,7 @@
 // over and over through the registry, and their p99 is printed.
 //   mapping-lookup-bench [-n repetitions] [-t tables] [-e elements] [-l lookups per thread] [-w writer elements]
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "bench-int-options.h"
 #include "bench-threads.h"
 #include "config-tools/mapping-table.h"
@@ -224,7 +225,7 @@ std::vector<int64_t> TimedLookups(std::vector<std::unique_ptr<ScriptLookups>> &s
 }
 } // namespace
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    int repetitions = 5, tables = 1000, elements = 10000, perThread = 200000, writerElements = 100000;
    if (!ParseIntOptions(argc, argv, {{'n', &repetitions}, {'t', &tables}, {'e', &elements}, {'l', &perThread}, {'w', &writerElements}}))

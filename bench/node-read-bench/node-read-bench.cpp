@@ -20,6 +20,7 @@
 // The agent: ORVANE_BENCH_SNMP_ENV names an env file of the script;
 // without it the bench starts its own agent and stops it at the end.
 #include "agent-process.h"
+#include "bench-core-main.h"
 #include "bench-peer-runs.h"
 #include "bench-snmp-agent.h"
 #include "kernel/config-internal.h"
@@ -180,7 +181,7 @@ void PrintRow(const char *what, double seconds, int operations, const char *unit
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    signal(SIGPIPE, SIG_IGN);
    // Read by every agent connection; without a database only the cache answers.

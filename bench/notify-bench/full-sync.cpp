@@ -28,7 +28,6 @@
 #include <ovcore-security-passwords.h>
 #include <ovcore-security-users.h>
 #include <ovcore-security.h>
-#include <ovcore-server-folder-connections.h>
 #include <ovcore-sessions-count.h>
 #include <ovcore-sessions.h>
 
@@ -87,7 +86,6 @@ bool MakeUsers(int sessions, Users *users)
 {
    ConfigWriteInt(L"Server.Security.PasswordHash.MemoryCostKB", 1024, true);
    ConfigWriteInt(L"Server.Security.PasswordHash.TimeCost", 2, true);
-   ConnectServerFolders();
    if (!InitIdTable() || !LoadUsers() || (CreateNewUser(L"sync-operators", true, &users->group) != RCC_SUCCESS))
       return false;
    for (int i = 0; i < sessions + LATE_USERS; i++)

@@ -18,6 +18,7 @@
 //   notify-bench [-n runs] [-s sessions] [-o objects] [-c changes per run, at most one per object]
 //                [-r changes per second] [-t driver threads] [-p pushing threads]
 //                [-l syncing sessions] [-y synced objects] [-g late logins a second]
+#include "bench-core-main.h"
 #include "bench-cpu-time.h"
 #include "bench-int-options.h"
 #include "bench-nodes.h"
@@ -228,7 +229,7 @@ bool RunObjectUpdates(Options options, BenchTarget &server, const std::vector<st
 }
 } // namespace
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    Options options;
    if (!ParseOptions(argc, argv, &options))

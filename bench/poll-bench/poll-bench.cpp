@@ -14,6 +14,7 @@
 // that runs every due check (after a change of an interval setting); the
 // summary prints the medians and the ratio.
 //   poll-bench [benchmark options]
+#include "bench-core-main.h"
 #include "icmp-bench.h"
 #include "manager-bench.h"
 
@@ -64,7 +65,7 @@ void PrintScanFigures(const MedianTimeReporter &reporter)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    PrepareScanObjects();
    int result = RunMedianCases(argc, argv, {{"PM-1/scan", ScanWithNothingDue}, {"PM-1/bare-walk", BareWalk}, {"PM-1/full-check", ScanCheckingEveryObject}}, SCANS_PER_RUN, REPETITIONS,

@@ -16,6 +16,7 @@
 //
 // Both on the median of alternating runs.
 //   push-bench [-n runs] [-s sessions] [-o nodes] [-c changes] [-b batch] [-t driver threads]
+#include "bench-core-main.h"
 #include "bench-cpu-time.h"
 #include "bench-int-options.h"
 #include "bench-nodes.h"
@@ -260,7 +261,7 @@ bool ParseOptions(int argc, char *argv[], Options *o)
 }
 } // namespace
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    Options options;
    if (!ParseOptions(argc, argv, &options) || (options.batch > options.objects) || (options.objects <= 0))

@@ -15,6 +15,7 @@
 // Runs alternate and the summary gives the medians.
 //   session-bench [-n runs] [-s sessions] [-r requests per session] [-t driver threads]
 //                 [-p pushes] [-i push interval ms] [-b push payload bytes]
+#include "bench-core-main.h"
 #include "bench-int-options.h"
 #include "bench-target.h"
 #include "median.h"
@@ -175,7 +176,7 @@ bool ParseOptions(int argc, char *argv[], Options *o)
 }
 } // namespace
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    Options options;
    if (!ParseOptions(argc, argv, &options))

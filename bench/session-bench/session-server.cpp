@@ -12,7 +12,6 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-kernel-modules.h>
 #include <ovcore-kernel-server-key.h>
-#include <ovcore-server-folder-connections.h>
 #include <ovcore-sessions.h>
 #include <ovcp-crypto.h>
 #include <ovrcc.h>
@@ -61,7 +60,6 @@ class SessionServerTarget : public BenchTarget
       g_serverKey = RSAGenerateKey(SERVER_KEY_BITS);
       if (g_serverKey == nullptr)
          return false;
-      ConnectServerFolders();
       InitClientSessionManager();
       // The listener accepts clients once the server has started; nothing
       // else of the server runs here.

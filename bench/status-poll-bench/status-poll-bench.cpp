@@ -16,6 +16,7 @@
 // checks); the later ones find it still down.
 //   status-poll-bench
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "bench-snmp-agent.h"
 #include "network-namespace.h"
 #include "test-agent.h"
@@ -258,7 +259,7 @@ bool PrintSummary(const std::vector<PassFigures> &passes)
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    signal(SIGPIPE, SIG_IGN);
    if (!StartCoreDatabase("status-poll.db"))

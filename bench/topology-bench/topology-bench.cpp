@@ -11,6 +11,7 @@
 //
 // The agent: ORVANE_BENCH_SNMP_ENV names an env file of the script;
 // without it the bench starts its own agent and stops it at the end.
+#include "bench-core-main.h"
 #include "bench-peer-runs.h"
 #include "bench-snmp-agent.h"
 #include "kernel/config-internal.h"
@@ -111,7 +112,7 @@ bool RunForwardingTableCases()
 }
 } // namespace
 
-int main()
+int BenchMain(int, char **)
 {
    signal(SIGPIPE, SIG_IGN);
    ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");

@@ -12,6 +12,7 @@
 //                [-a agents] [-i idle seconds]
 //                [-p proxies] [-d proxied nodes] [-r reconnections]
 #include "agent-process.h"
+#include "bench-core-main.h"
 #include "bench-cpu-time.h"
 #include "free-port.h"
 #include "median.h"
@@ -104,7 +105,7 @@ std::string MakeCertificates()
 }
 } // namespace
 
-int main(int argc, char *argv[])
+int BenchMain(int argc, char *argv[])
 {
    int repetitions = 5;
    uint64_t megabytes = 256;

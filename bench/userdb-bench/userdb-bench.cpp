@@ -1,6 +1,7 @@
 // The user database's benchmarks and their main:
 //   userdb-bench [-r rounds] [-a audit records per thread] [case ...]
 // Cases: UA-1, UA-2; all when none is named.
+#include "bench-core-main.h"
 #include "userdb-bench.h"
 
 #include "bench-core-database.h"
@@ -21,7 +22,7 @@ void FlushUserDBBenchWriter()
    StartDBWriter();
 }
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    UserDBBenchOptions options;
    for (int c; (c = getopt(argc, argv, "r:a:")) != -1;)

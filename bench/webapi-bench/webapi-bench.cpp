@@ -5,6 +5,7 @@
 // least 0.7 of the bare daemon's requests per second, p99 within 2x.
 //   webapi-bench [-r runs] [-d seconds per run] [-c connections, at most 32]
 #include "bench-core-database.h"
+#include "bench-core-main.h"
 #include "tunnel-bench/median.h"
 
 #include <ovcore-kernel-config.h>
@@ -109,7 +110,7 @@ std::string IssueBenchToken()
 }
 } // namespace
 
-int main(int argc, char **argv)
+int BenchMain(int argc, char **argv)
 {
    // Below the web API's 32 connections per client address, so that a
    // reconnect never meets a slot its closed connection still holds.
