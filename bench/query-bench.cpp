@@ -6,7 +6,7 @@
 // Lua side times its own passes, so its start-up is not counted.
 #include <ovcore-classes-container.h>
 #include <ovcore-objects-memory.h>
-#include <ovcore-objects-query.h>
+#include <ovcore-script-objects-query.h>
 #include <ovcore-objects-insert.h>
 
 #include <benchmark/benchmark.h>
