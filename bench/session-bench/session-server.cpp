@@ -56,6 +56,9 @@ class SessionServerTarget : public BenchTarget
          return false;
       g_maxClientSessions = MAX_SESSIONS;
       ConfigWriteInt(L"Client.ListenerPort", 0, true);
+      // Every client of a benchmark comes from 127.0.0.1, many of them before
+      // any has logged in: the share of one address would refuse most.
+      ConfigWriteInt(L"Client.MaxPreLoginSessionsPerAddress", 0, true);
       // The server loads its key at start-up; the key exchange answers with it.
       g_serverKey = RSAGenerateKey(SERVER_KEY_BITS);
       if (g_serverKey == nullptr)
