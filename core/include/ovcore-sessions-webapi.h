@@ -160,8 +160,9 @@ class Context : public GenericClientSession
    const wchar_t *getLoginName() const override { return m_loginName; }
    uint64_t getSystemAccessRights() const override { return m_systemRights; }
    const wchar_t *getWorkstation() const override { return m_workstation; }
-   // The built-in system account (user 0) holds every right.
-   bool checkSystemAccessRights(uint64_t rights) const { return (m_userId == 0) || ((m_systemRights & rights) == rights); }
+   // A mask of several bits names alternatives: holding any one of them
+   // passes. The built-in system account (user 0) holds every right.
+   bool checkSystemAccessRights(uint64_t rights) const { return (m_userId == 0) || ((m_systemRights & rights) != 0); }
 
    MHD_Connection *getConnection() const { return m_connection; }
    Method getMethod() const { return m_method; }
