@@ -2,18 +2,15 @@
 // objects they show: "since" leaves out objects not changed since the
 // client's last read, and a map or dashboard given as delegate lends a
 // partial view of the objects it shows to users who may not read them.
-#include "restapi.h"
+#include "object-reads.h"
 #include "object-forms.h"
 
 #include <ovcore-classes-delegate.h>
 #include <ovcore-objects-lookup.h>
-#include <ovlog.h>
 #include <ovtext.h>
 
 #include <unordered_set>
 #include <vector>
-
-#define DEBUG_TAG L"restapi"
 
 namespace
 {
@@ -86,12 +83,9 @@ void AddBulkObject(BulkDetailsAnswer *answer, uint32_t objectId, const DelegateO
 
 int H_ObjectDetailsBulk(Context *context)
 {
-   json_t *request = context->getRequestDocument();
+   json_t *request = GetRequestDocumentOrLog(context, L"H_ObjectDetailsBulk");
    if (request == nullptr)
-   {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectDetailsBulk: empty request");
       return 400;
-   }
 
    json_t *ids = json_object_get(request, "ids");
    if (!json_is_array(ids))

@@ -110,6 +110,14 @@ json_t *ObjectSummaryWithRights(const NetObj &object, uint32_t userId)
    return json;
 }
 
+json_t *ObjectSummariesWithRights(const SharedObjectArray<NetObj> &objects, uint32_t userId)
+{
+   json_t *array = json_array();
+   for (int i = 0; i < objects.size(); i++)
+      json_array_append_new(array, ObjectSummaryWithRights(*objects.get(i), userId));
+   return array;
+}
+
 json_t *ObjectFullJson(NetObj &object, uint64_t accessMask)
 {
    bool withCredentials = (accessMask & (OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_CREDENTIALS)) != 0;

@@ -22,6 +22,8 @@ json_t *AccessMaskToJson(uint64_t accessMask);
 // Adds "effectiveRights" for the user's rights on the object.
 void AddEffectiveRights(json_t *json, const NetObj &object, uint32_t userId);
 json_t *ObjectSummaryWithRights(const NetObj &object, uint32_t userId);
+// An array of them, in the list's order.
+json_t *ObjectSummariesWithRights(const SharedObjectArray<NetObj> &objects, uint32_t userId);
 // The object's own form with "effectiveRights" from the mask; access
 // credentials only for a mask that may modify the object or read them.
 json_t *ObjectFullJson(NetObj &object, uint64_t accessMask);

@@ -1,7 +1,7 @@
 // Objects picked by a query script. The script runs under the requesting
 // user's rights inside the object model, so it cannot reach objects the
 // user may not read.
-#include "restapi.h"
+#include "object-reads.h"
 #include "object-forms.h"
 
 #include <ovcore-script-objects-query.h>
@@ -60,12 +60,9 @@ json_t *QueryFieldsToJson(const StringMap *values)
 
 int H_ObjectQuery(Context *context)
 {
-   json_t *request = context->getRequestDocument();
+   json_t *request = GetRequestDocumentOrLog(context, L"H_ObjectQuery");
    if (request == nullptr)
-   {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectQuery: empty request");
       return 400;
-   }
    json_t *query = json_object_get(request, "query");
    if (!json_is_string(query))
    {

@@ -1,15 +1,12 @@
 // Object search by parent, zone, class, name and address over every object
 // of the store.
-#include "restapi.h"
+#include "object-reads.h"
 #include "object-filters.h"
 #include "object-forms.h"
 
 #include <ovcore-objects-classes.h>
 #include <ovcore-objects-indexes.h>
 #include <ovinetaddr.h>
-#include <ovlog.h>
-
-#define DEBUG_TAG L"restapi"
 
 namespace
 {
@@ -50,12 +47,9 @@ bool ReadSearchClasses(json_t *names, ObjectClassSet *classes)
 
 int H_ObjectSearch(Context *context)
 {
-   json_t *request = context->getRequestDocument();
+   json_t *request = GetRequestDocumentOrLog(context, L"H_ObjectSearch");
    if (request == nullptr)
-   {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectSearch: empty request");
       return 400;
-   }
 
    SearchCriteria criteria;
    criteria.parentId = static_cast<uint32_t>(GetJsonInteger(request, "parent"));
@@ -89,9 +83,7 @@ int H_ObjectSearch(Context *context)
    uint32_t userId = context->getUserId();
    std::unique_ptr<SharedObjectArray<NetObj>> objects =
       g_idxObjectById.getObjects([&](NetObj *object) { return criteria.matches(*object, userId); });
-   json_t *answer = json_array();
-   for (int i = 0; i < objects->size(); i++)
-      json_array_append_new(answer, ObjectSummaryWithRights(*objects->get(i), userId));
+   json_t *answer = ObjectSummariesWithRights(*objects, userId);
    context->setJsonResponse(answer);
    json_decref(answer);
    return 200;

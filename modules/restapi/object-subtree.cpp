@@ -72,16 +72,11 @@ json_t *BuildObjectSubTree(const NetObj &object, const SubTreeWalk &walk, Object
 
 int H_ObjectSubTree(Context *context)
 {
-   int status;
-   std::shared_ptr<NetObj> object = FindReadableObjectForRequest(context, &status);
-   if (object == nullptr)
-      return status;
    ObjectClassSet classes = ClassSetFromList(context->getQueryParameter("class"));
    int32_t depthLimit = std::min(context->getQueryParameterAsInt32("maxDepth", SUBTREE_DEFAULT_DEPTH), SUBTREE_MAX_DEPTH);
    SubTreeWalk walk{context->getUserId(), classes, depthLimit};
-   ObjectPathSet path;
-   json_t *answer = BuildObjectSubTree(*object, walk, &path, 0);
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerForReadableObject(context, [&walk](NetObj &object) {
+      ObjectPathSet path;
+      return BuildObjectSubTree(object, walk, &path, 0);
+   });
 }

@@ -1,11 +1,14 @@
 // Object listing and the reads of one object: its full form, its children
-// and the explanation of its status.
+// and the explanation of its status; and the steps the object reads share.
 #include "object-reads.h"
 #include "object-filters.h"
 #include "object-forms.h"
 
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
+#include <ovlog.h>
+
+#define DEBUG_TAG L"restapi"
 
 std::shared_ptr<NetObj> FindReadableObjectForRequest(Context *context, int *status)
 {
@@ -30,6 +33,26 @@ std::shared_ptr<NetObj> FindReadableObjectForRequest(Context *context, int *stat
    return object;
 }
 
+int AnswerForReadableObject(Context *context, const std::function<json_t *(NetObj &)> &build)
+{
+   int status;
+   std::shared_ptr<NetObj> object = FindReadableObjectForRequest(context, &status);
+   if (object == nullptr)
+      return status;
+   json_t *answer = build(*object);
+   context->setJsonResponse(answer);
+   json_decref(answer);
+   return 200;
+}
+
+json_t *GetRequestDocumentOrLog(Context *context, const wchar_t *handlerName)
+{
+   json_t *request = context->getRequestDocument();
+   if (request == nullptr)
+      ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: empty request", handlerName);
+   return request;
+}
+
 int H_Objects(Context *context)
 {
    uint32_t userId = context->getUserId();
@@ -40,9 +63,7 @@ int H_Objects(Context *context)
          return false;
       return (parentId != 0) ? object->isDirectParent(parentId) : !object->hasAccessibleParents(userId, OBJECT_ACCESS_READ);
    });
-   json_t *answer = json_array();
-   for (int i = 0; i < objects->size(); i++)
-      json_array_append_new(answer, ObjectSummaryWithRights(*objects->get(i), userId));
+   json_t *answer = ObjectSummariesWithRights(*objects, userId);
    context->setJsonResponse(answer);
    json_decref(answer);
    return 200;
@@ -50,46 +71,28 @@ int H_Objects(Context *context)
 
 int H_ObjectDetails(Context *context)
 {
-   int status;
-   std::shared_ptr<NetObj> object = FindReadableObjectForRequest(context, &status);
-   if (object == nullptr)
-      return status;
-   json_t *answer = ObjectFullJsonForUser(*object, context->getUserId());
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerForReadableObject(context, [context](NetObj &object) { return ObjectFullJsonForUser(object, context->getUserId()); });
 }
 
 int H_ObjectChildren(Context *context)
 {
-   int status;
-   std::shared_ptr<NetObj> object = FindReadableObjectForRequest(context, &status);
-   if (object == nullptr)
-      return status;
    uint32_t userId = context->getUserId();
    ObjectClassSet classes = ClassSetFromList(context->getQueryParameter("class"));
    String filter = NameFilterFromUTF8(context->getQueryParameter("filter"));
-   std::unique_ptr<SharedObjectArray<NetObj>> children(object->getChildren(-1));
-   json_t *answer = json_array();
-   for (int i = 0; i < children->size(); i++)
-   {
-      NetObj *child = children->get(i);
-      if (IsObjectVisible(*child, userId) && MatchesClassSet(*child, classes) && MatchesNameFilter(*child, filter))
-         json_array_append_new(answer, ObjectFullJsonForUser(*child, userId));
-   }
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerForReadableObject(context, [&](NetObj &object) {
+      std::unique_ptr<SharedObjectArray<NetObj>> children(object.getChildren(-1));
+      json_t *answer = json_array();
+      for (int i = 0; i < children->size(); i++)
+      {
+         NetObj *child = children->get(i);
+         if (IsObjectVisible(*child, userId) && MatchesClassSet(*child, classes) && MatchesNameFilter(*child, filter))
+            json_array_append_new(answer, ObjectFullJsonForUser(*child, userId));
+      }
+      return answer;
+   });
 }
 
 int H_ObjectStatusExplanation(Context *context)
 {
-   int status;
-   std::shared_ptr<NetObj> object = FindReadableObjectForRequest(context, &status);
-   if (object == nullptr)
-      return status;
-   json_t *answer = object->buildStatusExplanation();
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerForReadableObject(context, [](NetObj &object) { return object.buildStatusExplanation(); });
 }
