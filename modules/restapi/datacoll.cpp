@@ -11,14 +11,12 @@
 #include <ovcore-objects-lookup.h>
 
 #include <ovjson.h>
-#include <ovlog.h>
 #include <ovrcc.h>
 #include <ovtext.h>
 #include <ovunicode-string.h>
 
 #include <string>
 
-#define DEBUG_TAG L"restapi"
 
 namespace
 {
@@ -122,14 +120,6 @@ int FindRequestedDci(Context *context, NetObj &object, int type, const char *wro
       return 400;
    }
    return 0;
-}
-
-json_t *GetRequestDocumentOrLog(Context *context, const wchar_t *handlerName)
-{
-   json_t *document = context->getRequestDocument();
-   if (document == nullptr)
-      ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: empty request", handlerName);
-   return document;
 }
 
 uint32_t JsonIdentifier(json_t *value)

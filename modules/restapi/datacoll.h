@@ -24,10 +24,6 @@ int OpenDataCollectionObject(Context *context, bool requireTarget, std::shared_p
 // request, its body written. object must be a data collection target.
 int FindRequestedDci(Context *context, NetObj &object, int type, const char *wrongType, std::shared_ptr<DCObject> *dci);
 
-// The request document of a handler that needs one; null, with the debug
-// line that names the handler, when the body is empty or no JSON.
-json_t *GetRequestDocumentOrLog(Context *context, const wchar_t *handlerName);
-
 // An object or item identifier as a JSON integer of 1..4294967295; 0 for any
 // other value.
 uint32_t JsonIdentifier(json_t *value);

@@ -224,14 +224,9 @@ json_t *ItemError(size_t index, const char *reason)
 
 int H_DataCollectionCurrentValuesBulk(Context *context)
 {
-   json_t *request = GetRequestDocumentOrLog(context, L"H_DataCollectionCurrentValuesBulk");
+   json_t *request = RequireRequestObject(context, "H_DataCollectionCurrentValuesBulk");
    if (request == nullptr)
       return 400;
-   if (!json_is_object(request))
-   {
-      context->setErrorResponse("Request body must be a JSON object");
-      return 400;
-   }
    std::vector<BulkDciItem> items;
    int status = ReadItems(context, request, &items);
    std::shared_ptr<NetObj> delegate;

@@ -221,7 +221,7 @@ void ApplyElement(const PushDataElement &element)
 
 int H_PushData(Context *context)
 {
-   json_t *request = GetRequestDocumentOrLog(context, L"H_PushData");
+   json_t *request = RequireRequestDocument(context, "H_PushData");
    if (request == nullptr)
       return 400;
    if (!json_is_array(request) || (json_array_size(request) == 0))
