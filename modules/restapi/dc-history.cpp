@@ -235,11 +235,13 @@ json_t *HistoryResponse(const DCItem &item, DciTier tier, json_t *values)
    return response;
 }
 
-// The one-row answer from memory; null when the item holds no value.
+// The one-row answer from memory; null when the item holds no value. A
+// placeholder stands for a value the cache has not loaded yet, which the
+// database holds.
 json_t *CachedValueRows(const DCItem &item)
 {
    std::unique_ptr<ItemValue> value = item.getInternalLastValue();
-   if (value == nullptr)
+   if ((value == nullptr) || value->isPlaceholder())
       return nullptr;
    json_t *row = ValueRow(value->getTimestamp().asMilliseconds());
    json_object_set_new(row, "value", json_string_w(value->getString()));
