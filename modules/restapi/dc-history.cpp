@@ -12,12 +12,12 @@
 
 #include <ovdb.h>
 #include <ovjson.h>
-#include <ovunicode-string.h>
 
 #include <strings.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -164,7 +164,8 @@ void AppendBucketRows(db_unbuffered_result_t *result, json_t *values)
 void AppendTierRows(db_unbuffered_result_t *result, json_t *values, DciAggregationFunction function)
 {
    static const char *const minMaxColumns[] = {"avg", "min", "max"};
-   const char *singleColumn = (function == DciAggregationFunction::MINIMUM) ? "min" : ((function == DciAggregationFunction::MAXIMUM) ? "max" : "avg");
+   const char *singleColumn =
+       (function == DciAggregationFunction::MINIMUM) ? "min" : ((function == DciAggregationFunction::MAXIMUM) ? "max" : "avg");
    bool minMax = (function == DciAggregationFunction::MIN_MAX);
    int countColumn = minMax ? 4 : 2;
    while (DBFetch(result))

@@ -263,8 +263,8 @@ TEST_F(HistoryApiTest, OneRowWithoutEndComesFromTheItemsMemory)
    EXPECT_EQ(Text(json_array_get(Values(cached), 0), "timestamp"), FormatISO8601TimestampMs(now));
    EXPECT_EQ(Text(cached.json.get(), "tierServed"), "raw");
 
-   for (const std::string &query :
-        std::vector<std::string>{"?maxRows=2", "?maxRows=1&timeTo=" + Seconds(now + 2 * AGGREGATE_HOUR_MS), "?maxRows=1&historicalDataType=2"})
+   for (const std::string &query : std::vector<std::string>{"?maxRows=2", "?maxRows=1&timeTo=" + Seconds(now + 2 * AGGREGATE_HOUR_MS),
+                                                            "?maxRows=1&historicalDataType=2"})
       EXPECT_EQ(ValueTexts(history(*numeric, query)).at(0), "11") << query;
 
    store(*text, EPOCH, L"stored");

@@ -97,7 +97,7 @@ TEST_F(LastValuesApiTest, AnObjectAnswersTheValuesOfItsItemsButPrototypes)
    size_t i;
    json_t *value;
    json_array_foreach(json_object_get(reply.json.get(), "values"), i, value)
-      seen.push_back(Text(value, "name") + "=" + Text(value, "value"));
+       seen.push_back(Text(value, "name") + "=" + Text(value, "value"));
    EXPECT_EQ(seen, (std::vector<std::string>{"First=5", "Second=up"}));
 }
 
@@ -134,7 +134,7 @@ TEST_F(LastValuesApiTest, BulkReadsAnswerEachItemOrItsError)
    size_t i;
    json_t *error;
    json_array_foreach(json_object_get(reply.json.get(), "errors"), i, error)
-      errors.push_back(std::to_string(json_integer_value(json_object_get(error, "index"))) + " " + Text(error, "reason"));
+       errors.push_back(std::to_string(json_integer_value(json_object_get(error, "index"))) + " " + Text(error, "reason"));
    EXPECT_EQ(errors, (std::vector<std::string>{"3 Object not found", "4 DCI not found", "5 Access denied",
                                                "6 Object is not data collection target"}));
 }

@@ -23,7 +23,10 @@ class PushDataApiTest : public DataCollectionApiTest
       pushed = AddItem(node, L"Pushed.Value", DCI_DATA_TYPE_STRING);
    }
 
-   ApiReply push(const std::string &body, const ApiUser *user = nullptr) { return Post((user != nullptr) ? *user : reader, "/v1/push-data", body); }
+   ApiReply push(const std::string &body, const ApiUser *user = nullptr)
+   {
+      return Post((user != nullptr) ? *user : reader, "/v1/push-data", body);
+   }
 
    std::string element(const std::string &value, const std::string &extra = "") const
    {
@@ -31,10 +34,7 @@ class PushDataApiTest : public DataCollectionApiTest
              extra + "}";
    }
 
-   static std::wstring LastValue(const std::shared_ptr<DCObject> &item)
-   {
-      return static_cast<DCItem &>(*item).getLastValue().cstr();
-   }
+   static std::wstring LastValue(const std::shared_ptr<DCObject> &item) { return static_cast<DCItem &>(*item).getLastValue().cstr(); }
 
    std::shared_ptr<DCObject> pushed;
 };
