@@ -228,7 +228,9 @@ TEST_F(LastValuesApiTest, ADashboardLendsReadOfTheItemsItShows)
       ASSERT_EQ(reply.status, 200) << c.label;
       ASSERT_EQ(json_array_size(json_object_get(reply.json.get(), "values")), c.values) << c.label;
       if (c.values == 1)
+      {
          EXPECT_EQ(Text(Member(reply, "values", 0), "value"), "1") << c.label;
+      }
       EXPECT_EQ(json_array_size(json_object_get(reply.json.get(), "errors")), 2 - c.values) << c.label;
       EXPECT_EQ(Text(Member(reply, "errors", 0), "reason"), "Access denied") << c.label;
    }
