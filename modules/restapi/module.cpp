@@ -1,7 +1,9 @@
 // The web API module's entry: the core loads it, calls OVM_Register, then
 // the initialise entry, which registers every route of the table in one
-// pass. The module has no other hook into the core.
+// pass and starts the clean-ups of unused WebSocket session tokens. The
+// module has no other hook into the core.
 #include "restapi.h"
+#include "websocket-sessions.h"
 
 #include <ovcore-kernel-module-descriptor.h>
 #include <ovcore-kernel-module-metadata.h>
@@ -35,6 +37,7 @@ bool RegisterRestApiRoutes(Config *)
 {
    for (size_t i = 0; i < g_restApiRouteCount; i++)
       RegisterRoute(g_restApiRoutes[i]);
+   ScheduleSessionTokenCleanups();
    return true;
 }
 } // namespace

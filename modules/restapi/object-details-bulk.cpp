@@ -83,7 +83,7 @@ void AddBulkObject(BulkDetailsAnswer *answer, uint32_t objectId, const DelegateO
 
 int H_ObjectDetailsBulk(Context *context)
 {
-   json_t *request = GetRequestDocumentOrLog(context, L"H_ObjectDetailsBulk");
+   json_t *request = RequireRequestDocument(context, "H_ObjectDetailsBulk");
    if (request == nullptr)
       return 400;
 

@@ -60,7 +60,7 @@ json_t *QueryFieldsToJson(const StringMap *values)
 
 int H_ObjectQuery(Context *context)
 {
-   json_t *request = GetRequestDocumentOrLog(context, L"H_ObjectQuery");
+   json_t *request = RequireRequestDocument(context, "H_ObjectQuery");
    if (request == nullptr)
       return 400;
    json_t *query = json_object_get(request, "query");

@@ -47,7 +47,7 @@ bool ReadSearchClasses(json_t *names, ObjectClassSet *classes)
 
 int H_ObjectSearch(Context *context)
 {
-   json_t *request = GetRequestDocumentOrLog(context, L"H_ObjectSearch");
+   json_t *request = RequireRequestDocument(context, "H_ObjectSearch");
    if (request == nullptr)
       return 400;
 

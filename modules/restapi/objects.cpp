@@ -6,13 +6,10 @@
 
 #include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
-#include <ovlog.h>
 
-#define DEBUG_TAG L"restapi"
 
-std::shared_ptr<NetObj> FindReadableObjectForRequest(Context *context, int *status)
+std::shared_ptr<NetObj> FindReadableObject(Context *context, uint32_t objectId, int *status)
 {
-   uint32_t objectId = context->getPlaceholderValueAsUInt32(L"object-id", 0);
    if (objectId == 0)
    {
       *status = 400;
@@ -33,6 +30,11 @@ std::shared_ptr<NetObj> FindReadableObjectForRequest(Context *context, int *stat
    return object;
 }
 
+std::shared_ptr<NetObj> FindReadableObjectForRequest(Context *context, int *status)
+{
+   return FindReadableObject(context, context->getPlaceholderValueAsUInt32(L"object-id", 0), status);
+}
+
 int AnswerForReadableObject(Context *context, const std::function<json_t *(NetObj &)> &build)
 {
    int status;
@@ -43,14 +45,6 @@ int AnswerForReadableObject(Context *context, const std::function<json_t *(NetOb
    context->setJsonResponse(answer);
    json_decref(answer);
    return 200;
-}
-
-json_t *GetRequestDocumentOrLog(Context *context, const wchar_t *handlerName)
-{
-   json_t *request = context->getRequestDocument();
-   if (request == nullptr)
-      ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: empty request", handlerName);
-   return request;
 }
 
 int H_Objects(Context *context)

@@ -1,6 +1,7 @@
 // The web API's routes in registration order. A route's methods each name a
 // handler; H_NotImplemented stands where a handler is still to be built.
 #include "restapi.h"
+#include "websocket-sessions.h"
 
 const RestApiRoute g_restApiRoutes[] = {
    {"v1/2fa/drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
@@ -222,7 +223,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/server-config/:name/reset", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-console/execute", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-console/session", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/server-console/session/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, RejectUnknownSessionToken, false},
+   {"v1/server-console/session/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ServerConsoleConnect, false},
    {"v1/server-info", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/status", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/user-directory", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
@@ -240,8 +241,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/web-service-definitions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/web-service-definitions/:definition-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/tcp-proxy", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/tcp-proxy/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, RejectUnknownSessionToken, false},
-   {"v1/ssh-terminal/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, RejectUnknownSessionToken, false},
+   {"v1/tcp-proxy/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_TcpProxyConnect, false},
+   {"v1/ssh-terminal/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_SshTerminalConnect, false},
 };
 
 const size_t g_restApiRouteCount = sizeof(g_restApiRoutes) / sizeof(g_restApiRoutes[0]);
