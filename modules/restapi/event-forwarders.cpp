@@ -49,6 +49,21 @@ int AnswerChange(Context *context, uint32_t rcc, int status, const wchar_t *form
    return status;
 }
 
+// The document of a request to change the forwarder it names, which must
+// exist; null with the status to answer otherwise.
+json_t *GetForwarderChangeRequest(Context *context, const wchar_t *handlerName, String *name, int *status)
+{
+   *status = 403;
+   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
+      return nullptr;
+   *name = ForwarderName(context);
+   *status = name->isEmpty() ? 400 : 404;
+   if (name->isEmpty() || !IsEventForwarderExists(*name))
+      return nullptr;
+   *status = 400;
+   return GetRequestDocumentOrLog(context, handlerName);
+}
+
 // The forwarder as it now is, with the status given; without body when it
 // is gone meanwhile.
 int AnswerForwarder(Context *context, const String &name, int status)
@@ -114,27 +129,21 @@ int H_EventForwarderCreate(Context *context)
 
 int H_EventForwarderUpdate(Context *context)
 {
-   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
-      return 403;
-   String name = ForwarderName(context);
-   if (name.isEmpty())
-      return 400;
-   if (!IsEventForwarderExists(name))
-      return 404;
-   json_t *request = GetRequestDocumentOrLog(context, L"H_EventForwarderUpdate");
+   String name;
+   int status;
+   json_t *request = GetForwarderChangeRequest(context, L"H_EventForwarderUpdate", &name, &status);
    if (request == nullptr)
-      return 400;
+      return status;
    json_t *current = GetEventForwarderByName(name, true);
    if (current == nullptr)
       return 404;
    String driverName = GetJsonText(request, "driverName", GetJsonText(current, "driverName"), NAME_LENGTH);
-   String description =
-       GetJsonText(request, "description", GetJsonText(current, "description"), DESCRIPTION_LENGTH);
+   String description = GetJsonText(request, "description", GetJsonText(current, "description"), DESCRIPTION_LENGTH);
    json_t *configuration = ConfigurationOr(request, json_object_get(current, "configuration"));
    json_decref(current);
 
    uint32_t rcc = UpdateEventForwarder(name, description, driverName, configuration);
-   int status = AnswerChange(context, rcc, 200, L"Event forwarder \"%ls\" updated via REST API", name);
+   status = AnswerChange(context, rcc, 200, L"Event forwarder \"%ls\" updated via REST API", name);
    return (rcc == RCC_SUCCESS) ? AnswerForwarder(context, name, status) : status;
 }
 
@@ -157,16 +166,11 @@ int H_EventForwarderDelete(Context *context)
 
 int H_EventForwarderRename(Context *context)
 {
-   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_SERVER_CONFIG))
-      return 403;
-   String name = ForwarderName(context);
-   if (name.isEmpty())
-      return 400;
-   if (!IsEventForwarderExists(name))
-      return 404;
-   json_t *request = GetRequestDocumentOrLog(context, L"H_EventForwarderRename");
+   String name;
+   int status;
+   json_t *request = GetForwarderChangeRequest(context, L"H_EventForwarderRename", &name, &status);
    if (request == nullptr)
-      return 400;
+      return status;
    if (!json_is_string(json_object_get(request, "newName")))
    {
       context->setErrorResponse("Missing or invalid required field (newName)");

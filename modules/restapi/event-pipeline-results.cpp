@@ -12,10 +12,10 @@ namespace
 // change with the code that, for templates, means a name that may not be
 // used.
 const ResultAnswer PIPELINE_RESULTS[] = {
-   {RCC_INVALID_OBJECT_NAME, FORWARDER_OPERATION, 404, nullptr},
-   {RCC_INVALID_OBJECT_NAME, TEMPLATE_OPERATION, 400, "Invalid event name"},
-   {RCC_EVENT_CODE_NOT_FOUND, TEMPLATE_OPERATION, 404, nullptr},
-   {RCC_EVENT_NAME_EXISTS, TEMPLATE_OPERATION, 409, "Event with this name already exists"},
+    {RCC_INVALID_OBJECT_NAME, FORWARDER_OPERATION, 404, nullptr},
+    {RCC_INVALID_OBJECT_NAME, TEMPLATE_OPERATION, 400, "Invalid event name"},
+    {RCC_EVENT_CODE_NOT_FOUND, TEMPLATE_OPERATION, 404, nullptr},
+    {RCC_EVENT_NAME_EXISTS, TEMPLATE_OPERATION, 409, "Event with this name already exists"},
 };
 } // namespace
 

@@ -57,12 +57,9 @@ int H_EPPChainCreate(Context *context)
    }
    String description = GetJsonText(request, "description");
    StructArray<AccessListElement> acl;
-   json_t *accessList = json_object_get(request, "accessList");
-   if ((accessList != nullptr) && !ParseChainAccessList(accessList, &acl))
-   {
-      context->setErrorResponse("Invalid access list");
+   bool accessListGiven;
+   if (!ReadRequestAccessList(context, request, &acl, &accessListGiven))
       return 400;
-   }
 
    uint32_t chainId;
    uuid chainGuid;
@@ -78,10 +75,8 @@ int H_EPPChainCreate(Context *context)
 int H_EPPChainDetails(Context *context)
 {
    uint32_t chainId;
-   if (!ReadChainId(context, &chainId))
-      return 400;
    int status;
-   EventProcessingPolicy *policy = GetPolicyForRequest(&status);
+   EventProcessingPolicy *policy = GetPolicyForChain(context, &chainId, &status);
    if (policy == nullptr)
       return status;
    uint32_t rcc;
@@ -96,15 +91,8 @@ int H_EPPChainUpdate(Context *context)
    if (!context->checkSystemAccessRights(SYSTEM_ACCESS_EPP))
       return 403;
    uint32_t chainId;
-   if (!ReadChainId(context, &chainId))
-      return 400;
-   if (chainId == 0)
-   {
-      context->setErrorResponse("Main chain has fixed name and no access list");
-      return 405;
-   }
    int status;
-   EventProcessingPolicy *policy = GetPolicyForRequest(&status);
+   EventProcessingPolicy *policy = GetPolicyForChain(context, &chainId, &status, "Main chain has fixed name and no access list");
    if (policy == nullptr)
       return status;
    json_t *request = GetRequestDocumentOrLog(context, L"H_EPPChainUpdate");
@@ -123,14 +111,11 @@ int H_EPPChainUpdate(Context *context)
       return 400;
    }
    StructArray<AccessListElement> acl;
-   json_t *accessList = json_object_get(request, "accessList");
-   if ((accessList != nullptr) && !ParseChainAccessList(accessList, &acl))
-   {
-      context->setErrorResponse("Invalid access list");
+   bool accessListGiven;
+   if (!ReadRequestAccessList(context, request, &acl, &accessListGiven))
       return 400;
-   }
 
-   rcc = policy->modifyChain(chainId, name, description, (accessList != nullptr) ? &acl : nullptr);
+   rcc = policy->modifyChain(chainId, name, description, accessListGiven ? &acl : nullptr);
    if (rcc != RCC_SUCCESS)
       return AnswerPolicyResult(context, POLICY_CHAIN_OPERATION, rcc);
    context->writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain \"%ls\" [%u] modified", name.cstr(), chainId);
@@ -142,15 +127,8 @@ int H_EPPChainDelete(Context *context)
    if (!context->checkSystemAccessRights(SYSTEM_ACCESS_EPP))
       return 403;
    uint32_t chainId;
-   if (!ReadChainId(context, &chainId))
-      return 400;
-   if (chainId == 0)
-   {
-      context->setErrorResponse("Main chain cannot be deleted");
-      return 405;
-   }
    int status;
-   EventProcessingPolicy *policy = GetPolicyForRequest(&status);
+   EventProcessingPolicy *policy = GetPolicyForChain(context, &chainId, &status, "Main chain cannot be deleted");
    if (policy == nullptr)
       return status;
    StructArray<EPPChainVersion> changedChains;
@@ -172,10 +150,8 @@ int H_EPPChainCallers(Context *context)
    if (!context->checkSystemAccessRights(SYSTEM_ACCESS_EPP))
       return 403;
    uint32_t chainId;
-   if (!ReadChainId(context, &chainId))
-      return 400;
    int status;
-   EventProcessingPolicy *policy = GetPolicyForRequest(&status);
+   EventProcessingPolicy *policy = GetPolicyForChain(context, &chainId, &status);
    if (policy == nullptr)
       return status;
    json_t *callers = policy->getChainCallersAsJson(chainId);

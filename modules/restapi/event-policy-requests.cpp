@@ -12,13 +12,14 @@ namespace
 // the same code: the rules replacement has found its chain first, so there
 // the code can only mean the list.
 const ResultAnswer POLICY_RESULTS[] = {
-   {RCC_ACCESS_DENIED, POLICY_CHAIN_OPERATION | POLICY_RULES_OPERATION, 403, nullptr},
-   {RCC_INVALID_ARGUMENT, POLICY_CHAIN_OPERATION, 404, nullptr},
-   {RCC_INVALID_ARGUMENT, POLICY_RULES_OPERATION, 400, "Invalid event processing policy data"},
-   {RCC_EPP_CONFLICT, POLICY_RULES_OPERATION, 409, nullptr},
+    {RCC_ACCESS_DENIED, POLICY_CHAIN_OPERATION | POLICY_RULES_OPERATION, 403, nullptr},
+    {RCC_INVALID_ARGUMENT, POLICY_CHAIN_OPERATION, 404, nullptr},
+    {RCC_INVALID_ARGUMENT, POLICY_RULES_OPERATION, 400, "Invalid event processing policy data"},
+    {RCC_EPP_CONFLICT, POLICY_RULES_OPERATION, 409, nullptr},
 };
-} // namespace
 
+// ":chain-id" as an unsigned decimal number that takes up the whole text;
+// false for anything else (hexadecimal, blanks, signs, more than 32 bits).
 bool ReadChainId(Context *context, uint32_t *chainId)
 {
    const wchar_t *text = context->getPlaceholderValue(L"chain-id");
@@ -36,6 +37,7 @@ bool ReadChainId(Context *context, uint32_t *chainId)
    *chainId = static_cast<uint32_t>(value);
    return true;
 }
+} // namespace
 
 bool ParseChainAccessList(json_t *value, StructArray<AccessListElement> *acl)
 {
@@ -54,6 +56,16 @@ bool ParseChainAccessList(json_t *value, StructArray<AccessListElement> *acl)
    return true;
 }
 
+bool ReadRequestAccessList(Context *context, json_t *request, StructArray<AccessListElement> *acl, bool *given)
+{
+   json_t *accessList = json_object_get(request, "accessList");
+   *given = (accessList != nullptr);
+   if (!*given || ParseChainAccessList(accessList, acl))
+      return true;
+   context->setErrorResponse("Invalid access list");
+   return false;
+}
+
 int AnswerPolicyResult(Context *context, uint32_t operation, uint32_t rcc)
 {
    return AnswerResult(context, POLICY_RESULTS, operation, rcc);
@@ -64,4 +76,18 @@ EventProcessingPolicy *GetPolicyForRequest(int *status)
    EventProcessingPolicy *policy = GetEventProcessingPolicy();
    *status = (policy != nullptr) ? 200 : 503;
    return policy;
+}
+
+EventProcessingPolicy *GetPolicyForChain(Context *context, uint32_t *chainId, int *status, const char *mainChainRefusal)
+{
+   *status = 400;
+   if (!ReadChainId(context, chainId))
+      return nullptr;
+   if ((*chainId == 0) && (mainChainRefusal != nullptr))
+   {
+      context->setErrorResponse(mainChainRefusal);
+      *status = 405;
+      return nullptr;
+   }
+   return GetPolicyForRequest(status);
 }

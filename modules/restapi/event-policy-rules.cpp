@@ -21,21 +21,21 @@ int AnswerRulesUpdate(Context *context, uint32_t chainId, uint32_t rcc, json_t *
 {
    switch (rcc)
    {
-      case RCC_SUCCESS:
-         context->writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain [%u] rules updated (%u rules, version %u)", chainId,
-                                ResultMember(result, "ruleCount"), ResultMember(result, "version"));
-         return AnswerWithDocument(context, json_incref(result), 200);
-      case RCC_ACCESS_DENIED:
-         context->writeAuditLog(L"SYSCFG", false, 0, L"Access denied on event processing policy chain [%u] update", chainId);
-         break;
-      case RCC_EPP_CONFLICT:
-         context->writeAuditLog(L"SYSCFG", false, 0, L"Event processing policy chain [%u] update rejected due to version conflict", chainId);
-         json_object_set_new(result, "error",
-                             json_string("Event processing policy chain was modified by another client; re-read it and retry"));
-         context->setJsonResponse(result);
-         break;
-      default:
-         break;
+   case RCC_SUCCESS:
+      context->writeAuditLog(L"SYSCFG", true, 0, L"Event processing policy chain [%u] rules updated (%u rules, version %u)", chainId,
+                             ResultMember(result, "ruleCount"), ResultMember(result, "version"));
+      return AnswerWithDocument(context, json_incref(result), 200);
+   case RCC_ACCESS_DENIED:
+      context->writeAuditLog(L"SYSCFG", false, 0, L"Access denied on event processing policy chain [%u] update", chainId);
+      break;
+   case RCC_EPP_CONFLICT:
+      context->writeAuditLog(L"SYSCFG", false, 0, L"Event processing policy chain [%u] update rejected due to version conflict", chainId);
+      json_object_set_new(result, "error",
+                          json_string("Event processing policy chain was modified by another client; re-read it and retry"));
+      context->setJsonResponse(result);
+      break;
+   default:
+      break;
    }
    return AnswerPolicyResult(context, POLICY_RULES_OPERATION, rcc);
 }
@@ -44,10 +44,8 @@ int AnswerRulesUpdate(Context *context, uint32_t chainId, uint32_t rcc, json_t *
 int H_EPPChainRulesUpdate(Context *context)
 {
    uint32_t chainId;
-   if (!ReadChainId(context, &chainId))
-      return 400;
    int status;
-   EventProcessingPolicy *policy = GetPolicyForRequest(&status);
+   EventProcessingPolicy *policy = GetPolicyForChain(context, &chainId, &status);
    if (policy == nullptr)
       return status;
    if (!policy->chainExists(chainId))

@@ -121,7 +121,8 @@ const char *AddParameter(json_t *element, size_t position, EventBuilder *builder
    json_t *value = json_object_get(element, "value");
    if (!json_is_object(element) || (value == nullptr) || ((name != nullptr) && !json_is_string(name)))
       return "Invalid event parameter";
-   String parameterName = (name != nullptr) ? String(json_string_value(name)) : String::format(L"parameter%u", static_cast<unsigned>(position));
+   String parameterName =
+       (name != nullptr) ? String(json_string_value(name)) : String::format(L"parameter%u", static_cast<unsigned>(position));
    if (json_is_integer(value))
       builder->param(parameterName, static_cast<int64_t>(json_integer_value(value)));
    else if (json_is_real(value))

@@ -53,7 +53,8 @@ TEST_F(ForwarderTest, AForwarderIsCreatedChangedRenamedAndDeletedWithItsAuditRec
    EXPECT_TRUE(json_is_true(json_object_get(reply.json.get(), "driverInitialized")));
    created.expectOne(m_configurator, true, L"Event forwarder \"outlet-one\" created via REST API");
    size_t notices = forwarderNotices();
-   auto heardOfChange = [&] {
+   auto heardOfChange = [&]
+   {
       size_t before = notices;
       notices = forwarderNotices();
       return notices > before;
@@ -118,15 +119,7 @@ TEST_F(ForwarderTest, RequestsThatCannotBeCarriedOutChangeNothing)
    json_decref(newValue);
 
    ApiUser outsider = NewUser(SYSTEM_ACCESS_EDIT_EVENT_DB);
-   struct Case
-   {
-      const ApiUser *user;
-      const char *method;
-      const char *path;
-      const char *body;
-      int status;
-      const char *reason;
-   } cases[] = {
+   std::vector<ExpectedAnswer> cases = {
        {&outsider, "GET", "/v1/event-forwarders", "", 403, ""},
        {&outsider, "GET", "/v1/event-forwarder-drivers", "", 403, ""},
        {&outsider, "POST", "/v1/event-forwarders", R"({"name":"x","driverName":"web-outlet"})", 403, ""},
@@ -156,12 +149,7 @@ TEST_F(ForwarderTest, RequestsThatCannotBeCarriedOutChangeNothing)
    };
    AuditTrail trail;
    m_client.clear();
-   for (const Case &c : cases)
-   {
-      ApiReply reply = Request(*c.user, c.method, c.path, c.body);
-      EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.body << ": " << reply.body;
-      EXPECT_EQ(Reason(reply), c.reason) << c.method << " " << c.path << " " << c.body;
-   }
+   ExpectAnswers(cases);
    EXPECT_TRUE(trail.rows().empty());
    EXPECT_EQ(forwarderNotices(), 0u);
    EXPECT_TRUE(IsEventForwarderExists(L"outlet-kept"));

@@ -37,10 +37,7 @@ class PolicyTest : public EventServerTest
    {
       return "/v1/event-processing-policy/chains/" + std::to_string(chainId) + tail;
    }
-   uint32_t version(uint32_t chainId)
-   {
-      return static_cast<uint32_t>(Number(Get(m_admin, chainPath(chainId)).json.get(), "version"));
-   }
+   uint32_t version(uint32_t chainId) { return static_cast<uint32_t>(Number(Get(m_admin, chainPath(chainId)).json.get(), "version")); }
 
    ApiUser m_admin, m_editor, m_stranger;
 };
@@ -101,17 +98,10 @@ TEST_F(PolicyTest, ChainRequestsOutsideWhatTheyMayDoAreRefused)
 {
    uint32_t chainId = createChain("Refusing", "[" + grant(m_editor, 3) + "]");
    std::string path = chainPath(chainId);
-   struct Case
-   {
-      const ApiUser *user;
-      const char *method;
-      std::string path;
-      std::string body;
-      int status;
-      const char *reason;
-   } cases[] = {
+   std::vector<ExpectedAnswer> cases = {
        {&m_admin, "POST", "/v1/event-processing-policy/chains", R"({"description":"no name"})", 400, "Chain name is required"},
-       {&m_admin, "POST", "/v1/event-processing-policy/chains", R"({"name":"x","accessList":[{"userId":"5"}]})", 400, "Invalid access list"},
+       {&m_admin, "POST", "/v1/event-processing-policy/chains", R"({"name":"x","accessList":[{"userId":"5"}]})", 400,
+        "Invalid access list"},
        {&m_admin, "POST", "/v1/event-processing-policy/chains", R"({"name":"x","accessList":{}})", 400, "Invalid access list"},
        {&m_admin, "POST", "/v1/event-processing-policy/chains", "", 400, ""},
        {&m_editor, "POST", "/v1/event-processing-policy/chains", R"({"name":"x"})", 403, ""},
@@ -134,12 +124,7 @@ TEST_F(PolicyTest, ChainRequestsOutsideWhatTheyMayDoAreRefused)
        {&m_editor, "GET", chainPath(chainId, "/callers"), "", 403, ""},
    };
    AuditTrail trail;
-   for (const Case &c : cases)
-   {
-      ApiReply reply = Request(*c.user, c.method, c.path, c.body);
-      EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.body << ": " << reply.body;
-      EXPECT_EQ(Reason(reply), c.reason) << c.method << " " << c.path << " " << c.body;
-   }
+   ExpectAnswers(cases);
    EXPECT_TRUE(trail.rows().empty()) << "a refused change writes no record";
 }
 
@@ -147,8 +132,8 @@ TEST_F(PolicyTest, RulesAreReplacedOnlyUnderTheVersionTheClientRead)
 {
    uint32_t chainId = createChain("Versioned", "[" + grant(m_editor, 3) + "]");
    uint32_t read = version(chainId);
-   std::string rules = R"({"rules":[{"guid":"0c5b3a4e-1d2f-4e6a-9b7c-000000000001","comments":"first rule"}],"version":)" +
-                       std::to_string(read) + "}";
+   std::string rules =
+       R"({"rules":[{"guid":"0c5b3a4e-1d2f-4e6a-9b7c-000000000001","comments":"first rule"}],"version":)" + std::to_string(read) + "}";
 
    AuditTrail updated;
    ApiReply reply = Request(m_editor, "PUT", chainPath(chainId, "/rules"), rules);

@@ -54,9 +54,9 @@ class AuditTrail
                                               .c_str());
       for (int i = 0; (result != nullptr) && (i < DBGetNumRows(result)); i++)
          rows.push_back(AuditRow{DBGetFieldAsString(result, i, 0).cstr(), DBGetFieldInt32(result, i, 1) != 0,
-                                 DBGetFieldUInt32(result, i, 2), DBGetFieldUInt32(result, i, 3),
-                                 DBGetFieldAsString(result, i, 4).cstr(), DBGetFieldAsString(result, i, 5).cstr(),
-                                 DBGetFieldAsString(result, i, 6).cstr(), DBGetFieldAsString(result, i, 7).cstr()});
+                                 DBGetFieldUInt32(result, i, 2), DBGetFieldUInt32(result, i, 3), DBGetFieldAsString(result, i, 4).cstr(),
+                                 DBGetFieldAsString(result, i, 5).cstr(), DBGetFieldAsString(result, i, 6).cstr(),
+                                 DBGetFieldAsString(result, i, 7).cstr()});
       if (result != nullptr)
          DBFreeResult(result);
       DBConnectionPoolReleaseConnection(hdb);
@@ -81,6 +81,18 @@ class AuditTrail
    int32_t m_after;
 };
 
+// A request and the answer it must get: the status and the reason of the
+// error body ("" for none).
+struct ExpectedAnswer
+{
+   const ApiUser *user;
+   const char *method;
+   std::string path;
+   std::string body;
+   int status;
+   const char *reason;
+};
+
 class EventServerTest : public RestApiServerTest
 {
  protected:
@@ -90,9 +102,9 @@ class EventServerTest : public RestApiServerTest
       StartDBWriter();
       ASSERT_TRUE(InitEventSubsystem());
       ASSERT_TRUE(InitActions());
-      RegisterEventForwarderDriver(L"web-outlet", [](json_t *configuration) -> EventForwarderDriver * {
-         return json_is_true(json_object_get(configuration, "refuse")) ? nullptr : new AcceptingDriver();
-      });
+      RegisterEventForwarderDriver(L"web-outlet",
+                                   [](json_t *configuration) -> EventForwarderDriver *
+                                   { return json_is_true(json_object_get(configuration, "refuse")) ? nullptr : new AcceptingDriver(); });
       InitEventForwarders();
    }
    static void TearDownTestSuite()
@@ -101,6 +113,16 @@ class EventServerTest : public RestApiServerTest
       ShutdownActions();
       ShutdownEventSubsystem();
       StopDBWriter();
+   }
+
+   static void ExpectAnswers(const std::vector<ExpectedAnswer> &cases)
+   {
+      for (const ExpectedAnswer &c : cases)
+      {
+         ApiReply reply = Request(*c.user, c.method, c.path, c.body);
+         EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.body << ": " << reply.body;
+         EXPECT_EQ(Reason(reply), c.reason) << c.method << " " << c.path << " " << c.body;
+      }
    }
 
    static std::string Text(json_t *document, const char *member)

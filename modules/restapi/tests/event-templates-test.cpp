@@ -76,15 +76,7 @@ TEST_F(TemplateTest, RefusedRequestsChangeNoTemplate)
    ApiReply taken = Post(m_editor, "/v1/event-templates", R"({"name":"WEB_TEMPLATE_TAKEN"})");
    ASSERT_EQ(taken.status, 201);
    ApiUser outsider = NewUser(SYSTEM_ACCESS_SERVER_CONFIG);
-   struct Case
-   {
-      const ApiUser *user;
-      const char *method;
-      const char *path;
-      const char *body;
-      int status;
-      const char *reason;
-   } cases[] = {
+   std::vector<ExpectedAnswer> cases = {
        {&outsider, "GET", "/v1/event-templates", "", 403, ""},
        {&outsider, "GET", "/v1/event-templates/1", "", 403, ""},
        {&m_viewer, "POST", "/v1/event-templates", R"({"name":"WEB_TEMPLATE_X"})", 403, ""},
@@ -104,12 +96,7 @@ TEST_F(TemplateTest, RefusedRequestsChangeNoTemplate)
        {&m_editor, "DELETE", "/v1/event-templates/4000000000", "", 404, ""},
    };
    AuditTrail trail;
-   for (const Case &c : cases)
-   {
-      ApiReply reply = Request(*c.user, c.method, c.path, c.body);
-      EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.body << ": " << reply.body;
-      EXPECT_EQ(Reason(reply), c.reason) << c.method << " " << c.path << " " << c.body;
-   }
+   ExpectAnswers(cases);
    EXPECT_TRUE(trail.rows().empty());
 
    ApiReply decimal = Get(m_viewer, "/v1/event-templates/100000");
