@@ -144,9 +144,27 @@ json_t *EventProcessingPolicy::getRuleAsJson(const uuid &ruleGuid, uint32_t user
    return json;
 }
 
+// Building a rule drops a call of an unknown chain with a warning, which
+// suits an import; a client replacing rules has its list refused instead.
+static bool CallsOnlyExistingChains(EventProcessingPolicy *policy, const json_t *rule)
+{
+   size_t i;
+   json_t *call;
+   json_array_foreach(json_object_get(rule, "chainCalls"), i, call)
+   {
+      bool exists = json_is_string(call) ? (policy->findChainIdByGuid(uuid::parseA(json_string_value(call))) != 0xFFFFFFFF)
+                                         : (json_is_integer(call) && policy->chainExists(static_cast<uint32_t>(json_integer_value(call))));
+      if (!exists)
+         return false;
+   }
+   return true;
+}
+
 // The request's rules, each built with the collecting import context;
-// false when the request is not of the expected form.
-static bool ReadRulesFromJson(const json_t *request, SharedObjectArray<EPRule> *rules, ImportContext *context)
+// false when the request is not of the expected form or a rule calls a
+// chain that does not exist.
+static bool ReadRulesFromJson(EventProcessingPolicy *policy, const json_t *request, SharedObjectArray<EPRule> *rules,
+                              ImportContext *context)
 {
    json_t *list = json_object_get(request, "rules");
    json_t *version = json_object_get(request, "version");
@@ -156,7 +174,7 @@ static bool ReadRulesFromJson(const json_t *request, SharedObjectArray<EPRule> *
    json_t *element;
    json_array_foreach(list, i, element)
    {
-      if (!json_is_object(element))
+      if (!json_is_object(element) || !CallsOnlyExistingChains(policy, element))
          return false;
       rules->add(std::make_shared<EPRule>(element, context));
    }
@@ -168,7 +186,7 @@ uint32_t UpdateEventProcessingPolicyFromJson(const json_t *request, uint32_t cha
    EventProcessingPolicy *policy = GetEventProcessingPolicy();
    SharedObjectArray<EPRule> rules;
    ImportContext context;
-   if ((policy == nullptr) || !ReadRulesFromJson(request, &rules, &context) || !policy->chainExists(chainId))
+   if ((policy == nullptr) || !ReadRulesFromJson(policy, request, &rules, &context) || !policy->chainExists(chainId))
       return RCC_INVALID_ARGUMENT;
    if ((policy->getUserRightsOnChain(chainId, userId) & EPP_CHAIN_EDIT) == 0)
       return RCC_ACCESS_DENIED;

@@ -61,7 +61,7 @@ int AvailableMetrics(Context *context, int origin)
       context->setErrorResponse("Object does not provide metric lists");
       return 400;
    }
-   return SendJsonResponse(context, metrics);
+   return AnswerWithDocument(context, metrics, 200);
 }
 
 int MetricReadStatus(Context *context, uint32_t rcc, const wchar_t *value)
@@ -72,7 +72,7 @@ int MetricReadStatus(Context *context, uint32_t rcc, const wchar_t *value)
    {
       json_t *response = json_object();
       json_object_set_new(response, "value", json_string_w(value));
-      return SendJsonResponse(context, response);
+      return AnswerWithDocument(context, response, 200);
    }
    case RCC_ACCESS_DENIED:
       return 403;
@@ -129,12 +129,6 @@ uint32_t JsonIdentifier(json_t *value)
    return ((id >= 1) && (id <= UINT32_MAX)) ? static_cast<uint32_t>(id) : 0;
 }
 
-int SendJsonResponse(Context *context, json_t *document)
-{
-   context->setJsonResponse(document);
-   json_decref(document);
-   return 200;
-}
 
 json_t *TimestampMsToJson(int64_t milliseconds)
 {
@@ -153,7 +147,7 @@ int H_DataCollectionCurrentValues(Context *context)
    json_object_set_new(response, "objectId", json_integer(object->getId()));
    json_object_set_new(response, "objectName", json_string_w(object->getName()));
    json_object_set_new(response, "values", values);
-   return SendJsonResponse(context, response);
+   return AnswerWithDocument(context, response, 200);
 }
 
 int H_DataCollectionPerformanceView(Context *context)
@@ -166,7 +160,7 @@ int H_DataCollectionPerformanceView(Context *context)
    AsTarget(object).getPerfTabDCIList(dcis, context->getUserId());
    json_t *response = json_object();
    json_object_set_new(response, "dcis", dcis);
-   return SendJsonResponse(context, response);
+   return AnswerWithDocument(context, response, 200);
 }
 
 int H_DataCollectionAvailableAgentMetrics(Context *context)

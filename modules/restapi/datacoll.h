@@ -3,6 +3,7 @@
 #pragma once
 
 #include "restapi.h"
+#include "result-answers.h"
 
 #include <ovcore-objects-netobj.h>
 
@@ -27,9 +28,6 @@ int FindRequestedDci(Context *context, NetObj &object, int type, const char *wro
 // An object or item identifier as a JSON integer of 1..4294967295; 0 for any
 // other value.
 uint32_t JsonIdentifier(json_t *value);
-
-// Sends the document as the 200 answer, and releases it.
-int SendJsonResponse(Context *context, json_t *document);
 
 // Collected values carry milliseconds; a time of 0 is no time.
 json_t *TimestampMsToJson(int64_t milliseconds);

@@ -254,5 +254,5 @@ int H_DataCollectionCurrentValuesBulk(Context *context)
    json_t *response = json_object();
    json_object_set_new(response, "values", values);
    json_object_set_new(response, "errors", errors);
-   return SendJsonResponse(context, response);
+   return AnswerWithDocument(context, response, 200);
 }

@@ -262,7 +262,7 @@ int ReadItemHistory(Context *context, const DataCollectionTarget &target, const 
    {
       json_t *values = CachedValueRows(item);
       if (values != nullptr)
-         return SendJsonResponse(context, HistoryResponse(item, DciTier::RAW, values));
+         return AnswerWithDocument(context, HistoryResponse(item, DciTier::RAW, values), 200);
    }
 
    HistoryRead read;
@@ -284,7 +284,7 @@ int ReadItemHistory(Context *context, const DataCollectionTarget &target, const 
       json_object_set_new(response, "aggregated", json_true());
    if (bucketSize != 0)
       json_object_set_new(response, "bucketSize", json_integer(bucketSize));
-   return SendJsonResponse(context, response);
+   return AnswerWithDocument(context, response, 200);
 }
 } // namespace
 

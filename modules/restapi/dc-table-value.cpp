@@ -43,5 +43,5 @@ int H_DataCollectionTableValue(Context *context)
    std::shared_ptr<DCObject> dci;
    if (status == 0)
       status = FindRequestedDci(context, *object, DCO_TYPE_TABLE, "This endpoint can be used only for table DCIs", &dci);
-   return (status != 0) ? status : SendJsonResponse(context, TableValueResponse(static_cast<const DCTable &>(*dci)));
+   return (status != 0) ? status : AnswerWithDocument(context, TableValueResponse(static_cast<const DCTable &>(*dci)), 200);
 }

@@ -3,6 +3,7 @@
 // client's last read, and a map or dashboard given as delegate lends a
 // partial view of the objects it shows to users who may not read them.
 #include "object-reads.h"
+#include "result-answers.h"
 #include "object-forms.h"
 
 #include <ovcore-classes-delegate.h>
@@ -157,7 +158,5 @@ int H_ObjectDetailsBulk(Context *context)
    json_object_set_new(response, "notFound", answer.notFound);
    json_object_set_new(response, "denied", answer.denied);
    json_object_set_new(response, "timestamp", json_string(FormatISO8601Timestamp(startTime).c_str()));
-   context->setJsonResponse(response);
-   json_decref(response);
-   return 200;
+   return AnswerWithDocument(context, response, 200);
 }

@@ -2,6 +2,7 @@
 // user's rights inside the object model, so it cannot reach objects the
 // user may not read.
 #include "object-reads.h"
+#include "result-answers.h"
 #include "object-forms.h"
 
 #include <ovcore-script-objects-query.h>
@@ -101,7 +102,5 @@ int H_ObjectQuery(Context *context)
       json_object_set_new(element, "fields", QueryFieldsToJson(result->values));
       json_array_append_new(answer, element);
    }
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerWithDocument(context, answer, 200);
 }

@@ -1,6 +1,7 @@
 // Object search by parent, zone, class, name and address over every object
 // of the store.
 #include "object-reads.h"
+#include "result-answers.h"
 #include "object-filters.h"
 #include "object-forms.h"
 
@@ -84,7 +85,5 @@ int H_ObjectSearch(Context *context)
    std::unique_ptr<SharedObjectArray<NetObj>> objects =
       g_idxObjectById.getObjects([&](NetObj *object) { return criteria.matches(*object, userId); });
    json_t *answer = ObjectSummariesWithRights(*objects, userId);
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerWithDocument(context, answer, 200);
 }

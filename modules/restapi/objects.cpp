@@ -1,6 +1,7 @@
 // Object listing and the reads of one object: its full form, its children
 // and the explanation of its status; and the steps the object reads share.
 #include "object-reads.h"
+#include "result-answers.h"
 #include "object-filters.h"
 #include "object-forms.h"
 
@@ -42,9 +43,7 @@ int AnswerForReadableObject(Context *context, const std::function<json_t *(NetOb
    if (object == nullptr)
       return status;
    json_t *answer = build(*object);
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerWithDocument(context, answer, 200);
 }
 
 int H_Objects(Context *context)
@@ -58,9 +57,7 @@ int H_Objects(Context *context)
       return (parentId != 0) ? object->isDirectParent(parentId) : !object->hasAccessibleParents(userId, OBJECT_ACCESS_READ);
    });
    json_t *answer = ObjectSummariesWithRights(*objects, userId);
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerWithDocument(context, answer, 200);
 }
 
 int H_ObjectDetails(Context *context)

@@ -1,5 +1,7 @@
 // The web API's routes in registration order. A route's methods each name a
 // handler; H_NotImplemented stands where a handler is still to be built.
+#include "event-pipeline.h"
+#include "event-policy.h"
 #include "restapi.h"
 #include "websocket-sessions.h"
 
@@ -61,14 +63,14 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/asset-management-schema/:attribute-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/cloud-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/traffic-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/event-processing-policy/chains", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/event-processing-policy/chains/:chain-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/event-processing-policy/chains/:chain-id/callers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/event-processing-policy/chains/:chain-id/rules", nullptr, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/event-processing-policy/rules/:rule-guid", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/events", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/event-templates", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/event-templates/:event-code", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/event-processing-policy/chains", nullptr, H_EPPChainList, nullptr, H_EPPChainCreate, nullptr, nullptr, false},
+   {"v1/event-processing-policy/chains/:chain-id", H_EPPChainDelete, H_EPPChainDetails, nullptr, nullptr, H_EPPChainUpdate, nullptr, false},
+   {"v1/event-processing-policy/chains/:chain-id/callers", nullptr, H_EPPChainCallers, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/event-processing-policy/chains/:chain-id/rules", nullptr, nullptr, nullptr, nullptr, H_EPPChainRulesUpdate, nullptr, false},
+   {"v1/event-processing-policy/rules/:rule-guid", nullptr, H_EPPRuleDetails, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/events", nullptr, nullptr, nullptr, H_PostEvent, nullptr, nullptr, false},
+   {"v1/event-templates", nullptr, H_EventTemplateList, nullptr, H_EventTemplateCreate, nullptr, nullptr, false},
+   {"v1/event-templates/:event-code", H_EventTemplateDelete, H_EventTemplateDetails, nullptr, nullptr, H_EventTemplateUpdate, nullptr, false},
    {"v1/execute-script", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/data-collection/current-values", nullptr, nullptr, nullptr, H_DataCollectionCurrentValuesBulk, nullptr, nullptr, false},
    {"v1/dci-summary-tables", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
@@ -90,10 +92,10 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/notification-channels/:channel-name/rename", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/notification-channels/:channel-name/send", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/notification-drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/event-forwarders", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/event-forwarders/:forwarder-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/event-forwarders/:forwarder-name/rename", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/event-forwarder-drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/event-forwarders", nullptr, H_EventForwarderList, nullptr, H_EventForwarderCreate, nullptr, nullptr, false},
+   {"v1/event-forwarders/:forwarder-name", H_EventForwarderDelete, H_EventForwarderDetails, nullptr, nullptr, H_EventForwarderUpdate, nullptr, false},
+   {"v1/event-forwarders/:forwarder-name/rename", nullptr, nullptr, nullptr, H_EventForwarderRename, nullptr, nullptr, false},
+   {"v1/event-forwarder-drivers", nullptr, H_EventForwarderDriverList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/chat-bots", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/chat-bots/:bot-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/chat-bots/:bot-name/rename", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},

@@ -200,6 +200,8 @@ TEST_F(Chains, AJsonUpdateChecksTheVersionWhenItGivesOne)
    const Case cases[] = {
        {R"({"version":5,"rules":[{"comments":"a"}]})", RCC_EPP_CONFLICT, R"({"currentVersion":6})"},
        {R"({"version":"6","rules":[]})", RCC_INVALID_ARGUMENT, "null"},
+       {R"({"rules":[{"chainCalls":[9]}]})", RCC_INVALID_ARGUMENT, "null"},
+       {R"({"rules":[{"chainCalls":["6c2d4e8f-1a3b-4c5d-9e7f-0a1b2c3d4e01"]}]})", RCC_INVALID_ARGUMENT, "null"},
        {R"({"rules":[{"comments":"a"},{"comments":"b"}]})", RCC_SUCCESS, R"({"chainId":1,"ruleCount":2,"version":7})"},
        {R"({"version":7,"rules":[{"comments":"c"}]})", RCC_SUCCESS, R"({"chainId":1,"ruleCount":1,"version":8})"},
    };

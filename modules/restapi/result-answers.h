@@ -1,0 +1,32 @@
+// How handlers answer: with a document the core made, or with the result
+// code of a core call. For the codes each route group keeps one table,
+// each row naming the code, the operations of the group it holds for, the
+// status and the reason of the error body. A code no row holds for is a
+// failure the client cannot mend, answered 500 "Database failure".
+#pragma once
+
+#include "restapi.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct ResultAnswer
+{
+   uint32_t rcc;
+   // Bits of the group's own operation kinds.
+   uint32_t operations;
+   int status;
+   // Null: the answer has no body.
+   const char *reason;
+};
+
+// Leaves the row's error body in the context and returns its status.
+int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc);
+
+template <size_t N> int AnswerResult(Context *context, const ResultAnswer (&table)[N], uint32_t operation, uint32_t rcc)
+{
+   return AnswerResult(context, table, N, operation, rcc);
+}
+
+// The document as the body, released here; returns the status.
+int AnswerWithDocument(Context *context, json_t *document, int status);

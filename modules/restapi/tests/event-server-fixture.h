@@ -1,0 +1,141 @@
+// The web API server of restapi-server-fixture.h with the event side of the
+// core up for each suite: templates, the processing policy, server actions
+// and event forwarders (with a driver of the test's own), and the audit
+// records of the requests read back from table audit_log.
+//
+// The forwarder driver "web-outlet" accepts every event; told to fail
+// (configuration {"refuse": true}) it gives no driver, so the forwarder
+// stands without one.
+#pragma once
+
+#include "restapi-server-fixture.h"
+
+#include "core-db-environment.h"
+
+#include <ovcore-datacoll.h>
+#include <ovcore-events-actions.h>
+#include <ovcore-events-forwarders.h>
+#include <ovcore-events-policy.h>
+#include <ovcore-events.h>
+#include <ovcore-security-audit-counter.h>
+
+#include <string>
+#include <vector>
+
+// One stored audit record.
+struct AuditRow
+{
+   std::wstring subsystem;
+   bool success = false;
+   uint32_t userId = 0;
+   uint32_t objectId = 0;
+   std::wstring workstation;
+   std::wstring message;
+   std::wstring oldValue;
+   std::wstring newValue;
+};
+
+// The records written from its making on.
+class AuditTrail
+{
+ public:
+   AuditTrail() : m_after(GetLastAuditRecordId()) {}
+
+   // In the order written, once the background writer has stored them.
+   std::vector<AuditRow> rows() const
+   {
+      StopDBWriter();
+      StartDBWriter();
+      std::vector<AuditRow> rows;
+      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+      db_result_t *result = DBSelect(hdb, (L"SELECT subsystem,success,user_id,object_id,workstation,message,old_value,new_value FROM "
+                                           L"audit_log WHERE record_id>" +
+                                           std::to_wstring(m_after) + L" ORDER BY record_id")
+                                              .c_str());
+      for (int i = 0; (result != nullptr) && (i < DBGetNumRows(result)); i++)
+         rows.push_back(AuditRow{DBGetFieldAsString(result, i, 0).cstr(), DBGetFieldInt32(result, i, 1) != 0,
+                                 DBGetFieldUInt32(result, i, 2), DBGetFieldUInt32(result, i, 3), DBGetFieldAsString(result, i, 4).cstr(),
+                                 DBGetFieldAsString(result, i, 5).cstr(), DBGetFieldAsString(result, i, 6).cstr(),
+                                 DBGetFieldAsString(result, i, 7).cstr()});
+      if (result != nullptr)
+         DBFreeResult(result);
+      DBConnectionPoolReleaseConnection(hdb);
+      return rows;
+   }
+
+   // The trail holds exactly one record: a "SYSCFG" record of the user,
+   // about no object, written from the test's own address, with this text.
+   void expectOne(const ApiUser &user, bool success, const std::wstring &message) const
+   {
+      std::vector<AuditRow> written = rows();
+      ASSERT_EQ(written.size(), 1u);
+      EXPECT_EQ(written[0].subsystem, L"SYSCFG");
+      EXPECT_EQ(written[0].success, success);
+      EXPECT_EQ(written[0].userId, user.id);
+      EXPECT_EQ(written[0].objectId, 0u);
+      EXPECT_TRUE((written[0].workstation == L"127.0.0.1") || (written[0].workstation == L"::1")) << Narrow(written[0].workstation.c_str());
+      EXPECT_EQ(written[0].message, message);
+   }
+
+ private:
+   int32_t m_after;
+};
+
+// A request and the answer it must get: the status and the reason of the
+// error body ("" for none).
+struct ExpectedAnswer
+{
+   const ApiUser *user;
+   const char *method;
+   std::string path;
+   std::string body;
+   int status;
+   const char *reason;
+};
+
+class EventServerTest : public RestApiServerTest
+{
+ protected:
+   static void SetUpTestSuite()
+   {
+      RestApiServerTest::SetUpTestSuite();
+      StartDBWriter();
+      ASSERT_TRUE(InitEventSubsystem());
+      ASSERT_TRUE(InitActions());
+      RegisterEventForwarderDriver(L"web-outlet",
+                                   [](json_t *configuration) -> EventForwarderDriver *
+                                   { return json_is_true(json_object_get(configuration, "refuse")) ? nullptr : new AcceptingDriver(); });
+      InitEventForwarders();
+   }
+   static void TearDownTestSuite()
+   {
+      ShutdownEventForwarders();
+      ShutdownActions();
+      ShutdownEventSubsystem();
+      StopDBWriter();
+   }
+
+   static void ExpectAnswers(const std::vector<ExpectedAnswer> &cases)
+   {
+      for (const ExpectedAnswer &c : cases)
+      {
+         ApiReply reply = Request(*c.user, c.method, c.path, c.body);
+         EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.body << ": " << reply.body;
+         EXPECT_EQ(Reason(reply), c.reason) << c.method << " " << c.path << " " << c.body;
+      }
+   }
+
+   static std::string Text(json_t *document, const char *member)
+   {
+      const char *text = json_string_value(json_object_get(document, member));
+      return (text != nullptr) ? text : "";
+   }
+   static int64_t Number(json_t *document, const char *member) { return json_integer_value(json_object_get(document, member)); }
+
+ private:
+   class AcceptingDriver : public EventForwarderDriver
+   {
+    public:
+      bool forward(const Event *, const wchar_t *, const std::shared_ptr<NetObj> &) override { return true; }
+   };
+};
