@@ -23,10 +23,15 @@ int AnswerCategory(Context *context, int status, uint32_t categoryId)
    return status;
 }
 
-// The category of ":category-id" when it exists; otherwise 0 with the
-// status to answer in *status.
+// The category of ":category-id" when it exists and the user may configure
+// the policy; otherwise 0 with the status to answer in *status.
 uint32_t GetCategoryIdFromRequest(Context *context, int *status)
 {
+   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_EPP))
+   {
+      *status = 403;
+      return 0;
+   }
    uint32_t categoryId = context->getPlaceholderValueAsUInt32(L"category-id", 0);
    if (categoryId == 0)
    {
@@ -47,9 +52,14 @@ bool IsCategoryUsedByPolicy(uint32_t categoryId)
    return (policy != nullptr) && policy->isCategoryInUse(categoryId);
 }
 
-int AnswerCategoryFailure(Context *context, uint32_t rcc)
+// Creates (identifier 0) or changes the category from the request.
+int SaveCategory(Context *context, uint32_t categoryId, json_t *request, const wchar_t *change, int successStatus)
 {
-   return AnswerAlarmResult(context, rcc, "Database failure");
+   uint32_t rcc = ModifyAlarmCategoryFromJson(categoryId, request, &categoryId);
+   if (rcc != RCC_SUCCESS)
+      return AnswerAlarmResult(context, rcc, "Database failure");
+   context->writeAuditLog(L"SYSCFG", true, 0, L"Alarm category [%u] %ls via REST API", categoryId, change);
+   return AnswerCategory(context, successStatus, categoryId);
 }
 } // namespace
 
@@ -65,8 +75,6 @@ int H_AlarmCategoryList(Context *context)
 
 int H_AlarmCategoryDetails(Context *context)
 {
-   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_EPP))
-      return 403;
    int status;
    uint32_t categoryId = GetCategoryIdFromRequest(context, &status);
    return (categoryId != 0) ? AnswerCategory(context, 200, categoryId) : status;
@@ -84,18 +92,11 @@ int H_AlarmCategoryCreate(Context *context)
       context->setErrorResponse("Missing or invalid name field");
       return 400;
    }
-   uint32_t categoryId = 0;
-   uint32_t rcc = ModifyAlarmCategoryFromJson(0, request, &categoryId);
-   if (rcc != RCC_SUCCESS)
-      return AnswerCategoryFailure(context, rcc);
-   context->writeAuditLog(L"SYSCFG", true, 0, L"Alarm category [%u] created via REST API", categoryId);
-   return AnswerCategory(context, 201, categoryId);
+   return SaveCategory(context, 0, request, L"created", 201);
 }
 
 int H_AlarmCategoryUpdate(Context *context)
 {
-   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_EPP))
-      return 403;
    int status;
    uint32_t categoryId = GetCategoryIdFromRequest(context, &status);
    if (categoryId == 0)
@@ -103,17 +104,11 @@ int H_AlarmCategoryUpdate(Context *context)
    json_t *request = context->getRequestDocument();
    if (request == nullptr)
       return 400;
-   uint32_t rcc = ModifyAlarmCategoryFromJson(categoryId, request, &categoryId);
-   if (rcc != RCC_SUCCESS)
-      return AnswerCategoryFailure(context, rcc);
-   context->writeAuditLog(L"SYSCFG", true, 0, L"Alarm category [%u] updated via REST API", categoryId);
-   return AnswerCategory(context, 200, categoryId);
+   return SaveCategory(context, categoryId, request, L"updated", 200);
 }
 
 int H_AlarmCategoryDelete(Context *context)
 {
-   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_EPP))
-      return 403;
    int status;
    uint32_t categoryId = GetCategoryIdFromRequest(context, &status);
    if (categoryId == 0)
@@ -125,7 +120,7 @@ int H_AlarmCategoryDelete(Context *context)
    }
    uint32_t rcc = DeleteAlarmCategory(categoryId);
    if (rcc != RCC_SUCCESS)
-      return AnswerCategoryFailure(context, rcc);
+      return AnswerAlarmResult(context, rcc, "Database failure");
    context->writeAuditLog(L"SYSCFG", true, 0, L"Alarm category [%u] deleted via REST API", categoryId);
    return 204;
 }

@@ -26,22 +26,43 @@ json_t *AlarmCommentToJson(uint32_t commentId, uint32_t alarmId, uint32_t userId
    return json;
 }
 
-// The text of the request; empty after a 400, whose status is in *status.
-String GetCommentTextFromRequest(Context *context, int *status)
+// What a comment request addresses and carries.
+struct CommentRequest
 {
-   json_t *request = context->getRequestDocument();
-   if (request == nullptr)
+   RequestedAlarm target;
+   uint32_t alarmId = 0;
+   uint32_t commentId = 0;
+   String text;
+};
+
+// 0 when the request holds what the handler needs: the alarm, updatable by
+// the user, and, when asked for, the comment's identifier and a text.
+// Otherwise the status to answer.
+int ReadCommentRequest(Context *context, bool addressesComment, bool carriesText, CommentRequest *request)
+{
+   int status;
+   request->target = GetAlarmFromRequest(context, OBJECT_ACCESS_UPDATE_ALARMS, &status);
+   if (request->target.alarm == nullptr)
+      return status;
+   request->alarmId = request->target.alarm->getAlarmId();
+   if (addressesComment)
    {
-      *status = 400;
-      return String();
+      request->commentId = context->getPlaceholderValueAsUInt32(L"comment-id", 0);
+      if (request->commentId == 0)
+         return 400;
    }
-   String text = json_object_get_text(request, "text");
-   if (text.isEmpty())
+   if (!carriesText)
+      return 0;
+   json_t *document = context->getRequestDocument();
+   if (document == nullptr)
+      return 400;
+   request->text = json_object_get_text(document, "text");
+   if (request->text.isEmpty())
    {
       context->setErrorResponse("Comment text cannot be empty");
-      *status = 400;
+      return 400;
    }
-   return text;
+   return 0;
 }
 
 int AnswerComment(Context *context, int status, uint32_t commentId, uint32_t alarmId, const wchar_t *text)
@@ -70,87 +91,67 @@ std::unique_ptr<String> StoredCommentText(uint32_t alarmId, uint32_t commentId)
 
 int H_AlarmCommentList(Context *context)
 {
-   int status;
-   RequestedAlarm requested = GetAlarmFromRequest(context, OBJECT_ACCESS_READ_ALARMS, &status);
-   if (requested.alarm == nullptr)
-      return status;
-   uint32_t alarmId = requested.alarm->getAlarmId();
-   std::unique_ptr<ObjectArray<AlarmComment>> comments(GetAlarmComments(alarmId));
-   if (comments == nullptr)
-   {
-      context->setErrorResponse("Database failure");
-      return 500;
-   }
-   json_t *answer = json_array();
-   for (int i = 0; i < comments->size(); i++)
-   {
-      const AlarmComment *comment = comments->get(i);
-      json_array_append_new(answer, AlarmCommentToJson(comment->getNoteId(), alarmId, comment->getUserId(), comment->getChangeTime(),
-                                                       comment->getText().cstr()));
-   }
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerAlarmDocument(context,
+                              [](const Alarm &alarm) -> json_t *
+                              {
+                                 uint32_t alarmId = alarm.getAlarmId();
+                                 std::unique_ptr<ObjectArray<AlarmComment>> comments(GetAlarmComments(alarmId));
+                                 if (comments == nullptr)
+                                    return nullptr;
+                                 json_t *list = json_array();
+                                 for (int i = 0; i < comments->size(); i++)
+                                 {
+                                    const AlarmComment *comment = comments->get(i);
+                                    json_array_append_new(list, AlarmCommentToJson(comment->getNoteId(), alarmId, comment->getUserId(),
+                                                                                   comment->getChangeTime(), comment->getText().cstr()));
+                                 }
+                                 return list;
+                              });
 }
 
 int H_AlarmCommentCreate(Context *context)
 {
-   int status;
-   RequestedAlarm requested = GetAlarmFromRequest(context, OBJECT_ACCESS_UPDATE_ALARMS, &status);
-   if (requested.alarm == nullptr)
-      return status;
-   status = 0;
-   String text = GetCommentTextFromRequest(context, &status);
+   CommentRequest request;
+   int status = ReadCommentRequest(context, false, true, &request);
    if (status != 0)
       return status;
-   uint32_t alarmId = requested.alarm->getAlarmId();
-   uint32_t commentId = 0;
-   uint32_t rcc = UpdateAlarmComment(alarmId, &commentId, text, context->getUserId(), true);
+   uint32_t rcc = UpdateAlarmComment(request.alarmId, &request.commentId, request.text, context->getUserId(), true);
    if (rcc != RCC_SUCCESS)
       return AnswerCommentFailure(context, rcc);
-   context->writeAuditLog(L"OBJECTS", true, requested.source->getId(), L"Comment [%u] added to alarm %u on object %ls via REST API",
-                          commentId, alarmId, requested.source->getName());
-   return AnswerComment(context, 201, commentId, alarmId, text);
+   const NetObj &source = *request.target.source;
+   context->writeAuditLog(L"OBJECTS", true, source.getId(), L"Comment [%u] added to alarm %u on object %ls via REST API", request.commentId,
+                          request.alarmId, source.getName());
+   return AnswerComment(context, 201, request.commentId, request.alarmId, request.text);
 }
 
 int H_AlarmCommentUpdate(Context *context)
 {
-   int status;
-   RequestedAlarm requested = GetAlarmFromRequest(context, OBJECT_ACCESS_UPDATE_ALARMS, &status);
-   if (requested.alarm == nullptr)
-      return status;
-   uint32_t commentId = context->getPlaceholderValueAsUInt32(L"comment-id", 0);
-   if (commentId == 0)
-      return 400;
-   status = 0;
-   String text = GetCommentTextFromRequest(context, &status);
+   CommentRequest request;
+   int status = ReadCommentRequest(context, true, true, &request);
    if (status != 0)
       return status;
-   uint32_t alarmId = requested.alarm->getAlarmId();
-   std::unique_ptr<String> oldText = StoredCommentText(alarmId, commentId);
-   uint32_t rcc = UpdateAlarmComment(alarmId, &commentId, text, context->getUserId(), true);
+   std::unique_ptr<String> oldText = StoredCommentText(request.alarmId, request.commentId);
+   uint32_t rcc = UpdateAlarmComment(request.alarmId, &request.commentId, request.text, context->getUserId(), true);
    if (rcc != RCC_SUCCESS)
       return AnswerCommentFailure(context, rcc);
-   context->writeAuditLogWithValues(L"OBJECTS", true, requested.source->getId(), (oldText != nullptr) ? oldText->cstr() : nullptr, text,
-                                    'T', L"Comment [%u] of alarm %u on object %ls updated via REST API", commentId, alarmId,
-                                    requested.source->getName());
-   return AnswerComment(context, 200, commentId, alarmId, text);
+   const NetObj &source = *request.target.source;
+   context->writeAuditLogWithValues(L"OBJECTS", true, source.getId(), (oldText != nullptr) ? oldText->cstr() : nullptr, request.text, 'T',
+                                    L"Comment [%u] of alarm %u on object %ls updated via REST API", request.commentId, request.alarmId,
+                                    source.getName());
+   return AnswerComment(context, 200, request.commentId, request.alarmId, request.text);
 }
 
 int H_AlarmCommentDelete(Context *context)
 {
-   int status;
-   RequestedAlarm requested = GetAlarmFromRequest(context, OBJECT_ACCESS_UPDATE_ALARMS, &status);
-   if (requested.alarm == nullptr)
+   CommentRequest request;
+   int status = ReadCommentRequest(context, true, false, &request);
+   if (status != 0)
       return status;
-   uint32_t commentId = context->getPlaceholderValueAsUInt32(L"comment-id", 0);
-   if (commentId == 0)
-      return 400;
-   uint32_t alarmId = requested.alarm->getAlarmId();
-   uint32_t rcc = DeleteAlarmCommentByID(alarmId, commentId);
+   uint32_t rcc = DeleteAlarmCommentByID(request.alarmId, request.commentId);
    if (rcc != RCC_SUCCESS)
       return AnswerCommentFailure(context, rcc);
-   context->writeAuditLog(L"OBJECTS", true, requested.source->getId(), L"Comment [%u] deleted from alarm %u on object %ls via REST API",
-                          commentId, alarmId, requested.source->getName());
+   const NetObj &source = *request.target.source;
+   context->writeAuditLog(L"OBJECTS", true, source.getId(), L"Comment [%u] deleted from alarm %u on object %ls via REST API",
+                          request.commentId, request.alarmId, source.getName());
    return 204;
 }

@@ -3,6 +3,7 @@
 // and result table that every alarm handler shares.
 #include "alarms.h"
 #include "object-forms.h"
+#include "result-answers.h"
 
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-lookup.h>
@@ -16,24 +17,17 @@
 
 namespace
 {
-struct AlarmResultAnswer
-{
-   uint32_t rcc;
-   int status;
-   const char *reason;
-};
-
 // Missing items are answered alike whichever step found them gone: another
 // session may delete a category, alarm or comment between the lookup and
 // the operation.
-const AlarmResultAnswer s_alarmResultAnswers[] = {
-   {RCC_ACCESS_DENIED, 403, nullptr},
-   {RCC_INVALID_OBJECT_ID, 404, nullptr},
-   {RCC_INVALID_ALARM_ID, 404, nullptr},
-   {RCC_INVALID_ALARM_NOTE_ID, 404, nullptr},
-   {RCC_ALARM_OPEN_IN_HELPDESK, 409, "Alarm is open in helpdesk system"},
-   {RCC_ALARM_NOT_OUTSTANDING, 409, "Alarm is not outstanding"},
-   {RCC_CATEGORY_NAME_EMPTY, 400, "Alarm category name cannot be empty"},
+const ResultAnswer s_alarmResultAnswers[] = {
+    {RCC_ACCESS_DENIED, 403, nullptr},
+    {RCC_INVALID_OBJECT_ID, 404, nullptr},
+    {RCC_INVALID_ALARM_ID, 404, nullptr},
+    {RCC_INVALID_ALARM_NOTE_ID, 404, nullptr},
+    {RCC_ALARM_OPEN_IN_HELPDESK, 409, "Alarm is open in helpdesk system"},
+    {RCC_ALARM_NOT_OUTSTANDING, 409, "Alarm is not outstanding"},
+    {RCC_CATEGORY_NAME_EMPTY, 400, "Alarm category name cannot be empty"},
 };
 
 json_t *AlarmListElement(const Alarm &alarm, const NetObj &source, bool includeObjectDetails)
@@ -100,16 +94,24 @@ RequestedAlarm GetAlarmFromRequest(Context *context, uint64_t requiredRight, int
 
 int AnswerAlarmResult(Context *context, uint32_t rcc, const char *fallbackReason)
 {
-   for (const AlarmResultAnswer &answer : s_alarmResultAnswers)
+   return AnswerFromResultTable(context, s_alarmResultAnswers, rcc, fallbackReason);
+}
+
+int AnswerAlarmDocument(Context *context, const std::function<json_t *(const Alarm &)> &read)
+{
+   int status;
+   RequestedAlarm requested = GetAlarmFromRequest(context, OBJECT_ACCESS_READ_ALARMS, &status);
+   if (requested.alarm == nullptr)
+      return status;
+   json_t *document = read(*requested.alarm);
+   if (document == nullptr)
    {
-      if (answer.rcc != rcc)
-         continue;
-      if (answer.reason != nullptr)
-         context->setErrorResponse(answer.reason);
-      return answer.status;
+      context->setErrorResponse("Database failure");
+      return 500;
    }
-   context->setErrorResponse(fallbackReason);
-   return 500;
+   context->setJsonResponse(document);
+   json_decref(document);
+   return 200;
 }
 
 json_t *AlarmUserNameToJson(uint32_t userId)
@@ -139,33 +141,14 @@ int H_AlarmList(Context *context)
 
 int H_AlarmDetails(Context *context)
 {
-   int status;
-   RequestedAlarm requested = GetAlarmFromRequest(context, OBJECT_ACCESS_READ_ALARMS, &status);
-   if (requested.alarm == nullptr)
-      return status;
-   json_t *answer = requested.alarm->toJson();
-   context->setJsonResponse(answer);
-   json_decref(answer);
-   return 200;
+   return AnswerAlarmDocument(context, [](const Alarm &alarm) { return alarm.toJson(); });
 }
 
 int H_AlarmEvents(Context *context)
 {
    if (!context->checkSystemAccessRights(SYSTEM_ACCESS_VIEW_EVENT_LOG))
       return 403;
-   int status;
-   RequestedAlarm requested = GetAlarmFromRequest(context, OBJECT_ACCESS_READ_ALARMS, &status);
-   if (requested.alarm == nullptr)
-      return status;
-   json_t *events = GetAlarmEventsAsJson(requested.alarm->getAlarmId());
-   if (events == nullptr)
-   {
-      context->setErrorResponse("Database failure");
-      return 500;
-   }
-   context->setJsonResponse(events);
-   json_decref(events);
-   return 200;
+   return AnswerAlarmDocument(context, [](const Alarm &alarm) { return GetAlarmEventsAsJson(alarm.getAlarmId()); });
 }
 
 // Neither sticky nor timed, so a later event with the alarm's key makes it

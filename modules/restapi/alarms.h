@@ -9,6 +9,7 @@
 #include <ovcore-events-alarms.h>
 #include <ovcore-objects-netobj.h>
 
+#include <functional>
 #include <memory>
 
 // A copy of the active alarm and its source object, which the caller owns.
@@ -27,6 +28,10 @@ RequestedAlarm GetAlarmFromRequest(Context *context, uint64_t requiredRight, int
 // The answer to a failed core call; codes the table does not know answer
 // 500 with the fallback reason.
 int AnswerAlarmResult(Context *context, uint32_t rcc, const char *fallbackReason);
+
+// 200 with what read makes of the alarm, which the user must be allowed to
+// view; 500 "Database failure" when it makes nothing.
+int AnswerAlarmDocument(Context *context, const std::function<json_t *(const Alarm &)> &read);
 
 // The name of a user or group for the alarm forms: empty for "no user",
 // "{id}" for one that does not exist.

@@ -2,6 +2,7 @@
 // activity log; and the lookup, the alarm check and the result table that
 // every incident handler shares.
 #include "incidents.h"
+#include "result-answers.h"
 
 #include <ovcore-events-alarms.h>
 #include <ovcore-objects-access-rights.h>
@@ -15,20 +16,13 @@
 
 namespace
 {
-struct IncidentResultAnswer
-{
-   uint32_t rcc;
-   int status;
-   const char *reason;
-};
-
-const IncidentResultAnswer s_incidentResultAnswers[] = {
-   {RCC_ACCESS_DENIED, 403, nullptr},
-   {RCC_INVALID_INCIDENT_ID, 404, nullptr},
-   {RCC_INCIDENT_CLOSED, 409, "Incident is closed"},
-   {RCC_ALARM_ALREADY_IN_INCIDENT, 409, "Alarm is already linked to another incident"},
-   {RCC_INVALID_INCIDENT_STATE, 400, "Invalid incident state"},
-   {RCC_INCIDENT_COMMENT_REQUIRED, 400, "Comment is required for this state change"},
+const ResultAnswer s_incidentResultAnswers[] = {
+    {RCC_ACCESS_DENIED, 403, nullptr},
+    {RCC_INVALID_INCIDENT_ID, 404, nullptr},
+    {RCC_INCIDENT_CLOSED, 409, "Incident is closed"},
+    {RCC_ALARM_ALREADY_IN_INCIDENT, 409, "Alarm is already linked to another incident"},
+    {RCC_INVALID_INCIDENT_STATE, 400, "Invalid incident state"},
+    {RCC_INCIDENT_COMMENT_REQUIRED, 400, "Comment is required for this state change"},
 };
 
 // A comma-separated list of states 0 to 4; false for an empty item, a
@@ -113,16 +107,7 @@ int CheckAlarmAccessForIncident(Context *context, uint32_t alarmId)
 
 int AnswerIncidentResult(Context *context, uint32_t rcc)
 {
-   for (const IncidentResultAnswer &answer : s_incidentResultAnswers)
-   {
-      if (answer.rcc != rcc)
-         continue;
-      if (answer.reason != nullptr)
-         context->setErrorResponse(answer.reason);
-      return answer.status;
-   }
-   context->setErrorResponse("Database failure");
-   return 500;
+   return AnswerFromResultTable(context, s_incidentResultAnswers, rcc, "Database failure");
 }
 
 int WriteIncidentResponse(Context *context, const Incident &incident, int status)

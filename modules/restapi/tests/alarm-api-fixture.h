@@ -50,6 +50,18 @@ struct AuditRow
    std::wstring newValue;
 };
 
+// A request that is to be refused with the status and reason.
+struct RefusedRequest
+{
+   const char *name;
+   ApiUser user;
+   const char *method;
+   std::string path;
+   std::string body;
+   int status;
+   std::string reason;
+};
+
 struct AlarmSites
 {
    std::shared_ptr<Container> site, otherSite;
@@ -197,6 +209,20 @@ class AlarmApiTest : public RestApiServerTest
       std::vector<AuditRow> rows = AuditSince(mark);
       EXPECT_EQ(rows.size(), 1u);
       return rows.empty() ? AuditRow() : rows.back();
+   }
+
+   // Sends each request, expecting its status and reason (none: no body
+   // reason), and that none of them writes an audit record.
+   static void ExpectRefusedWithoutRecord(const std::vector<RefusedRequest> &requests)
+   {
+      int32_t mark = AuditMark();
+      for (const RefusedRequest &r : requests)
+      {
+         ApiReply reply = Request(r.user, r.method, r.path, r.body);
+         EXPECT_EQ(reply.status, r.status) << r.name;
+         EXPECT_EQ(Reason(reply), r.reason) << r.name << ": " << reply.body;
+      }
+      EXPECT_TRUE(AuditSince(mark).empty());
    }
 
    // The "id" members of an array's elements.

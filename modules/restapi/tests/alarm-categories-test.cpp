@@ -93,35 +93,17 @@ TEST_F(AlarmCategoriesTest, RefusedRequestsChangeNothing)
    ApiUser admin = NewUser(SYSTEM_ACCESS_EPP);
    ApiUser plain = NewUser(SYSTEM_ACCESS_VIEW_ALL_ALARMS);
    uint32_t id = Category("kept", {});
-   struct Case
-   {
-      const char *name;
-      ApiUser user;
-      const char *method;
-      std::string path;
-      std::string body;
-      int status;
-      std::string reason;
-   };
-   int32_t mark = AuditMark();
-   for (const Case &c : std::vector<Case>{
-            {"list without the policy right", plain, "GET", "/v1/alarm-categories", "", 403, ""},
-            {"change without the policy right", plain, "PUT", CategoryPath(id), R"({"name":"x"})", 403, ""},
-            {"create without a name", admin, "POST", "/v1/alarm-categories", R"({"description":"d"})", 400, "Missing or invalid name field"},
-            {"create with a number as name", admin, "POST", "/v1/alarm-categories", R"({"name":5})", 400, "Missing or invalid name field"},
-            {"create with an empty name", admin, "POST", "/v1/alarm-categories", R"({"name":""})", 400,
-             "Alarm category name cannot be empty"},
-            {"create without a document", admin, "POST", "/v1/alarm-categories", "", 400, ""},
-            {"change without a name", admin, "PUT", CategoryPath(id), R"({"description":"d"})", 400, "Alarm category name cannot be empty"},
-            {"identifier 0", admin, "GET", "/v1/alarm-categories/0", "", 400, ""},
-            {"unknown category", admin, "PUT", CategoryPath(999999), R"({"name":"x"})", 404, ""},
-            {"delete of an unknown category", admin, "DELETE", CategoryPath(999999), "", 404, ""}})
-   {
-      ApiReply reply = Request(c.user, c.method, c.path, c.body);
-      EXPECT_EQ(reply.status, c.status) << c.name;
-      EXPECT_EQ(Reason(reply), c.reason) << c.name;
-   }
-   EXPECT_TRUE(AuditSince(mark).empty());
+   ExpectRefusedWithoutRecord(
+       {{"list without the policy right", plain, "GET", "/v1/alarm-categories", "", 403, ""},
+        {"change without the policy right", plain, "PUT", CategoryPath(id), R"({"name":"x"})", 403, ""},
+        {"create without a name", admin, "POST", "/v1/alarm-categories", R"({"description":"d"})", 400, "Missing or invalid name field"},
+        {"create with a number as name", admin, "POST", "/v1/alarm-categories", R"({"name":5})", 400, "Missing or invalid name field"},
+        {"create with an empty name", admin, "POST", "/v1/alarm-categories", R"({"name":""})", 400, "Alarm category name cannot be empty"},
+        {"create without a document", admin, "POST", "/v1/alarm-categories", "", 400, ""},
+        {"change without a name", admin, "PUT", CategoryPath(id), R"({"description":"d"})", 400, "Alarm category name cannot be empty"},
+        {"identifier 0", admin, "GET", "/v1/alarm-categories/0", "", 400, ""},
+        {"unknown category", admin, "PUT", CategoryPath(999999), R"({"name":"x"})", 404, ""},
+        {"delete of an unknown category", admin, "DELETE", CategoryPath(999999), "", 404, ""}});
    std::unique_ptr<AlarmCategory> kept = GetAlarmCategory(id);
    ASSERT_NE(kept, nullptr);
    EXPECT_STREQ(kept->getName().cstr(), L"kept");

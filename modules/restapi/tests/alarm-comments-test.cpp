@@ -71,31 +71,14 @@ TEST_F(AlarmCommentsTest, RefusedCommentsChangeNothingAndWriteNoRecord)
    ASSERT_EQ(added.status, 201);
    std::string foreignComment = AlarmPath(alarmId, "/comments/") + std::to_string(Integer(added.json.get(), "id"));
 
-   struct Case
-   {
-      const char *name;
-      ApiUser user;
-      const char *method;
-      std::string path;
-      std::string body;
-      int status;
-      std::string reason;
-   };
-   int32_t mark = AuditMark();
-   for (const Case &c : std::vector<Case>{
-            {"empty text", updater, "POST", AlarmPath(alarmId, "/comments"), R"({"text":""})", 400, "Comment text cannot be empty"},
-            {"text not a string", updater, "POST", AlarmPath(alarmId, "/comments"), R"({"text":5})", 400, "Comment text cannot be empty"},
-            {"no document", updater, "POST", AlarmPath(alarmId, "/comments"), "", 400, ""},
-            {"view right only", viewer, "POST", AlarmPath(alarmId, "/comments"), R"({"text":"x"})", 403, ""},
-            {"no category admits", outsider, "GET", AlarmPath(alarmId, "/comments"), "", 403, ""},
-            {"comment of another alarm", updater, "PUT", foreignComment, R"({"text":"x"})", 404, ""},
-            {"comment identifier 0", updater, "DELETE", AlarmPath(alarmId, "/comments/0"), "", 400, ""}})
-   {
-      ApiReply reply = Request(c.user, c.method, c.path, c.body);
-      EXPECT_EQ(reply.status, c.status) << c.name;
-      EXPECT_EQ(Reason(reply), c.reason) << c.name;
-   }
-   EXPECT_TRUE(AuditSince(mark).empty());
+   ExpectRefusedWithoutRecord(
+       {{"empty text", updater, "POST", AlarmPath(alarmId, "/comments"), R"({"text":""})", 400, "Comment text cannot be empty"},
+        {"text not a string", updater, "POST", AlarmPath(alarmId, "/comments"), R"({"text":5})", 400, "Comment text cannot be empty"},
+        {"no document", updater, "POST", AlarmPath(alarmId, "/comments"), "", 400, ""},
+        {"view right only", viewer, "POST", AlarmPath(alarmId, "/comments"), R"({"text":"x"})", 403, ""},
+        {"no category admits", outsider, "GET", AlarmPath(alarmId, "/comments"), "", 403, ""},
+        {"comment of another alarm", updater, "PUT", foreignComment, R"({"text":"x"})", 404, ""},
+        {"comment identifier 0", updater, "DELETE", AlarmPath(alarmId, "/comments/0"), "", 400, ""}});
    ApiReply kept = Get(updater, AlarmPath(otherAlarm, "/comments"));
    EXPECT_EQ(Text(json_array_get(kept.json.get(), 0), "text"), "elsewhere");
 }

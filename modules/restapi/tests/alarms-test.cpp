@@ -62,14 +62,17 @@ TEST_F(AlarmRoutesTest, ObjectDetailsAreAddedForTheTruthfulReadingsOfTheFlag)
 {
    ApiUser user = SiteUser(VIEW, SYSTEM_ACCESS_VIEW_ALL_ALARMS);
    Raise(sites().node1->getId());
-   const std::pair<const char *, bool> cases[] = {{"YES", true}, {"0x1", true}, {"true", true}, {"0", false}, {"no", false}, {"false", false}};
+   const std::pair<const char *, bool> cases[] = {{"YES", true}, {"0x1", true}, {"true", true},
+                                                  {"0", false},  {"no", false}, {"false", false}};
    for (const auto &[value, expected] : cases)
    {
       ApiReply reply = Get(user, std::string("/v1/alarms?includeObjectDetails=") + value);
       json_t *details = json_object_get(json_array_get(reply.json.get(), 0), "sourceObject");
       EXPECT_EQ(details != nullptr, expected) << value;
       if (details != nullptr)
+      {
          EXPECT_EQ(Text(details, "name"), "alarm-node-1") << value;
+      }
    }
 }
 

@@ -47,8 +47,9 @@ class IncidentLifeTest : public IncidentRoutesTest
    // Opens an incident on the first node as the user; its identifier.
    uint32_t open(const ApiUser &user, const std::string &extraFields = "")
    {
-      ApiReply created = Post(user, "/v1/incidents",
-                              R"({"sourceObjectId":)" + std::to_string(sites().node1->getId()) + R"(,"title":"outage")" + extraFields + "}");
+      ApiReply created =
+          Post(user, "/v1/incidents",
+               R"({"sourceObjectId":)" + std::to_string(sites().node1->getId()) + R"(,"title":"outage")" + extraFields + "}");
       EXPECT_EQ(created.status, 201) << created.body;
       return static_cast<uint32_t>(Integer(created.json.get(), "id"));
    }
@@ -255,38 +256,27 @@ TEST_F(IncidentLifeTest, RefusedFieldsAnswerTheirReasonsAndCreateNothing)
    ApiUser manager = SiteUser(MANAGE, SYSTEM_ACCESS_VIEW_ALL_ALARMS);
    uint32_t id = open(manager);
    std::string node = std::to_string(sites().node1->getId());
-   struct Case
-   {
-      const char *method;
-      std::string path;
-      std::string body;
-      int status;
-      std::string reason;
-   };
-   int32_t mark = AuditMark();
    ApiReply before = Get(manager, "/v1/incidents");
-   for (const Case &c : std::vector<Case>{
-            {"POST", "/v1/incidents", R"({"sourceObjectId":false,"title":"x"})", 400, "Missing or invalid sourceObjectId field"},
-            {"POST", "/v1/incidents", R"({"title":"x"})", 400, "Missing or invalid sourceObjectId field"},
-            {"POST", "/v1/incidents", R"({"sourceObjectId":999999,"title":"x"})", 404, "Source object not found"},
-            {"POST", "/v1/incidents", R"({"sourceObjectId":)" + node + R"(,"title":""})", 400, "Incident title cannot be empty"},
-            {"POST", "/v1/incidents", R"({"sourceObjectId":)" + node + R"(,"title":"x","sourceAlarmId":999999})", 404, "Alarm not found"},
-            {"POST", "/v1/incidents", "", 400, ""},
-            {"PUT", IncidentPath(id), R"({"title":5})", 400, "Incident title cannot be empty"},
-            {"POST", IncidentPath(id, "/assign"), R"({"userId":"5"})", 400, "Missing or invalid userId field"},
-            {"POST", IncidentPath(id, "/assign"), R"({"userId":999999})", 400, "Invalid user ID"},
-            {"POST", IncidentPath(id, "/comments"), R"({"text":""})", 400, "Comment text cannot be empty"},
-            {"POST", IncidentPath(id, "/alarms"), R"({"alarmId":0})", 400, "Missing or invalid alarmId field"},
-            {"POST", IncidentPath(id, "/alarms"), R"({"alarmId":999999})", 404, "Alarm not found"},
-            {"DELETE", IncidentPath(id, "/alarms/0"), "", 400, ""},
-            {"GET", IncidentPath(999999), "", 404, ""},
-            {"GET", "/v1/incidents/x", "", 400, ""}})
-   {
-      ApiReply reply = Request(manager, c.method, c.path, c.body);
-      EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.body;
-      EXPECT_EQ(Reason(reply), c.reason) << c.method << " " << c.path << " " << c.body;
-   }
-   EXPECT_TRUE(AuditSince(mark).empty());
+   ExpectRefusedWithoutRecord(
+       {{"source object false", manager, "POST", "/v1/incidents", R"({"sourceObjectId":false,"title":"x"})", 400,
+         "Missing or invalid sourceObjectId field"},
+        {"no source object", manager, "POST", "/v1/incidents", R"({"title":"x"})", 400, "Missing or invalid sourceObjectId field"},
+        {"unknown source object", manager, "POST", "/v1/incidents", R"({"sourceObjectId":999999,"title":"x"})", 404,
+         "Source object not found"},
+        {"empty title", manager, "POST", "/v1/incidents", R"({"sourceObjectId":)" + node + R"(,"title":""})", 400,
+         "Incident title cannot be empty"},
+        {"unknown source alarm", manager, "POST", "/v1/incidents",
+         R"({"sourceObjectId":)" + node + R"(,"title":"x","sourceAlarmId":999999})", 404, "Alarm not found"},
+        {"no document", manager, "POST", "/v1/incidents", "", 400, ""},
+        {"title not a string", manager, "PUT", IncidentPath(id), R"({"title":5})", 400, "Incident title cannot be empty"},
+        {"user not an integer", manager, "POST", IncidentPath(id, "/assign"), R"({"userId":"5"})", 400, "Missing or invalid userId field"},
+        {"unknown user", manager, "POST", IncidentPath(id, "/assign"), R"({"userId":999999})", 400, "Invalid user ID"},
+        {"empty comment", manager, "POST", IncidentPath(id, "/comments"), R"({"text":""})", 400, "Comment text cannot be empty"},
+        {"alarm 0", manager, "POST", IncidentPath(id, "/alarms"), R"({"alarmId":0})", 400, "Missing or invalid alarmId field"},
+        {"unknown alarm", manager, "POST", IncidentPath(id, "/alarms"), R"({"alarmId":999999})", 404, "Alarm not found"},
+        {"unlink of alarm 0", manager, "DELETE", IncidentPath(id, "/alarms/0"), "", 400, ""},
+        {"unknown incident", manager, "GET", IncidentPath(999999), "", 404, ""},
+        {"incident not a number", manager, "GET", "/v1/incidents/x", "", 400, ""}});
    EXPECT_EQ(ids(Get(manager, "/v1/incidents").json.get()), ids(before.json.get())) << "nothing was created";
 }
 
@@ -297,7 +287,8 @@ TEST_F(IncidentLifeTest, TheListFiltersByObjectStateAndTime)
    uint32_t open1 = open(manager);
    uint32_t resolved = open(manager);
    ASSERT_EQ(Post(manager, IncidentPath(resolved, "/state"), R"({"state":3})").status, 200);
-   ApiReply onOther = Post(manager, "/v1/incidents", R"({"sourceObjectId":)" + std::to_string(sites().otherNode->getId()) + R"(,"title":"x"})");
+   ApiReply onOther =
+       Post(manager, "/v1/incidents", R"({"sourceObjectId":)" + std::to_string(sites().otherNode->getId()) + R"(,"title":"x"})");
    auto other = static_cast<uint32_t>(Integer(onOther.json.get(), "id"));
    std::string node = std::to_string(sites().node1->getId());
 
@@ -318,14 +309,14 @@ TEST_F(IncidentLifeTest, TheListFiltersByObjectStateAndTime)
    EXPECT_EQ(ids(Get(manager, "/v1/incidents?from=2000-01-01T00:00:00Z&objectId=" + node).json.get()), listed);
    EXPECT_TRUE(ids(Get(manager, "/v1/incidents?to=2000-01-01T00:00:00Z").json.get()).empty());
 
-   for (const auto &[query, reason] : std::vector<std::pair<std::string, std::string>>{
-            {"state=0,", "Invalid value for \"state\" parameter"},
-            {"state=,0", "Invalid value for \"state\" parameter"},
-            {"state=0,,3", "Invalid value for \"state\" parameter"},
-            {"state=5", "Invalid value for \"state\" parameter"},
-            {"state=x", "Invalid value for \"state\" parameter"},
-            {"from=garbage", "Invalid value for \"from\" parameter"},
-            {"to=garbage", "Invalid value for \"to\" parameter"}})
+   for (const auto &[query, reason] :
+        std::vector<std::pair<std::string, std::string>>{{"state=0,", "Invalid value for \"state\" parameter"},
+                                                         {"state=,0", "Invalid value for \"state\" parameter"},
+                                                         {"state=0,,3", "Invalid value for \"state\" parameter"},
+                                                         {"state=5", "Invalid value for \"state\" parameter"},
+                                                         {"state=x", "Invalid value for \"state\" parameter"},
+                                                         {"from=garbage", "Invalid value for \"from\" parameter"},
+                                                         {"to=garbage", "Invalid value for \"to\" parameter"}})
    {
       ApiReply reply = Get(manager, "/v1/incidents?" + query);
       EXPECT_EQ(reply.status, 400) << query;
