@@ -56,16 +56,16 @@ const AccessRightName s_accessRightNames[] = {
 };
 static_assert(sizeof(s_accessRightNames) / sizeof(s_accessRightNames[0]) == 32, "one name for each of the 32 object rights");
 
-json_t *SummaryTimeOrNull(time_t timestamp)
-{
-   return (timestamp != 0) ? json_string(FormatISO8601Timestamp(timestamp).c_str()) : json_null();
-}
-
 json_t *SummaryAddressOrNull(const InetAddress &address)
 {
    return address.isValid() ? address.toJson() : json_null();
 }
 } // namespace
+
+json_t *TimeOrNullToJson(time_t timestamp)
+{
+   return (timestamp != 0) ? json_string(FormatISO8601Timestamp(timestamp).c_str()) : json_null();
+}
 
 bool IsObjectVisible(const NetObj &object, uint32_t userId)
 {
@@ -81,7 +81,7 @@ json_t *ObjectSummaryToJson(const NetObj &object)
    json_object_set_new(json, "name", json_string_w(object.getName()));
    json_object_set_new(json, "alias", json_string_w(object.getAlias().cstr()));
    json_object_set_new(json, "category", json_integer(object.getCategoryId()));
-   json_object_set_new(json, "timestamp", SummaryTimeOrNull(object.getLastModified()));
+   json_object_set_new(json, "timestamp", TimeOrNullToJson(object.getLastModified()));
    json_object_set_new(json, "status", json_integer(object.getStatus()));
    json_object_set_new(json, "ipAddress", SummaryAddressOrNull(object.getPrimaryIpAddress()));
    json_object_set_new(json, "isInMaintenanceMode", json_boolean(object.isInMaintenanceMode()));

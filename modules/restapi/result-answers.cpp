@@ -2,7 +2,8 @@
 // and the answer with a document.
 #include "result-answers.h"
 
-int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc)
+int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc,
+                 const char *fallbackReason)
 {
    for (size_t i = 0; i < rows; i++)
    {
@@ -12,7 +13,7 @@ int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint3
          context->setErrorResponse(table[i].reason);
       return table[i].status;
    }
-   context->setErrorResponse("Database failure");
+   context->setErrorResponse(fallbackReason);
    return 500;
 }
 

@@ -1,8 +1,9 @@
 // How handlers answer: with a document the core made, or with the result
-// code of a core call. For the codes each route group keeps one table,
-// each row naming the code, the operations of the group it holds for, the
-// status and the reason of the error body. A code no row holds for is a
-// failure the client cannot mend, answered 500 "Database failure".
+// code of a core call. For the codes each route group keeps one table a
+// reader can check against the documented statuses, each row naming the
+// code, the operations of the group it holds for, the status and the
+// reason of the error body. A code no row holds for is a failure the
+// client cannot mend, answered 500.
 #pragma once
 
 #include "restapi.h"
@@ -20,12 +21,18 @@ struct ResultAnswer
    const char *reason;
 };
 
-// Leaves the row's error body in the context and returns its status.
-int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc);
+// The row holds for every operation of its group.
+constexpr uint32_t ANY_OPERATION = UINT32_MAX;
 
-template <size_t N> int AnswerResult(Context *context, const ResultAnswer (&table)[N], uint32_t operation, uint32_t rcc)
+// Leaves the row's error body in the context and returns its status.
+int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc,
+                 const char *fallbackReason = "Database failure");
+
+template <size_t N>
+int AnswerResult(Context *context, const ResultAnswer (&table)[N], uint32_t operation, uint32_t rcc,
+                 const char *fallbackReason = "Database failure")
 {
-   return AnswerResult(context, table, N, operation, rcc);
+   return AnswerResult(context, table, N, operation, rcc, fallbackReason);
 }
 
 // The document as the body, released here; returns the status.

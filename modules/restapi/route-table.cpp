@@ -1,7 +1,9 @@
 // The web API's routes in registration order. A route's methods each name a
 // handler; H_NotImplemented stands where a handler is still to be built.
+#include "alarms.h"
 #include "event-pipeline.h"
 #include "event-policy.h"
+#include "incidents.h"
 #include "restapi.h"
 #include "websocket-sessions.h"
 
@@ -41,24 +43,24 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/data-export/metrics", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/data-export/:task-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/data-export/:task-id/file", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/alarm-categories", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/alarm-categories/:category-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/alarms", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/alarms/:alarm-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/alarms/:alarm-id/acknowledge", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/alarms/:alarm-id/comments", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/alarms/:alarm-id/comments/:comment-id", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/alarms/:alarm-id/events", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/alarms/:alarm-id/resolve", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/alarms/:alarm-id/terminate", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/incidents", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/incidents/:incident-id", nullptr, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/incidents/:incident-id/state", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/incidents/:incident-id/assign", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/incidents/:incident-id/comments", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/incidents/:incident-id/alarms", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/incidents/:incident-id/alarms/:alarm-id", H_NotImplemented, nullptr, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/incidents/:incident-id/activity", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/alarm-categories", nullptr, H_AlarmCategoryList, nullptr, H_AlarmCategoryCreate, nullptr, nullptr, false},
+   {"v1/alarm-categories/:category-id", H_AlarmCategoryDelete, H_AlarmCategoryDetails, nullptr, nullptr, H_AlarmCategoryUpdate, nullptr, false},
+   {"v1/alarms", nullptr, H_AlarmList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/alarms/:alarm-id", nullptr, H_AlarmDetails, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/alarms/:alarm-id/acknowledge", nullptr, nullptr, nullptr, H_AlarmAcknowledge, nullptr, nullptr, false},
+   {"v1/alarms/:alarm-id/comments", nullptr, H_AlarmCommentList, nullptr, H_AlarmCommentCreate, nullptr, nullptr, false},
+   {"v1/alarms/:alarm-id/comments/:comment-id", H_AlarmCommentDelete, nullptr, nullptr, nullptr, H_AlarmCommentUpdate, nullptr, false},
+   {"v1/alarms/:alarm-id/events", nullptr, H_AlarmEvents, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/alarms/:alarm-id/resolve", nullptr, nullptr, nullptr, H_AlarmResolve, nullptr, nullptr, false},
+   {"v1/alarms/:alarm-id/terminate", nullptr, nullptr, nullptr, H_AlarmTerminate, nullptr, nullptr, false},
+   {"v1/incidents", nullptr, H_IncidentList, nullptr, H_IncidentCreate, nullptr, nullptr, false},
+   {"v1/incidents/:incident-id", nullptr, H_IncidentDetails, nullptr, nullptr, H_IncidentUpdate, nullptr, false},
+   {"v1/incidents/:incident-id/state", nullptr, nullptr, nullptr, H_IncidentChangeState, nullptr, nullptr, false},
+   {"v1/incidents/:incident-id/assign", nullptr, nullptr, nullptr, H_IncidentAssign, nullptr, nullptr, false},
+   {"v1/incidents/:incident-id/comments", nullptr, nullptr, nullptr, H_IncidentCommentAdd, nullptr, nullptr, false},
+   {"v1/incidents/:incident-id/alarms", nullptr, nullptr, nullptr, H_IncidentLinkAlarm, nullptr, nullptr, false},
+   {"v1/incidents/:incident-id/alarms/:alarm-id", H_IncidentUnlinkAlarm, nullptr, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/incidents/:incident-id/activity", nullptr, H_IncidentActivity, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/asset-management-schema", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/asset-management-schema/:attribute-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/cloud-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},

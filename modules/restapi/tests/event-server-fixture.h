@@ -8,6 +8,7 @@
 // stands without one.
 #pragma once
 
+#include "audit-rows.h"
 #include "restapi-server-fixture.h"
 
 #include "core-db-environment.h"
@@ -22,19 +23,6 @@
 #include <string>
 #include <vector>
 
-// One stored audit record.
-struct AuditRow
-{
-   std::wstring subsystem;
-   bool success = false;
-   uint32_t userId = 0;
-   uint32_t objectId = 0;
-   std::wstring workstation;
-   std::wstring message;
-   std::wstring oldValue;
-   std::wstring newValue;
-};
-
 // The records written from its making on.
 class AuditTrail
 {
@@ -42,26 +30,7 @@ class AuditTrail
    AuditTrail() : m_after(GetLastAuditRecordId()) {}
 
    // In the order written, once the background writer has stored them.
-   std::vector<AuditRow> rows() const
-   {
-      StopDBWriter();
-      StartDBWriter();
-      std::vector<AuditRow> rows;
-      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-      db_result_t *result = DBSelect(hdb, (L"SELECT subsystem,success,user_id,object_id,workstation,message,old_value,new_value FROM "
-                                           L"audit_log WHERE record_id>" +
-                                           std::to_wstring(m_after) + L" ORDER BY record_id")
-                                              .c_str());
-      for (int i = 0; (result != nullptr) && (i < DBGetNumRows(result)); i++)
-         rows.push_back(AuditRow{DBGetFieldAsString(result, i, 0).cstr(), DBGetFieldInt32(result, i, 1) != 0,
-                                 DBGetFieldUInt32(result, i, 2), DBGetFieldUInt32(result, i, 3), DBGetFieldAsString(result, i, 4).cstr(),
-                                 DBGetFieldAsString(result, i, 5).cstr(), DBGetFieldAsString(result, i, 6).cstr(),
-                                 DBGetFieldAsString(result, i, 7).cstr()});
-      if (result != nullptr)
-         DBFreeResult(result);
-      DBConnectionPoolReleaseConnection(hdb);
-      return rows;
-   }
+   std::vector<AuditRow> rows() const { return ReadAuditRowsAfter(m_after); }
 
    // The trail holds exactly one record: a "SYSCFG" record of the user,
    // about no object, written from the test's own address, with this text.
