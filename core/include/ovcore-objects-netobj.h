@@ -368,6 +368,8 @@ class NetObj : public NObject
    SharedString getNameOnMap() const;
    SharedString getAIHint() const;
    uuid getMapImage() const;
+   // The object a map opens when this one is double-clicked on it; 0 when none.
+   uint32_t getDrillDownObjectId() const;
    void setMapImage(const uuid &image);
    PostalAddress getPostalAddress() const;
    void setPostalAddress(const PostalAddress &address);

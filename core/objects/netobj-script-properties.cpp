@@ -1,5 +1,5 @@
 // The common properties that scripts read and set and that no client request path reaches one
-// at a time: creation time, name on map, AI hint, map image and postal address.
+// at a time: creation time, name on map, AI hint, map image, drill-down object and postal address.
 #include "ovcore-objects-netobj.h"
 
 time_t NetObj::getCreationTime() const
@@ -24,6 +24,12 @@ uuid NetObj::getMapImage() const
 {
    LockGuard guard(m_mutex);
    return m_mapImage;
+}
+
+uint32_t NetObj::getDrillDownObjectId() const
+{
+   LockGuard guard(m_mutex);
+   return m_drillDownObjectId;
 }
 
 void NetObj::setMapImage(const uuid &image)

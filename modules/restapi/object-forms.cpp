@@ -1,0 +1,146 @@
+// The object forms of the web API's answers. The effective-rights names are
+// the web API's own vocabulary for the object access bits; clients and the
+// AI functions name rights by them.
+#include "object-forms.h"
+
+#include <ovcore-nodes-json.h>
+#include <ovcore-objects-classes.h>
+
+#include <ovjson.h>
+#include <ovtext.h>
+
+#include <cstddef>
+
+namespace
+{
+struct AccessRightName
+{
+   uint64_t bit;
+   const char *name;
+};
+
+// In bit order, which is the order clients see them in.
+const AccessRightName s_accessRightNames[] = {
+   {OBJECT_ACCESS_READ, "read"},
+   {OBJECT_ACCESS_MODIFY, "modify"},
+   {OBJECT_ACCESS_CREATE, "createChildObjects"},
+   {OBJECT_ACCESS_DELETE, "delete"},
+   {OBJECT_ACCESS_READ_ALARMS, "viewAlarms"},
+   {OBJECT_ACCESS_ACL, "accessControl"},
+   {OBJECT_ACCESS_UPDATE_ALARMS, "updateAlarms"},
+   {OBJECT_ACCESS_SEND_EVENTS, "sendEvents"},
+   {OBJECT_ACCESS_CONTROL, "control"},
+   {OBJECT_ACCESS_TERM_ALARMS, "terminateAlarms"},
+   {OBJECT_ACCESS_PUSH_DATA, "pushData"},
+   {OBJECT_ACCESS_CREATE_ISSUE, "createHelpdeskTicket"},
+   {OBJECT_ACCESS_DOWNLOAD, "downloadFiles"},
+   {OBJECT_ACCESS_UPLOAD, "uploadFiles"},
+   {OBJECT_ACCESS_MANAGE_FILES, "manageFiles"},
+   {OBJECT_ACCESS_MAINTENANCE, "controlMaintenanceMode"},
+   {OBJECT_ACCESS_READ_AGENT, "readAgentData"},
+   {OBJECT_ACCESS_READ_SNMP, "readSnmpData"},
+   {OBJECT_ACCESS_SCREENSHOT, "takeScreenshot"},
+   {OBJECT_ACCESS_EDIT_MAINT_JOURNAL, "editMaintenanceJournal"},
+   {OBJECT_ACCESS_CONFIGURE_AGENT, "configureAgent"},
+   {OBJECT_ACCESS_EDIT_COMMENTS, "editComments"},
+   {OBJECT_ACCESS_EDIT_RESP_USERS, "manageResponsibleUsers"},
+   {OBJECT_ACCESS_DELEGATED_READ, "delegatedRead"},
+   {OBJECT_ACCESS_MANAGE_POLICIES, "managePolicies"},
+   {OBJECT_ACCESS_MANAGE_INCIDENTS, "manageIncidents"},
+   {OBJECT_ACCESS_READ_CREDENTIALS, "readCredentials"},
+   {OBJECT_ACCESS_WEB_SERVICE_QUERY, "queryWebService"},
+   {ACCESS_UPLOAD_DEVICE_CONFIG, "uploadDeviceConfig"},
+   {OBJECT_ACCESS_READ_DEVICE_BACKUP, "readDeviceConfig"},
+   {OBJECT_ACCESS_READ_DC_CONFIG, "readDataCollectionConfig"},
+   {OBJECT_ACCESS_EXECUTE_SCRIPT, "executeScript"},
+};
+static_assert(sizeof(s_accessRightNames) / sizeof(s_accessRightNames[0]) == 32, "one name for each of the 32 object rights");
+
+json_t *SummaryTimeOrNull(time_t timestamp)
+{
+   return (timestamp != 0) ? json_string(FormatISO8601Timestamp(timestamp).c_str()) : json_null();
+}
+
+json_t *SummaryAddressOrNull(const InetAddress &address)
+{
+   return address.isValid() ? address.toJson() : json_null();
+}
+} // namespace
+
+bool IsObjectVisible(const NetObj &object, uint32_t userId)
+{
+   return !object.isUnpublished() && !object.isDeleted() && object.checkAccessRights(userId, OBJECT_ACCESS_READ);
+}
+
+json_t *ObjectSummaryToJson(const NetObj &object)
+{
+   json_t *json = json_object();
+   json_object_set_new(json, "id", json_integer(object.getId()));
+   json_object_set_new(json, "guid", json_string_w(object.getGuid().toString()));
+   json_object_set_new(json, "class", json_string(object.getObjectClassNameA()));
+   json_object_set_new(json, "name", json_string_w(object.getName()));
+   json_object_set_new(json, "alias", json_string_w(object.getAlias().cstr()));
+   json_object_set_new(json, "category", json_integer(object.getCategoryId()));
+   json_object_set_new(json, "timestamp", SummaryTimeOrNull(object.getLastModified()));
+   json_object_set_new(json, "status", json_integer(object.getStatus()));
+   json_object_set_new(json, "ipAddress", SummaryAddressOrNull(object.getPrimaryIpAddress()));
+   json_object_set_new(json, "isInMaintenanceMode", json_boolean(object.isInMaintenanceMode()));
+   json_object_set_new(json, "isMaintenanceApplicable", json_boolean(object.isMaintenanceApplicable()));
+   json_object_set_new(json, "isMaintenanceScheduled", json_boolean(object.isMaintenanceScheduled()));
+   return json;
+}
+
+json_t *AccessMaskToJson(uint64_t accessMask)
+{
+   json_t *json = json_object();
+   for (const AccessRightName &right : s_accessRightNames)
+      json_object_set_new(json, right.name, json_boolean((accessMask & right.bit) != 0));
+   return json;
+}
+
+void AddEffectiveRights(json_t *json, const NetObj &object, uint32_t userId)
+{
+   json_object_set_new(json, "effectiveRights", AccessMaskToJson(object.getUserRights(userId)));
+}
+
+json_t *ObjectSummaryWithRights(const NetObj &object, uint32_t userId)
+{
+   json_t *json = ObjectSummaryToJson(object);
+   AddEffectiveRights(json, object, userId);
+   return json;
+}
+
+json_t *ObjectSummariesWithRights(const SharedObjectArray<NetObj> &objects, uint32_t userId)
+{
+   json_t *array = json_array();
+   for (int i = 0; i < objects.size(); i++)
+      json_array_append_new(array, ObjectSummaryWithRights(*objects.get(i), userId));
+   return array;
+}
+
+json_t *ObjectFullJson(NetObj &object, uint64_t accessMask)
+{
+   bool withCredentials = (accessMask & (OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_CREDENTIALS)) != 0;
+   json_t *json = withCredentials ? object.toJson(NODE_JSON_SECRETS) : ObjectJsonWithoutSecrets(object, 0);
+   json_object_set_new(json, "effectiveRights", AccessMaskToJson(accessMask));
+   return json;
+}
+
+json_t *ObjectFullJsonForUser(NetObj &object, uint32_t userId)
+{
+   return ObjectFullJson(object, object.getUserRights(userId));
+}
+
+json_t *PartialObjectDetails(const NetObj &object, uint64_t accessMask)
+{
+   json_t *json = ObjectSummaryToJson(object);
+   json_object_set_new(json, "effectiveRights", AccessMaskToJson(accessMask));
+   if (object.getObjectClass() != OBJECT_NODE)
+      json_object_set_new(json, "ipAddress", json_null());
+   json_object_set_new(json, "nameOnMap", json_string_w(object.getNameOnMap().cstr()));
+   json_object_set_new(json, "comments", json_string_w(object.getComments().cstr()));
+   json_object_set_new(json, "mapImage", json_string_w(object.getMapImage().toString()));
+   json_object_set_new(json, "drilldownObjectId", json_integer(object.getDrillDownObjectId()));
+   json_object_set_new(json, "partial", json_boolean(true));
+   return json;
+}
