@@ -10,6 +10,8 @@
 
 #include "ovcore-events-builder.h"
 
+#include <ovtext.h>
+
 namespace
 {
 constexpr uint32_t USER_GROUP_FLAG = 0x40000000;
@@ -32,10 +34,7 @@ uint32_t StatusEventCode(int status)
 
 const wchar_t *DCObject::getDataProviderName(int origin)
 {
-   static const wchar_t *const names[] = {
-       L"internal", L"agent",  L"snmp",   L"websvc",     L"push",  L"winperf", L"smclp",           L"script",  L"ssh",
-       L"mqtt",     L"driver", L"modbus", L"ethernetip", L"cloud", L"otlp",    L"trafficobserver", L"netconf", L"computed"};
-   return (origin >= 0 && origin < static_cast<int>(sizeof(names) / sizeof(names[0]))) ? names[origin] : L"unknown";
+   return CodeToText(origin, g_dciOriginNames, L"unknown");
 }
 
 void DCObject::setStatus(int status, bool generateEvent, bool userChange)

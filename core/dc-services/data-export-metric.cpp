@@ -2,16 +2,16 @@
 // the names of tiers, origins and data types that the preview and the
 // export files share.
 #include "ovcore-dc-services-export.h"
+#include "ovcore-dc-services-origins.h"
 
 #include <ovcp.h>
 #include <ovjson.h>
+#include <ovtext.h>
 
 #include <jansson.h>
 
 namespace
 {
-const char *const ORIGIN_NAMES[] = {"internal", "agent", "snmp",   "websvc", "push",       "winperf", "smclp", "script", "ssh",
-                                    "mqtt",     "driver", "modbus", "ethernetip", "cloud", "otlp",    "trafficobserver", "netconf", "computed"};
 const char *const DATA_TYPE_NAMES[] = {"int32", "uint32", "int64", "uint64", "string", "float", "null", "counter32", "counter64"};
 
 template <size_t N> const char *NameOf(const char *const (&names)[N], int32_t code)
@@ -30,9 +30,9 @@ const char *DataExportTierName(int32_t tier)
    return (tier == 2) ? "hourly" : ((tier == 3) ? "daily" : "raw");
 }
 
-const char *DataExportOriginName(int32_t origin)
+const wchar_t *DataExportOriginName(int32_t origin)
 {
-   return NameOf(ORIGIN_NAMES, origin);
+   return CodeToText(origin, g_dciOriginNames, L"");
 }
 
 const char *DataExportDataTypeName(int32_t dataType)
@@ -62,7 +62,7 @@ json_t *DataExportMetricInfo::toJson() const
    json_object_set_new(json, "name", TextOrNull(name));
    json_object_set_new(json, "description", TextOrNull(description));
    json_object_set_new(json, "unit", TextOrNull(unit));
-   json_object_set_new(json, "origin", json_string(DataExportOriginName(origin)));
+   json_object_set_new(json, "origin", json_string_w(DataExportOriginName(origin)));
    json_object_set_new(json, "dataType", json_string(DataExportDataTypeName(dataType)));
    json_object_set_new(json, "tier", json_string(DataExportTierName(tier)));
    return json;

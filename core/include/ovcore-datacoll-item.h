@@ -31,6 +31,7 @@
 #include "ovcore-datacoll-error.h"
 #include "ovcore-datacoll-value.h"
 #include "ovcore-dc-services-data-types.h"
+#include "ovcore-dc-services-origins.h"
 #include "ovcore-dc-services-search.h"
 #include "ovcore-dc-services-storage-class.h"
 
@@ -74,26 +75,6 @@ struct CodeLookupElement;
 struct SampleAttributes;
 template <typename T> class ObjectArray;
 template <typename T> class StringObjectMap;
-
-// Origins: where an item's values come from.
-#define DCI_ORIGIN_INTERNAL 0
-#define DCI_ORIGIN_AGENT 1
-#define DCI_ORIGIN_SNMP 2
-#define DCI_ORIGIN_WEB_SERVICE 3
-#define DCI_ORIGIN_PUSH 4
-#define DCI_ORIGIN_WINPERF 5
-#define DCI_ORIGIN_SMCLP 6
-#define DCI_ORIGIN_SCRIPT 7
-#define DCI_ORIGIN_SSH 8
-#define DCI_ORIGIN_MQTT 9
-#define DCI_ORIGIN_DEVICE_DRIVER 10
-#define DCI_ORIGIN_MODBUS 11
-#define DCI_ORIGIN_ETHERNET_IP 12
-#define DCI_ORIGIN_CLOUD 13
-#define DCI_ORIGIN_OTLP 14
-#define DCI_ORIGIN_TRAFFIC_OBSERVER 15
-#define DCI_ORIGIN_NETCONF 16
-#define DCI_ORIGIN_COMPUTED 17
 
 #define DCI_SCHEDULE_DEFAULT 0
 #define DCI_SCHEDULE_CUSTOM 1

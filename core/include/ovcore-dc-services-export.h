@@ -96,7 +96,7 @@ struct DataExportInfo
 // "raw", "hourly" or "daily"; every code but 2 and 3 is raw.
 const char *DataExportTierName(int32_t tier);
 // The origin and data type names of the export files; empty for unknown codes.
-const char *DataExportOriginName(int32_t origin);
+const wchar_t *DataExportOriginName(int32_t origin);
 const char *DataExportDataTypeName(int32_t dataType);
 
 // Writes the archive (and the mapping file) of the request, setting the

@@ -191,7 +191,8 @@ class Context : public GenericClientSession
    const char *getQueryParameter(const char *name) const;
    int32_t getQueryParameterAsInt32(const char *name, int32_t defaultValue) const;
    uint32_t getQueryParameterAsUInt32(const char *name, uint32_t defaultValue) const;
-   // "true", "yes" (any case) or a non-zero number; "false", "no" or zero.
+   // "true", "yes" (any case) or a non-zero number; false for any other
+   // value given, the default only when the parameter is absent.
    bool getQueryParameterAsBoolean(const char *name, bool defaultValue) const;
    // Seconds since 1970, as ParseTimestamp reads the text.
    int64_t getQueryParameterAsTime(const char *name, int64_t defaultValue) const;

@@ -119,10 +119,9 @@ bool Context::getQueryParameterAsBoolean(const char *name, bool defaultValue) co
       return defaultValue;
    if (!strcasecmp(text, "true") || !strcasecmp(text, "yes"))
       return true;
-   if (!strcasecmp(text, "false") || !strcasecmp(text, "no"))
-      return false;
+   // A value given but not understood is a "no": the default speaks only for an absent one.
    int64_t value;
-   return ((*text != 0) && ParseNumber(text, true, &value)) ? (value != 0) : defaultValue;
+   return ParseNumber(text, true, &value) && (value != 0);
 }
 
 int64_t Context::getQueryParameterAsTime(const char *name, int64_t defaultValue) const

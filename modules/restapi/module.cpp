@@ -18,17 +18,17 @@ void RegisterRoute(const RestApiRoute &route)
 {
    RouteBuilder builder(route.path);
    builder.DELETE(route.deleteHandler)
-      .GET(route.getHandler)
-      .PATCH(route.patchHandler)
-      .POST(route.postHandler)
-      .PUT(route.putHandler)
-      .webSocket(route.webSocketHandler)
-      .auth(route.webSocketHandler == nullptr)
-      .standby(false)
-      .acceptJson(!route.acceptsImages)
-      .acceptProtobuf(false)
-      .acceptImages(route.acceptsImages)
-      .build();
+       .GET(route.getHandler)
+       .PATCH(route.patchHandler)
+       .POST(route.postHandler)
+       .PUT(route.putHandler)
+       .webSocket(route.webSocketHandler)
+       .auth(route.webSocketHandler == nullptr)
+       .standby(false)
+       .acceptJson(!route.acceptsImages)
+       .acceptProtobuf(false)
+       .acceptImages(route.acceptsImages)
+       .build();
 }
 
 bool RegisterRestApiRoutes(Config *)

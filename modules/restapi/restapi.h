@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#define DEBUG_TAG L"restapi"
-
 // One row of the route table. A WebSocket route carries its upgrade handler
 // and is the only kind served without a bearer token; the image flag moves
 // a route from JSON bodies to image bodies.
@@ -36,6 +34,14 @@ int64_t GetJsonInteger(json_t *document, const char *field);
 // True for true, "true" in any case and a non-zero integer.
 bool GetJsonBoolean(json_t *document, const char *field);
 
+// The request document, or null when the body is empty or no JSON: the
+// caller answers 400 and sends no body. The handler's name goes into the
+// debug line.
+json_t *RequireRequestDocument(Context *context, const char *handlerName);
+// As above; also null for a document that is no JSON object, with the body
+// {"reason": "Request body must be a JSON object"} left for the caller's 400.
+json_t *RequireRequestObject(Context *context, const char *handlerName);
+
 // Routes whose handlers are not built yet.
 int H_NotImplemented(Context *context);
 
@@ -43,8 +49,8 @@ int H_NotImplemented(Context *context);
 int H_WebSocketOnlyGet(Context *context);
 
 // The upgrade of a WebSocket route whose session kind holds no tokens.
-void RejectUnknownSessionToken(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn,
-                               size_t extraInSize, int socket, MHD_UpgradeResponseHandle *handle);
+void RejectUnknownSessionToken(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn, size_t extraInSize,
+                               int socket, MHD_UpgradeResponseHandle *handle);
 
 // Objects.
 int H_Objects(Context *context);

@@ -105,9 +105,6 @@ class RestApiServerTest : public testing::Test
       return user;
    }
 
-   // The built-in system account (identifier 0), which passes every rights check.
-   static ApiUser SystemUser() { return ApiUser{0, IssueToken(0)}; }
-
    // method is "GET", "POST", ...; path begins with "/" and may carry a
    // query. A body goes as it stands with the content type given; a user
    // with an empty token sends no Authorization header.
