@@ -15,7 +15,8 @@
 // Each side's answer is checked once before it is measured. Five runs
 // alternate the sides (which one goes first changes from run to run); the
 // figures are the medians. Goal: at least the peer's requests per second.
-//   restapi-bench [-r runs] [-d seconds per run] [-c connections, at most 24] [-t push threads]
+//   restapi-bench [-r runs] [-d seconds per run] [-c connections, at most 24] [-t push threads] [case ...]
+// Cases named on the command line run alone.
 #include "bench-core-main.h"
 #include "bench-dataset.h"
 #include "bench-int-options.h"
@@ -28,7 +29,9 @@
 
 #include <jansson.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -263,6 +266,11 @@ std::string LoadAverage()
    return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
 }
 
+bool Named(const char *name, int count, char **names)
+{
+   return std::find_if(names, names + count, [name](const char *n) { return strcmp(n, name) == 0; }) != names + count;
+}
+
 void PrintSummary(const std::vector<Case> &cases, const std::vector<Figures> &ours, const std::vector<Figures> &peers, const Options &options)
 {
    printf("restapi-bench, median of %d runs of %d s, load average %s:\n", options.runs, options.seconds, LoadAverage().c_str());
@@ -286,12 +294,14 @@ void PrintSummary(const std::vector<Case> &cases, const std::vector<Figures> &ou
 
 int BenchMain(int argc, char **argv)
 {
+   // Each run's line as it comes, also into a file.
+   setvbuf(stdout, nullptr, _IOLBF, 0);
    Options options;
    if (!ParseIntOptions(argc, argv,
                         {{'r', &options.runs}, {'d', &options.seconds}, {'c', &options.connections}, {'t', &options.pushThreads}}) ||
        (options.connections > 24))
    {
-      fprintf(stderr, "usage: restapi-bench [-r runs] [-d seconds per run] [-c connections, at most 24] [-t push threads]\n");
+      fprintf(stderr, "usage: restapi-bench [-r runs] [-d seconds per run] [-c connections, at most 24] [-t push threads] [case ...]\n");
       return 1;
    }
    if (system("command -v wrk >/dev/null") != 0)
@@ -306,6 +316,9 @@ int BenchMain(int argc, char **argv)
       return 1;
 
    std::vector<Case> cases = MakeCases(server, peers, end, options);
+   if (optind < argc)
+      cases.erase(std::remove_if(cases.begin(), cases.end(), [&](const Case &c) { return !Named(c.name, argc - optind, argv + optind); }),
+                  cases.end());
    std::vector<Figures> ours(cases.size()), theirs(cases.size());
    std::vector<std::string> ourScripts, peerScripts;
    printf("restapi-bench: checking each side's answer\n");

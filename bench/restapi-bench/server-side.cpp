@@ -8,6 +8,7 @@
 #include <ovcore-classes-container.h>
 #include <ovcore-classes-roots.h>
 #include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-tables.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-ids.h>
@@ -24,14 +25,21 @@
 #include <ovcore-sessions.h>
 #include <ovdb.h>
 #include <ovrcc.h>
+#include <ovsrvflags.h>
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
 constexpr uint32_t WEB_THREADS = 16;
 constexpr uint32_t TOKEN_VALIDITY_S = 86400;
+// The server's defaults (DBConnectionPool.BaseSize and .MaxSize).
+constexpr int POOL_BASE_SIZE = 10;
+constexpr int POOL_MAX_SIZE = 30;
+std::string s_databasePath;
+
 // Containers of this many named objects, so that no parent holds all of them.
 constexpr int OBJECTS_PER_GROUP = 1000;
 
@@ -48,6 +56,7 @@ std::shared_ptr<Node> AddNode(const std::shared_ptr<NetObj> &parent, const std::
    auto node = std::make_shared<Node>(name.c_str(), InetAddress(address), 0);
    NetObjInsert(node, true, false);
    NetObj::linkObjects(parent, node);
+   CreateObjectDataTables(node->getId());
    return node;
 }
 
@@ -72,13 +81,13 @@ void AddSearchObjects(const std::shared_ptr<NetObj> &top)
    }
 }
 
-// One value a minute for 30 days up to the end, in the single data table.
+// One value a minute for 30 days up to the end, in the node's own table.
 bool StoreHistory(const ItemRef &item, int64_t historyEnd)
 {
    int64_t firstMs = (historyEnd - (HISTORY_MINUTES - 1) * MINUTE_S) * 1000;
    String insert = String::format(L"WITH RECURSIVE m(n) AS (SELECT 0 UNION ALL SELECT n+1 FROM m WHERE n<%lld) "
-                                  L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) "
-                                  L"SELECT %u,%u,%lld+n*60000,CAST(n%%97 AS varchar(16)),'' FROM m",
+                                  L"INSERT INTO idata_%u (item_id,idata_timestamp,idata_value,raw_value) "
+                                  L"SELECT %u,%lld+n*60000,CAST(n%%97 AS varchar(16)),'' FROM m",
                                   static_cast<long long>(HISTORY_MINUTES - 1), item.objectId, item.dciId, static_cast<long long>(firstMs));
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    bool stored = DBQuery(hdb, insert);
@@ -134,12 +143,15 @@ bool StartWebApi()
 bool StartServerSide(ServerSide *server, int64_t historyEnd, int pushSets)
 {
    uint32_t userId;
-   if (!StartCoreDatabase("restapi-bench.db") || !InitIdTable() || !LoadUsers() ||
+   s_databasePath = SQLiteFile("restapi-bench.db");
+   if (!StartCoreDatabase(SQLiteDatabase(s_databasePath), POOL_BASE_SIZE, POOL_MAX_SIZE) || !InitIdTable() || !LoadUsers() ||
        (CreateNewUser(L"restapi-bench", false, &userId) != RCC_SUCCESS))
    {
       fprintf(stderr, "restapi-bench: the database cannot be made\n");
       return false;
    }
+   // Each node's values in a table of its own, the layout a server on SQLite keeps.
+   ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    InitObjects();
    StartDBWriter();
    auto top = AddContainer(g_infrastructureServiceRoot, L"bench objects");
@@ -169,4 +181,8 @@ void StopServerSide()
 {
    ShutdownRestAPI();
    StopDBWriter();
+   DBConnectionPoolShutdown();
+   // The file takes memory in /dev/shm; its folder holds nothing else.
+   RemoveSQLiteFiles(s_databasePath);
+   rmdir(s_databasePath.substr(0, s_databasePath.rfind('/')).c_str());
 }
