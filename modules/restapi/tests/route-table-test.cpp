@@ -122,7 +122,9 @@ TEST_F(RouteTableTest, LiteralSegmentsWinOverPlaceholders)
 {
    ApiUser user = NewUser();
    // "v1/objects/:object-id" has GET and no POST; the bulk route the reverse.
-   EXPECT_EQ(Post(user, "/v1/objects/details", "{}").status, 501);
+   ApiReply bulk = Post(user, "/v1/objects/details", "{}");
+   EXPECT_EQ(bulk.status, 400);
+   EXPECT_EQ(Reason(bulk), "Missing or invalid \"ids\" array") << "the bulk handler answered";
    EXPECT_EQ(Get(user, "/v1/objects/details").status, 405);
    EXPECT_EQ(Post(user, "/v1/objects/1", "{}").status, 405);
 }
