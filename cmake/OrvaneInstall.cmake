@@ -1,8 +1,9 @@
 # Installed layout, the same as the build tree's:
 #   <prefix>/bin              programs
-#   <prefix>/lib              shared libraries and database drivers (.ddr);
-#                             the library folder is the one holding liborvane,
-#                             and drivers are looked up there
+#   <prefix>/lib              shared libraries, database drivers (.ddr) and
+#                             server modules (.ovm); the library folder is the
+#                             one holding liborvane, and drivers and modules
+#                             named without a path are looked up there
 #   <prefix>/share/orvane/sql database creation scripts
 #   <prefix>/share/orvane/oui the vendor files: links to the system's IEEE
 #                             registry exports (Debian's ieee-data), the
@@ -11,7 +12,7 @@
 # Programs and libraries find lib/ through the $ORIGIN/../lib run path, so the
 # prefix can be moved as a whole. A plain lib/ (not a multiarch folder) keeps
 # that run path true.
-set(ORVANE_INSTALLED_LIBRARIES orvane orvane-curl ovdb ovsnmp ovnetconf ovmodbus eipclient ovsl ovlp libovdbmgr ovsrv ovagent ovcore sqlite-ddr pgsql-ddr)
+set(ORVANE_INSTALLED_LIBRARIES orvane orvane-curl ovdb ovsnmp ovnetconf ovmodbus eipclient ovsl ovlp libovdbmgr ovsrv ovagent ovcore sqlite-ddr pgsql-ddr restapi)
 set(ORVANE_INSTALLED_PROGRAMS orvaned ovdbmgr ovencpasswd ovminfo ovgenguid ovscript ovadm)
 
 set(installed_files)

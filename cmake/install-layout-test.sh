@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree into a fresh prefix and checks the layout:
 #   install-layout-test.sh <build-dir> <expected file relative to the prefix>...
-# Every shared library and driver of the build must be installed, programs
+# Every shared library, driver and server module of the build must be installed, programs
 # must run from the prefix alone, with no path back into the build tree.
 set -euo pipefail
 
@@ -22,14 +22,14 @@ for file in "$@"; do
   [ -e "$prefix/$file" ] || fail "missing $file"
 done
 
-# A library or driver built but left out of the install rules.
-for built in "$build"/lib/*.so "$build"/lib/*.ddr; do
+# A library, driver or module built but left out of the install rules.
+for built in "$build"/lib/*.so "$build"/lib/*.ddr "$build"/lib/*.ovm; do
   [ -e "$built" ] || continue
   name=$(basename "$built")
   [ -e "$prefix/lib/$name" ] || fail "lib/$name is built but not installed"
 done
 
-for binary in "$prefix"/bin/* "$prefix"/lib/*.so "$prefix"/lib/*.ddr; do
+for binary in "$prefix"/bin/* "$prefix"/lib/*.so "$prefix"/lib/*.ddr "$prefix"/lib/*.ovm; do
   [ -e "$binary" ] || continue
   runpath=$(readelf -d "$binary" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
   case "$runpath" in
@@ -42,7 +42,7 @@ done
 
 # Our own libraries must resolve inside the prefix, from a clean environment
 # so that nothing but the run path can find them.
-for binary in "$prefix"/bin/* "$prefix"/lib/*.so "$prefix"/lib/*.ddr; do
+for binary in "$prefix"/bin/* "$prefix"/lib/*.so "$prefix"/lib/*.ddr "$prefix"/lib/*.ovm; do
   [ -e "$binary" ] || continue
   while read -r name _ path _; do
     if [ "$path" = "not" ]; then

@@ -2,7 +2,8 @@
 // it: the password the database manager printed logs in over the client port
 // and the web API, the built-in roots are listed, a container, a node and a
 // map are made and an item's threshold is changed, and all of it is there
-// after a restart.
+// after a restart; with the web API module named in the configuration, its
+// routes are served beside the built-in ones.
 #include "server-run-fixture.h"
 
 #include <ovcore-objects-classes.h>
@@ -273,6 +274,26 @@ TEST_P(AdminFirstSessionTest, AdminWorksWithTheRootsAndFindsTheWorkAfterARestart
    }
    EXPECT_EQ(thresholdValueOf(*client, node, dciId), L"75");
    client.reset();
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+}
+
+// Whatever a route's handler makes of the request, a path the module did
+// not register would be 404.
+TEST_P(AdminFirstSessionTest, TheWebApiModuleNamedInTheConfigurationServesItsRoutes)
+{
+   m_config = writeConfig("orvaned.conf", m_log, "Module = restapi\n[RESTAPI]\nPort = 0\n");
+   auto server = startServer();
+   EXPECT_TRUE(WaitForFileText(m_log, "Server module RESTAPI loaded successfully")) << log();
+   const std::string authorization = "-H 'Authorization: Bearer " + loginOverWebApi() + "'";
+   std::string body;
+   EXPECT_EQ(webRequest(authorization, "/v1/server-info", &body), 501);
+   EXPECT_NE(body.find("\"Not implemented\""), std::string::npos) << body;
+   EXPECT_EQ(webRequest("", "/v1/tcp-proxy/x", &body), 426);
+   EXPECT_NE(body.find("\"WebSocket connection required\""), std::string::npos) << body;
+   int objects = webRequest(authorization, "/v1/objects", &body);
+   EXPECT_TRUE((objects >= 200) && (objects != 404) && (objects != 405)) << objects << " " << body;
+   EXPECT_EQ(webRequest(authorization, "/v1/no-such-route", &body), 404);
    server->sendLine("down");
    EXPECT_EQ(server->waitForExit(), 0) << server->output();
 }

@@ -17,7 +17,6 @@
 
 #include <string>
 
-
 namespace
 {
 // Metric names are read into and passed as texts of this many characters.

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-
 namespace
 {
 constexpr size_t MAX_ITEMS = 500;

@@ -12,12 +12,12 @@
 
 #include <ovdb.h>
 #include <ovjson.h>
-#include <ovunicode-string.h>
 
 #include <strings.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -164,7 +164,8 @@ void AppendBucketRows(db_unbuffered_result_t *result, json_t *values)
 void AppendTierRows(db_unbuffered_result_t *result, json_t *values, DciAggregationFunction function)
 {
    static const char *const minMaxColumns[] = {"avg", "min", "max"};
-   const char *singleColumn = (function == DciAggregationFunction::MINIMUM) ? "min" : ((function == DciAggregationFunction::MAXIMUM) ? "max" : "avg");
+   const char *singleColumn =
+       (function == DciAggregationFunction::MINIMUM) ? "min" : ((function == DciAggregationFunction::MAXIMUM) ? "max" : "avg");
    bool minMax = (function == DciAggregationFunction::MIN_MAX);
    int countColumn = minMax ? 4 : 2;
    while (DBFetch(result))
@@ -235,11 +236,13 @@ json_t *HistoryResponse(const DCItem &item, DciTier tier, json_t *values)
    return response;
 }
 
-// The one-row answer from memory; null when the item holds no value.
+// The one-row answer from memory; null when the item holds no value. A
+// placeholder stands for a value the cache has not loaded yet, which the
+// database holds.
 json_t *CachedValueRows(const DCItem &item)
 {
    std::unique_ptr<ItemValue> value = item.getInternalLastValue();
-   if (value == nullptr)
+   if ((value == nullptr) || value->isPlaceholder())
       return nullptr;
    json_t *row = ValueRow(value->getTimestamp().asMilliseconds());
    json_object_set_new(row, "value", json_string_w(value->getString()));

@@ -49,8 +49,8 @@ int H_NotImplemented(Context *context);
 int H_WebSocketOnlyGet(Context *context);
 
 // The upgrade of a WebSocket route whose session kind holds no tokens.
-void RejectUnknownSessionToken(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn, size_t extraInSize,
-                               int socket, MHD_UpgradeResponseHandle *handle);
+void RejectUnknownSessionToken(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn,
+                               size_t extraInSize, int socket, MHD_UpgradeResponseHandle *handle);
 
 // Objects.
 int H_Objects(Context *context);
