@@ -347,6 +347,7 @@ int BenchMain(int argc, char **argv)
       }
    }
    PrintSummary(cases, ours, theirs, options);
+   PrintWriterBacklog();
    StopServerSide();
    long errors = 0;
    for (size_t c = 0; c < cases.size(); c++)

@@ -8,11 +8,13 @@
 #include <ovcore-classes-container.h>
 #include <ovcore-classes-roots.h>
 #include <ovcore-datacoll-item.h>
-#include <ovcore-datacoll-tables.h>
+#include <ovcore-datacoll-housekeeping.h>
+#include <ovcore-datacoll-writer.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-ids.h>
 #include <ovcore-kernel-modules.h>
+#include <ovcore-kernel-thread-pools.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-insert.h>
@@ -25,6 +27,7 @@
 #include <ovcore-sessions.h>
 #include <ovdb.h>
 #include <ovrcc.h>
+#include <ovthreadpool.h>
 #include <ovsrvflags.h>
 
 #include <cstdio>
@@ -56,7 +59,6 @@ std::shared_ptr<Node> AddNode(const std::shared_ptr<NetObj> &parent, const std::
    auto node = std::make_shared<Node>(name.c_str(), InetAddress(address), 0);
    NetObjInsert(node, true, false);
    NetObj::linkObjects(parent, node);
-   CreateObjectDataTables(node->getId());
    return node;
 }
 
@@ -131,6 +133,8 @@ bool StartWebApi()
    g_serverConfig.setValue(L"/RESTAPI/ThreadPoolSize", WEB_THREADS);
    if (!InitRestAPI())
       return false;
+   // The module schedules its clean-ups on the main pool as it registers.
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 4);
    g_moduleLoadList.clear();
    g_moduleLoadList.add(L"" RESTAPI_MODULE);
    if (!LoadServerModules())
@@ -150,7 +154,8 @@ bool StartServerSide(ServerSide *server, int64_t historyEnd, int pushSets)
       fprintf(stderr, "restapi-bench: the database cannot be made\n");
       return false;
    }
-   // Each node's values in a table of its own, the layout a server on SQLite keeps.
+   // Each node's values in a table of its own (made as the node is inserted),
+   // the layout a server on SQLite keeps.
    ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    InitObjects();
    StartDBWriter();
@@ -177,9 +182,17 @@ bool StartServerSide(ServerSide *server, int64_t historyEnd, int pushSets)
    return true;
 }
 
+void PrintWriterBacklog()
+{
+   printf("  pushed values still queued for the database at the end: %llu; refused by its writers: %llu\n",
+          static_cast<unsigned long long>(GetIDataWriterQueueSize()), static_cast<unsigned long long>(GetDBWriterRefusedRowCount()));
+}
+
 void StopServerSide()
 {
    ShutdownRestAPI();
+   ThreadPoolDestroy(g_mainThreadPool);
+   g_mainThreadPool = nullptr;
    StopDBWriter();
    DBConnectionPoolShutdown();
    // The file takes memory in /dev/shm; its folder holds nothing else.

@@ -27,4 +27,7 @@ struct ServerSide
 
 // False when something of it cannot be had (reported).
 bool StartServerSide(ServerSide *server, int64_t historyEnd, int pushSets);
+// The values the pushes left to the database writers: the push rate is the
+// handler's, and the writers take them after it.
+void PrintWriterBacklog();
 void StopServerSide();
