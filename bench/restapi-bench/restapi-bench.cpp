@@ -232,7 +232,7 @@ bool Check(const char *caseName, const char *sideName, const Side &side)
    }
    bool good = (answer.status == side.status) && (count >= 0);
    if (good && (side.count != nullptr))
-      printf("  %s %s: status %ld, %d results\n", caseName, sideName, answer.status, count);
+      printf("  %s %s: status %ld, %d results in %zu bytes\n", caseName, sideName, answer.status, count, answer.body.size());
    else if (good)
       printf("  %s %s: status %ld\n", caseName, sideName, answer.status);
    else
@@ -321,7 +321,7 @@ int BenchMain(int argc, char **argv)
                   cases.end());
    std::vector<Figures> ours(cases.size()), theirs(cases.size());
    std::vector<std::string> ourScripts, peerScripts;
-   printf("restapi-bench: checking each side's answer\n");
+   printf("restapi-bench: load average %s; checking each side's answer\n", LoadAverage().c_str());
    for (size_t c = 0; c < cases.size(); c++)
    {
       ourScripts.push_back(peers.folder.path((std::string(cases[c].name) + "-ours.lua").c_str()));
