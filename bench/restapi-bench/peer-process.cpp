@@ -1,5 +1,6 @@
-// The peers' processes: spawned with their output in a log, their listening
-// port read from the log, stopped with SIGTERM (SIGKILL when they linger).
+// The peers' processes: started with their output in a log and told to stop
+// when the benchmark ends, however it ends; their listening port read from
+// the log; stopped with SIGTERM (SIGKILL when they linger).
 #include "peer-process.h"
 
 #include "bench-spawn.h"
@@ -11,12 +12,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace
 {
@@ -49,13 +48,19 @@ bool PeerProcess::start(const std::vector<std::string> &arguments, const std::st
 {
    m_logPath = logPath;
    std::vector<char *> argv = SpawnArguments(arguments);
-   posix_spawn_file_actions_t actions;
-   posix_spawn_file_actions_init(&actions);
-   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-   int rc = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-   posix_spawn_file_actions_destroy(&actions);
-   if (rc != 0)
+   pid_t parent = getpid();
+   m_pid = fork();
+   if (m_pid == 0)
+   {
+      // A peer outlives no benchmark, not even one that crashed.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if ((getppid() != parent) || (log < 0) || (dup2(log, STDOUT_FILENO) < 0) || (dup2(log, STDERR_FILENO) < 0))
+         _exit(127);
+      execvp(argv[0], argv.data());
+      _exit(127);
+   }
+   if (m_pid < 0)
    {
       m_pid = 0;
       return false;
