@@ -40,7 +40,7 @@
 namespace
 {
 constexpr double RATE_GOAL = 1.0;
-constexpr int GET_THREADS = 4;
+constexpr int LOAD_THREADS = 4;
 
 struct Options
 {
@@ -167,13 +167,13 @@ std::vector<Case> MakeCases(const ServerSide &server, const PrometheusPeers &pee
                                std::to_string(server.history.dciId) + "/history?tier=raw&timeTo=" + std::to_string(end);
    const int64_t month = HISTORY_DAYS * DAY_S, step = month / BUCKETED_POINTS;
    auto get = [&](uint16_t port, const std::vector<std::string> &headers, const std::string &path, long status, ResultCount count)
-   { return Side{port, Script("GET", headers, path), status, count, GET_THREADS, options.connections}; };
+   { return Side{port, Script("GET", headers, path), status, count, LOAD_THREADS, options.connections}; };
 
    std::vector<Case> cases;
    std::string search = std::string("{__name__=\"bench_object\",name=~\"(?i).*") + SEARCH_TERM + ".*\"}";
    cases.push_back({"search", "object search by name, 100,000 objects",
                     {server.port, Script("POST", json, "/v1/objects/search", std::string("{\"name\":\"") + SEARCH_TERM + "\"}"), 200, ArraySize,
-                     GET_THREADS, options.connections},
+                     LOAD_THREADS, options.connections},
                     get(prometheus, {}, "/api/v1/series?match[]=" + UrlEncoded(search), 200, PeerSeries)});
    cases.push_back({"day", "one day of raw values",
                     get(server.port, bearer, history + "&timeFrom=" + std::to_string(end - DAY_S), 200, OurValues),
@@ -191,14 +191,13 @@ std::vector<Case> MakeCases(const ServerSide &server, const PrometheusPeers &pee
                         200, PeerRangePoints)});
    cases.push_back({"last", "last values of 500 items",
                     {server.port, Script("POST", json, "/v1/data-collection/current-values", ItemsBody(server.pushSets[0])), 200, OurValues,
-                     GET_THREADS, options.connections},
+                     LOAD_THREADS, options.connections},
                     get(prometheus, {}, "/api/v1/query?query=bench_last&time=" + std::to_string(end), 200, PeerResult)});
 
-   Side push{server.port, Script("POST", json, "/v1/push-data"), 204, nullptr, options.pushThreads, options.pushThreads};
-   Side gateway{peers.pushgateway.port(), Script("POST", {"Content-Type: text/plain; version=0.0.4"}, ""), 200, nullptr, options.pushThreads,
+   // One request for each of wrk's threads, filled below.
+   Side push{server.port, {"POST", json, {}}, 204, nullptr, options.pushThreads, options.pushThreads};
+   Side gateway{peers.pushgateway.port(), {"POST", {"Content-Type: text/plain; version=0.0.4"}, {}}, 200, nullptr, options.pushThreads,
                 options.pushThreads};
-   push.script.requests.clear();
-   gateway.script.requests.clear();
    std::string samples = PushSamples();
    for (int set = 0; set < options.pushThreads; set++)
    {
