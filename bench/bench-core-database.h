@@ -10,10 +10,12 @@
 #include <ovcore-kernel-configvars.h>
 #include <ovsrvflags.h>
 
-// False when the database or the pool cannot be had.
-inline bool StartCoreDatabase(const BenchDatabase &db)
+// False when the database or the pool cannot be had. A benchmark whose
+// requests run on many threads at once takes the server's own pool sizes.
+inline bool StartCoreDatabase(const BenchDatabase &db, int poolBaseSize = 1, int poolMaxSize = 4)
 {
-   if (!CreateTables(db) || !DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 1, 4, 60, 3600))
+   if (!CreateTables(db) ||
+       !DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, poolBaseSize, poolMaxSize, 60, 3600))
       return false;
    g_dbSyntax = db.syntax;
    LoadConfigCache();

@@ -3,6 +3,8 @@
 // its standard output thrown away, waited for).
 #pragma once
 
+#include "bench-spawn.h"
+
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -33,10 +35,7 @@ inline double Median(std::vector<double> values)
 // True when the tool started and exited with 0.
 inline bool RunTool(const std::vector<std::string> &arguments)
 {
-   std::vector<char *> argv;
-   for (const std::string &argument : arguments)
-      argv.push_back(const_cast<char *>(argument.c_str()));
-   argv.push_back(nullptr);
+   std::vector<char *> argv = SpawnArguments(arguments);
    posix_spawn_file_actions_t actions;
    posix_spawn_file_actions_init(&actions);
    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -4,7 +4,9 @@
 # --bench adds what only the benchmarks need (Lua and its library, the
 # yardstick of the script benchmarks; net-snmp's C library, the yardstick of
 # the SNMP ones; icinga2, the yardstick of the threshold event one;
-# prometheus-alertmanager, the yardstick of the notification one; hyperfine,
+# prometheus-alertmanager, the yardstick of the notification one;
+# prometheus and prometheus-pushgateway, the yardsticks of the web API's
+# object, history and push one; hyperfine,
 # which times the program that command actions are set beside; sqlite3, the
 # command the log query one is set beside; wrk, the load of the web API
 # one; scikit-learn, the yardstick of the anomaly one; nmap, the ping sweep
@@ -42,7 +44,7 @@ packages=(
   libstrophe-dev prosody python3-slixmpp
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine sqlite3 wrk python3-sklearn nmap)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap)
 fi
 
 missing=()
@@ -65,14 +67,17 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 
-# The XMPP tests start a prosody of their own on ports of their own; the
-# package's system service would only hold port 5222, so it is stopped and
-# kept from starting at boot.
-if [[ " ${missing[*]} " == *" prosody "* ]]; then
-  if [ -d /run/systemd/system ]; then
-    "${sudo_cmd[@]}" systemctl disable --now prosody || true
-  elif [ -x /etc/init.d/prosody ]; then
-    "${sudo_cmd[@]}" /etc/init.d/prosody stop || true
-    "${sudo_cmd[@]}" update-rc.d prosody disable || true
+# The XMPP tests start a prosody of their own on ports of their own, and
+# the web API benchmark its own prometheus and pushgateway in a folder of its
+# own; the packages' system services would only hold their ports (5222, 9090,
+# 9091), so they are stopped and kept from starting at boot.
+for service in prosody prometheus prometheus-pushgateway; do
+  if [[ " ${missing[*]} " == *" $service "* ]]; then
+    if [ -d /run/systemd/system ]; then
+      "${sudo_cmd[@]}" systemctl disable --now "$service" || true
+    elif [ -x "/etc/init.d/$service" ]; then
+      "${sudo_cmd[@]}" "/etc/init.d/$service" stop || true
+      "${sudo_cmd[@]}" update-rc.d "$service" disable || true
+    fi
   fi
-fi
+done

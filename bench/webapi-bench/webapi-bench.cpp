@@ -6,6 +6,7 @@
 //   webapi-bench [-r runs] [-d seconds per run] [-c connections, at most 32]
 #include "bench-core-database.h"
 #include "bench-core-main.h"
+#include "bench-wrk.h"
 #include "tunnel-bench/median.h"
 
 #include <ovcore-kernel-config.h>
@@ -49,54 +50,6 @@ MHD_Result BareHandler(void *, MHD_Connection *connection, const char *, const c
    MHD_Result result = MHD_queue_response(connection, MHD_HTTP_OK, response);
    MHD_destroy_response(response);
    return result;
-}
-
-struct Load
-{
-   double rate = 0;
-   double p99 = 0; // milliseconds
-   long errors = 0;
-};
-
-// "1.23ms", "456.00us", "1.02s" in milliseconds.
-double Milliseconds(const char *text)
-{
-   char *unit;
-   double value = strtod(text, &unit);
-   if (!strncmp(unit, "us", 2))
-      return value / 1000;
-   if (!strncmp(unit, "ms", 2))
-      return value;
-   return value * 1000;
-}
-
-Load RunWrk(uint16_t port, const std::string &header, int seconds, int connections)
-{
-   std::string command = "wrk -t4 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) + "s --latency " + header +
-                         " http://127.0.0.1:" + std::to_string(port) + "/bench/item 2>&1";
-   Load load;
-   FILE *pipe = popen(command.c_str(), "r");
-   char line[512];
-   while ((pipe != nullptr) && (fgets(line, sizeof(line), pipe) != nullptr))
-   {
-      const char *p = line + strspn(line, " ");
-      if (!strncmp(p, "Requests/sec:", 13))
-         load.rate = strtod(p + 13, nullptr);
-      else if (!strncmp(p, "99%", 3))
-         load.p99 = Milliseconds(p + 3 + strspn(p + 3, " "));
-      else if (!strncmp(p, "Non-2xx or 3xx responses:", 25))
-         load.errors += strtol(p + 25, nullptr, 10);
-      else if (!strncmp(p, "Socket errors:", 14))
-      {
-         // "connect 0, read 0, write 0, timeout 0"
-         for (const char *q = p + 14; *q != 0; q++)
-            if ((*q >= '0') && (*q <= '9') && ((q[-1] == ' ')))
-               load.errors += strtol(q, nullptr, 10);
-      }
-   }
-   if (pipe != nullptr)
-      pclose(pipe);
-   return load;
 }
 
 std::string IssueBenchToken()
@@ -155,13 +108,21 @@ int BenchMain(int argc, char **argv)
       return 1;
    }
 
-   const std::string bearer = "-H 'Authorization: Bearer " + token + "'";
+   auto load = [&](uint16_t port, const std::vector<std::string> &headers)
+   {
+      WrkRun run;
+      run.url = "http://127.0.0.1:" + std::to_string(port) + "/bench/item";
+      run.seconds = seconds;
+      run.connections = connections;
+      run.headers = headers;
+      return RunWrk(run);
+   };
    std::vector<double> rates, p99s, bareRates, bareP99s;
    long errors = 0;
    for (int run = 0; run < runs; run++)
    {
-      Load api = RunWrk(GetRestAPIPort(), bearer, seconds, connections);
-      Load plain = RunWrk(barePort, "", seconds, connections);
+      WrkLoad api = load(GetRestAPIPort(), {"Authorization: Bearer " + token});
+      WrkLoad plain = load(barePort, {});
       printf("run %d: web API %.0f req/s p99 %.2f ms (%ld failed); bare %.0f req/s p99 %.2f ms (%ld failed)\n", run + 1, api.rate, api.p99,
              api.errors, plain.rate, plain.p99, plain.errors);
       rates.push_back(api.rate);
