@@ -18,31 +18,25 @@
 
 namespace
 {
-// The system rights of the Everyone group for one test.
-class EveryoneRights
-{
- public:
-   explicit EveryoneRights(uint64_t rights) : m_saved(GetEffectiveSystemRights(GROUP_EVERYONE)) { set(rights); }
-   ~EveryoneRights() { set(m_saved); }
-
- private:
-   static void set(uint64_t rights)
-   {
-      json_t *change = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(rights));
-      json_t *oldValue = nullptr, *newValue = nullptr;
-      EXPECT_EQ(ModifyUserDatabaseObjectFromJson(GROUP_EVERYONE, change, &oldValue, &newValue), static_cast<uint32_t>(RCC_SUCCESS));
-      json_decref(change);
-      json_decref(oldValue);
-      json_decref(newValue);
-   }
-   const uint64_t m_saved;
-};
-
 class AlarmFunctionTest : public AIKitTest
 {
  protected:
    static constexpr uint64_t HANDLE_ALARMS =
        OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_ALARMS | OBJECT_ACCESS_UPDATE_ALARMS | OBJECT_ACCESS_TERM_ALARMS;
+
+   // The system rights of the Everyone group for one test.
+   class EveryoneRights
+   {
+    public:
+      explicit EveryoneRights(uint64_t rights) : m_saved(GetEffectiveSystemRights(GROUP_EVERYONE))
+      {
+         SetSystemRights(GROUP_EVERYONE, rights);
+      }
+      ~EveryoneRights() { SetSystemRights(GROUP_EVERYONE, m_saved); }
+
+    private:
+      const uint64_t m_saved;
+   };
 
    void SetUp() override
    {
