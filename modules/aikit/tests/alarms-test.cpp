@@ -8,6 +8,7 @@
 #include "aikit.h"
 #include "alarms.h"
 
+#include <ovcore-ai-skills.h>
 #include <ovcore-classes-container.h>
 #include <ovcore-events-alarm-categories.h>
 #include <ovcore-events-alarm-comments.h>
@@ -338,6 +339,33 @@ TEST_F(AlarmFunctionTest, CommentsNeedTextAndTheRightToUpdate)
    EXPECT_EQ(comments->get(0)->getNoteId(), commentId);
    EXPECT_EQ(comments->get(0)->getUserId(), user);
    EXPECT_STREQ(comments->get(0)->getText().cstr(), L"w\u00e4rme");
+}
+
+TEST_F(AlarmFunctionTest, RegistrationNamesTheFunctionsAndTheirParameters)
+{
+   auto parameters = [](const AssistantFunction &function)
+   {
+      std::string names;
+      for (const AssistantFunctionParameter &parameter : function.parameters)
+         names += (names.empty() ? "" : ",") + parameter.name + ":" + parameter.type;
+      return function.name + "(" + names + ")";
+   };
+   std::shared_ptr<AssistantFunction> list = FindAIFunction("alarm-list");
+   ASSERT_NE(list, nullptr);
+   EXPECT_EQ(parameters(*list), "alarm-list(object:string,state:string)");
+   std::shared_ptr<AssistantSkill> skill = FindAISkill("alarm-management");
+   ASSERT_NE(skill, nullptr);
+   std::vector<std::string> functions;
+   for (const AssistantFunction &function : skill->functions)
+      functions.push_back(parameters(function));
+   EXPECT_EQ(functions, (std::vector<std::string>{
+                            "get-alarm-details(alarm:integer)",
+                            "acknowledge-alarm(alarms:array,include_subordinates:boolean,sticky:boolean,timeout_minutes:integer)",
+                            "resolve-alarm(alarms:array,include_subordinates:boolean)",
+                            "terminate-alarm(alarms:array,include_subordinates:boolean)",
+                            "add-alarm-comment(alarm:integer,text:string)",
+                        }));
+   EXPECT_EQ(skill->functions[1].parameters[0].itemType, "integer");
 }
 
 TEST_F(AlarmFunctionTest, EachFunctionAnswersTheModelThroughTheChat)
