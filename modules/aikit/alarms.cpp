@@ -312,7 +312,10 @@ std::string ModifyAlarms(json_t *arguments, uint32_t userId, AlarmChange change)
    options.change = change;
    options.sticky = (change == AlarmChange::ACKNOWLEDGE) && GetJsonBooleanArgument(arguments, "sticky", false);
    int64_t timeoutMinutes = (change == AlarmChange::ACKNOWLEDGE) ? GetJsonIntegerArgument(arguments, "timeout_minutes", 0) : 0;
-   options.timeoutSeconds = (timeoutMinutes >= 1) ? static_cast<uint32_t>(timeoutMinutes * 60) : 0;
+   // A time-out beyond what the core holds waits as long as it can rather
+   // than wrapping round to a short one.
+   const int64_t longestTimeoutMinutes = UINT32_MAX / 60;
+   options.timeoutSeconds = (timeoutMinutes >= 1) ? static_cast<uint32_t>(std::min(timeoutMinutes, longestTimeoutMinutes) * 60) : 0;
    options.includeSubordinates = GetJsonBooleanArgument(arguments, "include_subordinates", true);
    uint64_t systemRights = GetEffectiveSystemRights(userId);
 

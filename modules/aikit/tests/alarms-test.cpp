@@ -288,6 +288,11 @@ TEST_F(AlarmFunctionTest, StateChangesReportEachAlarm)
    EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, plain.c_str(), user)), "1/1/0 " + std::to_string(other) + ":ok");
    EXPECT_FALSE(Active(other)->isSticky());
    EXPECT_EQ(Active(other)->getAckTimeout(), 0);
+   uint32_t longest = Raise(*outside);
+   std::string huge = "{\"alarms\": [" + std::to_string(longest) + "], \"sticky\": 1, \"timeout_minutes\": 9223372036854775807}";
+   before = GetAlarmClockTime();
+   EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, huge.c_str(), user)), "1/1/0 " + std::to_string(longest) + ":ok");
+   EXPECT_GE(Active(longest)->getAckTimeout(), before + (UINT32_MAX / 60) * 60) << "no wrap round to a short time-out";
 
    uint32_t reader = Operator(OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_ALARMS);
    EXPECT_EQ(Outcome(Call(H_ResolveAlarms, Ids({alarm}).c_str(), reader)), "1/0/1 " + id + ":error:access denied");
