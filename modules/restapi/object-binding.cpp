@@ -33,6 +33,17 @@ std::shared_ptr<NetObj> GetBindingChild(Context *context, int *status)
    return GetObjectById(context, childId, OBJECT_ACCESS_MODIFY, OBJECT_ACCESS_MODIFY, status);
 }
 
+// 0 with both objects, or the status of the first lookup that failed.
+int OpenBindingPair(Context *context, std::shared_ptr<NetObj> *parent, std::shared_ptr<NetObj> *child)
+{
+   int status;
+   *parent = GetBindingParent(context, &status);
+   if (*parent == nullptr)
+      return status;
+   *child = GetBindingChild(context, &status);
+   return (*child == nullptr) ? status : 0;
+}
+
 int SendBindingError(Context *context, uint32_t rcc, const NetObj &parent, const NetObj &child, const SharedString &conflictingTemplate)
 {
    switch (rcc)
@@ -67,12 +78,9 @@ int SendBindingError(Context *context, uint32_t rcc, const NetObj &parent, const
 
 int H_ObjectChildBind(Context *context)
 {
-   int status;
-   std::shared_ptr<NetObj> parent = GetBindingParent(context, &status);
-   if (parent == nullptr)
-      return status;
-   std::shared_ptr<NetObj> child = GetBindingChild(context, &status);
-   if (child == nullptr)
+   std::shared_ptr<NetObj> parent, child;
+   int status = OpenBindingPair(context, &parent, &child);
+   if (status != 0)
       return status;
    bool force = context->getQueryParameterAsBoolean("force", false);
    SharedString conflictingTemplate;
@@ -87,12 +95,9 @@ int H_ObjectChildBind(Context *context)
 
 int H_ObjectChildUnbind(Context *context)
 {
-   int status;
-   std::shared_ptr<NetObj> parent = GetBindingParent(context, &status);
-   if (parent == nullptr)
-      return status;
-   std::shared_ptr<NetObj> child = GetBindingChild(context, &status);
-   if (child == nullptr)
+   std::shared_ptr<NetObj> parent, child;
+   int status = OpenBindingPair(context, &parent, &child);
+   if (status != 0)
       return status;
    bool removeDCI = context->getQueryParameterAsBoolean("remove-dci", false);
    SharedString conflictingTemplate;
