@@ -127,6 +127,12 @@ TEST_F(ObjectPropertiesTest, LookupsAnswerMissingObjectsAsTheirRoutesDocument)
    int32_t mark = AuditMark();
    EXPECT_EQ(Get(user, PathOf(node, "/polling")).status, 403);
    EXPECT_TRUE(AuditSince(mark).empty()) << "a refused read is not audited";
+
+   auto gone = Insert(std::make_shared<Container>(L"gone"));
+   ApiUser owner = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY, {gone});
+   ASSERT_TRUE(gone->deleteObject());
+   EXPECT_EQ(Get(owner, PathOf(gone)).status, 404);
+   EXPECT_EQ(Patch(owner, PathOf(gone), R"({"comments":"late"})").status, 404);
 }
 
 TEST_F(ObjectPropertiesTest, CredentialsAreShownOnlyToWhoMayModifyOrReadThem)
