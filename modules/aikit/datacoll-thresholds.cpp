@@ -106,17 +106,28 @@ void AddThresholdSettings(json_t *arguments, json_t *description, const Threshol
    }
 }
 
+// The threshold a function on one threshold names, with its metric.
+struct ThresholdScope
+{
+   MetricScope metric;
+   DCItem *item = nullptr;
+   uint32_t thresholdId = 0;
+};
+
 // "metric" must be there before "thresholdId" is read, then the common
 // checks follow.
-std::string OpenThreshold(json_t *arguments, uint32_t userId, MetricScope *scope, uint32_t *thresholdId)
+std::string OpenThreshold(json_t *arguments, uint32_t userId, ThresholdScope *scope)
 {
    json_t *metric = json_object_get(arguments, "metric");
    if (!json_is_string(metric) || (*json_string_value(metric) == 0))
       return "Metric name or ID must be provided";
-   *thresholdId = GetJsonIdArgument(arguments, "thresholdId");
-   if (*thresholdId == 0)
+   scope->thresholdId = GetJsonIdArgument(arguments, "thresholdId");
+   if (scope->thresholdId == 0)
       return "Threshold ID must be provided";
-   return OpenMetric(arguments, userId, {OBJECT_ACCESS_READ, true, true}, scope);
+   std::string failure = OpenMetric(arguments, userId, {OBJECT_ACCESS_READ, true, true}, &scope->metric);
+   if (failure.empty())
+      scope->item = static_cast<DCItem *>(scope->metric.dci.get());
+   return failure;
 }
 
 void AddItemThresholds(json_t *list, const DCItem &item)
@@ -243,13 +254,11 @@ std::string F_AddThreshold(json_t *arguments, uint32_t userId)
 
 std::string F_EditThreshold(json_t *arguments, uint32_t userId)
 {
-   MetricScope scope;
-   uint32_t thresholdId;
-   std::string failure = OpenThreshold(arguments, userId, &scope, &thresholdId);
+   ThresholdScope scope;
+   std::string failure = OpenThreshold(arguments, userId, &scope);
    if (!failure.empty())
       return failure;
-   auto item = static_cast<DCItem *>(scope.dci.get());
-   std::unique_ptr<Threshold> current = item->getThresholdCopy(thresholdId);
+   std::unique_ptr<Threshold> current = scope.item->getThresholdCopy(scope.thresholdId);
    if (current == nullptr)
       return "Threshold not found";
 
@@ -267,25 +276,23 @@ std::string F_EditThreshold(json_t *arguments, uint32_t userId)
       json_decref(description);
       return "No threshold properties specified to change";
    }
-   bool updated = item->updateThresholdFromJson(thresholdId, description);
+   bool updated = scope.item->updateThresholdFromJson(scope.thresholdId, description);
    json_decref(description);
    if (!updated)
       return "Threshold not found";
-   MarkCollectionModified(*item);
-   return FormatIds("Threshold with ID %u on metric %u updated", thresholdId, item->getId());
+   MarkCollectionModified(*scope.item);
+   return FormatIds("Threshold with ID %u on metric %u updated", scope.thresholdId, scope.item->getId());
 }
 
 std::string F_DeleteThreshold(json_t *arguments, uint32_t userId)
 {
-   MetricScope scope;
-   uint32_t thresholdId;
-   std::string failure = OpenThreshold(arguments, userId, &scope, &thresholdId);
+   ThresholdScope scope;
+   std::string failure = OpenThreshold(arguments, userId, &scope);
    if (!failure.empty())
       return failure;
-   auto item = static_cast<DCItem *>(scope.dci.get());
-   if (!item->deleteThresholdById(thresholdId))
+   if (!scope.item->deleteThresholdById(scope.thresholdId))
       return "Threshold not found";
-   item->updateCacheSize(true);
-   MarkCollectionModified(*item);
-   return FormatIds("Threshold with ID %u deleted from metric %u", thresholdId, item->getId());
+   scope.item->updateCacheSize(true);
+   MarkCollectionModified(*scope.item);
+   return FormatIds("Threshold with ID %u deleted from metric %u", scope.thresholdId, scope.item->getId());
 }
