@@ -1,0 +1,61 @@
+// What every AI function handler of the module shares: the lenient readers
+// of the model's arguments, the look-up of a data collection item the model
+// names, the JSON forms of times, users and objects, the compact result text
+// and the texts of the failures several handlers report.
+//
+// A handler takes the arguments object (borrowed: it neither keeps nor
+// releases it) and the identifier of the user the assistant works for, and
+// returns text: JSON for data, a sentence otherwise. It never throws and
+// never returns an empty text. Nothing here holds state or takes a lock of
+// its own, so handlers run on any thread, several at once.
+#pragma once
+
+#include <jansson.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+class DataCollectionOwner;
+class DCObject;
+
+// Texts shared by several handlers.
+extern const char AI_OBJECT_NOT_FOUND[];
+extern const char AI_ACCESS_DENIED[];
+extern const char AI_NOT_DATA_COLLECTION_TARGET[];
+extern const char AI_METRIC_NOT_FOUND[];
+extern const char AI_NOT_DATA_COLLECTION_ITEM[];
+extern const char AI_METRIC_REFERENCE_MISSING[];
+
+// The text of a string member; defaultValue (which may be null) for any
+// other value or none.
+const char *GetJsonStringArgument(json_t *arguments, const char *name, const char *defaultValue = nullptr);
+// An identifier: an integer or a numeric text in any base ("0x1F", "017"),
+// cut to 32 bits, true as 1; 0 (not given) for anything else.
+uint32_t GetJsonIdArgument(json_t *arguments, const char *name);
+// An integer, a numeric text in any base, true as 1 and false as 0;
+// defaultValue for anything else.
+int64_t GetJsonIntegerArgument(json_t *arguments, const char *name, int64_t defaultValue);
+// true and false, the texts "true" and "false" in any case, an integer
+// (non-zero is true); defaultValue for anything else, other texts included.
+bool GetJsonBooleanArgument(json_t *arguments, const char *name, bool defaultValue);
+
+// The item the reference names on the owner, for the user: a text wholly
+// read as an unsigned decimal number names it by identifier (and the user
+// must be allowed to see it), any other text by name, without regard to
+// case. The caller has made sure the reference is not empty.
+std::shared_ptr<DCObject> FindDCObjectByNameOrId(const DataCollectionOwner &owner, const char *reference, uint32_t userId);
+
+// ISO 8601 texts; JSON null for a time of 0.
+json_t *SecondsToJsonTimestamp(time_t seconds);
+json_t *MillisecondsToJsonTimestamp(int64_t milliseconds);
+// The name of the user or group, "{id}" for an identifier that names
+// neither.
+json_t *UserNameToJson(uint32_t userId);
+// The name of the object, "unknown" when there is none.
+json_t *ObjectNameToJson(uint32_t objectId);
+
+// The value as JSON text on one line (the serialiser's default form),
+// members in the order they were added; the value is released.
+std::string JsonResult(json_t *value);

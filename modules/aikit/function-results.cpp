@@ -1,0 +1,47 @@
+// The forms in which the module's functions answer: the texts of common
+// failures, times, user and object names as JSON values, and the compact
+// JSON text the model reads.
+#include "aikit.h"
+
+#include <ovcore-objects-lookup.h>
+#include <ovcore-security-users.h>
+#include <ovjson.h>
+#include <ovtext.h>
+
+const char AI_OBJECT_NOT_FOUND[] = "Object not found";
+const char AI_ACCESS_DENIED[] = "Access denied";
+const char AI_NOT_DATA_COLLECTION_TARGET[] = "Object is not a data collection target";
+const char AI_METRIC_NOT_FOUND[] = "Metric not found";
+const char AI_NOT_DATA_COLLECTION_ITEM[] = "Object is not a data collection item";
+const char AI_METRIC_REFERENCE_MISSING[] = "Metric name or ID must be provided";
+
+json_t *SecondsToJsonTimestamp(time_t seconds)
+{
+   return (seconds != 0) ? json_string(FormatISO8601Timestamp(seconds).c_str()) : json_null();
+}
+
+json_t *MillisecondsToJsonTimestamp(int64_t milliseconds)
+{
+   return (milliseconds != 0) ? json_string(FormatISO8601TimestampMs(milliseconds).c_str()) : json_null();
+}
+
+json_t *UserNameToJson(uint32_t userId)
+{
+   wchar_t name[64];
+   const wchar_t *resolved = ResolveUserId(userId, name, true);
+   return ((resolved != nullptr) && (*resolved != 0)) ? json_string_w(resolved) : json_null();
+}
+
+json_t *ObjectNameToJson(uint32_t objectId)
+{
+   return json_string_w(GetObjectName(objectId, L"unknown"));
+}
+
+std::string JsonResult(json_t *value)
+{
+   char *text = json_dumps(value, 0);
+   json_decref(value);
+   std::string result = (text != nullptr) ? text : "null";
+   free(text);
+   return result;
+}

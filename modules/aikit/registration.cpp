@@ -1,0 +1,7 @@
+// The one place that lists the module's skills for registration.
+#include "registration.h"
+
+void RegisterAIKitFunctions()
+{
+   RegisterAlarmFunctions();
+}
