@@ -19,35 +19,41 @@ const char *const TEXT_INVALID_DATA_TYPE =
     "Invalid data type specified. Supported: int32, uint32, int64, uint64, counter32, counter64, float, string";
 const char *const TEXT_INVALID_DELTA = "Invalid delta calculation specified. Supported: none, simple, averagePerSecond, averagePerMinute";
 
+const char *MetricReference(json_t *arguments)
+{
+   const char *metric = GetJsonStringArgument(arguments, "metric");
+   return ((metric != nullptr) && (*metric != 0)) ? metric : nullptr;
+}
+
 std::string OpenCollectionTarget(json_t *arguments, uint32_t userId, uint64_t readRights, bool modify,
                                  std::shared_ptr<DataCollectionTarget> *target)
 {
    std::shared_ptr<NetObj> object = FindObjectByNameOrId(arguments, "object", -1);
    if (object == nullptr)
-      return "Object not found";
+      return AI_OBJECT_NOT_FOUND;
    if (!object->checkAccessRights(userId, readRights))
-      return "Access denied";
+      return AI_ACCESS_DENIED;
    if (!object->isDataCollectionTarget())
-      return "Object is not a data collection target";
+      return AI_NOT_DATA_COLLECTION_TARGET;
    if (modify && !object->checkAccessRights(userId, OBJECT_ACCESS_MODIFY))
-      return "Access denied";
+      return AI_ACCESS_DENIED;
    *target = std::static_pointer_cast<DataCollectionTarget>(object);
    return std::string();
 }
 
 std::string OpenMetric(json_t *arguments, uint32_t userId, const MetricNeeds &needs, MetricScope *scope)
 {
-   json_t *metric = json_object_get(arguments, "metric");
-   if (!json_is_string(metric) || (*json_string_value(metric) == 0))
-      return "Metric name or ID must be provided";
+   const char *metric = MetricReference(arguments);
+   if (metric == nullptr)
+      return AI_METRIC_REFERENCE_MISSING;
    std::string failure = OpenCollectionTarget(arguments, userId, needs.readRights, needs.modify, &scope->target);
    if (!failure.empty())
       return failure;
-   scope->dci = FindDCObjectByNameOrId(*scope->target, json_string_value(metric), userId);
+   scope->dci = FindDCObjectByNameOrId(*scope->target, metric, userId);
    if (scope->dci == nullptr)
-      return "Metric not found";
+      return AI_METRIC_NOT_FOUND;
    if (needs.singleValueOnly && (scope->dci->getType() != DCO_TYPE_ITEM))
-      return "Object is not a data collection item";
+      return AI_NOT_DATA_COLLECTION_ITEM;
    return std::string();
 }
 

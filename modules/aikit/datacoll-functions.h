@@ -6,6 +6,7 @@
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-target.h>
+#include <ovcore-objects-access-rights.h>
 
 #include <ovjson.h>
 
@@ -14,6 +15,9 @@
 #include <string>
 
 struct CodeLookupElement;
+
+// Reading an item's configuration takes both rights.
+inline constexpr uint64_t READ_CONFIGURATION = OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_DC_CONFIG;
 
 // The object a function works on and, for the functions on one metric,
 // the metric.
@@ -31,6 +35,8 @@ struct MetricNeeds
    bool singleValueOnly;
 };
 
+// The text of "metric"; null when it is missing, no text or empty.
+const char *MetricReference(json_t *arguments);
 // "object" opened with the rights given and, with modify, the right to
 // change it; the failure text, empty on success.
 std::string OpenCollectionTarget(json_t *arguments, uint32_t userId, uint64_t readRights, bool modify,

@@ -101,10 +101,10 @@ json_t *HistoryHeader(const DataCollectionTarget &target, const DCItem &item, in
 {
    json_t *json = json_object();
    json_object_set_new(json, "objectId", json_integer(target.getId()));
-   json_object_set_new(json, "objectName", JsonStringFromWide(target.getName()));
+   json_object_set_new(json, "objectName", json_string_w(target.getName()));
    json_object_set_new(json, "metricId", json_integer(item.getId()));
-   json_object_set_new(json, "metricName", JsonStringFromWide(item.getName().cstr()));
-   json_object_set_new(json, "metricDescription", JsonStringFromWide(item.getDescription().cstr()));
+   json_object_set_new(json, "metricName", json_string_w(item.getName().cstr()));
+   json_object_set_new(json, "metricDescription", json_string_w(item.getDescription().cstr()));
    json_object_set_new(json, "timeFrom", MillisecondsToJsonTimestamp(from));
    json_object_set_new(json, "timeTo", MillisecondsToJsonTimestamp(to));
    return json;
@@ -112,16 +112,16 @@ json_t *HistoryHeader(const DataCollectionTarget &target, const DCItem &item, in
 
 std::string OpenNamedItem(json_t *arguments, uint32_t userId, MetricScope *scope)
 {
-   json_t *metric = json_object_get(arguments, "metric");
-   if (!json_is_string(metric) || (*json_string_value(metric) == 0))
+   const char *metric = MetricReference(arguments);
+   if (metric == nullptr)
       return "Metric name must be provided";
    std::string failure = OpenCollectionTarget(arguments, userId, OBJECT_ACCESS_READ, false, &scope->target);
    if (!failure.empty())
       return failure;
-   String name(json_string_value(metric));
+   String name(metric);
    scope->dci = scope->target->getDCObjectByName(name, userId);
    if (scope->dci == nullptr)
-      return "Metric not found";
+      return AI_METRIC_NOT_FOUND;
    if (scope->dci->getType() != DCO_TYPE_ITEM)
    {
       char text[256];
@@ -170,5 +170,5 @@ std::string F_GetHistoricalData(json_t *arguments, uint32_t userId)
    else
       AppendRawHistoryRows(read.result(), points);
    json_object_set_new(json, "dataPoints", points);
-   return JsonToText(json);
+   return JsonResult(json);
 }

@@ -16,12 +16,10 @@
 
 namespace
 {
-constexpr uint64_t READ_CONFIGURATION = OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_DC_CONFIG;
-
 void SetTextUnlessEmpty(json_t *json, const char *member, const SharedString &text)
 {
    if (!text.isEmpty())
-      json_object_set_new(json, member, JsonStringFromWide(text.cstr()));
+      json_object_set_new(json, member, json_string_w(text.cstr()));
 }
 
 void SetIntegerUnlessZero(json_t *json, const char *member, int64_t value)
@@ -91,14 +89,14 @@ const char *AnomalyDetectionName(uint32_t flags)
 
 json_t *NameOfCode(int code, const CodeLookupElement *table)
 {
-   return JsonStringFromWide(CodeToText(code, table, L"unknown"));
+   return json_string_w(CodeToText(code, table, L"unknown"));
 }
 
 void AddCommonDetails(json_t *json, const DCObject &dci)
 {
    json_object_set_new(json, "id", json_integer(dci.getId()));
-   json_object_set_new(json, "name", JsonStringFromWide(dci.getName().cstr()));
-   json_object_set_new(json, "description", JsonStringFromWide(dci.getDescription().cstr()));
+   json_object_set_new(json, "name", json_string_w(dci.getName().cstr()));
+   json_object_set_new(json, "description", json_string_w(dci.getDescription().cstr()));
    json_object_set_new(json, "type", json_string((dci.getType() == DCO_TYPE_TABLE) ? "table" : "item"));
    json_object_set_new(json, "origin", NameOfCode(dci.getOrigin(), g_dciOriginNames));
    json_object_set_new(json, "status", json_string(StatusName(dci.getStatus())));
@@ -128,7 +126,7 @@ void AddCommonDetails(json_t *json, const DCObject &dci)
    if (dci.getLastValueTimestamp() != 0)
       json_object_set_new(json, "lastValueTimestamp", MillisecondsToJsonTimestamp(dci.getLastValueTimestamp()));
    json_object_set_new(json, "errorCount", json_integer(dci.getErrorCount()));
-   json_object_set_new(json, "lastCollectionError", JsonStringFromWide(GetDataCollectionErrorName(dci.getLastCollectionError())));
+   json_object_set_new(json, "lastCollectionError", json_string_w(GetDataCollectionErrorName(dci.getLastCollectionError())));
 }
 
 void AddItemDetails(json_t *json, const DCItem &item)
@@ -157,7 +155,7 @@ std::string F_GetMetricDetails(json_t *arguments, uint32_t userId)
    AddCommonDetails(json, *scope.dci);
    if (scope.dci->getType() == DCO_TYPE_ITEM)
       AddItemDetails(json, static_cast<const DCItem &>(*scope.dci));
-   return JsonToText(json);
+   return JsonResult(json);
 }
 
 std::string F_GetMetrics(json_t *arguments, uint32_t userId)
@@ -176,5 +174,5 @@ std::string F_GetMetrics(json_t *arguments, uint32_t userId)
    }
    json_t *values = json_array();
    target->getDataCollectionSummary(values, false, false, true, userId, filter);
-   return JsonToText(values);
+   return JsonResult(values);
 }

@@ -56,12 +56,6 @@ int StatusOfName(const char *name)
    return -1;
 }
 
-const char *TextOf(json_t *arguments, const char *member)
-{
-   json_t *value = json_object_get(arguments, member);
-   return json_is_string(value) ? json_string_value(value) : nullptr;
-}
-
 // What "create-metric" reads before it looks at the object.
 struct NewMetric
 {
@@ -103,11 +97,11 @@ std::string ReadNewMetric(json_t *arguments, NewMetric *metric)
       return TEXT_INVALID_DELTA;
    metric->sampleCount = static_cast<int32_t>(GetJsonIntegerArgument(arguments, "sampleCount", 1));
    metric->multiplier = static_cast<int32_t>(GetJsonIntegerArgument(arguments, "multiplier", 0));
-   const char *status = TextOf(arguments, "status");
+   const char *status = GetJsonStringArgument(arguments, "status");
    metric->status = StatusOfName((status != nullptr) ? status : "active");
    if (metric->status == -1)
       return "Invalid status specified";
-   const char *anomaly = TextOf(arguments, "anomalyDetection");
+   const char *anomaly = GetJsonStringArgument(arguments, "anomalyDetection");
    if (!AnomalyDetectionBits((anomaly != nullptr) ? anomaly : "none", &metric->anomalyBits))
       return "Invalid anomaly detection mode specified";
    return std::string();
@@ -125,16 +119,16 @@ bool ConfigureNewItem(DCItem *dci, const NewMetric &metric, json_t *arguments)
    json_t *changes = json_object();
    if (metric.multiplier != 0)
       json_object_set_new(changes, "multiplier", json_integer(metric.multiplier));
-   const char *unitName = TextOf(arguments, "unitName");
+   const char *unitName = GetJsonStringArgument(arguments, "unitName");
    if ((unitName != nullptr) && (*unitName != 0))
       dci->setUnitName(String(unitName));
-   const char *script = TextOf(arguments, "transformationScript");
+   const char *script = GetJsonStringArgument(arguments, "transformationScript");
    if ((script != nullptr) && (*script != 0))
       dci->setTransformationScript(String(script));
-   const char *comments = TextOf(arguments, "comments");
+   const char *comments = GetJsonStringArgument(arguments, "comments");
    if (comments != nullptr)
       json_object_set_new(changes, "comments", json_string(comments));
-   const char *userTag = TextOf(arguments, "userTag");
+   const char *userTag = GetJsonStringArgument(arguments, "userTag");
    if (userTag != nullptr)
       dci->setUserTag(String(userTag));
 
@@ -226,7 +220,7 @@ class MetricChange
 
    std::string readStatus(json_t *arguments)
    {
-      const char *name = TextOf(arguments, "status");
+      const char *name = GetJsonStringArgument(arguments, "status");
       if (name == nullptr)
          return std::string();
       int status = StatusOfName(name);
@@ -248,7 +242,7 @@ class MetricChange
                    {"deltaCalculation", g_dciDeltaCalculationNames, &TEXT_INVALID_DELTA}};
       for (const auto &code : codes)
       {
-         if (TextOf(arguments, code.member) == nullptr)
+         if (GetJsonStringArgument(arguments, code.member) == nullptr)
             continue;
          int value = CodeOfNameArgument(arguments, code.member, code.table, nullptr);
          if (value == -1)
@@ -260,7 +254,7 @@ class MetricChange
 
    std::string readSourceNode(json_t *arguments)
    {
-      const char *reference = TextOf(arguments, "sourceNode");
+      const char *reference = GetJsonStringArgument(arguments, "sourceNode");
       if (reference == nullptr)
          return std::string();
       uint32_t nodeId = 0;
@@ -285,7 +279,7 @@ class MetricChange
 
    std::string readAnomalyDetection(json_t *arguments)
    {
-      const char *mode = TextOf(arguments, "anomalyDetection");
+      const char *mode = GetJsonStringArgument(arguments, "anomalyDetection");
       if (mode == nullptr)
          return std::string();
       uint32_t bits;
@@ -299,7 +293,7 @@ class MetricChange
    {
       for (const char *member : members)
       {
-         const char *text = TextOf(arguments, member);
+         const char *text = GetJsonStringArgument(arguments, member);
          if (text != nullptr)
             json_object_set_new(m_document, member, json_string(text));
       }
@@ -329,8 +323,8 @@ std::string FormatWithId(const char *format, uint32_t id)
 
 std::string F_CreateMetric(json_t *arguments, uint32_t userId)
 {
-   const char *name = TextOf(arguments, "metric");
-   if ((name == nullptr) || (*name == 0))
+   const char *name = MetricReference(arguments);
+   if (name == nullptr)
       return "Metric name must be provided";
    NewMetric metric;
    std::string failure = ReadNewMetric(arguments, &metric);
@@ -342,7 +336,7 @@ std::string F_CreateMetric(json_t *arguments, uint32_t userId)
       return failure;
 
    String metricName(name);
-   const char *description = TextOf(arguments, "description");
+   const char *description = GetJsonStringArgument(arguments, "description");
    auto dci = new DCItem(CreateUniqueId(IDG_ITEM), metricName, metric.origin, metric.dataType, metric.pollingType,
                          metric.pollingText.isEmpty() ? nullptr : metric.pollingText.cstr(), metric.retentionType,
                          metric.retentionText.isEmpty() ? nullptr : metric.retentionText.cstr(), target,

@@ -19,8 +19,6 @@
 
 namespace
 {
-constexpr uint64_t READ_CONFIGURATION = OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_DC_CONFIG;
-
 const char *const TEXT_INVALID_FUNCTION =
     "Invalid threshold function specified. Supported: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script, anomaly";
 const char *const TEXT_INVALID_OPERATION = "Invalid threshold operation specified. Supported: less, lessOrEqual, equal, greaterOrEqual, "
@@ -30,7 +28,7 @@ json_t *EventNameJson(uint32_t code)
 {
    wchar_t name[MAX_EVENT_NAME];
    EventNameFromCode(code, name);
-   return JsonStringFromWide(name);
+   return json_string_w(name);
 }
 
 std::string FormatIds(const char *format, uint32_t first, uint32_t second)
@@ -118,9 +116,9 @@ struct ThresholdScope
 // checks follow.
 std::string OpenThreshold(json_t *arguments, uint32_t userId, ThresholdScope *scope)
 {
-   json_t *metric = json_object_get(arguments, "metric");
-   if (!json_is_string(metric) || (*json_string_value(metric) == 0))
-      return "Metric name or ID must be provided";
+   const char *metric = MetricReference(arguments);
+   if (metric == nullptr)
+      return AI_METRIC_REFERENCE_MISSING;
    scope->thresholdId = GetJsonIdArgument(arguments, "thresholdId");
    if (scope->thresholdId == 0)
       return "Threshold ID must be provided";
@@ -137,10 +135,10 @@ void AddItemThresholds(json_t *list, const DCItem &item)
        {
           json_t *entry = json_object();
           json_object_set_new(entry, "dciId", json_integer(item.getId()));
-          json_object_set_new(entry, "dciName", JsonStringFromWide(item.getName().cstr()));
+          json_object_set_new(entry, "dciName", json_string_w(item.getName().cstr()));
           json_object_set_new(entry, "dciType", json_string("item"));
           json_object_set_new(entry, "thresholdId", json_integer(threshold.getId()));
-          json_object_set_new(entry, "condition", JsonStringFromWide(threshold.getTextualDefinition().cstr()));
+          json_object_set_new(entry, "condition", json_string_w(threshold.getTextualDefinition().cstr()));
           if (threshold.isDisabled())
              json_object_set_new(entry, "disabled", json_true());
           json_object_set_new(entry, "activationEvent", EventNameJson(threshold.getEventCode()));
@@ -161,10 +159,10 @@ void AddTableThresholds(json_t *list, const DCTable &table)
          continue;
       json_t *entry = json_object();
       json_object_set_new(entry, "dciId", json_integer(table.getId()));
-      json_object_set_new(entry, "dciName", JsonStringFromWide(table.getName().cstr()));
+      json_object_set_new(entry, "dciName", json_string_w(table.getName().cstr()));
       json_object_set_new(entry, "dciType", json_string("table"));
       json_object_set_new(entry, "thresholdId", json_integer(threshold->getId()));
-      json_object_set_new(entry, "condition", JsonStringFromWide(threshold->getConditionAsText().cstr()));
+      json_object_set_new(entry, "condition", json_string_w(threshold->getConditionAsText().cstr()));
       json_object_set_new(entry, "activationEvent", EventNameJson(threshold->getActivationEvent()));
       json_object_set_new(entry, "deactivationEvent", EventNameJson(threshold->getDeactivationEvent()));
       json_array_append_new(list, entry);
@@ -188,7 +186,7 @@ std::string F_GetThresholds(json_t *arguments, uint32_t userId)
               json_object_set_new(entry, "rearmEventName", EventNameJson(threshold.getRearmEventCode()));
               json_array_append_new(list, entry);
            });
-   return JsonToText(list);
+   return JsonResult(list);
 }
 
 std::string F_GetObjectThresholds(json_t *arguments, uint32_t userId)
@@ -207,14 +205,14 @@ std::string F_GetObjectThresholds(json_t *arguments, uint32_t userId)
       else if (dci->getType() == DCO_TYPE_TABLE)
          AddTableThresholds(list, static_cast<const DCTable &>(*dci));
    }
-   return JsonToText(list);
+   return JsonResult(list);
 }
 
 std::string F_AddThreshold(json_t *arguments, uint32_t userId)
 {
-   json_t *metric = json_object_get(arguments, "metric");
-   if (!json_is_string(metric) || (*json_string_value(metric) == 0))
-      return "Metric name or ID must be provided";
+   const char *metric = MetricReference(arguments);
+   if (metric == nullptr)
+      return AI_METRIC_REFERENCE_MISSING;
    json_t *value = json_object_get(arguments, "value");
    if (!json_is_string(value) || (*json_string_value(value) == 0))
       return "Threshold value must be provided";
@@ -238,9 +236,9 @@ std::string F_AddThreshold(json_t *arguments, uint32_t userId)
                        json_boolean(GetJsonBooleanArgument(arguments, "regenerateOnValueChange", false)));
    CopyTextArguments(arguments, description, {"script"});
    json_object_set_new(description, "activationEvent",
-                       json_string(GetJsonStringArgument(arguments, "activationEvent", "SYS_THRESHOLD_REACHED").c_str()));
+                       json_string(GetJsonStringArgument(arguments, "activationEvent", "SYS_THRESHOLD_REACHED")));
    json_object_set_new(description, "deactivationEvent",
-                       json_string(GetJsonStringArgument(arguments, "deactivationEvent", "SYS_THRESHOLD_REARMED").c_str()));
+                       json_string(GetJsonStringArgument(arguments, "deactivationEvent", "SYS_THRESHOLD_REARMED")));
 
    auto item = static_cast<DCItem *>(scope.dci.get());
    auto threshold = new Threshold(description, item);
