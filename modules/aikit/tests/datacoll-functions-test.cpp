@@ -7,7 +7,6 @@
 #include "persist-test-object.h"
 
 #include <ovcore-classes-container.h>
-#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-table.h>
 #include <ovcore-datacoll-threshold.h>
 
@@ -23,7 +22,8 @@ class DataCollectionFunctionTest : public AIKitTest
  protected:
    void SetUp() override
    {
-      ConfigWriteStr(L"DataCollection.StartupDelay", L"0", true);
+      // The object store's reset after each test leaves the per-object layout.
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       node = AddNode(L"dc-web-1");
       editor = NewUser();
       node->setUserAccess(editor, EDITOR_RIGHTS);
