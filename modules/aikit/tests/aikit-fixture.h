@@ -147,13 +147,18 @@ class AIKitTest : public testing::Test
       uint32_t id = 0;
       std::wstring login = L"aikit-user-" + std::to_wstring(++sequence);
       EXPECT_EQ(CreateNewUser(login.c_str(), false, &id), static_cast<uint32_t>(RCC_SUCCESS));
+      SetSystemRights(id, systemRights);
+      return id;
+   }
+   // The user's or group's own system rights become these.
+   static void SetSystemRights(uint32_t id, uint64_t systemRights)
+   {
       json_t *change = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(systemRights));
       json_t *oldValue = nullptr, *newValue = nullptr;
       EXPECT_EQ(ModifyUserDatabaseObjectFromJson(id, change, &oldValue, &newValue), static_cast<uint32_t>(RCC_SUCCESS));
       json_decref(change);
       json_decref(oldValue);
       json_decref(newValue);
-      return id;
    }
 
    static std::shared_ptr<Node> AddNode(const wchar_t *name)
