@@ -22,8 +22,7 @@ class DataCollectionConversationTest : public AIKitTest
    void SetUp() override
    {
       signal(SIGPIPE, SIG_IGN);
-      // The object store's reset after each test leaves the per-object layout.
-      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      AIKitTest::SetUp();
       editor = NewUser();
    }
    void TearDown() override

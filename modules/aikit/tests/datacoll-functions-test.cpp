@@ -22,8 +22,7 @@ class DataCollectionFunctionTest : public AIKitTest
  protected:
    void SetUp() override
    {
-      // The object store's reset after each test leaves the per-object layout.
-      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      AIKitTest::SetUp();
       node = AddNode(L"dc-web-1");
       editor = NewUser();
       node->setUserAccess(editor, EDITOR_RIGHTS);

@@ -20,8 +20,7 @@ class HistoryFunctionTest : public AIKitTest
  protected:
    void SetUp() override
    {
-      // The object store's reset after each test leaves the per-object layout.
-      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      AIKitTest::SetUp();
       node = AddNode(L"history-web-1");
       reader = NewUser();
       node->setUserAccess(reader, OBJECT_ACCESS_READ);
