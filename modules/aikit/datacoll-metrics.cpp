@@ -25,9 +25,9 @@ namespace
 // Polling and retention texts from arguments are cut to this length.
 constexpr size_t TIME_TEXT_LIMIT = 63;
 
-// A time setting's text: a string (cut), or an integer in decimal; false
-// for any other value.
-bool TimeSettingText(json_t *value, String *text)
+// A time setting's text: a string (cut), or an integer in decimal (a
+// change reads it without sign); false for any other value.
+bool TimeSettingText(json_t *value, bool asUnsigned, String *text)
 {
    if (json_is_string(value))
    {
@@ -39,7 +39,10 @@ bool TimeSettingText(json_t *value, String *text)
    if (json_is_integer(value))
    {
       char number[32];
-      snprintf(number, sizeof(number), "%" PRIu64, static_cast<uint64_t>(json_integer_value(value)));
+      if (asUnsigned)
+         snprintf(number, sizeof(number), "%" PRIu64, static_cast<uint64_t>(json_integer_value(value)));
+      else
+         snprintf(number, sizeof(number), "%" PRId64, static_cast<int64_t>(json_integer_value(value)));
       *text = String(number);
       return true;
    }
@@ -84,13 +87,13 @@ std::string ReadNewMetric(json_t *arguments, NewMetric *metric)
    if (value != nullptr)
    {
       metric->pollingType = DCI_SCHEDULE_CUSTOM;
-      TimeSettingText(value, &metric->pollingText);
+      TimeSettingText(value, false, &metric->pollingText);
    }
    value = json_object_get(arguments, "retentionTime");
    if (value != nullptr)
    {
       metric->retentionType = DCI_RETENTION_CUSTOM;
-      TimeSettingText(value, &metric->retentionText);
+      TimeSettingText(value, false, &metric->retentionText);
    }
    metric->delta = CodeOfNameArgument(arguments, "deltaCalculation", g_dciDeltaCalculationNames, L"none");
    if (metric->delta == -1)
@@ -210,7 +213,7 @@ class MetricChange
          if (value == nullptr)
             continue;
          String text;
-         if (!TimeSettingText(value, &text))
+         if (!TimeSettingText(value, true, &text))
             return setting.failure;
          json_object_set_new(m_document, setting.typeMember, json_integer(DCI_SCHEDULE_CUSTOM));
          json_object_set_new(m_document, setting.argument, json_string_w(text));
