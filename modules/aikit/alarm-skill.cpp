@@ -19,18 +19,19 @@ std::vector<AssistantFunctionParameter> StateChangeParameters()
 
 void RegisterAlarmFunctions()
 {
-   RegisterAIAssistantFunction(
-       "alarm-list", "List active alarms with their numeric IDs, optionally for one object and its children, filtered by state",
-       {{"object", "Name or ID of a node, device, server, workstation or container, or a group of them (optional)"},
-        {"state", "State filter: all, active, outstanding, acknowledged or resolved (optional, default active)"}},
-       H_AlarmList);
+   RegisterAIAssistantFunction("alarm-list",
+                               "List active alarms with their numeric IDs, optionally for one object and its children, filtered by state",
+                               {{"object", "Name or ID of a node, device, server, workstation or container, or a group of them (optional)"},
+                                {"state", "State filter: all, active, outstanding, acknowledged or resolved (optional, default active)"}},
+                               H_AlarmList);
 
    std::vector<AssistantFunctionParameter> acknowledgeParameters = StateChangeParameters();
    acknowledgeParameters.emplace_back("sticky", "Keep the alarm acknowledged even when its condition repeats (optional, default false)",
                                       "boolean");
    acknowledgeParameters.emplace_back(
-       "timeout_minutes", "For a sticky acknowledgement, return the alarm to outstanding after this many minutes unless it was resolved "
-                          "(optional, 0 = no timeout)",
+       "timeout_minutes",
+       "For a sticky acknowledgement, return the alarm to outstanding after this many minutes unless it was resolved "
+       "(optional, 0 = no timeout)",
        "integer");
 
    RegisterAIAssistantSkill(

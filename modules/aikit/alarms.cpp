@@ -60,20 +60,20 @@ const char *ResultCodeReason(uint32_t code)
 {
    switch (code)
    {
-      case RCC_ACCESS_DENIED:
-         return "access denied";
-      case RCC_OUT_OF_STATE_REQUEST:
-         return "operation is not valid for current alarm state";
-      case RCC_DB_FAILURE:
-         return "database error";
-      case RCC_INVALID_ALARM_ID:
-         return "invalid alarm id";
-      case RCC_ALARM_OPEN_IN_HELPDESK:
-         return "alarm is open in an external helpdesk system and cannot be terminated";
-      case RCC_ALARM_NOT_OUTSTANDING:
-         return "alarm is not in outstanding state and cannot be acknowledged";
-      default:
-         return "operation failed";
+   case RCC_ACCESS_DENIED:
+      return "access denied";
+   case RCC_OUT_OF_STATE_REQUEST:
+      return "operation is not valid for current alarm state";
+   case RCC_DB_FAILURE:
+      return "database error";
+   case RCC_INVALID_ALARM_ID:
+      return "invalid alarm id";
+   case RCC_ALARM_OPEN_IN_HELPDESK:
+      return "alarm is open in an external helpdesk system and cannot be terminated";
+   case RCC_ALARM_NOT_OUTSTANDING:
+      return "alarm is not in outstanding state and cannot be acknowledged";
+   default:
+      return "operation failed";
    }
 }
 
@@ -291,12 +291,12 @@ const char *ChangeAlarm(uint32_t alarmId, uint32_t userId, uint64_t systemRights
    uint64_t right = (options.change == AlarmChange::TERMINATE) ? OBJECT_ACCESS_TERM_ALARMS : OBJECT_ACCESS_UPDATE_ALARMS;
    switch (CheckAlarmAccess(alarmId, userId, systemRights, right))
    {
-      case AlarmAccess::NOT_ACTIVE:
-         return "invalid alarm id (alarm is not currently active)";
-      case AlarmAccess::DENIED:
-         return "access denied";
-      case AlarmAccess::GRANTED:
-         break;
+   case AlarmAccess::NOT_ACTIVE:
+      return "invalid alarm id (alarm is not currently active)";
+   case AlarmAccess::DENIED:
+      return "access denied";
+   case AlarmAccess::GRANTED:
+      break;
    }
    uint32_t code = ApplyAlarmChange(alarmId, options);
    return (code == RCC_SUCCESS) ? nullptr : ResultCodeReason(code);
@@ -312,7 +312,10 @@ std::string ModifyAlarms(json_t *arguments, uint32_t userId, AlarmChange change)
    options.change = change;
    options.sticky = (change == AlarmChange::ACKNOWLEDGE) && GetJsonBooleanArgument(arguments, "sticky", false);
    int64_t timeoutMinutes = (change == AlarmChange::ACKNOWLEDGE) ? GetJsonIntegerArgument(arguments, "timeout_minutes", 0) : 0;
-   options.timeoutSeconds = (timeoutMinutes >= 1) ? static_cast<uint32_t>(timeoutMinutes * 60) : 0;
+   // A time-out beyond what the core holds waits as long as it can rather
+   // than wrapping round to a short one.
+   const int64_t longestTimeoutMinutes = UINT32_MAX / 60;
+   options.timeoutSeconds = (timeoutMinutes >= 1) ? static_cast<uint32_t>(std::min(timeoutMinutes, longestTimeoutMinutes) * 60) : 0;
    options.includeSubordinates = GetJsonBooleanArgument(arguments, "include_subordinates", true);
    uint64_t systemRights = GetEffectiveSystemRights(userId);
 
@@ -411,12 +414,12 @@ std::string H_AddAlarmComment(json_t *arguments, uint32_t userId)
       return "Error: comment text must be provided";
    switch (CheckAlarmAccess(alarmId, userId, GetEffectiveSystemRights(userId), OBJECT_ACCESS_UPDATE_ALARMS))
    {
-      case AlarmAccess::DENIED:
-         return AI_ACCESS_DENIED;
-      case AlarmAccess::NOT_ACTIVE:
-         return "Error: invalid alarm id (alarm is not currently active)";
-      case AlarmAccess::GRANTED:
-         break;
+   case AlarmAccess::DENIED:
+      return AI_ACCESS_DENIED;
+   case AlarmAccess::NOT_ACTIVE:
+      return "Error: invalid alarm id (alarm is not currently active)";
+   case AlarmAccess::GRANTED:
+      break;
    }
    uint32_t commentId = 0;
    uint32_t code = UpdateAlarmComment(alarmId, &commentId, text, userId, true);

@@ -182,8 +182,8 @@ class AIKitTest : public testing::Test
       Event event;
       event.initFromTemplate(eventTemplate, m_nextEventId++);
       event.setSource(source.getId());
-      return CreateNewAlarm(uuid::generate(), L"rule", message, nullptr, nullptr, severity, 0, 0, 0, nullptr, &event, 0, categories,
-                            false, false);
+      return CreateNewAlarm(uuid::generate(), L"rule", message, nullptr, nullptr, severity, 0, 0, 0, nullptr, &event, 0, categories, false,
+                            false);
    }
 
    static std::unique_ptr<Alarm> Active(uint32_t alarmId) { return std::unique_ptr<Alarm>(FindAlarmById(alarmId)); }
@@ -203,10 +203,7 @@ class AIKitTest : public testing::Test
    {
       return Parse(Call(handler, arguments, userId));
    }
-   static JsonDocument Parse(const std::string &text)
-   {
-      return JsonDocument(json_loads(text.c_str(), JSON_DECODE_ANY, nullptr));
-   }
+   static JsonDocument Parse(const std::string &text) { return JsonDocument(json_loads(text.c_str(), JSON_DECODE_ANY, nullptr)); }
    static std::string Text(json_t *object, const char *member)
    {
       const char *text = json_string_value(json_object_get(object, member));

@@ -207,8 +207,8 @@ TEST_F(AlarmFunctionTest, DetailsCarryCommentsAndTheNewestFiftyEvents)
       std::wstring row = L"INSERT INTO alarm_events (alarm_id,event_id,event_code,event_name,severity,source_object_id,event_timestamp,"
                          L"message) VALUES (" +
                          std::to_wstring(alarm) + L"," + std::to_wstring(800000 + i) + L",100641,'FAN_" + std::to_wstring(i) + L"'," +
-                         std::to_wstring(i % 5) + L"," + std::to_wstring(outside->getId()) + L"," + std::to_wstring(later + i) +
-                         L",'fan " + std::to_wstring(i) + L"')";
+                         std::to_wstring(i % 5) + L"," + std::to_wstring(outside->getId()) + L"," + std::to_wstring(later + i) + L",'fan " +
+                         std::to_wstring(i) + L"')";
       ExecuteSQL(row.c_str());
    }
 
@@ -216,10 +216,24 @@ TEST_F(AlarmFunctionTest, DetailsCarryCommentsAndTheNewestFiftyEvents)
    snprintf(hex, sizeof(hex), "{\"alarm\": \"0x%X\"}", alarm);
    JsonDocument details = CallJson(H_AlarmDetails, hex, user);
    ASSERT_TRUE(json_is_object(details.get())) << hex;
-   const char *const order[] = {"id", "state", "sticky", "current_severity", "original_severity", "message", "source_object_id",
-                                "source_object_name", "source_object_class", "source_object_status", "creation_time",
-                                "last_change_time", "repeat_count", "epp_rule_description", "acknowledged_by",
-                                "sticky_acknowledgment_expires", "comments", "related_events"};
+   const char *const order[] = {"id",
+                                "state",
+                                "sticky",
+                                "current_severity",
+                                "original_severity",
+                                "message",
+                                "source_object_id",
+                                "source_object_name",
+                                "source_object_class",
+                                "source_object_status",
+                                "creation_time",
+                                "last_change_time",
+                                "repeat_count",
+                                "epp_rule_description",
+                                "acknowledged_by",
+                                "sticky_acknowledgment_expires",
+                                "comments",
+                                "related_events"};
    std::vector<std::string> members;
    for (void *it = json_object_iter(details.get()); it != nullptr; it = json_object_iter_next(details.get(), it))
       members.push_back(json_object_iter_key(it));
@@ -272,7 +286,8 @@ TEST_F(AlarmFunctionTest, StateChangesReportEachAlarm)
    std::string id = std::to_string(alarm);
 
    time_t before = GetAlarmClockTime();
-   std::string repeated = "{\"alarms\": [" + id + ", \"0x10\", 0, \"abc\", \"" + id + "\"], \"sticky\": \"true\", \"timeout_minutes\": \"5\"}";
+   std::string repeated =
+       "{\"alarms\": [" + id + ", \"0x10\", 0, \"abc\", \"" + id + "\"], \"sticky\": \"true\", \"timeout_minutes\": \"5\"}";
    EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, repeated.c_str(), user)),
              "2/1/1 " + id + ":ok " + id + ":error:alarm is not in outstanding state and cannot be acknowledged");
    time_t after = GetAlarmClockTime();
@@ -288,6 +303,11 @@ TEST_F(AlarmFunctionTest, StateChangesReportEachAlarm)
    EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, plain.c_str(), user)), "1/1/0 " + std::to_string(other) + ":ok");
    EXPECT_FALSE(Active(other)->isSticky());
    EXPECT_EQ(Active(other)->getAckTimeout(), 0);
+   uint32_t longest = Raise(*outside);
+   std::string huge = "{\"alarms\": [" + std::to_string(longest) + "], \"sticky\": 1, \"timeout_minutes\": 9223372036854775807}";
+   before = GetAlarmClockTime();
+   EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, huge.c_str(), user)), "1/1/0 " + std::to_string(longest) + ":ok");
+   EXPECT_GE(Active(longest)->getAckTimeout(), before + (UINT32_MAX / 60) * 60) << "no wrap round to a short time-out";
 
    uint32_t reader = Operator(OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_ALARMS);
    EXPECT_EQ(Outcome(Call(H_ResolveAlarms, Ids({alarm}).c_str(), reader)), "1/0/1 " + id + ":error:access denied");
@@ -400,10 +420,9 @@ TEST_F(AlarmFunctionTest, EachFunctionAnswersTheModelThroughTheChat)
    // The chat calls with its own user's rights.
    uint32_t other = Raise(*outside);
    uint32_t reader = Operator(OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_ALARMS);
-   Conversation refused = Converse(reader,
-                                   {{"load-skill", R"({"name": "alarm-management"})"},
-                                    {"resolve-alarm", "{\"alarms\": [" + std::to_string(other) + "]}"}},
-                                   "Not allowed");
+   Conversation refused = Converse(
+       reader, {{"load-skill", R"({"name": "alarm-management"})"}, {"resolve-alarm", "{\"alarms\": [" + std::to_string(other) + "]}"}},
+       "Not allowed");
    ASSERT_EQ(refused.toolResults.size(), 2u);
    EXPECT_EQ(Outcome(refused.toolResults[1]), "1/0/1 " + std::to_string(other) + ":error:access denied");
 }

@@ -22,9 +22,10 @@ TEST_F(ArgumentReaderTest, IdentifiersReadAnyBaseAndTrueAsOne)
       const char *arguments;
       uint32_t expected;
    } cases[] = {
-       {R"({"id": "0x1F"})", 31}, {R"({"id": "017"})", 15},       {R"({"id": true})", 1},    {R"({"id": false})", 0},
-       {R"({"id": 4294967297})", 1}, {R"({"id": "12"})", 12},     {R"({"id": 2.5})", 0},     {R"({"id": null})", 0},
-       {R"({})", 0},                 {R"({"id": "abc"})", 0},
+       {R"({"id": "0x1F"})", 31}, {R"({"id": "017"})", 15},     {R"({"id": true})", 1},
+       {R"({"id": false})", 0},   {R"({"id": 4294967297})", 1}, {R"({"id": "12"})", 12},
+       {R"({"id": 2.5})", 0},     {R"({"id": null})", 0},       {R"({})", 0},
+       {R"({"id": "abc"})", 0},
    };
    for (const auto &c : cases)
       EXPECT_EQ(GetJsonIdArgument(Arguments(c.arguments).get(), "id"), c.expected) << c.arguments;
@@ -38,7 +39,7 @@ TEST_F(ArgumentReaderTest, IntegersAndFlagsFallBackToTheirDefault)
       int64_t integer;
       bool flag;
    } cases[] = {
-       {R"({"v": "0x10"})", 16, true}, {R"({"v": true})", 1, true},   {R"({"v": false})", 0, false}, {R"({"v": "TRUE"})", 0, true},
+       {R"({"v": "0x10"})", 16, true},  {R"({"v": true})", 1, true},  {R"({"v": false})", 0, false}, {R"({"v": "TRUE"})", 0, true},
        {R"({"v": "False"})", 0, false}, {R"({"v": "yes"})", 0, true}, {R"({"v": 0})", 0, false},     {R"({"v": 3})", 3, true},
        {R"({"v": 1.5})", 7, true},      {R"({})", 7, true},
    };
@@ -68,7 +69,14 @@ TEST_F(ArgumentReaderTest, ObjectReferencesByIdOrName)
    } cases[] = {
        {"{\"object\": \"123\"}", named->getId()},
        {"{\"object\": " + std::to_string(named->getId()) + "}", named->getId()},
-       {"{\"object\": \"0x" + [&] { char hex[16]; snprintf(hex, sizeof(hex), "%X", named->getId()); return std::string(hex); }() + "\"}",
+       {"{\"object\": \"0x" +
+            [&]
+            {
+               char hex[16];
+               snprintf(hex, sizeof(hex), "%X", named->getId());
+               return std::string(hex);
+            }() +
+            "\"}",
         named->getId()},
        {"{\"object\": \"" + std::string(80, 'n') + "\"}", cut->getId()},
        {"{\"object\": 123.0}", 0},
@@ -91,8 +99,8 @@ TEST_F(ArgumentReaderTest, MetricOfDigitsIsAnIdentifierAndAnyOtherTextAName)
    ASSERT_TRUE(node->addDCObject(byName, false, false));
    uint32_t itemId = byName->getId();
    std::string digits = std::to_string(itemId);
-   auto named = new DCItem(CreateUniqueId(IDG_ITEM), String(digits.c_str()), DCI_ORIGIN_PUSH, DCI_DATA_TYPE_INT32,
-                           DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, node, L"Item named by digits");
+   auto named = new DCItem(CreateUniqueId(IDG_ITEM), String(digits.c_str()), DCI_ORIGIN_PUSH, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT,
+                           nullptr, DCI_RETENTION_DEFAULT, nullptr, node, L"Item named by digits");
    ASSERT_TRUE(node->addDCObject(named, false, false));
    uint32_t digitsNamedId = named->getId();
 
@@ -101,8 +109,7 @@ TEST_F(ArgumentReaderTest, MetricOfDigitsIsAnIdentifierAndAnyOtherTextAName)
       std::string reference;
       uint32_t expected;
    } cases[] = {
-       {digits, itemId},       {" " + digits, itemId}, {"+" + digits, itemId}, {"42X", itemId},
-       {digits + "a", 0},      {"42", 0},              {"999999", 0},
+       {digits, itemId}, {" " + digits, itemId}, {"+" + digits, itemId}, {"42X", itemId}, {digits + "a", 0}, {"42", 0}, {"999999", 0},
    };
    for (const auto &c : cases)
    {
