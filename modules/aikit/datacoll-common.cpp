@@ -13,8 +13,9 @@
 
 #include <strings.h>
 
-const char *const TEXT_INVALID_ORIGIN = "Invalid origin specified. Supported: agent, snmp, script, ssh, push, websvc, driver, mqtt, modbus, "
-                                        "internal, winperf, smclp, ethernetip, cloud, otlp, trafficobserver, netconf, computed";
+const char *const TEXT_INVALID_ORIGIN =
+    "Invalid origin specified. Supported: agent, snmp, script, ssh, push, websvc, driver, mqtt, modbus, "
+    "internal, winperf, smclp, ethernetip, cloud, otlp, trafficobserver, netconf, computed";
 const char *const TEXT_INVALID_DATA_TYPE =
     "Invalid data type specified. Supported: int32, uint32, int64, uint64, counter32, counter64, float, string";
 const char *const TEXT_INVALID_DELTA = "Invalid delta calculation specified. Supported: none, simple, averagePerSecond, averagePerMinute";
@@ -71,12 +72,10 @@ struct FlagArgument
    uint32_t bit;
 };
 
-const FlagArgument FLAG_ARGUMENTS[] = {{"showOnObjectTooltip", DCObject::SHOW_ON_OBJECT_TOOLTIP},
-                                       {"showInObjectOverview", DCObject::SHOW_IN_OBJECT_OVERVIEW},
-                                       {"calculateNodeStatus", DCObject::CALCULATE_NODE_STATUS},
-                                       {"storeChangesOnly", DCObject::STORE_CHANGES_ONLY},
-                                       {"hideOnLastValuesPage", DCObject::HIDE_ON_LAST_VALUES_PAGE},
-                                       {"aggregateOnCluster", DCObject::AGGREGATE_ON_CLUSTER}};
+const FlagArgument FLAG_ARGUMENTS[] = {
+    {"showOnObjectTooltip", DCObject::SHOW_ON_OBJECT_TOOLTIP},    {"showInObjectOverview", DCObject::SHOW_IN_OBJECT_OVERVIEW},
+    {"calculateNodeStatus", DCObject::CALCULATE_NODE_STATUS},     {"storeChangesOnly", DCObject::STORE_CHANGES_ONLY},
+    {"hideOnLastValuesPage", DCObject::HIDE_ON_LAST_VALUES_PAGE}, {"aggregateOnCluster", DCObject::AGGREGATE_ON_CLUSTER}};
 
 // Only true sets the bit; any other value given clears it.
 uint32_t SetFlagFromArgument(json_t *arguments, const char *name, uint32_t bit, uint32_t flags)

@@ -144,8 +144,8 @@ std::string F_GetHistoricalData(json_t *arguments, uint32_t userId)
 
    const DCItem &item = static_cast<const DCItem &>(*scope.dci);
    int64_t maxDataPoints = GetJsonIntegerArgument(arguments, "maxDataPoints", 500);
-   bool aggregated = (maxDataPoints >= 1) && (item.getTransformedDataType() != DCI_DATA_TYPE_STRING) && (from != 0) && (to != 0) &&
-                     (from < to);
+   bool aggregated =
+       (maxDataPoints >= 1) && (item.getTransformedDataType() != DCI_DATA_TYPE_STRING) && (from != 0) && (to != 0) && (from < to);
    int64_t bucketSize =
        aggregated ? CalculateAggregationBucketSize(from, to, static_cast<uint32_t>(std::min<int64_t>(maxDataPoints, HISTORY_MAX_ROWS))) : 0;
 

@@ -86,7 +86,8 @@ std::vector<AssistantFunctionParameter> AddThresholdParameters()
 {
    return MetricParameters({
        {"value", "Threshold value (mandatory)"},
-       {"function", "Function: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script or anomaly (optional, default last)"},
+       {"function",
+        "Function: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script or anomaly (optional, default last)"},
        {"operation", "Operation: less, lessOrEqual, equal, greaterOrEqual, greater, notEqual, like, notLike, iLike or iNotLike "
                      "(optional, default greaterOrEqual)"},
        {"sampleCount", "Samples the function reads (optional, default 1)", "integer"},

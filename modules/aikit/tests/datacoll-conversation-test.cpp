@@ -56,21 +56,21 @@ TEST_F(DataCollectionConversationTest, EveryFunctionAnswersTheModelInTheNextRequ
    prepared->addThreshold(threshold);
    std::string preparedRef = R"("object": "chat-web-1", "metric": "Prepared", "thresholdId": )" + std::to_string(thresholdId);
 
-   Conversation talk = Converse(
-       editor,
-       {{"load-skill", R"({"name": "data-collection"})"},
-        {"create-metric", R"({"object": "chat-web-1", "metric": "Chat.Metric", "dataType": "int32", "origin": "push"})"},
-        {"edit-metric", R"({"object": "chat-web-1", "metric": "Chat.Metric", "description": "made in a chat"})"},
-        {"get-metric-details", R"({"object": "chat-web-1", "metric": "Chat.Metric"})"},
-        {"get-metrics", R"({"object": "chat-web-1", "filter": "chat"})"},
-        {"add-threshold", R"({"object": "chat-web-1", "metric": "Chat.Metric", "value": "90"})"},
-        {"get-thresholds", R"({"object": "chat-web-1", "metric": "Chat.Metric"})"},
-        {"get-object-thresholds", R"({"object": "chat-web-1"})"},
-        {"edit-threshold", "{" + preparedRef + R"(, "value": "20"})"},
-        {"delete-threshold", "{" + preparedRef + "}"},
-        {"get-historical-data", R"({"object": "chat-web-1", "metric": "Chat.Metric", "timeFrom": "-1h"})"},
-        {"delete-metric", R"({"object": "chat-web-1", "metric": "Chat.Metric"})"}},
-       "All done");
+   Conversation talk =
+       Converse(editor,
+                {{"load-skill", R"({"name": "data-collection"})"},
+                 {"create-metric", R"({"object": "chat-web-1", "metric": "Chat.Metric", "dataType": "int32", "origin": "push"})"},
+                 {"edit-metric", R"({"object": "chat-web-1", "metric": "Chat.Metric", "description": "made in a chat"})"},
+                 {"get-metric-details", R"({"object": "chat-web-1", "metric": "Chat.Metric"})"},
+                 {"get-metrics", R"({"object": "chat-web-1", "filter": "chat"})"},
+                 {"add-threshold", R"({"object": "chat-web-1", "metric": "Chat.Metric", "value": "90"})"},
+                 {"get-thresholds", R"({"object": "chat-web-1", "metric": "Chat.Metric"})"},
+                 {"get-object-thresholds", R"({"object": "chat-web-1"})"},
+                 {"edit-threshold", "{" + preparedRef + R"(, "value": "20"})"},
+                 {"delete-threshold", "{" + preparedRef + "}"},
+                 {"get-historical-data", R"({"object": "chat-web-1", "metric": "Chat.Metric", "timeFrom": "-1h"})"},
+                 {"delete-metric", R"({"object": "chat-web-1", "metric": "Chat.Metric"})"}},
+                "All done");
    EXPECT_EQ(talk.answer, "All done");
    ASSERT_EQ(talk.toolResults.size(), 12u);
    const std::vector<std::string> &r = talk.toolResults;
@@ -150,10 +150,9 @@ TEST_F(DataCollectionConversationTest, AnAgentMetricMadeInAChatCollectsFromTheAg
    ASSERT_EQ(node->getMetricFromAgent(item->getName().cstr(), value, 256), DCE_SUCCESS);
    ASSERT_TRUE(node->processNewDCValue(item, Timestamp::now(), value, nullptr, true));
 
-   Conversation reading = Converse(editor,
-                                   {{"load-skill", R"({"name": "data-collection"})"},
-                                    {"get-metrics", R"({"object": "agent-node", "filter": "answer"})"}},
-                                   "42");
+   Conversation reading = Converse(
+       editor, {{"load-skill", R"({"name": "data-collection"})"}, {"get-metrics", R"({"object": "agent-node", "filter": "answer"})"}},
+       "42");
    ASSERT_EQ(reading.toolResults.size(), 2u);
    JsonDocument metrics = Parse(reading.toolResults[1]);
    ASSERT_EQ(json_array_size(metrics.get()), 1u) << reading.toolResults[1];

@@ -167,7 +167,8 @@ TEST_F(DataCollectionFunctionTest, AChangeThatFailsOnItsLastArgumentChangesNothi
    } cases[] = {
        {R"("anomalyDetection": "sometimes")", "Invalid anomaly detection mode specified"},
        {R"("sourceNode": "no-such-proxy-node")", "Source node not found"},
-       {R"("deltaCalculation": "wild")", "Invalid delta calculation specified. Supported: none, simple, averagePerSecond, averagePerMinute"},
+       {R"("deltaCalculation": "wild")",
+        "Invalid delta calculation specified. Supported: none, simple, averagePerSecond, averagePerMinute"},
    };
    for (const auto &c : cases)
    {
@@ -226,7 +227,8 @@ TEST_F(DataCollectionFunctionTest, ChecksComeInTheirOrder)
        {F_CreateMetric, R"({"object": "no-such-object-at-all", "metric": "x", "origin": "pigeon"})", editor,
         "Invalid origin specified. Supported: agent, snmp, script, ssh, push, websvc, driver, mqtt, modbus, internal, winperf, smclp, "
         "ethernetip, cloud, otlp, trafficobserver, netconf, computed"},
-       {F_CreateMetric, R"({"object": ")" + nodeId + R"(", "metric": "x", "sourceNode": "no-such-proxy"})", editor, "Source node not found"},
+       {F_CreateMetric, R"({"object": ")" + nodeId + R"(", "metric": "x", "sourceNode": "no-such-proxy"})", editor,
+        "Source node not found"},
        {F_EditMetric, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"(", "pollingInterval": [1]})", editor,
         "Invalid polling interval value"},
    };

@@ -105,8 +105,8 @@ TEST_F(HistoryFunctionTest, RawValuesComeNewestFirstWithoutAggregation)
 
 TEST_F(HistoryFunctionTest, BucketsAreAlignedFromTimeZeroNewestFirst)
 {
-   JsonDocument buckets =
-       history("\"metric\": \"Load\", \"maxDataPoints\": \"2\", \"timeFrom\": " + Seconds(EPOCH) + ", \"timeTo\": " + Seconds(EPOCH + 10 * MINUTE));
+   JsonDocument buckets = history("\"metric\": \"Load\", \"maxDataPoints\": \"2\", \"timeFrom\": " + Seconds(EPOCH) +
+                                  ", \"timeTo\": " + Seconds(EPOCH + 10 * MINUTE));
    EXPECT_TRUE(json_is_true(json_object_get(buckets.get(), "aggregated")));
    EXPECT_EQ(json_integer_value(json_object_get(buckets.get(), "bucketSize")), 5 * MINUTE);
    EXPECT_EQ(Points(buckets.get(), "avg"), "00:05=7.000000 00:00=2.000000");
@@ -148,8 +148,8 @@ TEST_F(HistoryFunctionTest, RangesWithoutValuesAndUnreadableTimes)
        history("\"metric\": \"Load\", \"timeFrom\": " + Seconds(EPOCH + 9 * MINUTE) + ", \"timeTo\": " + Seconds(EPOCH + MINUTE));
    EXPECT_EQ(json_object_get(backwards.get(), "aggregated"), nullptr);
    EXPECT_EQ(json_array_size(json_object_get(backwards.get(), "dataPoints")), 0u);
-   JsonDocument empty = history("\"metric\": \"Load\", \"timeFrom\": " + Seconds(EPOCH - 60 * MINUTE) + ", \"timeTo\": " +
-                                Seconds(EPOCH - 30 * MINUTE));
+   JsonDocument empty =
+       history("\"metric\": \"Load\", \"timeFrom\": " + Seconds(EPOCH - 60 * MINUTE) + ", \"timeTo\": " + Seconds(EPOCH - 30 * MINUTE));
    EXPECT_TRUE(json_is_true(json_object_get(empty.get(), "aggregated")));
    EXPECT_TRUE(json_is_array(json_object_get(empty.get(), "dataPoints")));
    EXPECT_EQ(json_array_size(json_object_get(empty.get(), "dataPoints")), 0u);
