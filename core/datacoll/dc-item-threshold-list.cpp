@@ -1,6 +1,6 @@
-// A single-value item's threshold list as clients, templates and the owner
-// see it: look-up, removal, the severity, the events it uses and the list
-// clients are sent.
+// A single-value item's threshold list as clients, templates, the owner and
+// the AI assistant see it: look-up, walks, changes of one, removal, the
+// severity, the events it uses and the list clients are sent.
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-threshold.h"
@@ -27,6 +27,31 @@ bool DCItem::deleteThresholdById(uint32_t thresholdId)
       }
    }
    return false;
+}
+
+void DCItem::forEachThreshold(const std::function<void(const Threshold &)> &visit) const
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
+      visit(*m_thresholds->get(i));
+}
+
+bool DCItem::updateThresholdFromJson(uint32_t thresholdId, json_t *changes)
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   Threshold *threshold = findThreshold(thresholdId);
+   if (threshold == nullptr)
+      return false;
+   threshold->updateFromJson(changes);
+   threshold->associate(this);
+   updateCacheSizeInternal(true);
+   return true;
+}
+
+void DCItem::updateCacheSize(bool allowLoad)
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   updateCacheSizeInternal(allowLoad);
 }
 
 void DCItem::deleteAllThresholds()

@@ -140,6 +140,12 @@ int DCItem::getOVSLDataType(int dataType)
    }
 }
 
+int32_t DCItem::getSampleSaveInterval() const
+{
+   LockGuardT<LightRecursiveMutex> lock(m_mutex);
+   return m_sampleSaveInterval;
+}
+
 void DCItem::setSampleSaveInterval(int32_t interval)
 {
    LockGuardT<LightRecursiveMutex> lock(m_mutex);

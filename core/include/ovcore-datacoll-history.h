@@ -25,6 +25,8 @@
 
 struct db_handle_t;
 struct db_statement_t;
+struct db_unbuffered_result_t;
+typedef struct json_t json_t;
 
 enum class DciTier
 {
@@ -104,3 +106,33 @@ int64_t CalculateAggregationBucketSize(int64_t from, int64_t to, uint32_t points
 // first, samples that carry no value among them. False, with the list
 // empty, when the rows cannot be read.
 bool ReadAttributedSamples(const DCItem &dci, int64_t from, int64_t to, std::vector<AttributedSample> *samples);
+
+// One history read on a pooled connection: the statement a builder above
+// prepared on connection(), bound with the item's ID and the bounds given
+// (ms; 0 is no bound, as the builder was told) and run unbuffered. The
+// statement, its result and the connection are released on every way out.
+class HistoryRead
+{
+ public:
+   HistoryRead();
+   ~HistoryRead();
+   HistoryRead(const HistoryRead &) = delete;
+   HistoryRead &operator=(const HistoryRead &) = delete;
+
+   db_handle_t *connection() const { return m_hdb; }
+   // Takes the statement over; false when it is null or the select fails.
+   bool run(db_statement_t *statement, uint32_t itemId, int64_t from, int64_t to);
+   db_unbuffered_result_t *result() const { return m_result; }
+
+ private:
+   db_handle_t *m_hdb;
+   db_statement_t *m_statement = nullptr;
+   db_unbuffered_result_t *m_result = nullptr;
+};
+
+// The rows of a raw read ({"timestamp", "value"}) or of a bucketed read
+// ({"timestamp", "avg", "min", "max"}) appended to the array one by one, so
+// a read of the full row limit is never held twice. Timestamps are ISO
+// 8601 with milliseconds, null for 0; a stored null stays null.
+void AppendRawHistoryRows(db_unbuffered_result_t *result, json_t *rows);
+void AppendBucketHistoryRows(db_unbuffered_result_t *result, json_t *rows);

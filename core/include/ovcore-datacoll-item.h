@@ -44,6 +44,7 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -694,6 +695,7 @@ class DCItem : public DCObject
    // Newest first; placeholders included.
    std::vector<ItemValue> getCachedValues() const;
    int64_t getPrevValueTimestamp() const;
+   int32_t getSampleSaveInterval() const;
    void setSampleSaveInterval(int32_t interval);
    // How an SNMP octet string is read when the item's flags ask for its raw
    // form (0: as text), and the sample count a Windows performance counter
@@ -722,6 +724,17 @@ class DCItem : public DCObject
    // The caller holds the item's mutex; null when there is none.
    Threshold *getThresholdById(uint32_t thresholdId) const;
    bool deleteThresholdById(uint32_t thresholdId);
+   // Walks the thresholds in evaluation order under the item's mutex, which
+   // every threshold check holds too; the callback must not keep them.
+   void forEachThreshold(const std::function<void(const Threshold &)> &visit) const;
+   // Threshold::updateFromJson on one threshold, which then takes the item's
+   // transformed data type, and the cache sized for the new definition (a
+   // long missing span loaded), all under the item's mutex; the run-time
+   // state stays. False when the item has no threshold of that identifier.
+   bool updateThresholdFromJson(uint32_t thresholdId, json_t *changes);
+   // The cache sized for the thresholds as they stand, under the item's
+   // mutex; allowLoad as for updateCacheSizeInternal.
+   void updateCacheSize(bool allowLoad);
    void deleteAllThresholds();
    bool hasActiveThreshold() const;
    // The severity clients are shown: as getSelectedThreshold chooses.

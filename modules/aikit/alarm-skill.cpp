@@ -10,17 +10,6 @@
 
 namespace
 {
-AssistantFunction SkillFunction(const char *name, const char *description, std::vector<AssistantFunctionParameter> parameters,
-                                AssistantFunctionHandler handler)
-{
-   AssistantFunction function;
-   function.name = name;
-   function.description = description;
-   function.parameters = std::move(parameters);
-   function.handler = std::move(handler);
-   return function;
-}
-
 std::vector<AssistantFunctionParameter> StateChangeParameters()
 {
    return {{"alarms", "Alarm IDs (mandatory)", "array", "integer"},

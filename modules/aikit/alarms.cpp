@@ -28,7 +28,7 @@
 namespace
 {
 const size_t MAX_RELATED_EVENTS = 50;
-const size_t MAX_EVENT_NAME = 255;
+const size_t EVENT_NAME_COLUMN_SIZE = 255;
 
 enum class AlarmAccess
 {
@@ -198,13 +198,13 @@ json_t *AlarmCommentsToJson(uint32_t alarmId)
 
 json_t *RelatedEventRow(db_result_t *result, int row)
 {
-   wchar_t name[MAX_EVENT_NAME + 1];
+   wchar_t name[EVENT_NAME_COLUMN_SIZE + 1];
    wchar_t message[MAX_ALARM_MESSAGE + 1];
    uint32_t sourceId = DBGetFieldUInt32(result, row, 4);
    json_t *event = json_object();
    json_object_set_new(event, "event_id", json_integer(static_cast<json_int_t>(DBGetFieldUInt64(result, row, 0))));
    json_object_set_new(event, "event_code", json_integer(DBGetFieldUInt32(result, row, 1)));
-   json_object_set_new(event, "name", json_string_w(DBGetField(result, row, 2, name, MAX_EVENT_NAME + 1)));
+   json_object_set_new(event, "name", json_string_w(DBGetField(result, row, 2, name, EVENT_NAME_COLUMN_SIZE + 1)));
    json_object_set_new(event, "severity", json_string(SeverityName(DBGetFieldInt32(result, row, 3))));
    json_object_set_new(event, "source_object_id", json_integer(sourceId));
    json_object_set_new(event, "source_object_name", ObjectNameToJson(sourceId));

@@ -3,8 +3,19 @@
 // them all once the assistant's own functions are in place.
 #pragma once
 
+#include <ovcore-ai-functions.h>
+
+#include <vector>
+
+// One function of a skill's table.
+AssistantFunction SkillFunction(const char *name, const char *description, std::vector<AssistantFunctionParameter> parameters,
+                                AssistantFunctionHandler handler);
+
 // "alarm-list" as a global function and the "alarm-management" skill.
 void RegisterAlarmFunctions();
+
+// The "data-collection" skill.
+void RegisterDataCollectionFunctions();
 
 // Every function and skill of the module.
 void RegisterAIKitFunctions();

@@ -23,9 +23,6 @@
 
 namespace
 {
-// Stored values are texts of at most this many characters.
-constexpr size_t STORED_VALUE_SIZE = 256;
-
 // What the client asked for, normalized; times in ms, 0 is no bound.
 struct HistoryRequest
 {
@@ -136,29 +133,6 @@ json_t *ValueRow(int64_t timestamp)
    return row;
 }
 
-void AppendRawRows(db_unbuffered_result_t *result, json_t *values)
-{
-   wchar_t text[STORED_VALUE_SIZE];
-   while (DBFetch(result))
-   {
-      json_t *row = ValueRow(DBGetFieldInt64(result, 0));
-      json_object_set_new(row, "value", DBIsNull(result, 1) ? json_null() : json_string_w(DBGetField(result, 1, text, STORED_VALUE_SIZE)));
-      json_array_append_new(values, row);
-   }
-}
-
-void AppendBucketRows(db_unbuffered_result_t *result, json_t *values)
-{
-   while (DBFetch(result))
-   {
-      json_t *row = ValueRow(DBGetFieldInt64(result, 0));
-      json_object_set_new(row, "avg", NumberOrNull(DBGetFieldDouble(result, 1)));
-      json_object_set_new(row, "min", NumberOrNull(DBGetFieldDouble(result, 2)));
-      json_object_set_new(row, "max", NumberOrNull(DBGetFieldDouble(result, 3)));
-      json_array_append_new(values, row);
-   }
-}
-
 // The tier's columns after the bucket start follow the function; the
 // sample count comes last.
 void AppendTierRows(db_unbuffered_result_t *result, json_t *values, DciAggregationFunction function)
@@ -178,53 +152,22 @@ void AppendTierRows(db_unbuffered_result_t *result, json_t *values, DciAggregati
    }
 }
 
-// One read of the database, its connection, statement and result released
-// on every way out.
-class HistoryRead
+// Prepares the statement of the read asked for on the read's connection
+// and runs it; false when it cannot be prepared or run.
+bool RunHistoryRead(HistoryRead *read, const DataCollectionTarget &target, const DCItem &item, const HistoryRequest &request,
+                    int64_t bucketSize)
 {
- public:
-   HistoryRead() : m_hdb(DBConnectionPoolAcquireConnection()) {}
-   ~HistoryRead()
-   {
-      if (m_result != nullptr)
-         DBFreeResult(m_result);
-      if (m_statement != nullptr)
-         DBFreeStatement(m_statement);
-      DBConnectionPoolReleaseConnection(m_hdb);
-   }
-   HistoryRead(const HistoryRead &) = delete;
-   HistoryRead &operator=(const HistoryRead &) = delete;
-
-   // False when the statement cannot be prepared or run.
-   bool run(const DataCollectionTarget &target, const DCItem &item, const HistoryRequest &request, int64_t bucketSize)
-   {
-      HistoryTimeBounds bounds{request.from != 0, request.to != 0};
-      if (request.tier != DciTier::RAW)
-         m_statement = PrepareTieredDataSelect(m_hdb, target.getId(), request.tier, request.function, request.rowLimit, bounds);
-      else if (bucketSize != 0)
-         m_statement = PrepareAggregatedDataSelect(m_hdb, target.getId(), item.getStorageClass(), bucketSize, bounds);
-      else
-         m_statement = PrepareDataSelect(m_hdb, target.getId(), DCO_TYPE_ITEM, item.getStorageClass(), request.rowLimit,
-                                         static_cast<HistoricalDataType>(request.historicalDataType), bounds);
-      if (m_statement == nullptr)
-         return false;
-      int parameter = 1;
-      DBBind(m_statement, parameter++, DB_SQLTYPE_INTEGER, item.getId());
-      if (bounds.from)
-         DBBind(m_statement, parameter++, DB_SQLTYPE_BIGINT, request.from);
-      if (bounds.to)
-         DBBind(m_statement, parameter++, DB_SQLTYPE_BIGINT, request.to);
-      m_result = DBSelectPreparedUnbuffered(m_statement);
-      return m_result != nullptr;
-   }
-
-   db_unbuffered_result_t *result() const { return m_result; }
-
- private:
-   db_handle_t *m_hdb;
-   db_statement_t *m_statement = nullptr;
-   db_unbuffered_result_t *m_result = nullptr;
-};
+   HistoryTimeBounds bounds{request.from != 0, request.to != 0};
+   db_statement_t *statement;
+   if (request.tier != DciTier::RAW)
+      statement = PrepareTieredDataSelect(read->connection(), target.getId(), request.tier, request.function, request.rowLimit, bounds);
+   else if (bucketSize != 0)
+      statement = PrepareAggregatedDataSelect(read->connection(), target.getId(), item.getStorageClass(), bucketSize, bounds);
+   else
+      statement = PrepareDataSelect(read->connection(), target.getId(), DCO_TYPE_ITEM, item.getStorageClass(), request.rowLimit,
+                                    static_cast<HistoricalDataType>(request.historicalDataType), bounds);
+   return read->run(statement, item.getId(), request.from, request.to);
+}
 
 json_t *HistoryResponse(const DCItem &item, DciTier tier, json_t *values)
 {
@@ -266,7 +209,7 @@ int ReadItemHistory(Context *context, const DataCollectionTarget &target, const 
    }
 
    HistoryRead read;
-   if (!read.run(target, item, request, bucketSize))
+   if (!RunHistoryRead(&read, target, item, request, bucketSize))
    {
       context->setErrorResponse("Database failure");
       return 500;
@@ -275,9 +218,9 @@ int ReadItemHistory(Context *context, const DataCollectionTarget &target, const 
    if (request.tier != DciTier::RAW)
       AppendTierRows(read.result(), values, request.function);
    else if (bucketSize != 0)
-      AppendBucketRows(read.result(), values);
+      AppendBucketHistoryRows(read.result(), values);
    else
-      AppendRawRows(read.result(), values);
+      AppendRawHistoryRows(read.result(), values);
 
    json_t *response = HistoryResponse(item, request.tier, values);
    if ((request.tier != DciTier::RAW) || (bucketSize != 0))

@@ -130,6 +130,9 @@ class AIKitTest : public testing::Test
       }
    }
 
+   // The object store's reset after each test leaves the per-object layout
+   // of collected values; every test starts in the single-table one.
+   void SetUp() override { SetServerFlag(AF_SINGLE_TABLE_PERF_DATA); }
    void TearDown() override
    {
       for (const std::unique_ptr<Alarm> &alarm : GetAlarms(0, false))
