@@ -14,6 +14,7 @@
 #include <ovcore-kernel-server-key.h>
 #include <ovcore-security-login-backoff.h>
 #include <ovcore-security.h>
+#include <ovcore-sessions-count.h>
 #include <ovcp-codes.h>
 #include <ovcp-crypto.h>
 #include <ovcp-fields.h>
@@ -128,10 +129,13 @@ class AccountRepairLoginTest : public testing::TestWithParam<Engine>
    }
 
    // Waits out the back-off of the failures so far, which would refuse the
-   // attempt before the account is looked at.
+   // attempt before the account is looked at, and the closing of the former
+   // attempts' sessions, which the listener counts against the few it admits
+   // before a login until their reader sees the client gone.
    static uint32_t login(const wchar_t *name, const std::string &password)
    {
       EXPECT_TRUE(WaitUntil([&] { return GetLoginBackoffRemaining(InetAddress::LOOPBACK, name) == 0; }, 20000));
+      EXPECT_TRUE(WaitUntil([] { return GetSessionCount(true, true, CLIENT_TYPE_ANY, nullptr) == 0; }, 20000));
       OVCPTestClient client;
       if (!client.connect(InetAddress::LOOPBACK, GetClientListenerPort()) || client.startEncryption() != RCC_SUCCESS)
          return OVCPTestClient::NO_REPLY;
