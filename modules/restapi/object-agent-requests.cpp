@@ -3,7 +3,6 @@
 #include "object-operations.h"
 #include "object-requests.h"
 #include "object-text-macros.h"
-#include "request-texts.h"
 
 #include <ovcore-comm-agent-connection.h>
 #include <ovcore-config-tools-commandline.h>
@@ -50,18 +49,8 @@ int H_ObjectExecuteAgentCommand(Context *context)
       return status;
    if (!node->checkAccessRights(context->getUserId(), OBJECT_ACCESS_CONTROL))
       return 403;
-   json_t *request = RequireRequestDocument(context, "H_ObjectExecuteAgentCommand");
-   if (request == nullptr)
-      return 400;
-   if (!json_is_string(json_object_get(request, "command")))
-   {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectExecuteAgentCommand: missing command");
-      context->setErrorResponse("Command is missing");
-      return 400;
-   }
-   bool alarmAllowed;
-   std::unique_ptr<Alarm> alarm = ReadRequestAlarm(context, request, *node, "H_ObjectExecuteAgentCommand", &alarmAllowed);
-   if (!alarmAllowed)
+   MacroText read;
+   if (!ReadMacroText(context, *node, {"H_ObjectExecuteAgentCommand", "command", L"missing command", "Command is missing"}, &read))
       return 400;
    std::shared_ptr<AgentConnectionEx> connection = node->createAgentConnection();
    if (connection == nullptr)
@@ -70,7 +59,7 @@ int H_ObjectExecuteAgentCommand(Context *context)
       return 500;
    }
 
-   StringBuffer commandLine = ExpandRequestText(context, request, GetJsonText(request, "command").cstr(), node, alarm.get());
+   StringBuffer commandLine = ExpandRequestText(context, read, node);
    StringList words = SplitCommandLine(commandLine.cstr());
    String name = (words.size() > 0) ? String(words.get(0)).substring(0, MAX_COMMAND_NAME_LENGTH) : String();
    StringList arguments;

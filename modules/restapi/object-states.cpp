@@ -31,16 +31,27 @@ bool IsTemplateClass(int objectClass)
    return (objectClass == OBJECT_TEMPLATE) || (objectClass == OBJECT_TEMPLATEGROUP) || (objectClass == OBJECT_TEMPLATEROOT);
 }
 
-// The object of any class, or null with the status; a user without the
-// right is refused with a failed record of the action named in the format.
-std::shared_ptr<NetObj> FindObjectForAction(Context *context, uint64_t right, const wchar_t *refusalFormat, int *status)
+// The node of a decommissioning request, or null with the status: a user
+// without the delete right is refused with a failed record of the action
+// named in the format, an object of another class with the reason.
+std::shared_ptr<Node> FindNodeToCommission(Context *context, const wchar_t *refusalFormat, const char *notNodeReason, int *status)
 {
    std::shared_ptr<NetObj> object = GetObjectForRequest(context, 0, 0, status);
-   if ((object == nullptr) || object->checkAccessRights(context->getUserId(), right))
-      return object;
-   context->writeAuditLog(L"OBJECTS", false, object->getId(), refusalFormat, object->getName());
-   *status = 403;
-   return nullptr;
+   if (object == nullptr)
+      return nullptr;
+   if (!object->checkAccessRights(context->getUserId(), OBJECT_ACCESS_DELETE))
+   {
+      context->writeAuditLog(L"OBJECTS", false, object->getId(), refusalFormat, object->getName());
+      *status = 403;
+      return nullptr;
+   }
+   if (object->getObjectClass() != OBJECT_NODE)
+   {
+      context->setErrorResponse(notNodeReason);
+      *status = 400;
+      return nullptr;
+   }
+   return std::static_pointer_cast<Node>(object);
 }
 
 // Absent: the server's default span from now. False for another form.
@@ -94,14 +105,10 @@ int H_ObjectSetManaged(Context *context)
 int H_ObjectDecommission(Context *context)
 {
    int status;
-   std::shared_ptr<NetObj> object = FindObjectForAction(context, OBJECT_ACCESS_DELETE, L"Access denied on decommission node %ls", &status);
-   if (object == nullptr)
+   std::shared_ptr<Node> node =
+       FindNodeToCommission(context, L"Access denied on decommission node %ls", "Only nodes can be decommissioned", &status);
+   if (node == nullptr)
       return status;
-   if (object->getObjectClass() != OBJECT_NODE)
-   {
-      context->setErrorResponse("Only nodes can be decommissioned");
-      return 400;
-   }
    json_t *request = RequireRequestDocument(context, "H_ObjectDecommission");
    if (request == nullptr)
       return 400;
@@ -128,9 +135,9 @@ int H_ObjectDecommission(Context *context)
       context->setErrorResponse("Invalid clearIpAddresses value");
       return 400;
    }
-   static_cast<Node &>(*object).decommission(static_cast<time_t>(expirationTime), clearIpAddresses);
-   context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Node %ls decommissioned, expiration time %u, clear IP addresses: %ls",
-                          object->getName(), static_cast<uint32_t>(expirationTime), clearIpAddresses ? L"yes" : L"no");
+   node->decommission(static_cast<time_t>(expirationTime), clearIpAddresses);
+   context->writeAuditLog(L"OBJECTS", true, node->getId(), L"Node %ls decommissioned, expiration time %u, clear IP addresses: %ls",
+                          node->getName(), static_cast<uint32_t>(expirationTime), clearIpAddresses ? L"yes" : L"no");
    json_t *answer = json_object();
    json_object_set_new(answer, "expirationTime", json_string(FormatISO8601Timestamp(expirationTime).c_str()));
    json_object_set_new(answer, "clearIpAddresses", json_boolean(clearIpAddresses));
@@ -140,22 +147,17 @@ int H_ObjectDecommission(Context *context)
 int H_ObjectRecommission(Context *context)
 {
    int status;
-   std::shared_ptr<NetObj> object = FindObjectForAction(context, OBJECT_ACCESS_DELETE, L"Access denied on recommission node %ls", &status);
-   if (object == nullptr)
+   std::shared_ptr<Node> node =
+       FindNodeToCommission(context, L"Access denied on recommission node %ls", "Only nodes can be recommissioned", &status);
+   if (node == nullptr)
       return status;
-   if (object->getObjectClass() != OBJECT_NODE)
-   {
-      context->setErrorResponse("Only nodes can be recommissioned");
-      return 400;
-   }
-   Node &node = static_cast<Node &>(*object);
-   if (node.getDecommissionTime() == 0)
+   if (node->getDecommissionTime() == 0)
    {
       context->setErrorResponse("Node is not decommissioned");
       return 409;
    }
-   node.recommission();
-   context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Node %ls recommissioned", object->getName());
+   node->recommission();
+   context->writeAuditLog(L"OBJECTS", true, node->getId(), L"Node %ls recommissioned", node->getName());
    return 204;
 }
 

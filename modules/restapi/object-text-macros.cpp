@@ -32,6 +32,9 @@ StringMap InputFields(json_t *request)
 }
 } // namespace
 
+namespace
+{
+// Null with ok false for an alarm the user may not see.
 std::unique_ptr<Alarm> ReadRequestAlarm(Context *context, json_t *request, const NetObj &object, const char *handlerName, bool *ok)
 {
    *ok = true;
@@ -47,14 +50,31 @@ std::unique_ptr<Alarm> ReadRequestAlarm(Context *context, json_t *request, const
    *ok = false;
    return nullptr;
 }
+} // namespace
 
-StringBuffer ExpandRequestText(Context *context, json_t *request, const wchar_t *text, const std::shared_ptr<NetObj> &object,
-                               const Alarm *alarm)
+bool ReadMacroText(Context *context, const NetObj &object, const MacroTextRequest &shape, MacroText *read)
 {
-   StringMap inputFields = InputFields(request);
+   read->document = RequireRequestDocument(context, shape.handlerName);
+   if (read->document == nullptr)
+      return false;
+   if (!json_is_string(json_object_get(read->document, shape.textMember)))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"%hs: %ls", shape.handlerName, shape.missingText);
+      context->setErrorResponse(shape.missingReason);
+      return false;
+   }
+   read->text = GetJsonText(read->document, shape.textMember);
+   bool alarmAllowed;
+   read->alarm = ReadRequestAlarm(context, read->document, object, shape.handlerName, &alarmAllowed);
+   return alarmAllowed;
+}
+
+StringBuffer ExpandRequestText(Context *context, const MacroText &read, const std::shared_ptr<NetObj> &object)
+{
+   StringMap inputFields = InputFields(read.document);
    bool runScriptMacros = object->checkAccessRights(context->getUserId(), OBJECT_ACCESS_CONTROL);
-   return ExpandText(text, object, alarm, nullptr, nullptr, context->getLoginName(), nullptr, nullptr, &inputFields, nullptr,
-                     runScriptMacros);
+   return ExpandText(read.text.cstr(), object, read.alarm.get(), nullptr, nullptr, context->getLoginName(), nullptr, nullptr, &inputFields,
+                     nullptr, runScriptMacros);
 }
 
 int H_ObjectExpandText(Context *context)
@@ -63,20 +83,10 @@ int H_ObjectExpandText(Context *context)
    std::shared_ptr<NetObj> object = GetObjectForRequest(context, OBJECT_ACCESS_READ, OBJECT_ACCESS_READ, &status);
    if (object == nullptr)
       return status;
-   json_t *request = RequireRequestDocument(context, "H_ObjectExpandText");
-   if (request == nullptr)
+   MacroText read;
+   if (!ReadMacroText(context, *object, {"H_ObjectExpandText", "text", L"missing text parameter", "Text parameter is missing"}, &read))
       return 400;
-   if (!json_is_string(json_object_get(request, "text")))
-   {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectExpandText: missing text parameter");
-      context->setErrorResponse("Text parameter is missing");
-      return 400;
-   }
-   bool alarmAllowed;
-   std::unique_ptr<Alarm> alarm = ReadRequestAlarm(context, request, *object, "H_ObjectExpandText", &alarmAllowed);
-   if (!alarmAllowed)
-      return 400;
-   StringBuffer expanded = ExpandRequestText(context, request, GetJsonText(request, "text").cstr(), object, alarm.get());
+   StringBuffer expanded = ExpandRequestText(context, read, object);
    json_t *answer = json_object();
    json_object_set_new(answer, "expandedText", json_string_w(expanded.cstr()));
    return AnswerWithDocument(context, answer, 200);

@@ -11,13 +11,32 @@
 
 #include <memory>
 
-// The copy of the alarm the request's "alarmId" names, null for no alarm or
-// one that does not exist. A user who may not see it leaves ok false, its
-// refusal logged under the handler's name and left as the body of a 400.
-std::unique_ptr<Alarm> ReadRequestAlarm(Context *context, json_t *request, const NetObj &object, const char *handlerName, bool *ok);
+// What a request whose text carries macros names: the text member, which
+// must be a string, and the alarm of the alarm macros.
+struct MacroTextRequest
+{
+   const char *handlerName;
+   const char *textMember;
+   // The debug line's tail and the reason of the 400 when the text is missing.
+   const wchar_t *missingText;
+   const char *missingReason;
+};
+
+struct MacroText
+{
+   json_t *document = nullptr;
+   String text;
+   // The copy of the alarm "alarmId" names; null for none or one that does
+   // not exist.
+   std::unique_ptr<Alarm> alarm;
+};
+
+// False when the request must be answered 400: no document, no text, or an
+// alarm the user may not see (the refusal logged under the handler's name
+// and left as the body).
+bool ReadMacroText(Context *context, const NetObj &object, const MacroTextRequest &shape, MacroText *read);
 
 // The text with the object's and the alarm's macros and the request's
 // "inputFields"; script macros run only for a user who could run a library
 // script on the object, and expand to nothing for any other.
-StringBuffer ExpandRequestText(Context *context, json_t *request, const wchar_t *text, const std::shared_ptr<NetObj> &object,
-                               const Alarm *alarm);
+StringBuffer ExpandRequestText(Context *context, const MacroText &read, const std::shared_ptr<NetObj> &object);
