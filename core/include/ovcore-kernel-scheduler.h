@@ -151,9 +151,11 @@ uint32_t CheckScheduledTaskAccess(const wchar_t *handlerId, uint32_t userId, uin
 uint32_t AddRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t *schedule, const wchar_t *persistentData,
                                    ScheduledTaskTransientData *transientData, uint32_t userId, uint32_t objectId, uint64_t systemRights,
                                    const wchar_t *comments, const wchar_t *taskKey, bool systemTask);
+// taskId, when given, receives the new task's id on success, for a caller
+// that may have to take the task back.
 uint32_t AddOneTimeScheduledTask(const wchar_t *handlerId, time_t executionTime, const wchar_t *persistentData,
                                  ScheduledTaskTransientData *transientData, uint32_t userId, uint32_t objectId, uint64_t systemRights,
-                                 const wchar_t *comments, const wchar_t *taskKey, bool systemTask);
+                                 const wchar_t *comments, const wchar_t *taskKey, bool systemTask, uint64_t *taskId = nullptr);
 // Adds a recurrent task unless one with that handler exists (whose schedule
 // then stays as stored).
 uint32_t AddUniqueRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t *schedule, const wchar_t *persistentData,

@@ -127,7 +127,7 @@ uint32_t AddRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t *sche
 
 uint32_t AddOneTimeScheduledTask(const wchar_t *handlerId, time_t executionTime, const wchar_t *persistentData,
                                  ScheduledTaskTransientData *transientData, uint32_t userId, uint32_t objectId, uint64_t systemRights,
-                                 const wchar_t *comments, const wchar_t *taskKey, bool systemTask)
+                                 const wchar_t *comments, const wchar_t *taskKey, bool systemTask, uint64_t *taskId)
 {
    uint32_t rcc = CheckAddAccess(handlerId, userId, objectId, systemRights, systemTask, transientData);
    if (rcc != RCC_SUCCESS)
@@ -145,6 +145,8 @@ uint32_t AddOneTimeScheduledTask(const wchar_t *handlerId, time_t executionTime,
          delete task;
          return RCC_DB_FAILURE;
       }
+      if (taskId != nullptr)
+         *taskId = task->getId();
       InsertOneTimeTask(task);
    }
    g_oneTimeSchedulerWakeup.set();

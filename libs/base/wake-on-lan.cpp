@@ -2,6 +2,7 @@
 #include "ovwakeonlan.h"
 
 #include "ovlog.h"
+#include "ovmutex.h"
 #include "ovsocket.h"
 
 #include <cerrno>
@@ -11,6 +12,25 @@
 #define DEBUG_TAG L"net.wol"
 
 static const uint16_t MAGIC_PACKET_PORT = 53;
+
+static Mutex s_redirectionLock;
+static InetAddress s_redirectedReceiver;
+static uint16_t s_redirectedPort = 0;
+
+void RedirectMagicPackets(const InetAddress &receiver, uint16_t port)
+{
+   LockGuard guard(s_redirectionLock);
+   s_redirectedReceiver = receiver;
+   s_redirectedPort = port;
+}
+
+static bool FillDestination(const InetAddress &broadcast, SockAddrBuffer *sa, int *family)
+{
+   LockGuard guard(s_redirectionLock);
+   const InetAddress &destination = s_redirectedReceiver.isValid() ? s_redirectedReceiver : broadcast;
+   *family = destination.getFamily();
+   return destination.fillSockAddr(sa, s_redirectedReceiver.isValid() ? s_redirectedPort : MAGIC_PACKET_PORT) != nullptr;
+}
 
 static std::vector<uint8_t> MagicPacket(const MacAddress &mac)
 {
@@ -23,12 +43,13 @@ static std::vector<uint8_t> MagicPacket(const MacAddress &mac)
 bool SendMagicPacket(const InetAddress &broadcast, const MacAddress &mac, int count)
 {
    SockAddrBuffer sa;
-   if (broadcast.fillSockAddr(&sa, MAGIC_PACKET_PORT) == nullptr)
+   int family;
+   if (!FillDestination(broadcast, &sa, &family))
    {
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SendMagicPacket: cannot send to address %ls", broadcast.toString().cstr());
       return false;
    }
-   SOCKET s = socket(broadcast.getFamily(), SOCK_DGRAM | SOCK_CLOEXEC, 0);
+   SOCKET s = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
    if (s == INVALID_SOCKET)
    {
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SendMagicPacket: cannot create socket (%s)", strerror(errno));
@@ -38,7 +59,7 @@ bool SendMagicPacket(const InetAddress &broadcast, const MacAddress &mac, int co
    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &enable, sizeof(enable));
 
    std::vector<uint8_t> packet = MagicPacket(mac);
-   socklen_t length = (broadcast.getFamily() == AF_INET) ? sizeof(sa.sa4) : sizeof(sa.sa6);
+   socklen_t length = (family == AF_INET) ? sizeof(sa.sa4) : sizeof(sa.sa6);
    bool sent = true;
    for (int i = 0; (i < count) && sent; i++)
    {

@@ -6,6 +6,7 @@
 #include "event-policy.h"
 #include "incidents.h"
 #include "object-properties.h"
+#include "object-operations.h"
 #include "restapi.h"
 #include "websocket-sessions.h"
 
@@ -128,8 +129,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/object-tools/:tool-id/enable", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/object-tools/:tool-id/execute", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/object-tools/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, RejectUnknownSessionToken, false},
-   {"v1/objects", nullptr, H_Objects, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id", H_NotImplemented, H_ObjectDetails, H_ObjectUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects", nullptr, H_Objects, nullptr, H_ObjectCreate, nullptr, nullptr, false},
+   {"v1/objects/:object-id", H_ObjectDelete, H_ObjectDetails, H_ObjectUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/availability", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/business-service-checks", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/business-service-checks/:check-id", H_NotImplemented, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
@@ -178,23 +179,23 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/data-collection/configuration/:dci-id", H_DataCollectionConfigurationDelete, H_DataCollectionConfigurationGet, H_DataCollectionConfigurationUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/device-config-backups", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/device-config-backups/:backup-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/decommission", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/execute-agent-command", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/execute-dashboard-script", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/decommission", nullptr, nullptr, nullptr, H_ObjectDecommission, nullptr, nullptr, false},
+   {"v1/objects/:object-id/execute-agent-command", nullptr, nullptr, nullptr, H_ObjectExecuteAgentCommand, nullptr, nullptr, false},
+   {"v1/objects/:object-id/execute-dashboard-script", nullptr, nullptr, nullptr, H_ObjectExecuteDashboardScript, nullptr, nullptr, false},
    {"v1/objects/:object-id/execute-script", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/expand-text", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/expand-text", nullptr, nullptr, nullptr, H_ObjectExpandText, nullptr, nullptr, false},
    {"v1/objects/:object-id/remote-control", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/ssh-terminal", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/recommission", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/recommission", nullptr, nullptr, nullptr, H_ObjectRecommission, nullptr, nullptr, false},
    {"v1/objects/:object-id/restore-device-config", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/set-maintenance", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/set-managed", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/set-maintenance", nullptr, nullptr, nullptr, H_ObjectSetMaintenance, nullptr, nullptr, false},
+   {"v1/objects/:object-id/set-managed", nullptr, nullptr, nullptr, H_ObjectSetManaged, nullptr, nullptr, false},
    {"v1/objects/:object-id/unbind-agent-tunnel", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/wake-up", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/wake-up", nullptr, nullptr, nullptr, H_ObjectWakeUp, nullptr, nullptr, false},
    {"v1/objects/:object-id/status-explanation", nullptr, H_ObjectStatusExplanation, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/object-tools", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/sub-tree", nullptr, H_ObjectSubTree, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/take-screenshot", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/take-screenshot", nullptr, H_ObjectTakeScreenshot, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/topology/ip", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/topology/internal", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/topology/l2", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},

@@ -1,0 +1,110 @@
+// Objects made and removed by web clients: creation from the request's JSON
+// form and a deletion queued behind every other one.
+#include "object-forms.h"
+#include "object-operations.h"
+#include "object-requests.h"
+#include "result-answers.h"
+
+#include <ovcore-datacoll-owner.h>
+#include <ovcore-nodes-json.h>
+#include <ovcore-objects-binding.h>
+#include <ovcore-objects-create.h>
+#include <ovcore-sessions.h>
+
+#include <ovlog.h>
+#include <ovrcc.h>
+#include <ovthreadpool.h>
+
+#define DEBUG_TAG L"restapi"
+
+namespace
+{
+const ResultAnswer s_creationAnswers[] = {
+    {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
+    {RCC_INVALID_OBJECT_ID, ANY_OPERATION, 404, nullptr},
+    {RCC_ADDRESS_IN_USE, ANY_OPERATION, 409, nullptr},
+    {RCC_ZONE_UIN_UNAVAILABLE, ANY_OPERATION, 409, nullptr},
+    {RCC_SUBNET_OVERLAP, ANY_OPERATION, 409, nullptr},
+    {RCC_INVALID_OBJECT_CLASS, ANY_OPERATION, 500, nullptr},
+};
+
+const ResultAnswer s_deletionAnswers[] = {
+    {RCC_ACCESS_DENIED, ANY_OPERATION, 403, "Built-in objects cannot be deleted"},
+    {RCC_ZONE_NOT_EMPTY, ANY_OPERATION, 409, "Zone is not empty"},
+    {RCC_ASSET_IS_LINKED, ANY_OPERATION, 409, "Asset is linked to an object"},
+};
+
+int AnswerCreationFailure(Context *context, uint32_t rcc, json_t *conflicts)
+{
+   ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectCreate: object creation failed with RCC %u", rcc);
+   int status = 400;
+   for (const ResultAnswer &row : s_creationAnswers)
+   {
+      if (row.rcc == rcc)
+         status = row.status;
+   }
+   if (conflicts == nullptr)
+   {
+      context->setErrorResponse("Object creation failed");
+      return status;
+   }
+   json_t *answer = json_object();
+   json_object_set_new(answer, "error", json_string("Object creation failed due to conflict"));
+   json_object_set_new(answer, "conflictingObjects", conflicts);
+   return AnswerWithDocument(context, answer, status);
+}
+
+// The first request decides; a later one finds the option taken.
+void DecideItemRemoval(NetObj &object, bool removeItems)
+{
+   int objectClass = object.getObjectClass();
+   if ((objectClass == OBJECT_TEMPLATE) || (objectClass == OBJECT_CLUSTER))
+      static_cast<DataCollectionOwner &>(object).decideDeletionRemovesItems(removeItems);
+}
+} // namespace
+
+int H_ObjectCreate(Context *context)
+{
+   json_t *request = RequireRequestObject(context, "H_ObjectCreate");
+   if (request == nullptr)
+   {
+      if (context->getRequestDocument() == nullptr)
+         context->setErrorResponse("Request body must be a JSON object");
+      return 400;
+   }
+   std::shared_ptr<NetObj> object;
+   json_t *conflicts = nullptr;
+   uint32_t rcc = CreateObjectFromJSON(request, context, &object, &conflicts);
+   if (rcc != RCC_SUCCESS)
+      return AnswerCreationFailure(context, rcc, conflicts);
+   json_decref(conflicts);
+   context->setResponseHeader(L"Location", String::format(L"/v1/objects/%u", object->getId()).cstr());
+   json_t *answer = object->toJson(NODE_JSON_SECRETS);
+   AddEffectiveRights(answer, *object, context->getUserId());
+   return AnswerWithDocument(context, answer, 201);
+}
+
+int H_ObjectDelete(Context *context)
+{
+   int status;
+   std::shared_ptr<NetObj> object = GetObjectForRequest(context, 0, 0, &status);
+   if (object == nullptr)
+      return status;
+   if (!object->checkAccessRights(context->getUserId(), OBJECT_ACCESS_DELETE))
+   {
+      context->writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on delete object %ls", object->getName());
+      return 403;
+   }
+   uint32_t rcc = ValidateObjectDeletion(*object);
+   if (rcc == RCC_ACCESS_DENIED)
+      context->writeAuditLog(L"OBJECTS", false, object->getId(), L"Access denied on delete object %ls", object->getName());
+   if (rcc != RCC_SUCCESS)
+   {
+      int answer = AnswerResult(context, s_deletionAnswers, ANY_OPERATION, rcc);
+      return (answer == 500) ? 409 : answer;
+   }
+   DecideItemRemoval(*object, context->getQueryParameterAsBoolean("removeDCI", true));
+   context->writeAuditLog(L"OBJECTS", true, object->getId(), L"Object %ls deleted", object->getName());
+   ThreadPoolExecuteSerialized(g_clientThreadPool, L"DeleteObject", [object]() { object->deleteObject(); });
+   return 204;
+}

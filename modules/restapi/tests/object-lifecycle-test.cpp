@@ -1,0 +1,193 @@
+// Objects created and deleted through the web API: every creatable class
+// below its parent, the refusals with their statuses and conflicts, and
+// deletions queued with their decision about a template's items.
+#include "object-operations-fixture.h"
+
+#include <ovcore-classes-container.h>
+#include <ovcore-classes-subnet.h>
+#include <ovcore-classes-template.h>
+#include <ovcore-datacoll-owner.h>
+#include <ovcore-objects-classes.h>
+#include <ovcore-objects-lookup.h>
+
+#include <future>
+
+namespace
+{
+constexpr uint64_t CREATOR_RIGHTS = OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_CREATE | OBJECT_ACCESS_DELETE;
+
+class ObjectLifecycleTest : public ObjectOperationsTest
+{
+ protected:
+   void SetUp() override
+   {
+      creator = NewUser();
+      site = insert(std::make_shared<Container>(L"lifecycle site"), g_infrastructureServiceRoot);
+      host = insert(std::make_shared<Node>(L"lifecycle host", InetAddress::parse("10.61.0.1"), 0), site);
+      for (const std::shared_ptr<NetObj> &parent :
+           std::vector<std::shared_ptr<NetObj>>{g_entireNetwork, g_infrastructureServiceRoot, g_templateRoot, g_mapRoot, g_dashboardRoot,
+                                                g_assetRoot, g_businessServiceRoot, site, host})
+         parent->setUserAccess(creator.id, CREATOR_RIGHTS);
+   }
+
+   ApiReply create(const std::string &members) { return Post(creator, "/v1/objects", "{" + members + "}"); }
+
+   static std::string parent(const NetObj &object) { return ",\"parentId\":" + std::to_string(object.getId()); }
+
+   ApiUser creator;
+   std::shared_ptr<Container> site;
+   std::shared_ptr<Node> host;
+};
+
+TEST_F(ObjectLifecycleTest, EachCreatableClassIsMadeBelowItsParentAndAnsweredInFull)
+{
+   struct Case
+   {
+      const char *className;
+      int objectClass;
+      std::function<std::shared_ptr<NetObj>()> parent;
+      const char *members;
+   };
+   auto inSite = [this] { return std::static_pointer_cast<NetObj>(site); };
+   auto onHost = [this] { return std::static_pointer_cast<NetObj>(host); };
+   const Case cases[] = {
+       {"Subnet", OBJECT_SUBNET, [] { return g_entireNetwork; }, ",\"ipAddress\":\"10.62.0.0/16\""},
+       {"Node", OBJECT_NODE, inSite, ",\"ipAddress\":\"10.61.0.5\""},
+       {"Interface", OBJECT_INTERFACE, onHost, ",\"ipAddress\":\"10.61.0.7\",\"ifIndex\":3,\"macAddress\":\"00:11:22:33:44:55\""},
+       {"Container", OBJECT_CONTAINER, [] { return g_infrastructureServiceRoot; }, ""},
+       {"Template", OBJECT_TEMPLATE, [] { return g_templateRoot; }, ""},
+       {"TemplateGroup", OBJECT_TEMPLATEGROUP, [] { return g_templateRoot; }, ""},
+       {"NetworkService", OBJECT_NETWORKSERVICE, onHost, ",\"ipPort\":443"},
+       {"VPNConnector", OBJECT_VPNCONNECTOR, onHost, ""},
+       {"Condition", OBJECT_CONDITION, inSite, ""},
+       {"Cluster", OBJECT_CLUSTER, inSite, ""},
+       {"BusinessServiceProto", OBJECT_BUSINESSSERVICEPROTOTYPE, [] { return g_businessServiceRoot; }, ",\"instanceDiscoveryMethod\":1"},
+       {"Asset", OBJECT_ASSET, [] { return g_assetRoot; }, ",\"assetProperties\":{}"},
+       {"AssetGroup", OBJECT_ASSETGROUP, [] { return g_assetRoot; }, ""},
+       {"NetworkMapGroup", OBJECT_NETWORKMAPGROUP, [] { return g_mapRoot; }, ""},
+       {"NetworkMap", OBJECT_NETWORKMAP, [] { return g_mapRoot; }, ",\"mapType\":1,\"mapCanvasType\":1"},
+       {"Dashboard", OBJECT_DASHBOARD, [] { return g_dashboardRoot; }, ""},
+       {"DashboardTemplate", OBJECT_DASHBOARDTEMPLATE, [] { return g_dashboardRoot; }, ""},
+       {"DashboardGroup", OBJECT_DASHBOARDGROUP, [] { return g_dashboardRoot; }, ""},
+       {"BusinessService", OBJECT_BUSINESSSERVICE, [] { return g_businessServiceRoot; }, ""},
+       {"Collector", OBJECT_COLLECTOR, inSite, ""},
+       {"Circuit", OBJECT_CIRCUIT, inSite, ""},
+       {"MobileDevice", OBJECT_MOBILEDEVICE, inSite, ",\"deviceId\":\"IMEI-61\""},
+       {"Rack", OBJECT_RACK, inSite, ",\"height\":42"},
+       {"WirelessDomain", OBJECT_WIRELESSDOMAIN, inSite, ""},
+       {"Chassis", OBJECT_CHASSIS, inSite, ""},
+       {"Sensor", OBJECT_SENSOR, inSite, ""},
+       {"CloudDomain", OBJECT_CLOUDDOMAIN, inSite, ""},
+       {"TrafficObserver", OBJECT_TRAFFICOBSERVER, inSite, ""},
+       {"Facility", OBJECT_FACILITY, inSite, ""},
+       {"Room", OBJECT_ROOM, inSite, ""},
+   };
+   for (const Case &c : cases)
+   {
+      std::shared_ptr<NetObj> below = c.parent();
+      ApiReply reply = create(std::string("\"class\":\"") + c.className + "\",\"name\":\"made " + c.className + "\"" + parent(*below) + c.members);
+      ASSERT_EQ(reply.status, 201) << c.className << ": " << reply.body;
+      uint32_t id = static_cast<uint32_t>(json_integer_value(json_object_get(reply.json.get(), "id")));
+      std::shared_ptr<NetObj> made = FindObjectById(id);
+      ASSERT_NE(made, nullptr) << c.className;
+      EXPECT_EQ(made->getObjectClass(), c.objectClass) << c.className;
+      EXPECT_TRUE(below->isDirectChild(id)) << c.className;
+      EXPECT_NE(reply.headers.find("Location: /v1/objects/" + std::to_string(id) + "\r\n"), std::string::npos) << c.className;
+      EXPECT_TRUE(json_is_true(json_object_get(json_object_get(reply.json.get(), "effectiveRights"), "createChildObjects"))) << c.className;
+   }
+}
+
+TEST_F(ObjectLifecycleTest, RefusedCreationsAnswerTheStatusOfTheirCause)
+{
+   auto campusNet = InetAddress::parse("10.63.0.0");
+   campusNet.setMaskBits(16);
+   auto campus = insert(std::make_shared<Subnet>(L"campus", campusNet, 0), g_entireNetwork);
+   ApiUser outsider = NewUser();
+
+   ApiReply overlap = create("\"class\":\"Subnet\",\"name\":\"inner\",\"ipAddress\":\"10.63.2.0/24\"" + parent(*g_entireNetwork));
+   EXPECT_EQ(overlap.status, 409);
+   EXPECT_STREQ(json_string_value(json_object_get(overlap.json.get(), "error")), "Object creation failed due to conflict");
+   json_t *conflicts = json_object_get(overlap.json.get(), "conflictingObjects");
+   ASSERT_EQ(json_array_size(conflicts), 1u);
+   EXPECT_EQ(json_integer_value(json_array_get(conflicts, 0)), campus->getId());
+
+   struct Case
+   {
+      const char *what;
+      std::string body;
+      int status;
+      const char *reason;
+   };
+   const Case cases[] = {
+       {"not an object", "[1]", 400, "Request body must be a JSON object"},
+       {"no body", "", 400, "Request body must be a JSON object"},
+       {"unknown parent", R"({"class":"Container","name":"c","parentId":9999999})", 404, "Object creation failed"},
+       {"wrong parent class", "{\"class\":\"Container\",\"name\":\"c\"" + parent(*g_templateRoot) + "}", 400, "Object creation failed"},
+       {"no name", "{\"class\":\"Container\"" + parent(*site) + "}", 400, "Object creation failed"},
+   };
+   for (const Case &c : cases)
+   {
+      ApiReply reply = Post(creator, "/v1/objects", c.body);
+      EXPECT_EQ(reply.status, c.status) << c.what;
+      EXPECT_EQ(Reason(reply), c.reason) << c.what;
+   }
+   ApiReply denied = Post(outsider, "/v1/objects", "{\"class\":\"Container\",\"name\":\"c\"" + parent(*site) + "}");
+   EXPECT_EQ(denied.status, 403);
+   EXPECT_EQ(site->getChildrenCount(OBJECT_CONTAINER), 0);
+}
+
+TEST_F(ObjectLifecycleTest, DuplicateNamesAreTwoObjects)
+{
+   ApiReply first = create("\"class\":\"Container\",\"name\":\"twin\"" + parent(*site));
+   ApiReply second = create("\"class\":\"Container\",\"name\":\"twin\"" + parent(*site));
+   EXPECT_EQ(first.status, 201);
+   EXPECT_EQ(second.status, 201);
+   EXPECT_EQ(site->getChildrenCount(OBJECT_CONTAINER), 2);
+}
+
+TEST_F(ObjectLifecycleTest, DeletionIsQueuedAndTheFirstRequestDecidesATemplatesItems)
+{
+   auto tmpl = insert(std::make_shared<Template>(L"doomed template"), g_templateRoot);
+   tmpl->setUserAccess(creator.id, CREATOR_RIGHTS);
+   int32_t mark = GetLastAuditRecordId();
+
+   // Holding the deletion queue shows the answer does not wait for it.
+   std::promise<void> release;
+   std::shared_future<void> released = release.get_future().share();
+   ThreadPoolExecuteSerialized(g_clientThreadPool, L"DeleteObject", [released]() { released.wait(); });
+   EXPECT_EQ(Request(creator, "DELETE", path(*tmpl, "?removeDCI=false")).status, 204);
+   EXPECT_EQ(Request(creator, "DELETE", path(*tmpl, "?removeDCI=true")).status, 204);
+   EXPECT_FALSE(tmpl->isDeleted());
+   EXPECT_FALSE(tmpl->deletionRemovesItems());
+   release.set_value();
+   EXPECT_TRUE(waitFor([&] { return tmpl->isDeleted(); }));
+   EXPECT_EQ(Request(creator, "DELETE", path(*tmpl)).status, 404);
+
+   std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
+   ASSERT_EQ(rows.size(), 2u);
+   EXPECT_EQ(rows[0].message, L"Object doomed template deleted");
+}
+
+TEST_F(ObjectLifecycleTest, DeletionRefusals)
+{
+   auto kept = insert(std::make_shared<Container>(L"kept"), site);
+   ApiUser reader = NewUser();
+   kept->setUserAccess(reader.id, OBJECT_ACCESS_READ);
+   g_entireNetwork->setUserAccess(reader.id, OBJECT_ACCESS_DELETE);
+   int32_t mark = GetLastAuditRecordId();
+
+   EXPECT_EQ(Request(reader, "DELETE", path(*kept)).status, 403);
+   ApiReply builtIn = Request(reader, "DELETE", path(*g_entireNetwork));
+   EXPECT_EQ(builtIn.status, 403);
+   EXPECT_EQ(Reason(builtIn), "Built-in objects cannot be deleted");
+   EXPECT_EQ(Request(reader, "DELETE", "/v1/objects/9999999").status, 404);
+   EXPECT_EQ(Request(reader, "DELETE", "/v1/objects/0").status, 400);
+   EXPECT_FALSE(kept->isDeleted());
+
+   std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
+   ASSERT_EQ(rows.size(), 2u);
+   EXPECT_FALSE(rows[0].success);
+   EXPECT_EQ(rows[0].message, L"Access denied on delete object kept");
+   EXPECT_EQ(rows[1].message, L"Access denied on delete object " + std::wstring(g_entireNetwork->getName()));
+}
+} // namespace
