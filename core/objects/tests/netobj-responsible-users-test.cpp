@@ -84,7 +84,7 @@ TEST(ResponsibleUsers, ModulesSeeOldAndNewListsExceptAtShutdown)
    OVMODULE *module = g_moduleList.addPlaceholder();
    memset(module, 0, sizeof(OVMODULE));
    module->pfResponsibleUsersChanged = [](NetObj *object, StructArray<ResponsibleUser> *oldList, StructArray<ResponsibleUser> *newList,
-                                          ClientSession *)
+                                          GenericClientSession *)
    {
       s_hookCalls.push_back(std::to_wstring(object->getId()) + L" " + std::to_wstring(oldList != nullptr ? oldList->size() : -1) + L" -> " +
                             std::to_wstring(newList != nullptr ? newList->size() : -1));
