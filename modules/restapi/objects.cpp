@@ -1,39 +1,22 @@
 // Object listing and the reads of one object: its full form, its children
 // and the explanation of its status; and the steps the object reads share.
 #include "object-reads.h"
+#include "object-requests.h"
 #include "result-answers.h"
 #include "object-filters.h"
 #include "object-forms.h"
 
 #include <ovcore-objects-indexes.h>
-#include <ovcore-objects-lookup.h>
 
 
 std::shared_ptr<NetObj> FindReadableObject(Context *context, uint32_t objectId, int *status)
 {
-   if (objectId == 0)
-   {
-      *status = 400;
-      return nullptr;
-   }
-   std::shared_ptr<NetObj> object = FindObjectById(objectId);
-   if (object == nullptr)
-   {
-      *status = 404;
-      return nullptr;
-   }
-   if (!object->checkAccessRights(context->getUserId(), OBJECT_ACCESS_READ))
-   {
-      *status = 403;
-      return nullptr;
-   }
-   *status = 200;
-   return object;
+   return GetObjectById(context, objectId, OBJECT_ACCESS_READ, OBJECT_ACCESS_READ, status);
 }
 
 std::shared_ptr<NetObj> FindReadableObjectForRequest(Context *context, int *status)
 {
-   return FindReadableObject(context, context->getPlaceholderValueAsUInt32(L"object-id", 0), status);
+   return GetObjectForRequest(context, OBJECT_ACCESS_READ, OBJECT_ACCESS_READ, status);
 }
 
 int AnswerForReadableObject(Context *context, const std::function<json_t *(NetObj &)> &build)

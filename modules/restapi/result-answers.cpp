@@ -3,7 +3,7 @@
 #include "result-answers.h"
 
 int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc,
-                 const char *fallbackReason)
+                 const char *fallbackReason, int fallbackStatus)
 {
    for (size_t i = 0; i < rows; i++)
    {
@@ -14,7 +14,7 @@ int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint3
       return table[i].status;
    }
    context->setErrorResponse(fallbackReason);
-   return 500;
+   return fallbackStatus;
 }
 
 int AnswerWithDocument(Context *context, json_t *document, int status)

@@ -3,7 +3,7 @@
 // reader can check against the documented statuses, each row naming the
 // code, the operations of the group it holds for, the status and the
 // reason of the error body. A code no row holds for is a failure the
-// client cannot mend, answered 500.
+// client cannot mend, answered 500 unless the group names its own status.
 #pragma once
 
 #include "restapi.h"
@@ -26,13 +26,13 @@ constexpr uint32_t ANY_OPERATION = UINT32_MAX;
 
 // Leaves the row's error body in the context and returns its status.
 int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc,
-                 const char *fallbackReason = "Database failure");
+                 const char *fallbackReason = "Database failure", int fallbackStatus = 500);
 
 template <size_t N>
 int AnswerResult(Context *context, const ResultAnswer (&table)[N], uint32_t operation, uint32_t rcc,
-                 const char *fallbackReason = "Database failure")
+                 const char *fallbackReason = "Database failure", int fallbackStatus = 500)
 {
-   return AnswerResult(context, table, N, operation, rcc, fallbackReason);
+   return AnswerResult(context, table, N, operation, rcc, fallbackReason, fallbackStatus);
 }
 
 // The document as the body, released here; returns the status.

@@ -1,0 +1,34 @@
+// The opening of a request on one object and the common body of the
+// changes made to an object through its JSON form: what every handler
+// that reads or changes one object goes through.
+#pragma once
+
+#include "restapi.h"
+
+#include <ovcore-objects-netobj.h>
+
+#include <memory>
+
+// The object the request's ":object-id" addresses, when the user holds
+// every right of one of the two masks; or null with the status to answer
+// without body: 400 for no identifier, 404 for an object that does not
+// exist or is being deleted, 403 for missing rights. A refusal of a mask
+// asking for modify is audited.
+std::shared_ptr<NetObj> GetObjectForRequest(Context *context, uint64_t rights, uint64_t alternativeRights, int *status);
+// As above for an identifier the caller read itself.
+std::shared_ptr<NetObj> GetObjectById(Context *context, uint32_t objectId, uint64_t rights, uint64_t alternativeRights,
+                                      int *status);
+
+// The failure record of a change the user may not make to the object.
+void AuditRefusedModification(Context *context, const NetObj &object);
+
+// The object as changes answer it: its JSON form and the user's rights.
+json_t *ChangedObjectJson(NetObj &object, uint32_t userId);
+// The object's form in audit records, never with credentials.
+json_t *ObjectAuditJson(NetObj &object);
+
+// Applies the request document to the object through its JSON modification,
+// under the group's name when there is one; audits the change with the
+// object before and after (auditText holds the name and the identifier) and
+// answers with the changed object, or with the reason the core refused it.
+int ApplyJsonPatch(Context *context, NetObj &object, const char *group, const wchar_t *auditText);
