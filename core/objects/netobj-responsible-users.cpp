@@ -4,6 +4,7 @@
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-change-events.h"
 #include "ovcore-objects-netobj.h"
+#include "ovcore-objects-session-access.h"
 #include "ovcore-objects-user-directory.h"
 
 #include <ovlog.h>
@@ -144,7 +145,7 @@ void NetObj::replaceResponsibleUsers(StructArray<ResponsibleUser> *list, Generic
 void NetObj::setResponsibleUsers(StructArray<ResponsibleUser> *list, ClientSession *session)
 {
    m_responsibleUsersLock.lock();
-   replaceResponsibleUsers(list, session);
+   replaceResponsibleUsers(list, GenericSessionOf(session));
    m_responsibleUsersLock.unlock();
    setModified(CHANGE_RESPONSIBLE_USERS);
 }

@@ -1,8 +1,13 @@
-// The object model's access to a client session: the progress messages of
-// the polls it asked for.
+// The object model's access to a client session: its generic side and the
+// progress messages of the polls it asked for.
 #include "ovcore-objects-session-access.h"
 #include "ovcore-sessions-object-model-access.h"
 #include "ovcore-sessions.h"
+
+static GenericClientSession *AsGenericSession(ClientSession *session)
+{
+   return session;
+}
 
 static void SendPollerMessageTo(ClientSession &session, uint32_t requestId, const wchar_t *text)
 {
@@ -11,5 +16,5 @@ static void SendPollerMessageTo(ClientSession &session, uint32_t requestId, cons
 
 void ConnectObjectModelSessionAccess()
 {
-   SetClientSessionAccess({SendPollerMessageTo});
+   SetClientSessionAccess({AsGenericSession, SendPollerMessageTo});
 }
