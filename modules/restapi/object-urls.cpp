@@ -65,6 +65,20 @@ std::shared_ptr<NetObj> OpenUrlChange(Context *context, int *status)
    return GetObjectForRequest(context, OBJECT_ACCESS_MODIFY, OBJECT_ACCESS_MODIFY, status);
 }
 
+// The object and the identifier of the URL the request addresses, or null
+// with the status to answer.
+std::shared_ptr<NetObj> OpenExistingUrlChange(Context *context, uint32_t *urlId, int *status)
+{
+   std::shared_ptr<NetObj> object = OpenUrlChange(context, status);
+   if (object == nullptr)
+      return nullptr;
+   *urlId = context->getPlaceholderValueAsUInt32(L"url-id", 0);
+   if (*urlId != 0)
+      return object;
+   *status = 400;
+   return nullptr;
+}
+
 int AnswerUrl(Context *context, uint32_t urlId, const UrlRequest &url, int status)
 {
    json_t *answer = json_object();
@@ -103,12 +117,10 @@ int H_ObjectUrlCreate(Context *context)
 int H_ObjectUrlUpdate(Context *context)
 {
    int status;
-   std::shared_ptr<NetObj> object = OpenUrlChange(context, &status);
+   uint32_t urlId;
+   std::shared_ptr<NetObj> object = OpenExistingUrlChange(context, &urlId, &status);
    if (object == nullptr)
       return status;
-   uint32_t urlId = context->getPlaceholderValueAsUInt32(L"url-id", 0);
-   if (urlId == 0)
-      return 400;
    UrlRequest url;
    status = ParseUrlRequestRequest(context, &url);
    if (status != 0)
@@ -124,12 +136,10 @@ int H_ObjectUrlUpdate(Context *context)
 int H_ObjectUrlDelete(Context *context)
 {
    int status;
-   std::shared_ptr<NetObj> object = OpenUrlChange(context, &status);
+   uint32_t urlId;
+   std::shared_ptr<NetObj> object = OpenExistingUrlChange(context, &urlId, &status);
    if (object == nullptr)
       return status;
-   uint32_t urlId = context->getPlaceholderValueAsUInt32(L"url-id", 0);
-   if (urlId == 0)
-      return 400;
    if (!object->deleteURL(urlId))
       return 404;
    context->writeAuditLog(L"OBJECTS", true, object->getId(), L"URL [%u] removed from object %ls [%u]", urlId, object->getName(),

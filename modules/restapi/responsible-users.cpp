@@ -29,9 +29,13 @@ json_t *ResponsibleUserToJson(uint32_t userId, const wchar_t *tag)
    return json;
 }
 
-std::shared_ptr<NetObj> OpenListChange(Context *context, int *status)
+// The object whose list changes, with the user the request names (0 when
+// it names none); or null with the status to answer.
+std::shared_ptr<NetObj> OpenListChange(Context *context, uint32_t *userId, int *status)
 {
-   return GetObjectForRequest(context, OBJECT_ACCESS_MODIFY, OBJECT_ACCESS_EDIT_RESP_USERS, status);
+   std::shared_ptr<NetObj> object = GetObjectForRequest(context, OBJECT_ACCESS_MODIFY, OBJECT_ACCESS_EDIT_RESP_USERS, status);
+   *userId = context->getPlaceholderValueAsUInt32(L"user-id", 0);
+   return object;
 }
 
 // 0 with the tag when the optional body carries an acceptable one, else
@@ -78,10 +82,10 @@ int H_ObjectResponsibleUserList(Context *context)
 int H_ObjectResponsibleUserSet(Context *context)
 {
    int status;
-   std::shared_ptr<NetObj> object = OpenListChange(context, &status);
+   uint32_t userId;
+   std::shared_ptr<NetObj> object = OpenListChange(context, &userId, &status);
    if (object == nullptr)
       return status;
-   uint32_t userId = context->getPlaceholderValueAsUInt32(L"user-id", 0);
    wchar_t userName[USER_NAME_SIZE];
    if ((userId == 0) || (*ResolveUserId(userId, userName, false) == 0))
    {
@@ -104,10 +108,10 @@ int H_ObjectResponsibleUserSet(Context *context)
 int H_ObjectResponsibleUserDelete(Context *context)
 {
    int status;
-   std::shared_ptr<NetObj> object = OpenListChange(context, &status);
+   uint32_t userId;
+   std::shared_ptr<NetObj> object = OpenListChange(context, &userId, &status);
    if (object == nullptr)
       return status;
-   uint32_t userId = context->getPlaceholderValueAsUInt32(L"user-id", 0);
    if (userId == 0)
       return 400;
    if (object->deleteResponsibleUser(userId, context))

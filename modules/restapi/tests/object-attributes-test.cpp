@@ -4,6 +4,7 @@
 // associated dashboards, trusted objects and URLs; each change audited,
 // each refusal answered with its reason and no record.
 #include "audit-rows.h"
+#include "json-text.h"
 #include "restapi-server-fixture.h"
 
 #include <ovcore-business-asset-schema.h>
@@ -20,14 +21,6 @@
 
 namespace
 {
-std::string Compact(json_t *value)
-{
-   char *text = json_dumps(value, JSON_COMPACT | JSON_SORT_KEYS | JSON_ENCODE_ANY);
-   std::string result = (text != nullptr) ? text : "";
-   free(text);
-   return result;
-}
-
 json_t *ElementNamed(json_t *array, const char *name)
 {
    size_t index;
@@ -46,7 +39,7 @@ std::string AuditedMember(const std::wstring &value, const char *member)
    char *text = UTF8StringFromWideString(value.c_str());
    json_t *json = json_loads(text, 0, nullptr);
    MemFree(text);
-   std::string result = Compact(json_object_get(json, member));
+   std::string result = JsonText(json_object_get(json, member));
    json_decref(json);
    return result;
 }
@@ -70,6 +63,10 @@ struct Refusal
 class ObjectAttributesTest : public RestApiServerTest
 {
  protected:
+   // The audit reads restart the background writer; it must not outlive
+   // the program's last test.
+   static void TearDownTestSuite() { StopDBWriter(); }
+
    void SetUp() override
    {
       editor = NewUser();
@@ -133,7 +130,7 @@ TEST_F(ObjectAttributesTest, CustomAttributeNamesAndValuesAreCheckedBeforeAnythi
    std::string name127(127, 'n');
    ApiReply accepted = Request(editor, "PUT", Path("/custom-attributes/" + name127), "{}");
    EXPECT_EQ(accepted.status, 200) << accepted.body;
-   EXPECT_EQ(Compact(accepted.json.get()), R"({"inheritable":false,"name":")" + name127 + R"(","value":""})");
+   EXPECT_EQ(JsonText(accepted.json.get()), R"({"name":")" + name127 + R"(","value":"","inheritable":false})");
 
    ApiReply byReader = Request(reader, "PUT", Path("/custom-attributes/site"), R"({"value":"x"})");
    EXPECT_EQ(byReader.status, 403);
@@ -149,7 +146,7 @@ TEST_F(ObjectAttributesTest, CustomAttributesHoldTextsAndJsonValuesAndPassInheri
    int32_t mark = GetLastAuditRecordId();
    ApiReply json = Request(editor, "PUT", Path("/custom-attributes/layout"), R"({"value":{"rows":2,"cols":[1,2]},"inheritable":true})");
    ASSERT_EQ(json.status, 200) << json.body;
-   EXPECT_EQ(Compact(json.json.get()), R"({"inheritable":true,"name":"layout","value":{"cols":[1,2],"rows":2}})");
+   EXPECT_EQ(JsonText(json.json.get()), R"({"name":"layout","value":{"rows":2,"cols":[1,2]},"inheritable":true})");
    EXPECT_STREQ(object->getCustomAttribute(L"layout").cstr(), L"{\"cols\":[1,2],\"rows\":2}") << "compact, members sorted";
    AuditRow row = OnlyRecordSince(mark);
    EXPECT_EQ(row.subsystem, L"OBJECTS");
@@ -158,11 +155,15 @@ TEST_F(ObjectAttributesTest, CustomAttributesHoldTextsAndJsonValuesAndPassInheri
    EXPECT_EQ(row.message, L"Custom attribute \"layout\" of object " + ObjectText() + L" changed");
    EXPECT_EQ(row.oldValue, L"");
    EXPECT_EQ(row.newValue, L"{\"cols\":[1,2],\"rows\":2}");
+   ApiReply listed = Get(reader, Path("/custom-attributes"));
+   json_t *structured = ElementNamed(listed.json.get(), "layout");
+   EXPECT_EQ(JsonText(json_object_get(structured, "value")), R"({"cols":[1,2],"rows":2})");
+   EXPECT_EQ(JsonText(json_object_get(structured, "flags")), R"({"inheritable":true,"redefined":false,"conflict":false,"json":true})");
 
    mark = GetLastAuditRecordId();
    ApiReply text = Request(editor, "PUT", Path("/custom-attributes/layout"), R"({"value":"flat"})");
    ASSERT_EQ(text.status, 200) << text.body;
-   EXPECT_EQ(Compact(text.json.get()), R"({"inheritable":false,"name":"layout","value":"flat"})");
+   EXPECT_EQ(JsonText(text.json.get()), R"({"name":"layout","value":"flat","inheritable":false})");
    row = OnlyRecordSince(mark);
    EXPECT_EQ(row.oldValue, L"{\"cols\":[1,2],\"rows\":2}");
    EXPECT_EQ(row.newValue, L"flat");
@@ -173,7 +174,7 @@ TEST_F(ObjectAttributesTest, CustomAttributesHoldTextsAndJsonValuesAndPassInheri
    ASSERT_EQ(own.status, 200) << own.body;
    EXPECT_EQ(ElementNamed(own.json.get(), "$hidden"), nullptr);
    json_t *layout = ElementNamed(own.json.get(), "layout");
-   EXPECT_EQ(Compact(json_object_get(layout, "flags")), R"({"conflict":false,"inheritable":false,"json":false,"redefined":false})");
+   EXPECT_EQ(JsonText(json_object_get(layout, "flags")), R"({"inheritable":false,"redefined":false,"conflict":false,"json":false})");
    ApiReply inherited = Get(reader, "/v1/objects/" + std::to_string(child->getId()) + "/custom-attributes");
    ASSERT_EQ(inherited.status, 200) << inherited.body;
    ASSERT_EQ(json_array_size(inherited.json.get()), 1u) << inherited.body;
@@ -214,7 +215,7 @@ TEST_F(ObjectAttributesTest, AssetPropertiesAreCheckedByTheirDefinitionsAndAudit
    {
       ApiReply set = Request(editor, "PUT", assetPath + "/note", R"({"value":"spare"})");
       ASSERT_EQ(set.status, 200) << set.body;
-      EXPECT_EQ(Compact(set.json.get()), R"({"name":"note","value":"spare"})");
+      EXPECT_EQ(JsonText(set.json.get()), R"({"name":"note","value":"spare"})");
    }
    std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
    ASSERT_EQ(rows.size(), 2u) << "the unchanged second value is audited as well";
@@ -226,7 +227,9 @@ TEST_F(ObjectAttributesTest, AssetPropertiesAreCheckedByTheirDefinitionsAndAudit
    ASSERT_EQ(asset->setProperty(L"owner", L"ops", 0).first, static_cast<uint32_t>(RCC_SUCCESS));
    ApiReply list = Get(editor, assetPath);
    ASSERT_EQ(list.status, 200);
-   EXPECT_EQ(Compact(list.json.get()), R"({"note":"spare","owner":"ops"})");
+   EXPECT_EQ(json_object_size(list.json.get()), 2u) << list.body;
+   EXPECT_STREQ(json_string_value(json_object_get(list.json.get(), "note")), "spare");
+   EXPECT_STREQ(json_string_value(json_object_get(list.json.get(), "owner")), "ops");
 
    ExpectRefused("DELETE", {
       {"mandatory", assetPath + "/owner", "", 400, "Mandatory asset property cannot be deleted"},
@@ -257,7 +260,7 @@ TEST_F(ObjectAttributesTest, ResponsibleUsersAreSetByEditorsOrManagersWithShortT
    int32_t mark = GetLastAuditRecordId();
    ApiReply untagged = Request(manager, "PUT", dutyPath);
    ASSERT_EQ(untagged.status, 200) << untagged.body;
-   EXPECT_EQ(Compact(untagged.json.get()), R"({"tag":"","userId":)" + std::to_string(duty.id) + "}");
+   EXPECT_EQ(JsonText(untagged.json.get()), R"({"userId":)" + std::to_string(duty.id) + R"(,"tag":""})");
    std::string tag31(31, 't');
    ApiReply tagged = Request(editor, "PUT", dutyPath, R"({"tag":")" + tag31 + R"("})");
    ASSERT_EQ(tagged.status, 200) << tagged.body;
@@ -271,7 +274,7 @@ TEST_F(ObjectAttributesTest, ResponsibleUsersAreSetByEditorsOrManagersWithShortT
 
    ApiReply list = Get(reader, Path("/responsible-users"));
    ASSERT_EQ(list.status, 200);
-   EXPECT_EQ(Compact(list.json.get()), R"([{"tag":")" + tag31 + R"(","userId":)" + std::to_string(duty.id) + "}]");
+   EXPECT_EQ(JsonText(list.json.get()), R"([{"userId":)" + std::to_string(duty.id) + R"(,"tag":")" + tag31 + R"("}])");
    EXPECT_EQ(Request(reader, "PUT", dutyPath).status, 403);
 
    mark = GetLastAuditRecordId();
@@ -299,12 +302,12 @@ TEST_F(ObjectAttributesTest, DashboardAndTrustedObjectListsAreReplacedWhole)
    int32_t mark = GetLastAuditRecordId();
    ApiReply dashboards = Request(editor, "PUT", Path("/dashboards"), "[" + std::to_string(board->getId()) + ",4000000001]");
    ASSERT_EQ(dashboards.status, 200) << dashboards.body;
-   EXPECT_EQ(Compact(json_object_get(dashboards.json.get(), "dashboards")), "[" + std::to_string(board->getId()) + ",4000000001]")
+   EXPECT_EQ(JsonText(json_object_get(dashboards.json.get(), "dashboards")), "[" + std::to_string(board->getId()) + ",4000000001]")
        << "stored without lookup";
    EXPECT_EQ(json_object_get(json_object_get(dashboards.json.get(), "effectiveRights"), "modify"), json_true());
    ApiReply trusted = Request(editor, "PUT", Path("/trusted-objects"), "[" + std::to_string(peer->getId()) + "]");
    ASSERT_EQ(trusted.status, 200) << trusted.body;
-   EXPECT_EQ(Compact(json_object_get(trusted.json.get(), "trustedObjects")), "[" + std::to_string(peer->getId()) + "]");
+   EXPECT_EQ(JsonText(json_object_get(trusted.json.get(), "trustedObjects")), "[" + std::to_string(peer->getId()) + "]");
    std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
    ASSERT_EQ(rows.size(), 2u);
    std::wstring dashboardsText = L"Associated dashboards of object " + ObjectText() + L" changed";
@@ -316,7 +319,7 @@ TEST_F(ObjectAttributesTest, DashboardAndTrustedObjectListsAreReplacedWhole)
 
    ApiReply cleared = Request(editor, "PUT", Path("/trusted-objects"), "[]");
    ASSERT_EQ(cleared.status, 200);
-   EXPECT_EQ(Compact(json_object_get(cleared.json.get(), "trustedObjects")), "[]");
+   EXPECT_EQ(JsonText(json_object_get(cleared.json.get(), "trustedObjects")), "[]");
 }
 
 TEST_F(ObjectAttributesTest, UrlsOfUpTo2000BytesAreAddedChangedAndRemoved)
@@ -347,7 +350,7 @@ TEST_F(ObjectAttributesTest, UrlsOfUpTo2000BytesAreAddedChangedAndRemoved)
    std::string urlPath = Path("/urls/") + std::to_string(urlId);
    ApiReply changed = Request(editor, "PUT", urlPath, R"({"url":"https://example.org/new","description":"wiki"})");
    ASSERT_EQ(changed.status, 200) << changed.body;
-   EXPECT_EQ(Compact(changed.json.get()), R"({"description":"wiki","id":)" + std::to_string(urlId) + R"(,"url":"https://example.org/new"})");
+   EXPECT_EQ(JsonText(changed.json.get()), R"({"id":)" + std::to_string(urlId) + R"(,"url":"https://example.org/new","description":"wiki"})");
    EXPECT_EQ(Request(editor, "PUT", Path("/urls/999"), R"({"url":"u"})").status, 404);
    EXPECT_EQ(Request(editor, "PUT", Path("/urls/0"), R"({"url":"u"})").status, 400);
    EXPECT_EQ(Request(editor, "DELETE", urlPath).status, 204);
