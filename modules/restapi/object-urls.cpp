@@ -24,7 +24,7 @@ struct UrlRequest
 
 // 0 with the URL and description when the body holds acceptable ones, else
 // 400 with the reason left in the context.
-int ParseUrlRequestRequest(Context *context, UrlRequest *request)
+int ParseObjectUrlRequest(Context *context, UrlRequest *request)
 {
    json_t *body = context->getRequestDocument();
    if (!json_is_object(body))
@@ -60,23 +60,30 @@ int ParseUrlRequestRequest(Context *context, UrlRequest *request)
    return 400;
 }
 
-std::shared_ptr<NetObj> OpenUrlChange(Context *context, int *status)
+// What a change of the URLs addresses and carries.
+struct UrlChange
 {
-   return GetObjectForRequest(context, OBJECT_ACCESS_MODIFY, OBJECT_ACCESS_MODIFY, status);
-}
+   std::shared_ptr<NetObj> object;
+   uint32_t urlId = 0;
+   UrlRequest url;
+};
 
-// The object and the identifier of the URL the request addresses, or null
-// with the status to answer.
-std::shared_ptr<NetObj> OpenExistingUrlChange(Context *context, uint32_t *urlId, int *status)
+// 0 when the request holds what the handler needs: the object, open to
+// modification, and, when asked for, the URL's identifier and a URL.
+// Otherwise the status to answer.
+int ReadUrlChange(Context *context, bool addressesUrl, bool carriesUrl, UrlChange *change)
 {
-   std::shared_ptr<NetObj> object = OpenUrlChange(context, status);
-   if (object == nullptr)
-      return nullptr;
-   *urlId = context->getPlaceholderValueAsUInt32(L"url-id", 0);
-   if (*urlId != 0)
-      return object;
-   *status = 400;
-   return nullptr;
+   int status;
+   change->object = GetObjectForRequest(context, OBJECT_ACCESS_MODIFY, OBJECT_ACCESS_MODIFY, &status);
+   if (change->object == nullptr)
+      return status;
+   if (addressesUrl)
+   {
+      change->urlId = context->getPlaceholderValueAsUInt32(L"url-id", 0);
+      if (change->urlId == 0)
+         return 400;
+   }
+   return carriesUrl ? ParseObjectUrlRequest(context, &change->url) : 0;
 }
 
 int AnswerUrl(Context *context, uint32_t urlId, const UrlRequest &url, int status)
@@ -96,53 +103,44 @@ int H_ObjectUrlList(Context *context)
 
 int H_ObjectUrlCreate(Context *context)
 {
-   int status;
-   std::shared_ptr<NetObj> object = OpenUrlChange(context, &status);
-   if (object == nullptr)
-      return status;
-   UrlRequest url;
-   status = ParseUrlRequestRequest(context, &url);
+   UrlChange change;
+   int status = ReadUrlChange(context, false, true, &change);
    if (status != 0)
       return status;
-
-   uint32_t urlId = object->addURL(url.url.c_str(), url.description.c_str());
-   context->writeAuditLog(L"OBJECTS", true, object->getId(), L"URL [%u] \"%hs\" added to object %ls [%u]", urlId, url.url.c_str(),
-                          object->getName(), object->getId());
+   NetObj &object = *change.object;
+   uint32_t urlId = object.addURL(change.url.url.c_str(), change.url.description.c_str());
+   context->writeAuditLog(L"OBJECTS", true, object.getId(), L"URL [%u] \"%hs\" added to object %ls [%u]", urlId, change.url.url.c_str(),
+                          object.getName(), object.getId());
    wchar_t location[64];
-   swprintf(location, sizeof(location) / sizeof(wchar_t), L"/v1/objects/%u/urls/%u", object->getId(), urlId);
+   swprintf(location, sizeof(location) / sizeof(wchar_t), L"/v1/objects/%u/urls/%u", object.getId(), urlId);
    context->setResponseHeader(L"Location", location);
-   return AnswerUrl(context, urlId, url, 201);
+   return AnswerUrl(context, urlId, change.url, 201);
 }
 
 int H_ObjectUrlUpdate(Context *context)
 {
-   int status;
-   uint32_t urlId;
-   std::shared_ptr<NetObj> object = OpenExistingUrlChange(context, &urlId, &status);
-   if (object == nullptr)
-      return status;
-   UrlRequest url;
-   status = ParseUrlRequestRequest(context, &url);
+   UrlChange change;
+   int status = ReadUrlChange(context, true, true, &change);
    if (status != 0)
       return status;
-
-   if (!object->updateURL(urlId, url.url.c_str(), url.description.c_str()))
+   NetObj &object = *change.object;
+   if (!object.updateURL(change.urlId, change.url.url.c_str(), change.url.description.c_str()))
       return 404;
-   context->writeAuditLog(L"OBJECTS", true, object->getId(), L"URL [%u] of object %ls [%u] changed to \"%hs\"", urlId, object->getName(),
-                          object->getId(), url.url.c_str());
-   return AnswerUrl(context, urlId, url, 200);
+   context->writeAuditLog(L"OBJECTS", true, object.getId(), L"URL [%u] of object %ls [%u] changed to \"%hs\"", change.urlId,
+                          object.getName(), object.getId(), change.url.url.c_str());
+   return AnswerUrl(context, change.urlId, change.url, 200);
 }
 
 int H_ObjectUrlDelete(Context *context)
 {
-   int status;
-   uint32_t urlId;
-   std::shared_ptr<NetObj> object = OpenExistingUrlChange(context, &urlId, &status);
-   if (object == nullptr)
+   UrlChange change;
+   int status = ReadUrlChange(context, true, false, &change);
+   if (status != 0)
       return status;
-   if (!object->deleteURL(urlId))
+   NetObj &object = *change.object;
+   if (!object.deleteURL(change.urlId))
       return 404;
-   context->writeAuditLog(L"OBJECTS", true, object->getId(), L"URL [%u] removed from object %ls [%u]", urlId, object->getName(),
-                          object->getId());
+   context->writeAuditLog(L"OBJECTS", true, object.getId(), L"URL [%u] removed from object %ls [%u]", change.urlId, object.getName(),
+                          object.getId());
    return 204;
 }
