@@ -73,7 +73,8 @@ namespace
 class ResponsibleUserChangeReport
 {
  public:
-   ResponsibleUserChangeReport(const NetObj &object, const ResponsibleUser &user, GenericClientSession *session) : m_object(object), m_user(user)
+   ResponsibleUserChangeReport(const NetObj &object, const ResponsibleUser &user, GenericClientSession *session)
+       : m_object(object), m_user(user)
    {
       NameOfUser(user.userId, m_userName);
       if (session != nullptr)

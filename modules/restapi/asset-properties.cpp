@@ -17,7 +17,7 @@ namespace
 {
 // What a refused removal answers; any other refusal is a mandatory property.
 const ResultAnswer s_deleteAnswers[] = {
-   {RCC_UNKNOWN_ATTRIBUTE, ANY_OPERATION, 404, nullptr},
+    {RCC_UNKNOWN_ATTRIBUTE, ANY_OPERATION, 404, nullptr},
 };
 
 // The asset the request addresses with the rights given, or null with the
@@ -94,8 +94,8 @@ int H_ObjectAssetPropertySet(Context *context)
       return AnswerRefusedValue(context, result);
    }
    json_t *newValue = ObjectAuditJson(*asset);
-   context->writeAuditLogWithValues(L"OBJECTS", true, asset->getId(), oldValue, newValue, L"Asset property \"%ls\" of object %ls [%u] changed",
-                                    name, asset->getName(), asset->getId());
+   context->writeAuditLogWithValues(L"OBJECTS", true, asset->getId(), oldValue, newValue,
+                                    L"Asset property \"%ls\" of object %ls [%u] changed", name, asset->getName(), asset->getId());
    json_decref(oldValue);
    json_decref(newValue);
 
@@ -120,8 +120,8 @@ int H_ObjectAssetPropertyDelete(Context *context)
       return AnswerResult(context, s_deleteAnswers, ANY_OPERATION, rcc, "Mandatory asset property cannot be deleted", 400);
    }
    json_t *newValue = ObjectAuditJson(*asset);
-   context->writeAuditLogWithValues(L"OBJECTS", true, asset->getId(), oldValue, newValue, L"Asset property \"%ls\" of object %ls [%u] deleted",
-                                    name, asset->getName(), asset->getId());
+   context->writeAuditLogWithValues(L"OBJECTS", true, asset->getId(), oldValue, newValue,
+                                    L"Asset property \"%ls\" of object %ls [%u] deleted", name, asset->getName(), asset->getId());
    json_decref(oldValue);
    json_decref(newValue);
    return 204;

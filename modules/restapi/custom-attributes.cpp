@@ -125,8 +125,7 @@ int H_ObjectCustomAttributeSet(Context *context)
 
    json_t *answer = json_object();
    json_object_set_new(answer, "name", json_string_w(name));
-   json_object_set_new(answer, "value",
-                       (value.structured != nullptr) ? json_incref(value.structured) : json_string_w(newText.cstr()));
+   json_object_set_new(answer, "value", (value.structured != nullptr) ? json_incref(value.structured) : json_string_w(newText.cstr()));
    json_object_set_new(answer, "inheritable", json_boolean(value.inheritable));
    return AnswerWithDocument(context, answer, 200);
 }

@@ -97,13 +97,15 @@ int H_ObjectDashboardsSet(Context *context)
 {
    // The identifiers are stored as given, without looking them up.
    return ReplaceObjectIdList(
-      context, [](const NetObj &, const IntegerArray<uint32_t> &) { return 0; },
-      [](NetObj &object, const IntegerArray<uint32_t> &ids) { object.setDashboards(ids); }, L"Associated dashboards of object %ls [%u] changed");
+       context, [](const NetObj &, const IntegerArray<uint32_t> &) { return 0; },
+       [](NetObj &object, const IntegerArray<uint32_t> &ids) { object.setDashboards(ids); },
+       L"Associated dashboards of object %ls [%u] changed");
 }
 
 int H_ObjectTrustedObjectsSet(Context *context)
 {
    return ReplaceObjectIdList(
-      context, [context](const NetObj &object, const IntegerArray<uint32_t> &ids) { return CheckTrustedObjects(context, object, ids); },
-      [](NetObj &object, const IntegerArray<uint32_t> &ids) { object.setTrustedObjects(ids); }, L"Trusted objects of object %ls [%u] changed");
+       context, [context](const NetObj &object, const IntegerArray<uint32_t> &ids) { return CheckTrustedObjects(context, object, ids); },
+       [](NetObj &object, const IntegerArray<uint32_t> &ids) { object.setTrustedObjects(ids); },
+       L"Trusted objects of object %ls [%u] changed");
 }

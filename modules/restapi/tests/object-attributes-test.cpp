@@ -114,18 +114,22 @@ class ObjectAttributesTest : public RestApiServerTest
 TEST_F(ObjectAttributesTest, CustomAttributeNamesAndValuesAreCheckedBeforeAnythingChanges)
 {
    std::string longName(128, 'n');
-   ExpectRefused("PUT", {
-      {"reserved name", Path("/custom-attributes/$temp"), R"({"value":"x"})", 400, "Custom attribute names starting with '$' are reserved"},
-      {"128 characters", Path("/custom-attributes/" + longName), R"({"value":"x"})", 400, "Custom attribute name is too long"},
-      {"control character", Path("/custom-attributes/a%09b"), R"({"value":"x"})", 400, "Custom attribute name contains invalid characters"},
-      {"a number", Path("/custom-attributes/site"), R"({"value":42})", 400, "Custom attribute value must be a string, object, or array"},
-      {"a boolean as text", Path("/custom-attributes/site"), R"({"value":"x","inheritable":"true"})", 400,
-       "Field \"inheritable\" must be a boolean"},
-      {"no object", Path("/custom-attributes/site"), "[1]", 400, "Request body must be a JSON object"},
-   });
+   ExpectRefused(
+       "PUT", {
+                  {"reserved name", Path("/custom-attributes/$temp"), R"({"value":"x"})", 400,
+                   "Custom attribute names starting with '$' are reserved"},
+                  {"128 characters", Path("/custom-attributes/" + longName), R"({"value":"x"})", 400, "Custom attribute name is too long"},
+                  {"control character", Path("/custom-attributes/a%09b"), R"({"value":"x"})", 400,
+                   "Custom attribute name contains invalid characters"},
+                  {"a number", Path("/custom-attributes/site"), R"({"value":42})", 400,
+                   "Custom attribute value must be a string, object, or array"},
+                  {"a boolean as text", Path("/custom-attributes/site"), R"({"value":"x","inheritable":"true"})", 400,
+                   "Field \"inheritable\" must be a boolean"},
+                  {"no object", Path("/custom-attributes/site"), "[1]", 400, "Request body must be a JSON object"},
+              });
    EXPECT_TRUE(object->getCustomAttribute(L"site").isNull());
-   ExpectRefused("DELETE", {{"reserved name", Path("/custom-attributes/$temp"), "", 400,
-                             "Custom attribute names starting with '$' are reserved"}});
+   ExpectRefused("DELETE",
+                 {{"reserved name", Path("/custom-attributes/$temp"), "", 400, "Custom attribute names starting with '$' are reserved"}});
 
    std::string name127(127, 'n');
    ApiReply accepted = Request(editor, "PUT", Path("/custom-attributes/" + name127), "{}");
@@ -202,10 +206,10 @@ TEST_F(ObjectAttributesTest, AssetPropertiesAreCheckedByTheirDefinitionsAndAudit
    std::string assetPath = "/v1/objects/" + std::to_string(asset->getId()) + "/asset-properties";
 
    ExpectRefused("PUT", {
-      {"not an asset", Path("/asset-properties/note"), R"({"value":"x"})", 400, "Object is not an asset"},
-      {"no definition", assetPath + "/colour", R"({"value":"red"})", 404, "No such attribute"},
-      {"not a text", assetPath + "/note", R"({"value":5})", 400, "Asset property value must be a string"},
-   });
+                            {"not an asset", Path("/asset-properties/note"), R"({"value":"x"})", 400, "Object is not an asset"},
+                            {"no definition", assetPath + "/colour", R"({"value":"red"})", 404, "No such attribute"},
+                            {"not a text", assetPath + "/note", R"({"value":5})", 400, "Asset property value must be a string"},
+                        });
    ApiReply invalid = Request(editor, "PUT", assetPath + "/ports", R"({"value":"many"})");
    EXPECT_EQ(invalid.status, 400);
    EXPECT_FALSE(Reason(invalid).empty()) << "the asset's reason: " << invalid.body;
@@ -232,9 +236,9 @@ TEST_F(ObjectAttributesTest, AssetPropertiesAreCheckedByTheirDefinitionsAndAudit
    EXPECT_STREQ(json_string_value(json_object_get(list.json.get(), "owner")), "ops");
 
    ExpectRefused("DELETE", {
-      {"mandatory", assetPath + "/owner", "", 400, "Mandatory asset property cannot be deleted"},
-      {"not set", assetPath + "/ports", "", 404, ""},
-   });
+                               {"mandatory", assetPath + "/owner", "", 400, "Mandatory asset property cannot be deleted"},
+                               {"not set", assetPath + "/ports", "", 404, ""},
+                           });
    mark = GetLastAuditRecordId();
    EXPECT_EQ(Request(editor, "DELETE", assetPath + "/note").status, 204);
    EXPECT_EQ(asset->getProperty(L"note"), nullptr);
@@ -251,11 +255,12 @@ TEST_F(ObjectAttributesTest, ResponsibleUsersAreSetByEditorsOrManagersWithShortT
    std::string dutyPath = Path("/responsible-users/") + std::to_string(duty.id);
 
    ExpectRefused("PUT", {
-      {"unknown user", Path("/responsible-users/4000000000"), "", 400, "User or group 4000000000 not found"},
-      {"tag of 32 characters", dutyPath, R"({"tag":")" + std::string(32, 't') + R"("})", 400, "Responsible user tag is too long"},
-      {"tag not a text", dutyPath, R"({"tag":5})", 400, "Field \"tag\" must be a string"},
-      {"body not an object", dutyPath, "[]", 400, "Request body must be a JSON object"},
-   });
+                            {"unknown user", Path("/responsible-users/4000000000"), "", 400, "User or group 4000000000 not found"},
+                            {"tag of 32 characters", dutyPath, R"({"tag":")" + std::string(32, 't') + R"("})", 400,
+                             "Responsible user tag is too long"},
+                            {"tag not a text", dutyPath, R"({"tag":5})", 400, "Field \"tag\" must be a string"},
+                            {"body not an object", dutyPath, "[]", 400, "Request body must be a JSON object"},
+                        });
 
    int32_t mark = GetLastAuditRecordId();
    ApiReply untagged = Request(manager, "PUT", dutyPath);
@@ -292,12 +297,13 @@ TEST_F(ObjectAttributesTest, DashboardAndTrustedObjectListsAreReplacedWhole)
    auto peer = Insert(std::make_shared<Container>(L"trusted peer"));
    std::string own = std::to_string(object->getId());
    ExpectRefused("PUT", {
-      {"no body", Path("/dashboards"), "", 400, "Request body must be a JSON array"},
-      {"an object", Path("/dashboards"), "{}", 400, "Request body must be a JSON array of object identifiers"},
-      {"a text element", Path("/dashboards"), R"([1,"2"])", 400, "Object identifier list must contain only integers"},
-      {"itself", Path("/trusted-objects"), "[" + std::to_string(peer->getId()) + "," + own + "]", 400, "Cannot trust object itself"},
-      {"unknown object", Path("/trusted-objects"), "[4000000000]", 400, "Trusted object 4000000000 not found"},
-   });
+                            {"no body", Path("/dashboards"), "", 400, "Request body must be a JSON array"},
+                            {"an object", Path("/dashboards"), "{}", 400, "Request body must be a JSON array of object identifiers"},
+                            {"a text element", Path("/dashboards"), R"([1,"2"])", 400, "Object identifier list must contain only integers"},
+                            {"itself", Path("/trusted-objects"), "[" + std::to_string(peer->getId()) + "," + own + "]", 400,
+                             "Cannot trust object itself"},
+                            {"unknown object", Path("/trusted-objects"), "[4000000000]", 400, "Trusted object 4000000000 not found"},
+                        });
 
    int32_t mark = GetLastAuditRecordId();
    ApiReply dashboards = Request(editor, "PUT", Path("/dashboards"), "[" + std::to_string(board->getId()) + ",4000000001]");
@@ -325,15 +331,16 @@ TEST_F(ObjectAttributesTest, DashboardAndTrustedObjectListsAreReplacedWhole)
 TEST_F(ObjectAttributesTest, UrlsOfUpTo2000BytesAreAddedChangedAndRemoved)
 {
    std::string longest = "https://example.org/" + std::string(2000 - 20, 'u');
-   ExpectRefused("POST", {
-      {"2001 bytes", Path("/urls"), R"({"url":")" + longest + R"(x"})", 400, "Field \"url\" is too long"},
-      {"no url", Path("/urls"), R"({"description":"d"})", 400, "Field \"url\" is required and must be a string"},
-      {"empty url", Path("/urls"), R"({"url":""})", 400, "Field \"url\" cannot be empty"},
-      {"description a number", Path("/urls"), R"({"url":"u","description":1})", 400, "Field \"description\" must be a string"},
-      {"long description", Path("/urls"), R"({"url":"u","description":")" + std::string(2001, 'd') + R"("})", 400,
-       "Field \"description\" is too long"},
-      {"no object", Path("/urls"), "[]", 400, "Request body must be a JSON object"},
-   });
+   ExpectRefused(
+       "POST", {
+                   {"2001 bytes", Path("/urls"), R"({"url":")" + longest + R"(x"})", 400, "Field \"url\" is too long"},
+                   {"no url", Path("/urls"), R"({"description":"d"})", 400, "Field \"url\" is required and must be a string"},
+                   {"empty url", Path("/urls"), R"({"url":""})", 400, "Field \"url\" cannot be empty"},
+                   {"description a number", Path("/urls"), R"({"url":"u","description":1})", 400, "Field \"description\" must be a string"},
+                   {"long description", Path("/urls"), R"({"url":"u","description":")" + std::string(2001, 'd') + R"("})", 400,
+                    "Field \"description\" is too long"},
+                   {"no object", Path("/urls"), "[]", 400, "Request body must be a JSON object"},
+               });
 
    int32_t mark = GetLastAuditRecordId();
    ApiReply created = Post(editor, Path("/urls"), R"({"url":")" + longest + R"(","description":null})");
@@ -350,7 +357,8 @@ TEST_F(ObjectAttributesTest, UrlsOfUpTo2000BytesAreAddedChangedAndRemoved)
    std::string urlPath = Path("/urls/") + std::to_string(urlId);
    ApiReply changed = Request(editor, "PUT", urlPath, R"({"url":"https://example.org/new","description":"wiki"})");
    ASSERT_EQ(changed.status, 200) << changed.body;
-   EXPECT_EQ(JsonText(changed.json.get()), R"({"id":)" + std::to_string(urlId) + R"(,"url":"https://example.org/new","description":"wiki"})");
+   EXPECT_EQ(JsonText(changed.json.get()),
+             R"({"id":)" + std::to_string(urlId) + R"(,"url":"https://example.org/new","description":"wiki"})");
    EXPECT_EQ(Request(editor, "PUT", Path("/urls/999"), R"({"url":"u"})").status, 404);
    EXPECT_EQ(Request(editor, "PUT", Path("/urls/0"), R"({"url":"u"})").status, 400);
    EXPECT_EQ(Request(editor, "DELETE", urlPath).status, 204);
