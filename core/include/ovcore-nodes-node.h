@@ -321,6 +321,10 @@ class Node : public DataCollectionTarget
    void clearSnmpTrapCredentials();
    // New for the caller; passwords only with includePasswords.
    json_t *snmpConfigToJson(bool includePasswords) const;
+   // The poller, poll count, expected capabilities and polling flags; new for the caller.
+   json_t *pollingConfigToJson() const;
+   // New for the caller; the shared secret only with includeSecrets.
+   json_t *agentConfigToJson(bool includeSecrets) const;
    // Confidential: never logged.
    void setVncPassword(const wchar_t *password);
    // A client result code; the node is saved only on success.

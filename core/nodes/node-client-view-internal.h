@@ -27,8 +27,6 @@ struct NodeClientView
    static uint32_t countControlledAccessPoints(const Node &node, const std::function<bool(AccessPointState)> &accepts);
    // The inventory's table, read under the node's lock.
    static DataCollectionError readHardwareComponentsTable(const Node &node, std::shared_ptr<Table> *result);
-   static json_t *pollingConfigToJson(const Node &node);
-   static json_t *agentConfigToJson(const Node &node, bool includeSecrets);
    // The chassis placement text as JSON, new for the caller; null without
    // a valid text. The first form expects m_mutex held.
    static json_t *chassisPlacementToJsonLocked(const Node &node);

@@ -263,46 +263,46 @@ json_t *Node::toJson(uint32_t flags)
       NodeClientView::addPlacementToJsonLocked(*this, json, chassisPlacement);
       NodeClientView::addAccessToJsonLocked(*this, json, includeSecrets);
    }
-   json_object_set_new(json, "polling", NodeClientView::pollingConfigToJson(*this));
+   json_object_set_new(json, "polling", pollingConfigToJson());
    json_object_set_new(json, "snmp", snmpConfigToJson(includeSecrets));
-   json_object_set_new(json, "agent", NodeClientView::agentConfigToJson(*this, includeSecrets));
+   json_object_set_new(json, "agent", agentConfigToJson(includeSecrets));
    if (chassisPlacement != nullptr)
       json_object_set_new(json, "chassisPlacementConfig", chassisPlacement);
    json_object_set_new(json, "vlans", VlansToJson(getVlans().get()));
    return json;
 }
 
-json_t *NodeClientView::pollingConfigToJson(const Node &node)
+json_t *Node::pollingConfigToJson() const
 {
-   LockGuard guard(node.m_mutex);
+   LockGuard guard(m_mutex);
    json_t *json = json_object();
-   json_object_set_new(json, "pollerNode", json_integer(node.m_pollerNode));
-   json_object_set_new(json, "requiredPollCount", json_integer(node.m_requiredPollCount));
-   json_object_set_new(json, "expectedCapabilities", json_integer(static_cast<json_int_t>(node.m_expectedCapabilities)));
-   json_object_set_new(json, "useIfXTable", json_integer(node.m_snmp.useIfXTable));
-   json_object_set_new(json, "flags", NamedBitsToJson(node.m_flags, g_nodePollingFlagNames));
+   json_object_set_new(json, "pollerNode", json_integer(m_pollerNode));
+   json_object_set_new(json, "requiredPollCount", json_integer(m_requiredPollCount));
+   json_object_set_new(json, "expectedCapabilities", json_integer(static_cast<json_int_t>(m_expectedCapabilities)));
+   json_object_set_new(json, "useIfXTable", json_integer(m_snmp.useIfXTable));
+   json_object_set_new(json, "flags", NamedBitsToJson(m_flags, g_nodePollingFlagNames));
    return json;
 }
 
-json_t *NodeClientView::agentConfigToJson(const Node &node, bool includeSecrets)
+json_t *Node::agentConfigToJson(bool includeSecrets) const
 {
-   LockGuard guard(node.m_mutex);
+   LockGuard guard(m_mutex);
    json_t *json = json_object();
-   json_object_set_new(json, "port", json_integer(node.m_agent.port));
-   json_object_set_new(json, "proxy", json_integer(node.m_proxies[ProxyKind::AGENT]));
-   json_object_set_new(json, "cacheMode", json_string(CacheModeName(node.m_agent.cacheMode)));
-   json_object_set_new(json, "compressionMode", json_string(CompressionModeName(node.m_agent.compressionMode)));
-   json_object_set_new(json, "forceEncryption", json_boolean((node.m_flags & NF_FORCE_ENCRYPTION) != 0));
-   json_object_set_new(json, "tunnelOnly", json_boolean((node.m_flags & NF_AGENT_OVER_TUNNEL_ONLY) != 0));
-   json_object_set_new(json, "certificateMappingMethod", json_string(CertificateMappingName(node.m_agent.certificateMappingMethod)));
-   json_object_set_new(json, "certificateMappingData", TextOrNull(node.m_agent.certificateMappingData));
-   json_object_set_new(json, "tlsMode", json_string(TlsModeName(node.m_agent.tlsMode)));
-   char fingerprint[sizeof(node.m_agent.certificateFingerprint) * 2 + 1] = "";
-   if (node.m_agent.certificateFingerprintValid)
-      BinToStrA(node.m_agent.certificateFingerprint, sizeof(node.m_agent.certificateFingerprint), fingerprint);
+   json_object_set_new(json, "port", json_integer(m_agent.port));
+   json_object_set_new(json, "proxy", json_integer(m_proxies[ProxyKind::AGENT]));
+   json_object_set_new(json, "cacheMode", json_string(CacheModeName(m_agent.cacheMode)));
+   json_object_set_new(json, "compressionMode", json_string(CompressionModeName(m_agent.compressionMode)));
+   json_object_set_new(json, "forceEncryption", json_boolean((m_flags & NF_FORCE_ENCRYPTION) != 0));
+   json_object_set_new(json, "tunnelOnly", json_boolean((m_flags & NF_AGENT_OVER_TUNNEL_ONLY) != 0));
+   json_object_set_new(json, "certificateMappingMethod", json_string(CertificateMappingName(m_agent.certificateMappingMethod)));
+   json_object_set_new(json, "certificateMappingData", TextOrNull(m_agent.certificateMappingData));
+   json_object_set_new(json, "tlsMode", json_string(TlsModeName(m_agent.tlsMode)));
+   char fingerprint[sizeof(m_agent.certificateFingerprint) * 2 + 1] = "";
+   if (m_agent.certificateFingerprintValid)
+      BinToStrA(m_agent.certificateFingerprint, sizeof(m_agent.certificateFingerprint), fingerprint);
    json_object_set_new(json, "certificateFingerprint", json_string(fingerprint));
    if (includeSecrets)
-      json_object_set_new(json, "sharedSecret", json_string_w(node.m_agent.secret.cstr()));
+      json_object_set_new(json, "sharedSecret", json_string_w(m_agent.secret.cstr()));
    return json;
 }
 

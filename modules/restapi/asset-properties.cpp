@@ -75,7 +75,7 @@ int H_ObjectAssetPropertySet(Context *context)
    std::shared_ptr<Asset> asset = OpenPropertyChange(context, &name, &status);
    if (asset == nullptr)
       return status;
-   json_t *body = RequireRequestObject(context, "H_ObjectAssetPropertySet");
+   json_t *body = RequireObjectDocument(context, "H_ObjectAssetPropertySet");
    if (body == nullptr)
       return 400;
    json_t *value = json_object_get(body, "value");

@@ -66,7 +66,7 @@ struct AttributeValue
 // with the reason left in the context.
 int ReadAttributeValue(Context *context, AttributeValue *value)
 {
-   json_t *body = RequireRequestObject(context, "H_ObjectCustomAttributeSet");
+   json_t *body = RequireObjectDocument(context, "H_ObjectCustomAttributeSet");
    if (body == nullptr)
       return 400;
    json_t *given = json_object_get(body, "value");

@@ -85,10 +85,7 @@ int ReplaceObjectIdList(Context *context, const std::function<int(const NetObj &
 
    json_t *oldValue = ObjectAuditJson(*object);
    store(*object, ids);
-   json_t *newValue = ObjectAuditJson(*object);
-   context->writeAuditLogWithValues(L"OBJECTS", true, object->getId(), oldValue, newValue, auditText, object->getName(), object->getId());
-   json_decref(oldValue);
-   json_decref(newValue);
+   AuditObjectChange(context, *object, oldValue, auditText);
    return AnswerWithDocument(context, ChangedObjectJson(*object, context->getUserId()), 200);
 }
 } // namespace

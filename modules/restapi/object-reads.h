@@ -10,8 +10,9 @@
 #include <memory>
 
 // The object of any class with this identifier, or null with the status to
-// answer without body: 400 for identifier 0, 404 when no object has it, 403
-// when the user may not read it.
+// answer without body: 400 for identifier 0, 404 when no object has it or
+// its deletion has begun, 403 when the user may not read it. The lookup of
+// GetObjectForRequest, asking for read.
 std::shared_ptr<NetObj> FindReadableObject(Context *context, uint32_t objectId, int *status);
 // As above for the object the request's ":object-id" addresses (0 when it
 // is no number).

@@ -80,14 +80,19 @@ json_t *ObjectAuditJson(NetObj &object)
    return ObjectJsonWithoutSecrets(object, OBJECT_JSON_SYSTEM_ATTRIBUTES);
 }
 
+void AuditObjectChange(Context *context, NetObj &object, json_t *oldValue, const wchar_t *auditText)
+{
+   json_t *newValue = ObjectAuditJson(object);
+   context->writeAuditLogWithValues(L"OBJECTS", true, object.getId(), oldValue, newValue, auditText, object.getName(), object.getId());
+   json_decref(oldValue);
+   json_decref(newValue);
+}
+
 int ApplyJsonPatch(Context *context, NetObj &object, const char *group, const wchar_t *auditText)
 {
-   json_t *body = RequireRequestObject(context, "ApplyJsonPatch");
+   json_t *body = RequireObjectDocument(context, "ApplyJsonPatch");
    if (body == nullptr)
-   {
-      context->setErrorResponse("Request body must be a JSON object");
       return 400;
-   }
    json_t *change = body;
    if (group != nullptr)
    {
@@ -109,9 +114,6 @@ int ApplyJsonPatch(Context *context, NetObj &object, const char *group, const wc
                       object.getId(), (group != nullptr) ? group : "(top-level)", rcc);
       return AnswerResult(context, s_patchAnswers, ANY_OPERATION, rcc, "Invalid property values in request", 400);
    }
-   json_t *newValue = ObjectAuditJson(object);
-   context->writeAuditLogWithValues(L"OBJECTS", true, object.getId(), oldValue, newValue, auditText, object.getName(), object.getId());
-   json_decref(oldValue);
-   json_decref(newValue);
+   AuditObjectChange(context, object, oldValue, auditText);
    return AnswerWithDocument(context, ChangedObjectJson(object, context->getUserId()), 200);
 }

@@ -27,6 +27,10 @@ json_t *ChangedObjectJson(NetObj &object, uint32_t userId);
 // The object's form in audit records, never with credentials.
 json_t *ObjectAuditJson(NetObj &object);
 
+// The success record of a change: the object before (released here) and
+// now; auditText holds the object's name and identifier.
+void AuditObjectChange(Context *context, NetObj &object, json_t *oldValue, const wchar_t *auditText);
+
 // Applies the request document to the object through its JSON modification,
 // under the group's name when there is one; audits the change with the
 // object before and after (auditText holds the name and the identifier) and

@@ -22,3 +22,11 @@ json_t *RequireRequestObject(Context *context, const char *handlerName)
    context->setErrorResponse("Request body must be a JSON object");
    return nullptr;
 }
+
+json_t *RequireObjectDocument(Context *context, const char *handlerName)
+{
+   json_t *document = RequireRequestObject(context, handlerName);
+   if (document == nullptr)
+      context->setErrorResponse("Request body must be a JSON object");
+   return document;
+}

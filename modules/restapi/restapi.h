@@ -41,6 +41,8 @@ json_t *RequireRequestDocument(Context *context, const char *handlerName);
 // As above; also null for a document that is no JSON object, with the body
 // {"reason": "Request body must be a JSON object"} left for the caller's 400.
 json_t *RequireRequestObject(Context *context, const char *handlerName);
+// As above, with that reason also for an empty body.
+json_t *RequireObjectDocument(Context *context, const char *handlerName);
 
 // Routes whose handlers are not built yet.
 int H_NotImplemented(Context *context);

@@ -1,6 +1,11 @@
 // The lookup of a core result code in a route group's table of answers,
-// and the answer with a document.
+// and the answers with a document or a reason made of the request's values.
 #include "result-answers.h"
+
+#include <ovunicode.h>
+
+#include <cstdarg>
+#include <cwchar>
 
 int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc,
                  const char *fallbackReason, int fallbackStatus)
@@ -15,6 +20,21 @@ int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint3
    }
    context->setErrorResponse(fallbackReason);
    return fallbackStatus;
+}
+
+int AnswerFormattedReason(Context *context, int status, const wchar_t *format, ...)
+{
+   wchar_t reason[1024];
+   va_list args;
+   va_start(args, format);
+   // Too long a reason is cut rather than left unterminated.
+   if (vswprintf(reason, sizeof(reason) / sizeof(reason[0]), format, args) < 0)
+      reason[sizeof(reason) / sizeof(reason[0]) - 1] = 0;
+   va_end(args);
+   char *utf8 = UTF8StringFromWideString(reason);
+   context->setErrorResponse(utf8);
+   free(utf8);
+   return status;
 }
 
 int AnswerWithDocument(Context *context, json_t *document, int status)

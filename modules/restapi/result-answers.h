@@ -35,5 +35,8 @@ int AnswerResult(Context *context, const ResultAnswer (&table)[N], uint32_t oper
    return AnswerResult(context, table, N, operation, rcc, fallbackReason, fallbackStatus);
 }
 
+// The error body with the formatted reason; returns the status.
+int AnswerFormattedReason(Context *context, int status, const wchar_t *format, ...);
+
 // The document as the body, released here; returns the status.
 int AnswerWithDocument(Context *context, json_t *document, int status);

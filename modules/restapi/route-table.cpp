@@ -1,10 +1,12 @@
 // The web API's routes in registration order. A route's methods each name a
 // handler; H_NotImplemented stands where a handler is still to be built.
 #include "alarms.h"
+#include "dci-configuration.h"
 #include "event-pipeline.h"
 #include "event-policy.h"
 #include "incidents.h"
 #include "object-attributes.h"
+#include "object-properties.h"
 #include "restapi.h"
 #include "websocket-sessions.h"
 
@@ -128,7 +130,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/object-tools/:tool-id/execute", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/object-tools/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, RejectUnknownSessionToken, false},
    {"v1/objects", nullptr, H_Objects, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id", H_NotImplemented, H_ObjectDetails, H_NotImplemented, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id", H_NotImplemented, H_ObjectDetails, H_ObjectUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/availability", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/business-service-checks", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/business-service-checks/:check-id", H_NotImplemented, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
@@ -140,7 +142,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/rack-layout/passive-elements/:element-id", H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/chassis-layout", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children", nullptr, H_ObjectChildren, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/children/:child-id", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/objects/:object-id/children/:child-id", H_ObjectChildUnbind, nullptr, nullptr, nullptr, H_ObjectChildBind, nullptr, false},
    {"v1/objects/:object-id/custom-attributes", nullptr, H_ObjectCustomAttributeList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/custom-attributes/:name", H_ObjectCustomAttributeDelete, nullptr, nullptr, nullptr, H_ObjectCustomAttributeSet, nullptr, false},
    {"v1/objects/:object-id/asset-properties", nullptr, H_ObjectAssetPropertyList, nullptr, nullptr, nullptr, nullptr, false},
@@ -151,21 +153,21 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/trusted-objects", nullptr, nullptr, nullptr, nullptr, H_ObjectTrustedObjectsSet, nullptr, false},
    {"v1/objects/:object-id/urls", nullptr, H_ObjectUrlList, nullptr, H_ObjectUrlCreate, nullptr, nullptr, false},
    {"v1/objects/:object-id/urls/:url-id", H_ObjectUrlDelete, nullptr, nullptr, nullptr, H_ObjectUrlUpdate, nullptr, false},
-   {"v1/objects/:object-id/location", nullptr, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/physical-placement", nullptr, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/status-calculation", nullptr, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/access-rights", nullptr, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/objects/:object-id/dashboard", nullptr, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/objects/:object-id/map", nullptr, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/objects/:object-id/polling", nullptr, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/auto-bind", nullptr, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/facility", nullptr, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/power-domain", nullptr, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/cooling-zone", nullptr, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/room", nullptr, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/room-placement", nullptr, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/snmp", nullptr, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/agent", nullptr, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/location", nullptr, nullptr, H_ObjectLocationUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/physical-placement", nullptr, nullptr, H_ObjectPhysicalPlacementUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/status-calculation", nullptr, nullptr, H_ObjectStatusCalculationUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/access-rights", nullptr, H_ObjectAccessRightsGet, nullptr, nullptr, H_ObjectAccessRightsUpdate, nullptr, false},
+   {"v1/objects/:object-id/dashboard", nullptr, H_ObjectDashboardGet, nullptr, nullptr, H_ObjectDashboardUpdate, nullptr, false},
+   {"v1/objects/:object-id/map", nullptr, H_ObjectNetworkMapGet, nullptr, nullptr, H_ObjectNetworkMapUpdate, nullptr, false},
+   {"v1/objects/:object-id/polling", nullptr, H_ObjectPollingGet, H_ObjectPollingUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/auto-bind", nullptr, nullptr, H_ObjectAutoBindUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/facility", nullptr, H_ObjectFacilityGet, H_ObjectFacilityUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/power-domain", nullptr, H_ObjectPowerDomainGet, H_ObjectPowerDomainUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/cooling-zone", nullptr, H_ObjectCoolingZoneGet, H_ObjectCoolingZoneUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/room", nullptr, H_ObjectRoomGet, H_ObjectRoomUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/room-placement", nullptr, H_ObjectRoomPlacementGet, H_ObjectRoomPlacementUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/snmp", nullptr, H_ObjectSnmpGet, H_ObjectSnmpUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/agent", nullptr, H_ObjectAgentGet, H_ObjectAgentUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/data-collection/available-metrics/agent", nullptr, H_DataCollectionAvailableAgentMetrics, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/data-collection/available-metrics/device-driver", nullptr, H_DataCollectionAvailableDriverMetrics, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/data-collection/current-values", nullptr, H_DataCollectionCurrentValues, nullptr, nullptr, nullptr, nullptr, false},
@@ -173,8 +175,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/data-collection/:dci-id/table-value", nullptr, H_DataCollectionTableValue, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/data-collection/performance-view", nullptr, H_DataCollectionPerformanceView, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/data-collection/query-metric", nullptr, H_DataCollectionQueryMetric, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/data-collection/configuration", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/data-collection/configuration/:dci-id", H_NotImplemented, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/data-collection/configuration", nullptr, H_DataCollectionConfigurationList, nullptr, H_DataCollectionConfigurationCreate, nullptr, nullptr, false},
+   {"v1/objects/:object-id/data-collection/configuration/:dci-id", H_DataCollectionConfigurationDelete, H_DataCollectionConfigurationGet, H_DataCollectionConfigurationUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/device-config-backups", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/device-config-backups/:backup-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/decommission", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},

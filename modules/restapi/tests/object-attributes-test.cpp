@@ -126,6 +126,7 @@ TEST_F(ObjectAttributesTest, CustomAttributeNamesAndValuesAreCheckedBeforeAnythi
                   {"a boolean as text", Path("/custom-attributes/site"), R"({"value":"x","inheritable":"true"})", 400,
                    "Field \"inheritable\" must be a boolean"},
                   {"no object", Path("/custom-attributes/site"), "[1]", 400, "Request body must be a JSON object"},
+                  {"no body", Path("/custom-attributes/site"), "", 400, "Request body must be a JSON object"},
               });
    EXPECT_TRUE(object->getCustomAttribute(L"site").isNull());
    ExpectRefused("DELETE",

@@ -1,0 +1,158 @@
+// The data collection configuration routes on a node and on a template:
+// items and tables created from their JSON definitions, read, changed and
+// deleted with their audit records, the rights each route needs, and a
+// template's new item reaching the node bound to it.
+#include "object-change-fixture.h"
+
+#include <ovcore-datacoll-item.h>
+
+class DciConfigurationTest : public ObjectChangeTest
+{
+ protected:
+   static std::string ConfigurationPath(const std::shared_ptr<NetObj> &owner, const std::string &tail = "")
+   {
+      return PathOf(owner, "/data-collection/configuration" + tail);
+   }
+   static uint32_t IdOf(const ApiReply &reply) { return static_cast<uint32_t>(json_integer_value(json_object_get(reply.json.get(), "id"))); }
+};
+
+TEST_F(DciConfigurationTest, ItemsAreCreatedReadChangedAndDeletedOnANodeAndOnATemplate)
+{
+   auto node = Insert(std::make_shared<Node>(L"collected", Address(L"10.82.0.1"), 0));
+   auto applied = Insert(std::make_shared<Template>(L"collecting template"));
+   for (const std::shared_ptr<DataCollectionOwner> &owner : {std::static_pointer_cast<DataCollectionOwner>(node),
+                                                            std::static_pointer_cast<DataCollectionOwner>(applied)})
+   {
+      SCOPED_TRACE(Narrow(owner->getName()));
+      ApiUser editor = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_DC_CONFIG, {owner});
+      std::wstring where = L"object " + std::wstring(owner->getName()) + L" [" + std::to_wstring(owner->getId()) + L"]";
+
+      int32_t mark = AuditMark();
+      ApiReply reply = Post(editor, ConfigurationPath(owner), R"({"name":"disk.free","description":"Free space","origin":"push"})");
+      ASSERT_EQ(reply.status, 201) << reply.body;
+      uint32_t itemId = IdOf(reply);
+      EXPECT_NE(reply.headers.find("Location: /v1/objects/" + std::to_string(owner->getId()) + "/data-collection/configuration/" +
+                                   std::to_string(itemId)),
+                std::string::npos)
+          << reply.headers;
+      std::shared_ptr<DCObject> item = owner->getDCObjectById(itemId, 0);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->getType(), DCO_TYPE_ITEM);
+      EXPECT_EQ(std::wstring(item->getDescription().cstr()), L"Free space");
+      std::vector<AuditRow> rows = AuditSince(mark);
+      ASSERT_EQ(rows.size(), 1u);
+      std::wstring expected = L"Data collection configuration item [" + std::to_wstring(itemId) + L"] created on " + where;
+      EXPECT_EQ(Head(rows[0].message, expected), expected);
+      EXPECT_NE(rows[0].newValue.find(L"disk.free"), std::wstring::npos);
+
+      reply = Post(editor, ConfigurationPath(owner), R"({"name":"disks","type":"TABLE"})");
+      ASSERT_EQ(reply.status, 201) << reply.body;
+      uint32_t tableId = IdOf(reply);
+      EXPECT_EQ(owner->getDCObjectById(tableId, 0)->getType(), DCO_TYPE_TABLE);
+
+      reply = Get(editor, ConfigurationPath(owner));
+      ASSERT_EQ(reply.status, 200) << reply.body;
+      ASSERT_EQ(json_array_size(reply.json.get()), 2u);
+      EXPECT_EQ(IdOf(reply), 0u) << "an array";
+      EXPECT_EQ(Text(json_array_get(reply.json.get(), 0), "name"), "disk.free");
+
+      reply = Get(editor, ConfigurationPath(owner, "/" + std::to_string(itemId)));
+      ASSERT_EQ(reply.status, 200) << reply.body;
+      EXPECT_EQ(Text(reply.json.get(), "description"), "Free space");
+
+      mark = AuditMark();
+      reply = Patch(editor, ConfigurationPath(owner, "/" + std::to_string(itemId)), R"({"description":"Free disk space","type":7})");
+      ASSERT_EQ(reply.status, 200) << reply.body;
+      EXPECT_EQ(Text(reply.json.get(), "description"), "Free disk space");
+      EXPECT_EQ(Text(reply.json.get(), "name"), "disk.free");
+      rows = AuditSince(mark);
+      ASSERT_EQ(rows.size(), 1u);
+      expected = L"Data collection configuration item [" + std::to_wstring(itemId) + L"] on " + where + L" updated";
+      EXPECT_EQ(Head(rows[0].message, expected), expected);
+      EXPECT_NE(rows[0].oldValue.find(L"\"Free space\""), std::wstring::npos);
+
+      struct Refused
+      {
+         const char *what;
+         const char *method;
+         std::string path;
+         std::string body;
+         int status;
+         const char *reason;
+      };
+      const Refused refusals[] = {
+          {"an unknown type", "POST", ConfigurationPath(owner), R"({"name":"x","type":"graph"})", 400,
+           "Invalid DCI type (must be \"item\" or \"table\")"},
+          {"no name", "POST", ConfigurationPath(owner), R"({"description":"nameless"})", 400, "Invalid data collection item definition"},
+          {"no object", "POST", ConfigurationPath(owner), "[]", 400, "Request body must be a JSON object"},
+          {"a table made an item", "PATCH", ConfigurationPath(owner, "/" + std::to_string(tableId)), R"({"type":"item"})", 400,
+           "DCI type cannot be changed"},
+          {"a bad status", "PATCH", ConfigurationPath(owner, "/" + std::to_string(itemId)), R"({"status":"sleeping"})", 400,
+           "Invalid data collection item definition"},
+          {"an item that does not exist", "PATCH", ConfigurationPath(owner, "/4000000000"), "{}", 404, ""},
+      };
+      for (const Refused &r : refusals)
+      {
+         mark = AuditMark();
+         reply = Request(editor, r.method, r.path, r.body);
+         EXPECT_EQ(reply.status, r.status) << r.what << ": " << reply.body;
+         EXPECT_EQ(Reason(reply), r.reason) << r.what;
+         EXPECT_TRUE(AuditSince(mark).empty()) << r.what;
+      }
+      std::unique_ptr<SharedObjectArray<DCObject>> all(owner->getAllDCObjects(0));
+      EXPECT_EQ(all->size(), 2) << "refused definitions add nothing";
+
+      mark = AuditMark();
+      EXPECT_EQ(Delete(editor, ConfigurationPath(owner, "/" + std::to_string(itemId))).status, 204);
+      EXPECT_EQ(owner->getDCObjectById(itemId, 0), nullptr);
+      rows = AuditSince(mark);
+      ASSERT_EQ(rows.size(), 1u);
+      expected = L"Data collection configuration item [" + std::to_wstring(itemId) + L"] on " + where + L" deleted";
+      EXPECT_EQ(Head(rows[0].message, expected), expected);
+      EXPECT_NE(rows[0].oldValue.find(L"disk.free"), std::wstring::npos);
+      EXPECT_EQ(Get(editor, ConfigurationPath(owner, "/" + std::to_string(itemId))).status, 404);
+      EXPECT_EQ(Delete(editor, ConfigurationPath(owner, "/" + std::to_string(itemId))).status, 404);
+   }
+}
+
+TEST_F(DciConfigurationTest, ReadingNeedsReadAndReadDataCollectionConfigAndChangingNeedsModify)
+{
+   auto node = Insert(std::make_shared<Node>(L"guarded items", Address(L"10.82.1.1"), 0));
+   auto container = Insert(std::make_shared<Container>(L"no items"));
+   ApiUser reader = UserWith(OBJECT_ACCESS_READ, {node, container});
+   ApiUser configReader = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_DC_CONFIG, {node});
+   ApiUser editor = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY, {node, container});
+
+   EXPECT_EQ(Get(reader, ConfigurationPath(node)).status, 403);
+   EXPECT_EQ(Get(configReader, ConfigurationPath(node)).status, 200);
+   EXPECT_EQ(Post(configReader, ConfigurationPath(node), R"({"name":"x"})").status, 403);
+   ApiReply reply = Post(editor, ConfigurationPath(node), R"({"name":"private","accessList":[]})");
+   ASSERT_EQ(reply.status, 201) << reply.body;
+   EXPECT_EQ(Get(configReader, ConfigurationPath(node, "/" + std::to_string(IdOf(reply)))).status, 200);
+
+   reply = Post(editor, ConfigurationPath(container), R"({"name":"x"})");
+   EXPECT_EQ(reply.status, 400);
+   EXPECT_EQ(Reason(reply), "Object does not support data collection");
+   EXPECT_EQ(Get(editor, "/v1/objects/0/data-collection/configuration").status, 400);
+}
+
+TEST_F(DciConfigurationTest, ATemplatesNewItemReachesTheNodeBoundToIt)
+{
+   auto applied = Insert(std::make_shared<Template>(L"web servers"));
+   auto node = Insert(std::make_shared<Node>(L"web-07", Address(L"10.82.2.1"), 0));
+   ApiUser editor = UserWith(OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY | OBJECT_ACCESS_READ_DC_CONFIG, {applied, node});
+
+   ApiReply reply = Post(editor, ConfigurationPath(applied), R"({"name":"http.requests","origin":"push","dataType":"uint64"})");
+   ASSERT_EQ(reply.status, 201) << reply.body;
+   uint32_t templateItemId = IdOf(reply);
+   ASSERT_EQ(Put(editor, PathOf(applied, "/children/" + std::to_string(node->getId())), "").status, 200);
+   RunTemplateUpdates();
+
+   std::shared_ptr<DCObject> copy = node->getDCObjectByTemplateId(templateItemId, 0);
+   ASSERT_NE(copy, nullptr);
+   EXPECT_EQ(std::wstring(copy->getName().cstr()), L"http.requests");
+   reply = Get(editor, ConfigurationPath(node));
+   ASSERT_EQ(reply.status, 200) << reply.body;
+   ASSERT_EQ(json_array_size(reply.json.get()), 1u);
+   EXPECT_EQ(json_integer_value(json_object_get(json_array_get(reply.json.get(), 0), "id")), copy->getId());
+}
