@@ -44,9 +44,10 @@ int ParseObjectUrlRequest(Context *context, UrlRequest *request)
       context->setErrorResponse("Field \"description\" must be a string");
       return 400;
    }
-   request->url.assign(json_string_value(url), json_string_length(url));
+   // Up to an escaped NUL, if any: the object keeps C strings.
+   request->url = json_string_value(url);
    if (json_is_string(description))
-      request->description.assign(json_string_value(description), json_string_length(description));
+      request->description = json_string_value(description);
    const char *refusal = nullptr;
    if (request->url.empty())
       refusal = "Field \"url\" cannot be empty";
@@ -90,8 +91,8 @@ int AnswerUrl(Context *context, uint32_t urlId, const UrlRequest &url, int statu
 {
    json_t *answer = json_object();
    json_object_set_new(answer, "id", json_integer(urlId));
-   json_object_set_new(answer, "url", json_stringn(url.url.data(), url.url.size()));
-   json_object_set_new(answer, "description", json_stringn(url.description.data(), url.description.size()));
+   json_object_set_new(answer, "url", json_string(url.url.c_str()));
+   json_object_set_new(answer, "description", json_string(url.description.c_str()));
    return AnswerWithDocument(context, answer, status);
 }
 } // namespace
