@@ -28,6 +28,18 @@ json_t *Asset::toJson(uint32_t flags)
    json_object_set_new(json, "componentSerial", json_string_w(m_linkedComponentId.cstr()));
    json_object_set_new(json, "lastUpdateTimestamp", json_integer(static_cast<json_int_t>(m_lastUpdateTimestamp)));
    json_object_set_new(json, "lastUpdateUserId", json_integer(m_lastUpdateUserId));
+   json_object_set_new(json, "properties", propertiesToJsonLocked());
+   return json;
+}
+
+json_t *Asset::getPropertiesAsJson() const
+{
+   LockGuard guard(m_mutex);
+   return propertiesToJsonLocked();
+}
+
+json_t *Asset::propertiesToJsonLocked() const
+{
    json_t *properties = json_object();
    for (auto property : m_properties)
    {
@@ -35,8 +47,7 @@ json_t *Asset::toJson(uint32_t flags)
       json_object_set_new(properties, key, json_string_w(property.value));
       MemFree(key);
    }
-   json_object_set_new(json, "properties", properties);
-   return json;
+   return properties;
 }
 
 void Asset::calculateCompoundStatus(bool)

@@ -55,6 +55,8 @@ class Asset : public NetObj
    // Null when the property is not set.
    std::shared_ptr<String> getProperty(const wchar_t *name) const;
    StringMap getProperties() const;
+   // The same as an object of name: value texts, new for the caller.
+   json_t *getPropertiesAsJson() const;
    // The property as a script value: a boolean attribute's value is true for
    // "yes", "true" or "on" (any case) or a non-zero number, other values are
    // their text, and an attribute without a value is null. Null (no value
@@ -84,6 +86,8 @@ class Asset : public NetObj
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
 
  private:
+   // With m_mutex held.
+   json_t *propertiesToJsonLocked() const;
    // setProperty by the system (user 0), the failure told to the poll and
    // raised as SYS_ASSET_AUTO_UPDATE_FAILED on the linked object.
    void applyAutofillValue(const String &attribute, AMDataType dataType, NetObj *object, const String &value);

@@ -29,6 +29,7 @@ class ClientSession;
 class Config;
 class DataCollectionTarget;
 class Event;
+class GenericClientSession;
 class InetAddress;
 class MacAddress;
 class MobileDeviceSession;
@@ -89,7 +90,7 @@ struct OVMODULE
    uint32_t (*pfAdditionalLoginCheck)(uint32_t userId, OVCPMessage *request);
    void (*pfNodeManagementStatusChanged)(Node *node, bool isManaged);
    void (*pfResponsibleUsersChanged)(NetObj *object, StructArray<ResponsibleUser> *oldList, StructArray<ResponsibleUser> *newList,
-                                     ClientSession *session);
+                                     GenericClientSession *session);
    void (*pfClientSessionClose)(ClientSession *session);
    void (*pfOVSLServerEnvConfig)(OVSL_ServerEnv *env);
    void (*pfOVSLVMConfig)(OVSL_VM *vm);

@@ -210,9 +210,9 @@ class NetObj : public NObject
    // change, or null.
    void setResponsibleUsers(StructArray<ResponsibleUser> *list, ClientSession *session);
    // Adds the user or changes its tag (null counts as empty).
-   void updateResponsibleUser(uint32_t userId, const wchar_t *tag, ClientSession *session);
+   void updateResponsibleUser(uint32_t userId, const wchar_t *tag, GenericClientSession *session);
    // False when the user was not in the list.
-   bool deleteResponsibleUser(uint32_t userId, ClientSession *session);
+   bool deleteResponsibleUser(uint32_t userId, GenericClientSession *session);
    // The object category; 0 when none.
    uint32_t getCategoryId() const;
    void setCategoryId(uint32_t categoryId);
@@ -447,6 +447,9 @@ class NetObj : public NObject
    bool addDashboard(uint32_t dashboardId);
    bool removeDashboard(uint32_t dashboardId);
    void setDashboards(const IntegerArray<uint32_t> &dashboards);
+   // The custom attributes as CustomAttribute::toJson records, read under
+   // the attribute lock; "$" names are left out unless flags asks for them.
+   json_t *customAttributesToJson(uint32_t flags) const;
    // URLs in list order, new for the caller; a new URL's identifier is one
    // more than the highest the object holds. False for an unknown identifier.
    json_t *getURLsAsJson() const;
@@ -619,7 +622,7 @@ class NetObj : public NObject
    bool saveResponsibleUsers(db_handle_t *hdb);
    // With m_responsibleUsersLock held: reports the differences, runs the
    // module hooks and installs the list.
-   void replaceResponsibleUsers(StructArray<ResponsibleUser> *list, ClientSession *session);
+   void replaceResponsibleUsers(StructArray<ResponsibleUser> *list, GenericClientSession *session);
    StructArray<ResponsibleUser> *copyOwnResponsibleUsers(const wchar_t *tag) const;
    // Appends the own list when there is one; true when there was.
    bool appendOwnPortStopList(IntegerArray<uint16_t> *tcpPorts, IntegerArray<uint16_t> *udpPorts) const;
@@ -627,7 +630,6 @@ class NetObj : public NObject
    // Pieces of toJson, each read under its own lock.
    void addPropertiesToJson(json_t *json) const;
    void addTimeZoneToJson(json_t *json) const;
-   json_t *customAttributesToJson(uint32_t flags) const;
    json_t *responsibleUsersToJson() const;
    void addModuleDataToJson(json_t *json);
    bool saveProperties(db_handle_t *hdb);

@@ -1,5 +1,6 @@
 // The users responsible for an object, with tags: its own list, those inherited from the parents,
 // and their changes, each logged and reported to whoever turns them into events.
+#include "ovcore-kernel-generic-client-session.h"
 #include "ovcore-kernel-modules.h"
 #include "ovcore-objects-change-events.h"
 #include "ovcore-objects-netobj.h"
@@ -72,11 +73,12 @@ namespace
 class ResponsibleUserChangeReport
 {
  public:
-   ResponsibleUserChangeReport(const NetObj &object, const ResponsibleUser &user, ClientSession *session) : m_object(object), m_user(user)
+   ResponsibleUserChangeReport(const NetObj &object, const ResponsibleUser &user, GenericClientSession *session)
+       : m_object(object), m_user(user)
    {
       NameOfUser(user.userId, m_userName);
       if (session != nullptr)
-         NameOfUser(UserIdOfSession(*session), m_operator);
+         NameOfUser(session->getUserId(), m_operator);
       else
          wcslcpy(m_operator, L"system", 64);
    }
@@ -113,7 +115,7 @@ class ResponsibleUserChangeReport
 };
 } // namespace
 
-void NetObj::replaceResponsibleUsers(StructArray<ResponsibleUser> *list, ClientSession *session)
+void NetObj::replaceResponsibleUsers(StructArray<ResponsibleUser> *list, GenericClientSession *session)
 {
    if (m_responsibleUsers != nullptr)
       for (const ResponsibleUser &user : *m_responsibleUsers)
@@ -144,14 +146,14 @@ void NetObj::replaceResponsibleUsers(StructArray<ResponsibleUser> *list, ClientS
 void NetObj::setResponsibleUsers(StructArray<ResponsibleUser> *list, ClientSession *session)
 {
    m_responsibleUsersLock.lock();
-   replaceResponsibleUsers(list, session);
+   replaceResponsibleUsers(list, GenericSessionOf(session));
    m_responsibleUsersLock.unlock();
    setModified(CHANGE_RESPONSIBLE_USERS);
 }
 
 // Copy and replacement happen under one hold of the lock, so concurrent
 // updates of one object each start from the list the previous one left.
-void NetObj::updateResponsibleUser(uint32_t userId, const wchar_t *tag, ClientSession *session)
+void NetObj::updateResponsibleUser(uint32_t userId, const wchar_t *tag, GenericClientSession *session)
 {
    m_responsibleUsersLock.lock();
    StructArray<ResponsibleUser> *list = copyOwnResponsibleUsers(nullptr);
@@ -167,7 +169,7 @@ void NetObj::updateResponsibleUser(uint32_t userId, const wchar_t *tag, ClientSe
    setModified(CHANGE_RESPONSIBLE_USERS);
 }
 
-bool NetObj::deleteResponsibleUser(uint32_t userId, ClientSession *session)
+bool NetObj::deleteResponsibleUser(uint32_t userId, GenericClientSession *session)
 {
    m_responsibleUsersLock.lock();
    const ResponsibleUser *user = FindResponsibleUser(m_responsibleUsers, userId);

@@ -8,9 +8,9 @@ void SetClientSessionAccess(const ClientSessionAccess &access)
    s_access = access;
 }
 
-uint32_t UserIdOfSession(const ClientSession &session)
+GenericClientSession *GenericSessionOf(ClientSession *session)
 {
-   return (s_access.userIdOf != nullptr) ? s_access.userIdOf(session) : 0;
+   return ((session != nullptr) && (s_access.genericSessionOf != nullptr)) ? s_access.genericSessionOf(session) : nullptr;
 }
 
 void SendPollerMessage(ClientSession &session, uint32_t requestId, const wchar_t *text)

@@ -1,12 +1,12 @@
-// The object model's access to a client session: its user and the progress
-// messages of the polls it asked for.
+// The object model's access to a client session: its generic side and the
+// progress messages of the polls it asked for.
 #include "ovcore-objects-session-access.h"
 #include "ovcore-sessions-object-model-access.h"
 #include "ovcore-sessions.h"
 
-static uint32_t UserIdOf(const ClientSession &session)
+static GenericClientSession *AsGenericSession(ClientSession *session)
 {
-   return session.getUserId();
+   return session;
 }
 
 static void SendPollerMessageTo(ClientSession &session, uint32_t requestId, const wchar_t *text)
@@ -16,5 +16,5 @@ static void SendPollerMessageTo(ClientSession &session, uint32_t requestId, cons
 
 void ConnectObjectModelSessionAccess()
 {
-   SetClientSessionAccess({UserIdOf, SendPollerMessageTo});
+   SetClientSessionAccess({AsGenericSession, SendPollerMessageTo});
 }

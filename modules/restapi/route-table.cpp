@@ -5,6 +5,7 @@
 #include "event-pipeline.h"
 #include "event-policy.h"
 #include "incidents.h"
+#include "object-attributes.h"
 #include "object-properties.h"
 #include "object-operations.h"
 #include "restapi.h"
@@ -143,16 +144,16 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/chassis-layout", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children", nullptr, H_ObjectChildren, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children/:child-id", H_ObjectChildUnbind, nullptr, nullptr, nullptr, H_ObjectChildBind, nullptr, false},
-   {"v1/objects/:object-id/custom-attributes", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/custom-attributes/:name", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/objects/:object-id/asset-properties", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/asset-properties/:name", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/objects/:object-id/responsible-users", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/responsible-users/:user-id", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/objects/:object-id/dashboards", nullptr, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/objects/:object-id/trusted-objects", nullptr, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/objects/:object-id/urls", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/urls/:url-id", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/objects/:object-id/custom-attributes", nullptr, H_ObjectCustomAttributeList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/custom-attributes/:name", H_ObjectCustomAttributeDelete, nullptr, nullptr, nullptr, H_ObjectCustomAttributeSet, nullptr, false},
+   {"v1/objects/:object-id/asset-properties", nullptr, H_ObjectAssetPropertyList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/asset-properties/:name", H_ObjectAssetPropertyDelete, nullptr, nullptr, nullptr, H_ObjectAssetPropertySet, nullptr, false},
+   {"v1/objects/:object-id/responsible-users", nullptr, H_ObjectResponsibleUserList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/responsible-users/:user-id", H_ObjectResponsibleUserDelete, nullptr, nullptr, nullptr, H_ObjectResponsibleUserSet, nullptr, false},
+   {"v1/objects/:object-id/dashboards", nullptr, nullptr, nullptr, nullptr, H_ObjectDashboardsSet, nullptr, false},
+   {"v1/objects/:object-id/trusted-objects", nullptr, nullptr, nullptr, nullptr, H_ObjectTrustedObjectsSet, nullptr, false},
+   {"v1/objects/:object-id/urls", nullptr, H_ObjectUrlList, nullptr, H_ObjectUrlCreate, nullptr, nullptr, false},
+   {"v1/objects/:object-id/urls/:url-id", H_ObjectUrlDelete, nullptr, nullptr, nullptr, H_ObjectUrlUpdate, nullptr, false},
    {"v1/objects/:object-id/location", nullptr, nullptr, H_ObjectLocationUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/physical-placement", nullptr, nullptr, H_ObjectPhysicalPlacementUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/status-calculation", nullptr, nullptr, H_ObjectStatusCalculationUpdate, nullptr, nullptr, nullptr, false},

@@ -4,6 +4,7 @@
 #include "netobj-test-object.h"
 #include "netobj-test-observers.h"
 
+#include <ovcore-kernel-generic-client-session.h>
 #include <ovcore-kernel-modules.h>
 #include <ovsrvflags.h>
 
@@ -84,7 +85,7 @@ TEST(ResponsibleUsers, ModulesSeeOldAndNewListsExceptAtShutdown)
    OVMODULE *module = g_moduleList.addPlaceholder();
    memset(module, 0, sizeof(OVMODULE));
    module->pfResponsibleUsersChanged = [](NetObj *object, StructArray<ResponsibleUser> *oldList, StructArray<ResponsibleUser> *newList,
-                                          ClientSession *)
+                                          GenericClientSession *)
    {
       s_hookCalls.push_back(std::to_wstring(object->getId()) + L" " + std::to_wstring(oldList != nullptr ? oldList->size() : -1) + L" -> " +
                             std::to_wstring(newList != nullptr ? newList->size() : -1));
@@ -118,6 +119,29 @@ TEST(ResponsibleUsers, SingleUserChangesKeepUsersUniqueAndDropAnEmptiedList)
    EXPECT_TRUE(object.hasNoList());
    EXPECT_EQ(Text(object.getResponsibleUsers()), L"");
    EXPECT_EQ(recorder.events().size(), posted + 2);
+}
+
+// A session of another kind than the client protocol's, as the web API's
+// requests are.
+class OtherKindOfSession : public GenericClientSession
+{
+ public:
+   uint32_t getUserId() const override { return 6; }
+};
+
+TEST(ResponsibleUsers, SingleUserChangesNameTheOperatorOfAnyKindOfSession)
+{
+   auto owner = std::make_shared<ListedObject>(0x124, L"switch");
+   ListedObject &object = *owner;
+   EventRecorder recorder;
+   OtherKindOfSession session;
+   object.updateResponsibleUser(9, L"night", &session);
+   EXPECT_TRUE(object.deleteResponsibleUser(9, &session));
+   EXPECT_EQ(Describe(recorder.events()),
+             (std::vector<std::wstring>{
+                 L"145 userId=0x00000009 userName={9} tag=night objectId=0x00000124 objectName=switch operator={6}",
+                 L"146 userId=0x00000009 userName={9} tag=night objectId=0x00000124 objectName=switch operator={6}",
+             }));
 }
 
 TEST(ResponsibleUsers, InheritedUsersFollowOwnOnesDepthFirstOnceEach)
