@@ -1,6 +1,6 @@
 // What every AI function handler of the module shares: the lenient readers
 // of the model's arguments, the look-up of a data collection item the model
-// names, the JSON forms of times, users and objects, the compact result text
+// names, the JSON forms of users and objects, the compact result text
 // and the texts of the failures several handlers report.
 //
 // A handler takes the arguments object (borrowed: it neither keeps nor
@@ -47,9 +47,6 @@ bool GetJsonBooleanArgument(json_t *arguments, const char *name, bool defaultVal
 // case. The caller has made sure the reference is not empty.
 std::shared_ptr<DCObject> FindDCObjectByNameOrId(const DataCollectionOwner &owner, const char *reference, uint32_t userId);
 
-// ISO 8601 texts; JSON null for a time of 0.
-json_t *SecondsToJsonTimestamp(time_t seconds);
-json_t *MillisecondsToJsonTimestamp(int64_t milliseconds);
 // The name of the user or group, "{id}" for an identifier that names
 // neither.
 json_t *UserNameToJson(uint32_t userId);

@@ -127,8 +127,8 @@ json_t *AlarmSummary(const Alarm &alarm)
    json_object_set_new(summary, "source_name", ObjectNameToJson(alarm.getSourceObject()));
    json_object_set_new(summary, "message", json_string_w(alarm.getMessage()));
    json_object_set_new(summary, "repeat_count", json_integer(alarm.getRepeatCount()));
-   json_object_set_new(summary, "creation_time", SecondsToJsonTimestamp(alarm.getCreationTime()));
-   json_object_set_new(summary, "last_change_time", SecondsToJsonTimestamp(alarm.getLastChangeTime()));
+   json_object_set_new(summary, "creation_time", json_timestamp_or_null(alarm.getCreationTime()));
+   json_object_set_new(summary, "last_change_time", json_timestamp_or_null(alarm.getLastChangeTime()));
    if (alarm.getStateCode() == ALARM_STATE_RESOLVED)
       json_object_set_new(summary, "resolved_by", UserNameToJson(alarm.getResolvedByUser()));
    if (alarm.getStateCode() == ALARM_STATE_ACKNOWLEDGED)
@@ -156,8 +156,8 @@ json_t *AlarmDetails(const Alarm &alarm, const NetObj &source)
    json_object_set_new(details, "source_object_name", json_string_w(source.getName()));
    json_object_set_new(details, "source_object_class", json_string(source.getObjectClassNameA()));
    json_object_set_new(details, "source_object_status", json_string_w(GetStatusAsText(source.getStatus(), false)));
-   json_object_set_new(details, "creation_time", SecondsToJsonTimestamp(alarm.getCreationTime()));
-   json_object_set_new(details, "last_change_time", SecondsToJsonTimestamp(alarm.getLastChangeTime()));
+   json_object_set_new(details, "creation_time", json_timestamp_or_null(alarm.getCreationTime()));
+   json_object_set_new(details, "last_change_time", json_timestamp_or_null(alarm.getLastChangeTime()));
    json_object_set_new(details, "repeat_count", json_integer(alarm.getRepeatCount()));
    if (alarm.getDciId() != 0)
       json_object_set_new(details, "dci_id", json_integer(alarm.getDciId()));
@@ -165,7 +165,7 @@ json_t *AlarmDetails(const Alarm &alarm, const NetObj &source)
    if (alarm.getStateCode() == ALARM_STATE_ACKNOWLEDGED)
       json_object_set_new(details, "acknowledged_by", UserNameToJson(alarm.getAckByUser()));
    if (alarm.getAckTimeout() != 0)
-      json_object_set_new(details, "sticky_acknowledgment_expires", SecondsToJsonTimestamp(alarm.getAckTimeout()));
+      json_object_set_new(details, "sticky_acknowledgment_expires", json_timestamp_or_null(alarm.getAckTimeout()));
    if (alarm.getStateCode() == ALARM_STATE_RESOLVED)
       json_object_set_new(details, "resolved_by", UserNameToJson(alarm.getResolvedByUser()));
    if (alarm.getHelpDeskState() != ALARM_HELPDESK_IGNORED)
@@ -188,7 +188,7 @@ json_t *AlarmCommentsToJson(uint32_t alarmId)
       const AlarmComment *comment = list->get(i);
       json_t *entry = json_object();
       json_object_set_new(entry, "id", json_integer(comment->getNoteId()));
-      json_object_set_new(entry, "time", SecondsToJsonTimestamp(comment->getChangeTime()));
+      json_object_set_new(entry, "time", json_timestamp_or_null(comment->getChangeTime()));
       json_object_set_new(entry, "user", UserNameToJson(comment->getUserId()));
       json_object_set_new(entry, "text", json_string_w(comment->getText()));
       json_array_append_new(comments, entry);
@@ -208,7 +208,7 @@ json_t *RelatedEventRow(db_result_t *result, int row)
    json_object_set_new(event, "severity", json_string(SeverityName(DBGetFieldInt32(result, row, 3))));
    json_object_set_new(event, "source_object_id", json_integer(sourceId));
    json_object_set_new(event, "source_object_name", ObjectNameToJson(sourceId));
-   json_object_set_new(event, "timestamp", SecondsToJsonTimestamp(static_cast<time_t>(DBGetFieldInt64(result, row, 5))));
+   json_object_set_new(event, "timestamp", json_timestamp_or_null(static_cast<time_t>(DBGetFieldInt64(result, row, 5))));
    json_object_set_new(event, "message", json_string_w(DBGetField(result, row, 6, message, MAX_ALARM_MESSAGE + 1)));
    return event;
 }

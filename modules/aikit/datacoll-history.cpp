@@ -5,6 +5,7 @@
 
 #include "aikit.h"
 
+#include <ovjson.h>
 #include <ovcore-datacoll-history.h>
 #include <ovcore-objects-access-rights.h>
 
@@ -105,8 +106,8 @@ json_t *HistoryHeader(const DataCollectionTarget &target, const DCItem &item, in
    json_object_set_new(json, "metricId", json_integer(item.getId()));
    json_object_set_new(json, "metricName", json_string_w(item.getName().cstr()));
    json_object_set_new(json, "metricDescription", json_string_w(item.getDescription().cstr()));
-   json_object_set_new(json, "timeFrom", MillisecondsToJsonTimestamp(from));
-   json_object_set_new(json, "timeTo", MillisecondsToJsonTimestamp(to));
+   json_object_set_new(json, "timeFrom", json_timestamp_ms_or_null(from));
+   json_object_set_new(json, "timeTo", json_timestamp_ms_or_null(to));
    return json;
 }
 

@@ -5,6 +5,7 @@
 
 #include "aikit.h"
 
+#include <ovjson.h>
 #include <ovcore-datacoll-error.h>
 #include <ovcore-objects-access-rights.h>
 
@@ -122,9 +123,9 @@ void AddCommonDetails(json_t *json, const DCObject &dci)
    }
    json_object_set_new(json, "flags", FlagsJson(dci.getFlags()));
    if (dci.getLastPollTime() != 0)
-      json_object_set_new(json, "lastPollTime", MillisecondsToJsonTimestamp(dci.getLastPollTime()));
+      json_object_set_new(json, "lastPollTime", json_timestamp_ms_or_null(dci.getLastPollTime()));
    if (dci.getLastValueTimestamp() != 0)
-      json_object_set_new(json, "lastValueTimestamp", MillisecondsToJsonTimestamp(dci.getLastValueTimestamp()));
+      json_object_set_new(json, "lastValueTimestamp", json_timestamp_ms_or_null(dci.getLastValueTimestamp()));
    json_object_set_new(json, "errorCount", json_integer(dci.getErrorCount()));
    json_object_set_new(json, "lastCollectionError", json_string_w(GetDataCollectionErrorName(dci.getLastCollectionError())));
 }

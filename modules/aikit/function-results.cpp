@@ -1,5 +1,5 @@
 // The forms in which the module's functions answer: the texts of common
-// failures, times, user and object names as JSON values, and the compact
+// failures, user and object names as JSON values, and the compact
 // JSON text the model reads.
 #include "aikit.h"
 
@@ -14,16 +14,6 @@ const char AI_NOT_DATA_COLLECTION_TARGET[] = "Object is not a data collection ta
 const char AI_METRIC_NOT_FOUND[] = "Metric not found";
 const char AI_NOT_DATA_COLLECTION_ITEM[] = "Object is not a data collection item";
 const char AI_METRIC_REFERENCE_MISSING[] = "Metric name or ID must be provided";
-
-json_t *SecondsToJsonTimestamp(time_t seconds)
-{
-   return (seconds != 0) ? json_string(FormatISO8601Timestamp(seconds).c_str()) : json_null();
-}
-
-json_t *MillisecondsToJsonTimestamp(int64_t milliseconds)
-{
-   return (milliseconds != 0) ? json_string(FormatISO8601TimestampMs(milliseconds).c_str()) : json_null();
-}
 
 json_t *UserNameToJson(uint32_t userId)
 {

@@ -21,7 +21,7 @@ json_t *AlarmCommentToJson(uint32_t commentId, uint32_t alarmId, uint32_t userId
    json_object_set_new(json, "alarmId", json_integer(alarmId));
    json_object_set_new(json, "userId", json_integer(userId));
    json_object_set_new(json, "userName", AlarmUserNameToJson(userId));
-   json_object_set_new(json, "lastChangeTime", TimeOrNullToJson(changeTime));
+   json_object_set_new(json, "lastChangeTime", json_timestamp_or_null(changeTime));
    json_object_set_new(json, "text", json_string_w((text != nullptr) ? text : L""));
    return json;
 }

@@ -43,8 +43,8 @@ json_t *AlarmListElement(const Alarm &alarm, const NetObj &source, bool includeO
    json_object_set_new(json, "repeatCount", json_integer(alarm.getRepeatCount()));
    json_object_set_new(json, "commentCount", json_integer(alarm.getCommentCount()));
    json_object_set_new(json, "helpdeskReference", json_string_w(alarm.getHelpDeskRef().cstr()));
-   json_object_set_new(json, "creationTime", TimeOrNullToJson(alarm.getCreationTime()));
-   json_object_set_new(json, "lastChangeTime", TimeOrNullToJson(alarm.getLastChangeTime()));
+   json_object_set_new(json, "creationTime", json_timestamp_or_null(alarm.getCreationTime()));
+   json_object_set_new(json, "lastChangeTime", json_timestamp_or_null(alarm.getLastChangeTime()));
    json_object_set_new(json, "ackByUserName", AlarmUserNameToJson(alarm.getAckByUser()));
    json_object_set_new(json, "resolvedByUserName", AlarmUserNameToJson(alarm.getResolvedByUser()));
    json_object_set_new(json, "categories", alarm.categoryListToJson());

@@ -130,11 +130,6 @@ uint32_t JsonIdentifier(json_t *value)
 }
 
 
-json_t *TimestampMsToJson(int64_t milliseconds)
-{
-   return (milliseconds == 0) ? json_null() : json_string(FormatISO8601TimestampMs(milliseconds).c_str());
-}
-
 int H_DataCollectionCurrentValues(Context *context)
 {
    std::shared_ptr<NetObj> object;

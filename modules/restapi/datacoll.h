@@ -29,5 +29,3 @@ int FindRequestedDci(Context *context, NetObj &object, int type, const char *wro
 // other value.
 uint32_t JsonIdentifier(json_t *value);
 
-// Collected values carry milliseconds; a time of 0 is no time.
-json_t *TimestampMsToJson(int64_t milliseconds);

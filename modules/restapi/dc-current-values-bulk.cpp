@@ -204,7 +204,7 @@ class BulkValueReader
       }
       json_object_set_new(value, "dataType", json_string_w(CodeToText(table->getColumnDataType(column), g_dciDataTypeNames, L"int32")));
       json_object_set_new(value, "value", json_string_w(table->getAsString(row, column, L"")));
-      json_object_set_new(value, "timestamp", TimestampMsToJson(timestamp.asMilliseconds()));
+      json_object_set_new(value, "timestamp", json_timestamp_ms_or_null(timestamp.asMilliseconds()));
    }
 
    uint32_t m_userId;

@@ -129,7 +129,7 @@ json_t *NumberOrNull(double value)
 json_t *ValueRow(int64_t timestamp)
 {
    json_t *row = json_object();
-   json_object_set_new(row, "timestamp", TimestampMsToJson(timestamp));
+   json_object_set_new(row, "timestamp", json_timestamp_ms_or_null(timestamp));
    return row;
 }
 

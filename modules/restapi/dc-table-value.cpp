@@ -30,7 +30,7 @@ json_t *TableValueResponse(const DCTable &dci)
    json_object_set_new(response, "errorCount", json_integer(dci.getErrorCount()));
    json_object_set_new(response, "lastCollectionError", json_string_w(GetDataCollectionErrorName(dci.getLastCollectionError())));
    json_object_set_new(response, "noValue", json_boolean(!dci.hasValue()));
-   json_object_set_new(response, "timestamp", TimestampMsToJson((value != nullptr) ? timestamp.asMilliseconds() : 0));
+   json_object_set_new(response, "timestamp", json_timestamp_ms_or_null((value != nullptr) ? timestamp.asMilliseconds() : 0));
    json_object_set_new(response, "table", (value != nullptr) ? TableToJson(*value) : json_null());
    return response;
 }

@@ -62,11 +62,6 @@ json_t *SummaryAddressOrNull(const InetAddress &address)
 }
 } // namespace
 
-json_t *TimeOrNullToJson(time_t timestamp)
-{
-   return (timestamp != 0) ? json_string(FormatISO8601Timestamp(timestamp).c_str()) : json_null();
-}
-
 bool IsObjectVisible(const NetObj &object, uint32_t userId)
 {
    return !object.isUnpublished() && !object.isDeleted() && object.checkAccessRights(userId, OBJECT_ACCESS_READ);
@@ -81,7 +76,7 @@ json_t *ObjectSummaryToJson(const NetObj &object)
    json_object_set_new(json, "name", json_string_w(object.getName()));
    json_object_set_new(json, "alias", json_string_w(object.getAlias().cstr()));
    json_object_set_new(json, "category", json_integer(object.getCategoryId()));
-   json_object_set_new(json, "timestamp", TimeOrNullToJson(object.getLastModified()));
+   json_object_set_new(json, "timestamp", json_timestamp_or_null(object.getLastModified()));
    json_object_set_new(json, "status", json_integer(object.getStatus()));
    json_object_set_new(json, "ipAddress", SummaryAddressOrNull(object.getPrimaryIpAddress()));
    json_object_set_new(json, "isInMaintenanceMode", json_boolean(object.isInMaintenanceMode()));

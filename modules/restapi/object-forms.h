@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <ctime>
 
-// ISO 8601 in UTC; null for the time 0, which stands for "never".
-json_t *TimeOrNullToJson(time_t timestamp);
 
 // Listings skip objects still unpublished, deleted or unreadable.
 bool IsObjectVisible(const NetObj &object, uint32_t userId);

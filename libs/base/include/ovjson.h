@@ -13,6 +13,10 @@
 // A JSON string holding the text as UTF-8 (bad code points replaced, so the
 // result is always valid); JSON null for a null text.
 json_t *json_string_w(const wchar_t *text);
+// The ISO 8601 text of a time since 1970 in seconds or milliseconds; JSON
+// null for 0, which the server's records use for "never".
+json_t *json_timestamp_or_null(int64_t seconds);
+json_t *json_timestamp_ms_or_null(int64_t milliseconds);
 // Appends json_string_w(text) as jansson's dump writes it: UTF-8 between
 // quotes, with quote, backslash and control characters escaped, or null;
 // for documents written straight to text where building them costs too much.
