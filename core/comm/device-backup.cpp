@@ -1,5 +1,6 @@
 // The network device backup interface: the first module whose provider initialises, the
-// calls on nodes passed to it (or answered as unavailable), and the text of its status codes.
+// calls on nodes passed to it (or answered as unavailable), the text of its status codes,
+// and which configurations can reach a client only Base64-encoded.
 #include "ovcore-comm-device-backup.h"
 
 #include "ovcore-comm.h"
@@ -8,6 +9,7 @@
 
 #include <ovtypes.h>
 #include <ovlog.h>
+#include <ovunicode.h>
 #include <ovsrvflags.h>
 
 #include <algorithm>
@@ -128,6 +130,16 @@ DeviceConfigBackupResult CfgBackupGetBackupById(const Node &node, int64_t backup
    if (s_interface != nullptr)
       return s_interface->getBackupById(node, backupId);
    return DeviceConfigBackupResult{DeviceBackupApiStatus::PROVIDER_UNAVAILABLE, {}};
+}
+
+bool IsBinaryDeviceConfig(const uint8_t *config, size_t size, bool flaggedBinary)
+{
+   return flaggedBinary || ((config != nullptr) && !IsValidUTF8(reinterpret_cast<const char *>(config), size));
+}
+
+bool DeviceConfigBackup::hasBinaryConfig() const
+{
+   return IsBinaryDeviceConfig(runningConfig, runningConfigSize, isBinary) || IsBinaryDeviceConfig(startupConfig, startupConfigSize, isBinary);
 }
 
 DeviceConfigBackup::DeviceConfigBackup(DeviceConfigBackup &&other) noexcept

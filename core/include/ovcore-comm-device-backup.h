@@ -60,6 +60,10 @@ struct DeviceConfigBackup
    uint8_t startupConfigHash[32] = {};
    bool isBinary = false;
 
+   // Whether either configuration has to reach a client Base64-encoded
+   // (IsBinaryDeviceConfig); the record's one flag then speaks for both.
+   bool hasBinaryConfig() const;
+
    DeviceConfigBackup() = default;
    DeviceConfigBackup(DeviceConfigBackup &&other) noexcept;
    DeviceConfigBackup &operator=(DeviceConfigBackup &&other) noexcept;
@@ -67,6 +71,13 @@ struct DeviceConfigBackup
    DeviceConfigBackup &operator=(const DeviceConfigBackup &) = delete;
    ~DeviceConfigBackup();
 };
+
+// Whether a configuration has to reach a client Base64-encoded: its
+// provider flagged it binary, or its bytes are no valid UTF-8 (a device
+// that keeps its configuration in Latin-1, say), which no JSON string can
+// hold. Entries of a list, which may come without their configurations,
+// go by the flag alone.
+bool IsBinaryDeviceConfig(const uint8_t *config, size_t size, bool flaggedBinary);
 
 struct DeviceConfigBackupResult
 {

@@ -1,4 +1,5 @@
-// Conversions between UTF-8, UTF-16 and wide text, with invalid sequences replaced.
+// Conversions between UTF-8, UTF-16 and wide text, with invalid sequences replaced, and the
+// check that UTF-8 holds none.
 #include "ovunicode.h"
 #include "ovunicode-string.h"
 
@@ -120,6 +121,22 @@ size_t utf8_to_wchar(const char *src, ssize_t srcLen, wchar_t *dst, size_t dstLe
       dst[written++] = static_cast<wchar_t>(DecodeUTF8(bytes, len, &pos));
    Terminate(dst, dstLen, written);
    return written;
+}
+
+bool IsValidUTF8(const char *src, size_t srcLen)
+{
+   auto bytes = reinterpret_cast<const unsigned char *>(src);
+   size_t pos = 0;
+   while (pos < srcLen)
+   {
+      size_t start = pos;
+      // A replacement character the text really holds is the only one
+      // decoded from exactly its own three bytes.
+      if ((DecodeUTF8(bytes, srcLen, &pos) == REPLACEMENT_CHARACTER) &&
+          ((pos - start != 3) || (memcmp(bytes + start, "\xEF\xBF\xBD", 3) != 0)))
+         return false;
+   }
+   return true;
 }
 
 size_t wchar_utf8_len(const wchar_t *src, ssize_t srcLen)

@@ -18,7 +18,8 @@ int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint3
          context->setErrorResponse(table[i].reason);
       return table[i].status;
    }
-   context->setErrorResponse(fallbackReason);
+   if (fallbackReason != nullptr)
+      context->setErrorResponse(fallbackReason);
    return fallbackStatus;
 }
 

@@ -24,7 +24,9 @@ struct ResultAnswer
 // The row holds for every operation of its group.
 constexpr uint32_t ANY_OPERATION = UINT32_MAX;
 
-// Leaves the row's error body in the context and returns its status.
+// Leaves the row's error body in the context and returns its status; a
+// code no row holds for answers the fallback, without body for a null
+// reason.
 int AnswerResult(Context *context, const ResultAnswer *table, size_t rows, uint32_t operation, uint32_t rcc,
                  const char *fallbackReason = "Database failure", int fallbackStatus = 500);
 

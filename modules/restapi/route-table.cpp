@@ -2,6 +2,7 @@
 // handler; H_NotImplemented stands where a handler is still to be built.
 #include "alarms.h"
 #include "dci-configuration.h"
+#include "device-backups.h"
 #include "event-pipeline.h"
 #include "event-policy.h"
 #include "incidents.h"
@@ -178,8 +179,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/data-collection/query-metric", nullptr, H_DataCollectionQueryMetric, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/data-collection/configuration", nullptr, H_DataCollectionConfigurationList, nullptr, H_DataCollectionConfigurationCreate, nullptr, nullptr, false},
    {"v1/objects/:object-id/data-collection/configuration/:dci-id", H_DataCollectionConfigurationDelete, H_DataCollectionConfigurationGet, H_DataCollectionConfigurationUpdate, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/device-config-backups", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/device-config-backups/:backup-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/device-config-backups", nullptr, H_DeviceConfigBackupList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/device-config-backups/:backup-id", nullptr, H_DeviceConfigBackupGet, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/decommission", nullptr, nullptr, nullptr, H_ObjectDecommission, nullptr, nullptr, false},
    {"v1/objects/:object-id/execute-agent-command", nullptr, nullptr, nullptr, H_ObjectExecuteAgentCommand, nullptr, nullptr, false},
    {"v1/objects/:object-id/execute-dashboard-script", nullptr, nullptr, nullptr, H_ObjectExecuteDashboardScript, nullptr, nullptr, false},
@@ -188,7 +189,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/remote-control", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/ssh-terminal", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/recommission", nullptr, nullptr, nullptr, H_ObjectRecommission, nullptr, nullptr, false},
-   {"v1/objects/:object-id/restore-device-config", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/restore-device-config", nullptr, nullptr, nullptr, H_RestoreDeviceConfig, nullptr, nullptr, false},
    {"v1/objects/:object-id/set-maintenance", nullptr, nullptr, nullptr, H_ObjectSetMaintenance, nullptr, nullptr, false},
    {"v1/objects/:object-id/set-managed", nullptr, nullptr, nullptr, H_ObjectSetManaged, nullptr, nullptr, false},
    {"v1/objects/:object-id/unbind-agent-tunnel", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},

@@ -131,3 +131,39 @@ TEST_F(DeviceBackupInterfaceTest, NoModuleIsAskedOnceShutdownHasBegun)
    EXPECT_TRUE(log.contains(L"Network device backup interface is not available")) << log.dump();
    EXPECT_EQ(DeviceBackupApiStatus::PROVIDER_UNAVAILABLE, CfgBackupStartJob(node));
 }
+
+// A backup reaches clients as binary when its provider says so, even as a
+// list entry without configurations, or when either configuration is no
+// UTF-8.
+TEST(DeviceConfigBackupEncoding, BinaryWhenFlaggedOrNotUtf8)
+{
+   struct Case
+   {
+      const char *what;
+      std::string running;
+      std::string startup;
+      bool flagged;
+      bool withConfigs;
+      bool binary;
+   } cases[] = {
+       {"UTF-8 text", MemoryBackupModule::TEXT_CONFIG, MemoryBackupModule::TEXT_CONFIG, false, true, false},
+       {"Latin-1 running", MemoryBackupModule::LATIN1_CONFIG, "", false, true, true},
+       {"Latin-1 startup", MemoryBackupModule::TEXT_CONFIG, MemoryBackupModule::LATIN1_CONFIG, false, true, true},
+       {"flagged", "text", "", true, true, true},
+       {"flagged list entry", "", "", true, false, true},
+       {"unflagged list entry", "", "", false, false, false},
+   };
+   for (const Case &c : cases)
+   {
+      DeviceConfigBackup backup;
+      backup.isBinary = c.flagged;
+      if (c.withConfigs)
+      {
+         backup.runningConfig = static_cast<uint8_t *>(MemCopyBlock(c.running.data(), c.running.size() + 1));
+         backup.runningConfigSize = c.running.size();
+         backup.startupConfig = static_cast<uint8_t *>(MemCopyBlock(c.startup.data(), c.startup.size() + 1));
+         backup.startupConfigSize = c.startup.size();
+      }
+      EXPECT_EQ(backup.hasBinaryConfig(), c.binary) << c.what;
+   }
+}

@@ -1,5 +1,6 @@
-// A device backup module held in the test process: backups per node in memory, started jobs
-// recorded, and every operation answering the status the test set.
+// A device backup module held in the test process: backups per node in memory (sample ones
+// of each kind on request), started jobs recorded, and every operation answering the status
+// the test set.
 #include "memory-backup-module.h"
 
 #include <ovcore-kernel-modules.h>
@@ -37,7 +38,7 @@ MemoryBackupModule::MemoryBackupModule()
    interface.isDeviceRegistered = [](const Node &) { return get().status == DeviceBackupApiStatus::SUCCESS; };
    interface.validateDeviceRegistration = [](Node *) { return get().status; };
    interface.startJob = [](const Node &node) { return get().startJob(node); };
-   interface.getLastJobStatus = [](const Node &) { return DeviceBackupJobStatus{get().status, 0, 1700000000, L"done"}; };
+   interface.getLastJobStatus = [](const Node &) { return get().lastJobStatus(); };
    interface.getLatestBackup = [](const Node &node) { return get().find(node, -1); };
    interface.getBackupList = [](const Node &node) { return get().list(node); };
    interface.getBackupById = [](const Node &node, int64_t backupId) { return get().find(node, backupId); };
@@ -57,6 +58,13 @@ void MemoryBackupModule::store(uint32_t nodeId, int64_t backupId, const std::str
    m_backups[nodeId][backupId] = Stored{runningConfig, startupConfig, isBinary};
 }
 
+void MemoryBackupModule::storeSamples(uint32_t nodeId)
+{
+   store(nodeId, TEXT_BACKUP, TEXT_CONFIG, "");
+   store(nodeId, LATIN1_BACKUP, LATIN1_CONFIG, TEXT_CONFIG);
+   store(nodeId, BINARY_BACKUP, BINARY_CONFIG, "", true);
+}
+
 std::vector<uint32_t> MemoryBackupModule::startedJobs() const
 {
    std::lock_guard<std::mutex> guard(m_lock);
@@ -70,6 +78,16 @@ void MemoryBackupModule::reset()
    m_startedJobs.clear();
    initializeStatus = DeviceBackupApiStatus::SUCCESS;
    status = DeviceBackupApiStatus::SUCCESS;
+   lastJob = DEFAULT_LAST_JOB;
+}
+
+DeviceBackupJobStatus MemoryBackupModule::lastJobStatus() const
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   DeviceBackupJobStatus job = lastJob;
+   if (status != DeviceBackupApiStatus::SUCCESS)
+      job.status = status;
+   return job;
 }
 
 // backupId -1: the newest.

@@ -16,6 +16,10 @@ constexpr wchar_t REPLACEMENT_CHARACTER = 0xFFFD;
 // Number of wide characters the UTF-8 text decodes to.
 size_t utf8_wchar_len(const char *src, ssize_t srcLen);
 size_t utf8_to_wchar(const char *src, ssize_t srcLen, wchar_t *dst, size_t dstLen);
+// Whether the bytes are UTF-8 as JSON and the converters above take it
+// whole: no sequence among them would decode to a replacement. Zero bytes
+// count as characters.
+bool IsValidUTF8(const char *src, size_t srcLen);
 
 // Number of UTF-8 bytes the wide text encodes to.
 size_t wchar_utf8_len(const wchar_t *src, ssize_t srcLen);

@@ -1,5 +1,6 @@
-// Unicode conversions: UTF-8 decoded with replacement, round trips through UTF-8 and UTF-16,
-// invalid wide code points, and short buffers that never split a character.
+// Unicode conversions: UTF-8 decoded with replacement and checked for validity, round trips
+// through UTF-8 and UTF-16, invalid wide code points, and short buffers that never split a
+// character.
 #include <gtest/gtest.h>
 #include "ovunicode.h"
 
@@ -32,6 +33,19 @@ TEST(Unicode, DecodesUtf8WithReplacement)
       EXPECT_EQ(utf8_wchar_len(c.utf8, -1), c.wide.size()) << c.name;
       MemFree(w);
    }
+}
+
+// Valid exactly when decoding replaces nothing; a replacement character
+// the text holds, and a zero byte inside it, are text like any other.
+TEST(Unicode, ValidUtf8IsWhatDecodesWithoutReplacement)
+{
+   for (const auto &c : kDecodeCases)
+      EXPECT_EQ(IsValidUTF8(c.utf8, strlen(c.utf8)), c.wide.find(L'\uFFFD') == std::wstring::npos) << c.name;
+   EXPECT_TRUE(IsValidUTF8("a\xEF\xBF\xBDz", 5));
+   EXPECT_TRUE(IsValidUTF8("a\0b", 3));
+   EXPECT_TRUE(IsValidUTF8("", 0));
+   EXPECT_FALSE(IsValidUTF8("caf\xE9 cr\xE8me", 10)); // Latin-1
+   EXPECT_FALSE(IsValidUTF8("\xE2\x82\xAC", 2));      // a character cut short by the length
 }
 
 TEST(Unicode, RoundTripsThroughUtf8AndUtf16)
