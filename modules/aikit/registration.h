@@ -17,5 +17,8 @@ void RegisterAlarmFunctions();
 // The "data-collection" skill.
 void RegisterDataCollectionFunctions();
 
+// The "device-backup" skill.
+void RegisterDeviceBackupFunctions();
+
 // Every function and skill of the module.
 void RegisterAIKitFunctions();

@@ -6,6 +6,8 @@
 #include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-node.h>
 
+#include <ovtext.h>
+
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -56,6 +58,14 @@ void MemoryBackupModule::store(uint32_t nodeId, int64_t backupId, const std::str
 {
    std::lock_guard<std::mutex> guard(m_lock);
    m_backups[nodeId][backupId] = Stored{runningConfig, startupConfig, isBinary};
+}
+
+std::string MemoryBackupModule::hashText(const std::string &config)
+{
+   uint8_t hash[32];
+   EVP_Digest(config.data(), config.size(), hash, nullptr, EVP_sha256(), nullptr);
+   char text[sizeof(hash) * 2 + 1];
+   return BinToStrA(hash, sizeof(hash), text);
 }
 
 void MemoryBackupModule::storeSamples(uint32_t nodeId)

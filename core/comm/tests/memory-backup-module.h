@@ -42,6 +42,9 @@ class MemoryBackupModule
    void store(uint32_t nodeId, int64_t backupId, const std::string &runningConfig, const std::string &startupConfig, bool isBinary = false);
    // The three backups above for the node.
    void storeSamples(uint32_t nodeId);
+   // The SHA-256 the module gives for a configuration, in the 64 upper-case
+   // hexadecimal digits clients are shown.
+   static std::string hashText(const std::string &config);
    std::vector<uint32_t> startedJobs() const;
    // Forgets backups, jobs and statuses.
    void reset();

@@ -21,9 +21,6 @@
 #include <ovbase64.h>
 #include <ovbgtask.h>
 #include <ovbytestream.h>
-#include <ovtext.h>
-
-#include <openssl/evp.h>
 
 #include <functional>
 #include <mutex>
@@ -33,14 +30,6 @@
 namespace
 {
 using Samples = MemoryBackupModule;
-
-std::string Sha256Hex(const std::string &bytes)
-{
-   uint8_t hash[32];
-   EVP_Digest(bytes.data(), bytes.size(), hash, nullptr, EVP_sha256(), nullptr);
-   char text[65];
-   return BinToStrA(hash, sizeof(hash), text);
-}
 
 std::string FromBase64(json_t *value)
 {
@@ -194,9 +183,9 @@ TEST_F(DeviceBackupApiTest, ListSummarisesEveryBackupOfTheNode)
       EXPECT_EQ(json_integer_value(json_object_get(entry, "id")), expected[i].id);
       EXPECT_EQ(json_is_true(json_object_get(entry, "isBinary")), expected[i].isBinary);
       EXPECT_EQ(json_integer_value(json_object_get(entry, "runningConfigSize")), static_cast<json_int_t>(expected[i].running.size()));
-      EXPECT_EQ(JsonText(json_object_get(entry, "runningConfigHash")), '"' + Sha256Hex(expected[i].running) + '"');
+      EXPECT_EQ(JsonText(json_object_get(entry, "runningConfigHash")), '"' + Samples::hashText(expected[i].running) + '"');
       EXPECT_EQ(json_integer_value(json_object_get(entry, "startupConfigSize")), static_cast<json_int_t>(expected[i].startup.size()));
-      EXPECT_EQ(JsonText(json_object_get(entry, "startupConfigHash")), '"' + Sha256Hex(expected[i].startup) + '"');
+      EXPECT_EQ(JsonText(json_object_get(entry, "startupConfigHash")), '"' + Samples::hashText(expected[i].startup) + '"');
    }
 }
 
