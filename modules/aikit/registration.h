@@ -17,5 +17,8 @@ void RegisterAlarmFunctions();
 // The "data-collection" skill.
 void RegisterDataCollectionFunctions();
 
+// The "event-processing" skill.
+void RegisterEventProcessingFunctions();
+
 // Every function and skill of the module.
 void RegisterAIKitFunctions();
