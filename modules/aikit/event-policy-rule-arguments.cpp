@@ -20,6 +20,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace
@@ -69,6 +70,21 @@ OwnedJson LenientLiteral(json_t *value, bool array)
    return fits(parsed.get()) ? std::move(parsed) : nullptr;
 }
 
+// The argument as an array (or object): false with the argument error
+// when it is given as anything else; true, holding nothing, when it is
+// not given.
+bool LiteralArgument(json_t *arguments, const char *name, bool array, OwnedJson *literal, std::string *error)
+{
+   json_t *value = json_object_get(arguments, name);
+   if (value == nullptr)
+      return true;
+   *literal = LenientLiteral(value, array);
+   if (*literal != nullptr)
+      return true;
+   *error = EppArgumentError(array ? TEXT_EXPECTED_ARRAY : TEXT_EXPECTED_OBJECT, name);
+   return false;
+}
+
 uint32_t Flags(json_t *rule)
 {
    return static_cast<uint32_t>(json_object_get_integer_or(rule, "flags", 0));
@@ -83,26 +99,10 @@ void SetFlags(json_t *rule, uint32_t flags)
 // the argument error.
 using Resolver = bool (*)(json_t *element, const std::string &path, uint32_t *id, std::string *error);
 
-bool ResolveEventCode(json_t *element, const std::string &path, uint32_t *code, std::string *error)
-{
-   if (json_is_integer(element))
-   {
-      *code = static_cast<uint32_t>(json_integer_value(element));
-      return true;
-   }
-   if (!json_is_string(element))
-   {
-      *error = EppArgumentError("event must be numeric code or name string", path.c_str());
-      return false;
-   }
-   *code = EventCodeFromName(String(json_string_value(element)).cstr(), 0);
-   if (*code != 0)
-      return true;
-   *error = EppArgumentError("unknown event", path.c_str(), json_string_value(element));
-   return false;
-}
-
-bool ResolveObjectId(json_t *element, const std::string &path, uint32_t *id, std::string *error)
+// An identifier given as a number, taken as it is, or as a name the
+// look-up turns into one (0 when it knows no such name).
+bool ResolveNumberOrName(json_t *element, const std::string &path, const char *wrongType, const char *unknownName,
+                         const std::function<uint32_t(const char *name)> &lookUp, uint32_t *id, std::string *error)
 {
    if (json_is_integer(element))
    {
@@ -111,27 +111,25 @@ bool ResolveObjectId(json_t *element, const std::string &path, uint32_t *id, std
    }
    if (!json_is_string(element))
    {
-      *error = EppArgumentError("object must be numeric ID or name string", path.c_str());
+      *error = EppArgumentError(wrongType, path.c_str());
       return false;
    }
-   std::shared_ptr<NetObj> object = FindObjectByName(String(json_string_value(element)).cstr(), -1);
-   if (object != nullptr)
-   {
-      *id = object->getId();
+   *id = lookUp(json_string_value(element));
+   if (*id != 0)
       return true;
-   }
-   *error = EppArgumentError("unknown object", path.c_str(), json_string_value(element));
+   *error = EppArgumentError(unknownName, path.c_str(), json_string_value(element));
    return false;
 }
 
 // The "id" of the first entry of the list whose "name" is the text,
-// letter case ignored; 0 when none is.
+// letter case ignored; 0 when none is. The list is released.
 uint32_t IdOfNamedEntry(json_t *list, const char *name)
 {
+   OwnedJson entries(list);
    String wanted(name);
    size_t i;
    json_t *entry;
-   json_array_foreach(list, i, entry)
+   json_array_foreach(entries.get(), i, entry)
    {
       if (wcscasecmp(json_object_get_text(entry, "name").cstr(), wanted.cstr()) == 0)
          return static_cast<uint32_t>(json_object_get_integer_or(entry, "id", 0));
@@ -139,37 +137,39 @@ uint32_t IdOfNamedEntry(json_t *list, const char *name)
    return 0;
 }
 
+bool ResolveEventCode(json_t *element, const std::string &path, uint32_t *code, std::string *error)
+{
+   return ResolveNumberOrName(
+       element, path, "event must be numeric code or name string", "unknown event",
+       [](const char *name) { return EventCodeFromName(String(name).cstr(), 0); }, code, error);
+}
+
+bool ResolveObjectId(json_t *element, const std::string &path, uint32_t *id, std::string *error)
+{
+   return ResolveNumberOrName(
+       element, path, "object must be numeric ID or name string", "unknown object",
+       [](const char *name)
+       {
+          std::shared_ptr<NetObj> object = FindObjectByName(String(name).cstr(), -1);
+          return (object != nullptr) ? object->getId() : 0;
+       },
+       id, error);
+}
+
 bool ResolveAlarmCategoryId(json_t *element, const std::string &path, uint32_t *id, std::string *error)
 {
-   if (json_is_integer(element))
-   {
-      *id = static_cast<uint32_t>(json_integer_value(element));
-      return true;
-   }
-   if (!json_is_string(element))
-   {
-      *error = EppArgumentError("alarm category must be numeric ID or name string", path.c_str());
-      return false;
-   }
-   OwnedJson categories(GetAlarmCategoriesAsJson());
-   *id = IdOfNamedEntry(categories.get(), json_string_value(element));
-   if (*id != 0)
-      return true;
-   *error = EppArgumentError("unknown alarm category", path.c_str(), json_string_value(element));
-   return false;
+   return ResolveNumberOrName(
+       element, path, "alarm category must be numeric ID or name string", "unknown alarm category",
+       [](const char *name) { return IdOfNamedEntry(GetAlarmCategoriesAsJson(), name); }, id, error);
 }
 
 bool ConvertIdArray(json_t *rule, json_t *arguments, const char *argument, const char *member, Resolver resolve, std::string *error)
 {
-   json_t *value = json_object_get(arguments, argument);
-   if (value == nullptr)
-      return true;
-   OwnedJson array = LenientLiteral(value, true);
-   if (array == nullptr)
-   {
-      *error = EppArgumentError(TEXT_EXPECTED_ARRAY, argument);
+   OwnedJson array;
+   if (!LiteralArgument(arguments, argument, true, &array, error))
       return false;
-   }
+   if (array == nullptr)
+      return true;
    json_t *ids = json_array();
    size_t i;
    json_t *element;
@@ -189,16 +189,11 @@ bool ConvertIdArray(json_t *rule, json_t *arguments, const char *argument, const
 
 bool TakeOver(json_t *rule, json_t *arguments, const char *argument, const char *member, bool array, std::string *error)
 {
-   json_t *value = json_object_get(arguments, argument);
-   if (value == nullptr)
-      return true;
-   OwnedJson literal = LenientLiteral(value, array);
-   if (literal == nullptr)
-   {
-      *error = EppArgumentError(array ? TEXT_EXPECTED_ARRAY : TEXT_EXPECTED_OBJECT, argument);
+   OwnedJson literal;
+   if (!LiteralArgument(arguments, argument, array, &literal, error))
       return false;
-   }
-   json_object_set(rule, member, literal.get());
+   if (literal != nullptr)
+      json_object_set(rule, member, literal.get());
    return true;
 }
 
@@ -267,15 +262,11 @@ bool SetAlarmTimeoutEvent(json_t *rule, json_t *arguments, std::string *error)
 
 bool SetMatchedSeverities(json_t *rule, json_t *arguments, std::string *error)
 {
-   json_t *value = json_object_get(arguments, "match_severities");
-   if (value == nullptr)
-      return true;
-   OwnedJson array = LenientLiteral(value, true);
-   if (array == nullptr)
-   {
-      *error = EppArgumentError(TEXT_EXPECTED_ARRAY, "match_severities");
+   OwnedJson array;
+   if (!LiteralArgument(arguments, "match_severities", true, &array, error))
       return false;
-   }
+   if (array == nullptr)
+      return true;
    uint32_t bits = 0;
    size_t i;
    json_t *element;
@@ -339,22 +330,9 @@ bool ResolveActionId(json_t *entry, size_t index, uint32_t *id, std::string *err
       *error = EppArgumentError("missing action id", path.c_str());
       return false;
    }
-   if (json_is_integer(value))
-   {
-      *id = static_cast<uint32_t>(json_integer_value(value));
-      return true;
-   }
-   if (!json_is_string(value))
-   {
-      *error = EppArgumentError("action must be numeric ID or name string", path.c_str());
-      return false;
-   }
-   OwnedJson actions(GetActions());
-   *id = IdOfNamedEntry(actions.get(), json_string_value(value));
-   if (*id != 0)
-      return true;
-   *error = EppArgumentError("unknown server action", path.c_str(), json_string_value(value));
-   return false;
+   return ResolveNumberOrName(
+       value, path, "action must be numeric ID or name string", "unknown server action",
+       [](const char *name) { return IdOfNamedEntry(GetActions(), name); }, id, error);
 }
 
 // The rule keeps the timer settings as text (macro templates), so a number
@@ -381,15 +359,11 @@ json_t *ConvertActionEntry(json_t *entry, uint32_t id)
 
 bool ConvertActions(json_t *rule, json_t *arguments, std::string *error)
 {
-   json_t *value = json_object_get(arguments, "actions");
-   if (value == nullptr)
-      return true;
-   OwnedJson array = LenientLiteral(value, true);
-   if (array == nullptr)
-   {
-      *error = EppArgumentError(TEXT_EXPECTED_ARRAY, "actions");
+   OwnedJson array;
+   if (!LiteralArgument(arguments, "actions", true, &array, error))
       return false;
-   }
+   if (array == nullptr)
+      return true;
    OwnedJson converted(json_array());
    size_t i;
    json_t *entry;
@@ -411,15 +385,11 @@ bool ConvertActions(json_t *rule, json_t *arguments, std::string *error)
 
 bool ConvertChainCalls(json_t *rule, json_t *arguments, json_t *policy, std::string *error)
 {
-   json_t *value = json_object_get(arguments, "chain_calls");
-   if (value == nullptr)
-      return true;
-   OwnedJson array = LenientLiteral(value, true);
-   if (array == nullptr)
-   {
-      *error = EppArgumentError(TEXT_EXPECTED_ARRAY, "chain_calls");
+   OwnedJson array;
+   if (!LiteralArgument(arguments, "chain_calls", true, &array, error))
       return false;
-   }
+   if (array == nullptr)
+      return true;
    OwnedJson ids(json_array());
    size_t i;
    json_t *element;

@@ -1,5 +1,5 @@
 // The AI assistant's functions on the event processing policy and the
-// pieces they are made of. The functions never touch the policy's rule
+// helpers they are built from. The functions never touch the policy's rule
 // objects: an edit reads the user's view of the policy as JSON, changes
 // the chain's rule array in that copy, builds rule objects from the whole
 // array and hands them to the policy's replacement of all rules, checked
