@@ -145,7 +145,7 @@ Attempt EditOnce(EventProcessingPolicy *policy, uint32_t userId, const char *ope
    WriteAuditLog(L"SYSCFG", true, userId, nullptr, 0, 0, L"AI agent %hs: %ls (chain %u version %u)", operation, description, chainId,
                  version);
    return {JsonResult(json_pack("{s:s,s:s,s:I,s:I}", "status", "ok", "operation", operation, "chain_id", static_cast<json_int_t>(chainId),
-                              "chain_version", static_cast<json_int_t>(version)))};
+                                "chain_version", static_cast<json_int_t>(version)))};
 }
 } // namespace
 
@@ -178,6 +178,6 @@ std::string EppModifyChain(uint32_t userId, const char *operation, const char *c
    if (!attempt.conflict)
       return attempt.result;
    return JsonResult(json_pack("{s:s,s:I,s:s}", "error", "concurrent_modification", "current_version",
-                             static_cast<json_int_t>(attempt.currentVersion), "retry_advice",
-                             "Re-read the policy with get-event-processing-policy and try again."));
+                               static_cast<json_int_t>(attempt.currentVersion), "retry_advice",
+                               "Re-read the policy with get-event-processing-policy and try again."));
 }

@@ -48,7 +48,7 @@ void PutRule(json_t *rules, int index, json_t *rule)
 }
 
 using RuleEdit = std::function<uint32_t(json_t *policy, json_t *rules, int index, const uuid &guid, std::string *error,
-                                         wchar_t *description, size_t size)>;
+                                        wchar_t *description, size_t size)>;
 
 // The checks every function on one rule makes first: the user's access to
 // the policy and the "guid" argument. False with the result in *result.
@@ -183,24 +183,24 @@ std::string F_MoveEppRule(json_t *arguments, uint32_t userId)
    }
    if (!targetGiven)
       return EppArgumentError("specify one of after_guid, before_guid, position", "position");
-   return EditRuleOfChain(userId, "move-epp-rule", guid,
-                   [arguments](json_t *, json_t *rules, int from, const uuid &guid, std::string *error, wchar_t *description,
-                               size_t size) -> uint32_t
-                   {
-                      int to;
-                      if (!EppResolveInsertPosition(arguments, rules, from, &to, error))
-                         return RCC_INVALID_ARGUMENT;
-                      if ((to == from) || (to == from + 1))
-                      {
-                         Describe(description, size, String::format(L"moved rule %ls (no position change)", guid.toString().cstr()));
-                         return RCC_SUCCESS;
-                      }
-                      OwnedJson rule(json_incref(json_array_get(rules, static_cast<size_t>(from))));
-                      json_array_remove(rules, static_cast<size_t>(from));
-                      if (from < to)
-                         to--;
-                      PutRule(rules, to, rule.get());
-                      Describe(description, size, String::format(L"moved rule %ls from index %d to %d", guid.toString().cstr(), from, to));
-                      return RCC_SUCCESS;
-                   });
+   return EditRuleOfChain(
+       userId, "move-epp-rule", guid,
+       [arguments](json_t *, json_t *rules, int from, const uuid &guid, std::string *error, wchar_t *description, size_t size) -> uint32_t
+       {
+          int to;
+          if (!EppResolveInsertPosition(arguments, rules, from, &to, error))
+             return RCC_INVALID_ARGUMENT;
+          if ((to == from) || (to == from + 1))
+          {
+             Describe(description, size, String::format(L"moved rule %ls (no position change)", guid.toString().cstr()));
+             return RCC_SUCCESS;
+          }
+          OwnedJson rule(json_incref(json_array_get(rules, static_cast<size_t>(from))));
+          json_array_remove(rules, static_cast<size_t>(from));
+          if (from < to)
+             to--;
+          PutRule(rules, to, rule.get());
+          Describe(description, size, String::format(L"moved rule %ls from index %d to %d", guid.toString().cstr(), from, to));
+          return RCC_SUCCESS;
+       });
 }

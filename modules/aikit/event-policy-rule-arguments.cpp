@@ -18,8 +18,6 @@
 
 #include <strings.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -43,13 +41,20 @@ int CodeOfName(const NamedCode *table, size_t size, const char *name)
    return -1;
 }
 
-const NamedCode ALARM_SEVERITIES[] = {{"normal", 0},   {"info", 0},          {"informational", 0}, {"warning", 1},
-                                      {"minor", 2},    {"major", 3},         {"critical", 4},      {"same as event", SEVERITY_FROM_EVENT},
-                                      {"from_event", SEVERITY_FROM_EVENT},   {"terminate", SEVERITY_TERMINATE},
+const NamedCode ALARM_SEVERITIES[] = {{"normal", 0},
+                                      {"info", 0},
+                                      {"informational", 0},
+                                      {"warning", 1},
+                                      {"minor", 2},
+                                      {"major", 3},
+                                      {"critical", 4},
+                                      {"same as event", SEVERITY_FROM_EVENT},
+                                      {"from_event", SEVERITY_FROM_EVENT},
+                                      {"terminate", SEVERITY_TERMINATE},
                                       {"resolve", SEVERITY_RESOLVE}};
-const NamedCode MATCHED_SEVERITIES[] = {{"normal", RF_SEVERITY_INFO},     {"info", RF_SEVERITY_INFO},   {"informational", RF_SEVERITY_INFO},
-                                        {"warning", RF_SEVERITY_WARNING}, {"minor", RF_SEVERITY_MINOR}, {"major", RF_SEVERITY_MAJOR},
-                                        {"critical", RF_SEVERITY_CRITICAL}};
+const NamedCode MATCHED_SEVERITIES[] = {
+    {"normal", RF_SEVERITY_INFO}, {"info", RF_SEVERITY_INFO},   {"informational", RF_SEVERITY_INFO}, {"warning", RF_SEVERITY_WARNING},
+    {"minor", RF_SEVERITY_MINOR}, {"major", RF_SEVERITY_MAJOR}, {"critical", RF_SEVERITY_CRITICAL}};
 const NamedCode ANALYSIS_DEPTHS[] = {{"quick", 0}, {"standard", 1}, {"thorough", 2}};
 
 std::string Path(const char *argument, size_t index)
@@ -310,11 +315,16 @@ void SetRuleFlags(json_t *rule, json_t *arguments)
    {
       const char *argument;
       uint32_t bit;
-   } flags[] = {{"stop_processing", RF_STOP_PROCESSING},   {"generate_alarm", RF_GENERATE_ALARM},
-                {"create_ticket", RF_CREATE_TICKET},       {"terminate_by_regexp", RF_TERMINATE_BY_REGEXP},
-                {"start_downtime", RF_START_DOWNTIME},     {"end_downtime", RF_END_DOWNTIME},
-                {"request_ai_comment", RF_REQUEST_AI_COMMENT}, {"create_incident", RF_CREATE_INCIDENT},
-                {"ai_analyze_incident", RF_AI_ANALYZE_INCIDENT}, {"negated_event_match", RF_NEGATED_EVENTS},
+   } flags[] = {{"stop_processing", RF_STOP_PROCESSING},
+                {"generate_alarm", RF_GENERATE_ALARM},
+                {"create_ticket", RF_CREATE_TICKET},
+                {"terminate_by_regexp", RF_TERMINATE_BY_REGEXP},
+                {"start_downtime", RF_START_DOWNTIME},
+                {"end_downtime", RF_END_DOWNTIME},
+                {"request_ai_comment", RF_REQUEST_AI_COMMENT},
+                {"create_incident", RF_CREATE_INCIDENT},
+                {"ai_analyze_incident", RF_AI_ANALYZE_INCIDENT},
+                {"negated_event_match", RF_NEGATED_EVENTS},
                 {"negated_source_match", RF_NEGATED_SOURCE}};
    for (const auto &flag : flags)
       SetRuleFlag(rule, arguments, flag.argument, flag.bit);
@@ -427,8 +437,7 @@ json_t *EppNewRuleJson()
    json_object_set_new(rule, "flags", json_integer(RF_ALL_SEVERITIES));
    json_object_set_new(rule, "alarmSeverity", json_integer(SEVERITY_FROM_EVENT));
    json_object_set_new(rule, "alarmTimeoutEvent", json_integer(0));
-   for (const char *member :
-        {"events", "sources", "sourceExclusions", "alarmCategories", "timeFrames", "actions", "timerCancellations"})
+   for (const char *member : {"events", "sources", "sourceExclusions", "alarmCategories", "timeFrames", "actions", "timerCancellations"})
       json_object_set_new(rule, member, json_array());
    json_object_set_new(rule, "pstorageSetActions", json_object());
    json_object_set_new(rule, "pstorageDeleteActions", json_array());

@@ -165,16 +165,16 @@ std::string F_CreateEventTemplate(json_t *arguments, uint32_t userId)
    json_decref(created);
    switch (rcc)
    {
-      case RCC_SUCCESS:
-         return Sentence("Event template \"%s\" created successfully with code %u", name, code);
-      case RCC_DB_FAILURE:
-         return "Database error occurred while creating event template";
-      case RCC_EVENT_NAME_EXISTS:
-         return TEXT_NAME_EXISTS;
-      case RCC_INVALID_OBJECT_NAME:
-         return TEXT_INVALID_NAME;
-      default:
-         return "Failed to create event template";
+   case RCC_SUCCESS:
+      return Sentence("Event template \"%s\" created successfully with code %u", name, code);
+   case RCC_DB_FAILURE:
+      return "Database error occurred while creating event template";
+   case RCC_EVENT_NAME_EXISTS:
+      return TEXT_NAME_EXISTS;
+   case RCC_INVALID_OBJECT_NAME:
+      return TEXT_INVALID_NAME;
+   default:
+      return "Failed to create event template";
    }
 }
 
@@ -203,18 +203,18 @@ std::string F_ModifyEventTemplate(json_t *arguments, uint32_t userId)
    json_decref(newValue);
    switch (rcc)
    {
-      case RCC_SUCCESS:
-         return Sentence("Event template with code %u modified successfully", code);
-      case RCC_DB_FAILURE:
-         return "Database error occurred while modifying event template";
-      case RCC_INVALID_OBJECT_NAME:
-         return TEXT_INVALID_NAME;
-      case RCC_INVALID_EVENT_CODE:
-         return TEXT_TEMPLATE_NOT_FOUND;
-      case RCC_EVENT_NAME_EXISTS:
-         return TEXT_NAME_EXISTS;
-      default:
-         return "Failed to modify event template";
+   case RCC_SUCCESS:
+      return Sentence("Event template with code %u modified successfully", code);
+   case RCC_DB_FAILURE:
+      return "Database error occurred while modifying event template";
+   case RCC_INVALID_OBJECT_NAME:
+      return TEXT_INVALID_NAME;
+   case RCC_INVALID_EVENT_CODE:
+      return TEXT_TEMPLATE_NOT_FOUND;
+   case RCC_EVENT_NAME_EXISTS:
+      return TEXT_NAME_EXISTS;
+   default:
+      return "Failed to modify event template";
    }
 }
 
@@ -227,13 +227,13 @@ std::string F_DeleteEventTemplate(json_t *arguments, uint32_t userId)
       return error;
    switch (DeleteEventTemplate(code))
    {
-      case RCC_SUCCESS:
-         return Sentence("Event template with code %u deleted successfully", code);
-      case RCC_INVALID_EVENT_CODE:
-         return TEXT_TEMPLATE_NOT_FOUND;
-      case RCC_DB_FAILURE:
-         return "Database error occurred while deleting event template";
-      default:
-         return "Failed to delete event template";
+   case RCC_SUCCESS:
+      return Sentence("Event template with code %u deleted successfully", code);
+   case RCC_INVALID_EVENT_CODE:
+      return TEXT_TEMPLATE_NOT_FOUND;
+   case RCC_DB_FAILURE:
+      return "Database error occurred while deleting event template";
+   default:
+      return "Failed to delete event template";
    }
 }

@@ -88,8 +88,7 @@ class EventFunctionTest : public AIKitTest
       std::vector<std::string> texts;
       size_t i;
       json_t *rule;
-      json_array_foreach(json_object_get(chain.get(), "rules"), i, rule)
-         texts.push_back(Text(rule, member));
+      json_array_foreach(json_object_get(chain.get(), "rules"), i, rule) texts.push_back(Text(rule, member));
       return texts;
    }
    static std::vector<std::string> Comments(uint32_t chainId) { return RuleTexts(chainId, "comments"); }

@@ -81,8 +81,10 @@ TEST_F(EventPolicyFunctionTest, CreatedRulesGoWhereAskedInTheChainNamed)
    // A chain holder sees neither the main chain nor chains not shared with it.
    uint32_t holder = NewUser();
    uint32_t own = NewChain(L"Holder's chain", {{holder, EPP_CHAIN_FULL_ACCESS}});
-   EXPECT_EQ(Change(F_CreateEppRule, R"({"chain": "holder's chain", "comments": "x"})", holder), "ok create-epp-rule " + std::to_string(own));
-   EXPECT_EQ(Change(F_CreateEppRule, R"({"chain": "Web Rules"})", holder), R"({"error": "chain not found", "field": "chain", "value": "Web Rules"})");
+   EXPECT_EQ(Change(F_CreateEppRule, R"({"chain": "holder's chain", "comments": "x"})", holder),
+             "ok create-epp-rule " + std::to_string(own));
+   EXPECT_EQ(Change(F_CreateEppRule, R"({"chain": "Web Rules"})", holder),
+             R"({"error": "chain not found", "field": "chain", "value": "Web Rules"})");
    EXPECT_EQ(Change(F_CreateEppRule, R"({"chain": "0"})", holder), R"({"error": "chain not found", "field": "chain", "value": "0"})");
    EXPECT_EQ(Change(F_CreateEppRule, "{}", holder), R"({"error": "chain not found", "field": "chain"})");
 }
@@ -123,8 +125,9 @@ TEST_F(EventPolicyFunctionTest, EachChangeOfARuleIsSavedWithItsAuditText)
    EXPECT_EQ(Version(chain), before + 9) << "every change saves the chain, one that moves nothing too";
 
    std::wstring id = std::to_wstring(chain);
-   auto expected = [&](const char *operation, const std::string &what, uint32_t step)
-   { return L"AI agent " + Wide(operation) + L": " + Wide(what) + L" (chain " + id + L" version " + std::to_wstring(before + step) + L")"; };
+   auto expected = [&](const char *operation, const std::string &what, uint32_t step) {
+      return L"AI agent " + Wide(operation) + L": " + Wide(what) + L" (chain " + id + L" version " + std::to_wstring(before + step) + L")";
+   };
    EXPECT_EQ(AuditTexts(mark), (std::vector<std::wstring>{
                                    expected("modify-epp-rule", "modified rule " + b, 1),
                                    expected("disable-epp-rule", "disabled rule " + b, 2),
@@ -151,8 +154,10 @@ TEST_F(EventPolicyFunctionTest, ArgumentErrorsLeaveThePolicyAsItWas)
    } cases[] = {
        {R"({"events": ["NO_SUCH_EVENT"]})", R"({"error": "unknown event", "field": "events[0]", "value": "NO_SUCH_EVENT"})"},
        {R"({"events": [28, true]})", R"({"error": "event must be numeric code or name string", "field": "events[1]"})"},
-       {R"({"alarm_timeout_event": "NO_SUCH_EVENT"})", R"({"error": "unknown event", "field": "alarm_timeout_event", "value": "NO_SUCH_EVENT"})"},
-       {R"({"position": "first", "after_guid": "x"})", R"({"error": "specify only one of after_guid, before_guid, position", "field": "position"})"},
+       {R"({"alarm_timeout_event": "NO_SUCH_EVENT"})",
+        R"({"error": "unknown event", "field": "alarm_timeout_event", "value": "NO_SUCH_EVENT"})"},
+       {R"({"position": "first", "after_guid": "x"})",
+        R"({"error": "specify only one of after_guid, before_guid, position", "field": "position"})"},
        {R"({"position": "middle"})", R"({"error": "position must be 'first' or 'last'", "field": "position", "value": "middle"})"},
        {R"({"after_guid": "not a guid"})", R"({"error": "invalid GUID format", "field": "after_guid", "value": "not a guid"})"},
        {R"({"before_guid": ")" + unknownGuid + "\"}",
@@ -161,7 +166,8 @@ TEST_F(EventPolicyFunctionTest, ArgumentErrorsLeaveThePolicyAsItWas)
        {R"({"incident_ai_analysis_depth": "deep"})",
         R"({"error": "unknown incident AI analysis depth", "field": "incident_ai_analysis_depth", "value": "deep"})"},
        {R"({"match_severities": ["minor", 3]})", R"({"error": "severity must be string", "field": "match_severities[1]"})"},
-       {R"({"match_severities": "[\"urgent\"]"})", R"({"error": "unknown severity value", "field": "match_severities[0]", "value": "urgent"})"},
+       {R"({"match_severities": "[\"urgent\"]"})",
+        R"({"error": "unknown severity value", "field": "match_severities[0]", "value": "urgent"})"},
        {R"({"sources": "policy-node"})", R"~({"error": "expected array (or array literal as JSON string)", "field": "sources"})~"},
        {R"({"sources": ["no object is called this"]})",
         R"({"error": "unknown object", "field": "sources[0]", "value": "no object is called this"})"},
@@ -169,7 +175,8 @@ TEST_F(EventPolicyFunctionTest, ArgumentErrorsLeaveThePolicyAsItWas)
         R"({"error": "unknown alarm category", "field": "alarm_categories[0]", "value": "No such category"})"},
        {R"({"actions": ["page"]})", R"({"error": "action entry must be an object", "field": "actions[]"})"},
        {R"({"actions": [{"timer_delay": "5"}]})", R"({"error": "missing action id", "field": "actions[0].id"})"},
-       {R"({"actions": [{"id": "No such action"}]})", R"({"error": "unknown server action", "field": "actions[0].id", "value": "No such action"})"},
+       {R"({"actions": [{"id": "No such action"}]})",
+        R"({"error": "unknown server action", "field": "actions[0].id", "value": "No such action"})"},
        {R"({"pstorage_set": [1]})", R"~({"error": "expected object map (or object literal as JSON string)", "field": "pstorage_set"})~"},
        {R"({"chain_calls": [-1]})", R"({"error": "expected chain name or ID", "field": "chain_calls[0]"})"},
        {R"({"chain_calls": ["No such chain"]})", R"({"error": "chain not found", "field": "chain_calls[0]", "value": "No such chain"})"},
@@ -219,9 +226,11 @@ TEST_F(EventPolicyFunctionTest, ReferencesTheRuleCannotKeepAreRefusedAndNothingI
          JsonDocument error = Parse(Change(create ? F_CreateEppRule : F_ModifyEppRule, arguments));
          EXPECT_NE(Text(error.get(), "error").find(c.reason), std::string::npos) << arguments << ": " << Text(error.get(), "error");
          EXPECT_EQ(Text(error.get(), "field"), create ? "rules[1]" : "rules[0]") << arguments;
-         EXPECT_EQ(uuid::parseA(Text(error.get(), "value").c_str()).isNull(), false) << "the rule's GUID: " << arguments;
+         EXPECT_FALSE(uuid::parseA(Text(error.get(), "value").c_str()).isNull()) << "the rule's GUID: " << arguments;
          if (!create)
+         {
             EXPECT_EQ(Text(error.get(), "value"), kept);
+         }
       }
    }
    EXPECT_EQ(Version(0), version);
@@ -240,8 +249,8 @@ TEST_F(EventPolicyFunctionTest, SeverityNamesAndFlagArgumentsSetTheirBits)
    {
       const char *name;
       int64_t code;
-   } alarmSeverities[] = {{"normal", 0},   {"info", 0},          {"INFORMATIONAL", 0},  {"warning", 1},    {"Minor", 2},  {"major", 3},
-                          {"critical", 4}, {"same as event", 5}, {"from_event", 5},     {"terminate", 6},  {"resolve", 7}};
+   } alarmSeverities[] = {{"normal", 0},   {"info", 0},          {"INFORMATIONAL", 0}, {"warning", 1},   {"Minor", 2},  {"major", 3},
+                          {"critical", 4}, {"same as event", 5}, {"from_event", 5},    {"terminate", 6}, {"resolve", 7}};
    for (const auto &s : alarmSeverities)
    {
       ASSERT_EQ(Change(F_ModifyEppRule, "{" + Guid(guid) + R"(, "alarm_severity": ")" + s.name + "\"}"), "ok modify-epp-rule 0");
@@ -284,9 +293,11 @@ TEST_F(EventPolicyFunctionTest, NamedReferencesAreResolvedToIdentifiers)
    ASSERT_NE(category, 0u);
    uint32_t action = 0;
    ASSERT_EQ(CreateAction(L"Page the policy team", &action), RCC_SUCCESS);
-   std::string arguments = R"({"events": ["SYS_NODE_DOWN", 29], "sources": ["policy-source"], "alarm_categories": ["policy STORAGE"],
-      "chain_calls": ["called CHAIN", )" + std::to_string(target) + ", \"" + std::to_string(target) +
-                           R"("], "actions": "[{\"id\": \"page the policy team\", \"timer_delay\": 30, \"timerKey\": \"k\", \"snooze_time\": \"60\", \"active\": false}]",
+   std::string arguments =
+       R"({"events": ["SYS_NODE_DOWN", 29], "sources": ["policy-source"], "alarm_categories": ["policy STORAGE"],
+      "chain_calls": ["called CHAIN", )" +
+       std::to_string(target) + ", \"" + std::to_string(target) +
+       R"("], "actions": "[{\"id\": \"page the policy team\", \"timer_delay\": 30, \"timerKey\": \"k\", \"snooze_time\": \"60\", \"active\": false}]",
       "pstorage_set": "{\"key\": \"value\"}", "timer_cancellations": ["k2"], "alarm_timeout_event": "SYS_NODE_DOWN"})";
    ASSERT_EQ(Change(F_CreateEppRule, arguments), "ok create-epp-rule 0");
    JsonDocument rule = Rule(GuidAt(0, 0));
@@ -324,8 +335,7 @@ TEST_F(EventPolicyFunctionTest, RightsDecideWhoReadsAndChangesWhichChain)
    std::vector<std::string> names;
    size_t i;
    json_t *chain;
-   json_array_foreach(json_object_get(seen.get(), "chains"), i, chain)
-      names.push_back(Text(chain, "name"));
+   json_array_foreach(json_object_get(seen.get(), "chains"), i, chain) names.push_back(Text(chain, "name"));
    EXPECT_EQ(names, (std::vector<std::string>{"Read only", "Editable"}));
 
    const char *refused = "User does not have rights to modify this event processing policy chain or to call one of the requested chains";
@@ -417,7 +427,7 @@ TEST_F(EventPolicyFunctionTest, TheModelCreatesARuleInAChatAndTheChangeIsAudited
    EXPECT_TRUE(rows[0].success);
    EXPECT_EQ(rows[0].userId, admin);
    EXPECT_EQ(rows[0].objectId, 0u);
-   EXPECT_EQ(rows[0].message, L"AI agent create-epp-rule: created rule " + Wide(GuidAt(0, 0)) + L" at index 0 (chain 0 version " +
-                                  Wide(version) + L")");
+   EXPECT_EQ(rows[0].message,
+             L"AI agent create-epp-rule: created rule " + Wide(GuidAt(0, 0)) + L" at index 0 (chain 0 version " + Wide(version) + L")");
 }
 } // namespace

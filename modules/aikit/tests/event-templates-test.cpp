@@ -49,9 +49,10 @@ class EventTemplateFunctionTest : public EventFunctionTest
 
 TEST_F(EventTemplateFunctionTest, AUserTemplateIsMadeReadChangedAndDeleted)
 {
-   std::string made = Call(F_CreateEventTemplate,
-                           R"({"name": "AI_DISK_FULL", "severity": "Critical", "message": "Disk %1 full", "description": "d", "tags": "disk,storage"})",
-                           editor);
+   std::string made =
+       Call(F_CreateEventTemplate,
+            R"({"name": "AI_DISK_FULL", "severity": "Critical", "message": "Disk %1 full", "description": "d", "tags": "disk,storage"})",
+            editor);
    const char *prefix = "Event template \"AI_DISK_FULL\" created successfully with code ";
    ASSERT_EQ(made.rfind(prefix, 0), 0u) << made;
    uint32_t code = static_cast<uint32_t>(std::stoul(made.substr(strlen(prefix))));
@@ -64,8 +65,8 @@ TEST_F(EventTemplateFunctionTest, AUserTemplateIsMadeReadChangedAndDeleted)
    EXPECT_EQ(Summary(std::string(R"({"code": ")") + hex + "\"}"), "AI_DISK_FULL 4 1 Disk %1 full d [\"disk\", \"storage\"]");
    EXPECT_EQ(Summary(R"({"code": 0, "name": "AI_DISK_FULL"})"), "AI_DISK_FULL 4 1 Disk %1 full d [\"disk\", \"storage\"]");
 
-   EXPECT_EQ(Call(F_ModifyEventTemplate, R"({"name": "AI_DISK_FULL", "newName": "AI_DISK_NEARLY_FULL", "severity": "warning", "description": ""})",
-                  editor),
+   EXPECT_EQ(Call(F_ModifyEventTemplate,
+                  R"({"name": "AI_DISK_FULL", "newName": "AI_DISK_NEARLY_FULL", "severity": "warning", "description": ""})", editor),
              "Event template with code " + std::to_string(code) + " modified successfully");
    EXPECT_EQ(Summary(byCode), "AI_DISK_NEARLY_FULL 1 1 Disk %1 full  [\"disk\", \"storage\"]");
    EXPECT_EQ(Call(F_ModifyEventTemplate, byCode.c_str(), editor),
@@ -121,7 +122,8 @@ TEST_F(EventTemplateFunctionTest, RefusalsChangeNoTemplate)
 
    std::string made = Call(F_CreateEventTemplate, R"({"name": "AI_SEVERITY_KEPT", "severity": "major", "message": "m"})", editor);
    ASSERT_NE(made.find("created successfully"), std::string::npos) << made;
-   EXPECT_EQ(Call(F_ModifyEventTemplate, R"({"name": "AI_SEVERITY_KEPT", "severity": "info", "message": "lost"})", editor), invalidSeverity);
+   EXPECT_EQ(Call(F_ModifyEventTemplate, R"({"name": "AI_SEVERITY_KEPT", "severity": "info", "message": "lost"})", editor),
+             invalidSeverity);
    EXPECT_EQ(Summary(R"({"name": "AI_SEVERITY_KEPT"})"), "AI_SEVERITY_KEPT 3 1 m  []");
    EXPECT_NE(Call(F_DeleteEventTemplate, R"({"name": "AI_SEVERITY_KEPT"})", editor).find("deleted successfully"), std::string::npos);
    EXPECT_EQ(Summary(R"({"name": "SYS_NODE_DOWN"})"), systemTemplate);
