@@ -27,6 +27,21 @@ const char TEXT_INVALID_NAME[] = "Invalid event template name. Name must be alph
 const char TEXT_NAME_EXISTS[] = "Event template with this name already exists";
 const char TEXT_TEMPLATE_NOT_FOUND[] = "Event template not found";
 
+// What a function answers for a result code of the core.
+struct FailureText
+{
+   uint32_t rcc;
+   const char *text;
+};
+
+template <size_t N> std::string TextOfFailure(uint32_t rcc, const FailureText (&failures)[N], const char *otherwise)
+{
+   for (const FailureText &failure : failures)
+      if (failure.rcc == rcc)
+         return failure.text;
+   return otherwise;
+}
+
 bool HasSystemRight(uint32_t userId, uint64_t right)
 {
    return (GetEffectiveSystemRights(userId) & right) != 0;
@@ -163,19 +178,12 @@ std::string F_CreateEventTemplate(json_t *arguments, uint32_t userId)
    json_decref(definition);
    uint32_t code = static_cast<uint32_t>(json_integer_value(json_object_get(created, "code")));
    json_decref(created);
-   switch (rcc)
-   {
-   case RCC_SUCCESS:
+   if (rcc == RCC_SUCCESS)
       return Sentence("Event template \"%s\" created successfully with code %u", name, code);
-   case RCC_DB_FAILURE:
-      return "Database error occurred while creating event template";
-   case RCC_EVENT_NAME_EXISTS:
-      return TEXT_NAME_EXISTS;
-   case RCC_INVALID_OBJECT_NAME:
-      return TEXT_INVALID_NAME;
-   default:
-      return "Failed to create event template";
-   }
+   static const FailureText failures[] = {{RCC_DB_FAILURE, "Database error occurred while creating event template"},
+                                          {RCC_EVENT_NAME_EXISTS, TEXT_NAME_EXISTS},
+                                          {RCC_INVALID_OBJECT_NAME, TEXT_INVALID_NAME}};
+   return TextOfFailure(rcc, failures, "Failed to create event template");
 }
 
 std::string F_ModifyEventTemplate(json_t *arguments, uint32_t userId)
@@ -201,21 +209,13 @@ std::string F_ModifyEventTemplate(json_t *arguments, uint32_t userId)
    json_decref(changes);
    json_decref(oldValue);
    json_decref(newValue);
-   switch (rcc)
-   {
-   case RCC_SUCCESS:
+   if (rcc == RCC_SUCCESS)
       return Sentence("Event template with code %u modified successfully", code);
-   case RCC_DB_FAILURE:
-      return "Database error occurred while modifying event template";
-   case RCC_INVALID_OBJECT_NAME:
-      return TEXT_INVALID_NAME;
-   case RCC_INVALID_EVENT_CODE:
-      return TEXT_TEMPLATE_NOT_FOUND;
-   case RCC_EVENT_NAME_EXISTS:
-      return TEXT_NAME_EXISTS;
-   default:
-      return "Failed to modify event template";
-   }
+   static const FailureText failures[] = {{RCC_DB_FAILURE, "Database error occurred while modifying event template"},
+                                          {RCC_INVALID_OBJECT_NAME, TEXT_INVALID_NAME},
+                                          {RCC_INVALID_EVENT_CODE, TEXT_TEMPLATE_NOT_FOUND},
+                                          {RCC_EVENT_NAME_EXISTS, TEXT_NAME_EXISTS}};
+   return TextOfFailure(rcc, failures, "Failed to modify event template");
 }
 
 std::string F_DeleteEventTemplate(json_t *arguments, uint32_t userId)
@@ -225,15 +225,10 @@ std::string F_DeleteEventTemplate(json_t *arguments, uint32_t userId)
        arguments, userId, "Cannot delete system event templates. Only user-defined templates (code >= 100000) can be deleted.", &error);
    if (code == 0)
       return error;
-   switch (DeleteEventTemplate(code))
-   {
-   case RCC_SUCCESS:
+   uint32_t rcc = DeleteEventTemplate(code);
+   if (rcc == RCC_SUCCESS)
       return Sentence("Event template with code %u deleted successfully", code);
-   case RCC_INVALID_EVENT_CODE:
-      return TEXT_TEMPLATE_NOT_FOUND;
-   case RCC_DB_FAILURE:
-      return "Database error occurred while deleting event template";
-   default:
-      return "Failed to delete event template";
-   }
+   static const FailureText failures[] = {{RCC_INVALID_EVENT_CODE, TEXT_TEMPLATE_NOT_FOUND},
+                                          {RCC_DB_FAILURE, "Database error occurred while deleting event template"}};
+   return TextOfFailure(rcc, failures, "Failed to delete event template");
 }
