@@ -19,5 +19,6 @@ void RegisterAIKitFunctions()
 {
    RegisterAlarmFunctions();
    RegisterDataCollectionFunctions();
+   RegisterEventProcessingFunctions();
    RegisterDeviceBackupFunctions();
 }

@@ -17,6 +17,9 @@ void RegisterAlarmFunctions();
 // The "data-collection" skill.
 void RegisterDataCollectionFunctions();
 
+// The "event-processing" skill.
+void RegisterEventProcessingFunctions();
+
 // The "device-backup" skill.
 void RegisterDeviceBackupFunctions();
 
