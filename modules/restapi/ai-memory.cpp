@@ -13,12 +13,12 @@
 namespace
 {
 constexpr ResultAnswer MEMORY_ANSWERS[] = {
-   {RCC_ACCESS_DENIED, ANY_OPERATION, 403, "Access denied"},
-   {RCC_INVALID_OBJECT_ID, ANY_OPERATION, 400, "Object not found"},
-   {RCC_INVALID_USER_ID, ANY_OPERATION, 400, "User not found"},
-   {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid request"},
-   {RCC_EVENT_NAME_EXISTS, ANY_OPERATION, 409, "Entry with this title already exists"},
-   {RCC_NO_SUCH_LOG_RECORD, ANY_OPERATION, 404, "Memory entry not found"},
+    {RCC_ACCESS_DENIED, ANY_OPERATION, 403, "Access denied"},
+    {RCC_INVALID_OBJECT_ID, ANY_OPERATION, 400, "Object not found"},
+    {RCC_INVALID_USER_ID, ANY_OPERATION, 400, "User not found"},
+    {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid request"},
+    {RCC_EVENT_NAME_EXISTS, ANY_OPERATION, 409, "Entry with this title already exists"},
+    {RCC_NO_SUCH_LOG_RECORD, ANY_OPERATION, 404, "Memory entry not found"},
 };
 
 // The assistant's own reason, where it gives one, says more than the row's.

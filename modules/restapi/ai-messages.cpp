@@ -16,10 +16,10 @@
 namespace
 {
 constexpr ResultAnswer MESSAGE_ANSWERS[] = {
-   {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
-   {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid request"},
-   {RCC_INCOMPATIBLE_OPERATION, ANY_OPERATION, 409, "Operation is not applicable to this message"},
-   {RCC_INVALID_AI_MESSAGE_ID, ANY_OPERATION, 404, "Message not found"},
+    {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
+    {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid request"},
+    {RCC_INCOMPATIBLE_OPERATION, ANY_OPERATION, 409, "Operation is not applicable to this message"},
+    {RCC_INVALID_AI_MESSAGE_ID, ANY_OPERATION, 404, "Message not found"},
 };
 
 int AnswerMessageResult(Context *context, uint32_t rcc)

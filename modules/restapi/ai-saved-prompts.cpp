@@ -47,8 +47,7 @@ json_t *SavedPromptToJson(const SavedPrompt &prompt)
    json_t *json = json_object();
    json_object_set_new(json, "id", json_integer(prompt.id));
    json_object_set_new(json, "name", json_string_w(prompt.name));
-   json_object_set_new(json, "description",
-                       (prompt.hasDescription) ? json_string_w(prompt.description) : json_null());
+   json_object_set_new(json, "description", (prompt.hasDescription) ? json_string_w(prompt.description) : json_null());
    json_object_set_new(json, "promptText", json_string_w(prompt.promptText));
    return json;
 }
@@ -143,13 +142,14 @@ int H_SavedPromptList(Context *context)
    if (!context->checkSystemAccessRights(SYSTEM_ACCESS_AI_ASSISTANT))
       return 403;
    PooledConnection hdb;
-   DBStatementOwner statement(DBPrepare(hdb, L"SELECT id,name,description,prompt_text FROM ai_saved_prompts WHERE user_id=? ORDER BY name"));
+   DBStatementOwner statement(
+       DBPrepare(hdb, L"SELECT id,name,description,prompt_text FROM ai_saved_prompts WHERE user_id=? ORDER BY name"));
    if (statement == nullptr)
       return 500;
    DBBind(statement.get(), 1, DB_SQLTYPE_INTEGER, context->getUserId());
    json_t *prompts = json_array();
-   if (!DBReadRows(DBSelectPrepared(statement.get()),
-                   [prompts](db_result_t *result, int row) { json_array_append_new(prompts, SavedPromptToJson(SavedPromptFromRow(result, row))); }))
+   if (!DBReadRows(DBSelectPrepared(statement.get()), [prompts](db_result_t *result, int row)
+                   { json_array_append_new(prompts, SavedPromptToJson(SavedPromptFromRow(result, row))); }))
    {
       json_decref(prompts);
       return 500;
@@ -230,7 +230,8 @@ int H_SavedPromptDelete(Context *context)
    if (promptId == 0)
       return status;
    PooledConnection hdb;
-   DBStatementOwner statement = PrepareOnUserPrompt(hdb, L"DELETE FROM ai_saved_prompts WHERE id=? AND user_id=?", promptId, context->getUserId());
+   DBStatementOwner statement =
+       PrepareOnUserPrompt(hdb, L"DELETE FROM ai_saved_prompts WHERE id=? AND user_id=?", promptId, context->getUserId());
    if (statement == nullptr)
       return 500;
    if (!DBExecute(statement.get()))

@@ -82,6 +82,7 @@ int H_AIDisabledItemRemove(Context *context)
       context->setErrorResponse("Database failure");
       return 500;
    }
-   context->writeAuditLog(L"SYSCFG", true, 0, L"AI %ls \"%ls\" removed from disabled list", ItemKindName(itemType), String(utf8Name).cstr());
+   context->writeAuditLog(L"SYSCFG", true, 0, L"AI %ls \"%ls\" removed from disabled list", ItemKindName(itemType),
+                          String(utf8Name).cstr());
    return 204;
 }

@@ -107,4 +107,17 @@ class AIApiTest : public RestApiServerTest
       return (text != nullptr) ? text : "<none>";
    }
    static json_int_t Integer(json_t *object, const char *member) { return json_integer_value(json_object_get(object, member)); }
+
+   // The text member of each element of the answer's array, in order.
+   static std::vector<std::string> ListedTexts(const ApiReply &list, const char *member)
+   {
+      std::vector<std::string> texts;
+      size_t index;
+      json_t *element;
+      json_array_foreach(list.json.get(), index, element)
+      {
+         texts.push_back(Text(element, member));
+      }
+      return texts;
+   }
 };

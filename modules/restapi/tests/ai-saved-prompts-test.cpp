@@ -12,23 +12,12 @@ std::string PromptPath(json_int_t id)
 
 using AISavedPromptTest = AIApiTest;
 
-std::vector<std::string> ListedNames(const ApiReply &list)
-{
-   std::vector<std::string> names;
-   size_t index;
-   json_t *prompt;
-   json_array_foreach(list.json.get(), index, prompt)
-   {
-      names.push_back(json_string_value(json_object_get(prompt, "name")));
-   }
-   return names;
-}
-
 TEST_F(AISavedPromptTest, APromptIsKeptForItsOwnerOnly)
 {
    ApiUser owner = NewUser(SYSTEM_ACCESS_AI_ASSISTANT);
    ApiUser other = NewUser(SYSTEM_ACCESS_AI_ASSISTANT);
-   ApiReply created = Post(owner, "/v1/ai/saved-prompts", R"({"name": "weekly", "description": "Monday's", "promptText": "Summarise the week's alarms"})");
+   ApiReply created =
+       Post(owner, "/v1/ai/saved-prompts", R"({"name": "weekly", "description": "Monday's", "promptText": "Summarise the week's alarms"})");
    ASSERT_EQ(created.status, 201) << created.body;
    json_int_t id = Integer(created.json.get(), "id");
    EXPECT_NE(id, 0);
@@ -40,7 +29,7 @@ TEST_F(AISavedPromptTest, APromptIsKeptForItsOwnerOnly)
 
    ApiReply list = Get(owner, "/v1/ai/saved-prompts");
    ASSERT_EQ(list.status, 200) << list.body;
-   EXPECT_EQ(ListedNames(list), (std::vector<std::string>{"disk", "weekly"}));
+   EXPECT_EQ(ListedTexts(list, "name"), (std::vector<std::string>{"disk", "weekly"}));
    EXPECT_TRUE(json_is_null(json_object_get(json_array_get(list.json.get(), 0), "description"))) << list.body;
    ApiReply read = Get(owner, PromptPath(id));
    ASSERT_EQ(read.status, 200);
@@ -62,7 +51,7 @@ TEST_F(AISavedPromptTest, APromptIsKeptForItsOwnerOnly)
 
    EXPECT_EQ(Request(owner, "DELETE", PromptPath(id)).status, 204);
    EXPECT_EQ(Get(owner, PromptPath(id)).status, 404);
-   EXPECT_EQ(ListedNames(Get(owner, "/v1/ai/saved-prompts")), std::vector<std::string>{"disk"});
+   EXPECT_EQ(ListedTexts(Get(owner, "/v1/ai/saved-prompts"), "name"), std::vector<std::string>{"disk"});
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM ai_saved_prompts WHERE id=" + std::to_wstring(id)).c_str()), L"0");
 }
 
@@ -83,8 +72,10 @@ TEST_F(AISavedPromptTest, MissingFieldsAndRightsAreRefused)
    ExpectAnswers({
        {"no body", &owner, "POST", "/v1/ai/saved-prompts", "", 400, ""},
        {"no name", &owner, "POST", "/v1/ai/saved-prompts", R"({"promptText": "p"})", 400, R"(Missing or empty "name" field)"},
-       {"empty name", &owner, "POST", "/v1/ai/saved-prompts", R"({"name": "", "promptText": "p"})", 400, R"(Missing or empty "name" field)"},
-       {"no text", &owner, "POST", "/v1/ai/saved-prompts", R"({"name": "n", "promptText": 1})", 400, R"(Missing or empty "promptText" field)"},
+       {"empty name", &owner, "POST", "/v1/ai/saved-prompts", R"({"name": "", "promptText": "p"})", 400,
+        R"(Missing or empty "name" field)"},
+       {"no text", &owner, "POST", "/v1/ai/saved-prompts", R"({"name": "n", "promptText": 1})", 400,
+        R"(Missing or empty "promptText" field)"},
        {"change without text", &owner, "PUT", PromptPath(5), R"({"name": "n"})", 400, R"(Missing or empty "promptText" field)"},
        {"prompt 0", &owner, "GET", PromptPath(0), "", 400, ""},
        {"delete prompt 0", &owner, "DELETE", PromptPath(0), "", 400, ""},
