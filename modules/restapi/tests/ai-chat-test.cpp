@@ -112,6 +112,26 @@ TEST_F(AIChatTest, ARequestAsksItsUserAndGoesOnWithTheAnswer)
    EXPECT_TRUE(json_is_null(json_object_get(Get(user, ChatPath(chatId, "/question")).json.get(), "question")));
 }
 
+TEST_F(AIChatTest, AChoiceIsAnsweredByItsOptionIndexGivenAsText)
+{
+   ApiUser user = NewUser(SYSTEM_ACCESS_AI_ASSISTANT);
+   uint32_t chatId = NewChat(user);
+   Service().queue(
+       {200, FakeLLMServer::openAIToolCalls({{"ask-user-choice", R"({"question": "Which port?", "options": ["eth0", "eth1"]})"}})});
+   Service().queue({200, FakeLLMServer::openAIText("eth1 it is.")});
+   ASSERT_EQ(Post(user, ChatPath(chatId, "/message"), R"({"message": "Pick a port"})").status, 202);
+   ApiReply asking = PollUntil(user, ChatPath(chatId, "/question"),
+                               [](const ApiReply &r) { return json_is_object(json_object_get(r.json.get(), "question")); });
+   json_t *question = json_object_get(asking.json.get(), "question");
+   ASSERT_EQ(Text(question, "type"), "multipleChoice") << asking.body;
+   EXPECT_STREQ(json_string_value(json_array_get(json_object_get(question, "options"), 1)), "eth1");
+   ApiReply answered = Post(user, ChatPath(chatId, "/answer"),
+                            R"({"questionId": )" + std::to_string(Integer(question, "id")) + R"(, "selectedOption": "1"})");
+   EXPECT_EQ(answered.status, 200) << answered.body;
+   EXPECT_EQ(Text(Outcome(user, chatId).json.get(), "response"), "eth1 it is.");
+   EXPECT_EQ(LastMessageSent(), R"({"selected":2,"selectedOption":"eth1"})") << "the model counts options from 1";
+}
+
 TEST_F(AIChatTest, AFailedRequestShowsItsErrorOnceAndTheChatTakesTheNextMessage)
 {
    ApiUser user = NewUser(SYSTEM_ACCESS_AI_ASSISTANT);
