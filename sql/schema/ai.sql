@@ -38,6 +38,16 @@ CREATE TABLE ai_memory (
    PRIMARY KEY(id)
 );
 
+CREATE TABLE ai_saved_prompts (
+   id integer not null,
+   user_id integer not null,
+   name varchar(127) not null,
+   description varchar(255) not null,
+   prompt_text $SQL:TEXT not null,
+   PRIMARY KEY(id)
+);
+CREATE INDEX idx_ai_saved_prompts_user ON ai_saved_prompts(user_id);
+
 CREATE TABLE ai_tasks (
    id integer not null,
    description varchar(255) null,

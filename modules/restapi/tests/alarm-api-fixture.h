@@ -168,12 +168,7 @@ class AlarmApiTest : public RestApiServerTest
    static std::vector<AuditRow> AuditSince(int32_t mark) { return ReadAuditRowsAfter(mark); }
 
    // The one record written after the mark; a failed expectation otherwise.
-   static AuditRow OnlyAuditSince(int32_t mark)
-   {
-      std::vector<AuditRow> rows = AuditSince(mark);
-      EXPECT_EQ(rows.size(), 1u);
-      return rows.empty() ? AuditRow() : rows.back();
-   }
+   static AuditRow OnlyAuditSince(int32_t mark) { return OnlyAuditRowAfter(mark); }
 
    // Sends each request, expecting its status and reason (none: no body
    // reason), and that none of them writes an audit record.

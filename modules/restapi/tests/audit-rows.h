@@ -7,6 +7,8 @@
 
 #include <ovdb.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -48,4 +50,12 @@ inline std::vector<AuditRow> ReadAuditRowsAfter(int32_t mark)
       DBFreeStatement(statement);
    DBConnectionPoolReleaseConnection(hdb);
    return rows;
+}
+
+// The one record written after the mark; a failed expectation otherwise.
+inline AuditRow OnlyAuditRowAfter(int32_t mark)
+{
+   std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
+   EXPECT_EQ(rows.size(), 1u);
+   return rows.empty() ? AuditRow() : rows.back();
 }
