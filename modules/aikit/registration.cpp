@@ -19,4 +19,5 @@ void RegisterAIKitFunctions()
 {
    RegisterAlarmFunctions();
    RegisterDataCollectionFunctions();
+   RegisterDashboardFunctions();
 }

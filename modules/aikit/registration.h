@@ -17,5 +17,8 @@ void RegisterAlarmFunctions();
 // The "data-collection" skill.
 void RegisterDataCollectionFunctions();
 
+// The "dashboard-building" skill.
+void RegisterDashboardFunctions();
+
 // Every function and skill of the module.
 void RegisterAIKitFunctions();
