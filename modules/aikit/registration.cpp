@@ -20,4 +20,5 @@ void RegisterAIKitFunctions()
    RegisterAlarmFunctions();
    RegisterDataCollectionFunctions();
    RegisterDashboardFunctions();
+   RegisterEventProcessingFunctions();
 }

@@ -20,5 +20,8 @@ void RegisterDataCollectionFunctions();
 // The "dashboard-building" skill.
 void RegisterDashboardFunctions();
 
+// The "event-processing" skill.
+void RegisterEventProcessingFunctions();
+
 // Every function and skill of the module.
 void RegisterAIKitFunctions();
