@@ -21,8 +21,9 @@ std::vector<AssistantFunctionParameter> LayoutParameters()
 {
    return {{"width", "Width: full, half, third or quarter of the dashboard (optional, default full)"},
            {"height", "Fixed height in pixels (optional)", "integer"},
-           {"grabVerticalSpace", "Take a share of the free vertical space; false for labels that need only their natural height "
-                                 "(optional, default true)",
+           {"grabVerticalSpace",
+            "Take a share of the free vertical space; false for labels that need only their natural height "
+            "(optional, default true)",
             "boolean"}};
 }
 
@@ -47,14 +48,14 @@ void RegisterDashboardFunctions()
         SkillFunction("describe-dashboard-element-type", "The configuration fields and an example configuration of one element type",
                       {{"type", "Element type name as listed by list-dashboard-element-types (mandatory)"}},
                       F_DescribeDashboardElementType),
-        SkillFunction("create-dashboard", "Create an empty dashboard",
-                      {{"name", "Dashboard name (mandatory)"},
-                       {"columns", "Number of layout columns, 1 to 12 (optional, default 2)", "integer"},
-                       {"scrollable", "Scroll vertically instead of squeezing all rows into the visible area (optional, default false)",
-                        "boolean"},
-                       {"group", "Name or ID of the dashboard group to create it in (optional, default the top-level dashboards)"},
-                       {"associateWith", "Name or ID of an object to associate the dashboard with (optional)"}},
-                      F_CreateDashboard),
+        SkillFunction(
+            "create-dashboard", "Create an empty dashboard",
+            {{"name", "Dashboard name (mandatory)"},
+             {"columns", "Number of layout columns, 1 to 12 (optional, default 2)", "integer"},
+             {"scrollable", "Scroll vertically instead of squeezing all rows into the visible area (optional, default false)", "boolean"},
+             {"group", "Name or ID of the dashboard group to create it in (optional, default the top-level dashboards)"},
+             {"associateWith", "Name or ID of an object to associate the dashboard with (optional)"}},
+            F_CreateDashboard),
         SkillFunction("get-dashboard", "A dashboard with its elements", DashboardParameter(), F_GetDashboard),
         SkillFunction("update-dashboard", "Change the given properties of a dashboard",
                       DashboardParameter({{"name", "New name (optional)"},
@@ -68,7 +69,7 @@ void RegisterDashboardFunctions()
         SkillFunction("remove-dashboard-element", "Remove an element from a dashboard",
                       DashboardParameter({{"guid", "GUID of the element (mandatory)"}}), F_RemoveDashboardElement),
         SkillFunction("move-dashboard-element", "Move an element to another position in the dashboard's element list",
-                      DashboardParameter({{"guid", "GUID of the element (mandatory)"},
-                                          {"position", "New zero-based position (mandatory)", "integer"}}),
+                      DashboardParameter(
+                          {{"guid", "GUID of the element (mandatory)"}, {"position", "New zero-based position (mandatory)", "integer"}}),
                       F_MoveDashboardElement)});
 }

@@ -22,6 +22,9 @@ void RegisterDashboardFunctions();
 
 // The "event-processing" skill.
 void RegisterEventProcessingFunctions();
+// The functions given followed by the server action functions, which
+// belong to the "event-processing" skill.
+std::vector<AssistantFunction> WithServerActionFunctions(std::vector<AssistantFunction> functions);
 
 // Every function and skill of the module.
 void RegisterAIKitFunctions();

@@ -76,8 +76,7 @@ std::vector<std::string> FieldKeys(json_t *description)
    std::vector<std::string> keys;
    size_t i;
    json_t *field;
-   json_array_foreach(json_object_get(description, "fields"), i, field)
-      keys.push_back(json_string_value(json_object_get(field, "key")));
+   json_array_foreach(json_object_get(description, "fields"), i, field) keys.push_back(json_string_value(json_object_get(field, "key")));
    return keys;
 }
 } // namespace
@@ -91,8 +90,9 @@ TEST_F(DashboardTest, TheModelReadsTheTypeTableAndDescribesTypesInAnyCase)
       size_t index;
       const char *type;
       const char *category;
-   } listed[] = {{0, "network-map", "reference"}, {7, "embedded-dashboard", "reference"}, {8, "line-chart", "chart"},
-                 {14, "dci-summary-table", "chart"}, {15, "label", "static"},           {16, "separator", "static"}};
+   } listed[] = {{0, "network-map", "reference"}, {7, "embedded-dashboard", "reference"},
+                 {8, "line-chart", "chart"},      {14, "dci-summary-table", "chart"},
+                 {15, "label", "static"},         {16, "separator", "static"}};
    for (const auto &entry : listed)
    {
       json_t *type = json_array_get(types.get(), entry.index);
@@ -260,12 +260,15 @@ TEST_F(DashboardTest, ElementsAreAddedChangedMovedAndRemovedByGuid)
    std::shared_ptr<Node> node = NodeWithItem(L"app-1", true, &itemId);
 
    JsonDocument label = CallJson(
-       F_AddDashboardElement, ("{" + board + R"(, "type": "Label", "config": {"title": "Production"}, "width": "half", "grabVerticalSpace": "false"})").c_str(),
+       F_AddDashboardElement,
+       ("{" + board + R"(, "type": "Label", "config": {"title": "Production"}, "width": "half", "grabVerticalSpace": "false"})").c_str(),
        builder);
    EXPECT_EQ(Text(label.get(), "result"), "element added");
    EXPECT_EQ(json_object_get(label.get(), "notes"), nullptr);
-   std::string chartConfig = R"({"dciList": [{"nodeId": )" + std::to_string(node->getId()) + R"(, "dciId": ")" + std::to_string(itemId) + R"("}]})";
-   JsonDocument chart = CallJson(F_AddDashboardElement, ("{" + board + R"(, "type": "line-chart", "config": )" + JsonQuoted(chartConfig) + "}").c_str(), builder);
+   std::string chartConfig =
+       R"({"dciList": [{"nodeId": )" + std::to_string(node->getId()) + R"(, "dciId": ")" + std::to_string(itemId) + R"("}]})";
+   JsonDocument chart = CallJson(F_AddDashboardElement,
+                                 ("{" + board + R"(, "type": "line-chart", "config": )" + JsonQuoted(chartConfig) + "}").c_str(), builder);
    EXPECT_EQ(Text(chart.get(), "result"), "element added") << Text(chart.get(), "result");
    JsonDocument separator = CallJson(F_AddDashboardElement, ("{" + board + R"(, "type": "separator", "height": 12})").c_str(), builder);
    std::string labelGuid = Text(label.get(), "guid"), chartGuid = Text(chart.get(), "guid"), separatorGuid = Text(separator.get(), "guid");
@@ -382,7 +385,8 @@ TEST_F(DashboardTest, EveryReferenceTheBuilderCannotFollowIsRefused)
       std::string answer; // empty: added
    } cases[] = {
        {"line-chart", R"({"dciList": []})", "Missing required configuration field \"dciList\" for element type \"line-chart\""},
-       {"table-value", R"({"objectId": 0, "dciId": 5})", "Missing required configuration field \"objectId\" for element type \"table-value\""},
+       {"table-value", R"({"objectId": 0, "dciId": 5})",
+        "Missing required configuration field \"objectId\" for element type \"table-value\""},
        {"line-chart", R"({"dciList": [{"nodeId": )" + h + R"(, "dciId": )" + hi + "}]}",
         "Access denied to object \"hidden\" owning DCI [" + hi + "]"},
        {"line-chart", R"({"dciList": [{"dciId": "5"}]})", "DCI [5] reference has no owning object (nodeId/objectId)"},
