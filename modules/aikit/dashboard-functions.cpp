@@ -104,11 +104,11 @@ void WriteDashboardAudit(const char *verb, const Dashboard &dashboard, uint32_t 
 
 std::shared_ptr<Dashboard> FindDashboardForUser(json_t *arguments, uint32_t userId, uint64_t rights, std::string *failure)
 {
+   // The look-up takes only dashboards, so an object of another class is
+   // not found either.
    std::shared_ptr<NetObj> object = FindObjectByNameOrId(arguments, "dashboard", OBJECT_DASHBOARD);
    if (object == nullptr)
       *failure = "Dashboard not found";
-   else if (object->getObjectClass() != OBJECT_DASHBOARD)
-      *failure = "Object is not a dashboard";
    else if (!object->checkAccessRights(userId, rights))
       *failure = AI_ACCESS_DENIED;
    else

@@ -20,6 +20,7 @@
 
 namespace
 {
+const char TEXT_NO_ACCESS_RIGHTS[] = "User does not have rights to access server actions";
 const char TEXT_NO_MANAGE_RIGHTS[] = "User does not have rights to manage server actions";
 const char TEXT_MODIFY_FAILED[] = "Failed to modify server action";
 const char TEXT_NAME_EXISTS[] = "action with this name already exists";
@@ -93,7 +94,8 @@ void SetText(json_t *object, const char *member, const wchar_t *text)
       json_object_set_new(object, member, json_string_w(text));
 }
 
-// The action in the assistant's names; null when it is gone.
+// The action in the assistant's names; null when it is gone. Read from the
+// record: the action's JSON form names its data after the type.
 json_t *ServerActionSummary(uint32_t id)
 {
    std::shared_ptr<Action> action = GetAction(id);
@@ -163,14 +165,14 @@ bool ConfigureNewAction(uint32_t id, json_t *action)
 std::string F_GetEventProcessingActions(json_t *, uint32_t userId)
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_EPP | SYSTEM_ACCESS_MANAGE_ACTIONS))
-      return "User does not have rights to access server actions";
+      return TEXT_NO_ACCESS_RIGHTS;
    return JsonResult(GetActions());
 }
 
 std::string F_GetEventProcessingAction(json_t *arguments, uint32_t userId)
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_EPP | SYSTEM_ACCESS_MANAGE_ACTIONS))
-      return "User does not have rights to access server actions";
+      return TEXT_NO_ACCESS_RIGHTS;
    uint32_t id = GetJsonIdArgument(arguments, "id");
    if (id == 0)
       return "Action ID not provided";

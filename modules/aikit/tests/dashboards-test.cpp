@@ -249,6 +249,9 @@ TEST_F(DashboardTest, UpdateChangesWhatIsGivenAndAFaultyNameChangesNothing)
    EXPECT_EQ(Text(CallJson(F_GetDashboard, ("{" + board + "}").c_str(), reader).get(), "name"), "After");
    EXPECT_EQ(Call(F_GetDashboard, ("{" + board + "}").c_str(), NewUser()), "Access denied");
    EXPECT_EQ(Call(F_GetDashboard, R"({"dashboard": "No such board anywhere"})", reader), "Dashboard not found");
+   std::shared_ptr<Node> node = AddNode(L"not-a-board");
+   node->setUserAccess(reader, OBJECT_ACCESS_READ);
+   EXPECT_EQ(Call(F_GetDashboard, (R"({"dashboard": )" + std::to_string(node->getId()) + "}").c_str(), reader), "Dashboard not found");
 }
 
 TEST_F(DashboardTest, ElementsAreAddedChangedMovedAndRemovedByGuid)
