@@ -98,10 +98,10 @@ std::vector<AssistantFunctionParameter> CreateRuleParameters()
 void RegisterEventProcessingFunctions()
 {
    RegisterAIAssistantSkill(
-       "event-processing", "Read and change event templates and the rules of the event processing policy",
+       "event-processing", "Read and change event templates, the rules of the event processing policy and server actions",
        "Use these functions to maintain event templates and event processing policy rules on the user's behalf; read the policy with "
        "get-event-processing-policy first to find chains and rule GUIDs.",
-       {SkillFunction("get-event-template", "One event template", TemplateReference(), F_GetEventTemplate),
+       WithServerActionFunctions({SkillFunction("get-event-template", "One event template", TemplateReference(), F_GetEventTemplate),
         SkillFunction("create-event-template", "Create a user-defined event template",
                       {{"name", "Template name: letters, digits and underscores (mandatory)"},
                        {"severity", "normal, warning, minor, major or critical (mandatory)"},
@@ -124,5 +124,5 @@ void RegisterEventProcessingFunctions()
         SkillFunction("delete-epp-rule", "Delete a rule", RuleGuid(), F_DeleteEppRule),
         SkillFunction("enable-epp-rule", "Enable a rule", RuleGuid(), F_EnableEppRule),
         SkillFunction("disable-epp-rule", "Disable a rule", RuleGuid(), F_DisableEppRule),
-        SkillFunction("move-epp-rule", "Move a rule within its chain", RuleGuid(InsertPosition()), F_MoveEppRule)});
+        SkillFunction("move-epp-rule", "Move a rule within its chain", RuleGuid(InsertPosition()), F_MoveEppRule)}));
 }

@@ -19,6 +19,7 @@ void RegisterAIKitFunctions()
 {
    RegisterAlarmFunctions();
    RegisterDataCollectionFunctions();
+   RegisterDashboardFunctions();
    RegisterEventProcessingFunctions();
    RegisterDeviceBackupFunctions();
 }

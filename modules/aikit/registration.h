@@ -17,8 +17,14 @@ void RegisterAlarmFunctions();
 // The "data-collection" skill.
 void RegisterDataCollectionFunctions();
 
+// The "dashboard-building" skill.
+void RegisterDashboardFunctions();
+
 // The "event-processing" skill.
 void RegisterEventProcessingFunctions();
+// The functions given followed by the server action functions, which
+// belong to the "event-processing" skill.
+std::vector<AssistantFunction> WithServerActionFunctions(std::vector<AssistantFunction> functions);
 
 // The "device-backup" skill.
 void RegisterDeviceBackupFunctions();
