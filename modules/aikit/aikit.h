@@ -31,8 +31,18 @@ extern const char AI_METRIC_REFERENCE_MISSING[];
 // The text of a string member; defaultValue (which may be null) for any
 // other value or none.
 const char *GetJsonStringArgument(json_t *arguments, const char *name, const char *defaultValue = nullptr);
-// An identifier: an integer or a numeric text in any base ("0x1F", "017"),
-// cut to 32 bits, true as 1; 0 (not given) for anything else.
+// What a JSON value gives as an identifier: an integer, or a text that
+// begins with a number in any base ("0x1F", "017"); *id is set only for a
+// number within 32 bits. A negative or larger number names no object.
+enum class JsonIdentifier
+{
+   NotANumber,
+   InRange,
+   OutOfRange
+};
+JsonIdentifier ReadJsonIdentifier(json_t *value, uint32_t *id);
+// The identifier of ReadJsonIdentifier, true as 1; 0 (not given) for
+// anything else, a number out of range included.
 uint32_t GetJsonIdArgument(json_t *arguments, const char *name);
 // An integer, a numeric text in any base, true as 1 and false as 0;
 // defaultValue for anything else.

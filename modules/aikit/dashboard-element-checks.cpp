@@ -38,27 +38,6 @@ std::string Bracketed(uint32_t id)
    return "[" + std::to_string(id) + "]";
 }
 
-// An integer, or a text that begins with a number in any base, as the
-// identifier it names (cut to 32 bits as every reader cuts it); false for
-// any other value, which names nothing.
-bool ReadReferenceId(json_t *value, uint32_t *id)
-{
-   if (json_is_integer(value))
-   {
-      *id = static_cast<uint32_t>(json_integer_value(value));
-      return true;
-   }
-   if (!json_is_string(value))
-      return false;
-   const char *text = json_string_value(value);
-   char *end;
-   long long number = strtoll(text, &end, 0);
-   if (end == text)
-      return false;
-   *id = static_cast<uint32_t>(number);
-   return true;
-}
-
 bool IsEmptyValue(json_t *value)
 {
    return (json_is_array(value) && (json_array_size(value) == 0)) || (json_is_integer(value) && (json_integer_value(value) == 0)) ||
@@ -89,8 +68,11 @@ std::string ValidateItemReference(json_t *reference, uint32_t dciId, uint32_t us
 
 std::string ValidateReferencedObject(json_t *value, const char *key, uint32_t userId)
 {
-   uint32_t id;
-   if (!ReadReferenceId(value, &id) || (id == 0))
+   uint32_t id = 0;
+   JsonIdentifier reading = ReadJsonIdentifier(value, &id);
+   if (reading == JsonIdentifier::OutOfRange)
+      return std::string("Referenced object (") + key + ") does not exist";
+   if ((reading == JsonIdentifier::NotANumber) || (id == 0))
       return std::string();
    std::shared_ptr<NetObj> object = FindObjectById(id);
    if (object == nullptr)
@@ -106,9 +88,12 @@ std::string ValidateEmbeddedDashboards(json_t *dashboards, uint32_t userId)
    json_t *entry;
    json_array_foreach(dashboards, i, entry)
    {
-      uint32_t id;
-      if (!ReadReferenceId(entry, &id))
+      uint32_t id = 0;
+      JsonIdentifier reading = ReadJsonIdentifier(entry, &id);
+      if (reading == JsonIdentifier::NotANumber)
          continue;
+      if (reading == JsonIdentifier::OutOfRange)
+         return "Embedded dashboard does not exist";
       std::shared_ptr<NetObj> dashboard = FindObjectById(id, OBJECT_DASHBOARD);
       if (dashboard == nullptr)
          return "Embedded dashboard " + Bracketed(id) + " does not exist";

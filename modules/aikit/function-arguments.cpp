@@ -16,14 +16,45 @@ const char *GetJsonStringArgument(json_t *arguments, const char *name, const cha
    return json_is_string(value) ? json_string_value(value) : defaultValue;
 }
 
+JsonIdentifier ReadJsonIdentifier(json_t *value, uint32_t *id)
+{
+   long long number;
+   if (json_is_integer(value))
+   {
+      number = json_integer_value(value);
+   }
+   else if (json_is_string(value))
+   {
+      const char *text = json_string_value(value);
+      char *end;
+      number = strtoll(text, &end, 0);
+      if (end == text)
+         return JsonIdentifier::NotANumber;
+   }
+   else
+   {
+      return JsonIdentifier::NotANumber;
+   }
+   // Cut down to 32 bits, a larger number would name another object.
+   if ((number < 0) || (number > static_cast<long long>(UINT32_MAX)))
+      return JsonIdentifier::OutOfRange;
+   *id = static_cast<uint32_t>(number);
+   return JsonIdentifier::InRange;
+}
+
 uint32_t GetJsonIdArgument(json_t *arguments, const char *name)
 {
    json_t *value = json_object_get(arguments, name);
-   if (json_is_integer(value))
-      return static_cast<uint32_t>(json_integer_value(value));
-   if (json_is_string(value))
-      return static_cast<uint32_t>(strtoll(json_string_value(value), nullptr, 0));
-   return json_is_true(value) ? 1 : 0;
+   uint32_t id = 0;
+   switch (ReadJsonIdentifier(value, &id))
+   {
+      case JsonIdentifier::InRange:
+         return id;
+      case JsonIdentifier::OutOfRange:
+         return 0;
+      default:
+         return json_is_true(value) ? 1 : 0;
+   }
 }
 
 int64_t GetJsonIntegerArgument(json_t *arguments, const char *name, int64_t defaultValue)

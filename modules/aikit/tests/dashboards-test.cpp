@@ -379,6 +379,8 @@ TEST_F(DashboardTest, EveryReferenceTheBuilderCannotFollowIsRefused)
    char hexHidden[16];
    snprintf(hexHidden, sizeof(hexHidden), "0x%x", hidden->getId());
    std::string secret = std::to_string(secretBoard->getId());
+   // Cut down to 32 bits these would name the hidden node and the secret board.
+   std::string hWide = std::to_string(hidden->getId() + 0x100000000LL), secretWide = std::to_string(secretBoard->getId() + 0x100000000LL);
    const std::string deniedHidden = "Access denied to referenced object \"hidden\" (objectId)";
 
    const struct
@@ -402,11 +404,16 @@ TEST_F(DashboardTest, EveryReferenceTheBuilderCannotFollowIsRefused)
        {"network-map", R"({"objectId": ")" + std::string(hexHidden) + "\"}", deniedHidden},
        {"network-map", R"({"objectId": "hidden"})", ""},
        {"network-map", R"({"objectId": 4000000000})", "Referenced object [4000000000] (objectId) does not exist"},
+       {"network-map", R"({"objectId": )" + hWide + "}", "Referenced object (objectId) does not exist"},
+       {"network-map", R"({"objectId": ")" + hWide + "\"}", "Referenced object (objectId) does not exist"},
+       {"line-chart", R"({"dciList": [{"nodeId": )" + hWide + R"(, "dciId": )" + hi + "}]}",
+        "DCI [" + hi + "] reference has no owning object (nodeId/objectId)"},
        {"status-map", R"({"objectId": )" + v + R"(, "extra": {"deeper": [{"drillDownObjectId": ")" + h + "\"}]}}",
         "Access denied to referenced object \"hidden\" (drillDownObjectId)"},
        {"embedded-dashboard", R"({"dashboardObjects": [)" + secret + "]}", "Access denied to embedded dashboard \"Secret board\""},
        {"embedded-dashboard", R"({"dashboardObjects": [")" + secret + "\"]}", "Access denied to embedded dashboard \"Secret board\""},
        {"embedded-dashboard", R"({"dashboardObjects": [)" + v + "]}", "Embedded dashboard [" + v + "] does not exist"},
+       {"embedded-dashboard", R"({"dashboardObjects": [)" + secretWide + "]}", "Embedded dashboard does not exist"},
        {"embedded-dashboard", R"({"dashboardObjects": ["Secret board"]})", ""},
    };
    int expected = 0;

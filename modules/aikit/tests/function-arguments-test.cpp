@@ -23,9 +23,10 @@ TEST_F(ArgumentReaderTest, IdentifiersReadAnyBaseAndTrueAsOne)
       uint32_t expected;
    } cases[] = {
        {R"({"id": "0x1F"})", 31}, {R"({"id": "017"})", 15},     {R"({"id": true})", 1},
-       {R"({"id": false})", 0},   {R"({"id": 4294967297})", 1}, {R"({"id": "12"})", 12},
+       {R"({"id": false})", 0},   {R"({"id": 4294967297})", 0}, {R"({"id": "12"})", 12},
        {R"({"id": 2.5})", 0},     {R"({"id": null})", 0},       {R"({})", 0},
-       {R"({"id": "abc"})", 0},
+       {R"({"id": "abc"})", 0},   {R"({"id": "4294967297"})", 0}, {R"({"id": -1})", 0},
+       {R"({"id": "4294967295"})", 4294967295u},
    };
    for (const auto &c : cases)
       EXPECT_EQ(GetJsonIdArgument(Arguments(c.arguments).get(), "id"), c.expected) << c.arguments;
