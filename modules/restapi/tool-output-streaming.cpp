@@ -117,8 +117,8 @@ void StreamServerScriptTool(const ObjectToolRun &run, const std::shared_ptr<Outp
    OVSL_VM *vm;
    String scriptName;
    StringList arguments;
-   ToolScriptResult prepared = CreateToolScriptVM(run, new OVSL_RestAPIStreamingEnv(session), new OVSL_UserSecurityContext(run.userId),
-                                                  &vm, &scriptName, &arguments);
+   ToolScriptResult prepared = CreateToolScriptVM(run, new OVSL_RestAPIStreamingEnv(session), new OVSL_UserSecurityContext(run.userId), &vm,
+                                                  &scriptName, &arguments);
    if (prepared != ToolScriptResult::Ready)
    {
       session->sendError((prepared == ToolScriptResult::EmptyName) ? L"Empty script name" : L"Script not found in library");
@@ -173,21 +173,21 @@ void RunStreamingTool(const StreamingToolJob *job)
    const ObjectToolRun &run = *job->run;
    switch (run.type)
    {
-      case OBJECT_TOOL_ACTION:
-         StreamAgentActionTool(run, *job->session);
-         break;
-      case OBJECT_TOOL_SERVER_COMMAND:
-         StreamServerCommandTool(run, job->session);
-         break;
-      case OBJECT_TOOL_SERVER_SCRIPT:
-         StreamServerScriptTool(run, job->session);
-         break;
-      case OBJECT_TOOL_SSH_COMMAND:
-         StreamSshCommandTool(run, *job->session);
-         break;
-      default:
-         job->session->sendError(L"Unsupported tool type");
-         break;
+   case OBJECT_TOOL_ACTION:
+      StreamAgentActionTool(run, *job->session);
+      break;
+   case OBJECT_TOOL_SERVER_COMMAND:
+      StreamServerCommandTool(run, job->session);
+      break;
+   case OBJECT_TOOL_SERVER_SCRIPT:
+      StreamServerScriptTool(run, job->session);
+      break;
+   case OBJECT_TOOL_SSH_COMMAND:
+      StreamSshCommandTool(run, *job->session);
+      break;
+   default:
+      job->session->sendError(L"Unsupported tool type");
+      break;
    }
 }
 } // namespace
