@@ -1,6 +1,6 @@
 // Object tools whose output streams to the client's WebSocket: the run is
 // queued on the main thread pool, waits there for its client, then sends
-// each piece of output as it comes and ends with one completed or error
+// each chunk of output as it comes and ends with one completed or error
 // message. The start was audited by the request; the runs write no audit
 // record of their own.
 #include "object-tool-runs.h"
@@ -75,7 +75,7 @@ void StreamAgentActionTool(const ObjectToolRun &run, OutputWebSocketSession &ses
       session.sendCompleted();
 }
 
-// Each piece of the process's output becomes a message; its end completes
+// Each chunk of the process's output becomes a message; its end completes
 // the session.
 class StreamedCommandOutput : public ServerCommandOutput
 {
