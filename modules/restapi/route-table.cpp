@@ -9,6 +9,8 @@
 #include "object-properties.h"
 #include "object-operations.h"
 #include "restapi.h"
+#include "scripts.h"
+#include "server-config.h"
 #include "websocket-sessions.h"
 
 const RestApiRoute g_restApiRoutes[] = {
@@ -215,9 +217,9 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/scheduled-tasks/:task-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/script-executions/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, RejectUnknownSessionToken, false},
    {"v1/script-executions/:execution-id/stop", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/script-library", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/script-library/compile", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/script-library/:script-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/script-library", nullptr, H_ScriptLibrary, nullptr, H_LibraryScriptCreate, nullptr, nullptr, false},
+   {"v1/script-library/compile", nullptr, nullptr, nullptr, H_ScriptCompile, nullptr, nullptr, false},
+   {"v1/script-library/:script-id", H_LibraryScriptDelete, H_LibraryScriptDetails, nullptr, nullptr, H_LibraryScriptUpdate, nullptr, false},
    {"v1/snmp-mib", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/snmp-mib/:oid", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/snmp-trap-mappings", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
@@ -226,9 +228,9 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/ssh-keys/:key-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/server-actions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-actions/:action-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/server-config", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/server-config/:name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/server-config/:name/reset", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/server-config", nullptr, H_ServerConfigVariables, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/server-config/:name", H_ServerConfigVariableDelete, H_ServerConfigVariableDetails, nullptr, nullptr, H_ServerConfigVariableSet, nullptr, false},
+   {"v1/server-config/:name/reset", nullptr, nullptr, nullptr, H_ServerConfigVariableReset, nullptr, nullptr, false},
    {"v1/server-console/execute", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-console/session", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-console/session/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ServerConsoleConnect, false},
