@@ -5,6 +5,7 @@
 #include "ovcore-config-tools-commandline.h"
 #include "ovcore-config-tools-object-tools.h"
 #include "ovcore-config-tools-server-commands.h"
+#include "ovcore-objects-classes.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-macros.h"
 
@@ -58,6 +59,27 @@ StoredCommand ReadServerCommand(uint32_t toolId, uint32_t userId)
    return {RCC_SUCCESS, command};
 }
 } // namespace
+
+bool IsServerCommandObjectClass(int objectClass)
+{
+   switch (objectClass)
+   {
+      case OBJECT_NODE:
+      case OBJECT_CONTAINER:
+      case OBJECT_COLLECTOR:
+      case OBJECT_SERVICEROOT:
+      case OBJECT_FACILITY:
+      case OBJECT_POWERDOMAIN:
+      case OBJECT_COOLINGZONE:
+      case OBJECT_ROOM:
+      case OBJECT_SUBNET:
+      case OBJECT_CLUSTER:
+      case OBJECT_ZONE:
+         return true;
+      default:
+         return false;
+   }
+}
 
 ServerCommandExecutor::ServerCommandExecutor(const StringList &arguments, const String &maskedCommand, const String &auditInputFields,
                                              bool relayOutput, std::unique_ptr<ServerCommandOutput> output)
@@ -127,12 +149,19 @@ std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const OVCPMes
    StringMap inputFields;
    if (request.getFieldAsInt16(VID_INPUT_FIELD_COUNT) > 0)
       inputFields.addAllFromMessage(request, VID_LIST_BASE_7, VID_INPUT_FIELD_COUNT);
-   StringList arguments = ExpandCommandLine(stored.command, object, alarm, loginName, &inputFields);
+   return CreateServerCommandExecutor(stored.command, object, alarm, loginName, inputFields, passwordFields,
+                                      request.getFieldAsBoolean(VID_RECEIVE_OUTPUT), std::move(output));
+}
 
+std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const wchar_t *commandTemplate, const std::shared_ptr<NetObj> &object,
+                                                                   const Alarm *alarm, const wchar_t *loginName, const StringMap &inputFields,
+                                                                   const StringList &passwordFields, bool relayOutput,
+                                                                   std::unique_ptr<ServerCommandOutput> output)
+{
+   StringList arguments = ExpandCommandLine(commandTemplate, object, alarm, loginName, &inputFields);
    StringMap maskedFields;
    const StringMap *shownFields = CreateMaskedInputFields(&inputFields, &passwordFields, &maskedFields) ? &maskedFields : &inputFields;
-   String maskedCommand = ExpandText(stored.command, object, alarm, nullptr, nullptr, loginName, nullptr, nullptr, shownFields, nullptr);
+   String maskedCommand = ExpandText(commandTemplate, object, alarm, nullptr, nullptr, loginName, nullptr, nullptr, shownFields, nullptr);
    String auditInputFields = BuildAuditInputFieldsString(inputFields, &passwordFields);
-   bool relayOutput = request.getFieldAsBoolean(VID_RECEIVE_OUTPUT);
    return std::make_shared<ServerCommandExecutor>(arguments, maskedCommand, auditInputFields, relayOutput, std::move(output));
 }

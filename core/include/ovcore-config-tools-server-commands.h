@@ -18,9 +18,15 @@
 #include <string>
 
 class Alarm;
+class NetObj;
 class OVCPMessage;
 class StringList;
 class StringMap;
+
+// Whether a server command may run with an object of the class as context:
+// nodes, clusters, subnets, zones, containers, collectors, the service root
+// and the facility classes.
+bool IsServerCommandObjectClass(int objectClass);
 
 // Whether the user may use the tool: the system user always, others when
 // the tool's access list names the user, "Everyone" or a group the user is
@@ -83,3 +89,10 @@ class ServerCommandExecutor : public ProcessExecutor
 std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const OVCPMessage &request, const Alarm *alarm, uint32_t userId,
                                                                    const wchar_t *loginName, std::unique_ptr<ServerCommandOutput> output,
                                                                    uint32_t *rcc);
+// The executor, not yet started, for a stored command template already
+// checked by the caller: split before its macros are expanded for the object,
+// the alarm (may be null), the login name and the input fields.
+std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const wchar_t *commandTemplate, const std::shared_ptr<NetObj> &object,
+                                                                   const Alarm *alarm, const wchar_t *loginName, const StringMap &inputFields,
+                                                                   const StringList &passwordFields, bool relayOutput,
+                                                                   std::unique_ptr<ServerCommandOutput> output);

@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <mutex>
 
 struct MHD_Connection;
 struct MHD_UpgradeResponseHandle;
@@ -247,12 +249,19 @@ constexpr size_t WEBSOCKET_MAX_MESSAGE_SIZE = 4194304;
 // opcode, a fragmented or oversized control frame, a continuation without a
 // message or a new message inside one) or a message above maxMessageSize
 // (close 1009, refused before its payload is read). Each frame once begun
-// must keep coming: a second without a byte ends it.
+// must keep coming: a second without a byte ends it. The reader's own
+// frames go out under writeLock when one is given, the lock the session's
+// other writers take, so that no frame lands inside another.
 bool ReadWebsocketFrame(SOCKET socket, ByteStream *payload, uint8_t *frameType, uint32_t timeoutMs = WEBSOCKET_READ_TIMEOUT,
-                        size_t maxMessageSize = WEBSOCKET_MAX_MESSAGE_SIZE);
+                        size_t maxMessageSize = WEBSOCKET_MAX_MESSAGE_SIZE, std::mutex *writeLock = nullptr);
 void SendWebsocketFrame(SOCKET socket, const void *data, size_t size);
 void SendWebsocketBinaryFrame(SOCKET socket, const void *data, size_t size);
 void SendWebsocketCloseFrame(SOCKET socket, uint16_t statusCode);
 // Sends the close frame, then has the HTTP library close the upgraded
 // connection; returns the library's result.
 int RejectWebsocketConnection(SOCKET socket, MHD_UpgradeResponseHandle *handle, uint16_t statusCode);
+
+// Seconds since 1970 as the one-time tokens of WebSocket sessions age: the
+// system clock unless a test set its own (null brings it back).
+time_t WebSocketTokensNow();
+void SetWebSocketTokensClock(time_t (*clock)());

@@ -54,28 +54,6 @@ class SessionCommandOutput : public ServerCommandOutput
    ClientSession *m_session;
    uint32_t m_requestId;
 };
-
-bool RunsServerCommands(int objectClass)
-{
-   switch (objectClass)
-   {
-      case OBJECT_NODE:
-      case OBJECT_CONTAINER:
-      case OBJECT_COLLECTOR:
-      case OBJECT_SERVICEROOT:
-      case OBJECT_FACILITY:
-      case OBJECT_POWERDOMAIN:
-      case OBJECT_COOLINGZONE:
-      case OBJECT_ROOM:
-      case OBJECT_SUBNET:
-      case OBJECT_CLUSTER:
-      case OBJECT_ZONE:
-         return true;
-      default:
-         return false;
-   }
-}
-
 } // namespace
 
 void ClientSession::executeServerCommand(const OVCPMessage &request)
@@ -93,7 +71,7 @@ void ClientSession::executeServerCommand(const OVCPMessage &request)
       sendResult(request.getId(), RCC_ACCESS_DENIED);
       return;
    }
-   if (!RunsServerCommands(object->getObjectClass()))
+   if (!IsServerCommandObjectClass(object->getObjectClass()))
    {
       sendResult(request.getId(), RCC_INCOMPATIBLE_OPERATION);
       return;

@@ -20,10 +20,12 @@
 
 #include <openssl/sha.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <strings.h>
 #include <sys/socket.h>
 
@@ -94,6 +96,44 @@ const char *MaskToken(const char *text, char *buffer)
    else
       strcpy(buffer, "********");
    return buffer;
+}
+
+// A path segment in the form of a UUID is a WebSocket session's one-time
+// token, which admits whoever holds it.
+bool IsUuidSegment(const char *segment, size_t length)
+{
+   if (length != 36)
+      return false;
+   for (size_t i = 0; i < length; i++)
+   {
+      bool dash = (i == 8) || (i == 13) || (i == 18) || (i == 23);
+      if (dash ? (segment[i] != '-') : !isxdigit(static_cast<unsigned char>(segment[i])))
+         return false;
+   }
+   return true;
+}
+
+// The path as log lines show it: session tokens masked.
+std::string LoggedPath(const char *path)
+{
+   std::string logged;
+   const char *segment = path;
+   while (true)
+   {
+      const char *end = strchr(segment, '/');
+      size_t length = (end != nullptr) ? static_cast<size_t>(end - segment) : strlen(segment);
+      if (IsUuidSegment(segment, length))
+      {
+         char masked[16];
+         logged.append(MaskToken(std::string(segment, length).c_str(), masked));
+      }
+      else
+         logged.append(segment, length);
+      if (end == nullptr)
+         return logged;
+      logged.push_back('/');
+      segment = end + 1;
+   }
 }
 
 MHD_Result FindBearerToken(void *cls, MHD_ValueKind, const char *key, const char *value)
@@ -263,14 +303,14 @@ MHD_Result UpgradeToWebSocket(Context *context)
 {
    if (context->getWebSocketHandler() == nullptr)
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket is not allowed for endpoint %hs", context->getPath());
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket is not allowed for endpoint %hs", LoggedPath(context->getPath()).c_str());
       context->setErrorResponse("Upgrade to websocket is not allowed for this endpoint");
       return SendContextResponse(context, MHD_HTTP_BAD_REQUEST);
    }
    const char *key = context->getRequestHeader("Sec-WebSocket-Key");
    if ((key == nullptr) || (strlen(key) != 24))
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket failed for endpoint %hs (invalid websocket key format)", context->getPath());
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket failed for endpoint %hs (invalid websocket key format)", LoggedPath(context->getPath()).c_str());
       context->setErrorResponse("Invalid websocket key format");
       return SendContextResponse(context, MHD_HTTP_BAD_REQUEST);
    }
@@ -284,7 +324,7 @@ MHD_Result UpgradeToWebSocket(Context *context)
    MHD_Response *response = MHD_create_response_for_upgrade(UpgradeHandlerTrampoline, context);
    MHD_add_response_header(response, "Sec-WebSocket-Accept", accept);
    MemFree(accept);
-   ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket for endpoint %hs approved", context->getPath());
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket for endpoint %hs approved", LoggedPath(context->getPath()).c_str());
    MHD_add_response_header(response, MHD_HTTP_HEADER_UPGRADE, "websocket");
    MHD_Result result = MHD_queue_response(context->getConnection(), MHD_HTTP_SWITCHING_PROTOCOLS, response);
    MHD_destroy_response(response);
@@ -346,7 +386,7 @@ MHD_Result LogRequestHeader(void *, MHD_ValueKind, const char *key, const char *
 
 MHD_Result StartRequest(MHD_Connection *connection, const char *url, const char *method, void **requestContext)
 {
-   ovlog_debug_tag(DEBUG_TAG, 6, L"Web API request: %hs %hs", method, url);
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Web API request: %hs %hs", method, LoggedPath(url).c_str());
    if (ovlog_get_debug_level_tag(DEBUG_TAG) > 6)
       MHD_get_connection_values(connection, MHD_HEADER_KIND, LogRequestHeader, nullptr);
 
@@ -354,7 +394,7 @@ MHD_Result StartRequest(MHD_Connection *connection, const char *url, const char 
    Context *context = RouteRequest(connection, url, method, &status);
    if (context == nullptr)
    {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"Cannot route request for %hs \"%hs\" (response code %d)", method, url, status);
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Cannot route request for %hs \"%hs\" (response code %d)", method, LoggedPath(url).c_str(), status);
       return SendResponse(connection, status, nullptr, nullptr, "", 0);
    }
    *requestContext = context;

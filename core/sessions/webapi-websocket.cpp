@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #define DEBUG_TAG L"restapi"
 
@@ -78,8 +79,8 @@ void SendFrame(SOCKET socket, uint8_t firstByte, const void *data, size_t size)
 class ClientMessageReader
 {
  public:
-   ClientMessageReader(SOCKET socket, uint8_t *frameType, uint32_t timeoutMs, size_t maxMessageSize)
-       : m_socket(socket), m_frameType(frameType), m_timeout(timeoutMs), m_maxMessageSize(maxMessageSize)
+   ClientMessageReader(SOCKET socket, uint8_t *frameType, uint32_t timeoutMs, size_t maxMessageSize, std::mutex *writeLock)
+       : m_socket(socket), m_frameType(frameType), m_timeout(timeoutMs), m_maxMessageSize(maxMessageSize), m_writeLock(writeLock)
    {
    }
 
@@ -98,7 +99,7 @@ class ClientMessageReader
             if (frame.opcode == WS_OPCODE_CLOSE)
                return answerClose(controlPayload, static_cast<size_t>(frame.length), payload);
             if (frame.opcode == WS_OPCODE_PING)
-               SendFrame(m_socket, 0x80 | WS_OPCODE_PONG, controlPayload, static_cast<size_t>(frame.length));
+               send(0x80 | WS_OPCODE_PONG, controlPayload, static_cast<size_t>(frame.length));
             continue;
          }
          if (!readDataFrame(frame, payload))
@@ -120,10 +121,20 @@ class ClientMessageReader
    size_t m_maxMessageSize;
    uint8_t m_messageOpcode = 0;
    size_t m_messageSize = 0;
+   std::mutex *m_writeLock;
+
+   void send(uint8_t firstByte, const void *data, size_t size)
+   {
+      std::unique_lock<std::mutex> guard;
+      if (m_writeLock != nullptr)
+         guard = std::unique_lock<std::mutex>(*m_writeLock);
+      SendFrame(m_socket, firstByte, data, size);
+   }
 
    bool refuse(uint16_t statusCode)
    {
-      SendWebsocketCloseFrame(m_socket, statusCode);
+      uint8_t code[2] = {static_cast<uint8_t>(statusCode >> 8), static_cast<uint8_t>(statusCode & 0xFF)};
+      send(0x80 | WS_OPCODE_CLOSE, code, sizeof(code));
       return false;
    }
 
@@ -220,7 +231,7 @@ class ClientMessageReader
          ovlog_debug_tag(DEBUG_TAG, 7, L"Websocket close frame with a broken status code");
          return refuse(WS_CLOSE_PROTOCOL_ERROR);
       }
-      SendFrame(m_socket, 0x80 | WS_OPCODE_CLOSE, data, (size >= 2) ? 2 : 0);
+      send(0x80 | WS_OPCODE_CLOSE, data, (size >= 2) ? 2 : 0);
       payload->write(data, size);
       *m_frameType = WS_OPCODE_CLOSE;
       return true;
@@ -228,9 +239,10 @@ class ClientMessageReader
 };
 } // namespace
 
-bool ReadWebsocketFrame(SOCKET socket, ByteStream *payload, uint8_t *frameType, uint32_t timeoutMs, size_t maxMessageSize)
+bool ReadWebsocketFrame(SOCKET socket, ByteStream *payload, uint8_t *frameType, uint32_t timeoutMs, size_t maxMessageSize,
+                        std::mutex *writeLock)
 {
-   return ClientMessageReader(socket, frameType, timeoutMs, maxMessageSize).read(payload);
+   return ClientMessageReader(socket, frameType, timeoutMs, maxMessageSize, writeLock).read(payload);
 }
 
 void SendWebsocketFrame(SOCKET socket, const void *data, size_t size)

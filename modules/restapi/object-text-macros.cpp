@@ -15,9 +15,7 @@
 
 #define DEBUG_TAG L"restapi"
 
-namespace
-{
-StringMap InputFields(json_t *request)
+StringMap ReadRequestInputFields(json_t *request)
 {
    StringMap fields;
    json_t *members = json_object_get(request, "inputFields");
@@ -30,7 +28,6 @@ StringMap InputFields(json_t *request)
    }
    return fields;
 }
-} // namespace
 
 namespace
 {
@@ -71,7 +68,7 @@ bool ReadMacroText(Context *context, const NetObj &object, const MacroTextReques
 
 StringBuffer ExpandRequestText(Context *context, const MacroText &read, const std::shared_ptr<NetObj> &object)
 {
-   StringMap inputFields = InputFields(read.document);
+   StringMap inputFields = ReadRequestInputFields(read.document);
    bool runScriptMacros = object->checkAccessRights(context->getUserId(), OBJECT_ACCESS_CONTROL);
    return ExpandText(read.text.cstr(), object, read.alarm.get(), nullptr, nullptr, context->getLoginName(), nullptr, nullptr, &inputFields,
                      nullptr, runScriptMacros);

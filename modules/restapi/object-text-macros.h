@@ -8,6 +8,7 @@
 #include <ovcore-events-alarms.h>
 #include <ovcore-objects-netobj.h>
 #include <ovstring.h>
+#include <ovstrmap.h>
 
 #include <memory>
 
@@ -40,3 +41,6 @@ bool ReadMacroText(Context *context, const NetObj &object, const MacroTextReques
 // "inputFields"; script macros run only for a user who could run a library
 // script on the object, and expand to nothing for any other.
 StringBuffer ExpandRequestText(Context *context, const MacroText &read, const std::shared_ptr<NetObj> &object);
+
+// The request's "inputFields": its members whose values are strings.
+StringMap ReadRequestInputFields(json_t *request);

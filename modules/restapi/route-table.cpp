@@ -7,6 +7,7 @@
 #include "incidents.h"
 #include "object-attributes.h"
 #include "object-properties.h"
+#include "object-tools.h"
 #include "object-operations.h"
 #include "restapi.h"
 #include "scripts.h"
@@ -126,12 +127,12 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/grafana/object-list", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/grafana/summary-table-list", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/grafana/query-list", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/object-tools", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/object-tools/:tool-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/object-tools/:tool-id/disable", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/object-tools/:tool-id/enable", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/object-tools/:tool-id/execute", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/object-tools/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, RejectUnknownSessionToken, false},
+   {"v1/object-tools", nullptr, H_ObjectTools, nullptr, H_ObjectToolCreate, nullptr, nullptr, false},
+   {"v1/object-tools/:tool-id", H_ObjectToolDelete, H_ObjectToolDetails, nullptr, nullptr, H_ObjectToolUpdate, nullptr, false},
+   {"v1/object-tools/:tool-id/disable", nullptr, nullptr, nullptr, H_ObjectToolDisable, nullptr, nullptr, false},
+   {"v1/object-tools/:tool-id/enable", nullptr, nullptr, nullptr, H_ObjectToolEnable, nullptr, nullptr, false},
+   {"v1/object-tools/:tool-id/execute", nullptr, nullptr, nullptr, H_ObjectToolExecute, nullptr, nullptr, false},
+   {"v1/object-tools/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ToolOutputConnect, false},
    {"v1/objects", nullptr, H_Objects, nullptr, H_ObjectCreate, nullptr, nullptr, false},
    {"v1/objects/:object-id", H_ObjectDelete, H_ObjectDetails, H_ObjectUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/availability", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
@@ -196,7 +197,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/unbind-agent-tunnel", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/wake-up", nullptr, nullptr, nullptr, H_ObjectWakeUp, nullptr, nullptr, false},
    {"v1/objects/:object-id/status-explanation", nullptr, H_ObjectStatusExplanation, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/object-tools", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/object-tools", nullptr, H_ObjectToolsForObject, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/sub-tree", nullptr, H_ObjectSubTree, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/take-screenshot", nullptr, H_ObjectTakeScreenshot, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/topology/ip", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},

@@ -66,7 +66,7 @@ void WebSocketSessionRegistry::connect(Context *context, SOCKET socket, MHD_Upgr
       refusal = L"no token provided";
    else if (uuid token = uuid::parse(text); token.isNull())
       refusal = L"invalid token format";
-   else if (SessionTakeResult result = take(token, time(nullptr), &session); result == SessionTakeResult::NotFound)
+   else if (SessionTakeResult result = take(token, WebSocketTokensNow(), &session); result == SessionTakeResult::NotFound)
       refusal = L"token not found";
    else if (result == SessionTakeResult::Expired)
       refusal = L"token expired";

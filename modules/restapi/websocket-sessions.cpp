@@ -1,6 +1,6 @@
-// The token registries of the three session kinds that wait for their
-// client (TCP proxy, server console, SSH terminal), their upgrade handlers
-// and the clean-ups that run on the main thread pool for the life of the
+// The token registries of the session kinds that wait for their client
+// (TCP proxy, server console, SSH terminal, tool output), their upgrade
+// handlers and the clean-ups that run on the main thread pool for the life of the
 // process.
 #include "restapi.h"
 #include "websocket-sessions.h"
@@ -13,6 +13,7 @@
 WebSocketSessionRegistry g_tcpProxySessions(L"restapi.tcpproxy", L"TCP proxy", 60);
 WebSocketSessionRegistry g_serverConsoleSessions(L"restapi.console", L"Server console", 60);
 WebSocketSessionRegistry g_sshTerminalSessions(L"restapi.ssh", L"SSH terminal", 30);
+WebSocketSessionRegistry g_toolOutputSessions(L"restapi.objtools", L"Tool output", WebSocketSessionRegistry::CONNECTION_MAX_AGE);
 
 namespace
 {
@@ -22,7 +23,7 @@ constexpr uint32_t SSH_TERMINAL_CLEANUP_INTERVAL = 60000;
 
 void RemoveExpiredSessions(WebSocketSessionRegistry &registry)
 {
-   int removed = registry.removeExpired(time(nullptr));
+   int removed = registry.removeExpired(WebSocketTokensNow());
    if (removed > 0)
       ovlog_debug_tag(registry.debugTag(), 5, L"%d expired %ls session tokens removed", removed, registry.kindName());
 }
@@ -66,4 +67,9 @@ void WS_ServerConsoleConnect(void *context, MHD_Connection *, void *, const char
 void WS_SshTerminalConnect(void *context, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
 {
    g_sshTerminalSessions.connect(static_cast<Context *>(context), socket, handle);
+}
+
+void WS_ToolOutputConnect(void *context, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
+{
+   g_toolOutputSessions.connect(static_cast<Context *>(context), socket, handle);
 }

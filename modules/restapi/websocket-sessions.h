@@ -10,6 +10,9 @@
 extern WebSocketSessionRegistry g_tcpProxySessions;
 extern WebSocketSessionRegistry g_serverConsoleSessions;
 extern WebSocketSessionRegistry g_sshTerminalSessions;
+// Streamed tool output: the run withdraws its own token when its client
+// does not come, so no clean-up runs for it.
+extern WebSocketSessionRegistry g_toolOutputSessions;
 
 // Once, at registration: each clean-up then schedules its own next run.
 void ScheduleSessionTokenCleanups();
@@ -20,3 +23,5 @@ void WS_ServerConsoleConnect(void *context, MHD_Connection *connection, void *re
                              int socket, MHD_UpgradeResponseHandle *handle);
 void WS_SshTerminalConnect(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn, size_t extraInSize,
                            int socket, MHD_UpgradeResponseHandle *handle);
+void WS_ToolOutputConnect(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn, size_t extraInSize,
+                          int socket, MHD_UpgradeResponseHandle *handle);
