@@ -10,30 +10,24 @@
 // Thread-safety: the request, the run thread, the connection's reader and
 // stop requests share an execution. The VM lock guards the VM and the stop
 // flag and is never held while the script runs, so a stop reaches the
-// running script at once; the send lock serialises every frame the session
-// writes with the closed and disconnected flags.
+// running script at once; the session's send lock serialises its frames.
 #pragma once
 
-#include "websocket-session-registry.h"
+#include "output-websocket-session.h"
 
 #include <ovcore-script-env-server.h>
 
 #include <ovmutex.h>
 #include <ovsl-vm.h>
 
-#include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-class ScriptExecution : public std::enable_shared_from_this<ScriptExecution>
+class ScriptExecution : public OutputWebSocketSession
 {
  public:
    ScriptExecution(uint32_t userId, bool resultAsMap);
-   ScriptExecution(const ScriptExecution &) = delete;
-   ScriptExecution &operator=(const ScriptExecution &) = delete;
-   ~ScriptExecution();
+   ~ScriptExecution() override;
 
    uint32_t getId() const { return m_id; }
    uint32_t getUserId() const { return m_userId; }
@@ -42,18 +36,17 @@ class ScriptExecution : public std::enable_shared_from_this<ScriptExecution>
    // its identifier and a new token, starts the run thread and returns the
    // token; a null token when no thread could be started.
    uuid start(OVSL_VM *vm, std::vector<OVSL_Value *> arguments);
-   // The client's upgraded connection, which the execution owns from now on.
-   void connect(SOCKET socket, MHD_UpgradeResponseHandle *handle);
-   // The token was dropped without a client: the run will not wait for one.
-   void abandon();
-
-   void sendOutput(const wchar_t *text);
    // Asks the run to stop; before the run it keeps it from starting.
    void stop();
 
+ protected:
+   // {"type": "stop"} stops the run; anything else is answered as invalid.
+   void onTextMessage(const char *text, size_t length) override;
+   // A run whose client has gone is stopped.
+   void onClientGone() override;
+
  private:
    const uint32_t m_id;
-   uuid m_token;
    const uint32_t m_userId;
    const bool m_resultAsMap;
 
@@ -62,22 +55,11 @@ class ScriptExecution : public std::enable_shared_from_this<ScriptExecution>
    std::vector<OVSL_Value *> m_arguments;
    bool m_stopRequested = false;
 
-   // Set by connect or abandon; stays set.
-   Condition m_connected;
-   Mutex m_sendLock;
-   SOCKET m_socket = INVALID_SOCKET;
-   MHD_UpgradeResponseHandle *m_handle = nullptr;
-   bool m_closed = false;
-   bool m_disconnected = false;
-
    void run();
-   bool waitForClient();
    bool runScript();
-   void read();
-   void sendMessage(json_t *message);
-   void closeConnection();
+   bool isStopRequested();
+   void destroyVM();
 };
-
 // Executions by identifier from their start to the end of their run.
 std::shared_ptr<ScriptExecution> FindScriptExecution(uint32_t id);
 

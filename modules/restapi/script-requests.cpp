@@ -21,15 +21,8 @@
 
 namespace
 {
-// The web API's sessions have no number of their own in audit records.
-constexpr uint32_t WEB_API_SESSION_ID = 0;
 // What the answer tells the client of the time it has to connect.
 constexpr int TOKEN_EXPIRES_IN = 30;
-
-int AnswerScriptFailure(Context *context, const char *reason, json_t *diagnostic, int status)
-{
-   return AnswerWithDocument(context, json_pack("{ssso}", "reason", reason, "diagnostic", diagnostic), status);
-}
 
 // The source of the request's "script"; null, logged, when there is none.
 const char *GetScriptSource(Context *context, json_t *request, const char *handlerName)
@@ -102,7 +95,7 @@ int ExecuteScript(Context *context, json_t *request, const char *sourceUtf8, con
    if (streaming)
       vm->setSecurityContext(new OVSL_UserSecurityContext(context->getUserId()));
    else
-      vm->setSecurityContext(new OVSL_UserSecurityContext(context->getUserId(), context->getWorkstation(), WEB_API_SESSION_ID));
+      vm->setSecurityContext(NewRequestSecurityContext(context));
    AuditExecution(context, object, String(sourceUtf8));
 
    std::vector<OVSL_Value *> arguments = ScriptArgumentsFromJson(json_object_get(request, "parameters"), vm);

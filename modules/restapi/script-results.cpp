@@ -1,6 +1,9 @@
-// Ad-hoc script arguments from the request's "parameters" and results in
-// the form the client asked for.
+// Ad-hoc script arguments from the request's "parameters", results in the
+// form the client asked for, and what every script a request runs shares.
+#include "result-answers.h"
 #include "script-results.h"
+
+#include <ovcore-script-objects-security.h>
 
 #include <ovjson.h>
 #include <ovsl-array.h>
@@ -11,6 +14,9 @@
 
 namespace
 {
+// The web API's sessions have no number of their own in audit records.
+constexpr uint32_t WEB_API_SESSION_ID = 0;
+
 json_t *TextFormOrNull(OVSL_Value *value)
 {
    const wchar_t *text = value->getValueAsCString();
@@ -63,4 +69,14 @@ std::vector<OVSL_Value *> ScriptArgumentsFromJson(json_t *parameters, OVSL_VM *v
          arguments.push_back(vm->createValue());
    }
    return arguments;
+}
+
+OVSL_SecurityContext *NewRequestSecurityContext(Context *context)
+{
+   return new OVSL_UserSecurityContext(context->getUserId(), context->getWorkstation(), WEB_API_SESSION_ID);
+}
+
+int AnswerScriptFailure(Context *context, const char *reason, json_t *diagnostic, int status)
+{
+   return AnswerWithDocument(context, json_pack("{ssso}", "reason", reason, "diagnostic", diagnostic), status);
 }

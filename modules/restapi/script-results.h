@@ -1,12 +1,16 @@
-// What ad-hoc script runs take from the request and give back: the run's
-// arguments and its result in JSON form, the same for synchronous and
-// streamed runs.
+// What the scripts that requests run share: the arguments of ad-hoc runs
+// and their result in JSON form, the same for synchronous and streamed
+// runs, the security context of a run in the request's name, and the
+// answer to a script that failed.
 #pragma once
+
+#include "restapi.h"
 
 #include <jansson.h>
 
 #include <vector>
 
+class OVSL_SecurityContext;
 class OVSL_Value;
 class OVSL_VM;
 
@@ -20,3 +24,10 @@ json_t *ScriptResultToJson(OVSL_Value *result, bool resultAsMap);
 // a 64-bit integer, a string, or null for any other JSON value; none when
 // parameters is no array.
 std::vector<OVSL_Value *> ScriptArgumentsFromJson(json_t *parameters, OVSL_VM *vm);
+
+// The requesting user's rights; audit records in the user's name from the
+// client's address.
+OVSL_SecurityContext *NewRequestSecurityContext(Context *context);
+
+// {"reason": reason, "diagnostic": diagnostic}, which it takes over; returns the status.
+int AnswerScriptFailure(Context *context, const char *reason, json_t *diagnostic, int status);

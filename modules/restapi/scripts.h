@@ -4,12 +4,11 @@
 
 #include "restapi.h"
 
-// Ad-hoc scripts, synchronous or with their output streamed.
+// Ad-hoc scripts, synchronous or with their output streamed (the output
+// route's upgrade is in websocket-sessions.h).
 int H_ExecuteScript(Context *context);
 int H_ObjectExecuteScript(Context *context);
 int H_ScriptExecutionStop(Context *context);
-void WS_ScriptOutputConnect(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn, size_t extraInSize,
-                            int socket, MHD_UpgradeResponseHandle *handle);
 
 // The script library.
 int H_ScriptLibrary(Context *context);
