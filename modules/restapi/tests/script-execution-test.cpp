@@ -2,8 +2,8 @@
 // result forms, failures, rights and audit records; streamed runs followed
 // by python3-websockets, with their output, result and end in order, a
 // token good for one connection, stops by the owner over the WebSocket and
-// by request, a stop by anyone else refused, and a client that leaves
-// stopping its run.
+// by request, a stop by anyone else refused, a client that leaves
+// stopping its run, and one that comes too late refused with the run gone.
 #include "script-api-fixture.h"
 
 #include "wait-until.h"
@@ -262,5 +262,19 @@ TEST_F(ScriptExecutionTest, AClientThatLeavesStopsItsRun)
    JsonDocument summary = RunClient("leave", streamed);
    ASSERT_NE(summary, nullptr);
    EXPECT_EQ(Frames(summary).size(), 1u);
+   EXPECT_TRUE(IsGone(streamed.executionId));
+}
+
+TEST_F(ScriptExecutionTest, AClientPastTheTokensAgeIsRefusedAndTheRunNeverStarts)
+{
+   ApiUser admin = NewUser(SYSTEM_ACCESS_MANAGE_SCRIPTS);
+   Streamed streamed = StartStreamed(admin, R"({"script":"print(\"ran\");","stream":true})");
+   SetWebSocketTokensClock([] { return time(nullptr) + 31; });
+   JsonDocument summary = RunClient("follow", streamed);
+   SetWebSocketTokensClock(nullptr);
+   ASSERT_NE(summary, nullptr);
+   EXPECT_TRUE(Frames(summary).empty());
+   EXPECT_EQ(CloseCode(summary), 1008);
+   // The refused token takes the run with it at once, not after its own wait.
    EXPECT_TRUE(IsGone(streamed.executionId));
 }
