@@ -25,7 +25,7 @@ namespace
 constexpr int TOKEN_EXPIRES_IN = 30;
 
 // The source of the request's "script"; null, logged, when there is none.
-const char *GetScriptSource(Context *context, json_t *request, const char *handlerName)
+const char *GetScriptSource(json_t *request, const char *handlerName)
 {
    const char *source = json_string_value(json_object_get(request, "script"));
    if (source == nullptr)
@@ -113,7 +113,7 @@ int H_ObjectExecuteScript(Context *context)
    json_t *request = RequireRequestDocument(context, "H_ObjectExecuteScript");
    if (request == nullptr)
       return 400;
-   const char *source = GetScriptSource(context, request, "H_ObjectExecuteScript");
+   const char *source = GetScriptSource(request, "H_ObjectExecuteScript");
    if (source == nullptr)
       return 400;
    if (!object->checkAccessRights(context->getUserId(), OBJECT_ACCESS_EXECUTE_SCRIPT))
@@ -130,7 +130,7 @@ int H_ExecuteScript(Context *context)
    json_t *request = RequireRequestDocument(context, "H_ExecuteScript");
    if (request == nullptr)
       return 400;
-   const char *source = GetScriptSource(context, request, "H_ExecuteScript");
+   const char *source = GetScriptSource(request, "H_ExecuteScript");
    if (source == nullptr)
       return 400;
    if (!context->checkSystemAccessRights(SYSTEM_ACCESS_MANAGE_SCRIPTS))
