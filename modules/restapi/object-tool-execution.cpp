@@ -15,6 +15,8 @@
 
 #include <ovrcc.h>
 
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <strings.h>
 
@@ -41,6 +43,29 @@ bool IsStreamRequested(json_t *request)
    if (json_is_string(field))
       return strcasecmp(json_string_value(field), "true") == 0;
    return json_is_true(field) || (json_is_integer(field) && (json_integer_value(field) != 0));
+}
+
+// The remote command of an SSH tool is one text that the device's shell
+// parses, so a value put into it may hold only what no shell reads as
+// syntax: letters, digits, blanks and " -_.,:/@=+%".
+bool IsPlainSshValue(const wchar_t *value)
+{
+   for (const wchar_t *c = value; *c != 0; c++)
+   {
+      if (!iswalnum(*c) && (wcschr(L" -_.,:/@=+%", *c) == nullptr))
+         return false;
+   }
+   return true;
+}
+
+bool AreInputFieldsPlain(const StringMap &inputFields)
+{
+   for (const KeyValuePair<const wchar_t> &field : inputFields)
+   {
+      if (!IsPlainSshValue(field.value))
+         return false;
+   }
+   return true;
 }
 
 bool IsTableToolType(int32_t type)
@@ -167,6 +192,11 @@ int H_ObjectToolExecute(Context *context)
    if (int refusal = ReadAlarm(context, request, run.get()); refusal != 0)
       return refusal;
    run->inputFields = ReadRequestInputFields(request);
+   if ((run->type == OBJECT_TOOL_SSH_COMMAND) && !AreInputFieldsPlain(run->inputFields))
+   {
+      context->setErrorResponse("Input field value not allowed in SSH command");
+      return 400;
+   }
    run->userId = context->getUserId();
    run->loginName = String(context->getLoginName()).substring(0, MAX_LOGIN_NAME_LENGTH);
    if (IsStreamRequested(request) && CanStreamObjectTool(run->type) && run->generatesOutput())

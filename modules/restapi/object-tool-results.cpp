@@ -92,19 +92,25 @@ int ExecuteAgentActionTool(Context *context, const ObjectToolRun &run, const Str
 
 // The command's output, collected on the executor's thread while the
 // request thread waits.
+struct CapturedText
+{
+   std::mutex lock;
+   StringBuffer text;
+};
+
 class CapturedCommandOutput : public ServerCommandOutput
 {
  public:
-   explicit CapturedCommandOutput(std::shared_ptr<std::pair<std::mutex, StringBuffer>> text) : m_text(std::move(text)) {}
+   explicit CapturedCommandOutput(std::shared_ptr<CapturedText> captured) : m_captured(std::move(captured)) {}
    void onOutput(const wchar_t *text) override
    {
-      std::lock_guard<std::mutex> guard(m_text->first);
-      m_text->second.append(text);
+      std::lock_guard<std::mutex> guard(m_captured->lock);
+      m_captured->text.append(text);
    }
    void onEnd(uint32_t) override {}
 
  private:
-   std::shared_ptr<std::pair<std::mutex, StringBuffer>> m_text;
+   std::shared_ptr<CapturedText> m_captured;
 };
 
 int ExecuteServerCommandTool(Context *context, const ObjectToolRun &run, const String &inputFieldsText)
@@ -114,9 +120,9 @@ int ExecuteServerCommandTool(Context *context, const ObjectToolRun &run, const S
       context->setErrorResponse("Incompatible object class for server command");
       return 400;
    }
-   auto text = std::make_shared<std::pair<std::mutex, StringBuffer>>();
+   auto captured = std::make_shared<CapturedText>();
    std::shared_ptr<ServerCommandExecutor> executor =
-       CreateToolServerCommand(run, run.generatesOutput(), std::make_unique<CapturedCommandOutput>(text));
+       CreateToolServerCommand(run, run.generatesOutput(), std::make_unique<CapturedCommandOutput>(captured));
    if (!executor->execute())
    {
       context->setErrorResponse("Failed to execute server command");
@@ -134,8 +140,8 @@ int ExecuteServerCommandTool(Context *context, const ObjectToolRun &run, const S
    json_t *result;
    if (run.generatesOutput())
    {
-      std::lock_guard<std::mutex> guard(text->first);
-      result = json_pack("{ssso}", "type", "text", "output", json_string_w(text->second.cstr()));
+      std::lock_guard<std::mutex> guard(captured->lock);
+      result = json_pack("{ssso}", "type", "text", "output", json_string_w(captured->text.cstr()));
    }
    else
       result = json_pack("{ss}", "type", "none");

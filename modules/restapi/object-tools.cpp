@@ -108,7 +108,7 @@ int H_ObjectTools(Context *context)
 int H_ObjectToolsForObject(Context *context)
 {
    int status;
-   std::shared_ptr<NetObj> object = GetObjectForRequest(context, OBJECT_ACCESS_READ, 0, &status);
+   std::shared_ptr<NetObj> object = GetObjectForRequest(context, OBJECT_ACCESS_READ, OBJECT_ACCESS_READ, &status);
    if (object == nullptr)
       return status;
    return AnswerToolList(context, object->getId());
