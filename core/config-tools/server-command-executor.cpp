@@ -154,9 +154,9 @@ std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const OVCPMes
 }
 
 std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const wchar_t *commandTemplate, const std::shared_ptr<NetObj> &object,
-                                                                   const Alarm *alarm, const wchar_t *loginName, const StringMap &inputFields,
-                                                                   const StringList &passwordFields, bool relayOutput,
-                                                                   std::unique_ptr<ServerCommandOutput> output)
+                                                                   const Alarm *alarm, const wchar_t *loginName,
+                                                                   const StringMap &inputFields, const StringList &passwordFields,
+                                                                   bool relayOutput, std::unique_ptr<ServerCommandOutput> output)
 {
    StringList arguments = ExpandCommandLine(commandTemplate, object, alarm, loginName, &inputFields);
    StringMap maskedFields;

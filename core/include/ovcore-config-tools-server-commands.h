@@ -93,6 +93,6 @@ std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const OVCPMes
 // checked by the caller: split before its macros are expanded for the object,
 // the alarm (may be null), the login name and the input fields.
 std::shared_ptr<ServerCommandExecutor> CreateServerCommandExecutor(const wchar_t *commandTemplate, const std::shared_ptr<NetObj> &object,
-                                                                   const Alarm *alarm, const wchar_t *loginName, const StringMap &inputFields,
-                                                                   const StringList &passwordFields, bool relayOutput,
-                                                                   std::unique_ptr<ServerCommandOutput> output);
+                                                                   const Alarm *alarm, const wchar_t *loginName,
+                                                                   const StringMap &inputFields, const StringList &passwordFields,
+                                                                   bool relayOutput, std::unique_ptr<ServerCommandOutput> output);

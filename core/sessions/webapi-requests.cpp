@@ -310,7 +310,8 @@ MHD_Result UpgradeToWebSocket(Context *context)
    const char *key = context->getRequestHeader("Sec-WebSocket-Key");
    if ((key == nullptr) || (strlen(key) != 24))
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket failed for endpoint %hs (invalid websocket key format)", LoggedPath(context->getPath()).c_str());
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Upgrade to websocket failed for endpoint %hs (invalid websocket key format)",
+                      LoggedPath(context->getPath()).c_str());
       context->setErrorResponse("Invalid websocket key format");
       return SendContextResponse(context, MHD_HTTP_BAD_REQUEST);
    }

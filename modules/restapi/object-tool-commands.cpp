@@ -72,8 +72,8 @@ SshProxyResult ConnectToSshProxy(const Node &node, const String &command, std::s
    return SshProxyResult::Connected;
 }
 
-ToolScriptResult CreateToolScriptVM(const ObjectToolRun &run, OVSL_Environment *env, OVSL_SecurityContext *securityContext,
-                                    OVSL_VM **vm, String *scriptName, StringList *arguments)
+ToolScriptResult CreateToolScriptVM(const ObjectToolRun &run, OVSL_Environment *env, OVSL_SecurityContext *securityContext, OVSL_VM **vm,
+                                    String *scriptName, StringList *arguments)
 {
    StringList words = run.expandedWords();
    if ((words.size() == 0) || (*words.get(0) == 0))

@@ -86,7 +86,8 @@ int CheckObjectRights(Context *context, const ObjectToolRun &run)
          context->setErrorResponse("SSH command not supported for this object");
          return 400;
       }
-      return (run.object->checkAccessRights(userId, OBJECT_ACCESS_READ) && node->checkAccessRights(userId, OBJECT_ACCESS_CONTROL)) ? 0 : 403;
+      return (run.object->checkAccessRights(userId, OBJECT_ACCESS_READ) && node->checkAccessRights(userId, OBJECT_ACCESS_CONTROL)) ? 0
+                                                                                                                                   : 403;
    }
    return run.object->checkAccessRights(userId, IsTableToolType(run.type) ? OBJECT_ACCESS_READ : OBJECT_ACCESS_CONTROL) ? 0 : 403;
 }

@@ -82,8 +82,9 @@ int ExecuteAgentActionTool(Context *context, const ObjectToolRun &run, const Str
       context->setAgentErrorResponse(rcc);
       return 500;
    }
-   json_t *result = run.generatesOutput() ? json_pack("{sssoss}", "type", "text", "output", JsonTextFromUtf8(output.utf8), "status", ToolStatus(rcc))
-                                          : json_pack("{ssss}", "type", "none", "status", ToolStatus(rcc));
+   json_t *result = run.generatesOutput()
+                        ? json_pack("{sssoss}", "type", "text", "output", JsonTextFromUtf8(output.utf8), "status", ToolStatus(rcc))
+                        : json_pack("{ssss}", "type", "none", "status", ToolStatus(rcc));
    context->writeAuditLog(L"OBJECTS", true, node.getId(), L"Executed agent action \"%ls\" on object %ls [%u]%ls%ls", call.name.cstr(),
                           node.getName(), node.getId(), inputFieldsText.cstr(),
                           (rcc == ERR_EXECUTION_TIME_LIMIT_EXCEEDED) ? L" (terminated after exceeding execution time limit)" : L"");
@@ -251,8 +252,9 @@ int ExecuteSshCommandTool(Context *context, const ObjectToolRun &run, const Stri
       return 500;
    }
    CollectedOutput output;
-   uint32_t rcc = run.generatesOutput() ? connection->executeCommand(L"SSH.Command", arguments, true, CollectedOutput::onToolOutput, &output, true)
-                                        : connection->executeCommand(L"SSH.Command", arguments);
+   uint32_t rcc = run.generatesOutput()
+                      ? connection->executeCommand(L"SSH.Command", arguments, true, CollectedOutput::onToolOutput, &output, true)
+                      : connection->executeCommand(L"SSH.Command", arguments);
    connection->disconnect();
    if (rcc != ERR_SUCCESS)
    {
@@ -265,7 +267,8 @@ int ExecuteSshCommandTool(Context *context, const ObjectToolRun &run, const Stri
    else
       context->writeAuditLog(L"OBJECTS", true, node->getId(), L"Executed SSH command on node %ls [%u] (context: %ls [%u])%ls",
                              node->getName(), node->getId(), run.object->getName(), run.object->getId(), inputFieldsText.cstr());
-   json_t *result = run.generatesOutput() ? json_pack("{ssso}", "type", "text", "output", JsonTextFromUtf8(output.utf8)) : json_pack("{ss}", "type", "none");
+   json_t *result = run.generatesOutput() ? json_pack("{ssso}", "type", "text", "output", JsonTextFromUtf8(output.utf8))
+                                          : json_pack("{ss}", "type", "none");
    return AnswerWithDocument(context, result, 200);
 }
 } // namespace
@@ -275,22 +278,22 @@ int ExecuteObjectToolNow(Context *context, const ObjectToolRun &run)
    String inputFieldsText = BuildAuditInputFieldsString(run.inputFields, &run.passwordFields);
    switch (run.type)
    {
-      case OBJECT_TOOL_ACTION:
-         return ExecuteAgentActionTool(context, run, inputFieldsText);
-      case OBJECT_TOOL_SERVER_COMMAND:
-         return ExecuteServerCommandTool(context, run, inputFieldsText);
-      case OBJECT_TOOL_SERVER_SCRIPT:
-         return ExecuteServerScriptTool(context, run, inputFieldsText);
-      case OBJECT_TOOL_SNMP_TABLE:
-      case OBJECT_TOOL_AGENT_LIST:
-      case OBJECT_TOOL_AGENT_TABLE:
-         return ExecuteTableTool(context, run, inputFieldsText);
-      case OBJECT_TOOL_URL:
-         return ExecuteUrlTool(context, run);
-      case OBJECT_TOOL_SSH_COMMAND:
-         return ExecuteSshCommandTool(context, run, inputFieldsText);
-      default:
-         context->setErrorResponse("Unsupported tool type");
-         return 400;
+   case OBJECT_TOOL_ACTION:
+      return ExecuteAgentActionTool(context, run, inputFieldsText);
+   case OBJECT_TOOL_SERVER_COMMAND:
+      return ExecuteServerCommandTool(context, run, inputFieldsText);
+   case OBJECT_TOOL_SERVER_SCRIPT:
+      return ExecuteServerScriptTool(context, run, inputFieldsText);
+   case OBJECT_TOOL_SNMP_TABLE:
+   case OBJECT_TOOL_AGENT_LIST:
+   case OBJECT_TOOL_AGENT_TABLE:
+      return ExecuteTableTool(context, run, inputFieldsText);
+   case OBJECT_TOOL_URL:
+      return ExecuteUrlTool(context, run);
+   case OBJECT_TOOL_SSH_COMMAND:
+      return ExecuteSshCommandTool(context, run, inputFieldsText);
+   default:
+      context->setErrorResponse("Unsupported tool type");
+      return 400;
    }
 }

@@ -76,8 +76,8 @@ enum class ToolScriptResult
 // The VM of the library script the tool names, set up for the run's object
 // with $INPUT from the input fields and the tool's other words as string
 // arguments; the environment and the security context are handed over.
-ToolScriptResult CreateToolScriptVM(const ObjectToolRun &run, OVSL_Environment *env, OVSL_SecurityContext *securityContext,
-                                    OVSL_VM **vm, String *scriptName, StringList *arguments);
+ToolScriptResult CreateToolScriptVM(const ObjectToolRun &run, OVSL_Environment *env, OVSL_SecurityContext *securityContext, OVSL_VM **vm,
+                                    String *scriptName, StringList *arguments);
 // Runs the VM with the arguments as string values.
 bool RunToolScript(OVSL_VM *vm, const StringList &arguments);
 // The result value's text, or null when it has none; owned by the VM.

@@ -17,9 +17,9 @@ namespace
 constexpr uint32_t STORE_CHANGE = 0x1;
 
 const ResultAnswer STORE_ANSWERS[] = {
-   {RCC_INVALID_REQUEST, STORE_CHANGE, 400, "Missing or invalid tool type"},
-   {RCC_INVALID_OBJECT_NAME, STORE_CHANGE, 400, "Missing or invalid tool name"},
-   {RCC_INVALID_TOOL_ID, STORE_CHANGE, 404, nullptr},
+    {RCC_INVALID_REQUEST, STORE_CHANGE, 400, "Missing or invalid tool type"},
+    {RCC_INVALID_OBJECT_NAME, STORE_CHANGE, 400, "Missing or invalid tool name"},
+    {RCC_INVALID_TOOL_ID, STORE_CHANGE, 404, nullptr},
 };
 
 bool HasFullAccess(Context *context)

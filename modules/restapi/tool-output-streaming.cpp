@@ -1,6 +1,6 @@
 // Object tools whose output streams to the client's WebSocket: the run is
 // queued on the main thread pool, waits there for its client, then sends
-// each piece of output as it comes and ends with one completed or error
+// each chunk of output as it comes and ends with one completed or error
 // message. The start was audited by the request; the runs write no audit
 // record of their own.
 #include "object-tool-runs.h"
@@ -75,7 +75,7 @@ void StreamAgentActionTool(const ObjectToolRun &run, OutputWebSocketSession &ses
       session.sendCompleted();
 }
 
-// Each piece of the process's output becomes a message; its end completes
+// Each chunk of the process's output becomes a message; its end completes
 // the session.
 class StreamedCommandOutput : public ServerCommandOutput
 {
@@ -117,8 +117,8 @@ void StreamServerScriptTool(const ObjectToolRun &run, const std::shared_ptr<Outp
    OVSL_VM *vm;
    String scriptName;
    StringList arguments;
-   ToolScriptResult prepared = CreateToolScriptVM(run, new OVSL_RestAPIStreamingEnv(session), new OVSL_UserSecurityContext(run.userId),
-                                                  &vm, &scriptName, &arguments);
+   ToolScriptResult prepared = CreateToolScriptVM(run, new OVSL_RestAPIStreamingEnv(session), new OVSL_UserSecurityContext(run.userId), &vm,
+                                                  &scriptName, &arguments);
    if (prepared != ToolScriptResult::Ready)
    {
       session->sendError((prepared == ToolScriptResult::EmptyName) ? L"Empty script name" : L"Script not found in library");
@@ -173,21 +173,21 @@ void RunStreamingTool(const StreamingToolJob *job)
    const ObjectToolRun &run = *job->run;
    switch (run.type)
    {
-      case OBJECT_TOOL_ACTION:
-         StreamAgentActionTool(run, *job->session);
-         break;
-      case OBJECT_TOOL_SERVER_COMMAND:
-         StreamServerCommandTool(run, job->session);
-         break;
-      case OBJECT_TOOL_SERVER_SCRIPT:
-         StreamServerScriptTool(run, job->session);
-         break;
-      case OBJECT_TOOL_SSH_COMMAND:
-         StreamSshCommandTool(run, *job->session);
-         break;
-      default:
-         job->session->sendError(L"Unsupported tool type");
-         break;
+   case OBJECT_TOOL_ACTION:
+      StreamAgentActionTool(run, *job->session);
+      break;
+   case OBJECT_TOOL_SERVER_COMMAND:
+      StreamServerCommandTool(run, job->session);
+      break;
+   case OBJECT_TOOL_SERVER_SCRIPT:
+      StreamServerScriptTool(run, job->session);
+      break;
+   case OBJECT_TOOL_SSH_COMMAND:
+      StreamSshCommandTool(run, *job->session);
+      break;
+   default:
+      job->session->sendError(L"Unsupported tool type");
+      break;
    }
 }
 } // namespace

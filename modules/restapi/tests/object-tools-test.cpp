@@ -9,7 +9,6 @@
 
 #include <ovcore-kernel-config.h>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,14 +20,16 @@ namespace
 std::mutex s_recordedLock;
 std::vector<std::wstring> s_recordedArguments;
 
-TestAgentActionRegistration s_recordAction(L"Test.Record", [](TestAgentSession &, const StringList &args, TestAgentActionOutput &output) {
-   std::lock_guard<std::mutex> guard(s_recordedLock);
-   s_recordedArguments.clear();
-   for (int i = 0; i < args.size(); i++)
-      s_recordedArguments.push_back(args.get(i));
-   output.write("recorded");
-   return static_cast<uint32_t>(ERR_SUCCESS);
-});
+TestAgentActionRegistration s_recordAction(L"Test.Record",
+                                           [](TestAgentSession &, const StringList &args, TestAgentActionOutput &output)
+                                           {
+                                              std::lock_guard<std::mutex> guard(s_recordedLock);
+                                              s_recordedArguments.clear();
+                                              for (int i = 0; i < args.size(); i++)
+                                                 s_recordedArguments.push_back(args.get(i));
+                                              output.write("recorded");
+                                              return static_cast<uint32_t>(ERR_SUCCESS);
+                                           });
 
 // The values a user may type that a shell or a word split would take apart.
 const char *const HOSTILE_VALUES[] = {"it's", "say \"hi\"", "a; rm -rf /tmp/x", "$(id)", "two  words ", "`id`|cat"};
@@ -37,7 +38,6 @@ std::string InputsJson(const std::string &value)
 {
    return R"(,"inputFields":{"value":)" + Quoted(value) + R"(,"secret":"s3cr\"et"})";
 }
-
 
 const char *const PASSWORD_FIELD = R"("inputFields":[{"name":"secret","type":1,"displayName":"Secret"},{"name":"value","type":0}])";
 } // namespace
@@ -51,7 +51,7 @@ std::vector<std::wstring> RecordedToolArguments()
 TEST_F(ObjectToolTest, DefinitionsChangeOnlyForUsersWhoManageTools)
 {
    int32_t mark = GetLastAuditRecordId();
-   uint32_t id = createTool("url", "http://x/%n", R"("acl":[])" );
+   uint32_t id = createTool("url", "http://x/%n", R"("acl":[])");
    std::string tool = "/v1/object-tools/" + std::to_string(id);
    ApiReply details = Get(manager, tool);
    EXPECT_EQ(details.status, 200);
@@ -106,7 +106,8 @@ TEST_F(ObjectToolTest, ListsHoldTheToolsTheUserMayUseOfTheTypesAsked)
 {
    uint32_t open = createTool("url", "http://open/");
    uint32_t closed = createTool("server-command", "/bin/true", R"("acl":[])");
-   auto ids = [](const ApiReply &reply) {
+   auto ids = [](const ApiReply &reply)
+   {
       std::vector<uint32_t> found;
       for (size_t i = 0; i < json_array_size(reply.json.get()); i++)
          found.push_back(static_cast<uint32_t>(json_integer_value(json_object_get(json_array_get(reply.json.get(), i), "id"))));
@@ -128,11 +129,13 @@ TEST_F(ObjectToolTest, ListsHoldTheToolsTheUserMayUseOfTheTypesAsked)
 // Each type answers its own form; every value arrives as one argument.
 TEST_F(ObjectToolTest, EachTypeAnswersItsResultFormWithInputValuesKeptWhole)
 {
-   uint32_t action = createTool("action", "Test.Record %(in:value) '%(in:secret)' fixed", std::string(PASSWORD_FIELD) +
-                                R"(,"flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]");
+   uint32_t action =
+       createTool("action", "Test.Record %(in:value) '%(in:secret)' fixed",
+                  std::string(PASSWORD_FIELD) + R"(,"flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]");
    uint32_t quietAction = createTool("action", "Test.Record %(in:value)");
-   uint32_t command = createTool("server-command", "\"" PRINT_ARGV "\" %(in:value) \"%(in:secret)\" \"two words\"",
-                                 std::string(PASSWORD_FIELD) + R"(,"flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]");
+   uint32_t command =
+       createTool("server-command", "\"" PRINT_ARGV "\" %(in:value) \"%(in:secret)\" \"two words\"",
+                  std::string(PASSWORD_FIELD) + R"(,"flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]");
    for (const char *value : HOSTILE_VALUES)
    {
       ApiReply agentReply = execute(actor, action, on(*node, InputsJson(value)));
@@ -147,12 +150,14 @@ TEST_F(ObjectToolTest, EachTypeAnswersItsResultFormWithInputValuesKeptWhole)
    }
    EXPECT_EQ(execute(actor, quietAction, on(*node, InputsJson("v"))).body, R"({"type":"none","status":"completed"})");
 
-   AddLibraryScript(L"ToolScript", L"print(\"on \" .. $object.name); print(\"!\"); return $INPUT[\"value\"] .. \"|\" .. $1 .. \"|\" .. $2;");
+   AddLibraryScript(L"ToolScript",
+                    L"print(\"on \" .. $object.name); print(\"!\"); return $INPUT[\"value\"] .. \"|\" .. $1 .. \"|\" .. $2;");
    uint32_t script = createTool("server-script", "ToolScript %(in:value) second");
    EXPECT_EQ(Member(execute(actor, script, on(*site, InputsJson("a b"))), "output"), "on tool site!\nResult: a b|a b|second");
    uint32_t url = createTool("url", "http://host/%n?v=%(in:value)");
    EXPECT_EQ(execute(actor, url, on(*site, InputsJson("x"))).body, R"({"type":"url","url":"http://host/tool site?v=x"})");
-   uint32_t ssh = createTool("ssh-command", "echo ssh said %(in:value)", R"("flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]");
+   uint32_t ssh = createTool("ssh-command", "echo ssh said %(in:value)",
+                             R"("flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]");
    REQUIRE_SSHD_PEER();
    ApiReply sshReply = execute(actor, ssh, on(*node, R"(,"inputFields":{"value":"hello"})"));
    EXPECT_EQ(sshReply.status, 200) << sshReply.body;
@@ -160,7 +165,8 @@ TEST_F(ObjectToolTest, EachTypeAnswersItsResultFormWithInputValuesKeptWhole)
    uint32_t agentTable = createTool("agent-table", "Typed on %n\x7fTest.TypedTable");
    ApiReply typed = execute(actor, agentTable, on(*node));
    EXPECT_EQ(Member(typed, "type"), "table") << typed.body;
-   EXPECT_STREQ(json_string_value(json_object_get(json_object_get(typed.json.get(), "table"), "title")), "Typed on tool host") << typed.body;
+   EXPECT_STREQ(json_string_value(json_object_get(json_object_get(typed.json.get(), "table"), "title")), "Typed on tool host")
+       << typed.body;
 
    REQUIRE_SNMP_PEER();
    auto device = insert(std::make_shared<Node>(L"snmp device", InetAddress::LOOPBACK, 0), site);
@@ -178,7 +184,8 @@ TEST_F(ObjectToolTest, EachTypeAnswersItsResultFormWithInputValuesKeptWhole)
 
 TEST_F(ObjectToolTest, AuditRecordsShowInputFieldsEscapedAndPasswordsMasked)
 {
-   std::string passwordField = std::string(PASSWORD_FIELD) + R"(,"flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]";
+   std::string passwordField =
+       std::string(PASSWORD_FIELD) + R"(,"flags":{"generatesOutput":true},"acl":[)" + std::to_string(EVERYONE) + "]";
    uint32_t command = createTool("server-command", "\"" PRINT_ARGV "\" %(in:secret)", passwordField);
    uint32_t action = createTool("action", "Test.Record", passwordField);
    int32_t mark = GetLastAuditRecordId();
@@ -196,7 +203,8 @@ TEST_F(ObjectToolTest, AuditRecordsShowInputFieldsEscapedAndPasswordsMasked)
    EXPECT_NE(messages[0].find(L"value=\"q\\\"b\\\\s\""), std::wstring::npos) << messages[0];
    EXPECT_NE(messages[0].find(L"secret=\"******\""), std::wstring::npos) << messages[0];
    EXPECT_EQ(messages[0].find(L"hunter2"), std::wstring::npos);
-   EXPECT_EQ(messages[1].rfind(L"Executed agent action \"Test.Record\" on object tool host [" + std::to_wstring(node->getId()) + L"]; input fields: ", 0),
+   EXPECT_EQ(messages[1].rfind(
+                 L"Executed agent action \"Test.Record\" on object tool host [" + std::to_wstring(node->getId()) + L"]; input fields: ", 0),
              0u)
        << messages[1];
    EXPECT_EQ(messages[1].find(L"hunter2"), std::wstring::npos);

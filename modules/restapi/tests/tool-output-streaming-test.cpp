@@ -9,7 +9,6 @@
 
 #include <ovcore-sessions-webapi.h>
 
-
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -98,15 +97,16 @@ TEST_F(ToolOutputStreamingTest, MessagesArriveInOrderAndTheSessionClosesAfterThe
    EXPECT_EQ(printed.back(), "close 1000");
 
    uint32_t agentAction = outputTool("action", "Test.Output 943 first");
-   EXPECT_EQ(Stream(start(agentAction, *node)), (std::vector<std::string>{R"({"type": "output", "data": "first"})",
-                                                                         R"({"type": "error", "message": "Agent error 943"})", "close 1000"}));
+   EXPECT_EQ(Stream(start(agentAction, *node)),
+             (std::vector<std::string>{R"({"type": "output", "data": "first"})", R"({"type": "error", "message": "Agent error 943"})",
+                                       "close 1000"}));
    uint32_t missing = outputTool("server-script", "NoSuchScript");
    EXPECT_EQ(Stream(start(missing, *site)),
              (std::vector<std::string>{R"({"type": "error", "message": "Script not found in library"})", "close 1000"}));
    REQUIRE_SSHD_PEER();
    uint32_t ssh = outputTool("ssh-command", "echo over ssh");
-   EXPECT_EQ(Stream(start(ssh, *node)), (std::vector<std::string>{R"({"type": "output", "data": "over ssh\n"})", R"({"type": "completed"})",
-                                                                 "close 1000"}));
+   EXPECT_EQ(Stream(start(ssh, *node)),
+             (std::vector<std::string>{R"({"type": "output", "data": "over ssh\n"})", R"({"type": "completed"})", "close 1000"}));
 }
 
 TEST_F(ToolOutputStreamingTest, ATokenAdmitsOneConnectionAndStaysOutOfTheLog)
@@ -114,7 +114,8 @@ TEST_F(ToolOutputStreamingTest, ATokenAdmitsOneConnectionAndStaysOutOfTheLog)
    LogCapture log;
    uint32_t command = outputTool("server-command", "\"" PRINT_ARGV "\" once");
    std::string path = start(command, *site);
-   EXPECT_EQ(Stream(path), (std::vector<std::string>{R"({"type": "output", "data": "[once]\n"})", R"({"type": "completed"})", "close 1000"}));
+   EXPECT_EQ(Stream(path),
+             (std::vector<std::string>{R"({"type": "output", "data": "[once]\n"})", R"({"type": "completed"})", "close 1000"}));
    EXPECT_EQ(Stream(path), std::vector<std::string>{"close 1008"});
    EXPECT_TRUE(log.contains(L"Tool output WebSocket connection rejected: token not found")) << log.dump();
    std::string token = path.substr(path.rfind('/') + 1);
