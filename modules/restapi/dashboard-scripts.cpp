@@ -4,12 +4,12 @@
 #include "object-operations.h"
 #include "object-requests.h"
 #include "result-answers.h"
+#include "script-results.h"
 
 #include <ovcore-classes-dashboard.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-classes.h>
 #include <ovcore-script-env-server.h>
-#include <ovcore-script-objects-security.h>
 #include <ovcore-script-objects-vm.h>
 
 #include <ovlog.h>
@@ -25,9 +25,6 @@
 
 namespace
 {
-// The web API's sessions have no number of their own in audit records.
-constexpr uint32_t WEB_API_SESSION_ID = 0;
-
 // Negative when the member is absent or no index.
 int64_t ReadElementIndex(json_t *request)
 {
@@ -78,14 +75,6 @@ json_t *DashboardScriptResultToJson(OVSL_Value *result)
    return json;
 }
 
-int AnswerScriptFailure(Context *context, const char *reason, json_t *diagnostic, int status)
-{
-   json_t *answer = json_object();
-   json_object_set_new(answer, "reason", json_string(reason));
-   json_object_set_new(answer, "diagnostic", diagnostic);
-   return AnswerWithDocument(context, answer, status);
-}
-
 // Refusals name what the user lacked: the dashboard or the context object.
 bool MayRunForContext(Context *context, DashboardBase &dashboard, int32_t elementIndex, NetObj &contextObject)
 {
@@ -122,7 +111,7 @@ int RunElementScript(Context *context, DashboardBase &dashboard, int32_t element
       return AnswerScriptFailure(context, "Script compilation failed", diagnostic.toJson(), 400);
    }
    SetupServerScriptVM(vm, contextObject, nullptr);
-   vm->setSecurityContext(new OVSL_UserSecurityContext(context->getUserId(), context->getWorkstation(), WEB_API_SESSION_ID));
+   vm->setSecurityContext(NewRequestSecurityContext(context));
    context->writeAuditLogWithValues(L"OBJECTS", true, contextObject->getId(), nullptr, script.cstr(), 'T',
                                     L"Executed %ls [%u] dashboard element %d script for object %ls [%u]", dashboard.getName(),
                                     dashboard.getId(), elementIndex, contextObject->getName(), contextObject->getId());

@@ -3,13 +3,13 @@
 // each answering its result form and writing its audit record.
 #include "object-tool-runs.h"
 #include "result-answers.h"
+#include "script-results.h"
 
 #include <ovcore-config-tools-object-tools.h>
 #include <ovcore-kernel-config.h>
 #include <ovcore-nodes-object-tools.h>
 #include <ovcore-objects-classes.h>
 #include <ovcore-script-env-server.h>
-#include <ovcore-script-objects-security.h>
 
 #include <ovjson.h>
 #include <ovlog.h>
@@ -25,8 +25,6 @@ namespace
 // The longest wait for a server command, in milliseconds; a setting of the
 // configuration file so that a test need not wait the whole minute.
 constexpr uint32_t DEFAULT_SERVER_COMMAND_TIMEOUT = 60000;
-// The web API's sessions have no number of their own in audit records.
-constexpr uint32_t WEB_API_SESSION_ID = 0;
 
 const char *ToolStatus(uint32_t rcc)
 {
@@ -175,8 +173,7 @@ int ExecuteServerScriptTool(Context *context, const ObjectToolRun &run, const St
    OVSL_VM *vm;
    String scriptName;
    StringList arguments;
-   ToolScriptResult prepared = CreateToolScriptVM(
-       run, env, new OVSL_UserSecurityContext(run.userId, context->getWorkstation(), WEB_API_SESSION_ID), &vm, &scriptName, &arguments);
+   ToolScriptResult prepared = CreateToolScriptVM(run, env, NewRequestSecurityContext(context), &vm, &scriptName, &arguments);
    if (prepared == ToolScriptResult::EmptyName)
    {
       context->setErrorResponse("Empty script name");

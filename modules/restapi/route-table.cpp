@@ -13,6 +13,8 @@
 #include "object-tools.h"
 #include "object-operations.h"
 #include "restapi.h"
+#include "scripts.h"
+#include "server-config.h"
 #include "websocket-sessions.h"
 
 const RestApiRoute g_restApiRoutes[] = {
@@ -81,7 +83,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/events", nullptr, nullptr, nullptr, H_PostEvent, nullptr, nullptr, false},
    {"v1/event-templates", nullptr, H_EventTemplateList, nullptr, H_EventTemplateCreate, nullptr, nullptr, false},
    {"v1/event-templates/:event-code", H_EventTemplateDelete, H_EventTemplateDetails, nullptr, nullptr, H_EventTemplateUpdate, nullptr, false},
-   {"v1/execute-script", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/execute-script", nullptr, nullptr, nullptr, H_ExecuteScript, nullptr, nullptr, false},
    {"v1/data-collection/current-values", nullptr, nullptr, nullptr, H_DataCollectionCurrentValuesBulk, nullptr, nullptr, false},
    {"v1/dci-summary-tables", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/dci-summary-tables/:table-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
@@ -187,7 +189,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/decommission", nullptr, nullptr, nullptr, H_ObjectDecommission, nullptr, nullptr, false},
    {"v1/objects/:object-id/execute-agent-command", nullptr, nullptr, nullptr, H_ObjectExecuteAgentCommand, nullptr, nullptr, false},
    {"v1/objects/:object-id/execute-dashboard-script", nullptr, nullptr, nullptr, H_ObjectExecuteDashboardScript, nullptr, nullptr, false},
-   {"v1/objects/:object-id/execute-script", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/execute-script", nullptr, nullptr, nullptr, H_ObjectExecuteScript, nullptr, nullptr, false},
    {"v1/objects/:object-id/expand-text", nullptr, nullptr, nullptr, H_ObjectExpandText, nullptr, nullptr, false},
    {"v1/objects/:object-id/remote-control", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/ssh-terminal", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
@@ -217,11 +219,11 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/scheduled-task-handlers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/scheduled-tasks", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/scheduled-tasks/:task-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/script-executions/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, RejectUnknownSessionToken, false},
-   {"v1/script-executions/:execution-id/stop", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/script-library", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/script-library/compile", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/script-library/:script-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/script-executions/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ScriptOutputConnect, false},
+   {"v1/script-executions/:execution-id/stop", nullptr, nullptr, nullptr, H_ScriptExecutionStop, nullptr, nullptr, false},
+   {"v1/script-library", nullptr, H_ScriptLibrary, nullptr, H_LibraryScriptCreate, nullptr, nullptr, false},
+   {"v1/script-library/compile", nullptr, nullptr, nullptr, H_ScriptCompile, nullptr, nullptr, false},
+   {"v1/script-library/:script-id", H_LibraryScriptDelete, H_LibraryScriptDetails, nullptr, nullptr, H_LibraryScriptUpdate, nullptr, false},
    {"v1/snmp-mib", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/snmp-mib/:oid", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/snmp-trap-mappings", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
@@ -230,9 +232,9 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/ssh-keys/:key-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/server-actions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-actions/:action-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/server-config", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/server-config/:name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/server-config/:name/reset", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/server-config", nullptr, H_ServerConfigVariables, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/server-config/:name", H_ServerConfigVariableDelete, H_ServerConfigVariableDetails, nullptr, nullptr, H_ServerConfigVariableSet, nullptr, false},
+   {"v1/server-config/:name/reset", nullptr, nullptr, nullptr, H_ServerConfigVariableReset, nullptr, nullptr, false},
    {"v1/server-console/execute", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-console/session", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-console/session/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ServerConsoleConnect, false},

@@ -1,5 +1,5 @@
 // The token registries of the session kinds that wait for their client
-// (TCP proxy, server console, SSH terminal, tool output), their upgrade
+// (TCP proxy, server console, SSH terminal, tool and script output), their upgrade
 // handlers and the clean-ups that run on the main thread pool for the life of the
 // process.
 #include "restapi.h"
@@ -14,6 +14,7 @@ WebSocketSessionRegistry g_tcpProxySessions(L"restapi.tcpproxy", L"TCP proxy", 6
 WebSocketSessionRegistry g_serverConsoleSessions(L"restapi.console", L"Server console", 60);
 WebSocketSessionRegistry g_sshTerminalSessions(L"restapi.ssh", L"SSH terminal", 30);
 WebSocketSessionRegistry g_toolOutputSessions(L"restapi.objtools", L"Tool output", WebSocketSessionRegistry::CONNECTION_MAX_AGE);
+WebSocketSessionRegistry g_scriptOutputSessions(L"restapi.script", L"Script output", WebSocketSessionRegistry::CONNECTION_MAX_AGE);
 
 namespace
 {
@@ -72,4 +73,9 @@ void WS_SshTerminalConnect(void *context, MHD_Connection *, void *, const char *
 void WS_ToolOutputConnect(void *context, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
 {
    g_toolOutputSessions.connect(static_cast<Context *>(context), socket, handle);
+}
+
+void WS_ScriptOutputConnect(void *context, MHD_Connection *, void *, const char *, size_t, int socket, MHD_UpgradeResponseHandle *handle)
+{
+   g_scriptOutputSessions.connect(static_cast<Context *>(context), socket, handle);
 }

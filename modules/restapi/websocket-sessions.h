@@ -13,6 +13,8 @@ extern WebSocketSessionRegistry g_sshTerminalSessions;
 // Streamed tool output: the run withdraws its own token when its client
 // does not come, so no clean-up runs for it.
 extern WebSocketSessionRegistry g_toolOutputSessions;
+// Streamed script output, likewise.
+extern WebSocketSessionRegistry g_scriptOutputSessions;
 
 // Once, at registration: each clean-up then schedules its own next run.
 void ScheduleSessionTokenCleanups();
@@ -25,3 +27,5 @@ void WS_SshTerminalConnect(void *context, MHD_Connection *connection, void *requ
                            int socket, MHD_UpgradeResponseHandle *handle);
 void WS_ToolOutputConnect(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn, size_t extraInSize,
                           int socket, MHD_UpgradeResponseHandle *handle);
+void WS_ScriptOutputConnect(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn, size_t extraInSize,
+                            int socket, MHD_UpgradeResponseHandle *handle);

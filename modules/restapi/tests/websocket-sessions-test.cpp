@@ -149,12 +149,12 @@ TEST_F(WebSocketUpgradeTest, AnUpgradeWithoutAGoodTokenIsClosedWith1008)
                            {"x", L"invalid token format"},
                            {"00000000-0000-0000-0000-000000000000", L"invalid token format"},
                            {unused, L"token not found"}};
-   // The kinds with a registry say why they refused; the two others hold no tokens yet.
+   // Each kind says why it refused.
    const std::pair<const char *, const wchar_t *> routes[] = {{"/v1/tcp-proxy/", L"TCP proxy"},
                                                               {"/v1/server-console/session/", L"Server console"},
                                                               {"/v1/ssh-terminal/", L"SSH terminal"},
-                                                              {"/v1/object-tools/output/", nullptr},
-                                                              {"/v1/script-executions/output/", nullptr}};
+                                                              {"/v1/object-tools/output/", L"Tool output"},
+                                                              {"/v1/script-executions/output/", L"Script output"}};
    for (const auto &[route, kind] : routes)
    {
       for (const Token &token : tokens)
