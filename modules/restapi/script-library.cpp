@@ -9,6 +9,7 @@
 #include <ovcore-script-objects.h>
 #include <ovcore-security-system-rights.h>
 
+#include <ovjson.h>
 #include <ovrcc.h>
 #include <ovsl-compiler.h>
 #include <ovsl-library.h>
