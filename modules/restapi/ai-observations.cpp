@@ -17,12 +17,18 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <cwchar>
 #include <map>
 
 namespace
 {
 const char *const STATE_NAMES[] = {"new", "acknowledged", "dismissed"};
 constexpr uint32_t DEFAULT_LIMIT = 100;
+
+const ResultAnswer s_stateChangeAnswers[] = {
+   {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
+   {RCC_NO_SUCH_LOG_RECORD, ANY_OPERATION, 404, "Observation not found"},
+};
 
 // 0, 1 or 2 for a state's name, -1 for any other text.
 int StateFromName(const char *name)
@@ -40,6 +46,18 @@ const char *StateName(char state)
    return ((state >= '0') && (state <= '2')) ? STATE_NAMES[state - '0'] : "unknown";
 }
 
+// ":observation-id" as a decimal number; 0 when it is absent or anything
+// follows the digits, as the other identifiers of a path read.
+int64_t GetObservationId(Context *context)
+{
+   const wchar_t *text = context->getPlaceholderValue(L"observation-id");
+   if ((text == nullptr) || (*text == 0))
+      return 0;
+   wchar_t *end;
+   int64_t id = wcstoll(text, &end, 10);
+   return (*end == 0) ? id : 0;
+}
+
 json_t *TextOrNull(db_unbuffered_result_t *result, int column)
 {
    if (DBIsNull(result, column))
@@ -53,7 +71,7 @@ json_t *TextOrNull(db_unbuffered_result_t *result, int column)
 json_t *ReferencesJson(db_unbuffered_result_t *result, int column)
 {
    char *text = DBGetFieldUTF8(result, column, nullptr, 0);
-   json_t *references = ((text != nullptr) && (*text != 0)) ? json_loads(text, 0, nullptr) : nullptr;
+   json_t *references = ((text != nullptr) && (*text != 0)) ? json_loads(text, JSON_DECODE_ANY, nullptr) : nullptr;
    MemFree(text);
    return (references != nullptr) ? references : json_null();
 }
@@ -198,8 +216,7 @@ int H_AIObservationSetState(Context *context)
       context->setErrorResponse("Invalid or missing \"state\" field (must be \"new\", \"acknowledged\", or \"dismissed\")");
       return 400;
    }
-   const wchar_t *idText = context->getPlaceholderValue(L"observation-id");
-   int64_t observationId = (idText != nullptr) ? wcstoll(idText, nullptr, 10) : 0;
+   int64_t observationId = GetObservationId(context);
    if (observationId == 0)
    {
       context->setErrorResponse("Invalid observation ID");
@@ -207,21 +224,14 @@ int H_AIObservationSetState(Context *context)
    }
    uint32_t objectId = 0;
    uint32_t rcc = UpdateAIOperatorObservationState(observationId, state, context->getUserId(), &objectId);
-   switch (rcc)
+   if (rcc == RCC_SUCCESS)
    {
-      case RCC_SUCCESS:
-         context->writeAuditLog(L"OBJECTS", true, objectId, L"AI operator observation [%" PRId64 L"] state changed to %hs", observationId,
-                                STATE_NAMES[state]);
-         return 204;
-      case RCC_ACCESS_DENIED:
-         context->writeAuditLog(L"OBJECTS", false, objectId, L"Access denied on changing state of AI operator observation [%" PRId64 L"]",
-                                observationId);
-         return 403;
-      case RCC_NO_SUCH_LOG_RECORD:
-         context->setErrorResponse("Observation not found");
-         return 404;
-      default:
-         context->setErrorResponse("Database failure");
-         return 500;
+      context->writeAuditLog(L"OBJECTS", true, objectId, L"AI operator observation [%" PRId64 L"] state changed to %hs", observationId,
+                             STATE_NAMES[state]);
+      return 204;
    }
+   if (rcc == RCC_ACCESS_DENIED)
+      context->writeAuditLog(L"OBJECTS", false, objectId, L"Access denied on changing state of AI operator observation [%" PRId64 L"]",
+                             observationId);
+   return AnswerResult(context, s_stateChangeAnswers, ANY_OPERATION, rcc);
 }

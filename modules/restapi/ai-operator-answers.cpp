@@ -1,7 +1,7 @@
 // How the AI operator routes read the operator they address and refuse a
 // user without their right, and how the result codes of the operator store
-// answer a web client: one table for the operators, one switch for their
-// standing checks, whose reasons carry the store's explanation.
+// answer a web client: one table for the operators, two for their standing
+// checks, the first of codes whose reasons carry the store's explanation.
 #include "ai-operators-internal.h"
 #include "result-answers.h"
 
@@ -22,13 +22,26 @@ const ResultAnswer s_operatorAnswers[] = {
    {RCC_NO_SUCH_AI_INSTANCE, ANY_OPERATION, 404, "AI operator instance not found"},
 };
 
-// The reason: the prefix with the store's text, or the fallback without one.
-int AnswerWithExplanation(Context *context, int status, const char *prefix, const std::string &explanation, const char *fallback)
+// A check refused with the store's explanation: the reason is the prefix
+// and the explanation, or the fallback when there is none.
+struct ExplainedAnswer
 {
-   std::string reason = explanation.empty() ? fallback : prefix + explanation;
-   context->setErrorResponse(reason.c_str());
-   return status;
-}
+   uint32_t rcc;
+   int status;
+   const char *prefix;
+   const char *fallback;
+};
+
+const ExplainedAnswer s_checkExplanations[] = {
+   {RCC_INVALID_ARGUMENT, 400, "Invalid configuration: ", "Invalid configuration"},
+   {RCC_RESOURCE_NOT_AVAILABLE, 409, "", "Check limit reached"},
+   {RCC_SCRIPT_COMPILATION_ERROR, 400, "Script compilation error: ", "Script compilation error: "},
+};
+
+const ResultAnswer s_checkAnswers[] = {
+   {RCC_NO_SUCH_LOG_RECORD, ANY_OPERATION, 404, "Standing check not found"},
+   {RCC_NO_SUCH_AI_INSTANCE, ANY_OPERATION, 404, "AI operator instance not found"},
+};
 } // namespace
 
 uint32_t GetOperatorId(Context *context)
@@ -57,22 +70,13 @@ int AIOperatorErrorResponse(Context *context, uint32_t rcc)
 
 int AIOperatorCheckErrorResponse(Context *context, uint32_t rcc, const std::string &errorText)
 {
-   switch (rcc)
+   for (const ExplainedAnswer &answer : s_checkExplanations)
    {
-      case RCC_INVALID_ARGUMENT:
-         return AnswerWithExplanation(context, 400, "Invalid configuration: ", errorText, "Invalid configuration");
-      case RCC_RESOURCE_NOT_AVAILABLE:
-         return AnswerWithExplanation(context, 409, "", errorText, "Check limit reached");
-      case RCC_SCRIPT_COMPILATION_ERROR:
-         return AnswerWithExplanation(context, 400, "Script compilation error: ", errorText, "Script compilation error: ");
-      case RCC_NO_SUCH_LOG_RECORD:
-         context->setErrorResponse("Standing check not found");
-         return 404;
-      case RCC_NO_SUCH_AI_INSTANCE:
-         context->setErrorResponse("AI operator instance not found");
-         return 404;
-      default:
-         context->setErrorResponse("Internal server error");
-         return 500;
+      if (answer.rcc != rcc)
+         continue;
+      std::string reason = errorText.empty() ? answer.fallback : answer.prefix + errorText;
+      context->setErrorResponse(reason.c_str());
+      return answer.status;
    }
+   return AnswerResult(context, s_checkAnswers, ANY_OPERATION, rcc, "Internal server error");
 }

@@ -34,6 +34,19 @@ void AuditOwnerChange(Context *context, uint32_t id, json_t *request)
       context->writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] owner set to user [%u]", id,
                              static_cast<uint32_t>(GetJsonInteger(request, "ownerUserId")));
 }
+// A change of the addressed operator answered without body. The texts of
+// the refusal and of the success take the operator's id.
+int ChangeOperator(Context *context, const wchar_t *refusal, uint32_t (*change)(uint32_t), const wchar_t *done)
+{
+   uint32_t id = GetOperatorId(context);
+   if (!HoldsAIOperatorRight(context))
+      return RefuseAIOperatorChange(context, String::format(refusal, id));
+   uint32_t rcc = change(id);
+   if (rcc != RCC_SUCCESS)
+      return AIOperatorErrorResponse(context, rcc);
+   context->writeAuditLog(L"SYSCFG", true, 0, done, id);
+   return 204;
+}
 } // namespace
 
 int H_AIOperatorList(Context *context)
@@ -87,26 +100,14 @@ int H_AIOperatorUpdate(Context *context)
 
 int H_AIOperatorDelete(Context *context)
 {
-   uint32_t id = GetOperatorId(context);
-   if (!HoldsAIOperatorRight(context))
-      return RefuseAIOperatorChange(context, String::format(L"Access denied on deleting AI operator instance [%u]", id));
-   uint32_t rcc = DeleteAIOperatorInstance(id);
-   if (rcc != RCC_SUCCESS)
-      return AIOperatorErrorResponse(context, rcc);
-   context->writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] deleted", id);
-   return 204;
+   return ChangeOperator(context, L"Access denied on deleting AI operator instance [%u]", DeleteAIOperatorInstance,
+                         L"AI operator instance [%u] deleted");
 }
 
 int H_AIOperatorResetMemento(Context *context)
 {
-   uint32_t id = GetOperatorId(context);
-   if (!HoldsAIOperatorRight(context))
-      return RefuseAIOperatorChange(context, String::format(L"Access denied on resetting AI operator instance [%u]", id));
-   uint32_t rcc = ResetAIOperatorInstanceMemento(id);
-   if (rcc != RCC_SUCCESS)
-      return AIOperatorErrorResponse(context, rcc);
-   context->writeAuditLog(L"SYSCFG", true, 0, L"AI operator instance [%u] accumulated state reset", id);
-   return 204;
+   return ChangeOperator(context, L"Access denied on resetting AI operator instance [%u]", ResetAIOperatorInstanceMemento,
+                         L"AI operator instance [%u] accumulated state reset");
 }
 
 int H_AIOperatorInstructionsHistory(Context *context)

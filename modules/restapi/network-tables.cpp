@@ -46,10 +46,13 @@ json_t *VendorJson(const MacAddress &mac)
    return json_string_w(FindVendorByMac(mac));
 }
 
-// "timestamp" and "entries"; a table the node does not have is an empty
-// list read at no time.
-int AnswerTable(Context *context, json_t *entries, time_t timestamp)
+// "timestamp" and "entries", each row in the form toJson gives it; a table
+// the node does not have (null rows) is an empty list read at no time.
+template <typename Rows, typename ToJson> int AnswerTable(Context *context, const Rows *rows, time_t timestamp, ToJson toJson)
 {
+   json_t *entries = json_array();
+   for (int i = 0; (rows != nullptr) && (i < rows->size()); i++)
+      json_array_append_new(entries, toJson(*rows->get(i)));
    json_t *answer = json_object();
    json_object_set_new(answer, "timestamp", json_timestamp_or_null(timestamp));
    json_object_set_new(answer, "entries", entries);
@@ -107,10 +110,8 @@ int H_ObjectArpCache(Context *context)
    if (node == nullptr)
       return status;
    std::shared_ptr<ArpCache> cache = node->getArpCache(context->getQueryParameterAsBoolean("forceRead", false));
-   json_t *entries = json_array();
-   for (int i = 0; (cache != nullptr) && (i < cache->size()); i++)
-      json_array_append_new(entries, ArpEntryToJson(*cache->get(i), node, context->getUserId()));
-   return AnswerTable(context, entries, (cache != nullptr) ? cache->getTimestamp() : 0);
+   return AnswerTable(context, cache.get(), (cache != nullptr) ? cache->getTimestamp() : 0,
+                      [&](const ArpEntry &entry) { return ArpEntryToJson(entry, node, context->getUserId()); });
 }
 
 int H_ObjectRoutingTable(Context *context)
@@ -120,10 +121,8 @@ int H_ObjectRoutingTable(Context *context)
    if (node == nullptr)
       return status;
    std::shared_ptr<RoutingTable> table = node->getRoutingTable();
-   json_t *entries = json_array();
-   for (int i = 0; (table != nullptr) && (i < table->size()); i++)
-      json_array_append_new(entries, RouteToJson(*table->get(i), node));
-   return AnswerTable(context, entries, (table != nullptr) ? table->getTimestamp() : 0);
+   return AnswerTable(context, table.get(), (table != nullptr) ? table->getTimestamp() : 0,
+                      [&](const ROUTE &route) { return RouteToJson(route, node); });
 }
 
 int H_ObjectSwitchForwardingDatabase(Context *context)
@@ -134,8 +133,7 @@ int H_ObjectSwitchForwardingDatabase(Context *context)
       return status;
    // A shared snapshot: it stays whole while a poll replaces the node's.
    std::shared_ptr<ForwardingDatabase> database = node->getSwitchForwardingDatabase();
-   json_t *entries = json_array();
-   for (int i = 0; (database != nullptr) && (i < database->entries().size()); i++)
-      json_array_append_new(entries, ForwardingEntryToJson(*database->entries().get(i), node, context->getUserId()));
-   return AnswerTable(context, entries, (database != nullptr) ? database->getTimestamp() : 0);
+   return AnswerTable(context, (database != nullptr) ? &database->entries() : nullptr,
+                      (database != nullptr) ? database->getTimestamp() : 0,
+                      [&](const ForwardingDatabaseEntry &entry) { return ForwardingEntryToJson(entry, node, context->getUserId()); });
 }

@@ -245,6 +245,7 @@ TEST_F(AIObservationApiTest, RefusedStateChanges)
        {"7", R"({"state":1})", 400, R"(Invalid or missing "state" field (must be "new", "acknowledged", or "dismissed"))"},
        {"abc", R"({"state":"new"})", 400, "Invalid observation ID"},
        {"0", R"({"state":"new"})", 400, "Invalid observation ID"},
+       {"7x", R"({"state":"new"})", 400, "Invalid observation ID"},
        {"99999", R"({"state":"new"})", 404, "Observation not found"},
    };
    for (const Case &c : cases)

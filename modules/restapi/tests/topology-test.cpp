@@ -4,6 +4,7 @@
 // routers on a subnet, a proxied branch node, and a wireless domain with a
 // controller and two access points, one hidden. What the user may not read
 // is left out (or named 0 and null), never a reason to refuse.
+#include "l2-world.h"
 #include "restapi-server-fixture.h"
 
 #include <lookup-tree.h>
@@ -31,13 +32,6 @@
 
 namespace
 {
-// 02:00:00:<a>:<b>:<c>, an address of the test's own.
-MacAddress Mac(uint8_t a, uint8_t b, uint8_t c)
-{
-   uint8_t bytes[6] = {0x02, 0, 0, a, b, c};
-   return MacAddress(bytes, 6);
-}
-
 struct Lab
 {
    ApiUser reader;
@@ -49,24 +43,16 @@ struct Lab
    std::shared_ptr<AccessPoint> ap1, ap2;
 };
 
-class TopologyApiTest : public RestApiServerTest
+class TopologyApiTest : public RestApiServerTest, protected L2Builders
 {
  protected:
-   static Lab &lab()
-   {
-      static Lab l;
-      return l;
-   }
+   static inline Lab s_lab;
 
    static void SetUpTestSuite()
    {
       RestApiServerTest::SetUpTestSuite();
-      static bool built = false;
-      if (built)
-         return;
-      built = true;
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      Lab &l = lab();
+      Lab &l = s_lab;
       l.reader = NewUser();
       l.site = Insert(std::make_shared<Container>(L"lab"));
 
@@ -121,22 +107,6 @@ class TopologyApiTest : public RestApiServerTest
          readable->setUserAccess(l.reader.id, OBJECT_ACCESS_READ);
    }
 
-   static std::shared_ptr<Node> node(const wchar_t *name, uint64_t capabilities)
-   {
-      auto n = Insert(std::make_shared<Node>(name, InetAddress(), 0));
-      n->setCapabilities(capabilities);
-      return n;
-   }
-
-   static std::shared_ptr<Interface> port(const std::shared_ptr<Node> &owner, uint32_t ifIndex, const MacAddress &mac, uint32_t ifType = 6,
-                                          const wchar_t *name = nullptr)
-   {
-      std::wstring text = (name != nullptr) ? name : std::wstring(owner->getName()) + L"/" + std::to_wstring(ifIndex);
-      auto iface = std::make_shared<Interface>(text.c_str(), text.c_str(), text.c_str(), ifIndex, InetAddressList(), ifType, 0);
-      iface->setMacAddress(mac, false);
-      NetObj::linkObjects(owner, iface);
-      return Insert(iface);
-   }
 
    static void attach(const std::shared_ptr<Node> &router, const std::shared_ptr<Subnet> &subnet, uint32_t ifIndex, const wchar_t *address)
    {
@@ -148,22 +118,9 @@ class TopologyApiTest : public RestApiServerTest
       NetObj::linkObjects(subnet, router);
    }
 
-   static void neighbors(const std::shared_ptr<Node> &owner, std::initializer_list<LL_NEIGHBOR_INFO> relations)
-   {
-      auto list = std::make_shared<LinkLayerNeighbors>();
-      for (const LL_NEIGHBOR_INFO &relation : relations)
-         list->addConnection(relation);
-      owner->setLinkLayerNeighbors(list);
-   }
-
-   static LL_NEIGHBOR_INFO relation(uint32_t ifLocal, const std::shared_ptr<NetObj> &peer, uint32_t ifRemote)
-   {
-      return LL_NEIGHBOR_INFO{ifLocal, ifRemote, peer->getId(), true, LL_PROTO_LLDP, false};
-   }
-
    static std::shared_ptr<AccessPoint> accessPoint(const wchar_t *name, uint8_t number)
    {
-      Lab &l = lab();
+      Lab &l = s_lab;
       auto ap = Insert(std::make_shared<AccessPoint>(name, number, Mac(8, 0, number)));
       EXPECT_TRUE(NetObj::linkObjects(l.campus, ap));
       ap->attachToDomain(l.campus->getId(), l.controller->getId());
@@ -248,7 +205,7 @@ class TopologyApiTest : public RestApiServerTest
 
 TEST_F(TopologyApiTest, GraphsShowOnlyReadableObjectsAndTheLinksBetweenThem)
 {
-   Lab &l = lab();
+   Lab &l = s_lab;
    ApiReply l2 = Get(l.reader, path(l.sw1, "/topology/l2?radius=3"));
    ASSERT_EQ(l2.status, 200) << l2.body;
    EXPECT_EQ(ObjectIds(l2), Ids({l.sw1, l.sw2, l.host}));
@@ -289,7 +246,7 @@ TEST_F(TopologyApiTest, GraphsShowOnlyReadableObjectsAndTheLinksBetweenThem)
 
 TEST_F(TopologyApiTest, RequestsOnTheWrongObjectOrWithoutDataAreRefused)
 {
-   Lab &l = lab();
+   Lab &l = s_lab;
    ApiUser stranger = NewUser();
    struct Case
    {
@@ -325,10 +282,11 @@ TEST_F(TopologyApiTest, RequestsOnTheWrongObjectOrWithoutDataAreRefused)
 
 TEST_F(TopologyApiTest, ForwardingDatabaseNamesAggregatedPortsAfterTheAggregateAndHidesUnreadableOwners)
 {
-   Lab &l = lab();
-   auto aggregate = port(l.sw2, 100, Mac(6, 0, 100), 161, L"ae0");
-   auto member = port(l.sw2, 10, Mac(6, 0, 10), 6, L"ge-0/0/0");
-   member->setParentInterfaceId(aggregate->getId());
+   Lab &l = s_lab;
+   auto aggregate = std::make_shared<Interface>(L"ae0", L"ae0", L"ae0", 100, InetAddressList(), 161, 0);
+   NetObj::linkObjects(l.sw2, aggregate);
+   Insert(aggregate);
+   port(l.sw2, 10, Mac(6, 0, 10))->setParentInterfaceId(aggregate->getId());
    StructArray<ForwardingDatabaseEntry> rows;
    struct Row
    {
@@ -377,7 +335,7 @@ TEST_F(TopologyApiTest, ForwardingDatabaseNamesAggregatedPortsAfterTheAggregateA
 
 TEST_F(TopologyApiTest, WirelessTablesHideWhatTheUserMayNotRead)
 {
-   Lab &l = lab();
+   Lab &l = s_lab;
    ApiReply radios = Get(l.reader, path(l.campus, "/wireless/radios"));
    ASSERT_EQ(radios.status, 200) << radios.body;
    json_t *entries = json_object_get(radios.json.get(), "entries");
