@@ -26,8 +26,8 @@ const char *const STATE_NAMES[] = {"new", "acknowledged", "dismissed"};
 constexpr uint32_t DEFAULT_LIMIT = 100;
 
 const ResultAnswer s_stateChangeAnswers[] = {
-   {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
-   {RCC_NO_SUCH_LOG_RECORD, ANY_OPERATION, 404, "Observation not found"},
+    {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
+    {RCC_NO_SUCH_LOG_RECORD, ANY_OPERATION, 404, "Observation not found"},
 };
 
 // 0, 1 or 2 for a state's name, -1 for any other text.

@@ -12,14 +12,14 @@
 namespace
 {
 const ResultAnswer s_operatorAnswers[] = {
-   {RCC_ACCESS_DENIED, ANY_OPERATION, 403,
-    "Not allowed to set this user as owner: without the right to manage users only own account or the default AI operator account can "
-    "be selected"},
-   {RCC_INVALID_USER_ID, ANY_OPERATION, 400,
-    "Invalid owner: user does not exist, is a group or the system account, or has no AI assistant access right"},
-   {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid configuration"},
-   {RCC_ACCOUNT_DISABLED, ANY_OPERATION, 400, "Invalid owner: user account is disabled"},
-   {RCC_NO_SUCH_AI_INSTANCE, ANY_OPERATION, 404, "AI operator instance not found"},
+    {RCC_ACCESS_DENIED, ANY_OPERATION, 403,
+     "Not allowed to set this user as owner: without the right to manage users only own account or the default AI operator account can "
+     "be selected"},
+    {RCC_INVALID_USER_ID, ANY_OPERATION, 400,
+     "Invalid owner: user does not exist, is a group or the system account, or has no AI assistant access right"},
+    {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Invalid configuration"},
+    {RCC_ACCOUNT_DISABLED, ANY_OPERATION, 400, "Invalid owner: user account is disabled"},
+    {RCC_NO_SUCH_AI_INSTANCE, ANY_OPERATION, 404, "AI operator instance not found"},
 };
 
 // A check refused with the store's explanation: the reason is the prefix
@@ -33,14 +33,14 @@ struct ExplainedAnswer
 };
 
 const ExplainedAnswer s_checkExplanations[] = {
-   {RCC_INVALID_ARGUMENT, 400, "Invalid configuration: ", "Invalid configuration"},
-   {RCC_RESOURCE_NOT_AVAILABLE, 409, "", "Check limit reached"},
-   {RCC_SCRIPT_COMPILATION_ERROR, 400, "Script compilation error: ", "Script compilation error: "},
+    {RCC_INVALID_ARGUMENT, 400, "Invalid configuration: ", "Invalid configuration"},
+    {RCC_RESOURCE_NOT_AVAILABLE, 409, "", "Check limit reached"},
+    {RCC_SCRIPT_COMPILATION_ERROR, 400, "Script compilation error: ", "Script compilation error: "},
 };
 
 const ResultAnswer s_checkAnswers[] = {
-   {RCC_NO_SUCH_LOG_RECORD, ANY_OPERATION, 404, "Standing check not found"},
-   {RCC_NO_SUCH_AI_INSTANCE, ANY_OPERATION, 404, "AI operator instance not found"},
+    {RCC_NO_SUCH_LOG_RECORD, ANY_OPERATION, 404, "Standing check not found"},
+    {RCC_NO_SUCH_AI_INSTANCE, ANY_OPERATION, 404, "AI operator instance not found"},
 };
 } // namespace
 

@@ -20,10 +20,13 @@ namespace
 {
 const CodeLookupElement s_routeTypes[] = {{1, L"Other"}, {2, L"Invalid"}, {3, L"Direct"}, {4, L"Indirect"}, {0, nullptr}};
 
-const CodeLookupElement s_routeProtocols[] = {
-   {1, L"Other"},    {2, L"Local"},         {3, L"Network Management"}, {4, L"ICMP"},  {5, L"EGP"},    {6, L"GGP"},   {7, L"HELLO"},
-   {8, L"RIP"},      {9, L"IS-IS"},         {10, L"ES-IS"},             {11, L"IGRP"}, {12, L"BBN SPF IGP"}, {13, L"OSPF"}, {14, L"BGP"},
-   {15, L"IDPR"},    {16, L"EIGRP"},        {17, L"DVMRP"},             {18, L"RPL"},  {19, L"DHCP"},  {0, nullptr}};
+const CodeLookupElement s_routeProtocols[] = {{1, L"Other"},  {2, L"Local"},  {3, L"Network Management"},
+                                              {4, L"ICMP"},   {5, L"EGP"},    {6, L"GGP"},
+                                              {7, L"HELLO"},  {8, L"RIP"},    {9, L"IS-IS"},
+                                              {10, L"ES-IS"}, {11, L"IGRP"},  {12, L"BBN SPF IGP"},
+                                              {13, L"OSPF"},  {14, L"BGP"},   {15, L"IDPR"},
+                                              {16, L"EIGRP"}, {17, L"DVMRP"}, {18, L"RPL"},
+                                              {19, L"DHCP"},  {0, nullptr}};
 
 // A forwarding database names a member port of an Ethernet or aggregated
 // parent after the parent, where the addresses are learned; the ARP cache
@@ -33,7 +36,8 @@ json_t *InterfaceNameToJson(const std::shared_ptr<Node> &node, uint32_t ifIndex,
    std::shared_ptr<Interface> iface = node->findInterfaceByIndex(ifIndex);
    if (iface == nullptr)
       return json_null();
-   return useAggregateParent ? json_string_w(ForwardingDatabase::interfaceIndexToName(node, ifIndex).cstr()) : json_string_w(iface->getName());
+   return useAggregateParent ? json_string_w(ForwardingDatabase::interfaceIndexToName(node, ifIndex).cstr())
+                             : json_string_w(iface->getName());
 }
 
 json_t *MacAddressJson(const MacAddress &mac)
@@ -82,8 +86,7 @@ json_t *RouteToJson(const ROUTE &route, const std::shared_ptr<Node> &node)
    json_object_set_new(json, "typeText", json_string_w(CodeToText(static_cast<int32_t>(route.routeType), s_routeTypes, L"Unknown")));
    json_object_set_new(json, "metric", json_integer(route.metric));
    json_object_set_new(json, "protocol", json_integer(route.protocol));
-   json_object_set_new(json, "protocolText",
-                       json_string_w(CodeToText(static_cast<int32_t>(route.protocol), s_routeProtocols, L"Unknown")));
+   json_object_set_new(json, "protocolText", json_string_w(CodeToText(static_cast<int32_t>(route.protocol), s_routeProtocols, L"Unknown")));
    return json;
 }
 
@@ -133,7 +136,6 @@ int H_ObjectSwitchForwardingDatabase(Context *context)
       return status;
    // A shared snapshot: it stays whole while a poll replaces the node's.
    std::shared_ptr<ForwardingDatabase> database = node->getSwitchForwardingDatabase();
-   return AnswerTable(context, (database != nullptr) ? &database->entries() : nullptr,
-                      (database != nullptr) ? database->getTimestamp() : 0,
+   return AnswerTable(context, (database != nullptr) ? &database->entries() : nullptr, (database != nullptr) ? database->getTimestamp() : 0,
                       [&](const ForwardingDatabaseEntry &entry) { return ForwardingEntryToJson(entry, node, context->getUserId()); });
 }

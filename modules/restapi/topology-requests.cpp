@@ -10,8 +10,7 @@ namespace
 {
 // The readable object of ":object-id" when its class is one of classes;
 // else null with the status, and the reason for a class that does not fit.
-std::shared_ptr<NetObj> GetObjectOfClasses(Context *context, std::initializer_list<int> classes, const char *wrongClassReason,
-                                           int *status)
+std::shared_ptr<NetObj> GetObjectOfClasses(Context *context, std::initializer_list<int> classes, const char *wrongClassReason, int *status)
 {
    std::shared_ptr<NetObj> object = FindReadableObjectForRequest(context, status);
    if (object == nullptr)

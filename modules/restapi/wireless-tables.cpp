@@ -24,7 +24,7 @@ namespace
 void AddRadioInterfaces(json_t *entries, const NetObj &owner)
 {
    json_t *radios = (owner.getObjectClass() == OBJECT_NODE) ? static_cast<const Node &>(owner).getRadioInterfacesAsJson()
-                                                             : static_cast<const AccessPoint &>(owner).getRadioInterfacesAsJson();
+                                                            : static_cast<const AccessPoint &>(owner).getRadioInterfacesAsJson();
    size_t index;
    json_t *radio;
    json_array_foreach(radios, index, radio)
@@ -52,12 +52,12 @@ std::unique_ptr<ObjectArray<WirelessStationInfo>> GetStations(NetObj &object)
 {
    switch (object.getObjectClass())
    {
-      case OBJECT_ACCESSPOINT:
-         return std::unique_ptr<ObjectArray<WirelessStationInfo>>(static_cast<AccessPoint &>(object).getWirelessStations());
-      case OBJECT_NODE:
-         return std::unique_ptr<ObjectArray<WirelessStationInfo>>(static_cast<Node &>(object).getWirelessStations(0));
-      default:
-         return std::unique_ptr<ObjectArray<WirelessStationInfo>>(static_cast<WirelessDomain &>(object).getWirelessStations());
+   case OBJECT_ACCESSPOINT:
+      return std::unique_ptr<ObjectArray<WirelessStationInfo>>(static_cast<AccessPoint &>(object).getWirelessStations());
+   case OBJECT_NODE:
+      return std::unique_ptr<ObjectArray<WirelessStationInfo>>(static_cast<Node &>(object).getWirelessStations(0));
+   default:
+      return std::unique_ptr<ObjectArray<WirelessStationInfo>>(static_cast<WirelessDomain &>(object).getWirelessStations());
    }
 }
 

@@ -71,22 +71,22 @@ class AIObservationApiTest : public RestApiServerTest
          rows.push_back({1000 + i, T0 + 100 + i, BULK_INSTANCE, 0, "bulk", "", 0, "", "0"});
       db_handle_t *hdb = DBConnectionPoolAcquireConnection();
       for (const ObservationRow &row : rows)
-         ASSERT_TRUE(DBExecuteBound(hdb,
-                                    L"INSERT INTO ai_operator_observations (id,observation_timestamp,instance_id,severity,title,body,object_id,refs,state) "
-                                    L"VALUES (?,?,?,?,?,?,?,?,?)",
-                                    [&](db_statement_t *statement)
-                                    {
-                                       DBBind(statement, 1, DB_SQLTYPE_BIGINT, row.id);
-                                       DBBind(statement, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(row.timestamp));
-                                       DBBind(statement, 3, DB_SQLTYPE_INTEGER, row.instanceId);
-                                       DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(row.severity));
-                                       DBBind(statement, 5, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(row.title), DB_BIND_STATIC);
-                                       DBBind(statement, 6, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(row.body), DB_BIND_STATIC);
-                                       DBBind(statement, 7, DB_SQLTYPE_INTEGER, row.objectId);
-                                       DBBind(statement, 8, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(row.references),
-                                              DB_BIND_STATIC);
-                                       DBBind(statement, 9, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(row.state), DB_BIND_STATIC);
-                                    }))
+         ASSERT_TRUE(DBExecuteBound(
+             hdb,
+             L"INSERT INTO ai_operator_observations (id,observation_timestamp,instance_id,severity,title,body,object_id,refs,state) "
+             L"VALUES (?,?,?,?,?,?,?,?,?)",
+             [&](db_statement_t *statement)
+             {
+                DBBind(statement, 1, DB_SQLTYPE_BIGINT, row.id);
+                DBBind(statement, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(row.timestamp));
+                DBBind(statement, 3, DB_SQLTYPE_INTEGER, row.instanceId);
+                DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(row.severity));
+                DBBind(statement, 5, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(row.title), DB_BIND_STATIC);
+                DBBind(statement, 6, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(row.body), DB_BIND_STATIC);
+                DBBind(statement, 7, DB_SQLTYPE_INTEGER, row.objectId);
+                DBBind(statement, 8, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(row.references), DB_BIND_STATIC);
+                DBBind(statement, 9, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(row.state), DB_BIND_STATIC);
+             }))
              << row.id;
       DBConnectionPoolReleaseConnection(hdb);
    }
@@ -279,7 +279,8 @@ TEST(AIObservationQueryText, EachFilterAddsItsConditionWithAParameterInEveryDial
             L" AND instance_id=? AND object_id=? AND state=? AND observation_timestamp>=? ORDER BY id DESC"},
        {DB_SYNTAX_TSDB, none, L"SELECT id,date_part('epoch',observation_timestamp)::int" + columns + L" ORDER BY id DESC"},
        {DB_SYNTAX_TSDB, sinceOnly,
-        L"SELECT id,date_part('epoch',observation_timestamp)::int" + columns + L" AND observation_timestamp>=to_timestamp(?) ORDER BY id DESC"},
+        L"SELECT id,date_part('epoch',observation_timestamp)::int" + columns +
+            L" AND observation_timestamp>=to_timestamp(?) ORDER BY id DESC"},
        {DB_SYNTAX_TSDB, every,
         L"SELECT id,date_part('epoch',observation_timestamp)::int" + columns +
             L" AND instance_id=? AND object_id=? AND state=? AND observation_timestamp>=to_timestamp(?) ORDER BY id DESC"},

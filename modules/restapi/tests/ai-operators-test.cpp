@@ -32,8 +32,8 @@ class AIOperatorApiTest : public RestApiServerTest
    // A new operator of the manager; its id.
    uint32_t NewOperator(const char *name = "watcher")
    {
-      ApiReply reply = Post(manager, "/v1/ai/operators",
-                            std::string(R"({"name":")") + name + R"(","ownerUserId":)" + std::to_string(manager.id) + "}");
+      ApiReply reply =
+          Post(manager, "/v1/ai/operators", std::string(R"({"name":")") + name + R"(","ownerUserId":)" + std::to_string(manager.id) + "}");
       EXPECT_EQ(reply.status, 201) << reply.body;
       return static_cast<uint32_t>(json_integer_value(json_object_get(reply.json.get(), "id")));
    }
@@ -63,9 +63,9 @@ TEST_F(AIOperatorApiTest, AnOperatorIsCreatedChangedResetAndDeletedWithItsAuditR
    uint32_t id = NewOperator("night shift");
    std::wstring tag = L"[" + std::to_wstring(id) + L"]";
    std::vector<AuditRow> rows = ReadAuditRowsAfter(mark);
-   EXPECT_EQ(Messages(rows), (std::vector<std::wstring>{L"AI operator instance " + tag + L" created",
-                                                        L"AI operator instance " + tag + L" owner set to user [" +
-                                                            std::to_wstring(manager.id) + L"]"}));
+   EXPECT_EQ(Messages(rows),
+             (std::vector<std::wstring>{L"AI operator instance " + tag + L" created",
+                                        L"AI operator instance " + tag + L" owner set to user [" + std::to_wstring(manager.id) + L"]"}));
    ASSERT_FALSE(rows.empty());
    EXPECT_EQ(rows[0].subsystem, L"SYSCFG");
    EXPECT_TRUE(rows[0].success);

@@ -142,8 +142,14 @@ TEST_F(NetworkTablesApiTest, TheStoredCacheServesUntilForceReadAsksTheDeviceAgai
       const char *query;
       size_t entries;
    } cases[] = {
-       {"", 3}, {"?forceRead=false", 3}, {"?forceRead=0", 3}, {"?forceRead=no", 3},
-       {"?forceRead=true", 0}, {"?forceRead=YES", 0}, {"?forceRead=1", 0}, {"?forceRead=0x10", 0},
+       {"", 3},
+       {"?forceRead=false", 3},
+       {"?forceRead=0", 3},
+       {"?forceRead=no", 3},
+       {"?forceRead=true", 0},
+       {"?forceRead=YES", 0},
+       {"?forceRead=1", 0},
+       {"?forceRead=0x10", 0},
    };
    for (const Case &c : cases)
    {

@@ -102,11 +102,10 @@ class TopologyApiTest : public RestApiServerTest, protected L2Builders
       stations->add(station(Mac(7, 0, 3), 0, 0, L""));
       l.controller->setWirelessStations(stations);
 
-      for (const auto &readable : std::vector<std::shared_ptr<NetObj>>{l.sw1, l.sw2, l.host, l.r1, l.branch, l.proxy, l.ospf, l.unpolled,
-                                                                      l.laptop})
+      for (const auto &readable :
+           std::vector<std::shared_ptr<NetObj>>{l.sw1, l.sw2, l.host, l.r1, l.branch, l.proxy, l.ospf, l.unpolled, l.laptop})
          readable->setUserAccess(l.reader.id, OBJECT_ACCESS_READ);
    }
-
 
    static void attach(const std::shared_ptr<Node> &router, const std::shared_ptr<Subnet> &subnet, uint32_t ifIndex, const wchar_t *address)
    {
