@@ -13,9 +13,11 @@
 #include "object-properties.h"
 #include "object-tools.h"
 #include "object-operations.h"
+#include "rack-room-layouts.h"
 #include "restapi.h"
 #include "scripts.h"
 #include "server-config.h"
+#include "summary-tables.h"
 #include "topology.h"
 #include "websocket-sessions.h"
 
@@ -87,10 +89,10 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/event-templates/:event-code", H_EventTemplateDelete, H_EventTemplateDetails, nullptr, nullptr, H_EventTemplateUpdate, nullptr, false},
    {"v1/execute-script", nullptr, nullptr, nullptr, H_ExecuteScript, nullptr, nullptr, false},
    {"v1/data-collection/current-values", nullptr, nullptr, nullptr, H_DataCollectionCurrentValuesBulk, nullptr, nullptr, false},
-   {"v1/dci-summary-tables", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/dci-summary-tables/:table-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/dci-summary-tables/:table-id/query", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/dci-summary-tables/adhoc-query", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/dci-summary-tables", nullptr, H_SummaryTableList, nullptr, H_SummaryTableCreate, nullptr, nullptr, false},
+   {"v1/dci-summary-tables/:table-id", H_SummaryTableDelete, H_SummaryTableDetails, nullptr, nullptr, H_SummaryTableUpdate, nullptr, false},
+   {"v1/dci-summary-tables/:table-id/query", nullptr, nullptr, nullptr, H_QuerySummaryTable, nullptr, nullptr, false},
+   {"v1/dci-summary-tables/adhoc-query", nullptr, nullptr, nullptr, H_QueryAdHocSummaryTable, nullptr, nullptr, false},
    {"v1/connection-history", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/find/mac-address", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/geo-areas", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
@@ -143,12 +145,12 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/availability", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/business-service-checks", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/business-service-checks/:check-id", H_NotImplemented, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/floor-plan", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/floor-plan/passive-elements", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/floor-plan/passive-elements/:element-id", H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/rack-layout", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/rack-layout/passive-elements", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/rack-layout/passive-elements/:element-id", H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/floor-plan", nullptr, H_RoomFloorPlanGet, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/floor-plan/passive-elements", nullptr, nullptr, nullptr, H_RoomPassiveElementCreate, nullptr, nullptr, false},
+   {"v1/objects/:object-id/floor-plan/passive-elements/:element-id", H_RoomPassiveElementDelete, nullptr, H_RoomPassiveElementUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/rack-layout", nullptr, H_RackLayoutGet, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/rack-layout/passive-elements", nullptr, nullptr, nullptr, H_RackPassiveElementCreate, nullptr, nullptr, false},
+   {"v1/objects/:object-id/rack-layout/passive-elements/:element-id", H_RackPassiveElementDelete, nullptr, H_RackPassiveElementUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/chassis-layout", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children", nullptr, H_ObjectChildren, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children/:child-id", H_ObjectChildUnbind, nullptr, nullptr, nullptr, H_ObjectChildBind, nullptr, false},
