@@ -104,11 +104,11 @@ bool IsGroupId(uint32_t id)
 }
 
 // The identifier of the kind's placeholder; false with the 400 answer
-// left when it names the other kind.
+// left when it is no number or names the other kind.
 bool GetAccountId(Context *context, const AccountKind &kind, uint32_t *id)
 {
-   *id = context->getPlaceholderValueAsUInt32(kind.placeholder, 0);
-   if (IsGroupId(*id) == kind.group)
+   *id = GetAccountIdPlaceholder(context, kind.placeholder);
+   if ((*id != UNREADABLE_ACCOUNT_ID) && (IsGroupId(*id) == kind.group))
       return true;
    context->setErrorResponse(kind.invalidId);
    return false;
@@ -142,8 +142,8 @@ int AnswerAccount(Context *context, const AccountKind &kind)
 {
    if (!MayManageUsers(context))
       return 403;
-   uint32_t id = context->getPlaceholderValueAsUInt32(kind.placeholder, 0);
-   if (kind.group && !IsGroupId(id))
+   uint32_t id = GetAccountIdPlaceholder(context, kind.placeholder);
+   if ((id == UNREADABLE_ACCOUNT_ID) || (kind.group && !IsGroupId(id)))
    {
       context->setErrorResponse(kind.invalidId);
       return 400;

@@ -1,12 +1,9 @@
 // Passwords set by web clients: a user's own change proves the old password
-// and meets the password policy; an administrator's sets it outright. Who
-// may act on an account is decided here for all own-account routes.
+// and meets the password policy; an administrator's sets it outright.
 #include "result-answers.h"
 #include "users.h"
 
 #include <ovcore-security-passwords.h>
-#include <ovcore-security-system-rights.h>
-#include <ovcore-security-users.h>
 
 #include <ovrcc.h>
 
@@ -22,23 +19,6 @@ const ResultAnswer PASSWORD_ANSWERS[] = {
     {RCC_INVALID_ARGUMENT, ANY_OPERATION, 400, "Password is too long"},
 };
 } // namespace
-
-bool GetOwnAccountFromRequest(Context *context, uint32_t *userId, int *status)
-{
-   *userId = context->getPlaceholderValueAsUInt32(L"user-id", 0);
-   if ((*userId & GROUP_FLAG) != 0)
-   {
-      context->setErrorResponse("Invalid user ID");
-      *status = 400;
-      return false;
-   }
-   if ((*userId != context->getUserId()) && !context->checkSystemAccessRights(SYSTEM_ACCESS_MANAGE_USERS))
-   {
-      *status = 403;
-      return false;
-   }
-   return true;
-}
 
 int H_UserSetPassword(Context *context)
 {

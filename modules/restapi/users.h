@@ -8,10 +8,15 @@
 
 #include <cstdint>
 
+// ":name" as an account identifier, or UNREADABLE_ACCOUNT_ID when it is no
+// number: 0 names the system user, so it cannot stand for a typing error.
+constexpr uint32_t UNREADABLE_ACCOUNT_ID = 0xFFFFFFFF;
+uint32_t GetAccountIdPlaceholder(Context *context, const wchar_t *name);
+
 // The user of ":user-id" on the routes where a caller acts on their own
 // account, and on another only as the system user or with the user
 // management right. False when the request ends here, with its status in
-// *status: 400 "Invalid user ID" for a group, 403 without body.
+// *status: 400 "Invalid user ID" for a group or no number, 403 without body.
 bool GetOwnAccountFromRequest(Context *context, uint32_t *userId, int *status);
 
 int H_UserList(Context *context);

@@ -130,8 +130,10 @@ TEST_F(UserApiTest, AUserIsCreatedChangedListedAndDeletedWithItsAuditRecords)
    EXPECT_TRUE(StartsWith(rows[0].message, L"User [" + std::to_wstring(id) + L"] updated")) << rows[0].message;
    EXPECT_NE(rows[0].oldValue.find(L"alice@example.org"), std::wstring::npos);
 
-   ApiReply details = Get(admin, UserPath(id));
-   EXPECT_EQ(details.status, 200);
+   char hexId[16];
+   snprintf(hexId, sizeof(hexId), "0x%X", id);
+   ApiReply details = Get(admin, std::string("/v1/users/") + hexId);
+   EXPECT_EQ(details.status, 200) << hexId;
    EXPECT_EQ(Text(details.json.get(), "description"), "night shift");
    EXPECT_EQ(Ids(Get(admin, "/v1/users").json.get()).count(id), 1u);
    EXPECT_EQ(Ids(Get(admin, "/v1/user-groups").json.get()).count(id), 0u);
@@ -273,7 +275,11 @@ TEST_F(UserApiTest, AccountRequestsAreRefusedWithTheirStatusAndReason)
         {"unknown user", "GET", UserPath(0x3FFFFFF0), "", 404, ""},
         {"system user", "DELETE", UserPath(0), "", 400, "Cannot delete system user"},
         {"Everyone", "DELETE", GroupPath(GROUP_EVERYONE), "", 400, "Cannot delete \"Everyone\" group"},
-        {"group deleted by user route", "DELETE", UserPath(group), "", 400, "Invalid user ID"}});
+        {"group deleted by user route", "DELETE", UserPath(group), "", 400, "Invalid user ID"},
+        {"user id no number", "GET", "/v1/users/12abc", "", 400, "Invalid user ID"},
+        {"user id no number on delete", "DELETE", "/v1/users/12abc", "", 400, "Invalid user ID"},
+        {"group id no number", "DELETE", "/v1/user-groups/x", "", 400, "Invalid group ID"},
+        {"no number is no system user", "POST", "/v1/users/x/password", R"({"newPassword":"x"})", 400, "Invalid user ID"}});
 
    RecordingSession session(user, L"api-refusals");
    ASSERT_TRUE(session.enroll());
