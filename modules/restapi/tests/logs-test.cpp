@@ -3,8 +3,7 @@
 // five audit log rows this test writes (negative record identifiers, which
 // the server's own audit writer never reaches) through filters, paging,
 // the SQL text and single records, with the objects and users they name.
-#include "audit-rows.h"
-#include "restapi-server-fixture.h"
+#include "audited-api-fixture.h"
 
 #include <core-db-environment.h>
 
@@ -12,7 +11,6 @@
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-insert.h>
-#include <ovcore-security-audit.h>
 #include <ovcore-security-system-rights.h>
 
 #include <set>
@@ -55,7 +53,7 @@ std::string SeededQuery(const std::string &filters, const std::string &paging = 
 }
 } // namespace
 
-class LogApiTest : public RestApiServerTest
+class LogApiTest : public AuditedApiTest
 {
  protected:
    static constexpr uint32_t UNKNOWN_USER = 0x3FFFFFF0;
@@ -83,13 +81,11 @@ class LogApiTest : public RestApiServerTest
 
    static void SetUpTestSuite()
    {
-      RestApiServerTest::SetUpTestSuite();
-      StartDBWriter();
+      AuditedApiTest::SetUpTestSuite();
       static bool seeded = false;
       if (seeded)
          return;
       seeded = true;
-      ConnectAuditLog();
       reader() = NewUser(SYSTEM_ACCESS_VIEW_AUDIT_LOG);
       ASSERT_EQ(CreateNewUser(L"log-named-user", false, &namedUser()), RCC_SUCCESS);
       readableNode() = std::make_shared<Node>(L"log-readable-node", InetAddress::parse("10.79.0.1"), 0);
@@ -124,8 +120,6 @@ class LogApiTest : public RestApiServerTest
       }
       DBConnectionPoolReleaseConnection(hdb);
    }
-
-   static void TearDownTestSuite() { StopDBWriter(); }
 
    static ApiReply Query(const std::string &body, const char *route = "query")
    {

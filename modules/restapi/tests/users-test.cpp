@@ -2,14 +2,12 @@
 // deleted with their audit records, group membership both ways, refused
 // requests, passwords by their owner and by an administrator, tokens whose
 // value is shown once and kept only as a hash, and user variables.
-#include "audit-rows.h"
+#include "audited-api-fixture.h"
 #include "recording-session.h"
-#include "restapi-server-fixture.h"
 
 #include <core-db-environment.h>
 
 #include <ovcore-kernel-configvars.h>
-#include <ovcore-security-audit.h>
 #include <ovcore-security-passwords.h>
 #include <ovcore-security-system-rights.h>
 
@@ -65,23 +63,16 @@ struct Refusal
 };
 } // namespace
 
-class UserApiTest : public RestApiServerTest
+class UserApiTest : public AuditedApiTest
 {
  protected:
    static void SetUpTestSuite()
    {
-      RestApiServerTest::SetUpTestSuite();
-      StartDBWriter();
-      static bool connected = false;
-      if (!connected)
-         ConnectAuditLog();
-      connected = true;
+      AuditedApiTest::SetUpTestSuite();
       // Cheap hashes keep the password changes quick.
       ConfigWriteInt(L"Server.Security.PasswordHash.MemoryCostKB", 8, true);
       ConfigWriteInt(L"Server.Security.PasswordHash.TimeCost", 1, true);
    }
-
-   static void TearDownTestSuite() { StopDBWriter(); }
 
    // Sends each request as the user, expecting its status and reason ("" for no body).
    static void ExpectRefusals(const ApiUser &user, const std::vector<Refusal> &refusals)
