@@ -6,6 +6,7 @@
 #include "recording-session.h"
 
 #include <core-db-environment.h>
+#include <log-capture.h>
 
 #include <ovcore-kernel-configvars.h>
 #include <ovcore-security-passwords.h>
@@ -319,6 +320,7 @@ TEST_F(UserApiTest, AnIssuedTokenShowsItsValueOnceLogsInAndIsRevoked)
 {
    ApiUser owner = NewUser();
    int32_t mark = GetLastAuditRecordId();
+   LogCapture log(9);
    ApiReply issued = Post(owner, UserPath(owner.id, "/tokens"), R"({"validFor":3600,"description":"ci pipeline"})");
    ASSERT_EQ(issued.status, 201) << issued.body;
    json_t *token = issued.json.get();
@@ -356,6 +358,8 @@ TEST_F(UserApiTest, AnIssuedTokenShowsItsValueOnceLogsInAndIsRevoked)
    EXPECT_EQ(rows[0].message,
              L"Revoked authentication token [" + std::to_wstring(tokenId) + L"] of user [" + std::to_wstring(owner.id) + L"]");
    EXPECT_EQ(Get(byToken, "/v1/status").status, 401);
+   EXPECT_TRUE(log.contains(L"New persistent authentication token issued")) << log.dump();
+   EXPECT_FALSE(log.contains(wideValue)) << "no log line shows the value, at any debug level: " << log.dump();
    EXPECT_EQ(Request(owner, "DELETE", UserPath(owner.id, "/tokens/" + std::to_string(tokenId))).status, 404);
    EXPECT_EQ(Ids(Get(owner, UserPath(owner.id, "/tokens")).json.get()).count(tokenId), 0u);
 
