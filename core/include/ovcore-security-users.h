@@ -63,6 +63,10 @@ std::vector<std::unique_ptr<UserDatabaseObject>> FindUserDBObjects(const std::ve
 // it, so that a slow client never holds up the user database.
 std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages();
 std::vector<std::unique_ptr<OVCPMessage>> GetUserDatabaseMessages(const std::vector<uint32_t> &ids);
+// The JSON form of each user, or with groups of each group, not marked
+// deleted, in ID order: a new array for the caller. It is made under the
+// read lock, since a user's form names the groups that hold it.
+json_t *GetUserDatabaseObjectsAsJson(bool groups);
 // Marks the user or group deleted and takes a user out of every group; the
 // object goes at the save that removes its rows. RCC_SUCCESS.
 uint32_t DeleteUserDatabaseObject(uint32_t id);

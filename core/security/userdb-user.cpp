@@ -34,6 +34,22 @@ UserAuthenticationMethod AuthMethodFromNumber(int64_t value)
    return (value >= 1 && value <= 5) ? static_cast<UserAuthenticationMethod>(value) : UserAuthenticationMethod::LOCAL;
 }
 
+// Whether the change names a certificate mapping other than the user's
+// now; the mapping sent back unchanged, as with a whole form read before,
+// is no change.
+bool ChangesCertificateMapping(json_t *json, uint32_t method, const std::optional<std::wstring> &data)
+{
+   json_t *newMethod = json_object_get(json, "certMappingMethod");
+   if ((newMethod != nullptr) && (json_integer_or(newMethod, -1) != static_cast<int64_t>(method)))
+      return true;
+   json_t *newData = json_object_get(json, "certMappingData");
+   if (newData == nullptr)
+      return false;
+   if (json_is_null(newData))
+      return data.has_value();
+   return !json_is_string(newData) || !data.has_value() || (*data != json_text_or_empty(newData).cstr());
+}
+
 // The built-in account's password: a server setting rather than a word in
 // the code, so that an installation can change it.
 PasswordHash DefaultPasswordHash()
@@ -332,6 +348,10 @@ json_t *User::toJson() const
 uint32_t User::modifyFromJson(const json_t *constJson)
 {
    json_t *json = const_cast<json_t *>(constJson);
+   // As for a client's change request: the mapping cannot be checked yet,
+   // so its change is refused before anything else of the request applies.
+   if (ChangesCertificateMapping(json, m_certMappingMethod, m_certMappingData))
+      return RCC_INVALID_ARGUMENT;
    bool wasDisabled = isDisabled();
    uint32_t rcc = UserDatabaseObject::modifyFromJson(json);
    if (wasDisabled && !isDisabled())

@@ -379,9 +379,25 @@ MHD_Result RefuseDeclaredBody(MHD_Connection *connection, Context *context)
    return MHD_YES;
 }
 
+// A bearer token or a cookie stands in for a login, so the header dump
+// shows only the scheme of a credential, never the credential itself.
+bool IsCredentialHeader(const char *key)
+{
+   return !strcasecmp(key, MHD_HTTP_HEADER_AUTHORIZATION) || !strcasecmp(key, MHD_HTTP_HEADER_PROXY_AUTHORIZATION) ||
+          !strcasecmp(key, MHD_HTTP_HEADER_COOKIE);
+}
+
 MHD_Result LogRequestHeader(void *, MHD_ValueKind, const char *key, const char *value)
 {
-   ovlog_debug_tag(DEBUG_TAG, 7, L"   %hs: %hs", key, (value != nullptr) ? value : "");
+   const char *text = (value != nullptr) ? value : "";
+   if (!IsCredentialHeader(key))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 7, L"   %hs: %hs", key, text);
+      return MHD_YES;
+   }
+   const char *blank = strchr(text, ' ');
+   std::string shown = (blank != nullptr) ? std::string(text, blank - text + 1) + "****" : std::string("****");
+   ovlog_debug_tag(DEBUG_TAG, 7, L"   %hs: %hs", key, shown.c_str());
    return MHD_YES;
 }
 

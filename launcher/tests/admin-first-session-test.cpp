@@ -11,6 +11,7 @@
 #include <ovcp-fields.h>
 #include <ovcp-test-client.h>
 #include <ovrcc.h>
+#include <ovversion.h>
 
 #include <gtest/gtest.h>
 
@@ -287,8 +288,8 @@ TEST_P(AdminFirstSessionTest, TheWebApiModuleNamedInTheConfigurationServesItsRou
    EXPECT_TRUE(WaitForFileText(m_log, "Server module RESTAPI loaded successfully")) << log();
    const std::string authorization = "-H 'Authorization: Bearer " + loginOverWebApi() + "'";
    std::string body;
-   EXPECT_EQ(webRequest(authorization, "/v1/server-info", &body), 501);
-   EXPECT_NE(body.find("\"Not implemented\""), std::string::npos) << body;
+   EXPECT_EQ(webRequest(authorization, "/v1/server-info", &body), 200);
+   EXPECT_NE(body.find("\"version\":\"" ORVANE_VERSION_STRING_A "\""), std::string::npos) << body;
    EXPECT_EQ(webRequest("", "/v1/tcp-proxy/x", &body), 426);
    EXPECT_NE(body.find("\"WebSocket connection required\""), std::string::npos) << body;
    int objects = webRequest(authorization, "/v1/objects", &body);

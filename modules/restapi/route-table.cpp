@@ -9,6 +9,7 @@
 #include "event-pipeline.h"
 #include "event-policy.h"
 #include "incidents.h"
+#include "logs.h"
 #include "object-attributes.h"
 #include "object-properties.h"
 #include "object-tools.h"
@@ -19,6 +20,7 @@
 #include "server-config.h"
 #include "summary-tables.h"
 #include "topology.h"
+#include "users.h"
 #include "websocket-sessions.h"
 
 const RestApiRoute g_restApiRoutes[] = {
@@ -116,12 +118,12 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/chat-bots/:bot-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/chat-bots/:bot-name/rename", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/chat-bot-drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/log-parsers/:parser-type", nullptr, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/logs", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/logs/:log-name", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/logs/:log-name/query", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/logs/:log-name/query-sql", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/logs/:log-name/records/:record-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/log-parsers/:parser-type", nullptr, H_LogParserGet, nullptr, nullptr, H_LogParserUpdate, nullptr, false},
+   {"v1/logs", nullptr, H_Logs, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/logs/:log-name", nullptr, H_LogDetails, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/logs/:log-name/query", nullptr, nullptr, nullptr, H_LogQuery, nullptr, nullptr, false},
+   {"v1/logs/:log-name/query-sql", nullptr, nullptr, nullptr, H_LogQuerySql, nullptr, nullptr, false},
+   {"v1/logs/:log-name/records/:record-id", nullptr, H_LogRecordDetails, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/mapping-tables", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/mapping-tables/:table-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/persistent-storage", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
@@ -242,18 +244,18 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/server-console/execute", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-console/session", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-console/session/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ServerConsoleConnect, false},
-   {"v1/server-info", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/status", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/user-directory", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/user-groups", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/user-groups/:group-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/users", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/users/:user-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/users/:user-id/password", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/users/:user-id/tokens", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/users/:user-id/tokens/:token-id", H_NotImplemented, nullptr, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/users/:user-id/variables", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/users/:user-id/variables/:variable-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/server-info", nullptr, H_ServerInfo, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/status", nullptr, H_Status, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/user-directory", nullptr, H_UserDirectory, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/user-groups", nullptr, H_UserGroupList, nullptr, H_UserGroupCreate, nullptr, nullptr, false},
+   {"v1/user-groups/:group-id", H_UserGroupDelete, H_UserGroupDetails, nullptr, nullptr, H_UserGroupUpdate, nullptr, false},
+   {"v1/users", nullptr, H_UserList, nullptr, H_UserCreate, nullptr, nullptr, false},
+   {"v1/users/:user-id", H_UserDelete, H_UserDetails, nullptr, nullptr, H_UserUpdate, nullptr, false},
+   {"v1/users/:user-id/password", nullptr, nullptr, nullptr, H_UserSetPassword, nullptr, nullptr, false},
+   {"v1/users/:user-id/tokens", nullptr, H_UserTokenList, nullptr, H_UserTokenIssue, nullptr, nullptr, false},
+   {"v1/users/:user-id/tokens/:token-id", H_UserTokenRevoke, nullptr, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/users/:user-id/variables", nullptr, H_UserVariableList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/users/:user-id/variables/:variable-name", H_UserVariableDelete, H_UserVariableGet, nullptr, nullptr, H_UserVariableSet, nullptr, false},
    {"v1/users/:user-id/2fa-bindings", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/users/:user-id/2fa-bindings/:method-name", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/web-service-definitions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},

@@ -4,8 +4,7 @@
 // template updater run until its queue is empty.
 #pragma once
 
-#include "audit-rows.h"
-#include "restapi-server-fixture.h"
+#include "audited-api-fixture.h"
 
 #include <lookup-tree.h>
 
@@ -19,20 +18,9 @@
 #include <string>
 #include <vector>
 
-class ObjectChangeTest : public RestApiServerTest
+class ObjectChangeTest : public AuditedApiTest
 {
  protected:
-   static void SetUpTestSuite()
-   {
-      RestApiServerTest::SetUpTestSuite();
-      StartDBWriter();
-      static bool connected = false;
-      if (!connected)
-         ConnectAuditLog();
-      connected = true;
-   }
-   static void TearDownTestSuite() { StopDBWriter(); }
-
    void SetUp() override { SetServerFlag(AF_SINGLE_TABLE_PERF_DATA); }
    void TearDown() override { ResetObjectStore(); }
 
