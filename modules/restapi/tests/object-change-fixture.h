@@ -4,35 +4,21 @@
 // template updater run until its queue is empty.
 #pragma once
 
-#include "audit-rows.h"
-#include "restapi-server-fixture.h"
+#include "audited-api-fixture.h"
 
 #include <lookup-tree.h>
 
 #include <ovcore-classes-template.h>
 #include <ovcore-datacoll-template-updates.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-security-audit-counter.h>
-#include <ovcore-security-audit.h>
 #include <ovsrvflags.h>
 
 #include <string>
 #include <vector>
 
-class ObjectChangeTest : public RestApiServerTest
+class ObjectChangeTest : public AuditedRestApiTest
 {
  protected:
-   static void SetUpTestSuite()
-   {
-      RestApiServerTest::SetUpTestSuite();
-      StartDBWriter();
-      static bool connected = false;
-      if (!connected)
-         ConnectAuditLog();
-      connected = true;
-   }
-   static void TearDownTestSuite() { StopDBWriter(); }
-
    void SetUp() override { SetServerFlag(AF_SINGLE_TABLE_PERF_DATA); }
    void TearDown() override { ResetObjectStore(); }
 
