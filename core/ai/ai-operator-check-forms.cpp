@@ -159,19 +159,19 @@ void AIOperatorInstance::appendChecksToPrompt(std::string &prompt) const
 
 json_t *GetAIOperatorCheckAsJson(uint32_t instanceId, uint32_t checkId)
 {
-   auto instance = FindAIOperatorInstance(instanceId);
+   auto instance = GetAIOperatorInstance(instanceId);
    return (instance != nullptr) ? instance->getCheckAsJson(checkId) : nullptr;
 }
 
 json_t *GetAIOperatorChecksAsJson(uint32_t instanceId)
 {
-   auto instance = FindAIOperatorInstance(instanceId);
+   auto instance = GetAIOperatorInstance(instanceId);
    return (instance != nullptr) ? instance->getChecksAsJson() : nullptr;
 }
 
 uint32_t FillAIOperatorChecksMessage(uint32_t instanceId, OVCPMessage *message)
 {
-   auto instance = FindAIOperatorInstance(instanceId);
+   auto instance = GetAIOperatorInstance(instanceId);
    if (instance == nullptr)
       return RCC_NO_SUCH_AI_INSTANCE;
    instance->fillCheckListMessage(message);

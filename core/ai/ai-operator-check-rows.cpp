@@ -123,7 +123,7 @@ void LoadAIOperatorChecks()
    {
       auto check = std::make_shared<AIOperatorCheck>(result, row);
       RaiseLastAICheckId(check->id);
-      auto instance = FindAIOperatorInstance(check->instanceId);
+      auto instance = GetAIOperatorInstance(check->instanceId);
       if (instance == nullptr)
       {
          ovlog_debug_tag(AI_OPERATOR_DEBUG_TAG, 3,

@@ -116,18 +116,18 @@ uint32_t AIOperatorInstance::deleteCheck(uint32_t checkId, bool byModel)
 
 uint32_t CreateAIOperatorCheck(uint32_t instanceId, json_t *request, bool byModel, uint32_t *checkId, std::string *errorText)
 {
-   auto instance = FindAIOperatorInstance(instanceId);
+   auto instance = GetAIOperatorInstance(instanceId);
    return (instance != nullptr) ? instance->createCheck(request, byModel, checkId, errorText) : RCC_NO_SUCH_AI_INSTANCE;
 }
 
 uint32_t ModifyAIOperatorCheck(uint32_t instanceId, uint32_t checkId, json_t *request, bool byModel, std::string *errorText)
 {
-   auto instance = FindAIOperatorInstance(instanceId);
+   auto instance = GetAIOperatorInstance(instanceId);
    return (instance != nullptr) ? instance->modifyCheck(checkId, request, byModel, errorText) : RCC_NO_SUCH_AI_INSTANCE;
 }
 
 uint32_t DeleteAIOperatorCheck(uint32_t instanceId, uint32_t checkId, bool byModel)
 {
-   auto instance = FindAIOperatorInstance(instanceId);
+   auto instance = GetAIOperatorInstance(instanceId);
    return (instance != nullptr) ? instance->deleteCheck(checkId, byModel) : RCC_NO_SUCH_AI_INSTANCE;
 }

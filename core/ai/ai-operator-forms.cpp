@@ -33,7 +33,7 @@ json_t *OperatorTextJson(const std::wstring &text)
 // Null when no operator has the id.
 std::unique_ptr<std::vector<AIInstructionRecord>> OperatorHistory(uint32_t id)
 {
-   if (FindAIOperatorInstance(id) == nullptr)
+   if (GetAIOperatorInstance(id) == nullptr)
       return nullptr;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    auto records = std::make_unique<std::vector<AIInstructionRecord>>(ReadAIInstructionHistory(hdb, id));
@@ -118,6 +118,12 @@ void FillAIOperatorListMessage(OVCPMessage *message)
       fieldId += OPERATOR_FIELD_STRIDE;
    }
    message->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(snapshot.size()));
+}
+
+json_t *GetAIOperatorInstanceAsJson(uint32_t id)
+{
+   auto instance = GetAIOperatorInstance(id);
+   return (instance != nullptr) ? instance->toJson() : nullptr;
 }
 
 json_t *GetAIOperatorInstancesAsJson()

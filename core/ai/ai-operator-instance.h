@@ -336,7 +336,7 @@ void StartAIOperatorExecution();
 ThreadPool *GetAIOperatorThreadPool();
 
 // Empty when no operator has the id.
-std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id);
+std::shared_ptr<AIOperatorInstance> GetAIOperatorInstance(uint32_t id);
 
 // The "ai-operator" account, owner of operators whose request names none;
 // 0xFFFFFFFF when the account does not exist.

@@ -316,7 +316,7 @@ void AIOperatorInstance::execute()
 
 bool ExecuteAIOperatorIteration(uint32_t id)
 {
-   auto instance = FindAIOperatorInstance(id);
+   auto instance = GetAIOperatorInstance(id);
    if ((instance == nullptr) || !instance->beginExecution())
       return false;
    instance->execute();

@@ -192,7 +192,7 @@ uint32_t AIOperatorInstance::setInstructions(const char *text, time_t now)
    return cutLength;
 }
 
-std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id)
+std::shared_ptr<AIOperatorInstance> GetAIOperatorInstance(uint32_t id)
 {
    std::lock_guard<std::mutex> lock(s_registryLock);
    auto it = s_registry.find(id);
@@ -252,7 +252,7 @@ uint32_t CreateAIOperatorInstance(json_t *request, uint32_t userId, uint32_t *id
 
 uint32_t ModifyAIOperatorInstance(uint32_t id, json_t *request, uint32_t userId)
 {
-   auto instance = FindAIOperatorInstance(id);
+   auto instance = GetAIOperatorInstance(id);
    return (instance != nullptr) ? instance->modifyFromJSON(request, userId) : RCC_NO_SUCH_AI_INSTANCE;
 }
 
@@ -274,7 +274,7 @@ uint32_t DeleteAIOperatorInstance(uint32_t id)
 
 uint32_t ResetAIOperatorInstanceMemento(uint32_t id)
 {
-   auto instance = FindAIOperatorInstance(id);
+   auto instance = GetAIOperatorInstance(id);
    if (instance == nullptr)
       return RCC_NO_SUCH_AI_INSTANCE;
    instance->resetMemento();
@@ -283,7 +283,7 @@ uint32_t ResetAIOperatorInstanceMemento(uint32_t id)
 
 uint32_t SetAIOperatorInstanceEnabled(uint32_t id, bool enabled)
 {
-   auto instance = FindAIOperatorInstance(id);
+   auto instance = GetAIOperatorInstance(id);
    if (instance == nullptr)
       return RCC_NO_SUCH_AI_INSTANCE;
    instance->setEnabled(enabled);

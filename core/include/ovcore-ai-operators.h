@@ -33,7 +33,7 @@ uint32_t CreateAIOperatorInstance(json_t *request, uint32_t userId, uint32_t *id
 uint32_t ModifyAIOperatorInstance(uint32_t id, json_t *request, uint32_t userId);
 // The operator with that id, empty when there is none; every operator, in id
 // order, as shared references taken at one moment.
-std::shared_ptr<AIOperatorInstance> FindAIOperatorInstance(uint32_t id);
+std::shared_ptr<AIOperatorInstance> GetAIOperatorInstance(uint32_t id);
 std::vector<std::shared_ptr<AIOperatorInstance>> GetAIOperatorInstances();
 // Removes the operator with its rows: checks, observations and instruction
 // history; its execution log stays.
@@ -48,8 +48,10 @@ void FillAIOperatorListMessage(OVCPMessage *message);
 // The replaced instruction texts, newest first, from 0x10000000 in steps of
 // 10: record id, iteration, change time and previous text.
 uint32_t FillAIOperatorInstructionsHistoryMessage(uint32_t id, OVCPMessage *message);
-// The JSON forms of the web API: every operator as an array of objects; the
-// history newest first, null when no operator has the id.
+// The JSON forms of the web API: one operator (null when no operator has
+// the id); every operator as an array of objects; the history newest
+// first, null when no operator has the id.
+json_t *GetAIOperatorInstanceAsJson(uint32_t id);
 json_t *GetAIOperatorInstancesAsJson();
 json_t *GetAIOperatorInstructionsHistoryAsJson(uint32_t id);
 // One iteration now on the calling thread, on behalf of the owner; false

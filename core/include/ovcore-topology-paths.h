@@ -20,6 +20,7 @@
 #include <jansson.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,8 @@ class ForwardingDatabase
    ForwardingDatabase(uint32_t nodeId, const StructArray<ForwardingDatabaseEntry> &entries, const StructArray<BridgePort> *bridgePorts);
 
    uint32_t getNodeId() const { return m_nodeId; }
+   // When the entries were read: the snapshot is made from a fresh read.
+   time_t getTimestamp() const { return m_timestamp; }
    const StructArray<ForwardingDatabaseEntry> &entries() const { return m_entries; }
 
    // The interface index of the port where the address was learned; 0 when
@@ -71,6 +74,7 @@ class ForwardingDatabase
    void resolveOwners();
 
    uint32_t m_nodeId;
+   time_t m_timestamp;
    StructArray<ForwardingDatabaseEntry> m_entries;
 };
 

@@ -40,7 +40,7 @@ static uint32_t IfIndexOfBridgePort(const StructArray<BridgePort> &ports, uint32
 
 ForwardingDatabase::ForwardingDatabase(uint32_t nodeId, const StructArray<ForwardingDatabaseEntry> &entries,
                                        const StructArray<BridgePort> *bridgePorts)
-    : m_nodeId(nodeId), m_entries(entries.size(), std::min(entries.size(), 64))
+    : m_nodeId(nodeId), m_timestamp(time(nullptr)), m_entries(entries.size(), std::min(entries.size(), 64))
 {
    // A hash set rather than a search of the kept entries: a large switch's table would
    // otherwise hold the poll for minutes.

@@ -65,7 +65,7 @@ int F_GetAIOperator(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
       return OVSL_ERR_NOT_INTEGER;
    if (!vm->validateAccess(1, SYSTEM_ACCESS_AI_OPERATORS, nullptr))
       return ReturnScriptValue(result, vm->createValue());
-   std::shared_ptr<AIOperatorInstance> instance = FindAIOperatorInstance(argv[0]->getValueAsUInt32());
+   std::shared_ptr<AIOperatorInstance> instance = GetAIOperatorInstance(argv[0]->getValueAsUInt32());
    return ReturnScriptValue(result, (instance != nullptr) ? CreateAIOperatorScriptObject(vm, instance) : vm->createValue());
 }
 

@@ -2,6 +2,7 @@
 // handler; H_NotImplemented stands where a handler is still to be built.
 #include "ai-chat.h"
 #include "ai-management.h"
+#include "ai-operators.h"
 #include "alarms.h"
 #include "dci-configuration.h"
 #include "device-backups.h"
@@ -12,10 +13,13 @@
 #include "object-properties.h"
 #include "object-tools.h"
 #include "object-operations.h"
+#include "rack-room-layouts.h"
 #include "restapi.h"
 #include "scripts.h"
 #include "server-config.h"
 #include "server-console.h"
+#include "summary-tables.h"
+#include "topology.h"
 #include "websocket-sessions.h"
 
 const RestApiRoute g_restApiRoutes[] = {
@@ -38,14 +42,14 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/ai/messages", nullptr, H_AIMessageList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/ai/messages/:message-id", H_AIMessageDelete, H_AIMessageDetails, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/ai/messages/:message-id/status", nullptr, nullptr, nullptr, nullptr, H_AIMessageSetStatus, nullptr, false},
-   {"v1/ai/observations", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/ai/observations/:observation-id/state", nullptr, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/ai/operators", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/ai/operators/:operator-id", H_NotImplemented, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/ai/operators/:operator-id/checks", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/ai/operators/:operator-id/checks/:check-id", H_NotImplemented, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/ai/operators/:operator-id/instructions-history", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/ai/operators/:operator-id/reset-memento", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/ai/observations", nullptr, H_AIObservationList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/ai/observations/:observation-id/state", nullptr, nullptr, nullptr, nullptr, H_AIObservationSetState, nullptr, false},
+   {"v1/ai/operators", nullptr, H_AIOperatorList, nullptr, H_AIOperatorCreate, nullptr, nullptr, false},
+   {"v1/ai/operators/:operator-id", H_AIOperatorDelete, H_AIOperatorDetails, H_AIOperatorUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/ai/operators/:operator-id/checks", nullptr, H_AIOperatorCheckList, nullptr, H_AIOperatorCheckCreate, nullptr, nullptr, false},
+   {"v1/ai/operators/:operator-id/checks/:check-id", H_AIOperatorCheckDelete, H_AIOperatorCheckDetails, H_AIOperatorCheckUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/ai/operators/:operator-id/instructions-history", nullptr, H_AIOperatorInstructionsHistory, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/ai/operators/:operator-id/reset-memento", nullptr, nullptr, nullptr, H_AIOperatorResetMemento, nullptr, nullptr, false},
    {"v1/ai/saved-prompts", nullptr, H_SavedPromptList, nullptr, H_SavedPromptCreate, nullptr, nullptr, false},
    {"v1/ai/saved-prompts/:prompt-id", H_SavedPromptDelete, H_SavedPromptDetails, nullptr, nullptr, H_SavedPromptUpdate, nullptr, false},
    {"v1/ai/skills-and-functions", nullptr, H_AISkillsAndFunctions, nullptr, nullptr, nullptr, nullptr, false},
@@ -86,10 +90,10 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/event-templates/:event-code", H_EventTemplateDelete, H_EventTemplateDetails, nullptr, nullptr, H_EventTemplateUpdate, nullptr, false},
    {"v1/execute-script", nullptr, nullptr, nullptr, H_ExecuteScript, nullptr, nullptr, false},
    {"v1/data-collection/current-values", nullptr, nullptr, nullptr, H_DataCollectionCurrentValuesBulk, nullptr, nullptr, false},
-   {"v1/dci-summary-tables", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/dci-summary-tables/:table-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/dci-summary-tables/:table-id/query", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/dci-summary-tables/adhoc-query", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/dci-summary-tables", nullptr, H_SummaryTableList, nullptr, H_SummaryTableCreate, nullptr, nullptr, false},
+   {"v1/dci-summary-tables/:table-id", H_SummaryTableDelete, H_SummaryTableDetails, nullptr, nullptr, H_SummaryTableUpdate, nullptr, false},
+   {"v1/dci-summary-tables/:table-id/query", nullptr, nullptr, nullptr, H_QuerySummaryTable, nullptr, nullptr, false},
+   {"v1/dci-summary-tables/adhoc-query", nullptr, nullptr, nullptr, H_QueryAdHocSummaryTable, nullptr, nullptr, false},
    {"v1/connection-history", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/find/mac-address", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/geo-areas", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
@@ -142,12 +146,12 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/availability", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/business-service-checks", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/business-service-checks/:check-id", H_NotImplemented, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/floor-plan", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/floor-plan/passive-elements", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/floor-plan/passive-elements/:element-id", H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/rack-layout", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/rack-layout/passive-elements", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/rack-layout/passive-elements/:element-id", H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/floor-plan", nullptr, H_RoomFloorPlanGet, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/floor-plan/passive-elements", nullptr, nullptr, nullptr, H_RoomPassiveElementCreate, nullptr, nullptr, false},
+   {"v1/objects/:object-id/floor-plan/passive-elements/:element-id", H_RoomPassiveElementDelete, nullptr, H_RoomPassiveElementUpdate, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/rack-layout", nullptr, H_RackLayoutGet, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/rack-layout/passive-elements", nullptr, nullptr, nullptr, H_RackPassiveElementCreate, nullptr, nullptr, false},
+   {"v1/objects/:object-id/rack-layout/passive-elements/:element-id", H_RackPassiveElementDelete, nullptr, H_RackPassiveElementUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/chassis-layout", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children", nullptr, H_ObjectChildren, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children/:child-id", H_ObjectChildUnbind, nullptr, nullptr, nullptr, H_ObjectChildBind, nullptr, false},
@@ -204,15 +208,15 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/object-tools", nullptr, H_ObjectToolsForObject, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/sub-tree", nullptr, H_ObjectSubTree, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/take-screenshot", nullptr, H_ObjectTakeScreenshot, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/topology/ip", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/topology/internal", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/topology/l2", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/topology/ospf", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/arp-cache", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/routing-table", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/switch-forwarding-database", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/wireless/radios", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/wireless/stations", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/topology/ip", nullptr, H_ObjectIPTopology, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/topology/internal", nullptr, H_ObjectInternalTopology, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/topology/l2", nullptr, H_ObjectL2Topology, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/topology/ospf", nullptr, H_ObjectOSPFTopology, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/arp-cache", nullptr, H_ObjectArpCache, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/routing-table", nullptr, H_ObjectRoutingTable, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/switch-forwarding-database", nullptr, H_ObjectSwitchForwardingDatabase, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/wireless/radios", nullptr, H_ObjectWirelessRadios, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/wireless/stations", nullptr, H_ObjectWirelessStations, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/details", nullptr, nullptr, nullptr, H_ObjectDetailsBulk, nullptr, nullptr, false},
    {"v1/objects/query", nullptr, nullptr, nullptr, H_ObjectQuery, nullptr, nullptr, false},
    {"v1/objects/search", nullptr, nullptr, nullptr, H_ObjectSearch, nullptr, nullptr, false},

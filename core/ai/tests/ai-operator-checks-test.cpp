@@ -271,7 +271,7 @@ TEST_F(AIOperatorCheckTest, ChecksAreReadBackFromTheirRowsAfterAReload)
               L"modified) VALUES (2000000000,2000000000,'orphan','','1','0','H','return 1;',30,0,'W',0,0,0,'N',0,'',0,0,0,0)");
 
    InitAIOperators();
-   auto after = FindAIOperatorInstance(before->getId());
+   auto after = GetAIOperatorInstance(before->getId());
    ASSERT_NE(after, before);
    json_t *loaded = after->getChecksAsJson();
    EXPECT_TRUE(json_equal(loaded, expected)) << json_dumps(loaded, 0) << "\n" << json_dumps(expected, 0);

@@ -56,7 +56,7 @@ class AIObservationTest : public testing::Test
       uint32_t id = 0;
       EXPECT_EQ(CreateAIOperatorInstance(request, s_owner, &id), static_cast<uint32_t>(RCC_SUCCESS));
       json_decref(request);
-      return FindAIOperatorInstance(id);
+      return GetAIOperatorInstance(id);
    }
 
    // count rows of the operator, ids from firstId up, observed at timestamp.

@@ -47,5 +47,5 @@ inline std::shared_ptr<AIOperatorInstance> NewAIOperatorOf(uint32_t owner, const
    uint32_t id = 0;
    EXPECT_EQ(CreateAIOperatorInstance(request, owner, &id), static_cast<uint32_t>(RCC_SUCCESS));
    json_decref(request);
-   return FindAIOperatorInstance(id);
+   return GetAIOperatorInstance(id);
 }

@@ -84,7 +84,7 @@ class AIOperatorSchedulerTest : public testing::Test
       uint32_t id = 0;
       EXPECT_EQ(CreateAIOperatorInstance(request, owner, &id), static_cast<uint32_t>(RCC_SUCCESS));
       json_decref(request);
-      return FindAIOperatorInstance(id);
+      return GetAIOperatorInstance(id);
    }
 
    // True once every task queued on the operators' pool, iterations and

@@ -49,7 +49,7 @@ class AIOperatorScriptTest : public testing::Test
                                   "dailyTokenBudget", 50000);
       ASSERT_EQ(CreateAIOperatorInstance(request, s_owner, &m_id), static_cast<uint32_t>(RCC_SUCCESS));
       json_decref(request);
-      m_object = CreateAIOperatorScriptObject(&m_vm, FindAIOperatorInstance(m_id));
+      m_object = CreateAIOperatorScriptObject(&m_vm, GetAIOperatorInstance(m_id));
    }
 
    void TearDown() override
@@ -126,7 +126,7 @@ TEST_F(AIOperatorScriptTest, TheSameObjectShowsALaterRunAndOutlivesTheOperator)
    EXPECT_NEAR(static_cast<double>(next - last), 900.0, 2.0) << "the interval asked for, inside the operator's bounds";
 
    ASSERT_EQ(DeleteAIOperatorInstance(m_id), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(FindAIOperatorInstance(m_id), nullptr);
+   EXPECT_EQ(GetAIOperatorInstance(m_id), nullptr);
    EXPECT_EQ(Read("name"), "string capacity") << "the object keeps the deleted operator";
    EXPECT_EQ(Read("memento"), "string seen 2");
 }

@@ -196,7 +196,7 @@ TEST_F(AIOperatorStoreTest, ScriptsReadEachTextAsTheRequestAndTheLastRunLeftIt)
                                   "explanation": "All quiet"})");
    ASSERT_TRUE(ExecuteAIOperatorIteration(id));
    SetTestLLMAnswer(nullptr);
-   std::shared_ptr<AIOperatorInstance> instance = FindAIOperatorInstance(id);
+   std::shared_ptr<AIOperatorInstance> instance = GetAIOperatorInstance(id);
    ASSERT_NE(instance, nullptr);
 
    const struct
@@ -279,7 +279,7 @@ TEST_F(AIOperatorStoreTest, OwnersAreNamedOnlyWithinTheRequestersRights)
    json_t *request = json_pack("{s:s}", "name", "default owner");
    ASSERT_EQ(CreateAIOperatorInstance(request, s_owner, &id), static_cast<uint32_t>(RCC_SUCCESS));
    json_decref(request);
-   EXPECT_EQ(FindAIOperatorInstance(id)->getOwnerUserId(), s_account);
+   EXPECT_EQ(GetAIOperatorInstance(id)->getOwnerUserId(), s_account);
 }
 
 TEST_F(AIOperatorStoreTest, OperatorsAreReadBackFromTheirRowsAsTheyWereLeft)
@@ -290,13 +290,13 @@ TEST_F(AIOperatorStoreTest, OperatorsAreReadBackFromTheirRowsAsTheyWereLeft)
    SetTestLLMAnswer(R"({"current_focus": "srv1", "watch_list": ["srv1"], "memento": {"seen": 2}, "explanation": "quiet"})");
    ASSERT_TRUE(ExecuteAIOperatorIteration(id));
    SetTestLLMAnswer(nullptr);
-   auto before = FindAIOperatorInstance(id);
+   auto before = GetAIOperatorInstance(id);
    json_t *expected = before->toJson();
    // Only memory holds the explanation and the failure count.
    json_object_set_new(expected, "lastExplanation", json_null());
 
    InitAIOperators();
-   auto after = FindAIOperatorInstance(id);
+   auto after = GetAIOperatorInstance(id);
    ASSERT_NE(after, nullptr);
    EXPECT_NE(after, before);
    EXPECT_EQ(Json(after->toJson()), Json(expected));
@@ -321,13 +321,13 @@ TEST_F(AIOperatorStoreTest, HistoryRowsKeepEveryReplacedTextWithoutDepthAndReset
    EXPECT_TRUE(json_is_string(json_object_get(json_array_get(history, 0), "timestamp")));
    json_decref(history);
    EXPECT_EQ(GetAIOperatorInstructionsHistoryAsJson(0x7FFFFFF0), nullptr);
-   EXPECT_EQ(FindAIOperatorInstance(id)->getIteration(), 0u);
+   EXPECT_EQ(GetAIOperatorInstance(id)->getIteration(), 0u);
 }
 
 TEST_F(AIOperatorStoreTest, AnOperatorDeletedDuringItsRunLeavesNoRows)
 {
    uint32_t id = NewOperator(R"(, "instructions": "first")");
-   auto instance = FindAIOperatorInstance(id);
+   auto instance = GetAIOperatorInstance(id);
    SetTestLLMAnswer(R"({"instructions": "written after the deletion", "explanation": "done"})", 500);
    std::thread run([id] { ExecuteAIOperatorIteration(id); });
    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -355,7 +355,7 @@ TEST_F(AIOperatorStoreTest, ConsoleShowsNoNextRunForADisabledOperator)
 {
    uint32_t id = NewOperator(R"(, "name": "console-disabled")");
    ASSERT_EQ(SetAIOperatorInstanceEnabled(id, false), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_NE(FindAIOperatorInstance(id)->getNextExecutionTime(), 0); // stored from its creation
+   EXPECT_NE(GetAIOperatorInstance(id)->getNextExecutionTime(), 0); // stored from its creation
    TextConsole console;
    ShowAIOperators(&console);
    size_t line = console.output.find(L"console-disabled");

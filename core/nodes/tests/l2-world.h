@@ -24,16 +24,10 @@
 constexpr uint16_t FDB_DYNAMIC = 3;
 constexpr uint16_t FDB_STATIC = 5;
 
-class L2World : public testing::Test
+// The builders of such a world, for fixtures of any base: objects are
+// inserted into the store of the process.
+struct L2Builders
 {
- protected:
-   void SetUp() override
-   {
-      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      Insert(std::make_shared<Zone>(0, L"default"));
-   }
-   void TearDown() override { ResetObjectStore(); }
-
    // An address of the test's own: 02:00:00:<a>:<b>:<c>.
    static MacAddress Mac(uint8_t a, uint8_t b, uint8_t c)
    {
@@ -85,4 +79,15 @@ class L2World : public testing::Test
       stations->add(info);
       owner->setWirelessStations(stations);
    }
+};
+
+class L2World : public testing::Test, protected L2Builders
+{
+ protected:
+   void SetUp() override
+   {
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      Insert(std::make_shared<Zone>(0, L"default"));
+   }
+   void TearDown() override { ResetObjectStore(); }
 };

@@ -1,0 +1,225 @@
+// Stored DCI summary table definitions for those who manage them: read,
+// created, changed and deleted, each change audited; and the list of the
+// tables a user may run, which anyone may ask for.
+#include "request-texts.h"
+#include "result-answers.h"
+#include "summary-tables.h"
+
+#include <ovcore-datacoll-summary-table.h>
+#include <ovcore-security-system-rights.h>
+#include <ovcore-objects-user-directory.h>
+
+#include <ovdb.h>
+#include <ovrcc.h>
+
+namespace
+{
+// The widths of the columns of dci_summary_tables and of the column list's
+// fields the client edits.
+constexpr size_t SUMMARY_TABLE_TEXT_LENGTH = 255;
+constexpr size_t SUMMARY_COLUMN_SEPARATOR_LENGTH = 15;
+
+enum SummaryTableOperation : uint32_t
+{
+   READ_SUMMARY_TABLE = 0x1,
+   CHANGE_SUMMARY_TABLE = 0x2
+};
+
+// Any other code is a database failure.
+const ResultAnswer SUMMARY_TABLE_ANSWERS[] = {
+   {RCC_INVALID_SUMMARY_TABLE_ID, READ_SUMMARY_TABLE, 404, nullptr},
+};
+
+// A definition as a create or change request gives it.
+struct SummaryTableRequest
+{
+   String menuPath;
+   String title;
+   String nodeFilter;
+   uint32_t flags = 0;
+   String columns;
+   String tableDciName;
+   bool hasAccessList = false;
+   IntegerArray<uint32_t> accessList;
+};
+
+// The ":table-id" of a user who may manage summary tables; else 0 with the
+// status to answer, the reason of a bad identifier in the body.
+uint32_t GetManagedSummaryTableId(Context *context, int *status)
+{
+   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS))
+   {
+      *status = 403;
+      return 0;
+   }
+   uint32_t id = context->getPlaceholderValueAsUInt32(L"table-id", 0);
+   if (id == 0)
+   {
+      context->setErrorResponse("Invalid summary table ID");
+      *status = 400;
+   }
+   return id;
+}
+
+// One stored column: name, DCI name, flags and separator.
+String EncodeSummaryTableColumn(json_t *column)
+{
+   return String::format(L"%ls^#^%ls^#^%u^#^%ls", GetJsonText(column, "name", String(), SUMMARY_TABLE_TEXT_LENGTH).cstr(),
+                         GetJsonText(column, "dciName", String(), SUMMARY_TABLE_TEXT_LENGTH).cstr(),
+                         static_cast<uint32_t>(GetJsonInteger(column, "flags")),
+                         GetJsonText(column, "separator", String(L";"), SUMMARY_COLUMN_SEPARATOR_LENGTH).cstr());
+}
+
+// The stored form of "columns": elements that are no objects add nothing,
+// not even a separator.
+String EncodeSummaryTableColumns(json_t *columns)
+{
+   StringBuffer text;
+   size_t index;
+   json_t *column;
+   json_array_foreach(columns, index, column)
+   {
+      if (!json_is_object(column))
+         continue;
+      if (!text.isEmpty())
+         text.append(L"^~^");
+      text.append(EncodeSummaryTableColumn(column));
+   }
+   return text;
+}
+
+// The identifiers of an "acl" array; elements that are no integers are
+// skipped.
+IntegerArray<uint32_t> ReadSummaryTableAccessList(json_t *acl)
+{
+   IntegerArray<uint32_t> entries;
+   size_t index;
+   json_t *entry;
+   json_array_foreach(acl, index, entry)
+   {
+      if (json_is_integer(entry))
+         entries.add(static_cast<uint32_t>(json_integer_value(entry)));
+   }
+   return entries;
+}
+
+// The definition of the request document; false for a request to answer
+// 400: without body when there is no document, with the reason when the
+// title is missing.
+bool ReadSummaryTableRequest(Context *context, const char *handlerName, SummaryTableRequest *definition)
+{
+   json_t *request = RequireRequestDocument(context, handlerName);
+   if (request == nullptr)
+      return false;
+   if (!json_is_string(json_object_get(request, "title")))
+   {
+      context->setErrorResponse("Missing or invalid title field");
+      return false;
+   }
+   definition->title = GetJsonText(request, "title", String(), SUMMARY_TABLE_TEXT_LENGTH);
+   definition->menuPath = GetJsonText(request, "menuPath", String(), SUMMARY_TABLE_TEXT_LENGTH);
+   definition->nodeFilter = GetJsonText(request, "nodeFilter");
+   definition->flags = static_cast<uint32_t>(GetJsonInteger(request, "flags"));
+   definition->columns = EncodeSummaryTableColumns(json_object_get(request, "columns"));
+   definition->tableDciName = GetJsonText(request, "tableDciName", String(), SUMMARY_TABLE_TEXT_LENGTH);
+   json_t *acl = json_object_get(request, "acl");
+   definition->hasAccessList = json_is_array(acl);
+   if (definition->hasAccessList)
+      definition->accessList = ReadSummaryTableAccessList(acl);
+   return true;
+}
+
+uint32_t StoreSummaryTable(uint32_t id, const SummaryTableRequest &definition, uint32_t *storedId)
+{
+   return ModifySummaryTable(id, definition.menuPath.cstr(), definition.title.cstr(), definition.nodeFilter.cstr(), definition.flags,
+                             definition.columns.cstr(), definition.tableDciName.cstr(),
+                             definition.hasAccessList ? &definition.accessList : nullptr, storedId);
+}
+
+bool SummaryTableExists(uint32_t id)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   bool exists = IsDatabaseRecordExist(hdb, L"dci_summary_tables", L"id", id);
+   DBConnectionPoolReleaseConnection(hdb);
+   return exists;
+}
+
+int AnswerSummaryTableChangeFailure(Context *context, uint32_t rcc)
+{
+   return AnswerResult(context, SUMMARY_TABLE_ANSWERS, CHANGE_SUMMARY_TABLE, rcc);
+}
+} // namespace
+
+int H_SummaryTableList(Context *context)
+{
+   json_t *tables = GetSummaryTablesIntoJSON(context->getUserId());
+   if (tables == nullptr)
+      return AnswerResult(context, SUMMARY_TABLE_ANSWERS, READ_SUMMARY_TABLE, RCC_DB_FAILURE);
+   return AnswerWithDocument(context, tables, 200);
+}
+
+int H_SummaryTableDetails(Context *context)
+{
+   int status;
+   uint32_t id = GetManagedSummaryTableId(context, &status);
+   if (id == 0)
+      return status;
+   uint32_t rcc;
+   json_t *details = GetSummaryTableDetails(id, &rcc);
+   if (details == nullptr)
+      return AnswerResult(context, SUMMARY_TABLE_ANSWERS, READ_SUMMARY_TABLE, rcc);
+   return AnswerWithDocument(context, details, 200);
+}
+
+int H_SummaryTableCreate(Context *context)
+{
+   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS))
+      return 403;
+   SummaryTableRequest definition;
+   if (!ReadSummaryTableRequest(context, "H_SummaryTableCreate", &definition))
+      return 400;
+   // A table nobody was named for is everyone's.
+   if (!definition.hasAccessList)
+   {
+      definition.hasAccessList = true;
+      definition.accessList.add(GROUP_EVERYONE);
+   }
+   uint32_t id = 0;
+   uint32_t rcc = StoreSummaryTable(0, definition, &id);
+   if (rcc != RCC_SUCCESS)
+      return AnswerSummaryTableChangeFailure(context, rcc);
+   context->writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table %u created", id);
+   return AnswerWithDocument(context, json_pack("{sI}", "id", static_cast<json_int_t>(id)), 201);
+}
+
+int H_SummaryTableUpdate(Context *context)
+{
+   int status;
+   uint32_t id = GetManagedSummaryTableId(context, &status);
+   if (id == 0)
+      return status;
+   if (!SummaryTableExists(id))
+      return 404;
+   SummaryTableRequest definition;
+   if (!ReadSummaryTableRequest(context, "H_SummaryTableUpdate", &definition))
+      return 400;
+   uint32_t storedId;
+   uint32_t rcc = StoreSummaryTable(id, definition, &storedId);
+   if (rcc != RCC_SUCCESS)
+      return AnswerSummaryTableChangeFailure(context, rcc);
+   context->writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table %u updated", id);
+   return 200;
+}
+
+int H_SummaryTableDelete(Context *context)
+{
+   int status;
+   uint32_t id = GetManagedSummaryTableId(context, &status);
+   if (id == 0)
+      return status;
+   uint32_t rcc = DeleteSummaryTable(id);
+   if (rcc != RCC_SUCCESS)
+      return AnswerSummaryTableChangeFailure(context, rcc);
+   context->writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table %u deleted", id);
+   return 204;
+}
