@@ -103,7 +103,12 @@ class RestApiServerTest : public testing::Test
    // The user's rights from now on; tokens issued before stay good.
    static void SetSystemRights(uint32_t userId, uint64_t systemRights)
    {
-      json_t *change = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(systemRights));
+      ModifyUser(userId, json_pack("{s:I}", "systemRights", static_cast<json_int_t>(systemRights)));
+   }
+
+   // Applies the change, a user document in part, and releases it.
+   static void ModifyUser(uint32_t userId, json_t *change)
+   {
       json_t *oldValue = nullptr, *newValue = nullptr;
       EXPECT_EQ(ModifyUserDatabaseObjectFromJson(userId, change, &oldValue, &newValue), RCC_SUCCESS);
       json_decref(change);

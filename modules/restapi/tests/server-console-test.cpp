@@ -1,9 +1,10 @@
 // The server console for web clients: one command run with its output
 // answered, its refusals and rights; interactive sessions followed by
 // python3-websockets, with their commands, refusals, unexpected messages,
-// pings and the "EXIT" that ends them; a right revoked while a session runs;
-// a token good for one connection and for 30 s on a test clock; and many
-// sessions opened and closed leaving no descriptor or thread behind.
+// pings and the "EXIT" that ends them; the right, the account or the user
+// lost while a session runs; a token good for one connection and for 30 s
+// on a test clock; and many sessions opened and closed leaving no
+// descriptor or thread behind.
 #include "audited-api-fixture.h"
 #include "log-capture.h"
 #include "process-resources.h"
@@ -192,26 +193,38 @@ TEST_F(ServerConsoleTest, AClientThatClosesEndsItsSession)
    EXPECT_TRUE(WaitUntil([&] { return log.contains(L"] closed"); }, 10000)) << log.dump();
 }
 
-TEST_F(ServerConsoleTest, ARightRevokedDuringASessionRefusesTheNextCommandAndEndsTheSession)
+TEST_F(ServerConsoleTest, AccessLostDuringASessionRefusesTheNextCommandAndEndsTheSession)
 {
-   ApiUser console = NewUser(SYSTEM_ACCESS_SERVER_CONSOLE);
-   std::string gate = TempPath("console-gate");
-   remove(gate.c_str());
-   LogCapture log;
-   ConsoleClient client("session " + CreateSession(console) + " cmd:XYZZY pause:" + gate + " cmd:XYZZY");
-   std::vector<std::string> before;
-   for (std::string line; client.readLine(&line) && (line != "paused");)
-      before.push_back(line);
-   EXPECT_EQ(before, (std::vector<std::string>{READY, UNKNOWN_OUTPUT, READY}));
+   const struct
+   {
+      const char *name;
+      void (*lose)(uint32_t userId);
+   } losses[] = {
+      {"right revoked", [](uint32_t userId) { SetSystemRights(userId, SYSTEM_ACCESS_MANAGE_SCRIPTS); }},
+      {"account disabled", [](uint32_t userId) { ModifyUser(userId, json_pack("{s{sb}}", "flags", "disabled", 1)); }},
+      {"user deleted", [](uint32_t userId) { EXPECT_EQ(DeleteUserDatabaseObject(userId), RCC_SUCCESS); }},
+   };
+   for (const auto &loss : losses)
+   {
+      ApiUser console = NewUser(SYSTEM_ACCESS_SERVER_CONSOLE);
+      std::string gate = TempPath("console-gate");
+      remove(gate.c_str());
+      LogCapture log;
+      ConsoleClient client("session " + CreateSession(console) + " cmd:XYZZY pause:" + gate + " cmd:XYZZY");
+      std::vector<std::string> before;
+      for (std::string line; client.readLine(&line) && (line != "paused");)
+         before.push_back(line);
+      EXPECT_EQ(before, (std::vector<std::string>{READY, UNKNOWN_OUTPUT, READY})) << loss.name;
 
-   SetSystemRights(console.id, SYSTEM_ACCESS_MANAGE_SCRIPTS);
-   FILE *f = fopen(gate.c_str(), "w");
-   ASSERT_NE(f, nullptr);
-   fclose(f);
-   EXPECT_EQ(client.rest(), (std::vector<std::string>{R"({"type": "error", "message": "Access denied"})", "close 1000"}));
-   remove(gate.c_str());
-   EXPECT_EQ(log.count(L"] executing console command \"XYZZY\""), 1u) << log.dump();
-   EXPECT_TRUE(WaitUntil([&] { return log.contains(L"] closed: access denied"); }, 10000)) << log.dump();
+      loss.lose(console.id);
+      FILE *f = fopen(gate.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      fclose(f);
+      EXPECT_EQ(client.rest(), (std::vector<std::string>{R"({"type": "error", "message": "Access denied"})", "close 1000"})) << loss.name;
+      remove(gate.c_str());
+      EXPECT_EQ(log.count(L"] executing console command \"XYZZY\""), 1u) << loss.name << ": " << log.dump();
+      EXPECT_TRUE(WaitUntil([&] { return log.contains(L"] closed: access denied"); }, 10000)) << loss.name << ": " << log.dump();
+   }
 }
 
 TEST_F(ServerConsoleTest, ATokenConnectsUpTo30SecondsAfterItsCreationAndNotAt31)
