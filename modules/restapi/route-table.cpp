@@ -18,6 +18,7 @@
 #include "restapi.h"
 #include "scripts.h"
 #include "server-config.h"
+#include "server-console.h"
 #include "summary-tables.h"
 #include "topology.h"
 #include "users.h"
@@ -241,8 +242,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/server-config", nullptr, H_ServerConfigVariables, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/server-config/:name", H_ServerConfigVariableDelete, H_ServerConfigVariableDetails, nullptr, nullptr, H_ServerConfigVariableSet, nullptr, false},
    {"v1/server-config/:name/reset", nullptr, nullptr, nullptr, H_ServerConfigVariableReset, nullptr, nullptr, false},
-   {"v1/server-console/execute", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/server-console/session", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/server-console/execute", nullptr, nullptr, nullptr, H_ServerConsoleExecute, nullptr, nullptr, false},
+   {"v1/server-console/session", nullptr, nullptr, nullptr, H_ServerConsoleSessionCreate, nullptr, nullptr, false},
    {"v1/server-console/session/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ServerConsoleConnect, false},
    {"v1/server-info", nullptr, H_ServerInfo, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/status", nullptr, H_Status, nullptr, nullptr, nullptr, nullptr, false},

@@ -37,7 +37,9 @@ void CleanupExpiredTcpProxySessions()
 
 void CleanupExpiredServerConsoleSessions()
 {
-   RemoveExpiredSessions(g_serverConsoleSessions);
+   int removed = g_serverConsoleSessions.removeExpired(WebSocketTokensNow());
+   if (removed > 0)
+      ovlog_debug_tag(L"restapi.console", 5, L"%d expired server console session tokens removed", removed);
    ThreadPoolScheduleRelative(g_mainThreadPool, SERVER_CONSOLE_CLEANUP_INTERVAL, CleanupExpiredServerConsoleSessions);
 }
 

@@ -95,14 +95,25 @@ class RestApiServerTest : public testing::Test
       ApiUser user;
       std::wstring login = L"restapi-user-" + std::to_wstring(++sequence);
       EXPECT_EQ(CreateNewUser(login.c_str(), false, &user.id), RCC_SUCCESS);
-      json_t *change = json_pack("{s:I}", "systemRights", static_cast<json_int_t>(systemRights));
+      SetSystemRights(user.id, systemRights);
+      user.token = IssueToken(user.id);
+      return user;
+   }
+
+   // The user's rights from now on; tokens issued before stay good.
+   static void SetSystemRights(uint32_t userId, uint64_t systemRights)
+   {
+      ModifyUser(userId, json_pack("{s:I}", "systemRights", static_cast<json_int_t>(systemRights)));
+   }
+
+   // Applies the change, a user document in part, and releases it.
+   static void ModifyUser(uint32_t userId, json_t *change)
+   {
       json_t *oldValue = nullptr, *newValue = nullptr;
-      EXPECT_EQ(ModifyUserDatabaseObjectFromJson(user.id, change, &oldValue, &newValue), RCC_SUCCESS);
+      EXPECT_EQ(ModifyUserDatabaseObjectFromJson(userId, change, &oldValue, &newValue), RCC_SUCCESS);
       json_decref(change);
       json_decref(oldValue);
       json_decref(newValue);
-      user.token = IssueToken(user.id);
-      return user;
    }
 
    // method is "GET", "POST", ...; path begins with "/" and may carry a
