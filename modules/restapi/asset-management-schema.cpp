@@ -33,6 +33,28 @@ const wchar_t *GetAttributeName(Context *context)
    const wchar_t *name = context->getPlaceholderValue(L"attribute-name");
    return ((name != nullptr) && (*name != 0)) ? name : nullptr;
 }
+// The attribute a change names, when the user may change the schema; else
+// null with the status.
+const wchar_t *GetChangedAttributeName(Context *context, int *status)
+{
+   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_ASSET_MANAGEMENT))
+   {
+      *status = 403;
+      return nullptr;
+   }
+   *status = 400;
+   return GetAttributeName(context);
+}
+// The attribute as the change left it, audited with its form before
+// (released here; null for a new one) and answered with the status, with
+// no body when it is gone already.
+int AnswerChangedAttribute(Context *context, const wchar_t *name, json_t *oldAttribute, const wchar_t *auditFormat, int status)
+{
+   json_t *attribute = GetAssetAttributeAsJson(name);
+   context->writeAuditLogWithValues(L"SYSCFG", true, 0, oldAttribute, attribute, auditFormat, name);
+   json_decref(oldAttribute);
+   return (attribute != nullptr) ? AnswerWithDocument(context, attribute, status) : status;
+}
 } // namespace
 
 int H_AssetAttributeList(Context *context)
@@ -69,20 +91,17 @@ int H_AssetAttributeCreate(Context *context)
       return AnswerResult(context, s_schemaAnswers, CREATE, rcc);
 
    wchar_t *name = WideStringFromUTF8String(json_string_value(nameValue));
-   json_t *attribute = GetAssetAttributeAsJson(name);
-   context->writeAuditLogWithValues(L"SYSCFG", true, 0, nullptr, attribute, L"Asset management attribute \"%ls\" created via REST API",
-                                    name);
+   int status = AnswerChangedAttribute(context, name, nullptr, L"Asset management attribute \"%ls\" created via REST API", 201);
    MemFree(name);
-   return (attribute != nullptr) ? AnswerWithDocument(context, attribute, 201) : 201;
+   return status;
 }
 
 int H_AssetAttributeUpdate(Context *context)
 {
-   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_ASSET_MANAGEMENT))
-      return 403;
-   const wchar_t *name = GetAttributeName(context);
+   int status;
+   const wchar_t *name = GetChangedAttributeName(context, &status);
    if (name == nullptr)
-      return 400;
+      return status;
    json_t *request = context->getRequestDocument();
    if (request == nullptr)
       return 400;
@@ -95,20 +114,15 @@ int H_AssetAttributeUpdate(Context *context)
       json_decref(oldAttribute);
       return AnswerResult(context, s_schemaAnswers, UPDATE, rcc);
    }
-   json_t *attribute = GetAssetAttributeAsJson(name);
-   context->writeAuditLogWithValues(L"SYSCFG", true, 0, oldAttribute, attribute, L"Asset management attribute \"%ls\" updated via REST API",
-                                    name);
-   json_decref(oldAttribute);
-   return (attribute != nullptr) ? AnswerWithDocument(context, attribute, 200) : 200;
+   return AnswerChangedAttribute(context, name, oldAttribute, L"Asset management attribute \"%ls\" updated via REST API", 200);
 }
 
 int H_AssetAttributeDelete(Context *context)
 {
-   if (!context->checkSystemAccessRights(SYSTEM_ACCESS_ASSET_MANAGEMENT))
-      return 403;
-   const wchar_t *name = GetAttributeName(context);
+   int status;
+   const wchar_t *name = GetChangedAttributeName(context, &status);
    if (name == nullptr)
-      return 400;
+      return status;
    json_t *oldAttribute = GetAssetAttributeAsJson(name);
    if (oldAttribute == nullptr)
       return 404;

@@ -65,6 +65,13 @@ bool ReadTaskRequest(Context *context, json_t *request, TaskRequest *task)
    return true;
 }
 
+// The request document with its fields read; null with the 400 answer.
+json_t *ReadTaskDocument(Context *context, TaskRequest *task)
+{
+   json_t *request = context->getRequestDocument();
+   return ((request != nullptr) && ReadTaskRequest(context, request, task)) ? request : nullptr;
+}
+
 uint32_t AddTask(Context *context, const TaskRequest &task, const String &taskKey)
 {
    const wchar_t *key = taskKey.isEmpty() ? nullptr : taskKey.cstr();
@@ -91,11 +98,9 @@ int H_ScheduledTaskCreate(Context *context)
 {
    if (!context->checkSystemAccessRights(SCHEDULED_TASK_RIGHTS))
       return 403;
-   json_t *request = context->getRequestDocument();
-   if (request == nullptr)
-      return 400;
    TaskRequest task;
-   if (!ReadTaskRequest(context, request, &task))
+   json_t *request = ReadTaskDocument(context, &task);
+   if (request == nullptr)
       return 400;
    uint32_t rcc = AddTask(context, task, GetJsonText(request, "taskKey", String(), MAX_TASK_TEXT_LENGTH));
    if (rcc == RCC_SUCCESS)
@@ -113,11 +118,9 @@ int H_ScheduledTaskUpdate(Context *context)
    uint64_t taskId = GetScheduledTaskId(context);
    if (taskId == 0)
       return 400;
-   json_t *request = context->getRequestDocument();
-   if (request == nullptr)
-      return 400;
    TaskRequest task;
-   if (!ReadTaskRequest(context, request, &task))
+   json_t *request = ReadTaskDocument(context, &task);
+   if (request == nullptr)
       return 400;
    uint32_t rcc = UpdateTask(context, taskId, task, json_is_true(json_object_get(request, "disabled")));
    if (rcc == RCC_ACCESS_DENIED)

@@ -27,6 +27,7 @@ namespace
 {
 constexpr uint64_t READ = OBJECT_ACCESS_READ;
 constexpr uint64_t READ_MODIFY = OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY;
+constexpr uint64_t SCRIPTING = READ_MODIFY | OBJECT_ACCESS_EXECUTE_SCRIPT;
 
 class AssetsTest : public ObjectChangeTest
 {
@@ -226,6 +227,7 @@ TEST_F(AssetsTest, ChecksAreReadWithReadAndChangedWithModifyAndEachChangeIsAudit
    auto database = Insert(std::make_shared<Container>(L"database"));
    ApiUser editor = UserWith(READ_MODIFY, {service});
    ApiUser reader = UserWith(READ, {service});
+   database->setUserAccess(editor.id, READ);
 
    int32_t mark = AuditMark();
    const std::string check = R"({"type":"object","relatedObjectId":)" + std::to_string(database->getId()) + R"(,"description":"db up"})";
@@ -279,7 +281,7 @@ TEST_F(AssetsTest, InvalidAndAutomaticChecksAreRefusedWithTheirReasons)
    auto prototype = Insert(std::make_shared<BusinessServicePrototype>(L"shops", IDM_SCRIPT));
    auto service = Insert(std::make_shared<BusinessService>(L"shop-7"));
    auto folder = Insert(std::make_shared<Container>(L"folder"));
-   ApiUser editor = UserWith(READ_MODIFY, {service, prototype, folder});
+   ApiUser editor = UserWith(SCRIPTING, {service, prototype, folder});
 
    ApiReply prototypeCheck = Post(editor, ChecksPath(prototype), R"({"type":"script","script":"return true;","description":"alive"})");
    ASSERT_EQ(prototypeCheck.status, 201) << "prototypes have checks too: " << prototypeCheck.body;
@@ -318,7 +320,22 @@ TEST_F(AssetsTest, InvalidAndAutomaticChecksAreRefusedWithTheirReasons)
       EXPECT_EQ(Reason(reply).substr(0, strlen(c.reasonStart)), c.reasonStart) << c.body;
    }
    EXPECT_EQ(service->getChecks().size(), 1u) << "no refused check was added";
-   EXPECT_EQ(Delete(editor, copyPath).status, 204) << "an automatic check may still be deleted";
+
+   // A check's script runs with the server's rights and its state tells of
+   // the object it watches: a user who may not run scripts on the service,
+   // or may not read that object, is refused.
+   ApiUser modifier = UserWith(READ_MODIFY, {service});
+   int32_t mark = AuditMark();
+   EXPECT_EQ(Post(modifier, ChecksPath(service), R"({"type":"SCRIPT","script":"return true;"})").status, 403);
+   EXPECT_EQ(Post(modifier, ChecksPath(service), R"({"type":"object","script":"return true;"})").status, 403);
+   EXPECT_EQ(Request(modifier, "PATCH", copyPath, R"({"description":"still a script check"})").status, 403);
+   EXPECT_EQ(Post(modifier, ChecksPath(service), R"({"type":"object","relatedObjectId":)" + std::to_string(folder->getId()) + "}").status,
+             403);
+   EXPECT_EQ(Post(modifier, ChecksPath(service), R"({"type":"object","relatedObjectId":4000000000})").status, 403);
+   EXPECT_EQ(AuditedAs(mark, L"Access denied on modifying business service checks of shop-7").size(), 5u);
+   EXPECT_EQ(service->getChecks().size(), 1u);
+   EXPECT_EQ(Post(modifier, ChecksPath(service), R"({"type":"object","description":"watching nothing yet"})").status, 201);
+   EXPECT_EQ(Delete(modifier, copyPath).status, 204) << "an automatic check may still be deleted";
 }
 
 TEST_F(AssetsTest, AChassisLayoutShowsThePlacedObjectsTheUserMayRead)
