@@ -22,9 +22,9 @@ enum SchemaOperation : uint32_t
 };
 
 const ResultAnswer s_schemaAnswers[] = {
-   {RCC_ASSET_ATTRIBUTE_EXISTS, CREATE, 409, "Asset attribute with this name already exists"},
-   {RCC_INVALID_OBJECT_NAME, CREATE, 400, "Invalid attribute name"},
-   {RCC_UNKNOWN_ASSET_ATTRIBUTE, UPDATE | REMOVE, 404, nullptr},
+    {RCC_ASSET_ATTRIBUTE_EXISTS, CREATE, 409, "Asset attribute with this name already exists"},
+    {RCC_INVALID_OBJECT_NAME, CREATE, 400, "Invalid attribute name"},
+    {RCC_UNKNOWN_ASSET_ATTRIBUTE, UPDATE | REMOVE, 404, nullptr},
 };
 
 // The ":attribute-name" placeholder, or null when it is absent or empty.
@@ -33,6 +33,7 @@ const wchar_t *GetAttributeName(Context *context)
    const wchar_t *name = context->getPlaceholderValue(L"attribute-name");
    return ((name != nullptr) && (*name != 0)) ? name : nullptr;
 }
+
 // The attribute a change names, when the user may change the schema; else
 // null with the status.
 const wchar_t *GetChangedAttributeName(Context *context, int *status)
@@ -45,6 +46,7 @@ const wchar_t *GetChangedAttributeName(Context *context, int *status)
    *status = 400;
    return GetAttributeName(context);
 }
+
 // The attribute as the change left it, audited with its form before
 // (released here; null for a new one) and answered with the status, with
 // no body when it is gone already.

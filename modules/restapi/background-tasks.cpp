@@ -39,8 +39,7 @@ json_t *BackgroundTaskToJson(const BackgroundTask &task)
    json_object_set_new(json, "state", json_string(TASK_STATE_NAMES[static_cast<int>(state)]));
    json_object_set_new(json, "progress", json_integer(task.getProgress()));
    json_object_set_new(json, "completionTime", json_timestamp_or_null(task.getCompletionTime()));
-   json_object_set_new(json, "failureReason",
-                       (state == BackgroundTaskState::FAILED) ? TextOrNull(task.getFailureReason()) : json_null());
+   json_object_set_new(json, "failureReason", (state == BackgroundTaskState::FAILED) ? TextOrNull(task.getFailureReason()) : json_null());
    return json;
 }
 } // namespace

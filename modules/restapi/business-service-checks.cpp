@@ -21,9 +21,9 @@ namespace
 const char *const CHECK_NOT_FOUND = "Business service check not found";
 
 const ResultAnswer s_checkAnswers[] = {
-   {RCC_INVALID_BUSINESS_CHECK_ID, ANY_OPERATION, 404, CHECK_NOT_FOUND},
-   {RCC_CHECK_NOT_EDITABLE, ANY_OPERATION, 409,
-    "Check was created automatically (from prototype or by auto-binding) and cannot be modified"},
+    {RCC_INVALID_BUSINESS_CHECK_ID, ANY_OPERATION, 404, CHECK_NOT_FOUND},
+    {RCC_CHECK_NOT_EDITABLE, ANY_OPERATION, 409,
+     "Check was created automatically (from prototype or by auto-binding) and cannot be modified"},
 };
 
 bool IsBusinessService(const NetObj &object)
@@ -98,7 +98,7 @@ bool MayApplyCheckSettings(Context *context, const BaseBusinessService &service,
 {
    uint32_t userId = context->getUserId();
    bool permitted =
-      !BusinessServiceCheck::RunsScriptAfter(request, current) || service.checkAccessRights(userId, OBJECT_ACCESS_EXECUTE_SCRIPT);
+       !BusinessServiceCheck::RunsScriptAfter(request, current) || service.checkAccessRights(userId, OBJECT_ACCESS_EXECUTE_SCRIPT);
    json_t *related = json_object_get(request, "relatedObjectId");
    if (permitted && json_is_integer(related) && (json_integer_value(related) > 0) && (json_integer_value(related) <= UINT32_MAX))
    {

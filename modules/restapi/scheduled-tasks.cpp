@@ -22,8 +22,8 @@ uint64_t GetScheduledTaskId(Context *context)
 int AnswerScheduledTaskResult(Context *context, uint32_t rcc)
 {
    static const ResultAnswer answers[] = {
-      {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
-      {RCC_INVALID_OBJECT_ID, ANY_OPERATION, 404, nullptr},
+       {RCC_ACCESS_DENIED, ANY_OPERATION, 403, nullptr},
+       {RCC_INVALID_OBJECT_ID, ANY_OPERATION, 404, nullptr},
    };
    return AnswerResult(context, answers, ANY_OPERATION, rcc);
 }

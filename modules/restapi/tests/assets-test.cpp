@@ -137,13 +137,13 @@ TEST_F(AssetsTest, AttributesWithABadOrTakenNameAreRefusedWithTheirReasons)
       const char *reason;
    };
    const Case cases[] = {
-      {R"({"name":"_owner","displayName":"again"})", 409, "Asset attribute with this name already exists"},
-      {R"({"name":"1st"})", 400, "Invalid attribute name"},
-      {R"({"name":"rack slot"})", 400, "Invalid attribute name"},
-      {R"({"name":""})", 400, "Missing or invalid name field"},
-      {R"({"name":7})", 400, "Missing or invalid name field"},
-      {R"({"displayName":"nameless"})", 400, "Missing or invalid name field"},
-      {"", 400, ""},
+       {R"({"name":"_owner","displayName":"again"})", 409, "Asset attribute with this name already exists"},
+       {R"({"name":"1st"})", 400, "Invalid attribute name"},
+       {R"({"name":"rack slot"})", 400, "Invalid attribute name"},
+       {R"({"name":""})", 400, "Missing or invalid name field"},
+       {R"({"name":7})", 400, "Missing or invalid name field"},
+       {R"({"displayName":"nameless"})", 400, "Missing or invalid name field"},
+       {"", 400, ""},
    };
    for (const Case &c : cases)
    {
@@ -165,9 +165,11 @@ TEST_F(AssetsTest, UptimeCoversTheAskedPeriodAndListsItsTicketsOnRequest)
    std::wstring id = std::to_wstring(service->getId());
    Execute(L"INSERT INTO business_service_downtime (record_id,service_id,from_timestamp,to_timestamp) VALUES (71," + id + L",1000,2000)");
    Execute(L"INSERT INTO business_service_tickets (ticket_id,original_ticket_id,original_service_id,check_id,check_description,service_id,"
-           L"create_timestamp,close_timestamp,reason) VALUES (81,0,0,5,'db up'," + id + L",1000,2000,'db down')");
+           L"create_timestamp,close_timestamp,reason) VALUES (81,0,0,5,'db up'," +
+           id + L",1000,2000,'db down')");
    Execute(L"INSERT INTO business_service_tickets (ticket_id,original_ticket_id,original_service_id,check_id,check_description,service_id,"
-           L"create_timestamp,close_timestamp,reason) VALUES (82,0,0,5,'db up'," + id + L",5000,0,'db down again')");
+           L"create_timestamp,close_timestamp,reason) VALUES (82,0,0,5,'db up'," +
+           id + L",5000,0,'db down again')");
 
    ApiReply period = Get(reader, PathOf(service, "/availability?from=0&to=4000&includeTickets=true"));
    ASSERT_EQ(period.status, 200) << period.body;
@@ -193,11 +195,11 @@ TEST_F(AssetsTest, UptimeCoversTheAskedPeriodAndListsItsTicketsOnRequest)
       double uptime;
    };
    const Case cases[] = {
-      {"?from=1500&to=1500", 200, "", 100.0},
-      {"?from=1970-01-01T00:25:00Z&to=2500", 200, "", 50.0},
-      {"?from=3000&to=1000", 400, "\"to\" must not be earlier than \"from\"", 0},
-      {"?from=soon", 400, "Invalid \"from\" parameter", 0},
-      {"?from=0&to=2147483648", 400, "Invalid \"to\" parameter", 0},
+       {"?from=1500&to=1500", 200, "", 100.0},
+       {"?from=1970-01-01T00:25:00Z&to=2500", 200, "", 50.0},
+       {"?from=3000&to=1000", 400, "\"to\" must not be earlier than \"from\"", 0},
+       {"?from=soon", 400, "Invalid \"from\" parameter", 0},
+       {"?from=0&to=2147483648", 400, "Invalid \"to\" parameter", 0},
    };
    for (const Case &c : cases)
    {
@@ -302,16 +304,16 @@ TEST_F(AssetsTest, InvalidAndAutomaticChecksAreRefusedWithTheirReasons)
       const char *reasonStart;
    };
    const Case cases[] = {
-      {"PATCH", copyPath, R"({"description":"mine now"})", 409,
-       "Check was created automatically (from prototype or by auto-binding) and cannot be modified"},
-      {"POST", ChecksPath(service), R"({"type":"ping"})", 400, "type must be one of"},
-      {"POST", ChecksPath(service), R"({"type":"object","statusThreshold":9})", 400, "statusThreshold must be an integer"},
-      {"POST", ChecksPath(service), R"({"type":"script","script":"return (;"})", 400, "Script compilation error: "},
-      {"POST", ChecksPath(service), "", 400, "Missing or invalid JSON body"},
-      {"PATCH", copyPath, "", 400, "Missing or invalid JSON body"},
-      {"GET", ChecksPath(folder), "", 400, "Object is not a business service or business service prototype"},
-      {"GET", "/v1/objects/0/business-service-checks", "", 400, ""},
-      {"GET", "/v1/objects/4000000000/business-service-checks", "", 404, ""},
+       {"PATCH", copyPath, R"({"description":"mine now"})", 409,
+        "Check was created automatically (from prototype or by auto-binding) and cannot be modified"},
+       {"POST", ChecksPath(service), R"({"type":"ping"})", 400, "type must be one of"},
+       {"POST", ChecksPath(service), R"({"type":"object","statusThreshold":9})", 400, "statusThreshold must be an integer"},
+       {"POST", ChecksPath(service), R"({"type":"script","script":"return (;"})", 400, "Script compilation error: "},
+       {"POST", ChecksPath(service), "", 400, "Missing or invalid JSON body"},
+       {"PATCH", copyPath, "", 400, "Missing or invalid JSON body"},
+       {"GET", ChecksPath(folder), "", 400, "Object is not a business service or business service prototype"},
+       {"GET", "/v1/objects/0/business-service-checks", "", 400, ""},
+       {"GET", "/v1/objects/4000000000/business-service-checks", "", 404, ""},
    };
    for (const Case &c : cases)
    {
@@ -375,14 +377,14 @@ TEST_F(AssetsTest, ABackgroundTaskShowsItsProgressAndWhyItFailed)
    std::promise<void> release;
    std::shared_future<void> released = release.get_future().share();
    std::shared_ptr<BackgroundTask> task = CreateBackgroundTask(
-      g_mainThreadPool,
-      [released](BackgroundTask *self)
-      {
-         self->markProgress(40);
-         released.wait();
-         return self->failure(L"archive %ls is full", L"/var/x");
-      },
-      L"Exporting data");
+       g_mainThreadPool,
+       [released](BackgroundTask *self)
+       {
+          self->markProgress(40);
+          released.wait();
+          return self->failure(L"archive %ls is full", L"/var/x");
+       },
+       L"Exporting data");
    ASSERT_NE(task, nullptr);
    ApiUser anyone = NewUser();
    const std::string path = "/v1/background-tasks/" + std::to_string(task->getId());

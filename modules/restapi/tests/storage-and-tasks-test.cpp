@@ -30,9 +30,10 @@ class StorageAndTasksTest : public ScriptApiTest
       if (registered)
          return;
       registered = true;
-      RegisterSchedulerTaskHandler(L"WebTest.Report", [](const std::shared_ptr<ScheduledTaskParameters> &) {}, SYSTEM_ACCESS_OWN_TASKS);
-      RegisterSchedulerTaskHandler(L"WebTest.Reconfigure", [](const std::shared_ptr<ScheduledTaskParameters> &) {},
-                                   SYSTEM_ACCESS_SERVER_CONFIG);
+      RegisterSchedulerTaskHandler(
+          L"WebTest.Report", [](const std::shared_ptr<ScheduledTaskParameters> &) {}, SYSTEM_ACCESS_OWN_TASKS);
+      RegisterSchedulerTaskHandler(
+          L"WebTest.Reconfigure", [](const std::shared_ptr<ScheduledTaskParameters> &) {}, SYSTEM_ACCESS_SERVER_CONFIG);
    }
 
    static std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
@@ -131,15 +132,15 @@ TEST_F(StorageAndTasksTest, StorageKeysValuesAndRightsAreCheckedBeforeAnythingIs
       const char *reason;
    };
    const Case cases[] = {
-      {longestKey, R"({"value":"x"})", 200, ""},
-      {longestKey + "k", R"({"value":"x"})", 400, "Persistent storage key is too long"},
-      {"tab%09key", R"({"value":"x"})", 400, "Persistent storage key contains invalid characters"},
-      {"web.array", R"(["value","x"])", 400, "Request body must be a JSON object"},
-      {"web.none", "", 400, "Request body must be a JSON object"},
-      {"web.number", R"({"value":5})", 400, "Field \"value\" is missing or is not a string"},
-      {"web.missing", R"({"text":"x"})", 400, "Field \"value\" is missing or is not a string"},
-      {"web.longest", R"({"value":")" + std::string(2000, 'v') + R"("})", 200, ""},
-      {"web.too-long", R"({"value":")" + std::string(2001, 'v') + R"("})", 400, "Persistent storage value is too long"},
+       {longestKey, R"({"value":"x"})", 200, ""},
+       {longestKey + "k", R"({"value":"x"})", 400, "Persistent storage key is too long"},
+       {"tab%09key", R"({"value":"x"})", 400, "Persistent storage key contains invalid characters"},
+       {"web.array", R"(["value","x"])", 400, "Request body must be a JSON object"},
+       {"web.none", "", 400, "Request body must be a JSON object"},
+       {"web.number", R"({"value":5})", 400, "Field \"value\" is missing or is not a string"},
+       {"web.missing", R"({"text":"x"})", 400, "Field \"value\" is missing or is not a string"},
+       {"web.longest", R"({"value":")" + std::string(2000, 'v') + R"("})", 200, ""},
+       {"web.too-long", R"({"value":")" + std::string(2001, 'v') + R"("})", 400, "Persistent storage value is too long"},
    };
    for (const Case &c : cases)
    {
@@ -174,9 +175,10 @@ TEST_F(StorageAndTasksTest, EachTaskRightSeesItsOwnShareOfTheTasks)
    ApiUser none = NewUser(SYSTEM_ACCESS_PERSISTENT_STORAGE);
 
    int32_t mark = AuditMark();
-   ASSERT_EQ(Post(own, "/v1/scheduled-tasks", R"({"taskHandlerId":"WebTest.Report","executionTime":"2099-01-01T00:00:00Z","comments":"own"})")
-                 .status,
-             201);
+   ASSERT_EQ(
+       Post(own, "/v1/scheduled-tasks", R"({"taskHandlerId":"WebTest.Report","executionTime":"2099-01-01T00:00:00Z","comments":"own"})")
+           .status,
+       201);
    ASSERT_EQ(Post(others, "/v1/scheduled-tasks", R"({"taskHandlerId":"WebTest.Report","schedule":"0 3 * * *","comments":"other"})").status,
              201);
    ASSERT_EQ(AddRecurrentScheduledTask(L"WebTest.Report", L"0 4 * * *", L"", nullptr, 0, 0, SYSTEM_ACCESS_FULL, L"system", nullptr, true),
@@ -231,8 +233,9 @@ TEST_F(StorageAndTasksTest, AnUpdateConvertsATaskBetweenOneTimeAndRecurrent)
 {
    ApiUser owner = NewUser(SYSTEM_ACCESS_OWN_TASKS);
    ApiUser stranger = NewUser(SYSTEM_ACCESS_OWN_TASKS);
-   ASSERT_EQ(Post(owner, "/v1/scheduled-tasks", R"({"taskHandlerId":"WebTest.Report","executionTime":4102444800,"parameters":"p1",)"
-                                                R"("comments":"converted","taskKey":"web-key"})")
+   ASSERT_EQ(Post(owner, "/v1/scheduled-tasks",
+                  R"({"taskHandlerId":"WebTest.Report","executionTime":4102444800,"parameters":"p1",)"
+                  R"("comments":"converted","taskKey":"web-key"})")
                  .status,
              201);
    uint64_t taskId = TaskWithComments("converted");
@@ -242,8 +245,9 @@ TEST_F(StorageAndTasksTest, AnUpdateConvertsATaskBetweenOneTimeAndRecurrent)
    EXPECT_EQ(Text(oneTime.json.get(), "taskKey"), "web-key");
 
    int32_t mark = AuditMark();
-   ApiReply recurrent = Put(owner, TaskPath(taskId), R"({"taskHandlerId":"WebTest.Report","schedule":"*/5 * * * *",)"
-                                                     R"("executionTime":4102444800,"parameters":"p2","comments":"converted","disabled":true})");
+   ApiReply recurrent = Put(owner, TaskPath(taskId),
+                            R"({"taskHandlerId":"WebTest.Report","schedule":"*/5 * * * *",)"
+                            R"("executionTime":4102444800,"parameters":"p2","comments":"converted","disabled":true})");
    ASSERT_EQ(recurrent.status, 200) << recurrent.body;
    EXPECT_TRUE(json_is_true(json_object_get(recurrent.json.get(), "recurrent"))) << "a schedule wins over a time";
    EXPECT_EQ(Text(recurrent.json.get(), "schedule"), "*/5 * * * *");
@@ -252,7 +256,8 @@ TEST_F(StorageAndTasksTest, AnUpdateConvertsATaskBetweenOneTimeAndRecurrent)
    EXPECT_EQ(Text(recurrent.json.get(), "taskKey"), "web-key") << "an update keeps the key";
    EXPECT_EQ(AuditedAs(mark, "Updated scheduled task [" + std::to_string(taskId) + "] with handler WebTest.Report").size(), 1u);
 
-   ApiReply back = Put(owner, TaskPath(taskId), R"({"taskHandlerId":"WebTest.Report","executionTime":"2100-01-02","comments":"converted"})");
+   ApiReply back =
+       Put(owner, TaskPath(taskId), R"({"taskHandlerId":"WebTest.Report","executionTime":"2100-01-02","comments":"converted"})");
    ASSERT_EQ(back.status, 200) << back.body;
    EXPECT_FALSE(json_is_true(json_object_get(back.json.get(), "recurrent")));
    EXPECT_EQ(Text(back.json.get(), "schedule"), "");
@@ -276,14 +281,14 @@ TEST_F(StorageAndTasksTest, TaskRequestsTheSchedulerCannotTakeAreRefusedWithThei
       const char *reason;
    };
    const Case cases[] = {
-      {"", 400, ""},
-      {R"({"schedule":"* * * * *"})", 400, "Missing or invalid taskHandlerId field"},
-      {R"({"taskHandlerId":7,"schedule":"* * * * *"})", 400, "Missing or invalid taskHandlerId field"},
-      {R"({"taskHandlerId":"WebTest.Report"})", 400, "Either schedule or executionTime must be provided"},
-      {R"({"taskHandlerId":"WebTest.Report","executionTime":0})", 400, "Invalid executionTime format"},
-      {R"({"taskHandlerId":"WebTest.Report","executionTime":"next week"})", 400, "Invalid executionTime format"},
-      {R"({"taskHandlerId":"WebTest.Reconfigure","schedule":"* * * * *"})", 403, ""},
-      {R"({"taskHandlerId":"WebTest.Nothing","schedule":"* * * * *"})", 403, ""},
+       {"", 400, ""},
+       {R"({"schedule":"* * * * *"})", 400, "Missing or invalid taskHandlerId field"},
+       {R"({"taskHandlerId":7,"schedule":"* * * * *"})", 400, "Missing or invalid taskHandlerId field"},
+       {R"({"taskHandlerId":"WebTest.Report"})", 400, "Either schedule or executionTime must be provided"},
+       {R"({"taskHandlerId":"WebTest.Report","executionTime":0})", 400, "Invalid executionTime format"},
+       {R"({"taskHandlerId":"WebTest.Report","executionTime":"next week"})", 400, "Invalid executionTime format"},
+       {R"({"taskHandlerId":"WebTest.Reconfigure","schedule":"* * * * *"})", 403, ""},
+       {R"({"taskHandlerId":"WebTest.Nothing","schedule":"* * * * *"})", 403, ""},
    };
    int32_t mark = AuditMark();
    for (const Case &c : cases)
