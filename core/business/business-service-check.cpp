@@ -201,6 +201,15 @@ bool BusinessServiceCheck::RunsScriptAfter(const OVCPMessage &msg, const Busines
    return (type == BusinessServiceCheckType::SCRIPT) || (msg.isFieldExist(VID_SCRIPT) && !MessageFieldText(msg, VID_SCRIPT).isEmpty());
 }
 
+bool BusinessServiceCheck::RunsScriptAfter(json_t *json, const BusinessServiceCheck *check)
+{
+   json_t *typeValue = json_object_get(json, "type");
+   bool scriptType = (typeValue != nullptr) ? (json_is_string(typeValue) && (strcasecmp(json_string_value(typeValue), "script") == 0))
+                                            : ((check != nullptr) && (check->getType() == BusinessServiceCheckType::SCRIPT));
+   json_t *scriptValue = json_object_get(json, "script");
+   return scriptType || (json_is_string(scriptValue) && (*json_string_value(scriptValue) != 0));
+}
+
 uint32_t BusinessServiceCheck::modifyFromMessage(const OVCPMessage &msg)
 {
    if (msg.isFieldExist(VID_STATUS_THRESHOLD) && !IsValidStatusThreshold(msg.getFieldAsInt32(VID_STATUS_THRESHOLD)))

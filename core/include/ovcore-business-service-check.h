@@ -99,6 +99,8 @@ class BusinessServiceCheck
    // new check when check is null): the message makes it or leaves it a
    // script check, or gives it a script.
    static bool RunsScriptAfter(const OVCPMessage &msg, const BusinessServiceCheck *check);
+   // The same for a JSON document as modifyFromJSON takes it.
+   static bool RunsScriptAfter(json_t *json, const BusinessServiceCheck *check);
    // Takes each of type, object, item, script, description and status
    // threshold that the message holds; RCC_INVALID_ARGUMENT, with nothing
    // changed, for a status threshold outside 0..4.

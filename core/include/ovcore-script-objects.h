@@ -18,6 +18,7 @@
 
 struct db_handle_t;
 class OVCPMessage;
+typedef struct json_t json_t;
 class uuid;
 class OVSL_Library;
 class OVSL_Storage;
@@ -97,8 +98,12 @@ void SetPersistentStorageValue(const wchar_t *key, const wchar_t *value);
 bool DeletePersistentStorageValue(const wchar_t *key);
 // Empty when there is no such key.
 String GetPersistentStorageValue(const wchar_t *key);
+// False when there is no such key; an entry may hold the empty text.
+bool FindPersistentStorageValue(const wchar_t *key, String *value);
 // Every pair, key then value, from VID_LIST_BASE; the count in VID_PSTORAGE_COUNT.
 void GetPersistentStorageList(OVCPMessage *msg);
+// Every pair as a new JSON object mapping key to value (the caller's).
+json_t *GetPersistentStorageListAsJson();
 
 // The persistent storage as a script's storage operations see it: a value
 // is kept as its text, a null value deletes the key, and a missing key reads

@@ -10,11 +10,15 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovjson.h>
 #include <ovlog.h>
 #include <ovmutex.h>
 #include <ovsl-storage.h>
 #include <ovsl-value-manager.h>
 #include <ovsl-value.h>
+#include <ovunicode.h>
+
+#include <jansson.h>
 
 #include <map>
 #include <string>
@@ -212,11 +216,21 @@ bool DeletePersistentStorageValue(const wchar_t *key)
 
 String GetPersistentStorageValue(const wchar_t *key)
 {
+   String value;
+   FindPersistentStorageValue(key, &value);
+   return value;
+}
+
+bool FindPersistentStorageValue(const wchar_t *key, String *value)
+{
    if (key == nullptr)
-      return String();
+      return false;
    LockGuard guard(s_lock);
    auto entry = s_values.find(StorageKey(key));
-   return (entry != s_values.end()) ? String(entry->second.c_str()) : String();
+   if (entry == s_values.end())
+      return false;
+   *value = entry->second.c_str();
+   return true;
 }
 
 void GetPersistentStorageList(OVCPMessage *msg)
@@ -229,6 +243,19 @@ void GetPersistentStorageList(OVCPMessage *msg)
       msg->setField(fieldId++, value.c_str());
    }
    msg->setField(VID_PSTORAGE_COUNT, static_cast<uint32_t>(s_values.size()));
+}
+
+json_t *GetPersistentStorageListAsJson()
+{
+   json_t *entries = json_object();
+   LockGuard guard(s_lock);
+   for (const auto &[key, value] : s_values)
+   {
+      char *utf8Key = UTF8StringFromWideString(key.c_str());
+      json_object_set_new(entries, utf8Key, json_string_w(value.c_str()));
+      MemFree(utf8Key);
+   }
+   return entries;
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include "ai-management.h"
 #include "ai-operators.h"
 #include "alarms.h"
+#include "assets.h"
 #include "dci-configuration.h"
 #include "device-backups.h"
 #include "event-pipeline.h"
@@ -19,6 +20,7 @@
 #include "scripts.h"
 #include "server-config.h"
 #include "server-console.h"
+#include "storage-and-tasks.h"
 #include "summary-tables.h"
 #include "topology.h"
 #include "users.h"
@@ -55,7 +57,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/ai/saved-prompts", nullptr, H_SavedPromptList, nullptr, H_SavedPromptCreate, nullptr, nullptr, false},
    {"v1/ai/saved-prompts/:prompt-id", H_SavedPromptDelete, H_SavedPromptDetails, nullptr, nullptr, H_SavedPromptUpdate, nullptr, false},
    {"v1/ai/skills-and-functions", nullptr, H_AISkillsAndFunctions, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/background-tasks/:task-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/background-tasks/:task-id", nullptr, H_BackgroundTaskDetails, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/data-export", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/data-export/metrics", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/data-export/:task-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
@@ -78,8 +80,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/incidents/:incident-id/alarms", nullptr, nullptr, nullptr, H_IncidentLinkAlarm, nullptr, nullptr, false},
    {"v1/incidents/:incident-id/alarms/:alarm-id", H_IncidentUnlinkAlarm, nullptr, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/incidents/:incident-id/activity", nullptr, H_IncidentActivity, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/asset-management-schema", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/asset-management-schema/:attribute-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/asset-management-schema", nullptr, H_AssetAttributeList, nullptr, H_AssetAttributeCreate, nullptr, nullptr, false},
+   {"v1/asset-management-schema/:attribute-name", H_AssetAttributeDelete, H_AssetAttributeDetails, nullptr, nullptr, H_AssetAttributeUpdate, nullptr, false},
    {"v1/cloud-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/traffic-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/event-processing-policy/chains", nullptr, H_EPPChainList, nullptr, H_EPPChainCreate, nullptr, nullptr, false},
@@ -127,8 +129,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/logs/:log-name/records/:record-id", nullptr, H_LogRecordDetails, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/mapping-tables", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/mapping-tables/:table-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/persistent-storage", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/persistent-storage/:key", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/persistent-storage", nullptr, H_PersistentStorageList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/persistent-storage/:key", H_PersistentStorageDelete, H_PersistentStorageDetails, nullptr, nullptr, H_PersistentStorageSet, nullptr, false},
    {"v1/grafana/infinity/alarms", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/grafana/infinity/object-query", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/grafana/infinity/summary-table", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
@@ -145,16 +147,16 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/object-tools/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ToolOutputConnect, false},
    {"v1/objects", nullptr, H_Objects, nullptr, H_ObjectCreate, nullptr, nullptr, false},
    {"v1/objects/:object-id", H_ObjectDelete, H_ObjectDetails, H_ObjectUpdate, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/availability", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/business-service-checks", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/objects/:object-id/business-service-checks/:check-id", H_NotImplemented, H_NotImplemented, H_NotImplemented, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/availability", nullptr, H_ObjectAvailability, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/business-service-checks", nullptr, H_BusinessServiceCheckList, nullptr, H_BusinessServiceCheckCreate, nullptr, nullptr, false},
+   {"v1/objects/:object-id/business-service-checks/:check-id", H_BusinessServiceCheckDelete, H_BusinessServiceCheckDetails, H_BusinessServiceCheckUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/floor-plan", nullptr, H_RoomFloorPlanGet, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/floor-plan/passive-elements", nullptr, nullptr, nullptr, H_RoomPassiveElementCreate, nullptr, nullptr, false},
    {"v1/objects/:object-id/floor-plan/passive-elements/:element-id", H_RoomPassiveElementDelete, nullptr, H_RoomPassiveElementUpdate, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/rack-layout", nullptr, H_RackLayoutGet, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/rack-layout/passive-elements", nullptr, nullptr, nullptr, H_RackPassiveElementCreate, nullptr, nullptr, false},
    {"v1/objects/:object-id/rack-layout/passive-elements/:element-id", H_RackPassiveElementDelete, nullptr, H_RackPassiveElementUpdate, nullptr, nullptr, nullptr, false},
-   {"v1/objects/:object-id/chassis-layout", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/objects/:object-id/chassis-layout", nullptr, H_ObjectChassisLayout, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children", nullptr, H_ObjectChildren, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/children/:child-id", H_ObjectChildUnbind, nullptr, nullptr, nullptr, H_ObjectChildBind, nullptr, false},
    {"v1/objects/:object-id/custom-attributes", nullptr, H_ObjectCustomAttributeList, nullptr, nullptr, nullptr, nullptr, false},
@@ -223,9 +225,9 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/query", nullptr, nullptr, nullptr, H_ObjectQuery, nullptr, nullptr, false},
    {"v1/objects/search", nullptr, nullptr, nullptr, H_ObjectSearch, nullptr, nullptr, false},
    {"v1/push-data", nullptr, nullptr, nullptr, H_PushData, nullptr, nullptr, false},
-   {"v1/scheduled-task-handlers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/scheduled-tasks", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/scheduled-tasks/:task-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/scheduled-task-handlers", nullptr, H_ScheduledTaskHandlerList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/scheduled-tasks", nullptr, H_ScheduledTaskList, nullptr, H_ScheduledTaskCreate, nullptr, nullptr, false},
+   {"v1/scheduled-tasks/:task-id", H_ScheduledTaskDelete, H_ScheduledTaskDetails, nullptr, nullptr, H_ScheduledTaskUpdate, nullptr, false},
    {"v1/script-executions/output/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_ScriptOutputConnect, false},
    {"v1/script-executions/:execution-id/stop", nullptr, nullptr, nullptr, H_ScriptExecutionStop, nullptr, nullptr, false},
    {"v1/script-library", nullptr, H_ScriptLibrary, nullptr, H_LibraryScriptCreate, nullptr, nullptr, false},

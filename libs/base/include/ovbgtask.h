@@ -46,6 +46,8 @@ public:
    BackgroundTaskState getState() const { return m_state; }
    int getProgress() const { return m_progress; }
    String getFailureReason() const;
+   // Seconds since 1970; 0 while the task has not finished.
+   int64_t getCompletionTime() const { return m_completionTime; }
    bool isFinished() const;
    bool isExpired(int64_t now) const;
 
