@@ -41,6 +41,13 @@ json_t *TableToRows(const Table &table)
    }
    return rows;
 }
+
+int RefuseSummaryTableRequest(Context *context, const char *debugText, const char *reason)
+{
+   ovlog_debug_tag(DEBUG_TAG, 6, L"H_GrafanaGetSummaryTable: %hs", debugText);
+   context->setErrorResponse(reason);
+   return 400;
+}
 } // namespace
 
 int H_GrafanaGetSummaryTable(Context *context)
@@ -51,17 +58,9 @@ int H_GrafanaGetSummaryTable(Context *context)
    uint32_t rootObjectId = static_cast<uint32_t>(GetJsonInteger(request, "rootObjectId"));
    uint32_t tableId = static_cast<uint32_t>(GetJsonInteger(request, "tableId"));
    if (tableId == 0)
-   {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"H_GrafanaGetSummaryTable: invalid summary table ID");
-      context->setErrorResponse("Invalid summary table ID");
-      return 400;
-   }
+      return RefuseSummaryTableRequest(context, "invalid summary table ID", "Invalid summary table ID");
    if (rootObjectId == 0)
-   {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"H_GrafanaGetSummaryTable: invalid root object ID");
-      context->setErrorResponse("Invalid root object ID");
-      return 400;
-   }
+      return RefuseSummaryTableRequest(context, "invalid root object ID", "Invalid root object ID");
 
    uint32_t rcc;
    std::unique_ptr<Table> table(QuerySummaryTable(tableId, nullptr, rootObjectId, context->getUserId(), &rcc));
@@ -91,10 +90,7 @@ int H_GrafanaGetObjectQuery(Context *context)
    if (results == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"H_GrafanaGetObjectQuery: %ls", errorText);
-      char *reason = UTF8StringFromWideString(errorText);
-      context->setErrorResponse(reason);
-      MemFree(reason);
-      return 400;
+      return AnswerQueryError(context, errorText);
    }
    json_t *rows = json_array();
    for (int i = 0; i < results->size(); i++)

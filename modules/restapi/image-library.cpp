@@ -76,21 +76,6 @@ bool MayManageLibrary(Context *context)
    return context->checkSystemAccessRights(SYSTEM_ACCESS_MANAGE_IMAGE_LIB);
 }
 
-// The GUID of a request that changes an image; the null GUID with the status
-// to answer without body.
-uuid GetChangedImageGuid(Context *context, int *status)
-{
-   if (!MayManageLibrary(context))
-   {
-      *status = 403;
-      return uuid::NULL_UUID;
-   }
-   uuid guid = GetImageGuid(context);
-   if (guid.isNull())
-      *status = 400;
-   return guid;
-}
-
 // The stored description of the image: 0, or the status to answer without
 // body (404 no such image, 500 database failure).
 int ReadLibraryImage(db_handle_t *hdb, const uuid &guid, LibraryImage *image)
@@ -114,6 +99,38 @@ int ReadLibraryImage(db_handle_t *hdb, const uuid &guid, LibraryImage *image)
    }
    DBFreeResult(result);
    return status;
+}
+
+void NotifyImageLibraryChange(const uuid &guid, bool removed)
+{
+   EnumerateClientSessions([&guid, removed](ClientSession *session) { session->onLibraryImageChange(guid, removed); });
+}
+
+// The image a change addresses, for a user who manages the library and an
+// image that is not built in: 0, or the status to answer (403 with the
+// reason for a built-in image).
+int ReadChangeableImage(Context *context, db_handle_t *hdb, const char *protectedReason, LibraryImage *image)
+{
+   if (!MayManageLibrary(context))
+      return 403;
+   uuid guid = GetImageGuid(context);
+   if (guid.isNull())
+      return 400;
+   int status = ReadLibraryImage(hdb, guid, image);
+   if ((status == 0) && image->isProtected)
+   {
+      context->setErrorResponse(protectedReason);
+      status = 403;
+   }
+   return status;
+}
+
+// Tells the clients and the audit log of a change that has been stored.
+void ReportChange(Context *context, const LibraryImage &image, const wchar_t *change, bool removed)
+{
+   NotifyImageLibraryChange(image.guid, removed);
+   context->writeAuditLog(L"SYSCFG", true, 0, L"Library image \"%ls\" [%ls] %ls via REST API", image.name.cstr(),
+                          image.guid.toString().cstr(), change);
 }
 
 // The bytes to store: an SVG image, by its type or by its content, in its
@@ -150,11 +167,6 @@ int ExecuteChange(Context *context, db_statement_t *statement)
       return 0;
    context->setErrorResponse("Database failure");
    return 500;
-}
-
-void NotifyImageLibraryChange(const uuid &guid, bool removed)
-{
-   EnumerateClientSessions([&guid, removed](ClientSession *session) { session->onLibraryImageChange(guid, removed); });
 }
 
 void BindDescription(db_statement_t *statement, const LibraryImage &image)
@@ -297,28 +309,17 @@ int H_ImageLibraryUpload(Context *context)
    if (status != 0)
       return status;
 
-   NotifyImageLibraryChange(image.guid, false);
-   context->writeAuditLog(L"SYSCFG", true, 0, L"Library image \"%ls\" [%ls] created via REST API", image.name.cstr(),
-                          image.guid.toString().cstr());
+   ReportChange(context, image, L"created", false);
    return AnswerWithDocument(context, LibraryImageToJson(image), 201);
 }
 
 int H_ImageLibraryUpdate(Context *context)
 {
-   int status = 0;
-   uuid guid = GetChangedImageGuid(context, &status);
-   if (guid.isNull())
-      return status;
    PooledConnection hdb;
    LibraryImage image;
-   status = ReadLibraryImage(hdb, guid, &image);
+   int status = ReadChangeableImage(context, hdb, "Image is protected and cannot be modified", &image);
    if (status != 0)
       return status;
-   if (image.isProtected)
-   {
-      context->setErrorResponse("Image is protected and cannot be modified");
-      return 403;
-   }
 
    image.name = RequestText(context->getQueryParameter("name"), MAX_NAME_LENGTH, image.name);
    image.category = RequestText(context->getQueryParameter("category"), MAX_NAME_LENGTH, image.category);
@@ -334,39 +335,26 @@ int H_ImageLibraryUpdate(Context *context)
    if (status != 0)
       return status;
 
-   NotifyImageLibraryChange(guid, false);
-   context->writeAuditLog(L"SYSCFG", true, 0, L"Library image \"%ls\" [%ls] modified via REST API", image.name.cstr(),
-                          guid.toString().cstr());
+   ReportChange(context, image, L"modified", false);
    return AnswerWithDocument(context, LibraryImageToJson(image), 200);
 }
 
 int H_ImageLibraryDelete(Context *context)
 {
-   int status = 0;
-   uuid guid = GetChangedImageGuid(context, &status);
-   if (guid.isNull())
-      return status;
    PooledConnection hdb;
    LibraryImage image;
-   status = ReadLibraryImage(hdb, guid, &image);
+   int status = ReadChangeableImage(context, hdb, "Image is protected and cannot be deleted", &image);
    if (status != 0)
       return status;
-   if (image.isProtected)
-   {
-      context->setErrorResponse("Image is protected and cannot be deleted");
-      return 403;
-   }
    DBStatementOwner statement(DBPrepare(hdb, L"DELETE FROM images WHERE guid=? AND protected=0"));
    if (statement != nullptr)
-      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, guid);
+      DBBind(statement.get(), 1, DB_SQLTYPE_VARCHAR, image.guid);
    if ((statement == nullptr) || !DBExecute(statement.get()))
    {
       context->setErrorResponse("Database failure");
       return 500;
    }
 
-   NotifyImageLibraryChange(guid, true);
-   context->writeAuditLog(L"SYSCFG", true, 0, L"Library image \"%ls\" [%ls] deleted via REST API", image.name.cstr(),
-                          guid.toString().cstr());
+   ReportChange(context, image, L"deleted", true);
    return 204;
 }

@@ -59,6 +59,14 @@ json_t *QueryFieldsToJson(const StringMap *values)
    return fields;
 }
 
+int AnswerQueryError(Context *context, const wchar_t *errorText)
+{
+   char *reason = UTF8StringFromWideString(errorText);
+   context->setErrorResponse(reason);
+   MemFree(reason);
+   return 400;
+}
+
 int H_ObjectQuery(Context *context)
 {
    json_t *request = RequireRequestDocument(context, "H_ObjectQuery");
@@ -87,10 +95,7 @@ int H_ObjectQuery(Context *context)
    if (results == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectQuery: query failed (%ls)", errorText);
-      char *reason = UTF8StringFromWideString(errorText);
-      context->setErrorResponse(reason);
-      MemFree(reason);
-      return 400;
+      return AnswerQueryError(context, errorText);
    }
 
    json_t *answer = json_array();

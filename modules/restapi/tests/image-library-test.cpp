@@ -13,7 +13,6 @@
 #include <ovdb.h>
 #include <ovuuid.h>
 
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -143,7 +142,7 @@ class ImageLibraryTest : public RestApiServerTest
       fclose(f);
       std::string command = "curl -s -m 30 -H 'Expect:' -o /dev/null -w '%{http_code}' -X PUT -H 'Authorization: Bearer " + manager.token +
                             "' -H 'Content-Type: image/svg+xml' --data-binary @" + bodyFile + " 'http://127.0.0.1:" +
-                            std::to_string(GetRestAPIPort()) + "/v1/image-library/" + guid + "' > " + statusFile;
+                            std::to_string(GetRestAPIPort()) + "/v1/image-library/" + guid + "?name=racer-" + tag + "' > " + statusFile;
       int status = 0;
       if ((system(command.c_str()) == 0) && ((f = fopen(statusFile.c_str(), "rb")) != nullptr))
       {
@@ -321,13 +320,9 @@ TEST_F(ImageLibraryTest, RacingReplacementsOfOneSvgEachStoreTheirOwnImage)
          inside += "<rect x=\"" + std::to_string(n % 40) + "\" width=\"" + std::to_string(i + 1) + "\" height=\"1\"/>";
       shapes[i] = Svg("<script>x()</script>" + inside);
    }
-   std::set<std::string> whole;
-   for (const std::string &shape : shapes)
-   {
-      std::string sanitised;
-      ASSERT_TRUE(SanitizeSVGData(shape, &sanitised));
-      whole.insert(sanitised);
-   }
+   std::string whole[2];
+   for (int i = 0; i < 2; i++)
+      ASSERT_TRUE(SanitizeSVGData(shapes[i], &whole[i]));
 
    for (int round = 0; round < 8; round++)
    {
@@ -339,7 +334,11 @@ TEST_F(ImageLibraryTest, RacingReplacementsOfOneSvgEachStoreTheirOwnImage)
          racer.join();
       EXPECT_EQ(statuses[0], 200);
       EXPECT_EQ(statuses[1], 200);
-      EXPECT_EQ(whole.count(Data(guid).body), 1u) << "round " << round;
+      // The name and the bytes go in one statement: whoever stored last
+      // stored its own image, whole.
+      std::string name = json_string_value(json_object_get(Get(reader, "/v1/image-library/" + guid).json.get(), "name"));
+      ASSERT_TRUE((name == "racer-0") || (name == "racer-1")) << name;
+      EXPECT_EQ(Data(guid).body, whole[name.back() - '0']) << "round " << round << ", stored by " << name;
    }
 }
 
