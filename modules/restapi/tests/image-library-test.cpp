@@ -1,8 +1,10 @@
 // The image library over the loaded module: uploads and replacements read
 // back by category and byte for byte, SVG images sanitised (and still drawn
 // by rsvg-convert), replacements of one image racing each other, and
-// built-in images that stay as they are.
+// built-in images that stay as they are, and the notices connected
+// clients get of each change.
 #include "audit-rows.h"
+#include "recording-client-session.h"
 #include "restapi-server-fixture.h"
 
 #include <ovcore-config-tools-svg.h>
@@ -357,4 +359,27 @@ TEST_F(ImageLibraryTest, BuiltInImagesAreNeitherReplacedNorDeleted)
    EXPECT_STREQ(json_string_value(json_object_get(details.json.get(), "name")), "built-in");
    EXPECT_TRUE(json_is_true(json_object_get(details.json.get(), "isProtected")));
    EXPECT_EQ(Data(guid).body, PNG_PIXEL);
+}
+
+TEST_F(ImageLibraryTest, ConnectedClientsHearOfEveryStoredChange)
+{
+   RecordingClientSession client(reader.id);
+   client.enterState(true, true);
+   ASSERT_TRUE(RegisterClientSession(&client));
+   std::string guid = Upload("noticed", NewCategory("notices"), PNG_PIXEL, "image/png");
+   EXPECT_EQ(Request(manager, "PUT", "/v1/image-library/" + guid + "?name=noticed-2").status, 200);
+   EXPECT_EQ(Request(manager, "PUT", "/v1/image-library/" + guid, "<svg><g>", "image/svg+xml").status, 500);
+   EXPECT_EQ(Request(manager, "DELETE", "/v1/image-library/" + guid).status, 204);
+   UnregisterClientSession(&client);
+
+   std::vector<uint32_t> flags;
+   for (const std::shared_ptr<OVCPMessage> &message : client.sent())
+   {
+      if (message->getCode() != CMD_IMAGE_LIBRARY_UPDATE)
+         continue;
+      char text[64];
+      EXPECT_STREQ(message->getFieldAsGUID(VID_GUID).toStringA(text), guid.c_str());
+      flags.push_back(message->getFieldAsUInt32(VID_FLAGS));
+   }
+   EXPECT_EQ(flags, (std::vector<uint32_t>{0, 0, 1})) << "created, renamed and removed; the refused change tells nothing";
 }
