@@ -2,6 +2,7 @@
 // Every statement names the session user, so another user's prompt is not
 // found, changed or deleted: it is answered as if it did not exist.
 #include "ai-chat.h"
+#include "pooled-connection.h"
 #include "request-texts.h"
 
 #include <ovcore-kernel-ids.h>
@@ -18,19 +19,6 @@ namespace
 // that both dialects store the same.
 constexpr size_t NAME_WIDTH = 127;
 constexpr size_t DESCRIPTION_WIDTH = 255;
-
-class PooledConnection
-{
- public:
-   PooledConnection() : m_handle(DBConnectionPoolAcquireConnection()) {}
-   ~PooledConnection() { DBConnectionPoolReleaseConnection(m_handle); }
-   PooledConnection(const PooledConnection &) = delete;
-   PooledConnection &operator=(const PooledConnection &) = delete;
-   operator db_handle_t *() const { return m_handle; }
-
- private:
-   db_handle_t *m_handle;
-};
 
 struct SavedPrompt
 {

@@ -1,6 +1,7 @@
 // Objects picked by a query script. The script runs under the requesting
 // user's rights inside the object model, so it cannot reach objects the
 // user may not read.
+#include "object-query-fields.h"
 #include "object-reads.h"
 #include "result-answers.h"
 #include "object-forms.h"
@@ -29,8 +30,8 @@ StringList StringListFromJson(json_t *array)
    }
    return list;
 }
+} // namespace
 
-// The string members of an object; other members are skipped.
 StringMap StringMapFromJson(json_t *object)
 {
    StringMap map;
@@ -57,7 +58,14 @@ json_t *QueryFieldsToJson(const StringMap *values)
    }
    return fields;
 }
-} // namespace
+
+int AnswerQueryError(Context *context, const wchar_t *errorText)
+{
+   char *reason = UTF8StringFromWideString(errorText);
+   context->setErrorResponse(reason);
+   MemFree(reason);
+   return 400;
+}
 
 int H_ObjectQuery(Context *context)
 {
@@ -87,10 +95,7 @@ int H_ObjectQuery(Context *context)
    if (results == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"H_ObjectQuery: query failed (%ls)", errorText);
-      char *reason = UTF8StringFromWideString(errorText);
-      context->setErrorResponse(reason);
-      MemFree(reason);
-      return 400;
+      return AnswerQueryError(context, errorText);
    }
 
    json_t *answer = json_array();

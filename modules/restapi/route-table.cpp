@@ -5,10 +5,12 @@
 #include "ai-operators.h"
 #include "alarms.h"
 #include "assets.h"
+#include "data-source.h"
 #include "dci-configuration.h"
 #include "device-backups.h"
 #include "event-pipeline.h"
 #include "event-policy.h"
+#include "image-library.h"
 #include "incidents.h"
 #include "logs.h"
 #include "object-attributes.h"
@@ -104,9 +106,9 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/geo-areas/:area-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/object-categories", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/object-categories/:category-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/image-library", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, true},
-   {"v1/image-library/:guid", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, true},
-   {"v1/image-library/:guid/data", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/image-library", nullptr, H_ImageLibraryList, nullptr, H_ImageLibraryUpload, nullptr, nullptr, true},
+   {"v1/image-library/:guid", H_ImageLibraryDelete, H_ImageLibraryDetails, nullptr, nullptr, H_ImageLibraryUpdate, nullptr, true},
+   {"v1/image-library/:guid/data", nullptr, H_ImageLibraryData, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/notification-channels", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/notification-channels/:channel-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/notification-channels/:channel-name/clear-queue", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
@@ -131,14 +133,14 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/mapping-tables/:table-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/persistent-storage", nullptr, H_PersistentStorageList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/persistent-storage/:key", H_PersistentStorageDelete, H_PersistentStorageDetails, nullptr, nullptr, H_PersistentStorageSet, nullptr, false},
-   {"v1/grafana/infinity/alarms", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/grafana/infinity/object-query", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/grafana/infinity/summary-table", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/grafana/objects/:object-id/dci-list", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/grafana/objects-status", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/grafana/object-list", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/grafana/summary-table-list", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/grafana/query-list", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/grafana/infinity/alarms", nullptr, nullptr, nullptr, H_GrafanaGetAlarms, nullptr, nullptr, false},
+   {"v1/grafana/infinity/object-query", nullptr, nullptr, nullptr, H_GrafanaGetObjectQuery, nullptr, nullptr, false},
+   {"v1/grafana/infinity/summary-table", nullptr, nullptr, nullptr, H_GrafanaGetSummaryTable, nullptr, nullptr, false},
+   {"v1/grafana/objects/:object-id/dci-list", nullptr, H_GrafanaObjectDciList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/grafana/objects-status", nullptr, nullptr, nullptr, H_GrafanaGetObjectsStatus, nullptr, nullptr, false},
+   {"v1/grafana/object-list", nullptr, H_GrafanaObjectList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/grafana/summary-table-list", nullptr, H_GrafanaSummaryTableList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/grafana/query-list", nullptr, H_GrafanaQueryList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/object-tools", nullptr, H_ObjectTools, nullptr, H_ObjectToolCreate, nullptr, nullptr, false},
    {"v1/object-tools/:tool-id", H_ObjectToolDelete, H_ObjectToolDetails, nullptr, nullptr, H_ObjectToolUpdate, nullptr, false},
    {"v1/object-tools/:tool-id/disable", nullptr, nullptr, nullptr, H_ObjectToolDisable, nullptr, nullptr, false},

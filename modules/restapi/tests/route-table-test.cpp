@@ -113,8 +113,9 @@ TEST_F(RouteTableTest, OnlyTheImageLibraryTakesImagesAndItTakesNoJson)
              << METHOD_NAMES[method] << " " << route.path << " as " << refusedType;
       }
    }
-   EXPECT_EQ(Request(user, "POST", "/v1/image-library", "\x89PNG", "image/png").status, 501);
-   EXPECT_EQ(Request(user, "PUT", "/v1/image-library/1", "\x89PNG", "image/png").status, 501);
+   // An image body reaches the handler, which refuses a user without the library right.
+   EXPECT_EQ(Request(user, "POST", "/v1/image-library", "\x89PNG", "image/png").status, 403);
+   EXPECT_EQ(Request(user, "PUT", "/v1/image-library/1", "\x89PNG", "image/png").status, 403);
    EXPECT_EQ(Request(user, "POST", "/v1/image-library", "{}", "application/json").status, 415);
 }
 
