@@ -272,6 +272,8 @@ void TcpProxyWebSocketSession::onTcpProxyData(AgentConnectionEx *, uint32_t, con
          if (m_pendingData.size() + size <= PENDING_DATA_LIMIT)
          {
             m_pendingData.write(data, size);
+            ovlog_debug_tag(DEBUG_TAG, 7, L"TCP proxy channel %u: %u bytes kept until the WebSocket attaches", m_channelId,
+                            static_cast<uint32_t>(m_pendingData.size()));
             return;
          }
          ovlog_debug_tag(DEBUG_TAG, 4, L"TCP proxy channel %u: more than %u bytes arrived before the WebSocket attached, closing session",
