@@ -5,6 +5,7 @@
 // (tcp-proxy-client.py) is the web client.
 #pragma once
 
+#include "command-output-lines.h"
 #include "object-operations-fixture.h"
 #include "test-agent.h"
 
@@ -158,20 +159,7 @@ class TcpProxyTest : public ObjectOperationsTest
    {
       std::string command = "timeout 300 /usr/bin/python3 " TCP_PROXY_CLIENT " " + std::to_string(GetRestAPIPort()) + " " + path + " " +
                             mode + " " + argument + " 2>&1";
-      std::vector<std::string> lines;
-      FILE *client = popen(command.c_str(), "r");
-      if (client == nullptr)
-         return lines;
-      char line[65536];
-      while (fgets(line, sizeof(line), client) != nullptr)
-      {
-         std::string text(line);
-         if (!text.empty() && (text.back() == '\n'))
-            text.pop_back();
-         lines.push_back(text);
-      }
-      pclose(client);
-      return lines;
+      return CommandOutputLines(command);
    }
 
    TestAgent agent;
