@@ -291,6 +291,8 @@ class Node : public DataCollectionTarget
    bool checkTrapShouldBeProcessed(time_t now);
    uint16_t getSshPort() const;
    void setSshPort(uint16_t port);
+   uint16_t getVncPort() const;
+   void setVncPort(uint16_t port);
    String getSshLogin() const;
    // Confidential: handed to the SSH proxy agent only, never logged.
    String getSshPassword() const;

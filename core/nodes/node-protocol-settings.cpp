@@ -43,6 +43,18 @@ void Node::setSshPort(uint16_t port)
    m_remoteAccess.sshPort = port;
 }
 
+uint16_t Node::getVncPort() const
+{
+   LockGuard guard(m_mutex);
+   return m_remoteAccess.vncPort;
+}
+
+void Node::setVncPort(uint16_t port)
+{
+   LockGuard guard(m_mutex);
+   m_remoteAccess.vncPort = port;
+}
+
 void Node::setNetconfPort(uint16_t port)
 {
    LockGuard guard(m_mutex);

@@ -24,6 +24,7 @@
 #include "server-console.h"
 #include "storage-and-tasks.h"
 #include "summary-tables.h"
+#include "tcp-proxy.h"
 #include "topology.h"
 #include "users.h"
 #include "websocket-sessions.h"
@@ -202,7 +203,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/execute-dashboard-script", nullptr, nullptr, nullptr, H_ObjectExecuteDashboardScript, nullptr, nullptr, false},
    {"v1/objects/:object-id/execute-script", nullptr, nullptr, nullptr, H_ObjectExecuteScript, nullptr, nullptr, false},
    {"v1/objects/:object-id/expand-text", nullptr, nullptr, nullptr, H_ObjectExpandText, nullptr, nullptr, false},
-   {"v1/objects/:object-id/remote-control", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/remote-control", nullptr, nullptr, nullptr, H_ObjectRemoteControl, nullptr, nullptr, false},
    {"v1/objects/:object-id/ssh-terminal", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/objects/:object-id/recommission", nullptr, nullptr, nullptr, H_ObjectRecommission, nullptr, nullptr, false},
    {"v1/objects/:object-id/restore-device-config", nullptr, nullptr, nullptr, H_RestoreDeviceConfig, nullptr, nullptr, false},
@@ -265,7 +266,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/users/:user-id/2fa-bindings/:method-name", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/web-service-definitions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/web-service-definitions/:definition-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/tcp-proxy", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/tcp-proxy", nullptr, nullptr, nullptr, H_TcpProxyCreate, nullptr, nullptr, false},
    {"v1/tcp-proxy/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_TcpProxyConnect, false},
    {"v1/ssh-terminal/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_SshTerminalConnect, false},
 };

@@ -3,6 +3,7 @@
 // follows, a token good for one connection only, a token past its age on a
 // test clock refused before the tool runs, and tokens kept out of the log.
 #include "object-tool-fixture.h"
+#include "command-output-lines.h"
 #include "log-capture.h"
 #include "wait-until.h"
 #include "websocket-session-registry.h"
@@ -22,20 +23,7 @@ std::vector<std::string> Stream(const std::string &path, const char *mode = "")
 {
    std::string command =
        "timeout 60 /usr/bin/python3 " TOOL_OUTPUT_CLIENT " " + std::to_string(GetRestAPIPort()) + " " + path + " " + mode + " 2>&1";
-   std::vector<std::string> lines;
-   FILE *client = popen(command.c_str(), "r");
-   if (client == nullptr)
-      return lines;
-   char line[65536];
-   while (fgets(line, sizeof(line), client) != nullptr)
-   {
-      std::string text(line);
-      if (!text.empty() && (text.back() == '\n'))
-         text.pop_back();
-      lines.push_back(text);
-   }
-   pclose(client);
-   return lines;
+   return CommandOutputLines(command);
 }
 
 std::atomic<time_t> s_clockShift{0};
