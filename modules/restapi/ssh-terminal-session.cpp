@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -189,7 +190,7 @@ void SshTerminalWebSocketSession::readLoop()
       // The wait is bounded only so that a process shutdown is noticed.
       pollfd p = {m_socket, POLLIN, 0};
       int ready = poll(&p, 1, static_cast<int>(TERMINAL_KEEP_ALIVE_INTERVAL.count()));
-      if (ready == 0)
+      if ((ready == 0) || ((ready < 0) && (errno == EINTR)))
          continue;
       ByteStream payload(TERMINAL_INPUT_BUFFER_SIZE);
       uint8_t frameType = 0;

@@ -9,12 +9,13 @@
 #   control:<text>    the text as a text frame
 #   await:<text>      reads until the terminal output holds the text and
 #                     prints "seen <text>"; the output before it is forgotten
+#   first             reads and prints the first message
 #   again:            opens a second connection on the same path meanwhile
 #                     and prints "again close <status>"
 #   close             closes with 1000
 # Usage: ssh-terminal-client.py <port> <path> [step...]
 #
-# With "many <count> <parallel> <bearer token> <object id>" it sets up that
+# With "many <port> <count> <parallel> <bearer token> <object id>" it sets up that
 # many terminals through the web API instead, at most <parallel> at a time,
 # and for each waits for the connected message and closes; it prints
 # "done <count>" when every one of them went so.
@@ -66,6 +67,8 @@ async def run_steps(uri, steps):
                     await ws.send(step[8:])
                 elif step.startswith("await:"):
                     await await_output(ws, step[6:])
+                elif step == "first":
+                    show(await asyncio.wait_for(ws.recv(), TIMEOUT))
                 elif step == "again:":
                     await connect_again(uri)
                 elif step == "close":

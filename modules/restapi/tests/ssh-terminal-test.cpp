@@ -6,13 +6,12 @@
 // descriptor or thread left after a thousand terminals.
 #include "object-tool-fixture.h"
 #include "log-capture.h"
+#include "process-resources.h"
 #include "wait-until.h"
 
 #include <ovcore-config-tools-localhost.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,19 +92,6 @@ std::atomic<time_t> s_clockShift{0};
 time_t ShiftedClock()
 {
    return time(nullptr) + s_clockShift.load();
-}
-
-size_t CountEntries(const char *folder)
-{
-   size_t count = 0;
-   DIR *dir = opendir(folder);
-   if (dir == nullptr)
-      return 0;
-   while (dirent *entry = readdir(dir))
-      if (entry->d_name[0] != '.')
-         count++;
-   closedir(dir);
-   return count;
 }
 
 const char *const CONNECTED = R"(text {"type":"connected"})";
@@ -316,7 +302,7 @@ TEST_F(SshTerminalTest, ATokenAdmitsOneConnectionAndOnlyWhileFresh)
    REQUIRE_SSHD_PEER();
    LogCapture log;
    std::string path = open();
-   EXPECT_EQ(WithoutOutput(Session(path, {"again:", "close"})), (std::vector<std::string>{"again close 1008", CONNECTED, "close 1000"}));
+   EXPECT_EQ(WithoutOutput(Session(path, {"first", "again:", "close"})), (std::vector<std::string>{CONNECTED, "again close 1008", "close 1000"}));
    EXPECT_EQ(Session(path), std::vector<std::string>{"close 1008"});
    EXPECT_TRUE(log.contains(L"SSH terminal WebSocket connection rejected: token not found")) << log.dump();
 
@@ -337,12 +323,16 @@ TEST_F(SshTerminalTest, ATokenAdmitsOneConnectionAndOnlyWhileFresh)
 
 // The test agent runs in this process and keeps what its links held until
 // it stops: it stops, once the server has ended every link, before each count.
+// The target runs "cat" rather than a login shell, which keeps each channel
+// open until the client leaves at a fraction of the sshd's work, so that
+// the other tests of the same sshd are not slowed down.
 TEST_F(SshTerminalTest, AThousandTerminalsLeaveNoDescriptorOrThread)
 {
    REQUIRE_SSHD_PEER();
+   agent.config().options["ssh.channel.command"] = "cat";
    auto openAndClose = [this](int count)
    {
-      TerminalClient client("many " + std::to_string(GetRestAPIPort()) + " " + std::to_string(count) + " 8 " + user.token + " " +
+      TerminalClient client("many " + std::to_string(GetRestAPIPort()) + " " + std::to_string(count) + " 2 " + user.token + " " +
                             std::to_string(node->getId()));
       EXPECT_EQ(client.next(), "done " + std::to_string(count));
       auto linksEnded = [this]
@@ -354,14 +344,13 @@ TEST_F(SshTerminalTest, AThousandTerminalsLeaveNoDescriptorOrThread)
       };
       EXPECT_TRUE(WaitUntil(linksEnded, 60000)) << "the server keeps agent links open";
       agent.stop();
-      ASSERT_TRUE(agent.start());
+      EXPECT_TRUE(agent.start());
       node->setAgentPort(agent.port());
    };
-   auto counts = [] { return std::make_pair(CountEntries("/proc/self/fd"), CountEntries("/proc/self/task")); };
    openAndClose(8);
-   std::pair<size_t, size_t> before = counts();
+   ProcessResources before = ProcessResources::now();
    openAndClose(1000);
-   EXPECT_TRUE(WaitUntil([&] { return (counts().first <= before.first) && (counts().second <= before.second); }, 60000))
-      << "descriptors " << counts().first << " (" << before.first << " before), threads " << counts().second << " (" << before.second
-      << " before)";
+   EXPECT_TRUE(WaitForResourcesBackTo(before, 60000)) << "descriptors " << ProcessResources::now().descriptors << " (" << before.descriptors
+                                                       << " before), threads " << ProcessResources::now().threads << " (" << before.threads
+                                                       << " before)";
 }
