@@ -22,6 +22,7 @@
 #include "scripts.h"
 #include "server-config.h"
 #include "server-console.h"
+#include "ssh-terminal.h"
 #include "storage-and-tasks.h"
 #include "summary-tables.h"
 #include "tcp-proxy.h"
@@ -204,7 +205,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/execute-script", nullptr, nullptr, nullptr, H_ObjectExecuteScript, nullptr, nullptr, false},
    {"v1/objects/:object-id/expand-text", nullptr, nullptr, nullptr, H_ObjectExpandText, nullptr, nullptr, false},
    {"v1/objects/:object-id/remote-control", nullptr, nullptr, nullptr, H_ObjectRemoteControl, nullptr, nullptr, false},
-   {"v1/objects/:object-id/ssh-terminal", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/ssh-terminal", nullptr, nullptr, nullptr, H_ObjectSshTerminalCreate, nullptr, nullptr, false},
    {"v1/objects/:object-id/recommission", nullptr, nullptr, nullptr, H_ObjectRecommission, nullptr, nullptr, false},
    {"v1/objects/:object-id/restore-device-config", nullptr, nullptr, nullptr, H_RestoreDeviceConfig, nullptr, nullptr, false},
    {"v1/objects/:object-id/set-maintenance", nullptr, nullptr, nullptr, H_ObjectSetMaintenance, nullptr, nullptr, false},

@@ -1,8 +1,10 @@
 // The test agent as a relay: TCP proxy channels to any host, interactive
 // SSH channels and single SSH commands through libssh. The private key of
 // an SSH key id comes from the option "ssh.key.<id>"; key id 0 logs in
-// with the password. Older agents run commands through the action
-// "SSH.Command" instead, which is here too.
+// with the password. With the option "ssh.channel.command" an interactive
+// channel runs that command on its terminal instead of a shell, so that a
+// test knows every byte the target sends. Older agents run commands
+// through the action "SSH.Command" instead, which is here too.
 //
 // Each open channel has a relay thread of its session that reads from the
 // target and sends the bytes to the server; it ends, and tells the server
@@ -258,7 +260,11 @@ static void TestAgentOpenSshChannel(TestAgentSession &session, OVCPMessage *requ
    {
       char terminal[64];
       request->getFieldAsUtf8String(VID_TERMINAL_TYPE, terminal, sizeof(terminal));
-      rcc = channel->target.startShell(terminal, request->getFieldAsInt32(VID_WIDTH), request->getFieldAsInt32(VID_HEIGHT));
+      int width = request->getFieldAsInt32(VID_WIDTH);
+      int height = request->getFieldAsInt32(VID_HEIGHT);
+      std::string command = session.config().option("ssh.channel.command");
+      rcc = command.empty() ? channel->target.startShell(terminal, width, height)
+                            : channel->target.startTerminalCommand(command, terminal, width, height);
    }
    if (rcc != ERR_SUCCESS)
    {

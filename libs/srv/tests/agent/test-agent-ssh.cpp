@@ -54,16 +54,31 @@ uint32_t TestSshSession::openChannel()
    return (ssh_channel_open_session(m_channel) == SSH_OK) ? ERR_SUCCESS : ERR_REMOTE_CONNECT_FAILED;
 }
 
-uint32_t TestSshSession::startShell(const std::string &terminalType, int width, int height)
+uint32_t TestSshSession::openTerminal(const std::string &terminalType, int width, int height)
 {
-   std::lock_guard<std::mutex> lock(m_mutex);
    uint32_t rcc = openChannel();
    if (rcc != ERR_SUCCESS)
       return rcc;
    const char *terminal = terminalType.empty() ? "xterm" : terminalType.c_str();
-   if ((ssh_channel_request_pty_size(m_channel, terminal, width, height) != SSH_OK) || (ssh_channel_request_shell(m_channel) != SSH_OK))
-      return ERR_EXEC_FAILED;
-   return ERR_SUCCESS;
+   return (ssh_channel_request_pty_size(m_channel, terminal, width, height) == SSH_OK) ? ERR_SUCCESS : ERR_EXEC_FAILED;
+}
+
+uint32_t TestSshSession::startShell(const std::string &terminalType, int width, int height)
+{
+   std::lock_guard<std::mutex> lock(m_mutex);
+   uint32_t rcc = openTerminal(terminalType, width, height);
+   if (rcc != ERR_SUCCESS)
+      return rcc;
+   return (ssh_channel_request_shell(m_channel) == SSH_OK) ? ERR_SUCCESS : ERR_EXEC_FAILED;
+}
+
+uint32_t TestSshSession::startTerminalCommand(const std::string &command, const std::string &terminalType, int width, int height)
+{
+   std::lock_guard<std::mutex> lock(m_mutex);
+   uint32_t rcc = openTerminal(terminalType, width, height);
+   if (rcc != ERR_SUCCESS)
+      return rcc;
+   return (ssh_channel_request_exec(m_channel, command.c_str()) == SSH_OK) ? ERR_SUCCESS : ERR_EXEC_FAILED;
 }
 
 uint32_t TestSshSession::startCommand(const std::string &command)

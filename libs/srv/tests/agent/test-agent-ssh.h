@@ -31,6 +31,8 @@ class TestSshSession
 
    uint32_t authenticate(const std::string &password, const std::string &keyFile);
    uint32_t openChannel();
+   // A channel with a terminal of the type ("xterm" when empty) and size.
+   uint32_t openTerminal(const std::string &terminalType, int width, int height);
    // What the channel holds now, without waiting.
    TestSshReadResult readAvailableLocked(void *buffer, size_t size, size_t *bytesRead);
 
@@ -46,6 +48,9 @@ class TestSshSession
    uint32_t connect(const std::string &host, uint16_t port, const std::string &user, const std::string &password, const std::string &keyFile);
    // An interactive shell on a terminal of the given type and size.
    uint32_t startShell(const std::string &terminalType, int width, int height);
+   // One command on a terminal of the given type and size, as a login
+   // whose shell runs that command alone; its output is read until END.
+   uint32_t startTerminalCommand(const std::string &command, const std::string &terminalType, int width, int height);
    // One command; its output is then read until END.
    uint32_t startCommand(const std::string &command);
    // A subsystem ("netconf", say), with one environment variable set on the
