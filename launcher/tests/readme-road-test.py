@@ -214,6 +214,10 @@ class QuickStart:
         self.process.stdin.close()
         try:
             return self.process.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise RoadFailure('the server did not stop at the end of its input')
         finally:
             self.reader.join(timeout=10)
 
@@ -398,7 +402,7 @@ def main():
     folder = tempfile.mkdtemp(prefix='ovroad.')
     try:
         walk_road(folder)
-    except RoadFailure as failure:
+    except (RoadFailure, subprocess.CalledProcessError) as failure:
         print('FAILED: %s' % failure)
         print('server log (end):\n' + read_text(os.path.join(folder, 'run', 'orvaned.log'))[-3000:])
         return 1
