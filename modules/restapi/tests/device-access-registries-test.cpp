@@ -151,7 +151,17 @@ TEST_F(DeviceAccessTest, TrapMappingsAreCheckedChangedAndAuditedWithTheirValues)
    EXPECT_NE(Get(admin, "/v1/snmp-trap-mappings").body.find("link lost"), std::string::npos);
 
    std::string tag64(64, 'x');
+   // Lengths count UTF-16 units: 63 two-byte letters fit, 32 characters
+   // beyond the basic plane take 64 units and do not.
+   std::string letters63, faces32;
+   for (int i = 0; i < 63; i++)
+      letters63 += "\u00e9";
+   for (int i = 0; i < 32; i++)
+      faces32 += "\U0001F600";
    ExpectAnswers({
+       {&admin, "POST", "/v1/snmp-trap-mappings", R"({"oid": ".1.3.6.1.7", "eventTag": ")" + letters63 + "\"}", 201, ""},
+       {&admin, "POST", "/v1/snmp-trap-mappings", R"({"oid": ".1.3.6.1.7", "eventTag": ")" + faces32 + "\"}", 400,
+        "Field \"eventTag\" is too long (maximum length is 63 characters)"},
        {&admin, "POST", "/v1/snmp-trap-mappings", R"({"oid": ".1.3.6.1.6", "eventTag": ")" + tag64 + "\"}", 400,
         "Field \"eventTag\" is too long (maximum length is 63 characters)"},
        {&admin, "POST", "/v1/snmp-trap-mappings", R"({"description": "no oid"})", 400, "Field \"oid\" is required and must be a string"},
@@ -174,7 +184,7 @@ TEST_F(DeviceAccessTest, TrapMappingsAreCheckedChangedAndAuditedWithTheirValues)
    EXPECT_EQ(Text(Get(admin, path).json.get(), "description"), "link lost");
 
    std::vector<AuditRow> rows = trail.rows();
-   ASSERT_EQ(rows.size(), 2u);
+   ASSERT_EQ(rows.size(), 3u);
    EXPECT_EQ(rows[0].message, L"Trap mapping [" + std::to_wstring(id) + L"] created");
    EXPECT_TRUE(rows[0].oldValue.empty());
    EXPECT_NE(rows[1].oldValue.find(L"\"description\""), std::wstring::npos);
@@ -284,6 +294,7 @@ TEST_F(DeviceAccessTest, MibTreeIsWalkedByOidFromItsRoot)
 {
    ApiUser user = NewUser();
    MibTestFolder folder;
+   ExpectAnswers({{&user, "GET", "/v1/snmp-mib", "", 503, "MIB tree not loaded"}});
    LoadSmallMibTree(folder);
 
    ApiReply root = Get(user, "/v1/snmp-mib");
