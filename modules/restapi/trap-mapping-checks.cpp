@@ -3,6 +3,9 @@
 // member is wrong instead of finding it cut or dropped.
 #include "device-access-registries.h"
 
+#include <ovjson.h>
+#include <ovunicode.h>
+
 #include <cstdio>
 
 namespace
@@ -26,18 +29,12 @@ bool Refuse(Context *context, const char *reason)
    return false;
 }
 
-// The text's length as the server's wide texts count it where they are
-// UTF-16: a character beyond the basic plane takes two units.
-size_t Utf16Length(const char *utf8)
+// The length as clients count it: a character beyond the basic plane takes
+// two UTF-16 units.
+size_t Utf16Length(json_t *text)
 {
-   size_t units = 0;
-   for (const unsigned char *c = reinterpret_cast<const unsigned char *>(utf8); *c != 0; c++)
-   {
-      if ((*c & 0xC0) == 0x80)
-         continue;
-      units += (*c >= 0xF0) ? 2 : 1;
-   }
-   return units;
+   String wide = json_text_or_empty(text);
+   return wchar_utf16_len(wide.cstr(), -1);
 }
 
 bool IsParameterMappingValid(Context *context, json_t *parameter)
@@ -62,7 +59,7 @@ bool CheckJsonStringField(Context *context, json_t *object, const char *field, s
       return true;
    if (!json_is_string(value))
       return Refuse(context, "Field \"%s\" must be a string", field);
-   if ((maxLength != 0) && (Utf16Length(json_string_value(value)) > maxLength))
+   if ((maxLength != 0) && (Utf16Length(value) > maxLength))
       return Refuse(context, "Field \"%s\" is too long (maximum length is %u characters)", field, maxLength);
    return true;
 }

@@ -28,6 +28,26 @@ class DeviceAccessTest : public EventServerTest
    static std::string Path(const char *base, uint32_t id) { return std::string(base) + "/" + std::to_string(id); }
 };
 
+// The password column of the definition's row as stored.
+std::wstring StoredPassword(uint32_t id)
+{
+   std::wstring password = L"<no row>";
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *statement = DBPrepare(hdb, L"SELECT password FROM websvc_definitions WHERE id=?");
+   if (statement != nullptr)
+   {
+      DBBind(statement, 1, DB_SQLTYPE_INTEGER, id);
+      db_result_t *result = DBSelectPrepared(statement);
+      if ((result != nullptr) && (DBGetNumRows(result) == 1))
+         password = DBGetFieldAsString(result, 0, 0).cstr();
+      if (result != nullptr)
+         DBFreeResult(result);
+      DBFreeStatement(statement);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return password;
+}
+
 // The private key ssh-keygen writes into the scratch folder, with the
 // passphrase given ("" for none), as a JSON string.
 std::string GeneratedPrivateKey(const TempFolder &folder, const char *passphrase)
@@ -81,7 +101,14 @@ TEST_F(DeviceAccessTest, WebServiceDefinitionsLiveThroughTheirRoutesWithTheirPas
    std::string path = Path("/v1/web-service-definitions", id);
    EXPECT_EQ(created.body.find("s3cret"), std::string::npos);
    EXPECT_TRUE(json_is_true(json_object_get(created.json.get(), "passwordSet")));
+   json_t *header = json_array_get(json_object_get(created.json.get(), "headers"), 0);
+   EXPECT_EQ(Text(header, "name"), "Accept");
+   EXPECT_EQ(Text(header, "value"), "application/json");
    EXPECT_EQ(FindWebServiceDefinition(id)->password, String(L"s3cret"));
+   std::wstring stored = StoredPassword(id);
+   EXPECT_FALSE(stored.empty());
+   EXPECT_EQ(stored.find(L"s3cret"), std::wstring::npos);
+   EXPECT_NE(stored, L"<no row>");
 
    // A replacement without a password keeps the stored one.
    ApiReply changed = Request(admin, "PUT", path, R"({"name": "ws-weather", "url": "https://10.0.0.9/later"})");
@@ -187,6 +214,7 @@ TEST_F(DeviceAccessTest, TrapMappingsAreCheckedChangedAndAuditedWithTheirValues)
    ASSERT_EQ(rows.size(), 3u);
    EXPECT_EQ(rows[0].message, L"Trap mapping [" + std::to_wstring(id) + L"] created");
    EXPECT_TRUE(rows[0].oldValue.empty());
+   EXPECT_NE(rows[0].newValue.find(L".1.3.6.1.4.1.57005.0.1"), std::wstring::npos);
    EXPECT_NE(rows[1].oldValue.find(L"\"description\""), std::wstring::npos);
    EXPECT_NE(rows[1].newValue.find(L"link lost"), std::wstring::npos);
 
