@@ -7,6 +7,7 @@
 #include "assets.h"
 #include "data-source.h"
 #include "dci-configuration.h"
+#include "device-access-registries.h"
 #include "device-backups.h"
 #include "event-pipeline.h"
 #include "event-policy.h"
@@ -87,7 +88,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/asset-management-schema", nullptr, H_AssetAttributeList, nullptr, H_AssetAttributeCreate, nullptr, nullptr, false},
    {"v1/asset-management-schema/:attribute-name", H_AssetAttributeDelete, H_AssetAttributeDetails, nullptr, nullptr, H_AssetAttributeUpdate, nullptr, false},
    {"v1/cloud-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/traffic-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/traffic-connectors", nullptr, H_TrafficConnectors, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/event-processing-policy/chains", nullptr, H_EPPChainList, nullptr, H_EPPChainCreate, nullptr, nullptr, false},
    {"v1/event-processing-policy/chains/:chain-id", H_EPPChainDelete, H_EPPChainDetails, nullptr, nullptr, H_EPPChainUpdate, nullptr, false},
    {"v1/event-processing-policy/chains/:chain-id/callers", nullptr, H_EPPChainCallers, nullptr, nullptr, nullptr, nullptr, false},
@@ -237,12 +238,12 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/script-library", nullptr, H_ScriptLibrary, nullptr, H_LibraryScriptCreate, nullptr, nullptr, false},
    {"v1/script-library/compile", nullptr, nullptr, nullptr, H_ScriptCompile, nullptr, nullptr, false},
    {"v1/script-library/:script-id", H_LibraryScriptDelete, H_LibraryScriptDetails, nullptr, nullptr, H_LibraryScriptUpdate, nullptr, false},
-   {"v1/snmp-mib", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/snmp-mib/:oid", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/snmp-trap-mappings", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/snmp-trap-mappings/:trap-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/ssh-keys", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/ssh-keys/:key-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/snmp-mib", nullptr, H_SnmpMibObject, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/snmp-mib/:oid", nullptr, H_SnmpMibObject, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/snmp-trap-mappings", nullptr, H_SnmpTrapMappingList, nullptr, H_SnmpTrapMappingCreate, nullptr, nullptr, false},
+   {"v1/snmp-trap-mappings/:trap-id", H_SnmpTrapMappingDelete, H_SnmpTrapMappingDetails, nullptr, nullptr, H_SnmpTrapMappingUpdate, nullptr, false},
+   {"v1/ssh-keys", nullptr, H_SshKeyList, nullptr, H_SshKeyCreate, nullptr, nullptr, false},
+   {"v1/ssh-keys/:key-id", H_SshKeyDelete, H_SshKeyDetails, nullptr, nullptr, H_SshKeyUpdate, nullptr, false},
    {"v1/server-actions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/server-actions/:action-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
    {"v1/server-config", nullptr, H_ServerConfigVariables, nullptr, nullptr, nullptr, nullptr, false},
@@ -265,8 +266,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/users/:user-id/variables/:variable-name", H_UserVariableDelete, H_UserVariableGet, nullptr, nullptr, H_UserVariableSet, nullptr, false},
    {"v1/users/:user-id/2fa-bindings", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/users/:user-id/2fa-bindings/:method-name", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/web-service-definitions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/web-service-definitions/:definition-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/web-service-definitions", nullptr, H_WebServiceDefinitionList, nullptr, H_WebServiceDefinitionCreate, nullptr, nullptr, false},
+   {"v1/web-service-definitions/:definition-id", H_WebServiceDefinitionDelete, H_WebServiceDefinitionDetails, nullptr, nullptr, H_WebServiceDefinitionUpdate, nullptr, false},
    {"v1/tcp-proxy", nullptr, nullptr, nullptr, H_TcpProxyCreate, nullptr, nullptr, false},
    {"v1/tcp-proxy/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_TcpProxyConnect, false},
    {"v1/ssh-terminal/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_SshTerminalConnect, false},
