@@ -150,6 +150,7 @@ class Context : public GenericClientSession
    wchar_t m_workstation[64];
 
    bool decompressBody(const char *encoding);
+   void dropResponseFile();
 
  public:
    // Takes over the placeholder map.
@@ -211,6 +212,7 @@ class Context : public GenericClientSession
    // Compact JSON as the body, typed "application/json"; the value stays the caller's.
    void setJsonResponse(json_t *value);
    void setResponseData(json_t *value) { setJsonResponse(value); }
+   // Replaces any body set before, a file too.
    void setResponseData(const void *data, size_t size, const char *contentType);
    // The body {"reason": reason}.
    void setErrorResponse(const char *reason);

@@ -68,8 +68,7 @@ Context::Context(MHD_Connection *connection, const char *path, Method method, Ro
 
 Context::~Context()
 {
-   if (m_responseFile != -1)
-      close(m_responseFile);
+   dropResponseFile();
    if (m_requestDocument != nullptr)
       json_decref(m_requestDocument);
    delete m_responseHeaders;
@@ -145,8 +144,16 @@ void Context::setJsonResponse(json_t *value)
    free(text);
 }
 
+void Context::dropResponseFile()
+{
+   if (m_responseFile != -1)
+      close(m_responseFile);
+   m_responseFile = -1;
+}
+
 void Context::setResponseData(const void *data, size_t size, const char *contentType)
 {
+   dropResponseFile();
    m_responseData.clear();
    m_responseData.write(data, size);
    snprintf(m_responseContentType, sizeof(m_responseContentType), "%s", contentType);
@@ -154,8 +161,7 @@ void Context::setResponseData(const void *data, size_t size, const char *content
 
 void Context::setResponseFile(int fd, uint64_t size, const char *contentType)
 {
-   if (m_responseFile != -1)
-      close(m_responseFile);
+   dropResponseFile();
    m_responseFile = fd;
    m_responseFileSize = size;
    m_responseData.clear();

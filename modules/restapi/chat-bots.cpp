@@ -54,6 +54,17 @@ const wchar_t *BotNameOfRequest(Context *context, int *status)
    return name;
 }
 
+// As above, also null when the request has no document.
+const wchar_t *BotNameAndDocument(Context *context, const char *handlerName, json_t **document, int *status)
+{
+   const wchar_t *name = BotNameOfRequest(context, status);
+   if (name == nullptr)
+      return nullptr;
+   *document = RequireRequestDocument(context, handlerName);
+   *status = 400;
+   return (*document != nullptr) ? name : nullptr;
+}
+
 String CutName(const wchar_t *name)
 {
    return String(name).substring(0, MAX_BOT_NAME_LENGTH);
@@ -102,12 +113,10 @@ int H_ChatBotCreate(Context *context)
 int H_ChatBotUpdate(Context *context)
 {
    int status;
-   const wchar_t *name = BotNameOfRequest(context, &status);
+   json_t *request;
+   const wchar_t *name = BotNameAndDocument(context, "H_ChatBotUpdate", &request, &status);
    if (name == nullptr)
       return status;
-   json_t *request = RequireRequestDocument(context, "H_ChatBotUpdate");
-   if (request == nullptr)
-      return 400;
    uint32_t rcc = UpdateChatBotFromJson(name, request);
    if (rcc != RCC_SUCCESS)
       return AnswerFailure(context, BOT_UPDATE, rcc);
@@ -132,12 +141,10 @@ int H_ChatBotDelete(Context *context)
 int H_ChatBotRename(Context *context)
 {
    int status;
-   const wchar_t *placeholder = BotNameOfRequest(context, &status);
+   json_t *request;
+   const wchar_t *placeholder = BotNameAndDocument(context, "H_ChatBotRename", &request, &status);
    if (placeholder == nullptr)
       return status;
-   json_t *request = RequireRequestDocument(context, "H_ChatBotRename");
-   if (request == nullptr)
-      return 400;
    String newName = GetJsonText(request, "newName", String(), MAX_BOT_NAME_LENGTH);
    if (newName.isEmpty())
    {

@@ -82,6 +82,8 @@ TEST_F(ChatBotApiTest, RefusalsAnswerTheirStatus)
       {"list without the right", other, "GET", "/v1/chat-bots", "", 403, ""},
       {"read without the right", other, "GET", "/v1/chat-bots/alpha", "", 403, ""},
       {"create without the right", other, "POST", "/v1/chat-bots", R"({"name":"x","driverName":"TEST"})", 403, ""},
+      {"change without the right", other, "PUT", "/v1/chat-bots/alpha", R"({"description":"x"})", 403, ""},
+      {"rename without the right", other, "POST", "/v1/chat-bots/alpha/rename", R"({"newName":"x"})", 403, ""},
       {"delete without the right", other, "DELETE", "/v1/chat-bots/alpha", "", 403, ""},
       {"drivers without the right", other, "GET", "/v1/chat-bot-drivers", "", 403, ""},
       {"duplicate name", admin, "POST", "/v1/chat-bots", R"({"name":"alpha","driverName":"TEST","configuration":"Key=x"})", 409,

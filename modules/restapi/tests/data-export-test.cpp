@@ -2,7 +2,7 @@
 // task starts, a node's samples exported to a ZIP archive that unzip reads
 // and an anonymised export's mapping file, both downloaded only by the user
 // who started the export.
-#include "restapi-server-fixture.h"
+#include "audited-api-fixture.h"
 
 #include "core-db-environment.h"
 #include "wait-until.h"
@@ -16,6 +16,7 @@
 
 #include <ovdirs.h>
 #include <ovsrvflags.h>
+#include <ovtext.h>
 
 #include <unistd.h>
 
@@ -26,12 +27,12 @@ namespace
 {
 constexpr int64_t BASE_TIME = 1700000000; // seconds
 
-class DataExportApiTest : public RestApiServerTest
+class DataExportApiTest : public AuditedApiTest
 {
  protected:
    static void SetUpTestSuite()
    {
-      RestApiServerTest::SetUpTestSuite();
+      AuditedApiTest::SetUpTestSuite();
       folder = std::string(testing::TempDir()) + "restapi-export-" + std::to_string(getpid());
       ASSERT_EQ(system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()), 0);
       std::wstring data(folder.begin(), folder.end());
@@ -42,6 +43,7 @@ class DataExportApiTest : public RestApiServerTest
    {
       SetOrvaneDataDirectory(nullptr);
       system(("rm -rf '" + folder + "'").c_str());
+      AuditedApiTest::TearDownTestSuite();
    }
 
    void SetUp() override
@@ -63,11 +65,11 @@ class DataExportApiTest : public RestApiServerTest
       node->setUserAccess(owner.id, OBJECT_ACCESS_READ);
    }
 
-   std::string Request(const char *extra = "") const
+   std::string Request(const char *extra = "", int64_t timeTo = BASE_TIME + 60) const
    {
       return "{\"rootObjectId\":" + std::to_string(node->getId()) + ",\"dciList\":[{\"ownerId\":" + std::to_string(node->getId()) +
              ",\"dciId\":" + std::to_string(itemId) + "}],\"timeFrom\":" + std::to_string(BASE_TIME) +
-             ",\"timeTo\":" + std::to_string(BASE_TIME + 60) + extra + "}";
+             ",\"timeTo\":" + std::to_string(timeTo) + extra + "}";
    }
 
    // The task id of a started export, once its state is "completed".
@@ -156,6 +158,61 @@ TEST_F(DataExportApiTest, ExportWithoutMappingHasNoMappingFile)
    EXPECT_EQ(Get(owner, path + "/file").status, 200);
 }
 
+TEST_F(DataExportApiTest, StartIsAuditedWithTheRequestAsRead)
+{
+   int32_t mark = GetLastAuditRecordId();
+   int64_t before = time(nullptr);
+   uint64_t taskId =
+       ExportCompleted(Request(R"(,"tier":"Daily","anonymize":"TRUE","tagPatterns":["a*",7,"b"],"includeEvents":0)", before + 3600));
+   int64_t after = time(nullptr);
+
+   std::vector<AuditRow> started;
+   for (const AuditRow &row : ReadAuditRowsAfter(mark))
+   {
+      if (row.message.find(L"DCI data export started") == 0)
+         started.push_back(row);
+   }
+   ASSERT_EQ(started.size(), 1u);
+   EXPECT_EQ(started[0].subsystem, L"OBJECTS");
+   EXPECT_TRUE(started[0].success);
+   EXPECT_EQ(started[0].objectId, node->getId());
+   // The end in the future is cut to the current second, up to its last millisecond.
+   bool matched = false;
+   for (int64_t end = before; end <= after; end++)
+   {
+      std::string expected = "DCI data export started (task " + std::to_string(taskId) +
+                             "): root object \"exported\", 1 explicit DCIs, tag patterns \"a* b\", period " +
+                             FormatISO8601TimestampMs(BASE_TIME * 1000) + " - " + FormatISO8601TimestampMs(end * 1000 + 999) +
+                             ", tier 3, anonymized";
+      matched |= (started[0].message == std::wstring(expected.begin(), expected.end()));
+   }
+   EXPECT_TRUE(matched) << std::string(started[0].message.begin(), started[0].message.end());
+}
+
+TEST_F(DataExportApiTest, FailedExportGivesItsReasonAndNoFile)
+{
+   // A plain file where the export folder should be: no archive can be written.
+   std::string blocked = folder + "/blocked";
+   FILE *f = fopen(blocked.c_str(), "w");
+   ASSERT_NE(f, nullptr);
+   fclose(f);
+   std::wstring blockedFolder(blocked.begin(), blocked.end());
+   SetOrvaneDataDirectory(blockedFolder.c_str());
+   uint64_t taskId = ExportCompleted(Request());
+   std::wstring data(folder.begin(), folder.end());
+   SetOrvaneDataDirectory(data.c_str());
+
+   std::string path = "/v1/data-export/" + std::to_string(taskId);
+   ApiReply status = Get(owner, path);
+   ASSERT_EQ(status.status, 200);
+   EXPECT_STREQ(json_string_value(json_object_get(status.json.get(), "state")), "failed");
+   EXPECT_TRUE(json_is_string(json_object_get(status.json.get(), "failureReason"))) << status.body;
+   EXPECT_EQ(json_object_get(status.json.get(), "archiveSize"), nullptr);
+   ApiReply download = Get(owner, path + "/file");
+   EXPECT_EQ(download.status, 409);
+   EXPECT_EQ(Reason(download), "Export is not completed");
+}
+
 TEST_F(DataExportApiTest, RequestsAreCheckedBeforeAnyTaskStarts)
 {
    std::string now = std::to_string(time(nullptr) + 3600);
@@ -186,7 +243,7 @@ TEST_F(DataExportApiTest, RequestsAreCheckedBeforeAnyTaskStarts)
    EXPECT_EQ(Post(owner, "/v1/data-export", Request(R"(,"includeEvents":true)")).status, 403);
 
    // The preview of a future end and a tier given in capitals.
-   ApiReply preview = Post(owner, "/v1/data-export/metrics", Request(R"(,"tier":"Daily")"));
+   ApiReply preview = Post(owner, "/v1/data-export/metrics", Request(R"(,"tier":"Daily")", time(nullptr) + 3600));
    ASSERT_EQ(preview.status, 200) << preview.body;
    EXPECT_EQ(json_array_size(json_object_get(preview.json.get(), "metrics")), 1u);
    EXPECT_EQ(json_integer_value(json_object_get(preview.json.get(), "skippedCount")), 0);
