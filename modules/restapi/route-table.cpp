@@ -5,6 +5,7 @@
 #include "ai-operators.h"
 #include "alarms.h"
 #include "assets.h"
+#include "chat-bots-and-exports.h"
 #include "data-source.h"
 #include "dci-configuration.h"
 #include "device-access-registries.h"
@@ -63,10 +64,10 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/ai/saved-prompts/:prompt-id", H_SavedPromptDelete, H_SavedPromptDetails, nullptr, nullptr, H_SavedPromptUpdate, nullptr, false},
    {"v1/ai/skills-and-functions", nullptr, H_AISkillsAndFunctions, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/background-tasks/:task-id", nullptr, H_BackgroundTaskDetails, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/data-export", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/data-export/metrics", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/data-export/:task-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/data-export/:task-id/file", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/data-export", nullptr, nullptr, nullptr, H_DataExportStart, nullptr, nullptr, false},
+   {"v1/data-export/metrics", nullptr, nullptr, nullptr, H_DataExportMetrics, nullptr, nullptr, false},
+   {"v1/data-export/:task-id", nullptr, H_DataExportStatus, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/data-export/:task-id/file", nullptr, H_DataExportDownload, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/alarm-categories", nullptr, H_AlarmCategoryList, nullptr, H_AlarmCategoryCreate, nullptr, nullptr, false},
    {"v1/alarm-categories/:category-id", H_AlarmCategoryDelete, H_AlarmCategoryDetails, nullptr, nullptr, H_AlarmCategoryUpdate, nullptr, false},
    {"v1/alarms", nullptr, H_AlarmList, nullptr, nullptr, nullptr, nullptr, false},
@@ -87,7 +88,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/incidents/:incident-id/activity", nullptr, H_IncidentActivity, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/asset-management-schema", nullptr, H_AssetAttributeList, nullptr, H_AssetAttributeCreate, nullptr, nullptr, false},
    {"v1/asset-management-schema/:attribute-name", H_AssetAttributeDelete, H_AssetAttributeDetails, nullptr, nullptr, H_AssetAttributeUpdate, nullptr, false},
-   {"v1/cloud-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/cloud-connectors", nullptr, H_CloudConnectors, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/traffic-connectors", nullptr, H_TrafficConnectors, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/event-processing-policy/chains", nullptr, H_EPPChainList, nullptr, H_EPPChainCreate, nullptr, nullptr, false},
    {"v1/event-processing-policy/chains/:chain-id", H_EPPChainDelete, H_EPPChainDetails, nullptr, nullptr, H_EPPChainUpdate, nullptr, false},
@@ -103,7 +104,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/dci-summary-tables/:table-id", H_SummaryTableDelete, H_SummaryTableDetails, nullptr, nullptr, H_SummaryTableUpdate, nullptr, false},
    {"v1/dci-summary-tables/:table-id/query", nullptr, nullptr, nullptr, H_QuerySummaryTable, nullptr, nullptr, false},
    {"v1/dci-summary-tables/adhoc-query", nullptr, nullptr, nullptr, H_QueryAdHocSummaryTable, nullptr, nullptr, false},
-   {"v1/connection-history", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/connection-history", nullptr, H_ConnectionHistory, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/find/mac-address", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/geo-areas", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
    {"v1/geo-areas/:area-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
@@ -122,10 +123,10 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/event-forwarders/:forwarder-name", H_EventForwarderDelete, H_EventForwarderDetails, nullptr, nullptr, H_EventForwarderUpdate, nullptr, false},
    {"v1/event-forwarders/:forwarder-name/rename", nullptr, nullptr, nullptr, H_EventForwarderRename, nullptr, nullptr, false},
    {"v1/event-forwarder-drivers", nullptr, H_EventForwarderDriverList, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/chat-bots", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/chat-bots/:bot-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/chat-bots/:bot-name/rename", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/chat-bot-drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/chat-bots", nullptr, H_ChatBots, nullptr, H_ChatBotCreate, nullptr, nullptr, false},
+   {"v1/chat-bots/:bot-name", H_ChatBotDelete, H_ChatBotGet, nullptr, nullptr, H_ChatBotUpdate, nullptr, false},
+   {"v1/chat-bots/:bot-name/rename", nullptr, nullptr, nullptr, H_ChatBotRename, nullptr, nullptr, false},
+   {"v1/chat-bot-drivers", nullptr, H_ChatBotDrivers, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/log-parsers/:parser-type", nullptr, H_LogParserGet, nullptr, nullptr, H_LogParserUpdate, nullptr, false},
    {"v1/logs", nullptr, H_Logs, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/logs/:log-name", nullptr, H_LogDetails, nullptr, nullptr, nullptr, nullptr, false},
