@@ -29,15 +29,16 @@
 #include "summary-tables.h"
 #include "tcp-proxy.h"
 #include "topology.h"
+#include "two-factor-actions-tunnels.h"
 #include "users.h"
 #include "websocket-sessions.h"
 
 const RestApiRoute g_restApiRoutes[] = {
-   {"v1/2fa/drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/2fa/methods", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/2fa/methods/:method-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/agent-tunnels", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/agent-tunnels/:tunnel-id/bind", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/2fa/drivers", nullptr, H_TwoFactorDriverList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/2fa/methods", nullptr, H_TwoFactorMethodList, nullptr, H_TwoFactorMethodCreate, nullptr, nullptr, false},
+   {"v1/2fa/methods/:method-name", H_TwoFactorMethodDelete, H_TwoFactorMethodDetails, nullptr, nullptr, H_TwoFactorMethodUpdate, nullptr, false},
+   {"v1/agent-tunnels", nullptr, H_AgentTunnelList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/agent-tunnels/:tunnel-id/bind", nullptr, nullptr, nullptr, H_AgentTunnelBind, nullptr, nullptr, false},
    {"v1/ai/chat", nullptr, nullptr, nullptr, H_CreateChat, nullptr, nullptr, false},
    {"v1/ai/chat/:chat-id/message", nullptr, nullptr, nullptr, H_SendMessage, nullptr, nullptr, false},
    {"v1/ai/chat/:chat-id/question", nullptr, H_GetPendingQuestion, nullptr, nullptr, nullptr, nullptr, false},
@@ -212,7 +213,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/restore-device-config", nullptr, nullptr, nullptr, H_RestoreDeviceConfig, nullptr, nullptr, false},
    {"v1/objects/:object-id/set-maintenance", nullptr, nullptr, nullptr, H_ObjectSetMaintenance, nullptr, nullptr, false},
    {"v1/objects/:object-id/set-managed", nullptr, nullptr, nullptr, H_ObjectSetManaged, nullptr, nullptr, false},
-   {"v1/objects/:object-id/unbind-agent-tunnel", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/unbind-agent-tunnel", nullptr, nullptr, nullptr, H_ObjectUnbindAgentTunnel, nullptr, nullptr, false},
    {"v1/objects/:object-id/wake-up", nullptr, nullptr, nullptr, H_ObjectWakeUp, nullptr, nullptr, false},
    {"v1/objects/:object-id/status-explanation", nullptr, H_ObjectStatusExplanation, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/object-tools", nullptr, H_ObjectToolsForObject, nullptr, nullptr, nullptr, nullptr, false},
@@ -245,8 +246,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/snmp-trap-mappings/:trap-id", H_SnmpTrapMappingDelete, H_SnmpTrapMappingDetails, nullptr, nullptr, H_SnmpTrapMappingUpdate, nullptr, false},
    {"v1/ssh-keys", nullptr, H_SshKeyList, nullptr, H_SshKeyCreate, nullptr, nullptr, false},
    {"v1/ssh-keys/:key-id", H_SshKeyDelete, H_SshKeyDetails, nullptr, nullptr, H_SshKeyUpdate, nullptr, false},
-   {"v1/server-actions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/server-actions/:action-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/server-actions", nullptr, H_ServerActionList, nullptr, H_ServerActionCreate, nullptr, nullptr, false},
+   {"v1/server-actions/:action-id", H_ServerActionDelete, H_ServerActionDetails, nullptr, nullptr, H_ServerActionUpdate, nullptr, false},
    {"v1/server-config", nullptr, H_ServerConfigVariables, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/server-config/:name", H_ServerConfigVariableDelete, H_ServerConfigVariableDetails, nullptr, nullptr, H_ServerConfigVariableSet, nullptr, false},
    {"v1/server-config/:name/reset", nullptr, nullptr, nullptr, H_ServerConfigVariableReset, nullptr, nullptr, false},
@@ -265,8 +266,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/users/:user-id/tokens/:token-id", H_UserTokenRevoke, nullptr, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/users/:user-id/variables", nullptr, H_UserVariableList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/users/:user-id/variables/:variable-name", H_UserVariableDelete, H_UserVariableGet, nullptr, nullptr, H_UserVariableSet, nullptr, false},
-   {"v1/users/:user-id/2fa-bindings", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/users/:user-id/2fa-bindings/:method-name", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/users/:user-id/2fa-bindings", nullptr, H_UserTwoFactorBindingList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/users/:user-id/2fa-bindings/:method-name", H_UserTwoFactorBindingDelete, nullptr, nullptr, nullptr, H_UserTwoFactorBindingUpdate, nullptr, false},
    {"v1/web-service-definitions", nullptr, H_WebServiceDefinitionList, nullptr, H_WebServiceDefinitionCreate, nullptr, nullptr, false},
    {"v1/web-service-definitions/:definition-id", H_WebServiceDefinitionDelete, H_WebServiceDefinitionDetails, nullptr, nullptr, H_WebServiceDefinitionUpdate, nullptr, false},
    {"v1/tcp-proxy", nullptr, nullptr, nullptr, H_TcpProxyCreate, nullptr, nullptr, false},
