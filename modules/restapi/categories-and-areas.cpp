@@ -43,6 +43,7 @@ struct EntryKind
    const wchar_t *deletedText;
 };
 
+// The registry's call is overloaded for client messages: this one takes a document.
 uint32_t ModifyCategoryEntry(uint32_t id, json_t *document, uint32_t *newId)
 {
    return ModifyObjectCategory(id, document, newId);
