@@ -1,5 +1,5 @@
 // The web API's routes in registration order. A route's methods each name a
-// handler; H_NotImplemented stands where a handler is still to be built.
+// handler.
 #include "ai-chat.h"
 #include "ai-management.h"
 #include "ai-operators.h"
@@ -20,6 +20,7 @@
 #include "object-tools.h"
 #include "object-operations.h"
 #include "rack-room-layouts.h"
+#include "registries.h"
 #include "restapi.h"
 #include "scripts.h"
 #include "server-config.h"
@@ -106,20 +107,20 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/dci-summary-tables/:table-id/query", nullptr, nullptr, nullptr, H_QuerySummaryTable, nullptr, nullptr, false},
    {"v1/dci-summary-tables/adhoc-query", nullptr, nullptr, nullptr, H_QueryAdHocSummaryTable, nullptr, nullptr, false},
    {"v1/connection-history", nullptr, H_ConnectionHistory, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/find/mac-address", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/geo-areas", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/geo-areas/:area-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/object-categories", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/object-categories/:category-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/find/mac-address", nullptr, H_FindMacAddress, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/geo-areas", nullptr, H_GeoAreaList, nullptr, H_GeoAreaCreate, nullptr, nullptr, false},
+   {"v1/geo-areas/:area-id", H_GeoAreaDelete, H_GeoAreaDetails, nullptr, nullptr, H_GeoAreaUpdate, nullptr, false},
+   {"v1/object-categories", nullptr, H_ObjectCategoryList, nullptr, H_ObjectCategoryCreate, nullptr, nullptr, false},
+   {"v1/object-categories/:category-id", H_ObjectCategoryDelete, H_ObjectCategoryDetails, nullptr, nullptr, H_ObjectCategoryUpdate, nullptr, false},
    {"v1/image-library", nullptr, H_ImageLibraryList, nullptr, H_ImageLibraryUpload, nullptr, nullptr, true},
    {"v1/image-library/:guid", H_ImageLibraryDelete, H_ImageLibraryDetails, nullptr, nullptr, H_ImageLibraryUpdate, nullptr, true},
    {"v1/image-library/:guid/data", nullptr, H_ImageLibraryData, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/notification-channels", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/notification-channels/:channel-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/notification-channels/:channel-name/clear-queue", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/notification-channels/:channel-name/rename", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/notification-channels/:channel-name/send", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/notification-drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/notification-channels", nullptr, H_NotificationChannelList, nullptr, H_NotificationChannelCreate, nullptr, nullptr, false},
+   {"v1/notification-channels/:channel-name", H_NotificationChannelDelete, H_NotificationChannelDetails, nullptr, nullptr, H_NotificationChannelUpdate, nullptr, false},
+   {"v1/notification-channels/:channel-name/clear-queue", nullptr, nullptr, nullptr, H_NotificationChannelClearQueue, nullptr, nullptr, false},
+   {"v1/notification-channels/:channel-name/rename", nullptr, nullptr, nullptr, H_NotificationChannelRename, nullptr, nullptr, false},
+   {"v1/notification-channels/:channel-name/send", nullptr, nullptr, nullptr, H_NotificationChannelSend, nullptr, nullptr, false},
+   {"v1/notification-drivers", nullptr, H_NotificationDriverList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/event-forwarders", nullptr, H_EventForwarderList, nullptr, H_EventForwarderCreate, nullptr, nullptr, false},
    {"v1/event-forwarders/:forwarder-name", H_EventForwarderDelete, H_EventForwarderDetails, nullptr, nullptr, H_EventForwarderUpdate, nullptr, false},
    {"v1/event-forwarders/:forwarder-name/rename", nullptr, nullptr, nullptr, H_EventForwarderRename, nullptr, nullptr, false},
@@ -134,8 +135,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/logs/:log-name/query", nullptr, nullptr, nullptr, H_LogQuery, nullptr, nullptr, false},
    {"v1/logs/:log-name/query-sql", nullptr, nullptr, nullptr, H_LogQuerySql, nullptr, nullptr, false},
    {"v1/logs/:log-name/records/:record-id", nullptr, H_LogRecordDetails, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/mapping-tables", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/mapping-tables/:table-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/mapping-tables", nullptr, H_MappingTableList, nullptr, H_MappingTableCreate, nullptr, nullptr, false},
+   {"v1/mapping-tables/:table-id", H_MappingTableDelete, H_MappingTableDetails, nullptr, nullptr, H_MappingTableUpdate, nullptr, false},
    {"v1/persistent-storage", nullptr, H_PersistentStorageList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/persistent-storage/:key", H_PersistentStorageDelete, H_PersistentStorageDetails, nullptr, nullptr, H_PersistentStorageSet, nullptr, false},
    {"v1/grafana/infinity/alarms", nullptr, nullptr, nullptr, H_GrafanaGetAlarms, nullptr, nullptr, false},
