@@ -46,33 +46,49 @@ static bool WriteRow(db_handle_t *hdb, uint32_t id, bool exists, const SummaryTa
    return success;
 }
 
-static bool WriteDefinition(db_handle_t *hdb, uint32_t id, const SummaryTableRow &row, const IntegerArray<uint32_t> *acl)
+// How a write treats an id that has no row: a change made after the table
+// was read must not bring back a table deleted in between.
+enum class MissingTable
+{
+   CREATE,
+   REFUSE
+};
+
+static uint32_t WriteDefinition(db_handle_t *hdb, uint32_t id, const SummaryTableRow &row, const IntegerArray<uint32_t> *acl,
+                                MissingTable missing)
 {
    bool exists = IsDatabaseRecordExist(hdb, L"dci_summary_tables", L"id", id);
+   if (!exists && missing == MissingTable::REFUSE)
+      return RCC_INVALID_SUMMARY_TABLE_ID;
    if (!WriteRow(hdb, id, exists, row))
-      return false;
-   if (acl != nullptr)
-      return SaveSummaryTableACL(hdb, id, *acl);
-   return exists || SetDefaultSummaryTableACL(hdb, id);
+      return RCC_DB_FAILURE;
+   bool aclSaved = (acl != nullptr) ? SaveSummaryTableACL(hdb, id, *acl) : (exists || SetDefaultSummaryTableACL(hdb, id));
+   return aclSaved ? RCC_SUCCESS : RCC_DB_FAILURE;
 }
 
-static uint32_t StoreDefinition(uint32_t id, const SummaryTableRow &row, const IntegerArray<uint32_t> *acl, uint32_t *newId)
+static uint32_t StoreDefinition(uint32_t id, const SummaryTableRow &row, const IntegerArray<uint32_t> *acl, MissingTable missing,
+                                uint32_t *newId)
 {
    if (id == 0)
       id = CreateUniqueId(IDG_DCI_SUMMARY_TABLE);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   bool success = DBBegin(hdb);
-   if (success)
+   uint32_t rcc = RCC_DB_FAILURE;
+   if (DBBegin(hdb))
    {
-      success = WriteDefinition(hdb, id, row, acl);
-      if (success)
-         success = DBCommit(hdb);
+      rcc = WriteDefinition(hdb, id, row, acl, missing);
+      if (rcc == RCC_SUCCESS)
+      {
+         if (!DBCommit(hdb))
+            rcc = RCC_DB_FAILURE;
+      }
       else
+      {
          DBRollback(hdb);
+      }
    }
    DBConnectionPoolReleaseConnection(hdb);
-   if (!success)
-      return RCC_DB_FAILURE;
+   if (rcc != RCC_SUCCESS)
+      return rcc;
    NotifyClientSessions(NOTIFY_DCISUMTBL_CHANGED, id);
    *newId = id;
    return RCC_SUCCESS;
@@ -81,7 +97,14 @@ static uint32_t StoreDefinition(uint32_t id, const SummaryTableRow &row, const I
 uint32_t ModifySummaryTable(uint32_t id, const wchar_t *menuPath, const wchar_t *title, const wchar_t *nodeFilter, uint32_t flags,
                             const wchar_t *columns, const wchar_t *tableDciName, const IntegerArray<uint32_t> *acl, uint32_t *newId)
 {
-   return StoreDefinition(id, {menuPath, title, nodeFilter, flags, columns, tableDciName}, acl, newId);
+   return StoreDefinition(id, {menuPath, title, nodeFilter, flags, columns, tableDciName}, acl, MissingTable::CREATE, newId);
+}
+
+uint32_t UpdateSummaryTable(uint32_t id, const wchar_t *menuPath, const wchar_t *title, const wchar_t *nodeFilter, uint32_t flags,
+                            const wchar_t *columns, const wchar_t *tableDciName, const IntegerArray<uint32_t> *acl)
+{
+   uint32_t storedId;
+   return StoreDefinition(id, {menuPath, title, nodeFilter, flags, columns, tableDciName}, acl, MissingTable::REFUSE, &storedId);
 }
 
 uint32_t ModifySummaryTable(const OVCPMessage &msg, uint32_t *newId)
@@ -92,7 +115,7 @@ uint32_t ModifySummaryTable(const OVCPMessage &msg, uint32_t *newId)
    IntegerArray<uint32_t> acl = ReadInt32Array(msg, VID_COLUMNS);
    return StoreDefinition(msg.getFieldAsUInt32(VID_SUMMARY_TABLE_ID),
                           {menuPath.cstr(), title.cstr(), nodeFilter.cstr(), msg.getFieldAsUInt32(VID_FLAGS), columns.cstr(), tableDciName.cstr()},
-                          msg.isFieldExist(VID_COLUMNS) ? &acl : nullptr, newId);
+                          msg.isFieldExist(VID_COLUMNS) ? &acl : nullptr, MissingTable::CREATE, newId);
 }
 
 uint32_t DeleteSummaryTable(uint32_t id)

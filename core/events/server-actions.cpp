@@ -148,6 +148,9 @@ static uint32_t ModifyActionLocked(uint32_t id, const json_t *json, json_t **old
       return RCC_INVALID_ACTION_ID;
    auto changed = std::make_shared<Action>(*current);
    ApplyActionJson(changed.get(), json);
+   // An action of no known type could never run, so it is not stored.
+   if ((changed->type < ACTION_EXEC) || (changed->type > ACTION_SCRIPT))
+      return RCC_INVALID_ARGUMENT;
    if (IsActionNameClash(*current, *changed))
       return RCC_OBJECT_ALREADY_EXISTS;
    if (!CommitAction(changed, ACTION_MODIFIED))
@@ -163,6 +166,18 @@ uint32_t ModifyActionFromJson(uint32_t id, const json_t *json, json_t **oldValue
    *newValue = nullptr;
    ActionChangeLock lock;
    return ModifyActionLocked(id, json, oldValue, newValue);
+}
+
+uint32_t ConfigureNewAction(uint32_t id, const json_t *configuration)
+{
+   json_t *oldValue = nullptr;
+   json_t *newValue = nullptr;
+   uint32_t rcc = ModifyActionFromJson(id, configuration, &oldValue, &newValue);
+   json_decref(oldValue);
+   json_decref(newValue);
+   if (rcc != RCC_SUCCESS)
+      DeleteAction(id);
+   return rcc;
 }
 
 uint32_t DeleteAction(uint32_t id)

@@ -124,6 +124,10 @@ bool CheckSummaryTableAccess(uint32_t tableId, uint32_t userId);
 uint32_t ModifySummaryTable(const OVCPMessage &msg, uint32_t *newId);
 uint32_t ModifySummaryTable(uint32_t id, const wchar_t *menuPath, const wchar_t *title, const wchar_t *nodeFilter, uint32_t flags,
                             const wchar_t *columns, const wchar_t *tableDciName, const IntegerArray<uint32_t> *acl, uint32_t *newId);
+// Change only: RCC_INVALID_SUMMARY_TABLE_ID when no table has the id, read
+// in the same transaction as the write.
+uint32_t UpdateSummaryTable(uint32_t id, const wchar_t *menuPath, const wchar_t *title, const wchar_t *nodeFilter, uint32_t flags,
+                            const wchar_t *columns, const wchar_t *tableDciName, const IntegerArray<uint32_t> *acl);
 uint32_t DeleteSummaryTable(uint32_t id);
 
 // The tables the user may use (all of them with the manage right): RCC_DB_FAILURE

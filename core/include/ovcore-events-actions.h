@@ -100,8 +100,13 @@ uint32_t CreateAction(const wchar_t *name, uint32_t *actionId);
 uint32_t UpdateActionFromMessage(const OVCPMessage &msg);
 // Applies the members present with a fitting type. On success *oldValue and
 // *newValue hold the action's JSON before and after (the caller's); on
-// failure both are null.
+// failure both are null. A type outside ACTION_EXEC..ACTION_SCRIPT is
+// RCC_INVALID_ARGUMENT.
 uint32_t ModifyActionFromJson(uint32_t id, const json_t *json, json_t **oldValue, json_t **newValue);
+// ModifyActionFromJson on an action CreateAction has just made. A refused
+// configuration deletes the action again, so no half-made action stays, and
+// the refusal's result is returned.
+uint32_t ConfigureNewAction(uint32_t id, const json_t *configuration);
 // The caller makes sure first that no rule uses the action.
 uint32_t DeleteAction(uint32_t id);
 

@@ -138,6 +138,8 @@ class Context : public GenericClientSession
    StringMap *m_placeholders;
    StringMap *m_responseHeaders = nullptr;
    WebSocketHandler m_webSocketHandler;
+   int m_responseFile = -1;
+   uint64_t m_responseFileSize = 0;
    bool m_invalidBody = false;
    bool m_bodyTooLarge = false;
    size_t m_discardedSize = 0;
@@ -148,6 +150,7 @@ class Context : public GenericClientSession
    wchar_t m_workstation[64];
 
    bool decompressBody(const char *encoding);
+   void dropResponseFile();
 
  public:
    // Takes over the placeholder map.
@@ -209,12 +212,18 @@ class Context : public GenericClientSession
    // Compact JSON as the body, typed "application/json"; the value stays the caller's.
    void setJsonResponse(json_t *value);
    void setResponseData(json_t *value) { setJsonResponse(value); }
+   // Replaces any body set before, a file too.
    void setResponseData(const void *data, size_t size, const char *contentType);
    // The body {"reason": reason}.
    void setErrorResponse(const char *reason);
    // {"reason": "Agent error", "agentErrorCode": code, "agentErrorText": text or null}.
    void setAgentErrorResponse(uint32_t agentErrorCode);
    void setResponseHeader(const wchar_t *name, const wchar_t *value);
+   // The open file as the body, read as it is sent so that no large file is
+   // held in memory; the context owns the descriptor until takeResponseFile.
+   void setResponseFile(int fd, uint64_t size, const char *contentType);
+   // -1 when the body is not a file; the caller then owns the descriptor.
+   int takeResponseFile(uint64_t *size);
 
    // False, appending nothing, when the body would pass the route's limit;
    // once refused, the body stays too large.

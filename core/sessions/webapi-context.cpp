@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 #define DEBUG_TAG L"restapi"
 
@@ -67,6 +68,7 @@ Context::Context(MHD_Connection *connection, const char *path, Method method, Ro
 
 Context::~Context()
 {
+   dropResponseFile();
    if (m_requestDocument != nullptr)
       json_decref(m_requestDocument);
    delete m_responseHeaders;
@@ -142,11 +144,36 @@ void Context::setJsonResponse(json_t *value)
    free(text);
 }
 
+void Context::dropResponseFile()
+{
+   if (m_responseFile != -1)
+      close(m_responseFile);
+   m_responseFile = -1;
+}
+
 void Context::setResponseData(const void *data, size_t size, const char *contentType)
 {
+   dropResponseFile();
    m_responseData.clear();
    m_responseData.write(data, size);
    snprintf(m_responseContentType, sizeof(m_responseContentType), "%s", contentType);
+}
+
+void Context::setResponseFile(int fd, uint64_t size, const char *contentType)
+{
+   dropResponseFile();
+   m_responseFile = fd;
+   m_responseFileSize = size;
+   m_responseData.clear();
+   snprintf(m_responseContentType, sizeof(m_responseContentType), "%s", contentType);
+}
+
+int Context::takeResponseFile(uint64_t *size)
+{
+   int fd = m_responseFile;
+   *size = m_responseFileSize;
+   m_responseFile = -1;
+   return fd;
 }
 
 void Context::setErrorResponse(const char *reason)

@@ -28,6 +28,7 @@
 #include <string>
 #include <strings.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #define DEBUG_TAG L"restapi"
 
@@ -261,12 +262,10 @@ void AddFixedHeaders(MHD_Response *response, const char *contentType)
    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, ((contentType != nullptr) && (*contentType != 0)) ? contentType : DEFAULT_CONTENT_TYPE);
 }
 
-// The data is not copied: it must live until the request completes.
-MHD_Result SendResponse(MHD_Connection *connection, int status, const char *contentType, const StringMap *headers, const void *data,
-                        size_t size)
+// Takes the response over.
+MHD_Result QueueResponse(MHD_Connection *connection, MHD_Response *response, int status, const char *contentType, const StringMap *headers)
 {
    ovlog_debug_tag(DEBUG_TAG, 6, L"Response code %d to web API call", status);
-   MHD_Response *response = MHD_create_response_from_buffer(size, const_cast<void *>(data), MHD_RESPMEM_PERSISTENT);
    AddFixedHeaders(response, contentType);
    if (headers != nullptr)
    {
@@ -278,10 +277,29 @@ MHD_Result SendResponse(MHD_Connection *connection, int status, const char *cont
    return result;
 }
 
+// The data is not copied: it must live until the request completes.
+MHD_Result SendResponse(MHD_Connection *connection, int status, const char *contentType, const StringMap *headers, const void *data,
+                        size_t size)
+{
+   MHD_Response *response = MHD_create_response_from_buffer(size, const_cast<void *>(data), MHD_RESPMEM_PERSISTENT);
+   return QueueResponse(connection, response, status, contentType, headers);
+}
+
 MHD_Result SendContextResponse(Context *context, int status)
 {
-   return SendResponse(context->getConnection(), status, context->getResponseContentType(), context->getResponseHeaders(),
-                       context->getResponseData(), context->getResponseDataSize());
+   uint64_t fileSize;
+   int fd = context->takeResponseFile(&fileSize);
+   if (fd == -1)
+      return SendResponse(context->getConnection(), status, context->getResponseContentType(), context->getResponseHeaders(),
+                          context->getResponseData(), context->getResponseDataSize());
+   // The response closes the descriptor when it is destroyed.
+   MHD_Response *response = MHD_create_response_from_fd64(fileSize, fd);
+   if (response == nullptr)
+   {
+      close(fd);
+      return MHD_NO;
+   }
+   return QueueResponse(context->getConnection(), response, status, context->getResponseContentType(), context->getResponseHeaders());
 }
 
 bool IsUpgradeRequest(MHD_Connection *connection)

@@ -21,20 +21,11 @@ constexpr size_t MAX_IP_ADDRESS_LENGTH = 63;
 struct HistoryQuery
 {
    std::wstring sql;
-   std::wstring macAddress; // empty: no address filter
-   std::vector<uint32_t> numbers;
-   uint32_t limit = DEFAULT_ROW_LIMIT;
+   std::vector<int64_t> numbers;
 };
 
-uint32_t RowLimit(const OVCPMessage &request)
+void AddNumberFilter(HistoryQuery &query, int64_t value, const wchar_t *condition, int placeholders = 1)
 {
-   uint32_t requested = request.getFieldAsUInt32(VID_MAX_RECORDS);
-   return ((requested >= 1) && (requested <= DEFAULT_ROW_LIMIT)) ? requested : DEFAULT_ROW_LIMIT;
-}
-
-void AddNumberFilter(HistoryQuery &query, const OVCPMessage &request, uint32_t fieldId, const wchar_t *condition, int placeholders = 1)
-{
-   uint32_t value = request.getFieldAsUInt32(fieldId);
    if (value == 0)
       return;
    query.sql += condition;
@@ -42,28 +33,21 @@ void AddNumberFilter(HistoryQuery &query, const OVCPMessage &request, uint32_t f
       query.numbers.push_back(value);
 }
 
-HistoryQuery BuildQuery(const OVCPMessage &request)
+HistoryQuery BuildQuery(const ConnectionHistoryFilter &filter)
 {
    HistoryQuery query;
    bool timescale = (g_dbSyntax == DB_SYNTAX_TSDB);
-   query.limit = RowLimit(request);
-   query.sql = (g_dbSyntax == DB_SYNTAX_MSSQL) ? L"SELECT TOP " + std::to_wstring(query.limit) + L" " : L"SELECT ";
+   query.sql = (g_dbSyntax == DB_SYNTAX_MSSQL) ? L"SELECT TOP " + std::to_wstring(filter.limit) + L" " : L"SELECT ";
    query.sql += timescale ? L"record_id,date_part('epoch',event_timestamp)::int," : L"record_id,event_timestamp,";
    query.sql += L"mac_address,ip_address,node_id,switch_id,interface_id,vlan_id,event_type,old_switch_id,old_interface_id "
                 L"FROM connection_history WHERE 1=1";
-
-   uint8_t mac[16];
-   size_t macLength = request.getFieldAsBinary(VID_MAC_ADDR, mac, sizeof(mac));
-   MacAddress address(mac, macLength);
-   if ((macLength > 0) && address.isValid())
-   {
+   if (!filter.macAddress.empty())
       query.sql += L" AND mac_address=?";
-      query.macAddress = address.toString(MacAddressNotation::FLAT_STRING).cstr();
-   }
-   AddNumberFilter(query, request, VID_OBJECT_ID, L" AND (switch_id=? OR node_id=?)", 2);
-   AddNumberFilter(query, request, VID_INTERFACE_ID, L" AND interface_id=?");
-   AddNumberFilter(query, request, VID_TIME_FROM, timescale ? L" AND event_timestamp>=to_timestamp(?)" : L" AND event_timestamp>=?");
-   AddNumberFilter(query, request, VID_TIME_TO, timescale ? L" AND event_timestamp<=to_timestamp(?)" : L" AND event_timestamp<=?");
+   AddNumberFilter(query, filter.switchOrNodeId, L" AND (switch_id=? OR node_id=?)", 2);
+   AddNumberFilter(query, filter.switchId, L" AND switch_id=?");
+   AddNumberFilter(query, filter.interfaceId, L" AND interface_id=?");
+   AddNumberFilter(query, filter.timeFrom, timescale ? L" AND event_timestamp>=to_timestamp(?)" : L" AND event_timestamp>=?");
+   AddNumberFilter(query, filter.timeTo, timescale ? L" AND event_timestamp<=to_timestamp(?)" : L" AND event_timestamp<=?");
    query.sql += L" ORDER BY event_timestamp DESC";
 
    switch (g_dbSyntax)
@@ -72,28 +56,30 @@ HistoryQuery BuildQuery(const OVCPMessage &request)
    case DB_SYNTAX_DB2:
       break;
    case DB_SYNTAX_ORACLE:
-      query.sql = L"SELECT * FROM (" + query.sql + L") WHERE ROWNUM<=" + std::to_wstring(query.limit);
+      query.sql = L"SELECT * FROM (" + query.sql + L") WHERE ROWNUM<=" + std::to_wstring(filter.limit);
       break;
    default:
-      query.sql += L" LIMIT " + std::to_wstring(query.limit);
+      query.sql += L" LIMIT " + std::to_wstring(filter.limit);
       break;
    }
    return query;
 }
 
-db_result_t *RunQuery(db_handle_t *hdb, const HistoryQuery &query)
+ConnectionHistoryFilter FilterOfRequest(const OVCPMessage &request)
 {
-   db_statement_t *statement = DBPrepare(hdb, query.sql.c_str());
-   if (statement == nullptr)
-      return nullptr;
-   int position = 1;
-   if (!query.macAddress.empty())
-      DBBind(statement, position++, DB_SQLTYPE_VARCHAR, query.macAddress.c_str(), DB_BIND_STATIC);
-   for (uint32_t number : query.numbers)
-      DBBind(statement, position++, DB_SQLTYPE_INTEGER, number);
-   db_result_t *result = DBSelectPrepared(statement);
-   DBFreeStatement(statement);
-   return result;
+   ConnectionHistoryFilter filter;
+   uint8_t mac[16];
+   size_t macLength = request.getFieldAsBinary(VID_MAC_ADDR, mac, sizeof(mac));
+   MacAddress address(mac, macLength);
+   if ((macLength > 0) && address.isValid())
+      filter.macAddress = address.toString(MacAddressNotation::FLAT_STRING).cstr();
+   filter.switchOrNodeId = request.getFieldAsUInt32(VID_OBJECT_ID);
+   filter.interfaceId = request.getFieldAsUInt32(VID_INTERFACE_ID);
+   filter.timeFrom = request.getFieldAsUInt32(VID_TIME_FROM);
+   filter.timeTo = request.getFieldAsUInt32(VID_TIME_TO);
+   uint32_t requested = request.getFieldAsUInt32(VID_MAX_RECORDS);
+   filter.limit = ((requested >= 1) && (requested <= DEFAULT_ROW_LIMIT)) ? requested : DEFAULT_ROW_LIMIT;
+   return filter;
 }
 
 void WriteRow(OVCPMessage *response, uint32_t base, db_result_t *result, int row)
@@ -112,18 +98,34 @@ void WriteRow(OVCPMessage *response, uint32_t base, db_result_t *result, int row
 }
 } // namespace
 
+db_result_t *SelectConnectionHistory(db_handle_t *hdb, const ConnectionHistoryFilter &filter)
+{
+   HistoryQuery query = BuildQuery(filter);
+   db_statement_t *statement = DBPrepare(hdb, query.sql.c_str());
+   if (statement == nullptr)
+      return nullptr;
+   int position = 1;
+   if (!filter.macAddress.empty())
+      DBBind(statement, position++, DB_SQLTYPE_VARCHAR, filter.macAddress.c_str(), DB_BIND_STATIC);
+   for (int64_t number : query.numbers)
+      DBBind(statement, position++, DB_SQLTYPE_BIGINT, number);
+   db_result_t *result = DBSelectPrepared(statement);
+   DBFreeStatement(statement);
+   return result;
+}
+
 void GetConnectionHistory(const OVCPMessage &request, OVCPMessage *response)
 {
-   HistoryQuery query = BuildQuery(request);
+   ConnectionHistoryFilter filter = FilterOfRequest(request);
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = RunQuery(hdb, query);
+   db_result_t *result = SelectConnectionHistory(hdb, filter);
    DBConnectionPoolReleaseConnection(hdb);
    if (result == nullptr)
    {
       response->setField(VID_RCC, RCC_DB_FAILURE);
       return;
    }
-   int count = std::min(DBGetNumRows(result), static_cast<int>(query.limit));
+   int count = std::min(DBGetNumRows(result), static_cast<int>(filter.limit));
    for (int row = 0; row < count; row++)
       WriteRow(response, VID_LIST_BASE + ROW_FIELDS * static_cast<uint32_t>(row), result, row);
    DBFreeResult(result);

@@ -12,7 +12,7 @@ MacAddress::MacAddress() : m_length(0)
 
 MacAddress::MacAddress(size_t length) : MacAddress()
 {
-   m_length = std::min(length, static_cast<size_t>(MAC_ADDR_MAX_LENGTH));
+   m_length = static_cast<uint16_t>(std::min(length, static_cast<size_t>(MAC_ADDR_MAX_LENGTH)));
 }
 
 MacAddress::MacAddress(const uint8_t *value, size_t length) : MacAddress(length)

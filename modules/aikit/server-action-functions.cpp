@@ -144,22 +144,6 @@ uint32_t ActionToChange(json_t *arguments, uint32_t userId, std::string *failure
    return id;
 }
 
-// The new action configured from the JSON; false, with the action deleted
-// again, when that fails.
-bool ConfigureNewAction(uint32_t id, json_t *action)
-{
-   if (json_object_get(action, "isDisabled") == nullptr)
-      json_object_set_new(action, "isDisabled", json_false());
-   json_t *oldValue = nullptr;
-   json_t *newValue = nullptr;
-   uint32_t rcc = ModifyActionFromJson(id, action, &oldValue, &newValue);
-   json_decref(oldValue);
-   json_decref(newValue);
-   if (rcc == RCC_SUCCESS)
-      return true;
-   DeleteAction(id);
-   return false;
-}
 } // namespace
 
 std::string F_GetEventProcessingActions(json_t *, uint32_t userId)
@@ -197,6 +181,9 @@ std::string F_CreateServerAction(json_t *arguments, uint32_t userId)
    String name(nameArgument);
    if (name.length() > ACTION_NAME_LENGTH)
       name = name.substring(0, ACTION_NAME_LENGTH);
+   // The record's default is disabled; an action the assistant makes runs unless it says otherwise.
+   if (json_object_get(action, "isDisabled") == nullptr)
+      json_object_set_new(action, "isDisabled", json_false());
    uint32_t id = 0;
    uint32_t rcc = CreateAction(name.cstr(), &id);
    if (rcc != RCC_SUCCESS)
@@ -205,9 +192,9 @@ std::string F_CreateServerAction(json_t *arguments, uint32_t userId)
       return (rcc == RCC_OBJECT_ALREADY_EXISTS) ? EppArgumentError(TEXT_NAME_EXISTS, "name", nameArgument)
                                                 : "Database failure while creating server action";
    }
-   bool configured = ConfigureNewAction(id, action);
+   rcc = ConfigureNewAction(id, action);
    json_decref(action);
-   if (!configured)
+   if (rcc != RCC_SUCCESS)
       return TEXT_MODIFY_FAILED;
    WriteAuditLog(L"SYSCFG", true, userId, nullptr, 0, 0, L"AI agent: created server action %u (%ls)", id, name.cstr());
    return ServerActionResult("create-server-action", id);

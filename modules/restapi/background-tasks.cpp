@@ -1,28 +1,14 @@
 // The state of a background task for the client that started it through
 // another request: found by identifier in the base library's registry.
 #include "assets.h"
+#include "background-task-fields.h"
 #include "result-answers.h"
 
 #include <ovbgtask.h>
 #include <ovjson.h>
 
-#include <cwchar>
-#include <cwctype>
-
 namespace
 {
-const char *const TASK_STATE_NAMES[] = {"pending", "running", "completed", "failed"};
-
-// 0, which no task has, for anything but a decimal number.
-uint64_t ReadTaskId(const wchar_t *text)
-{
-   if ((text == nullptr) || !iswdigit(*text))
-      return 0;
-   wchar_t *end;
-   unsigned long long id = wcstoull(text, &end, 10);
-   return (*end == 0) ? id : 0;
-}
-
 json_t *TextOrNull(const String &text)
 {
    return text.isEmpty() ? json_null() : json_string_w(text.cstr());
@@ -36,7 +22,7 @@ json_t *BackgroundTaskToJson(const BackgroundTask &task)
    json_t *json = json_object();
    json_object_set_new(json, "id", json_integer(static_cast<json_int_t>(task.getId())));
    json_object_set_new(json, "description", TextOrNull(task.getDescription()));
-   json_object_set_new(json, "state", json_string(TASK_STATE_NAMES[static_cast<int>(state)]));
+   json_object_set_new(json, "state", json_string(BackgroundTaskStateName(state)));
    json_object_set_new(json, "progress", json_integer(task.getProgress()));
    json_object_set_new(json, "completionTime", json_timestamp_or_null(task.getCompletionTime()));
    json_object_set_new(json, "failureReason", (state == BackgroundTaskState::FAILED) ? TextOrNull(task.getFailureReason()) : json_null());

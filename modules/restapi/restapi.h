@@ -44,15 +44,8 @@ json_t *RequireRequestObject(Context *context, const char *handlerName);
 // As above, with that reason also for an empty body.
 json_t *RequireObjectDocument(Context *context, const char *handlerName);
 
-// Routes whose handlers are not built yet.
-int H_NotImplemented(Context *context);
-
 // A WebSocket route asked without an upgrade.
 int H_WebSocketOnlyGet(Context *context);
-
-// The upgrade of a WebSocket route whose session kind holds no tokens.
-void RejectUnknownSessionToken(void *context, MHD_Connection *connection, void *requestContext, const char *extraIn,
-                               size_t extraInSize, int socket, MHD_UpgradeResponseHandle *handle);
 
 // Objects.
 int H_Objects(Context *context);

@@ -1,12 +1,14 @@
 // The web API's routes in registration order. A route's methods each name a
-// handler; H_NotImplemented stands where a handler is still to be built.
+// handler.
 #include "ai-chat.h"
 #include "ai-management.h"
 #include "ai-operators.h"
 #include "alarms.h"
 #include "assets.h"
+#include "chat-bots-and-exports.h"
 #include "data-source.h"
 #include "dci-configuration.h"
+#include "device-access-registries.h"
 #include "device-backups.h"
 #include "event-pipeline.h"
 #include "event-policy.h"
@@ -18,6 +20,7 @@
 #include "object-tools.h"
 #include "object-operations.h"
 #include "rack-room-layouts.h"
+#include "registries.h"
 #include "restapi.h"
 #include "scripts.h"
 #include "server-config.h"
@@ -27,15 +30,16 @@
 #include "summary-tables.h"
 #include "tcp-proxy.h"
 #include "topology.h"
+#include "two-factor-actions-tunnels.h"
 #include "users.h"
 #include "websocket-sessions.h"
 
 const RestApiRoute g_restApiRoutes[] = {
-   {"v1/2fa/drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/2fa/methods", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/2fa/methods/:method-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/agent-tunnels", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/agent-tunnels/:tunnel-id/bind", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/2fa/drivers", nullptr, H_TwoFactorDriverList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/2fa/methods", nullptr, H_TwoFactorMethodList, nullptr, H_TwoFactorMethodCreate, nullptr, nullptr, false},
+   {"v1/2fa/methods/:method-name", H_TwoFactorMethodDelete, H_TwoFactorMethodDetails, nullptr, nullptr, H_TwoFactorMethodUpdate, nullptr, false},
+   {"v1/agent-tunnels", nullptr, H_AgentTunnelList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/agent-tunnels/:tunnel-id/bind", nullptr, nullptr, nullptr, H_AgentTunnelBind, nullptr, nullptr, false},
    {"v1/ai/chat", nullptr, nullptr, nullptr, H_CreateChat, nullptr, nullptr, false},
    {"v1/ai/chat/:chat-id/message", nullptr, nullptr, nullptr, H_SendMessage, nullptr, nullptr, false},
    {"v1/ai/chat/:chat-id/question", nullptr, H_GetPendingQuestion, nullptr, nullptr, nullptr, nullptr, false},
@@ -62,10 +66,10 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/ai/saved-prompts/:prompt-id", H_SavedPromptDelete, H_SavedPromptDetails, nullptr, nullptr, H_SavedPromptUpdate, nullptr, false},
    {"v1/ai/skills-and-functions", nullptr, H_AISkillsAndFunctions, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/background-tasks/:task-id", nullptr, H_BackgroundTaskDetails, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/data-export", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/data-export/metrics", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/data-export/:task-id", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/data-export/:task-id/file", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/data-export", nullptr, nullptr, nullptr, H_DataExportStart, nullptr, nullptr, false},
+   {"v1/data-export/metrics", nullptr, nullptr, nullptr, H_DataExportMetrics, nullptr, nullptr, false},
+   {"v1/data-export/:task-id", nullptr, H_DataExportStatus, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/data-export/:task-id/file", nullptr, H_DataExportDownload, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/alarm-categories", nullptr, H_AlarmCategoryList, nullptr, H_AlarmCategoryCreate, nullptr, nullptr, false},
    {"v1/alarm-categories/:category-id", H_AlarmCategoryDelete, H_AlarmCategoryDetails, nullptr, nullptr, H_AlarmCategoryUpdate, nullptr, false},
    {"v1/alarms", nullptr, H_AlarmList, nullptr, nullptr, nullptr, nullptr, false},
@@ -86,8 +90,8 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/incidents/:incident-id/activity", nullptr, H_IncidentActivity, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/asset-management-schema", nullptr, H_AssetAttributeList, nullptr, H_AssetAttributeCreate, nullptr, nullptr, false},
    {"v1/asset-management-schema/:attribute-name", H_AssetAttributeDelete, H_AssetAttributeDetails, nullptr, nullptr, H_AssetAttributeUpdate, nullptr, false},
-   {"v1/cloud-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/traffic-connectors", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/cloud-connectors", nullptr, H_CloudConnectors, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/traffic-connectors", nullptr, H_TrafficConnectors, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/event-processing-policy/chains", nullptr, H_EPPChainList, nullptr, H_EPPChainCreate, nullptr, nullptr, false},
    {"v1/event-processing-policy/chains/:chain-id", H_EPPChainDelete, H_EPPChainDetails, nullptr, nullptr, H_EPPChainUpdate, nullptr, false},
    {"v1/event-processing-policy/chains/:chain-id/callers", nullptr, H_EPPChainCallers, nullptr, nullptr, nullptr, nullptr, false},
@@ -102,37 +106,37 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/dci-summary-tables/:table-id", H_SummaryTableDelete, H_SummaryTableDetails, nullptr, nullptr, H_SummaryTableUpdate, nullptr, false},
    {"v1/dci-summary-tables/:table-id/query", nullptr, nullptr, nullptr, H_QuerySummaryTable, nullptr, nullptr, false},
    {"v1/dci-summary-tables/adhoc-query", nullptr, nullptr, nullptr, H_QueryAdHocSummaryTable, nullptr, nullptr, false},
-   {"v1/connection-history", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/find/mac-address", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/geo-areas", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/geo-areas/:area-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/object-categories", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/object-categories/:category-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/connection-history", nullptr, H_ConnectionHistory, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/find/mac-address", nullptr, H_FindMacAddress, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/geo-areas", nullptr, H_GeoAreaList, nullptr, H_GeoAreaCreate, nullptr, nullptr, false},
+   {"v1/geo-areas/:area-id", H_GeoAreaDelete, H_GeoAreaDetails, nullptr, nullptr, H_GeoAreaUpdate, nullptr, false},
+   {"v1/object-categories", nullptr, H_ObjectCategoryList, nullptr, H_ObjectCategoryCreate, nullptr, nullptr, false},
+   {"v1/object-categories/:category-id", H_ObjectCategoryDelete, H_ObjectCategoryDetails, nullptr, nullptr, H_ObjectCategoryUpdate, nullptr, false},
    {"v1/image-library", nullptr, H_ImageLibraryList, nullptr, H_ImageLibraryUpload, nullptr, nullptr, true},
    {"v1/image-library/:guid", H_ImageLibraryDelete, H_ImageLibraryDetails, nullptr, nullptr, H_ImageLibraryUpdate, nullptr, true},
    {"v1/image-library/:guid/data", nullptr, H_ImageLibraryData, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/notification-channels", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/notification-channels/:channel-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/notification-channels/:channel-name/clear-queue", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/notification-channels/:channel-name/rename", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/notification-channels/:channel-name/send", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/notification-drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/notification-channels", nullptr, H_NotificationChannelList, nullptr, H_NotificationChannelCreate, nullptr, nullptr, false},
+   {"v1/notification-channels/:channel-name", H_NotificationChannelDelete, H_NotificationChannelDetails, nullptr, nullptr, H_NotificationChannelUpdate, nullptr, false},
+   {"v1/notification-channels/:channel-name/clear-queue", nullptr, nullptr, nullptr, H_NotificationChannelClearQueue, nullptr, nullptr, false},
+   {"v1/notification-channels/:channel-name/rename", nullptr, nullptr, nullptr, H_NotificationChannelRename, nullptr, nullptr, false},
+   {"v1/notification-channels/:channel-name/send", nullptr, nullptr, nullptr, H_NotificationChannelSend, nullptr, nullptr, false},
+   {"v1/notification-drivers", nullptr, H_NotificationDriverList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/event-forwarders", nullptr, H_EventForwarderList, nullptr, H_EventForwarderCreate, nullptr, nullptr, false},
    {"v1/event-forwarders/:forwarder-name", H_EventForwarderDelete, H_EventForwarderDetails, nullptr, nullptr, H_EventForwarderUpdate, nullptr, false},
    {"v1/event-forwarders/:forwarder-name/rename", nullptr, nullptr, nullptr, H_EventForwarderRename, nullptr, nullptr, false},
    {"v1/event-forwarder-drivers", nullptr, H_EventForwarderDriverList, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/chat-bots", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/chat-bots/:bot-name", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/chat-bots/:bot-name/rename", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/chat-bot-drivers", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/chat-bots", nullptr, H_ChatBots, nullptr, H_ChatBotCreate, nullptr, nullptr, false},
+   {"v1/chat-bots/:bot-name", H_ChatBotDelete, H_ChatBotGet, nullptr, nullptr, H_ChatBotUpdate, nullptr, false},
+   {"v1/chat-bots/:bot-name/rename", nullptr, nullptr, nullptr, H_ChatBotRename, nullptr, nullptr, false},
+   {"v1/chat-bot-drivers", nullptr, H_ChatBotDrivers, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/log-parsers/:parser-type", nullptr, H_LogParserGet, nullptr, nullptr, H_LogParserUpdate, nullptr, false},
    {"v1/logs", nullptr, H_Logs, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/logs/:log-name", nullptr, H_LogDetails, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/logs/:log-name/query", nullptr, nullptr, nullptr, H_LogQuery, nullptr, nullptr, false},
    {"v1/logs/:log-name/query-sql", nullptr, nullptr, nullptr, H_LogQuerySql, nullptr, nullptr, false},
    {"v1/logs/:log-name/records/:record-id", nullptr, H_LogRecordDetails, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/mapping-tables", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/mapping-tables/:table-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/mapping-tables", nullptr, H_MappingTableList, nullptr, H_MappingTableCreate, nullptr, nullptr, false},
+   {"v1/mapping-tables/:table-id", H_MappingTableDelete, H_MappingTableDetails, nullptr, nullptr, H_MappingTableUpdate, nullptr, false},
    {"v1/persistent-storage", nullptr, H_PersistentStorageList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/persistent-storage/:key", H_PersistentStorageDelete, H_PersistentStorageDetails, nullptr, nullptr, H_PersistentStorageSet, nullptr, false},
    {"v1/grafana/infinity/alarms", nullptr, nullptr, nullptr, H_GrafanaGetAlarms, nullptr, nullptr, false},
@@ -210,7 +214,7 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/objects/:object-id/restore-device-config", nullptr, nullptr, nullptr, H_RestoreDeviceConfig, nullptr, nullptr, false},
    {"v1/objects/:object-id/set-maintenance", nullptr, nullptr, nullptr, H_ObjectSetMaintenance, nullptr, nullptr, false},
    {"v1/objects/:object-id/set-managed", nullptr, nullptr, nullptr, H_ObjectSetManaged, nullptr, nullptr, false},
-   {"v1/objects/:object-id/unbind-agent-tunnel", nullptr, nullptr, nullptr, H_NotImplemented, nullptr, nullptr, false},
+   {"v1/objects/:object-id/unbind-agent-tunnel", nullptr, nullptr, nullptr, H_ObjectUnbindAgentTunnel, nullptr, nullptr, false},
    {"v1/objects/:object-id/wake-up", nullptr, nullptr, nullptr, H_ObjectWakeUp, nullptr, nullptr, false},
    {"v1/objects/:object-id/status-explanation", nullptr, H_ObjectStatusExplanation, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/objects/:object-id/object-tools", nullptr, H_ObjectToolsForObject, nullptr, nullptr, nullptr, nullptr, false},
@@ -237,14 +241,14 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/script-library", nullptr, H_ScriptLibrary, nullptr, H_LibraryScriptCreate, nullptr, nullptr, false},
    {"v1/script-library/compile", nullptr, nullptr, nullptr, H_ScriptCompile, nullptr, nullptr, false},
    {"v1/script-library/:script-id", H_LibraryScriptDelete, H_LibraryScriptDetails, nullptr, nullptr, H_LibraryScriptUpdate, nullptr, false},
-   {"v1/snmp-mib", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/snmp-mib/:oid", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/snmp-trap-mappings", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/snmp-trap-mappings/:trap-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/ssh-keys", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/ssh-keys/:key-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/server-actions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/server-actions/:action-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/snmp-mib", nullptr, H_SnmpMibObject, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/snmp-mib/:oid", nullptr, H_SnmpMibObject, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/snmp-trap-mappings", nullptr, H_SnmpTrapMappingList, nullptr, H_SnmpTrapMappingCreate, nullptr, nullptr, false},
+   {"v1/snmp-trap-mappings/:trap-id", H_SnmpTrapMappingDelete, H_SnmpTrapMappingDetails, nullptr, nullptr, H_SnmpTrapMappingUpdate, nullptr, false},
+   {"v1/ssh-keys", nullptr, H_SshKeyList, nullptr, H_SshKeyCreate, nullptr, nullptr, false},
+   {"v1/ssh-keys/:key-id", H_SshKeyDelete, H_SshKeyDetails, nullptr, nullptr, H_SshKeyUpdate, nullptr, false},
+   {"v1/server-actions", nullptr, H_ServerActionList, nullptr, H_ServerActionCreate, nullptr, nullptr, false},
+   {"v1/server-actions/:action-id", H_ServerActionDelete, H_ServerActionDetails, nullptr, nullptr, H_ServerActionUpdate, nullptr, false},
    {"v1/server-config", nullptr, H_ServerConfigVariables, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/server-config/:name", H_ServerConfigVariableDelete, H_ServerConfigVariableDetails, nullptr, nullptr, H_ServerConfigVariableSet, nullptr, false},
    {"v1/server-config/:name/reset", nullptr, nullptr, nullptr, H_ServerConfigVariableReset, nullptr, nullptr, false},
@@ -263,10 +267,10 @@ const RestApiRoute g_restApiRoutes[] = {
    {"v1/users/:user-id/tokens/:token-id", H_UserTokenRevoke, nullptr, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/users/:user-id/variables", nullptr, H_UserVariableList, nullptr, nullptr, nullptr, nullptr, false},
    {"v1/users/:user-id/variables/:variable-name", H_UserVariableDelete, H_UserVariableGet, nullptr, nullptr, H_UserVariableSet, nullptr, false},
-   {"v1/users/:user-id/2fa-bindings", nullptr, H_NotImplemented, nullptr, nullptr, nullptr, nullptr, false},
-   {"v1/users/:user-id/2fa-bindings/:method-name", H_NotImplemented, nullptr, nullptr, nullptr, H_NotImplemented, nullptr, false},
-   {"v1/web-service-definitions", nullptr, H_NotImplemented, nullptr, H_NotImplemented, nullptr, nullptr, false},
-   {"v1/web-service-definitions/:definition-id", H_NotImplemented, H_NotImplemented, nullptr, nullptr, H_NotImplemented, nullptr, false},
+   {"v1/users/:user-id/2fa-bindings", nullptr, H_UserTwoFactorBindingList, nullptr, nullptr, nullptr, nullptr, false},
+   {"v1/users/:user-id/2fa-bindings/:method-name", H_UserTwoFactorBindingDelete, nullptr, nullptr, nullptr, H_UserTwoFactorBindingUpdate, nullptr, false},
+   {"v1/web-service-definitions", nullptr, H_WebServiceDefinitionList, nullptr, H_WebServiceDefinitionCreate, nullptr, nullptr, false},
+   {"v1/web-service-definitions/:definition-id", H_WebServiceDefinitionDelete, H_WebServiceDefinitionDetails, nullptr, nullptr, H_WebServiceDefinitionUpdate, nullptr, false},
    {"v1/tcp-proxy", nullptr, nullptr, nullptr, H_TcpProxyCreate, nullptr, nullptr, false},
    {"v1/tcp-proxy/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_TcpProxyConnect, false},
    {"v1/ssh-terminal/:token", nullptr, H_WebSocketOnlyGet, nullptr, nullptr, nullptr, WS_SshTerminalConnect, false},

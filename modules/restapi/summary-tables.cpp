@@ -27,7 +27,7 @@ enum SummaryTableOperation : uint32_t
 
 // Any other code is a database failure.
 const ResultAnswer SUMMARY_TABLE_ANSWERS[] = {
-   {RCC_INVALID_SUMMARY_TABLE_ID, READ_SUMMARY_TABLE, 404, nullptr},
+   {RCC_INVALID_SUMMARY_TABLE_ID, READ_SUMMARY_TABLE | CHANGE_SUMMARY_TABLE, 404, nullptr},
 };
 
 // A definition as a create or change request gives it.
@@ -61,18 +61,30 @@ uint32_t GetManagedSummaryTableId(Context *context, int *status)
    return id;
 }
 
-// One stored column: name, DCI name, flags and separator.
-String EncodeSummaryTableColumn(json_t *column)
+// The stored form keeps a column's fields apart with these marks, so a field
+// holding one would read back as other columns.
+bool HoldsColumnMark(const String &field)
 {
-   return String::format(L"%ls^#^%ls^#^%u^#^%ls", GetJsonText(column, "name", String(), SUMMARY_TABLE_TEXT_LENGTH).cstr(),
-                         GetJsonText(column, "dciName", String(), SUMMARY_TABLE_TEXT_LENGTH).cstr(),
-                         static_cast<uint32_t>(GetJsonInteger(column, "flags")),
-                         GetJsonText(column, "separator", String(L";"), SUMMARY_COLUMN_SEPARATOR_LENGTH).cstr());
+   return field.contains(L"^#^") || field.contains(L"^~^");
+}
+
+// One stored column: name, DCI name, flags and separator; false when a
+// field holds a mark of the stored form.
+bool EncodeSummaryTableColumn(json_t *column, StringBuffer *text)
+{
+   String name = GetJsonText(column, "name", String(), SUMMARY_TABLE_TEXT_LENGTH);
+   String dciName = GetJsonText(column, "dciName", String(), SUMMARY_TABLE_TEXT_LENGTH);
+   String separator = GetJsonText(column, "separator", String(L";"), SUMMARY_COLUMN_SEPARATOR_LENGTH);
+   if (HoldsColumnMark(name) || HoldsColumnMark(dciName) || HoldsColumnMark(separator))
+      return false;
+   text->append(String::format(L"%ls^#^%ls^#^%u^#^%ls", name.cstr(), dciName.cstr(), static_cast<uint32_t>(GetJsonInteger(column, "flags")),
+                               separator.cstr()));
+   return true;
 }
 
 // The stored form of "columns": elements that are no objects add nothing,
-// not even a separator.
-String EncodeSummaryTableColumns(json_t *columns)
+// not even a separator. False when a column cannot be stored as given.
+bool EncodeSummaryTableColumns(json_t *columns, String *encoded)
 {
    StringBuffer text;
    size_t index;
@@ -83,9 +95,11 @@ String EncodeSummaryTableColumns(json_t *columns)
          continue;
       if (!text.isEmpty())
          text.append(L"^~^");
-      text.append(EncodeSummaryTableColumn(column));
+      if (!EncodeSummaryTableColumn(column, &text))
+         return false;
    }
-   return text;
+   *encoded = text;
+   return true;
 }
 
 // The identifiers of an "acl" array; elements that are no integers are
@@ -120,7 +134,11 @@ bool ReadSummaryTableRequest(Context *context, const char *handlerName, SummaryT
    definition->menuPath = GetJsonText(request, "menuPath", String(), SUMMARY_TABLE_TEXT_LENGTH);
    definition->nodeFilter = GetJsonText(request, "nodeFilter");
    definition->flags = static_cast<uint32_t>(GetJsonInteger(request, "flags"));
-   definition->columns = EncodeSummaryTableColumns(json_object_get(request, "columns"));
+   if (!EncodeSummaryTableColumns(json_object_get(request, "columns"), &definition->columns))
+   {
+      context->setErrorResponse("Invalid column definition");
+      return false;
+   }
    definition->tableDciName = GetJsonText(request, "tableDciName", String(), SUMMARY_TABLE_TEXT_LENGTH);
    json_t *acl = json_object_get(request, "acl");
    definition->hasAccessList = json_is_array(acl);
@@ -129,11 +147,18 @@ bool ReadSummaryTableRequest(Context *context, const char *handlerName, SummaryT
    return true;
 }
 
-uint32_t StoreSummaryTable(uint32_t id, const SummaryTableRequest &definition, uint32_t *storedId)
+uint32_t StoreNewSummaryTable(const SummaryTableRequest &definition, uint32_t *id)
 {
-   return ModifySummaryTable(id, definition.menuPath.cstr(), definition.title.cstr(), definition.nodeFilter.cstr(), definition.flags,
+   return ModifySummaryTable(0, definition.menuPath.cstr(), definition.title.cstr(), definition.nodeFilter.cstr(), definition.flags,
                              definition.columns.cstr(), definition.tableDciName.cstr(),
-                             definition.hasAccessList ? &definition.accessList : nullptr, storedId);
+                             definition.hasAccessList ? &definition.accessList : nullptr, id);
+}
+
+uint32_t StoreSummaryTableChange(uint32_t id, const SummaryTableRequest &definition)
+{
+   return UpdateSummaryTable(id, definition.menuPath.cstr(), definition.title.cstr(), definition.nodeFilter.cstr(), definition.flags,
+                             definition.columns.cstr(), definition.tableDciName.cstr(),
+                             definition.hasAccessList ? &definition.accessList : nullptr);
 }
 
 bool SummaryTableExists(uint32_t id)
@@ -185,7 +210,7 @@ int H_SummaryTableCreate(Context *context)
       definition.accessList.add(GROUP_EVERYONE);
    }
    uint32_t id = 0;
-   uint32_t rcc = StoreSummaryTable(0, definition, &id);
+   uint32_t rcc = StoreNewSummaryTable(definition, &id);
    if (rcc != RCC_SUCCESS)
       return AnswerSummaryTableChangeFailure(context, rcc);
    context->writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table %u created", id);
@@ -203,8 +228,9 @@ int H_SummaryTableUpdate(Context *context)
    SummaryTableRequest definition;
    if (!ReadSummaryTableRequest(context, "H_SummaryTableUpdate", &definition))
       return 400;
-   uint32_t storedId;
-   uint32_t rcc = StoreSummaryTable(id, definition, &storedId);
+   // The table may go between the check above and the write: the write
+   // refuses then rather than create it again with another access list.
+   uint32_t rcc = StoreSummaryTableChange(id, definition);
    if (rcc != RCC_SUCCESS)
       return AnswerSummaryTableChangeFailure(context, rcc);
    context->writeAuditLog(L"SYSCFG", true, 0, L"DCI summary table %u updated", id);

@@ -135,15 +135,19 @@ inline std::vector<uint8_t> MakeCertificateRequest(EVP_PKEY *key)
    return bytes;
 }
 
-class AgentTunnelFixture : public testing::Test
+// Base is testing::Test or another fixture, whose suite set-up runs
+// first.
+template <class Base> class AgentTunnelFixtureOn : public Base
 {
  protected:
    static void SetUpTestSuite()
    {
+      Base::SetUpTestSuite();
       signal(SIGPIPE, SIG_IGN);
       ASSERT_TRUE(InitIdTable());
       ASSERT_TRUE(LoadEventTemplates());
-      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 2, 8);
+      if (g_mainThreadPool == nullptr)
+         g_mainThreadPool = ThreadPoolCreate(L"MAIN", 2, 8);
       g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 96);
       s_certificates = new CertificateFactory();
       std::string serverFolder = ServerCertificateFolder();
@@ -283,3 +287,5 @@ class AgentTunnelFixture : public testing::Test
  private:
    std::vector<std::unique_ptr<Agent>> m_agents;
 };
+
+using AgentTunnelFixture = AgentTunnelFixtureOn<testing::Test>;

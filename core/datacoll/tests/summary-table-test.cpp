@@ -183,6 +183,26 @@ TEST_F(SummaryTableTest, ANewTableGetsEveryoneAndAnUpdateKeepsItsList)
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM dci_summary_table_acl WHERE table_id=" + table).c_str()), L"0");
 }
 
+TEST_F(SummaryTableTest, AChangeToADeletedTableIsRefusedAndStoresNothing)
+{
+   uint32_t id = storeTable(L"CPU");
+   std::wstring table = std::to_wstring(id);
+   IntegerArray<uint32_t> user;
+   user.add(USER);
+   EXPECT_EQ(UpdateSummaryTable(id, L"Reports", L"Changed", nullptr, 0, L"Memory", nullptr, &user), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(QueryValue((L"SELECT title FROM dci_summary_tables WHERE id=" + table).c_str()), L"Changed");
+
+   ASSERT_EQ(DeleteSummaryTable(id), static_cast<uint32_t>(RCC_SUCCESS));
+   const IntegerArray<uint32_t> *accessLists[] = {nullptr, &user};
+   for (const IntegerArray<uint32_t> *acl : accessLists)
+   {
+      EXPECT_EQ(UpdateSummaryTable(id, L"Reports", L"Back", nullptr, 0, L"CPU", nullptr, acl),
+                static_cast<uint32_t>(RCC_INVALID_SUMMARY_TABLE_ID));
+      EXPECT_EQ(QueryValue((L"SELECT count(*) FROM dci_summary_tables WHERE id=" + table).c_str()), L"0");
+      EXPECT_EQ(QueryValue((L"SELECT count(*) FROM dci_summary_table_acl WHERE table_id=" + table).c_str()), L"0");
+   }
+}
+
 TEST_F(SummaryTableTest, StoredColumnTextsInTheirShortForms)
 {
    uint32_t id = storeTable(L"Load^#^System.CPU.Load^~^Memory^#^Mem.*^#^1^#^|^~^Disk");

@@ -270,6 +270,8 @@ TEST_F(ServerActions, NamesStayUniqueIgnoringCaseAndJsonChangesTakeOnlyFittingMe
        {R"({"name": "PAGE ADMIN"})", RCC_OBJECT_ALREADY_EXISTS, L"action_name", L"Mail Admin"},
        {R"({"name": "Mail Admin", "type": 3})", RCC_SUCCESS, L"action_type", L"3"},
        {R"({"type": "4"})", RCC_SUCCESS, L"action_type", L"3"},
+       {R"({"type": 6, "data": "never stored"})", RCC_INVALID_ARGUMENT, L"action_type", L"3"},
+       {R"({"type": -1})", RCC_INVALID_ARGUMENT, L"action_type", L"3"},
        {R"({"isDisabled": 0})", RCC_SUCCESS, L"is_disabled", L"1"},
        {R"({"isDisabled": false, "isMarkdown": true})", RCC_SUCCESS, L"is_disabled", L"0"},
        {R"({"data": "Alarm on %n", "recipientAddress": 5})", RCC_SUCCESS, L"action_data", L"Alarm on %n"},

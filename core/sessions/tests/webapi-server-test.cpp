@@ -1,9 +1,10 @@
 // The web API server against curl on 127.0.0.1: routes registered by the
 // WEBTEST module through RouteBuilder::build, routing and method errors,
 // media types, body limits and encodings, bearer tokens of users on a
-// database made by the creation script, the fixed response headers, the
-// refused WebSocket upgrade, the per-address connection limit and the
-// warning for a listener beyond the loopback address.
+// database made by the creation script, the fixed response headers, file
+// bodies read as they are sent, the refused WebSocket upgrade, the
+// per-address connection limit and the warning for a listener beyond the
+// loopback address.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "loopback-socket.h"
@@ -164,6 +165,25 @@ TEST_F(WebApiServerTest, EveryAnswerCarriesTheFixedHeaders)
       EXPECT_NE(reply.headers.find("Content-Type: application/json"), std::string::npos) << reply.headers;
    }
    EXPECT_NE(Curl("", "/nowhere").headers.find("Content-Type: application/json; charset=utf-8\r\n"), std::string::npos);
+}
+
+TEST_F(WebApiServerTest, AFileBodyIsSentWholeOrGivesWayToALaterBody)
+{
+   constexpr uint32_t size = 5 * 1024 * 1024;
+   Reply reply = Curl("", "/v1/file?size=" + std::to_string(size));
+   ASSERT_EQ(reply.status, 200);
+   EXPECT_NE(reply.headers.find("Content-Length: " + std::to_string(size) + "\r\n"), std::string::npos) << reply.headers;
+   EXPECT_NE(reply.headers.find("Content-Type: application/octet-stream\r\n"), std::string::npos) << reply.headers;
+   ASSERT_EQ(reply.body.size(), size);
+   size_t wrong = 0;
+   for (uint32_t i = 0; i < size; i++)
+      wrong += (static_cast<uint8_t>(reply.body[i]) != i % 251);
+   EXPECT_EQ(wrong, 0u);
+
+   EXPECT_EQ(Curl("", "/v1/file?size=0").body, "");
+   Reply replaced = Curl("", "/v1/file?size=100&replace=1");
+   EXPECT_EQ(replaced.status, 500);
+   EXPECT_EQ(replaced.body, "{\"reason\":\"replaced\"}");
 }
 
 TEST_F(WebApiServerTest, BodiesAreLimitedBeforeAndAfterDecompression)

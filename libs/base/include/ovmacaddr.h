@@ -7,7 +7,9 @@
 #pragma once
 
 #include "ovstring.h"
+#include <cstdint>
 #include <functional>
+#include <type_traits>
 
 #define MAC_ADDR_MAX_LENGTH 14
 // Room for the longest text form (decimal dots) of the longest address.
@@ -26,8 +28,10 @@ enum class MacAddressNotation
 
 class MacAddress
 {
+   // No padding: hash sets take an address's raw bytes as its key, and a
+   // padding byte would make two equal addresses two keys.
    uint8_t m_value[MAC_ADDR_MAX_LENGTH];
-   size_t m_length;
+   uint16_t m_length;
 
  public:
    static const MacAddress NONE;
@@ -59,6 +63,8 @@ class MacAddress
    static MacAddress parse(const char *text, bool partial = false);
    static MacAddress parse(const wchar_t *text, bool partial = false);
 };
+
+static_assert(std::has_unique_object_representations_v<MacAddress>, "equal addresses have equal raw bytes");
 
 namespace std
 {

@@ -1,7 +1,10 @@
 // Hardware addresses: the forms parsed, whole and partial, the notations written, and
-// classification and hashing.
+// classification and hashing, also as raw-byte keys of the server's hash sets.
 #include <gtest/gtest.h>
+#include "ovhash.h"
 #include "ovmacaddr.h"
+#include <cstring>
+#include <new>
 #include <unordered_set>
 
 TEST(MacAddress, ParseForms)
@@ -110,4 +113,23 @@ TEST(MacAddress, ClassificationAndHashing)
    set.insert(MacAddress::parse("00-11-22-33-44-55"));
    set.insert(MacAddress::parse("00:11:22:33:44:56"));
    EXPECT_EQ(set.size(), 2u);
+}
+
+// The server's hash sets compare keys as raw bytes: an address must have no
+// byte outside its value and length, whatever the memory it was made in held.
+TEST(MacAddress, EqualAddressesAreOneRawKey)
+{
+   alignas(MacAddress) unsigned char dirty[sizeof(MacAddress)];
+   alignas(MacAddress) unsigned char clean[sizeof(MacAddress)];
+   memset(dirty, 0xA5, sizeof(dirty));
+   memset(clean, 0, sizeof(clean));
+   const uint8_t bytes[6] = {0x02, 0, 0, 0x77, 0x77, 0x02};
+   MacAddress *first = new (dirty) MacAddress(bytes, 6);
+   MacAddress *second = new (clean) MacAddress(bytes, 6);
+   HashSet<MacAddress> set;
+   set.put(*first);
+   set.put(*second);
+   EXPECT_EQ(set.size(), 1);
+   first->~MacAddress();
+   second->~MacAddress();
 }

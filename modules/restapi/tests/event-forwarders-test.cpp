@@ -109,14 +109,8 @@ TEST_F(ForwarderTest, RequestsThatCannotBeCarriedOutChangeNothing)
 {
    ASSERT_EQ(create("outlet-kept").status, 201);
    ASSERT_EQ(create("outlet-other").status, 201);
-   uint32_t actionId = 0;
-   ASSERT_EQ(CreateAction(L"forward to outlet-used", &actionId), static_cast<uint32_t>(RCC_SUCCESS));
-   json_t *change = json_pack("{s:i,s:s}", "type", ACTION_FORWARD_EVENT, "notificationChannelName", "outlet-kept");
-   json_t *oldValue = nullptr, *newValue = nullptr;
-   ASSERT_EQ(ModifyActionFromJson(actionId, change, &oldValue, &newValue), static_cast<uint32_t>(RCC_SUCCESS));
-   json_decref(change);
-   json_decref(oldValue);
-   json_decref(newValue);
+   uint32_t actionId = ActionUsing(L"forward to outlet-used", ACTION_FORWARD_EVENT, "outlet-kept");
+   ASSERT_NE(actionId, 0u);
 
    ApiUser outsider = NewUser(SYSTEM_ACCESS_EDIT_EVENT_DB);
    std::vector<ExpectedAnswer> cases = {

@@ -94,6 +94,22 @@ class EventServerTest : public RestApiServerTest
       }
    }
 
+   // A new server action of the type that names the channel or forwarder
+   // (the test deletes it); 0 when it could not be made.
+   static uint32_t ActionUsing(const wchar_t *actionName, int type, const char *channelName)
+   {
+      uint32_t actionId = 0;
+      if (CreateAction(actionName, &actionId) != RCC_SUCCESS)
+         return 0;
+      json_t *change = json_pack("{s:i,s:s}", "type", type, "notificationChannelName", channelName);
+      json_t *oldValue = nullptr, *newValue = nullptr;
+      uint32_t rcc = ModifyActionFromJson(actionId, change, &oldValue, &newValue);
+      json_decref(change);
+      json_decref(oldValue);
+      json_decref(newValue);
+      return (rcc == RCC_SUCCESS) ? actionId : 0;
+   }
+
    static std::string Text(json_t *document, const char *member)
    {
       const char *text = json_string_value(json_object_get(document, member));

@@ -1,5 +1,5 @@
 // The loaded web API module's route table as clients meet it: every path of
-// the table registered with exactly its methods, stubs and WebSocket-only
+// the table registered with exactly its methods, none answering 501, WebSocket-only
 // routes answering their fixed bodies, the two image routes the only ones
 // taking images, the bulk details route winning over the placeholder route,
 // WebSocket upgrades refused where a route has none, and every route closed
@@ -82,12 +82,8 @@ TEST_F(RouteTableTest, EveryPathAnswersWithItsOwnMethodsAndStubsAnswerTheirFixed
              CarriesBody(method) ? Request(user, METHOD_NAMES[method], path, body, type) : Request(user, METHOD_NAMES[method], path);
          std::string request = std::string(METHOD_NAMES[method]) + " " + path;
          EXPECT_NE(reply.status, 405) << request;
-         if (handler == H_NotImplemented)
-         {
-            EXPECT_EQ(reply.status, 501) << request;
-            EXPECT_EQ(Reason(reply), "Not implemented") << request << ": " << reply.body;
-         }
-         else if (handler == H_WebSocketOnlyGet)
+         EXPECT_NE(reply.status, 501) << request << ": every route has its handler";
+         if (handler == H_WebSocketOnlyGet)
          {
             EXPECT_EQ(reply.status, 426) << request;
             EXPECT_EQ(Reason(reply), "WebSocket connection required") << request << ": " << reply.body;

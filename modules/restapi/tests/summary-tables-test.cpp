@@ -194,6 +194,11 @@ TEST_F(SummaryTableApiTest, RefusedRequestsChangeNothing)
       {manager, "POST", "/v1/dci-summary-tables", R"({"title":5})", 400, "Missing or invalid title field"},
       {manager, "PUT", path, "", 400, ""},
       {manager, "PUT", path, R"({"title":null,"acl":[]})", 400, "Missing or invalid title field"},
+      {manager, "POST", "/v1/dci-summary-tables", R"({"title":"New","columns":[{"name":"A^#^B","dciName":"X"}]})", 400,
+       "Invalid column definition"},
+      {manager, "PUT", path, R"({"title":"Changed","columns":[{"name":"A","dciName":"X^~^Y"}]})", 400, "Invalid column definition"},
+      {manager, "PUT", path, R"({"title":"Changed","columns":[{"name":"A","dciName":"X","separator":"^~^"}]})", 400,
+       "Invalid column definition"},
    };
    int32_t mark = AuditMark();
    ExpectAnswers(cases);

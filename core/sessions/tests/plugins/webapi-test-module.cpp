@@ -9,7 +9,9 @@
 #include <microhttpd.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -86,6 +88,26 @@ int PostEcho(Context *context)
    return 200;
 }
 
+// A file of "size" bytes (i % 251), already unlinked, as the body; with
+// "replace" an error set afterwards takes its place.
+int GetFile(Context *context)
+{
+   FILE *file = tmpfile();
+   if (file == nullptr)
+      return 500;
+   uint32_t size = context->getQueryParameterAsUInt32("size", 0);
+   for (uint32_t i = 0; i < size; i++)
+      fputc(static_cast<int>(i % 251), file);
+   fflush(file);
+   int fd = dup(fileno(file));
+   fclose(file);
+   context->setResponseFile(fd, size, "application/octet-stream");
+   if (!context->getQueryParameterAsBoolean("replace", false))
+      return 200;
+   context->setErrorResponse("replaced");
+   return 500;
+}
+
 int PostOnly(Context *context)
 {
    context->setErrorResponse("teapot");
@@ -153,6 +175,7 @@ bool Initialize(Config *)
    RouteBuilder("v1/objects/query").GET(GetQuery).auth(false).build();
    RouteBuilder("v1/echo").POST(PostEcho).auth(false).build();
    RouteBuilder("v1/secret").GET(GetSecret).build();
+   RouteBuilder("v1/file").GET(GetFile).auth(false).build();
    RouteBuilder("v1/ws/echo").GET(GetRoot).webSocket(EchoWebSocket).auth(false).build();
    RouteBuilder("v1/ws/strict-echo").GET(GetRoot).webSocket(StrictEchoWebSocket).auth(false).build();
    RouteBuilder("v1/ws/reject").GET(GetRoot).webSocket(RejectWebSocket).auth(false).build();
