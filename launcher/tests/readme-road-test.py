@@ -16,7 +16,10 @@ The program runs in a network namespace of its own, so the server's fixed
 ports (the web API on 127.0.0.1:8000 among them) are spare there and the
 README's commands run as they stand. Namespaces need root: without it the
 test is skipped (exit code 77). Environment: ORVANE_BUILD_DIR and
-ORVANE_BUILD_TYPE name the build that scripts/run-server.sh uses."""
+ORVANE_BUILD_TYPE name the build that scripts/run-server.sh uses,
+ORVANE_BUILD_TAG the tag it was configured with. run-server.sh configures
+and builds that tree again: the test runs only when that changes nothing,
+so that it never rebuilds what other tests are running."""
 import json
 import os
 import re
@@ -358,6 +361,27 @@ class Road:
                     checker(output)
 
 
+def current_build_tag(configured):
+    """The tag a configure would take now: the version of the configured
+    one with today's commit count and revision."""
+    def git(*arguments):
+        return subprocess.run(['git'] + list(arguments), cwd=SOURCE, capture_output=True, text=True, check=True).stdout.strip()
+    version = configured.split('-')[0]
+    return '%s-%s-%s' % (version, git('rev-list', '--count', 'HEAD'), git('rev-parse', '--short=12', 'HEAD'))
+
+
+def check_build_is_current():
+    configured = os.environ.get('ORVANE_BUILD_TAG')
+    check(configured is None or configured == current_build_tag(configured),
+          'the build was configured at %s, the checkout is at %s: configure and build it first' %
+          (configured, current_build_tag(configured)))
+    targets = re.search(r'--target ([^\n]*)', read_text(os.path.join(SOURCE, 'scripts/run-server.sh'))).group(1).split()
+    build = os.path.join(SOURCE, os.environ.get('ORVANE_BUILD_DIR', 'build'))
+    dry = subprocess.run(['cmake', '--build', build, '--target'] + targets + ['--', '-n'],
+                         capture_output=True, text=True)
+    check('no work to do' in dry.stdout, 'the build of what run-server.sh runs is not current: build it first\n' + dry.stdout[-2000:])
+
+
 def walk_road(folder):
     with open(os.path.join(SOURCE, 'README.md')) as f:
         readme = f.read()
@@ -368,6 +392,7 @@ def walk_road(folder):
     for placeholder in ('PRINTED-PASSWORD', 'NEW-PASSWORD', DEVICE_ADDRESS, MAIL_SERVER, MAIL_PORT):
         check(placeholder in text, 'the road no longer holds %r, which the test substitutes' % placeholder)
 
+    check_build_is_current()
     namespace = Namespace()
     stoppers = [namespace.remove]
     try:
