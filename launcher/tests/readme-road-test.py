@@ -379,7 +379,11 @@ def check_build_is_current():
     build = os.path.join(SOURCE, os.environ.get('ORVANE_BUILD_DIR', 'build'))
     dry = subprocess.run(['cmake', '--build', build, '--target'] + targets + ['--', '-n'],
                          capture_output=True, text=True)
-    check('no work to do' in dry.stdout, 'the build of what run-server.sh runs is not current: build it first\n' + dry.stdout[-2000:])
+    # The globs are checked again before every build, which a dry run shows
+    # as a step; they find nothing new on a current tree.
+    steps = [line for line in dry.stdout.splitlines()
+             if re.match(r'\[\d+/\d+\]', line) and not re.search(r'Re-checking globbed directories|Re-running CMake', line)]
+    check(dry.returncode == 0 and not steps, 'the build of what run-server.sh runs is not current: build it first\n' + dry.stdout[-2000:])
 
 
 def walk_road(folder):
