@@ -39,7 +39,7 @@ WEB_API = 'http://127.0.0.1:8000/'
 OWN_NAMESPACE_MARK = 'ORVANE_ROAD_OWN_NETWORK'
 SKIPPED = 77
 # Guards against a hang, never a measure of speed: the item is read every
-# 30 s and run-server.sh may have to build.
+# 30 s.
 WAIT_SECONDS = 240
 NEW_PASSWORD = 'Road-walked-1'
 # Every step the road must have, in this order; each has its check below.
