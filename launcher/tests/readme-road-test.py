@@ -9,8 +9,9 @@ its own as the device and aiosmtpd (drivers/ncd/tests/peers/smtp-peer.py) as
 the mail server, runs each block in bash with the addresses and passwords
 substituted, and checks each answer: the login, the changed password (the
 old one refused), the node polled over SNMP with values stored, the alarm
-raised when the device's value crosses the threshold, the mail with the
-node's name and the value, the alarm terminated.
+raised when the device's value crosses the threshold, the mail that the
+rule's server action sends to its recipient with the node's name and the
+value, the alarm terminated.
 
 The program runs in a network namespace of its own, so the server's fixed
 ports (the web API on 127.0.0.1:8000 among them) are spare there and the
@@ -43,8 +44,8 @@ SKIPPED = 77
 WAIT_SECONDS = 240
 NEW_PASSWORD = 'Road-walked-1'
 # Every step the road must have, in this order; each has its check below.
-STEPS = ['login', 'change-password', 'add-node', 'node-polled', 'add-item', 'read-values', 'add-channel', 'add-rule',
-         'list-alarms', 'terminate-alarm']
+STEPS = ['login', 'change-password', 'add-node', 'node-polled', 'add-item', 'read-values', 'add-channel', 'add-action',
+         'add-rule', 'list-alarms', 'terminate-alarm']
 DEVICE_ADDRESS = '192.0.2.10'
 MAIL_SERVER = 'Server = mail.example.org'
 MAIL_PORT = 'Port = 25\\n'
@@ -170,8 +171,10 @@ class MailServer:
         self.port = json.loads(self.process.stdout.readline())['plain']
 
     def mails(self):
-        names = sorted(name for name in os.listdir(self.folder) if name.endswith('.eml'))
-        return [read_text(os.path.join(self.folder, name)) for name in names]
+        """(text, envelope) of each mail taken, once both files are there."""
+        bases = sorted(name[:-len('.json')] for name in os.listdir(self.folder) if name.endswith('.json'))
+        return [(read_text(os.path.join(self.folder, base + '.eml')), json.loads(read_text(os.path.join(self.folder, base + '.json'))))
+                for base in bases]
 
     def stop(self):
         self.process.stdin.close()
@@ -290,6 +293,7 @@ class Road:
         self.mail = mail
         self.password = password
         self.node_name = json_member(self.blocks['add-node'], 'name')
+        self.recipient = json_member(self.blocks['add-action'], 'recipientAddress')
         self.threshold = int(json_member(self.blocks['add-item'], 'value'))
         self.low = self.threshold // 4
         self.high = self.threshold + 150
@@ -330,8 +334,19 @@ class Road:
         status, channel = request('v1/notification-channels/mail', self.token())
         check(status == 200 and channel['driverName'] == 'SMTP', 'no mail channel: %d %s\n%s' % (status, channel, output))
 
+    def add_action(self, output):
+        action = self.shell.variables.get('ACTION', '')
+        check(action.isdigit(), 'no action id: %r' % action)
+        status, answer = request('v1/server-actions/' + action, self.token())
+        check(status == 200 and answer['type'] == 3 and not answer['isDisabled'] and answer['notificationChannelName'] == 'mail'
+              and answer['recipientAddress'] == self.recipient, 'not an enabled mail action: %d %s' % (status, answer))
+
     def add_rule(self, output):
         check('"ruleCount":1' in output.replace(' ', ''), 'the rule is not stored:\n' + output)
+        # A rule naming an unknown action is stored without it.
+        status, chain = request('v1/event-processing-policy/chains/0', self.token())
+        actions = [entry['id'] for entry in chain['rules'][0]['actions']] if status == 200 else None
+        check(actions == [int(self.shell.variables['ACTION'])], 'the rule does not run the action: %d %s' % (status, chain))
         # Past the threshold now, on the device itself.
         self.device.set_value(self.high)
 
@@ -342,8 +357,9 @@ class Road:
         return ours and (self.node_name in output) and (str(self.high) in output)
 
     def terminate_alarm(self, output):
-        mail = wait_for('the mail of the alarm', lambda: [m for m in self.mail.mails() if self.node_name in m and str(self.high) in m])
-        check(len(mail) == 1, 'one mail expected: %s' % mail)
+        mail = wait_for('the mail of the alarm',
+                        lambda: [m for m in self.mail.mails() if self.node_name in m[0] and str(self.high) in m[0]])
+        check(len(mail) == 1 and mail[0][1]['to'] == [self.recipient], 'one mail to %s expected: %s' % (self.recipient, mail))
         status, alarms = request('v1/alarms', self.token())
         check(status == 200 and not [a for a in alarms if a['sourceName'] == self.node_name], 'the alarm is still active: %s' % alarms)
 
