@@ -12,7 +12,7 @@
 # one; scikit-learn, the yardstick of the anomaly one; nmap, the ping sweep
 # the discovery one is set beside). ieee-data holds the registry files that
 # the build tree and the installation link as the server's vendor files
-# (cmake/OrvaneInstall.cmake).
+# (cmake/OrvaneInstall.cmake). curl and jq carry the README's first steps.
 set -euo pipefail
 
 packages=(
@@ -35,7 +35,7 @@ packages=(
   unzip
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmicrohttpd-dev python3-websockets curl
+  libmicrohttpd-dev python3-websockets curl jq
   libxml2-utils librsvg2-bin chromium
   python3-aiosmtpd python3-aiohttp
   libmosquitto-dev mosquitto mosquitto-clients

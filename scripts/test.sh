@@ -16,6 +16,12 @@ bash scripts/check-docs-test.sh
 python3 scripts/check-docs.py
 build=${ORVANE_BUILD_DIR:-build}
 build_type=${ORVANE_BUILD_TYPE:-CI}
+# ORVANE_BUILD_JOBS compilations at once, as scripts/run-server.sh; ninja's
+# own default when unset.
+jobs=()
+if [ -n "${ORVANE_BUILD_JOBS:-}" ]; then
+  jobs=(-j "$ORVANE_BUILD_JOBS")
+fi
 
 times_file=$(mktemp)
 trap 'rm -f "$times_file"' EXIT
@@ -30,7 +36,7 @@ children_cpu_seconds() {
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
 children_cpu_seconds
 start=$cpu_seconds
-cmake --build "$build"
+cmake --build "$build" "${jobs[@]}"
 children_cpu_seconds
 end=$cpu_seconds
 
