@@ -46,8 +46,7 @@ std::string FindBackupNode(json_t *arguments, uint32_t userId, uint64_t right, s
 std::string StatusText(DeviceBackupApiStatus status)
 {
    std::string text = WideToUTF8(GetDeviceBackupApiErrorMessage(status));
-   if (text.size() > 255)
-      text.resize(255);
+   CutUTF8(&text, 255);
    return text;
 }
 
@@ -55,16 +54,6 @@ json_t *HashToJson(const uint8_t (&hash)[32])
 {
    char text[sizeof(hash) * 2 + 1];
    return json_string(BinToStrA(hash, sizeof(hash), text));
-}
-
-// The end of the first limit bytes of the UTF-8 text, moved back to the
-// start of a character the cut would split.
-size_t CharacterBoundary(const char *text, size_t limit)
-{
-   size_t end = limit;
-   while ((end > 0) && ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80))
-      end--;
-   return end;
 }
 
 json_t *ConfigToJson(const uint8_t *config, size_t size, bool isBinary)
@@ -84,7 +73,7 @@ json_t *ConfigToJson(const uint8_t *config, size_t size, bool isBinary)
    size_t length = strnlen(text, size);
    if (length <= TEXT_CONFIG_LIMIT)
       return json_stringn(text, length);
-   std::string cut(text, CharacterBoundary(text, TEXT_CONFIG_LIMIT));
+   std::string cut(text, UTF8CutLength(text, length, TEXT_CONFIG_LIMIT));
    cut += "\n\n[Config truncated - original size: " + std::to_string(size) + " bytes]";
    return json_stringn(cut.data(), cut.size());
 }
@@ -98,12 +87,12 @@ const char *JobResultName(int32_t result)
 {
    switch (result)
    {
-      case 0:
-         return "SUCCESSFUL";
-      case 1:
-         return "FAILED";
-      default:
-         return "UNKNOWN";
+   case 0:
+      return "SUCCESSFUL";
+   case 1:
+      return "FAILED";
+   default:
+      return "UNKNOWN";
    }
 }
 } // namespace
