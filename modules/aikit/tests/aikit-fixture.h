@@ -25,8 +25,9 @@
 // process; objects, alarms and the service's script are reset after each
 // test, and every user NewUser makes is new. The module reads its prompt
 // files from a shared folder of the process's own, which holds the system
-// prompt and every skill's prompt (SKILL_PROMPTS); a program built with
-// AIKIT_PROMPTS_LEFT_OUT lacks "overview.md" and the "inventory" prompt.
+// prompt and every skill's prompt (SKILL_PROMPTS). A program built with
+// AIKIT_PROMPTS_LEFT_OUT lacks "overview.md" and the "inventory" prompt and
+// starts the assistant, with its own functions, before loading the module.
 #pragma once
 
 #include "core-db-environment.h"
@@ -82,9 +83,9 @@ struct Conversation
 };
 
 // The skills the module registers, each with a prompt file of that name.
-inline const std::vector<std::string> SKILL_PROMPTS = {"alarm-management", "data-collection",   "event-processing", "inventory",
-                                                       "traffic-analysis", "maintenance",       "object-management", "incident-analysis",
-                                                       "log-analysis",     "device-backup",     "dashboard-building", "web-services"};
+inline const std::vector<std::string> SKILL_PROMPTS = {"alarm-management", "data-collection", "event-processing",   "inventory",
+                                                       "traffic-analysis", "maintenance",     "object-management",  "incident-analysis",
+                                                       "log-analysis",     "device-backup",   "dashboard-building", "web-services"};
 #ifdef AIKIT_PROMPTS_LEFT_OUT
 inline const char LEFT_OUT_SKILL[] = "inventory";
 #else
@@ -111,8 +112,13 @@ class World : public testing::Environment
       EXPECT_TRUE(g_serverConfig.loadConfigFromMemory(ini.c_str(), ini.size(), nullptr));
       g_moduleLoadList.clear();
       g_moduleLoadList.add(L"" AIKIT_MODULE);
+#ifdef AIKIT_PROMPTS_LEFT_OUT
+      EXPECT_TRUE(InitAIAssistant());
+      EXPECT_TRUE(LoadServerModules());
+#else
       EXPECT_TRUE(LoadServerModules());
       EXPECT_TRUE(InitAIAssistant());
+#endif
       // The guard would ask the service too and take the scripted replies.
       SetPromptInjectionGuardEnabled(false);
    }
