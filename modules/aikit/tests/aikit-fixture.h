@@ -46,6 +46,7 @@
 #include <ovcore-events.h>
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-kernel-metadata.h>
 #include <ovcore-kernel-modules.h>
 #include <ovcore-kernel-thread-pools.h>
 #include <ovcore-objects-access-rights.h>
@@ -100,6 +101,9 @@ class World : public testing::Environment
    {
       writePrompts();
       EXPECT_TRUE(InitIdTable());
+      // As the server does before anything reads metadata: a reader then
+      // takes no second connection from the pool.
+      EXPECT_TRUE(LoadMetaDataCache());
       EXPECT_TRUE(LoadUsers());
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 4);

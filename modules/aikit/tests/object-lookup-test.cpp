@@ -36,7 +36,6 @@ class ObjectLookupTest : public AIKitTest
       web->setCustomAttribute(L"rack", SharedString(L"R12"), 0, StateChange::IGNORE);
       web->setCustomAttribute(L"$ticket", SharedString(L"T-7"), 0, StateChange::IGNORE);
       web->setCustomAttribute(L"$$internal", SharedString(L"x"), 0, StateChange::IGNORE);
-      web->setGeoLocation(GeoLocation(GL_MANUAL, 59.33, 18.06));
       db = Insert(std::make_shared<Node>(L"db-main", Address(L"10.80.0.2"), 7));
       port = Insert(std::make_shared<PolledInterface>(L"eth0", db->getId(), 7));
       port->addIpAddress(Address(L"10.80.0.2"));
@@ -194,6 +193,7 @@ TEST_F(ObjectLookupTest, FindObjectsMatchesEveryCriterionAndLeavesOutWhatTheUser
 
 TEST_F(ObjectLookupTest, SummariesCarryTheCommonKeysAndThoseOfNodesAndInterfaces)
 {
+   web->setGeoLocation(GeoLocation(GL_MANUAL, 59.33, 18.06));
    JsonDocument list = CallJson(F_FindObjects, R"({"classes": ["Node", "Interface", "Container"]})", user);
    ASSERT_EQ(json_array_size(list.get()), 4u);
    json_t *container = json_array_get(list.get(), 0);
