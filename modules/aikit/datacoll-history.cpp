@@ -72,9 +72,7 @@ int64_t ClampedMilliseconds(int64_t seconds)
 
 std::string InvalidTimeText(const char *text)
 {
-   char message[256];
-   snprintf(message, sizeof(message), "Invalid time format: \"%s\"", text);
-   return Refusal(message);
+   return Refusal(std::string("Invalid time format: \"") + text + "\"");
 }
 
 // One end of the range from its argument; the default text when the

@@ -95,7 +95,7 @@ std::shared_ptr<EventTemplate> FindNamedTemplate(json_t *arguments, std::string 
    wcslcpy(wideName, String(name).cstr(), MAX_EVENT_NAME);
    std::shared_ptr<EventTemplate> found = FindEventTemplate(wideName);
    if (found == nullptr)
-      *error = Refusal(Sentence("Event template with name \"%s\" not found", name));
+      *error = Refusal(std::string("Event template with name \"") + name + "\" not found");
    return found;
 }
 

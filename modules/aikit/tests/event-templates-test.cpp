@@ -121,6 +121,14 @@ TEST_F(EventTemplateFunctionTest, RefusalsChangeNoTemplate)
    for (const auto &c : cases)
       EXPECT_EQ(Call(c.function, c.arguments, c.user), c.answer) << c.arguments;
 
+   // A long name of two-byte characters comes back whole, as text the
+   // chat can still put into JSON.
+   std::string longName;
+   for (int i = 0; i < 150; i++)
+      longName += "\xC3\xA4";
+   std::string arguments = "{\"name\": \"" + longName + "\"}";
+   EXPECT_EQ(Call(F_GetEventTemplate, arguments.c_str(), editor), "Error: Event template with name \"" + longName + "\" not found");
+
    std::string made = Call(F_CreateEventTemplate, R"({"name": "AI_SEVERITY_KEPT", "severity": "major", "message": "m"})", editor);
    ASSERT_NE(made.find("created successfully"), std::string::npos) << made;
    EXPECT_EQ(Call(F_ModifyEventTemplate, R"({"name": "AI_SEVERITY_KEPT", "severity": "info", "message": "lost"})", editor),
