@@ -87,12 +87,12 @@ const char *JobResultName(int32_t result)
 {
    switch (result)
    {
-   case 0:
-      return "SUCCESSFUL";
-   case 1:
-      return "FAILED";
-   default:
-      return "UNKNOWN";
+      case 0:
+         return "SUCCESSFUL";
+      case 1:
+         return "FAILED";
+      default:
+         return "UNKNOWN";
    }
 }
 } // namespace

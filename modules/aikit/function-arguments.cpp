@@ -48,12 +48,12 @@ uint32_t GetJsonIdArgument(json_t *arguments, const char *name)
    uint32_t id = 0;
    switch (ReadJsonIdentifier(value, &id))
    {
-   case JsonIdentifier::InRange:
-      return id;
-   case JsonIdentifier::OutOfRange:
-      return 0;
-   default:
-      return json_is_true(value) ? 1 : 0;
+      case JsonIdentifier::InRange:
+         return id;
+      case JsonIdentifier::OutOfRange:
+         return 0;
+      default:
+         return json_is_true(value) ? 1 : 0;
    }
 }
 
