@@ -34,6 +34,16 @@ template <size_t N> static const char *StateText(const char *const (&texts)[N], 
    return (state >= 0 && static_cast<size_t>(state) < N) ? texts[state] : "UNKNOWN";
 }
 
+const char *GetInterfaceAdminStateText(int state)
+{
+   return StateText(ADMIN_STATE_TEXTS, state);
+}
+
+const char *GetInterfaceOperStateText(int state)
+{
+   return StateText(OPER_STATE_TEXTS, state);
+}
+
 static bool IsValidUserFlags(json_t *flags)
 {
    if (!json_is_object(flags))
@@ -204,9 +214,9 @@ void Interface::addStateToJson(json_t *json) const
    json_object_set_new(json, "peerDiscoveryProtocol", json_integer(m_peerDiscoveryProtocol));
    json_object_set_new(json, "peerDiscoveryProtocolText", json_string_w(GetLinkLayerProtocolName(m_peerDiscoveryProtocol)));
    json_object_set_new(json, "adminState", json_integer(m_adminState));
-   json_object_set_new(json, "adminStateText", json_string(StateText(ADMIN_STATE_TEXTS, m_adminState)));
+   json_object_set_new(json, "adminStateText", json_string(GetInterfaceAdminStateText(m_adminState)));
    json_object_set_new(json, "operState", json_integer(m_operState));
-   json_object_set_new(json, "operStateText", json_string(StateText(OPER_STATE_TEXTS, m_operState)));
+   json_object_set_new(json, "operStateText", json_string(GetInterfaceOperStateText(m_operState)));
    json_object_set_new(json, "stpPortState", json_integer(m_stpPortState));
    json_object_set_new(json, "stpPortStateText", json_string_w(STPPortStateToText(m_stpPortState)));
    json_object_set_new(json, "lastKnownOperState", json_integer(m_lastKnownOperState));

@@ -405,6 +405,11 @@ class Interface : public NetObj
    std::map<uint32_t, InterfaceState> m_statesBeforeMaintenance;
 };
 
+// The administrative (1 to 3) and operational (1 to 5) state codes as the
+// JSON forms spell them; "UNKNOWN" for any other code.
+const char *GetInterfaceAdminStateText(int state);
+const char *GetInterfaceOperStateText(int state);
+
 // Clears the peer data of an interface or an access point; any other object
 // has no peer and is left alone.
 void ClearPeerOfObject(uint32_t objectId);

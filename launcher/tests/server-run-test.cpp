@@ -1,8 +1,9 @@
 // Whole server runs on a fresh database: stops from the console, input's end, SIGTERM and Ctrl+C,
-// the database lock, schema and files, scheduled tasks over restarts, and exit codes.
+// the database lock, schema and files, scheduled tasks over restarts, exit codes and a real module.
 #include "server-run-fixture.h"
 
 #include <gtest/gtest.h>
+#include <ovversion.h>
 
 #include <algorithm>
 #include <csignal>
@@ -48,6 +49,21 @@ TEST_P(ServerRunTest, SigtermStopsTheDaemonBySignal)
    EXPECT_EQ(server->output(), "") << "a daemon writes nothing to the terminal";
 }
 
+// The AI tools module the configuration names starts with the server,
+// although the installation holds none of its prompt files.
+TEST_P(ServerRunTest, AIToolsModuleStartsWithTheServer)
+{
+   auto server = start({"-D", "1"}, writeConfig("aikit.conf", m_log, "Module = aikit\n"));
+   ASSERT_TRUE(server->waitForOutput("orvaned: ")) << server->output();
+   ASSERT_TRUE(WaitForFileText(m_log, "Orvane Server started")) << log();
+   std::string text = log();
+   size_t initialized = text.find("[ai.tools            ] AI assistant tools module version " ORVANE_VERSION_STRING_A " initialized");
+   EXPECT_NE(initialized, std::string::npos) << text;
+   EXPECT_GT(text.find("Server module AIKIT loaded successfully"), initialized) << text;
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+}
+
 TEST_P(ServerRunTest, SecondServerOnTheSameDatabaseIsRefused)
 {
    auto first = startConsole();
@@ -84,9 +100,10 @@ TEST_P(ServerRunTest, ScheduledTasksSurviveARestartWithoutDuplicates)
    EXPECT_EQ(handlers, (std::vector<std::string>{"AgentTunnels.ProcessUnbound", "AgentTunnels.RenewCertificates",
                                                  "DataCollection.Aggregation.DailyRollup", "DataCollection.Aggregation.HourlyRollup",
                                                  "Execute.Script", "Objects.ExpandCommentMacros", "RestAPI.CheckPendingLoginRequests",
-                                                 "System.CheckUserAuthTokens",
-                                                 "System.RegenerateAnomalyProfiles", "System.ReloadCRLs", "System.ResetPollTimers"}));
-   auto script = std::find_if(rows.begin(), rows.end(), [](const std::string &row) { return row.find(" Execute.Script ") != std::string::npos; });
+                                                 "System.CheckUserAuthTokens", "System.RegenerateAnomalyProfiles", "System.ReloadCRLs",
+                                                 "System.ResetPollTimers"}));
+   auto script =
+       std::find_if(rows.begin(), rows.end(), [](const std::string &row) { return row.find(" Execute.Script ") != std::string::npos; });
    ASSERT_NE(script, rows.end());
    EXPECT_TRUE(script->ends_with("  nightly-report")) << *script;
 }

@@ -66,3 +66,14 @@ json_t *ObjectNameToJson(uint32_t objectId);
 // The value as JSON text on one line (the serialiser's default form),
 // members in the order they were added; the value is released.
 std::string JsonResult(json_t *value);
+
+// A refusal as the model reads it: "Error: " and the reason. Callers that
+// count failed calls (the MCP call path) look for that start.
+std::string Refusal(const std::string &reason);
+
+// How many of the text's first length bytes stay when it is cut to at most
+// limit bytes: never inside a character, since a split UTF-8 sequence is
+// no text the JSON writer takes.
+size_t UTF8CutLength(const char *text, size_t length, size_t limit);
+// The text cut to at most limit bytes that way.
+void CutUTF8(std::string *text, size_t limit);

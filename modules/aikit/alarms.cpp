@@ -306,7 +306,7 @@ std::string ModifyAlarms(json_t *arguments, uint32_t userId, AlarmChange change)
 {
    std::vector<uint32_t> ids = RequestedAlarmIds(arguments);
    if (ids.empty())
-      return "Error: one or more alarm IDs must be provided in \"alarms\" argument";
+      return Refusal("one or more alarm IDs must be provided in \"alarms\" argument");
 
    AlarmChangeOptions options;
    options.change = change;
@@ -350,7 +350,7 @@ std::string H_AlarmList(json_t *arguments, uint32_t userId)
    if (scope != nullptr)
    {
       if (!scope->checkAccessRights(userId, OBJECT_ACCESS_READ))
-         return AI_ACCESS_DENIED;
+         return Refusal(AI_ACCESS_DENIED);
       scopeId = scope->getId();
    }
    unsigned int selected = SelectedStates(GetJsonStringArgument(arguments, "state", "active"));
@@ -375,13 +375,13 @@ std::string H_AlarmDetails(json_t *arguments, uint32_t userId)
 {
    uint32_t alarmId = GetJsonIdArgument(arguments, "alarm");
    if (alarmId == 0)
-      return "Error: alarm ID must be provided";
+      return Refusal("alarm ID must be provided");
    std::unique_ptr<Alarm> alarm(FindAlarmById(alarmId));
    if (alarm == nullptr)
-      return "Error: invalid alarm id (alarm is not currently active; terminated alarms are not retained in the active alarm list)";
+      return Refusal("invalid alarm id (alarm is not currently active; terminated alarms are not retained in the active alarm list)");
    std::shared_ptr<NetObj> source = FindObjectById(alarm->getSourceObject());
    if (!MayHandleAlarm(*alarm, source.get(), userId, GetEffectiveSystemRights(userId), OBJECT_ACCESS_READ_ALARMS))
-      return AI_ACCESS_DENIED;
+      return Refusal(AI_ACCESS_DENIED);
    json_t *details = AlarmDetails(*alarm, *source);
    alarm.reset();
    json_object_set_new(details, "comments", AlarmCommentsToJson(alarmId));
@@ -408,16 +408,16 @@ std::string H_AddAlarmComment(json_t *arguments, uint32_t userId)
 {
    uint32_t alarmId = GetJsonIdArgument(arguments, "alarm");
    if (alarmId == 0)
-      return "Error: alarm ID must be provided";
+      return Refusal("alarm ID must be provided");
    String text(GetJsonStringArgument(arguments, "text", ""));
    if (text.isEmpty())
-      return "Error: comment text must be provided";
+      return Refusal("comment text must be provided");
    switch (CheckAlarmAccess(alarmId, userId, GetEffectiveSystemRights(userId), OBJECT_ACCESS_UPDATE_ALARMS))
    {
    case AlarmAccess::DENIED:
-      return AI_ACCESS_DENIED;
+      return Refusal(AI_ACCESS_DENIED);
    case AlarmAccess::NOT_ACTIVE:
-      return "Error: invalid alarm id (alarm is not currently active)";
+      return Refusal("invalid alarm id (alarm is not currently active)");
    case AlarmAccess::GRANTED:
       break;
    }

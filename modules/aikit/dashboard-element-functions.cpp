@@ -29,14 +29,16 @@ bool HasLayoutArguments(json_t *arguments)
 // The text of a core operation's refusal of an element.
 std::string ElementRefusal(uint32_t rcc)
 {
-   return (rcc == RCC_INVALID_ARGUMENT) ? TEXT_ELEMENT_NOT_FOUND : AI_ACCESS_DENIED;
+   return Refusal((rcc == RCC_INVALID_ARGUMENT) ? TEXT_ELEMENT_NOT_FOUND : AI_ACCESS_DENIED);
 }
 
 // Both checks of a configuration; the failure text, empty when it passes.
 std::string ValidateElement(const DashboardElementType &type, json_t *config, uint32_t userId)
 {
    std::string failure = ValidateRequiredFields(type, config);
-   return failure.empty() ? ValidateElementReferences(config, userId) : failure;
+   if (failure.empty())
+      failure = ValidateElementReferences(config, userId);
+   return failure.empty() ? failure : Refusal(failure);
 }
 
 // The type of the element with the GUID on the dashboard; null when it is
@@ -87,7 +89,7 @@ std::string OpenElement(json_t *arguments, uint32_t userId, ElementScope *scope)
    const char *text = GetJsonStringArgument(arguments, "guid", "");
    scope->guid = uuid::parseA(text);
    if (scope->guid.isNull())
-      return "A valid element GUID must be provided";
+      return Refusal("A valid element GUID must be provided");
    return std::string();
 }
 // A configuration given as an object, or as text holding one: a copy for
@@ -116,7 +118,7 @@ std::string F_AddDashboardElement(json_t *arguments, uint32_t userId)
    const char *typeName = GetJsonStringArgument(arguments, "type");
    const DashboardElementType *type = (typeName != nullptr) ? FindElementType(typeName) : nullptr;
    if (type == nullptr)
-      return TEXT_UNKNOWN_TYPE;
+      return Refusal(TEXT_UNKNOWN_TYPE);
    json_t *config = ElementConfigArgument(arguments);
    if (config == nullptr)
       config = json_object();
@@ -143,9 +145,9 @@ std::string F_UpdateDashboardElement(json_t *arguments, uint32_t userId)
       return failure;
    json_t *config = ElementConfigArgument(arguments);
    if (config == nullptr)
-      return "A valid configuration object must be provided";
+      return Refusal("A valid configuration object must be provided");
    const DashboardElementType *type = ElementTypeOnDashboard(*scope.dashboard, scope.guid);
-   failure = (type != nullptr) ? ValidateElement(*type, config, userId) : TEXT_ELEMENT_NOT_FOUND;
+   failure = (type != nullptr) ? ValidateElement(*type, config, userId) : Refusal(TEXT_ELEMENT_NOT_FOUND);
    if (!failure.empty())
    {
       json_decref(config);
@@ -165,7 +167,7 @@ std::string F_RemoveDashboardElement(json_t *arguments, uint32_t userId)
    std::string failure = OpenElement(arguments, userId, &scope);
    if (!failure.empty())
       return failure;
-   return scope.dashboard->removeElement(scope.guid) ? "Element removed" : TEXT_ELEMENT_NOT_FOUND;
+   return scope.dashboard->removeElement(scope.guid) ? "Element removed" : Refusal(TEXT_ELEMENT_NOT_FOUND);
 }
 
 std::string F_MoveDashboardElement(json_t *arguments, uint32_t userId)
@@ -175,9 +177,9 @@ std::string F_MoveDashboardElement(json_t *arguments, uint32_t userId)
    if (!failure.empty())
       return failure;
    if (json_object_get(arguments, "position") == nullptr)
-      return "Target position must be provided";
+      return Refusal("Target position must be provided");
    // The core clamps to the list; a number beyond 32 bits must not wrap
    // round to another place first.
    int64_t position = std::clamp<int64_t>(GetJsonIntegerArgument(arguments, "position", 0), INT32_MIN, INT32_MAX);
-   return scope.dashboard->moveElement(scope.guid, static_cast<int32_t>(position)) ? "Element moved" : TEXT_ELEMENT_NOT_FOUND;
+   return scope.dashboard->moveElement(scope.guid, static_cast<int32_t>(position)) ? "Element moved" : Refusal(TEXT_ELEMENT_NOT_FOUND);
 }

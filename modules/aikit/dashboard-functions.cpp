@@ -70,9 +70,9 @@ std::shared_ptr<NetObj> DashboardParent(json_t *arguments, std::string *failure)
       return g_dashboardRoot;
    std::shared_ptr<NetObj> parent = FindObjectByNameOrId(arguments, "group", -1);
    if (parent == nullptr)
-      *failure = "Dashboard group not found";
+      *failure = Refusal("Dashboard group not found");
    else if ((parent->getObjectClass() != OBJECT_DASHBOARDGROUP) && (parent->getObjectClass() != OBJECT_DASHBOARDROOT))
-      *failure = "Specified group is not a dashboard group";
+      *failure = Refusal("Specified group is not a dashboard group");
    else
       return parent;
    return nullptr;
@@ -87,9 +87,9 @@ std::shared_ptr<NetObj> AssociatedObject(json_t *arguments, uint32_t userId, std
       return nullptr;
    std::shared_ptr<NetObj> object = FindObjectByNameOrId(arguments, "associateWith", -1);
    if (object == nullptr)
-      *failure = "Object specified in associateWith not found";
+      *failure = Refusal("Object specified in associateWith not found");
    else if (!object->checkAccessRights(userId, OBJECT_ACCESS_MODIFY))
-      *failure = "Access denied to object specified in associateWith";
+      *failure = Refusal("Access denied to object specified in associateWith");
    else
       return object;
    return nullptr;
@@ -108,9 +108,9 @@ std::shared_ptr<Dashboard> FindDashboardForUser(json_t *arguments, uint32_t user
    // not found either.
    std::shared_ptr<NetObj> object = FindObjectByNameOrId(arguments, "dashboard", OBJECT_DASHBOARD);
    if (object == nullptr)
-      *failure = "Dashboard not found";
+      *failure = Refusal("Dashboard not found");
    else if (!object->checkAccessRights(userId, rights))
-      *failure = AI_ACCESS_DENIED;
+      *failure = Refusal(AI_ACCESS_DENIED);
    else
       return std::static_pointer_cast<Dashboard>(object);
    return nullptr;
@@ -135,7 +135,7 @@ std::string F_DescribeDashboardElementType(json_t *arguments, uint32_t)
    const char *name = GetJsonStringArgument(arguments, "type");
    const DashboardElementType *type = (name != nullptr) ? FindElementType(name) : nullptr;
    if (type == nullptr)
-      return "Unknown element type. Use list-dashboard-element-types to enumerate supported types.";
+      return Refusal("Unknown element type. Use list-dashboard-element-types to enumerate supported types.");
    json_t *example = json_loads(type->configExample, 0, nullptr);
    json_t *description = json_object();
    json_object_set_new(description, "type", json_string(type->name));
@@ -150,14 +150,14 @@ std::string F_CreateDashboard(json_t *arguments, uint32_t userId)
 {
    String name = DashboardNameArgument(arguments);
    if (name.isEmpty())
-      return TEXT_INVALID_NAME;
+      return Refusal(TEXT_INVALID_NAME);
    int32_t columns = ColumnsArgument(arguments);
    std::string failure;
    std::shared_ptr<NetObj> parent = DashboardParent(arguments, &failure);
    if (parent == nullptr)
       return failure;
    if (!parent->checkAccessRights(userId, OBJECT_ACCESS_CREATE))
-      return "Access denied: no create permission on parent";
+      return Refusal("Access denied: no create permission on parent");
    std::shared_ptr<NetObj> associated = AssociatedObject(arguments, userId, &failure);
    if (!failure.empty())
       return failure;
@@ -205,7 +205,7 @@ std::string F_UpdateDashboard(json_t *arguments, uint32_t userId)
    {
       String name = DashboardNameArgument(arguments);
       if (name.isEmpty())
-         return TEXT_INVALID_NAME;
+         return Refusal(TEXT_INVALID_NAME);
       dashboard->setName(name.cstr());
    }
    if (json_object_get(arguments, "columns") != nullptr)

@@ -1,10 +1,8 @@
-// The registration of the dashboard functions as the "dashboard-building"
-// skill, in the order the model sees them. The prompt is a single line
-// until the skill gets its full instructions.
+// The function table of the "dashboard-building" skill, in the order the model
+// sees it. The descriptions are the module's own until the skill gets its
+// full table.
 #include "dashboards.h"
 #include "registration.h"
-
-#include <ovcore-ai-skills.h>
 
 #include <utility>
 
@@ -37,39 +35,35 @@ std::vector<AssistantFunctionParameter> ElementParameters(std::vector<AssistantF
 }
 } // namespace
 
-void RegisterDashboardFunctions()
+std::vector<AssistantFunction> DashboardBuildingFunctions()
 {
-   RegisterAIAssistantSkill(
-       "dashboard-building", "Build and edit dashboards element by element",
-       "Use these functions to build dashboards on the user's behalf; list the element types first and describe a type before adding "
-       "an element of it.",
-       {SkillFunction("list-dashboard-element-types", "The element types a dashboard can hold, with their categories", {},
-                      F_ListDashboardElementTypes),
-        SkillFunction("describe-dashboard-element-type", "The configuration fields and an example configuration of one element type",
-                      {{"type", "Element type name as listed by list-dashboard-element-types (mandatory)"}},
-                      F_DescribeDashboardElementType),
-        SkillFunction(
-            "create-dashboard", "Create an empty dashboard",
-            {{"name", "Dashboard name (mandatory)"},
-             {"columns", "Number of layout columns, 1 to 12 (optional, default 2)", "integer"},
-             {"scrollable", "Scroll vertically instead of squeezing all rows into the visible area (optional, default false)", "boolean"},
-             {"group", "Name or ID of the dashboard group to create it in (optional, default the top-level dashboards)"},
-             {"associateWith", "Name or ID of an object to associate the dashboard with (optional)"}},
-            F_CreateDashboard),
-        SkillFunction("get-dashboard", "A dashboard with its elements", DashboardParameter(), F_GetDashboard),
-        SkillFunction("update-dashboard", "Change the given properties of a dashboard",
-                      DashboardParameter({{"name", "New name (optional)"},
-                                          {"columns", "Number of layout columns, 1 to 12 (optional)", "integer"},
-                                          {"scrollable", "Scroll vertically (optional)", "boolean"}}),
-                      F_UpdateDashboard),
-        SkillFunction("add-dashboard-element", "Append an element to a dashboard",
-                      ElementParameters({{"type", "Element type name (mandatory)"}}), F_AddDashboardElement),
-        SkillFunction("update-dashboard-element", "Replace the configuration of an element and, when given, its layout",
-                      ElementParameters({{"guid", "GUID of the element (mandatory)"}}), F_UpdateDashboardElement),
-        SkillFunction("remove-dashboard-element", "Remove an element from a dashboard",
-                      DashboardParameter({{"guid", "GUID of the element (mandatory)"}}), F_RemoveDashboardElement),
-        SkillFunction("move-dashboard-element", "Move an element to another position in the dashboard's element list",
-                      DashboardParameter(
-                          {{"guid", "GUID of the element (mandatory)"}, {"position", "New zero-based position (mandatory)", "integer"}}),
-                      F_MoveDashboardElement)});
+   return {
+       SkillFunction("list-dashboard-element-types", "The element types a dashboard can hold, with their categories", {},
+                     F_ListDashboardElementTypes),
+       SkillFunction("describe-dashboard-element-type", "The configuration fields and an example configuration of one element type",
+                     {{"type", "Element type name as listed by list-dashboard-element-types (mandatory)"}}, F_DescribeDashboardElementType),
+       SkillFunction(
+           "create-dashboard", "Create an empty dashboard",
+           {{"name", "Dashboard name (mandatory)"},
+            {"columns", "Number of layout columns, 1 to 12 (optional, default 2)", "integer"},
+            {"scrollable", "Scroll vertically instead of squeezing all rows into the visible area (optional, default false)", "boolean"},
+            {"group", "Name or ID of the dashboard group to create it in (optional, default the top-level dashboards)"},
+            {"associateWith", "Name or ID of an object to associate the dashboard with (optional)"}},
+           F_CreateDashboard),
+       SkillFunction("get-dashboard", "A dashboard with its elements", DashboardParameter(), F_GetDashboard),
+       SkillFunction("update-dashboard", "Change the given properties of a dashboard",
+                     DashboardParameter({{"name", "New name (optional)"},
+                                         {"columns", "Number of layout columns, 1 to 12 (optional)", "integer"},
+                                         {"scrollable", "Scroll vertically (optional)", "boolean"}}),
+                     F_UpdateDashboard),
+       SkillFunction("add-dashboard-element", "Append an element to a dashboard",
+                     ElementParameters({{"type", "Element type name (mandatory)"}}), F_AddDashboardElement),
+       SkillFunction("update-dashboard-element", "Replace the configuration of an element and, when given, its layout",
+                     ElementParameters({{"guid", "GUID of the element (mandatory)"}}), F_UpdateDashboardElement),
+       SkillFunction("remove-dashboard-element", "Remove an element from a dashboard",
+                     DashboardParameter({{"guid", "GUID of the element (mandatory)"}}), F_RemoveDashboardElement),
+       SkillFunction("move-dashboard-element", "Move an element to another position in the dashboard's element list",
+                     DashboardParameter(
+                         {{"guid", "GUID of the element (mandatory)"}, {"position", "New zero-based position (mandatory)", "integer"}}),
+                     F_MoveDashboardElement)};
 }

@@ -31,13 +31,13 @@ std::string OpenCollectionTarget(json_t *arguments, uint32_t userId, uint64_t re
 {
    std::shared_ptr<NetObj> object = FindObjectByNameOrId(arguments, "object", -1);
    if (object == nullptr)
-      return AI_OBJECT_NOT_FOUND;
+      return Refusal(AI_OBJECT_NOT_FOUND);
    if (!object->checkAccessRights(userId, readRights))
-      return AI_ACCESS_DENIED;
+      return Refusal(AI_ACCESS_DENIED);
    if (!object->isDataCollectionTarget())
-      return AI_NOT_DATA_COLLECTION_TARGET;
+      return Refusal(AI_NOT_DATA_COLLECTION_TARGET);
    if (modify && !object->checkAccessRights(userId, OBJECT_ACCESS_MODIFY))
-      return AI_ACCESS_DENIED;
+      return Refusal(AI_ACCESS_DENIED);
    *target = std::static_pointer_cast<DataCollectionTarget>(object);
    return std::string();
 }
@@ -46,15 +46,15 @@ std::string OpenMetric(json_t *arguments, uint32_t userId, const MetricNeeds &ne
 {
    const char *metric = MetricReference(arguments);
    if (metric == nullptr)
-      return AI_METRIC_REFERENCE_MISSING;
+      return Refusal(AI_METRIC_REFERENCE_MISSING);
    std::string failure = OpenCollectionTarget(arguments, userId, needs.readRights, needs.modify, &scope->target);
    if (!failure.empty())
       return failure;
    scope->dci = FindDCObjectByNameOrId(*scope->target, metric, userId);
    if (scope->dci == nullptr)
-      return AI_METRIC_NOT_FOUND;
+      return Refusal(AI_METRIC_NOT_FOUND);
    if (needs.singleValueOnly && (scope->dci->getType() != DCO_TYPE_ITEM))
-      return AI_NOT_DATA_COLLECTION_ITEM;
+      return Refusal(AI_NOT_DATA_COLLECTION_ITEM);
    return std::string();
 }
 

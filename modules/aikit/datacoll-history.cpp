@@ -72,9 +72,7 @@ int64_t ClampedMilliseconds(int64_t seconds)
 
 std::string InvalidTimeText(const char *text)
 {
-   char message[256];
-   snprintf(message, sizeof(message), "Invalid time format: \"%s\"", text);
-   return message;
+   return Refusal(std::string("Invalid time format: \"") + text + "\"");
 }
 
 // One end of the range from its argument; the default text when the
@@ -115,19 +113,19 @@ std::string OpenNamedItem(json_t *arguments, uint32_t userId, MetricScope *scope
 {
    const char *metric = MetricReference(arguments);
    if (metric == nullptr)
-      return "Metric name must be provided";
+      return Refusal("Metric name must be provided");
    std::string failure = OpenCollectionTarget(arguments, userId, OBJECT_ACCESS_READ, false, &scope->target);
    if (!failure.empty())
       return failure;
    String name(metric);
    scope->dci = scope->target->getDCObjectByName(name, userId);
    if (scope->dci == nullptr)
-      return AI_METRIC_NOT_FOUND;
+      return Refusal(AI_METRIC_NOT_FOUND);
    if (scope->dci->getType() != DCO_TYPE_ITEM)
    {
       char text[256];
       snprintf(text, sizeof(text), "Metric \"%ls\" is not a data collection item", name.cstr());
-      return text;
+      return Refusal(text);
    }
    return std::string();
 }
@@ -157,7 +155,7 @@ std::string F_GetHistoricalData(json_t *arguments, uint32_t userId)
                   : PrepareDataSelect(read.connection(), scope.target->getId(), DCO_TYPE_ITEM, item.getStorageClass(), HISTORY_MAX_ROWS,
                                       HistoricalDataType::PROCESSED, bounds);
    if (!read.run(statement, item.getId(), from, to))
-      return "Failed to retrieve historical data";
+      return Refusal("Failed to retrieve historical data");
 
    json_t *json = HistoryHeader(*scope.target, item, from, to);
    if (aggregated)

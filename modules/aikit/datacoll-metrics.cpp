@@ -79,10 +79,10 @@ std::string ReadNewMetric(json_t *arguments, NewMetric *metric)
 {
    metric->origin = CodeOfNameArgument(arguments, "origin", g_dciOriginNames, L"agent");
    if (metric->origin == -1)
-      return TEXT_INVALID_ORIGIN;
+      return Refusal(TEXT_INVALID_ORIGIN);
    metric->dataType = CodeOfNameArgument(arguments, "dataType", g_dciDataTypeNames, L"string");
    if (metric->dataType == -1)
-      return TEXT_INVALID_DATA_TYPE;
+      return Refusal(TEXT_INVALID_DATA_TYPE);
    json_t *value = json_object_get(arguments, "pollingInterval");
    if (value != nullptr)
    {
@@ -97,16 +97,16 @@ std::string ReadNewMetric(json_t *arguments, NewMetric *metric)
    }
    metric->delta = CodeOfNameArgument(arguments, "deltaCalculation", g_dciDeltaCalculationNames, L"none");
    if (metric->delta == -1)
-      return TEXT_INVALID_DELTA;
+      return Refusal(TEXT_INVALID_DELTA);
    metric->sampleCount = static_cast<int32_t>(GetJsonIntegerArgument(arguments, "sampleCount", 1));
    metric->multiplier = static_cast<int32_t>(GetJsonIntegerArgument(arguments, "multiplier", 0));
    const char *status = GetJsonStringArgument(arguments, "status");
    metric->status = StatusOfName((status != nullptr) ? status : "active");
    if (metric->status == -1)
-      return "Invalid status specified";
+      return Refusal("Invalid status specified");
    const char *anomaly = GetJsonStringArgument(arguments, "anomalyDetection");
    if (!AnomalyDetectionBits((anomaly != nullptr) ? anomaly : "none", &metric->anomalyBits))
-      return "Invalid anomaly detection mode specified";
+      return Refusal("Invalid anomaly detection mode specified");
    return std::string();
 }
 
@@ -214,7 +214,7 @@ class MetricChange
             continue;
          String text;
          if (!TimeSettingText(value, true, &text))
-            return setting.failure;
+            return Refusal(setting.failure);
          json_object_set_new(m_document, setting.typeMember, json_integer(DCI_SCHEDULE_CUSTOM));
          json_object_set_new(m_document, setting.argument, json_string_w(text));
       }
@@ -228,7 +228,7 @@ class MetricChange
          return std::string();
       int status = StatusOfName(name);
       if (status == -1)
-         return "Invalid status specified";
+         return Refusal("Invalid status specified");
       json_object_set_new(m_document, "status", json_integer(status));
       return std::string();
    }
@@ -249,7 +249,7 @@ class MetricChange
             continue;
          int value = CodeOfNameArgument(arguments, code.member, code.table, nullptr);
          if (value == -1)
-            return *code.failure;
+            return Refusal(*code.failure);
          json_object_set_new(m_document, code.member, json_integer(value));
       }
       return std::string();
@@ -265,7 +265,7 @@ class MetricChange
       {
          std::shared_ptr<NetObj> node = FindObjectByNameOrId(arguments, "sourceNode", -1);
          if (node == nullptr)
-            return "Source node not found";
+            return Refusal("Source node not found");
          nodeId = node->getId();
       }
       json_object_set_new(m_document, "sourceNode", json_integer(nodeId));
@@ -287,7 +287,7 @@ class MetricChange
          return std::string();
       uint32_t bits;
       if (!AnomalyDetectionBits(mode, &bits))
-         return "Invalid anomaly detection mode specified";
+         return Refusal("Invalid anomaly detection mode specified");
       m_flags = (m_flags & ~(DCObject::ANOMALY_DETECTION_IFOREST | DCObject::ANOMALY_DETECTION_AI)) | bits;
       return std::string();
    }
@@ -328,7 +328,7 @@ std::string F_CreateMetric(json_t *arguments, uint32_t userId)
 {
    const char *name = MetricReference(arguments);
    if (name == nullptr)
-      return "Metric name must be provided";
+      return Refusal("Metric name must be provided");
    NewMetric metric;
    std::string failure = ReadNewMetric(arguments, &metric);
    if (!failure.empty())
@@ -347,13 +347,13 @@ std::string F_CreateMetric(json_t *arguments, uint32_t userId)
    if (!ConfigureNewItem(dci, metric, arguments))
    {
       delete dci;
-      return "Source node not found";
+      return Refusal("Source node not found");
    }
    uint32_t dciId = dci->getId();
    if (!target->addDCObject(dci, false, true))
    {
       delete dci;
-      return "Failed to create data collection item";
+      return Refusal("Failed to create data collection item");
    }
    return "Metric created successfully with ID " + std::to_string(dciId);
 }
@@ -370,7 +370,7 @@ std::string F_EditMetric(json_t *arguments, uint32_t userId)
    if (!failure.empty())
       return failure;
    if (!change.apply(dci))
-      return "Failed to update metric";
+      return Refusal("Failed to update metric");
    MarkCollectionModified(*dci);
    return FormatWithId("Metric with ID %u updated successfully", dci->getId());
 }
@@ -387,7 +387,7 @@ std::string F_DeleteMetric(json_t *arguments, uint32_t userId)
    {
       char text[128];
       snprintf(text, sizeof(text), "Failed to delete metric with ID %u (error code %u)", dciId, rcc);
-      return text;
+      return Refusal(text);
    }
    return FormatWithId("Metric with ID %u deleted successfully", dciId);
 }

@@ -1,10 +1,8 @@
-// The registration of the data collection functions as the "data-collection"
-// skill, in the order the model sees them. The prompt is a single line
-// until the skill gets its full instructions.
+// The function table of the "data-collection" skill, in the order the model
+// sees it. The descriptions are the module's own until the skill gets its
+// full table.
 #include "datacoll-functions.h"
 #include "registration.h"
-
-#include <ovcore-ai-skills.h>
 
 namespace
 {
@@ -119,32 +117,28 @@ std::vector<AssistantFunctionParameter> EditThresholdParameters()
 }
 } // namespace
 
-void RegisterDataCollectionFunctions()
+std::vector<AssistantFunction> DataCollectionFunctions()
 {
-   RegisterAIAssistantSkill(
-       "data-collection", "Create, change, inspect and delete metrics and their thresholds, and read their collected values",
-       "Use these functions to manage the metrics (data collection items) of monitored objects and their thresholds on the user's "
-       "behalf; find metrics with get-metrics first.",
-       {SkillFunction("create-metric", "Create a new metric on an object", CreateMetricParameters(), F_CreateMetric),
-        SkillFunction("edit-metric", "Change the given properties of a metric", EditMetricParameters(), F_EditMetric),
-        SkillFunction("delete-metric", "Delete a metric and its collected data", MetricParameters(), F_DeleteMetric),
-        SkillFunction("get-metric-details", "Full configuration of one metric", MetricParameters(), F_GetMetricDetails),
-        SkillFunction("get-metrics", "Metrics of an object with their current values",
-                      {{"object", "Name or ID of a node, device, server, workstation, container or similar object (mandatory)"},
-                       {"filter", "Part of the metric name or description, in any letter case (optional)"}},
-                      F_GetMetrics),
-        SkillFunction("get-historical-data", "Collected values of a metric over a time range, raw or as aggregated points",
-                      {{"object", "Name or ID of the object (mandatory)"},
-                       {"metric", "Name of the metric (mandatory)"},
-                       {"timeFrom", "Start: ISO 8601, UNIX time or relative such as -60, -2h, -7d (optional, default -1440)"},
-                       {"timeTo", "End, in the same forms (optional, default now)"},
-                       {"maxDataPoints", "Most points to return, 0 for raw values (optional, default 500)", "integer"}},
-                      F_GetHistoricalData),
-        SkillFunction("get-thresholds", "Thresholds of one metric", MetricParameters(), F_GetThresholds),
-        SkillFunction("get-object-thresholds", "Every threshold of every metric of an object",
-                      {{"object", "Name or ID of the object (mandatory)"}}, F_GetObjectThresholds),
-        SkillFunction("add-threshold", "Add a threshold to a metric", AddThresholdParameters(), F_AddThreshold),
-        SkillFunction("edit-threshold", "Change the given properties of a threshold", EditThresholdParameters(), F_EditThreshold),
-        SkillFunction("delete-threshold", "Remove a threshold from a metric",
-                      MetricParameters({{"thresholdId", "Threshold ID (mandatory)", "integer"}}), F_DeleteThreshold)});
+   return {SkillFunction("create-metric", "Create a new metric on an object", CreateMetricParameters(), F_CreateMetric),
+           SkillFunction("edit-metric", "Change the given properties of a metric", EditMetricParameters(), F_EditMetric),
+           SkillFunction("delete-metric", "Delete a metric and its collected data", MetricParameters(), F_DeleteMetric),
+           SkillFunction("get-metric-details", "Full configuration of one metric", MetricParameters(), F_GetMetricDetails),
+           SkillFunction("get-metrics", "Metrics of an object with their current values",
+                         {{"object", "Name or ID of a node, device, server, workstation, container or similar object (mandatory)"},
+                          {"filter", "Part of the metric name or description, in any letter case (optional)"}},
+                         F_GetMetrics),
+           SkillFunction("get-historical-data", "Collected values of a metric over a time range, raw or as aggregated points",
+                         {{"object", "Name or ID of the object (mandatory)"},
+                          {"metric", "Name of the metric (mandatory)"},
+                          {"timeFrom", "Start: ISO 8601, UNIX time or relative such as -60, -2h, -7d (optional, default -1440)"},
+                          {"timeTo", "End, in the same forms (optional, default now)"},
+                          {"maxDataPoints", "Most points to return, 0 for raw values (optional, default 500)", "integer"}},
+                         F_GetHistoricalData),
+           SkillFunction("get-thresholds", "Thresholds of one metric", MetricParameters(), F_GetThresholds),
+           SkillFunction("get-object-thresholds", "Every threshold of every metric of an object",
+                         {{"object", "Name or ID of the object (mandatory)"}}, F_GetObjectThresholds),
+           SkillFunction("add-threshold", "Add a threshold to a metric", AddThresholdParameters(), F_AddThreshold),
+           SkillFunction("edit-threshold", "Change the given properties of a threshold", EditThresholdParameters(), F_EditThreshold),
+           SkillFunction("delete-threshold", "Remove a threshold from a metric",
+                         MetricParameters({{"thresholdId", "Threshold ID (mandatory)", "integer"}}), F_DeleteThreshold)};
 }

@@ -48,7 +48,7 @@ bool AddThresholdCodes(json_t *arguments, json_t *description, bool withDefaults
       int function = CodeOfNameArgument(arguments, "function", g_dciThresholdFunctionNames, L"last");
       if (function == -1)
       {
-         *failure = TEXT_INVALID_FUNCTION;
+         *failure = Refusal(TEXT_INVALID_FUNCTION);
          return false;
       }
       json_object_set_new(description, "function", json_integer(function));
@@ -58,7 +58,7 @@ bool AddThresholdCodes(json_t *arguments, json_t *description, bool withDefaults
       int operation = CodeOfNameArgument(arguments, "operation", g_dciThresholdOperationNames, L"greaterOrEqual");
       if (operation == -1)
       {
-         *failure = TEXT_INVALID_OPERATION;
+         *failure = Refusal(TEXT_INVALID_OPERATION);
          return false;
       }
       json_object_set_new(description, "condition", json_integer(operation));
@@ -118,10 +118,10 @@ std::string OpenThreshold(json_t *arguments, uint32_t userId, ThresholdScope *sc
 {
    const char *metric = MetricReference(arguments);
    if (metric == nullptr)
-      return AI_METRIC_REFERENCE_MISSING;
+      return Refusal(AI_METRIC_REFERENCE_MISSING);
    scope->thresholdId = GetJsonIdArgument(arguments, "thresholdId");
    if (scope->thresholdId == 0)
-      return "Threshold ID must be provided";
+      return Refusal("Threshold ID must be provided");
    std::string failure = OpenMetric(arguments, userId, {OBJECT_ACCESS_READ, true, true}, &scope->metric);
    if (failure.empty())
       scope->item = static_cast<DCItem *>(scope->metric.dci.get());
@@ -212,10 +212,10 @@ std::string F_AddThreshold(json_t *arguments, uint32_t userId)
 {
    const char *metric = MetricReference(arguments);
    if (metric == nullptr)
-      return AI_METRIC_REFERENCE_MISSING;
+      return Refusal(AI_METRIC_REFERENCE_MISSING);
    json_t *value = json_object_get(arguments, "value");
    if (!json_is_string(value) || (*json_string_value(value) == 0))
-      return "Threshold value must be provided";
+      return Refusal("Threshold value must be provided");
    MetricScope scope;
    std::string failure = OpenMetric(arguments, userId, {OBJECT_ACCESS_READ, true, true}, &scope);
    if (!failure.empty())
@@ -258,7 +258,7 @@ std::string F_EditThreshold(json_t *arguments, uint32_t userId)
       return failure;
    std::unique_ptr<Threshold> current = scope.item->getThresholdCopy(scope.thresholdId);
    if (current == nullptr)
-      return "Threshold not found";
+      return Refusal("Threshold not found");
 
    json_t *description = json_object();
    if (!AddThresholdCodes(arguments, description, false, &failure))
@@ -272,12 +272,12 @@ std::string F_EditThreshold(json_t *arguments, uint32_t userId)
    if (json_object_size(description) == 0)
    {
       json_decref(description);
-      return "No threshold properties specified to change";
+      return Refusal("No threshold properties specified to change");
    }
    bool updated = scope.item->updateThresholdFromJson(scope.thresholdId, description);
    json_decref(description);
    if (!updated)
-      return "Threshold not found";
+      return Refusal("Threshold not found");
    MarkCollectionModified(*scope.item);
    return FormatIds("Threshold with ID %u on metric %u updated", scope.thresholdId, scope.item->getId());
 }
@@ -289,7 +289,7 @@ std::string F_DeleteThreshold(json_t *arguments, uint32_t userId)
    if (!failure.empty())
       return failure;
    if (!scope.item->deleteThresholdById(scope.thresholdId))
-      return "Threshold not found";
+      return Refusal("Threshold not found");
    scope.item->updateCacheSize(true);
    MarkCollectionModified(*scope.item);
    return FormatIds("Threshold with ID %u deleted from metric %u", scope.thresholdId, scope.item->getId());

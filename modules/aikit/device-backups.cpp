@@ -36,9 +36,9 @@ std::string FindBackupNode(json_t *arguments, uint32_t userId, uint64_t right, s
 {
    std::shared_ptr<NetObj> object = FindObjectByNameOrId(arguments, "object", OBJECT_NODE);
    if (object == nullptr)
-      return "Node not found";
+      return Refusal("Node not found");
    if (!object->checkAccessRights(userId, right))
-      return AI_ACCESS_DENIED;
+      return Refusal(AI_ACCESS_DENIED);
    *node = std::static_pointer_cast<Node>(object);
    return std::string();
 }
@@ -46,8 +46,7 @@ std::string FindBackupNode(json_t *arguments, uint32_t userId, uint64_t right, s
 std::string StatusText(DeviceBackupApiStatus status)
 {
    std::string text = WideToUTF8(GetDeviceBackupApiErrorMessage(status));
-   if (text.size() > 255)
-      text.resize(255);
+   CutUTF8(&text, 255);
    return text;
 }
 
@@ -55,16 +54,6 @@ json_t *HashToJson(const uint8_t (&hash)[32])
 {
    char text[sizeof(hash) * 2 + 1];
    return json_string(BinToStrA(hash, sizeof(hash), text));
-}
-
-// The end of the first limit bytes of the UTF-8 text, moved back to the
-// start of a character the cut would split.
-size_t CharacterBoundary(const char *text, size_t limit)
-{
-   size_t end = limit;
-   while ((end > 0) && ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80))
-      end--;
-   return end;
 }
 
 json_t *ConfigToJson(const uint8_t *config, size_t size, bool isBinary)
@@ -84,7 +73,7 @@ json_t *ConfigToJson(const uint8_t *config, size_t size, bool isBinary)
    size_t length = strnlen(text, size);
    if (length <= TEXT_CONFIG_LIMIT)
       return json_stringn(text, length);
-   std::string cut(text, CharacterBoundary(text, TEXT_CONFIG_LIMIT));
+   std::string cut(text, UTF8CutLength(text, length, TEXT_CONFIG_LIMIT));
    cut += "\n\n[Config truncated - original size: " + std::to_string(size) + " bytes]";
    return json_stringn(cut.data(), cut.size());
 }
@@ -140,7 +129,7 @@ std::string F_GetBackupList(json_t *arguments, uint32_t userId)
       return failure;
    DeviceConfigBackupListResult result = CfgBackupGetBackupList(*node);
    if (result.status != DeviceBackupApiStatus::SUCCESS)
-      return StatusText(result.status);
+      return Refusal(StatusText(result.status));
    json_t *list = json_array();
    for (const DeviceConfigBackup &backup : result.backups)
    {
@@ -166,7 +155,7 @@ std::string F_GetBackupContent(json_t *arguments, uint32_t userId)
    int64_t backupId = GetJsonIntegerArgument(arguments, "backupId", 0);
    DeviceConfigBackupResult result = (backupId > 0) ? CfgBackupGetBackupById(*node, backupId) : CfgBackupGetLatestBackup(*node);
    if (result.status != DeviceBackupApiStatus::SUCCESS)
-      return StatusText(result.status);
+      return Refusal(StatusText(result.status));
    const DeviceConfigBackup &backup = result.backup;
    bool isBinary = backup.hasBinaryConfig();
    json_t *content = json_object();
@@ -185,10 +174,10 @@ std::string F_StartBackup(json_t *arguments, uint32_t userId)
    if (!failure.empty())
       return failure;
    if (!CfgBackupIsDeviceRegistered(*node))
-      return "Device is not registered for configuration backup";
+      return Refusal("Device is not registered for configuration backup");
    DeviceBackupApiStatus status = CfgBackupStartJob(*node);
    if (status != DeviceBackupApiStatus::SUCCESS)
-      return StatusText(status);
+      return Refusal(StatusText(status));
    return "Configuration backup job started successfully";
 }
 
@@ -200,7 +189,7 @@ std::string F_CompareBackups(json_t *arguments, uint32_t userId)
       return failure;
    int64_t ids[] = {GetJsonIntegerArgument(arguments, "backupId1", 0), GetJsonIntegerArgument(arguments, "backupId2", 0)};
    if ((ids[0] <= 0) || (ids[1] <= 0))
-      return "Both backupId1 and backupId2 must be provided";
+      return Refusal("Both backupId1 and backupId2 must be provided");
    const char *configType = GetJsonStringArgument(arguments, "configType", "running");
    bool startup = (strcmp(configType, "startup") == 0);
 
@@ -212,7 +201,7 @@ std::string F_CompareBackups(json_t *arguments, uint32_t userId)
       if (result.status != DeviceBackupApiStatus::SUCCESS)
       {
          json_decref(comparison);
-         return "Failed to get backup " + std::to_string(ids[i]) + ": " + StatusText(result.status);
+         return Refusal("Failed to get backup " + std::to_string(ids[i]) + ": " + StatusText(result.status));
       }
       const DeviceConfigBackup &backup = result.backup;
       const uint8_t *config = startup ? backup.startupConfig : backup.runningConfig;

@@ -98,7 +98,7 @@ Attempt EditOnce(EventProcessingPolicy *policy, uint32_t userId, const char *ope
 {
    OwnedJson document(policy->toJson(userId));
    if (document == nullptr)
-      return {TEXT_CANNOT_READ_POLICY};
+      return {Refusal(TEXT_CANNOT_READ_POLICY)};
    json_t *chain = (ruleGuid != nullptr) ? ChainHoldingRule(document.get(), *ruleGuid) : EppFindChain(document.get(), chainText);
    if (chain == nullptr)
    {
@@ -125,9 +125,9 @@ Attempt EditOnce(EventProcessingPolicy *policy, uint32_t userId, const char *ope
    if (rcc == RCC_SUCCESS)
       rcc = policy->checkChainCallAccess(converted, userId);
    if (rcc == RCC_ACCESS_DENIED)
-      return {TEXT_NO_CHAIN_RIGHTS};
+      return {Refusal(TEXT_NO_CHAIN_RIGHTS)};
    if (rcc != RCC_SUCCESS)
-      return {TEXT_CALLED_CHAIN_MISSING};
+      return {Refusal(TEXT_CALLED_CHAIN_MISSING)};
 
    wchar_t userName[64];
    ResolveUserId(userId, userName, true);
@@ -141,7 +141,7 @@ Attempt EditOnce(EventProcessingPolicy *policy, uint32_t userId, const char *ope
       return conflict;
    }
    if (rcc != RCC_SUCCESS)
-      return {TEXT_SAVE_FAILED};
+      return {Refusal(TEXT_SAVE_FAILED)};
    WriteAuditLog(L"SYSCFG", true, userId, nullptr, 0, 0, L"AI agent %hs: %ls (chain %u version %u)", operation, description, chainId,
                  version);
    return {JsonResult(json_pack("{s:s,s:s,s:I,s:I}", "status", "ok", "operation", operation, "chain_id", static_cast<json_int_t>(chainId),
@@ -170,7 +170,7 @@ std::string EppModifyChain(uint32_t userId, const char *operation, const char *c
 {
    EventProcessingPolicy *policy = GetEventProcessingPolicy();
    if (policy == nullptr)
-      return TEXT_CANNOT_READ_POLICY;
+      return Refusal(TEXT_CANNOT_READ_POLICY);
    Attempt attempt = EditOnce(policy, userId, operation, chain, ruleGuid, edit);
    if (!attempt.conflict)
       return attempt.result;

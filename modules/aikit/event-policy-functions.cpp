@@ -56,7 +56,7 @@ bool OpenRule(json_t *arguments, uint32_t userId, uuid *guid, std::string *resul
 {
    if (!HasChainAccess(userId))
    {
-      *result = TEXT_NO_MODIFY_RIGHTS;
+      *result = Refusal(TEXT_NO_MODIFY_RIGHTS);
       return false;
    }
    return EppParseRuleGuid(arguments, guid, result);
@@ -102,14 +102,14 @@ std::string ToggleRuleDisabled(json_t *arguments, uint32_t userId, bool disable)
 std::string F_GetEventProcessingPolicy(json_t *, uint32_t userId)
 {
    if (!HasChainAccess(userId))
-      return "User does not have rights to manage event processing policy";
+      return Refusal("User does not have rights to manage event processing policy");
    return JsonResult(GetEventProcessingPolicy()->toJson(userId));
 }
 
 std::string F_CreateEppRule(json_t *arguments, uint32_t userId)
 {
    if (!HasChainAccess(userId))
-      return TEXT_NO_MODIFY_RIGHTS;
+      return Refusal(TEXT_NO_MODIFY_RIGHTS);
    // A first pass without the policy refuses bad arguments before the
    // policy is read; chain calls can only be resolved against it.
    OwnedJson draft(EppNewRuleJson());

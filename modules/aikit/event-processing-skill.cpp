@@ -1,12 +1,10 @@
-// The registration of the event template and event processing policy
-// functions as the "event-processing" skill, in the order the model sees
-// them. The prompt is a single line until the skill gets its full
-// instructions.
+// The function table of the "event-processing" skill: the event template
+// and event processing policy functions, then the server action ones, in
+// the order the model sees them. The descriptions are the module's own
+// until the skill gets its full table.
 #include "event-policy.h"
 #include "event-templates.h"
 #include "registration.h"
-
-#include <ovcore-ai-skills.h>
 
 namespace
 {
@@ -95,13 +93,10 @@ std::vector<AssistantFunctionParameter> CreateRuleParameters()
 }
 } // namespace
 
-void RegisterEventProcessingFunctions()
+std::vector<AssistantFunction> EventProcessingFunctions()
 {
-   RegisterAIAssistantSkill(
-       "event-processing", "Read and change event templates, the rules of the event processing policy and server actions",
-       "Use these functions to maintain event templates and event processing policy rules on the user's behalf; read the policy with "
-       "get-event-processing-policy first to find chains and rule GUIDs.",
-       WithServerActionFunctions({SkillFunction("get-event-template", "One event template", TemplateReference(), F_GetEventTemplate),
+   return WithServerActionFunctions(
+       {SkillFunction("get-event-template", "One event template", TemplateReference(), F_GetEventTemplate),
         SkillFunction("create-event-template", "Create a user-defined event template",
                       {{"name", "Template name: letters, digits and underscores (mandatory)"},
                        {"severity", "normal, warning, minor, major or critical (mandatory)"},
@@ -124,5 +119,5 @@ void RegisterEventProcessingFunctions()
         SkillFunction("delete-epp-rule", "Delete a rule", RuleGuid(), F_DeleteEppRule),
         SkillFunction("enable-epp-rule", "Enable a rule", RuleGuid(), F_EnableEppRule),
         SkillFunction("disable-epp-rule", "Disable a rule", RuleGuid(), F_DisableEppRule),
-        SkillFunction("move-epp-rule", "Move a rule within its chain", RuleGuid(InsertPosition()), F_MoveEppRule)}));
+        SkillFunction("move-epp-rule", "Move a rule within its chain", RuleGuid(InsertPosition()), F_MoveEppRule)});
 }

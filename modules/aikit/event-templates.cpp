@@ -27,7 +27,7 @@ const char TEXT_INVALID_NAME[] = "Invalid event template name. Name must be alph
 const char TEXT_NAME_EXISTS[] = "Event template with this name already exists";
 const char TEXT_TEMPLATE_NOT_FOUND[] = "Event template not found";
 
-// What a function answers for a result code of the core.
+// The refusal a function answers for a result code of the core.
 struct FailureText
 {
    uint32_t rcc;
@@ -38,8 +38,8 @@ template <size_t N> std::string TextOfFailure(uint32_t rcc, const FailureText (&
 {
    for (const FailureText &failure : failures)
       if (failure.rcc == rcc)
-         return failure.text;
-   return otherwise;
+         return Refusal(failure.text);
+   return Refusal(otherwise);
 }
 
 bool HasSystemRight(uint32_t userId, uint64_t right)
@@ -82,20 +82,20 @@ std::shared_ptr<EventTemplate> FindNamedTemplate(json_t *arguments, std::string 
    {
       std::shared_ptr<EventTemplate> found = FindEventTemplateByCode(code);
       if (found == nullptr)
-         *error = Sentence("Event template with code %u not found", code);
+         *error = Refusal(Sentence("Event template with code %u not found", code));
       return found;
    }
    const char *name = NonEmptyText(arguments, "name");
    if (name == nullptr)
    {
-      *error = "Either event template code or name must be provided";
+      *error = Refusal("Either event template code or name must be provided");
       return nullptr;
    }
    wchar_t wideName[MAX_EVENT_NAME];
    wcslcpy(wideName, String(name).cstr(), MAX_EVENT_NAME);
    std::shared_ptr<EventTemplate> found = FindEventTemplate(wideName);
    if (found == nullptr)
-      *error = Sentence("Event template with name \"%s\" not found", name);
+      *error = Refusal(std::string("Event template with name \"") + name + "\" not found");
    return found;
 }
 
@@ -104,7 +104,7 @@ uint32_t FindChangeableTemplate(json_t *arguments, uint32_t userId, const char *
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_EDIT_EVENT_DB))
    {
-      *error = TEXT_NO_EDIT_RIGHTS;
+      *error = Refusal(TEXT_NO_EDIT_RIGHTS);
       return 0;
    }
    std::shared_ptr<EventTemplate> found = FindNamedTemplate(arguments, error);
@@ -112,7 +112,7 @@ uint32_t FindChangeableTemplate(json_t *arguments, uint32_t userId, const char *
       return 0;
    if (found->getCode() < FIRST_USER_EVENT_CODE)
    {
-      *error = systemRefusal;
+      *error = Refusal(systemRefusal);
       return 0;
    }
    return found->getCode();
@@ -143,7 +143,7 @@ bool TemplateChanges(json_t *arguments, json_t *changes)
 std::string F_GetEventTemplate(json_t *arguments, uint32_t userId)
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_VIEW_EVENT_DB))
-      return "User does not have rights to view event configuration";
+      return Refusal("User does not have rights to view event configuration");
    std::string error;
    std::shared_ptr<EventTemplate> found = FindNamedTemplate(arguments, &error);
    return (found != nullptr) ? JsonResult(found->toJson()) : error;
@@ -152,19 +152,19 @@ std::string F_GetEventTemplate(json_t *arguments, uint32_t userId)
 std::string F_CreateEventTemplate(json_t *arguments, uint32_t userId)
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_EDIT_EVENT_DB))
-      return TEXT_NO_EDIT_RIGHTS;
+      return Refusal(TEXT_NO_EDIT_RIGHTS);
    const char *name = NonEmptyText(arguments, "name");
    if (name == nullptr)
-      return "Event template name is required";
+      return Refusal("Event template name is required");
    const char *severityName = NonEmptyText(arguments, "severity");
    if (severityName == nullptr)
-      return "Event severity is required";
+      return Refusal("Event severity is required");
    int severity = SeverityOfName(severityName);
    if (severity < 0)
-      return TEXT_INVALID_SEVERITY;
+      return Refusal(TEXT_INVALID_SEVERITY);
    const char *message = NonEmptyText(arguments, "message");
    if (message == nullptr)
-      return "Event message template is required";
+      return Refusal("Event message template is required");
 
    json_t *definition = json_pack("{s:s,s:i,s:i,s:s}", "name", name, "severity", severity, "flags", EF_LOG, "message", message);
    for (const char *member : {"description", "tags"})
@@ -197,12 +197,12 @@ std::string F_ModifyEventTemplate(json_t *arguments, uint32_t userId)
    if (!TemplateChanges(arguments, changes))
    {
       json_decref(changes);
-      return TEXT_INVALID_SEVERITY;
+      return Refusal(TEXT_INVALID_SEVERITY);
    }
    if (json_object_size(changes) == 0)
    {
       json_decref(changes);
-      return "No modifications specified. Provide at least one of: newName, severity, message, description, tags";
+      return Refusal("No modifications specified. Provide at least one of: newName, severity, message, description, tags");
    }
    json_t *oldValue = nullptr, *newValue = nullptr;
    uint32_t rcc = ModifyEventTemplateFromJson(code, changes, &oldValue, &newValue);

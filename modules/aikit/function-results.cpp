@@ -1,6 +1,6 @@
 // The forms in which the module's functions answer: the texts of common
-// failures, user and object names as JSON values, and the compact
-// JSON text the model reads.
+// failures and the refusal form they take, user and object names as JSON
+// values, the compact JSON text the model reads and texts cut to a size.
 #include "aikit.h"
 
 #include <ovcore-objects-lookup.h>
@@ -34,4 +34,24 @@ std::string JsonResult(json_t *value)
    std::string result = (text != nullptr) ? text : "null";
    free(text);
    return result;
+}
+
+std::string Refusal(const std::string &reason)
+{
+   return "Error: " + reason;
+}
+
+size_t UTF8CutLength(const char *text, size_t length, size_t limit)
+{
+   if (length <= limit)
+      return length;
+   size_t end = limit;
+   while ((end > 0) && ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80))
+      end--;
+   return end;
+}
+
+void CutUTF8(std::string *text, size_t limit)
+{
+   text->resize(UTF8CutLength(text->data(), text->size(), limit));
 }

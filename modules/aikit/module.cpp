@@ -1,24 +1,30 @@
-// The AI tools module's entry: the core loads it and calls OVM_Register,
-// then the initialise entry, which hands the module's registrar to the AI
-// assistant; the assistant runs it once its own functions are registered.
-// The module keeps no state of its own.
+// The AI tools module's entry: the core loads it as "AIKIT", calls
+// OVM_Register and then the initialise entry, which hands the assistant the
+// system prompt file, the global functions and the skills, and logs that
+// the module is ready. The core copies all of it, so the module keeps no
+// state of its own and has nothing to shut down.
 #include "registration.h"
 
-#include <ovcore-ai-functions.h>
+#include <ovcore-ai.h>
 #include <ovcore-kernel-module-descriptor.h>
 #include <ovcore-kernel-module-metadata.h>
+#include <ovlog.h>
+#include <ovversion.h>
 
 #include <cwchar>
 
 #define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
-DEFINE_MODULE_METADATA("AIKIT", "Orvane")
+DEFINE_MODULE_METADATA("AIKIT", "Tovik")
 
 namespace
 {
 bool InitializeModule(Config *)
 {
-   AddAIFunctionRegistrar(RegisterAIKitFunctions);
+   AddAIAssistantPromptFromFile(L"overview.md");
+   CreateAssistantFunctionList();
+   RegisterAssistantSkills();
+   ovlog_write_tag(OVLOG_INFO, L"ai.tools", L"AI assistant tools module version " ORVANE_VERSION_STRING L" initialized");
    return true;
 }
 } // namespace

@@ -1,6 +1,7 @@
-// The module's registration of its functions with the AI assistant: each
-// skill's table registers itself from its own file, and one registrar runs
-// them all once the assistant's own functions are in place.
+// The module's registration with the AI assistant: the thirteen global
+// functions, the twelve skills, and the function table of each skill that
+// has its functions, each table in its own file. The core copies what it is
+// given, so nothing here outlives a registration call.
 #pragma once
 
 #include <ovcore-ai-functions.h>
@@ -11,23 +12,18 @@
 AssistantFunction SkillFunction(const char *name, const char *description, std::vector<AssistantFunctionParameter> parameters,
                                 AssistantFunctionHandler handler);
 
-// "alarm-list" as a global function and the "alarm-management" skill.
-void RegisterAlarmFunctions();
-
-// The "data-collection" skill.
-void RegisterDataCollectionFunctions();
-
-// The "dashboard-building" skill.
-void RegisterDashboardFunctions();
-
-// The "event-processing" skill.
-void RegisterEventProcessingFunctions();
+// The function tables of the skills, in the order the model sees them.
+std::vector<AssistantFunction> AlarmManagementFunctions();
+std::vector<AssistantFunction> DataCollectionFunctions();
+std::vector<AssistantFunction> EventProcessingFunctions();
+std::vector<AssistantFunction> DeviceBackupFunctions();
+std::vector<AssistantFunction> DashboardBuildingFunctions();
 // The functions given followed by the server action functions, which
 // belong to the "event-processing" skill.
 std::vector<AssistantFunction> WithServerActionFunctions(std::vector<AssistantFunction> functions);
 
-// The "device-backup" skill.
-void RegisterDeviceBackupFunctions();
-
-// Every function and skill of the module.
-void RegisterAIKitFunctions();
+// The thirteen functions every chat has without loading a skill.
+void CreateAssistantFunctionList();
+// The twelve skills, each with its prompt file from the shared "skills"
+// folder; the core leaves out a skill whose file it cannot read.
+void RegisterAssistantSkills();

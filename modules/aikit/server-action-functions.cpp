@@ -135,7 +135,7 @@ uint32_t ActionToChange(json_t *arguments, uint32_t userId, std::string *failure
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_MANAGE_ACTIONS))
    {
-      *failure = TEXT_NO_MANAGE_RIGHTS;
+      *failure = Refusal(TEXT_NO_MANAGE_RIGHTS);
       return 0;
    }
    uint32_t id = GetJsonIdArgument(arguments, "id");
@@ -149,27 +149,27 @@ uint32_t ActionToChange(json_t *arguments, uint32_t userId, std::string *failure
 std::string F_GetEventProcessingActions(json_t *, uint32_t userId)
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_EPP | SYSTEM_ACCESS_MANAGE_ACTIONS))
-      return TEXT_NO_ACCESS_RIGHTS;
+      return Refusal(TEXT_NO_ACCESS_RIGHTS);
    return JsonResult(GetActions());
 }
 
 std::string F_GetEventProcessingAction(json_t *arguments, uint32_t userId)
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_EPP | SYSTEM_ACCESS_MANAGE_ACTIONS))
-      return TEXT_NO_ACCESS_RIGHTS;
+      return Refusal(TEXT_NO_ACCESS_RIGHTS);
    uint32_t id = GetJsonIdArgument(arguments, "id");
    if (id == 0)
-      return "Action ID not provided";
+      return Refusal("Action ID not provided");
    json_t *action = GetActionById(id);
    if (action == nullptr)
-      return "Action with ID " + std::to_string(id) + " not found";
+      return Refusal("Action with ID " + std::to_string(id) + " not found");
    return JsonResult(action);
 }
 
 std::string F_CreateServerAction(json_t *arguments, uint32_t userId)
 {
    if (!HasSystemRight(userId, SYSTEM_ACCESS_MANAGE_ACTIONS))
-      return TEXT_NO_MANAGE_RIGHTS;
+      return Refusal(TEXT_NO_MANAGE_RIGHTS);
    const char *nameArgument = GetJsonStringArgument(arguments, "name", "");
    if (*nameArgument == 0)
       return EppArgumentError("name is required", "name");
@@ -190,12 +190,12 @@ std::string F_CreateServerAction(json_t *arguments, uint32_t userId)
    {
       json_decref(action);
       return (rcc == RCC_OBJECT_ALREADY_EXISTS) ? EppArgumentError(TEXT_NAME_EXISTS, "name", nameArgument)
-                                                : "Database failure while creating server action";
+                                                : Refusal("Database failure while creating server action");
    }
    rcc = ConfigureNewAction(id, action);
    json_decref(action);
    if (rcc != RCC_SUCCESS)
-      return TEXT_MODIFY_FAILED;
+      return Refusal(TEXT_MODIFY_FAILED);
    WriteAuditLog(L"SYSCFG", true, userId, nullptr, 0, 0, L"AI agent: created server action %u (%ls)", id, name.cstr());
    return ServerActionResult("create-server-action", id);
 }
@@ -226,7 +226,7 @@ std::string F_ModifyServerAction(json_t *arguments, uint32_t userId)
    case RCC_INVALID_ACTION_ID:
       return ActionNotFound(id);
    default:
-      return TEXT_MODIFY_FAILED;
+      return Refusal(TEXT_MODIFY_FAILED);
    }
 }
 
@@ -248,6 +248,6 @@ std::string F_DeleteServerAction(json_t *arguments, uint32_t userId)
    case RCC_INVALID_ACTION_ID:
       return ActionNotFound(id);
    default:
-      return "Failed to delete server action";
+      return Refusal("Failed to delete server action");
    }
 }

@@ -23,12 +23,17 @@
 //    }
 // The module, the assistant and the alarm manager are set up once per
 // process; objects, alarms and the service's script are reset after each
-// test, and every user NewUser makes is new.
+// test, and every user NewUser makes is new. The module reads its prompt
+// files from a shared folder of the process's own, which holds the system
+// prompt and every skill's prompt (SKILL_PROMPTS). A program built with
+// AIKIT_PROMPTS_LEFT_OUT lacks "overview.md" and the "inventory" prompt and
+// starts the assistant, with its own functions, before loading the module.
 #pragma once
 
 #include "core-db-environment.h"
 #include "fake-llm-server.h"
 #include "lookup-tree.h"
+#include "temp-folder.h"
 
 #include <ovcore-ai-chats.h>
 #include <ovcore-ai-functions.h>
@@ -41,6 +46,7 @@
 #include <ovcore-events.h>
 #include <ovcore-kernel-config.h>
 #include <ovcore-kernel-ids.h>
+#include <ovcore-kernel-metadata.h>
 #include <ovcore-kernel-modules.h>
 #include <ovcore-kernel-thread-pools.h>
 #include <ovcore-objects-access-rights.h>
@@ -56,6 +62,8 @@
 #include <jansson.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,13 +83,27 @@ struct Conversation
    std::vector<std::string> toolResults;
 };
 
+// The skills the module registers, each with a prompt file of that name.
+inline const std::vector<std::string> SKILL_PROMPTS = {"alarm-management", "data-collection", "event-processing",   "inventory",
+                                                       "traffic-analysis", "maintenance",     "object-management",  "incident-analysis",
+                                                       "log-analysis",     "device-backup",   "dashboard-building", "web-services"};
+#ifdef AIKIT_PROMPTS_LEFT_OUT
+inline const char LEFT_OUT_SKILL[] = "inventory";
+#else
+inline const char LEFT_OUT_SKILL[] = "";
+#endif
+
 // Set up once per process; its threads stop before the database goes.
 class World : public testing::Environment
 {
  public:
-   World()
+   World() : m_shared("aikit-shared")
    {
+      writePrompts();
       EXPECT_TRUE(InitIdTable());
+      // As the server does before anything reads metadata: a reader then
+      // takes no second connection from the pool.
+      EXPECT_TRUE(LoadMetaDataCache());
       EXPECT_TRUE(LoadUsers());
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 4);
@@ -94,8 +116,13 @@ class World : public testing::Environment
       EXPECT_TRUE(g_serverConfig.loadConfigFromMemory(ini.c_str(), ini.size(), nullptr));
       g_moduleLoadList.clear();
       g_moduleLoadList.add(L"" AIKIT_MODULE);
+#ifdef AIKIT_PROMPTS_LEFT_OUT
+      EXPECT_TRUE(InitAIAssistant());
+      EXPECT_TRUE(LoadServerModules());
+#else
       EXPECT_TRUE(LoadServerModules());
       EXPECT_TRUE(InitAIAssistant());
+#endif
       // The guard would ask the service too and take the scripted replies.
       SetPromptInjectionGuardEnabled(false);
    }
@@ -111,6 +138,22 @@ class World : public testing::Environment
    {
       static FakeLLMServer *service = new FakeLLMServer();
       return *service;
+   }
+
+ private:
+   TempFolder m_shared;
+
+   void writePrompts()
+   {
+      std::filesystem::create_directories(m_shared.file("prompts"));
+      std::filesystem::create_directories(m_shared.file("skills"));
+#ifndef AIKIT_PROMPTS_LEFT_OUT
+      std::ofstream(m_shared.file("prompts/overview.md")) << "You look after a monitored network.";
+#endif
+      for (const std::string &skill : SKILL_PROMPTS)
+         if (skill != LEFT_OUT_SKILL)
+            std::ofstream(m_shared.file("skills/" + skill + ".md")) << "Prompt of the " << skill << " skill.";
+      setenv("ORVANE_SHAREDIR", m_shared.path().c_str(), 1);
    }
 };
 

@@ -165,7 +165,7 @@ TEST_F(AlarmFunctionTest, ListIsScopedByObjectAndFilteredByState)
    inside->setUserAccess(user, OBJECT_ACCESS_READ);
    EXPECT_EQ(List("{}", user), (std::vector<uint32_t>{outer})) << "no viewAlarms on the inner node";
    site->setUserAccess(user, 0);
-   EXPECT_EQ(Call(H_AlarmList, R"({"object": "alarm-site"})", user), "Access denied");
+   EXPECT_EQ(Call(H_AlarmList, R"({"object": "alarm-site"})", user), "Error: Access denied");
 }
 
 TEST_F(AlarmFunctionTest, CategoryDecidesWhoSeesAndHandlesTheAlarm)
@@ -185,9 +185,9 @@ TEST_F(AlarmFunctionTest, CategoryDecidesWhoSeesAndHandlesTheAlarm)
    EXPECT_EQ(List("{}", stranger), (std::vector<uint32_t>{}));
    EXPECT_EQ(List("{}", 0), (std::vector<uint32_t>{alarm, uncategorised})) << "the system user sees every alarm";
    std::string byId = "{\"alarm\": " + std::to_string(alarm) + "}";
-   EXPECT_EQ(Call(H_AlarmDetails, byId.c_str(), stranger), "Access denied");
+   EXPECT_EQ(Call(H_AlarmDetails, byId.c_str(), stranger), "Error: Access denied");
    std::string comment = "{\"alarm\": " + std::to_string(alarm) + ", \"text\": \"mine\"}";
-   EXPECT_EQ(Call(H_AddAlarmComment, comment.c_str(), stranger), "Access denied");
+   EXPECT_EQ(Call(H_AddAlarmComment, comment.c_str(), stranger), "Error: Access denied");
    EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, Ids({alarm}).c_str(), stranger)), "1/0/1 " + std::to_string(alarm) + ":error:access denied");
    EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, Ids({alarm}).c_str(), member)), "1/1/0 " + std::to_string(alarm) + ":ok");
    DeleteAlarmCategory(category);
@@ -342,7 +342,7 @@ TEST_F(AlarmFunctionTest, CommentsNeedTextAndTheRightToUpdate)
        {R"({"text": "x"})", user, "Error: alarm ID must be provided"},
        {"{\"alarm\": " + id + "}", user, "Error: comment text must be provided"},
        {"{\"alarm\": " + id + ", \"text\": 5}", user, "Error: comment text must be provided"},
-       {"{\"alarm\": " + id + ", \"text\": \"x\"}", reader, "Access denied"},
+       {"{\"alarm\": " + id + ", \"text\": \"x\"}", reader, "Error: Access denied"},
        {R"({"alarm": 4000000000, "text": "x"})", user, "Error: invalid alarm id (alarm is not currently active)"},
    };
    for (const auto &c : failures)

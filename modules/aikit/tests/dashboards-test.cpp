@@ -133,7 +133,7 @@ TEST_F(DashboardTest, TheModelReadsTheTypeTableAndDescribesTypesInAnyCase)
 
    for (const char *arguments : {R"({"type": "gauge"})", R"({"type": 1})", "{}"})
       EXPECT_EQ(Call(F_DescribeDashboardElementType, arguments, builder),
-                "Unknown element type. Use list-dashboard-element-types to enumerate supported types.")
+                "Error: Unknown element type. Use list-dashboard-element-types to enumerate supported types.")
           << arguments;
 }
 
@@ -198,14 +198,14 @@ TEST_F(DashboardTest, CreateRefusalsMakeNothing)
       const char *arguments;
       const char *answer;
    } cases[] = {
-       {builder, "{}", "A valid dashboard name must be provided"},
-       {builder, R"({"name": 7})", "A valid dashboard name must be provided"},
-       {builder, R"({"name": " padded"})", "A valid dashboard name must be provided"},
-       {builder, R"({"name": "X", "group": "Nowhere at all"})", "Dashboard group not found"},
-       {builder, R"({"name": "X", "group": "web-1"})", "Specified group is not a dashboard group"},
-       {stranger, R"({"name": "X"})", "Access denied: no create permission on parent"},
-       {builder, R"({"name": "X", "associateWith": "Nowhere at all"})", "Object specified in associateWith not found"},
-       {builder, R"({"name": "X", "associateWith": "web-1"})", "Access denied to object specified in associateWith"},
+       {builder, "{}", "Error: A valid dashboard name must be provided"},
+       {builder, R"({"name": 7})", "Error: A valid dashboard name must be provided"},
+       {builder, R"({"name": " padded"})", "Error: A valid dashboard name must be provided"},
+       {builder, R"({"name": "X", "group": "Nowhere at all"})", "Error: Dashboard group not found"},
+       {builder, R"({"name": "X", "group": "web-1"})", "Error: Specified group is not a dashboard group"},
+       {stranger, R"({"name": "X"})", "Error: Access denied: no create permission on parent"},
+       {builder, R"({"name": "X", "associateWith": "Nowhere at all"})", "Error: Object specified in associateWith not found"},
+       {builder, R"({"name": "X", "associateWith": "web-1"})", "Error: Access denied to object specified in associateWith"},
    };
    for (const auto &c : cases)
       EXPECT_EQ(Call(F_CreateDashboard, c.arguments, c.user), c.answer) << c.arguments;
@@ -224,7 +224,7 @@ TEST_F(DashboardTest, UpdateChangesWhatIsGivenAndAFaultyNameChangesNothing)
    std::string board = Board(*dashboard);
 
    EXPECT_EQ(Call(F_UpdateDashboard, ("{" + board + R"(, "name": "", "columns": 6, "scrollable": true})").c_str(), builder),
-             "A valid dashboard name must be provided");
+             "Error: A valid dashboard name must be provided");
    EXPECT_EQ(dashboard->getColumnCount(), 4);
    EXPECT_EQ(dashboard->getFlags() & DF_SCROLLABLE, 0u);
 
@@ -245,13 +245,14 @@ TEST_F(DashboardTest, UpdateChangesWhatIsGivenAndAFaultyNameChangesNothing)
 
    uint32_t reader = NewUser();
    dashboard->setUserAccess(reader, OBJECT_ACCESS_READ);
-   EXPECT_EQ(Call(F_UpdateDashboard, ("{" + board + R"(, "name": "Mine"})").c_str(), reader), "Access denied");
+   EXPECT_EQ(Call(F_UpdateDashboard, ("{" + board + R"(, "name": "Mine"})").c_str(), reader), "Error: Access denied");
    EXPECT_EQ(Text(CallJson(F_GetDashboard, ("{" + board + "}").c_str(), reader).get(), "name"), "After");
-   EXPECT_EQ(Call(F_GetDashboard, ("{" + board + "}").c_str(), NewUser()), "Access denied");
-   EXPECT_EQ(Call(F_GetDashboard, R"({"dashboard": "No such board anywhere"})", reader), "Dashboard not found");
+   EXPECT_EQ(Call(F_GetDashboard, ("{" + board + "}").c_str(), NewUser()), "Error: Access denied");
+   EXPECT_EQ(Call(F_GetDashboard, R"({"dashboard": "No such board anywhere"})", reader), "Error: Dashboard not found");
    std::shared_ptr<Node> node = AddNode(L"not-a-board");
    node->setUserAccess(reader, OBJECT_ACCESS_READ);
-   EXPECT_EQ(Call(F_GetDashboard, (R"({"dashboard": )" + std::to_string(node->getId()) + "}").c_str(), reader), "Dashboard not found");
+   EXPECT_EQ(Call(F_GetDashboard, (R"({"dashboard": )" + std::to_string(node->getId()) + "}").c_str(), reader),
+             "Error: Dashboard not found");
 }
 
 TEST_F(DashboardTest, ElementsAreAddedChangedMovedAndRemovedByGuid)
@@ -307,9 +308,9 @@ TEST_F(DashboardTest, ElementsAreAddedChangedMovedAndRemovedByGuid)
    EXPECT_EQ(json_integer_value(json_object_get(json_object_get(json_array_get(relaid.get(), 0), "layout"), "horizontalSpan")), 3);
    EXPECT_TRUE(json_is_true(json_object_get(json_object_get(json_array_get(relaid.get(), 0), "layout"), "grabVerticalSpace")));
    EXPECT_EQ(Call(F_UpdateDashboardElement, (onLabel + R"(, "config": {"title": ""}})").c_str(), builder),
-             "Missing required configuration field \"title\" for element type \"label\"");
+             "Error: Missing required configuration field \"title\" for element type \"label\"");
    EXPECT_EQ(Call(F_UpdateDashboardElement, (onLabel + R"(, "config": "[1]"})").c_str(), builder),
-             "A valid configuration object must be provided");
+             "Error: A valid configuration object must be provided");
 
    EXPECT_EQ(Call(F_MoveDashboardElement, (onLabel + R"(, "position": 99})").c_str(), builder), "Element moved");
    EXPECT_EQ(Call(F_MoveDashboardElement, ("{" + board + R"(, "guid": ")" + separatorGuid + R"(", "position": "0"})").c_str(), builder),
@@ -318,17 +319,17 @@ TEST_F(DashboardTest, ElementsAreAddedChangedMovedAndRemovedByGuid)
    EXPECT_EQ(Text(json_array_get(moved.get(), 0), "guid"), separatorGuid);
    EXPECT_EQ(Text(json_array_get(moved.get(), 1), "guid"), chartGuid);
    EXPECT_EQ(Text(json_array_get(moved.get(), 2), "guid"), labelGuid);
-   EXPECT_EQ(Call(F_MoveDashboardElement, (onLabel + "}").c_str(), builder), "Target position must be provided");
+   EXPECT_EQ(Call(F_MoveDashboardElement, (onLabel + "}").c_str(), builder), "Error: Target position must be provided");
 
    EXPECT_EQ(Call(F_RemoveDashboardElement, (onLabel + "}").c_str(), builder), "Element removed");
    EXPECT_EQ(dashboard->getElementCount(), 2);
-   const char *gone = "Element with specified GUID not found on dashboard";
+   const char *gone = "Error: Element with specified GUID not found on dashboard";
    EXPECT_EQ(Call(F_RemoveDashboardElement, (onLabel + "}").c_str(), builder), gone);
    EXPECT_EQ(Call(F_MoveDashboardElement, (onLabel + R"(, "position": 0})").c_str(), builder), gone);
    EXPECT_EQ(Call(F_UpdateDashboardElement, (onLabel + R"(, "config": {"title": "x"}})").c_str(), builder), gone);
    for (const char *guid : {R"("not-a-guid")", R"("00000000-0000-0000-0000-000000000000")", "7"})
       EXPECT_EQ(Call(F_RemoveDashboardElement, ("{" + board + R"(, "guid": )" + guid + "}").c_str(), builder),
-                "A valid element GUID must be provided");
+                "Error: A valid element GUID must be provided");
 }
 
 TEST_F(DashboardTest, TheLayoutFollowsTheWidthOnTheDashboardsColumns)
@@ -381,7 +382,7 @@ TEST_F(DashboardTest, EveryReferenceTheBuilderCannotFollowIsRefused)
    std::string secret = std::to_string(secretBoard->getId());
    // Cut down to 32 bits these would name the hidden node and the secret board.
    std::string hWide = std::to_string(hidden->getId() + 0x100000000LL), secretWide = std::to_string(secretBoard->getId() + 0x100000000LL);
-   const std::string deniedHidden = "Access denied to referenced object \"hidden\" (objectId)";
+   const std::string deniedHidden = "Error: Access denied to referenced object \"hidden\" (objectId)";
 
    const struct
    {
@@ -389,31 +390,33 @@ TEST_F(DashboardTest, EveryReferenceTheBuilderCannotFollowIsRefused)
       std::string config;
       std::string answer; // empty: added
    } cases[] = {
-       {"line-chart", R"({"dciList": []})", "Missing required configuration field \"dciList\" for element type \"line-chart\""},
+       {"line-chart", R"({"dciList": []})", "Error: Missing required configuration field \"dciList\" for element type \"line-chart\""},
        {"table-value", R"({"objectId": 0, "dciId": 5})",
-        "Missing required configuration field \"objectId\" for element type \"table-value\""},
+        "Error: Missing required configuration field \"objectId\" for element type \"table-value\""},
        {"line-chart", R"({"dciList": [{"nodeId": )" + h + R"(, "dciId": )" + hi + "}]}",
-        "Access denied to object \"hidden\" owning DCI [" + hi + "]"},
-       {"line-chart", R"({"dciList": [{"dciId": "5"}]})", "DCI [5] reference has no owning object (nodeId/objectId)"},
-       {"line-chart", R"({"dciList": [{"objectId": )" + v + R"(, "dciId": 987654}]})", "DCI [987654] does not exist on object \"visible\""},
-       {"line-chart", R"({"dciList": [{"nodeId": 4000000000, "dciId": 1}]})", "Object [4000000000] owning DCI [1] does not exist"},
+        "Error: Access denied to object \"hidden\" owning DCI [" + hi + "]"},
+       {"line-chart", R"({"dciList": [{"dciId": "5"}]})", "Error: DCI [5] reference has no owning object (nodeId/objectId)"},
+       {"line-chart", R"({"dciList": [{"objectId": )" + v + R"(, "dciId": 987654}]})",
+        "Error: DCI [987654] does not exist on object \"visible\""},
+       {"line-chart", R"({"dciList": [{"nodeId": 4000000000, "dciId": 1}]})", "Error: Object [4000000000] owning DCI [1] does not exist"},
        {"line-chart", R"({"dciList": [{"nodeId": )" + v + R"(, "dciId": )" + std::to_string(visibleItem) + "}]}", ""},
        {"network-map", R"({"objectId": )" + h + "}", deniedHidden},
        // Written as text the identifier names the same object.
        {"network-map", R"({"objectId": ")" + h + "\"}", deniedHidden},
        {"network-map", R"({"objectId": ")" + std::string(hexHidden) + "\"}", deniedHidden},
        {"network-map", R"({"objectId": "hidden"})", ""},
-       {"network-map", R"({"objectId": 4000000000})", "Referenced object [4000000000] (objectId) does not exist"},
-       {"network-map", R"({"objectId": )" + hWide + "}", "Referenced object (objectId) does not exist"},
-       {"network-map", R"({"objectId": ")" + hWide + "\"}", "Referenced object (objectId) does not exist"},
+       {"network-map", R"({"objectId": 4000000000})", "Error: Referenced object [4000000000] (objectId) does not exist"},
+       {"network-map", R"({"objectId": )" + hWide + "}", "Error: Referenced object (objectId) does not exist"},
+       {"network-map", R"({"objectId": ")" + hWide + "\"}", "Error: Referenced object (objectId) does not exist"},
        {"line-chart", R"({"dciList": [{"nodeId": )" + hWide + R"(, "dciId": )" + hi + "}]}",
-        "DCI [" + hi + "] reference has no owning object (nodeId/objectId)"},
+        "Error: DCI [" + hi + "] reference has no owning object (nodeId/objectId)"},
        {"status-map", R"({"objectId": )" + v + R"(, "extra": {"deeper": [{"drillDownObjectId": ")" + h + "\"}]}}",
-        "Access denied to referenced object \"hidden\" (drillDownObjectId)"},
-       {"embedded-dashboard", R"({"dashboardObjects": [)" + secret + "]}", "Access denied to embedded dashboard \"Secret board\""},
-       {"embedded-dashboard", R"({"dashboardObjects": [")" + secret + "\"]}", "Access denied to embedded dashboard \"Secret board\""},
-       {"embedded-dashboard", R"({"dashboardObjects": [)" + v + "]}", "Embedded dashboard [" + v + "] does not exist"},
-       {"embedded-dashboard", R"({"dashboardObjects": [)" + secretWide + "]}", "Embedded dashboard does not exist"},
+        "Error: Access denied to referenced object \"hidden\" (drillDownObjectId)"},
+       {"embedded-dashboard", R"({"dashboardObjects": [)" + secret + "]}", "Error: Access denied to embedded dashboard \"Secret board\""},
+       {"embedded-dashboard", R"({"dashboardObjects": [")" + secret + "\"]}",
+        "Error: Access denied to embedded dashboard \"Secret board\""},
+       {"embedded-dashboard", R"({"dashboardObjects": [)" + v + "]}", "Error: Embedded dashboard [" + v + "] does not exist"},
+       {"embedded-dashboard", R"({"dashboardObjects": [)" + secretWide + "]}", "Error: Embedded dashboard does not exist"},
        {"embedded-dashboard", R"({"dashboardObjects": ["Secret board"]})", ""},
    };
    int expected = 0;

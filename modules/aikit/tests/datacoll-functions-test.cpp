@@ -143,7 +143,7 @@ TEST_F(DataCollectionFunctionTest, MetricsAndThresholdsMadeByTheFunctionsAreStor
 
    EXPECT_EQ(Ask(F_DeleteThreshold, threshold),
              "Threshold with ID " + std::to_string(thresholdId) + " deleted from metric " + std::to_string(itemId));
-   EXPECT_EQ(Ask(F_DeleteThreshold, threshold), "Threshold not found");
+   EXPECT_EQ(Ask(F_DeleteThreshold, threshold), "Error: Threshold not found");
    EXPECT_TRUE(thresholdsOf(*itemOf(*saveAndLoad(), itemId)).empty());
 
    EXPECT_EQ(Ask(F_DeleteMetric, metric), "Metric with ID " + std::to_string(itemId) + " deleted successfully");
@@ -165,10 +165,10 @@ TEST_F(DataCollectionFunctionTest, AChangeThatFailsOnItsLastArgumentChangesNothi
       const char *last;
       const char *failure;
    } cases[] = {
-       {R"("anomalyDetection": "sometimes")", "Invalid anomaly detection mode specified"},
-       {R"("sourceNode": "no-such-proxy-node")", "Source node not found"},
+       {R"("anomalyDetection": "sometimes")", "Error: Invalid anomaly detection mode specified"},
+       {R"("sourceNode": "no-such-proxy-node")", "Error: Source node not found"},
        {R"("deltaCalculation": "wild")",
-        "Invalid delta calculation specified. Supported: none, simple, averagePerSecond, averagePerMinute"},
+        "Error: Invalid delta calculation specified. Supported: none, simple, averagePerSecond, averagePerMinute"},
    };
    for (const auto &c : cases)
    {
@@ -208,29 +208,32 @@ TEST_F(DataCollectionFunctionTest, ChecksComeInTheirOrder)
       uint32_t user;
       std::string expected;
    } cases[] = {
-       {F_GetThresholds, R"({"object": ")" + nodeId + R"("})", editor, "Metric name or ID must be provided"},
-       {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": ""})", editor, "Metric name or ID must be provided"},
-       {F_GetThresholds, R"({"object": "no-such-object-at-all", "metric": "x"})", editor, "Object not found"},
-       {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": "Agent.Uptime"})", reader, "Access denied"},
-       {F_GetThresholds, R"({"object": "dc-box", "metric": "x"})", editor, "Object is not a data collection target"},
-       {F_DeleteMetric, R"({"object": ")" + nodeId + R"(", "metric": "Agent.Uptime"})", reader, "Access denied"},
-       {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": "No.Such"})", editor, "Metric not found"},
-       {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": "Disks"})", editor, "Object is not a data collection item"},
+       {F_GetThresholds, R"({"object": ")" + nodeId + R"("})", editor, "Error: Metric name or ID must be provided"},
+       {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": ""})", editor, "Error: Metric name or ID must be provided"},
+       {F_GetThresholds, R"({"object": "no-such-object-at-all", "metric": "x"})", editor, "Error: Object not found"},
+       {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": "Agent.Uptime"})", reader, "Error: Access denied"},
+       {F_GetThresholds, R"({"object": "dc-box", "metric": "x"})", editor, "Error: Object is not a data collection target"},
+       {F_DeleteMetric, R"({"object": ")" + nodeId + R"(", "metric": "Agent.Uptime"})", reader, "Error: Access denied"},
+       {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": "No.Such"})", editor, "Error: Metric not found"},
+       {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": "Disks"})", editor, "Error: Object is not a data collection item"},
        {F_GetThresholds, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"("})", editor, "[]"},
        {F_EditThreshold, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"(", "thresholdId": "0x0"})", editor,
-        "Threshold ID must be provided"},
-       {F_EditThreshold, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"(", "thresholdId": 77})", editor, "Threshold not found"},
-       {F_AddThreshold, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"("})", editor, "Threshold value must be provided"},
+        "Error: Threshold ID must be provided"},
+       {F_EditThreshold, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"(", "thresholdId": 77})", editor,
+        "Error: Threshold not found"},
+       {F_AddThreshold, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"("})", editor, "Error: Threshold value must be provided"},
        {F_AddThreshold, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"(", "value": "1", "function": "median"})", editor,
-        "Invalid threshold function specified. Supported: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script, "
+        "Error: Invalid threshold function specified. Supported: last, average, sum, meanDeviation, absoluteDeviation, diff, error, "
+        "script, "
         "anomaly"},
        {F_CreateMetric, R"({"object": "no-such-object-at-all", "metric": "x", "origin": "pigeon"})", editor,
-        "Invalid origin specified. Supported: agent, snmp, script, ssh, push, websvc, driver, mqtt, modbus, internal, winperf, smclp, "
+        "Error: Invalid origin specified. Supported: agent, snmp, script, ssh, push, websvc, driver, mqtt, modbus, internal, winperf, "
+        "smclp, "
         "ethernetip, cloud, otlp, trafficobserver, netconf, computed"},
        {F_CreateMetric, R"({"object": ")" + nodeId + R"(", "metric": "x", "sourceNode": "no-such-proxy"})", editor,
-        "Source node not found"},
+        "Error: Source node not found"},
        {F_EditMetric, R"({"object": ")" + nodeId + R"(", "metric": ")" + id + R"(", "pollingInterval": [1]})", editor,
-        "Invalid polling interval value"},
+        "Error: Invalid polling interval value"},
    };
    for (const auto &c : cases)
       EXPECT_EQ(Call(c.handler, c.arguments.c_str(), c.user), c.expected) << c.arguments;
@@ -252,7 +255,7 @@ TEST_F(DataCollectionFunctionTest, ChecksComeInTheirOrder)
    std::string threshold = Ask(F_AddThreshold, "\"metric\": \"" + id + "\", \"value\": \"5\"");
    std::string thresholdId = std::to_string(TrailingId(threshold.substr(0, threshold.find(" added"))));
    EXPECT_EQ(Ask(F_EditThreshold, "\"metric\": \"" + id + "\", \"thresholdId\": " + thresholdId),
-             "No threshold properties specified to change");
+             "Error: No threshold properties specified to change");
    JsonDocument all = CallJson(F_GetObjectThresholds, On().c_str(), editor);
    ASSERT_EQ(json_array_size(all.get()), 1u);
    EXPECT_EQ(Text(json_array_get(all.get(), 0), "condition"), "last(1) >= 5");

@@ -162,11 +162,11 @@ TEST_F(HistoryFunctionTest, RangesWithoutValuesAndUnreadableTimes)
       std::string arguments;
       const char *expected;
    } cases[] = {
-       {R"("metric": "Load", "timeFrom": "yesterday", "timeTo": "soon")", "Invalid time format: \"soon\""},
-       {R"("metric": "Load", "timeFrom": "yesterday")", "Invalid time format: \"yesterday\""},
-       {R"("metric": ")" + std::to_string(numeric) + R"(")", "Metric not found"},
-       {R"("metric": "Disks")", "Metric \"Disks\" is not a data collection item"},
-       {R"("metric": "")", "Metric name must be provided"},
+       {R"("metric": "Load", "timeFrom": "yesterday", "timeTo": "soon")", "Error: Invalid time format: \"soon\""},
+       {R"("metric": "Load", "timeFrom": "yesterday")", "Error: Invalid time format: \"yesterday\""},
+       {R"("metric": ")" + std::to_string(numeric) + R"(")", "Error: Metric not found"},
+       {R"("metric": "Disks")", "Error: Metric \"Disks\" is not a data collection item"},
+       {R"("metric": "")", "Error: Metric name must be provided"},
    };
    for (const auto &c : cases)
       EXPECT_EQ(Call(F_GetHistoricalData, ("{\"object\": \"history-web-1\", " + c.arguments + "}").c_str(), reader), c.expected)

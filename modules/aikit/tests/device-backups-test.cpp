@@ -91,11 +91,17 @@ TEST_F(DeviceBackupFunctionsTest, StatusTellsRegistrationAndTheLastJob)
    } cases[] = {
        {"successful", DeviceBackupApiStatus::SUCCESS, Samples::DEFAULT_LAST_JOB,
         R"({"registered": true, "lastJob": {"status": "SUCCESSFUL", "timestamp": "2023-11-14T22:13:20Z", "message": "done"}})"},
-       {"failed, never timed", DeviceBackupApiStatus::SUCCESS, {DeviceBackupApiStatus::SUCCESS, 1, 0, L"timeout"},
+       {"failed, never timed",
+        DeviceBackupApiStatus::SUCCESS,
+        {DeviceBackupApiStatus::SUCCESS, 1, 0, L"timeout"},
         R"({"registered": true, "lastJob": {"status": "FAILED", "timestamp": null, "message": "timeout"}})"},
-       {"other result", DeviceBackupApiStatus::SUCCESS, {DeviceBackupApiStatus::SUCCESS, 7, 0, L""},
+       {"other result",
+        DeviceBackupApiStatus::SUCCESS,
+        {DeviceBackupApiStatus::SUCCESS, 7, 0, L""},
         R"({"registered": true, "lastJob": {"status": "UNKNOWN", "timestamp": null, "message": ""}})"},
-       {"job unreadable", DeviceBackupApiStatus::SUCCESS, {DeviceBackupApiStatus::EXTERNAL_API_ERROR, 0, 0, L""},
+       {"job unreadable",
+        DeviceBackupApiStatus::SUCCESS,
+        {DeviceBackupApiStatus::EXTERNAL_API_ERROR, 0, 0, L""},
         R"({"registered": true, "lastJobError": "External API error"})"},
        {"not registered", DeviceBackupApiStatus::DEVICE_NOT_REGISTERED, Samples::DEFAULT_LAST_JOB, R"({"registered": false})"},
    };
@@ -116,14 +122,15 @@ TEST_F(DeviceBackupFunctionsTest, ListGivesEachBackupsSizesAndHashes)
    json_t *text = json_array_get(list.get(), 0);
    std::string expected = R"({"id": 1, "timestamp": "2023-11-14T22:13:20Z", "runningConfigSize": )" +
                           std::to_string(Samples::TEXT_CONFIG.size()) + R"(, "startupConfigSize": 0, "runningConfigHash": ")" +
-                          Samples::hashText(Samples::TEXT_CONFIG) + R"(", "startupConfigHash": ")" + Samples::hashText("") + R"(", "isBinary": false})";
+                          Samples::hashText(Samples::TEXT_CONFIG) + R"(", "startupConfigHash": ")" + Samples::hashText("") +
+                          R"(", "isBinary": false})";
    EXPECT_EQ(JsonResult(json_incref(text)), expected);
    EXPECT_TRUE(json_is_true(json_object_get(json_array_get(list.get(), 2), "isBinary")));
 
    backups.status = DeviceBackupApiStatus::NOT_IMPLEMENTED;
-   EXPECT_EQ(Call(F_GetBackupList, On().c_str(), user), "Function not implemented");
+   EXPECT_EQ(Call(F_GetBackupList, On().c_str(), user), "Error: Function not implemented");
    WithoutProvider();
-   EXPECT_EQ(Call(F_GetBackupList, On().c_str(), user), "Service provider unavailable");
+   EXPECT_EQ(Call(F_GetBackupList, On().c_str(), user), "Error: Service provider unavailable");
 }
 
 // A Latin-1 configuration would be no JSON string: its backup comes as a
@@ -150,7 +157,7 @@ TEST_F(DeviceBackupFunctionsTest, ContentSendsTextAsItIsAndAnythingElseAsBase64)
       EXPECT_EQ(ConfigAsRead(content.get(), "startupConfig", c.isBinary), c.startup);
    }
    backups.status = DeviceBackupApiStatus::EXTERNAL_API_ERROR;
-   EXPECT_EQ(Call(F_GetBackupContent, On().c_str(), user), "External API error");
+   EXPECT_EQ(Call(F_GetBackupContent, On().c_str(), user), "Error: External API error");
 }
 
 TEST_F(DeviceBackupFunctionsTest, ContentReadsTheBackupAskedForOrTheLatest)
@@ -182,7 +189,8 @@ TEST_F(DeviceBackupFunctionsTest, ContentIsCutToWhatOneResultCarries)
       std::string expected; // as the model reads it
    } cases[] = {
        {"text of 65536 bytes", std::string(65536, 'a'), false, std::string(65536, 'a')},
-       {"text of 65537 bytes", std::string(65537, 'a'), false, std::string(65536, 'a') + "\n\n[Config truncated - original size: 65537 bytes]"},
+       {"text of 65537 bytes", std::string(65537, 'a'), false,
+        std::string(65536, 'a') + "\n\n[Config truncated - original size: 65537 bytes]"},
        {"a character across the cut", a65535 + "\xC3\xA9" + "b", false, a65535 + "\n\n[Config truncated - original size: 65538 bytes]"},
        {"text up to a zero byte", std::string("hostname a\0garbage", 18), false, "hostname a"},
        {"binary of 49149 bytes", std::string(49149, '\xFF'), true, std::string(49149, '\xFF')},
@@ -208,9 +216,9 @@ TEST_F(DeviceBackupFunctionsTest, StartRunsAJobForARegisteredNode)
    EXPECT_EQ(Call(F_StartBackup, On().c_str(), user), "Configuration backup job started successfully");
    EXPECT_EQ(backups.startedJobs(), std::vector<uint32_t>{node->getId()});
    backups.status = DeviceBackupApiStatus::DEVICE_NOT_REGISTERED;
-   EXPECT_EQ(Call(F_StartBackup, On().c_str(), user), "Device is not registered for configuration backup");
+   EXPECT_EQ(Call(F_StartBackup, On().c_str(), user), "Error: Device is not registered for configuration backup");
    WithoutProvider();
-   EXPECT_EQ(Call(F_StartBackup, On().c_str(), user), "Device is not registered for configuration backup");
+   EXPECT_EQ(Call(F_StartBackup, On().c_str(), user), "Error: Device is not registered for configuration backup");
    EXPECT_EQ(backups.startedJobs().size(), 1u);
 }
 
@@ -253,11 +261,11 @@ TEST_F(DeviceBackupFunctionsTest, CompareSetsTwoConfigurationsSideBySide)
       const char *ids;
       const char *expected;
    } failures[] = {
-       {R"("backupId1": 1)", "Both backupId1 and backupId2 must be provided"},
-       {R"("backupId1": 0, "backupId2": 2)", "Both backupId1 and backupId2 must be provided"},
-       {R"("backupId1": 1, "backupId2": "-2")", "Both backupId1 and backupId2 must be provided"},
-       {R"("backupId1": 9, "backupId2": 2)", "Failed to get backup 9: External API error"},
-       {R"("backupId1": 1, "backupId2": "0x9")", "Failed to get backup 9: External API error"},
+       {R"("backupId1": 1)", "Error: Both backupId1 and backupId2 must be provided"},
+       {R"("backupId1": 0, "backupId2": 2)", "Error: Both backupId1 and backupId2 must be provided"},
+       {R"("backupId1": 1, "backupId2": "-2")", "Error: Both backupId1 and backupId2 must be provided"},
+       {R"("backupId1": 9, "backupId2": 2)", "Error: Failed to get backup 9: External API error"},
+       {R"("backupId1": 1, "backupId2": "0x9")", "Error: Failed to get backup 9: External API error"},
    };
    for (const Failure &f : failures)
       EXPECT_EQ(Call(F_CompareBackups, On(f.ids).c_str(), user), f.expected) << f.ids;
@@ -288,10 +296,10 @@ TEST_F(DeviceBackupFunctionsTest, RefusalsOfEveryFunction)
       guarded->setUserAccess(user, c.rightsShort);
       std::string onGuarded = R"({"object": "guarded-switch", )" + std::string(ids) + "}";
       std::string onContainer = R"({"object": )" + std::to_string(container->getId()) + ", " + ids + "}";
-      EXPECT_EQ(Call(c.handler, onGuarded.c_str(), user), "Access denied") << c.function;
-      EXPECT_EQ(Call(c.handler, onContainer.c_str(), user), "Node not found") << c.function;
-      EXPECT_EQ(Call(c.handler, R"({"object": "no such device at all"})", user), "Node not found") << c.function;
-      EXPECT_EQ(Call(c.handler, "{}", user), "Node not found") << c.function;
+      EXPECT_EQ(Call(c.handler, onGuarded.c_str(), user), "Error: Access denied") << c.function;
+      EXPECT_EQ(Call(c.handler, onContainer.c_str(), user), "Error: Node not found") << c.function;
+      EXPECT_EQ(Call(c.handler, R"({"object": "no such device at all"})", user), "Error: Node not found") << c.function;
+      EXPECT_EQ(Call(c.handler, "{}", user), "Error: Node not found") << c.function;
    }
    EXPECT_TRUE(backups.startedJobs().empty());
 }

@@ -326,10 +326,10 @@ TEST_F(EventPolicyFunctionTest, RightsDecideWhoReadsAndChangesWhichChain)
    ASSERT_EQ(Change(F_CreateEppRule, R"({"chain": "Read only", "comments": "r"})"), "ok create-epp-rule " + std::to_string(readOnly));
    std::string guid = GuidAt(readOnly, 0);
 
-   EXPECT_EQ(Call(F_GetEventProcessingPolicy, "{}", stranger), "User does not have rights to manage event processing policy");
+   EXPECT_EQ(Call(F_GetEventProcessingPolicy, "{}", stranger), "Error: User does not have rights to manage event processing policy");
    for (auto function : {F_CreateEppRule, F_ModifyEppRule, F_DeleteEppRule, F_EnableEppRule, F_DisableEppRule, F_MoveEppRule})
       EXPECT_EQ(Change(function, "{" + Guid(guid) + R"(, "position": "first"})", stranger),
-                "User does not have rights to modify event processing policy");
+                "Error: User does not have rights to modify event processing policy");
 
    JsonDocument seen = CallJson(F_GetEventProcessingPolicy, "{}", reader);
    std::vector<std::string> names;
@@ -338,7 +338,8 @@ TEST_F(EventPolicyFunctionTest, RightsDecideWhoReadsAndChangesWhichChain)
    json_array_foreach(json_object_get(seen.get(), "chains"), i, chain) names.push_back(Text(chain, "name"));
    EXPECT_EQ(names, (std::vector<std::string>{"Read only", "Editable"}));
 
-   const char *refused = "User does not have rights to modify this event processing policy chain or to call one of the requested chains";
+   const char *refused =
+       "Error: User does not have rights to modify this event processing policy chain or to call one of the requested chains";
    EXPECT_EQ(Change(F_CreateEppRule, R"({"chain": "read only"})", reader), refused);
    EXPECT_EQ(Change(F_DisableEppRule, "{" + Guid(guid) + "}", reader), refused);
    EXPECT_EQ(Change(F_CreateEppRule, R"({"chain": "editable", "chain_calls": ["read only"]})", reader),

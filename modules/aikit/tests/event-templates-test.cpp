@@ -70,15 +70,15 @@ TEST_F(EventTemplateFunctionTest, AUserTemplateIsMadeReadChangedAndDeleted)
              "Event template with code " + std::to_string(code) + " modified successfully");
    EXPECT_EQ(Summary(byCode), "AI_DISK_NEARLY_FULL 1 1 Disk %1 full  [\"disk\", \"storage\"]");
    EXPECT_EQ(Call(F_ModifyEventTemplate, byCode.c_str(), editor),
-             "No modifications specified. Provide at least one of: newName, severity, message, description, tags");
+             "Error: No modifications specified. Provide at least one of: newName, severity, message, description, tags");
    EXPECT_EQ(Call(F_CreateEventTemplate, R"({"name": "AI_DISK_NEARLY_FULL", "severity": "minor", "message": "again"})", editor),
-             "Event template with this name already exists");
+             "Error: Event template with this name already exists");
    EXPECT_EQ(Call(F_ModifyEventTemplate, (byCode.substr(0, byCode.size() - 1) + R"(, "newName": "SYS_NODE_DOWN"})").c_str(), editor),
-             "Event template with this name already exists");
+             "Error: Event template with this name already exists");
 
    EXPECT_EQ(Call(F_DeleteEventTemplate, R"({"name": "AI_DISK_NEARLY_FULL"})", editor),
              "Event template with code " + std::to_string(code) + " deleted successfully");
-   EXPECT_EQ(Summary(byCode), "Event template with code " + std::to_string(code) + " not found");
+   EXPECT_EQ(Summary(byCode), "Error: Event template with code " + std::to_string(code) + " not found");
 }
 
 TEST_F(EventTemplateFunctionTest, RefusalsChangeNoTemplate)
@@ -86,9 +86,9 @@ TEST_F(EventTemplateFunctionTest, RefusalsChangeNoTemplate)
    uint32_t viewer = NewUser(SYSTEM_ACCESS_AI_ASSISTANT | SYSTEM_ACCESS_VIEW_EVENT_DB);
    uint32_t stranger = NewUser();
    std::string systemTemplate = Summary(R"({"name": "SYS_NODE_DOWN"})");
-   const char *viewRefused = "User does not have rights to view event configuration";
-   const char *editRefused = "User does not have rights to edit event configuration";
-   const char *invalidSeverity = "Invalid severity value. Must be one of: normal, warning, minor, major, critical";
+   const char *viewRefused = "Error: User does not have rights to view event configuration";
+   const char *editRefused = "Error: User does not have rights to edit event configuration";
+   const char *invalidSeverity = "Error: Invalid severity value. Must be one of: normal, warning, minor, major, critical";
    const struct
    {
       std::string (*function)(json_t *, uint32_t);
@@ -100,25 +100,34 @@ TEST_F(EventTemplateFunctionTest, RefusalsChangeNoTemplate)
        {F_CreateEventTemplate, viewer, R"({"name": "AI_X", "severity": "minor", "message": "m"})", editRefused},
        {F_ModifyEventTemplate, viewer, R"({"code": 28, "message": "m"})", editRefused},
        {F_DeleteEventTemplate, viewer, R"({"code": 28})", editRefused},
-       {F_GetEventTemplate, editor, R"({"code": "zero", "name": ""})", "Either event template code or name must be provided"},
-       {F_DeleteEventTemplate, editor, "{}", "Either event template code or name must be provided"},
-       {F_GetEventTemplate, editor, R"({"name": "AI_NO_SUCH_TEMPLATE"})", "Event template with name \"AI_NO_SUCH_TEMPLATE\" not found"},
-       {F_ModifyEventTemplate, editor, R"({"code": 4000000, "message": "m"})", "Event template with code 4000000 not found"},
-       {F_CreateEventTemplate, editor, R"({"severity": "minor", "message": "m"})", "Event template name is required"},
-       {F_CreateEventTemplate, editor, R"({"name": "AI_X", "severity": "", "message": "m"})", "Event severity is required"},
+       {F_GetEventTemplate, editor, R"({"code": "zero", "name": ""})", "Error: Either event template code or name must be provided"},
+       {F_DeleteEventTemplate, editor, "{}", "Error: Either event template code or name must be provided"},
+       {F_GetEventTemplate, editor, R"({"name": "AI_NO_SUCH_TEMPLATE"})",
+        "Error: Event template with name \"AI_NO_SUCH_TEMPLATE\" not found"},
+       {F_ModifyEventTemplate, editor, R"({"code": 4000000, "message": "m"})", "Error: Event template with code 4000000 not found"},
+       {F_CreateEventTemplate, editor, R"({"severity": "minor", "message": "m"})", "Error: Event template name is required"},
+       {F_CreateEventTemplate, editor, R"({"name": "AI_X", "severity": "", "message": "m"})", "Error: Event severity is required"},
        {F_CreateEventTemplate, editor, R"({"name": "AI_X", "severity": "info", "message": "m"})", invalidSeverity},
-       {F_CreateEventTemplate, editor, R"({"name": "AI_X", "severity": "minor"})", "Event message template is required"},
+       {F_CreateEventTemplate, editor, R"({"name": "AI_X", "severity": "minor"})", "Error: Event message template is required"},
        {F_CreateEventTemplate, editor, R"({"name": " AI_X", "severity": "minor", "message": "m"})",
-        "Invalid event template name. Name must be alphanumeric with underscores."},
+        "Error: Invalid event template name. Name must be alphanumeric with underscores."},
        {F_ModifyEventTemplate, editor, R"({"name": "SYS_NODE_DOWN", "message": "changed"})",
-        "Cannot modify system event templates. Only user-defined templates (code >= 100000) can be modified."},
+        "Error: Cannot modify system event templates. Only user-defined templates (code >= 100000) can be modified."},
        {F_ModifyEventTemplate, editor, R"({"code": "0x1C"})",
-        "Cannot modify system event templates. Only user-defined templates (code >= 100000) can be modified."},
+        "Error: Cannot modify system event templates. Only user-defined templates (code >= 100000) can be modified."},
        {F_DeleteEventTemplate, editor, R"({"name": "SYS_NODE_DOWN"})",
-        "Cannot delete system event templates. Only user-defined templates (code >= 100000) can be deleted."},
+        "Error: Cannot delete system event templates. Only user-defined templates (code >= 100000) can be deleted."},
    };
    for (const auto &c : cases)
       EXPECT_EQ(Call(c.function, c.arguments, c.user), c.answer) << c.arguments;
+
+   // A long name of two-byte characters comes back whole, as text the
+   // chat can still put into JSON.
+   std::string longName;
+   for (int i = 0; i < 150; i++)
+      longName += "\xC3\xA4";
+   std::string arguments = "{\"name\": \"" + longName + "\"}";
+   EXPECT_EQ(Call(F_GetEventTemplate, arguments.c_str(), editor), "Error: Event template with name \"" + longName + "\" not found");
 
    std::string made = Call(F_CreateEventTemplate, R"({"name": "AI_SEVERITY_KEPT", "severity": "major", "message": "m"})", editor);
    ASSERT_NE(made.find("created successfully"), std::string::npos) << made;

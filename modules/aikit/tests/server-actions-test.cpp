@@ -135,7 +135,7 @@ TEST_F(ServerActionTest, AnActionIsCreatedReadChangedAndDeletedWithItsAuditRecor
    std::string gone = R"({"error":"action not found","id":)" + std::to_string(id) + "}";
    EXPECT_TRUE(json_equal(Parse(Call(F_DeleteServerAction, (onIt + "}").c_str(), manager)).get(), Parse(gone).get()));
    EXPECT_TRUE(json_equal(Parse(Call(F_ModifyServerAction, (onIt + R"(, "data": "x"})").c_str(), manager)).get(), Parse(gone).get()));
-   EXPECT_EQ(Call(F_GetEventProcessingAction, (onIt + "}").c_str(), manager), "Action with ID " + std::to_string(id) + " not found");
+   EXPECT_EQ(Call(F_GetEventProcessingAction, (onIt + "}").c_str(), manager), "Error: Action with ID " + std::to_string(id) + " not found");
 }
 
 TEST_F(ServerActionTest, TypeNamesFlagsAndNamesAsTheModelWritesThem)
@@ -191,8 +191,8 @@ TEST_F(ServerActionTest, RightsAndMissingIdentifiers)
    uint32_t id = CreatedId(Create(R"({"name": "Existing"})"));
    ASSERT_NE(id, 0u);
    std::string onIt = R"({"id": )" + std::to_string(id) + "}";
-   const char *noAccess = "User does not have rights to access server actions";
-   const char *noManage = "User does not have rights to manage server actions";
+   const char *noAccess = "Error: User does not have rights to access server actions";
+   const char *noManage = "Error: User does not have rights to manage server actions";
    const char *idRequired = R"({"error": "id is required", "field": "id"})";
    const struct
    {
@@ -206,9 +206,9 @@ TEST_F(ServerActionTest, RightsAndMissingIdentifiers)
        {F_CreateServerAction, policyEditor, R"({"name": "Mine"})", noManage},
        {F_ModifyServerAction, policyEditor, onIt, noManage},
        {F_DeleteServerAction, policyEditor, onIt, noManage},
-       {F_GetEventProcessingAction, policyEditor, "{}", "Action ID not provided"},
-       {F_GetEventProcessingAction, policyEditor, R"({"id": 0})", "Action ID not provided"},
-       {F_GetEventProcessingAction, policyEditor, R"({"id": 4000000000})", "Action with ID 4000000000 not found"},
+       {F_GetEventProcessingAction, policyEditor, "{}", "Error: Action ID not provided"},
+       {F_GetEventProcessingAction, policyEditor, R"({"id": 0})", "Error: Action ID not provided"},
+       {F_GetEventProcessingAction, policyEditor, R"({"id": 4000000000})", "Error: Action with ID 4000000000 not found"},
        {F_ModifyServerAction, manager, R"({"id": "0", "name": "x"})", idRequired},
        {F_DeleteServerAction, manager, R"({"id": null})", idRequired},
    };
@@ -252,7 +252,7 @@ TEST_F(ServerActionTest, AConfigurationTheDatabaseRefusesLeavesNoActionBehind)
    RefusePoison(true);
    std::string answer = Create(R"({"name": "Half made", "type": "local_command", "data": "poison"})");
    RefusePoison(false);
-   EXPECT_EQ(answer, "Failed to modify server action");
+   EXPECT_EQ(answer, "Error: Failed to modify server action");
    EXPECT_EQ(FindActionIdByName(L"Half made"), 0u);
    EXPECT_EQ(ActionCount(), count);
    EXPECT_EQ(QueryValue(L"SELECT COUNT(*) FROM actions WHERE action_name='Half made'"), L"0");
