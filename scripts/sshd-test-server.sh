@@ -49,6 +49,9 @@ sshd_binary() {
 # Without PAM sshd refuses accounts without a usable password ("!" in the
 # shadow file), as users made for CI often are, so a user's own sshd uses
 # PAM; root's does not, as PAM's session modules fail in many containers.
+# A login's HOME is the state folder, so the shells of the logins read no rc
+# file of the user's own (a slow or locking one there would stall every
+# command the tests run).
 # The console ports follow the shell's port, one per dialect.
 write_config() {
   local dir=$1 port=$2 use_pam=yes console_port
@@ -78,6 +81,7 @@ AllowTcpForwarding no
 Subsystem sftp internal-sftp
 Subsystem netconf bash $netconf_subsystem
 AcceptEnv ORVANE_TEST_NETCONF_SOCKET
+SetEnv HOME=$dir
 CONF
     set -- $console_dialects
     for console_port in "${console_ports[@]}"; do
