@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #define DEBUG_TAG L"pdsdrv.influxdb"
@@ -49,6 +50,7 @@ bool APISender::createHandle()
    m_curl = CreatePostHandle(DEBUG_TAG, url.c_str(), m_timing.transferTimeout, "Orvane InfluxDB Driver/" PDSD_DRIVER_VERSION);
    if (m_curl == nullptr)
       return false;
+   addCredentials(m_curl);
    ovlog_debug_tag(DEBUG_TAG, 4, L"New cURL handle created for URL %hs", loggedUrl.c_str());
    return true;
 }
@@ -105,17 +107,24 @@ APIv1Sender::~APIv1Sender()
 void APIv1Sender::buildURL(std::string *url, std::string *loggedUrl)
 {
    *url = baseURL() + "/write?precision=ns&db=" + queryValue(m_database);
-   if (!m_user.empty())
-      url->append("&user=").append(queryValue(m_user));
    *loggedUrl = *url;
-   if (!m_user.empty() && !m_password.empty())
-   {
-      wchar_t password[256];
-      DecryptPasswordW(m_user.c_str(), m_password.c_str(), password, 256);
-      url->append("&password=").append(queryValue(password));
-      loggedUrl->append("&password=***");
-      memset(password, 0, sizeof(password));
-   }
+}
+
+// InfluxDB 1.x takes credentials as "u" and "p" or by basic authentication,
+// never as "user" and "password": the header both authenticates and keeps
+// the password out of the URL.
+void APIv1Sender::addCredentials(CURL *curl)
+{
+   if (m_user.empty())
+      return;
+   wchar_t password[256];
+   DecryptPasswordW(m_user.c_str(), m_password.c_str(), password, 256);
+   std::string user = StorageUtf8(m_user.c_str()), secret = StorageUtf8(password);
+   memset(password, 0, sizeof(password));
+   curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+   curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+   curl_easy_setopt(curl, CURLOPT_PASSWORD, secret.c_str());
+   std::fill(secret.begin(), secret.end(), '\0');
 }
 
 APIv2Sender::APIv2Sender(const Config &config, const SenderTiming &timing) : APISender(config, timing)

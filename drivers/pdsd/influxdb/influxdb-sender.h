@@ -102,6 +102,8 @@ class APISender : public InfluxDBSender
    // The URL to post to, and the same with secrets masked for the log.
    virtual void buildURL(std::string *url, std::string *loggedUrl) = 0;
    virtual void addHeaders(curl_slist **headers) { (void)headers; }
+   // Credentials the handle sends with every request.
+   virtual void addCredentials(CURL *curl) { (void)curl; }
 
    // The text percent-encoded for a query value.
    static std::string queryValue(const std::wstring &text);
@@ -121,6 +123,7 @@ class APIv1Sender : public APISender
 
  protected:
    void buildURL(std::string *url, std::string *loggedUrl) override;
+   void addCredentials(CURL *curl) override;
 
  private:
    std::wstring m_database;

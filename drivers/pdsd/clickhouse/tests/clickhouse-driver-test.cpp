@@ -16,13 +16,6 @@ namespace
 {
 const SenderTiming FAST_TIMING = {2, 0, 60, TestClock};
 
-std::string Metric(PerfDataStorageDriver &driver, const wchar_t *name)
-{
-   wchar_t value[PDSDRV_METRIC_VALUE_SIZE] = L"?";
-   EXPECT_EQ(driver.getInternalMetric(name, value), 0) << Utf8(name);
-   return Utf8(value);
-}
-
 class ClickHouseDriverTest : public StorageDriverTest
 {
  protected:

@@ -3,6 +3,7 @@
 
 #include "env-file.h"
 
+#include <ovcore-dc-services-storage-driver.h>
 #include <ovcurl.h>
 #include <ovsrvflags.h>
 #include <ovunicode.h>
@@ -148,6 +149,13 @@ std::string Utf8(const wchar_t *text)
    std::string result(utf8);
    MemFree(utf8);
    return result;
+}
+
+std::string Metric(PerfDataStorageDriver &driver, const wchar_t *name)
+{
+   wchar_t value[PDSDRV_METRIC_VALUE_SIZE] = L"?";
+   EXPECT_EQ(driver.getInternalMetric(name, value), 0) << Utf8(name);
+   return Utf8(value);
 }
 
 std::unique_ptr<Config> ConfigFromText(const std::string &text)

@@ -48,6 +48,10 @@ std::string HttpRequest(const std::string &url, const std::string &body, const s
 
 std::string Utf8(const wchar_t *text);
 
+class PerfDataStorageDriver;
+// The driver's internal metric, expected to be known.
+std::string Metric(PerfDataStorageDriver &driver, const wchar_t *name);
+
 std::unique_ptr<Config> ConfigFromText(const std::string &text);
 
 // An owner node (and the store it is in) for each test.

@@ -32,10 +32,13 @@ class Peer(http.server.BaseHTTPRequestHandler):
         pass
 
     def answer(self, status, data=b""):
-        self.send_response(status)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        try:
+            self.send_response(status)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # a client that gave up waiting: a time-out the test asked for
 
     def do_GET(self):
         if self.path == "/__records":
