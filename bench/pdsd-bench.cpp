@@ -6,7 +6,9 @@
 // the server's own loading tool posting the same data in the same run:
 // ClickHouse rows against clickhouse-client loading them (goal 0.5), lines
 // into InfluxDB and VictoriaMetrics against curl posting the same file
-// (goal 0.7). Medians of 5 alternating runs. The peers are the tests' own
+// (goal 0.7), counting only what was delivered: a burst that outruns the
+// server fills the bounded buffers, and what they refuse is reported as
+// dropped. Medians of 5 alternating runs. The peers are the tests' own
 // (scripts/pdsd-peers-test-server.sh); the packaged ClickHouse does not read
 // the driver's format, so the driver's rows pass its format proxy
 // (scripts/clickhouse-rowbinary-proxy.py), which only checks the header
@@ -89,7 +91,8 @@ std::map<std::string, std::string> ReadEnv(const std::string &file)
 struct DriverRun
 {
    double handOverNs; // per value, summed over the threads' time
-   double perSecond;  // values stored per second of wall time
+   double perSecond;  // values delivered per second of wall time
+   uint64_t dropped;  // refused by full buffers while the burst outran the server
 };
 
 // Hands every value to the driver from THREADS threads, then waits for the
@@ -117,11 +120,10 @@ DriverRun Feed(PerfDataStorageDriver &driver, const Tree &tree, int values, int6
       handOver += s;
    driver.shutdown();
    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-   wchar_t drops[PDSDRV_METRIC_VALUE_SIZE] = L"";
+   wchar_t drops[PDSDRV_METRIC_VALUE_SIZE] = L"0";
    driver.getInternalMetric(L"messageDrops", drops);
-   if (wcscmp(drops, L"0") != 0)
-      fprintf(stderr, "%ls: %ls values dropped\n", driver.getName(), drops);
-   return {handOver * 1e9 / values, values / wall};
+   uint64_t dropped = wcstoull(drops, nullptr, 10);
+   return {handOver * 1e9 / values, (values - dropped) / wall, dropped};
 }
 
 std::unique_ptr<Config> ConfigOf(const std::string &text)
@@ -158,14 +160,14 @@ void WriteFiles(const Tree &tree, int values, int64_t baseMs, const std::string 
 
 struct Series
 {
-   std::vector<double> driverNs, driverRate, toolRate;
+   std::vector<double> driverNs, driverRate, toolRate, dropped;
 };
 
 void Report(const char *name, const char *unit, const Series &s, double goal)
 {
    double ratio = Median(s.driverRate) / Median(s.toolRate);
-   printf("%-26s %8.0f ns/value  %10.0f %s/s  tool %10.0f %s/s  ratio %.2f (goal %.1f)%s\n", name, Median(s.driverNs), Median(s.driverRate),
-          unit, Median(s.toolRate), unit, ratio, goal, (ratio >= goal) ? "" : "  missed");
+   printf("%-26s %8.0f ns/value  %10.0f %s/s  tool %10.0f %s/s  ratio %.2f (goal %.1f)%s  dropped %.0f\n", name, Median(s.driverNs),
+          Median(s.driverRate), unit, Median(s.toolRate), unit, ratio, goal, (ratio >= goal) ? "" : "  missed", Median(s.dropped));
 }
 } // namespace
 
@@ -206,6 +208,7 @@ int BenchMain(int, char **)
       DriverRun r = Feed(chDriver, tree, values, baseMs);
       clickhouse.driverNs.push_back(r.handOverNs);
       clickhouse.driverRate.push_back(r.perSecond);
+      clickhouse.dropped.push_back(static_cast<double>(r.dropped));
       double seconds = Seconds(
           [&]()
           {
@@ -225,6 +228,7 @@ int BenchMain(int, char **)
          DriverRun d = Feed(driver, tree, values, baseMs);
          series->driverNs.push_back(d.handOverNs);
          series->driverRate.push_back(d.perSecond);
+         series->dropped.push_back(static_cast<double>(d.dropped));
          double toolSeconds = Seconds(
              [&]()
              {
@@ -246,5 +250,6 @@ int BenchMain(int, char **)
    Report("InfluxDB (write API v1)", "lines", influxdb, 0.7);
    Report("VictoriaMetrics (/write)", "lines", victoria, 0.7);
    RunTool({"bash", PDSD_PEER_SCRIPT, "stop", state});
+   RunTool({"rm", "-rf", state});
    return 0;
 }
