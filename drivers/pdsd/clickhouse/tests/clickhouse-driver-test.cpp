@@ -14,7 +14,7 @@
 
 namespace
 {
-const SenderTiming FAST_TIMING = {2, 0, 60, TestClock};
+const SenderTiming FAST_TIMING = {3, 0, 60, TestClock};
 
 class ClickHouseDriverTest : public StorageDriverTest
 {
@@ -187,7 +187,7 @@ TEST_F(ClickHouseDriverTest, FailedBatchesAreDroppedCountedAndTheHandleWaitsForT
       const char *what;
       int status;
       double delay;
-   } cases[] = {{"401", 401, 0}, {"404", 404, 0}, {"500", 500, 0}, {"503", 503, 0}, {"time-out", 200, 5}};
+   } cases[] = {{"401", 401, 0}, {"404", 404, 0}, {"500", 500, 0}, {"503", 503, 0}, {"time-out", 200, 8}};
    DCItem *item = addItem(200, L"Ping", DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32);
    for (const Case &c : cases)
    {

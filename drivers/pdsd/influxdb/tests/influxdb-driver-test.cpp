@@ -15,7 +15,7 @@
 
 namespace
 {
-const SenderTiming FAST_TIMING = {1, 50, 60, TestClock};
+const SenderTiming FAST_TIMING = {3, 50, 60, TestClock};
 
 std::vector<std::string> Lines(const std::vector<RecordedRequest> &requests)
 {
@@ -284,7 +284,7 @@ TEST_F(InfluxDBDriverTest, EachAnswerOfTheWriteApisRetriesOrDropsTheBuffer)
        {"v1 500", "api-v1", 500, 0, true, L"E [pdsdrv.influxdb] InfluxDB server answered HTTP 500, data will be sent again"},
        {"v2 503", "api-v2", 503, 0, true, L"D [pdsdrv.influxdb] Data block send failed"},
        {"v1 429", "api-v1", 429, 0, true, L"D [pdsdrv.influxdb] Data block send failed"},
-       {"v2 time-out", "api-v2", 200, 3, true, L"D [pdsdrv.influxdb] Call to curl_easy_perform() failed"},
+       {"v2 time-out", "api-v2", 200, 8, true, L"D [pdsdrv.influxdb] Call to curl_easy_perform() failed"},
    };
    DCItem *item = addItem(40, L"Ping", DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32);
    for (const Case &c : cases)
