@@ -13,6 +13,9 @@
 # the discovery one is set beside). ieee-data holds the registry files that
 # the build tree and the installation link as the server's vendor files
 # (cmake/OrvaneInstall.cmake). curl and jq carry the README's first steps.
+# clickhouse-server, influxdb and victoria-metrics are the storage drivers'
+# test peers; clickhouse-client loads the rows the ClickHouse benchmark is set
+# beside.
 set -euo pipefail
 
 packages=(
@@ -42,6 +45,7 @@ packages=(
   python3-numpy
   kannel kannel-extras python3-serial
   libstrophe-dev prosody python3-slixmpp
+  clickhouse-server clickhouse-client influxdb victoria-metrics
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap)

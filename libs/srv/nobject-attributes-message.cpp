@@ -92,8 +92,7 @@ uint32_t NObject::setCustomAttributesFromMessage(const OVCPMessage &msg)
    StringSet receivedNames;
    for (const ReceivedAttribute &a : received)
    {
-      setCustomAttribute(a.name, a.value, a.flags & CAF_JSON,
-                         ((a.flags & CAF_INHERITABLE) != 0) ? StateChange::SET : StateChange::CLEAR);
+      setCustomAttribute(a.name, a.value, a.flags & CAF_JSON, ((a.flags & CAF_INHERITABLE) != 0) ? StateChange::SET : StateChange::CLEAR);
       receivedNames.add(a.name);
    }
 
@@ -122,7 +121,7 @@ uint32_t NObject::setCustomAttributesFromMessage(const OVCPMessage &msg)
    for (const String &attrName : toRemove)
    {
       customAttributes.remove(attrName);
-      onCustomAttributeChange(attrName, nullptr);
+      customAttributeChanged(attrName, nullptr);
    }
    customAttributeLock.unlock();
 

@@ -18,7 +18,7 @@ void NObject::setCustomAttribute(const wchar_t *attrName, const SharedString &va
    {
       attr = new CustomAttribute(CustomAttribute::placedText(value), 0, flags | ((change == StateChange::SET) ? CAF_INHERITABLE : 0));
       customAttributes.set(attrName, attr);
-      onCustomAttributeChange(attrName, value.cstr());
+      customAttributeChanged(attrName, value.cstr());
    }
    else if (wcscmp(attr->value.cstr(), value.cstr()) != 0 || (attr->flags & CAF_JSON) != flags ||
             (change == StateChange::SET && !attr->isInheritable()) || (change == StateChange::CLEAR && attr->isInheritable()) ||
@@ -39,7 +39,7 @@ void NObject::setCustomAttribute(const wchar_t *attrName, const SharedString &va
             attr->flags &= ~CAF_INHERITABLE;
          inheritableCleared = wasInheritable && !attr->isInheritable();
       }
-      onCustomAttributeChange(attrName, value.cstr());
+      customAttributeChanged(attrName, value.cstr());
    }
    bool inheritable = attr->isInheritable();
    uint32_t origin = originOf(*attr);
@@ -82,7 +82,7 @@ void NObject::deleteCustomAttribute(const wchar_t *attrName)
    {
       customAttributes.remove(attrName);
    }
-   onCustomAttributeChange(attrName, nullptr);
+   customAttributeChanged(attrName, nullptr);
    customAttributeLock.unlock();
 
    if (wasRedefined)
@@ -102,6 +102,7 @@ void NObject::setCustomAttributesFromDatabase(db_result_t *result)
       customAttributes.set(attrName, new CustomAttribute(CustomAttribute::placedText(DBGetFieldAsSharedString(result, i, 1)), 0,
                                                          DBGetFieldUInt32(result, i, 2)));
    }
+   customAttributeChanges.fetch_add(1, std::memory_order_release);
 }
 
 void NObject::pruneCustomAttributes()
@@ -118,7 +119,7 @@ void NObject::pruneCustomAttributes()
       if (!provided.isInheritable())
       {
          attr->flags &= ~CAF_REDEFINED;
-         onCustomAttributeChange(a.key, attr->value.cstr());
+         customAttributeChanged(a.key, attr->value.cstr());
       }
       else if (wcscmp(provided.value.cstr(), attr->value.cstr()) == 0 && (provided.flags & CAF_JSON) == (attr->flags & CAF_JSON))
       {

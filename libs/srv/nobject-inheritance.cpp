@@ -136,7 +136,8 @@ void NObject::propagateCustomAttributeRemove(const wchar_t *attrName, uint32_t s
       child->receiveInheritedRemove(id, attrName, sourceId);
 }
 
-void NObject::receiveInheritedChange(uint32_t parentId, const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
+void NObject::receiveInheritedChange(uint32_t parentId, const wchar_t *attrName, const SharedString &value, uint32_t flags,
+                                     uint32_t sourceId)
 {
    LockGuard propagation(propagationLock);
    // One reading of the parent list tells whether the sender is still a
@@ -174,7 +175,7 @@ void NObject::inheritChange(const wchar_t *attrName, const SharedString &value, 
    {
       attr = new CustomAttribute(value, sourceId, flags | CAF_INHERITABLE);
       customAttributes.set(attrName, attr);
-      onCustomAttributeChange(attrName, value.cstr());
+      customAttributeChanged(attrName, value.cstr());
       if (conflict)
          attr->flags |= CAF_CONFLICT;
    }
@@ -182,8 +183,7 @@ void NObject::inheritChange(const wchar_t *attrName, const SharedString &value, 
    {
       if (!attr->isRedefined())
       {
-         if (attr->isInherited() &&
-             ((parentsConflict != nullptr) ? *parentsConflict : checkCustomAttributeInConflict(attrName, sourceId)))
+         if (attr->isInherited() && ((parentsConflict != nullptr) ? *parentsConflict : checkCustomAttributeInConflict(attrName, sourceId)))
             attr->flags |= CAF_CONFLICT;
          else
             attr->flags &= ~CAF_CONFLICT;
@@ -198,7 +198,7 @@ void NObject::inheritChange(const wchar_t *attrName, const SharedString &value, 
             TakeValue(attr, CustomAttribute(value, sourceId, flags));
          attr->sourceObject = sourceId;
          attr->flags |= CAF_INHERITABLE;
-         onCustomAttributeChange(attrName, attr->value.cstr());
+         customAttributeChanged(attrName, attr->value.cstr());
          passOn = !wasRedefined;
       }
    }
@@ -253,7 +253,7 @@ void NObject::deleteInheritedCustomAttribute(const wchar_t *attrName, uint32_t s
       customAttributes.remove(attrName);
       removed = true;
    }
-   onCustomAttributeChange(attrName, nullptr);
+   customAttributeChanged(attrName, nullptr);
    customAttributeLock.unlock();
 
    if (removed)
@@ -281,14 +281,14 @@ void NObject::updateOrDeleteCustomAttributeOnParentRemove(const wchar_t *attrNam
    if (attr->isRedefined())
    {
       RehomeRedefinition(attr, provided);
-      onCustomAttributeChange(attrName, attr->value.cstr());
+      customAttributeChanged(attrName, attr->value.cstr());
    }
    else if (attr->isInheritable() && !attr->isConflict())
    {
       removedSource = attr->sourceObject;
       customAttributes.remove(attrName);
       removed = true;
-      onCustomAttributeChange(attrName, nullptr);
+      customAttributeChanged(attrName, nullptr);
    }
    else if (attr->isConflict())
    {
@@ -306,7 +306,7 @@ void NObject::updateOrDeleteCustomAttributeOnParentRemove(const wchar_t *attrNam
             takenOver = true;
          }
       }
-      onCustomAttributeChange(attrName, attr->value.cstr());
+      customAttributeChanged(attrName, attr->value.cstr());
    }
    customAttributeLock.unlock();
 

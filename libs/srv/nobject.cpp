@@ -11,9 +11,13 @@ NObject::NObject() : id(0), customAttributes(Ownership::True), parentList(8, 8),
 
 NObject::~NObject() = default;
 
-void NObject::onCustomAttributeChange(const wchar_t *, const wchar_t *)
+void NObject::customAttributeChanged(const wchar_t *attrName, const wchar_t *value)
 {
+   customAttributeChanges.fetch_add(1, std::memory_order_release);
+   onCustomAttributeChange(attrName, value);
 }
+
+void NObject::onCustomAttributeChange(const wchar_t *, const wchar_t *) {}
 
 bool NObject::getObjectAttribute(const wchar_t *, wchar_t **, bool *) const
 {

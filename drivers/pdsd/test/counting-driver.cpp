@@ -22,7 +22,10 @@ class CountingDriver : public PerfDataStorageDriver
    const wchar_t *getName() override { return TEST_PDSD_NAME; }
 
 #ifdef TEST_PDSD_REFUSE_INIT
-   bool init(Config *) override { return false; }
+   bool init(Config *) override
+   {
+      return false;
+   }
 #endif
 
    bool saveDCItemValue(DCItem *, Timestamp, Timestamp, const wchar_t *) override

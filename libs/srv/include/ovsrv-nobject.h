@@ -59,6 +59,7 @@
 #include "ovsrv-custom-attribute.h"
 #include "ovsrv-link-list.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -169,6 +170,11 @@ class NObject : public std::enable_shared_from_this<NObject>
       __builtin_prefetch(&customAttributes);
    }
 
+   // Grows with every change of the attribute map, own or inherited, so a
+   // reader may keep what it derived from the attributes until it moves.
+   // Read before the attributes: a change seen later moves it again.
+   uint64_t getCustomAttributeChangeCount() const { return customAttributeChanges.load(std::memory_order_acquire); }
+
    // Inheritance steps; callable by derived classes and on other objects.
    // In all of them flags carries only CAF_JSON.
    CustomAttribute getInheritableCustomAttribute(const wchar_t *name) const;
@@ -214,6 +220,10 @@ class NObject : public std::enable_shared_from_this<NObject>
  private:
    // The id an attribute is passed down with: this object's own for a local
    // or redefined attribute, else where it came from.
+   std::atomic<uint64_t> customAttributeChanges{0};
+
+   // Counts the change, then tells the derived class; customAttributeLock held.
+   void customAttributeChanged(const wchar_t *name, const wchar_t *value);
    uint32_t originOf(const CustomAttribute &attr) const { return (attr.isInherited() && !attr.isRedefined()) ? attr.sourceObject : id; }
    std::shared_ptr<NObject> findParent(uint32_t parentId) const;
    // With parentListLock held.
