@@ -102,8 +102,9 @@ json_t *AnomalyToJson(const NetObj &owner, const DCItem &item, bool full)
    json_object_set_new(json, "description", json_string_w(item.getDescription()));
    SetSharedTextIfNotEmpty(json, "tag", item.getUserTag());
    json_object_set_new(json, "detected_by", json_string(DetectedBy(item)));
+   // The cache holds placeholders before the first value.
    std::unique_ptr<ItemValue> last = item.getInternalLastValue();
-   if (last != nullptr)
+   if ((last != nullptr) && !last->isPlaceholder())
       json_object_set_new(json, "last_value", json_string_w(last->getString()));
    int64_t timestamp = item.getLastValueTimestamp();
    if (timestamp != 0)

@@ -6,6 +6,7 @@
 // object conventions with their refusals.
 #include "aikit-fixture.h"
 #include "aikit.h"
+#include "event-log-rows.h"
 #include "logs.h"
 #include "registration.h"
 
@@ -66,14 +67,6 @@ class LogFrameTest : public AIKitTest
       AddObjectAccessConstraint(query, userId, L"event_source");
       return query.cstr();
    }
-   static void AddEvent(uint64_t id, uint32_t source, int64_t timestamp, int severity = 4, const std::wstring &message = L"link down")
-   {
-      std::wstring sql = L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,"
-                         L"dci_id,event_severity,event_message,root_event_id,event_tags,raw_data) VALUES (" +
-                         std::to_wstring(id) + L",28," + std::to_wstring(timestamp) + L",0," + std::to_wstring(timestamp) + L"," +
-                         std::to_wstring(source) + L",0,0," + std::to_wstring(severity) + L",'" + message + L"',0,NULL,NULL)";
-      ExecuteSQL(sql.c_str());
-   }
    static int Count(const std::wstring &where)
    {
       return std::stoi(QueryValue((L"SELECT count(*) FROM event_log WHERE 1=1" + where).c_str()));
@@ -128,9 +121,9 @@ TEST_F(LogFrameTest, StatementPiecesOfEverySyntaxAreGoldenTexts)
 // wildcard, and the apostrophe stays inside the literal.
 TEST_F(LogFrameTest, LikePatternsMatchTheirTextOnlyOnTheDatabase)
 {
-   AddEvent(1, 1, 1000, 4, L"xxA''B\\c%d_e|f[gyy");
-   AddEvent(2, 1, 1000, 4, L"a''b\\cZd_e|f[g");
-   AddEvent(3, 1, 1000, 4, L"a''b\\c%dXe|f[g");
+   AddEventLogRow(1, 1, 1000, 4, L"xxA''B\\c%d_e|f[gyy");
+   AddEventLogRow(2, 1, 1000, 4, L"a''b\\cZd_e|f[g");
+   AddEventLogRow(3, 1, 1000, 4, L"a''b\\c%dXe|f[g");
    std::wstring like = L" AND LOWER(event_message) LIKE LOWER(" + Pattern(LIKE_TEXT, false) + L") ESCAPE '|'";
    EXPECT_EQ(Count(like), 1);
    EXPECT_EQ(Count(L" AND event_message LIKE " + Pattern("a'", true) + L" ESCAPE '|'"), 2);
@@ -139,9 +132,9 @@ TEST_F(LogFrameTest, LikePatternsMatchTheirTextOnlyOnTheDatabase)
 
 TEST_F(LogFrameTest, TimeConditionsSelectTheRangeOnTheDatabaseAndOnTimescale)
 {
-   AddEvent(1, 1, 1000);
-   AddEvent(2, 1, 2000);
-   AddEvent(3, 1, 3000);
+   AddEventLogRow(1, 1, 1000);
+   AddEventLogRow(2, 1, 2000);
+   AddEventLogRow(3, 1, 3000);
    std::wstring range = L" AND " + std::wstring(TimeRangeCondition(L"event_timestamp", 1000, 2000).cstr());
    EXPECT_EQ(Count(range), 2);
    EXPECT_EQ(Count(L" AND " + std::wstring(TimeFromCondition(L"event_timestamp", 2000).cstr())), 2);
@@ -169,9 +162,9 @@ TEST_F(LogFrameTest, TheAccessConstraintKeepsRowsOfReadableSourcesOnly)
    nodes[5]->setUserAccess(one, OBJECT_ACCESS_READ);
    for (int i = 0; i < 1001; i++)
       nodes[i]->setUserAccess(many, OBJECT_ACCESS_READ);
-   AddEvent(1, nodes[5]->getId(), 1000);
-   AddEvent(2, nodes[1000]->getId(), 1000);
-   AddEvent(3, nodes[2002]->getId(), 1000);
+   AddEventLogRow(1, nodes[5]->getId(), 1000);
+   AddEventLogRow(2, nodes[1000]->getId(), 1000);
+   AddEventLogRow(3, nodes[2002]->getId(), 1000);
 
    EXPECT_EQ(Constraint(0), L"");
    EXPECT_EQ(Constraint(none), L" AND (1=0)");
