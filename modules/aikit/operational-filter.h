@@ -34,6 +34,11 @@ bool IsQuietObject(const NetObj &object);
 // The scope object itself or anything below it; everything without one.
 bool IsInScope(const NetObj &object, const NetObj *scope);
 
+// The statement of the recent critical events from windowStart on: the
+// readable event sources (of the scope, when there is one) and four rows a
+// sample at most, newest first.
+String RecentEventsQuery(const TriageFilter &filter, uint32_t windowStart);
+
 // The recent critical events and the anomalous metrics; each appends its
 // samples to output, sets *truncated and gives its count. The event
 // section gives -1 when its query failed.

@@ -28,22 +28,6 @@ const wchar_t TRIAGE_DEBUG_TAG[] = L"ai.tools";
 const int EVENT_ROWS_PER_SAMPLE = 4;
 const size_t MAX_EVENT_MESSAGE_CHARS = 200;
 
-String RecentEventsQuery(const TriageFilter &filter, uint32_t windowStart)
-{
-   StringBuffer query(L"SELECT event_id,");
-   query.append(TimeColumnAsSeconds(L"event_timestamp"));
-   query.append(L",event_source,event_code,event_severity,event_message FROM event_log WHERE ");
-   query.append(TimeFromCondition(L"event_timestamp", windowStart));
-   query.append(L" AND event_severity >= 4");
-   if (filter.scope != nullptr)
-      AddScopeAccessConstraint(query, filter.userId, L"event_source", *filter.scope);
-   else
-      AddObjectAccessConstraint(query, filter.userId, L"event_source");
-   query.append(L" ORDER BY event_timestamp DESC");
-   ApplyQueryRowLimit(query, EVENT_ROWS_PER_SAMPLE * filter.sampleCap());
-   return query;
-}
-
 json_t *EventToJson(db_result_t *result, int row, bool full)
 {
    uint32_t source = DBGetFieldUInt32(result, row, 2);
@@ -125,6 +109,22 @@ bool IsAnomalous(DCObject *object)
    return item->isAnomalyDetected() || item->isAIAnomalyDetected();
 }
 } // namespace
+
+String RecentEventsQuery(const TriageFilter &filter, uint32_t windowStart)
+{
+   StringBuffer query(L"SELECT event_id,");
+   query.append(TimeColumnAsSeconds(L"event_timestamp"));
+   query.append(L",event_source,event_code,event_severity,event_message FROM event_log WHERE ");
+   query.append(TimeFromCondition(L"event_timestamp", windowStart));
+   query.append(L" AND event_severity >= 4");
+   if (filter.scope != nullptr)
+      AddScopeAccessConstraint(query, filter.userId, L"event_source", *filter.scope);
+   else
+      AddObjectAccessConstraint(query, filter.userId, L"event_source");
+   query.append(L" ORDER BY event_timestamp DESC");
+   ApplyQueryRowLimit(query, EVENT_ROWS_PER_SAMPLE * filter.sampleCap());
+   return query;
+}
 
 int CollectRecentEvents(const TriageFilter &filter, json_t *output, bool *truncated)
 {

@@ -9,6 +9,7 @@
 #include "aikit-fixture.h"
 #include "aikit.h"
 #include "event-log-rows.h"
+#include "operational-filter.h"
 #include "operational.h"
 #include "persist-test-object.h"
 
@@ -391,6 +392,41 @@ TEST_F(OperationalStatusTest, OnTimescaleTheEventQueryReadsTimestampsAsSeconds)
    EXPECT_EQ(Headline(status.get(), "recent_critical_events"), 3);
    json_t *event = json_array_get(json_object_get(status.get(), "recent_events"), 0);
    EXPECT_EQ(Text(event, "timestamp"), FormatISO8601Timestamp(now - 1200));
+}
+
+TEST_F(OperationalStatusTest, TheEventStatementOfEverySyntaxIsAGoldenText)
+{
+   const std::wstring columns = L"event_source,event_code,event_severity,event_message FROM event_log WHERE ";
+   const std::wstring plain = L"SELECT event_id,event_timestamp," + columns +
+                              L"event_timestamp >= 1000 AND event_severity >= 4 ORDER BY event_timestamp DESC";
+   const std::wstring top = L"SELECT TOP 20 event_id,event_timestamp," + columns +
+                            L"event_timestamp >= 1000 AND event_severity >= 4 ORDER BY event_timestamp DESC";
+   const std::pair<int, std::wstring> cases[] = {
+       {DB_SYNTAX_MYSQL, plain + L" LIMIT 20"},
+       {DB_SYNTAX_PGSQL, plain + L" LIMIT 20"},
+       {DB_SYNTAX_MSSQL, top},
+       {DB_SYNTAX_ORACLE, L"SELECT * FROM (" + plain + L") WHERE ROWNUM<=20"},
+       {DB_SYNTAX_SQLITE, plain + L" LIMIT 20"},
+       {DB_SYNTAX_DB2, plain + L" FETCH FIRST 20 ROWS ONLY"},
+       {DB_SYNTAX_TSDB, L"SELECT event_id,date_part('epoch',event_timestamp)::int AS event_timestamp," + columns +
+                            L"event_timestamp >= to_timestamp(1000) AND event_severity >= 4 ORDER BY event_timestamp DESC LIMIT 20"},
+   };
+   int syntax = g_dbSyntax;
+   TriageFilter filter;
+   for (const auto &[dialect, expected] : cases)
+   {
+      g_dbSyntax = dialect;
+      EXPECT_EQ(std::wstring(RecentEventsQuery(filter, 1000).cstr()), expected) << dialect;
+   }
+   g_dbSyntax = syntax;
+   filter.userId = eastUser;
+   filter.full = true;
+   filter.scope = eastHealthy;
+   std::wstring scoped = RecentEventsQuery(filter, 1000).cstr();
+   EXPECT_NE(scoped.find(L" AND event_severity >= 4 AND (event_source IN (" + std::to_wstring(eastHealthy->getId()) +
+                         L")) ORDER BY event_timestamp DESC LIMIT 80"),
+             std::wstring::npos)
+       << scoped;
 }
 
 TEST_F(OperationalStatusTest, TheModelCallsItAsAGlobalFunction)
