@@ -23,6 +23,7 @@
 #include <vector>
 
 class LogHandle;
+class NetObj;
 class OVCPMessage;
 class Table;
 struct db_handle_t;
@@ -190,6 +191,9 @@ const int64_t MAX_LOG_ROW_LIMIT = 1000000;
 // sources the user may read; empty when the user may read all of them,
 // "1=0" when none.
 String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId);
+// The same over the event sources admits accepts: the others count as
+// unreadable.
+String BuildLogObjectAccessConstraint(const wchar_t *column, uint32_t userId, const std::function<bool(const NetObj &)> &admits);
 // The row after a page, in 64 bits and within the bounds above: a wider
 // page is cut to MAX_LOG_PAGE_ROWS; 0 for a negative start or width.
 int64_t PageRowLimit(int64_t startRow, int64_t numRows);

@@ -721,6 +721,8 @@ class DCItem : public DCObject
    // under the item's mutex.
    bool hasScriptThresholds() const;
    bool isAnomalyDetected() const { return m_anomalyDetected; }
+   // The AI detector's verdict on the newest value.
+   bool isAIAnomalyDetected() const { return m_aiAnomalyDetected; }
    // The caller holds the item's mutex; null when there is none.
    Threshold *getThresholdById(uint32_t thresholdId) const;
    bool deleteThresholdById(uint32_t thresholdId);

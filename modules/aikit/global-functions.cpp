@@ -5,6 +5,7 @@
 #include "alarms.h"
 #include "aikit.h"
 #include "object-lookup.h"
+#include "operational.h"
 #include "registration.h"
 
 #include <ovcore-server-stats.h>
@@ -122,7 +123,7 @@ void CreateAssistantFunctionList()
         {"dci_tag", "optional glob pattern; limit the DCI anomalies section to DCIs whose user tag matches the pattern"},
         {"include_quiet", "if true, also include objects in maintenance mode and administratively unmanaged objects. Default: false",
          "boolean"}},
-       NotAvailable, READS_ONLY);
+       F_OperationalStatus, READS_ONLY);
    RegisterAIAssistantFunction("server-stats",
                                "Get stats (basic internal performance metrics like number of objects, nodes, sensors, interfaces, "
                                "metrics, data collection items) of Orvane server itself.",

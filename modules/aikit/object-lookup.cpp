@@ -37,21 +37,6 @@ const StateBit NODE_STATE_BITS[] = {
     {"unreachable", 0x1},          {"networkPathProblem", 0x2},
 };
 
-// The object "object" names when the user may read it; otherwise the
-// refusal, and object is left empty.
-std::string FindReadableObject(json_t *arguments, uint32_t userId, std::shared_ptr<NetObj> *object)
-{
-   *object = FindObjectByNameOrId(arguments, "object", -1);
-   if (*object == nullptr)
-      return Refusal(AI_OBJECT_NOT_FOUND);
-   if (!(*object)->checkAccessRights(userId, OBJECT_ACCESS_READ))
-   {
-      object->reset();
-      return Refusal(AI_ACCESS_DENIED);
-   }
-   return std::string();
-}
-
 struct SearchCriteria
 {
    uint32_t userId = 0;
@@ -194,6 +179,19 @@ json_t *ObjectSummary(NetObj &object)
    return summary;
 }
 } // namespace
+
+std::string FindReadableObject(json_t *arguments, uint32_t userId, std::shared_ptr<NetObj> *object)
+{
+   *object = FindObjectByNameOrId(arguments, "object", -1);
+   if (*object == nullptr)
+      return Refusal(AI_OBJECT_NOT_FOUND);
+   if (!(*object)->checkAccessRights(userId, OBJECT_ACCESS_READ))
+   {
+      object->reset();
+      return Refusal(AI_ACCESS_DENIED);
+   }
+   return std::string();
+}
 
 std::string F_GetObject(json_t *arguments, uint32_t userId)
 {

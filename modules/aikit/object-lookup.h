@@ -8,7 +8,14 @@
 #include <jansson.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class NetObj;
+
+// The object "object" names when the user may read it; otherwise the
+// refusal ("Object not found", "Access denied"), and object is left empty.
+std::string FindReadableObject(json_t *arguments, uint32_t userId, std::shared_ptr<NetObj> *object);
 
 std::string F_GetObject(json_t *arguments, uint32_t userId);
 std::string F_FindObjects(json_t *arguments, uint32_t userId);

@@ -84,7 +84,7 @@ const SkillEntry SKILLS[] = {
      "Provides comprehensive log analysis capabilities for Orvane. Use this skill to search and analyze syslog messages, Windows events, "
      "SNMP traps, system events, and custom log tables from server modules. Essential for troubleshooting, root cause analysis, security "
      "investigation, compliance auditing, and detecting patterns or anomalies in log data across monitored infrastructure.",
-     "@log-analysis.md", NoFunctionsYet},
+     "@log-analysis.md", LogAnalysisFunctions},
     {"device-backup",
      "Provides device configuration backup management capabilities for Orvane monitored network devices. Use this skill to check backup "
      "registration status, list available backups, retrieve configuration content, trigger on-demand backups, and compare configurations "

@@ -288,7 +288,7 @@ class LogAccessConstraintTest : public LogHandleTest
    std::vector<uint32_t> m_added;
 };
 
-TEST_F(LogAccessConstraintTest, TheShorterIdListIsWrittenAndLongListsBecomeOrChains)
+TEST_F(LogAccessConstraintTest, TheShorterIdListIsWrittenAndLongListsBecomeChainsOfInLists)
 {
    EXPECT_EQ(BuildLogObjectAccessConstraint(L"c", READER).cstr(), std::wstring(L"c IN (100)"));
    EXPECT_EQ(BuildLogObjectAccessConstraint(L"c", READER + 1).cstr(), std::wstring(L"1=0"));
@@ -301,13 +301,14 @@ TEST_F(LogAccessConstraintTest, TheShorterIdListIsWrittenAndLongListsBecomeOrCha
    for (uint32_t id = 3000; id < 4200; id++)
       addSource(id, false);
    chain = BuildLogObjectAccessConstraint(L"c", READER).cstr();
-   EXPECT_EQ(chain.substr(0, 26), L"(c=100)OR(c=103)OR(c=1000)") << "1003 readable against 1202 unreadable";
-   EXPECT_EQ(chain.substr(chain.size() - 10), L"OR(c=2000)");
+   EXPECT_EQ(chain.substr(0, 21), L"(c IN (100,103,1000,1") << "1003 readable against 1202 unreadable";
+   EXPECT_NE(chain.find(L",1996) OR c IN (1997,1998,1999,2000))"), std::wstring::npos) << "999 ids a list";
    for (uint32_t id = 5000; id < 5300; id++)
       addSource(id, true);
    chain = BuildLogObjectAccessConstraint(L"c", READER).cstr();
-   EXPECT_EQ(chain.substr(0, 18), L"NOT ((c=101)OR(c=1");
-   EXPECT_EQ(chain.substr(chain.size() - 11), L"OR(c=4199))");
+   EXPECT_EQ(chain.substr(0, 22), L"NOT ((c IN (101,102,30");
+   EXPECT_NE(chain.find(L",3996) OR c IN (3997,"), std::wstring::npos);
+   EXPECT_EQ(chain.substr(chain.size() - 13), L",4198,4199)))");
 }
 
 TEST_F(LogAccessConstraintTest, QueriesAndDetailsHideRowsOfUnreadableObjects)
