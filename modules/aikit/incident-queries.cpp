@@ -180,7 +180,8 @@ std::string F_GetIncidentRelatedEvents(json_t *arguments, uint32_t userId)
    if (!refusal.empty())
       return refusal;
    int64_t created = incident->getCreationTime();
-   StringBuffer query = IncidentEventsQuery(IncidentEventSources(*incident, userId), std::max<int64_t>(created - window, 0), created + window);
+   StringBuffer query =
+       IncidentEventsQuery(IncidentEventSources(*incident, userId), std::max<int64_t>(created - window, 0), created + window);
    return JsonResult(SelectIncidentRows(query, IncidentEventRecord));
 }
 

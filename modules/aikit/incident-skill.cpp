@@ -37,10 +37,9 @@ std::vector<AssistantFunction> IncidentAnalysisFunctions()
                        {{"object", "Name or ID of the object to get incident history for (mandatory)"},
                         {"max_count", "Maximum number of historical incidents to return (default: 20)", "integer"}},
                        F_GetIncidentHistory),
-       ReadingFunction(
-           "get-incident-topology-context",
-           "Get topology context for an incident including upstream and downstream objects with their current status.",
-           {IncidentIdParameter()}, F_GetIncidentTopologyContext),
+       ReadingFunction("get-incident-topology-context",
+                       "Get topology context for an incident including upstream and downstream objects with their current status.",
+                       {IncidentIdParameter()}, F_GetIncidentTopologyContext),
        SkillFunction("add-incident-comment", "Add a comment to an incident for documenting analysis findings, updates, or notes.",
                      {IncidentIdParameter(), {"text", "Comment text to add (mandatory)"}}, F_AddIncidentComment),
        SkillFunction("link-alarm-to-incident", "Link a single alarm to an incident. Alarms can only be linked to one incident at a time.",
