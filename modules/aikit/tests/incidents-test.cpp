@@ -12,6 +12,7 @@
 #include <ovcore-ai-skills.h>
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-subnet.h>
+#include <ovcore-classes-zone.h>
 #include <ovcore-events-incidents.h>
 #include <ovcore-topology-neighbors.h>
 #include <ovsrv-routing-table.h>
@@ -375,6 +376,27 @@ TEST_F(IncidentTopologyTest, NodeContextListsNeighboursSubnetsNetworkRoutesAndPe
    EXPECT_EQ(Text(json_array_get(peers, 0), "name"), "incident-foreign");
    EXPECT_EQ(Text(json_array_get(peers, 0), "localInterface"), "incident-mine/1");
    EXPECT_EQ(Text(json_array_get(peers, 0), "remoteInterface"), "incident-foreign/9");
+}
+
+TEST_F(IncidentTopologyTest, NextHopIsTheNodeOfTheSourcesZone)
+{
+   SetServerFlag(AF_ENABLE_ZONING, true);
+   Insert(std::make_shared<Zone>(0, L"default"));
+   Insert(std::make_shared<Zone>(7, L"branch"));
+   auto router = Insert(std::make_shared<Node>(L"branch-router", Address(L"10.70.0.1"), 7));
+   auto twin = Insert(std::make_shared<Node>(L"default-twin", Address(L"10.70.0.2"), 0));
+   auto gateway = Insert(std::make_shared<Node>(L"branch-gateway", Address(L"10.70.0.2"), 7));
+   for (const std::shared_ptr<Node> &node : {router, twin, gateway})
+      node->setUserAccess(user, MANAGE);
+   auto routes = std::make_shared<RoutingTable>(1);
+   routes->add(Route(L"0.0.0.0", 0, L"10.70.0.2"));
+   router->setCachedRoutingTable(routes);
+   uint32_t branchIncident = 0;
+   ASSERT_EQ(CreateIncident(router->getId(), L"uplink", nullptr, 0, 0, &branchIncident), RCC_SUCCESS);
+
+   JsonDocument context =
+       CallJson(F_GetIncidentTopologyContext, ("{\"incident_id\": " + std::to_string(branchIncident) + "}").c_str(), user);
+   EXPECT_EQ(Text(json_array_get(json_object_get(context.get(), "routes"), 0), "nextHopNodeName"), "branch-gateway");
 }
 
 TEST_F(IncidentTopologyTest, OtherObjectsGiveTheirReadableParents)
