@@ -3,7 +3,8 @@
 // read: the readings (details, events around the creation, an object's
 // history and open incidents), the changes with the alarms the user may not
 // link, the topology around a node, and the core's background analysis
-// through the scripted language-model service.
+// through the scripted language-model service, and a user's chat bound to
+// the incident.
 #include "aikit-fixture.h"
 #include "aikit.h"
 #include "incidents.h"
@@ -461,6 +462,26 @@ TEST_F(IncidentAnalysisTest, BackgroundReportIsPostedAndTheResponsibleUserAssign
            (L"SELECT comment_text FROM incident_comments WHERE ai_generated='1' AND incident_id=" + std::to_wstring(incidentId)).c_str()),
        L"[AI Analysis Report]\n\nDisk filled by logs.");
    EXPECT_EQ(FindIncidentById(incidentId)->getAssignedUserId(), responsible);
+}
+
+TEST_F(IncidentAnalysisTest, ChatBoundToTheIncidentWorksOnIt)
+{
+   Service().clear();
+   Service().queue({200, FakeLLMServer::openAIToolCalls({{"add-incident-comment", withIncident(R"("text": "checked the disk")")}})});
+   Service().queue({200, FakeLLMServer::openAIText("Noted.")});
+   {
+      Chat chat(nullptr, nullptr, user, nullptr, true, true);
+      chat.bindToIncident(incidentId);
+      char *answer = chat.sendRequest("Note that I checked the disk", nullptr);
+      EXPECT_STREQ(answer, "Noted.");
+      free(answer);
+   }
+   std::vector<std::string> results = ToolResults();
+   ASSERT_EQ(results.size(), 1u);
+   EXPECT_NE(results[0].find("\"commentId\""), std::string::npos) << results[0];
+   EXPECT_EQ(
+       QueryValue((L"SELECT user_id FROM incident_comments WHERE ai_generated='1' AND incident_id=" + std::to_wstring(incidentId)).c_str()),
+       std::to_wstring(user));
 }
 
 TEST_F(IncidentAnalysisTest, OnlyReadingFunctionsServeChatsWithoutAUser)
