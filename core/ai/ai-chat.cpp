@@ -358,8 +358,11 @@ std::string Chat::callFunction(const char *name, json_t *arguments)
    auto it = m_functions.find(name);
    if (it == m_functions.end())
    {
-      std::shared_ptr<AssistantFunction> global = FindAIFunction(name);
-      if ((m_userId == 0) && (global != nullptr) && !global->safeForBackground)
+      // A skill's function too: loading the skill left it out of this chat.
+      std::shared_ptr<AssistantFunction> known = FindAIFunction(name);
+      if (known == nullptr)
+         known = FindAISkillFunction(name, GetAIDisabledSkills());
+      if ((m_userId == 0) && (known != nullptr) && !known->safeForBackground)
          return BACKGROUND_REFUSAL;
       return "Error: function not found";
    }

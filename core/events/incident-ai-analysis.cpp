@@ -5,6 +5,7 @@
 #include "ovcore-ai-chats.h"
 #include "ovcore-ai-functions.h"
 #include "ovcore-ai-providers.h"
+#include "ovcore-ai-skills.h"
 #include "ovcore-ai.h"
 #include "ovcore-events-incidents.h"
 #include "ovcore-objects-lookup.h"
@@ -35,9 +36,17 @@ std::string AnalysisDepthText(int depth)
           "5. Look for related alarms that should be linked\n6. Perform root cause analysis\n7. Provide detailed remediation recommendations\n";
 }
 
-void AssignSuggestedUser(uint32_t incidentId)
+// The function is the incident-analysis skill's; a global one of that name
+// comes first.
+std::shared_ptr<AssistantFunction> FindSuggestionFunction()
 {
    std::shared_ptr<AssistantFunction> function = FindAIFunction("suggest-incident-assignee");
+   return (function != nullptr) ? function : FindAISkillFunction("suggest-incident-assignee", GetAIDisabledSkills());
+}
+
+void AssignSuggestedUser(uint32_t incidentId)
+{
+   std::shared_ptr<AssistantFunction> function = FindSuggestionFunction();
    std::string result;
    json_t *arguments = json_pack("{s:i}", "incident_id", static_cast<json_int_t>(incidentId));
    if (IsAIFunctionDisabled("suggest-incident-assignee"))
@@ -48,7 +57,7 @@ void AssignSuggestedUser(uint32_t incidentId)
       result = CallAIFunction(*function, "suggest-incident-assignee", arguments, 0);
    json_decref(arguments);
    json_t *suggestion = json_loads(result.c_str(), 0, nullptr);
-   uint32_t userId = static_cast<uint32_t>(LLMJsonInteger(json_object_get(suggestion, "user_id")));
+   uint32_t userId = static_cast<uint32_t>(LLMJsonInteger(json_object_get(suggestion, "suggestedUserId")));
    json_decref(suggestion);
    if (userId == 0)
       return;

@@ -65,6 +65,7 @@ class Incident
    uint32_t getId() const { return m_id; }
    int getState() const;
    uint32_t getSourceObjectId() const { return m_sourceObjectId; }
+   time_t getCreationTime() const { return m_creationTime; }
    uint32_t getAssignedUserId() const;
    // Copies, taken under the incident's lock.
    String getTitle() const;

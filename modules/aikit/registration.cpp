@@ -79,7 +79,7 @@ const SkillEntry SKILLS[] = {
      "Provides comprehensive incident management and analysis capabilities for Orvane. Use this skill to investigate incidents, analyze "
      "root causes, correlate related alarms, review historical incidents, assess topology impact, and manage incident lifecycle including "
      "comments and assignments.",
-     "@incident-analysis.md", NoFunctionsYet},
+     "@incident-analysis.md", IncidentAnalysisFunctions},
     {"log-analysis",
      "Provides comprehensive log analysis capabilities for Orvane. Use this skill to search and analyze syslog messages, Windows events, "
      "SNMP traps, system events, and custom log tables from server modules. Essential for troubleshooting, root cause analysis, security "

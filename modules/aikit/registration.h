@@ -19,6 +19,7 @@ std::vector<AssistantFunction> EventProcessingFunctions();
 std::vector<AssistantFunction> DeviceBackupFunctions();
 std::vector<AssistantFunction> DashboardBuildingFunctions();
 std::vector<AssistantFunction> LogAnalysisFunctions();
+std::vector<AssistantFunction> IncidentAnalysisFunctions();
 // The functions given followed by the server action functions, which
 // belong to the "event-processing" skill.
 std::vector<AssistantFunction> WithServerActionFunctions(std::vector<AssistantFunction> functions);

@@ -1,11 +1,12 @@
 // The AI analysis of an incident against the AI tests' language-model
 // service: the report posted as an AI-generated comment, the prompt of each
-// depth, and the assignee the model's function suggests.
+// depth, and the assignee the skill's function suggests.
 #include "fake-llm-server.h"
 #include "incident-test-support.h"
 
 #include <ovcore-ai-functions.h>
 #include <ovcore-ai-providers.h>
+#include <ovcore-ai-skills.h>
 #include <ovcore-ai.h>
 
 #include <atomic>
@@ -22,12 +23,16 @@ class IncidentAIAnalysisTest : public IncidentTest
    static void SetUpTestSuite()
    {
       IncidentTest::SetUpTestSuite();
-      // The only suggestion function of this program: each case picks its answer.
-      RegisterAIAssistantFunction("suggest-incident-assignee", "Suggests an assignee", {{"incident_id", "Incident", "integer"}},
-                                  [](json_t *, uint32_t)
-                                  {
-                                     return std::string((s_suggestion == 1) ? R"({"user_id": "0x1F"})" : "Nobody fits best.");
-                                  });
+      // The suggestion function belongs to the incident-analysis skill, as
+      // the AI tools module registers it; each case picks its answer.
+      AssistantFunction suggestion;
+      suggestion.name = "suggest-incident-assignee";
+      suggestion.description = "Suggests an assignee";
+      suggestion.parameters = {{"incident_id", "Incident", "integer"}};
+      suggestion.handler = [](json_t *, uint32_t)
+      { return std::string((s_suggestion == 1) ? R"({"suggestedUserId": "0x1F"})" : "Nobody fits best."); };
+      suggestion.safeForBackground = true;
+      RegisterAIAssistantSkill("incident-analysis", "Incidents", "Work on incidents.", {suggestion});
    }
 
    void SetUp() override
