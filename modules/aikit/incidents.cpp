@@ -3,6 +3,7 @@
 // reading of one incident, and the assignee the source object suggests.
 #include "incidents.h"
 #include "aikit.h"
+#include "logs.h"
 
 #include <ovcore-events-alarms.h>
 #include <ovcore-events-incidents.h>
@@ -19,12 +20,6 @@
 
 namespace
 {
-const char *LinkedAlarmSeverity(int severity)
-{
-   static const char *const names[] = {"normal", "warning", "minor", "major", "critical"};
-   return ((severity >= 0) && (severity < 5)) ? names[severity] : "unknown";
-}
-
 // An alarm of the incident is shown as an alarm list shows it: to a user
 // who may view the alarms of its source object and one of its categories.
 bool MayViewLinkedAlarm(const Alarm &alarm, uint32_t userId, uint64_t systemRights)
@@ -38,7 +33,7 @@ json_t *LinkedAlarmBrief(const Alarm &alarm)
 {
    json_t *brief = json_object();
    json_object_set_new(brief, "id", json_integer(alarm.getAlarmId()));
-   json_object_set_new(brief, "severity", json_string(LinkedAlarmSeverity(alarm.getCurrentSeverity())));
+   json_object_set_new(brief, "severity", json_string_w(StatusName(static_cast<uint32_t>(alarm.getCurrentSeverity()))));
    json_object_set_new(brief, "message", json_string_w(alarm.getMessage()));
    json_object_set_new(brief, "sourceObject", json_integer(alarm.getSourceObject()));
    json_object_set_new(brief, "sourceObjectName", ObjectNameToJson(alarm.getSourceObject()));
