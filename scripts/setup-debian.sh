@@ -42,10 +42,22 @@ packages=(
   python3-numpy
   kannel kannel-extras python3-serial
   libstrophe-dev prosody python3-slixmpp
+  protobuf-compiler libprotobuf-dev python3-protobuf
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap)
 fi
+
+# The OpenTelemetry receiver's tests push through the SDK of the npm
+# registry, pinned by the lock file beside the peer, with the machine's
+# Node.js and npm.
+install_sdk_peer() {
+  local peer
+  peer="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/modules/otlp/tests/sdk-peer"
+  if [ ! -d "$peer/node_modules/@opentelemetry/sdk-metrics" ]; then
+    npm ci --no-audit --no-fund --prefix "$peer"
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -55,6 +67,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  install_sdk_peer
   exit 0
 fi
 
@@ -81,3 +94,5 @@ for service in prosody prometheus prometheus-pushgateway; do
     fi
   fi
 done
+
+install_sdk_peer
