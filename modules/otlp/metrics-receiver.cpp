@@ -4,7 +4,6 @@
 #include "otlp-instances.h"
 #include "otlp-matching.h"
 #include "otlp-metrics.h"
-#include "opentelemetry/proto/collector/metrics/v1/metrics_service.pb.h"
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-node.h>
@@ -15,9 +14,6 @@
 #include <ovunicode-string.h>
 
 #include <cstdio>
-
-namespace otlp_metrics = opentelemetry::proto::metrics::v1;
-namespace otlp_collector = opentelemetry::proto::collector::metrics::v1;
 
 namespace
 {
@@ -229,13 +225,10 @@ std::shared_ptr<DCObject> FindOTLPDci(const std::shared_ptr<Node> &node, const s
    return (dci != nullptr) ? dci : ResolveOTelInstance(node, metricName, attributes);
 }
 
-int HandleOtlpMetrics(Context *context)
+void ProcessOtlpMetricsRequest(const otlp_collector::ExportMetricsServiceRequest &request, uint32_t userId, const wchar_t *loginName,
+                               otlp_collector::ExportMetricsServiceResponse *response)
 {
-   otlp_collector::ExportMetricsServiceRequest request;
-   if (!ParseOtlpRequestOrReject(context, &request))
-      return 400;
    ovlog_debug_tag(OTLP_DEBUG_TAG, 6, L"Received OTLP metrics batch with %d resource metrics", request.resource_metrics_size());
-
    int matched = 0, unmatched = 0, denied = 0;
    int64_t rejected = 0;
    for (const otlp_metrics::ResourceMetrics &resourceMetrics : request.resource_metrics())
@@ -247,10 +240,10 @@ int HandleOtlpMetrics(Context *context)
          continue;
       }
       matched++;
-      if (!node->checkAccessRights(context->getUserId(), OBJECT_ACCESS_PUSH_DATA))
+      if (!node->checkAccessRights(userId, OBJECT_ACCESS_PUSH_DATA))
       {
          ovlog_debug_tag(OTLP_DEBUG_TAG, 4, L"OTLP metrics for node %ls [%u] rejected: user %ls [%u] has no push data access", node->getName(),
-                         node->getId(), context->getLoginName(), context->getUserId());
+                         node->getId(), loginName, userId);
          denied++;
          rejected += CountDataPoints(resourceMetrics);
          continue;
@@ -260,13 +253,20 @@ int HandleOtlpMetrics(Context *context)
             ProcessMetric(node, metric);
    }
    ovlog_debug_tag(OTLP_DEBUG_TAG, 5, L"OTLP batch processed: %d matched, %d unmatched, %d access denied", matched, unmatched, denied);
-
-   otlp_collector::ExportMetricsServiceResponse response;
    if (denied > 0)
    {
-      response.mutable_partial_success()->set_rejected_data_points(rejected);
-      response.mutable_partial_success()->set_error_message("Access denied to one or more matched nodes");
+      response->mutable_partial_success()->set_rejected_data_points(rejected);
+      response->mutable_partial_success()->set_error_message("Access denied to one or more matched nodes");
    }
+}
+
+int HandleOtlpMetrics(Context *context)
+{
+   otlp_collector::ExportMetricsServiceRequest request;
+   if (!ParseOtlpRequestOrReject(context, &request))
+      return 400;
+   otlp_collector::ExportMetricsServiceResponse response;
+   ProcessOtlpMetricsRequest(request, context->getUserId(), context->getLoginName(), &response);
    SendOtlpResponse(context, response);
    return 200;
 }

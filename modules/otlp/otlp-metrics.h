@@ -13,6 +13,7 @@
 #pragma once
 
 #include "otlp-codec.h"
+#include "opentelemetry/proto/collector/metrics/v1/metrics_service.pb.h"
 
 #include <ovstring.h>
 
@@ -26,7 +27,14 @@ class Context;
 class DCObject;
 class Node;
 
+namespace otlp_metrics = opentelemetry::proto::metrics::v1;
+namespace otlp_collector = opentelemetry::proto::collector::metrics::v1;
+
 int HandleOtlpMetrics(Context *context);
+// Everything of the route but the body's parse and the answer's encoding;
+// the response carries the partial success.
+void ProcessOtlpMetricsRequest(const otlp_collector::ExportMetricsServiceRequest &request, uint32_t userId, const wchar_t *loginName,
+                               otlp_collector::ExportMetricsServiceResponse *response);
 
 std::shared_ptr<DCObject> FindOTLPDci(const std::shared_ptr<Node> &node, const std::string &metricName, const AttributeMap &attributes);
 // At most 63 characters: integers without decimals, other values with 15
