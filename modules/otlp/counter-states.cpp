@@ -1,7 +1,9 @@
 // The last value and time of every cumulative counter series, from which
 // its per-second rate is taken.
+#include "otlp-clock.h"
 #include "otlp-metrics.h"
 
+#include <ovcore-kernel-configvars.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup.h>
@@ -20,6 +22,7 @@ struct CounterState
    std::string metricName;
    double lastValue;
    uint64_t lastTime;
+   time_t touched; // module clock, when the series last sent a point
 };
 
 std::mutex s_counterMutex;
@@ -62,7 +65,7 @@ bool UpdateCounterState(uint32_t nodeId, const std::string &metricName, uint32_t
    auto entry = s_counterStates.find(key);
    if (entry == s_counterStates.end())
    {
-      s_counterStates.emplace(std::move(key), CounterState{nodeId, dciId, metricName, value, timeNs});
+      s_counterStates.emplace(std::move(key), CounterState{nodeId, dciId, metricName, value, timeNs, OtlpNow()});
       return false;
    }
    CounterState &state = entry->second;
@@ -72,6 +75,7 @@ bool UpdateCounterState(uint32_t nodeId, const std::string &metricName, uint32_t
       *rate = ((value < state.lastValue) ? value : value - state.lastValue) / elapsed;
    state.lastValue = value;
    state.lastTime = timeNs;
+   state.touched = OtlpNow();
    return hasRate;
 }
 
@@ -84,12 +88,13 @@ void ClearCounterStates()
 void PruneCounterStates(const std::vector<std::pair<uint32_t, std::string>> &forgottenMetrics)
 {
    std::set<std::pair<uint32_t, std::string>> forgotten(forgottenMetrics.begin(), forgottenMetrics.end());
+   time_t cutoff = OtlpNow() - static_cast<time_t>(ConfigReadULong(L"OTLP.MetricCatalogRetention", 86400));
    std::set<std::pair<uint32_t, uint32_t>> items;
    {
       std::lock_guard<std::mutex> lock(s_counterMutex);
       for (auto entry = s_counterStates.begin(); entry != s_counterStates.end();)
       {
-         if (forgotten.count({entry->second.nodeId, entry->second.metricName}) != 0)
+         if ((forgotten.count({entry->second.nodeId, entry->second.metricName}) != 0) || (entry->second.touched < cutoff))
          {
             entry = s_counterStates.erase(entry);
             continue;

@@ -214,14 +214,20 @@ std::shared_ptr<DCObject> FindOTLPDci(const std::shared_ptr<Node> &node, const s
 {
    String name = String(UTF8ToWide(metricName.c_str()).c_str()).substring(0, 255);
    uint32_t nodeId = node->getId();
-   std::shared_ptr<DCObject> dci = node->getDCObjectByFilter(
-       [&name, nodeId](DCObject *item)
-       {
-          return (item->getType() == DCO_TYPE_ITEM) && (item->getOrigin() == DCI_ORIGIN_OTLP) && (item->getStatus() == ITEM_STATUS_ACTIVE) &&
-                 (item->getInstanceDiscoveryMethod() == IDM_NONE) && (item->getTemplateId() != nodeId) &&
-                 !ov_wcsicmp(item->getName().cstr(), name.cstr());
-       },
-       0);
+   auto isPlainItem = [&name, nodeId](DCObject *item)
+   {
+      return (item->getType() == DCO_TYPE_ITEM) && (item->getOrigin() == DCI_ORIGIN_OTLP) && (item->getStatus() == ITEM_STATUS_ACTIVE) &&
+             (item->getInstanceDiscoveryMethod() == IDM_NONE) && (item->getTemplateId() != nodeId) && !ov_wcsicmp(item->getName().cstr(), name.cstr());
+   };
+   // The owner's name index gives the first item of the name: when it takes
+   // the point it is the first that does, when there is none no item does,
+   // and only otherwise are the items walked.
+   std::shared_ptr<DCObject> first = node->getDCObjectByName(name, 0);
+   if (first == nullptr)
+      return ResolveOTelInstance(node, metricName, attributes);
+   if (isPlainItem(first.get()))
+      return first;
+   std::shared_ptr<DCObject> dci = node->getDCObjectByFilter(isPlainItem, 0);
    return (dci != nullptr) ? dci : ResolveOTelInstance(node, metricName, attributes);
 }
 

@@ -6,7 +6,8 @@
 // Counter state: the last value and time of each cumulative series, keyed
 // by node, metric, item and the series' sorted attribute set, so that two
 // series of one counter feeding one item keep apart. The state of an item
-// that is gone, or of a metric the catalog forgot, is dropped.
+// that is gone, of a metric the catalog forgot, or of a series that sent
+// nothing for the catalog's retention, is dropped.
 //
 // Thread-safety: any thread; the counter state mutex is never held while a
 // value is fed to an item.
@@ -46,7 +47,8 @@ String FormatMetricValue(double value);
 bool UpdateCounterState(uint32_t nodeId, const std::string &metricName, uint32_t dciId, const AttributeMap &attributes, double value,
                         uint64_t timeNs, double *rate);
 void ClearCounterStates();
-// Drops the state of the metrics the catalog forgot and of items or nodes
-// that no longer exist.
+// Drops the state of the metrics the catalog forgot, of series silent for
+// "OTLP.MetricCatalogRetention" seconds and of items or nodes that no
+// longer exist.
 void PruneCounterStates(const std::vector<std::pair<uint32_t, std::string>> &forgottenMetrics);
 size_t GetCounterStateCount();

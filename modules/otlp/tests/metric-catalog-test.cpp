@@ -179,3 +179,24 @@ TEST_F(OtlpCatalogTest, TheHousekeeperForgetsKeysThenMetricsThenNodes)
    EvictStaleCatalogEntries();
    EXPECT_EQ(GetCounterStateCount(), 0u) << "the counter's item was deleted";
 }
+
+TEST_F(OtlpCatalogTest, ACounterSeriesSilentForTheRetentionIsForgotten)
+{
+   AddItem(L"flows");
+   auto push = [this](const char *link, double value, uint64_t t)
+   {
+      otlp_collector_metrics::ExportMetricsServiceRequest request;
+      auto sum = AddMetric(&request, "flows")->mutable_sum();
+      sum->set_is_monotonic(true);
+      AddAttribute(AddPoint(sum->mutable_data_points(), value, t)->mutable_attributes(), "link", link);
+      ASSERT_EQ(PostMetrics(request, Encoding::Protobuf), 200);
+   };
+   time_t start = s_now;
+   push("a", 1, T0);
+   push("b", 1, T0);
+   s_now = start + 86400;
+   push("a", 2, T0 + SECOND);
+   s_now = start + 86401;
+   EvictStaleCatalogEntries();
+   EXPECT_EQ(GetCounterStateCount(), 1u) << "the metric stays in the catalog, its silent series goes";
+}
