@@ -10,7 +10,8 @@
 # which times the program that command actions are set beside; sqlite3, the
 # command the log query one is set beside; wrk, the load of the web API
 # one; scikit-learn, the yardstick of the anomaly one; nmap, the ping sweep
-# the discovery one is set beside). ieee-data holds the registry files that
+# the discovery one is set beside; victoria-metrics, the yardstick of the
+# OTLP one). ieee-data holds the registry files that
 # the build tree and the installation link as the server's vendor files
 # (cmake/OrvaneInstall.cmake).
 set -euo pipefail
@@ -45,7 +46,7 @@ packages=(
   protobuf-compiler libprotobuf-dev python3-protobuf
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap victoria-metrics)
 fi
 
 # The OpenTelemetry receiver's tests push through the SDK of the npm
