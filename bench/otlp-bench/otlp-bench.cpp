@@ -11,7 +11,8 @@
 //                           folder of its own; it predates OTLP ingest)
 // The receiver's figure is the values the items took and passed to the
 // database writers (counted by a storage driver), per second and per CPU
-// second of the process; the writers' own rate is not part of it. Five runs
+// second of the process less its writers' threads; the writers' own rate
+// is not part of it. The peer's CPU is its whole process. Five runs
 // alternate the sides; the figures are the medians. Goal: protobuf over
 // HTTP at least 0.5 of the peer's samples per CPU second.
 //   otlp-bench [-r runs] [-d seconds per run] [-b batches per load thread]
@@ -35,7 +36,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <thread>
 #include <vector>
@@ -82,27 +85,48 @@ uint16_t FreePort()
    return port;
 }
 
-double PeerCpuSeconds(pid_t pid)
+// User and system CPU seconds from a /proc stat file (of a process or a thread).
+double StatCpuSeconds(const std::string &path)
 {
-   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+   std::ifstream stat(path);
    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
    size_t end = text.rfind(')');
    if (end == std::string::npos)
       return 0;
-   // Fields after the command: state is the 3rd, utime the 14th, stime the 15th.
-   std::vector<std::string> fields;
-   size_t at = end + 2;
-   while (at < text.size())
+   // After the command: the state is the 3rd field, utime the 14th, stime the 15th.
+   std::istringstream fields(text.substr(end + 2));
+   std::string field;
+   double ticks = 0;
+   for (int n = 3; (n <= 15) && (fields >> field); n++)
+      if (n >= 14)
+         ticks += std::stod(field);
+   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double PeerCpuSeconds(pid_t pid)
+{
+   return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The CPU of the database writers' threads, whose rate is not the figure's.
+double WriterCpuSeconds()
+{
+   double seconds = 0;
+   for (const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
    {
-      size_t next = text.find(' ', at);
-      fields.push_back(text.substr(at, next - at));
-      if (next == std::string::npos)
-         break;
-      at = next + 1;
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name.rfind("DBWriter", 0) == 0)
+         seconds += StatCpuSeconds((task.path() / "stat").string());
    }
-   if (fields.size() < 13)
-      return 0;
-   return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+   return seconds;
+}
+
+// The receiver's CPU: the process less its database writers.
+double ReceiverCpuSeconds()
+{
+   return ProcessCpuSeconds() - WriterCpuSeconds();
 }
 
 // The wrk script: each load thread reads its own batches and sends them in turn.
@@ -191,9 +215,9 @@ class Bench
       load.threads = threads;
       load.script = script;
       uint64_t valuesBefore = CountedValues();
-      double cpuBefore = side.peer ? PeerCpuSeconds(m_peer.pid()) : ProcessCpuSeconds();
+      double cpuBefore = side.peer ? PeerCpuSeconds(m_peer.pid()) : ReceiverCpuSeconds();
       WrkLoad result = RunWrk(load);
-      double cpu = (side.peer ? PeerCpuSeconds(m_peer.pid()) : ProcessCpuSeconds()) - cpuBefore;
+      double cpu = (side.peer ? PeerCpuSeconds(m_peer.pid()) : ReceiverCpuSeconds()) - cpuBefore;
       if (result.errors > 0)
          fprintf(stderr, "otlp-bench: %s over %d connections: %ld failed requests\n", side.name, connections, result.errors);
       // Over wrk's own duration: reading the batches before it is not load.
@@ -213,7 +237,7 @@ class Bench
             bodies[t].push_back(MetricsBody(false, BatchTime(run, t, b, m_options.batches), b));
       std::atomic<bool> stop{false};
       uint64_t valuesBefore = CountedValues();
-      double cpuBefore = ProcessCpuSeconds();
+      double cpuBefore = ReceiverCpuSeconds();
       auto start = std::chrono::steady_clock::now();
       std::vector<std::thread> workers;
       for (int t = 0; t < threads; t++)
@@ -234,7 +258,7 @@ class Bench
       for (std::thread &worker : workers)
          worker.join();
       double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      double cpu = ProcessCpuSeconds() - cpuBefore;
+      double cpu = ReceiverCpuSeconds() - cpuBefore;
       double samples = static_cast<double>(CountedValues() - valuesBefore);
       return Figure{samples / wall, (cpu > 0) ? samples / cpu : 0};
    }
