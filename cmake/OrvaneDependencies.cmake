@@ -16,3 +16,6 @@ pkg_check_modules(LDAP REQUIRED IMPORTED_TARGET ldap)
 pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
 # The XMPP client library of the XMPP notification driver.
 pkg_check_modules(STROPHE REQUIRED IMPORTED_TARGET libstrophe)
+# The message library and compiler of the OpenTelemetry receiver module.
+pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
+find_program(PROTOC_EXECUTABLE protoc REQUIRED)

@@ -10,7 +10,8 @@
 # which times the program that command actions are set beside; sqlite3, the
 # command the log query one is set beside; wrk, the load of the web API
 # one; scikit-learn, the yardstick of the anomaly one; nmap, the ping sweep
-# the discovery one is set beside). ieee-data holds the registry files that
+# the discovery one is set beside; victoria-metrics, the yardstick of the
+# OTLP one). ieee-data holds the registry files that
 # the build tree and the installation link as the server's vendor files
 # (cmake/OrvaneInstall.cmake). curl and jq carry the README's first steps.
 # clickhouse-server, influxdb and victoria-metrics are the storage drivers'
@@ -46,10 +47,28 @@ packages=(
   kannel kannel-extras python3-serial
   libstrophe-dev prosody python3-slixmpp
   clickhouse-server clickhouse-client influxdb victoria-metrics
+  protobuf-compiler libprotobuf-dev python3-protobuf
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap victoria-metrics)
 fi
+
+# The SDK peer below runs on the machine's Node.js and npm; Debian's serve
+# where the machine has none of its own.
+if ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+
+# The OpenTelemetry receiver's tests push through the SDK of the npm
+# registry, pinned by the lock file beside the peer, with the machine's
+# Node.js and npm.
+install_sdk_peer() {
+  local peer
+  peer="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/modules/otlp/tests/sdk-peer"
+  if [ ! -d "$peer/node_modules/@opentelemetry/sdk-metrics" ]; then
+    npm ci --no-audit --no-fund --prefix "$peer"
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -59,6 +78,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  install_sdk_peer
   exit 0
 fi
 
@@ -73,9 +93,11 @@ export DEBIAN_FRONTEND=noninteractive
 
 # The XMPP tests start a prosody of their own on ports of their own, and
 # the web API benchmark its own prometheus and pushgateway in a folder of its
-# own; the packages' system services would only hold their ports (5222, 9090,
-# 9091), so they are stopped and kept from starting at boot.
-for service in prosody prometheus prometheus-pushgateway; do
+# own, as do the storage drivers' tests with their clickhouse-server,
+# influxd and victoria-metrics; the packages' system services would only
+# hold their ports (5222, 9090, 9091, 8123, 9000, 8086, 8428) and memory, so
+# they are stopped and kept from starting at boot.
+for service in prosody prometheus prometheus-pushgateway clickhouse-server influxdb victoria-metrics; do
   if [[ " ${missing[*]} " == *" $service "* ]]; then
     if [ -d /run/systemd/system ]; then
       "${sudo_cmd[@]}" systemctl disable --now "$service" || true
@@ -85,3 +107,5 @@ for service in prosody prometheus prometheus-pushgateway; do
     fi
   fi
 done
+
+install_sdk_peer

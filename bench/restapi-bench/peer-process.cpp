@@ -44,8 +44,9 @@ bool WaitForExit(pid_t pid, std::chrono::steady_clock::duration limit)
 }
 } // namespace
 
-bool PeerProcess::start(const std::vector<std::string> &arguments, const std::string &logPath)
+bool PeerProcess::start(const std::vector<std::string> &arguments, const std::string &logPath, uint16_t givenPort)
 {
+   m_port = givenPort;
    m_logPath = logPath;
    std::vector<char *> argv = SpawnArguments(arguments);
    pid_t parent = getpid();

@@ -16,10 +16,13 @@ class PeerProcess
    PeerProcess &operator=(const PeerProcess &) = delete;
    ~PeerProcess() { stop(); }
 
-   // False when it did not start or said no port within the time limit.
-   bool start(const std::vector<std::string> &arguments, const std::string &logPath);
+   // False when it did not start or said no port within the time limit. A
+   // peer that cannot bind port 0 is given a free port, which it is not
+   // asked for again.
+   bool start(const std::vector<std::string> &arguments, const std::string &logPath, uint16_t givenPort = 0);
    void stop();
    uint16_t port() const { return m_port; }
+   pid_t pid() const { return m_pid; }
 
  private:
    uint16_t portFromLog() const;

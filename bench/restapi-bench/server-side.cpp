@@ -4,6 +4,7 @@
 
 #include "bench-core-database.h"
 #include "bench-dataset.h"
+#include "bench-webapi-server.h"
 
 #include <ovcore-classes-container.h>
 #include <ovcore-classes-roots.h>
@@ -37,7 +38,6 @@
 namespace
 {
 constexpr uint32_t WEB_THREADS = 16;
-constexpr uint32_t TOKEN_VALIDITY_S = 86400;
 // The server's defaults (DBConnectionPool.BaseSize and .MaxSize).
 constexpr int POOL_BASE_SIZE = 10;
 constexpr int POOL_MAX_SIZE = 30;
@@ -119,19 +119,9 @@ void GiveLastValues(const std::vector<ItemRef> &items)
    }
 }
 
-std::string IssueToken(uint32_t userId)
-{
-   auto descriptor = IssueAuthenticationToken(userId, TOKEN_VALIDITY_S, TOKEN_TYPE_EPHEMERAL, L"web API bench", 0);
-   char text[AUTH_TOKEN_TEXT_SIZE];
-   return (descriptor != nullptr) ? descriptor->token.toStringA(text) : "";
-}
-
 bool StartWebApi()
 {
-   g_serverConfig.setValue(L"/RESTAPI/Port", static_cast<uint32_t>(0));
-   g_serverConfig.setValue(L"/RESTAPI/Address", L"localhost");
-   g_serverConfig.setValue(L"/RESTAPI/ThreadPoolSize", WEB_THREADS);
-   if (!InitRestAPI())
+   if (!InitBenchWebApi(WEB_THREADS))
       return false;
    // The module schedules its clean-ups on the main pool as it registers.
    g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 4);
@@ -172,7 +162,7 @@ bool StartServerSide(ServerSide *server, int64_t historyEnd, int pushSets)
       return false;
    }
    GiveLastValues(server->pushSets[0]);
-   server->token = IssueToken(userId);
+   server->token = IssueBenchToken(userId, L"web API bench");
    if (server->token.empty() || !StartWebApi())
    {
       fprintf(stderr, "restapi-bench: the web API cannot be set up\n");
