@@ -22,6 +22,11 @@ git -C "$checkout" diff HEAD > "$root/work/uncommitted.diff"
 if [ -s "$root/work/uncommitted.diff" ]; then
   git -C "$root/work/main" apply ../uncommitted.diff
 fi
+# The machine's own certificate authorities (a proxy's, say) go in too, so
+# the root reaches the package registries as the machine does.
+if [ -d /usr/local/share/ca-certificates ]; then
+  cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
 if [ -d "$checkout/../shared" ]; then
   cp -a "$checkout/../shared" "$root/work/shared"
 fi
@@ -35,5 +40,5 @@ exec unshare --mount --pid --fork bash -c '
   mount -t proc proc "$ROOT/proc"
   mount --rbind /sys "$ROOT/sys"
   mount --rbind /dev "$ROOT/dev"
-  chroot "$ROOT" /bin/bash -c "cd /work/main && CI=true bash .ci/run"
+  chroot "$ROOT" /bin/bash -c "update-ca-certificates >/dev/null && cd /work/main && CI=true bash .ci/run"
 '
