@@ -18,6 +18,9 @@ std::vector<AssistantFunction> DataCollectionFunctions();
 std::vector<AssistantFunction> EventProcessingFunctions();
 std::vector<AssistantFunction> DeviceBackupFunctions();
 std::vector<AssistantFunction> DashboardBuildingFunctions();
+std::vector<AssistantFunction> InventoryFunctions();
+std::vector<AssistantFunction> MaintenanceFunctions();
+std::vector<AssistantFunction> ObjectManagementFunctions();
 // The functions given followed by the server action functions, which
 // belong to the "event-processing" skill.
 std::vector<AssistantFunction> WithServerActionFunctions(std::vector<AssistantFunction> functions);
