@@ -37,6 +37,9 @@ std::string FindInterfaceOnNode(json_t *arguments, uint32_t id, const char *text
    std::string refusal = FindExactObject(arguments, "node", OBJECT_NODE, userId, "Node not found", &node);
    if (!refusal.empty())
       return refusal;
+   // A node the user may not read is not told apart from a missing one.
+   if (!node->checkAccessRights(userId, OBJECT_ACCESS_READ))
+      return Refusal("Node not found");
    if (id != 0)
    {
       std::shared_ptr<NetObj> byId = FindObjectById(id, OBJECT_INTERFACE);

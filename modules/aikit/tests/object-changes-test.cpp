@@ -179,6 +179,13 @@ TEST_F(ObjectChangesTest, AnInterfaceExpectedStateChangesOnTheNodeNamed)
    };
    for (const Case &c : refusals)
       EXPECT_EQ(CallHandler(expectedState, c.arguments, user), c.answer) << c.arguments;
+   // A node the user may not read is answered as a missing one, whichever way the interface is named.
+   uint32_t outsider = NewUser();
+   iface->setUserAccess(outsider, OBJECT_ACCESS_READ | OBJECT_ACCESS_MODIFY);
+   for (const std::string &reference : {std::string("\"uplink0\""), id})
+      EXPECT_EQ(CallHandler(expectedState, R"({"interface": )" + reference + R"(, "node": "edge-router", "state": "down"})", outsider),
+                "Error: Node not found")
+          << reference;
    EXPECT_EQ(iface->getExpectedState(), IF_EXPECTED_STATE_UP);
 
    int32_t mark = GetLastAuditRecordId();
