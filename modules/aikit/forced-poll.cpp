@@ -106,18 +106,18 @@ std::string CapturedText(const PollWaitState &wait)
 }
 
 // Whether the poll ended within timeoutMs; a wake-up before that does not
-// shorten the wait.
+// shorten the wait. The event is only read through its own lock.
 bool WaitForCompletion(PollWaitState *wait, int64_t timeoutMs)
 {
    int64_t deadline = GetMonotonicClockTime() + timeoutMs;
-   while (!wait->completed.isSet())
+   for (;;)
    {
       int64_t left = deadline - GetMonotonicClockTime();
+      if (wait->completed.wait(static_cast<uint32_t>((left > 0) ? left : 0)))
+         return true;
       if (left <= 0)
          return false;
-      wait->completed.wait(static_cast<uint32_t>(left));
    }
-   return true;
 }
 
 std::string WaitForPoll(const std::shared_ptr<ForcePollContext> &context, const PollTypeInfo &type, int32_t timeoutSeconds)
