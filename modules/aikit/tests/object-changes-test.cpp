@@ -199,3 +199,18 @@ TEST_F(ObjectChangesTest, AnInterfaceExpectedStateChangesOnTheNodeNamed)
    EXPECT_EQ(row.message, L"AI assistant changed expected state of interface uplink0 [" + std::to_wstring(iface->getId()) +
                               L"] on node edge-router");
 }
+
+TEST_F(ObjectChangesTest, AChatLoadsTheSkillAndStartsMaintenance)
+{
+   uint32_t user = NewUser();
+   std::shared_ptr<Node> node = AddNode(L"chat-maint-node");
+   node->setUserAccess(user, OBJECT_ACCESS_READ | OBJECT_ACCESS_MAINTENANCE);
+   Conversation talk = Converse(user,
+                                {{"load-skill", R"({"name": "maintenance"})"},
+                                 {"start-maintenance", R"({"object": "chat-maint-node", "message": "firmware upgrade"})"}},
+                                "Done");
+   EXPECT_EQ(talk.answer, "Done");
+   ASSERT_EQ(talk.toolResults.size(), 2u);
+   EXPECT_EQ(talk.toolResults[1], "Maintenance period started for object");
+   EXPECT_TRUE(node->isInMaintenanceMode());
+}
