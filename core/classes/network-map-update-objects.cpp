@@ -335,7 +335,7 @@ void NetworkMap::updateObjects(const NetworkMapObjectList &graph)
    if (work.changed)
       setModified(CHANGE_MAP_CONTENT);
    // Naming the objects costs two look-ups a line: only for someone who reads them.
-   bool linesWanted = (m_pollRequestor != nullptr) || (m_pollerMessageBuffer != nullptr);
+   bool linesWanted = (m_pollRequestor != nullptr) || hasPollerMessageBuffers();
    for (const MapPollerLine &line : linesWanted ? work.lines : std::vector<MapPollerLine>())
       sendPollerMsg(line.format, MapObjectName(line.object1).cstr(), MapObjectName(line.object2).cstr());
    ovlog_debug_tag(UPDATE_DEBUG_TAG, 5, L"NetworkMap(%ls): updateObjects completed", name);

@@ -86,6 +86,8 @@ struct PortStopEntry
 };
 
 // Poller messages kept by whoever runs a poll and wants them afterwards.
+// Shared between the object, which writes while the buffer is attached,
+// and its reader, so that neither outlives the other's use of it.
 struct PollerMessageBuffer
 {
    Mutex lock;
@@ -347,9 +349,15 @@ class NetObj : public NObject
    void publish();
    void unpublish();
    void setHidden(bool hidden);
-   // Progress text of the poll running for a client or into a buffer;
-   // dropped unformatted when there is neither.
+   // Progress text of the poll running for a client or into the attached
+   // buffers; dropped unformatted when there is neither.
    void sendPollerMsg(const wchar_t *format, ...);
+   // Every poll of the object copies its messages into each attached buffer
+   // until it is detached; detaching an unattached buffer does nothing.
+   // Once detach returns, nothing more is written to that buffer.
+   void attachPollerMessageBuffer(const std::shared_ptr<PollerMessageBuffer> &buffer);
+   void detachPollerMessageBuffer(const PollerMessageBuffer *buffer);
+   bool hasPollerMessageBuffers() const { return m_pollerMessageBufferCount.load() > 0; }
    // The session and request that sendPollerMsg writes to while a poll runs;
    // null when nobody asked for the poll.
    void setPollRequestor(ClientSession *session, uint32_t requestId)
@@ -570,7 +578,9 @@ class NetObj : public NObject
    PostalAddress m_postalAddress;
    ClientSession *m_pollRequestor = nullptr;
    uint32_t m_pollRequestId = 0;
-   PollerMessageBuffer *m_pollerMessageBuffer = nullptr;
+   std::vector<std::shared_ptr<PollerMessageBuffer>> m_pollerMessageBuffers; // under m_pollerMessageBuffersLock
+   std::atomic<size_t> m_pollerMessageBufferCount{0}; // lets a poll skip the lock when nobody listens
+   Mutex m_pollerMessageBuffersLock;
    IntegerArray<uint32_t> m_dashboards{0, 8};
    ObjectArray<ObjectUrl> m_urls{0, 8, Ownership::True};
    std::atomic<uint32_t> m_zoneProxyIds[2] = {0, 0};

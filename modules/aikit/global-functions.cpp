@@ -4,6 +4,7 @@
 // poll or a notification needs a user behind it.
 #include "alarms.h"
 #include "aikit.h"
+#include "device-operations.h"
 #include "object-lookup.h"
 #include "operational.h"
 #include "registration.h"
@@ -41,7 +42,7 @@ void CreateAssistantFunctionList()
          "optional state filter: 'active' (outstanding + acknowledged, the default), 'outstanding', 'acknowledged', 'resolved', or 'all'"}},
        H_AlarmList, READS_ONLY);
    RegisterAIAssistantFunction("clear-notification-queue", "Clear notification channel's queue",
-                               {{"channel", "notification channel name (mandatory)"}}, NotAvailable, ACTS);
+                               {{"channel", "notification channel name (mandatory)"}}, F_ClearNotificationQueue, ACTS);
    RegisterAIAssistantFunction("explain-object-status",
                                "Get detailed list of factors that contributed to the current status of an object (node, device, server, "
                                "workstation, container, etc.).",
@@ -69,8 +70,8 @@ void CreateAssistantFunctionList()
         {"wait", "if true, block until the poll completes or timeoutSeconds elapses, returning captured poller output (default: false)",
          "boolean"},
         {"timeoutSeconds", "max seconds to wait when wait=true; clamped to [1, 300] (default: 30)", "integer"}},
-       NotAvailable, ACTS);
-   RegisterAIAssistantFunction("get-notification-channels", "Get list of configured notification channels", {}, NotAvailable, READS_ONLY);
+       F_ForcePoll, ACTS);
+   RegisterAIAssistantFunction("get-notification-channels", "Get list of configured notification channels", {}, F_GetNotificationChannels, READS_ONLY);
    RegisterAIAssistantFunction("get-object", "Find object by its name or ID",
                                {{"object", "mandatory name or ID of an object (node, device, server, workstation, container, etc.)"}},
                                F_GetObject, READS_ONLY);
@@ -96,7 +97,7 @@ void CreateAssistantFunctionList()
                                 {"message", "notification message text (mandatory)"},
                                 {"recipient", "recipient address (mandatory)"},
                                 {"subject", "notification subject (optional)"}},
-                               NotAvailable, ACTS);
+                               F_SendNotification, ACTS);
    RegisterAIAssistantFunction(
        "operational-status",
        "Composite triage view of what is currently broken in the monitored infrastructure: down/critical nodes, active alarms grouped by "
@@ -129,10 +130,10 @@ void CreateAssistantFunctionList()
                                "metrics, data collection items) of Orvane server itself.",
                                {}, ServerStats, READS_ONLY);
    RegisterAIAssistantFunction("snmp-read", "Read SNMP variable from given node",
-                               {{"object", "name or ID of a node"}, {"oid", "SNMP OID of the variable to read"}}, NotAvailable, READS_ONLY);
+                               {{"object", "name or ID of a node"}, {"oid", "SNMP OID of the variable to read"}}, F_SNMPRead, READS_ONLY);
    RegisterAIAssistantFunction("snmp-walk", "Walk SNMP MIB from given node",
                                {{"object", "name or ID of a node"},
                                 {"oid", "SNMP OID to start walk from"},
                                 {"limit", "maximum number of variables to return (default: 1000)", "integer"}},
-                               NotAvailable, READS_ONLY);
+                               F_SNMPWalk, READS_ONLY);
 }

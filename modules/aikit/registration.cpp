@@ -58,7 +58,7 @@ const SkillEntry SKILLS[] = {
      "Provides comprehensive inventory management capabilities for Orvane monitored nodes, including hardware components, software "
      "packages, and network interfaces. Use this skill for asset discovery, compliance auditing, security assessment, change management, "
      "capacity planning, and troubleshooting system configurations.",
-     "@inventory.md", NoFunctionsYet},
+     "@inventory.md", InventoryFunctions},
     {"traffic-analysis",
      "Provides access to network traffic analyzer data collected through traffic observers (ntopng and similar backends). Use this skill "
      "to see which hosts a node communicates with, per-application (L7) traffic breakdown, top talkers, active hosts, throughput, drops "
@@ -69,12 +69,12 @@ const SkillEntry SKILLS[] = {
      "Provides comprehensive maintenance management capabilities for Orvane monitored infrastructure. Use this skill to manage planned "
      "maintenance windows, suppress alerts during maintenance activities, and ensure proper coordination of maintenance operations across "
      "your IT environment.",
-     "@maintenance.md", NoFunctionsYet},
+     "@maintenance.md", MaintenanceFunctions},
     {"object-management",
      "Provides capabilities for changing monitoring configuration of Orvane objects. Use this skill to set expected state of network "
      "interfaces (up, down, ignore, auto) - for example to stop alerts on unused or intentionally disabled ports - and to set objects to "
      "managed or unmanaged state.",
-     "@object-management.md", NoFunctionsYet},
+     "@object-management.md", ObjectManagementFunctions},
     {"incident-analysis",
      "Provides comprehensive incident management and analysis capabilities for Orvane. Use this skill to investigate incidents, analyze "
      "root causes, correlate related alarms, review historical incidents, assess topology impact, and manage incident lifecycle including "

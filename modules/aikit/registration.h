@@ -20,6 +20,9 @@ std::vector<AssistantFunction> DeviceBackupFunctions();
 std::vector<AssistantFunction> DashboardBuildingFunctions();
 std::vector<AssistantFunction> LogAnalysisFunctions();
 std::vector<AssistantFunction> IncidentAnalysisFunctions();
+std::vector<AssistantFunction> InventoryFunctions();
+std::vector<AssistantFunction> MaintenanceFunctions();
+std::vector<AssistantFunction> ObjectManagementFunctions();
 // The functions given followed by the server action functions, which
 // belong to the "event-processing" skill.
 std::vector<AssistantFunction> WithServerActionFunctions(std::vector<AssistantFunction> functions);

@@ -42,7 +42,6 @@ class ManagedObject : public TestObject
       m_pollRequestor = session;
       m_pollRequestId = requestId;
    }
-   void setPollerMessageBuffer(PollerMessageBuffer *buffer) { m_pollerMessageBuffer = buffer; }
 
    bool refuseManagementChange = false;
    int changes = 0;

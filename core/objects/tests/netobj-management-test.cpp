@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -151,26 +153,56 @@ class PollerSession : public RecordingSession
    std::vector<std::wstring> messages;
 };
 
-TEST(PollerMessages, GoToTheRequestorAndTheBufferCutTo1023Characters)
+TEST(PollerMessages, GoToTheRequestorAndEveryAttachedBufferCutTo1023Characters)
 {
    auto object = std::make_shared<ManagedObject>(8, L"polled");
    // Nothing to send to: the arguments are not even read.
    object->sendPollerMsg(L"%ls", reinterpret_cast<const wchar_t *>(1));
 
    PollerSession session;
-   PollerMessageBuffer buffer;
+   auto first = std::make_shared<PollerMessageBuffer>();
+   auto second = std::make_shared<PollerMessageBuffer>();
    object->setPollRequestor(&session, 42);
-   object->setPollerMessageBuffer(&buffer);
+   object->attachPollerMessageBuffer(first);
+   object->attachPollerMessageBuffer(second);
+   EXPECT_TRUE(object->hasPollerMessageBuffers());
    object->sendPollerMsg(L"Poll of %ls: %d\r\n", L"polled", 3);
    std::wstring longText(1500, L'x');
    object->sendPollerMsg(L"%ls", longText.c_str());
+   object->detachPollerMessageBuffer(first.get());
+   object->detachPollerMessageBuffer(first.get());
+   object->sendPollerMsg(L"after\r\n");
 
-   ASSERT_EQ(session.messages.size(), 2u);
+   ASSERT_EQ(session.messages.size(), 3u);
    EXPECT_EQ(session.messages[0], L"42:Poll of polled: 3\r\n");
    EXPECT_EQ(session.messages[1], L"42:" + std::wstring(1023, L'x'));
-   EXPECT_EQ(std::wstring(buffer.messages.cstr()), L"Poll of polled: 3\r\n" + std::wstring(1023, L'x'));
+   std::wstring both = L"Poll of polled: 3\r\n" + std::wstring(1023, L'x');
+   EXPECT_EQ(std::wstring(first->messages.cstr()), both) << "nothing after its detach";
+   EXPECT_EQ(std::wstring(second->messages.cstr()), both + L"after\r\n");
    object->setPollRequestor(nullptr, 0);
-   object->setPollerMessageBuffer(nullptr);
+   object->detachPollerMessageBuffer(second.get());
+   EXPECT_FALSE(object->hasPollerMessageBuffers());
+}
+
+// A buffer that its reader lets go of while a poll still writes: each write
+// holds the list lock, so a detached buffer freed at once is never touched.
+TEST(PollerMessages, BuffersComeAndGoWhileAPollWrites)
+{
+   auto object = std::make_shared<ManagedObject>(9, L"busy");
+   std::atomic<bool> stop{false};
+   std::thread poll([&] {
+      while (!stop.load())
+         object->sendPollerMsg(L"line\r\n");
+   });
+   for (int i = 0; i < 2000; i++)
+   {
+      auto buffer = std::make_shared<PollerMessageBuffer>();
+      object->attachPollerMessageBuffer(buffer);
+      object->detachPollerMessageBuffer(buffer.get());
+   }
+   stop.store(true);
+   poll.join();
+   EXPECT_FALSE(object->hasPollerMessageBuffers());
 }
 
 class HookScriptTest : public testing::Test
