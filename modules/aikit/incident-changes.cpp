@@ -7,13 +7,12 @@
 // own source object and see its category; a refused alarm is named.
 #include "incidents.h"
 #include "aikit.h"
+#include "exact-object-lookup.h"
 
 #include <ovcore-ai-functions.h>
 #include <ovcore-events-alarms.h>
 #include <ovcore-events-incidents.h>
 #include <ovcore-objects-access-rights.h>
-#include <ovcore-objects-index.h>
-#include <ovcore-objects-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects-netobj.h>
 #include <ovcore-security-users.h>
@@ -22,14 +21,10 @@
 #include <ovtext.h>
 #include <ovunicode.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 namespace
 {
-const double SOURCE_NAME_SIMILARITY = 0.8;
-const int MAX_SOURCE_CANDIDATES = 10;
 const uint32_t UNKNOWN_USER_ID = 0xFFFFFFFF;
 
 // The format holds one %u.
@@ -130,67 +125,6 @@ String RequiredIncidentText(json_t *arguments, const char *name)
 {
    const char *text = GetJsonStringArgument(arguments, name);
    return ((text != nullptr) && (*text != 0)) ? String(text) : String();
-}
-
-bool IsWholeObjectId(const char *text, uint32_t *id)
-{
-   char *end;
-   errno = 0;
-   unsigned long long number = strtoull(text, &end, 0);
-   if ((*text == 0) || (*text == '-') || (*end != 0) || (errno != 0) || (number > UINT32_MAX))
-      return false;
-   *id = static_cast<uint32_t>(number);
-   return true;
-}
-
-// A new incident is made on the object the model names exactly: by
-// identifier, or by its full name (case aside); a name that is only alike
-// names no object, since a guess would open the incident on another one.
-std::shared_ptr<NetObj> FindObjectExactly(json_t *arguments, const char *name)
-{
-   json_t *reference = json_object_get(arguments, name);
-   if (json_is_integer(reference))
-   {
-      json_int_t id = json_integer_value(reference);
-      return ((id > 0) && (id <= static_cast<json_int_t>(UINT32_MAX))) ? FindObjectById(static_cast<uint32_t>(id)) : nullptr;
-   }
-   const char *text = json_string_value(reference);
-   if ((text == nullptr) || (*text == 0))
-      return nullptr;
-   uint32_t id;
-   std::shared_ptr<NetObj> object = IsWholeObjectId(text, &id) ? FindObjectById(id) : nullptr;
-   return (object != nullptr) ? object : FindObjectByName(String(text).cstr());
-}
-
-// The objects the user may read whose names are like the text, as
-// "name [id]" joined by ", "; empty when there are none.
-std::string SimilarObjectNames(const char *text, uint32_t userId)
-{
-   if (text == nullptr)
-      return std::string();
-   String wanted(text);
-   std::unique_ptr<SharedObjectArray<NetObj>> similar = g_idxObjectById.getObjects(
-       [&](NetObj *object)
-       {
-          return !object->isDeleted() && object->checkAccessRights(userId, OBJECT_ACCESS_READ) &&
-                 FuzzyMatchStringsIgnoreCase(wanted.cstr(), object->getName(), SOURCE_NAME_SIMILARITY);
-       });
-   std::string names;
-   for (int i = 0; (i < similar->size()) && (i < MAX_SOURCE_CANDIDATES); i++)
-   {
-      char *name = UTF8StringFromWideString(similar->get(i)->getName());
-      names += (names.empty() ? "" : ", ") + std::string(name) + " [" + std::to_string(similar->get(i)->getId()) + "]";
-      MemFree(name);
-   }
-   return names;
-}
-
-std::string SourceObjectNotFound(json_t *arguments, uint32_t userId)
-{
-   std::string candidates = SimilarObjectNames(GetJsonStringArgument(arguments, "source_object"), userId);
-   if (candidates.empty())
-      return Refusal("Source object not found");
-   return Refusal("Source object not found; objects with similar names: " + candidates);
 }
 
 json_t *NewIncidentResult(uint32_t incidentId, const NetObj &source)
@@ -303,9 +237,11 @@ std::string F_CreateIncident(json_t *arguments, uint32_t userId)
    String title = RequiredIncidentText(arguments, "title");
    if (title.isEmpty())
       return Refusal("Incident title must be provided");
-   std::shared_ptr<NetObj> source = FindObjectExactly(arguments, "source_object");
-   if (source == nullptr)
-      return SourceObjectNotFound(arguments, userId);
+   // A guess would open the incident on another object.
+   std::shared_ptr<NetObj> source;
+   std::string refusal = FindExactObject(arguments, "source_object", -1, userId, "Source object not found", &source);
+   if (!refusal.empty())
+      return refusal;
    if (!source->checkAccessRights(userId, OBJECT_ACCESS_MANAGE_INCIDENTS))
       return Refusal("Access denied - insufficient permissions to manage incidents on this object");
    std::unique_ptr<String> comment = OptionalIncidentText(arguments, "initial_comment");

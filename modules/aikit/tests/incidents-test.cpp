@@ -249,7 +249,9 @@ TEST_F(IncidentFunctionTest, NewIncidentsNeedTheExactObjectAndAlarmsTheUserMayMa
 {
    std::wstring before = IncidentCount();
    std::string fuzzy = Call(F_CreateIncident, R"({"title": "x", "source_object": "incident-mien"})", user);
-   EXPECT_EQ(fuzzy, "Error: Source object not found; objects with similar names: incident-mine [" + std::to_string(mine->getId()) + "]");
+   EXPECT_EQ(fuzzy, "Error: Source object not found: no object is named exactly \"incident-mien\"; candidates: \"incident-mine\" (" +
+                       std::string(mine->getObjectClassNameA()) + " [" + std::to_string(mine->getId()) +
+                       "]); repeat the call with the exact name or the object ID");
    EXPECT_EQ(Call(F_CreateIncident, R"({"title": "x", "source_object": "incident-foreign"})", user),
              "Error: Access denied - insufficient permissions to manage incidents on this object");
    std::string foreignSource =
