@@ -68,7 +68,7 @@ bool InfluxDBStorageDriver::init(Config *config)
    if ((ov_wcsicmp(protocol.c_str(), L"udp") != 0) && (ov_wcsicmp(protocol.c_str(), L"api-v1") != 0) &&
        (ov_wcsicmp(protocol.c_str(), L"api-v2") != 0))
    {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Invalid protocol specification %ls", protocol.c_str());
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Unknown protocol %ls", protocol.c_str());
       return false;
    }
    if ((wcsncasecmp(protocol.c_str(), L"api", 3) == 0) && !InitializeLibCURL())

@@ -109,7 +109,7 @@ TEST_F(OtlpCatalogTest, ClientsReadTheMetricsANodeSent)
    EXPECT_EQ(reply->getCode(), CMD_REQUEST_COMPLETED);
    EXPECT_EQ(reply->getId(), 77u);
    EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(reply->getFieldAsUInt32(VID_NUM_ELEMENTS), 3u);
+   EXPECT_EQ(ReadListCount(*reply, VID_NUM_ELEMENTS), 3);
    uint32_t base = OTLP_METRICS_BASE_FIELD_ID;
    EXPECT_EQ(Text(*reply, base), "Zeta");
    EXPECT_EQ(reply->getFieldAsUInt16(base + 1), 0);
@@ -142,7 +142,7 @@ TEST_F(OtlpCatalogTest, RefusalsOfBothReaders)
    EXPECT_EQ(Command(box->getId(), pusher.id)->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_INVALID_OBJECT_ID));
    std::unique_ptr<OVCPMessage> empty = Command(quiet->getId(), pusher.id);
    EXPECT_EQ(empty->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
-   EXPECT_EQ(empty->getFieldAsUInt32(VID_NUM_ELEMENTS), 0u);
+   EXPECT_EQ(ReadListCount(*empty, VID_NUM_ELEMENTS), 0);
    int handled = 0;
    EXPECT_EQ(Command(node->getId(), pusher.id, CMD_GET_OBJECTS, &handled), nullptr);
    EXPECT_EQ(handled, -1) << "other commands are left to other handlers";

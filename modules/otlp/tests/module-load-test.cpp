@@ -28,11 +28,11 @@ class CapturingSession : public ClientSession
    uint32_t getUserId() const override { return m_userId; }
    bool sendMessage(const OVCPMessage &message) override
    {
-      m_count = message.getFieldAsUInt32(VID_NUM_ELEMENTS);
+      m_count = ReadListCount(message, VID_NUM_ELEMENTS);
       m_rcc = message.getFieldAsUInt32(VID_RCC);
       return true;
    }
-   uint32_t m_count = 999;
+   int m_count = 999;
    uint32_t m_rcc = 999;
 
  private:
@@ -85,6 +85,6 @@ TEST_F(OtlpModuleTest, TheLoadedModuleServesItsRoutesAndCommand)
    CapturingSession session(pusher.id);
    CallModulesClientCommand(CMD_GET_OTLP_METRICS, &request, &session);
    EXPECT_EQ(session.m_rcc, 0u);
-   EXPECT_EQ(session.m_count, 1u);
+   EXPECT_EQ(session.m_count, 1);
    ResetObjectStore();
 }

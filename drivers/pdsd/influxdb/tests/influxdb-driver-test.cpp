@@ -376,7 +376,7 @@ TEST_F(InfluxDBDriverTest, ProtocolAndUdpTargetsAreChecked)
 {
    LogCapture log(9);
    makeDriver("Protocol = tcp\n", false);
-   EXPECT_FALSE(log.messagesStartingWith(L"E [pdsdrv.influxdb] Invalid protocol specification tcp").empty());
+   EXPECT_FALSE(log.messagesStartingWith(L"E [pdsdrv.influxdb] Unknown protocol tcp").empty());
 
    auto udp = makeDriver("Hostname = 127.0.0.1\nQueueSizeLimit = 100000\n");
    EXPECT_EQ(udp->getSender(0)->getSizeLimit(), 64000u);
