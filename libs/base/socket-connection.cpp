@@ -18,11 +18,13 @@ SocketConnection *SocketConnection::createTCPConnection(const wchar_t *host, uin
 SocketConnection::~SocketConnection()
 {
    disconnect();
+   if (m_socket != INVALID_SOCKET)
+      closesocket(m_socket);
 }
 
 bool SocketConnection::write(const char *data, size_t size)
 {
-   if (m_socket == INVALID_SOCKET)
+   if (m_socket == INVALID_SOCKET || m_disconnected)
       return false;
    return SendEx(m_socket, data, size, 0, nullptr, 10000) == static_cast<ssize_t>(size);
 }
@@ -37,6 +39,19 @@ bool SocketConnection::writeLine(const char *text)
    return write(text) && write("\r\n", 2);
 }
 
+bool SocketConnection::receiveMore(int64_t deadline)
+{
+   int64_t left = deadline - GetCurrentTimeMs();
+   if (left <= 0 || m_socket == INVALID_SOCKET || m_disconnected)
+      return false;
+   char buffer[1024];
+   ssize_t received = RecvEx(m_socket, buffer, sizeof(buffer), 0, static_cast<uint32_t>(left));
+   if (received <= 0)
+      return false;
+   m_pending.append(buffer, static_cast<size_t>(received));
+   return true;
+}
+
 bool SocketConnection::waitForData(const void *pattern, size_t size, uint32_t timeoutMs)
 {
    std::string wanted(static_cast<const char *>(pattern), size);
@@ -49,14 +64,8 @@ bool SocketConnection::waitForData(const void *pattern, size_t size, uint32_t ti
          m_pending.erase(0, found + size);
          return true;
       }
-      int64_t left = deadline - GetCurrentTimeMs();
-      if (left <= 0 || m_socket == INVALID_SOCKET)
+      if (!receiveMore(deadline))
          return false;
-      char buffer[1024];
-      ssize_t received = RecvEx(m_socket, buffer, sizeof(buffer), 0, static_cast<uint32_t>(left));
-      if (received <= 0)
-         return false;
-      m_pending.append(buffer, static_cast<size_t>(received));
    }
 }
 
@@ -65,11 +74,22 @@ bool SocketConnection::waitForText(const char *text, uint32_t timeoutMs)
    return waitForData(text, strlen(text), timeoutMs);
 }
 
+bool SocketConnection::readFully(void *buffer, size_t size, uint32_t timeoutMs)
+{
+   int64_t deadline = GetCurrentTimeMs() + timeoutMs;
+   while (m_pending.size() < size)
+   {
+      if (!receiveMore(deadline))
+         return false;
+   }
+   memcpy(buffer, m_pending.data(), size);
+   m_pending.erase(0, size);
+   return true;
+}
+
 void SocketConnection::disconnect()
 {
-   if (m_socket == INVALID_SOCKET)
+   if (m_socket == INVALID_SOCKET || m_disconnected.exchange(true))
       return;
    shutdown(m_socket, SHUT_RDWR);
-   closesocket(m_socket);
-   m_socket = INVALID_SOCKET;
 }

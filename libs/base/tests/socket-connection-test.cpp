@@ -70,4 +70,37 @@ TEST(SocketConnection, SilentPeerTimesOutAndClosedPortRefuses)
    EXPECT_EQ(SocketConnection::createTCPConnection(L"127.0.0.1", port, 2000), nullptr);
    EXPECT_EQ(SocketConnection::createTCPConnection(L"no-such-host.invalid", 23, 2000), nullptr);
 }
+TEST(SocketConnection, ReadsExactCountsAfterWaitsAndADisconnectEndsARead)
+{
+   uint16_t port = 0;
+   int listener = ListenOnLoopback(&port);
+   ASSERT_GE(listener, 0);
+   int accepted = -1;
+   std::thread peer([&] {
+      accepted = accept(listener, nullptr, nullptr);
+      send(accepted, "@NT", 3, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      send(accepted, "C1234", 5, 0);
+   });
+   std::unique_ptr<SocketConnection> connection(SocketConnection::createTCPConnection(L"127.0.0.1", port, 5000));
+   ASSERT_NE(connection, nullptr);
+   EXPECT_TRUE(connection->waitForText("@", 5000));
+   char bytes[8] = {};
+   ASSERT_TRUE(connection->readFully(bytes, 3, 5000)) << "split across two sends";
+   EXPECT_EQ(std::string(bytes, 3), "NTC");
+   peer.join();
+   EXPECT_FALSE(connection->readFully(bytes, 5, 200)) << "only four more bytes came";
+   EXPECT_TRUE(connection->readFully(bytes, 3, 5000)) << "what arrived stays for the next read";
+   EXPECT_EQ(std::string(bytes, 3), "123");
+
+   // The peer stays open and silent: only the disconnect can end this read.
+   bool result = true;
+   std::thread reader([&] { result = connection->readFully(bytes, 2, 3600000); });
+   connection->disconnect();
+   reader.join();
+   EXPECT_FALSE(result);
+   EXPECT_FALSE(connection->write("x"));
+   close(accepted);
+   close(listener);
+}
 } // namespace
