@@ -102,11 +102,12 @@ std::string MaskUserinfoPassword(const std::string &url)
 
 std::string MaskQueryCredentials(const std::string &url)
 {
-   size_t query = url.find('?', AuthorityEnd(url, AuthorityStart(url)));
-   if (query == std::string::npos)
-      return url;
-   size_t fragment = url.find('#', query);
+   size_t authorityEnd = AuthorityEnd(url, AuthorityStart(url));
+   size_t fragment = url.find('#', authorityEnd);
    size_t queryEnd = (fragment != std::string::npos) ? fragment : url.size();
+   size_t query = url.find('?', authorityEnd);
+   if ((query == std::string::npos) || (query > queryEnd))
+      return url;
    std::string masked = url.substr(0, query + 1);
    size_t position = query + 1;
    while (position <= queryEnd)

@@ -187,7 +187,6 @@ std::string SaveWebServiceDefinition(json_t *form, uint32_t id, uint32_t userId)
                  (id == 0) ? L"created" : L"modified", definition->name.cstr(), definition->id);
    return SanitizedDefinition(*definition);
 }
-
 } // namespace
 
 std::string F_ListWebServices(json_t *arguments, uint32_t userId)

@@ -571,3 +571,51 @@ TEST_F(WebServicesTest, RefusalsComeInTheOrderOfTheChecksAndChangeNothing)
    EXPECT_TRUE(ReadAuditRowsAfter(mark).empty());
 }
 } // namespace
+
+namespace
+{
+TEST(WebServiceUrlTest, CredentialsInAUrlAreMaskedWhereverTheyStand)
+{
+   const struct
+   {
+      const char *url;
+      const char *masked;
+   } cases[] = {
+       {"https://user:pw@host/", "https://user:***@host/"},
+       {"user:pw@host/path", "user:***@host/path"},
+       {"https://user@host/", "https://user@host/"},
+       {"https://user:@host/", "https://user:@host/"},
+       {"http://host/a@b:c/d", "http://host/a@b:c/d"},
+       {"https://u:p@h:8443/p?token=t#frag", "https://u:***@h:8443/p?token=***#frag"},
+       {"http://h/p?a=1;session_key=k&b", "http://h/p?a=1;session_key=***&b"},
+       {"http://h/p?PASSWORD=x&Cookie=y&city=z&SECRET_ID=s", "http://h/p?PASSWORD=***&Cookie=***&city=z&SECRET_ID=***"},
+       {"http://h/p?api+key=x&x-auth%2Dtoken=y", "http://h/p?api+key=***&x-auth%2Dtoken=***"},
+       {"http://h/p?token&keyless", "http://h/p?token&keyless"},
+       {"http://h/p#?token=x", "http://h/p#?token=x"},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(MaskUrlCredentials(c.url), c.masked) << c.url;
+}
+
+TEST(WebServiceUrlTest, ADestinationIsTheSchemeHostAndPort)
+{
+   const struct
+   {
+      const char *first;
+      const char *second;
+      bool same;
+   } cases[] = {
+       {"http://a.example/x", "HTTP://A.EXAMPLE/y?z=1", true}, {"http://a.example/", "http://a.example:80/", true},
+       {"https://a.example/", "https://a.example:443/", true}, {"http://u:p@a.example/", "http://a.example/", true},
+       {"http://[::1]:8080/", "http://[::1]:8080/x", true},    {"http://a.example/", "https://a.example/", false},
+       {"http://a.example/", "http://b.example/", false},      {"http://a.example:8080/", "http://a.example:8081/", false},
+       {"http://[::1]:8080/", "http://[::1]:8081/", false},    {"http://a.example:8080/", "http://a.example:8080@b.example/", false},
+       {"http://a.example/", "http://a.example.evil/", false},
+   };
+   for (const auto &c : cases)
+   {
+      EXPECT_EQ(IsSameUrlDestination(c.first, c.second), c.same) << c.first << " " << c.second;
+      EXPECT_EQ(IsSameUrlDestination(c.second, c.first), c.same) << c.second << " " << c.first;
+   }
+}
+} // namespace
