@@ -32,7 +32,7 @@ packages=(
   freeradius freeradius-utils python3-pyrad
   oathtool python3-pyotp
   python3-django-cas-server stunnel4
-  fping iputils-ping iproute2 socat tinyproxy
+  fping iputils-ping iproute2 socat tinyproxy nginx
   netconfd python3-ncclient
   ieee-data
   gdb flex bison

@@ -342,7 +342,7 @@ std::string ModifyAlarms(json_t *arguments, uint32_t userId, AlarmChange change)
 }
 } // namespace
 
-std::string H_AlarmList(json_t *arguments, uint32_t userId)
+std::string F_AlarmList(json_t *arguments, uint32_t userId)
 {
    uint64_t systemRights = GetEffectiveSystemRights(userId);
    uint32_t scopeId = 0;
@@ -371,7 +371,7 @@ std::string H_AlarmList(json_t *arguments, uint32_t userId)
    return JsonResult(list);
 }
 
-std::string H_AlarmDetails(json_t *arguments, uint32_t userId)
+std::string F_GetAlarmDetails(json_t *arguments, uint32_t userId)
 {
    uint32_t alarmId = GetJsonIdArgument(arguments, "alarm");
    if (alarmId == 0)
@@ -389,22 +389,22 @@ std::string H_AlarmDetails(json_t *arguments, uint32_t userId)
    return JsonResult(details);
 }
 
-std::string H_AcknowledgeAlarms(json_t *arguments, uint32_t userId)
+std::string F_AcknowledgeAlarm(json_t *arguments, uint32_t userId)
 {
    return ModifyAlarms(arguments, userId, AlarmChange::ACKNOWLEDGE);
 }
 
-std::string H_ResolveAlarms(json_t *arguments, uint32_t userId)
+std::string F_ResolveAlarm(json_t *arguments, uint32_t userId)
 {
    return ModifyAlarms(arguments, userId, AlarmChange::RESOLVE);
 }
 
-std::string H_TerminateAlarms(json_t *arguments, uint32_t userId)
+std::string F_TerminateAlarm(json_t *arguments, uint32_t userId)
 {
    return ModifyAlarms(arguments, userId, AlarmChange::TERMINATE);
 }
 
-std::string H_AddAlarmComment(json_t *arguments, uint32_t userId)
+std::string F_AddAlarmComment(json_t *arguments, uint32_t userId)
 {
    uint32_t alarmId = GetJsonIdArgument(arguments, "alarm");
    if (alarmId == 0)

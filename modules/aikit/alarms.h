@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-std::string H_AlarmList(json_t *arguments, uint32_t userId);
-std::string H_AlarmDetails(json_t *arguments, uint32_t userId);
-std::string H_AcknowledgeAlarms(json_t *arguments, uint32_t userId);
-std::string H_ResolveAlarms(json_t *arguments, uint32_t userId);
-std::string H_TerminateAlarms(json_t *arguments, uint32_t userId);
-std::string H_AddAlarmComment(json_t *arguments, uint32_t userId);
+std::string F_AlarmList(json_t *arguments, uint32_t userId);
+std::string F_GetAlarmDetails(json_t *arguments, uint32_t userId);
+std::string F_AcknowledgeAlarm(json_t *arguments, uint32_t userId);
+std::string F_ResolveAlarm(json_t *arguments, uint32_t userId);
+std::string F_TerminateAlarm(json_t *arguments, uint32_t userId);
+std::string F_AddAlarmComment(json_t *arguments, uint32_t userId);

@@ -1,144 +1,145 @@
-// The function table of the "data-collection" skill, in the order the model
-// sees it. The descriptions are the module's own until the skill gets its
-// full table.
+// The function table of the "data-collection" skill, as the model sees it:
+// metrics, their values and their thresholds.
 #include "datacoll-functions.h"
 #include "registration.h"
 
-namespace
-{
-// The first two parameters of every function on one metric.
-std::vector<AssistantFunctionParameter> MetricParameters(std::vector<AssistantFunctionParameter> more = {})
-{
-   std::vector<AssistantFunctionParameter> parameters = {{"object", "Name or ID of the object (mandatory)"},
-                                                         {"metric", "Name or ID of the metric (mandatory)"}};
-   parameters.insert(parameters.end(), more.begin(), more.end());
-   return parameters;
-}
-
-std::vector<AssistantFunctionParameter> DisplayFlagParameters()
-{
-   return {{"showOnObjectTooltip", "Show the value in the object's tooltip (optional)", "boolean"},
-           {"showInObjectOverview", "Show the value in the object's overview (optional)", "boolean"},
-           {"calculateNodeStatus", "Use the metric for the node's status (optional)", "boolean"},
-           {"storeChangesOnly", "Store only values that differ from the previous one (optional)", "boolean"},
-           {"hideOnLastValuesPage", "Hide the metric on the last values page (optional)", "boolean"}};
-}
-
-std::vector<AssistantFunctionParameter> CreateMetricParameters()
-{
-   std::vector<AssistantFunctionParameter> parameters = {
-       {"object", "Name or ID of the object (mandatory)"},
-       {"metric", "Metric to collect: agent metric name, SNMP OID, script name or <web service definition name>:<data extraction path>, "
-                  "depending on the origin (mandatory)"},
-       {"description", "Description (optional, default the metric)"},
-       {"origin", "Origin: agent, snmp, script, ssh, push, websvc, driver, mqtt, modbus, internal, winperf, smclp, ethernetip, cloud, "
-                  "otlp, trafficobserver, netconf or computed (optional, default agent)"},
-       {"dataType", "Data type: int32, uint32, int64, uint64, counter32, counter64, float or string (optional, default string)"},
-       {"pollingInterval", "Polling interval in seconds (optional, server default)"},
-       {"retentionTime", "Retention time in days (optional, server default)"},
-       {"deltaCalculation", "Delta calculation: none, simple, averagePerSecond or averagePerMinute (optional, default none)"},
-       {"sampleCount", "Samples the threshold functions use (optional, default 1)", "integer"},
-       {"multiplier", "Value multiplier (optional, default 0)", "integer"},
-       {"unitName", "Unit name (optional)"},
-       {"transformationScript", "Transformation script (optional)"},
-       {"status", "active or disabled (optional, default active)"},
-       {"anomalyDetection", "Anomaly detection: none, iforest, ai or both (optional, default none)"},
-       {"comments", "Comments (optional)"},
-       {"userTag", "User tag (optional)"},
-       {"sourceNode", "Name or ID of the proxy node (optional)"},
-       {"snmpPort", "SNMP port (optional)", "integer"}};
-   std::vector<AssistantFunctionParameter> flags = DisplayFlagParameters();
-   parameters.insert(parameters.end(), flags.begin(), flags.end());
-   return parameters;
-}
-
-std::vector<AssistantFunctionParameter> EditMetricParameters()
-{
-   std::vector<AssistantFunctionParameter> parameters = MetricParameters({
-       {"name", "New metric name (optional)"},
-       {"description", "New description (optional)"},
-       {"origin", "New origin (optional)"},
-       {"dataType", "New data type (optional)"},
-       {"pollingInterval", "Polling interval in seconds (optional)"},
-       {"retentionTime", "Retention time in days (optional)"},
-       {"deltaCalculation", "Delta calculation: none, simple, averagePerSecond or averagePerMinute (optional)"},
-       {"sampleCount", "Samples the threshold functions use (optional)", "integer"},
-       {"multiplier", "Value multiplier (optional)", "integer"},
-       {"unitName", "Unit name (optional)"},
-       {"transformationScript", "Transformation script; empty text removes it (optional)"},
-       {"status", "active or disabled (optional)"},
-       {"anomalyDetection", "Anomaly detection: none, iforest, ai or both (optional)"},
-       {"comments", "Comments (optional)"},
-       {"userTag", "User tag (optional)"},
-       {"systemTag", "System tag (optional)"},
-       {"sourceNode", "Name or ID of the proxy node, or none to clear it (optional)"},
-       {"snmpPort", "SNMP port, 0 for the node's default (optional)", "integer"},
-   });
-   std::vector<AssistantFunctionParameter> flags = DisplayFlagParameters();
-   parameters.insert(parameters.end(), flags.begin(), flags.end());
-   parameters.emplace_back("aggregateOnCluster", "Aggregate the values on the cluster (optional)", "boolean");
-   return parameters;
-}
-
-std::vector<AssistantFunctionParameter> AddThresholdParameters()
-{
-   return MetricParameters({
-       {"value", "Threshold value (mandatory)"},
-       {"function",
-        "Function: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script or anomaly (optional, default last)"},
-       {"operation", "Operation: less, lessOrEqual, equal, greaterOrEqual, greater, notEqual, like, notLike, iLike or iNotLike "
-                     "(optional, default greaterOrEqual)"},
-       {"sampleCount", "Samples the function reads (optional, default 1)", "integer"},
-       {"deactivationSampleCount", "Consecutive polls that do not match before the threshold rearms (optional, default 1)", "integer"},
-       {"activationEvent", "Event name or code on activation (optional, default SYS_THRESHOLD_REACHED)"},
-       {"deactivationEvent", "Event name or code on deactivation (optional, default SYS_THRESHOLD_REARMED)"},
-       {"repeatInterval", "Seconds between repeated activation events, -1 the server default, 0 none (optional, default -1)", "integer"},
-       {"regenerateOnValueChange", "Post the activation event again when the value changes (optional, default false)", "boolean"},
-       {"script", "Script of the function script (optional)"},
-   });
-}
-
-std::vector<AssistantFunctionParameter> EditThresholdParameters()
-{
-   return MetricParameters({
-       {"thresholdId", "Threshold ID (mandatory)", "integer"},
-       {"value", "Threshold value (optional)"},
-       {"function", "Function (optional)"},
-       {"operation", "Operation (optional)"},
-       {"sampleCount", "Samples the function reads (optional)", "integer"},
-       {"deactivationSampleCount", "Consecutive polls that do not match before the threshold rearms (optional)", "integer"},
-       {"activationEvent", "Event name or code on activation (optional)"},
-       {"deactivationEvent", "Event name or code on deactivation (optional)"},
-       {"repeatInterval", "Seconds between repeated activation events, -1 the server default, 0 none (optional)", "integer"},
-       {"regenerateOnValueChange", "Post the activation event again when the value changes (optional)", "boolean"},
-       {"disabled", "Disable the threshold (optional)", "boolean"},
-       {"script", "Script of the function script; empty text removes it (optional)"},
-   });
-}
-} // namespace
-
 std::vector<AssistantFunction> DataCollectionFunctions()
 {
-   return {SkillFunction("create-metric", "Create a new metric on an object", CreateMetricParameters(), F_CreateMetric),
-           SkillFunction("edit-metric", "Change the given properties of a metric", EditMetricParameters(), F_EditMetric),
-           SkillFunction("delete-metric", "Delete a metric and its collected data", MetricParameters(), F_DeleteMetric),
-           SkillFunction("get-metric-details", "Full configuration of one metric", MetricParameters(), F_GetMetricDetails),
-           SkillFunction("get-metrics", "Metrics of an object with their current values",
-                         {{"object", "Name or ID of a node, device, server, workstation, container or similar object (mandatory)"},
-                          {"filter", "Part of the metric name or description, in any letter case (optional)"}},
-                         F_GetMetrics),
-           SkillFunction("get-historical-data", "Collected values of a metric over a time range, raw or as aggregated points",
-                         {{"object", "Name or ID of the object (mandatory)"},
-                          {"metric", "Name of the metric (mandatory)"},
-                          {"timeFrom", "Start: ISO 8601, UNIX time or relative such as -60, -2h, -7d (optional, default -1440)"},
-                          {"timeTo", "End, in the same forms (optional, default now)"},
-                          {"maxDataPoints", "Most points to return, 0 for raw values (optional, default 500)", "integer"}},
-                         F_GetHistoricalData),
-           SkillFunction("get-thresholds", "Thresholds of one metric", MetricParameters(), F_GetThresholds),
-           SkillFunction("get-object-thresholds", "Every threshold of every metric of an object",
-                         {{"object", "Name or ID of the object (mandatory)"}}, F_GetObjectThresholds),
-           SkillFunction("add-threshold", "Add a threshold to a metric", AddThresholdParameters(), F_AddThreshold),
-           SkillFunction("edit-threshold", "Change the given properties of a threshold", EditThresholdParameters(), F_EditThreshold),
-           SkillFunction("delete-threshold", "Remove a threshold from a metric",
-                         MetricParameters({{"thresholdId", "Threshold ID (mandatory)", "integer"}}), F_DeleteThreshold)};
+   return {
+       SkillFunction("create-metric", "Create new data collection item (metric) for given object (node, device, server, etc.).",
+                     {{"object", "name or ID of an object (mandatory)"},
+                      {"metric", "name of the metric to create (mandatory, meaning depends on the origin: metric name for agent, OID for "
+                                 "SNMP, script name for script, \"<web service definition name>:<data extraction path>\" for websvc)"},
+                      {"description", "optional metric description, if not provided then name will be used"},
+                      {"origin", "data collection origin: agent, snmp, script, ssh, push, websvc, driver, mqtt, modbus, internal, winperf, "
+                                 "smclp, ethernetip, cloud, otlp, trafficobserver, netconf, computed (default: agent)"},
+                      {"dataType", "data type: int32, uint32, int64, uint64, counter32, counter64, float, string (default: string)"},
+                      {"pollingInterval", "polling interval in seconds (optional, uses system default if not specified)"},
+                      {"retentionTime", "retention time in days (optional, uses system default if not specified)"},
+                      {"deltaCalculation", "delta calculation: none, simple, averagePerSecond, averagePerMinute (default: none)"},
+                      {"sampleCount", "number of samples for threshold functions (default: 1)", "integer"},
+                      {"multiplier", "value multiplier (default: 0)", "integer"},
+                      {"unitName", "unit name for display (optional)"},
+                      {"transformationScript", "OVSL transformation script source code (optional)"},
+                      {"status", "status: active, disabled (default: active)"},
+                      {"anomalyDetection", "anomaly detection: none, iforest, ai, both (default: none)"},
+                      {"comments", "notes or comments about the metric (optional)"},
+                      {"userTag", "user-defined tag for categorization (optional)"},
+                      {"sourceNode", "name or ID of proxy node for data collection (optional)"},
+                      {"snmpPort", "custom SNMP port (optional, uses node default if not set)", "integer"},
+                      {"showOnObjectTooltip", "show value in object tooltip (optional, boolean)", "boolean"},
+                      {"showInObjectOverview", "show value in object overview (optional, boolean)", "boolean"},
+                      {"calculateNodeStatus", "use for node status calculation (optional, boolean)", "boolean"},
+                      {"storeChangesOnly", "store only changed values (optional, boolean)", "boolean"},
+                      {"hideOnLastValuesPage", "hide from last values page (optional, boolean)", "boolean"}},
+                     F_CreateMetric, SKILL_CHANGES),
+       SkillFunction("edit-metric",
+                     "Edit existing data collection item (metric) properties. Only specified properties are changed, others remain "
+                     "unchanged. Use get-metric-details first to see current configuration.",
+                     {{"object", "name or ID of an object (mandatory)"},
+                      {"metric", "name or ID of the metric to edit (mandatory)"},
+                      {"name", "new metric name (optional, renames the metric)"},
+                      {"description", "new metric description (optional)"},
+                      {"origin", "new data collection origin: agent, snmp, script, ssh, push, websvc, driver, mqtt, modbus, internal, "
+                                 "winperf, smclp, ethernetip, cloud, otlp, trafficobserver, netconf, computed (optional)"},
+                      {"dataType", "new data type: int32, uint32, int64, uint64, counter32, counter64, float, string (optional)"},
+                      {"pollingInterval", "new polling interval in seconds (optional)"},
+                      {"retentionTime", "new retention time in days (optional)"},
+                      {"deltaCalculation", "new delta calculation: none, simple, averagePerSecond, averagePerMinute (optional)"},
+                      {"sampleCount", "new number of samples for threshold functions (optional)", "integer"},
+                      {"multiplier", "new value multiplier (optional)", "integer"},
+                      {"unitName", "new unit name for display (optional)"},
+                      {"transformationScript", "new OVSL transformation script source code (optional)"},
+                      {"status", "new status: active, disabled (optional)"},
+                      {"anomalyDetection", "anomaly detection: none, iforest, ai, both (optional)"},
+                      {"comments", "new notes or comments (optional)"},
+                      {"userTag", "new user-defined tag (optional)"},
+                      {"systemTag", "new system tag (optional)"},
+                      {"sourceNode", "name or ID of proxy node, or 'none' to clear (optional)"},
+                      {"snmpPort", "custom SNMP port, 0 to reset to default (optional)", "integer"},
+                      {"showOnObjectTooltip", "show value in object tooltip (optional, boolean)", "boolean"},
+                      {"showInObjectOverview", "show value in object overview (optional, boolean)", "boolean"},
+                      {"calculateNodeStatus", "use for node status calculation (optional, boolean)", "boolean"},
+                      {"storeChangesOnly", "store only changed values (optional, boolean)", "boolean"},
+                      {"hideOnLastValuesPage", "hide from last values page (optional, boolean)", "boolean"},
+                      {"aggregateOnCluster", "aggregate on cluster (optional, boolean)", "boolean"}},
+                     F_EditMetric, SKILL_CHANGES),
+       SkillFunction("delete-metric", "Delete a data collection item (metric) and its historical data.",
+                     {{"object", "name or ID of an object (mandatory)"}, {"metric", "name or ID of the metric to delete (mandatory)"}},
+                     F_DeleteMetric, SKILL_CHANGES),
+       SkillFunction(
+           "get-metric-details",
+           "Get full configuration details of a single data collection item (metric), including all properties, flags, thresholds count, "
+           "transformation script, and metadata. Use this before editing a metric to see its current configuration.",
+           {{"object", "name or ID of an object (mandatory)"}, {"metric", "name or ID of the metric (mandatory)"}}, F_GetMetricDetails,
+           SKILL_READS),
+       SkillFunction("get-metrics", "Get data collection items (metrics) and their current values for given object",
+                     {{"object", "name or ID of an object (node, device, server, workstation, container, etc.)"},
+                      {"filter", "optional filter to select specific metrics by name or description (partial match, case insensitive)"}},
+                     F_GetMetrics, SKILL_READS),
+       SkillFunction("get-historical-data",
+                     "Get historical time series data for analysis and anomaly detection. Returns data points with timestamps and values "
+                     "for specified time period.",
+                     {{"object", "name or ID of an object (mandatory)"},
+                      {"metric", "name of the metric/DCI to analyze (mandatory)"},
+                      {"timeFrom", "start time as string: ISO 8601 (server local time unless Z or UTC offset is given), UNIX timestamp, or "
+                                   "relative like '-60' (minutes ago), '-2h', '-7d' (default: -1440, i.e. last 24 hours)"},
+                      {"timeTo", "end time as string in the same formats as timeFrom (optional, defaults to now)"},
+                      {"maxDataPoints",
+                       "optional maximum number of data points to return; if set, data will be aggregated into time buckets with "
+                       "min/max/avg values; default is 500; set to 0 for raw data",
+                       "integer"}},
+                     F_GetHistoricalData, SKILL_READS),
+       SkillFunction("get-thresholds", "Get all thresholds configured on a data collection item (metric).",
+                     {{"object", "name or ID of an object (mandatory)"}, {"metric", "name or ID of the metric (mandatory)"}},
+                     F_GetThresholds, SKILL_READS),
+       SkillFunction("get-object-thresholds",
+                     "Get all thresholds configured across every data collection item and table on an object (node, device, etc.) in a "
+                     "single call. Returns one row per threshold with the data collection item name and ID, threshold ID, condition, and "
+                     "the names of the events generated on activation and deactivation. Use this to answer questions like which events can "
+                     "be generated from thresholds on a given node.",
+                     {{"object", "name or ID of an object (mandatory)"}}, F_GetObjectThresholds, SKILL_READS),
+       SkillFunction(
+           "add-threshold", "Add a threshold to a data collection item for alerting when values exceed limits.",
+           {{"object", "name or ID of an object (mandatory)"},
+            {"metric", "name or ID of the metric (mandatory)"},
+            {"value", "threshold value (mandatory)"},
+            {"function", "function: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script, anomaly (default: last)"},
+            {"operation", "operation: less, lessOrEqual, equal, greaterOrEqual, greater, notEqual, like, notLike, iLike, iNotLike "
+                          "(default: greaterOrEqual)"},
+            {"sampleCount", "number of samples for the function (default: 1)", "integer"},
+            {"deactivationSampleCount", "number of consecutive non-matching polls before deactivation (default: 1)", "integer"},
+            {"activationEvent", "event name or numeric code generated when threshold activates (default: SYS_THRESHOLD_REACHED)"},
+            {"deactivationEvent", "event name or numeric code generated when threshold deactivates (default: SYS_THRESHOLD_REARMED)"},
+            {"repeatInterval", "repeat interval in seconds, -1=default, 0=off (default: -1)", "integer"},
+            {"regenerateOnValueChange", "regenerate activation event when value changes while threshold stays active (optional, boolean)",
+             "boolean"},
+            {"script", "OVSL script for script function (optional)"}},
+           F_AddThreshold, SKILL_CHANGES),
+       SkillFunction(
+           "edit-threshold",
+           "Edit an existing threshold on a data collection item. Only specified properties are changed; others (including runtime state) "
+           "remain unchanged. Parameters mirror add-threshold. Use get-thresholds or get-object-thresholds first to find the threshold ID.",
+           {{"object", "name or ID of an object (mandatory)"},
+            {"metric", "name or ID of the metric (mandatory)"},
+            {"thresholdId", "ID of the threshold to edit (mandatory)", "integer"},
+            {"value", "new threshold value (optional)"},
+            {"function", "new function: last, average, sum, meanDeviation, absoluteDeviation, diff, error, script, anomaly (optional)"},
+            {"operation",
+             "new operation: less, lessOrEqual, equal, greaterOrEqual, greater, notEqual, like, notLike, iLike, iNotLike (optional)"},
+            {"sampleCount", "new number of samples for the function (optional)", "integer"},
+            {"deactivationSampleCount", "new number of consecutive non-matching polls before deactivation (optional)", "integer"},
+            {"activationEvent", "new event name or numeric code generated when threshold activates (optional)"},
+            {"deactivationEvent", "new event name or numeric code generated when threshold deactivates (optional)"},
+            {"repeatInterval", "new repeat interval in seconds, -1=default, 0=off (optional)", "integer"},
+            {"regenerateOnValueChange", "regenerate activation event when value changes while threshold stays active (optional, boolean)",
+             "boolean"},
+            {"disabled", "disable or enable the threshold (optional, boolean)", "boolean"},
+            {"script", "new OVSL script for script function, empty string to clear (optional)"}},
+           F_EditThreshold, SKILL_CHANGES),
+       SkillFunction("delete-threshold", "Delete a threshold from a data collection item.",
+                     {{"object", "name or ID of an object (mandatory)"},
+                      {"metric", "name or ID of the metric (mandatory)"},
+                      {"thresholdId", "threshold ID to delete (mandatory)", "integer"}},
+                     F_DeleteThreshold, SKILL_CHANGES)};
 }

@@ -1,23 +1,26 @@
-// The function table of the "device-backup" skill, in the order the model
-// sees it. The descriptions are the module's own until the skill gets its
-// full table.
+// The function table of the "device-backup" skill, as the model sees it.
 #include "device-backups.h"
 #include "registration.h"
 
 std::vector<AssistantFunction> DeviceBackupFunctions()
 {
-   AssistantFunctionParameter node("object", "Name or ID of the network device node (mandatory)");
-   return {
-       SkillFunction("get-backup-status", "Whether the device is registered for configuration backup and how its last backup job went",
-                     {node}, F_GetBackupStatus),
-       SkillFunction("get-backup-list", "Stored configuration backups of the device with their sizes and hashes", {node}, F_GetBackupList),
-       SkillFunction("get-backup-content", "Running and startup configuration of one backup; binary ones come Base64-encoded",
-                     {node, {"backupId", "ID of the backup (optional, default the latest)", "integer"}}, F_GetBackupContent),
-       SkillFunction("start-backup", "Start a configuration backup job for the device", {node}, F_StartBackup),
-       SkillFunction("compare-backups", "The running or startup configurations of two backups side by side, for comparison",
-                     {node,
-                      {"backupId1", "ID of the first backup (mandatory)"},
-                      {"backupId2", "ID of the second backup (mandatory)"},
-                      {"configType", "running or startup (optional, default running)"}},
-                     F_CompareBackups)};
+   return {SkillFunction("get-backup-status", "Check if a device is registered for configuration backup and get last backup job status.",
+                         {{"object", "name or ID of a node (mandatory)"}}, F_GetBackupStatus, SKILL_READS),
+           SkillFunction("get-backup-list",
+                         "Get list of available configuration backups for a device with timestamps, sizes, and SHA-256 hashes.",
+                         {{"object", "name or ID of a node (mandatory)"}}, F_GetBackupList, SKILL_READS),
+           SkillFunction(
+               "get-backup-content",
+               "Get full configuration content from a specific backup or the latest backup. Returns both running and startup configs.",
+               {{"object", "name or ID of a node (mandatory)"},
+                {"backupId", "backup ID to retrieve (optional, defaults to latest backup)", "integer"}},
+               F_GetBackupContent, SKILL_READS),
+           SkillFunction("start-backup", "Trigger an immediate device configuration backup job. Device must be registered for backup.",
+                         {{"object", "name or ID of a node (mandatory)"}}, F_StartBackup, SKILL_CHANGES),
+           SkillFunction("compare-backups", "Get two backup configurations side by side for diff comparison.",
+                         {{"object", "name or ID of a node (mandatory)"},
+                          {"backupId1", "first backup ID (mandatory)"},
+                          {"backupId2", "second backup ID (mandatory)"},
+                          {"configType", "config type to compare: running or startup (default: running)"}},
+                         F_CompareBackups, SKILL_READS)};
 }

@@ -40,7 +40,7 @@ void CreateAssistantFunctionList()
        {{"object", "optional name or ID of node, device, server, workstation, or container or group of them"},
         {"state",
          "optional state filter: 'active' (outstanding + acknowledged, the default), 'outstanding', 'acknowledged', 'resolved', or 'all'"}},
-       H_AlarmList, READS_ONLY);
+       F_AlarmList, READS_ONLY);
    RegisterAIAssistantFunction("clear-notification-queue", "Clear notification channel's queue",
                                {{"channel", "notification channel name (mandatory)"}}, F_ClearNotificationQueue, ACTS);
    RegisterAIAssistantFunction("explain-object-status",

@@ -8,13 +8,14 @@
 #include <utility>
 
 AssistantFunction SkillFunction(const char *name, const char *description, std::vector<AssistantFunctionParameter> parameters,
-                                AssistantFunctionHandler handler)
+                                AssistantFunctionHandler handler, SkillFunctionKind kind)
 {
    AssistantFunction function;
    function.name = name;
    function.description = description;
    function.parameters = std::move(parameters);
    function.handler = std::move(handler);
+   function.safeForBackground = (kind == SKILL_READS);
    return function;
 }
 
@@ -103,7 +104,7 @@ const SkillEntry SKILLS[] = {
      "extraction path resolves to the expected value, and create or update web service definitions. Essential when setting up web service "
      "based data collection (data collection items with origin websvc) and when troubleshooting web service metrics that return no data "
      "or wrong values.",
-     "@web-services.md", NoFunctionsYet},
+     "@web-services.md", WebServicesFunctions},
 };
 } // namespace
 

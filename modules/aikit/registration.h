@@ -8,9 +8,17 @@
 
 #include <vector>
 
+// Whether a function of a skill's table only reads: chats the server starts
+// on its own (user 0) may call only those.
+enum SkillFunctionKind
+{
+   SKILL_CHANGES,
+   SKILL_READS
+};
+
 // One function of a skill's table.
 AssistantFunction SkillFunction(const char *name, const char *description, std::vector<AssistantFunctionParameter> parameters,
-                                AssistantFunctionHandler handler);
+                                AssistantFunctionHandler handler, SkillFunctionKind kind = SKILL_CHANGES);
 
 // The function tables of the skills, in the order the model sees them.
 std::vector<AssistantFunction> AlarmManagementFunctions();
@@ -23,9 +31,7 @@ std::vector<AssistantFunction> IncidentAnalysisFunctions();
 std::vector<AssistantFunction> InventoryFunctions();
 std::vector<AssistantFunction> MaintenanceFunctions();
 std::vector<AssistantFunction> ObjectManagementFunctions();
-// The functions given followed by the server action functions, which
-// belong to the "event-processing" skill.
-std::vector<AssistantFunction> WithServerActionFunctions(std::vector<AssistantFunction> functions);
+std::vector<AssistantFunction> WebServicesFunctions();
 
 // The thirteen functions every chat has without loading a skill.
 void CreateAssistantFunctionList();

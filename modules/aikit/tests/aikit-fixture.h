@@ -15,11 +15,11 @@
 //       std::shared_ptr<Node> node = AddNode(L"web-1");
 //       node->setUserAccess(user, OBJECT_ACCESS_READ);
 //       // A handler called directly with an argument table:
-//       JsonDocument list = CallJson(H_AlarmList, R"({"object": "web-1"})", user);
+//       JsonDocument list = CallJson(F_AlarmList, R"({"object": "web-1"})", user);
 //       // The real chat loop, the model scripted to call functions:
 //       Conversation talk = Converse(user, {{"alarm-list", "{}"}}, "Done");
 //       EXPECT_EQ(talk.answer, "Done");
-//       EXPECT_EQ(talk.toolResults[0], Call(H_AlarmList, "{}", user));
+//       EXPECT_EQ(talk.toolResults[0], Call(F_AlarmList, "{}", user));
 //    }
 // The module, the assistant and the alarm manager are set up once per
 // process; objects, alarms and the service's script are reset after each

@@ -71,7 +71,7 @@ class AlarmFunctionTest : public AIKitTest
    }
    std::vector<uint32_t> List(const std::string &arguments, uint32_t user)
    {
-      JsonDocument list = CallJson(H_AlarmList, arguments.c_str(), user);
+      JsonDocument list = CallJson(F_AlarmList, arguments.c_str(), user);
       EXPECT_TRUE(json_is_array(list.get())) << arguments;
       return ListedIds(list.get());
    }
@@ -150,7 +150,7 @@ TEST_F(AlarmFunctionTest, ListIsScopedByObjectAndFilteredByState)
       EXPECT_EQ(List(c.arguments, user), expected) << c.arguments;
    }
 
-   JsonDocument list = CallJson(H_AlarmList, R"({"object": "alarm-inside", "state": "all"})", user);
+   JsonDocument list = CallJson(F_AlarmList, R"({"object": "alarm-inside", "state": "all"})", user);
    json_t *first = json_array_get(list.get(), (json_integer_value(json_object_get(json_array_get(list.get(), 0), "id")) == inner) ? 0 : 1);
    EXPECT_EQ(Text(first, "state"), "outstanding");
    EXPECT_EQ(Text(first, "severity"), "critical");
@@ -165,7 +165,7 @@ TEST_F(AlarmFunctionTest, ListIsScopedByObjectAndFilteredByState)
    inside->setUserAccess(user, OBJECT_ACCESS_READ);
    EXPECT_EQ(List("{}", user), (std::vector<uint32_t>{outer})) << "no viewAlarms on the inner node";
    site->setUserAccess(user, 0);
-   EXPECT_EQ(Call(H_AlarmList, R"({"object": "alarm-site"})", user), "Error: Access denied");
+   EXPECT_EQ(Call(F_AlarmList, R"({"object": "alarm-site"})", user), "Error: Access denied");
 }
 
 TEST_F(AlarmFunctionTest, CategoryDecidesWhoSeesAndHandlesTheAlarm)
@@ -185,11 +185,11 @@ TEST_F(AlarmFunctionTest, CategoryDecidesWhoSeesAndHandlesTheAlarm)
    EXPECT_EQ(List("{}", stranger), (std::vector<uint32_t>{}));
    EXPECT_EQ(List("{}", 0), (std::vector<uint32_t>{alarm, uncategorised})) << "the system user sees every alarm";
    std::string byId = "{\"alarm\": " + std::to_string(alarm) + "}";
-   EXPECT_EQ(Call(H_AlarmDetails, byId.c_str(), stranger), "Error: Access denied");
+   EXPECT_EQ(Call(F_GetAlarmDetails, byId.c_str(), stranger), "Error: Access denied");
    std::string comment = "{\"alarm\": " + std::to_string(alarm) + ", \"text\": \"mine\"}";
-   EXPECT_EQ(Call(H_AddAlarmComment, comment.c_str(), stranger), "Error: Access denied");
-   EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, Ids({alarm}).c_str(), stranger)), "1/0/1 " + std::to_string(alarm) + ":error:access denied");
-   EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, Ids({alarm}).c_str(), member)), "1/1/0 " + std::to_string(alarm) + ":ok");
+   EXPECT_EQ(Call(F_AddAlarmComment, comment.c_str(), stranger), "Error: Access denied");
+   EXPECT_EQ(Outcome(Call(F_AcknowledgeAlarm, Ids({alarm}).c_str(), stranger)), "1/0/1 " + std::to_string(alarm) + ":error:access denied");
+   EXPECT_EQ(Outcome(Call(F_AcknowledgeAlarm, Ids({alarm}).c_str(), member)), "1/1/0 " + std::to_string(alarm) + ":ok");
    DeleteAlarmCategory(category);
 }
 
@@ -214,7 +214,7 @@ TEST_F(AlarmFunctionTest, DetailsCarryCommentsAndTheNewestFiftyEvents)
 
    char hex[32];
    snprintf(hex, sizeof(hex), "{\"alarm\": \"0x%X\"}", alarm);
-   JsonDocument details = CallJson(H_AlarmDetails, hex, user);
+   JsonDocument details = CallJson(F_GetAlarmDetails, hex, user);
    ASSERT_TRUE(json_is_object(details.get())) << hex;
    const char *const order[] = {"id",
                                 "state",
@@ -275,7 +275,7 @@ TEST_F(AlarmFunctionTest, DetailsCarryCommentsAndTheNewestFiftyEvents)
         "Error: invalid alarm id (alarm is not currently active; terminated alarms are not retained in the active alarm list)"},
    };
    for (const auto &c : failures)
-      EXPECT_EQ(Call(H_AlarmDetails, c.arguments.c_str(), user), c.expected) << c.arguments;
+      EXPECT_EQ(Call(F_GetAlarmDetails, c.arguments.c_str(), user), c.expected) << c.arguments;
 }
 
 TEST_F(AlarmFunctionTest, StateChangesReportEachAlarm)
@@ -288,7 +288,7 @@ TEST_F(AlarmFunctionTest, StateChangesReportEachAlarm)
    time_t before = GetAlarmClockTime();
    std::string repeated =
        "{\"alarms\": [" + id + ", \"0x10\", 0, \"abc\", \"" + id + "\"], \"sticky\": \"true\", \"timeout_minutes\": \"5\"}";
-   EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, repeated.c_str(), user)),
+   EXPECT_EQ(Outcome(Call(F_AcknowledgeAlarm, repeated.c_str(), user)),
              "2/1/1 " + id + ":ok " + id + ":error:alarm is not in outstanding state and cannot be acknowledged");
    time_t after = GetAlarmClockTime();
    std::unique_ptr<Alarm> acknowledged = Active(alarm);
@@ -300,30 +300,30 @@ TEST_F(AlarmFunctionTest, StateChangesReportEachAlarm)
    EXPECT_EQ(acknowledged->getAckByUser(), 0u) << "no client session: the core acknowledges in no one's name";
 
    std::string plain = "{\"alarms\": " + std::to_string(other) + ", \"timeout_minutes\": -3}";
-   EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, plain.c_str(), user)), "1/1/0 " + std::to_string(other) + ":ok");
+   EXPECT_EQ(Outcome(Call(F_AcknowledgeAlarm, plain.c_str(), user)), "1/1/0 " + std::to_string(other) + ":ok");
    EXPECT_FALSE(Active(other)->isSticky());
    EXPECT_EQ(Active(other)->getAckTimeout(), 0);
    uint32_t longest = Raise(*outside);
    std::string huge = "{\"alarms\": [" + std::to_string(longest) + "], \"sticky\": 1, \"timeout_minutes\": 9223372036854775807}";
    before = GetAlarmClockTime();
-   EXPECT_EQ(Outcome(Call(H_AcknowledgeAlarms, huge.c_str(), user)), "1/1/0 " + std::to_string(longest) + ":ok");
+   EXPECT_EQ(Outcome(Call(F_AcknowledgeAlarm, huge.c_str(), user)), "1/1/0 " + std::to_string(longest) + ":ok");
    EXPECT_GE(Active(longest)->getAckTimeout(), before + (UINT32_MAX / 60) * 60) << "no wrap round to a short time-out";
 
    uint32_t reader = Operator(OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_ALARMS);
-   EXPECT_EQ(Outcome(Call(H_ResolveAlarms, Ids({alarm}).c_str(), reader)), "1/0/1 " + id + ":error:access denied");
-   EXPECT_EQ(Outcome(Call(H_ResolveAlarms, Ids({alarm, 4000000000u}).c_str(), user)),
+   EXPECT_EQ(Outcome(Call(F_ResolveAlarm, Ids({alarm}).c_str(), reader)), "1/0/1 " + id + ":error:access denied");
+   EXPECT_EQ(Outcome(Call(F_ResolveAlarm, Ids({alarm, 4000000000u}).c_str(), user)),
              "2/1/1 " + id + ":ok 4000000000:error:invalid alarm id (alarm is not currently active)");
    EXPECT_EQ(Active(alarm)->getStateCode(), ALARM_STATE_RESOLVED);
 
    uint32_t updater = Operator(OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_ALARMS | OBJECT_ACCESS_UPDATE_ALARMS);
-   EXPECT_EQ(Outcome(Call(H_TerminateAlarms, Ids({alarm}).c_str(), updater)), "1/0/1 " + id + ":error:access denied");
-   EXPECT_EQ(Outcome(Call(H_TerminateAlarms, Ids({alarm}).c_str(), user)), "1/1/0 " + id + ":ok");
+   EXPECT_EQ(Outcome(Call(F_TerminateAlarm, Ids({alarm}).c_str(), updater)), "1/0/1 " + id + ":error:access denied");
+   EXPECT_EQ(Outcome(Call(F_TerminateAlarm, Ids({alarm}).c_str(), user)), "1/1/0 " + id + ":ok");
    EXPECT_EQ(Active(alarm), nullptr);
-   EXPECT_EQ(Outcome(Call(H_TerminateAlarms, Ids({alarm}).c_str(), user)),
+   EXPECT_EQ(Outcome(Call(F_TerminateAlarm, Ids({alarm}).c_str(), user)),
              "1/0/1 " + id + ":error:invalid alarm id (alarm is not currently active)");
 
    for (const char *empty : {"{}", R"({"alarms": []})", R"({"alarms": [0, "abc", 1.5]})", R"({"alarms": "0x10"})"})
-      EXPECT_EQ(Call(H_ResolveAlarms, empty, user), "Error: one or more alarm IDs must be provided in \"alarms\" argument") << empty;
+      EXPECT_EQ(Call(F_ResolveAlarm, empty, user), "Error: one or more alarm IDs must be provided in \"alarms\" argument") << empty;
 }
 
 TEST_F(AlarmFunctionTest, CommentsNeedTextAndTheRightToUpdate)
@@ -346,10 +346,10 @@ TEST_F(AlarmFunctionTest, CommentsNeedTextAndTheRightToUpdate)
        {R"({"alarm": 4000000000, "text": "x"})", user, "Error: invalid alarm id (alarm is not currently active)"},
    };
    for (const auto &c : failures)
-      EXPECT_EQ(Call(H_AddAlarmComment, c.arguments.c_str(), c.user), c.expected) << c.arguments;
+      EXPECT_EQ(Call(F_AddAlarmComment, c.arguments.c_str(), c.user), c.expected) << c.arguments;
 
    std::string comment = "{\"alarm\": \"" + id + "\", \"text\": \"w\u00e4rme\"}";
-   JsonDocument outcome = CallJson(H_AddAlarmComment, comment.c_str(), user);
+   JsonDocument outcome = CallJson(F_AddAlarmComment, comment.c_str(), user);
    EXPECT_EQ(json_integer_value(json_object_get(outcome.get(), "alarm_id")), alarm);
    EXPECT_EQ(Text(outcome.get(), "status"), "ok");
    uint32_t commentId = static_cast<uint32_t>(json_integer_value(json_object_get(outcome.get(), "comment_id")));
@@ -380,7 +380,7 @@ TEST_F(AlarmFunctionTest, RegistrationNamesTheFunctionsAndTheirParameters)
       functions.push_back(parameters(function));
    EXPECT_EQ(functions, (std::vector<std::string>{
                             "get-alarm-details(alarm:integer)",
-                            "acknowledge-alarm(alarms:array,include_subordinates:boolean,sticky:boolean,timeout_minutes:integer)",
+                            "acknowledge-alarm(alarms:array,sticky:boolean,timeout_minutes:integer,include_subordinates:boolean)",
                             "resolve-alarm(alarms:array,include_subordinates:boolean)",
                             "terminate-alarm(alarms:array,include_subordinates:boolean)",
                             "add-alarm-comment(alarm:integer,text:string)",

@@ -2,7 +2,9 @@
 // a list query gets the path and the URL back as its two values, a
 // parameter query maps each path to "value of " and the path. The URL
 // "http://malformed/" is answered without the count field. Ad hoc requests
-// are answered as below.
+// are answered as below. An agent with the option "web.fetch" makes both
+// requests for real (test-agent-web-fetch.cpp).
+#include "test-agent-web-fetch.h"
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -15,6 +17,8 @@
 
 static void TestAgentQueryWebService(TestAgentSession &session, OVCPMessage *request)
 {
+   if (TestAgentFetchesWebServices(session))
+      return TestAgentFetchWebServiceQuery(session, request);
    wchar_t url[256];
    request->getFieldAsString(VID_URL, url, 256);
    StringList paths(*request, 0x10000000, VID_NUM_PARAMETERS);
@@ -45,6 +49,8 @@ static TestAgentHandlerRegistration s_webServiceHandler(CMD_QUERY_WEB_SERVICE, T
 // message; one to the host "refused" is refused as access denied.
 static void TestAgentWebServiceCustomRequest(TestAgentSession &session, OVCPMessage *request)
 {
+   if (TestAgentFetchesWebServices(session))
+      return TestAgentFetchWebServiceDocument(session, request);
    wchar_t url[256], login[64];
    request->getFieldAsString(VID_URL, url, 256);
    request->getFieldAsString(VID_LOGIN_NAME, login, 64);
