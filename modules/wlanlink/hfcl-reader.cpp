@@ -55,11 +55,13 @@ class DataReader
       m_queue.clear();
    }
 
-   // The request's answer once done, or null after the time-out.
+   // The request's answer once done, or null when the reader did not get
+   // to it within one transfer in progress, the longest batch collection
+   // (a second for each of 64 requests) and its own transfer.
    json_t *wait(const std::shared_ptr<DataReaderRequest> &request)
    {
       std::unique_lock<std::mutex> guard(m_lock);
-      m_done.wait_for(guard, std::chrono::seconds(BridgeRequestTimeout()), [&] { return request->done; });
+      m_done.wait_for(guard, std::chrono::seconds(2 * BridgeRequestTimeout() + 64), [&] { return request->done; });
       return request->done ? json_incref(request->result) : nullptr;
    }
 

@@ -165,6 +165,8 @@ void BridgeTest::TearDown()
 std::shared_ptr<WirelessDomain> BridgeTest::makeDomain(std::initializer_list<std::pair<const wchar_t *, std::string>> attributes)
 {
    auto domain = Insert(std::make_shared<WirelessDomain>(L"campus"));
+   // Identifiers start again after a store reset: no session of an earlier test.
+   ClearDomainSession(domain->getId());
    for (const auto &[name, value] : attributes)
       domain->setCustomAttribute(name, SharedString(UTF8ToWide(value.c_str()).c_str()), 0, StateChange::IGNORE);
    domains.push_back(domain);

@@ -20,10 +20,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ARUBA_SUMMARY = """Clients
 -------
-MAC                IP Address    Name      ESSID     Access Point
----                ----------    ----      -----     ------------
-aa:00:00:00:00:01  10.1.0.101    laptop-1  Corp      ap-lobby
-aa:00:00:00:00:03  10.1.0.103    phone-3   Guest     ap-hall
+MAC                Name      IP Address    ESSID     Access Point
+---                ----      ----------    -----     ------------
+aa:00:00:00:00:01  laptop-1  10.1.0.101    Corp      ap-lobby
+aa:00:00:00:00:03  phone-3   10.1.0.103    Guest     ap-hall
 
 Networks
 --------
@@ -42,13 +42,14 @@ MAC                IP Address  Name      Mode
 Restricted Management Access Subnets
 """
 
-# Columns 0 name, 1 address, 5 model, 9 serial, 10/11 radio0, 14/15 radio1.
+# Columns 0 name, 1 address, 5 model, 9 serial, 10/11 radio0, 14/15 radio1,
+# 18 radio2.
 ARUBA_APS = """Access Points
 -------------
-Name      IP Address  Mode    Spectrum  Clients  Type  IPv6  Mesh  Zone  Serial  Radio0  Power0  Util0  Noise0  Radio1  Power1  Util1  Noise1
+Name      IP Address  Mode    Spectrum  Clients  Type  IPv6  Mesh  Zone  Serial  Radio0  Power0  Util0  Noise0  Radio1  Power1  Util1  Noise1  Radio2
 ----      ----------  ----    --------  -------  ----  ----  ----  ----  ------  ------  ------  -----  ------  ------  ------  -----  ------
-ap-lobby  10.1.0.11*  access  disable   2        515   na    na    none  CN001   36E     18.0    5      -95     6       12      3      -90
-ap-hall   10.1.0.12   access  disable   1        505   na    na    none  CN002   149     21      2      -96     none    0       0      0
+ap-lobby  10.1.0.11*  access  disable   2        515   na    na    none  CN001   36E     18.0    5      -95     6       12      3      -90     none
+ap-hall   10.1.0.12   access  disable   1        505   na    na    none  CN002   149     21      2      -96     none    0       0      0       none
 """
 
 ARUBA_CLIENTS = """Client List
@@ -118,7 +119,7 @@ def start_settings():
                  "data": {"HFCLSERIAL12345A": {"radio": {"clients": 7}, "uptime": 3600},
                           "HFCLSERIAL12345B": {"radio": {"clients": 2}, "uptime": 10},
                           "HFCL-ROOF": {"load": 0.5, "enabled": True}},
-                 "extra_data": 0},
+                 "echo_unknown": False},
         "unifi": {"devices": copy.deepcopy(UNIFI_DEVICES), "stations": copy.deepcopy(UNIFI_STATIONS), "cookie": 1,
                   "expired": False, "api_key": "key-1"},
         "ruckus": {"inventory": copy.deepcopy(RUCKUS_INVENTORY), "clients": copy.deepcopy(RUCKUS_CLIENTS), "status": 200},
@@ -172,12 +173,12 @@ class Handler(BaseHTTPRequestHandler):
         with LOCK:
             STATE["records"].append({"method": method, "path": url.path, "query": url.query, "body": body,
                                      "headers": {k.lower(): v for k, v in self.headers.items()}})
-        parts = url.path.strip("/").split("/", 1)
+        parts = url.path.lstrip("/").split("/", 1)
         rest = parts[1] if len(parts) > 1 else ""
         vendor = {"aruba": self.aruba, "hfcl": self.hfcl, "unifi": self.unifi}.get(parts[0])
         if vendor is not None:
             return vendor(method, rest, urllib.parse.parse_qs(url.query), body)
-        return self.ruckus(url.path.strip("/"))
+        return self.ruckus(url.path.lstrip("/"))
 
     def do_GET(self):
         self.handle_any("GET")
@@ -229,8 +230,8 @@ class Handler(BaseHTTPRequestHandler):
                                                                   "wlan_list": "Office;Guest", "serial": serial}})
             if path == "api/devices/get-ap-data/":
                 serials = json.loads(body)["serial_nos"]
-                data = [{serial: s["data"].get(serial, {"index": s["extra_data"]})} for serial in serials
-                        if serial in s["data"] or s["extra_data"]]
+                data = [{serial: s["data"].get(serial, {"serial": serial})} for serial in serials
+                        if serial in s["data"] or s["echo_unknown"]]
                 return self.answer(200, {"status": 200, "data": data})
             if path.startswith("api/sites/ap-client/list/"):
                 serial = urllib.parse.unquote(path.split("/")[4])
