@@ -73,12 +73,8 @@ std::string Login(WirelessDomain *domain, const std::string &baseUrl)
    if (request.handle() == nullptr || !request.setUrl(url.c_str(), DEBUG_TAG))
       return std::string();
    json_t *body = json_pack("{s:s, s:s}", "user", login.c_str(), "passwd", password.c_str());
-   char *text = json_dumps(body, JSON_COMPACT);
+   request.setJsonBody(body);
    json_decref(body);
-   request.addHeader("Content-Type: application/json");
-   request.setBody(text);
-   explicit_bzero(text, strlen(text));
-   free(text);
    long status;
    CURLcode code = request.perform(&status);
    if (code != CURLE_OK)

@@ -128,17 +128,10 @@ ObjectArray<AccessPointInfo> *GetAccessPoints(WirelessDomain *domain)
 WirelessStationInfo *HfclStationFromJson(json_t *client)
 {
    auto station = new WirelessStationInfo();
-   MacAddress mac = ParseMacText(JsonText(client, "client_mac"));
-   if (mac.length() == 6)
-      memcpy(station->macAddr, mac.value(), 6);
-   std::string ip = JsonText(client, "ip_address");
-   station->ipAddr = InetAddress::parse(ip.empty() ? "0.0.0.0" : ip.c_str());
-   if (!station->ipAddr.isValid())
-      station->ipAddr = InetAddress::parse("0.0.0.0");
+   CopyMacMember(station->macAddr, client, "client_mac");
+   station->ipAddr = AddressOrZero(JsonText(client, "ip_address"));
    station->vlan = static_cast<int32_t>(JsonNumber(client, "vlan_id"));
-   MacAddress bssid = ParseMacText(JsonText(client, "bssid"));
-   if (bssid.length() == 6)
-      memcpy(station->bssid, bssid.value(), 6);
+   CopyMacMember(station->bssid, client, "bssid");
    station->rssi = static_cast<int32_t>(JsonNumber(client, "rssi"));
    CopyUtf8(station->ssid, 33, JsonText(client, "ssid").substr(0, 32));
    station->rfIndex = (JsonText(client, "interface") == "5GHz") ? 1 : 0;

@@ -52,25 +52,11 @@ std::string HfclLogin(const std::string &baseUrl, const std::string &login, cons
    curl_easy_setopt(request.handle(), CURLOPT_HEADERFUNCTION, AuthorizationHeaderCallback);
    curl_easy_setopt(request.handle(), CURLOPT_HEADERDATA, &capture);
    json_t *body = json_pack("{s:s, s:s}", "username", login.c_str(), "password", password.c_str());
-   char *text = json_dumps(body, JSON_COMPACT);
+   request.setJsonBody(body);
    json_decref(body);
-   request.addHeader("Content-Type: application/json");
-   request.setBody(text);
-   explicit_bzero(text, strlen(text));
-   free(text);
    ovlog_debug_tag(HFCL_DEBUG_TAG, 9, L"Sending login request to %hs", url.c_str());
-   long status;
-   CURLcode code = request.perform(&status);
-   if (code != CURLE_OK)
-   {
-      ovlog_debug_tag(HFCL_DEBUG_TAG, 5, L"Call to curl_easy_perform() failed (%d: %hs)", code, request.errorText(code));
+   if (!request.performLogin(HFCL_DEBUG_TAG))
       return std::string();
-   }
-   if (status != 200)
-   {
-      ovlog_debug_tag(HFCL_DEBUG_TAG, 5, L"Error response from controller: HTTP response code is %d", static_cast<int>(status));
-      return std::string();
-   }
    if (capture.line.empty())
       ovlog_debug_tag(HFCL_DEBUG_TAG, 5, L"Authorization token not provided in login response (likely incorrect credentials)");
    return capture.line;
@@ -82,14 +68,11 @@ json_t *HfclSendRequest(const std::string &baseUrl, const std::string &endpoint,
    std::string url = (baseUrl + "/api/" + endpoint).substr(0, 255);
    if (request.handle() == nullptr || !request.setUrl(url.c_str(), HFCL_DEBUG_TAG))
       return nullptr;
-   request.addHeader("Content-Type: application/json");
    request.addHeader(header.c_str());
    if (body != nullptr)
-   {
-      char *text = json_dumps(body, JSON_COMPACT);
-      request.setBody(text);
-      free(text);
-   }
+      request.setJsonBody(body);
+   else
+      request.addHeader("Content-Type: application/json");
    long status;
    CURLcode code = request.perform(&status);
    if (code != CURLE_OK)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <strings.h>
 
 namespace
@@ -103,6 +104,32 @@ void HttpRequest::setBody(const char *body)
 {
    curl_easy_setopt(m_handle, CURLOPT_POST, 1L);
    curl_easy_setopt(m_handle, CURLOPT_COPYPOSTFIELDS, body);
+}
+
+void HttpRequest::setJsonBody(json_t *body)
+{
+   char *text = json_dumps(body, JSON_COMPACT);
+   addHeader("Content-Type: application/json");
+   setBody(text);
+   explicit_bzero(text, strlen(text));
+   free(text);
+}
+
+bool HttpRequest::performLogin(const wchar_t *tag)
+{
+   long status;
+   CURLcode code = perform(&status);
+   if (code != CURLE_OK)
+   {
+      ovlog_debug_tag(tag, 5, L"Call to curl_easy_perform() failed (%d: %hs)", code, errorText(code));
+      return false;
+   }
+   if (status != 200)
+   {
+      ovlog_debug_tag(tag, 5, L"Error response from controller: HTTP response code is %d", static_cast<int>(status));
+      return false;
+   }
+   return true;
 }
 
 bool HttpRequest::setUrl(const char *url, const wchar_t *tag)

@@ -8,6 +8,7 @@
 #include <ovunicode.h>
 #include <ovunicode-string.h>
 
+#include <cstring>
 #include <cwchar>
 
 int64_t JsonNumber(json_t *object, const char *member, int64_t defaultValue)
@@ -35,6 +36,19 @@ void CopyUtf8(wchar_t *buffer, size_t size, const std::string &text)
 MacAddress ParseMacText(const std::string &text)
 {
    return MacAddress::parse(text.c_str());
+}
+
+void CopyMacMember(uint8_t *to, json_t *object, const char *member)
+{
+   MacAddress mac = ParseMacText(JsonText(object, member));
+   if (mac.length() == 6)
+      memcpy(to, mac.value(), 6);
+}
+
+InetAddress AddressOrZero(const std::string &text)
+{
+   InetAddress address = InetAddress::parse(text.c_str());
+   return address.isValid() ? address : InetAddress::parse("0.0.0.0");
 }
 
 bool IsUsableMac(const MacAddress &mac)

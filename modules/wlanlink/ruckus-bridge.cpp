@@ -46,6 +46,25 @@ json_t *ReadBridgeDocument(const std::string &name)
    return request.parseResponse(DEBUG_TAG);
 }
 
+// The document when it is an array; null otherwise, logged as the
+// operation's failure to read the named document.
+json_t *ReadArrayDocument(const std::string &name, const wchar_t *operation, const wchar_t *what)
+{
+   json_t *document = ReadBridgeDocument(name);
+   if (document == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 5, L"%ls: cannot read %ls document from bridge process", operation, what);
+      return nullptr;
+   }
+   if (!json_is_array(document))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 5, L"%ls: invalid %ls document received from bridge process", operation, what);
+      json_decref(document);
+      return nullptr;
+   }
+   return document;
+}
+
 std::string MacText(const MacAddress &mac)
 {
    char text[32];
@@ -97,18 +116,9 @@ void AddRadios(AccessPointInfo *ap, json_t *radios)
 
 ObjectArray<AccessPointInfo> *GetAccessPoints(WirelessDomain *)
 {
-   json_t *inventory = ReadBridgeDocument("inventory");
+   json_t *inventory = ReadArrayDocument("inventory", L"GetAccessPoints", L"inventory");
    if (inventory == nullptr)
-   {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"GetAccessPoints: cannot read inventory document from bridge process");
       return nullptr;
-   }
-   if (!json_is_array(inventory))
-   {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"GetAccessPoints: invalid inventory document received from bridge process");
-      json_decref(inventory);
-      return nullptr;
-   }
    auto list = new ObjectArray<AccessPointInfo>(0, 16, Ownership::True);
    size_t i;
    json_t *element;
@@ -117,11 +127,9 @@ ObjectArray<AccessPointInfo> *GetAccessPoints(WirelessDomain *)
       MacAddress mac = ParseMacText(JsonText(element, "ap"));
       if (!IsUsableMac(mac))
          continue;
-      std::string ip = JsonText(element, "ip");
-      InetAddress address = InetAddress::parse(ip.c_str());
       std::wstring name = JsonHasText(element, "deviceName") ? UTF8ToWide(JsonText(element, "deviceName").c_str())
                                                              : std::wstring(mac.toString(MacAddressNotation::COLON_SEPARATED).cstr());
-      auto ap = new AccessPointInfo(static_cast<uint32_t>(i), mac, address.isValid() ? address : InetAddress::parse("0.0.0.0"), StateOf(element),
+      auto ap = new AccessPointInfo(static_cast<uint32_t>(i), mac, AddressOrZero(JsonText(element, "ip")), StateOf(element),
                                     name.c_str(), L"Ruckus Networks", UTF8ToWide(JsonText(element, "model").c_str()).c_str(),
                                     UTF8ToWide(JsonText(element, "serialNumber").c_str()).c_str());
       json_t *radios = json_object_get(element, "radios");
@@ -136,15 +144,10 @@ ObjectArray<AccessPointInfo> *GetAccessPoints(WirelessDomain *)
 WirelessStationInfo *RuckusStationFromJson(json_t *client)
 {
    auto station = new WirelessStationInfo();
-   MacAddress mac = ParseMacText(JsonText(client, "clientMac"));
-   if (mac.length() == 6)
-      memcpy(station->macAddr, mac.value(), 6);
-   InetAddress ip = InetAddress::parse(JsonText(client, "ipAddress").c_str());
-   station->ipAddr = ip.isValid() ? ip : InetAddress::parse("0.0.0.0");
+   CopyMacMember(station->macAddr, client, "clientMac");
+   station->ipAddr = AddressOrZero(JsonText(client, "ipAddress"));
    station->vlan = static_cast<int32_t>(JsonNumber(client, "vlan"));
-   MacAddress bssid = ParseMacText(JsonText(client, "bssid"));
-   if (bssid.length() == 6)
-      memcpy(station->bssid, bssid.value(), 6);
+   CopyMacMember(station->bssid, client, "bssid");
    station->rfIndex = static_cast<uint32_t>(JsonNumber(client, "radioId"));
    station->rssi = static_cast<int32_t>(JsonNumber(client, "receiveSignalStrength"));
    CopyUtf8(station->ssid, 33, JsonText(client, "ssid").substr(0, 32));
@@ -153,18 +156,9 @@ WirelessStationInfo *RuckusStationFromJson(json_t *client)
 
 ObjectArray<WirelessStationInfo> *StationsFromDocument(const std::string &name, const wchar_t *operation, const wchar_t *what)
 {
-   json_t *document = ReadBridgeDocument(name);
+   json_t *document = ReadArrayDocument(name, operation, what);
    if (document == nullptr)
-   {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"%ls: cannot read %ls document from bridge process", operation, what);
       return nullptr;
-   }
-   if (!json_is_array(document))
-   {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"%ls: invalid %ls document received from bridge process", operation, what);
-      json_decref(document);
-      return nullptr;
-   }
    auto list = new ObjectArray<WirelessStationInfo>(0, 16, Ownership::True);
    size_t i;
    json_t *client;

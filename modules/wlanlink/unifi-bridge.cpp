@@ -141,15 +141,10 @@ ObjectArray<AccessPointInfo> *GetAccessPoints(WirelessDomain *domain)
 WirelessStationInfo *UnifiStationFromJson(json_t *client)
 {
    auto station = new WirelessStationInfo();
-   MacAddress mac = ParseMacText(JsonText(client, "mac"));
-   if (mac.length() == 6)
-      memcpy(station->macAddr, mac.value(), 6);
-   InetAddress ip = InetAddress::parse(FirstText(client, "ip", "last_ip", "0.0.0.0").c_str());
-   station->ipAddr = ip.isValid() ? ip : InetAddress::parse("0.0.0.0");
+   CopyMacMember(station->macAddr, client, "mac");
+   station->ipAddr = AddressOrZero(FirstText(client, "ip", "last_ip", "0.0.0.0"));
    station->vlan = static_cast<int32_t>(JsonNumber(client, "vlan"));
-   MacAddress bssid = ParseMacText(JsonText(client, "bssid"));
-   if (bssid.length() == 6)
-      memcpy(station->bssid, bssid.value(), 6);
+   CopyMacMember(station->bssid, client, "bssid");
    CopyUtf8(station->ssid, 33, FirstText(client, "essid", "ssid", "").substr(0, 32));
    station->rssi = static_cast<int32_t>(JsonNumber(client, "signal"));
    if (station->rssi == 0)

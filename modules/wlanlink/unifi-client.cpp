@@ -60,25 +60,11 @@ std::string UnifiLogin(const std::string &baseUrl, const std::string &login, con
    json_t *body = json_pack("{s:s, s:s}", "username", login.c_str(), "password", password.c_str());
    if (!appliance)
       json_object_set_new(body, "rememberMe", json_true());
-   char *text = json_dumps(body, JSON_COMPACT);
+   request.setJsonBody(body);
    json_decref(body);
-   request.addHeader("Content-Type: application/json");
-   request.setBody(text);
-   explicit_bzero(text, strlen(text));
-   free(text);
    ovlog_debug_tag(UNIFI_DEBUG_TAG, 9, L"Sending login request to %hs", url.c_str());
-   long status;
-   CURLcode code = request.perform(&status);
-   if (code != CURLE_OK)
-   {
-      ovlog_debug_tag(UNIFI_DEBUG_TAG, 5, L"Call to curl_easy_perform() failed (%d: %hs)", code, request.errorText(code));
+   if (!request.performLogin(UNIFI_DEBUG_TAG))
       return std::string();
-   }
-   if (status != 200)
-   {
-      ovlog_debug_tag(UNIFI_DEBUG_TAG, 5, L"Error response from controller: HTTP response code is %d", static_cast<int>(status));
-      return std::string();
-   }
    if (cookie.empty())
       ovlog_debug_tag(UNIFI_DEBUG_TAG, 5, L"Login did not return cookie");
    return cookie;

@@ -52,6 +52,12 @@ class HttpRequest
    void addHeader(const char *line);
    // POSTs this UTF-8 text (copied by libcurl).
    void setBody(const char *body);
+   // POSTs the document as compact JSON with its content type; the text
+   // is wiped after libcurl copied it, as it may hold a password.
+   void setJsonBody(json_t *body);
+   // A login's transfer: true for status 200; a transfer error or another
+   // status is logged on tag at level 5.
+   bool performLogin(const wchar_t *tag);
    // False (logged on tag at level 4) when libcurl refuses the URL.
    bool setUrl(const char *url, const wchar_t *tag);
    // The transfer; its libcurl code, the HTTP status in *status (0 without
@@ -101,6 +107,10 @@ int ReadMetricFromDocument(json_t *document, const wchar_t *name, wchar_t *value
 // A text of at most size - 1 characters into a wide buffer.
 void CopyUtf8(wchar_t *buffer, size_t size, const std::string &text);
 MacAddress ParseMacText(const std::string &text);
+// The member's MAC address into the 6 bytes; left as it is when the text is none.
+void CopyMacMember(uint8_t *to, json_t *object, const char *member);
+// The address of the text; 0.0.0.0 when it is none.
+InetAddress AddressOrZero(const std::string &text);
 // A 6-byte address that is not all zeros.
 bool IsUsableMac(const MacAddress &mac);
 

@@ -11,20 +11,13 @@
 
 namespace
 {
-time_t s_now = 1800000000;
-time_t TestNow()
-{
-   return s_now;
-}
-
 class ArubaBridgeTest : public BridgeTest
 {
  protected:
    void SetUp() override
    {
       BridgeTest::SetUp();
-      s_now += 1000;
-      SetBridgeClock(TestNow);
+      useTestClock();
    }
    std::shared_ptr<WirelessDomain> arubaDomain(const std::string &login = "admin")
    {
@@ -79,20 +72,20 @@ TEST_F(ArubaBridgeTest, OutputsAreCachedFiveSecondsAndKeptForUnavailableControll
 {
    auto domain = arubaDomain();
    std::unique_ptr<ObjectArray<AccessPointInfo>> aps(g_arubaBridge.getAccessPoints(domain.get()));
-   s_now += 5;
+   advanceClock(5);
    aps.reset(g_arubaBridge.getAccessPoints(domain.get()));
    EXPECT_EQ(commandRequests(), 2u) << "five seconds old: from the cache";
-   s_now += 1;
+   advanceClock(1);
    aps.reset(g_arubaBridge.getAccessPoints(domain.get()));
    EXPECT_EQ(commandRequests(), 4u) << "six seconds old: read again";
 
-   s_now += 100;
+   advanceClock(100);
    fakes->control(R"({"aruba": {"status": 502}})");
    aps.reset(g_arubaBridge.getAccessPoints(domain.get()));
    ASSERT_NE(aps, nullptr) << "502: the old output stands in";
    EXPECT_EQ(aps->size(), 2);
    fakes->control(R"({"aruba": {"status": 500}})");
-   s_now += 100;
+   advanceClock(100);
    aps.reset(g_arubaBridge.getAccessPoints(domain.get()));
    EXPECT_EQ(aps, nullptr) << "500 is a failure";
 }
@@ -103,12 +96,12 @@ TEST_F(ArubaBridgeTest, AnInvalidSessionFailsTheCommandAndTheNextOneLogsIn)
    std::unique_ptr<ObjectArray<AccessPointInfo>> aps(g_arubaBridge.getAccessPoints(domain.get()));
    ASSERT_NE(aps, nullptr);
    fakes->control(R"({"aruba": {"expired": true}})");
-   s_now += 10;
+   advanceClock(10);
    StructArray<RadioInterfaceInfo> radios;
    EXPECT_EQ(g_arubaBridge.getAccessPointState(domain.get(), 1, aps->get(0)->macAddr, aps->get(0)->ipAddr, L"", radios), AP_UNKNOWN)
        << "the summary failed, so the list read after the new login has no MAC addresses";
    EXPECT_EQ(logins(), 2u) << "the command after the refused one logged in again";
-   s_now += 10;
+   advanceClock(10);
    EXPECT_EQ(g_arubaBridge.getAccessPointState(domain.get(), 1, aps->get(0)->macAddr, aps->get(0)->ipAddr, L"", radios), AP_UP);
    EXPECT_EQ(logins(), 2u) << "the new session serves";
 

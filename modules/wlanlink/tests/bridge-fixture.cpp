@@ -42,6 +42,13 @@ bool MakeCertificates(const std::string &folder)
                      .c_str()) == 0;
 }
 
+time_t s_testNow = 1800000000;
+
+time_t TestNow()
+{
+   return s_testNow;
+}
+
 size_t Collect(char *data, size_t size, size_t count, void *context)
 {
    static_cast<std::string *>(context)->append(data, size * count);
@@ -160,6 +167,17 @@ void BridgeTest::TearDown()
    SetBridgeClock(nullptr);
    domains.clear();
    ResetObjectStore();
+}
+
+void BridgeTest::useTestClock()
+{
+   s_testNow += 100000;
+   SetBridgeClock(TestNow);
+}
+
+void BridgeTest::advanceClock(time_t seconds)
+{
+   s_testNow += seconds;
 }
 
 std::shared_ptr<WirelessDomain> BridgeTest::makeDomain(std::initializer_list<std::pair<const wchar_t *, std::string>> attributes)

@@ -56,6 +56,10 @@ class BridgeTest : public testing::Test
    void SetUp() override;
    void TearDown() override;
 
+   // The bridges' clock from now on stands still until advanced; it starts
+   // far from the last test's, so no cache entry of that test is fresh.
+   static void useTestClock();
+   static void advanceClock(time_t seconds);
    // A new domain (its own identifier, so its own session) with attributes.
    std::shared_ptr<WirelessDomain> makeDomain(std::initializer_list<std::pair<const wchar_t *, std::string>> attributes);
    // The stored form of the password, as the encryption tool writes it.

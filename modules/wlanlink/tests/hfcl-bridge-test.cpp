@@ -14,20 +14,13 @@
 
 namespace
 {
-time_t s_now = 1800000000;
-time_t TestNow()
-{
-   return s_now;
-}
-
 class HfclBridgeTest : public BridgeTest
 {
  protected:
    void SetUp() override
    {
       BridgeTest::SetUp();
-      s_now += 1000;
-      SetBridgeClock(TestNow);
+      useTestClock();
       domain = makeDomain({{L"hfcl.base-url", fakes->tlsUrl("hfcl")},
                            {L"hfcl.login", "operator"},
                            {L"hfcl.password", Encrypted("operator", "secret")}});
@@ -185,7 +178,7 @@ TEST_F(HfclBridgeTest, ASlowControllerFailsTheMetricReadWithinTheTimeOut)
    std::wstring value;
    EXPECT_EQ(metric(L"HFCLSERIAL12345A", L"uptime", &value), 5);
    fakes->control(R"({"hfcl": {"delay": 0}})");
-   s_now += 31;
+   advanceClock(31);
    EXPECT_EQ(metric(L"HFCLSERIAL12345A", L"uptime", &value), 0) << "the next read after the cached failure";
    EXPECT_EQ(value, L"3600");
 }

@@ -10,20 +10,13 @@
 
 namespace
 {
-time_t s_now = 1800000000;
-time_t TestNow()
-{
-   return s_now;
-}
-
 class RuckusBridgeTest : public BridgeTest
 {
  protected:
    void SetUp() override
    {
       BridgeTest::SetUp();
-      s_now += 1000;
-      SetBridgeClock(TestNow);
+      useTestClock();
       domain = makeDomain({});
    }
    AccessPointState state(const char *mac)
@@ -113,10 +106,10 @@ TEST_F(RuckusBridgeTest, TheAccessPointDocumentIsCachedTenSecondsEvenWhenItFaile
                                                  value, 64),
              5);
    fakes->control(R"({"ruckus": {"status": 200}})");
-   s_now += 10;
+   advanceClock(10);
    EXPECT_EQ(state("24:79:2a:00:00:02"), AP_UNKNOWN) << "the failure is remembered for ten seconds";
    EXPECT_EQ(fakes->paths("/inventory/").size(), 2u);
-   s_now += 1;
+   advanceClock(1);
    EXPECT_EQ(state("24:79:2a:00:00:02"), AP_DOWN);
    EXPECT_EQ(fakes->paths("/inventory/").size(), 3u);
 }
