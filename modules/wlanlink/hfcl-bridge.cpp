@@ -127,13 +127,7 @@ ObjectArray<AccessPointInfo> *GetAccessPoints(WirelessDomain *domain)
 
 WirelessStationInfo *HfclStationFromJson(json_t *client)
 {
-   auto station = new WirelessStationInfo();
-   CopyMacMember(station->macAddr, client, "client_mac");
-   station->ipAddr = AddressOrZero(JsonText(client, "ip_address"));
-   station->vlan = static_cast<int32_t>(JsonNumber(client, "vlan_id"));
-   CopyMacMember(station->bssid, client, "bssid");
-   station->rssi = static_cast<int32_t>(JsonNumber(client, "rssi"));
-   CopyUtf8(station->ssid, 33, JsonText(client, "ssid").substr(0, 32));
+   WirelessStationInfo *station = StationFromMembers(client, {"client_mac", "ip_address", "vlan_id", "bssid", "rssi", "ssid"});
    station->rfIndex = (JsonText(client, "interface") == "5GHz") ? 1 : 0;
    return station;
 }

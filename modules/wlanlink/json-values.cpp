@@ -51,6 +51,18 @@ InetAddress AddressOrZero(const std::string &text)
    return address.isValid() ? address : InetAddress::parse("0.0.0.0");
 }
 
+WirelessStationInfo *StationFromMembers(json_t *client, const StationMembers &members)
+{
+   auto station = new WirelessStationInfo();
+   CopyMacMember(station->macAddr, client, members.mac);
+   station->ipAddr = AddressOrZero(JsonText(client, members.ipAddress));
+   station->vlan = static_cast<int32_t>(JsonNumber(client, members.vlan));
+   CopyMacMember(station->bssid, client, members.bssid);
+   station->rssi = static_cast<int32_t>(JsonNumber(client, members.signal));
+   CopyUtf8(station->ssid, 33, JsonText(client, members.ssid).substr(0, 32));
+   return station;
+}
+
 bool IsUsableMac(const MacAddress &mac)
 {
    if (mac.length() != 6)

@@ -143,14 +143,9 @@ ObjectArray<AccessPointInfo> *GetAccessPoints(WirelessDomain *)
 
 WirelessStationInfo *RuckusStationFromJson(json_t *client)
 {
-   auto station = new WirelessStationInfo();
-   CopyMacMember(station->macAddr, client, "clientMac");
-   station->ipAddr = AddressOrZero(JsonText(client, "ipAddress"));
-   station->vlan = static_cast<int32_t>(JsonNumber(client, "vlan"));
-   CopyMacMember(station->bssid, client, "bssid");
+   WirelessStationInfo *station =
+       StationFromMembers(client, {"clientMac", "ipAddress", "vlan", "bssid", "receiveSignalStrength", "ssid"});
    station->rfIndex = static_cast<uint32_t>(JsonNumber(client, "radioId"));
-   station->rssi = static_cast<int32_t>(JsonNumber(client, "receiveSignalStrength"));
-   CopyUtf8(station->ssid, 33, JsonText(client, "ssid").substr(0, 32));
    return station;
 }
 

@@ -111,6 +111,18 @@ MacAddress ParseMacText(const std::string &text);
 void CopyMacMember(uint8_t *to, json_t *object, const char *member);
 // The address of the text; 0.0.0.0 when it is none.
 InetAddress AddressOrZero(const std::string &text);
+// The members a controller names a station's fields by.
+struct StationMembers
+{
+   const char *mac;
+   const char *ipAddress;
+   const char *vlan;
+   const char *bssid;
+   const char *signal;
+   const char *ssid;
+};
+// A new zeroed station with those members read (the SSID cut to 32 characters).
+WirelessStationInfo *StationFromMembers(json_t *client, const StationMembers &members);
 // A 6-byte address that is not all zeros.
 bool IsUsableMac(const MacAddress &mac);
 
