@@ -19,6 +19,7 @@
 #include <ovsrvndd.h>
 #include <ovtime.h>
 #include <python-snmp-peer.h>
+#include <snmp-peer.h>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -479,6 +480,42 @@ TEST_F(NodeHealthTest, ScriptedSnmpAgentGivesExactSections)
    EXPECT_EQ(json_array_size(json_object_get(interfaces, "interfaces")), 1u);
    EXPECT_TRUE(json_is_null(json_object_get(json_object_get(eth0, "delta"), "inDrops")));
    EXPECT_EQ(Number(json_object_get(eth0, "delta"), "inErrors"), 7);
+}
+
+// net-snmp's agent with the fixture tables of host-health.tbl: its own
+// sysUpTime beside a host uptime of 100 hours, four processors averaging
+// 95 %, no buffer or cache rows, and interface counters that move between
+// the samples, one of them down.
+TEST_F(NodeHealthTest, NetSnmpAgentPathReadsTheHostResources)
+{
+   REQUIRE_SNMP_PEER();
+   auto node = AddHealthNode(L"snmpd-host", NC_IS_SNMP, OBJECT_ACCESS_READ | OBJECT_ACCESS_READ_SNMP);
+   ServeSnmp(node, static_cast<uint16_t>(std::stoi(SnmpPeer::get().value("ORVANE_TEST_SNMP_HEALTH_PORT"))));
+   AddInterface(node, L"eth0", 2, true);
+
+   JsonDocument health = Health(R"({"object": "snmpd-host"})");
+   json_t *document = health.get();
+   EXPECT_EQ(Text(document, "source"), "snmp");
+   ExpectFindings(document, {
+                                {"info", "uptime", "SNMP agent restarted "},
+                                {"critical", "cpu", "CPU usage 95.0%"},
+                                {"warning", "memory", "swap 60.0% used"},
+                                {"critical", "disks", "/ 97.0% used (307 MB available)"},
+                                {"warning", "interfaces", "interface eth0: "},
+                            });
+   EXPECT_EQ(Number(json_object_get(document, "uptime"), "systemUptimeSec"), 360000);
+   json_t *cpu = json_object_get(document, "cpu");
+   EXPECT_EQ(Number(cpu, "usagePerc"), 95);
+   EXPECT_EQ(Number(cpu, "count"), 4);
+   json_t *memory = json_object_get(document, "memory");
+   EXPECT_EQ(Number(memory, "physicalUsedPerc"), 50);
+   EXPECT_TRUE(json_is_string(json_object_get(memory, "note")));
+   EXPECT_EQ(json_object_get(memory, "physicalAvailablePerc"), nullptr);
+   json_t *eth0 = json_array_get(json_object_get(json_object_get(document, "interfaces"), "interfaces"), 0);
+   json_t *delta = json_object_get(eth0, "delta");
+   EXPECT_GT(Number(delta, "inErrors"), 0);
+   EXPECT_TRUE(json_is_null(json_object_get(delta, "inDrops")));
+   EXPECT_EQ(Number(json_object_get(eth0, "total"), "outDrops"), 5);
 }
 
 TEST_F(NodeHealthTest, WithoutLiveDataTheLastValuesAndTheReasonAnswer)
