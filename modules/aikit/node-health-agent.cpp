@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr int MAX_INODE_READS = 32;
+constexpr size_t MAX_INODE_READS = 32;
 constexpr size_t MAX_LISTED_SERVICES = 50;
 constexpr int MAX_PROBLEM_FINDINGS = 10;
 constexpr size_t METRIC_NAME_SIZE = 256;
@@ -150,12 +150,11 @@ bool FitsMetricArgument(const wchar_t *text)
    return wcspbrk(text, L"),") == nullptr;
 }
 
-// Inode use of the listed file systems; an agent that does not know the
-// metric is not asked again.
+// Inode use of the first listed file systems; an agent that does not know
+// the metric is not asked again.
 void AddInodeUsage(Node &node, json_t *filesystems, const std::vector<std::wstring> &mountPoints, Findings &findings)
 {
-   int attempts = 0;
-   for (size_t i = 0; (i < mountPoints.size()) && (attempts < MAX_INODE_READS); i++)
+   for (size_t i = 0; (i < mountPoints.size()) && (i < MAX_INODE_READS); i++)
    {
       json_t *filesystem = json_array_get(filesystems, i);
       if (!FitsMetricArgument(mountPoints[i].c_str()))
@@ -163,9 +162,13 @@ void AddInodeUsage(Node &node, json_t *filesystems, const std::vector<std::wstri
          json_object_set_new(filesystem, "inodesError", json_string("mount point contains ')' or ',' and cannot be passed to the agent"));
          continue;
       }
-      attempts++;
+      // A cut name would ask for another file system.
       wchar_t name[METRIC_NAME_SIZE];
-      swprintf(name, METRIC_NAME_SIZE, L"FileSystem.UsedInodesPerc(%ls)", mountPoints[i].c_str());
+      if (swprintf(name, METRIC_NAME_SIZE, L"FileSystem.UsedInodesPerc(%ls)", mountPoints[i].c_str()) < 0)
+      {
+         json_object_set_new(filesystem, "inodesError", json_string("mount point is too long to be passed to the agent"));
+         continue;
+      }
       double used;
       int code = ReadAgentNumber(node, name, &used);
       if (code == DCE_NOT_SUPPORTED)

@@ -346,10 +346,15 @@ TEST_F(AgentHealthTest, AgentSectionsAndFindingsComeInTheirOrder)
    json_t *disks = json_object_get(document, "disks");
    EXPECT_EQ(Number(disks, "omittedTmpfsBelow50Perc"), 1);
    json_t *filesystems = json_object_get(disks, "filesystems");
-   EXPECT_EQ(Names(filesystems, "mountPoint"), (std::vector<std::string>{"/", "/a)b"}));
+   EXPECT_EQ(Names(filesystems, "mountPoint"), (std::vector<std::string>{"/", "/a)b", "/" + std::string(300, 'm')}));
    EXPECT_EQ(Number(json_array_get(filesystems, 0), "inodesUsedPerc"), 12.5);
-   EXPECT_EQ(json_object_get(json_array_get(filesystems, 1), "inodesUsedPerc"), nullptr);
-   EXPECT_TRUE(json_is_string(json_object_get(json_array_get(filesystems, 1), "inodesError")));
+   // Neither a name that would end the argument nor one the request would
+   // cut is sent.
+   for (size_t i : {1, 2})
+   {
+      EXPECT_EQ(json_object_get(json_array_get(filesystems, i), "inodesUsedPerc"), nullptr);
+      EXPECT_TRUE(json_is_string(json_object_get(json_array_get(filesystems, i), "inodesError")));
+   }
    {
       std::lock_guard<std::mutex> lock(s_agentLock);
       EXPECT_EQ(s_inodeRequests, (std::vector<std::wstring>{L"FileSystem.UsedInodesPerc(/)"}));

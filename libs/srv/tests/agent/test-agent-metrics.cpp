@@ -31,8 +31,8 @@
 // whose command line holds a password, "System.Services" a failed, a
 // running and a stopped automatic service, and "Agent.Problems" twelve
 // problems; with the option "volumes" "usage" the volume table has the
-// usage columns of a real agent: "/" 97 % used, "/a)b", a small tmpfs and
-// /proc.
+// usage columns of a real agent: "/" 97 % used, "/a)b", a mount point of
+// 301 characters, a small tmpfs and /proc.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -190,10 +190,12 @@ Table TestAgentInterfaceTable(const TestAgentSession &)
 
 Table TestAgentVolumeUsageTable()
 {
+   static const std::wstring longMountPoint = L"/" + std::wstring(300, L'm');
    return TestAgentTable({L"MOUNTPOINT", L"VOLUME", L"FSTYPE", L"SIZE.TOTAL", L"SIZE.AVAIL", L"SIZE.AVAIL.PCT"},
                          {
                             {L"/", L"/dev/sda1", L"ext4", L"107374182400", L"3221225472", L"3"},
                             {L"/a)b", L"/dev/sdb1", L"ext4", L"1073741824", L"536870912", L"50"},
+                            {longMountPoint.c_str(), L"/dev/sdc1", L"xfs", L"1073741824", L"536870912", L"50"},
                             {L"/run", L"tmpfs", L"tmpfs", L"104857600", L"94371840", L"90"},
                             {L"/proc", L"proc", L"proc", L"1", L"0", L"0"},
                          });
