@@ -27,9 +27,9 @@ constexpr int MAX_PROBLEM_FINDINGS = 10;
 constexpr size_t METRIC_NAME_SIZE = 256;
 const char AGENT_NAME[] = "Orvane agent";
 
-const wchar_t *const PSEUDO_FILE_SYSTEMS[] = {L"squashfs", L"iso9660",    L"udf",      L"overlay",    L"nsfs",   L"devtmpfs", L"proc",
-                                              L"sysfs",    L"cgroup",     L"cgroup2",  L"autofs",     L"fuse.lxcfs", L"efivarfs",
-                                              L"securityfs", L"pstore",   L"bpf",      L"tracefs",    L"debugfs", L"configfs"};
+const wchar_t *const PSEUDO_FILE_SYSTEMS[] = {L"squashfs", L"iso9660", L"udf",     L"overlay", L"nsfs",       L"devtmpfs", L"proc",
+                                              L"sysfs",    L"cgroup",  L"cgroup2", L"autofs",  L"fuse.lxcfs", L"efivarfs", L"securityfs",
+                                              L"pstore",   L"bpf",     L"tracefs", L"debugfs", L"configfs"};
 
 bool IsPseudoFileSystem(const wchar_t *type)
 {
@@ -227,8 +227,8 @@ json_t *DisksSection(Node &node, Findings &findings)
          findings.add(level, "disks", "%s %.1f%% used (%" PRIu64 " MB available)", CutText(mount, 255).c_str(), used, available / 1048576);
    }
    AddInodeUsage(node, filesystems, mountPoints, findings);
-   json_t *section = json_pack("{s:s,s:o}", "note", "usedPerc is computed from space available to unprivileged users", "filesystems",
-                               filesystems);
+   json_t *section =
+       json_pack("{s:s,s:o}", "note", "usedPerc is computed from space available to unprivileged users", "filesystems", filesystems);
    if (omittedTmpfs > 0)
       json_object_set_new(section, "omittedTmpfsBelow50Perc", json_integer(omittedTmpfs));
    return section;

@@ -117,4 +117,3 @@ json_t *BootTime(int64_t uptime)
    int64_t boot = time(nullptr) - uptime;
    return (boot != 0) ? json_string(FormatISO8601Timestamp(boot).c_str()) : json_null();
 }
-

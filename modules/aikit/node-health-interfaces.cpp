@@ -40,12 +40,12 @@ const char *DeltaUnit(int deltaCalculation)
 {
    switch (deltaCalculation)
    {
-      case DCM_AVERAGE_PER_MINUTE:
-         return "per minute";
-      case DCM_AVERAGE_PER_SECOND:
-         return "per second";
-      default:
-         return "per poll interval";
+   case DCM_AVERAGE_PER_MINUTE:
+      return "per minute";
+   case DCM_AVERAGE_PER_SECOND:
+      return "per second";
+   default:
+      return "per poll interval";
    }
 }
 

@@ -78,9 +78,9 @@ struct ProcessColumns
 
    explicit ProcessColumns(const Table &table)
        : pid(table.getColumnIndex(L"PID")), name(table.getColumnIndex(L"NAME")), user(table.getColumnIndex(L"USER")),
-         threads(table.getColumnIndex(L"THREADS")), handles(table.getColumnIndex(L"HANDLES")),
-         kernelTime(table.getColumnIndex(L"KTIME")), userTime(table.getColumnIndex(L"UTIME")), rss(table.getColumnIndex(L"RSS")),
-         memoryUsage(table.getColumnIndex(L"MEMORY_USAGE")), commandLine(table.getColumnIndex(L"CMDLINE"))
+         threads(table.getColumnIndex(L"THREADS")), handles(table.getColumnIndex(L"HANDLES")), kernelTime(table.getColumnIndex(L"KTIME")),
+         userTime(table.getColumnIndex(L"UTIME")), rss(table.getColumnIndex(L"RSS")), memoryUsage(table.getColumnIndex(L"MEMORY_USAGE")),
+         commandLine(table.getColumnIndex(L"CMDLINE"))
    {
    }
    bool hasCpuTimes() const { return (kernelTime >= 0) && (userTime >= 0); }
@@ -185,7 +185,8 @@ json_t *ProcessRanking::section(Node &node, int top)
    json_object_set_new(section, "processCount", json_integer(second->getNumRows()));
    if (columns.rss >= 0)
    {
-      std::sort(entries.begin(), entries.end(), [](const ProcessRankEntry &a, const ProcessRankEntry &b) { return a.rssBytes > b.rssBytes; });
+      std::sort(entries.begin(), entries.end(),
+                [](const ProcessRankEntry &a, const ProcessRankEntry &b) { return a.rssBytes > b.rssBytes; });
       json_t *byMemory = json_array();
       for (size_t i = 0; (i < entries.size()) && (i < static_cast<size_t>(top)); i++)
          json_array_append_new(byMemory, ProcessEntryToJson(*second, columns, entries[i]));

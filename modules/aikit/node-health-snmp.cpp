@@ -59,13 +59,13 @@ const char *WalkErrorName(uint32_t code)
 {
    switch (code)
    {
-      case SNMP_ERR_SUCCESS:
-      case SNMP_ERR_NO_OBJECT:
-         return "NOT_SUPPORTED";
-      case SNMP_ERR_TIMEOUT:
-         return "COMM_ERROR";
-      default:
-         return "COLLECTION_ERROR";
+   case SNMP_ERR_SUCCESS:
+   case SNMP_ERR_NO_OBJECT:
+      return "NOT_SUPPORTED";
+   case SNMP_ERR_TIMEOUT:
+      return "COMM_ERROR";
+   default:
+      return "COLLECTION_ERROR";
    }
 }
 
@@ -125,10 +125,11 @@ json_t *SNMPCPUSection(SNMP_Transport &transport, Findings &findings)
    int64_t sum = 0;
    uint32_t count = 0;
    uint32_t code = SnmpWalk(&transport, HR_PROCESSOR_LOAD, sizeof(HR_PROCESSOR_LOAD) / sizeof(HR_PROCESSOR_LOAD[0]),
-                                       [&](SNMP_Variable *variable) -> uint32_t {
-                                          sum += variable->getValueAsInt();
-                                          return (++count >= MAX_PROCESSOR_VALUES) ? SNMP_ERR_COMPLETED : SNMP_ERR_SUCCESS;
-                                       });
+                            [&](SNMP_Variable *variable) -> uint32_t
+                            {
+                               sum += variable->getValueAsInt();
+                               return (++count >= MAX_PROCESSOR_VALUES) ? SNMP_ERR_COMPLETED : SNMP_ERR_SUCCESS;
+                            });
    if ((code != SNMP_ERR_SUCCESS) || (count == 0))
       return WalkError(code, "HOST-RESOURCES-MIB hrProcessorLoad not readable");
    double load = static_cast<double>(sum) / count;
@@ -149,30 +150,31 @@ void AddStorageVariable(std::map<uint32_t, StorageEntry> &entries, const SNMP_Va
    StorageEntry &entry = entries[name.getElement(11)];
    switch (name.getElement(10))
    {
-      case 2:
-      {
-         SNMP_ObjectId type = variable.getValueAsObjectId();
-         if ((type.length() == 10) && (type.compare(HR_STORAGE_TYPES, sizeof(HR_STORAGE_TYPES) / sizeof(HR_STORAGE_TYPES[0])) == SNMP_OID_LONGER))
-            entry.type = type.getLastElement();
-         break;
-      }
-      case 3:
-      {
-         wchar_t description[DESCRIPTION_SIZE];
-         entry.description = variable.getValueAsString(description, DESCRIPTION_SIZE);
-         break;
-      }
-      case 4:
-         entry.allocationUnits = variable.getValueAsUInt();
-         break;
-      case 5:
-         entry.size = variable.getValueAsUInt();
-         break;
-      case 6:
-         entry.used = variable.getValueAsUInt();
-         break;
-      default:
-         break;
+   case 2:
+   {
+      SNMP_ObjectId type = variable.getValueAsObjectId();
+      if ((type.length() == 10) &&
+          (type.compare(HR_STORAGE_TYPES, sizeof(HR_STORAGE_TYPES) / sizeof(HR_STORAGE_TYPES[0])) == SNMP_OID_LONGER))
+         entry.type = type.getLastElement();
+      break;
+   }
+   case 3:
+   {
+      wchar_t description[DESCRIPTION_SIZE];
+      entry.description = variable.getValueAsString(description, DESCRIPTION_SIZE);
+      break;
+   }
+   case 4:
+      entry.allocationUnits = variable.getValueAsUInt();
+      break;
+   case 5:
+      entry.size = variable.getValueAsUInt();
+      break;
+   case 6:
+      entry.used = variable.getValueAsUInt();
+      break;
+   default:
+      break;
    }
 }
 
@@ -186,12 +188,13 @@ void SNMPStorageSections(SNMP_Transport &transport, json_t *document, Findings &
    std::map<uint32_t, StorageEntry> entries;
    uint32_t calls = 0;
    uint32_t code = SnmpWalk(&transport, HR_STORAGE_ENTRY, sizeof(HR_STORAGE_ENTRY) / sizeof(HR_STORAGE_ENTRY[0]),
-                                       [&](SNMP_Variable *variable) -> uint32_t {
-                                          if (calls++ > MAX_STORAGE_VARIABLES)
-                                             return SNMP_ERR_COMPLETED;
-                                          AddStorageVariable(entries, *variable);
-                                          return SNMP_ERR_SUCCESS;
-                                       });
+                            [&](SNMP_Variable *variable) -> uint32_t
+                            {
+                               if (calls++ > MAX_STORAGE_VARIABLES)
+                                  return SNMP_ERR_COMPLETED;
+                               AddStorageVariable(entries, *variable);
+                               return SNMP_ERR_SUCCESS;
+                            });
    if ((code != SNMP_ERR_SUCCESS) || entries.empty())
    {
       json_object_set_new(document, "memory", WalkError(code, "HOST-RESOURCES-MIB hrStorageTable not readable"));
@@ -213,44 +216,44 @@ void SNMPStorageSections(SNMP_Transport &transport, json_t *document, Findings &
       std::string description = CutText(entry.description.c_str(), 255);
       switch (entry.type)
       {
-         case STORAGE_OTHER:
-            if (wcscasecmp(entry.description.c_str(), L"Memory buffers") == 0)
-               bufferBytes = used;
-            else if (wcscasecmp(entry.description.c_str(), L"Cached memory") == 0)
-               cacheBytes = used;
-            break;
-         case STORAGE_RAM:
-            if (!hasPhysical)
-            {
-               hasPhysical = true;
-               physicalTotal = total;
-               physicalUsed = used;
-            }
-            break;
-         case STORAGE_VIRTUAL_MEMORY:
+      case STORAGE_OTHER:
+         if (wcscasecmp(entry.description.c_str(), L"Memory buffers") == 0)
+            bufferBytes = used;
+         else if (wcscasecmp(entry.description.c_str(), L"Cached memory") == 0)
+            cacheBytes = used;
+         break;
+      case STORAGE_RAM:
+         if (!hasPhysical)
          {
-            json_t *record = StorageRecord(description, total);
-            SetRounded(record, "usedPerc", usedPerc);
-            json_array_append_new(virtualMemory, record);
-            if (strcasestr(description.c_str(), "swap") != nullptr)
-               if (const char *level = LevelAtOrAbove(usedPerc, 80, 50))
-                  findings.add(level, "memory", "swap %.1f%% used", usedPerc);
-            break;
+            hasPhysical = true;
+            physicalTotal = total;
+            physicalUsed = used;
          }
-         case STORAGE_FIXED_DISK:
-         case STORAGE_NETWORK_DISK:
-         {
-            uint64_t available = (used > total) ? 0 : total - used;
-            json_t *record = StorageRecord(description, total);
-            json_object_set_new(record, "availableBytes", json_integer(static_cast<json_int_t>(available)));
-            SetRounded(record, "usedPerc", usedPerc);
-            json_array_append_new(filesystems, record);
-            if (const char *level = LevelAtOrAbove(usedPerc, 95, 90))
-               findings.add(level, "disks", "%s %.1f%% used (%" PRIu64 " MB available)", description.c_str(), usedPerc, available / 1048576);
-            break;
-         }
-         default:
-            break;
+         break;
+      case STORAGE_VIRTUAL_MEMORY:
+      {
+         json_t *record = StorageRecord(description, total);
+         SetRounded(record, "usedPerc", usedPerc);
+         json_array_append_new(virtualMemory, record);
+         if (strcasestr(description.c_str(), "swap") != nullptr)
+            if (const char *level = LevelAtOrAbove(usedPerc, 80, 50))
+               findings.add(level, "memory", "swap %.1f%% used", usedPerc);
+         break;
+      }
+      case STORAGE_FIXED_DISK:
+      case STORAGE_NETWORK_DISK:
+      {
+         uint64_t available = (used > total) ? 0 : total - used;
+         json_t *record = StorageRecord(description, total);
+         json_object_set_new(record, "availableBytes", json_integer(static_cast<json_int_t>(available)));
+         SetRounded(record, "usedPerc", usedPerc);
+         json_array_append_new(filesystems, record);
+         if (const char *level = LevelAtOrAbove(usedPerc, 95, 90))
+            findings.add(level, "disks", "%s %.1f%% used (%" PRIu64 " MB available)", description.c_str(), usedPerc, available / 1048576);
+         break;
+      }
+      default:
+         break;
       }
    }
 

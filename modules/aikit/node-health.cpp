@@ -59,11 +59,11 @@ json_t *LastCollectedValues(Node &node, uint32_t userId)
       SharedString value = static_cast<DCItem *>(object)->getLastValue();
       if (value.isEmpty())
          continue;
-      json_array_append_new(values, json_pack("{s:I,s:s,s:s,s:s,s:s}", "dciId", static_cast<json_int_t>(object->getId()), "name",
-                                              WideToUTF8(object->getName().cstr()).c_str(), "description",
-                                              WideToUTF8(object->getDescription().cstr()).c_str(), "value",
-                                              WideToUTF8(value.cstr()).c_str(), "timestamp",
-                                              FormatISO8601TimestampMs(object->getLastValueTimestamp()).c_str()));
+      json_array_append_new(values,
+                            json_pack("{s:I,s:s,s:s,s:s,s:s}", "dciId", static_cast<json_int_t>(object->getId()), "name",
+                                      WideToUTF8(object->getName().cstr()).c_str(), "description",
+                                      WideToUTF8(object->getDescription().cstr()).c_str(), "value", WideToUTF8(value.cstr()).c_str(),
+                                      "timestamp", FormatISO8601TimestampMs(object->getLastValueTimestamp()).c_str()));
    }
    return values;
 }

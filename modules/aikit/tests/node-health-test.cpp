@@ -184,9 +184,18 @@ class NodeHealthTest : public AIKitTest
 TEST_F(NodeHealthTest, TopIsANumberOneToFifty)
 {
    const std::pair<const char *, int> cases[] = {
-       {R"({})", 5},           {R"({"top": 0})", 1},    {R"({"top": -3})", 1},  {R"({"top": 51})", 50},
-       {R"({"top": "7"})", 7}, {R"({"top": "0x10"})", 16}, {R"({"top": "abc"})", 1}, {R"({"top": true})", 1},
-       {R"({"top": false})", 1}, {R"({"top": 2.5})", 5}, {R"({"top": null})", 5}, {R"({"top": 4294967298})", 2},
+       {R"({})", 5},
+       {R"({"top": 0})", 1},
+       {R"({"top": -3})", 1},
+       {R"({"top": 51})", 50},
+       {R"({"top": "7"})", 7},
+       {R"({"top": "0x10"})", 16},
+       {R"({"top": "abc"})", 1},
+       {R"({"top": true})", 1},
+       {R"({"top": false})", 1},
+       {R"({"top": 2.5})", 5},
+       {R"({"top": null})", 5},
+       {R"({"top": 4294967298})", 2},
    };
    for (const auto &c : cases)
    {
@@ -254,10 +263,12 @@ TEST_F(NodeHealthTest, InterfaceCountersGiveDeltasAndNullForACounterThatWentDown
    EXPECT_TRUE(json_is_null(json_object_get(delta, "inErrors")));
    EXPECT_EQ(Number(delta, "outErrors"), 3);
    EXPECT_EQ(Number(json_object_get(json_array_get(list, 0), "total"), "inErrors"), 90);
-   ExpectFindings(document.get(), {
-                                      {"warning", "interfaces", "interface errors: 0 input errors, 3 output errors, 0 input drops, 0 output drops during 3 s sample"},
-                                      {"info", "interfaces", "interface drops: 0 input errors, 0 output errors, 3 input drops, 0 output drops during 3 s sample"},
-                                  });
+   ExpectFindings(
+       document.get(),
+       {
+           {"warning", "interfaces", "interface errors: 0 input errors, 3 output errors, 0 input drops, 0 output drops during 3 s sample"},
+           {"info", "interfaces", "interface drops: 0 input errors, 0 output errors, 3 input drops, 0 output drops during 3 s sample"},
+       });
 }
 
 // The test agent's host: the metrics a test sets, the tables it always
@@ -313,8 +324,8 @@ TEST_F(AgentHealthTest, AgentSectionsAndFindingsComeInTheirOrder)
    std::vector<std::string> keys;
    for (void *it = json_object_iter(document); it != nullptr; it = json_object_iter_next(document, it))
       keys.push_back(json_object_iter_key(it));
-   EXPECT_EQ(keys, (std::vector<std::string>{"nodeId", "nodeName", "platform", "timestamp", "source", "findings", "uptime", "cpu",
-                                             "memory", "disks", "services", "clock", "agentProblems", "topProcesses", "interfaces"}));
+   EXPECT_EQ(keys, (std::vector<std::string>{"nodeId", "nodeName", "platform", "timestamp", "source", "findings", "uptime", "cpu", "memory",
+                                             "disks", "services", "clock", "agentProblems", "topProcesses", "interfaces"}));
    std::vector<ExpectedFinding> expected = {
        {"info", "uptime", "Orvane agent restarted 10 minutes ago without host reboot"},
        {"warning", "cpu", "5 minute load average 16.00 on 8 CPUs"},
@@ -461,8 +472,9 @@ TEST_F(NodeHealthTest, ScriptedSnmpAgentGivesExactSections)
                                 {"critical", "disks", "/ 97.0% used (117 MB available)"},
                                 {"warning", "memory", "only 8.2% of physical memory available"},
                                 {"warning", "interfaces", "interface eth0: 7 input errors, 0 output errors, 0 input drops, 0 output drops"},
-                                {"critical", "general", "Orvane agent is not reachable; data was read via SNMP instead (services, "
-                                                        "processes, clock and agent problems are not available)"},
+                                {"critical", "general",
+                                 "Orvane agent is not reachable; data was read via SNMP instead (services, "
+                                 "processes, clock and agent problems are not available)"},
                             });
    json_t *uptime = json_object_get(document, "uptime");
    EXPECT_EQ(json_object_get(uptime, "systemUptimeSec"), nullptr);
@@ -559,7 +571,8 @@ TEST_F(NodeHealthTest, WithoutLiveDataTheLastValuesAndTheReasonAnswer)
 TEST_F(NodeHealthTest, TheLastValuesAreAtMostFiftyCollectedOnes)
 {
    auto node = AddHealthNode(L"offline-items", 0, OBJECT_ACCESS_READ);
-   auto addItem = [&](const std::wstring &name, const wchar_t *value) {
+   auto addItem = [&](const std::wstring &name, const wchar_t *value)
+   {
       auto item = new DCItem(CreateUniqueId(IDG_ITEM), name.c_str(), DCI_ORIGIN_AGENT, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr,
                              DCI_RETENTION_DEFAULT, nullptr, node, L"volume use");
       ASSERT_TRUE(node->addDCObject(item, false, false));
