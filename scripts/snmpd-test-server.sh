@@ -238,6 +238,33 @@ write_status_agent_config() {
   } >"$dir/status-snmpd.conf"
 }
 
+# A third agent, for the health snapshot: hrSystemUptime, hrStorageTable,
+# hrProcessorTable and ifTable come from host-health.tbl (at the subtrees
+# snmpd's own modules register, with priority 1, so that they hide its view
+# of this machine), whose interface counters move between two reads; sysUpTime is
+# snmpd's own.
+health_subtrees() {
+  echo .1.3.6.1.2.1.25.1.1
+  echo .1.3.6.1.2.1.25.2.3.1.{1..7} | tr ' ' '\n'
+  echo .1.3.6.1.2.1.25.3.3
+  echo .1.3.6.1.2.1.2.2
+}
+
+write_health_agent_config() {
+  local dir=$1 port=$2 root
+  mkdir -p "$dir/health-agent-store"
+  {
+    echo "agentaddress udp:127.0.0.1:$port"
+    echo "[snmp] persistentDir $dir/health-agent-store"
+    echo "view all included .1"
+    echo "rocommunity public 127.0.0.1 -V all"
+    echo "sysName ovtest-health-agent"
+    while read -r root; do
+      echo "pass_persist -p 1 $root $(command -v perl) $fixtures/pass-persist.pl $fixtures/host-health.tbl"
+    done < <(health_subtrees)
+  } >"$dir/health-snmpd.conf"
+}
+
 # Waits until the daemon logs that it listens, or fails with its log.
 await_daemon() {
   local name=$1 pidfile=$2 log=$3 pattern=$4
@@ -331,7 +358,7 @@ start_snmpsim() {
 }
 
 start() {
-  local dir agent_port trap_port status_port snmpsim_port source port route_ports=""
+  local dir agent_port trap_port status_port health_port snmpsim_port source port route_ports=""
   command -v snmpd >/dev/null && command -v snmptrapd >/dev/null || {
     echo "snmpd-test-server: snmpd/snmptrapd not installed (install packages snmpd snmptrapd)" >&2
     exit 1
@@ -349,6 +376,7 @@ start() {
   trap_port=$(start_receiver "$dir") || exit 1
   snmpsim_port=$(start_snmpsim "$dir") || exit 1
   status_port=$(start_agent "$dir" status-snmpd write_status_agent_config status-agent-store) || exit 1
+  health_port=$(start_agent "$dir" health-snmpd write_health_agent_config health-agent-store) || exit 1
   for source in $route_sources; do
     port=$(start_agent "$dir" "route-$source-snmpd" write_route_agent_config "route-$source-agent-store" "$source") || exit 1
     route_ports+="ORVANE_TEST_SNMP_PORT_ROUTES_${source^^}=$port"$'\n'
@@ -370,6 +398,7 @@ ORVANE_TEST_SNMP_TRAP_LOG=$dir/notifications.log
 ORVANE_TEST_SNMP_FIXTURES=$fixtures
 ORVANE_TEST_SNMP_ROUTE_ROWS=$route_rows
 ORVANE_TEST_SNMP_STATUS_PORT=$status_port
+ORVANE_TEST_SNMP_HEALTH_PORT=$health_port
 ORVANE_TEST_SNMP_STATUS_TABLE=$dir/interface-status.tbl
 ORVANE_TEST_SNMPSIM_PORT=$snmpsim_port
 ENV

@@ -5,6 +5,7 @@
 #include "alarms.h"
 #include "aikit.h"
 #include "device-operations.h"
+#include "node-health.h"
 #include "object-lookup.h"
 #include "operational.h"
 #include "registration.h"
@@ -19,13 +20,6 @@ constexpr bool ACTS = false;
 std::string ServerStats(json_t *, uint32_t)
 {
    return JsonResult(GetServerStats());
-}
-
-// The answer of a global function whose handler this server does not have
-// yet; the model reads it as a failed call.
-std::string NotAvailable(json_t *, uint32_t)
-{
-   return Refusal("function is not available on this server yet");
 }
 } // namespace
 
@@ -91,7 +85,7 @@ void CreateAssistantFunctionList()
        "state (use get-node-interfaces).",
        {{"object", "mandatory name or ID of a node"},
         {"top", "number of top processes to return in each ranking, 1-50 (default: 5)", "integer"}},
-       NotAvailable, READS_ONLY);
+       F_GetNodeHealth, READS_ONLY);
    RegisterAIAssistantFunction("send-notification", "Send notification to given recipient using one of configured notification channels.",
                                {{"channel", "notification channel name (mandatory)"},
                                 {"message", "notification message text (mandatory)"},

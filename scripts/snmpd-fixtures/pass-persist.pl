@@ -10,10 +10,12 @@
 # rewrites it by renaming a new file over it). A row of type "silent" is
 # not answered in time: the script waits the row's value in milliseconds,
 # during which snmpd answers nobody, and then answers that there is no
-# such object.
+# such object. Rows of type "rising" or "falling" are counters whose value
+# is "<start> <per second>": they move that fast from the script's start,
+# so two reads seconds apart differ however many readers share them.
 use strict;
 use warnings;
-use Time::HiRes qw(sleep stat);
+use Time::HiRes qw(sleep stat time);
 
 $| = 1;
 
@@ -28,6 +30,7 @@ my $file = shift @ARGV or die "usage: pass-persist.pl <table file>\n";
 my %rows;
 my @keys;
 my $version = '';
+my $started = time();
 
 sub load_table
 {
@@ -62,6 +65,13 @@ sub answer
    {
       sleep($row->[2] / 1000);
       print "NONE\n";
+   }
+   elsif (defined $row && ($row->[1] eq 'rising' || $row->[1] eq 'falling'))
+   {
+      my ($start, $rate) = split(/\s+/, $row->[2]);
+      my $moved = int((time() - $started) * $rate);
+      my $value = $row->[1] eq 'rising' ? $start + $moved : ($start > $moved ? $start - $moved : 0);
+      print "$row->[0]\ncounter\n$value\n";
    }
    elsif (defined $row)
    {

@@ -6,12 +6,13 @@
 # .1.3.6.1.4.1.57043.1.1 with columns 2 (text "row <n>") and 3 (integer
 # 10 * n) and rows 1 to 3; a GET of more than one cell of row 2 is answered
 # tooBig. Each request is one line of the log: its type and its OIDs.
+import os
 import sys
 
-from pyasn1.codec.ber import decoder, encoder
-from pysnmp.carrier.asyncore.dgram import udp
-from pysnmp.carrier.asyncore.dispatch import AsyncoreDispatcher
-from pysnmp.proto import api
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../../../../libs/snmp/tests'))
+from pysnmp.proto import api  # noqa: E402
+from snmp_responder import serve  # noqa: E402
 
 TABLE = (1, 3, 6, 1, 4, 1, 57043, 1, 1)
 TOO_BIG_ROW = 2
@@ -40,41 +41,24 @@ def next_after(oid):
     return AFTER, p.Integer(0)
 
 
-def answer(dispatcher, domain, address, message):
-    while message:
-        version = int(api.decodeMessageVersion(message))
-        module = api.protoModules[version]
-        request, message = decoder.decode(message, asn1Spec=module.Message())
-        response = module.apiMessage.getResponse(request)
-        pdu = module.apiMessage.getPDU(request)
-        reply = module.apiMessage.getPDU(response)
-        oids = [tuple(oid) for oid, _ in module.apiPDU.getVarBinds(pdu)]
-        get_next = pdu.isSameTypeWith(module.GetNextRequestPDU())
-        get_bulk = pdu.isSameTypeWith(module.GetBulkRequestPDU())
-        kind = 'GETBULK' if get_bulk else 'GETNEXT' if get_next else 'GET'
-        log.write('%s %s\n' % (kind, ' '.join('.'.join(map(str, o)) for o in oids)))
-        if get_bulk:
-            bindings = []
-            for oid in oids:
-                for _ in range(int(module.apiBulkPDU.getMaxRepetitions(pdu))):
-                    oid, value = next_after(oid)
-                    bindings.append((oid, value))
-        elif get_next:
-            bindings = [next_after(oid) for oid in oids]
-        elif len(oids) > 1 and any(oid[-1] == TOO_BIG_ROW for oid in oids):
-            bindings = [(oid, module.Null('')) for oid in oids]
-            module.apiPDU.setErrorStatus(reply, 1)
-        else:
-            bindings = [(oid, ROWS.get(oid, p.NoSuchInstance(''))) for oid in oids]
-        module.apiPDU.setVarBinds(reply, bindings)
-        dispatcher.sendMessage(encoder.encode(response), domain, address)
-    return message
+def respond(module, pdu, reply, oids):
+    get_next = pdu.isSameTypeWith(module.GetNextRequestPDU())
+    get_bulk = pdu.isSameTypeWith(module.GetBulkRequestPDU())
+    kind = 'GETBULK' if get_bulk else 'GETNEXT' if get_next else 'GET'
+    log.write('%s %s\n' % (kind, ' '.join('.'.join(map(str, o)) for o in oids)))
+    if get_bulk:
+        bindings = []
+        for oid in oids:
+            for _ in range(int(module.apiBulkPDU.getMaxRepetitions(pdu))):
+                oid, value = next_after(oid)
+                bindings.append((oid, value))
+        return bindings
+    if get_next:
+        return [next_after(oid) for oid in oids]
+    if len(oids) > 1 and any(oid[-1] == TOO_BIG_ROW for oid in oids):
+        module.apiPDU.setErrorStatus(reply, 1)
+        return [(oid, module.Null('')) for oid in oids]
+    return [(oid, ROWS.get(oid, p.NoSuchInstance(''))) for oid in oids]
 
 
-dispatcher = AsyncoreDispatcher()
-dispatcher.registerRecvCbFun(answer)
-transport = udp.UdpSocketTransport().openServerMode(('127.0.0.1', 0))
-dispatcher.registerTransport(udp.domainName, transport)
-print('PORT %d' % transport.socket.getsockname()[1], flush=True)
-dispatcher.jobStarted(1)
-dispatcher.runDispatcher()
+serve(respond)

@@ -25,6 +25,14 @@
 // are lines for table tools to cut into columns (one of them a long run of
 // "a" that ends in "!", on which a backtracking expression gives up);
 // "Test.TypedTable" has columns of the integer, float and text types.
+// The health of a small host: "System.CurrentTime" is the agent's clock
+// (offset by clockOffsetMs), "System.Processes" lists a process that keeps
+// half a core busy since the agent's process started, an idle one and one
+// whose command line holds a password, "System.Services" a failed, a
+// running and a stopped automatic service, and "Agent.Problems" twelve
+// problems; with the option "volumes" "usage" the volume table has the
+// usage columns of a real agent: "/" 97 % used, "/a)b", a mount point of
+// 301 characters, a small tmpfs and /proc.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -32,6 +40,7 @@
 #include <ovsrv-agent-errors.h>
 #include <ovstrlist.h>
 #include <ovtable.h>
+#include <ovtime.h>
 
 #include <cstdlib>
 #include <functional>
@@ -179,9 +188,24 @@ Table TestAgentInterfaceTable(const TestAgentSession &)
                          });
 }
 
-// Mounted volumes keyed by their mount point, an instance column.
-Table TestAgentVolumeTable(const TestAgentSession &)
+Table TestAgentVolumeUsageTable()
 {
+   static const std::wstring longMountPoint = L"/" + std::wstring(300, L'm');
+   return TestAgentTable({L"MOUNTPOINT", L"VOLUME", L"FSTYPE", L"SIZE.TOTAL", L"SIZE.AVAIL", L"SIZE.AVAIL.PCT"},
+                         {
+                            {L"/", L"/dev/sda1", L"ext4", L"107374182400", L"3221225472", L"3"},
+                            {L"/a)b", L"/dev/sdb1", L"ext4", L"1073741824", L"536870912", L"50"},
+                            {longMountPoint.c_str(), L"/dev/sdc1", L"xfs", L"1073741824", L"536870912", L"50"},
+                            {L"/run", L"tmpfs", L"tmpfs", L"104857600", L"94371840", L"90"},
+                            {L"/proc", L"proc", L"proc", L"1", L"0", L"0"},
+                         });
+}
+
+// Mounted volumes keyed by their mount point, an instance column.
+Table TestAgentVolumeTable(const TestAgentSession &session)
+{
+   if (session.config().option("volumes") == "usage")
+      return TestAgentVolumeUsageTable();
    Table table;
    table.addColumn(L"MOUNT_POINT", Table::STRING_DATA_TYPE, L"Mount point", true);
    table.addColumn(L"LABEL");
@@ -292,7 +316,51 @@ Table TestAgentLLDPNeighborTable(const TestAgentSession &session)
                          rows);
 }
 
+// CPU times in milliseconds grow with the time the test process has run,
+// so two reads a few seconds apart differ.
+Table TestAgentProcessTable(const TestAgentSession &)
+{
+   static const int64_t started = GetMonotonicClockTime();
+   std::wstring busyTime = std::to_wstring((GetMonotonicClockTime() - started) / 4);
+   return TestAgentTable({L"PID", L"NAME", L"USER", L"THREADS", L"KTIME", L"UTIME", L"RSS", L"MEMORY_USAGE", L"CMDLINE"},
+                         {
+                            {L"1", L"init", L"root", L"1", L"100", L"200", L"4194304", L"0.1", L"/sbin/init"},
+                            {L"200", L"worker", L"app", L"4", busyTime.c_str(), busyTime.c_str(), L"104857600", L"2.5",
+                             L"/usr/bin/worker --threads 4"},
+                            {L"300", L"dbclient", L"app", L"1", L"10", L"10", L"52428800", L"1.25",
+                             L"/usr/bin/dbclient --password=x --host db"},
+                         });
+}
+
+Table TestAgentServiceTable(const TestAgentSession &)
+{
+   return TestAgentTable({L"NAME", L"DISPNAME", L"STATE", L"STARTUP"},
+                         {
+                            {L"nginx", L"Web server", L"Failed", L"Auto"},
+                            {L"cron", L"Scheduler", L"Running", L"Auto"},
+                            {L"backup", L"Backup", L"Stopped", L"Automatic"},
+                            {L"updater", L"Updater", L"Stopped", L"Auto (Trigger Start)"},
+                         });
+}
+
+Table TestAgentProblemTable(const TestAgentSession &)
+{
+   Table table;
+   for (const wchar_t *column : {L"KEY", L"SEVERITY", L"MESSAGE"})
+      table.addColumn(column);
+   for (int i = 1; i <= 12; i++)
+   {
+      table.addRow();
+      table.set(0, (L"problem-" + std::to_wstring(i)).c_str());
+      table.set(1, (i <= 2) ? L"4" : L"1");
+      table.set(2, (L"problem number " + std::to_wstring(i)).c_str());
+   }
+   return table;
+}
+
 const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_testAgentTables = {
+    {L"System.Processes", TestAgentProcessTable},           {L"System.Services", TestAgentServiceTable},
+    {L"Agent.Problems", TestAgentProblemTable},
     {L"LLDP.Neighbors", TestAgentLLDPNeighborTable},        {L"Test.TypedTable", TestAgentTypedTable},
     {L"System.InstalledProducts", TestAgentPackageTable},  {L"FileSystem.Volumes", TestAgentVolumeTable},
     {L"Net.Interfaces", TestAgentInterfaceTable},          {L"System.ActiveUserSessions", TestAgentSessionTable},
@@ -368,6 +436,8 @@ void TestAgentGetMetric(TestAgentSession &session, OVCPMessage *request)
       return;
    }
    std::wstring value = TestAgentConfiguredValue(session, name);
+   if (value.empty() && (name == L"System.CurrentTime"))
+      value = std::to_wstring((GetCurrentTimeMs() + session.config().clockOffsetMs) / 1000);
    if (!value.empty())
    {
       session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) { reply.setField(VID_VALUE, value.c_str()); });
