@@ -21,6 +21,7 @@ std::vector<AssistantFunction> DashboardBuildingFunctions();
 std::vector<AssistantFunction> LogAnalysisFunctions();
 std::vector<AssistantFunction> IncidentAnalysisFunctions();
 std::vector<AssistantFunction> InventoryFunctions();
+std::vector<AssistantFunction> TrafficAnalysisFunctions();
 std::vector<AssistantFunction> MaintenanceFunctions();
 std::vector<AssistantFunction> ObjectManagementFunctions();
 // The functions given followed by the server action functions, which
