@@ -74,6 +74,12 @@ void ObservationPoint::setDetails(const ObservationPointDetails &details)
    m_details = details;
 }
 
+uint32_t ObservationPoint::getObserverId() const
+{
+   LockGuard guard(m_mutex);
+   return m_details.observerId;
+}
+
 std::string ObservationPoint::getExternalId() const
 {
    LockGuard guard(m_mutex);

@@ -87,6 +87,8 @@ class ObservationPoint : public DataCollectionTarget
    // A new state posts SYS_OBSERVATION_POINT_STATE_CHANGED; a new provider
    // state alone is only kept.
    void updateState(int16_t state, const char *providerState);
+   // The traffic observer the point was discovered under.
+   uint32_t getObserverId() const;
    std::string getExternalId() const;
    std::string getLocalNetworks() const;
    std::string getProviderState() const;

@@ -29,11 +29,6 @@ struct SkillEntry
    std::vector<AssistantFunction> (*functions)();
 };
 
-std::vector<AssistantFunction> NoFunctionsYet()
-{
-   return {};
-}
-
 const SkillEntry SKILLS[] = {
     {"alarm-management",
      "Provides alarm lifecycle management for Orvane. Use this skill to acknowledge, resolve, and terminate alarms (alerts), add operator "
@@ -65,7 +60,7 @@ const SkillEntry SKILLS[] = {
      "to see which hosts a node communicates with, per-application (L7) traffic breakdown, top talkers, active hosts, throughput, drops "
      "and retransmits on an observed network segment. Intended for root cause analysis, anomaly investigation, and identifying unexpected "
      "traffic sources or destinations.",
-     "@traffic-analysis.md", NoFunctionsYet},
+     "@traffic-analysis.md", TrafficAnalysisFunctions},
     {"maintenance",
      "Provides comprehensive maintenance management capabilities for Orvane monitored infrastructure. Use this skill to manage planned "
      "maintenance windows, suppress alerts during maintenance activities, and ensure proper coordination of maintenance operations across "

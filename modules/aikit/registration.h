@@ -29,6 +29,7 @@ std::vector<AssistantFunction> DashboardBuildingFunctions();
 std::vector<AssistantFunction> LogAnalysisFunctions();
 std::vector<AssistantFunction> IncidentAnalysisFunctions();
 std::vector<AssistantFunction> InventoryFunctions();
+std::vector<AssistantFunction> TrafficAnalysisFunctions();
 std::vector<AssistantFunction> MaintenanceFunctions();
 std::vector<AssistantFunction> ObjectManagementFunctions();
 std::vector<AssistantFunction> WebServicesFunctions();

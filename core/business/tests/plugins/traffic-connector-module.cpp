@@ -5,8 +5,12 @@
 // initialize refuses with an authentication error. A test scripts the
 // result of the connection test (with the backend it reports), the capture
 // points discovery reports, the hosts each point sees and the answer to
-// metric reads through the exported functions below; host metrics answer
-// "<point>|<host key>|<metric>" so that a test sees what was asked.
+// metric reads through the exported functions below. Point and host
+// metrics and tables answer what a test set for the request ("<point>|
+// <metric>" or "<point>|<host key>|<metric>"); a metric nothing was set
+// for answers its own request text, so that a test sees what was asked,
+// and such a table is not supported. Every point and host request is
+// logged by that text.
 //
 // Thread-safety: the script is guarded by one mutex; polls read it from any
 // thread.
@@ -16,10 +20,14 @@
 
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <ovstrmap.h>
+#include <ovtable.h>
 #include <ovunicode-string.h>
 #include <string>
+#include <vector>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -102,41 +110,118 @@ uint32_t GetObserverMetric(const wchar_t *, wchar_t *value, size_t size, json_t 
    return s_metricResult;
 }
 
-// Hosts as "key|address|flags" joined by ";"; "NONE" gives no list.
+// Hosts as "key|address|flags[|name[|vlan]]" joined by ";", for every point
+// or for the point of that external identifier; "NONE" gives no list.
 std::string s_hosts;
+std::map<std::string, std::string> s_pointHosts;
 
-ObjectArray<TrafficHostEntry> *GetActiveHosts(const char *, json_t *)
+std::vector<std::string> Split(const std::string &text, char separator)
+{
+   std::vector<std::string> parts;
+   size_t start = 0;
+   while (start <= text.size())
+   {
+      size_t end = text.find(separator, start);
+      parts.push_back(text.substr(start, (end == std::string::npos) ? std::string::npos : end - start));
+      start = (end == std::string::npos) ? text.size() + 1 : end + 1;
+   }
+   return parts;
+}
+
+ObjectArray<TrafficHostEntry> *GetActiveHosts(const char *pointId, json_t *)
 {
    std::lock_guard<std::mutex> lock(s_lock);
-   if (s_hosts == "NONE")
+   auto own = s_pointHosts.find(pointId);
+   const std::string &list = (own != s_pointHosts.end()) ? own->second : s_hosts;
+   if (list == "NONE")
       return nullptr;
    auto hosts = new ObjectArray<TrafficHostEntry>(8, 8, Ownership::True);
-   size_t start = 0;
-   while (start < s_hosts.size())
+   for (const std::string &entry : Split(list, ';'))
    {
-      size_t end = s_hosts.find(';', start);
-      std::string entry = s_hosts.substr(start, (end == std::string::npos) ? std::string::npos : end - start);
-      start = (end == std::string::npos) ? s_hosts.size() : end + 1;
-      size_t first = entry.find('|'), second = entry.rfind('|');
+      if (entry.empty())
+         continue;
+      std::vector<std::string> fields = Split(entry, '|');
+      fields.resize(5);
       auto host = new TrafficHostEntry();
-      strncpy(host->hostKey, entry.substr(0, first).c_str(), sizeof(host->hostKey) - 1);
-      host->ipAddress = InetAddress::parse(entry.substr(first + 1, second - first - 1).c_str());
-      host->flags = static_cast<uint32_t>(std::stoul(entry.substr(second + 1)));
+      strncpy(host->hostKey, fields[0].c_str(), sizeof(host->hostKey) - 1);
+      host->ipAddress = InetAddress::parse(fields[1].c_str());
+      host->flags = static_cast<uint32_t>(std::stoul(fields[2]));
+      wcsncpy(host->name, UTF8ToWide(fields[3].c_str()).c_str(), sizeof(host->name) / sizeof(wchar_t) - 1);
+      host->vlan = fields[4].empty() ? 0 : std::stoi(fields[4]);
       hosts->add(host);
    }
    return hosts;
 }
 
+// What a test set for a request, and the requests received in order.
+struct Answer
+{
+   uint32_t result;
+   std::wstring value;
+   std::shared_ptr<Table> table;
+};
+std::map<std::wstring, Answer> s_answers;
+std::wstring s_requests;
+
+std::wstring RequestText(const char *pointId, const char *hostKey, const wchar_t *name)
+{
+   std::wstring text = UTF8ToWide(pointId) + L"|";
+   if (hostKey != nullptr)
+      text += UTF8ToWide(hostKey) + L"|";
+   return text + name;
+}
+
+// The answer set for the request, logged; null when none was set.
+const Answer *Answered(const std::wstring &request)
+{
+   s_requests += request + L"\n";
+   auto answer = s_answers.find(request);
+   return (answer != s_answers.end()) ? &answer->second : nullptr;
+}
+
+uint32_t MetricAnswer(const std::wstring &request, wchar_t *value, size_t size)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   const Answer *answer = Answered(request);
+   if (answer == nullptr)
+   {
+      swprintf(value, size, L"%ls", request.c_str());
+      return 0;
+   }
+   if (answer->result == 0)
+      swprintf(value, size, L"%ls", answer->value.c_str());
+   return answer->result;
+}
+
+uint32_t TableAnswer(const std::wstring &request, std::shared_ptr<Table> *result)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   const Answer *answer = Answered(request);
+   if (answer == nullptr)
+      return 2;
+   if (answer->result == 0)
+      *result = std::make_shared<Table>(*answer->table);
+   return answer->result;
+}
+
 uint32_t GetHostMetric(const char *pointId, const char *hostKey, const wchar_t *metric, wchar_t *value, size_t size, json_t *)
 {
-   swprintf(value, size, L"%hs|%hs|%ls", pointId, hostKey, metric);
-   return 0;
+   return MetricAnswer(RequestText(pointId, hostKey, metric), value, size);
 }
 
 uint32_t GetPointMetric(const char *pointId, const wchar_t *metric, wchar_t *value, size_t size, json_t *)
 {
-   swprintf(value, size, L"%hs|%ls", pointId, metric);
-   return 0;
+   return MetricAnswer(RequestText(pointId, nullptr, metric), value, size);
+}
+
+uint32_t GetHostTable(const char *pointId, const char *hostKey, const wchar_t *table, std::shared_ptr<Table> *result, json_t *)
+{
+   return TableAnswer(RequestText(pointId, hostKey, table), result);
+}
+
+uint32_t GetPointTable(const char *pointId, const wchar_t *table, std::shared_ptr<Table> *result, json_t *)
+{
+   return TableAnswer(RequestText(pointId, nullptr, table), result);
 }
 
 // The aliases of the last push as "key=alias" joined by ";"; a push fails
@@ -165,6 +250,8 @@ TrafficConnectorInterface MakeConnector()
    connector.getActiveHosts = GetActiveHosts;
    connector.getHostMetric = GetHostMetric;
    connector.getPointMetric = GetPointMetric;
+   connector.getHostTable = GetHostTable;
+   connector.getPointTable = GetPointTable;
    connector.syncHostAliases = SyncHostAliases;
    connector.credentialFields = s_fields;
    connector.credentialFieldCount = sizeof(s_fields) / sizeof(s_fields[0]);
@@ -216,5 +303,35 @@ TEST_EXPORT const char *TrafficTestTakeAliases(TrafficConnectorStatus nextResult
    taken = s_aliases;
    s_aliases = "(none)";
    s_aliasResult = nextResult;
+   return taken.c_str();
+}
+
+TEST_EXPORT void TrafficTestSetPointHosts(const char *pointId, const char *hosts)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_pointHosts[pointId] = hosts;
+}
+
+// The answer to a point or host request: with result 0 the value of a
+// metric or a copy of the table (which must then be given).
+TEST_EXPORT void TrafficTestSetAnswer(const wchar_t *request, uint32_t result, const wchar_t *value, const Table *table)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   s_answers[request] = {result, (value != nullptr) ? value : L"", (table != nullptr) ? std::make_shared<Table>(*table) : nullptr};
+}
+
+// The requests since the last call, one a line; the answers and the hosts
+// of single points are forgotten when forget is set.
+TEST_EXPORT const wchar_t *TrafficTestTakeRequests(bool forget)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   static std::wstring taken;
+   taken.swap(s_requests);
+   s_requests.clear();
+   if (forget)
+   {
+      s_answers.clear();
+      s_pointHosts.clear();
+   }
    return taken.c_str();
 }
