@@ -1,9 +1,10 @@
-// The "otlp" event forwarder against the fake collector: events forwarded
-// by the core for two rules (two recipients) as the records and resources
+// The "otlp" event forwarder against the fake collector: events that two
+// rules of the policy forward (two recipients) as the records and resources
 // the collector decodes, batches by size and by interval on a held clock,
 // a full buffer, failed deliveries with their counts and health, TLS
 // verification, the configuration's readings, a flush thread that cannot
 // start, and the last flush at shutdown.
+#include "core-db-environment.h"
 #include "export-test-support.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
@@ -11,9 +12,12 @@
 #include "otlp-export.h"
 
 #include <ovcore-events-event.h>
+#include <ovcore-events-policy.h>
+#include <ovcore-events-rule.h>
 #include <ovcore-events.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-objects-netobj.h>
+#include <ovdb.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
 #include <ovthread.h>
@@ -69,6 +73,33 @@ size_t RecordCount(const std::vector<LogsRequest> &requests)
    return count;
 }
 
+// A forwarding action of the registry, written as its row.
+void AddForwardAction(uint32_t id, const wchar_t *recipient)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *stmt =
+       DBPrepare(hdb, L"INSERT INTO actions (action_id,guid,action_name,action_type,is_disabled,rcpt_addr,email_subject,action_data,"
+                      L"channel_name,is_markdown,send_geolocation) VALUES (?,?,?,4,0,?,'','','otlp-rules',0,0)");
+   ASSERT_NE(stmt, nullptr);
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, id);
+   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, uuid::generate());
+   DBBind(stmt, 3, DB_SQLTYPE_VARCHAR, String::format(L"forward %u", id), DB_BIND_TRANSIENT);
+   DBBind(stmt, 4, DB_SQLTYPE_VARCHAR, recipient, DB_BIND_STATIC);
+   EXPECT_TRUE(DBExecute(stmt));
+   DBFreeStatement(stmt);
+   DBConnectionPoolReleaseConnection(hdb);
+   ASSERT_TRUE(InitActions());
+}
+
+std::shared_ptr<EPRule> ForwardingRule(uint32_t actionId)
+{
+   json_t *definition = json_pack("{s:s,s:i,s:[i],s:[{s:i}]}", "guid", WideToUTF8(uuid::generate().toString().cstr()).c_str(), "flags", RF_ALL_SEVERITIES,
+                                  "events", EVENT_CODE, "actions", "id", actionId);
+   auto rule = std::make_shared<EPRule>(definition, nullptr);
+   json_decref(definition);
+   return rule;
+}
+
 class OtlpForwarderTest : public testing::Test
 {
  protected:
@@ -87,29 +118,36 @@ class OtlpForwarderTest : public testing::Test
 };
 } // namespace
 
-// The core's worker hands each event to the driver with the recipient of
-// the rule that forwarded it; one resource per source and recipient.
+// Two rules forward every event, each with its own recipient: the policy
+// runs the actions, the core's worker hands each event to the driver, and
+// the records of one source and recipient share a resource.
 TEST_F(OtlpForwarderTest, EventsOfTwoRulesBecomeLogRecordsWithTheirAttributes)
 {
    FakeCollector collector;
    auto node = Insert(std::make_shared<Node>(L"edge-router", Address(L"10.73.0.1"), 0));
-   json_t *configuration = Configuration(collector.endpoint("/v1/logs"), ",\"batchSize\":4,\"headers\":{\"X-Tenant\":\"north\",\"X-Skip\":5}");
+   json_t *configuration = Configuration(collector.endpoint("/v1/logs"), ",\"batchSize\":6,\"headers\":{\"X-Tenant\":\"north\",\"X-Skip\":5}");
    ASSERT_EQ(CreateEventForwarder(L"otlp-rules", L"", L"otlp", configuration), static_cast<uint32_t>(RCC_SUCCESS));
+   AddForwardAction(1, L"noc");
+   AddForwardAction(2, L"on-call");
+   EventProcessingPolicy policy;
+   auto chain = std::make_shared<EventPolicyChain>(0, L"Main", L"");
+   chain->appendRule(ForwardingRule(1));
+   chain->appendRule(ForwardingRule(2));
+   policy.putChain(chain);
 
    std::unique_ptr<Event> major = MakeEvent("SYS_LINK_DOWN", 3);
-   major->setMessage(L"Link down on \u00e9th0");
+   major->setSource(node->getId());
    major->setDciId(42);
    major->addTag(L"net");
    major->addTag(L"core");
    major->addParameter(L"ifName", L"eth0");
    major->addParameter(L"", L"second");
-   ForwardEventToForwarder(L"otlp-rules", major.get(), L"noc", node);
+   policy.processEvent(major.get());
    std::unique_ptr<Event> warning = MakeEvent("SYS_CPU_HIGH", 1);
-   ForwardEventToForwarder(L"otlp-rules", warning.get(), L"noc", node);
-   std::unique_ptr<Event> other = MakeEvent("SYS_CPU_HIGH", 7);
-   ForwardEventToForwarder(L"otlp-rules", other.get(), L"on-call", node);
+   warning->setSource(node->getId());
+   policy.processEvent(warning.get());
    std::unique_ptr<Event> serverEvent = MakeEvent("SYS_SERVER_STARTED", 0);
-   ForwardEventToForwarder(L"otlp-rules", serverEvent.get(), nullptr, nullptr);
+   policy.processEvent(serverEvent.get());
 
    std::vector<LogsRequest> requests = collector.waitForRequests<LogsRequest>(1);
    ASSERT_EQ(requests.size(), 1u);
@@ -120,23 +158,27 @@ TEST_F(OtlpForwarderTest, EventsOfTwoRulesBecomeLogRecordsWithTheirAttributes)
    EXPECT_EQ(raw[0].headers["User-Agent"], "Orvane OTLP Forwarder/7.0.5");
 
    const LogsRequest &request = requests[0];
-   ASSERT_EQ(request.resource_logs_size(), 3);
+   ASSERT_EQ(request.resource_logs_size(), 4);
    std::string guid = WideToUTF8(node->getGuid().toString().cstr());
    EXPECT_EQ(AttributeMap(request.resource_logs(0).resource().attributes()),
              (std::map<std::string, std::string>{
                  {"service.name", "edge-router"}, {"host.name", "edge-router"}, {"host.id", guid}, {"orvane.recipient", "noc"}}));
    EXPECT_EQ(AttributeMap(request.resource_logs(1).resource().attributes()).at("orvane.recipient"), "on-call");
    EXPECT_EQ(AttributeMap(request.resource_logs(2).resource().attributes()),
-             (std::map<std::string, std::string>{{"service.name", "orvane-server"}, {"host.name", "orvane-server"}}));
-   EXPECT_EQ(request.resource_logs(0).scope_logs(0).scope().name(), "orvane");
+             (std::map<std::string, std::string>{
+                 {"service.name", "orvane-server"}, {"host.name", "orvane-server"}, {"orvane.recipient", "noc"}}));
+   EXPECT_EQ(AttributeMap(request.resource_logs(3).resource().attributes()).at("orvane.recipient"), "on-call");
+   for (int i = 0; i < 4; i++)
+   {
+      EXPECT_EQ(request.resource_logs(i).scope_logs(0).scope().name(), "orvane");
+      EXPECT_EQ(request.resource_logs(i).scope_logs(0).log_records_size(), (i < 2) ? 2 : 1);
+   }
 
-   ASSERT_EQ(request.resource_logs(0).scope_logs(0).log_records_size(), 2);
    const otlp_logs::LogRecord &first = request.resource_logs(0).scope_logs(0).log_records(0);
    EXPECT_EQ(first.time_unix_nano(), static_cast<uint64_t>(major->getTimestamp()) * 1000000000ULL);
    EXPECT_GE(first.observed_time_unix_nano(), first.time_unix_nano());
    EXPECT_EQ(first.severity_number(), 17);
    EXPECT_EQ(first.severity_text(), "MAJOR");
-   EXPECT_EQ(first.body().string_value(), "Link down on \xc3\xa9th0");
    std::vector<std::string> keys;
    for (const otlp_common::KeyValue &attribute : first.attributes())
       keys.push_back(attribute.key());
@@ -151,14 +193,38 @@ TEST_F(OtlpForwarderTest, EventsOfTwoRulesBecomeLogRecordsWithTheirAttributes)
                                                  {"event.tags", WideToUTF8(major->getTagsAsList().cstr())},
                                                  {"param.ifName", "eth0"},
                                                  {"param.2", "second"}}));
+   EXPECT_EQ(request.resource_logs(1).scope_logs(0).log_records(0).attributes_size(), first.attributes_size());
    const otlp_logs::LogRecord &second = request.resource_logs(0).scope_logs(0).log_records(1);
    EXPECT_EQ(second.severity_text(), "WARNING");
-   EXPECT_FALSE(second.has_body());
    EXPECT_EQ(AttributeMap(second.attributes()).count("dci.id"), 0u);
-   EXPECT_EQ(request.resource_logs(1).scope_logs(0).log_records(0).severity_text(), "UNKNOWN");
-   EXPECT_EQ(request.resource_logs(1).scope_logs(0).log_records(0).severity_number(), 9);
+   EXPECT_EQ(AttributeMap(second.attributes()).count("event.tags"), 0u);
    EXPECT_EQ(request.resource_logs(2).scope_logs(0).log_records(0).severity_text(), "NORMAL");
    EXPECT_EQ(DeleteEventForwarder(L"otlp-rules"), static_cast<uint32_t>(RCC_SUCCESS));
+   ExecuteSQL(L"DELETE FROM actions");
+   EXPECT_TRUE(InitActions());
+}
+
+// Severities and bodies as the driver makes them from the event alone.
+TEST_F(OtlpForwarderTest, SeveritiesAndBodiesFollowTheEvent)
+{
+   FakeCollector collector;
+   std::unique_ptr<EventForwarderDriver> driver = MakeDriver(collector, ",\"batchSize\":3");
+   std::unique_ptr<Event> withMessage = MakeEvent("SYS_MESSAGE", 4);
+   withMessage->setMessage(L"Link down on \u00e9th0");
+   driver->forward(withMessage.get(), L"", nullptr);
+   driver->forward(MakeEvent("SYS_ODD", 7).get(), L"", nullptr);
+   driver->forward(MakeEvent("SYS_MINOR", 2).get(), L"", nullptr);
+   std::vector<LogsRequest> requests = collector.waitForRequests<LogsRequest>(1);
+   ASSERT_EQ(RecordCount(requests), 3u);
+   const otlp_logs::ScopeLogs &scope = requests[0].resource_logs(0).scope_logs(0);
+   EXPECT_EQ(scope.log_records(0).severity_number(), 21);
+   EXPECT_EQ(scope.log_records(0).severity_text(), "CRITICAL");
+   EXPECT_EQ(scope.log_records(0).body().string_value(), "Link down on \xc3\xa9th0");
+   EXPECT_EQ(scope.log_records(1).severity_number(), 9);
+   EXPECT_EQ(scope.log_records(1).severity_text(), "UNKNOWN");
+   EXPECT_FALSE(scope.log_records(1).has_body());
+   EXPECT_EQ(scope.log_records(2).severity_number(), 16);
+   EXPECT_EQ(scope.log_records(2).severity_text(), "MINOR");
 }
 
 TEST_F(OtlpForwarderTest, EventsFromOpenTelemetryDataAreNeverSent)
