@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """A fake OpenTelemetry collector of the export tests, on 127.0.0.1 only.
 
-Usage: fake-collector.py MESSAGES [CERT KEY]
+Usage: fake-collector.py MESSAGES [CERT KEY | --count]
 MESSAGES is the folder of the OTLP messages compiled for Python. Listens
 on a kernel-chosen port, printed as one JSON line {"port": P}, and ends
 when its standard input closes. With CERT and KEY the OTLP routes are
 served in TLS on a second port, which GET /__tls-port answers, while the
-control routes stay on the first. Every POST to
+control routes stay on the first. With --count it keeps no request and
+only counts the records and points it decoded, which GET /__count answers
+(for benchmarks, whose millions of points would not fit a list). Every POST to
 /v1/logs or /v1/metrics is decoded as the request message of its path and
 kept (path, headers, the message as JSON text in "body"); a body that does
 not decode is kept as "<undecodable>". Answers follow the script a test
@@ -34,7 +36,16 @@ SERVICES = {
 }
 lock = threading.Lock()
 records = []
+counted = 0
+count_only = sys.argv[2:3] == ["--count"]
 script = {"statuses": [], "rejected": 0, "message": ""}
+
+
+def count_items(message):
+    if hasattr(message, "resource_metrics"):
+        return sum(len(m.gauge.data_points) + len(m.sum.data_points)
+                   for r in message.resource_metrics for s in r.scope_metrics for m in s.metrics)
+    return sum(len(s.log_records) for r in message.resource_logs for s in r.scope_logs)
 
 
 def decode(request_type, body):
@@ -63,6 +74,9 @@ class Collector(http.server.BaseHTTPRequestHandler):
             pass
 
     def do_GET(self):
+        if self.path == "/__count":
+            with lock:
+                return self.answer(200, str(counted).encode(), "text/plain")
         if self.path == "/__tls-port":
             return self.answer(200, str(tls_port).encode(), "text/plain")
         if self.path == "/__records":
@@ -80,6 +94,13 @@ class Collector(http.server.BaseHTTPRequestHandler):
         if self.path not in SERVICES:
             return self.answer(404)
         request_type, response_type, rejected_field = SERVICES[self.path]
+        if count_only:
+            message = request_type()
+            message.ParseFromString(body)
+            global counted
+            with lock:
+                counted += count_items(message)
+            return self.answer(200, response_type().SerializeToString())
         with lock:
             records.append({"path": self.path, "query": "", "headers": dict(self.headers.items()),
                             "body": decode(request_type, body)})
@@ -96,7 +117,7 @@ class Collector(http.server.BaseHTTPRequestHandler):
 
 servers = [http.server.ThreadingHTTPServer(("127.0.0.1", 0), Collector)]
 tls_port = 0
-if len(sys.argv) > 3:
+if len(sys.argv) > 3 and not count_only:
     servers.append(http.server.ThreadingHTTPServer(("127.0.0.1", 0), Collector))
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(sys.argv[2], sys.argv[3])
