@@ -11,6 +11,8 @@
 #include "opentelemetry/proto/collector/logs/v1/logs_service.pb.h"
 #include "opentelemetry/proto/collector/metrics/v1/metrics_service.pb.h"
 
+#include <ovthread.h>
+
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 
@@ -127,6 +129,17 @@ class HeldClock
    static std::atomic<time_t> s_now;
    static std::atomic<uint64_t> s_reads;
 };
+
+// The call's result, made while the system refuses every new thread: the
+// default stack is larger than the address space, which no system maps.
+template <typename Call> auto WhileThreadsAreRefused(Call call)
+{
+   size_t stackSize = ThreadGetDefaultStackSize();
+   ThreadSetDefaultStackSize(size_t(1) << 50);
+   auto result = call();
+   ThreadSetDefaultStackSize(stackSize);
+   return result;
+}
 
 // Attribute values by key, in their text form.
 template <typename Attributes> std::map<std::string, std::string> AttributeMap(const Attributes &attributes)

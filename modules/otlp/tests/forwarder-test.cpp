@@ -20,7 +20,6 @@
 #include <ovdb.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
-#include <ovthread.h>
 #include <ovunicode-string.h>
 
 namespace
@@ -372,10 +371,7 @@ TEST_F(OtlpForwarderTest, TheFactoryFailsWhenTheFlushThreadCannotStart)
    FakeCollector collector;
    json_t *configuration = Configuration(collector.endpoint("/v1/logs"));
    LogCapture log;
-   size_t stackSize = ThreadGetDefaultStackSize();
-   ThreadSetDefaultStackSize(size_t(1) << 46);
-   EventForwarderDriver *driver = CreateOtlpEventForwarder(configuration);
-   ThreadSetDefaultStackSize(stackSize);
+   EventForwarderDriver *driver = WhileThreadsAreRefused([&]() { return CreateOtlpEventForwarder(configuration); });
    EXPECT_EQ(driver, nullptr);
    delete driver;
    EXPECT_TRUE(log.contains(L"Cannot start flush thread of OTLP event forwarder")) << log.dump();

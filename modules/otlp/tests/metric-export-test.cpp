@@ -2,8 +2,8 @@
 // type and delta calculation, one resource per owner and one metric per
 // name, kind and unit, values that cannot go (strings, ranges), unsigned
 // values above the signed range, the ignore attributes, the bounded queue,
-// partial success, three failed attempts, TLS verification, the settings
-// and the last flush at shutdown.
+// partial success, three failed attempts, TLS verification, the settings,
+// a flush thread that cannot start and the last flush at shutdown.
 #include "export-test-support.h"
 #include "log-capture.h"
 #include "otlp-export.h"
@@ -298,6 +298,17 @@ TEST_F(MetricExportTest, SettingsShapeTheRequestsAndMissingEndpointsRegisterNoth
    wchar_t value[PDSDRV_METRIC_VALUE_SIZE] = L"x";
    EXPECT_EQ(driver->getInternalMetric(L"unknown", value), 2);
    EXPECT_EQ(value[0], 0);
+}
+
+// A driver without its thread would take every value and send none.
+TEST_F(MetricExportTest, InitFailsWhenTheFlushThreadCannotStart)
+{
+   FakeCollector collector;
+   std::unique_ptr<Config> config = ConfigFromText("[OpenTelemetry/MetricExport]\nEndpoint = " + collector.endpoint("/v1/metrics") + "\n");
+   OtlpMetricExportDriver driver;
+   LogCapture log;
+   EXPECT_FALSE(WhileThreadsAreRefused([&]() { return driver.init(config.get()); }));
+   EXPECT_TRUE(log.contains(L"Cannot start OTLP metric export flush thread")) << log.dump();
 }
 
 TEST_F(MetricExportTest, PeerVerificationFollowsTheVerifyPeerSetting)
