@@ -1,5 +1,5 @@
-// The module's clock, replaceable by tests so that expiry is tested without
-// waiting.
+// The module's clock, replaceable by tests so that expiry and flush
+// intervals are tested without waiting.
 #include "otlp-clock.h"
 
 #include <atomic>
@@ -15,4 +15,9 @@ time_t OtlpNow()
 void SetOtlpClock(time_t (*clock)())
 {
    s_clock.store(clock, std::memory_order_release);
+}
+
+bool IsOtlpClockReplaced()
+{
+   return s_clock.load(std::memory_order_acquire) != nullptr;
 }

@@ -2,6 +2,7 @@
 // other.
 #include "otlp-catalog.h"
 #include "otlp-export.h"
+#include "otlp-flush-queue.h"
 #include "otlp-instances.h"
 #include "otlp-logs.h"
 #include "otlp-matching.h"
@@ -32,5 +33,6 @@ void ShutdownOtlpModule()
    ShutdownInstanceDiscovery();
    ShutdownMetricCatalog();
    ClearMatchCache();
+   StopOtlpFlushThreads();
    ovlog_debug_tag(OTLP_DEBUG_TAG, 1, L"OTLP receiver module shut down");
 }

@@ -1,8 +1,7 @@
 // The module's senders towards OpenTelemetry collectors: the event
-// forwarder driver "otlp" and the metric export storage driver. Both are
-// registered at module start; their delivery is not built yet, so the
-// forwarder factory refuses every forwarder and a configured metric
-// export endpoint is reported and ignored.
+// forwarder driver "otlp" and the metric export storage driver, both
+// registered at module start; their flush threads stop at module shutdown
+// (StopOtlpFlushThreads, otlp-flush-queue.h), after a last flush.
 #pragma once
 
 class Config;

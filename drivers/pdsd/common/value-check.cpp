@@ -32,32 +32,51 @@ const wchar_t *NumberKindWords(NumberKind kind)
    }
 }
 
-ValueCheck CheckNumericValue(const wchar_t *value, NumberKind kind)
+ParsedNumber ParseNumericValue(const wchar_t *value, NumberKind kind)
 {
    wchar_t *end;
-   wchar_t corrected[64];
+   ParsedNumber number = {ValueCheckOutcome::PASSED, 0, 0, 0};
    errno = 0;
    switch (kind)
    {
    case NumberKind::UNSIGNED_INTEGER:
-      swprintf(corrected, 64, L"%llu", static_cast<unsigned long long>(wcstoull(value, &end, 0)));
+      number.unsignedValue = wcstoull(value, &end, 0);
       break;
    case NumberKind::SIGNED_INTEGER:
-      swprintf(corrected, 64, L"%lld", static_cast<long long>(wcstoll(value, &end, 0)));
+      number.signedValue = wcstoll(value, &end, 0);
       break;
    default:
-      swprintf(corrected, 64, L"%f", wcstod(value, &end));
+      number.realValue = wcstod(value, &end);
       break;
    }
-   ValueCheck check;
    if (*end != 0)
-      check.outcome = ValueCheckOutcome::PARSE_ERROR;
+      number.outcome = ValueCheckOutcome::PARSE_ERROR;
    else if (errno == ERANGE)
-      check.outcome = ValueCheckOutcome::OUT_OF_RANGE;
-   else
-      check.outcome = ValueCheckOutcome::PASSED;
-   if (!check.passed())
-      check.corrected = corrected;
+      number.outcome = ValueCheckOutcome::OUT_OF_RANGE;
+   return number;
+}
+
+ValueCheck CheckNumericValue(const wchar_t *value, NumberKind kind)
+{
+   ParsedNumber number = ParseNumericValue(value, kind);
+   ValueCheck check;
+   check.outcome = number.outcome;
+   if (check.passed())
+      return check;
+   wchar_t corrected[64];
+   switch (kind)
+   {
+   case NumberKind::UNSIGNED_INTEGER:
+      swprintf(corrected, 64, L"%llu", static_cast<unsigned long long>(number.unsignedValue));
+      break;
+   case NumberKind::SIGNED_INTEGER:
+      swprintf(corrected, 64, L"%lld", static_cast<long long>(number.signedValue));
+      break;
+   default:
+      swprintf(corrected, 64, L"%f", number.realValue);
+      break;
+   }
+   check.corrected = corrected;
    return check;
 }
 

@@ -3,6 +3,7 @@
 // may be replaced by what could be parsed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,7 +32,17 @@ struct ValueCheck
    const wchar_t *reason() const;
 };
 
+// The number a text holds, in the member of its kind.
+struct ParsedNumber
+{
+   ValueCheckOutcome outcome;
+   uint64_t unsignedValue;
+   int64_t signedValue;
+   double realValue;
+};
+
 NumberKind ValueNumberKind(bool isInteger, bool isUnsigned, bool unsignedEnabled);
+ParsedNumber ParseNumericValue(const wchar_t *value, NumberKind kind);
 ValueCheck CheckNumericValue(const wchar_t *value, NumberKind kind);
 // The words the drop message uses for the kind: "unsigned integer", "signed integer" or "number".
 const wchar_t *NumberKindWords(NumberKind kind);

@@ -21,7 +21,16 @@
 #include <unistd.h>
 
 HttpPeer::HttpPeer(const char *token)
+    : HttpPeer(PDSD_PEER_SCRIPT, (token != nullptr) ? std::vector<std::string>{token} : std::vector<std::string>{})
 {
+}
+
+HttpPeer::HttpPeer(const char *script, const std::vector<std::string> &arguments)
+{
+   std::vector<char *> argv{const_cast<char *>("python3"), const_cast<char *>(script)};
+   for (const std::string &argument : arguments)
+      argv.push_back(const_cast<char *>(argument.c_str()));
+   argv.push_back(nullptr);
    int input[2], output[2];
    if ((pipe2(input, O_CLOEXEC) != 0) || (pipe2(output, O_CLOEXEC) != 0))
       return;
@@ -30,7 +39,7 @@ HttpPeer::HttpPeer(const char *token)
    {
       dup2(input[0], 0);
       dup2(output[1], 1);
-      execl("/usr/bin/python3", "python3", PDSD_PEER_SCRIPT, token, nullptr);
+      execv("/usr/bin/python3", argv.data());
       _exit(127);
    }
    close(input[0]);

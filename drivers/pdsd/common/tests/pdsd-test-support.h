@@ -27,6 +27,9 @@ class HttpPeer
 {
  public:
    explicit HttpPeer(const char *token = nullptr);
+   // Another peer script of the same protocol: its first line names the
+   // port, GET /__records lists what it kept, POST /__script scripts it.
+   HttpPeer(const char *script, const std::vector<std::string> &arguments);
    ~HttpPeer();
    HttpPeer(const HttpPeer &) = delete;
    HttpPeer &operator=(const HttpPeer &) = delete;
