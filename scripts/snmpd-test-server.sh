@@ -250,6 +250,11 @@ health_subtrees() {
   echo .1.3.6.1.2.1.2.2
 }
 
+# snmpd's own modules for those subtrees are left out of the health agent:
+# registered deeper than the fixture's subtrees, they would win over it
+# for this machine's processors and disks whenever their data is ready first.
+health_excluded_modules=hr_system,hrh_storage,hrh_filesys,hr_device,hr_proc,hr_network,hr_disk,hr_partition,hr_print,hr_other,hrSWRunTable,hrSWRunPerfTable,hrSWInstalledTable,interfaces,ifTable,ifXTable
+
 write_health_agent_config() {
   local dir=$1 port=$2 root
   mkdir -p "$dir/health-agent-store"
@@ -285,14 +290,17 @@ await_daemon() {
 # start_agent <dir> <name> <config writer> <store> [<writer argument>...]:
 # files <name>.conf, .log and .pid, the persistent store in the folder <store>.
 start_agent() {
-  local dir=$1 name=$2 writer=$3 store=$4 port
+  local dir=$1 name=$2 writer=$3 store=$4 port excluded=smux,mteTrigger,mteTriggerConf
   shift 4
+  if [ "$name" = health-snmpd ]; then
+    excluded="$excluded,$health_excluded_modules"
+  fi
   for _ in 1 2 3; do
     port=$(free_udp_port)
     "$writer" "$dir" "$port" "$@"
     : >"$dir/$name.log"
     SNMPCONFPATH="$dir" SNMP_PERSISTENT_DIR="$dir/$store" \
-      setsid snmpd -f -C -c "$dir/$name.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/$name.log" -p "$dir/$name.pid" -I -smux,mteTrigger,mteTriggerConf </dev/null >/dev/null 2>&1 &
+      setsid snmpd -f -C -c "$dir/$name.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/$name.log" -p "$dir/$name.pid" -I "-$excluded" </dev/null >/dev/null 2>&1 &
     if await_daemon "$name" "$dir/$name.pid" "$dir/$name.log" "NET-SNMP version"; then
       echo "$port"
       return 0
