@@ -4,6 +4,7 @@
 // the SSH key fetched from the server over command 427.
 #include "agent-test-fixture.h"
 #include "netconfd-peer.h"
+#include "private-sshd.h"
 #include "test-agent-subagents.h"
 
 #include <ovcp-codes.h>
@@ -75,6 +76,12 @@ class NetconfSubagentTest : public AgentLinkTest
       AgentLinkTest::TearDown();
       if (!defaultSocket.empty())
          unlink(defaultSocket.c_str());
+   }
+
+   void SetUp() override
+   {
+      AgentLinkTest::SetUp();
+      ASSERT_TRUE(UsePrivateSshd());
    }
 
    void start(const std::string &knownHosts)
