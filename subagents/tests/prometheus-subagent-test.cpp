@@ -105,7 +105,10 @@ class PrometheusSubagentTest : public AgentLinkTest
                         std::to_string(craftedPort) +
                         "/metrics\nScrapeInterval = 1\n"
                         "[Prometheus/Targets/exporter]\nURL = http://127.0.0.1:" +
-                        std::to_string(ports[1]) + "/metrics\nScrapeInterval = 1\n";
+                        std::to_string(ports[1]) +
+                        "/metrics\nScrapeInterval = 1\n"
+                        "[Prometheus/Targets/prometheus]\nURL = http://127.0.0.1:" +
+                        std::to_string(ports[2]) + "/metrics\nScrapeInterval = 1\n";
       std::string error;
       ASSERT_TRUE(subagents.load({ SUBAGENT_DIR "/prometheus.ovs" }, ini, &error)) << error;
       startAgent();
@@ -132,9 +135,13 @@ TEST_F(PrometheusSubagentTest, RemoteWriteAndScrapesReachTheServer)
                                      10000));
 
    uint32_t rcc;
+   // Real exposition endpoints: the node exporter and Prometheus' own.
    ASSERT_TRUE(WaitUntil([&] { return value(*conn, L"Prometheus.Target.Status(exporter)", &rcc) == L"1"; }, 20000));
    EXPECT_NE(value(*conn, L"Prometheus.Target.SampleCount(exporter)", &rcc), L"0");
-   EXPECT_EQ(value(*conn, L"Prometheus.Value(exporter,node_load1)", &rcc).empty(), false);
+   EXPECT_FALSE(value(*conn, L"Prometheus.Value(exporter,node_load1)", &rcc).empty());
+   EXPECT_EQ(rcc, ERR_SUCCESS);
+   ASSERT_TRUE(WaitUntil([&] { return value(*conn, L"Prometheus.Target.Status(prometheus)", &rcc) == L"1"; }, 20000));
+   EXPECT_FALSE(value(*conn, L"Prometheus.LabelValue(prometheus,prometheus_build_info,version)", &rcc).empty());
    EXPECT_EQ(rcc, ERR_SUCCESS);
 
    ASSERT_TRUE(WaitUntil([&] { return value(*conn, L"Prometheus.Target.SampleCount(CRAFTED)", &rcc) == L"3"; }, 20000));
@@ -174,7 +181,7 @@ TEST_F(PrometheusSubagentTest, RemoteWriteAndScrapesReachTheServer)
    EXPECT_EQ(table->getNumColumns(), 4);
    delete table;
    ASSERT_EQ(conn->getTable(L"Prometheus.Targets", &table), ERR_SUCCESS);
-   EXPECT_EQ(table->getNumRows(), 2);
+   EXPECT_EQ(table->getNumRows(), 3);
    delete table;
 
    // A stopped target's old value is not answered as current.
