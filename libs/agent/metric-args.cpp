@@ -3,9 +3,11 @@
 #include "ovagent.h"
 
 #include <ovtext.h>
+#include <ovunicode.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -153,5 +155,30 @@ bool AgentGetMetricArgAsUInt32(const wchar_t *metric, int index, uint32_t *value
    if (*end != 0 || errno == ERANGE || number > UINT32_MAX)
       return false;
    *value = static_cast<uint32_t>(number);
+   return true;
+}
+
+bool AgentGetMetricArgUtf8(const wchar_t *metric, int index, char *buffer, size_t size, bool flag)
+{
+   if (size == 0)
+      return false;
+   std::wstring wide(size, L'\0');
+   if (!AgentGetMetricArgW(metric, index, wide.data(), size, flag))
+   {
+      buffer[0] = 0;
+      return false;
+   }
+   char *utf8 = UTF8StringFromWideString(wide.c_str());
+   size_t length = strlen(utf8);
+   if (length >= size)
+   {
+      // Cut before a character's continuation bytes, never inside it.
+      length = size - 1;
+      while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)
+         length--;
+   }
+   memcpy(buffer, utf8, length);
+   buffer[length] = 0;
+   MemFree(utf8);
    return true;
 }

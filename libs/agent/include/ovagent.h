@@ -23,3 +23,7 @@ bool AgentGetMetricArgW(const wchar_t *metric, int index, wchar_t *buffer, size_
 // have, or an empty one, gives defaultValue. False, with *value untouched,
 // for a malformed list or an argument that is not such a number whole.
 bool AgentGetMetricArgAsUInt32(const wchar_t *metric, int index, uint32_t *value, uint32_t defaultValue = 0);
+
+// As AgentGetMetricArgW, the argument in UTF-8 in a buffer of size bytes,
+// cut to fit between characters.
+bool AgentGetMetricArgUtf8(const wchar_t *metric, int index, char *buffer, size_t size, bool flag = true);

@@ -6,6 +6,11 @@
 set -euo pipefail
 
 socket=${ORVANE_TEST_NETCONF_SOCKET:-}
+# A client that sends no variable, as NETCONF clients do, reaches the
+# netconfd a test linked as the default in the sshd's folder (its HOME).
+if [ -z "$socket" ] && [ -S "$HOME/netconf-default.sock" ]; then
+  socket=$HOME/netconf-default.sock
+fi
 if [ -z "$socket" ] || [ ! -S "$socket" ]; then
   echo "netconf-subsystem.sh: ORVANE_TEST_NETCONF_SOCKET names no netconfd socket" >&2
   exit 1

@@ -1,6 +1,7 @@
 // The test agent's sessions and listener: messages read one at a time and refused, handled or
 // kept as a real agent would, pushed messages, byte relays, and a record of what was received.
 #include "test-agent.h"
+#include "test-agent-subagents.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-crypto.h>
@@ -108,6 +109,8 @@ void TestAgentSession::dispatch(OVCPMessage *msg)
    }
 
    auto handler = TestAgentHandlers().find(msg->getCode());
+   if (TestAgentSubagentsTake(*this, owned, handler != TestAgentHandlers().end()))
+      return;
    if (handler != TestAgentHandlers().end())
    {
       handler->second(*this, msg);
