@@ -12,7 +12,8 @@ bool RebuildAggregatesAndReach70_62()
 {
    if (g_dbSyntax == DB_SYNTAX_TSDB && !RecreateTimescaleAggregates() && !g_ignoreErrors)
       return false;
-   return RunUnderSavepoint([] { return SetMinorSchemaVersion(62); });
+   // No savepoint: there is no transaction for one to live in.
+   return SetMinorSchemaVersion(62) || g_ignoreErrors;
 }
 
 // Newest first; the first row of a minor wins.
