@@ -29,7 +29,7 @@ bool IsColumnList(const std::string &list)
 std::string ExpandTypeMacros(std::string text, int syntax)
 {
    static const char *const macros[] = {"$SQL:TEXT", "$SQL:TXT4K", "$SQL:INT64", "$SQL:BLOB", "$SQL:DOUBLE"};
-   // TXT4K before TEXT would not matter: "$SQL:TEXT" is no prefix of "$SQL:TXT4K".
+   // No macro is a prefix of another, so their order does not matter.
    for (int type = SQL_TYPE_TEXT; type <= SQL_TYPE_DOUBLE; type++)
    {
       std::string name = Narrow(GetSQLTypeNameForSyntax(type, syntax));
@@ -60,7 +60,7 @@ struct Operation
 {
    const char *name;
    size_t arguments;
-   int existingColumn; // argument that must name a column of the table (argument 0), or -1
+   int existingColumn; // the argument (the table being argument 0) that must name one of the table's columns, or -1
 };
 
 const Operation s_operations[] = {
@@ -133,16 +133,18 @@ std::string CheckArguments(const Operation &operation, const std::vector<std::st
    {
       bool flag = (w[0] == "add-column" || w[0] == "resize-column") && (i == 4);
       bool list = (w[0] == "add-primary-key" && i == 2) || (w[0] == "create-index" && i == 3);
-      bool free = (w[0] == "add-column" && i == 3) || (w[0] == "resize-column" && i == 3);
+      bool typeOrLength = (w[0] == "add-column" || w[0] == "resize-column") && (i == 3);
       if (flag && w[i] != "null" && w[i] != "not-null")
          return "null or not-null expected, not " + w[i];
       if (list && !IsColumnList(w[i]))
          return "not a column list: " + w[i];
-      if (!flag && !list && !free && !IsIdentifier(w[i]))
+      if (!flag && !list && !typeOrLength && !IsIdentifier(w[i]))
          return "not a name: " + w[i];
    }
    if (w[0] == "resize-column" && !std::regex_match(w[3], std::regex("[0-9]+")))
       return "not a length: " + w[3];
+   if (w[0] == "add-column" && !std::regex_match(w[3], std::regex("[A-Za-z0-9_$:(),]+")))
+      return "not a type: " + w[3];
    return "";
 }
 } // namespace

@@ -214,6 +214,7 @@ TEST_P(UpgradeEngineTest, DispatchersFollowTheirStepTables)
         "Upgrading from version 43.0 to 43.1\nUpgrading from version 43.2 to 44.0\n", "43.0"},
        {"negative minor", 43, -1, UpgradeTestV43, {}, false, "43.-1", "Unable to find upgrade procedure for version 43.-1\n", ""},
        {"another major", 45, 3, UpgradeTestV43, {}, true, "45.3", "", ""},
+       {"major 70 at its target", 70, 62, UpgradeTestV70Outside, {}, true, "70.62", "", ""},
        {"unchanged version", 43, 3, UpgradeTestV43, {}, false, "43.3",
         "Upgrading from version 43.3 to 43.4\nThe upgrade step from version 43.3 left the schema version unchanged\n", "stuck"},
        {"unchanged version outside a transaction", 70, 30, UpgradeTestV70Outside, {}, false, "70.30",
