@@ -207,6 +207,24 @@ struct DispatcherCase
    const char *workLog; // entries joined by ",", in the order written
 };
 
+// The failing statements print their SQL errors; the dispatcher's own lines are what counts.
+std::string DispatcherLines(const std::string &output)
+{
+   std::string lines;
+   for (size_t start = 0; start < output.size();)
+   {
+      size_t end = output.find('\n', start);
+      std::string line = output.substr(start, end - start + 1);
+      for (const char *prefix : {"Upgrad", "Unable", "The upgrade", "Rolling"})
+      {
+         if (line.rfind(prefix, 0) == 0)
+            lines += line;
+      }
+      start = (end == std::string::npos) ? output.size() : end + 1;
+   }
+   return lines;
+}
+
 TEST_P(UpgradeEngineTest, DispatchersFollowTheirStepTables)
 {
    const DispatcherCase cases[] = {
@@ -235,42 +253,40 @@ TEST_P(UpgradeEngineTest, DispatchersFollowTheirStepTables)
        {"stop version", 43, 0, UpgradeTestV43, {L"stop 43.2"}, false, "43.2",
         "Upgrading from version 43.0 to 43.1\nUpgrade stopped at version 43.2\n", "43.0"},
    };
-   for (const DispatcherCase &c : cases)
+   // TimescaleDB takes the PostgreSQL branches, savepoints included.
+   std::vector<int> syntaxes = {g_dbSyntax};
+   if (GetParam() == Engine::PostgreSQL)
+      syntaxes.push_back(DB_SYNTAX_TSDB);
+   for (int syntax : syntaxes)
    {
-      SCOPED_TRACE(c.name);
-      setVersion(c.major, c.minor);
-      ASSERT_TRUE(DBQuery(g_dbHandle, L"DELETE FROM work_log"));
-      ASSERT_TRUE(DBQuery(g_dbHandle, L"DELETE FROM metadata WHERE var_name LIKE 'SchemaVersionLevel.%'"));
-      for (const wchar_t *setup : c.setup)
+      for (const DispatcherCase &c : cases)
       {
-         if (wcscmp(setup, L"-X") == 0)
-            g_ignoreErrors = true;
-         else if (int major, minor; swscanf(setup, L"stop %d.%d", &major, &minor) == 2)
-            SetUpgradeStopVersion(major, minor);
-         else
-            ASSERT_TRUE(DBQuery(g_dbHandle, setup));
+         SCOPED_TRACE(std::string(c.name) + ((syntax == DB_SYNTAX_TSDB) ? " (TimescaleDB)" : ""));
+         g_dbSyntax = syntax;
+         setVersion(c.major, c.minor);
+         ASSERT_TRUE(DBQuery(g_dbHandle, L"DELETE FROM work_log"));
+         ASSERT_TRUE(DBQuery(g_dbHandle, L"DELETE FROM metadata WHERE var_name LIKE 'SchemaVersionLevel.%'"));
+         for (const wchar_t *setup : c.setup)
+         {
+            if (wcscmp(setup, L"-X") == 0)
+               g_ignoreErrors = true;
+            else if (int major, minor; swscanf(setup, L"stop %d.%d", &major, &minor) == 2)
+               SetUpgradeStopVersion(major, minor);
+            else
+               ASSERT_TRUE(DBQuery(g_dbHandle, setup));
+         }
+         testing::internal::CaptureStdout();
+         bool result = c.dispatcher();
+         std::string output = testing::internal::GetCapturedStdout();
+         g_ignoreErrors = false;
+         ClearUpgradeStopVersion();
+         EXPECT_EQ(result, c.result);
+         EXPECT_EQ(version(), c.finalVersion);
+         EXPECT_EQ(DispatcherLines(output), c.output) << output;
+         EXPECT_EQ(m_db.queryValue("SELECT " + std::string(GetParam() == Engine::SQLite ? "group_concat(entry,',')" : "string_agg(entry,',')") +
+                                   " FROM work_log"),
+                   *c.workLog ? c.workLog : "<null>");
       }
-      testing::internal::CaptureStdout();
-      bool result = c.dispatcher();
-      std::string output = testing::internal::GetCapturedStdout();
-      g_ignoreErrors = false;
-      ClearUpgradeStopVersion();
-      EXPECT_EQ(result, c.result);
-      EXPECT_EQ(version(), c.finalVersion);
-      // The failing statements print their SQL errors; the dispatcher's own lines are what counts here.
-      std::string dispatcherLines;
-      for (size_t start = 0; start < output.size();)
-      {
-         size_t end = output.find('\n', start);
-         std::string line = output.substr(start, end - start + 1);
-         if (line.rfind("Upgrad", 0) == 0 || line.rfind("Unable", 0) == 0 || line.rfind("The upgrade", 0) == 0 || line.rfind("Rolling", 0) == 0)
-            dispatcherLines += line;
-         start = (end == std::string::npos) ? output.size() : end + 1;
-      }
-      EXPECT_EQ(dispatcherLines, c.output) << output;
-      EXPECT_EQ(m_db.queryValue("SELECT " + std::string(GetParam() == Engine::SQLite ? "group_concat(entry,',')" : "string_agg(entry,',')") +
-                                " FROM work_log"),
-                *c.workLog ? c.workLog : "<null>");
    }
 }
 
