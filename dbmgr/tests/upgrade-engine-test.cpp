@@ -90,10 +90,16 @@ bool StepPastCheckedFailure()
    return RunUnderSavepoint(L"SELECT entry FROM no_such_table", StatementKind::Checked) && Log(L"after checked") &&
           RunUnderSavepoint([] { return SetMajorSchemaVersion(44, 0); });
 }
-const UpgradeStep s_major43[] = {{7, 44, 0, StepPastCheckedFailure}, {6, 43, 7, StepPastUnguardedFailure},
-                                 {4, 44, 0, BackPortedStep},         {3, 43, 4, LeavesVersion},
-                                 {2, 44, 0, StepTo440},              {1, 43, 2, StepFrom431},
-                                 {0, 43, 1, StepTo432}};
+// Breaks the step contract: its own rollback leaves the dispatcher nothing to commit.
+bool StepEndsItsTransaction()
+{
+   DBRollback(g_dbHandle);
+   return Log(L"after rollback") && RunUnderSavepoint([] { return SetMinorSchemaVersion(9); });
+}
+const UpgradeStep s_major43[] = {{8, 43, 9, StepEndsItsTransaction}, {7, 44, 0, StepPastCheckedFailure},
+                                 {6, 43, 7, StepPastUnguardedFailure}, {4, 44, 0, BackPortedStep},
+                                 {3, 43, 4, LeavesVersion},            {2, 44, 0, StepTo440},
+                                 {1, 43, 2, StepFrom431},              {0, 43, 1, StepTo432}};
 bool UpgradeTestV43()
 {
    return RunUpgradeSteps(43, s_major43, sizeof(s_major43) / sizeof(s_major43[0]));
@@ -215,7 +221,7 @@ std::string DispatcherLines(const std::string &output)
    {
       size_t end = output.find('\n', start);
       std::string line = output.substr(start, end - start + 1);
-      for (const char *prefix : {"Upgrad", "Unable", "The upgrade", "Rolling"})
+      for (const char *prefix : {"Upgrad", "Unable", "The upgrade", "Rolling", "Cannot"})
       {
          if (line.rfind(prefix, 0) == 0)
             lines += line;
@@ -250,6 +256,8 @@ TEST_P(UpgradeEngineTest, DispatchersFollowTheirStepTables)
        {"checked failure under -X", 43, 7, UpgradeTestV43, {L"-X"}, true, "44.0", "Upgrading from version 43.7 to 44.0\n", "after checked"},
        {"checked failure", 43, 7, UpgradeTestV43, {}, false, "43.7",
         "Upgrading from version 43.7 to 44.0\nRolling back last stage due to upgrade errors...\n", ""},
+       {"failed commit", 43, 8, UpgradeTestV43, {}, false, "43.9",
+        "Upgrading from version 43.8 to 43.9\nCannot commit the upgrade from version 43.8\n", "after rollback"},
        {"stop version", 43, 0, UpgradeTestV43, {L"stop 43.2"}, false, "43.2",
         "Upgrading from version 43.0 to 43.1\nUpgrade stopped at version 43.2\n", "43.0"},
    };
