@@ -7,6 +7,7 @@
 #include <ovdirs.h>
 #include <ovstrlist.h>
 #include <ovuuid.h>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,6 +163,11 @@ struct UpgradeStep
 // The dispatcher contract: steps run one minor at a time while the version
 // stays in stepMajor (for major 70: below the target minor).
 bool RunUpgradeSteps(int32_t stepMajor, const UpgradeStep *steps, size_t count);
+// For tests: RunUpgradeSteps stops (false, "Upgrade stopped at version M.m")
+// before it runs a step at or past this version, so a conversion can be
+// checked right after its step.
+void SetUpgradeStopVersion(int32_t major, int32_t minor);
+void ClearUpgradeStopVersion();
 typedef bool (*UpgradeDispatcher)();
 struct MajorVersionUpgrade
 {
@@ -186,8 +192,27 @@ bool SetSchemaLevelForMajorVersion(int32_t major, int32_t level);
 int64_t CreateSavepoint();
 void RollbackToSavepoint(int64_t id);
 void ReleaseSavepoint(int64_t id);
-// One statement under its own savepoint; false when it failed and -X is not set.
-bool RunUnderSavepoint(const wchar_t *query);
+
+// The statement guard of upgrade steps and other schema changes: one
+// operation (an SQL text, a batch, a schema operation, a helper call, a
+// version record, a read) under a savepoint of its own, rolled back to when
+// the operation fails. Every kind gets its savepoint, so a failure never
+// aborts the transaction for the statements after it; the kinds differ only
+// in what a failure means for the step.
+enum class StatementKind
+{
+   Guarded,  // the default: a failure stops the step unless -X is set
+   Checked,  // reads, prepares, per-row executes, plain checks: the same result as Guarded
+   Unguarded // the result is ignored
+};
+// True when the step goes on: the operation succeeded, or its failure does
+// not count (-X, or an unguarded statement). A read passes its result out
+// through the operation's captures; a failed read under -X leaves it null
+// and the work that needed it is skipped.
+bool RunUnderSavepoint(const std::function<bool()> &operation, StatementKind kind = StatementKind::Guarded);
+// SQLQuery of the text, or SQLBatch of the batch (one savepoint for all its lines).
+bool RunUnderSavepoint(const wchar_t *query, StatementKind kind = StatementKind::Guarded);
+bool RunBatchUnderSavepoint(const wchar_t *batch, StatementKind kind = StatementKind::Guarded);
 
 // Background upgrades registered by upgrade steps and run later.
 bool IsOnlineUpgradePending();

@@ -128,8 +128,66 @@ bool UpgradeDatabase()
    return UpgradeDatabase(DefaultUpgradePlan());
 }
 
+namespace
+{
+int32_t s_stopMajor = INT32_MAX;
+int32_t s_stopMinor = INT32_MAX;
+
+bool IsAtOrPastStopVersion(int32_t major, int32_t minor)
+{
+   return (major > s_stopMajor) || ((major == s_stopMajor) && (minor >= s_stopMinor));
+}
+
+const UpgradeStep *FindStep(const UpgradeStep *steps, size_t count, int32_t minor)
+{
+   for (size_t i = 0; i < count; i++)
+   {
+      if (steps[i].minor == minor)
+         return &steps[i];
+   }
+   return nullptr;
+}
+
+// A step in a transaction of its own; false after saying why when its work
+// did not commit.
+bool RunInTransaction(const UpgradeStep &step, int32_t major, int32_t minor)
+{
+   if (!DBBegin(g_dbHandle))
+   {
+      WriteToTerminalEx(L"Cannot start a transaction for the upgrade from version %d.%d\n", major, minor);
+      return false;
+   }
+   if (!step.run())
+   {
+      WriteToTerminal(L"Rolling back last stage due to upgrade errors...\n");
+      DBRollback(g_dbHandle);
+      return false;
+   }
+   if (!DBCommit(g_dbHandle))
+   {
+      WriteToTerminalEx(L"Cannot commit the upgrade from version %d.%d\n", major, minor);
+      return false;
+   }
+   return true;
+}
+} // namespace
+
+void SetUpgradeStopVersion(int32_t major, int32_t minor)
+{
+   s_stopMajor = major;
+   s_stopMinor = minor;
+}
+
+void ClearUpgradeStopVersion()
+{
+   SetUpgradeStopVersion(INT32_MAX, INT32_MAX);
+}
+
 // The contract every dispatcher keeps: one step per minor version, each in
-// its own transaction unless it asks to run outside one.
+// its own transaction unless it asks to run outside one. A step that
+// reports success but leaves the version where it was (its version record
+// failed under -X, or the commit became a rollback) would run for ever, so
+// it stops the upgrade.
 bool RunUpgradeSteps(int32_t stepMajor, const UpgradeStep *steps, size_t count)
 {
    int32_t major, minor;
@@ -137,36 +195,30 @@ bool RunUpgradeSteps(int32_t stepMajor, const UpgradeStep *steps, size_t count)
       return false;
    while ((major == stepMajor) && ((stepMajor != DB_TARGET_MAJOR) || (minor < DB_TARGET_MINOR)))
    {
-      const UpgradeStep *step = nullptr;
-      for (size_t i = 0; (i < count) && (step == nullptr); i++)
+      if (IsAtOrPastStopVersion(major, minor))
       {
-         if (steps[i].minor == minor)
-            step = &steps[i];
+         WriteToTerminalEx(L"Upgrade stopped at version %d.%d\n", major, minor);
+         return false;
       }
+      const UpgradeStep *step = FindStep(steps, count, minor);
       if (step == nullptr)
       {
          WriteToTerminalEx(L"Unable to find upgrade procedure for version %d.%d\n", major, minor);
          return false;
       }
       WriteToTerminalEx(L"Upgrading from version %d.%d to %d.%d\n", major, minor, step->nextMajor, step->nextMinor);
-      if (step->noTransaction)
-      {
-         if (!step->run())
-            return false;
-      }
-      else
-      {
-         DBBegin(g_dbHandle);
-         if (!step->run())
-         {
-            WriteToTerminal(L"Rolling back last stage due to upgrade errors...\n");
-            DBRollback(g_dbHandle);
-            return false;
-         }
-         DBCommit(g_dbHandle);
-      }
+      // A step outside a transaction that fails keeps its work and says nothing more.
+      bool completed = step->noTransaction ? step->run() : RunInTransaction(*step, major, minor);
+      if (!completed)
+         return false;
+      int32_t previousMajor = major, previousMinor = minor;
       if (!DBGetSchemaVersion(g_dbHandle, &major, &minor))
          return false;
+      if ((major == previousMajor) && (minor == previousMinor))
+      {
+         WriteToTerminalEx(L"The upgrade step from version %d.%d left the schema version unchanged\n", major, minor);
+         return false;
+      }
    }
    return true;
 }

@@ -342,6 +342,6 @@ void ImportLogParser(json_t *section, uint32_t flags, const ImportLogWriter &log
 
    xml_string_writer writer;
    document.print(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-   ConfigWriteCLOB(variable, WideText(writer.text).cstr(), true);
+   ConfigWriteCLOB(variable, writer.wideText().cstr(), true);
    Log(log, IMPORT_LOG_INFO, L"%ls parser rules import completed", displayName);
 }

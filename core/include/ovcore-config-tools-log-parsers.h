@@ -12,6 +12,7 @@
 
 #include "ovcore-config-tools-object-tool-transfer.h"
 
+#include <ovsrv-xml-string-writer.h>
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -19,14 +20,6 @@
 
 class OVCPMessage;
 typedef struct json_t json_t;
-
-// Prints XML into UTF-8 bytes, which callers turn into wide text whole so
-// that no character is split between two writes.
-struct xml_string_writer : pugi::xml_writer
-{
-   std::string text;
-   void write(const void *data, size_t size) override { text.append(static_cast<const char *>(data), size); }
-};
 
 // The section of one parser for the request's selection: countField holds
 // the number of selected rules, their GUIDs are binary fields from

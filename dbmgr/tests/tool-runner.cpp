@@ -22,14 +22,6 @@ std::string Environment(const char *name)
    return (value != nullptr) ? value : "";
 }
 
-std::wstring Wide(const std::string &text)
-{
-   wchar_t *wide = WideStringFromUTF8String(text.c_str());
-   std::wstring result(wide);
-   MemFree(wide);
-   return result;
-}
-
 db_driver_t *Driver(Engine engine)
 {
    static db_driver_t *drivers[2] = {nullptr, nullptr};
@@ -72,6 +64,14 @@ db_handle_t *Connect(Engine engine, const std::string &database)
    _exit(127);
 }
 } // namespace
+
+std::wstring Wide(const std::string &text)
+{
+   wchar_t *wide = WideStringFromUTF8String(text.c_str());
+   std::wstring result(wide);
+   MemFree(wide);
+   return result;
+}
 
 db_handle_t *ConnectWithConfig(const std::string &configFile)
 {

@@ -47,6 +47,7 @@ class TerminalSession
 // A PostgreSQL connection with the server lines of a configuration file the test did not write (the caller disconnects).
 db_handle_t *ConnectWithConfig(const std::string &configFile);
 
+std::wstring Wide(const std::string &text);
 std::string TestDataFile(const std::string &name);
 std::string TestModuleFolder();
 // Removed when the test program ends.

@@ -2,18 +2,15 @@
 // the database manager cuts them, into a fresh SQLite file and a fresh
 // PostgreSQL schema, then compares what they built.
 #include "db-test-backend.h"
+#include "schema-shape.h"
 #include <ovdbmgr.h>
 #include <fstream>
 #include <map>
-#include <ovdbmgr.h>
 #include <sstream>
 #include <unistd.h>
 
 namespace
 {
-
-// table -> column -> declared type, in the dialect's own spelling
-using SchemaShape = std::map<std::string, std::map<std::string, std::string>>;
 
 std::string ReadScript(const char *type)
 {
@@ -106,36 +103,6 @@ class CreatedDatabases : public testing::Environment
 
 testing::Environment *const s_databases = testing::AddGlobalTestEnvironment(new CreatedDatabases);
 
-SchemaShape ReadShape(db_handle_t *db, const wchar_t *query)
-{
-   SchemaShape shape;
-   db_result_t *result = DBSelect(db, query);
-   if (result == nullptr)
-   {
-      ADD_FAILURE() << "cannot read the table list";
-      return shape;
-   }
-   for (int row = 0; row < DBGetNumRows(result); row++)
-      shape[Narrow(DBGetFieldAsString(result, row, 0).cstr())][Narrow(DBGetFieldAsString(result, row, 1).cstr())] =
-          Narrow(DBGetFieldAsString(result, row, 2).cstr());
-   DBFreeResult(result);
-   return shape;
-}
-
-SchemaShape SQLiteShape(db_handle_t *db)
-{
-   return ReadShape(db, L"SELECT m.name,p.name,lower(p.type) FROM sqlite_master m JOIN pragma_table_info(m.name) p "
-                        L"WHERE m.type='table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-}
-
-SchemaShape PostgresShape(db_handle_t *db)
-{
-   return ReadShape(db, L"SELECT table_name,column_name,"
-                        L"CASE data_type WHEN 'character varying' THEN 'varchar(' || character_maximum_length || ')' "
-                        L"WHEN 'character' THEN 'char(' || character_maximum_length || ')' ELSE data_type END "
-                        L"FROM information_schema.columns WHERE table_schema=current_schema()");
-}
-
 // Types correspond when spelled alike or when both dialects spell one portable type.
 bool TypesCorrespond(const std::string &sqliteType, const std::string &postgresType)
 {
@@ -146,22 +113,6 @@ bool TypesCorrespond(const std::string &sqliteType, const std::string &postgresT
           Wide(postgresType) == GetSQLTypeNameForSyntax(type, DB_SYNTAX_PGSQL))
          return true;
    return false;
-}
-
-// index -> table it belongs to; primary keys left out, since each engine names them its own way
-std::map<std::string, std::string> ReadIndexes(db_handle_t *db, const wchar_t *query)
-{
-   std::map<std::string, std::string> indexes;
-   db_result_t *result = DBSelect(db, query);
-   if (result == nullptr)
-   {
-      ADD_FAILURE() << "cannot read the index list";
-      return indexes;
-   }
-   for (int row = 0; row < DBGetNumRows(result); row++)
-      indexes[Narrow(DBGetFieldAsString(result, row, 0).cstr())] = Narrow(DBGetFieldAsString(result, row, 1).cstr());
-   DBFreeResult(result);
-   return indexes;
 }
 
 TEST(DbinitScripts, EndEveryStatementWithTerminatorAndLineFeed)
@@ -180,30 +131,25 @@ TEST(DbinitScripts, BothDialectsCreateTheSameTablesAndColumns)
 {
    ASSERT_NE(CreatedDatabases::get(Backend::SQLite), nullptr);
    ASSERT_NE(CreatedDatabases::get(Backend::PostgreSQL), nullptr);
-   SchemaShape sqlite = SQLiteShape(CreatedDatabases::get(Backend::SQLite));
-   SchemaShape postgres = PostgresShape(CreatedDatabases::get(Backend::PostgreSQL));
-   ASSERT_FALSE(sqlite.empty());
-   for (const auto &[table, columns] : sqlite)
+   SchemaShape sqlite = ReadSchemaShape(CreatedDatabases::get(Backend::SQLite));
+   SchemaShape postgres = ReadSchemaShape(CreatedDatabases::get(Backend::PostgreSQL));
+   ASSERT_FALSE(sqlite.tables.empty());
+   for (const auto &[table, shape] : sqlite.tables)
    {
-      ASSERT_TRUE(postgres.count(table)) << "table " << table << " only in SQLite";
-      for (const auto &[column, type] : columns)
+      ASSERT_TRUE(postgres.tables.count(table)) << "table " << table << " only in SQLite";
+      const TableShape &other = postgres.tables[table];
+      for (const auto &[column, columnShape] : shape.columns)
       {
-         ASSERT_TRUE(postgres[table].count(column)) << table << "." << column << " only in SQLite";
-         EXPECT_TRUE(TypesCorrespond(type, postgres[table][column]))
-             << table << "." << column << ": SQLite " << type << ", PostgreSQL " << postgres[table][column];
+         ASSERT_TRUE(other.columns.count(column)) << table << "." << column << " only in SQLite";
+         EXPECT_TRUE(TypesCorrespond(columnShape.type, other.columns.at(column).type))
+             << table << "." << column << ": SQLite " << columnShape.type << ", PostgreSQL " << other.columns.at(column).type;
       }
-      EXPECT_EQ(columns.size(), postgres[table].size()) << "columns of " << table;
+      EXPECT_EQ(shape.columns.size(), other.columns.size()) << "columns of " << table;
+      EXPECT_EQ(shape.primaryKey, other.primaryKey) << "primary key of " << table;
    }
-   EXPECT_EQ(sqlite.size(), postgres.size());
-
-   auto sqliteIndexes = ReadIndexes(CreatedDatabases::get(Backend::SQLite),
-                                    L"SELECT name,tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
-   auto postgresIndexes = ReadIndexes(CreatedDatabases::get(Backend::PostgreSQL),
-                                      L"SELECT i.indexname,i.tablename FROM pg_indexes i JOIN pg_index x ON "
-                                      L"x.indexrelid=(quote_ident(i.schemaname) || '.' || quote_ident(i.indexname))::regclass "
-                                      L"WHERE i.schemaname=current_schema() AND NOT x.indisprimary");
-   EXPECT_FALSE(sqliteIndexes.empty());
-   EXPECT_EQ(sqliteIndexes, postgresIndexes);
+   EXPECT_EQ(sqlite.tables.size(), postgres.tables.size());
+   EXPECT_FALSE(sqlite.indexes.empty());
+   EXPECT_TRUE(sqlite.indexes == postgres.indexes);
 }
 
 class CreatedDatabaseTest : public testing::TestWithParam<Backend>

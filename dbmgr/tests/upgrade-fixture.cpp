@@ -1,0 +1,158 @@
+// The four stages of an upgrade fixture (schema-only script, undo rows
+// newest first, bookkeeping rows, the test's rows) and the comparison of an
+// upgraded schema with a fresh one.
+#include "upgrade-fixture.h"
+#include "undo-rows.h"
+#include <db-test-backend.h>
+#include <ovdbmgr.h>
+#include <ovunicode.h>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+// The newest step start there is: the step to the version this tool is built for.
+const int32_t NEWEST_STEP_MAJOR = 70;
+const int32_t NEWEST_STEP_MINOR = 61;
+
+// Each major's last minor, the one its level records once the database has left it.
+const std::pair<int32_t, int32_t> s_lastMinors[] = {
+    {22, 59}, {30, 102}, {31, 10}, {32, 12}, {33, 12}, {34, 16}, {35, 17}, {36, 17}, {37, 6},  {38, 17}, {39, 17}, {40, 103}, {41, 20},
+    {42, 20}, {43, 9},   {44, 29}, {45, 5},  {46, 3},  {50, 49}, {51, 27}, {52, 24}, {53, 11}, {60, 38}, {61, 37}, {62, 47},
+};
+
+const std::vector<KnownShapeDifference> s_knownDifferences = {
+    {"event_cfg", "message", "the creation script makes it text; upgraded databases keep varchar(2000) until a step widens it"},
+};
+
+bool IsAtOrAfter(const UndoRow &row, int32_t major, int32_t minor)
+{
+   return (row.major > major) || ((row.major == major) && (row.minor >= minor));
+}
+
+std::string RunStatements(db_handle_t *db, const std::vector<std::string> &statements, const char *stage)
+{
+   for (const std::string &statement : statements)
+   {
+      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+      if (!DBQueryEx(db, Wide(statement).c_str(), error))
+         return std::string(stage) + ": " + statement + ": " + Narrow(error);
+   }
+   return "";
+}
+
+std::string RunSchemaOnlyScript(db_handle_t *db, const FreshDatabase &target)
+{
+   const char *folder = getenv("OVDBMGR_SCHEMA_DIR");
+   std::string path = std::string((folder != nullptr) ? folder : "") + "/dbschema_" + target.dialect() + ".sql";
+   std::ifstream in(path, std::ios::binary);
+   std::ostringstream text;
+   text << in.rdbuf();
+   if (text.str().empty())
+      return path + " is missing";
+   return RunStatements(db, SplitSQLBatch(text.str()), "schema-only script");
+}
+
+// Newest step first; within a step, in the order the rows stand.
+std::string ApplyUndoRows(db_handle_t *db, const UpgradeFixture &fixture)
+{
+   std::vector<UndoRow> rows;
+   std::string error;
+   if (!ReadUndoRows(fixture.undoFolder.empty() ? TestDataFile("upgrade-undo") : fixture.undoFolder, &rows, &error))
+      return error;
+   std::vector<UndoRow> applied;
+   std::copy_if(rows.begin(), rows.end(), std::back_inserter(applied),
+                [&fixture](const UndoRow &row) { return IsAtOrAfter(row, fixture.major, fixture.minor); });
+   std::stable_sort(applied.begin(), applied.end(), [](const UndoRow &a, const UndoRow &b) {
+      return (a.major != b.major) ? (a.major > b.major) : (a.minor > b.minor);
+   });
+   int syntax = DBGetSyntax(db);
+   for (const UndoRow &row : applied)
+   {
+      if ((row.major > NEWEST_STEP_MAJOR) || ((row.major == NEWEST_STEP_MAJOR) && (row.minor > NEWEST_STEP_MINOR)))
+         return row.where + ": no step starts at this version";
+      std::string failure = ApplyUndoRow(db, syntax, row);
+      if (!failure.empty())
+         return failure;
+   }
+   return "";
+}
+
+std::vector<std::string> BookkeepingRows(const UpgradeFixture &fixture)
+{
+   std::vector<std::string> rows = {
+       "UPDATE metadata SET var_value='" + std::to_string(fixture.major) + "' WHERE var_name='SchemaVersionMajor'",
+       "UPDATE metadata SET var_value='" + std::to_string(fixture.minor) + "' WHERE var_name='SchemaVersionMinor'",
+       "DELETE FROM metadata WHERE var_name LIKE 'SchemaVersionLevel.%' OR var_name='PendingOnlineUpgrades'",
+       "INSERT INTO metadata (var_name,var_value) VALUES ('PendingOnlineUpgrades','')",
+   };
+   for (const auto &[major, level] : fixture.levels)
+      rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionLevel." + std::to_string(major) + "','" +
+                     std::to_string(level) + "')");
+   return rows;
+}
+
+// Runs the stages on a connection of its own, in one transaction, which
+// spares SQLite a file sync per statement.
+template <typename Stages> std::string WithConnection(const FreshDatabase &db, Stages stages)
+{
+   db_handle_t *handle = db.connect();
+   if (handle == nullptr)
+      return "cannot connect";
+   std::string failure = DBBegin(handle) ? stages(handle) : "cannot begin a transaction";
+   if (failure.empty() && !DBCommit(handle))
+      failure = "cannot commit";
+   else if (!failure.empty())
+      DBRollback(handle);
+   DBDisconnect(handle);
+   return failure;
+}
+} // namespace
+
+SchemaLevels LevelsOfOlderMajors(int32_t major)
+{
+   SchemaLevels levels;
+   for (const auto &[older, lastMinor] : s_lastMinors)
+   {
+      if (older < major)
+         levels[older] = lastMinor;
+   }
+   return levels;
+}
+
+std::string BuildUpgradeFixture(const FreshDatabase &db, const UpgradeFixture &fixture)
+{
+   return WithConnection(db, [&](db_handle_t *handle) {
+      std::string failure = RunSchemaOnlyScript(handle, db);
+      if (failure.empty())
+         failure = ApplyUndoRows(handle, fixture);
+      if (failure.empty())
+         failure = RunStatements(handle, BookkeepingRows(fixture), "bookkeeping rows");
+      if (failure.empty())
+         failure = RunStatements(handle, fixture.seedRows, "seed rows");
+      return failure;
+   });
+}
+
+std::string BuildFreshSchema(const FreshDatabase &db)
+{
+   return WithConnection(db, [&db](db_handle_t *handle) { return RunSchemaOnlyScript(handle, db); });
+}
+
+const std::vector<KnownShapeDifference> &UpgradedSchemaKnownDifferences()
+{
+   return s_knownDifferences;
+}
+
+std::vector<std::string> CompareWithFreshSchema(const FreshDatabase &upgraded, const FreshDatabase &fresh)
+{
+   SchemaShape shapes[2];
+   const FreshDatabase *databases[2] = {&upgraded, &fresh};
+   for (int i = 0; i < 2; i++)
+      WithConnection(*databases[i], [&shapes, i](db_handle_t *handle) {
+         shapes[i] = ReadSchemaShape(handle);
+         return std::string();
+      });
+   return CompareSchemaShapes(shapes[1], shapes[0], s_knownDifferences);
+}

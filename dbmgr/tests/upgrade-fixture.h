@@ -1,0 +1,43 @@
+// Test databases at an older schema version, for the upgrade steps: built
+// from the schema-only creation script, taken back step by step by the undo
+// rows of dbmgr/tests/data/upgrade-undo/, given the bookkeeping rows of that
+// version and then the test's own rows. Also the schema comparison that
+// tells an upgraded database from a fresh one.
+#pragma once
+
+#include "tool-runner.h"
+#include <schema-shape.h>
+#include <map>
+#include <string>
+#include <vector>
+
+// major -> "SchemaVersionLevel.<major>" value.
+using SchemaLevels = std::map<int32_t, int32_t>;
+
+// The levels of a database that came to this major through all older ones
+// (by way of major 22): the last minor of each major it left.
+SchemaLevels LevelsOfOlderMajors(int32_t major);
+
+struct UpgradeFixture
+{
+   int32_t major;
+   int32_t minor;
+   // Empty as for a database created at this major; LevelsOfOlderMajors;
+   // or one level of a later major only, as a back-port's test needs.
+   SchemaLevels levels;
+   std::vector<std::string> seedRows; // statements run last, in order
+   std::string undoFolder;            // empty: the tree's undo rows
+};
+
+// Builds the fixture into the empty database. Empty on success, else why it
+// failed; a failed undo row is named by file, line and text.
+std::string BuildUpgradeFixture(const FreshDatabase &db, const UpgradeFixture &fixture);
+
+// The schema of this engine's schema-only creation script, as "init" makes it.
+std::string BuildFreshSchema(const FreshDatabase &db);
+
+// Where an upgraded schema may stand apart from a fresh one, each with its reason.
+const std::vector<KnownShapeDifference> &UpgradedSchemaKnownDifferences();
+
+// The differences of the upgraded database from the fresh one that the known list does not hold.
+std::vector<std::string> CompareWithFreshSchema(const FreshDatabase &upgraded, const FreshDatabase &fresh);

@@ -1,0 +1,18 @@
+// Routines that the upgrade steps of more than one major version call.
+// They run on g_dbHandle inside the calling step's transaction and under its
+// statement guard.
+#pragma once
+
+#include <ovdb.h>
+
+// Rewrites certificate mapping data that holds a PKCS#1 RSA public key in
+// hexadecimal into the key's fingerprint: SHA-256 of its DER
+// SubjectPublicKeyInfo as 64 upper-case hexadecimal digits, the text the
+// server computes for a key. The select gives the object id in column 0 and
+// the data in column 1; the update takes the new data (bound with sqlType,
+// DB_SQLTYPE_VARCHAR or DB_SQLTYPE_TEXT) and the id. NULL and blank data,
+// and data that already is a fingerprint, stay as they are. Data that does
+// not convert is reported with the kind word ("node", "user") and the id
+// and becomes NULL. False when the select, the prepare or an update fails
+// (an update's failure only without -X).
+bool ConvertPublicKeyMappings(const wchar_t *selectQuery, const wchar_t *updateStatement, int sqlType, const wchar_t *kind);
