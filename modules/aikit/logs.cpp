@@ -165,6 +165,13 @@ std::string ReadLogObject(json_t *arguments, uint32_t userId, std::shared_ptr<Ne
    return FindReadableObject(arguments, userId, object);
 }
 
+std::string ReadLogRangeAndObject(json_t *arguments, uint32_t userId, const char *defaultFrom, int64_t *start, int64_t *end,
+                                  std::shared_ptr<NetObj> *object)
+{
+   std::string refusal = ReadLogTimeRange(arguments, defaultFrom, start, end);
+   return refusal.empty() ? ReadLogObject(arguments, userId, object) : refusal;
+}
+
 void AddLogObjectCondition(StringBuffer &query, const wchar_t *column, const NetObj *object, uint32_t userId)
 {
    if (object != nullptr)
@@ -195,20 +202,29 @@ std::string F_ListLogs(json_t *, uint32_t userId)
    return JsonResult(result);
 }
 
-std::string F_GetLogSchema(json_t *arguments, uint32_t userId)
+std::string FindReadableLog(json_t *arguments, uint32_t userId, const OVCORE_LOG **log)
 {
    const char *name = GetJsonStringArgument(arguments, "log_name", "");
    if (*name == 0)
       return Refusal("log_name parameter is required");
-   const OVCORE_LOG *log = FindLogDefinition(String(name).cstr());
-   if (log == nullptr)
+   *log = FindLogDefinition(String(name).cstr());
+   if (*log == nullptr)
    {
       std::string reason = std::string("Log \"") + name + "\" not found";
       CutUTF8(&reason, MAX_REFUSAL_BYTES);
       return Refusal(reason);
    }
-   if (!MayReadLog(*log, GetEffectiveSystemRights(userId)))
+   if (!MayReadLog(**log, GetEffectiveSystemRights(userId)))
       return Refusal("User does not have permission to access this log");
+   return std::string();
+}
+
+std::string F_GetLogSchema(json_t *arguments, uint32_t userId)
+{
+   const OVCORE_LOG *log = nullptr;
+   std::string refusal = FindReadableLog(arguments, userId, &log);
+   if (!refusal.empty())
+      return refusal;
    json_t *schema = json_object();
    json_object_set_new(schema, "name", json_string_w(log->name));
    json_object_set_new(schema, "table", json_string_w(log->table));

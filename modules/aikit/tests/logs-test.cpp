@@ -350,15 +350,17 @@ TEST_F(LogFrameTest, TimeRangeLimitAndObjectFollowTheConventionsAndRefuseWhatNam
    }
 }
 
-TEST_F(LogFrameTest, TheLogAnalysisSkillOffersTheCatalogueFunctions)
+TEST_F(LogFrameTest, TheLogAnalysisSkillOffersItsTenFunctionsInOrder)
 {
    std::vector<std::string> names;
    for (const AssistantFunction &function : LogAnalysisFunctions())
       names.push_back(function.name);
-   EXPECT_EQ(names, (std::vector<std::string>{"list-logs", "get-log-schema"}));
+   EXPECT_EQ(names, (std::vector<std::string>{"list-logs", "get-log-schema", "search-log", "search-syslog", "search-windows-events",
+                                              "search-snmp-traps", "search-events", "get-log-statistics", "correlate-logs",
+                                              "analyze-log-patterns"}));
    std::shared_ptr<AssistantSkill> skill = FindAISkill("log-analysis");
    ASSERT_NE(skill, nullptr);
-   EXPECT_EQ(skill->functions.size(), 2u);
+   EXPECT_EQ(skill->functions.size(), 10u);
 }
 
 TEST(StatusNameTest, StatusesAndSeveritiesHaveTheirWords)
