@@ -7,6 +7,7 @@
 #include "aikit.h"
 
 #include <ovcore-config-tools-logs.h>
+#include <ovcore-objects-access-rights.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-objects-netobj.h>
 #include <ovcore-security-users.h>
@@ -174,16 +175,18 @@ json_t *TimeValueToJson(const LogColumn &column, int64_t value)
    return json_string(FormatISO8601TimestampMs(milliseconds ? value : value * 1000).c_str());
 }
 
-void AddObjectName(json_t *record, const LogColumn &column, uint32_t objectId)
+// A log without an object column keeps no record from the user, so the
+// name of an object it may not read stays out.
+void AddObjectName(json_t *record, const LogColumn &column, uint32_t objectId, uint32_t userId)
 {
    std::shared_ptr<NetObj> object = FindObjectById(objectId);
-   if ((object == nullptr) || (*object->getName() == 0))
+   if ((object == nullptr) || (*object->getName() == 0) || !object->checkAccessRights(userId, OBJECT_ACCESS_READ))
       return;
    std::string key = ColumnKey(column) + "_name";
    json_object_set_new(record, key.c_str(), json_string_w(object->getName()));
 }
 
-json_t *RecordToJson(db_result_t *result, int row, const OVCORE_LOG &log)
+json_t *RecordToJson(db_result_t *result, int row, const OVCORE_LOG &log, uint32_t userId)
 {
    json_t *record = json_object();
    int index = 0;
@@ -197,7 +200,7 @@ json_t *RecordToJson(db_result_t *result, int row, const OVCORE_LOG &log)
          uint32_t id = DBGetFieldUInt32(result, row, index);
          json_object_set_new(record, key.c_str(), json_integer(id));
          if (column->type == 2)
-            AddObjectName(record, *column, id);
+            AddObjectName(record, *column, id, userId);
       }
       else if (IsTimeType(column->type))
          json_object_set_new(record, key.c_str(), TimeValueToJson(*column, DBGetFieldInt64(result, row, index)));
@@ -252,7 +255,7 @@ std::string F_SearchLog(json_t *arguments, uint32_t userId)
    json_t *records = json_array();
    int rows = DBGetNumRows(result);
    for (int row = 0; row < rows; row++)
-      json_array_append_new(records, RecordToJson(result, row, *log));
+      json_array_append_new(records, RecordToJson(result, row, *log, userId));
    DBFreeResult(result);
    DBConnectionPoolReleaseConnection(hdb);
    json_t *answer = json_object();

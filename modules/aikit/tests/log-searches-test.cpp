@@ -11,6 +11,7 @@
 #include "logs.h"
 
 #include <ovcore-config-tools-logs.h>
+#include <ovcore-kernel-modules.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-topology-neighbors.h>
 #include <ovdb.h>
@@ -355,6 +356,45 @@ TEST_F(LogSearchTest, AFailedQueryIsAnErrorAndNotAnEmptyAnswer)
    EXPECT_EQ(Call(F_AnalyzeLogPatterns, patterns.c_str(), m_reader), "Error: database query failed");
    EXPECT_EQ(Call(F_CorrelateLogs, correlation.c_str(), m_reader), "Error: database query failed");
    ExecuteSQL(L"ALTER TABLE snmp_trap_log_away RENAME TO snmp_trap_log");
+}
+
+// Module logs: one whose only time column holds milliseconds without the
+// primary flag, and one without an object column or a time column.
+const OVCORE_LOG MODULE_LOGS[] = {
+    {L"ModuleProbeLog",
+     L"aikit_probe_log",
+     L"id",
+     nullptr,
+     0,
+     nullptr,
+     {{L"id", nullptr, 6, LC_RECORD_ID},
+      {L"seen", nullptr, 21, 0},
+      {L"node", nullptr, 2, 0},
+      {L"note", nullptr, 0, 0},
+      {nullptr, nullptr, 0, 0}}},
+    {L"ModuleCounterLog", L"aikit_probe_log", L"id", L"node", 0, nullptr, {{L"id", nullptr, 6, LC_RECORD_ID}, {nullptr, nullptr, 0, 0}}},
+    {nullptr, nullptr, nullptr, nullptr, 0, nullptr, {{nullptr, nullptr, 0, 0}}}};
+
+TEST_F(LogSearchTest, AModuleLogIsSearchedByItsOwnColumnsAndTimeUnit)
+{
+   ExecuteSQL(L"CREATE TABLE aikit_probe_log (id integer not null, seen bigint not null, node integer not null, note varchar(20) null)");
+   std::wstring inside = std::to_wstring((FIXTURE_T0 + 10) * 1000), outside = std::to_wstring(FIXTURE_T0 * 1000 - 1),
+                earlier = std::to_wstring((FIXTURE_T0 + 5) * 1000);
+   std::wstring hidden = std::to_wstring(m_hidden->getId());
+   ExecuteSQL((L"INSERT INTO aikit_probe_log VALUES (1," + inside + L"," + hidden + L",'in'),(2," + outside + L",0,'before'),(3," +
+               earlier + L",999999,NULL)")
+                  .c_str());
+   g_moduleList.addPlaceholder()->logs = MODULE_LOGS;
+   // No object column: "object" is not read, not even for an object the
+   // user may not read; that object's record stays, without its name.
+   std::string arguments = "{" + Window(0, 3600) + R"(, "log_name": "moduleprobelog", "object": "log-node-hidden"})";
+   EXPECT_EQ(Call(F_SearchLog, arguments.c_str(), m_eventReader),
+             R"({"count": 2, "records": [{"id": 1, "seen": ")" + FormatISO8601TimestampMs((FIXTURE_T0 + 10) * 1000) + R"(", "node": )" +
+                 std::to_string(m_hidden->getId()) + R"(, "note": "in"}, {"id": 3, "seen": ")" +
+                 FormatISO8601TimestampMs((FIXTURE_T0 + 5) * 1000) + R"(", "node": 999999}]})");
+   EXPECT_EQ(Call(F_SearchLog, R"({"log_name": "ModuleCounterLog"})", m_eventReader), "Error: Log does not have a timestamp column");
+   g_moduleList.remove(g_moduleList.size() - 1);
+   ExecuteSQL(L"DROP TABLE aikit_probe_log");
 }
 
 TEST(LogPeriodStatementTest, PeriodsAreWholeMultiplesOnEverySyntax)
