@@ -9,6 +9,7 @@
 //         same statement
 //   log-search-bench [-r runs]
 #include "bench-core-main.h"
+#include "bench-cpu-time.h"
 #include "bench-int-options.h"
 #include "bench-psql-timing.h"
 #include "bench-server-tables.h"
@@ -81,14 +82,17 @@ std::string Window(int64_t seconds)
 
 // Seconds per call of the handler on the arguments; 0 when an answer is no
 // JSON object.
-double HandlerSeconds(const std::function<std::string(json_t *, uint32_t)> &handler, const std::string &arguments, int calls)
+double HandlerSeconds(const std::function<std::string(json_t *, uint32_t)> &handler, const std::string &arguments, int calls,
+                      double *cpuSeconds)
 {
    json_t *json = json_loads(arguments.c_str(), 0, nullptr);
+   double cpuStart = ThreadCpuSeconds();
    Clock::time_point start = Clock::now();
    bool answered = true;
    for (int i = 0; (i < calls) && answered; i++)
       answered = handler(json, 0).compare(0, 1, "{") == 0;
    double seconds = SecondsSince(start) / calls;
+   *cpuSeconds = (ThreadCpuSeconds() - cpuStart) / calls;
    json_decref(json);
    return answered ? seconds : 0;
 }
@@ -100,23 +104,47 @@ std::string SearchStatement(int64_t seconds)
           std::to_string(LAST_TIMESTAMP - seconds) + " AND " + std::to_string(LAST_TIMESTAMP) + " ORDER BY msg_timestamp DESC LIMIT 1000";
 }
 
+// Seconds per run of the statement through the server's database library,
+// its rows read into a buffered result and nothing more.
+double SelectSeconds(const std::string &statement, int calls)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   String sql(statement.c_str());
+   Clock::time_point start = Clock::now();
+   bool selected = true;
+   for (int i = 0; (i < calls) && selected; i++)
+   {
+      db_result_t *result = DBSelect(hdb, sql);
+      selected = (result != nullptr) && (DBGetNumRows(result) == 1000);
+      if (result != nullptr)
+         DBFreeResult(result);
+   }
+   double seconds = SecondsSince(start) / calls;
+   DBConnectionPoolReleaseConnection(hdb);
+   return selected ? seconds : 0;
+}
+
 void RunSearches(int runs)
 {
    for (int64_t seconds : {int64_t{3600}, int64_t{86400}})
    {
-      std::vector<double> handler, psql;
+      std::vector<double> handler, handlerCpu, psql, select;
       std::string arguments = "{" + Window(seconds) + ", \"limit\": 1000}";
       std::vector<std::string> statements(CALLS, SearchStatement(seconds));
       for (int run = 0; run < runs; run++)
       {
-         handler.push_back(HandlerSeconds(F_SearchSyslog, arguments, CALLS));
+         double cpu = 0;
+         handler.push_back(HandlerSeconds(F_SearchSyslog, arguments, CALLS, &cpu));
+         handlerCpu.push_back(cpu);
+         select.push_back(SelectSeconds(statements.front(), CALLS));
          psql.push_back(RunPsql(Postgres().database, statements, "SET search_path TO " + PostgresSchema() + ";\n").queries / CALLS);
       }
       double ours = Median(handler), theirs = Median(psql);
       double ratio = (theirs > 0) ? ours / theirs : 0;
-      printf("LS-1 search-syslog, %s of %lld rows, 1000 rows: %.2f ms per call; psql %.2f ms; ratio %.2f (goal <= %.1f) %s\n",
+      printf("LS-1 search-syslog, %s of %lld rows, 1000 rows: %.2f ms per call; psql %.2f ms; ratio %.2f (goal <= %.1f) %s; "
+             "the handler's CPU %.2f ms, the database library's select alone %.2f ms\n",
              (seconds == 3600) ? "one hour" : "one day", static_cast<long long>(ROWS), ours * 1000, theirs * 1000, ratio, GOAL,
-             ((ratio > 0) && (ratio <= GOAL)) ? "met" : "missed");
+             ((ratio > 0) && (ratio <= GOAL)) ? "met" : "missed", Median(handlerCpu) * 1000, Median(select) * 1000);
    }
 }
 
@@ -183,25 +211,32 @@ bool RawFetch()
    return (rows >= PATTERN_ROWS) && (sum > 0);
 }
 
+// Memory the allocator took back stays resident and is reused, so a peak
+// is seen only on the first run of each side: the fetch first, then the
+// analysis, which keeps more.
 void RunPatterns(int runs)
 {
    std::string arguments = "{\"log_type\": \"syslog\", " + Window(PATTERN_ROWS) + "}";
    json_t *json = json_loads(arguments.c_str(), 0, nullptr);
-   std::vector<double> analysisRates, rawRates, analysisPeaks, rawPeaks;
+   std::vector<double> analysisRates, rawRates;
+   long analysisPeak = 0, rawPeak = 0;
    for (int run = 0; run < runs; run++)
    {
-      Measured analysis = Measure([json] { return F_AnalyzeLogPatterns(json, 0).compare(0, 1, "{") == 0; });
       Measured raw = Measure(RawFetch);
+      Measured analysis = Measure([json] { return F_AnalyzeLogPatterns(json, 0).compare(0, 1, "{") == 0; });
       analysisRates.push_back((analysis.seconds > 0) ? PATTERN_ROWS / analysis.seconds : 0);
       rawRates.push_back((raw.seconds > 0) ? PATTERN_ROWS / raw.seconds : 0);
-      analysisPeaks.push_back(analysis.peakGrowth / 1024.0);
-      rawPeaks.push_back(raw.peakGrowth / 1024.0);
+      if (run == 0)
+      {
+         rawPeak = raw.peakGrowth;
+         analysisPeak = analysis.peakGrowth;
+      }
    }
    json_decref(json);
    double ours = Median(analysisRates), raw = Median(rawRates);
    printf("LS-2 analyze-log-patterns, %lld rows: %.0f rows/s, peak +%.1f MB; raw unbuffered fetch %.0f rows/s, peak +%.1f MB; "
           "rate ratio %.2f\n",
-          static_cast<long long>(PATTERN_ROWS), ours, Median(analysisPeaks), raw, Median(rawPeaks), (raw > 0) ? ours / raw : 0);
+          static_cast<long long>(PATTERN_ROWS), ours, analysisPeak / 1024.0, raw, rawPeak / 1024.0, (raw > 0) ? ours / raw : 0);
 }
 } // namespace
 
@@ -227,8 +262,8 @@ int BenchMain(int argc, char **argv)
    if (!SeedSyslog())
       return 1;
    printf("log-search-bench: %lld syslog rows loaded in %.0f s\n", static_cast<long long>(ROWS), SecondsSince(start));
-   RunSearches(runs);
    RunPatterns(runs);
+   RunSearches(runs);
    DBConnectionPoolShutdown();
    return 0;
 }
