@@ -147,7 +147,7 @@ std::string RunBuiltInSearch(const BuiltInSearch &search, json_t *arguments, uin
 
 void SetTime(json_t *record, const char *member, db_result_t *result, int row, int column)
 {
-   json_object_set_new(record, member, LogTimeToJson(DBGetFieldUInt32(result, row, column)));
+   json_object_set_new(record, member, json_timestamp_or_null(DBGetFieldUInt32(result, row, column)));
 }
 
 // The object and its name; the name only for an object that exists and

@@ -199,7 +199,7 @@ json_t *TimelineToJson(TimelineEntries &timeline)
    for (TimelineEntry &entry : timeline.entries)
    {
       json_t *item = json_object();
-      json_object_set_new(item, "timestamp", LogTimeToJson(entry.timestamp));
+      json_object_set_new(item, "timestamp", json_timestamp_or_null(entry.timestamp));
       json_object_set_new(item, "type", json_string(entry.type));
       json_object_set_new(item, "objectId", json_integer(entry.objectId));
       SetWideUnlessEmpty(item, "objectName", entry.objectName);
@@ -270,7 +270,7 @@ std::string F_CorrelateLogs(json_t *arguments, uint32_t userId)
                     [](const TimelineEntry &a, const TimelineEntry &b) { return a.timestamp < b.timestamp; });
 
    json_t *answer = json_object();
-   json_object_set_new(answer, "correlationWindow", json_pack("{s:o,s:o}", "from", LogTimeToJson(start), "to", LogTimeToJson(end)));
+   json_object_set_new(answer, "correlationWindow", json_pack("{s:o,s:o}", "from", json_timestamp_or_null(start), "to", json_timestamp_or_null(end)));
    json_object_set_new(answer, "primaryObject",
                        json_pack("{s:I,s:o}", "id", static_cast<json_int_t>(object->getId()), "name", json_string_w(object->getName())));
    json_object_set_new(answer, "includedObjects", IncludedObjectsToJson(included));

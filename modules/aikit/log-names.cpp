@@ -1,10 +1,9 @@
 // The words the log functions give the model for the codes the log tables
 // store: syslog severities and facilities, Windows event severities and
-// event origins, and the form of a stored time.
+// event origins.
 #include "logs.h"
 
-#include <ovtext.h>
-#include <ovjson.h>
+#include <ovstring.h>
 
 #include <strings.h>
 
@@ -67,9 +66,4 @@ int32_t EventOriginCode(const char *name)
       if (wcscasecmp(wide.cstr(), EVENT_ORIGINS[code]) == 0)
          return code;
    return -1;
-}
-
-json_t *LogTimeToJson(int64_t seconds)
-{
-   return (seconds == 0) ? json_null() : json_string(FormatISO8601Timestamp(seconds).c_str());
 }

@@ -108,7 +108,7 @@ class PatternAnalysis
       computeBaseline();
       json_t *answer = json_object();
       json_object_set_new(answer, "analysisWindow",
-                          json_pack("{s:o,s:o}", "from", LogTimeToJson(m_start), "to", LogTimeToJson(m_start + m_range)));
+                          json_pack("{s:o,s:o}", "from", json_timestamp_or_null(m_start), "to", json_timestamp_or_null(m_start + m_range)));
       json_object_set_new(
           answer, "baseline",
           json_pack("{s:f,s:f}", "meanHourlyRate", m_mean * 3600 / m_bucketLength, "stdDeviation", m_deviation * 3600 / m_bucketLength));
@@ -169,7 +169,7 @@ class PatternAnalysis
          if (z < BURST_Z_SCORE)
             continue;
          json_t *burst = json_object();
-         json_object_set_new(burst, "timestamp", LogTimeToJson(m_start + static_cast<int64_t>(i) * m_bucketLength));
+         json_object_set_new(burst, "timestamp", json_timestamp_or_null(m_start + static_cast<int64_t>(i) * m_bucketLength));
          json_object_set_new(burst, "durationSeconds", json_integer(m_bucketLength));
          json_object_set_new(burst, "messageCount", json_integer(m_buckets[i]));
          json_object_set_new(burst, "normalRate", json_real(m_mean));
@@ -207,8 +207,8 @@ class PatternAnalysis
             json_object_set_new(entry, "intervalSeconds", json_integer(interval.seconds));
             json_object_set_new(entry, "intervalDescription", json_string(interval.description));
             json_object_set_new(entry, "regularity", json_real(regularity));
-            json_object_set_new(entry, "firstSeen", LogTimeToJson(stats.firstSeen));
-            json_object_set_new(entry, "lastSeen", LogTimeToJson(stats.lastSeen));
+            json_object_set_new(entry, "firstSeen", json_timestamp_or_null(stats.firstSeen));
+            json_object_set_new(entry, "lastSeen", json_timestamp_or_null(stats.lastSeen));
             json_array_append_new(list, entry);
             break;
          }
@@ -237,7 +237,7 @@ class PatternAnalysis
       {
          json_t *entry = json_object();
          json_object_set_new(entry, "pattern", json_string(stats->pattern.c_str()));
-         json_object_set_new(entry, "firstSeen", LogTimeToJson(stats->firstSeen));
+         json_object_set_new(entry, "firstSeen", json_timestamp_or_null(stats->firstSeen));
          json_object_set_new(entry, "count", json_integer(stats->count));
          json_object_set_new(entry, "severity", json_integer(stats->maxSeverity));
          json_t *sources = json_array();
@@ -262,8 +262,8 @@ class PatternAnalysis
       json_t *list = json_array();
       for (const PatternStats *stats : mostFrequent([](const PatternStats &) { return true; }))
          json_array_append_new(list, json_pack("{s:s,s:I,s:o,s:o}", "pattern", stats->pattern.c_str(), "count",
-                                               static_cast<json_int_t>(stats->count), "firstSeen", LogTimeToJson(stats->firstSeen),
-                                               "lastSeen", LogTimeToJson(stats->lastSeen)));
+                                               static_cast<json_int_t>(stats->count), "firstSeen", json_timestamp_or_null(stats->firstSeen),
+                                               "lastSeen", json_timestamp_or_null(stats->lastSeen)));
       return list;
    }
 };

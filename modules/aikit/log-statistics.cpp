@@ -49,7 +49,7 @@ class StatisticsReader
                   [](db_result_t *result, int row)
                   {
                      json_t *entry = json_object();
-                     json_object_set_new(entry, "period", LogTimeToJson(DBGetFieldInt64(result, row, 0)));
+                     json_object_set_new(entry, "period", json_timestamp_or_null(DBGetFieldInt64(result, row, 0)));
                      json_object_set_new(entry, "count", json_integer(DBGetFieldInt64(result, row, 1)));
                      return entry;
                   });

@@ -81,9 +81,6 @@ const wchar_t *EventOriginName(int32_t value);
 // The origin code of a name (any case, "SCRIPT" as "OVSL"); -1 for none.
 int32_t EventOriginCode(const char *name);
 
-// A time of the logs as the model reads it: ISO 8601, null for 0.
-json_t *LogTimeToJson(int64_t seconds);
-
 // An integer filter: a JSON integer, or the integers of an array in order
 // (other elements skipped); empty for anything else.
 std::vector<int32_t> ReadIntegerList(json_t *arguments, const char *name);
