@@ -13,7 +13,6 @@
 #include <ovdb.h>
 #include <ovjson.h>
 #include <ovlog.h>
-#include <ovsrv-query-limit.h>
 
 #include <functional>
 
@@ -84,19 +83,19 @@ const BuiltInSearch EVENT_SEARCH = {
     true};
 
 // Writes the log's own filters; a refusal stops the search.
-using FilterWriter = std::function<std::string(StringBuffer &query, db_handle_t *hdb)>;
+using FilterWriter = std::function<std::string(LogStatement &query)>;
 using RecordReader = json_t *(*)(db_result_t *result, int row);
 
-void AppendExact(StringBuffer &query, db_handle_t *hdb, const wchar_t *condition, const char *text)
+void AppendExact(LogStatement &query, const wchar_t *condition, const char *text)
 {
    if ((text != nullptr) && (*text != 0))
-      query.append(condition).append(DBPrepareStringUTF8(hdb, text));
+      query.append(condition).bindText(text);
 }
 
-void AppendContains(StringBuffer &query, db_handle_t *hdb, const wchar_t *condition, const char *text)
+void AppendContains(LogStatement &query, const wchar_t *condition, const char *text)
 {
    if ((text != nullptr) && (*text != 0))
-      query.append(condition).append(PrepareLikePattern(hdb, text, false)).append(L") ESCAPE '|'");
+      query.append(condition).bindLikePattern(text, false).append(L") ESCAPE '|'");
 }
 
 std::string RunBuiltInSearch(const BuiltInSearch &search, json_t *arguments, uint32_t userId, const FilterWriter &writeFilters,
@@ -110,24 +109,21 @@ std::string RunBuiltInSearch(const BuiltInSearch &search, json_t *arguments, uin
    if (!refusal.empty())
       return refusal;
 
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   StringBuffer query(search.head);
+   LogStatement query(search.head);
    query.append((g_dbSyntax == DB_SYNTAX_TSDB) ? search.timescaleTimeColumns : search.plainTimeColumns);
    query.append(search.rest);
-   query.append(TimeRangeCondition(search.timeColumn, static_cast<uint32_t>(start), static_cast<uint32_t>(end)));
+   AppendTimeRange(query, search.timeColumn, start, end);
    AddLogObjectCondition(query, search.objectColumn, object.get(), userId);
-   refusal = writeFilters(query, hdb);
+   refusal = writeFilters(query);
    if (!refusal.empty())
-   {
-      DBConnectionPoolReleaseConnection(hdb);
       return refusal;
-   }
-   query.appendFormattedString(L" ORDER BY %ls DESC", search.timeColumn);
-   ApplyQueryRowLimit(query, ReadLogRowLimit(arguments));
+   query.append(L" ORDER BY ").append(search.timeColumn).append(L" DESC");
+   query.limitRows(ReadLogRowLimit(arguments));
    if (search.logsQuery)
-      ovlog_debug_tag(L"ai.tools", 7, L"%hs: executing query: %ls", search.handler, query.cstr());
+      ovlog_debug_tag(L"ai.tools", 7, L"%hs: executing query: %ls", search.handler, query.text());
 
-   db_result_t *result = SelectLogRows(hdb, query.cstr(), search.handler);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = query.select(hdb, search.handler);
    if (result == nullptr)
    {
       DBConnectionPoolReleaseConnection(hdb);
@@ -319,12 +315,12 @@ std::string F_SearchSyslog(json_t *arguments, uint32_t userId)
 {
    return RunBuiltInSearch(
        SYSLOG_SEARCH, arguments, userId,
-       [arguments](StringBuffer &query, db_handle_t *hdb)
+       [arguments](LogStatement &query)
        {
           AppendIntegerList(query, L" AND severity IN (", ReadIntegerList(arguments, "severity"));
           AppendIntegerList(query, L" AND facility IN (", ReadIntegerList(arguments, "facility"));
-          AppendContains(query, hdb, L" AND LOWER(msg_text) LIKE LOWER(", GetJsonStringArgument(arguments, "text_pattern"));
-          AppendExact(query, hdb, L" AND msg_tag=", GetJsonStringArgument(arguments, "tag"));
+          AppendContains(query, L" AND LOWER(msg_text) LIKE LOWER(", GetJsonStringArgument(arguments, "text_pattern"));
+          AppendExact(query, L" AND msg_tag=", GetJsonStringArgument(arguments, "tag"));
           return std::string();
        },
        SyslogRecord);
@@ -334,13 +330,13 @@ std::string F_SearchWindowsEvents(json_t *arguments, uint32_t userId)
 {
    return RunBuiltInSearch(
        WINDOWS_EVENT_SEARCH, arguments, userId,
-       [arguments](StringBuffer &query, db_handle_t *hdb)
+       [arguments](LogStatement &query)
        {
-          AppendExact(query, hdb, L" AND log_name=", GetJsonStringArgument(arguments, "log_name"));
-          AppendExact(query, hdb, L" AND event_source=", GetJsonStringArgument(arguments, "event_source"));
+          AppendExact(query, L" AND log_name=", GetJsonStringArgument(arguments, "log_name"));
+          AppendExact(query, L" AND event_source=", GetJsonStringArgument(arguments, "event_source"));
           AppendIntegerList(query, L" AND event_severity IN (", ReadIntegerList(arguments, "severity"));
           AppendIntegerList(query, L" AND event_code IN (", ReadIntegerList(arguments, "event_code"));
-          AppendContains(query, hdb, L" AND LOWER(message) LIKE LOWER(", GetJsonStringArgument(arguments, "text_pattern"));
+          AppendContains(query, L" AND LOWER(message) LIKE LOWER(", GetJsonStringArgument(arguments, "text_pattern"));
           return std::string();
        },
        WindowsEventRecord);
@@ -352,17 +348,17 @@ std::string F_SearchSNMPTraps(json_t *arguments, uint32_t userId)
 {
    return RunBuiltInSearch(
        TRAP_SEARCH, arguments, userId,
-       [arguments](StringBuffer &query, db_handle_t *hdb)
+       [arguments](LogStatement &query)
        {
           const char *oid = GetJsonStringArgument(arguments, "trap_oid", "");
           if (*oid != 0)
              query.append(L" AND (trap_oid=")
-                 .append(DBPrepareStringUTF8(hdb, oid))
+                 .bindText(oid)
                  .append(L" OR trap_oid LIKE ")
-                 .append(PrepareLikePattern(hdb, (std::string(oid) + ".").c_str(), true))
+                 .bindLikePattern((std::string(oid) + ".").c_str(), true)
                  .append(L" ESCAPE '|')");
-          AppendExact(query, hdb, L" AND ip_addr=", GetJsonStringArgument(arguments, "ip_address"));
-          AppendContains(query, hdb, L" AND LOWER(trap_varlist) LIKE LOWER(", GetJsonStringArgument(arguments, "varbind_pattern"));
+          AppendExact(query, L" AND ip_addr=", GetJsonStringArgument(arguments, "ip_address"));
+          AppendContains(query, L" AND LOWER(trap_varlist) LIKE LOWER(", GetJsonStringArgument(arguments, "varbind_pattern"));
           return std::string();
        },
        TrapRecord);
@@ -372,7 +368,7 @@ std::string F_SearchEvents(json_t *arguments, uint32_t userId)
 {
    return RunBuiltInSearch(
        EVENT_SEARCH, arguments, userId,
-       [arguments](StringBuffer &query, db_handle_t *hdb)
+       [arguments](LogStatement &query)
        {
           uint32_t code;
           int32_t origin;
@@ -382,12 +378,12 @@ std::string F_SearchEvents(json_t *arguments, uint32_t userId)
           if (!refusal.empty())
              return refusal;
           if (code != 0)
-             query.appendFormattedString(L" AND event_code=%u", code);
+             query.append(L" AND event_code=").bindInteger(code);
           AppendIntegerList(query, L" AND event_severity IN (", ReadIntegerList(arguments, "severity"));
           if (origin >= 0)
-             query.appendFormattedString(L" AND origin=%d", origin);
-          AppendContains(query, hdb, L" AND LOWER(event_tags) LIKE LOWER(", GetJsonStringArgument(arguments, "tags"));
-          AppendContains(query, hdb, L" AND LOWER(event_message) LIKE LOWER(", GetJsonStringArgument(arguments, "text_pattern"));
+             query.append(L" AND origin=").bindInteger(origin);
+          AppendContains(query, L" AND LOWER(event_tags) LIKE LOWER(", GetJsonStringArgument(arguments, "tags"));
+          AppendContains(query, L" AND LOWER(event_message) LIKE LOWER(", GetJsonStringArgument(arguments, "text_pattern"));
           return std::string();
        },
        EventRecord);

@@ -16,7 +16,6 @@
 #include <ovcore-topology-neighbors.h>
 #include <ovdb.h>
 #include <ovjson.h>
-#include <ovsrv-query-limit.h>
 
 #include <algorithm>
 #include <strings.h>
@@ -159,16 +158,19 @@ std::vector<std::shared_ptr<NetObj>> IncludedObjects(const std::shared_ptr<NetOb
    return included;
 }
 
-bool ReadLog(db_handle_t *hdb, const CorrelatedLog &log, const String &ids, uint32_t start, uint32_t end, int limit,
-             TimelineEntries *timeline)
+bool ReadLog(db_handle_t *hdb, const CorrelatedLog &log, const std::vector<std::shared_ptr<NetObj>> &objects, int64_t start, int64_t end,
+             int limit, TimelineEntries *timeline)
 {
-   StringBuffer query(L"SELECT ");
+   LogStatement query(L"SELECT ");
    query.append(TimeColumnAsSeconds(log.timeColumn));
-   query.appendFormattedString(L",%ls FROM %ls WHERE ", log.columns, log.table);
-   query.append(TimeRangeCondition(log.timeColumn, start, end));
-   query.appendFormattedString(L" AND %ls IN (%ls) ORDER BY %ls", log.objectColumn, ids.cstr(), log.timeColumn);
-   ApplyQueryRowLimit(query, limit);
-   db_result_t *result = SelectLogRows(hdb, query.cstr(), "F_CorrelateLogs");
+   query.append(String::format(L",%ls FROM %ls WHERE ", log.columns, log.table));
+   AppendTimeRange(query, log.timeColumn, start, end);
+   query.append(L" AND ").append(log.objectColumn).append(L" IN (");
+   for (size_t i = 0; i < objects.size(); i++)
+      query.append((i == 0) ? L"" : L",").bindInteger(objects[i]->getId());
+   query.append(L") ORDER BY ").append(log.timeColumn);
+   query.limitRows(limit);
+   db_result_t *result = query.select(hdb, "F_CorrelateLogs");
    if (result == nullptr)
       return false;
    for (int row = 0, rows = DBGetNumRows(result); row < rows; row++)
@@ -255,14 +257,11 @@ std::string F_CorrelateLogs(json_t *arguments, uint32_t userId)
       return Refusal(AI_OBJECT_NOT_FOUND);
 
    std::vector<std::shared_ptr<NetObj>> included = IncludedObjects(object, withNeighbors, userId);
-   StringBuffer ids;
-   for (const std::shared_ptr<NetObj> &o : included)
-      ids.appendFormattedString(ids.isEmpty() ? L"%u" : L",%u", o->getId());
    TimelineEntries timeline;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    bool read = true;
    for (const CorrelatedLog *log : ChosenLogs(arguments, userId))
-      read = read && ReadLog(hdb, *log, ids, static_cast<uint32_t>(start), static_cast<uint32_t>(end), limit, &timeline);
+      read = read && ReadLog(hdb, *log, included, start, end, limit, &timeline);
    DBConnectionPoolReleaseConnection(hdb);
    if (!read)
       return LogQueryFailed();

@@ -268,40 +268,36 @@ class PatternAnalysis
    }
 };
 
-String PatternQuery(const BuiltInLogType &type, uint32_t start, uint32_t end, const NetObj *object, uint32_t userId)
+LogStatement PatternQuery(const BuiltInLogType &type, int64_t start, int64_t end, const NetObj *object, uint32_t userId)
 {
-   StringBuffer query(L"SELECT ");
-   query.appendFormattedString((g_dbSyntax == DB_SYNTAX_TSDB) ? L"date_part('epoch',%ls)::int AS ts," : L"%ls AS ts,", type.timeColumn);
-   query.appendFormattedString(L"%ls,%ls", type.objectColumn, type.textColumn);
+   StringBuffer columns;
+   columns.appendFormattedString((g_dbSyntax == DB_SYNTAX_TSDB) ? L"date_part('epoch',%ls)::int AS ts," : L"%ls AS ts,", type.timeColumn);
+   columns.appendFormattedString(L"%ls,%ls", type.objectColumn, type.textColumn);
    if (type.severityColumn != nullptr)
-      query.appendFormattedString(L",%ls", type.severityColumn);
-   query.appendFormattedString(L" FROM %ls WHERE %ls ORDER BY %ls", type.table,
-                               BuiltInLogCondition(type, start, end, object, userId).cstr(), type.timeColumn);
+      columns.appendFormattedString(L",%ls", type.severityColumn);
+   LogStatement query(String::format(L"SELECT %ls FROM %ls WHERE ", columns.cstr(), type.table));
+   query.append(BuiltInLogCondition(type, start, end, object, userId)).append(L" ORDER BY ").append(type.timeColumn);
    return query;
 }
 
-bool ReadRecords(const String &query, bool withSeverity, PatternAnalysis *analysis)
+bool ReadRecords(const LogStatement &query, bool withSeverity, PatternAnalysis *analysis)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-   db_unbuffered_result_t *result = DBSelectUnbufferedEx(hdb, query.cstr(), errorText);
-   if (result == nullptr)
-   {
-      DBConnectionPoolReleaseConnection(hdb);
-      ovlog_write_tag(OVLOG_ERROR, L"ai.tools", L"F_AnalyzeLogPatterns: query failed (%ls)", errorText);
-      return false;
-   }
-   while (DBFetch(result))
-   {
-      if (DBIsNull(result, 2))
-         continue;
-      char *text = DBGetFieldUTF8(result, 2, nullptr, 0);
-      analysis->add(DBGetFieldUInt32(result, 0), DBGetFieldUInt32(result, 1), text, withSeverity ? DBGetFieldInt32(result, 3) : 0);
-      MemFree(text);
-   }
-   DBFreeResult(result);
+   bool read = query.readRows(hdb, "F_AnalyzeLogPatterns",
+                              [withSeverity, analysis](db_unbuffered_result_t *result)
+                              {
+                                 while (DBFetch(result))
+                                 {
+                                    if (DBIsNull(result, 2))
+                                       continue;
+                                    char *text = DBGetFieldUTF8(result, 2, nullptr, 0);
+                                    analysis->add(DBGetFieldUInt32(result, 0), DBGetFieldUInt32(result, 1), text,
+                                                  withSeverity ? DBGetFieldInt32(result, 3) : 0);
+                                    MemFree(text);
+                                 }
+                              });
    DBConnectionPoolReleaseConnection(hdb);
-   return true;
+   return read;
 }
 } // namespace
 
@@ -313,8 +309,8 @@ std::string F_AnalyzeLogPatterns(json_t *arguments, uint32_t userId)
       return refusal;
    const BuiltInLogType *type = call.type;
 
-   String query = PatternQuery(*type, static_cast<uint32_t>(call.start), static_cast<uint32_t>(call.end), call.object.get(), userId);
-   ovlog_debug_tag(L"ai.tools", 7, L"F_AnalyzeLogPatterns: executing query: %ls", query.cstr());
+   LogStatement query = PatternQuery(*type, call.start, call.end, call.object.get(), userId);
+   ovlog_debug_tag(L"ai.tools", 7, L"F_AnalyzeLogPatterns: executing query: %ls", query.text());
    PatternAnalysis analysis(call.start, call.end);
    if (!ReadRecords(query, type->severityColumn != nullptr, &analysis))
       return LogQueryFailed();

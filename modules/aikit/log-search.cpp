@@ -2,7 +2,7 @@
 // statement built from the definition alone and each value given to the
 // model in the JSON type its column type calls for. Filter keys that name
 // no column of the definition are skipped: only the definition's own
-// column names reach the statement, and values go in as literals.
+// column names reach the statement, and values are bound to it.
 #include "logs.h"
 #include "aikit.h"
 
@@ -14,7 +14,6 @@
 #include <ovdb.h>
 #include <ovjson.h>
 #include <ovlog.h>
-#include <ovsrv-query-limit.h>
 #include <ovtext.h>
 #include <ovunicode.h>
 
@@ -70,29 +69,28 @@ const LogColumn *SearchTimeColumn(const OVCORE_LOG &log)
 
 // TimescaleDB keeps the time columns of the logs as timestamps: every one
 // is read back in milliseconds there.
-void AppendColumnList(StringBuffer &query, const OVCORE_LOG &log)
+void AppendColumnList(LogStatement &query, const OVCORE_LOG &log)
 {
    for (const LogColumn *column = log.columns; column->name != nullptr; column++)
    {
       if (column != log.columns)
-         query.append(L',');
+         query.append(L",");
       if ((g_dbSyntax == DB_SYNTAX_TSDB) && IsTimeType(column->type))
-         query.appendFormattedString(L"timestamptz_to_ms(%ls) AS %ls", column->name, column->name);
+         query.append(String::format(L"timestamptz_to_ms(%ls) AS %ls", column->name, column->name));
       else
          query.append(column->name);
    }
 }
 
-void AppendTimeCondition(StringBuffer &query, const LogColumn &column, uint32_t start, uint32_t end)
+void AppendTimeCondition(LogStatement &query, const LogColumn &column, int64_t start, int64_t end)
 {
    if ((g_dbSyntax != DB_SYNTAX_TSDB) && (column.type == LC_TYPE_TIMESTAMP_MS))
-      query.appendFormattedString(L"%ls BETWEEN %lld AND %lld", column.name, static_cast<long long>(start) * 1000,
-                                  static_cast<long long>(end) * 1000);
+      query.append(column.name).append(L" BETWEEN ").bindInteger(start * 1000).append(L" AND ").bindInteger(end * 1000);
    else
-      query.append(TimeRangeCondition(column.name, start, end));
+      AppendTimeRange(query, column.name, start, end);
 }
 
-void AppendTextSearch(StringBuffer &query, db_handle_t *hdb, const OVCORE_LOG &log, const char *pattern)
+void AppendTextSearch(LogStatement &query, const OVCORE_LOG &log, const char *pattern)
 {
    std::vector<const wchar_t *> textColumns;
    for (const LogColumn *column = log.columns; column->name != nullptr; column++)
@@ -100,11 +98,13 @@ void AppendTextSearch(StringBuffer &query, db_handle_t *hdb, const OVCORE_LOG &l
          textColumns.push_back(column->name);
    if ((pattern == nullptr) || (*pattern == 0) || textColumns.empty())
       return;
-   String literal = PrepareLikePattern(hdb, pattern, false);
    query.append(L" AND (");
    for (size_t i = 0; i < textColumns.size(); i++)
-      query.appendFormattedString(L"%lsLOWER(%ls) LIKE LOWER(%ls) ESCAPE '|'", (i == 0) ? L"" : L" OR ", textColumns[i], literal.cstr());
-   query.append(L')');
+      query.append((i == 0) ? L"" : L" OR ")
+          .append(String::format(L"LOWER(%ls) LIKE LOWER(", textColumns[i]))
+          .bindLikePattern(pattern, false)
+          .append(L") ESCAPE '|'");
+   query.append(L")");
 }
 
 const LogColumn *FindColumn(const OVCORE_LOG &log, const char *key)
@@ -120,25 +120,30 @@ const LogColumn *FindColumn(const OVCORE_LOG &log, const char *key)
 
 // An array none of whose elements is a number or a text asks for a value
 // among none: it matches no record rather than making the statement fail.
-void AppendValueList(StringBuffer &query, db_handle_t *hdb, const wchar_t *column, json_t *values)
+void AppendValueList(LogStatement &query, const wchar_t *column, json_t *values)
 {
-   StringBuffer list;
+   LogStatement list;
+   bool empty = true;
    size_t index;
    json_t *element;
    json_array_foreach(values, index, element)
    {
+      if (!json_is_integer(element) && !json_is_string(element))
+         continue;
+      list.append(empty ? L"" : L",");
       if (json_is_integer(element))
-         list.appendFormattedString(L"%ls%lld", list.isEmpty() ? L"" : L",", static_cast<long long>(json_integer_value(element)));
-      else if (json_is_string(element))
-         list.append(list.isEmpty() ? L"" : L",").append(DBPrepareStringUTF8(hdb, json_string_value(element)));
+         list.bindInteger(json_integer_value(element));
+      else
+         list.bindText(json_string_value(element));
+      empty = false;
    }
-   if (list.isEmpty())
+   if (empty)
       query.append(L" AND 1=0");
    else
-      query.appendFormattedString(L" AND %ls IN (%ls)", column, list.cstr());
+      query.append(L" AND ").append(column).append(L" IN (").append(list).append(L")");
 }
 
-void AppendColumnFilters(StringBuffer &query, db_handle_t *hdb, const OVCORE_LOG &log, json_t *filters)
+void AppendColumnFilters(LogStatement &query, const OVCORE_LOG &log, json_t *filters)
 {
    if (!json_is_object(filters))
       return;
@@ -150,11 +155,11 @@ void AppendColumnFilters(StringBuffer &query, db_handle_t *hdb, const OVCORE_LOG
       if (column == nullptr)
          continue;
       if (json_is_array(value))
-         AppendValueList(query, hdb, column->name, value);
+         AppendValueList(query, column->name, value);
       else if (json_is_string(value))
-         query.appendFormattedString(L" AND %ls=%ls", column->name, DBPrepareStringUTF8(hdb, json_string_value(value)).cstr());
+         query.append(L" AND ").append(column->name).append(L"=").bindText(json_string_value(value));
       else if (json_is_integer(value))
-         query.appendFormattedString(L" AND %ls=%lld", column->name, static_cast<long long>(json_integer_value(value)));
+         query.append(L" AND ").append(column->name).append(L"=").bindInteger(json_integer_value(value));
    }
 }
 
@@ -233,20 +238,20 @@ std::string F_SearchLog(json_t *arguments, uint32_t userId)
          return refusal;
    }
 
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   StringBuffer query(L"SELECT ");
+   LogStatement query(L"SELECT ");
    AppendColumnList(query, *log);
-   query.appendFormattedString(L" FROM %ls WHERE ", log->table);
-   AppendTimeCondition(query, *timeColumn, static_cast<uint32_t>(start), static_cast<uint32_t>(end));
+   query.append(L" FROM ").append(log->table).append(L" WHERE ");
+   AppendTimeCondition(query, *timeColumn, start, end);
    if (log->objectIdColumn != nullptr)
       AddLogObjectCondition(query, log->objectIdColumn, object.get(), userId);
-   AppendTextSearch(query, hdb, *log, GetJsonStringArgument(arguments, "text_pattern"));
-   AppendColumnFilters(query, hdb, *log, json_object_get(arguments, "filters"));
-   query.appendFormattedString(L" ORDER BY %ls DESC", timeColumn->name);
-   ApplyQueryRowLimit(query, ReadLogRowLimit(arguments));
-   ovlog_debug_tag(L"ai.tools", 7, L"F_SearchLog: executing query: %ls", query.cstr());
+   AppendTextSearch(query, *log, GetJsonStringArgument(arguments, "text_pattern"));
+   AppendColumnFilters(query, *log, json_object_get(arguments, "filters"));
+   query.append(L" ORDER BY ").append(timeColumn->name).append(L" DESC");
+   query.limitRows(ReadLogRowLimit(arguments));
+   ovlog_debug_tag(L"ai.tools", 7, L"F_SearchLog: executing query: %ls", query.text());
 
-   db_result_t *result = SelectLogRows(hdb, query.cstr(), "F_SearchLog");
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = query.select(hdb, "F_SearchLog");
    if (result == nullptr)
    {
       DBConnectionPoolReleaseConnection(hdb);

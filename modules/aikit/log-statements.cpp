@@ -1,14 +1,12 @@
 // The statement pieces the log searches, statistics, correlation and
 // pattern analysis share beyond the frame: integer filter lists, period
-// buckets per database, the built-in log types, and the one way a failed
-// statement is logged and answered, so a failure never reads as "nothing
-// matched".
+// buckets per database, the built-in log types, and the one answer to a
+// failed statement, so that a failure never reads as "nothing matched".
 #include "logs.h"
 #include "aikit.h"
 
 #include <ovcore-security-users.h>
 #include <ovdb.h>
-#include <ovlog.h>
 
 #include <strings.h>
 
@@ -40,23 +38,14 @@ std::vector<int32_t> ReadIntegerList(json_t *arguments, const char *name)
    return values;
 }
 
-void AppendIntegerList(StringBuffer &query, const wchar_t *condition, const std::vector<int32_t> &values)
+void AppendIntegerList(LogStatement &statement, const wchar_t *condition, const std::vector<int32_t> &values)
 {
    if (values.empty())
       return;
-   query.append(condition);
+   statement.append(condition);
    for (size_t i = 0; i < values.size(); i++)
-      query.appendFormattedString((i == 0) ? L"%d" : L",%d", values[i]);
-   query.append(L')');
-}
-
-db_result_t *SelectLogRows(db_handle_t *hdb, const wchar_t *query, const char *handler)
-{
-   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-   db_result_t *result = DBSelectEx(hdb, query, errorText);
-   if (result == nullptr)
-      ovlog_write_tag(OVLOG_ERROR, L"ai.tools", L"%hs: query failed (%ls)", handler, errorText);
-   return result;
+      statement.append((i == 0) ? L"" : L",").bindInteger(values[i]);
+   statement.append(L")");
 }
 
 std::string LogQueryFailed()
@@ -64,7 +53,7 @@ std::string LogQueryFailed()
    return Refusal("database query failed");
 }
 
-String PeriodCountQuery(const BuiltInLogType &type, const String &condition, bool days)
+LogStatement PeriodCountQuery(const BuiltInLogType &type, const LogStatement &condition, bool days)
 {
    int seconds = days ? 86400 : 3600;
    String period;
@@ -76,8 +65,9 @@ String PeriodCountQuery(const BuiltInLogType &type, const String &condition, boo
       period = String::format(L"(%ls DIV %d) * %d", type.timeColumn, seconds, seconds);
    else
       period = String::format(L"FLOOR(%ls / %d) * %d", type.timeColumn, seconds, seconds);
-   return String::format(L"SELECT %ls AS period, COUNT(*) AS cnt FROM %ls WHERE %ls GROUP BY period ORDER BY period DESC", period.cstr(),
-                         type.table, condition.cstr());
+   LogStatement query(String::format(L"SELECT %ls AS period, COUNT(*) AS cnt FROM %ls WHERE ", period.cstr(), type.table));
+   query.append(condition).append(L" GROUP BY period ORDER BY period DESC");
+   return query;
 }
 
 const BuiltInLogType *FindBuiltInLogType(const char *name)
@@ -107,9 +97,10 @@ std::string ReadBuiltInLogCall(json_t *arguments, uint32_t userId, BuiltInLogCal
    return refusal.empty() ? ReadLogRangeAndObject(arguments, userId, "-24h", &call->start, &call->end, &call->object) : refusal;
 }
 
-String BuiltInLogCondition(const BuiltInLogType &type, uint32_t start, uint32_t end, const NetObj *object, uint32_t userId)
+LogStatement BuiltInLogCondition(const BuiltInLogType &type, int64_t start, int64_t end, const NetObj *object, uint32_t userId)
 {
-   StringBuffer condition(TimeRangeCondition(type.timeColumn, start, end));
+   LogStatement condition;
+   AppendTimeRange(condition, type.timeColumn, start, end);
    AddLogObjectCondition(condition, type.objectColumn, object, userId);
    return condition;
 }

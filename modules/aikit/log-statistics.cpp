@@ -8,7 +8,6 @@
 #include <ovcore-objects-netobj.h>
 #include <ovdb.h>
 #include <ovjson.h>
-#include <ovsrv-query-limit.h>
 
 #include <functional>
 #include <strings.h>
@@ -23,7 +22,7 @@ const int TOP_SOURCE_ROWS = 10;
 class StatisticsReader
 {
  public:
-   StatisticsReader(const BuiltInLogType &type, const String &condition) : m_type(type), m_condition(condition)
+   StatisticsReader(const BuiltInLogType &type, const LogStatement &condition) : m_type(type), m_condition(condition)
    {
       m_hdb = DBConnectionPoolAcquireConnection();
    }
@@ -35,7 +34,7 @@ class StatisticsReader
 
    json_t *totalCount()
    {
-      db_result_t *result = select(String::format(L"SELECT COUNT(*) FROM %ls WHERE %ls", m_type.table, m_condition.cstr()));
+      db_result_t *result = select(whereCondition(String::format(L"SELECT COUNT(*) FROM %ls WHERE ", m_type.table), L""));
       json_t *count = nullptr;
       if ((result != nullptr) && (DBGetNumRows(result) > 0))
          count = json_integer(DBGetFieldInt64(result, 0, 0));
@@ -57,10 +56,9 @@ class StatisticsReader
 
    json_t *sources(int limit)
    {
-      StringBuffer query;
-      query.appendFormattedString(L"SELECT %ls, COUNT(*) AS cnt FROM %ls WHERE %ls GROUP BY %ls ORDER BY cnt DESC", m_type.objectColumn,
-                                  m_type.table, m_condition.cstr(), m_type.objectColumn);
-      ApplyQueryRowLimit(query, limit);
+      LogStatement query = whereCondition(String::format(L"SELECT %ls, COUNT(*) AS cnt FROM %ls WHERE ", m_type.objectColumn, m_type.table),
+                                          String::format(L" GROUP BY %ls ORDER BY cnt DESC", m_type.objectColumn));
+      query.limitRows(limit);
       return rows(query,
                   [](db_result_t *result, int row)
                   {
@@ -78,8 +76,8 @@ class StatisticsReader
    json_t *severities()
    {
       const BuiltInLogType &type = m_type;
-      return rows(String::format(L"SELECT %ls, COUNT(*) AS cnt FROM %ls WHERE %ls GROUP BY %ls ORDER BY %ls", type.severityColumn,
-                                 type.table, m_condition.cstr(), type.severityColumn, type.severityColumn),
+      return rows(whereCondition(String::format(L"SELECT %ls, COUNT(*) AS cnt FROM %ls WHERE ", type.severityColumn, type.table),
+                                 String::format(L" GROUP BY %ls ORDER BY %ls", type.severityColumn, type.severityColumn)),
                   [&type](db_result_t *result, int row)
                   {
                      json_t *entry = json_object();
@@ -94,8 +92,9 @@ class StatisticsReader
    // Severities without a name share "unknown": their counts add up there.
    json_t *severityBreakdown()
    {
-      db_result_t *result = select(String::format(L"SELECT %ls, COUNT(*) AS cnt FROM %ls WHERE %ls GROUP BY %ls", m_type.severityColumn,
-                                                  m_type.table, m_condition.cstr(), m_type.severityColumn));
+      db_result_t *result = select(whereCondition(String::format(L"SELECT %ls, COUNT(*) AS cnt FROM %ls WHERE ", m_type.severityColumn,
+                                                                 m_type.table),
+                                                  String::format(L" GROUP BY %ls", m_type.severityColumn)));
       json_t *breakdown = json_object();
       for (int row = 0, rows = (result != nullptr) ? DBGetNumRows(result) : 0; row < rows; row++)
       {
@@ -111,18 +110,26 @@ class StatisticsReader
 
  private:
    const BuiltInLogType &m_type;
-   String m_condition;
+   LogStatement m_condition;
    db_handle_t *m_hdb;
    bool m_failed = false;
 
-   db_result_t *select(const String &query)
+   // The head, the call's condition and the tail.
+   LogStatement whereCondition(const String &head, const String &tail) const
    {
-      db_result_t *result = m_failed ? nullptr : SelectLogRows(m_hdb, query.cstr(), "F_GetLogStatistics");
+      LogStatement query(head);
+      query.append(m_condition).append(tail);
+      return query;
+   }
+
+   db_result_t *select(const LogStatement &query)
+   {
+      db_result_t *result = m_failed ? nullptr : query.select(m_hdb, "F_GetLogStatistics");
       m_failed = (result == nullptr);
       return result;
    }
 
-   json_t *rows(const String &query, const std::function<json_t *(db_result_t *, int)> &entry)
+   json_t *rows(const LogStatement &query, const std::function<json_t *(db_result_t *, int)> &entry)
    {
       json_t *list = json_array();
       db_result_t *result = select(query);
@@ -160,8 +167,7 @@ std::string F_GetLogStatistics(json_t *arguments, uint32_t userId)
    json_object_set_new(answer, "timeRange",
                        json_pack("{s:I,s:I}", "from", static_cast<json_int_t>(call.start), "to", static_cast<json_int_t>(call.end)));
    {
-      StatisticsReader reader(
-          *type, BuiltInLogCondition(*type, static_cast<uint32_t>(call.start), static_cast<uint32_t>(call.end), call.object.get(), userId));
+      StatisticsReader reader(*type, BuiltInLogCondition(*type, call.start, call.end, call.object.get(), userId));
       json_object_set_new(answer, "totalCount", reader.totalCount());
       json_object_set_new(answer, "statistics", GroupedStatistics(reader, *type, GetJsonStringArgument(arguments, "group_by", "hour")));
       json_object_set_new(answer, "topSources", reader.sources(TOP_SOURCE_ROWS));

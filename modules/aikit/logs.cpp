@@ -1,5 +1,6 @@
 // The log frame of the AI assistant: the conventions every log function
-// reads its arguments by, the pieces of its SQL, and the catalogue of logs
+// reads its arguments by, the pieces of its SQL (values bound, never
+// written into the text), and the catalogue of logs
 // the user may read. Time texts the model writes wrongly, or an object it
 // names that does not exist, are refused rather than read as "everything"
 // or "nothing", so an empty answer always means that nothing matched.
@@ -95,7 +96,7 @@ void AddScopeAccessConstraint(StringBuffer &query, uint32_t userId, const wchar_
                                                          { return (object.getId() == scopeId) || object.isParent(scopeId); }));
 }
 
-String PrepareLikePattern(db_handle_t *hdb, const char *text, bool prefixOnly)
+String LikePattern(const char *text, bool prefixOnly)
 {
    String wide(text);
    StringBuffer pattern;
@@ -108,13 +109,12 @@ String PrepareLikePattern(db_handle_t *hdb, const char *text, bool prefixOnly)
       pattern.append(*p);
    }
    pattern.append(L'%');
-   return DBPrepareString(hdb, pattern.cstr());
+   return pattern;
 }
 
-String TimeRangeCondition(const wchar_t *column, uint32_t start, uint32_t end)
+void AppendTimeRange(LogStatement &statement, const wchar_t *column, int64_t start, int64_t end)
 {
-   return String::format((g_dbSyntax == DB_SYNTAX_TSDB) ? L"%ls BETWEEN to_timestamp(%u) AND to_timestamp(%u)" : L"%ls BETWEEN %u AND %u",
-                         column, start, end);
+   statement.append(column).append(L" BETWEEN ").bindTime(start).append(L" AND ").bindTime(end);
 }
 
 String TimeFromCondition(const wchar_t *column, uint32_t start)
@@ -172,12 +172,16 @@ std::string ReadLogRangeAndObject(json_t *arguments, uint32_t userId, const char
    return refusal.empty() ? ReadLogObject(arguments, userId, object) : refusal;
 }
 
-void AddLogObjectCondition(StringBuffer &query, const wchar_t *column, const NetObj *object, uint32_t userId)
+void AddLogObjectCondition(LogStatement &statement, const wchar_t *column, const NetObj *object, uint32_t userId)
 {
    if (object != nullptr)
-      query.appendFormattedString(L" AND %ls=%u", column, object->getId());
-   else
-      AddObjectAccessConstraint(query, userId, column);
+   {
+      statement.append(L" AND ").append(column).append(L"=").bindInteger(object->getId());
+      return;
+   }
+   StringBuffer constraint;
+   AddObjectAccessConstraint(constraint, userId, column);
+   statement.append(constraint);
 }
 
 std::string F_ListLogs(json_t *, uint32_t userId)

@@ -428,8 +428,8 @@ TEST(LogPeriodStatementTest, PeriodsAreWholeMultiplesOnEverySyntax)
    for (const Case &c : cases)
    {
       g_dbSyntax = c.syntax;
-      EXPECT_EQ(std::wstring(PeriodCountQuery(*FindBuiltInLogType("syslog"), String(L"1=1"), false).cstr()), c.hour) << c.syntax;
-      EXPECT_EQ(std::wstring(PeriodCountQuery(*FindBuiltInLogType("syslog"), String(L"1=1"), true).cstr()), c.day) << c.syntax;
+      EXPECT_EQ(std::wstring(PeriodCountQuery(*FindBuiltInLogType("syslog"), LogStatement(L"1=1"), false).text()), c.hour) << c.syntax;
+      EXPECT_EQ(std::wstring(PeriodCountQuery(*FindBuiltInLogType("syslog"), LogStatement(L"1=1"), true).text()), c.day) << c.syntax;
    }
    g_dbSyntax = saved;
 }
