@@ -2,9 +2,9 @@
 // four built-in tables: one table of calls, each with its one expected
 // answer, run on SQLite and PostgreSQL, and on PostgreSQL again with the
 // TimescaleDB column types; filter texts that carry quotes, backslashes,
-// wildcards and SQL change nothing but the match. Beside it, the period
-// statements of every database syntax as golden texts, and a query that
-// fails.
+// wildcards and SQL change nothing but the match, and the statements run
+// hold none of the values a call names. Beside it, the period statements
+// of every database syntax as golden texts, and a query that fails.
 #include "aikit-fixture.h"
 #include "aikit.h"
 #include "log-fixture.h"
@@ -18,6 +18,8 @@
 #include <ovtext.h>
 
 #include <functional>
+#include <mutex>
+#include <regex>
 
 namespace
 {
@@ -340,6 +342,102 @@ TEST_F(LogSearchTest, TheTablesAreUnchangedAfterHostileFilters)
    for (const char *arguments : hostile)
       EXPECT_EQ(Listed("records", "msg_tag")(Parse(Call(F_SearchLog, arguments, m_reader)).get()), "0:") << arguments;
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM syslog"), L"6");
+}
+
+// The text of every statement the database runs while a test watches.
+std::mutex g_tracedLock;
+std::vector<std::wstring> g_traced;
+
+void TraceStatement(const wchar_t *query, bool, const wchar_t *)
+{
+   std::lock_guard<std::mutex> lock(g_tracedLock);
+   g_traced.emplace_back(query);
+}
+
+// The traced statements on the four log tables, the trace emptied: other
+// threads of the server run statements of their own meanwhile.
+std::vector<std::wstring> TakeLogStatements()
+{
+   std::lock_guard<std::mutex> lock(g_tracedLock);
+   std::vector<std::wstring> taken;
+   for (const std::wstring &text : g_traced)
+      if (std::regex_search(text, std::wregex(L"FROM (syslog|win_event_log|snmp_trap_log|event_log) ")))
+         taken.push_back(text);
+   g_traced.clear();
+   return taken;
+}
+
+// Each text value, number, time and object a call names is bound: the
+// statements the database runs hold none of them, and hostile texts match
+// nothing and change nothing.
+TEST_F(LogSearchTest, NoValueACallNamesIsInTheTextOfItsStatements)
+{
+   const char *const hostileTexts[] = {"Q7'; DELETE FROM syslog; --", "Q7\\' OR '1'='1' --", "Q7%_|[x", "Q7\" OR \"\"=\"",
+                                       "Q7') OR ('a'='a"};
+   // {T}: the hostile text; 987654 and 987653 stand for numbers, and the
+   // window's ends for times.
+   const std::string named = Window(0, 3600) + R"(, "object": "log-node-a")";
+   struct ValueCall
+   {
+      std::function<std::string(json_t *, uint32_t)> handler;
+      std::string arguments;
+      const char *counted; // the member that must be 0, or null for an answer that is no error
+   };
+   const ValueCall calls[] = {
+       {F_SearchLog,
+        R"("log_name": "syslog", "text_pattern": {T}, "filters": {"msg_tag": {T}, "hostname": [{T}, 987654], "severity": 987653})",
+        "count"},
+       {F_SearchLog, R"("log_name": "syslog", "filters": {"severity": [987654, 987653]})", "count"},
+       {F_SearchSyslog, R"("severity": [987654], "facility": [987653], "text_pattern": {T})", "count"},
+       {F_SearchSyslog, R"("tag": {T})", "count"},
+       {F_SearchWindowsEvents, R"("log_name": {T}, "event_source": {T}, "severity": [987654], "event_code": [987653])", "count"},
+       {F_SearchWindowsEvents, R"("text_pattern": {T})", "count"},
+       {F_SearchSNMPTraps, R"("trap_oid": {T})", "count"},
+       {F_SearchSNMPTraps, R"("ip_address": {T}, "varbind_pattern": {T})", "count"},
+       {F_SearchEvents, R"("event_code": 987654, "severity": [987653], "tags": {T})", "count"},
+       {F_SearchEvents, R"("origin": "syslog", "text_pattern": {T})", "count"},
+       {F_GetLogStatistics, R"("log_type": "syslog", "group_by": "hour")", nullptr},
+       {F_GetLogStatistics, R"("log_type": "events", "group_by": "severity")", nullptr},
+       {F_GetLogStatistics, R"("log_type": "windows_events", "group_by": "source")", nullptr},
+       {F_CorrelateLogs, R"("limit_per_source": 5)", nullptr},
+       {F_AnalyzeLogPatterns, R"("log_type": "syslog")", nullptr},
+   };
+   std::vector<std::wstring> forbidden = {L"Q7", L"987654", L"987653", std::to_wstring(FIXTURE_T0), std::to_wstring(FIXTURE_T0 + 3600)};
+   // The objects' identifiers as values of a condition, not as digits of
+   // other numbers.
+   std::wregex objectValue(L"[=(,] *(" + std::to_wstring(m_a->getId()) + L"|" + std::to_wstring(m_b->getId()) + L")(?![0-9])");
+
+   DBSetUtilityQueryTracer(TraceStatement);
+   for (const char *text : hostileTexts)
+   {
+      JsonDocument value(json_string(text));
+      char *quoted = json_dumps(value.get(), JSON_ENCODE_ANY);
+      for (const ValueCall &call : calls)
+      {
+         std::string arguments = "{" + named + ", " + call.arguments + "}";
+         for (size_t at = arguments.find("{T}"); at != std::string::npos; at = arguments.find("{T}"))
+            arguments.replace(at, 3, quoted);
+         TakeLogStatements();
+         std::string answer = Call(call.handler, arguments.c_str(), m_reader);
+         std::vector<std::wstring> statements = TakeLogStatements();
+         JsonDocument json = Parse(answer);
+         EXPECT_TRUE(json_is_object(json.get())) << arguments << "\n" << answer;
+         if ((call.counted != nullptr) && json_is_object(json.get()))
+            EXPECT_EQ(json_integer_value(json_object_get(json.get(), call.counted)), 0) << arguments;
+         EXPECT_FALSE(statements.empty()) << arguments;
+         for (const std::wstring &statement : statements)
+         {
+            for (const std::wstring &value : forbidden)
+               EXPECT_EQ(statement.find(value), std::wstring::npos) << arguments << "\n" << statement;
+            EXPECT_FALSE(std::regex_search(statement, objectValue)) << arguments << "\n" << statement;
+         }
+      }
+      free(quoted);
+   }
+   DBSetUtilityQueryTracer(nullptr);
+   for (const auto &[table, rows] : {std::pair<std::wstring, std::wstring>{L"syslog", L"6"}, {L"win_event_log", L"3"},
+                                     {L"snmp_trap_log", L"3"}, {L"event_log", L"4"}})
+      EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + table).c_str()), rows) << table;
 }
 
 TEST_F(LogSearchTest, AFailedQueryIsAnErrorAndNotAnEmptyAnswer)
