@@ -8,8 +8,6 @@
 #include <ovlog.h>
 #include <ovsrv-query-limit.h>
 
-#include <algorithm>
-
 namespace
 {
 // Prepared with the values bound; null when it cannot be prepared, that
@@ -62,18 +60,19 @@ LogStatement &LogStatement::bindText(const char *utf8)
    return *this;
 }
 
+// PostgreSQL gives a "?" the type of what it is compared with and refuses
+// a number a 32-bit column cannot hold rather than compare it: a number
+// past 32 bits is said to be a 64-bit one there.
 LogStatement &LogStatement::bindInteger(int64_t value)
 {
-   m_text.append(L'?');
+   bool postgres = (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_TSDB);
+   m_text.append((postgres && ((value < INT32_MIN) || (value > INT32_MAX))) ? L"CAST(? AS BIGINT)" : L"?");
    m_values.emplace_back(value);
    return *this;
 }
 
-// A time past what 32 bits hold is cut to their last second: PostgreSQL
-// refuses a larger value for a 32-bit time column rather than compare it.
 LogStatement &LogStatement::bindTime(int64_t seconds)
 {
-   seconds = std::clamp<int64_t>(seconds, 0, INT32_MAX);
    if (g_dbSyntax != DB_SYNTAX_TSDB)
       return bindInteger(seconds);
    m_text.append(L"to_timestamp(");

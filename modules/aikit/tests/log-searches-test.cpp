@@ -221,6 +221,13 @@ std::vector<LogCall> SearchCalls()
        {F_SearchLog, args(R"("log_name": "syslog", "filters": {"severity": [true, null]})"), false, generic, "0:"},
        {F_SearchLog, args(R"("log_name": "syslog", "filters": {"severity": null, "hostname": 1.5})"), false, generic, "3:kern,cron,sshd"},
        {F_SearchLog, args(R"("log_name": "syslog", "text_pattern": "n_e")"), false, generic, "0:"},
+       // numbers past what the 32-bit columns hold, and a number for a text column
+       {F_SearchLog, args(R"("log_name": "syslog", "filters": {"severity": 99999999999})"), false, generic, "0:"},
+       {F_SearchLog, args(R"("log_name": "syslog", "filters": {"severity": [99999999999, 3]})"), false, generic, "1:sshd"},
+       {F_SearchLog, args(R"("log_name": "syslog", "filters": {"hostname": 5})"), false, generic, "0:"},
+       {F_SearchEvents, args(R"("event_code": 4000000000)"), true, events, "0:"},
+       {F_SearchEvents, R"({"time_from": "2025-01-01T00:00:00Z", "time_to": "2200-01-01T00:00:00Z"})", true, events, "3:3,2,1"},
+       {F_SearchSyslog, R"({"time_from": "2025-01-01T00:00:00Z", "time_to": "2200-01-01T00:00:00Z"})", false, syslog, "5:6,5,3,2,1"},
        {F_SearchLog, args(R"("log_name": "syslog", "text_pattern": "FAILED")"), false, generic, "1:sshd"},
        {F_SearchLog, args(R"("log_name": "SNMP_TRAP_LOG", "object": "log-node-b")"), false, Listed("records", "trap_oid"), "1:.1.3.6.1.91"},
        {F_SearchLog, args(R"("log_name": "syslog", "object": "log-node-hidden")"), false, generic, "Error: Access denied"},

@@ -95,24 +95,26 @@ TEST_F(LogFrameTest, StatementPiecesOfEverySyntaxAreGoldenTexts)
       const wchar_t *range;
       const wchar_t *from;
       const wchar_t *seconds;
+      const wchar_t *wide;
    };
+   const wchar_t *plain = L"?,?,?", *postgres = L"?,CAST(? AS BIGINT),CAST(? AS BIGINT)";
    const wchar_t *plainLike = L"%a'b\\c|%d|_e||f[g%";
    const Case cases[] = {
        {DB_SYNTAX_MYSQL, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike, L"event_timestamp BETWEEN ? AND ?",
-        L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_PGSQL, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike, L"event_timestamp BETWEEN ? AND ?",
-        L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp >= 100", L"event_timestamp", postgres},
        {DB_SYNTAX_MSSQL, L"SELECT TOP 20 event_id FROM event_log ORDER BY event_id", L"%a'b\\c|%d|_e||f|[g%",
-        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_ORACLE, L"SELECT * FROM (SELECT event_id FROM event_log ORDER BY event_id) WHERE ROWNUM<=20", plainLike,
-        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_SQLITE, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike,
-        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_DB2, L"SELECT event_id FROM event_log ORDER BY event_id FETCH FIRST 20 ROWS ONLY", plainLike,
-        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_TSDB, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike,
         L"event_timestamp BETWEEN to_timestamp(?) AND to_timestamp(?)", L"event_timestamp >= to_timestamp(100)",
-        L"date_part('epoch',event_timestamp)::int AS event_timestamp"},
+        L"date_part('epoch',event_timestamp)::int AS event_timestamp", postgres},
    };
    for (const Case &c : cases)
    {
@@ -120,9 +122,13 @@ TEST_F(LogFrameTest, StatementPiecesOfEverySyntaxAreGoldenTexts)
       EXPECT_EQ(Limited(20), c.limited) << c.syntax;
       EXPECT_EQ(Pattern(LIKE_TEXT, false), c.like) << c.syntax;
       EXPECT_EQ(Pattern(LIKE_TEXT, true), std::wstring(c.like).replace(0, 1, L"")) << c.syntax << " prefix only";
-      LogStatement range = Range(100, UINT32_MAX);
+      LogStatement range = Range(100, 4000);
       EXPECT_EQ(std::wstring(range.text()), std::wstring(L" AND ") + c.range) << c.syntax;
-      EXPECT_EQ(range.values(), (std::vector<std::wstring>{L"100", L"2147483647"})) << c.syntax << " a time past 32 bits is cut";
+      EXPECT_EQ(range.values(), (std::vector<std::wstring>{L"100", L"4000"})) << c.syntax;
+      LogStatement wide;
+      wide.bindInteger(INT32_MAX).append(L",").bindInteger(INT64_C(2147483648)).append(L",").bindInteger(INT64_C(-2147483649));
+      EXPECT_EQ(std::wstring(wide.text()), c.wide) << c.syntax;
+      EXPECT_EQ(wide.values(), (std::vector<std::wstring>{L"2147483647", L"2147483648", L"-2147483649"})) << c.syntax;
       EXPECT_EQ(std::wstring(TimeFromCondition(L"event_timestamp", 100).cstr()), c.from) << c.syntax;
       EXPECT_EQ(std::wstring(TimeColumnAsSeconds(L"event_timestamp").cstr()), c.seconds) << c.syntax;
    }
