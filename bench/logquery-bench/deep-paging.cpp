@@ -17,6 +17,7 @@
 // Five runs alternate between the sides; the figures are their medians.
 #include "deep-paging.h"
 
+#include "bench-psql-timing.h"
 #include "bench-server-tables.h"
 #include "tunnel-bench/median.h"
 #include "netobj-test-object.h"
@@ -233,60 +234,6 @@ std::string ListedColumns(const std::string &select)
    return select.substr(from, to - from);
 }
 
-struct PsqlTimes
-{
-   double queries = 0; // the sum of psql's own \timing figures
-   double process = 0; // the process from its start to its end
-};
-
-// The statements run by one psql session, their rows thrown away; zero
-// times when it fails or does not report every statement. The first
-// statement runs once untimed before them, so the session's caches are warm
-// as the handle's pooled connections are.
-PsqlTimes RunPsql(const OwnDatabase &db, const std::vector<std::string> &statements)
-{
-   char path[] = "/tmp/logquery-bench.XXXXXX";
-   int fd = mkstemp(path);
-   std::string script = statements.front() + ";\n\\timing on\n";
-   for (const std::string &statement : statements)
-      script += statement + ";\n";
-   bool written = (fd >= 0) && (write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size()));
-   if (fd >= 0)
-      close(fd);
-   PsqlTimes times;
-   const PostgresServer &s = Postgres();
-   StringList arguments;
-   for (const std::string &word : {std::string("psql"), std::string("-X"), std::string("-q"), std::string("-A"), std::string("-t"),
-                                   std::string("-v"), std::string("ON_ERROR_STOP=1"), std::string("-o"), std::string("/dev/null"),
-                                   std::string("-h"), s.host, std::string("-p"), s.port, std::string("-U"), s.user, std::string("-d"),
-                                   db.name, std::string("-f"), std::string(path)})
-      arguments.add(String(word.c_str()));
-   OutputCapturingProcessExecutor executor(BuildListFormCommand(arguments), false);
-   Clock::time_point start = Clock::now();
-   bool ran = written && executor.execute() && executor.waitForCompletion(600000) && (executor.getExitCode() == 0);
-   double process = SecondsSince(start);
-   unlink(path);
-   if (!ran)
-   {
-      fprintf(stderr, "logquery-bench: psql failed: %s\n", executor.getOutput());
-      return times;
-   }
-   std::istringstream output(executor.getOutput());
-   size_t reported = 0;
-   for (std::string line; std::getline(output, line);)
-   {
-      if (line.compare(0, 6, "Time: ") == 0)
-      {
-         times.queries += atof(line.c_str() + 6) / 1000;
-         reported++;
-      }
-   }
-   if (reported != statements.size())
-      return PsqlTimes{};
-   times.process = process;
-   return times;
-}
-
 std::string KeysetPage(const std::string &columns, int64_t below)
 {
    return "SELECT " + columns + " FROM event_log WHERE event_id < " + std::to_string(below) + " ORDER BY event_id DESC LIMIT " +
@@ -319,12 +266,12 @@ bool Measure(const OwnDatabase &db, int runs, Figures *f)
    for (int run = 0; run < runs; run++)
    {
       f->handleFirst.push_back(FirstPages(0, FIRST_PAGES));
-      PsqlTimes first = RunPsql(db, firstPages);
+      PsqlTimes first = RunPsql(db.name, firstPages);
       f->keysetFirst.push_back(first.queries / FIRST_PAGES);
       f->keysetFirstProcess.push_back(first.process);
-      f->handleSelect.push_back(RunPsql(db, handleSelects).queries / FIRST_PAGES);
+      f->handleSelect.push_back(RunPsql(db.name, handleSelects).queries / FIRST_PAGES);
       f->handleDeep.push_back(HandlePages(DEEP_ROWS, 0));
-      PsqlTimes deep = RunPsql(db, deepPages);
+      PsqlTimes deep = RunPsql(db.name, deepPages);
       f->keysetDeep.push_back(deep.queries);
       f->keysetDeepProcess.push_back(deep.process);
       Clock::time_point start = Clock::now();

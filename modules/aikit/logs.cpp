@@ -1,5 +1,6 @@
 // The log frame of the AI assistant: the conventions every log function
-// reads its arguments by, the pieces of its SQL, and the catalogue of logs
+// reads its arguments by, the pieces of its SQL (values bound, never
+// written into the text), and the catalogue of logs
 // the user may read. Time texts the model writes wrongly, or an object it
 // names that does not exist, are refused rather than read as "everything"
 // or "nothing", so an empty answer always means that nothing matched.
@@ -95,7 +96,7 @@ void AddScopeAccessConstraint(StringBuffer &query, uint32_t userId, const wchar_
                                                          { return (object.getId() == scopeId) || object.isParent(scopeId); }));
 }
 
-String PrepareLikePattern(db_handle_t *hdb, const char *text, bool prefixOnly)
+String LikePattern(const char *text, bool prefixOnly)
 {
    String wide(text);
    StringBuffer pattern;
@@ -108,13 +109,12 @@ String PrepareLikePattern(db_handle_t *hdb, const char *text, bool prefixOnly)
       pattern.append(*p);
    }
    pattern.append(L'%');
-   return DBPrepareString(hdb, pattern.cstr());
+   return pattern;
 }
 
-String TimeRangeCondition(const wchar_t *column, uint32_t start, uint32_t end)
+void AppendTimeRange(LogStatement &statement, const wchar_t *column, int64_t start, int64_t end)
 {
-   return String::format((g_dbSyntax == DB_SYNTAX_TSDB) ? L"%ls BETWEEN to_timestamp(%u) AND to_timestamp(%u)" : L"%ls BETWEEN %u AND %u",
-                         column, start, end);
+   statement.append(column).append(L" BETWEEN ").bindTime(start).append(L" AND ").bindTime(end);
 }
 
 String TimeFromCondition(const wchar_t *column, uint32_t start)
@@ -165,12 +165,23 @@ std::string ReadLogObject(json_t *arguments, uint32_t userId, std::shared_ptr<Ne
    return FindReadableObject(arguments, userId, object);
 }
 
-void AddLogObjectCondition(StringBuffer &query, const wchar_t *column, const NetObj *object, uint32_t userId)
+std::string ReadLogRangeAndObject(json_t *arguments, uint32_t userId, const char *defaultFrom, int64_t *start, int64_t *end,
+                                  std::shared_ptr<NetObj> *object)
+{
+   std::string refusal = ReadLogTimeRange(arguments, defaultFrom, start, end);
+   return refusal.empty() ? ReadLogObject(arguments, userId, object) : refusal;
+}
+
+void AddLogObjectCondition(LogStatement &statement, const wchar_t *column, const NetObj *object, uint32_t userId)
 {
    if (object != nullptr)
-      query.appendFormattedString(L" AND %ls=%u", column, object->getId());
-   else
-      AddObjectAccessConstraint(query, userId, column);
+   {
+      statement.append(L" AND ").append(column).append(L"=").bindInteger(object->getId());
+      return;
+   }
+   StringBuffer constraint;
+   AddObjectAccessConstraint(constraint, userId, column);
+   statement.append(constraint);
 }
 
 std::string F_ListLogs(json_t *, uint32_t userId)
@@ -195,20 +206,29 @@ std::string F_ListLogs(json_t *, uint32_t userId)
    return JsonResult(result);
 }
 
-std::string F_GetLogSchema(json_t *arguments, uint32_t userId)
+std::string FindReadableLog(json_t *arguments, uint32_t userId, const OVCORE_LOG **log)
 {
    const char *name = GetJsonStringArgument(arguments, "log_name", "");
    if (*name == 0)
       return Refusal("log_name parameter is required");
-   const OVCORE_LOG *log = FindLogDefinition(String(name).cstr());
-   if (log == nullptr)
+   *log = FindLogDefinition(String(name).cstr());
+   if (*log == nullptr)
    {
       std::string reason = std::string("Log \"") + name + "\" not found";
       CutUTF8(&reason, MAX_REFUSAL_BYTES);
       return Refusal(reason);
    }
-   if (!MayReadLog(*log, GetEffectiveSystemRights(userId)))
+   if (!MayReadLog(**log, GetEffectiveSystemRights(userId)))
       return Refusal("User does not have permission to access this log");
+   return std::string();
+}
+
+std::string F_GetLogSchema(json_t *arguments, uint32_t userId)
+{
+   const OVCORE_LOG *log = nullptr;
+   std::string refusal = FindReadableLog(arguments, userId, &log);
+   if (!refusal.empty())
+      return refusal;
    json_t *schema = json_object();
    json_object_set_new(schema, "name", json_string_w(log->name));
    json_object_set_new(schema, "table", json_string_w(log->table));

@@ -1,6 +1,7 @@
 // The log frame: the statement pieces of all seven database syntaxes as
-// golden texts, the pieces run on SQLite and PostgreSQL (and the
-// TimescaleDB forms on PostgreSQL with timestamp columns), the restriction
+// golden texts with their bound values, the pieces run on SQLite and
+// PostgreSQL (and the TimescaleDB forms on PostgreSQL with timestamp
+// columns), the restriction
 // to readable event sources for users who may read none, one and 1001 of
 // them, the catalogue of logs with a module's log, and the time, limit and
 // object conventions with their refusals.
@@ -48,12 +49,12 @@ class LogFrameTest : public AIKitTest
       AIKitTest::TearDown();
    }
 
-   static std::wstring Pattern(const char *text, bool prefixOnly)
+   static std::wstring Pattern(const char *text, bool prefixOnly) { return LikePattern(text, prefixOnly).cstr(); }
+   static LogStatement Range(int64_t start, int64_t end)
    {
-      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-      String pattern = PrepareLikePattern(hdb, text, prefixOnly);
-      DBConnectionPoolReleaseConnection(hdb);
-      return pattern.cstr();
+      LogStatement range(L" AND ");
+      AppendTimeRange(range, L"event_timestamp", start, end);
+      return range;
    }
    static std::wstring Limited(int limit)
    {
@@ -67,10 +68,18 @@ class LogFrameTest : public AIKitTest
       AddObjectAccessConstraint(query, userId, L"event_source");
       return query.cstr();
    }
-   static int Count(const std::wstring &where)
+   static int Count(const LogStatement &condition)
    {
-      return std::stoi(QueryValue((L"SELECT count(*) FROM event_log WHERE 1=1" + where).c_str()));
+      LogStatement query(L"SELECT count(*) FROM event_log WHERE 1=1");
+      query.append(condition);
+      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+      db_result_t *result = query.select(hdb, "LogFrameTest");
+      int count = (result != nullptr) ? DBGetFieldInt32(result, 0, 0) : -1;
+      DBFreeResult(result);
+      DBConnectionPoolReleaseConnection(hdb);
+      return count;
    }
+   static int Count(const std::wstring &where) { return Count(LogStatement(where.c_str())); }
 
  private:
    int m_syntax = 0;
@@ -86,47 +95,58 @@ TEST_F(LogFrameTest, StatementPiecesOfEverySyntaxAreGoldenTexts)
       const wchar_t *range;
       const wchar_t *from;
       const wchar_t *seconds;
+      const wchar_t *wide;
    };
-   const wchar_t *plainLike = L"'%a''b\\c|%d|_e||f[g%'";
+   const wchar_t *plain = L"?,?,?", *postgres = L"?,CAST(? AS BIGINT),CAST(? AS BIGINT)";
+   const wchar_t *plainLike = L"%a'b\\c|%d|_e||f[g%";
    const Case cases[] = {
-       {DB_SYNTAX_MYSQL, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike, L"event_timestamp BETWEEN 100 AND 4294967295",
-        L"event_timestamp >= 100", L"event_timestamp"},
-       {DB_SYNTAX_PGSQL, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike, L"event_timestamp BETWEEN 100 AND 4294967295",
-        L"event_timestamp >= 100", L"event_timestamp"},
-       {DB_SYNTAX_MSSQL, L"SELECT TOP 20 event_id FROM event_log ORDER BY event_id", L"'%a''b\\c|%d|_e||f|[g%'",
-        L"event_timestamp BETWEEN 100 AND 4294967295", L"event_timestamp >= 100", L"event_timestamp"},
+       {DB_SYNTAX_MYSQL, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike, L"event_timestamp BETWEEN ? AND ?",
+        L"event_timestamp >= 100", L"event_timestamp", plain},
+       {DB_SYNTAX_PGSQL, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike, L"event_timestamp BETWEEN ? AND ?",
+        L"event_timestamp >= 100", L"event_timestamp", postgres},
+       {DB_SYNTAX_MSSQL, L"SELECT TOP 20 event_id FROM event_log ORDER BY event_id", L"%a'b\\c|%d|_e||f|[g%",
+        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_ORACLE, L"SELECT * FROM (SELECT event_id FROM event_log ORDER BY event_id) WHERE ROWNUM<=20", plainLike,
-        L"event_timestamp BETWEEN 100 AND 4294967295", L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_SQLITE, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike,
-        L"event_timestamp BETWEEN 100 AND 4294967295", L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_DB2, L"SELECT event_id FROM event_log ORDER BY event_id FETCH FIRST 20 ROWS ONLY", plainLike,
-        L"event_timestamp BETWEEN 100 AND 4294967295", L"event_timestamp >= 100", L"event_timestamp"},
+        L"event_timestamp BETWEEN ? AND ?", L"event_timestamp >= 100", L"event_timestamp", plain},
        {DB_SYNTAX_TSDB, L"SELECT event_id FROM event_log ORDER BY event_id LIMIT 20", plainLike,
-        L"event_timestamp BETWEEN to_timestamp(100) AND to_timestamp(4294967295)", L"event_timestamp >= to_timestamp(100)",
-        L"date_part('epoch',event_timestamp)::int AS event_timestamp"},
+        L"event_timestamp BETWEEN to_timestamp(?) AND to_timestamp(?)", L"event_timestamp >= to_timestamp(100)",
+        L"date_part('epoch',event_timestamp)::int AS event_timestamp", postgres},
    };
    for (const Case &c : cases)
    {
       g_dbSyntax = c.syntax;
       EXPECT_EQ(Limited(20), c.limited) << c.syntax;
       EXPECT_EQ(Pattern(LIKE_TEXT, false), c.like) << c.syntax;
-      EXPECT_EQ(Pattern(LIKE_TEXT, true), std::wstring(c.like).replace(1, 1, L"")) << c.syntax << " prefix only";
-      EXPECT_EQ(std::wstring(TimeRangeCondition(L"event_timestamp", 100, UINT32_MAX).cstr()), c.range) << c.syntax;
+      EXPECT_EQ(Pattern(LIKE_TEXT, true), std::wstring(c.like).replace(0, 1, L"")) << c.syntax << " prefix only";
+      LogStatement range = Range(100, 4000);
+      EXPECT_EQ(std::wstring(range.text()), std::wstring(L" AND ") + c.range) << c.syntax;
+      EXPECT_EQ(range.values(), (std::vector<std::wstring>{L"100", L"4000"})) << c.syntax;
+      LogStatement wide;
+      wide.bindInteger(INT32_MAX).append(L",").bindInteger(INT64_C(2147483648)).append(L",").bindInteger(INT64_C(-2147483649));
+      EXPECT_EQ(std::wstring(wide.text()), c.wide) << c.syntax;
+      EXPECT_EQ(wide.values(), (std::vector<std::wstring>{L"2147483647", L"2147483648", L"-2147483649"})) << c.syntax;
       EXPECT_EQ(std::wstring(TimeFromCondition(L"event_timestamp", 100).cstr()), c.from) << c.syntax;
       EXPECT_EQ(std::wstring(TimeColumnAsSeconds(L"event_timestamp").cstr()), c.seconds) << c.syntax;
    }
 }
 
 // The escaped characters match only themselves: a "%" of the text is no
-// wildcard, and the apostrophe stays inside the literal.
+// wildcard, and the apostrophe is a character of the bound pattern.
 TEST_F(LogFrameTest, LikePatternsMatchTheirTextOnlyOnTheDatabase)
 {
    AddEventLogRow(1, 1, 1000, 4, L"xxA''B\\c%d_e|f[gyy");
    AddEventLogRow(2, 1, 1000, 4, L"a''b\\cZd_e|f[g");
    AddEventLogRow(3, 1, 1000, 4, L"a''b\\c%dXe|f[g");
-   std::wstring like = L" AND LOWER(event_message) LIKE LOWER(" + Pattern(LIKE_TEXT, false) + L") ESCAPE '|'";
+   LogStatement like(L" AND LOWER(event_message) LIKE LOWER(");
+   like.bindLikePattern(LIKE_TEXT, false).append(L") ESCAPE '|'");
    EXPECT_EQ(Count(like), 1);
-   EXPECT_EQ(Count(L" AND event_message LIKE " + Pattern("a'", true) + L" ESCAPE '|'"), 2);
+   LogStatement prefix(L" AND event_message LIKE ");
+   prefix.bindLikePattern("a'", true).append(L" ESCAPE '|'");
+   EXPECT_EQ(Count(prefix), 2);
    ClearTables({L"event_log"});
 }
 
@@ -135,14 +155,13 @@ TEST_F(LogFrameTest, TimeConditionsSelectTheRangeOnTheDatabaseAndOnTimescale)
    AddEventLogRow(1, 1, 1000);
    AddEventLogRow(2, 1, 2000);
    AddEventLogRow(3, 1, 3000);
-   std::wstring range = L" AND " + std::wstring(TimeRangeCondition(L"event_timestamp", 1000, 2000).cstr());
-   EXPECT_EQ(Count(range), 2);
+   EXPECT_EQ(Count(Range(1000, 2000)), 2);
    EXPECT_EQ(Count(L" AND " + std::wstring(TimeFromCondition(L"event_timestamp", 2000).cstr())), 2);
    if (CurrentBackend() == Backend::PostgreSQL)
    {
       ExecuteSQL(L"ALTER TABLE event_log ALTER COLUMN event_timestamp TYPE timestamptz USING to_timestamp(event_timestamp)");
       g_dbSyntax = DB_SYNTAX_TSDB;
-      EXPECT_EQ(Count(L" AND " + std::wstring(TimeRangeCondition(L"event_timestamp", 1000, 2000).cstr())), 2);
+      EXPECT_EQ(Count(Range(1000, 2000)), 2);
       EXPECT_EQ(Count(L" AND " + std::wstring(TimeFromCondition(L"event_timestamp", 2000).cstr())), 2);
       std::wstring seconds = L"SELECT " + std::wstring(TimeColumnAsSeconds(L"event_timestamp").cstr()) +
                              L" FROM event_log WHERE event_id=3";
@@ -321,15 +340,16 @@ TEST_F(LogFrameTest, TimeRangeLimitAndObjectFollowTheConventionsAndRefuseWhatNam
       const char *arguments;
       const char *refusal;
       std::wstring condition;
+      std::vector<std::wstring> values;
    };
    // Without an object every readable one: not the whole table.
    const ObjectCase objects[] = {
-       {"{}", "", L""},
-       {R"({"object": ""})", "", L""},
-       {R"({"object": "log-readable"})", "", L" AND node_id=" + std::to_wstring(readable->getId())},
-       {R"({"object": "log-hidden"})", "Error: Access denied", L""},
-       {R"({"object": "no-such-object-anywhere"})", "Error: Object not found", L""},
-       {R"({"object": 4000000000})", "Error: Object not found", L""},
+       {"{}", "", L"", {}},
+       {R"({"object": ""})", "", L"", {}},
+       {R"({"object": "log-readable"})", "", L" AND node_id=?", {std::to_wstring(readable->getId())}},
+       {R"({"object": "log-hidden"})", "Error: Access denied", L"", {}},
+       {R"({"object": "no-such-object-anywhere"})", "Error: Object not found", L"", {}},
+       {R"({"object": 4000000000})", "Error: Object not found", L"", {}},
    };
    StringBuffer readableOnly;
    AddObjectAccessConstraint(readableOnly, user, L"node_id");
@@ -344,21 +364,24 @@ TEST_F(LogFrameTest, TimeRangeLimitAndObjectFollowTheConventionsAndRefuseWhatNam
          EXPECT_EQ(object, nullptr) << c.arguments;
          continue;
       }
-      StringBuffer query;
+      LogStatement query;
       AddLogObjectCondition(query, L"node_id", object.get(), user);
-      EXPECT_EQ(std::wstring(query.cstr()), c.condition.empty() ? std::wstring(readableOnly.cstr()) : c.condition) << c.arguments;
+      EXPECT_EQ(std::wstring(query.text()), c.condition.empty() ? std::wstring(readableOnly.cstr()) : c.condition) << c.arguments;
+      EXPECT_EQ(query.values(), c.values) << c.arguments;
    }
 }
 
-TEST_F(LogFrameTest, TheLogAnalysisSkillOffersTheCatalogueFunctions)
+TEST_F(LogFrameTest, TheLogAnalysisSkillOffersItsTenFunctionsInOrder)
 {
    std::vector<std::string> names;
    for (const AssistantFunction &function : LogAnalysisFunctions())
       names.push_back(function.name);
-   EXPECT_EQ(names, (std::vector<std::string>{"list-logs", "get-log-schema"}));
+   EXPECT_EQ(names, (std::vector<std::string>{"list-logs", "get-log-schema", "search-log", "search-syslog", "search-windows-events",
+                                              "search-snmp-traps", "search-events", "get-log-statistics", "correlate-logs",
+                                              "analyze-log-patterns"}));
    std::shared_ptr<AssistantSkill> skill = FindAISkill("log-analysis");
    ASSERT_NE(skill, nullptr);
-   EXPECT_EQ(skill->functions.size(), 2u);
+   EXPECT_EQ(skill->functions.size(), 10u);
 }
 
 TEST(StatusNameTest, StatusesAndSeveritiesHaveTheirWords)
