@@ -1,6 +1,6 @@
-// Secrets in event forwarder configurations: members whose key names a password, token, secret
-// or API key are encrypted in the stored row, masked in what clients see, and kept when a client
-// writes the mask back. The forwarder and its driver hold them in the clear, in memory only.
+// Secrets in event forwarder configurations: members whose key names a password, token, secret,
+// API key, community or authorization are encrypted in the stored row, masked in what clients
+// see, and kept when a client writes the mask back. The forwarder and its driver hold them in the clear, in memory only.
 #include "event-forwarder.h"
 
 #include <ovjson.h>
@@ -24,7 +24,7 @@ const char SECRET_LOGIN[] = "event-forwarder-configuration";
 
 bool IsSecretKey(const char *key)
 {
-   for (const char *word : {"password", "token", "secret", "apikey", "api_key"})
+   for (const char *word : {"password", "token", "secret", "apikey", "api_key", "community", "authorization"})
    {
       if (strcasestr(key, word) != nullptr)
          return true;

@@ -463,6 +463,7 @@ TEST_F(EventForwarderTest, SecretsAreStoredEncryptedAndShownMasked)
 {
    const char *configuration = R"({"tag":"secrets","authToken":"tok-1","AUTH_TOKEN":"tok-2","password":"pw-3","apiKey":"key-4",)"
                                R"("x_api_key":"key-5","auth":{"user":"operator","clientSecret":"cs-6"},"peers":[{"Password":"pw-7"}],)"
+                               R"("community":"c-8","headers":{"Authorization":"Bearer h-9","Accept":"*/*"},)"
                                R"("endpoint":"http://collector","tokenLifetime":300,"privPassword":""})";
    struct
    {
@@ -476,6 +477,9 @@ TEST_F(EventForwarderTest, SecretsAreStoredEncryptedAndShownMasked)
        {{"x_api_key"}, true},
        {{"auth", "clientSecret"}, true},
        {{"peers", "0", "Password"}, true},
+       {{"community"}, true},
+       {{"headers", "Authorization"}, true},
+       {{"headers", "Accept"}, false},
        {{"auth", "user"}, false},
        {{"endpoint"}, false},
        {{"tokenLifetime"}, false},
