@@ -1,10 +1,18 @@
-// An event forwarder as clients and the web API see it: its configuration, driver, status,
-// and the counts of messages, failures, queued and dropped events.
+// An event forwarder as clients and the web API see it: its configuration with the secrets
+// masked, driver, status, and the counts of messages, failures, queued and dropped events.
 #include "event-forwarder.h"
 
 #include <ovcp.h>
 #include <ovjson.h>
 #include <ovtext.h>
+
+// Secrets masked: clients never get them back.
+static json_t *ShownConfiguration(const EventForwarder &forwarder)
+{
+   json_t *configuration = forwarder.getConfiguration();
+   MaskForwarderSecrets(configuration);
+   return configuration;
+}
 
 void EventForwarder::fillMessage(OVCPMessage *msg, uint32_t base) const
 {
@@ -14,7 +22,7 @@ void EventForwarder::fillMessage(OVCPMessage *msg, uint32_t base) const
    String errorMessage = getErrorMessage();
    uint32_t failures, dropped;
    reportedCounts(&failures, &dropped);
-   json_t *configuration = getConfiguration();
+   json_t *configuration = ShownConfiguration(*this);
    char *configurationText = json_dumps(configuration, JSON_COMPACT);
    json_decref(configuration);
 
@@ -46,7 +54,7 @@ json_t *EventForwarder::toJson(bool withConfiguration) const
    json_object_set_new(json, "description", json_string_w(getDescription()));
    json_object_set_new(json, "driverName", json_string_w(getDriverName()));
    if (withConfiguration)
-      json_object_set_new(json, "configuration", getConfiguration());
+      json_object_set_new(json, "configuration", ShownConfiguration(*this));
    json_object_set_new(json, "driverInitialized", json_boolean(hasDriver()));
    json_object_set_new(json, "errorMessage", json_string_w(errorMessage));
    json_object_set_new(json, "sendStatus", json_integer(sendStatus));

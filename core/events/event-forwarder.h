@@ -109,6 +109,20 @@ class EventForwarder
 EventForwarderDriver *CreateEventForwarderDriver(const wchar_t *driverName, json_t *configuration, const wchar_t *forwarderName,
                                                  String *error);
 
+// Secrets of a configuration: strings under a key that names a password,
+// token, secret or API key (in any case), at any depth.
+// The row text with the secrets encrypted (the caller frees it), or null
+// when they cannot be encrypted.
+char *StoredForwarderConfiguration(const json_t *configuration);
+// The configuration of a row text, secrets decrypted; values stored in the
+// clear are taken as they stand. Null when the text is null or not JSON.
+json_t *ForwarderConfigurationFromStore(const char *text);
+// Replaces every non-empty secret with "********", for clients to see.
+void MaskForwarderSecrets(json_t *configuration);
+// A secret written back as "********" takes the value at the same place of
+// the current configuration, when that has one.
+void KeepMaskedForwarderSecrets(json_t *configuration, const json_t *current);
+
 // Factories of the built-in drivers; the inter-server one connects to the
 // port given (the listener's, but for tests).
 EventForwarderDriver *CreateIscEventForwarderDriver(json_t *configuration, uint16_t port);

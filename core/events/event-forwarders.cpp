@@ -55,7 +55,12 @@ void PutForwarder(const std::shared_ptr<EventForwarder> &forwarder)
 bool SaveForwarder(const wchar_t *name, const wchar_t *description, const wchar_t *driverName, const json_t *configuration)
 {
    static const wchar_t *const columns[] = {L"driver_name", L"description", L"configuration", nullptr};
-   char *configurationText = json_dumps(configuration, JSON_COMPACT);
+   char *configurationText = StoredForwarderConfiguration(configuration);
+   if (configurationText == nullptr)
+   {
+      ovlog_write_tag(OVLOG_ERROR, EF_DEBUG_TAG, L"Cannot encrypt the secrets of event forwarder \"%ls\", configuration not saved", name);
+      return false;
+   }
    PooledConnection hdb;
    bool success = false;
    DBStatementOwner stmt = DBPrepareMerge(hdb, L"event_forwarders", L"name", name, columns);
@@ -115,7 +120,7 @@ void LoadForwarders()
       {
          String name = DBGetFieldAsString(result, i, 0);
          char *configurationText = DBGetFieldUTF8(result, i, 3, nullptr, 0);
-         json_t *configuration = (configurationText != nullptr) ? json_loads(configurationText, 0, nullptr) : nullptr;
+         json_t *configuration = ForwarderConfigurationFromStore(configurationText);
          MemFree(configurationText);
          PutForwarder(
              std::make_shared<EventForwarder>(name, DBGetFieldAsString(result, i, 2), DBGetFieldAsString(result, i, 1), configuration));
@@ -197,8 +202,10 @@ uint32_t UpdateEventForwarder(const wchar_t *name, const wchar_t *description, c
    }
    String cutDescription = String(description).left(EF_DESCRIPTION_LENGTH);
    String cutDriverName = String(driverName).left(EF_NAME_LENGTH);
-   bool driverChanges = !forwarder->hasDriverSetup(cutDriverName, configuration);
    json_t *current = forwarder->getConfiguration();
+   // Before the comparison: a secret written back masked is the one in use and replaces no driver.
+   KeepMaskedForwarderSecrets(configuration, current);
+   bool driverChanges = !forwarder->hasDriverSetup(cutDriverName, configuration);
    bool saved = SaveForwarder(forwarder->getName(), cutDescription, driverChanges ? cutDriverName : forwarder->getDriverName(),
                               driverChanges ? configuration : current);
    json_decref(current);

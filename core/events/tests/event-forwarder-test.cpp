@@ -1,8 +1,10 @@
 // Event forwarders through a scripted test driver on a database made by the
 // creation script: what each run of driver answers leads to (attempts, the
 // waits between them, counts and status), a driver name nobody registered,
-// the queue limit, changes that keep or replace the driver, and writes the
-// database refuses, which must leave memory as it was.
+// the queue limit, changes that keep or replace the driver, writes the
+// database refuses, which must leave memory as it was, and secrets of the
+// configuration: encrypted in the row, masked where clients look, kept when
+// written back masked, and read from rows stored before in the clear.
 #include "core-db-environment.h"
 #include "event-forwarder.h"
 
@@ -12,10 +14,12 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
+#include <ovsecret.h>
 #include <ovunicode-string.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -31,10 +35,18 @@ std::vector<std::string> s_calls; // "<tag>|<recipient>"
 std::vector<uint32_t> s_waits;
 bool s_holdDeliveries = false;
 int s_entered = 0;
+std::atomic<int> s_driversMade{0};
+
+std::string MemberText(json_t *json, const char *member)
+{
+   const char *text = json_string_value(json_object_get(json, member));
+   return (text != nullptr) ? text : "";
+}
 
 // Answers in turn the "results" of its configuration (true: accepted),
 // the last one for ever after; reports "healthy" as its health and
-// "ownFailures" and "ownDropped" as its own counts.
+// "ownFailures" and "ownDropped" as its own counts. Its calls carry the
+// "tag", followed by ":" and the "authToken" it was given, if any.
 class ScriptedDriver : public EventForwarderDriver
 {
    std::string m_tag;
@@ -46,11 +58,14 @@ class ScriptedDriver : public EventForwarderDriver
 
  public:
    explicit ScriptedDriver(json_t *configuration)
-       : m_tag(json_string_value(json_object_get(configuration, "tag")) ? json_string_value(json_object_get(configuration, "tag")) : ""),
+       : m_tag(MemberText(configuration, "tag")),
          m_ownFailures(static_cast<uint32_t>(json_integer_value(json_object_get(configuration, "ownFailures")))),
          m_ownDropped(static_cast<uint32_t>(json_integer_value(json_object_get(configuration, "ownDropped")))),
          m_healthy(!json_is_false(json_object_get(configuration, "healthy")))
    {
+      s_driversMade++;
+      if (json_is_string(json_object_get(configuration, "authToken")))
+         m_tag += ":" + MemberText(configuration, "authToken");
       json_t *results = json_object_get(configuration, "results");
       for (size_t i = 0; i < json_array_size(results); i++)
          m_results.push_back(json_is_true(json_array_get(results, i)));
@@ -98,6 +113,16 @@ class EventForwarderTest : public testing::Test
                                    });
       ExecuteSQL(L"INSERT INTO event_forwarders (name,driver_name,description,configuration) VALUES "
                  L"('stored','TEST','from the table','{\"tag\":\"stored\"}')");
+      // A row written before secrets were encrypted, and one written since.
+      ExecuteSQL(L"INSERT INTO event_forwarders (name,driver_name,description,configuration) VALUES "
+                 L"('clear-row','TEST','','{\"tag\":\"clear-row\",\"authToken\":\"clear-token\"}')");
+      json_t *sealed = Parse(R"({"tag":"sealed-row","authToken":"sealed-token"})");
+      char *sealedText = StoredForwarderConfiguration(sealed);
+      json_decref(sealed);
+      ExecuteSQL((L"INSERT INTO event_forwarders (name,driver_name,description,configuration) VALUES ('sealed-row','TEST','','" +
+                  UTF8ToWide(sealedText) + L"')")
+                     .c_str());
+      free(sealedText);
       SetEventForwarderRetryWait(
           [](uint32_t seconds)
           {
@@ -193,6 +218,52 @@ std::string Text(json_t *json, const char *member)
 json_int_t Number(json_t *json, const char *member)
 {
    return json_integer_value(json_object_get(json, member));
+}
+
+// The value at the path of member names and array indexes.
+json_t *At(json_t *json, const std::vector<std::string> &path)
+{
+   for (const std::string &step : path)
+      json = json_is_array(json) ? json_array_get(json, std::stoul(step)) : json_object_get(json, step.c_str());
+   return json;
+}
+
+std::string StoredText(const wchar_t *name)
+{
+   return WideToUTF8(QueryValue((std::wstring(L"SELECT configuration FROM event_forwarders WHERE name='") + name + L"'").c_str()).c_str());
+}
+
+// The stored row as the server reads it back at start.
+json_t *Reloaded(const wchar_t *name)
+{
+   return ForwarderConfigurationFromStore(StoredText(name).c_str());
+}
+
+// The configuration text of the forwarder's block in the client's list.
+std::string ListedText(const wchar_t *name)
+{
+   OVCPMessage msg;
+   GetEventForwarders(&msg);
+   for (int32_t i = 0; i < msg.getFieldAsInt32(VID_CHANNEL_COUNT); i++)
+   {
+      uint32_t base = VID_LIST_BASE + 20 * i;
+      wchar_t listed[64];
+      if (wcscmp(msg.getFieldAsString(base, listed, 64), name) != 0)
+         continue;
+      char *text = msg.getFieldAsUtf8String(base + 3);
+      std::string result = (text != nullptr) ? text : "";
+      MemFree(text);
+      return result;
+   }
+   return "<not listed>";
+}
+
+json_t *ShownConfiguration(const wchar_t *name)
+{
+   json_t *json = GetEventForwarderByName(name, true);
+   json_t *configuration = json_incref(json_object_get(json, "configuration"));
+   json_decref(json);
+   return configuration;
 }
 } // namespace
 
@@ -386,4 +457,150 @@ TEST_F(EventForwarderTest, RefusedWritesLeaveMemoryAsItWas)
    EXPECT_EQ(DeleteEventForwarder(L"renamed"), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM event_forwarders WHERE name='renamed'"), L"0");
    EXPECT_EQ(DeleteEventForwarder(L"renamed"), static_cast<uint32_t>(RCC_INVALID_OBJECT_NAME));
+}
+
+TEST_F(EventForwarderTest, SecretsAreStoredEncryptedAndShownMasked)
+{
+   const char *configuration = R"({"tag":"secrets","authToken":"tok-1","AUTH_TOKEN":"tok-2","password":"pw-3","apiKey":"key-4",)"
+                               R"("x_api_key":"key-5","auth":{"user":"operator","clientSecret":"cs-6"},"peers":[{"Password":"pw-7"}],)"
+                               R"("community":"c-8","headers":{"Authorization":"Bearer h-9","Accept":"*/*"},)"
+                               R"("endpoint":"http://collector","tokenLifetime":300,"privPassword":""})";
+   struct
+   {
+      std::vector<std::string> path;
+      bool secret;
+   } cases[] = {
+       {{"authToken"}, true},
+       {{"AUTH_TOKEN"}, true},
+       {{"password"}, true},
+       {{"apiKey"}, true},
+       {{"x_api_key"}, true},
+       {{"auth", "clientSecret"}, true},
+       {{"peers", "0", "Password"}, true},
+       {{"community"}, true},
+       {{"headers", "Authorization"}, true},
+       {{"headers", "Accept"}, false},
+       {{"auth", "user"}, false},
+       {{"endpoint"}, false},
+       {{"tokenLifetime"}, false},
+       {{"privPassword"}, false}, // empty: nothing to hide, and "none set" stays visible
+   };
+   create(L"secrets", configuration);
+   json_t *clear = Parse(configuration);
+   json_t *stored = Parse(StoredText(L"secrets").c_str());
+   ASSERT_NE(stored, nullptr) << StoredText(L"secrets");
+   json_t *shown = ShownConfiguration(L"secrets");
+   std::string listedText = ListedText(L"secrets");
+   json_t *listed = Parse(listedText.c_str());
+   ASSERT_NE(listed, nullptr) << listedText;
+   for (const auto &c : cases)
+   {
+      std::string where = c.path.back();
+      json_t *value = At(clear, c.path);
+      ASSERT_NE(value, nullptr) << where;
+      if (!c.secret)
+      {
+         EXPECT_TRUE(json_equal(At(stored, c.path), value)) << where;
+         EXPECT_TRUE(json_equal(At(shown, c.path), value)) << where;
+         EXPECT_TRUE(json_equal(At(listed, c.path), value)) << where;
+         continue;
+      }
+      std::string secret = json_string_value(value);
+      EXPECT_EQ(StoredText(L"secrets").find(secret), std::string::npos) << where;
+      EXPECT_EQ(std::string(json_string_value(At(stored, c.path))).rfind(ENCRYPTED_PASSWORD_PREFIX, 0), 0u) << where;
+      EXPECT_STREQ(json_string_value(At(shown, c.path)), "********") << where;
+      EXPECT_STREQ(json_string_value(At(listed, c.path)), "********") << where;
+      EXPECT_EQ(listedText.find(secret), std::string::npos) << where;
+   }
+   json_t *reloaded = Reloaded(L"secrets");
+   EXPECT_TRUE(json_equal(reloaded, clear)) << StoredText(L"secrets");
+   json_decref(reloaded);
+   json_decref(clear);
+   json_decref(stored);
+   json_decref(shown);
+   json_decref(listed);
+
+   forward(L"secrets");
+   std::vector<std::string> delivered = waitForCalls(1);
+   ASSERT_FALSE(delivered.empty());
+   EXPECT_EQ(delivered.back(), "secrets:tok-1|") << "the driver works with the clear value";
+}
+
+TEST_F(EventForwarderTest, AMaskWrittenBackKeepsTheSecretAndAnyOtherValueReplacesIt)
+{
+   create(L"writeback", R"({"tag":"first","authToken":"first-token","auth":{"clientSecret":"cs"}})");
+   struct
+   {
+      const char *written; // null: the configuration as shown, masks included
+      bool driverReplaced;
+      const char *kept;
+   } cases[] = {
+       {nullptr, false, R"({"tag":"first","authToken":"first-token","auth":{"clientSecret":"cs"}})"},
+       {R"({"tag":"second","authToken":"********","auth":{"clientSecret":"********"}})", true,
+        R"({"tag":"second","authToken":"first-token","auth":{"clientSecret":"cs"}})"},
+       {R"({"tag":"second","authToken":"new-token","auth":{"clientSecret":"********"}})", true,
+        R"({"tag":"second","authToken":"new-token","auth":{"clientSecret":"cs"}})"},
+       {R"({"tag":"second","authToken":"","auth":{"clientSecret":"********"}})", true,
+        R"({"tag":"second","authToken":"","auth":{"clientSecret":"cs"}})"},
+   };
+   for (const auto &c : cases)
+   {
+      std::string label = (c.written != nullptr) ? c.written : "as shown";
+      SetUp();
+      json_t *written = (c.written != nullptr) ? Parse(c.written) : ShownConfiguration(L"writeback");
+      int made = s_driversMade;
+      ASSERT_EQ(UpdateEventForwarder(L"writeback", L"changed", L"TEST", written), static_cast<uint32_t>(RCC_SUCCESS)) << label;
+      EXPECT_EQ(s_driversMade - made, c.driverReplaced ? 1 : 0) << label;
+
+      json_t *kept = Parse(c.kept);
+      json_t *reloaded = Reloaded(L"writeback");
+      EXPECT_TRUE(json_equal(reloaded, kept)) << label << ": " << StoredText(L"writeback");
+      json_decref(reloaded);
+      std::string token = MemberText(kept, "authToken");
+      if (!token.empty())
+      {
+         EXPECT_EQ(StoredText(L"writeback").find(token), std::string::npos) << label;
+      }
+      json_t *shown = ShownConfiguration(L"writeback");
+      EXPECT_EQ(MemberText(shown, "authToken"), token.empty() ? "" : "********") << label;
+      json_decref(shown);
+
+      forward(L"writeback");
+      std::vector<std::string> delivered = waitForCalls(1);
+      ASSERT_FALSE(delivered.empty()) << label;
+      EXPECT_EQ(delivered.back(), MemberText(kept, "tag") + ":" + token + "|") << label;
+      json_decref(kept);
+   }
+}
+
+TEST_F(EventForwarderTest, RowsStoredInTheClearOrEncryptedLoadAndAreStoredEncryptedWhenSaved)
+{
+   struct
+   {
+      const wchar_t *name;
+      const char *token;
+   } cases[] = {
+       {L"clear-row", "clear-token"},
+       {L"sealed-row", "sealed-token"},
+   };
+   for (const auto &c : cases)
+   {
+      std::string label = WideToUTF8(c.name);
+      SetUp();
+      json_t *shown = ShownConfiguration(c.name);
+      ASSERT_NE(shown, nullptr) << label;
+      EXPECT_EQ(MemberText(shown, "authToken"), "********") << label;
+      forward(c.name);
+      std::vector<std::string> delivered = waitForCalls(1);
+      ASSERT_FALSE(delivered.empty()) << label;
+      EXPECT_EQ(delivered.back(), label + ":" + c.token + "|") << label;
+
+      int made = s_driversMade;
+      ASSERT_EQ(UpdateEventForwarder(c.name, L"saved again", L"TEST", shown), static_cast<uint32_t>(RCC_SUCCESS)) << label;
+      EXPECT_EQ(s_driversMade, made) << label;
+      EXPECT_EQ(StoredText(c.name).find(c.token), std::string::npos) << label << ": " << StoredText(c.name);
+      json_t *reloaded = Reloaded(c.name);
+      EXPECT_EQ(MemberText(reloaded, "authToken"), c.token) << label;
+      json_decref(reloaded);
+   }
 }

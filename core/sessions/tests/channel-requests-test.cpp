@@ -2,9 +2,11 @@
 // clients over a real connection, on a database made by the creation
 // script: every request refused and audited without the server
 // configuration right, the checks in their order with the codes of this
-// server, changes audited and announced, and renames the database refuses
-// audited as failures with nothing renamed.
+// server, changes audited and announced, renames the database refuses
+// audited as failures with nothing renamed, and forwarder secrets listed
+// masked and kept when written back masked.
 #include "audit-recorder.h"
+#include "../../events/event-forwarder.h"
 #include "object-session-fixture.h"
 
 #include <ovcore-ai-chat-bots.h>
@@ -16,6 +18,7 @@
 #include <ovcore-security-system-rights.h>
 
 #include <ovcp-notify-codes.h>
+#include <ovunicode-string.h>
 
 namespace
 {
@@ -234,6 +237,64 @@ TEST_F(ChannelRequestTest, AForwarderTakesJsonAndIsCheckedRenamedAndDeleted)
       EXPECT_EQ(c.rcc(CMD_REMOVE_EVENT_FORWARDER, 0, Named(name)), RCC_SUCCESS) << name;
    EXPECT_TRUE(audit.contains(L"Event forwarder trap deleted"));
    EXPECT_EQ(c.rcc(CMD_REMOVE_EVENT_FORWARDER, 0, Named(L"trap")), RCC_NO_SUCH_NOTIFICATION_CHANNEL);
+}
+
+// The client's list shows secrets masked; the update a client sends back
+// with the masks keeps them and leaves the driver be, another value
+// replaces them.
+TEST_F(ChannelRequestTest, AForwarderSecretIsListedMaskedAndKeptWhenWrittenBackMasked)
+{
+   LoggedInClient &c = configurator();
+   const char *configuration =
+       R"({"hostname":"127.0.0.1","version":"3","userName":"trapper","authPassword":"auth-pw","privPassword":"priv-pw"})";
+   ASSERT_EQ(c.rcc(CMD_ADD_EVENT_FORWARDER, 0, Named(L"trap-v3", L"snmptrap", configuration)), RCC_SUCCESS);
+   auto listed = [&c]() -> std::string
+   {
+      std::unique_ptr<OVCPMessage> list = c.request(CMD_GET_EVENT_FORWARDERS, 0);
+      if (list == nullptr)
+         return "<no reply>";
+      for (int32_t i = 0; i < list->getFieldAsInt32(VID_CHANNEL_COUNT); i++)
+      {
+         if (Text(*list, VID_LIST_BASE + 20 * i) == L"trap-v3")
+            return WideToUTF8(Text(*list, VID_LIST_BASE + 20 * i + 3).c_str());
+      }
+      return "<not listed>";
+   };
+   auto row = []() { return WideToUTF8(QueryValue(L"SELECT configuration FROM event_forwarders WHERE name='trap-v3'").c_str()); };
+   auto stored = [&row]() { return ForwarderConfigurationFromStore(row().c_str()); };
+   auto sendStatus = []()
+   {
+      json_t *json = GetEventForwarderByName(L"trap-v3", false);
+      json_int_t status = json_integer_value(json_object_get(json, "sendStatus"));
+      json_decref(json);
+      return status;
+   };
+
+   std::string shown = listed();
+   for (const char *secret : {"auth-pw", "priv-pw"})
+      EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+   EXPECT_NE(shown.find(R"("authPassword":"********")"), std::string::npos) << shown;
+   EXPECT_NE(shown.find(R"("userName":"trapper")"), std::string::npos) << shown;
+
+   EXPECT_EQ(c.rcc(CMD_UPDATE_EVENT_FORWARDER, 0, Named(L"trap-v3", L"snmptrap", shown.c_str())), RCC_SUCCESS);
+   json_t *expected = json_loads(configuration, 0, nullptr);
+   json_t *kept = stored();
+   EXPECT_TRUE(json_equal(kept, expected)) << row();
+   EXPECT_EQ(row().find("auth-pw"), std::string::npos) << row();
+   json_decref(kept);
+   json_decref(expected);
+   EXPECT_EQ(sendStatus(), 0) << "a new driver would have set the status";
+
+   std::string changed = shown;
+   changed.replace(changed.find(R"("authPassword":"********")"), strlen(R"("authPassword":"********")"), R"("authPassword":"new-pw")");
+   EXPECT_EQ(c.rcc(CMD_UPDATE_EVENT_FORWARDER, 0, Named(L"trap-v3", L"snmptrap", changed.c_str())), RCC_SUCCESS);
+   json_t *replaced = stored();
+   EXPECT_STREQ(json_string_value(json_object_get(replaced, "authPassword")), "new-pw");
+   EXPECT_STREQ(json_string_value(json_object_get(replaced, "privPassword")), "priv-pw");
+   json_decref(replaced);
+   EXPECT_NE(sendStatus(), 0);
+   EXPECT_EQ(listed().find("new-pw"), std::string::npos);
+   EXPECT_EQ(c.rcc(CMD_REMOVE_EVENT_FORWARDER, 0, Named(L"trap-v3")), RCC_SUCCESS);
 }
 
 TEST_F(ChannelRequestTest, AChatBotKeepsItsSettingsAndMappingsThroughTheStore)

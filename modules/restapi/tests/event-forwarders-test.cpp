@@ -1,17 +1,22 @@
 // Event forwarders through the web API: one forwarder created, read,
 // changed, renamed and deleted with its audit records and the notice client
 // sessions hear, its driver told to fail, the requests refused before any
-// change, and changes the database refuses, which answer and audit as
-// refused and leave the forwarder as it was.
+// change, changes the database refuses, which answer and audit as refused
+// and leave the forwarder as it was, and secrets answered masked and kept
+// by a change that leaves them out or sends the mask back.
 #include "event-server-fixture.h"
 #include "registry-test-support.h"
+
+#include "../../../core/events/event-forwarder.h"
 
 #include <ovcore-security-system-rights.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp-notify-codes.h>
+#include <ovunicode-string.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -103,6 +108,45 @@ TEST_F(ForwarderTest, AForwarderIsCreatedChangedRenamedAndDeletedWithItsAuditRec
    deleted.expectOne(m_configurator, true, L"Event forwarder \"outlet-two\" deleted via REST API");
    EXPECT_TRUE(heardOfChange());
    EXPECT_EQ(Get(m_configurator, "/v1/event-forwarders/outlet-two").status, 404);
+}
+
+TEST_F(ForwarderTest, SecretsAreAnsweredMaskedAndKeptByChangesThatDoNotReplaceThem)
+{
+   ApiReply reply = create("outlet-secret", R"(,"configuration":{"target":"a","apiKey":"web-key"})");
+   ASSERT_EQ(reply.status, 201) << reply.body;
+   auto storedKey = []
+   {
+      std::wstring row = QueryValue(L"SELECT configuration FROM event_forwarders WHERE name='outlet-secret'");
+      EXPECT_EQ(row.find(L"web-key"), std::wstring::npos) << WideToUTF8(row.c_str());
+      json_t *stored = ForwarderConfigurationFromStore(WideToUTF8(row.c_str()).c_str());
+      std::string key = Text(stored, "apiKey");
+      json_decref(stored);
+      return key;
+   };
+   struct
+   {
+      const char *method;
+      const char *path;
+      const char *body;
+      const char *storedKey;
+   } cases[] = {
+       {"POST", "/v1/event-forwarders", "", "web-key"},
+       {"GET", "/v1/event-forwarders/outlet-secret", "", "web-key"},
+       {"GET", "/v1/event-forwarders", "", "web-key"},
+       {"PUT", "/v1/event-forwarders/outlet-secret", R"({"description":"no configuration"})", "web-key"},
+       {"PUT", "/v1/event-forwarders/outlet-secret", R"({"configuration":{"target":"b","apiKey":"********"}})", "web-key"},
+       {"PUT", "/v1/event-forwarders/outlet-secret", R"({"configuration":{"target":"b","apiKey":"other-key"}})", "other-key"},
+   };
+   for (const auto &c : cases)
+   {
+      if (strcmp(c.method, "POST") != 0)
+         reply = Request(m_configurator, c.method, c.path, c.body);
+      ASSERT_EQ(reply.status / 100, 2) << c.method << " " << c.body << ": " << reply.body;
+      EXPECT_EQ(reply.body.find("-key\""), std::string::npos) << c.method << " " << c.body << ": " << reply.body;
+      EXPECT_NE(reply.body.find(R"("apiKey":"********")"), std::string::npos) << c.method << " " << c.body << ": " << reply.body;
+      EXPECT_EQ(storedKey(), c.storedKey) << c.method << " " << c.body;
+   }
+   EXPECT_EQ(Request(m_configurator, "DELETE", "/v1/event-forwarders/outlet-secret").status, 204);
 }
 
 TEST_F(ForwarderTest, RequestsThatCannotBeCarriedOutChangeNothing)
