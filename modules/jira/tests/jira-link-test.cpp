@@ -4,6 +4,7 @@
 // any fixed buffer.
 #include "jira-fixture.h"
 
+#include <ovcore-security-system-rights.h>
 #include <ovrcc.h>
 
 namespace
@@ -116,5 +117,30 @@ TEST_F(JiraLinkTest, ALongServerAddressReachesItsPathWhole)
    ASSERT_EQ(link().openIssue(L"disk full", reference), static_cast<uint32_t>(RCC_SUCCESS));
    JsonDocument received = Received();
    EXPECT_EQ(Member(LastRequest(received.get()), "path"), prefix + "/rest/api/2/issue");
+}
+// The links' credentials are settings like any other: they must not show
+// where settings are read or their changes audited.
+TEST_F(JiraLinkTest, CredentialsOfTheLinksAreNeverShown)
+{
+   ApiUser admin = NewUser(SYSTEM_ACCESS_SERVER_CONFIG);
+   int32_t mark = AuditMark();
+   for (const char *name : {"Jira.Password", "Jira.Webhook.Secret", "Redmine.ApiKey"})
+   {
+      std::string path = std::string("/v1/server-config/") + name;
+      ApiReply set = Request(admin, "PUT", path, R"({"value":"visible-secret-1"})");
+      ASSERT_EQ(set.status, 200) << name << ": " << set.body;
+      ApiReply details = Request(admin, "GET", path);
+      EXPECT_EQ(details.status, 200) << name;
+      EXPECT_EQ(details.body.find("visible-secret-1"), std::string::npos) << name << ": " << details.body;
+   }
+   ApiReply all = Request(admin, "GET", "/v1/server-config");
+   EXPECT_EQ(all.body.find("visible-secret-1"), std::string::npos);
+   std::vector<AuditRow> rows = AuditSince(mark);
+   EXPECT_EQ(rows.size(), 3u);
+   for (const AuditRow &row : rows)
+   {
+      EXPECT_EQ(row.newValue.find(L"visible-secret-1"), std::wstring::npos) << row.message;
+      EXPECT_EQ(row.message.find(L"visible-secret-1"), std::wstring::npos) << row.message;
+   }
 }
 } // namespace

@@ -3,11 +3,9 @@
 // with two records, checked for the syslog and LEEF headers, the attribute
 // order, and values holding the delimiter, "=" and line breaks; the
 // header forms and delimiters of other settings, formatted directly.
+#include "leef-collector.h"
 #include "leef.h"
 #include "restapi-server-fixture.h"
-
-#include <network-namespace.h>
-#include <wait-until.h>
 
 #include <ovconfig.h>
 #include <ovcore-nodes-node.h>
@@ -18,7 +16,6 @@
 #include <ovunicode-string.h>
 #include <ovversion.h>
 
-#include <fstream>
 #include <regex>
 
 namespace
@@ -72,70 +69,33 @@ std::string Value(const std::vector<std::string> &attributes, const std::string 
 class LeefExportTest : public RestApiServerTest
 {
  protected:
-   static std::unique_ptr<RsyslogPeer> &rsyslog()
+   static LeefCollector &collector()
    {
-      static std::unique_ptr<RsyslogPeer> peer;
-      return peer;
+      static LeefCollector c;
+      return c;
    }
-   static std::string LogFile() { return rsyslog()->folder() + "/leef.log"; }
 
    static void SetUpTestSuite()
    {
       RestApiServerTest::SetUpTestSuite();
-      uint16_t port = 0;
-      rsyslog() = RsyslogOnFreeUdpPort(
-          [](uint16_t input) {
-             std::string name = "leef-rsyslog-" + std::to_string(input);
-             std::string folder = "/tmp/" + name + "-" + std::to_string(getpid());
-             return std::make_unique<RsyslogPeer>(
-                 name, "parser.escapeControlCharactersOnReceive=\"off\"",
-                 "module(load=\"imudp\")\n"
-                 "template(name=\"raw\" type=\"string\" string=\"%rawmsg%\\n\")\n"
-                 "ruleset(name=\"leef\") { action(type=\"omfile\" file=\"" + folder + "/leef.log\" template=\"raw\") }\n"
-                 "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" + std::to_string(input) + "\" ruleset=\"leef\")\n");
-          },
-          &port);
-      ASSERT_NE(rsyslog(), nullptr) << "rsyslogd did not get its input port";
+      ASSERT_TRUE(collector().start()) << "rsyslogd did not get its input port";
       Config config;
-      config.setValue(L"/LEEF/Port", static_cast<uint32_t>(port));
+      config.setValue(L"/LEEF/Port", static_cast<uint32_t>(collector().port()));
       config.addValue(L"/LEEF/ExtraData/site", L"lab");
       config.addValue(L"/LEEF/ExtraData/zone", L"old");
       config.addValue(L"/LEEF/ExtraData/zone", L"a^b");
       ASSERT_TRUE(InitLeefModule(&config));
       StartLeefSender();
-      // What rsyslogd reads before its input is up is lost: send until one arrives.
-      ASSERT_TRUE(WaitUntil([] {
-         OnLeefAuditRecord(L"TEST", true, 0xFFFFFF, L"", 0, 0, nullptr, nullptr, 0, L"probe");
-         return !Lines().empty();
-      }, 20000));
+      ASSERT_TRUE(collector().waitUntilReceiving(
+          [] { OnLeefAuditRecord(L"TEST", true, 0xFFFFFF, L"", 0, 0, nullptr, nullptr, 0, L"probe"); }));
    }
    static void TearDownTestSuite()
    {
       ShutdownLeefModule();
-      rsyslog().reset();
+      collector().stop();
    }
 
-   static std::vector<std::string> Lines()
-   {
-      std::ifstream in(LogFile());
-      std::vector<std::string> lines;
-      for (std::string line; std::getline(in, line);)
-         lines.push_back(line);
-      return lines;
-   }
-   // The lines holding the text, once there are count of them.
-   static std::vector<std::string> LinesWith(const std::string &text, size_t count)
-   {
-      std::vector<std::string> found;
-      WaitUntil([&] {
-         found.clear();
-         for (const std::string &line : Lines())
-            if (line.find(text) != std::string::npos)
-               found.push_back(line);
-         return found.size() >= count;
-      }, 20000);
-      return found;
-   }
+   static std::vector<std::string> LinesWith(const std::string &text, size_t count) { return collector().linesWith(text, count); }
    static std::string HostName() { return GetLeefSettings().hostName; }
 };
 
