@@ -18,8 +18,5 @@ bool InitLeefModule(Config *config)
 void ShutdownLeefModule()
 {
    StopLeefSender();
-   LeefSettings settings = GetLeefSettings();
-   settings.extraData.clear();
-   SetLeefSettings(settings);
    ovlog_debug_tag(LEEF_DEBUG_TAG, 2, L"LEEF module shutdown completed");
 }

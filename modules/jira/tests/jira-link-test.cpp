@@ -1,7 +1,8 @@
 // The Jira link against the fake: the requests it sends to open and comment
-// on issues (body, component, credentials, encoded paths), the result codes
-// of Jira's refusals, the issue address, and a server address longer than
-// any fixed buffer.
+// on issues (body, component, credentials, encoded paths; an issue's state
+// is not asked), the result codes of Jira's refusals, the issue address, a
+// server address longer than any fixed buffer, and the links' credentials
+// kept out of the settings' answers and audit records.
 #include "jira-fixture.h"
 
 #include <ovcore-security-system-rights.h>
@@ -23,6 +24,8 @@ TEST_F(JiraLinkTest, IssueIsOpenedWithComponentAndCommentedThroughEncodedPaths)
    ASSERT_EQ(link().openIssue(description.c_str(), reference), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_STREQ(reference, L"A/B?C-1");
    ASSERT_EQ(link().addComment(reference, L"disk replaced"), static_cast<uint32_t>(RCC_SUCCESS));
+   bool open = false;
+   EXPECT_EQ(link().getIssueState(reference, &open), static_cast<uint32_t>(RCC_NOT_IMPLEMENTED)) << "Jira's side comes through the hook";
 
    JsonDocument received = Received();
    json_t *requests = json_object_get(received.get(), "requests");
