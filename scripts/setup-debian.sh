@@ -61,13 +61,17 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 
 # The OpenTelemetry receiver's tests push through the SDK of the npm
-# registry, pinned by the lock file beside the peer, with the machine's
-# Node.js and npm.
+# registry, and the MCP endpoint's tests connect with the MCP client SDK,
+# each pinned by the lock file beside its peer, with the machine's Node.js
+# and npm.
 install_sdk_peer() {
-  local peer
-  peer="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/modules/otlp/tests/sdk-peer"
-  if [ ! -d "$peer/node_modules/@opentelemetry/sdk-metrics" ]; then
-    npm ci --no-audit --no-fund --prefix "$peer"
+  local root
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  if [ ! -d "$root/modules/otlp/tests/sdk-peer/node_modules/@opentelemetry/sdk-metrics" ]; then
+    npm ci --no-audit --no-fund --prefix "$root/modules/otlp/tests/sdk-peer"
+  fi
+  if [ ! -d "$root/modules/mcp/tests/sdk-peer/node_modules/@modelcontextprotocol/sdk" ]; then
+    npm ci --no-audit --no-fund --prefix "$root/modules/mcp/tests/sdk-peer"
   fi
 }
 

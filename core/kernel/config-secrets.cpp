@@ -7,9 +7,12 @@
 #include <cwchar>
 
 static const wchar_t *const SECRET_VARIABLES[] = {
+    L"Jira.Password",
+    L"Jira.Webhook.Secret",
     L"LDAP.SyncUserPassword",
     L"RADIUS.SecondarySecret",
     L"RADIUS.Secret",
+    L"Redmine.ApiKey",
     L"SNMP.Agent.CommunityString",
     L"SNMP.Agent.V3.AuthenticationPassword",
     L"SNMP.Agent.V3.EncryptionPassword",

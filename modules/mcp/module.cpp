@@ -1,0 +1,18 @@
+// The MCP module's entry: the descriptor the server loads it by.
+#include "mcp-endpoint.h"
+
+#include <ovcore-kernel-module-descriptor.h>
+#include <ovcore-kernel-module-metadata.h>
+
+#include <cwchar>
+
+DEFINE_MODULE_METADATA("MCP", "Orvane")
+
+extern "C" __attribute__((visibility("default"))) bool OVM_Register(OVMODULE *module)
+{
+   module->size = sizeof(OVMODULE);
+   wcsncpy(module->name, L"MCP", MAX_MODULE_NAME - 1);
+   module->pfInitialize = InitializeMcpModule;
+   module->pfShutdown = ShutdownMcpModule;
+   return true;
+}

@@ -1,0 +1,17 @@
+// The Redmine module's entry: the descriptor the server loads it by.
+#include "redmine-link.h"
+
+#include <ovcore-kernel-module-descriptor.h>
+#include <ovcore-kernel-module-metadata.h>
+
+#include <cwchar>
+
+DEFINE_MODULE_METADATA("REDMINE", "Orvane")
+
+extern "C" __attribute__((visibility("default"))) bool OVM_Register(OVMODULE *module)
+{
+   module->size = sizeof(OVMODULE);
+   wcsncpy(module->name, L"REDMINE", MAX_MODULE_NAME - 1);
+   module->pfInitialize = InitRedmineModule;
+   return true;
+}
