@@ -35,10 +35,11 @@ std::string FileText(const std::string &path)
    return text.str();
 }
 
-std::string Folder(const char *name)
+// A folder of its own for each engine, which the engine removes when it ends.
+std::string Folder()
 {
    char folder[] = "/tmp/orvane-docker-peer-XXXXXX";
-   return std::string(mkdtemp(folder)) + "/" + name;
+   return mkdtemp(folder);
 }
 
 struct Engine
@@ -55,8 +56,8 @@ class DockerTest : public testing::Test
    {
       if (s_connector != nullptr)
          return;
-      s_unix = new PythonPeer(DOCKER_PEER_SCRIPT, {"unix", "1.41", Folder("unix")});
-      s_tls = new PythonPeer(DOCKER_PEER_SCRIPT, {"tls", "1.47", Folder("tls")});
+      s_unix = new PythonPeer(DOCKER_PEER_SCRIPT, {"unix", "1.41", Folder()});
+      s_tls = new PythonPeer(DOCKER_PEER_SCRIPT, {"tls", "1.47", Folder()});
       ASSERT_TRUE(s_unix->started());
       ASSERT_TRUE(s_tls->started());
       OVMODULE module{};

@@ -8,13 +8,14 @@ listens on FOLDER/engine.sock; with tls on 127.0.0.1 with a certificate for
 asks every client for a certificate of that CA. It prints one JSON line
 {"socket", "port", "control", "ca", "cert", "key", "rogueCert", "rogueKey"}
 (the rogue pair is self-signed, outside the CA) and ends when its standard
-input closes. Every request is recorded with its path as sent.
+input closes, removing FOLDER. Every request is recorded with its path as sent.
 Control routes, plain HTTP on 127.0.0.1 at "control":
   GET  /__records the recorded requests as a JSON list
   POST /__script  accepted and ignored: the answers are fixed"""
 import http.server
 import json
 import os
+import shutil
 import socketserver
 import ssl
 import subprocess
@@ -193,3 +194,4 @@ print(json.dumps(line), flush=True)
 sys.stdin.read()
 engine.shutdown()
 control.shutdown()
+shutil.rmtree(folder, ignore_errors=True)
