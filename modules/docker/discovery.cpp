@@ -98,52 +98,44 @@ void DiscoverContainers(DockerClient &client, ResourceDescriptor **&tail)
 }
 
 // Networks and volumes: named, always active, the driver as their state.
-void AppendDriverResources(json_t *list, const char *idMember, const char *type, ResourceDescriptor **&tail)
+struct DriverResourceKind
 {
-   size_t i;
-   json_t *element;
-   json_array_foreach(list, i, element)
-   {
-      if (!json_is_string(json_object_get(element, idMember)))
-         continue;
-      ResourceDescriptor *descriptor = DescriptorOf(element, idMember, json_string_value(json_object_get(element, "Name")), type);
-      descriptor->state = RESOURCE_STATE_ACTIVE;
-      CopyText(descriptor->providerState, json_string_value(json_object_get(element, "Driver")));
-      Append(tail, descriptor);
-   }
-}
+   const char *path;
+   const char *listMember; // null: the answer is the list
+   const char *idMember;
+   const char *type;
+   const wchar_t *function;
+   const wchar_t *plural;
+   const wchar_t *unexpected;
+};
 
-void DiscoverNetworks(DockerClient &client, ResourceDescriptor **&tail)
-{
-   json_t *networks = client.httpGet("/networks");
-   if (networks == nullptr)
-      return;
-   if (json_is_array(networks))
-   {
-      AppendDriverResources(networks, "Id", "docker.network", tail);
-      ovlog_debug_tag(DOCKER_DEBUG_TAG, 5, L"DiscoverNetworks: found %zu networks", json_array_size(networks));
-   }
-   else
-   {
-      ovlog_debug_tag(DOCKER_DEBUG_TAG, 4, L"DiscoverNetworks: unexpected response type");
-   }
-   json_decref(networks);
-}
+const DriverResourceKind s_networks = {"/networks", nullptr, "Id", "docker.network", L"DiscoverNetworks", L"networks", L"type"};
+const DriverResourceKind s_volumes = {"/volumes", "Volumes", "Name", "docker.volume", L"DiscoverVolumes", L"volumes", L"structure"};
 
-void DiscoverVolumes(DockerClient &client, ResourceDescriptor **&tail)
+void DiscoverDriverResources(DockerClient &client, const DriverResourceKind &kind, ResourceDescriptor **&tail)
 {
-   json_t *answer = client.httpGet("/volumes");
+   json_t *answer = client.httpGet(kind.path);
    if (answer == nullptr)
       return;
-   json_t *volumes = json_object_get(answer, "Volumes");
-   if (json_is_array(volumes))
+   json_t *list = (kind.listMember != nullptr) ? json_object_get(answer, kind.listMember) : answer;
+   if (json_is_array(list))
    {
-      AppendDriverResources(volumes, "Name", "docker.volume", tail);
-      ovlog_debug_tag(DOCKER_DEBUG_TAG, 5, L"DiscoverVolumes: found %zu volumes", json_array_size(volumes));
+      size_t i;
+      json_t *element;
+      json_array_foreach(list, i, element)
+      {
+         if (!json_is_string(json_object_get(element, kind.idMember)))
+            continue;
+         ResourceDescriptor *descriptor = DescriptorOf(element, kind.idMember, json_string_value(json_object_get(element, "Name")), kind.type);
+         descriptor->state = RESOURCE_STATE_ACTIVE;
+         CopyText(descriptor->providerState, json_string_value(json_object_get(element, "Driver")));
+         Append(tail, descriptor);
+      }
+      ovlog_debug_tag(DOCKER_DEBUG_TAG, 5, L"%ls: found %zu %ls", kind.function, json_array_size(list), kind.plural);
    }
    else
    {
-      ovlog_debug_tag(DOCKER_DEBUG_TAG, 4, L"DiscoverVolumes: unexpected response structure");
+      ovlog_debug_tag(DOCKER_DEBUG_TAG, 4, L"%ls: unexpected response %ls", kind.function, kind.unexpected);
    }
    json_decref(answer);
 }
@@ -160,7 +152,7 @@ ResourceDescriptor *DockerDiscover(json_t *credentials, const wchar_t *)
    ResourceDescriptor *first = nullptr;
    ResourceDescriptor **tail = &first;
    DiscoverContainers(client, tail);
-   DiscoverNetworks(client, tail);
-   DiscoverVolumes(client, tail);
+   DiscoverDriverResources(client, s_networks, tail);
+   DiscoverDriverResources(client, s_volumes, tail);
    return first;
 }

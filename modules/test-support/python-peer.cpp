@@ -1,6 +1,8 @@
 // Starts and stops a Python peer and talks to its control routes over HTTP.
 #include "python-peer.h"
 
+#include "wait-until.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -89,16 +90,10 @@ PythonPeer::~PythonPeer()
       close(m_stdin);
    if (m_pid <= 0)
       return;
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-   while (waitpid(m_pid, nullptr, WNOHANG) == 0)
+   if (!WaitUntil([this] { return waitpid(m_pid, nullptr, WNOHANG) != 0; }))
    {
-      if (std::chrono::steady_clock::now() > deadline)
-      {
-         kill(m_pid, SIGKILL);
-         waitpid(m_pid, nullptr, 0);
-         break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
    }
 }
 

@@ -4,18 +4,16 @@
 // through the core's readers.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
+#include "module-loading.h"
 #include "python-peer.h"
+#include "temp-folder.h"
 
 #include <ovcore-classes-cloud-connector.h>
 #include <ovcore-classes-clouddomain.h>
 #include <ovcore-classes-resource.h>
 #include <ovcore-classes.h>
-#include <ovcore-kernel-config.h>
-#include <ovcore-kernel-module-metadata.h>
-#include <ovcore-kernel-modules.h>
 #include <ovcore-objects-poller-info.h>
 #include <ovcore-objects.h>
-#include <ovcore-sessions.h>
 #include <ovsrvflags.h>
 #include <ovunicode-string.h>
 
@@ -23,39 +21,18 @@
 #include <jansson.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <map>
 #include <memory>
-
-namespace
-{
-class PollLines : public ClientSession
-{
- public:
-   uint32_t getUserId() const override { return 0; }
-   void sendPollerMsg(uint32_t, const wchar_t *text) override { lines += text; }
-   std::wstring lines;
-};
-} // namespace
 
 TEST(DockerDomain, PollsOfTheCoreReachTheEngineThroughTheLoadedModule)
 {
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   g_moduleLoadList.clear();
-   g_moduleLoadList.add(L"" DOCKER_MODULE);
-   ASSERT_TRUE(LoadServerModules());
-   void *library = dlopen(DOCKER_MODULE, RTLD_NOW | RTLD_NOLOAD);
-   ASSERT_NE(library, nullptr);
-   auto metadata = static_cast<const OVM_METADATA *>(dlsym(library, "OVM_metadata"));
-   ASSERT_NE(metadata, nullptr);
-   EXPECT_STREQ(metadata->name, "DOCKER");
-   EXPECT_STREQ(metadata->vendor, "Tovik");
-   dlclose(library);
+   LoadBuiltModule(DOCKER_MODULE, "DOCKER");
    InitCloudConnectors();
    ASSERT_NE(FindCloudConnector(L"DOCKER"), nullptr);
 
-   char folder[] = "/tmp/orvane-docker-domain-XXXXXX";
-   PythonPeer engine(DOCKER_PEER_SCRIPT, {"unix", "1.47", mkdtemp(folder)});
+   TempFolder folder("orvane-docker-domain");
+   PythonPeer engine(DOCKER_PEER_SCRIPT, {"unix", "1.47", folder.path()});
    ASSERT_TRUE(engine.started());
    InitObjects();
    std::string endpoint = "unix://" + engine.text("socket");
@@ -74,7 +51,7 @@ TEST(DockerDomain, PollsOfTheCoreReachTheEngineThroughTheLoadedModule)
       auto resource = std::static_pointer_cast<Resource>(child);
       byId[WideToUTF8(resource->getCloudResourceId().cstr())] = resource;
    }
-   ASSERT_EQ(byId.size(), 5u) << WideToUTF8(session.lines.c_str());
+   ASSERT_EQ(byId.size(), 5u) << session.text();
    EXPECT_EQ(byId["c2def"]->getResourceType(), "docker.container");
    EXPECT_EQ(byId["c2def"]->getState(), RESOURCE_STATE_INACTIVE);
    EXPECT_EQ(byId["c2def"]->getProviderState(), "exited");

@@ -5,6 +5,7 @@
 // the core's readers.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
+#include "module-loading.h"
 #include "python-peer.h"
 
 #include <ovcore-business-observation-hosts.h>
@@ -13,12 +14,8 @@
 #include <ovcore-business-trafficobserver.h>
 #include <ovcore-business.h>
 #include <ovcore-events-templates.h>
-#include <ovcore-kernel-module-metadata.h>
-#include <ovcore-kernel-config.h>
-#include <ovcore-kernel-modules.h>
 #include <ovcore-objects-poller-info.h>
 #include <ovcore-objects.h>
-#include <ovcore-sessions.h>
 #include <ovsrvflags.h>
 #include <ovtable.h>
 #include <ovunicode-string.h>
@@ -27,34 +24,13 @@
 #include <jansson.h>
 
 #include <algorithm>
-#include <dlfcn.h>
 #include <memory>
-
-namespace
-{
-class PollLines : public ClientSession
-{
- public:
-   uint32_t getUserId() const override { return 0; }
-   void sendPollerMsg(uint32_t, const wchar_t *text) override { lines += text; }
-   std::wstring lines;
-};
-} // namespace
 
 TEST(NtopngObserver, PollsOfTheCoreReachTheAnalyserThroughTheLoadedModule)
 {
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    ASSERT_TRUE(LoadEventTemplates());
-   g_moduleLoadList.clear();
-   g_moduleLoadList.add(L"" NTOPNG_MODULE);
-   ASSERT_TRUE(LoadServerModules());
-   void *library = dlopen(NTOPNG_MODULE, RTLD_NOW | RTLD_NOLOAD);
-   ASSERT_NE(library, nullptr);
-   auto metadata = static_cast<const OVM_METADATA *>(dlsym(library, "OVM_metadata"));
-   ASSERT_NE(metadata, nullptr);
-   EXPECT_STREQ(metadata->name, "NTOPNG");
-   EXPECT_STREQ(metadata->vendor, "Tovik");
-   dlclose(library);
+   LoadBuiltModule(NTOPNG_MODULE, "NTOPNG");
    InitTrafficConnectors();
    ASSERT_NE(FindTrafficConnector(L"NTOPNG"), nullptr);
 
@@ -69,14 +45,14 @@ TEST(NtopngObserver, PollsOfTheCoreReachTheAnalyserThroughTheLoadedModule)
 
    PollLines session;
    observer->doForcedStatusPoll(RegisterPoller(PollType::STATUS, observer), &session, 1);
-   EXPECT_EQ(observer->getConnectionState(), 1) << WideToUTF8(session.lines.c_str());
+   EXPECT_EQ(observer->getConnectionState(), 1) << session.text();
    EXPECT_EQ(observer->getProduct(), "ntopng Community");
    EXPECT_EQ(observer->getVersion(), "6.2.240101");
    EXPECT_EQ(observer->getCapabilities(), 0xDFu);
 
    observer->doForcedConfigurationPoll(RegisterPoller(PollType::CONFIGURATION, observer), &session, 1);
    std::unique_ptr<SharedObjectArray<NetObj>> points(observer->getChildren(OBJECT_OBSERVATIONPOINT));
-   ASSERT_EQ(points->size(), 3) << WideToUTF8(session.lines.c_str());
+   ASSERT_EQ(points->size(), 3) << session.text();
    std::shared_ptr<ObservationPoint> eth0;
    for (int i = 0; i < points->size(); i++)
    {
