@@ -8,7 +8,11 @@
 
 #include <ovstrmap.h>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -158,12 +162,18 @@ TEST_F(NtopngTest, CredentialsThatCannotMakeARequest)
       EXPECT_EQ(s_connector->testConnection(credentials("{s:s}", "token", token), &info), TC_API_ERROR) << token;
    EXPECT_EQ(requests("/").size(), 1u) << "only the wrong token reached the analyser";
 
-   std::string closedUrl;
-   {
-      PythonPeer gone(NTOPNG_PEER_SCRIPT, {PEER_TOKEN});
-      closedUrl = "http://127.0.0.1:" + std::to_string(gone.number("port"));
-   }
-   EXPECT_EQ(s_connector->testConnection(credentials("{s:s}", "url", closedUrl.c_str()), &info), TC_API_ERROR);
+   // A port bound but not listening refuses the connection, and no other
+   // program can take it meanwhile.
+   int bound = socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in address{};
+   address.sin_family = AF_INET;
+   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   socklen_t length = sizeof(address);
+   ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+   ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr *>(&address), &length), 0);
+   std::string refusing = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+   EXPECT_EQ(s_connector->testConnection(credentials("{s:s}", "url", refusing.c_str()), &info), TC_API_ERROR);
+   close(bound);
 }
 
 TEST_F(NtopngTest, CredentialNumbersAndTheTlsSwitch)
