@@ -100,8 +100,7 @@ bool DockerClient::loadTlsMaterial(json_t *credentials)
       ovlog_debug_tag(DOCKER_DEBUG_TAG, 1, L"DockerClient: both \"tlsCert\" and \"tlsKey\" should be provided for client authentication");
       return false;
    }
-   m_caText = CredentialText(credentials, "tlsCaCert");
-   BIO *source = PemSource(m_caText.c_str());
+   BIO *source = PemSource(CredentialText(credentials, "tlsCaCert"));
    while (X509 *certificate = PEM_read_bio_X509(source, nullptr, NoPassPhrase, nullptr))
       m_caCertificates.push_back(certificate);
    BIO_free(source);

@@ -44,7 +44,6 @@ class DockerClient
    std::string m_baseUrl;
    std::string m_socketPath;
    bool m_tls = false;
-   std::string m_caText;
    std::vector<X509 *> m_caCertificates;
    X509 *m_clientCertificate = nullptr;
    EVP_PKEY *m_clientKey = nullptr;

@@ -13,6 +13,7 @@
 namespace
 {
 constexpr int MAX_CONSECUTIVE_FAILURES = 3;
+constexpr size_t MAX_ALIAS_BYTES = 255;
 
 bool PushAlias(json_t *credentials, const wchar_t *hostKey, const wchar_t *alias, TrafficConnectorStatus *status)
 {
@@ -21,8 +22,14 @@ bool PushAlias(json_t *credentials, const wchar_t *hostKey, const wchar_t *alias
    std::string host = key.substr(0, separator);
    int vlan = (separator != std::string::npos) ? static_cast<int>(strtol(key.c_str() + separator + 1, nullptr, 10)) : 0;
    std::string name = WideToUTF8(alias);
-   if (name.size() > 255)
-      name.resize(255);
+   if (name.size() > MAX_ALIAS_BYTES)
+   {
+      // Cut between characters: half a character is no UTF-8, and no JSON.
+      size_t cut = MAX_ALIAS_BYTES;
+      while ((cut > 0) && ((static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80))
+         cut--;
+      name.resize(cut);
+   }
    json_t *body = json_pack("{s:s, s:i, s:s%}", "host", host.c_str(), "vlan", vlan, "custom_name", name.c_str(), name.size());
    json_t *envelope = NtopngApiPost(credentials, "/lua/rest/v2/set/host/alias.lua", body, status);
    json_decref(body);

@@ -9,6 +9,7 @@
 #include <ovstrmap.h>
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -222,6 +223,16 @@ TEST_F(NtopngTest, AliasesArePushedAndAPushStopsWhereItMust)
    size_t before = requests("/lua/rest/v2/set/host/alias.lua").size();
    EXPECT_EQ(s_connector->syncHostAliases(refused, credentials()), TC_API_ERROR);
    EXPECT_EQ(requests("/lua/rest/v2/set/host/alias.lua").size() - before, 3u) << "the third failure in a row stops";
+
+   // A long alias is cut to 255 bytes between characters.
+   StringMap longAlias;
+   longAlias.set(L"10.0.0.3@0", std::wstring(200, L'\u00e9').c_str());
+   EXPECT_EQ(s_connector->syncHostAliases(longAlias, credentials()), TC_SUCCESS);
+   records = s_peer->records();
+   json_t *pushed = json_loads(json_string_value(json_object_get(json_array_get(records, json_array_size(records) - 1), "body")), 0, nullptr);
+   EXPECT_EQ(strlen(json_string_value(json_object_get(pushed, "custom_name"))), 254u);
+   json_decref(pushed);
+   json_decref(records);
 
    before = requests("/lua/rest/v2/set/host/alias.lua").size();
    EXPECT_EQ(s_connector->syncHostAliases(aliases, credentials("{s:s}", "token", "wrong")), TC_AUTH_ERROR);
