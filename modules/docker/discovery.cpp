@@ -13,12 +13,6 @@
 
 namespace
 {
-template <size_t N> void CopyText(char (&target)[N], const char *text)
-{
-   strncpy(target, (text != nullptr) ? text : "", N - 1);
-   target[N - 1] = 0;
-}
-
 StringMap *TagsOf(json_t *labels)
 {
    if (!json_is_object(labels) || (json_object_size(labels) == 0))

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <ovcore-classes-cloud-connector.h>
+#include <ovfixed-text.h>
 
 #include <jansson.h>
 #include <openssl/ssl.h>

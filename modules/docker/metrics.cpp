@@ -37,12 +37,6 @@ const Definition s_definitions[] = {
     {L"restart_count", L"Restart Count", L"Count", L"Number of times the container has been restarted", 1, 60},
 };
 
-template <size_t N> void CopyText(wchar_t (&target)[N], const wchar_t *text)
-{
-   wcsncpy(target, text, N - 1);
-   target[N - 1] = 0;
-}
-
 int64_t Number(json_t *stats, const char *path)
 {
    return json_integer_or(json_object_get_by_path_a(stats, path), 0);

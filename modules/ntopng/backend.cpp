@@ -28,12 +28,6 @@ const CapabilityProbe s_probes[] = {
 // ntopng's "not found" answer to an endpoint it does not have.
 constexpr int64_t RC_NOT_FOUND = -3;
 
-void CopyText(char *target, size_t size, const char *text)
-{
-   strncpy(target, (text != nullptr) ? text : "", size - 1);
-   target[size - 1] = 0;
-}
-
 const char *PointType(json_t *element)
 {
    if (NtopngIsTrue(json_object_get(element, "is_pcap_interface")))
@@ -80,11 +74,11 @@ ObservationPointDescriptor *PointOf(json_t *credentials, json_t *element)
    const char *name = json_string_value(json_object_get(element, "name"));
    if (name == nullptr)
       name = json_string_value(json_object_get(element, "ifname"));
-   CopyText(point->name, sizeof(point->name), (name != nullptr) ? name : point->externalId);
+   CopyText(point->name, (name != nullptr) ? name : point->externalId);
    const char *type = PointType(element);
-   CopyText(point->pointType, sizeof(point->pointType), type);
+   CopyText(point->pointType, type);
    point->state = 1;
-   CopyText(point->providerState, sizeof(point->providerState), "active");
+   CopyText(point->providerState, "active");
    point->localNetworks = LocalNetworks(credentials, ifid);
    ovlog_debug_tag(NTOPNG_DEBUG_TAG, 6, L"NtopngDiscoverPoints: discovered interface %hs (%hs, type %hs)", point->externalId, point->name,
                    type);
@@ -115,9 +109,9 @@ TrafficConnectorStatus NtopngGetBackendInfo(json_t *credentials, TrafficBackendI
       return status;
    json_t *about = json_object_get(envelope, "rsp");
    const char *product = json_string_value(json_object_get(about, "product"));
-   CopyText(info->product, sizeof(info->product), (product != nullptr) ? product : "ntopng");
-   CopyText(info->version, sizeof(info->version), json_string_value(json_object_get(about, "version")));
-   CopyText(info->edition, sizeof(info->edition), json_string_value(json_object_get(about, "release")));
+   CopyText(info->product, (product != nullptr) ? product : "ntopng");
+   CopyText(info->version, json_string_value(json_object_get(about, "version")));
+   CopyText(info->edition, json_string_value(json_object_get(about, "release")));
    json_decref(envelope);
    info->capabilities = NtopngGetCapabilities(credentials);
    return TC_SUCCESS;

@@ -44,12 +44,6 @@ const Definition s_definitions[] = {
     {2, L"Host.L7Breakdown({instance})", L"L7 breakdown", L"", L"Per-application breakdown for host", true, 0x01},
     {2, L"Host.Peers({instance})", L"Peers", L"", L"Top peers for host", true, 0x02},
 };
-
-template <size_t N> void CopyText(wchar_t (&target)[N], const wchar_t *text)
-{
-   wcsncpy(target, text, N - 1);
-   target[N - 1] = 0;
-}
 } // namespace
 
 ObjectArray<TrafficMetricDefinition> *NtopngGetMetricDefinitions(uint32_t level, json_t *)

@@ -110,12 +110,6 @@ uint32_t ReadDetailValue(json_t *detail, const wchar_t *name, wchar_t *buffer, s
    return DCE_NOT_SUPPORTED;
 }
 
-template <size_t N> void CopyText(char (&target)[N], const char *text)
-{
-   strncpy(target, text, N - 1);
-   target[N - 1] = 0;
-}
-
 TrafficHostEntry *HostEntryOf(const char *key, json_t *host)
 {
    auto entry = new TrafficHostEntry();
@@ -127,8 +121,7 @@ TrafficHostEntry *HostEntryOf(const char *key, json_t *host)
    const char *mac = json_string_value(json_object_get(host, "mac"));
    if (mac != nullptr)
       entry->macAddress = MacAddress::parse(mac);
-   wcsncpy(entry->name, UTF8ToWide(json_string_value(json_object_get(host, "name"))).c_str(), 191);
-   entry->name[191] = 0;
+   CopyText(entry->name, UTF8ToWide(json_string_value(json_object_get(host, "name"))).c_str());
    entry->firstSeen = static_cast<time_t>(json_integer_or(json_object_get(host, "first_seen"), 0));
    entry->lastSeen = static_cast<time_t>(json_integer_or(json_object_get(host, "last_seen"), 0));
    const char *flagMembers[] = {"is_localhost", "is_multicast", "is_broadcast", "is_blacklisted"};

@@ -12,6 +12,7 @@
 
 #include <ovbytestream.h>
 #include <ovcore-business-traffic-connector.h>
+#include <ovfixed-text.h>
 
 #include <jansson.h>
 
