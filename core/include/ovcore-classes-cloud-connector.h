@@ -18,6 +18,7 @@
 // state.
 #pragma once
 
+#include <ovarray.h>
 #include <ovstrlist.h>
 #include <ovstrmap.h>
 
@@ -77,6 +78,20 @@ struct ResourceDescriptor
    }
 };
 
+// One metric a connector reads for resources of a type; texts are
+// zero-terminated. The codes and the number are given by each connector
+// for clients to read; nothing in the core reads them.
+struct MetricDefinition
+{
+   wchar_t name[256] = L"";
+   wchar_t displayName[256] = L"";
+   wchar_t unit[64] = L"";
+   wchar_t description[1024] = L"";
+   int32_t code1 = 0;
+   int32_t code2 = 0;
+   int32_t number = 300;
+};
+
 struct CloudConnectorInterface
 {
    CloudConnectorStatus (*initialize)(); // success registers the connector
@@ -84,7 +99,8 @@ struct CloudConnectorInterface
    // credentials: a copy the caller frees afterwards, null for none; filter:
    // the domain's discovery filter, empty for none. Null: no results.
    ResourceDescriptor *(*discover)(json_t *credentials, const wchar_t *filter);
-   void *(*getAvailableMetrics)(const wchar_t *resourceType);
+   // A new owning list for the caller; null when the type has none.
+   ObjectArray<MetricDefinition> *(*getAvailableMetrics)(const wchar_t *resourceType);
    // A data collection result code; the value goes into buffer (bufferSize
    // characters). context is always null.
    int (*getMetric)(const wchar_t *resourceId, const wchar_t *metricName, void *context, wchar_t *buffer, size_t bufferSize,
