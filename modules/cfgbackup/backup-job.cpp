@@ -182,8 +182,9 @@ bool StoreOrConfirm(db_handle_t *hdb, const Node &node, FetchedConfig running, F
    int64_t id = NextBackupId();
    if (!InsertRow(hdb, id, node.getId(), now, running, startup))
       return false;
-   ovlog_debug_tag(CFGBACKUP_DEBUG_TAG, 4, L"ExecuteBackupJob(%ls [%u]): new backup stored (id=%lld, runningChanged=%ls, startupChanged=%ls)",
-                   node.getName(), node.getId(), static_cast<long long>(id), runningChanged ? L"yes" : L"no", startupChanged ? L"yes" : L"no");
+   ovlog_debug_tag(CFGBACKUP_DEBUG_TAG, 4,
+                   L"ExecuteBackupJob(%ls [%u]): new backup stored (id=%lld, runningChanged=%ls, startupChanged=%ls)", node.getName(),
+                   node.getId(), static_cast<long long>(id), runningChanged ? L"yes" : L"no", startupChanged ? L"yes" : L"no");
    if (runningChanged && !previous.runningHash.empty())
       PostChangeEvent(SYS_RUNNING_CONFIG_CHANGED, node, previous.runningHash, running.hash);
    if (startupChanged && !previous.startupHash.empty())

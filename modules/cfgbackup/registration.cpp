@@ -38,8 +38,8 @@ DeviceBackupApiStatus OvCfgBackupRegisterDevice(Node *node)
 {
    if (!IsBackupSupportedByDriver(*node))
    {
-      ovlog_debug_tag(CFGBACKUP_DEBUG_TAG, 5, L"OvCfgBackupRegisterDevice(%ls [%u]): driver does not support config backup", node->getName(),
-                      node->getId());
+      ovlog_debug_tag(CFGBACKUP_DEBUG_TAG, 5, L"OvCfgBackupRegisterDevice(%ls [%u]): driver does not support config backup",
+                      node->getName(), node->getId());
       return DeviceBackupApiStatus::DEVICE_NOT_REGISTERED;
    }
    node->setCustomAttribute(ATTR_REGISTERED, SharedString(L"true"), 0, StateChange::IGNORE);
@@ -132,7 +132,13 @@ static DeviceBackupApiStatus OvCfgBackupInitialize()
    return DeviceBackupApiStatus::SUCCESS;
 }
 
-DeviceBackupInterface g_cfgBackupInterface = {
-    OvCfgBackupInitialize,        OvCfgBackupRegisterDevice,   OvCfgBackupDeleteDevice,   OvCfgBackupIsDeviceRegistered,
-    OvCfgBackupValidateDeviceRegistration, OvCfgBackupStartJob, OvCfgBackupGetLastJobStatus, OvCfgBackupGetLatestBackup,
-    OvCfgBackupGetBackupList,     OvCfgBackupGetBackupById};
+DeviceBackupInterface g_cfgBackupInterface = {OvCfgBackupInitialize,
+                                              OvCfgBackupRegisterDevice,
+                                              OvCfgBackupDeleteDevice,
+                                              OvCfgBackupIsDeviceRegistered,
+                                              OvCfgBackupValidateDeviceRegistration,
+                                              OvCfgBackupStartJob,
+                                              OvCfgBackupGetLastJobStatus,
+                                              OvCfgBackupGetLatestBackup,
+                                              OvCfgBackupGetBackupList,
+                                              OvCfgBackupGetBackupById};

@@ -29,10 +29,14 @@ struct SysDescrMapping
 
 // Tried in this order: the first pattern found in the description wins.
 const SysDescrMapping SYS_DESCR_MAPPINGS[] = {
-    {L"Adaptive Security Appliance", L"asa"}, {L"IOS-XR", L"iosxr"},
-    {L"IOS XR", L"iosxr"},                    {L"NX-OS", L"nxos"},
-    {L"Dell EMC Networking OS10", L"os10"},   {L"OS10 Enterprise", L"os10"},
-    {L"Force10", L"ftos"},                    {L"FTOS", L"ftos"},
+    {L"Adaptive Security Appliance", L"asa"},
+    {L"IOS-XR", L"iosxr"},
+    {L"IOS XR", L"iosxr"},
+    {L"NX-OS", L"nxos"},
+    {L"Dell EMC Networking OS10", L"os10"},
+    {L"OS10 Enterprise", L"os10"},
+    {L"Force10", L"ftos"},
+    {L"FTOS", L"ftos"},
     {L"ArubaOS-CX", L"aoscx"},
 };
 
@@ -48,16 +52,36 @@ const char *FindModel(const ModelTable &table, const wchar_t *name)
 void BuildOxidizedModelTables()
 {
    s_driverModels = {
-       {L"CISCO-GENERIC", "ios"},         {L"CATALYST-GENERIC", "ios"},     {L"CATALYST-2900XL", "ios"},
-       {L"CISCO-NEXUS", "nxos"},          {L"CISCO-SB", "ciscosmb"},        {L"CISCO-ESW", "ios"},
-       {L"CISCO-WLC", "aireos"},          {L"JUNIPER", "junos"},            {L"NETSCREEN", "screenos"},
-       {L"MIKROTIK", "routeros"},         {L"HUAWEI-SW", "vrp"},            {L"OPTIX", "vrp"},
-       {L"FORTIGATE", "fortios"},         {L"ARUBA-CX", "aoscx"},           {L"ARUBA-SW", "aosw"},
-       {L"PROCURVE", "procurve"},         {L"H3C", "comware"},              {L"HPSW", "procurve"},
-       {L"EXTREME", "xos"},               {L"DELL-FTOS", "ftos"},           {L"DELL-OS10", "os10"},
-       {L"DELL-PWC", "powerconnect"},     {L"UBNT-AIRMAX", "airos"},        {L"UBNT-EDGESW", "edgeswitch"},
-       {L"HIRSCHMANN-HIOS", "hirschmann"}, {L"HIRSCHMANN-CLASSIC", "hirschmann"}, {L"DLINK", "dlink"},
-       {L"TPLINK", "tplink"},             {L"ELTEX", "eltex"},              {L"EDGECORE-ESW", "edgecos"},
+       {L"CISCO-GENERIC", "ios"},
+       {L"CATALYST-GENERIC", "ios"},
+       {L"CATALYST-2900XL", "ios"},
+       {L"CISCO-NEXUS", "nxos"},
+       {L"CISCO-SB", "ciscosmb"},
+       {L"CISCO-ESW", "ios"},
+       {L"CISCO-WLC", "aireos"},
+       {L"JUNIPER", "junos"},
+       {L"NETSCREEN", "screenos"},
+       {L"MIKROTIK", "routeros"},
+       {L"HUAWEI-SW", "vrp"},
+       {L"OPTIX", "vrp"},
+       {L"FORTIGATE", "fortios"},
+       {L"ARUBA-CX", "aoscx"},
+       {L"ARUBA-SW", "aosw"},
+       {L"PROCURVE", "procurve"},
+       {L"H3C", "comware"},
+       {L"HPSW", "procurve"},
+       {L"EXTREME", "xos"},
+       {L"DELL-FTOS", "ftos"},
+       {L"DELL-OS10", "os10"},
+       {L"DELL-PWC", "powerconnect"},
+       {L"UBNT-AIRMAX", "airos"},
+       {L"UBNT-EDGESW", "edgeswitch"},
+       {L"HIRSCHMANN-HIOS", "hirschmann"},
+       {L"HIRSCHMANN-CLASSIC", "hirschmann"},
+       {L"DLINK", "dlink"},
+       {L"TPLINK", "tplink"},
+       {L"ELTEX", "eltex"},
+       {L"EDGECORE-ESW", "edgecos"},
        {L"TELTONIKA", "openwrt"},
    };
    s_vendorModels = {
@@ -97,8 +121,8 @@ std::string ResolveOxidizedModel(const OxidizedModelSources &node)
    const char *driverModel = ((*driverName != 0) && ov_wcsicmp(driverName, L"GENERIC")) ? FindModel(s_driverModels, driverName) : nullptr;
    if (driverModel != nullptr)
    {
-      ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 5, L"ResolveOxidizedModel(%ls [%u]): resolved model \"%hs\" via driver \"%ls\"", node.name.c_str(),
-                      node.id, driverModel, driverName);
+      ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 5, L"ResolveOxidizedModel(%ls [%u]): resolved model \"%hs\" via driver \"%ls\"",
+                      node.name.c_str(), node.id, driverModel, driverName);
       return driverModel;
    }
 
@@ -115,8 +139,8 @@ std::string ResolveOxidizedModel(const OxidizedModelSources &node)
    const char *vendorModel = !node.vendor.empty() ? FindModel(s_vendorModels, node.vendor.c_str()) : nullptr;
    if (vendorModel != nullptr)
    {
-      ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 5, L"ResolveOxidizedModel(%ls [%u]): resolved model \"%hs\" via vendor \"%ls\"", node.name.c_str(),
-                      node.id, vendorModel, node.vendor.c_str());
+      ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 5, L"ResolveOxidizedModel(%ls [%u]): resolved model \"%hs\" via vendor \"%ls\"",
+                      node.name.c_str(), node.id, vendorModel, node.vendor.c_str());
       return vendorModel;
    }
    return g_oxidizedSettings.defaultModel;

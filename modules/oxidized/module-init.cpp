@@ -29,7 +29,8 @@ bool OxidizedModuleInit(Config *config)
                              {L"", CT_END_OF_LIST, 0, 0, nullptr, nullptr}};
    if (!config->parseTemplate(L"OXIDIZED", rows))
    {
-      ovlog_write_tag(OVLOG_ERROR, OXIDIZED_DEBUG_TAG, L"Oxidized integration module initialization failed (cannot parse module configuration)");
+      ovlog_write_tag(OVLOG_ERROR, OXIDIZED_DEBUG_TAG,
+                      L"Oxidized integration module initialization failed (cannot parse module configuration)");
       return false;
    }
    BuildOxidizedModelTables();
@@ -75,13 +76,6 @@ DeviceBackupApiStatus OxidizedInitialize()
    return DeviceBackupApiStatus::SUCCESS;
 }
 
-DeviceBackupInterface g_oxidizedInterface = {OxidizedInitialize,
-                                             OxidizedRegisterDevice,
-                                             OxidizedDeleteDevice,
-                                             OxidizedIsDeviceRegistered,
-                                             OxidizedValidateDeviceRegistration,
-                                             OxidizedStartJob,
-                                             OxidizedGetLastJobStatus,
-                                             OxidizedGetLatestBackup,
-                                             OxidizedGetBackupList,
-                                             OxidizedGetBackupById};
+DeviceBackupInterface g_oxidizedInterface = {
+    OxidizedInitialize, OxidizedRegisterDevice,   OxidizedDeleteDevice,    OxidizedIsDeviceRegistered, OxidizedValidateDeviceRegistration,
+    OxidizedStartJob,   OxidizedGetLastJobStatus, OxidizedGetLatestBackup, OxidizedGetBackupList,      OxidizedGetBackupById};

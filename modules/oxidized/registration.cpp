@@ -103,8 +103,9 @@ DeviceBackupApiStatus OxidizedValidateDeviceRegistration(Node *node)
    json_decref(list);
    if (!found)
    {
-      ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 5, L"OxidizedValidateDeviceRegistration(%ls [%u]): device not found in Oxidized, clearing registration",
-                      node->getName(), node->getId());
+      ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 5,
+                      L"OxidizedValidateDeviceRegistration(%ls [%u]): device not found in Oxidized, clearing registration", node->getName(),
+                      node->getId());
       ClearRegistration(node);
       return DeviceBackupApiStatus::DEVICE_NOT_REGISTERED;
    }
@@ -112,8 +113,9 @@ DeviceBackupApiStatus OxidizedValidateDeviceRegistration(Node *node)
    if (!model.empty() && (model != WideToUTF8Prefix(node->getCustomAttribute(ATTR_OXIDIZED_MODEL).cstr(), 63)))
    {
       SetModel(node, model);
-      ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 4, L"OxidizedValidateDeviceRegistration(%ls [%u]): updated model to %hs (driver: %ls, vendor: %ls)",
-                      node->getName(), node->getId(), model.c_str(), DriverName(*node), node->getVendor().cstr());
+      ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 4,
+                      L"OxidizedValidateDeviceRegistration(%ls [%u]): updated model to %hs (driver: %ls, vendor: %ls)", node->getName(),
+                      node->getId(), model.c_str(), DriverName(*node), node->getVendor().cstr());
       ReloadNodeSource();
    }
    ovlog_debug_tag(OXIDIZED_DEBUG_TAG, 5, L"OxidizedValidateDeviceRegistration(%ls [%u]): device found in Oxidized", node->getName(),

@@ -339,11 +339,8 @@ TEST_F(CfgBackupTest, ARoundSleepsUntilTheNextNodeIsDue)
       time_t lastBackup;
       uint32_t sleep;
    } cases[] = {
-       {nullptr, now - 86400 + 5, 5000},
-       {L"0", now - 86400 + 5, 5000},
-       {L"-30", now - 86400 + 5, 5000},
-       {L"100", now - 95, 5000},
-       {nullptr, now - 3600, 60000},
+       {nullptr, now - 86400 + 5, 5000}, {L"0", now - 86400 + 5, 5000}, {L"-30", now - 86400 + 5, 5000},
+       {L"100", now - 95, 5000},         {nullptr, now - 3600, 60000},
    };
    for (const Case &c : cases)
    {

@@ -35,8 +35,8 @@ bool MakeCertificates(const std::string &folder)
    return Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=oxidized-test-ca -keyout " + folder + "/ca.key -out " + folder +
               "/ca.pem") &&
           Run("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + folder + "/server.key -out " + folder + "/server.csr") &&
-          Run("openssl x509 -req -in " + folder + "/server.csr -CA " + folder + "/ca.pem -CAkey " + folder + "/ca.key -CAcreateserial -days 2 -extfile " +
-              folder + "/server.ext -out " + folder + "/server.pem");
+          Run("openssl x509 -req -in " + folder + "/server.csr -CA " + folder + "/ca.pem -CAkey " + folder +
+              "/ca.key -CAcreateserial -days 2 -extfile " + folder + "/server.ext -out " + folder + "/server.pem");
 }
 } // namespace
 

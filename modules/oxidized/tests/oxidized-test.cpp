@@ -168,7 +168,8 @@ TEST_F(OxidizedTest, TheBaseUrlMustBeHttpAndLosesOneTrailingSlash)
    EXPECT_STREQ(g_oxidizedSettings.baseUrl, ("https://127.0.0.1:" + std::to_string(s_peer->port())).c_str());
    for (const char *refused : {"ftp://127.0.0.1/", "127.0.0.1:8888", "HTTPS//x"})
       EXPECT_FALSE(configure(refused)) << refused;
-   EXPECT_STREQ(g_oxidizedSettings.baseUrl, ("https://127.0.0.1:" + std::to_string(s_peer->port())).c_str()) << "a refused one changes nothing";
+   EXPECT_STREQ(g_oxidizedSettings.baseUrl, ("https://127.0.0.1:" + std::to_string(s_peer->port())).c_str())
+       << "a refused one changes nothing";
 }
 
 // Credentials go only with the right to read them on that node.
