@@ -15,6 +15,7 @@
 #include <ovsnmp-pdu.h>
 #include <ovsnmp-trap-sender.h>
 #include <ovsnmp-variable.h>
+#include <ovunicode-string.h>
 #include <ovunicode.h>
 
 #include <atomic>
@@ -227,27 +228,13 @@ bool ReadOids(json_t *configuration, TrapOids *oids)
    return true;
 }
 
-// A UTF-8 name cut to the byte limit without splitting a character.
-std::string CutName(const wchar_t *name)
-{
-   char *utf8 = UTF8StringFromWideString(name);
-   std::string text(utf8);
-   MemFree(utf8);
-   if (text.size() <= MAX_PARAMETER_NAME_BYTES)
-      return text;
-   size_t cut = MAX_PARAMETER_NAME_BYTES;
-   while ((cut > 0) && ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80))
-      cut--;
-   return text.substr(0, cut);
-}
-
 String ParametersAsJson(const EventParameters &parameters)
 {
    json_t *json = json_object();
    for (int i = 0; i < parameters.size(); i++)
    {
       const wchar_t *name = parameters.getName(i);
-      std::string key = (*name != 0) ? CutName(name) : "p" + std::to_string(i + 1);
+      std::string key = (*name != 0) ? WideToUTF8Prefix(name, MAX_PARAMETER_NAME_BYTES) : "p" + std::to_string(i + 1);
       json_object_set_new(json, key.c_str(), json_string_w(parameters.getValue(i)));
    }
    char *text = json_dumps(json, JSON_COMPACT | JSON_PRESERVE_ORDER);

@@ -38,6 +38,9 @@ THREAD StartPollManager(Condition *ready);
 // Takes the backup status of every node registered for configuration
 // backup from its last backup job; a step of the store's activation.
 void UpdateConfigBackupStatuses();
+// Takes one node's backup status from its last backup job, as a backup
+// provider does when a job of its own ends.
+void UpdateNodeConfigBackupStatus(Node *node);
 // The entries of this folder's classes in the object class registry
 // (ovcore-objects-class-registry.h).
 void RegisterNodeObjectClasses();

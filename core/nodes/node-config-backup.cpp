@@ -23,6 +23,11 @@ void NodeConfPollSteps::updateConfigBackupStatus(Node &node)
       node.setModified(0);
 }
 
+void UpdateNodeConfigBackupStatus(Node *node)
+{
+   NodeConfPollSteps::updateConfigBackupStatus(*node);
+}
+
 void UpdateConfigBackupStatuses()
 {
    g_idxNodeById.forEach(

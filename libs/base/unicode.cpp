@@ -256,6 +256,18 @@ std::string WideToUTF8(const wchar_t *text)
    return out;
 }
 
+std::string WideToUTF8Prefix(const wchar_t *text, size_t maxBytes)
+{
+   std::string out = WideToUTF8(text);
+   if (out.size() <= maxBytes)
+      return out;
+   size_t cut = maxBytes;
+   while ((cut > 0) && ((static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80))
+      cut--;
+   out.resize(cut);
+   return out;
+}
+
 std::wstring UTF8ToWide(const char *text)
 {
    if (text == nullptr)

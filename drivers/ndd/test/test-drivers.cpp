@@ -3,13 +3,21 @@
 //   TEST-ALPHA  .1.3.6.1.4.1.99999.1 and below, rated 1000; confirms a
 //               device only through an SNMP transport, and never one whose
 //               object id ends in 2; keeps driver data for a device whose
-//               context offers SNMP
+//               context offers SNMP; backs up no configuration
 //   TEST-BETA   .1.3.6.1.4.1.99999 and below, rated 10; never confirms one
-//               whose object id ends in 3; has its own test OID
+//               whose object id ends in 3; has its own test OID; backs up
+//               configurations scripted by the test: the files "running"
+//               and "startup" of the folder ORVANE_TEST_NDD_CONFIGS names,
+//               a missing file being a configuration the device refuses
 // TEST_NDD_API_VERSION builds the library for another interface version,
 // TEST_NDD_NO_INSTANCES one whose factory fails.
+#include <ovbytestream.h>
 #include <ovsnmp.h>
 #include <ovsrvndd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #ifndef TEST_NDD_API_VERSION
 #define TEST_NDD_API_VERSION NDD_API_VERSION
@@ -17,6 +25,21 @@
 
 namespace
 {
+bool ReadScriptedConfig(const char *name, ByteStream *output)
+{
+   const char *folder = getenv("ORVANE_TEST_NDD_CONFIGS");
+   if (folder == nullptr)
+      return false;
+   FILE *file = fopen((std::string(folder) + "/" + name).c_str(), "rb");
+   if (file == nullptr)
+      return false;
+   char buffer[4096];
+   for (size_t bytes; (bytes = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+      output->write(buffer, bytes);
+   fclose(file);
+   return true;
+}
+
 class PrefixDriver : public NetworkDeviceDriver
 {
    const wchar_t *m_name;
@@ -25,12 +48,13 @@ class PrefixDriver : public NetworkDeviceDriver
    uint32_t m_refusedLastElement;
    bool m_needsTransport;
    const wchar_t *m_testOID;
+   bool m_backsUpConfig;
 
  public:
    PrefixDriver(const wchar_t *name, const SNMP_ObjectId &prefix, int rating, uint32_t refusedLastElement, bool needsTransport,
-                const wchar_t *testOID)
+                const wchar_t *testOID, bool backsUpConfig)
        : m_name(name), m_prefix(prefix), m_rating(rating), m_refusedLastElement(refusedLastElement), m_needsTransport(needsTransport),
-         m_testOID(testOID)
+         m_testOID(testOID), m_backsUpConfig(backsUpConfig)
    {
    }
 
@@ -52,6 +76,10 @@ class PrefixDriver : public NetworkDeviceDriver
       if (m_needsTransport && context->isSNMPAvailable())
          *driverData = new DriverData();
    }
+
+   bool isConfigBackupSupported() override { return m_backsUpConfig; }
+   bool getRunningConfig(DeviceContext *, ByteStream *output) override { return m_backsUpConfig && ReadScriptedConfig("running", output); }
+   bool getStartupConfig(DeviceContext *, ByteStream *output) override { return m_backsUpConfig && ReadScriptedConfig("startup", output); }
 };
 } // namespace
 
@@ -63,8 +91,8 @@ NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances()
    return nullptr;
 #else
    auto drivers = new ObjectArray<NetworkDeviceDriver>(2, 2, Ownership::False);
-   drivers->add(new PrefixDriver(L"TEST-ALPHA", {1, 3, 6, 1, 4, 1, 99999, 1}, 1000, 2, true, nullptr));
-   drivers->add(new PrefixDriver(L"TEST-BETA", {1, 3, 6, 1, 4, 1, 99999}, 10, 3, false, L".1.3.6.1.4.1.99999.0.1"));
+   drivers->add(new PrefixDriver(L"TEST-ALPHA", {1, 3, 6, 1, 4, 1, 99999, 1}, 1000, 2, true, nullptr, false));
+   drivers->add(new PrefixDriver(L"TEST-BETA", {1, 3, 6, 1, 4, 1, 99999}, 10, 3, false, L".1.3.6.1.4.1.99999.0.1", true));
    return drivers;
 #endif
 }

@@ -9,6 +9,8 @@
 // Empty for a null text; code points that UTF-8 cannot carry are replaced
 // as wchar_to_utf8 replaces them.
 std::string WideToUTF8(const wchar_t *text);
+// The same cut to at most maxBytes bytes, never inside a character.
+std::string WideToUTF8Prefix(const wchar_t *text, size_t maxBytes);
 
 // Empty for a null text; invalid sequences become U+FFFD as utf8_to_wchar
 // makes them.
