@@ -37,3 +37,20 @@ void WriteToStandardError(const wchar_t *format, ...)
    fputs(utf8, stderr);
    MemFree(utf8);
 }
+
+int RunAgentTool(int argc, char *argv[], const wchar_t *toolName, const wchar_t *usage, const char *options,
+                 std::function<bool(int, const wchar_t *)> parseOption, std::function<bool(int)> argumentsMissing,
+                 std::function<int(AgentConnection *, int, wchar_t **, int, EVP_PKEY *)> execute)
+{
+   WideArguments arguments(argc, argv);
+   ServerCommandLineTool tool;
+   tool.argv = arguments.argv();
+   tool.argc = arguments.argc();
+   tool.toolName = toolName;
+   tool.usageText = usage;
+   tool.extraOptions = options;
+   tool.parseOption = std::move(parseOption);
+   tool.argumentsMissing = std::move(argumentsMissing);
+   tool.execute = std::move(execute);
+   return ExecuteServerCommandLineTool(&tool);
+}

@@ -2,7 +2,7 @@
 // in wide form and the agent error line.
 #pragma once
 
-#include <ovtypes.h>
+#include <ovsrv-tool.h>
 
 #include <vector>
 
@@ -25,3 +25,9 @@ void PrintAgentError(uint32_t code);
 
 // Formatted text on standard error, in UTF-8.
 void WriteToStandardError(const wchar_t *format, ...);
+
+// The program's whole run in the tool frame: the command line converted,
+// the record filled, and the frame's exit code.
+int RunAgentTool(int argc, char *argv[], const wchar_t *toolName, const wchar_t *usage, const char *options,
+                 std::function<bool(int, const wchar_t *)> parseOption, std::function<bool(int)> argumentsMissing,
+                 std::function<int(AgentConnection *, int, wchar_t **, int, EVP_PKEY *)> execute);

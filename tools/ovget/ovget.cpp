@@ -190,17 +190,7 @@ static int Execute(AgentConnection *connection, int argc, wchar_t **argv, int ho
 
 int main(int argc, char *argv[])
 {
-   WideArguments arguments(argc, argv);
-   ServerCommandLineTool tool;
-   tool.argv = arguments.argv();
-   tool.argc = arguments.argc();
-   tool.toolName = L"Agent Query Tool";
-   tool.usageText = s_usage;
-   tool.extraOptions = "bcCd:EfFi:IlnN:o:P:r:R:t:TUY";
-   tool.parseOption = ParseOption;
-   tool.argumentsMissing = [](int count) { return count < MinimumArguments(g_query.mode); };
-   tool.execute = [](AgentConnection *connection, int argc, wchar_t **argv, int host, EVP_PKEY *) {
-      return Execute(connection, argc, argv, host);
-   };
-   return ExecuteServerCommandLineTool(&tool);
+   return RunAgentTool(argc, argv, L"Agent Query Tool", s_usage, "bcCd:EfFi:IlnN:o:P:r:R:t:TUY", ParseOption,
+                       [](int count) { return count < MinimumArguments(g_query.mode); },
+                       [](AgentConnection *connection, int argc, wchar_t **argv, int host, EVP_PKEY *) { return Execute(connection, argc, argv, host); });
 }

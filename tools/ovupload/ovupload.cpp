@@ -170,17 +170,8 @@ int Execute(AgentConnection *connection, const wchar_t *file, EVP_PKEY *serverKe
 
 int main(int argc, char *argv[])
 {
-   WideArguments arguments(argc, argv);
-   ServerCommandLineTool tool;
-   tool.argv = arguments.argv();
-   tool.argc = arguments.argc();
-   tool.toolName = L"Agent File Upload Tool";
-   tool.usageText = s_usage;
-   tool.extraOptions = "C:d:inqt:uzZ";
-   tool.parseOption = ParseOption;
-   tool.argumentsMissing = [](int count) { return count < 2; };
-   tool.execute = [](AgentConnection *connection, int, wchar_t **argv, int host, EVP_PKEY *serverKey) {
-      return Execute(connection, argv[host + 1], serverKey);
-   };
-   return ExecuteServerCommandLineTool(&tool);
+   return RunAgentTool(argc, argv, L"Agent File Upload Tool", s_usage, "C:d:inqt:uzZ", ParseOption, [](int count) { return count < 2; },
+                       [](AgentConnection *connection, int, wchar_t **argv, int host, EVP_PKEY *serverKey) {
+                          return Execute(connection, argv[host + 1], serverKey);
+                       });
 }
