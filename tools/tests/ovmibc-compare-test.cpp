@@ -5,6 +5,7 @@
 // hint and enumeration must equal what snmptranslate shows, or be listed
 // below with the reason.
 #include "child-process.h"
+#include "wide-text.h"
 
 #include <ovsnmp-mib.h>
 #include <ovunicode.h>
@@ -61,28 +62,18 @@ const char *Explanation(const Difference &difference)
    return nullptr;
 }
 
-std::string Narrow(const wchar_t *text)
-{
-   if (text == nullptr)
-      return "";
-   char *utf8 = UTF8StringFromWideString(text);
-   std::string result(utf8);
-   MemFree(utf8);
-   return result;
-}
-
 void CollectTree(const SNMP_MIBObject *node, std::map<std::string, ObjectFacts> *objects)
 {
    for (const SNMP_MIBObject *child = node->getFirstChild(); child != nullptr; child = child->getNext())
    {
       ObjectFacts facts;
-      facts.oid = Narrow(child->getFullOIDAsText().cstr());
-      facts.name = Narrow(child->getName());
+      facts.oid = NarrowText(child->getFullOIDAsText().cstr());
+      facts.name = NarrowText(child->getName());
       facts.type = child->getType();
       facts.access = child->getAccess();
       facts.status = child->getStatus();
-      facts.hint = Narrow(child->getDisplayHint());
-      facts.values = Narrow(child->getNamedValues());
+      facts.hint = NarrowText(child->getDisplayHint());
+      facts.values = NarrowText(child->getNamedValues());
       (*objects)[facts.oid] = facts;
       CollectTree(child, objects);
    }
