@@ -116,15 +116,21 @@ class MibFixtures : public testing::Test
 };
 }
 
+// "enterprises" is imported through a module that imports it itself.
 TEST_F(MibFixtures, ConstructsBuildTheTree)
 {
    write("TEST-TC.mib", R"(TEST-TC DEFINITIONS ::= BEGIN
-IMPORTS Integer32 FROM SNMPv2-SMI;
+IMPORTS Integer32, enterprises FROM SNMPv2-SMI;
 Percent ::= TEXTUAL-CONVENTION
     DISPLAY-HINT "d-2"
     STATUS current
     DESCRIPTION "Hundredths."
     SYNTAX Integer32 (0..10000)
+Tenths ::= TEXTUAL-CONVENTION
+    DISPLAY-HINT "d-1"
+    STATUS current
+    DESCRIPTION "A convention of a convention."
+    SYNTAX Percent
 Level ::= TEXTUAL-CONVENTION
     STATUS current
     DESCRIPTION "A level."
@@ -134,8 +140,8 @@ END
    write("TEST-MIB.mib", R"(TEST-MIB DEFINITIONS ::= BEGIN
 -- KEYWORD ::= "X-UNIT" VALUE ::= "percent" BINDING ::= { testValue }
 IMPORTS
-    enterprises, Counter32, IpAddress FROM SNMPv2-SMI -- the base -- Integer32 FROM SNMPv2-SMI
-    Percent, Level FROM TEST-TC;
+    Counter32, IpAddress FROM SNMPv2-SMI -- the base -- Integer32 FROM SNMPv2-SMI
+    Percent, Tenths, Level, enterprises FROM TEST-TC;
 EXPORTS testRoot;
 testModule MODULE-IDENTITY
     LAST-UPDATED "202601010000Z"
@@ -193,6 +199,12 @@ testMask OBJECT-TYPE
     DESCRIPTION "Hexadecimal bounds."
     DEFVAL { 'ffffffffff'H }
     ::= { testRoot 4294967295 }
+testTenths OBJECT-TYPE
+    SYNTAX Tenths
+    MAX-ACCESS read-only
+    STATUS current
+    DESCRIPTION "The first convention gives the hint, the chain's end the type."
+    ::= { testRoot 14 }
 testGauge OBJECT-TYPE
     SYNTAX Gauge
     ACCESS read-only
@@ -257,6 +269,9 @@ this text after the end is not read ::= { oops
       { "1.3.6.1.4.1.9999.1.5", { "testFlags", MIB_TYPE_OCTETSTR, MIB_STATUS_MANDATORY, MIB_ACCESS_READONLY, "", "", "", "up(0), down(1)", "Bits." } },
       { "1.3.6.1.4.1.9999.1.4294967295",
         { "testMask", MIB_TYPE_INTEGER32, MIB_STATUS_OBSOLETE, MIB_ACCESS_NOTIFY, "", "", "", "", "Hexadecimal bounds." } },
+      { "1.3.6.1.4.1.9999.1.14",
+        { "testTenths", MIB_TYPE_INTEGER32, MIB_STATUS_CURRENT, MIB_ACCESS_READONLY, "Tenths", "d-1", "", "",
+          "The first convention gives the hint, the chain's end the type." } },
       { "1.3.6.1.4.1.9999.1.7", { "testGauge", -1, MIB_STATUS_OPTIONAL, MIB_ACCESS_READONLY, "", "", "", "", "Gauge is a name to resolve." } },
       { "1.3.6.1.4.1.9999.1.8", { "testAddress", MIB_TYPE_OCTETSTR, MIB_STATUS_CURRENT, MIB_ACCESS_CREATE, "", "", "", "", "IpAddress in a SYNTAX clause." } },
       { "1.3.6.1.4.1.9999.1.0", { "testRoot#0", 0, 0, 0, "", "", "", "", "" } },
