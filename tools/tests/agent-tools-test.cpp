@@ -273,11 +273,21 @@ TEST_F(AgentToolsTest, PolicyAndActionTools)
            "02020202-0202-0202-0202-020202020202 LogParserConfig  test server" + std::string(53, ' ') + " 00000000000003E9 4  \n" },
       { "OVAP_PROGRAM", { "-u", "01010101-0101-0101-0101-010101010101", "127.0.0.1" }, 0, "Policy successfully uninstalled from agent\n" },
       { "OVAP_PROGRAM", { "127.0.0.1" }, 3, "ERROR: You must specify either -l or -u option\n" + MISSING },
+      { "OVAP_PROGRAM", { "-u", "03030303-0303-0303-0303-030303030303", "127.0.0.1" }, 1, "913: Bad arguments\n" },
       { "OVACTION_PROGRAM", { "-o", "127.0.0.1", "Test.Output", "0", "hello ", "world\n" }, 0, "hello world\nAction executed successfully\n" },
       { "OVACTION_PROGRAM", { "127.0.0.1", "Test.Output", "0", "hidden" }, 0, "Action executed successfully\n" },
       { "OVACTION_PROGRAM", { "127.0.0.1", "Test.Output", "400" }, 1, "400: Unknown command\n" },
       { "OVACTION_PROGRAM", { "127.0.0.1" }, 3, MISSING },
    });
+
+   // of 300 action arguments the first 256 are passed: the code and 255 pieces of output
+   std::vector<std::string> many = { "-o", "127.0.0.1", "Test.Output", "0" };
+   many.insert(many.end(), 299, "x");
+   runCases(agent, { { "OVACTION_PROGRAM", many, 0, std::string(255, 'x') + "Action executed successfully\n" } });
+
+   // a GUID that does not parse is sent as the all-zero one
+   TestAgentProcess nullPolicy({ "-o", "policyGuids=00000000-0000-0000-0000-000000000000" });
+   runCases(nullPolicy, { { "OVAP_PROGRAM", { "-u", "not-a-guid", "127.0.0.1" }, 0, "Policy successfully uninstalled from agent\n" } });
 }
 
 TEST_F(AgentToolsTest, WebServiceToolOptionsAndAnswers)

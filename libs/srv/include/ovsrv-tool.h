@@ -20,9 +20,8 @@
 
 #include <functional>
 
-class String;
-
 class AgentConnection;
+class String;
 typedef struct evp_pkey_st EVP_PKEY;
 
 struct ServerCommandLineTool
