@@ -239,6 +239,24 @@ TEST_F(AgentToolsTest, UploadAndInstall)
    EXPECT_EQ(read("files/lz4.pkg"), "package bytes");
 }
 
+// The agent is reconnected on the fixed schedule: the first attempt comes
+// 20 seconds after the upgrade starts. The test agent upgrades from files
+// in its own folder only.
+TEST_F(AgentToolsTest, UpgradeWaitsForTheAgentToComeBack)
+{
+   TestAgentProcess agent({ "-r", m_root + "/files" });
+   runCases(agent, { { "OVUPLOAD_PROGRAM", { "-u", "-d", "upgrade.pkg", "127.0.0.1", "{root}/files/data.txt" }, 0,
+                       "~" + TransferReport("Upload: {17}", 27) + "Agent upgrade started, waiting for completion...\n\\[\\.{60}\\]\r\\[\\*+\n"
+                       "Successfully established connection to agent after upgrade\n" } });
+
+   ChildResult refused = run(agent, "OVUPLOAD_PROGRAM", { "-u", "-d", "upgrade.pkg", "127.0.0.1", "{root}/local.pkg" });
+   EXPECT_EQ(refused.exitCode, 1);
+   EXPECT_EQ(refused.errors, "915: File open error\n");
+   ChildResult quiet = run(agent, "OVUPLOAD_PROGRAM", { "-q", "-u", "-d", "upgrade.pkg", "127.0.0.1", "{root}/local.pkg" });
+   EXPECT_EQ(quiet.exitCode, 1);
+   EXPECT_EQ(quiet.output + quiet.errors, "");
+}
+
 TEST_F(AgentToolsTest, DownloadAndFingerprint)
 {
    TestAgentProcess agent({ "-r", m_root + "/files" });
