@@ -13,7 +13,7 @@
 # prefix can be moved as a whole. A plain lib/ (not a multiarch folder) keeps
 # that run path true.
 set(ORVANE_INSTALLED_LIBRARIES orvane orvane-curl ovdb ovsnmp ovnetconf ovmodbus eipclient ovsl ovlp libovdbmgr ovsrv ovagent ovcore sqlite-ddr pgsql-ddr restapi aikit otlp kpicalc ntcb wlanlink stacount jira redmine mcp leef ntopng docker cfgbackup oxidized)
-set(ORVANE_INSTALLED_PROGRAMS orvaned ovdbmgr ovencpasswd ovminfo ovgenguid ovscript ovadm)
+set(ORVANE_INSTALLED_PROGRAMS orvaned ovdbmgr ovencpasswd ovminfo ovgenguid ovscript ovadm ovmibc ovget ovupload ovdownload ovwsget ovap ovaction)
 
 set(installed_files)
 foreach(target IN LISTS ORVANE_INSTALLED_LIBRARIES)

@@ -25,7 +25,7 @@ packages=(
   libargon2-dev argon2
   libldap-dev slapd ldap-utils samba-ad-dc samba samba-ad-provision
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
-  snmpd snmptrapd snmp snmpsim frr frr-snmp lldpd
+  snmpd snmptrapd snmp libsnmp-base smitools snmpsim frr frr-snmp lldpd
   rsyslog rsyslog-openssl
   libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll python3-pysnmp4
   openssh-server libssh-dev

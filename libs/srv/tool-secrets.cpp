@@ -22,7 +22,7 @@ static bool ReadSecretFile(const char *path, String *secret)
    return true;
 }
 
-static bool ReadSecret(const char *variable, const char *fileVariable, String *secret)
+bool ReadServerToolSecret(const char *variable, const char *fileVariable, String *secret)
 {
    if (!secret->isEmpty())
       return true;
@@ -43,7 +43,7 @@ static bool ReadSecret(const char *variable, const char *fileVariable, String *s
 
 bool ReadServerToolSecretsFromEnvironment(ServerToolSettings *settings)
 {
-   bool agentSecretRead = ReadSecret("ORVANE_AGENT_SECRET", "ORVANE_AGENT_SECRET_FILE", &settings->secret);
-   bool proxySecretRead = ReadSecret("ORVANE_PROXY_SECRET", "ORVANE_PROXY_SECRET_FILE", &settings->proxySecret);
+   bool agentSecretRead = ReadServerToolSecret("ORVANE_AGENT_SECRET", "ORVANE_AGENT_SECRET_FILE", &settings->secret);
+   bool proxySecretRead = ReadServerToolSecret("ORVANE_PROXY_SECRET", "ORVANE_PROXY_SECRET_FILE", &settings->proxySecret);
    return agentSecretRead && proxySecretRead;
 }

@@ -21,6 +21,7 @@
 #include <functional>
 
 class AgentConnection;
+class String;
 typedef struct evp_pkey_st EVP_PKEY;
 
 struct ServerCommandLineTool
@@ -42,3 +43,8 @@ struct ServerCommandLineTool
 // (help, version, invalid options or arguments), 2 when the tunnel or the
 // connection fails, otherwise the result of execute.
 int ExecuteServerCommandLineTool(ServerCommandLineTool *tool);
+
+// A secret that no option gave (secret still empty): the variable's value,
+// or the first line of the file the second variable names. False, after
+// printing why, when that file cannot be read.
+bool ReadServerToolSecret(const char *variable, const char *fileVariable, String *secret);
