@@ -2,6 +2,7 @@
 // and their transfer report.
 #include "transfer-progress.h"
 
+#include <algorithm>
 #include <ovterminal.h>
 #include <ovunicode.h>
 
@@ -30,7 +31,9 @@ void TransferProgress::clear() const
 
 void PrintTransferReport(uint64_t size, int64_t elapsedMs)
 {
-   double rate = static_cast<double>(size / 1024) / static_cast<double>(elapsedMs) * 1000;
+   // A transfer within one millisecond counts as one, so the rate stays a
+   // number instead of 0 / 0.
+   double rate = static_cast<double>(size / 1024) / static_cast<double>(std::max<int64_t>(elapsedMs, 1)) * 1000;
    WriteToTerminalEx(L"File transferred successfully\n%llu bytes in %lld.%03d seconds (%.2f KB/sec)\n", static_cast<unsigned long long>(size),
                      static_cast<long long>(elapsedMs / 1000), static_cast<int>(elapsedMs % 1000), rate);
 }

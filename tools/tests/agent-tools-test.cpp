@@ -137,12 +137,12 @@ time_t ModificationTime(const std::string &path)
    return (stat(path.c_str(), &info) == 0) ? info.st_mtime : 0;
 }
 
-// The progress line, cleared, and the report, as a regular expression; a
-// file of less than 1 KB has a rate of 0 / 0 when it moves within a millisecond.
+// The progress line, cleared, and the report, as a regular expression; the
+// rate is a number even for a file that moves within a millisecond.
 std::string TransferReport(const std::string &label, int size)
 {
    return label + "(\b{16}\\d+ *)*\r {24}\rFile transferred successfully\n" + std::to_string(size) +
-          " bytes in \\d+\\.\\d{3} seconds \\((\\d+\\.\\d\\d|inf|-?nan) KB/sec\\)\n";
+          " bytes in \\d+\\.\\d{3} seconds \\((\\d+\\.\\d\\d) KB/sec\\)\n";
 }
 
 const std::string MISSING = "Required argument(s) missing.\nRun with -h option to get complete command line syntax.\n";
