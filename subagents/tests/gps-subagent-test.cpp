@@ -11,6 +11,7 @@
 #include <wait-until.h>
 
 #include <ovsrv-agent-errors.h>
+#include <ovsubagent.h>
 
 #include <jansson.h>
 
@@ -193,6 +194,11 @@ TEST_F(GpsSubagentTest, DeviceIsRequired)
    EXPECT_FALSE(subagents.load({ SUBAGENT_DIR "/gps.ovs" }, "[GPS]\nUERE = 10\n", &error));
    subagents.unload();
    // A port that is not there yet is no reason to refuse.
-   EXPECT_TRUE(subagents.load({ SUBAGENT_DIR "/gps.ovs" }, "[GPS]\nDevice = " + folder.file("absent") + "\n", &error)) << error;
+   ASSERT_TRUE(subagents.load({ SUBAGENT_DIR "/gps.ovs" }, "[GPS]\nDevice = " + folder.file("absent") + "\n", &error)) << error;
+   // An entry whose selector the shared handler does not know.
+   const SubagentParameter &entry = subagents.loaded()[0].descriptor->parameters[0];
+   wchar_t value[256] = L"";
+   EXPECT_EQ(entry.handler(L"GPS.Direction", L"Z", value, nullptr), SUBAGENT_RC_UNSUPPORTED);
+   EXPECT_EQ(entry.handler(L"GPS.Direction", L"D", value, nullptr), SUBAGENT_RC_SUCCESS);
 }
 } // namespace

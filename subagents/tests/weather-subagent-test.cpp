@@ -7,6 +7,7 @@
 #include <wait-until.h>
 
 #include <ovsrv-agent-errors.h>
+#include <ovsubagent.h>
 #include <ovstrlist.h>
 #include <ovtable.h>
 
@@ -149,6 +150,12 @@ TEST_F(WeatherSubagentTest, UnknownDefaultProviderRefusesTheSubagent)
    std::string error;
    EXPECT_FALSE(subagents.load({ SUBAGENT_DIR "/weather.ovs" }, "[Weather]\nProvider = nowhere\n" + hosts(), &error));
    subagents.unload();
-   EXPECT_TRUE(subagents.load({ SUBAGENT_DIR "/weather.ovs" }, "[Weather]\nProvider = BrightSky\n" + hosts(), &error)) << error;
+   ASSERT_TRUE(subagents.load({ SUBAGENT_DIR "/weather.ovs" }, "[Weather]\nProvider = BrightSky\nLocation = Home: 1, 2\n" + hosts(), &error))
+      << error;
+   // An entry whose selector the shared value handler does not know.
+   const SubagentParameter &entry = subagents.loaded()[0].descriptor->parameters[0];
+   wchar_t value[256] = L"";
+   EXPECT_EQ(entry.handler(L"Weather.CloudCover(Home)", L"Z", value, nullptr), SUBAGENT_RC_UNSUPPORTED);
+   EXPECT_EQ(entry.handler(L"Weather.CloudCover(Nowhere)", L"C", value, nullptr), SUBAGENT_RC_NO_SUCH_INSTANCE);
 }
 } // namespace
