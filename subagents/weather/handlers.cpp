@@ -15,23 +15,13 @@ namespace
 {
 std::atomic<const WeatherProvider *> s_defaultProvider{ nullptr };
 
-std::wstring Trimmed(const wchar_t *text)
-{
-   std::wstring s(text);
-   size_t start = s.find_first_not_of(L" \t");
-   if (start == std::wstring::npos)
-      return std::wstring();
-   size_t end = s.find_last_not_of(L" \t");
-   return s.substr(start, end - start + 1);
-}
-
 // Coordinates may come as one argument "lat,lon" or as two.
 int32_t ParseLocationArgument(const wchar_t *metric, std::wstring *location)
 {
    wchar_t first[64];
    if (!AgentGetMetricArgW(metric, 1, first, 64, true))
       return SUBAGENT_RC_UNSUPPORTED;
-   *location = Trimmed(first);
+   *location = TrimBlanks(first);
    if (location->empty())
       return SUBAGENT_RC_UNSUPPORTED;
    wchar_t c = (*location)[0];

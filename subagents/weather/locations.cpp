@@ -51,6 +51,15 @@ std::string LocationKey(const WeatherProvider *provider, double latitude, double
    return key;
 }
 
+std::wstring TrimBlanks(const std::wstring &text)
+{
+   size_t start = text.find_first_not_of(L" \t");
+   if (start == std::wstring::npos)
+      return std::wstring();
+   size_t end = text.find_last_not_of(L" \t");
+   return text.substr(start, end - start + 1);
+}
+
 bool ParseCoordinates(const wchar_t *text, double *latitude, double *longitude)
 {
    wchar_t *end;

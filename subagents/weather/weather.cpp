@@ -6,6 +6,7 @@
 #include <ovlog.h>
 #include <ovsubagent.h>
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -19,15 +20,6 @@ const WeatherProvider *FindProvider(const char *name)
       if (strcasecmp(provider->getName(), name) == 0)
          return provider.get();
    return nullptr;
-}
-
-std::wstring TrimmedName(const std::wstring &text)
-{
-   size_t start = text.find_first_not_of(L" \t");
-   if (start == std::wstring::npos)
-      return std::wstring();
-   size_t end = text.find_last_not_of(L" \t");
-   return text.substr(start, end - start + 1).substr(0, 63);
 }
 
 void ConfigureLocationValues(const Config &config, const WeatherProvider *defaultProvider)
@@ -45,7 +37,7 @@ void ConfigureLocationValues(const Config &config, const WeatherProvider *defaul
          ovlog_write_tag(OVLOG_WARNING, WEATHER_DEBUG_TAG, L"Ignoring malformed location \"%ls\" (expected \"name: lat, lon\")", value.c_str());
          continue;
       }
-      std::wstring name = TrimmedName(value.substr(0, colon));
+      std::wstring name = TrimBlanks(value.substr(0, colon)).substr(0, 63);
       double latitude, longitude;
       if (name.empty() || !ParseCoordinates(value.c_str() + colon + 1, &latitude, &longitude))
       {
@@ -92,7 +84,7 @@ void ConfigureLocationBlocks(const Config &config, const WeatherProvider *defaul
             continue;
          }
       }
-      ConfigureLocation(TrimmedName(block->getName()).c_str(), latitude, longitude, provider);
+      ConfigureLocation(TrimBlanks(block->getName()).substr(0, 63).c_str(), latitude, longitude, provider);
    }
 }
 

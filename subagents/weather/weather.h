@@ -158,6 +158,8 @@ class WeatherLocation
 
 std::string LocationKey(const WeatherProvider *provider, double latitude, double longitude);
 bool ParseCoordinates(const wchar_t *text, double *latitude, double *longitude);
+// Without leading and trailing spaces and tabs.
+std::wstring TrimBlanks(const std::wstring &text);
 
 // The configured names and the polled locations.
 void ConfigureLocation(const wchar_t *name, double latitude, double longitude, const WeatherProvider *provider);
