@@ -49,6 +49,7 @@ packages=(
   clickhouse-server clickhouse-client influxdb victoria-metrics
   protobuf-compiler libprotobuf-dev python3-protobuf
   libsnappy-dev prometheus prometheus-node-exporter python3-prometheus-client python3-snappy
+  gpsd gpsd-tools gpsd-clients
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager prometheus prometheus-pushgateway hyperfine sqlite3 wrk python3-sklearn nmap victoria-metrics)

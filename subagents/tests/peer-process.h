@@ -1,6 +1,8 @@
-// A peer program of a subagent test, started with its arguments and killed
-// (then reaped) when the object goes; its standard output can be read line
-// by line, for a peer that tells the port it bound.
+// A peer program of a subagent test, started with its arguments in a
+// process group of its own and killed with the whole group (then reaped)
+// when the object goes, so that what it started itself goes too; its
+// standard output can be read line by line, for a peer that tells the port
+// it bound.
 #pragma once
 
 #include <fcntl.h>
@@ -35,8 +37,13 @@ class PeerProcess
       for (const std::string &argument : arguments)
          argv.push_back(const_cast<char *>(argument.c_str()));
       argv.push_back(nullptr);
-      if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      posix_spawnattr_t attributes;
+      posix_spawnattr_init(&attributes);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+      if (posix_spawnp(&m_pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
          m_pid = -1;
+      posix_spawnattr_destroy(&attributes);
       posix_spawn_file_actions_destroy(&actions);
       close(pipeEnds[1]);
       m_output = fdopen(pipeEnds[0], "r");
@@ -63,7 +70,7 @@ class PeerProcess
    {
       if (m_pid > 0)
       {
-         kill(m_pid, SIGKILL);
+         kill(-m_pid, SIGKILL);
          waitpid(m_pid, nullptr, 0);
          m_pid = -1;
       }
