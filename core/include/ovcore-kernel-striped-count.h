@@ -12,6 +12,18 @@
 #include <cstddef>
 #include <cstdint>
 
+// A thread's stripe, chosen at its first add, kept one above the stripe so
+// that its constant zero means "not chosen yet": initialised that way and
+// initial-exec, the lookup is two loads with no call into the dynamic linker
+// (see ovcore-kernel-thread-object.h). Both are defined once, in the core
+// library: code built into a module with hidden visibility would otherwise
+// keep a copy of its own, giving a thread one stripe there and another in
+// the core, so that a count entered in one and left in the other would
+// never be seen at zero again.
+[[gnu::tls_model("initial-exec")]] extern thread_local constinit size_t g_threadStripePlusOne;
+// The threads' turns, one per thread in the order of their first adds.
+size_t NextThreadStripeTurn();
+
 class StripedCount
 {
  public:
@@ -43,21 +55,10 @@ class StripedCount
    };
    Stripe m_stripes[STRIPES];
 
-   // A thread's stripe is chosen at its first add. The index is kept one
-   // above the stripe, so that its constant zero means "not chosen yet":
-   // initialised that way and initial-exec, the lookup is one load with no
-   // call into the dynamic linker (see ovcore-kernel-thread-object.h).
    std::atomic<int64_t> &stripe()
    {
-      [[gnu::tls_model("initial-exec")]] static thread_local size_t threadStripePlusOne = 0;
-      if (threadStripePlusOne == 0) [[unlikely]]
-         threadStripePlusOne = chooseStripe() + 1;
-      return m_stripes[threadStripePlusOne - 1].count;
-   }
-
-   static size_t chooseStripe()
-   {
-      static std::atomic<size_t> nextStripe{0};
-      return nextStripe.fetch_add(1, std::memory_order_relaxed) % STRIPES;
+      if (g_threadStripePlusOne == 0) [[unlikely]]
+         g_threadStripePlusOne = NextThreadStripeTurn() % STRIPES + 1;
+      return m_stripes[g_threadStripePlusOne - 1].count;
    }
 };
