@@ -24,6 +24,15 @@ const std::pair<int32_t, int32_t> s_lastMinors[] = {
 
 const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"event_cfg", "message", "the creation script makes it text; upgraded databases keep varchar(2000) until a step widens it"},
+    {"index", "idx_policy_timer_cancellation_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
+    {"index", "idx_policy_pstorage_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
+    {"index", "idx_policy_cattr_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
+    {"index", "idx_ha_change_journal_created", "fresh databases only; no step creates it"},
+    {"index", "idx_observation_points_observer", "fresh databases only; no step creates it"},
+    {"index", "idx_observation_point_hosts_node", "fresh databases only; no step creates it"},
+    {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
+    {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
+    {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
 };
 
 bool IsAtOrAfter(const UndoRow &row, int32_t major, int32_t minor)
@@ -87,6 +96,14 @@ std::vector<std::string> BookkeepingRows(const UpgradeFixture &fixture)
        "DELETE FROM metadata WHERE var_name LIKE 'SchemaVersionLevel.%' OR var_name='PendingOnlineUpgrades'",
        "INSERT INTO metadata (var_name,var_value) VALUES ('PendingOnlineUpgrades','')",
    };
+   auto before = [&fixture](int32_t major, int32_t minor) { return (fixture.major < major) || ((fixture.major == major) && (fixture.minor < minor)); };
+   rows.push_back("DELETE FROM metadata WHERE var_name IN ('SingeTablePerfData','SingleTablePerfData','CfgbackupSchemaVersion')");
+   if (fixture.singleTablePerfData >= 0)
+      rows.push_back(std::string("INSERT INTO metadata (var_name,var_value) VALUES ('") +
+                     (before(70, 29) ? "SingeTablePerfData" : "SingleTablePerfData") + "','" + std::to_string(fixture.singleTablePerfData) + "')");
+   if ((fixture.deviceConfigSchemaVersion >= 0) && before(70, 56))
+      rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('CfgbackupSchemaVersion','" +
+                     std::to_string(fixture.deviceConfigSchemaVersion) + "')");
    for (const auto &[major, level] : fixture.levels)
       rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionLevel." + std::to_string(major) + "','" +
                      std::to_string(level) + "')");

@@ -27,6 +27,11 @@ struct UpgradeFixture
    SchemaLevels levels;
    std::vector<std::string> seedRows; // statements run last, in order
    std::string undoFolder;            // empty: the tree's undo rows
+   // The metadata rows the steps read, -1 for none: the data layout, named
+   // "SingeTablePerfData" below 70.29 and "SingleTablePerfData" from it, and
+   // the device backup tables' own "CfgbackupSchemaVersion", below 70.56.
+   int32_t singleTablePerfData = 0;
+   int32_t deviceConfigSchemaVersion = 1;
 };
 
 // Builds the fixture into the empty database. Empty on success, else why it

@@ -25,7 +25,7 @@ CREATE TABLE ai_memory (
    id integer not null,
    scope_type char(1) not null,
    scope_id integer not null,
-   title varchar(255) null,
+   title varchar(127) not null,
    content $SQL:TEXT null,
    created_by char(1) not null,
    source_user_id integer not null,
@@ -37,6 +37,7 @@ CREATE TABLE ai_memory (
    pending char(1) not null,
    PRIMARY KEY(id)
 );
+CREATE INDEX idx_ai_memory_scope ON ai_memory(scope_type,scope_id);
 
 CREATE TABLE ai_saved_prompts (
    id integer not null,
@@ -133,7 +134,7 @@ CREATE TABLE ai_operator_instr_history (
    previous_text $SQL:TEXT null,
    PRIMARY KEY(record_id)
 );
-CREATE INDEX idx_ai_operator_instr_history_instance ON ai_operator_instr_history(instance_id);
+CREATE INDEX idx_ai_op_instr_hist_inst_id ON ai_operator_instr_history(instance_id);
 
 CREATE TABLE ai_operator_checks (
    id integer not null,
@@ -159,29 +160,29 @@ CREATE TABLE ai_operator_checks (
    modified integer not null,
    PRIMARY KEY(id)
 );
-CREATE INDEX idx_ai_operator_checks_instance ON ai_operator_checks(instance_id);
+CREATE INDEX idx_ai_op_checks_instance_id ON ai_operator_checks(instance_id);
 
 CREATE TABLE ai_operator_observations (
    id $SQL:INT64 not null,
    observation_timestamp integer not null,
    instance_id integer not null,
    severity integer not null,
-   title varchar(255) not null,
+   title varchar(255) null,
    body $SQL:TEXT null,
    object_id integer not null,
    refs $SQL:TEXT null,
    state char(1) not null,
    PRIMARY KEY(id)
 );
-CREATE INDEX idx_ai_operator_observations_timestamp ON ai_operator_observations(observation_timestamp);
-CREATE INDEX idx_ai_operator_observations_instance ON ai_operator_observations(instance_id);
-CREATE INDEX idx_ai_operator_observations_object ON ai_operator_observations(object_id);
+CREATE INDEX idx_ai_op_obs_timestamp ON ai_operator_observations(observation_timestamp);
+CREATE INDEX idx_ai_op_obs_instance_id ON ai_operator_observations(instance_id);
+CREATE INDEX idx_ai_op_obs_object_id ON ai_operator_observations(object_id);
 
 CREATE TABLE ai_operator_execution_log (
    record_id $SQL:INT64 not null,
    execution_timestamp integer not null,
    instance_id integer not null,
-   instance_name varchar(63) not null,
+   instance_name varchar(63) null,
    status char(1) not null,
    iteration integer not null,
    duration_ms integer not null,
@@ -190,5 +191,5 @@ CREATE TABLE ai_operator_execution_log (
    explanation $SQL:TEXT null,
    PRIMARY KEY(record_id)
 );
-CREATE INDEX idx_ai_operator_execution_log_timestamp ON ai_operator_execution_log(execution_timestamp);
-CREATE INDEX idx_ai_operator_execution_log_instance ON ai_operator_execution_log(instance_id);
+CREATE INDEX idx_ai_op_exec_log_timestamp ON ai_operator_execution_log(execution_timestamp);
+CREATE INDEX idx_ai_op_exec_log_instance_id ON ai_operator_execution_log(instance_id);

@@ -64,16 +64,16 @@ CREATE INDEX idx_business_service_downtime_service ON business_service_downtime(
 
 CREATE TABLE traffic_observers (
    id integer not null,
-   connector_name varchar(63) null,
-   credentials $SQL:TEXT null,
+   connector_name varchar(63) not null,
+   credentials varchar(4000) null,
    zone_uin integer not null,
    node_id integer not null,
-   removal_policy integer not null,
+   removal_policy smallint not null,
    grace_period integer not null,
-   sync_config $SQL:TEXT null,
-   last_discovery_status integer not null,
+   sync_config varchar(4000) null,
+   last_discovery_status smallint not null,
    last_discovery_time integer not null,
-   last_discovery_msg varchar(255) null,
+   last_discovery_msg varchar(4000) null,
    PRIMARY KEY(id)
 );
 
@@ -204,9 +204,9 @@ CREATE TABLE observation_points (
    in_scope char(1) not null,
    zone_uin integer not null,
    sampling_rate integer not null,
-   local_networks varchar(3999) null,
-   state integer not null,
-   provider_state varchar(63) null,
+   local_networks varchar(4000) null,
+   state smallint not null,
+   provider_state varchar(255) null,
    last_discovery_time integer not null,
    PRIMARY KEY(id)
 );

@@ -9,7 +9,7 @@ CREATE TABLE geo_areas (
 CREATE TABLE netconf_queries (
    id integer not null,
    guid varchar(36) not null,
-   name varchar(63) not null,
+   name varchar(63) null,
    description varchar(255) null,
    datastore integer not null,
    filter_type integer not null,
@@ -112,7 +112,7 @@ CREATE TABLE kpi_methods (
    method_id varchar(63) not null,
    version varchar(31) not null,
    engine varchar(63) not null,
-   display_name varchar(255) null,
+   display_name varchar(255) not null,
    tier char(1) not null,
    coverage_level $SQL:DOUBLE not null,
    registered_at $SQL:INT64 not null,

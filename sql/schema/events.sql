@@ -251,7 +251,7 @@ CREATE TABLE actions (
 CREATE TABLE event_policy_chain (
    chain_id integer not null,
    chain_guid varchar(36) not null,
-   name varchar(63) null,
+   name varchar(63) not null,
    description varchar(255) null,
    PRIMARY KEY(chain_id)
 );
@@ -290,7 +290,7 @@ CREATE TABLE event_policy (
    modified_by_guid varchar(36) null,
    modified_by_name varchar(63) null,
    modification_time integer not null,
-   alarm_category_script varchar(256) null,
+   alarm_category_script varchar(255) null,
    PRIMARY KEY(chain_id,rule_id)
 );
 
@@ -330,13 +330,14 @@ CREATE TABLE policy_action_list (
    snooze_time varchar(127) null,
    active char(1) not null,
    record_id integer not null,
-   PRIMARY KEY(chain_id,rule_id,record_id)
+   PRIMARY KEY(chain_id,record_id,rule_id)
 );
 
 CREATE TABLE policy_timer_cancellation_list (
    chain_id integer not null,
    rule_id integer not null,
-   timer_key varchar(127) not null
+   timer_key varchar(127) not null,
+   PRIMARY KEY(chain_id,rule_id,timer_key)
 );
 
 CREATE INDEX idx_policy_timer_cancellation_rule ON policy_timer_cancellation_list(chain_id,rule_id);
@@ -346,7 +347,8 @@ CREATE TABLE policy_pstorage_actions (
    rule_id integer not null,
    action integer not null,
    ps_key varchar(127) not null,
-   value $SQL:TEXT null
+   value $SQL:TEXT null,
+   PRIMARY KEY(chain_id,rule_id,ps_key,action)
 );
 
 CREATE INDEX idx_policy_pstorage_actions_rule ON policy_pstorage_actions(chain_id,rule_id);
@@ -356,7 +358,8 @@ CREATE TABLE policy_cattr_actions (
    rule_id integer not null,
    action integer not null,
    attribute_name varchar(127) not null,
-   value $SQL:TEXT null
+   value $SQL:TEXT null,
+   PRIMARY KEY(chain_id,rule_id,attribute_name,action)
 );
 
 CREATE INDEX idx_policy_cattr_actions_rule ON policy_cattr_actions(chain_id,rule_id);

@@ -115,8 +115,8 @@ CREATE TABLE node_snmp_agents (
    port integer not null,
    snmp_version integer not null,
    auth_name varchar(255) null,
-   auth_password $SQL:TEXT null,
-   priv_password $SQL:TEXT null,
+   auth_password varchar(255) null,
+   priv_password varchar(255) null,
    usm_methods integer not null,
    context_name varchar(255) null,
    PRIMARY KEY(node_id,name)
@@ -179,8 +179,8 @@ CREATE TABLE icmp_target_address_list (
 CREATE TABLE agent_config_cache (
    node_id integer not null,
    config_type integer not null,
-   update_time $SQL:INT64 not null,
-   content_hash varchar(32) null,
+   update_time integer not null,
+   content_hash varchar(63) not null,
    content $SQL:TEXT null,
    PRIMARY KEY(node_id,config_type)
 );

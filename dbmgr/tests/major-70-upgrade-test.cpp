@@ -1,0 +1,409 @@
+// The steps of major 70 on real fixtures: chains from several versions to
+// 70.62 that must end equal to a fresh schema, and the rows single steps
+// write, checked right after their step.
+#include "seed-rows.h"
+#include "upgrade-fixture.h"
+#include <dbmgr.h>
+#include <ovdbmgr.h>
+#include <upgrade/major-70-steps.h>
+#include <upgrade/upgrade-dispatchers.h>
+
+namespace
+{
+using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
+using Check = std::pair<std::string, std::string>;                       // query, first value expected
+
+class Major70UpgradeTest : public testing::TestWithParam<Engine>
+{
+ protected:
+   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
+
+   // The fixture at 70.minor with the seeded rows and the statements after them.
+   void build(FreshDatabase &db, UpgradeFixture fixture, const std::vector<Seed> &seeds = {})
+   {
+      ASSERT_EQ(BuildUpgradeFixture(db, fixture), "");
+      db_handle_t *handle = db.connect();
+      ASSERT_NE(handle, nullptr);
+      for (const Seed &seed : seeds)
+         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
+      DBDisconnect(handle);
+   }
+
+   // The program's own dispatcher in this process, stopped before the step at 70.stopMinor; its output.
+   std::string runSteps(const FreshDatabase &db, int stopMinor, bool ignoreErrors = false)
+   {
+      connect(db);
+      g_ignoreErrors = ignoreErrors;
+      SetUpgradeStopVersion(70, stopMinor);
+      testing::internal::CaptureStdout();
+      UpgradeFromV70();
+      std::string output = testing::internal::GetCapturedStdout();
+      ClearUpgradeStopVersion();
+      disconnect();
+      return output;
+   }
+
+   // One step called again on its own, in a transaction as the dispatcher gives it.
+   void runStepAgain(const FreshDatabase &db, bool (*step)())
+   {
+      connect(db);
+      ASSERT_TRUE(DBBegin(g_dbHandle));
+      testing::internal::CaptureStdout();
+      bool result = step();
+      testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(result);
+      DBCommit(g_dbHandle);
+      disconnect();
+   }
+
+   void TearDown() override { disconnect(); }
+
+   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
+   {
+      for (const Check &check : checks)
+         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
+   }
+
+ private:
+   void connect(const FreshDatabase &db)
+   {
+      g_dbHandle = db.connect();
+      ASSERT_NE(g_dbHandle, nullptr);
+      g_dbSyntax = postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+   }
+   void disconnect()
+   {
+      if (g_dbHandle != nullptr)
+         DBDisconnect(g_dbHandle);
+      g_dbHandle = nullptr;
+      g_dbSyntax = DB_SYNTAX_UNKNOWN;
+      g_ignoreErrors = false;
+   }
+};
+
+const char *const NOT_A_KEY = "not a public key";
+const char *const FINGERPRINT = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+
+std::vector<Seed> KeyMappingSeeds()
+{
+   return {
+       {"nodes", {{"id", "100"}, {"agent_cert_mapping_method", "'1'"}, {"agent_cert_mapping_data", std::string("'") + NOT_A_KEY + "'"}}},
+       {"nodes", {{"id", "101"}, {"agent_cert_mapping_method", "'1'"}, {"agent_cert_mapping_data", std::string("'") + FINGERPRINT + "'"}}},
+       {"users",
+        {{"id", "100"}, {"name", "'mapped'"}, {"cert_mapping_method", "1"}, {"cert_mapping_data", std::string("'") + NOT_A_KEY + "'"}}}};
+}
+
+std::vector<Check> KeyMappingChecks(bool converted)
+{
+   return {{"SELECT agent_cert_mapping_data FROM nodes WHERE id=100", converted ? "<null>" : NOT_A_KEY},
+           {"SELECT agent_cert_mapping_data FROM nodes WHERE id=101", FINGERPRINT},
+           {"SELECT cert_mapping_data FROM users WHERE id=100", converted ? "<null>" : NOT_A_KEY}};
+}
+
+struct ChainCase
+{
+   const char *name;
+   int32_t minor;
+   SchemaLevels levels;
+   std::vector<Seed> seeds;
+   std::vector<Check> checks;
+};
+
+TEST_P(Major70UpgradeTest, ChainsReachTheFreshSchema)
+{
+   const std::string decommissionExpiry = "SELECT is_public FROM config WHERE var_name='Objects.Nodes.DefaultDecommissionExpirationTime'";
+   const ChainCase cases[] = {
+       {"the whole major",
+        0,
+        {},
+        {{"config", {{"var_name", "'Jira.Webhook.Port'"}, {"var_value", "'0'"}}}, {"config", {{"var_name", "'HelpDeskLink'"}}}},
+        {{"SELECT count(*) FROM config WHERE var_name IN ('Jira.Webhook.Port','Jira.Webhook.Path','HelpDeskLink')", "0"},
+         {"SELECT var_value FROM config WHERE var_name='Jira.Webhook.Enable'", "0"},
+         {"SELECT data_type FROM config WHERE var_name='Jira.Webhook.Secret'", "P"},
+         {"SELECT term FROM ha_lease WHERE lease_id=1", "0"},
+         {"SELECT name FROM event_policy_chain WHERE chain_id=0", "Main"},
+         {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.62'", "47"}}},
+       {"SingeTablePerfData renamed",
+        28,
+        {},
+        {},
+        {{"SELECT var_value FROM metadata WHERE var_name='SingleTablePerfData'", "0"},
+         {"SELECT count(*) FROM metadata WHERE var_name='SingeTablePerfData'", "0"}}},
+       {"SingleTablePerfData already renamed", 29, {}, {}, {{"SELECT var_value FROM metadata WHERE var_name='SingleTablePerfData'", "0"}}},
+       {"70.43 back-port runs", 43, {}, {}, {{decommissionExpiry, "Y"}}},
+       {"70.43 back-port skipped", 43, {{62, 43}}, {}, {{decommissionExpiry, "<none>"}}},
+       {"70.44 back-port runs", 44, {}, KeyMappingSeeds(), KeyMappingChecks(true)},
+       {"70.44 back-port skipped", 44, {{62, 44}}, KeyMappingSeeds(), KeyMappingChecks(false)},
+       {"the last steps",
+        60,
+        {},
+        {},
+        {{"SELECT var_value FROM config WHERE var_name='Client.RemoteControl.BlankScreenOnConnect'", "0"},
+         {"SELECT count(*) FROM config WHERE var_name='Agent.TLS.ReverseTunnels'", "0"}}},
+   };
+   FreshDatabase fresh(GetParam());
+   ASSERT_EQ(BuildFreshSchema(fresh), "");
+   for (const ChainCase &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{70, c.minor, c.levels, {}, ""}, c.seeds);
+      ToolResult result = RunTool({"-c", db.config(), "upgrade"});
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_NE(result.output.find("Upgrading from version 70." + std::to_string(c.minor) + " to 70." + std::to_string(c.minor + 1) + "\n"),
+                std::string::npos)
+          << result.output;
+      EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "62");
+      EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
+      expectValues(db, c.checks);
+   }
+}
+
+TEST_P(Major70UpgradeTest, AiOperatorAccountGetsItsRights)
+{
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{70, 6, {}, {}, ""},
+         {{"users", {{"id", "7"}, {"name", "'admin'"}}},
+          {"user_groups", {{"id", "1073741825"}, {"name", "'Admins'"}, {"system_access", "1"}}}});
+   runSteps(db, 7);
+   expectValues(db, {{"SELECT id FROM users WHERE name='ai-operator'", "8"},
+                     {"SELECT password FROM users WHERE id=8", "$$"},
+                     {"SELECT system_access FROM users WHERE id=8", "9007199254740992"},
+                     {"SELECT flags FROM users WHERE id=8", "84"},
+                     {"SELECT description FROM users WHERE id=8", "AI operator account"},
+                     {"SELECT count(*) FROM users WHERE id=8 AND guid<>''", "1"},
+                     {"SELECT count(*) FROM acl WHERE user_id=8", "2"},
+                     {"SELECT count(*) FROM acl WHERE user_id=8 AND object_id IN (1,2) AND access_rights=17", "2"},
+                     {"SELECT system_access FROM user_groups WHERE id=1073741825", "288230376151711745"},
+                     {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'", "7"}});
+}
+
+// Rows before, and after each grant: a bit is added only where its condition holds and it is still clear.
+TEST_P(Major70UpgradeTest, AccessBitsAreGrantedOnceWhereClear)
+{
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{70, 17, {}, {}, ""});
+   struct Row
+   {
+      int user;
+      const char *before, *afterBit29, *afterBit30;
+   };
+   const Row rows[] = {
+       {1, "2", "536870914", "536870914"},  {2, "536870914", "536870914", "536870914"},    {3, "1", "1", "1073741825"}, {4, "0", "0", "0"},
+       {5, "3", "536870915", "1610612739"}, {6, "1073741825", "1073741825", "1073741825"},
+   };
+   for (const Row &r : rows)
+      ASSERT_TRUE(db.exec("INSERT INTO acl (object_id,user_id,access_rights) VALUES (1," + std::to_string(r.user) + "," + r.before + ")"));
+   auto expectRights = [&db, &rows](const char *Row::*column)
+   {
+      for (const Row &r : rows)
+         EXPECT_EQ(db.queryValue("SELECT access_rights FROM acl WHERE user_id=" + std::to_string(r.user)), r.*column) << "user " << r.user;
+   };
+   runSteps(db, 18);
+   expectRights(&Row::afterBit29);
+   runStepAgain(db, UpgradeFrom70_17To70_18);
+   expectRights(&Row::afterBit29);
+   runSteps(db, 24);
+   expectRights(&Row::afterBit30);
+   runStepAgain(db, UpgradeFrom70_23To70_24);
+   expectRights(&Row::afterBit30);
+}
+
+// Bit 31 goes to entries holding a bit of the mask the script execution setting gives.
+TEST_P(Major70UpgradeTest, ScriptExecutionSettingChoosesWhoGetsBit31)
+{
+   struct Case
+   {
+      const char *setting; // null: the variable is missing
+      const char *bit0Only, *bit1Only;
+   };
+   const Case cases[] = {
+       {"TrUe", "1", "2147483650"},        {"7", "1", "2147483650"},         {nullptr, "1", "2147483650"},
+       {"no", "2147483649", "2147483650"}, {"", "2147483649", "2147483650"}, {"0", "2147483649", "2147483650"},
+   };
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{70, 24, {}, {}, ""});
+   // The first run widens the column, so that the rows below fit on PostgreSQL.
+   runStepAgain(db, UpgradeFrom70_24To70_25);
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.setting ? c.setting : "missing");
+      ASSERT_TRUE(db.exec("DELETE FROM acl"));
+      ASSERT_TRUE(db.exec("INSERT INTO acl (object_id,user_id,access_rights) VALUES (1,1,1)"));
+      ASSERT_TRUE(db.exec("INSERT INTO acl (object_id,user_id,access_rights) VALUES (1,2,2)"));
+      ASSERT_TRUE(db.exec("INSERT INTO acl (object_id,user_id,access_rights) VALUES (1,3,2147483650)"));
+      if (c.setting != nullptr)
+         ASSERT_TRUE(
+             db.exec(std::string("INSERT INTO config (var_name,var_value,is_visible,need_server_restart,is_public,data_type) VALUES "
+                                 "('Objects.ScriptExecution.RequireWriteAccess','") +
+                     c.setting + "',1,0,'N','S')"));
+      runStepAgain(db, UpgradeFrom70_24To70_25);
+      expectValues(db, {{"SELECT access_rights FROM acl WHERE user_id=1", c.bit0Only},
+                        {"SELECT access_rights FROM acl WHERE user_id=2", c.bit1Only},
+                        {"SELECT access_rights FROM acl WHERE user_id=3", "2147483650"},
+                        {"SELECT count(*) FROM config WHERE var_name='Objects.ScriptExecution.RequireWriteAccess'", "0"}});
+   }
+}
+
+TEST_P(Major70UpgradeTest, ObjectAiDataBecomesMemoryEntries)
+{
+   FreshDatabase db(GetParam()), empty(GetParam());
+   build(db,
+         UpgradeFixture{70,
+                        45,
+                        {},
+                        {"INSERT INTO object_ai_data (object_id,data_key,data_value) VALUES (7,'first','one')",
+                         "INSERT INTO object_ai_data (object_id,data_key,data_value) VALUES (3,'second',NULL)"},
+                        ""},
+         {{"users", {{"id", "4"}, {"name", "'ai-operator'"}, {"system_access", "9007199254740992"}}},
+          {"user_groups", {{"id", "1073741825"}, {"name", "'Admins'"}, {"system_access", "1152921504606846977"}}}});
+   build(empty, UpgradeFixture{70, 45, {}, {}, ""});
+   runSteps(db, 46);
+   runSteps(empty, 46);
+   expectValues(db, {{"SELECT count(*) FROM ai_memory", "2"},
+                     {"SELECT scope_id FROM ai_memory WHERE id=1", "7"},
+                     {"SELECT title FROM ai_memory WHERE id=1", "first"},
+                     {"SELECT content FROM ai_memory WHERE id=1", "one"},
+                     {"SELECT scope_id FROM ai_memory WHERE id=2", "3"},
+                     {"SELECT content FROM ai_memory WHERE id=2", "<null>"},
+                     {"SELECT count(*) FROM ai_memory WHERE scope_type='2' AND created_by='M' AND source_user_id=0 AND source_type='C' AND "
+                      "source_id=0 AND created_at>0 AND updated_at=created_at AND locked='0' AND pending='0'",
+                      "2"},
+                     {"SELECT count(*) FROM object_ai_data", "<error>"},
+                     {"SELECT system_access FROM users WHERE id=4", "1161928703861587968"},
+                     {"SELECT system_access FROM user_groups WHERE id=1073741825", "1152921504606846977"}});
+   expectValues(empty, {{"SELECT count(*) FROM ai_memory", "0"}, {"SELECT count(*) FROM object_ai_data", "<error>"}});
+}
+
+// A row that cannot be written fails the step; under -X the rows that were not moved stay where they were.
+TEST_P(Major70UpgradeTest, RowsThatCannotMoveAreKept)
+{
+   auto refusing = [this](const std::string &table, const std::string &column) -> std::vector<std::string>
+   {
+      if (!postgres())
+         return {"CREATE TRIGGER refuse BEFORE INSERT ON " + table + " WHEN NEW." + column +
+                 "='refused' BEGIN SELECT RAISE(ABORT,'refused'); END"};
+      return {"CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW." + column +
+                  "='refused' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql",
+              "CREATE TRIGGER refuse BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION refuse()"};
+   };
+   struct Case
+   {
+      const char *name;
+      int minor;
+      std::vector<std::string> seedRows;
+      std::string kept;
+   };
+   // ai_memory holds a row, so that the step keeps it, with its trigger, rather than create it anew.
+   std::vector<std::string> memory = {
+       "CREATE TABLE ai_memory (id integer not null, scope_type char(1) not null, scope_id integer not null, title varchar(127) not null, "
+       "content text null, created_by char(1) not null, source_user_id integer not null, source_type char(1) not null, source_id integer "
+       "not "
+       "null, created_at integer not null, updated_at integer not null, locked char(1) not null, pending char(1) not null, PRIMARY "
+       "KEY(id))",
+       "INSERT INTO ai_memory VALUES (100,'0',0,'older','','M',0,'C',0,0,0,'0','0')",
+       "INSERT INTO object_ai_data (object_id,data_key,data_value) VALUES (7,'good','one')",
+       "INSERT INTO object_ai_data (object_id,data_key,data_value) VALUES (7,'refused','two')"};
+   for (const std::string &sql : refusing("ai_memory", "title"))
+      memory.push_back(sql);
+   std::vector<std::string> profiles = {
+       "INSERT INTO userdb_custom_attributes (object_id,attr_name,attr_value) VALUES (5,'.good','one')",
+       "INSERT INTO userdb_custom_attributes (object_id,attr_name,attr_value) VALUES (5,'.refused','two')"};
+   for (const std::string &sql : refusing("user_profiles", "var_name"))
+      profiles.push_back(sql);
+   const Case cases[] = {
+       {"AI data", 45, memory, "SELECT count(*) FROM object_ai_data"},
+       {"user attributes", 52, profiles, "SELECT count(*) FROM userdb_custom_attributes WHERE attr_name LIKE '.%'"},
+   };
+   for (const Case &c : cases)
+   {
+      // SQLite rebuilds user_profiles in this very step, and a rebuilt table has no trigger.
+      if (!postgres() && (c.minor == 52))
+         continue;
+      for (bool ignoreErrors : {false, true})
+      {
+         SCOPED_TRACE(std::string(c.name) + (ignoreErrors ? " under -X" : ""));
+         FreshDatabase db(GetParam());
+         build(db, UpgradeFixture{70, c.minor, {}, c.seedRows, ""}, {{"users", {{"id", "5"}, {"name", "'someone'"}}}});
+         std::string output = runSteps(db, c.minor + 1, ignoreErrors);
+         EXPECT_EQ(output.find("Rolling back last stage") != std::string::npos, !ignoreErrors) << output;
+         expectValues(
+             db, {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'", std::to_string(c.minor + (ignoreErrors ? 1 : 0))},
+                  {c.kept, "2"}});
+      }
+   }
+}
+
+TEST_P(Major70UpgradeTest, RackDataTablesAreCreatedWhereMissing)
+{
+   const std::vector<std::string> existingTables = {
+       "CREATE TABLE idata_11 (item_id integer not null, idata_timestamp bigint not null, idata_value varchar(255) null, raw_value "
+       "varchar(255) null, PRIMARY KEY(item_id,idata_timestamp))",
+       "CREATE TABLE idata_12 (item_id integer not null, idata_timestamp bigint not null, idata_value varchar(255) null, raw_value "
+       "varchar(255) null, PRIMARY KEY(item_id,idata_timestamp))",
+       "CREATE TABLE tdata_12 (item_id integer not null, tdata_timestamp bigint not null, tdata_value text null, PRIMARY "
+       "KEY(item_id,tdata_timestamp))"};
+   for (int singleTable : {0, 1})
+   {
+      SCOPED_TRACE("SingleTablePerfData " + std::to_string(singleTable));
+      FreshDatabase db(GetParam());
+      UpgradeFixture fixture{70, 32, {}, existingTables, ""};
+      fixture.singleTablePerfData = singleTable;
+      build(db, fixture, {{"racks", {{"id", "10"}}}, {"racks", {{"id", "11"}}}, {"racks", {{"id", "12"}}}});
+      std::string output = runSteps(db, 33);
+      std::string created;
+      for (size_t at = output.find("Creating missing table"); at != std::string::npos; at = output.find("Creating missing table", at + 1))
+         created += output.substr(at, output.find('\n', at) - at + 1);
+      // Captured output is no terminal, so the bold codes around the names are left out.
+      const char *expected = "Creating missing table idata_10...\n"
+                             "Creating missing table tdata_10...\n"
+                             "Creating missing table tdata_11...\n";
+      EXPECT_EQ(created, singleTable ? "" : expected);
+      const char *madeTable = singleTable ? "<error>" : "0";
+      expectValues(db, {{"SELECT count(*) FROM idata_10", madeTable},
+                        {"SELECT count(*) FROM tdata_10", madeTable},
+                        {"SELECT count(*) FROM tdata_11", madeTable},
+                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'", "33"}});
+   }
+}
+
+struct DeviceConfigCase
+{
+   const char *name;
+   int32_t schemaVersion; // -1: no "CfgbackupSchemaVersion"
+   std::vector<std::string> seedRows;
+   const char *lastCheckTime;
+};
+
+TEST_P(Major70UpgradeTest, DeviceConfigTableIsCreatedOrCompleted)
+{
+   const std::string row = "INSERT INTO device_configs (id,node_id,backup_time) VALUES (1,2,500)";
+   const DeviceConfigCase cases[] = {
+       {"no table", -1, {"DROP TABLE device_configs"}, "<none>"},
+       {"module version 1", 1, {row}, "500"},
+       {"no module version", -1, {row}, "500"},
+       {"module version 2",
+        2,
+        {"ALTER TABLE device_configs ADD last_check_time integer",
+         "INSERT INTO device_configs (id,node_id,backup_time,last_check_time) VALUES (1,2,500,700)"},
+        "700"},
+   };
+   FreshDatabase fresh(GetParam());
+   ASSERT_EQ(BuildFreshSchema(fresh), "");
+   for (const DeviceConfigCase &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      UpgradeFixture fixture{70, 55, {}, c.seedRows, ""};
+      fixture.deviceConfigSchemaVersion = c.schemaVersion;
+      build(db, fixture);
+      ToolResult result = RunTool({"-c", db.config(), "upgrade"});
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
+      expectValues(db, {{"SELECT last_check_time FROM device_configs WHERE id=1", c.lastCheckTime},
+                        {"SELECT count(*) FROM metadata WHERE var_name='CfgbackupSchemaVersion'", "0"}});
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Major70UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+} // namespace

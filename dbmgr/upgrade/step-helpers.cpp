@@ -1,0 +1,113 @@
+// The shared building blocks of upgrade steps, each one guarded operation.
+#include "step-helpers.h"
+#include "../dbmgr.h"
+#include <ovdbmgr.h>
+
+bool CreateStepVariables(std::initializer_list<StepConfigVariable> variables)
+{
+   for (const StepConfigVariable &v : variables)
+   {
+      if (!RunUnderSavepoint(
+              [&v]
+              { return CreateConfigParam(v.name, v.value, v.description, v.units, v.dataType, true, v.needsRestart, v.isPublic, false); }))
+         return false;
+   }
+   return true;
+}
+
+String EventDescription(const wchar_t *lead, std::initializer_list<EventParameter> parameters)
+{
+   StringBuffer text(lead);
+   text.append(L"\r\nParameters:");
+   int number = 1;
+   for (const EventParameter &p : parameters)
+      text.append(String::format(L"\r\n   %d) %ls - %ls", number++, p.name, p.text));
+   if (parameters.size() == 0)
+      text.append(L"\r\n   No event-specific parameters");
+   return text;
+}
+
+bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity, const wchar_t *guid, const wchar_t *message,
+                             const String &description)
+{
+   return RunUnderSavepoint([&] { return CreateEventTemplate(code, name, severity, 1, guid, message, description.cstr()); });
+}
+
+db_result_t *SelectForStep(const wchar_t *query)
+{
+   db_result_t *rows = nullptr;
+   RunUnderSavepoint([&rows, query] { return (rows = SQLSelect(query)) != nullptr; }, StatementKind::Unguarded);
+   return rows;
+}
+
+db_statement_t *PrepareForStep(const wchar_t *query, bool reuse)
+{
+   db_statement_t *statement = nullptr;
+   RunUnderSavepoint([&statement, query, reuse] { return (statement = DBPrepare(g_dbHandle, query, reuse)) != nullptr; },
+                     StatementKind::Unguarded);
+   return statement;
+}
+
+bool ExecuteForStep(db_statement_t *statement)
+{
+   bool executed = false;
+   RunUnderSavepoint([&executed, statement] { return executed = SQLExecute(statement); }, StatementKind::Unguarded);
+   return executed;
+}
+
+bool RunStepQuery(const wchar_t *query)
+{
+   return RunUnderSavepoint(query);
+}
+
+bool RunStepBatch(const wchar_t *batch)
+{
+   return RunBatchUnderSavepoint(batch);
+}
+
+bool CreateStepTable(const wchar_t *definition)
+{
+   return RunUnderSavepoint([definition] { return CreateTable(definition); });
+}
+
+bool SetStepNotNull(const wchar_t *table, const wchar_t *column)
+{
+   return RunUnderSavepoint([table, column] { return DBSetNotNullConstraint(g_dbHandle, table, column); });
+}
+
+bool RecordStepMinor(int32_t minor)
+{
+   return RunUnderSavepoint([minor] { return SetMinorSchemaVersion(minor); });
+}
+
+bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work)
+{
+   if (GetSchemaLevelForMajorVersion(major) >= level)
+      return true;
+   return work() && RunUnderSavepoint([major, level] { return SetSchemaLevelForMajorVersion(major, level); });
+}
+
+bool CreateBackPortedVariables(int32_t major, int32_t level, std::initializer_list<StepConfigVariable> variables)
+{
+   return RunBackPortedWork(major, level, [variables] { return CreateStepVariables(variables); });
+}
+
+static bool HasBitAndFunction()
+{
+   return (g_dbSyntax == DB_SYNTAX_ORACLE) || (g_dbSyntax == DB_SYNTAX_DB2) || (g_dbSyntax == DB_SYNTAX_INFORMIX);
+}
+
+String BitAndTest(const wchar_t *column, const wchar_t *value)
+{
+   return HasBitAndFunction() ? String::format(L"BITAND(%ls, %ls)", column, value) : String::format(L"(%ls & %ls)", column, value);
+}
+
+bool GrantSystemAccessBit(const wchar_t *table, const wchar_t *condition, const wchar_t *bitValue)
+{
+   // The column is 64-bit, and the other server's operator needs both sides cast to keep it so.
+   String test = (g_dbSyntax == DB_SYNTAX_MSSQL) ? String::format(L"(CAST(system_access AS bigint) & CAST(%ls AS bigint))", bitValue)
+                                                 : BitAndTest(L"system_access", bitValue);
+   String query =
+       String::format(L"UPDATE %ls SET system_access=system_access+%ls WHERE %ls AND %ls=0", table, bitValue, condition, test.cstr());
+   return RunUnderSavepoint([&query] { return SQLQuery(query.cstr()); });
+}

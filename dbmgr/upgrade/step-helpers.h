@@ -1,0 +1,61 @@
+// Building blocks that upgrade steps share: each runs its one operation under
+// the statement guard (dbmgr.h), so a step reads as the list of its changes.
+// Table and column names passed here come from the steps' own code.
+#pragma once
+
+#include <ovstring.h>
+#include <functional>
+#include <initializer_list>
+
+// A configuration variable a step creates: visible, never forcing an update,
+// so that a variable already there keeps its value.
+struct StepConfigVariable
+{
+   const wchar_t *name;
+   const wchar_t *value;
+   char dataType;
+   const wchar_t *units; // null: none
+   bool needsRestart;
+   const wchar_t *description;
+   bool isPublic = false;
+};
+bool CreateStepVariables(std::initializer_list<StepConfigVariable> variables);
+
+// An event template description: the lead line(s), "Parameters:", and one
+// line per parameter ("   1) name - text"), joined by CR LF; without
+// parameters the line "   No event-specific parameters".
+struct EventParameter
+{
+   const wchar_t *name;
+   const wchar_t *text;
+};
+String EventDescription(const wchar_t *lead, std::initializer_list<EventParameter> parameters);
+// Flags 1, as every template of the steps has.
+bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity, const wchar_t *guid, const wchar_t *message,
+                             const String &description);
+
+// A read, a prepare or one execution of a prepared statement, each under a
+// savepoint of its own, so that on PostgreSQL its failure does not abort the
+// step's transaction for what follows. Null or false when it failed; the
+// step decides what that means.
+db_result_t *SelectForStep(const wchar_t *query);
+db_statement_t *PrepareForStep(const wchar_t *query, bool reuse);
+bool ExecuteForStep(db_statement_t *statement);
+
+bool RunStepQuery(const wchar_t *query);
+bool RunStepBatch(const wchar_t *batch);
+bool CreateStepTable(const wchar_t *definition);
+bool SetStepNotNull(const wchar_t *table, const wchar_t *column);
+bool RecordStepMinor(int32_t minor);
+
+// Work that an earlier major received at its step to the given level: done
+// only below that level, which is then recorded.
+bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work);
+// Back-ported work that only creates variables.
+bool CreateBackPortedVariables(int32_t major, int32_t level, std::initializer_list<StepConfigVariable> variables);
+
+// "(column & value)", or "BITAND(column, value)" where the dialect has no
+// bit operator; the caller compares it with 0.
+String BitAndTest(const wchar_t *column, const wchar_t *value);
+// Adds a system access bit to the rows the condition selects where it is still clear.
+bool GrantSystemAccessBit(const wchar_t *table, const wchar_t *condition, const wchar_t *bitValue);
