@@ -56,6 +56,24 @@ static char *PutEscaped(char *out, wchar_t ch)
    return out + LONGEST_ESCAPE;
 }
 
+// The bytes escaped from out on, other bytes as they stand; the end of what
+// was written, and whether every byte was ASCII.
+static char *PutEscapedBytes(char *out, const char *text, bool *ascii)
+{
+   unsigned char seen = 0;
+   for (const char *c = text; *c != 0; c++)
+   {
+      auto byte = static_cast<unsigned char>(*c);
+      if (byte < 0x20 || byte == '"' || byte == '\\')
+         out = PutEscaped(out, static_cast<wchar_t>(byte));
+      else
+         *out++ = *c;
+      seen |= byte;
+   }
+   *ascii = (seen < 0x80);
+   return out;
+}
+
 // The text is written into room made for its longest form, then the string
 // is cut to what was written: a character at a time through the string's
 // own appending cost more than the rest of an event's JSON text.
@@ -83,19 +101,38 @@ void json_append_string_w(std::string &out, const wchar_t *text)
    out.resize(static_cast<size_t>(next - out.data()));
 }
 
+// Valid UTF-8 is what its wide form gives back, so only its escapes are
+// written; text with a bad sequence takes the way through wide text, which
+// replaces each such sequence as the rest of the server does.
+void json_append_string_utf8(std::string &out, const char *text)
+{
+   if (text == nullptr)
+   {
+      out += "null";
+      return;
+   }
+   size_t start = out.size();
+   size_t length = strlen(text);
+   out.resize(start + length * LONGEST_ESCAPE + 2);
+   char *next = &out[start];
+   *next++ = '"';
+   bool ascii = true;
+   next = PutEscapedBytes(next, text, &ascii);
+   *next++ = '"';
+   out.resize(static_cast<size_t>(next - out.data()));
+   if (!ascii && !IsValidUTF8(text, length))
+   {
+      out.resize(start);
+      json_append_string_w(out, String(text).cstr());
+   }
+}
+
 char *EscapeStringForJSONUtf8(const char *text)
 {
    const char *source = (text != nullptr) ? text : "";
    std::string out(strlen(source) * LONGEST_ESCAPE + 1, '\0');
-   char *next = &out[0];
-   for (const char *c = source; *c != 0; c++)
-   {
-      auto byte = static_cast<unsigned char>(*c);
-      if (byte < 0x20 || byte == '"' || byte == '\\')
-         next = PutEscaped(next, static_cast<wchar_t>(byte));
-      else
-         *next++ = *c;
-   }
+   bool ascii = true;
+   char *next = PutEscapedBytes(&out[0], source, &ascii);
    *next = 0;
    return MemCopyStringA(out.c_str());
 }
