@@ -56,22 +56,28 @@ static char *PutEscaped(char *out, wchar_t ch)
    return out + LONGEST_ESCAPE;
 }
 
-// The bytes escaped from out on, other bytes as they stand; the end of what
-// was written, and whether every byte was ASCII.
-static char *PutEscapedBytes(char *out, const char *text, bool *ascii)
+// The bytes appended escaped, the runs between escapes as they stand, so
+// that no room is made ahead; whether every byte was ASCII, and the length.
+static bool AppendEscapedBytes(std::string &out, const char *text, size_t *length)
 {
    unsigned char seen = 0;
-   for (const char *c = text; *c != 0; c++)
+   const char *run = text;
+   const char *c = text;
+   for (; *c != 0; c++)
    {
       auto byte = static_cast<unsigned char>(*c);
-      if (byte < 0x20 || byte == '"' || byte == '\\')
-         out = PutEscaped(out, static_cast<wchar_t>(byte));
-      else
-         *out++ = *c;
       seen |= byte;
+      if (byte < 0x20 || byte == '"' || byte == '\\')
+      {
+         out.append(run, static_cast<size_t>(c - run));
+         char escape[LONGEST_ESCAPE + 1];
+         out.append(escape, static_cast<size_t>(PutEscaped(escape, static_cast<wchar_t>(byte)) - escape));
+         run = c + 1;
+      }
    }
-   *ascii = (seen < 0x80);
-   return out;
+   out.append(run, static_cast<size_t>(c - run));
+   *length = static_cast<size_t>(c - text);
+   return seen < 0x80;
 }
 
 // The text is written into room made for its longest form, then the string
@@ -112,14 +118,10 @@ void json_append_string_utf8(std::string &out, const char *text)
       return;
    }
    size_t start = out.size();
-   size_t length = strlen(text);
-   out.resize(start + length * LONGEST_ESCAPE + 2);
-   char *next = &out[start];
-   *next++ = '"';
-   bool ascii = true;
-   next = PutEscapedBytes(next, text, &ascii);
-   *next++ = '"';
-   out.resize(static_cast<size_t>(next - out.data()));
+   size_t length;
+   out += '"';
+   bool ascii = AppendEscapedBytes(out, text, &length);
+   out += '"';
    if (!ascii && !IsValidUTF8(text, length))
    {
       out.resize(start);
@@ -129,10 +131,8 @@ void json_append_string_utf8(std::string &out, const char *text)
 
 char *EscapeStringForJSONUtf8(const char *text)
 {
-   const char *source = (text != nullptr) ? text : "";
-   std::string out(strlen(source) * LONGEST_ESCAPE + 1, '\0');
-   bool ascii = true;
-   char *next = PutEscapedBytes(&out[0], source, &ascii);
-   *next = 0;
+   std::string out;
+   size_t length;
+   AppendEscapedBytes(out, (text != nullptr) ? text : "", &length);
    return MemCopyStringA(out.c_str());
 }
