@@ -56,6 +56,30 @@ static char *PutEscaped(char *out, wchar_t ch)
    return out + LONGEST_ESCAPE;
 }
 
+// The bytes appended escaped, the runs between escapes as they stand, so
+// that no room is made ahead; whether every byte was ASCII, and the length.
+static bool AppendEscapedBytes(std::string &out, const char *text, size_t *length)
+{
+   unsigned char seen = 0;
+   const char *run = text;
+   const char *c = text;
+   for (; *c != 0; c++)
+   {
+      auto byte = static_cast<unsigned char>(*c);
+      seen |= byte;
+      if (byte < 0x20 || byte == '"' || byte == '\\')
+      {
+         out.append(run, static_cast<size_t>(c - run));
+         char escape[LONGEST_ESCAPE + 1];
+         out.append(escape, static_cast<size_t>(PutEscaped(escape, static_cast<wchar_t>(byte)) - escape));
+         run = c + 1;
+      }
+   }
+   out.append(run, static_cast<size_t>(c - run));
+   *length = static_cast<size_t>(c - text);
+   return seen < 0x80;
+}
+
 // The text is written into room made for its longest form, then the string
 // is cut to what was written: a character at a time through the string's
 // own appending cost more than the rest of an event's JSON text.
@@ -83,19 +107,32 @@ void json_append_string_w(std::string &out, const wchar_t *text)
    out.resize(static_cast<size_t>(next - out.data()));
 }
 
+// Valid UTF-8 is what its wide form gives back, so only its escapes are
+// written; text with a bad sequence takes the way through wide text, which
+// replaces each such sequence as the rest of the server does.
+void json_append_string_utf8(std::string &out, const char *text)
+{
+   if (text == nullptr)
+   {
+      out += "null";
+      return;
+   }
+   size_t start = out.size();
+   size_t length;
+   out += '"';
+   bool ascii = AppendEscapedBytes(out, text, &length);
+   out += '"';
+   if (!ascii && !IsValidUTF8(text, length))
+   {
+      out.resize(start);
+      json_append_string_w(out, String(text).cstr());
+   }
+}
+
 char *EscapeStringForJSONUtf8(const char *text)
 {
-   const char *source = (text != nullptr) ? text : "";
-   std::string out(strlen(source) * LONGEST_ESCAPE + 1, '\0');
-   char *next = &out[0];
-   for (const char *c = source; *c != 0; c++)
-   {
-      auto byte = static_cast<unsigned char>(*c);
-      if (byte < 0x20 || byte == '"' || byte == '\\')
-         next = PutEscaped(next, static_cast<wchar_t>(byte));
-      else
-         *next++ = *c;
-   }
-   *next = 0;
+   std::string out;
+   size_t length;
+   AppendEscapedBytes(out, (text != nullptr) ? text : "", &length);
    return MemCopyStringA(out.c_str());
 }

@@ -199,6 +199,11 @@ char *DBGetFieldUTF8(db_result_t *result, int row, int column, char *buffer, siz
    return CellToUTF8(Cell(result, row, column), buffer, size);
 }
 
+const char *DBGetFieldUTF8View(db_result_t *result, int row, int column)
+{
+   return Cell(result, row, column);
+}
+
 String DBGetFieldAsString(db_result_t *result, int row, int column)
 {
    const char *cell = Cell(result, row, column);

@@ -5,6 +5,7 @@
 // every record for a filter it could not apply.
 #include "logs.h"
 #include "aikit.h"
+#include "json-result-writer.h"
 
 #include <ovcore-events-templates.h>
 #include <ovcore-objects-lookup.h>
@@ -84,7 +85,11 @@ const BuiltInSearch EVENT_SEARCH = {
 
 // Writes the log's own filters; a refusal stops the search.
 using FilterWriter = std::function<std::string(LogStatement &query)>;
-using RecordReader = json_t *(*)(db_result_t *result, int row);
+using RecordWriter = void (*)(JsonResultWriter &out, db_result_t *result, int row);
+
+// Room for a record of the widest log with a message of some lines, so
+// that the answer's text is seldom moved while it grows.
+const size_t EXPECTED_RECORD_BYTES = 512;
 
 void AppendExact(LogStatement &query, const wchar_t *condition, const char *text)
 {
@@ -99,7 +104,7 @@ void AppendContains(LogStatement &query, const wchar_t *condition, const char *t
 }
 
 std::string RunBuiltInSearch(const BuiltInSearch &search, json_t *arguments, uint32_t userId, const FilterWriter &writeFilters,
-                             RecordReader readRecord)
+                             RecordWriter writeRecord)
 {
    if ((GetEffectiveSystemRights(userId) & search.right) == 0)
       return Refusal(search.permissionRefusal);
@@ -129,87 +134,86 @@ std::string RunBuiltInSearch(const BuiltInSearch &search, json_t *arguments, uin
       DBConnectionPoolReleaseConnection(hdb);
       return LogQueryFailed();
    }
-   json_t *list = json_array();
    int rows = DBGetNumRows(result);
+   JsonResultWriter out(static_cast<size_t>(rows) * EXPECTED_RECORD_BYTES + 64);
+   out.beginObject().name("count").integer(rows).name(search.listKey).beginArray();
    for (int row = 0; row < rows; row++)
-      json_array_append_new(list, readRecord(result, row));
+      writeRecord(out, result, row);
+   out.endArray().endObject();
    DBFreeResult(result);
    DBConnectionPoolReleaseConnection(hdb);
-   json_t *answer = json_object();
-   json_object_set_new(answer, "count", json_integer(rows));
-   json_object_set_new(answer, search.listKey, list);
-   return JsonResult(answer);
+   return out.take();
 }
 
-void SetTime(json_t *record, const char *member, db_result_t *result, int row, int column)
+void WriteTime(JsonResultWriter &out, const char *member, db_result_t *result, int row, int column)
 {
-   json_object_set_new(record, member, json_timestamp_or_null(DBGetFieldUInt32(result, row, column)));
+   out.name(member).timestamp(DBGetFieldUInt32(result, row, column));
 }
 
 // The object and its name; the name only for an object that exists and
 // has one.
-void SetObject(json_t *record, const char *idMember, const char *nameMember, db_result_t *result, int row, int column)
+void WriteObject(JsonResultWriter &out, const char *idMember, const char *nameMember, db_result_t *result, int row, int column)
 {
    uint32_t id = DBGetFieldUInt32(result, row, column);
-   json_object_set_new(record, idMember, json_integer(id));
+   out.name(idMember).integer(id);
    std::shared_ptr<NetObj> object = FindObjectById(id);
    if ((object != nullptr) && (*object->getName() != 0))
-      json_object_set_new(record, nameMember, json_string_w(object->getName()));
+      out.name(nameMember).text(object->getName());
 }
 
-void SetTextOrNull(json_t *record, const char *member, db_result_t *result, int row, int column)
+void WriteTextOrNull(JsonResultWriter &out, const char *member, db_result_t *result, int row, int column)
 {
-   json_object_set_new(record, member,
-                       DBIsNull(result, row, column) ? json_null() : json_string_w(DBGetFieldAsString(result, row, column).cstr()));
+   out.name(member).textUTF8(DBGetFieldUTF8View(result, row, column));
 }
 
-void SetTextUnlessNull(json_t *record, const char *member, db_result_t *result, int row, int column)
+void WriteTextUnlessNull(JsonResultWriter &out, const char *member, db_result_t *result, int row, int column)
 {
-   if (!DBIsNull(result, row, column))
-      json_object_set_new(record, member, json_string_w(DBGetFieldAsString(result, row, column).cstr()));
+   const char *text = DBGetFieldUTF8View(result, row, column);
+   if (text != nullptr)
+      out.name(member).textUTF8(text);
 }
 
-json_t *SyslogRecord(db_result_t *result, int row)
+void SyslogRecord(JsonResultWriter &out, db_result_t *result, int row)
 {
-   json_t *record = json_object();
-   json_object_set_new(record, "id", json_integer(DBGetFieldInt64(result, row, 0)));
-   SetTime(record, "timestamp", result, row, 1);
-   SetObject(record, "sourceObjectId", "sourceObjectName", result, row, 2);
+   out.beginObject().name("id").integer(DBGetFieldInt64(result, row, 0));
+   WriteTime(out, "timestamp", result, row, 1);
+   WriteObject(out, "sourceObjectId", "sourceObjectName", result, row, 2);
    int32_t facility = DBGetFieldInt32(result, row, 3);
-   json_object_set_new(record, "facility", json_integer(facility));
-   json_object_set_new(record, "facilityName", json_string_w(SyslogFacilityName(facility)));
+   out.name("facility").integer(facility).name("facilityName").text(SyslogFacilityName(facility));
    int32_t severity = DBGetFieldInt32(result, row, 4);
-   json_object_set_new(record, "severity", json_integer(severity));
-   json_object_set_new(record, "severityName", json_string_w(SyslogSeverityName(severity)));
-   SetTextOrNull(record, "hostname", result, row, 5);
-   SetTextOrNull(record, "tag", result, row, 6);
-   SetTextUnlessNull(record, "message", result, row, 7);
-   return record;
+   out.name("severity").integer(severity).name("severityName").text(SyslogSeverityName(severity));
+   WriteTextOrNull(out, "hostname", result, row, 5);
+   WriteTextOrNull(out, "tag", result, row, 6);
+   WriteTextUnlessNull(out, "message", result, row, 7);
+   out.endObject();
 }
 
-json_t *WindowsEventRecord(db_result_t *result, int row)
+// The opening of a record of a log that keeps the time of its origin:
+// the identifier, both times and the object, in its first four columns.
+void BeginRecordWithOrigin(JsonResultWriter &out, const char *idMember, const char *nameMember, db_result_t *result, int row)
 {
-   json_t *record = json_object();
-   json_object_set_new(record, "id", json_integer(DBGetFieldInt64(result, row, 0)));
-   SetTime(record, "timestamp", result, row, 1);
-   SetTime(record, "originTimestamp", result, row, 2);
-   SetObject(record, "nodeId", "nodeName", result, row, 3);
-   SetTextOrNull(record, "logName", result, row, 4);
-   SetTextOrNull(record, "eventSource", result, row, 5);
+   out.beginObject().name("id").integer(DBGetFieldInt64(result, row, 0));
+   WriteTime(out, "timestamp", result, row, 1);
+   WriteTime(out, "originTimestamp", result, row, 2);
+   WriteObject(out, idMember, nameMember, result, row, 3);
+}
+
+void WindowsEventRecord(JsonResultWriter &out, db_result_t *result, int row)
+{
+   BeginRecordWithOrigin(out, "nodeId", "nodeName", result, row);
+   WriteTextOrNull(out, "logName", result, row, 4);
+   WriteTextOrNull(out, "eventSource", result, row, 5);
    int32_t severity = DBGetFieldInt32(result, row, 6);
-   json_object_set_new(record, "severity", json_integer(severity));
-   json_object_set_new(record, "severityName", json_string_w(WindowsEventSeverityName(severity)));
-   json_object_set_new(record, "eventCode", json_integer(DBGetFieldUInt32(result, row, 7)));
-   SetTextUnlessNull(record, "message", result, row, 8);
-   return record;
+   out.name("severity").integer(severity).name("severityName").text(WindowsEventSeverityName(severity));
+   out.name("eventCode").integer(DBGetFieldUInt32(result, row, 7));
+   WriteTextUnlessNull(out, "message", result, row, 8);
+   out.endObject();
 }
 
 // "oid=value" pieces between ";"; a value keeps any "=" of its own.
-json_t *VarbindList(db_result_t *result, int row, int column)
+void WriteVarbindList(JsonResultWriter &out, db_result_t *result, int row, int column)
 {
-   json_t *varbinds = json_array();
-   if (DBIsNull(result, row, column))
-      return varbinds;
+   out.beginArray();
    std::wstring text = DBGetFieldAsString(result, row, column).cstr();
    size_t begin = 0;
    while (begin <= text.size())
@@ -218,66 +222,64 @@ json_t *VarbindList(db_result_t *result, int row, int column)
       std::wstring piece = text.substr(begin, (stop == std::wstring::npos) ? std::wstring::npos : stop - begin);
       size_t equals = piece.find(L'=');
       if (equals != std::wstring::npos)
-      {
-         json_t *varbind = json_object();
-         json_object_set_new(varbind, "oid", json_string_w(piece.substr(0, equals).c_str()));
-         json_object_set_new(varbind, "value", json_string_w(piece.substr(equals + 1).c_str()));
-         json_array_append_new(varbinds, varbind);
-      }
+         out.beginObject()
+             .name("oid")
+             .text(piece.substr(0, equals).c_str())
+             .name("value")
+             .text(piece.substr(equals + 1).c_str())
+             .endObject();
       if (stop == std::wstring::npos)
          break;
       begin = stop + 1;
    }
-   return varbinds;
+   out.endArray();
 }
 
-json_t *TrapRecord(db_result_t *result, int row)
+void TrapRecord(JsonResultWriter &out, db_result_t *result, int row)
 {
-   json_t *record = json_object();
-   json_object_set_new(record, "id", json_integer(DBGetFieldInt64(result, row, 0)));
-   SetTime(record, "timestamp", result, row, 1);
-   SetObject(record, "objectId", "objectName", result, row, 2);
-   SetTextOrNull(record, "sourceIp", result, row, 3);
-   SetTextOrNull(record, "trapOid", result, row, 4);
-   json_object_set_new(record, "varbinds", VarbindList(result, row, 5));
-   return record;
+   out.beginObject().name("id").integer(DBGetFieldInt64(result, row, 0));
+   WriteTime(out, "timestamp", result, row, 1);
+   WriteObject(out, "objectId", "objectName", result, row, 2);
+   WriteTextOrNull(out, "sourceIp", result, row, 3);
+   WriteTextOrNull(out, "trapOid", result, row, 4);
+   out.name("varbinds");
+   WriteVarbindList(out, result, row, 5);
+   out.endObject();
 }
 
-json_t *TagList(const std::wstring &text)
+void WriteTagList(JsonResultWriter &out, const std::wstring &text)
 {
-   json_t *tags = json_array();
+   out.beginArray();
    size_t begin = 0;
    for (size_t stop = text.find(L',');; stop = text.find(L',', begin))
    {
-      json_array_append_new(tags,
-                            json_string_w(text.substr(begin, (stop == std::wstring::npos) ? std::wstring::npos : stop - begin).c_str()));
+      out.text(text.substr(begin, (stop == std::wstring::npos) ? std::wstring::npos : stop - begin).c_str());
       if (stop == std::wstring::npos)
-         return tags;
+         break;
       begin = stop + 1;
    }
+   out.endArray();
 }
 
-json_t *EventRecord(db_result_t *result, int row)
+void EventRecord(JsonResultWriter &out, db_result_t *result, int row)
 {
-   json_t *record = json_object();
-   json_object_set_new(record, "id", json_integer(DBGetFieldInt64(result, row, 0)));
-   SetTime(record, "timestamp", result, row, 1);
-   SetTime(record, "originTimestamp", result, row, 2);
-   SetObject(record, "sourceObjectId", "sourceObjectName", result, row, 3);
+   BeginRecordWithOrigin(out, "sourceObjectId", "sourceObjectName", result, row);
    uint32_t code = DBGetFieldUInt32(result, row, 4);
-   json_object_set_new(record, "eventCode", json_integer(code));
+   out.name("eventCode").integer(code);
    std::shared_ptr<EventTemplate> eventTemplate = FindEventTemplateByCode(code);
    if (eventTemplate != nullptr)
-      json_object_set_new(record, "eventName", json_string_w(eventTemplate->getName()));
+      out.name("eventName").text(eventTemplate->getName());
    uint32_t severity = DBGetFieldUInt32(result, row, 5);
-   json_object_set_new(record, "severity", json_integer(severity));
-   json_object_set_new(record, "severityName", json_string_w(StatusName(severity)));
-   SetTextUnlessNull(record, "message", result, row, 6);
+   out.name("severity").integer(severity).name("severityName").text(StatusName(severity));
+   WriteTextUnlessNull(out, "message", result, row, 6);
    String tags = DBGetFieldAsString(result, row, 7);
    if (!tags.isEmpty())
-      json_object_set_new(record, "tags", TagList(tags.cstr()));
-   json_object_set_new(record, "origin", json_string_w(EventOriginName(DBGetFieldInt32(result, row, 8))));
-   return record;
+   {
+      out.name("tags");
+      WriteTagList(out, tags.cstr());
+   }
+   out.name("origin").text(EventOriginName(DBGetFieldInt32(result, row, 8)));
+   out.endObject();
 }
 
 std::string NamedRefusal(const char *what, const char *name)

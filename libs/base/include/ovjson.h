@@ -21,6 +21,10 @@ json_t *json_timestamp_ms_or_null(int64_t milliseconds);
 // quotes, with quote, backslash and control characters escaped, or null;
 // for documents written straight to text where building them costs too much.
 void json_append_string_w(std::string &out, const wchar_t *text);
+// The same for UTF-8 text from outside (a database cell, say): what
+// json_append_string_w gives for the text made wide, its bad sequences
+// replaced as that conversion replaces them, without making it wide.
+void json_append_string_utf8(std::string &out, const char *text);
 // UTF-8 text escaped the same way for the inside of a JSON string (no quotes
 // added; other bytes pass unchanged); a new heap text (MemFree), empty for
 // a null text.

@@ -1,6 +1,7 @@
 // Wide text appended as JSON strings, against jansson's own dump of the
 // same text: every character of the first planes that escapes or encodes
-// differently, the ones that are no code points, and null.
+// differently, the ones that are no code points, and null; UTF-8 text,
+// valid and not, against the dump of its wide form.
 #include <ovjson.h>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,36 @@ TEST(JsonText, AppendedStringsAreWhatTheDumpWrites)
    for (const std::wstring &text : texts)
       ASSERT_EQ(Appended(text.c_str()), Dumped(text.c_str())) << "character " << static_cast<unsigned>(text.size() == 3 ? text[1] : 0);
    EXPECT_EQ(Appended(nullptr), "null");
+}
+
+// UTF-8 as a database may hold it, good and bad, against the dump of the
+// same text made wide.
+TEST(JsonText, AppendedUTF8IsWhatTheDumpOfItsWideFormWrites)
+{
+   std::vector<std::string> texts{"",
+                                  "plain text",
+                                  "a \"quoted\" \\path\\ / slash",
+                                  "tab\tline\nfeed\rform\fbell\b\x01\x1f\x7f",
+                                  "Störung ✓ 😀 \xEF\xBF\xBD",
+                                  "lone continuation \x80 and \xBF",
+                                  "cut two-byte \xC3",
+                                  "cut three-byte \xE2\x9C then ASCII",
+                                  "cut four-byte \xF0\x9F\x98",
+                                  "overlong \xC0\xAF \xE0\x80\xAF \xF0\x80\x80\xAF",
+                                  "surrogate \xED\xA0\x80 \xED\xBF\xBF",
+                                  "past the last code point \xF4\x90\x80\x80 \xF5\x80\x80\x80 \xFF\xFE",
+                                  "bad \xC3 then \"quote\" and \n with é"};
+   for (unsigned byte = 0x80; byte <= 0xFF; byte++)
+      texts.push_back(std::string("<") + static_cast<char>(byte) + ">");
+   for (const std::string &text : texts)
+   {
+      std::string out = "before";
+      json_append_string_utf8(out, text.c_str());
+      ASSERT_EQ(out.substr(6), Dumped(String(text.c_str()).cstr())) << text;
+   }
+   std::string out;
+   json_append_string_utf8(out, nullptr);
+   EXPECT_EQ(out, "null");
 }
 
 TEST(EscapeStringForJSONUtf8, EscapesAsJanssonDoesAndKeepsOtherBytes)

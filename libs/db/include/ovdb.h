@@ -268,6 +268,9 @@ wchar_t *DBGetField(db_result_t *result, int row, int column, wchar_t *buffer, s
 char *DBGetFieldA(db_result_t *result, int row, int column, char *buffer, size_t size);
 char *DBGetFieldUTF8(db_result_t *result, int row, int column, char *buffer, size_t size);
 String DBGetFieldAsString(db_result_t *result, int row, int column);
+// The cell's UTF-8 text as the driver holds it, without a copy: valid until
+// the result is freed; null for a NULL cell. For readers of many rows.
+const char *DBGetFieldUTF8View(db_result_t *result, int row, int column);
 SharedString DBGetFieldAsSharedString(db_result_t *result, int row, int column); // null for a NULL cell
 int32_t DBGetFieldInt32(db_result_t *result, int row, int column);
 uint32_t DBGetFieldUInt32(db_result_t *result, int row, int column);

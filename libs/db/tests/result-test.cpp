@@ -180,6 +180,25 @@ TEST_P(ResultTest, SharedStringReaderKeepsNullApartFromEmpty)
    EXPECT_TRUE(null.isNull());
 }
 
+// The view is the cell's own text: NULL apart from empty, a number cell as
+// its text, a cell out of range as NULL.
+TEST_P(ResultTest, UTF8ViewGivesTheCellTextWithoutACopy)
+{
+   insert(1, L"view \u00e9t\u00e9 \U0001F600");
+   insert(2, L"");
+   insert(3, nullptr);
+   db_result_t *result = DBSelect(m_db, L"SELECT txt,id FROM value_test ORDER BY id");
+   ASSERT_NE(result, nullptr);
+   EXPECT_STREQ(DBGetFieldUTF8View(result, 0, 0), "view \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80");
+   EXPECT_STREQ(DBGetFieldUTF8View(result, 1, 0), "");
+   EXPECT_EQ(DBGetFieldUTF8View(result, 2, 0), nullptr);
+   EXPECT_STREQ(DBGetFieldUTF8View(result, 2, 1), "3");
+   EXPECT_EQ(DBGetFieldUTF8View(result, 0, 2), nullptr);
+   EXPECT_EQ(DBGetFieldUTF8View(result, 3, 0), nullptr);
+   EXPECT_EQ(DBGetFieldUTF8View(result, 0, 0), DBGetFieldUTF8View(result, 0, 0)) << "the driver's own text, not a copy";
+   DBFreeResult(result);
+}
+
 // Each case is one selected cell read with every number reader and as text;
 // a number cell reads as its text would, whether the engine keeps the cell
 // typed or as text. The SQLite-only cases print differently elsewhere.

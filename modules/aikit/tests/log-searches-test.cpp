@@ -16,8 +16,10 @@
 #include <ovcore-topology-neighbors.h>
 #include <ovdb.h>
 #include <ovtext.h>
+#include <ovunicode-string.h>
 
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <regex>
 
@@ -118,6 +120,8 @@ class LogSearchTest : public AIKitTest
          std::string expected = Ids(call.expected);
          // JSON objects compare without regard to member order: grouped
          // rows come in the database's order.
+         if (json_is_object(json.get()))
+            EXPECT_EQ(answer, JsonResult(json_incref(json.get()))) << variant << ": " << arguments << ": not the serialiser's text";
          JsonDocument gotJson = Parse(got), expectedJson = Parse(expected);
          if ((gotJson != nullptr) && (expectedJson != nullptr))
             EXPECT_TRUE(json_equal(gotJson.get(), expectedJson.get())) << variant << ": " << arguments << "\n" << got << "\n" << expected;
@@ -340,6 +344,97 @@ TEST_F(LogSearchTest, EveryCallGivesItsOneAnswerOnEachDatabaseAndOnTimescale)
    UseTimescaleColumns(false);
 }
 
+// The texts bound as UTF-8 bytes, so that a bad sequence reaches the table
+// as it stands.
+void InsertTexts(const wchar_t *sql, std::initializer_list<std::string> texts)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *statement = DBPrepare(hdb, sql);
+   ASSERT_NE(statement, nullptr) << sql;
+   int position = 1;
+   for (const std::string &text : texts)
+      DBBind(statement, position++, DB_SQLTYPE_VARCHAR, DB_CTYPE_UTF8_STRING, const_cast<char *>(text.c_str()), DB_BIND_TRANSIENT);
+   EXPECT_TRUE(DBExecute(statement)) << sql;
+   DBFreeStatement(statement);
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+// Texts as the tables may hold them, in every built-in search's answer:
+// the answer is the serialiser's own text of the document it holds, byte
+// for byte, and each text reads back as its wide form gives it (a bad
+// sequence, which only SQLite keeps, as U+FFFD).
+TEST_F(LogSearchTest, AnswersAreTheSerialisersTextWhateverTheRowsHold)
+{
+   struct StoredText
+   {
+      std::string bytes;
+      bool sqliteOnly;
+   };
+   const StoredText texts[] = {
+       {"say \"hi\" \\ C:\\path\\ / end", false},
+       {"tab\tline\nfeed\rform\fbell\b\x01\x1f\x7f", false},
+       {"St\xC3\xB6rung \xE2\x9C\x93 \xF0\x9F\x98\x80 \xEF\xBF\xBD \xE2\x80\xA8", false},
+       {"", false},
+       {"cut \xC3 lone \x80 overlong \xC0\xAF", true},
+       {"surrogate \xED\xA0\x80 past \xF4\x90\x80\x80 \xFF", true},
+   };
+   ClearLogFixture();
+   const std::wstring a = std::to_wstring(m_a->getId());
+   std::vector<std::string> expected; // newest first, as the searches give them
+   int64_t offset = 100;
+   for (const StoredText &text : texts)
+   {
+      if (text.sqliteOnly && (CurrentBackend() != Backend::SQLite))
+         continue;
+      const std::wstring at = FixtureTime(++offset), id = std::to_wstring(offset);
+      InsertTexts((L"INSERT INTO syslog (msg_id,msg_timestamp,facility,severity,source_object_id,zone_uin,hostname,msg_tag,msg_text) "
+                   L"VALUES (" +
+                   id + L"000000000," + at + L",99,-1," + a + L",0,?,?,?)")
+                      .c_str(),
+                  {text.bytes, text.bytes, text.bytes});
+      InsertTexts((L"INSERT INTO win_event_log (id,event_timestamp,node_id,zone_uin,origin_timestamp,log_name,event_source,event_severity,"
+                   L"event_code,message) VALUES (" +
+                   id + L"," + at + L"," + a + L",0,0,?,?,3,2147483647,?)")
+                      .c_str(),
+                  {text.bytes, text.bytes, text.bytes});
+      InsertTexts((L"INSERT INTO snmp_trap_log (trap_id,trap_timestamp,ip_addr,object_id,zone_uin,trap_oid,trap_varlist) VALUES (" + id +
+                   L"," + at + L",'10.0.0.9'," + a + L",0,?,?)")
+                      .c_str(),
+                  {text.bytes, "v=" + text.bytes + ";" + text.bytes + "=v"});
+      InsertTexts((L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
+                   L"event_severity,event_message,root_event_id,event_tags) VALUES (" +
+                   id + L",28," + at + L",1,0," + a + L",0,0,2,?,0,?)")
+                      .c_str(),
+                  {text.bytes, text.bytes + "," + text.bytes});
+      expected.insert(expected.begin(), WideToUTF8(String(text.bytes.c_str()).cstr()));
+   }
+   std::string read = std::to_string(expected.size()) + ":";
+   for (size_t i = 0; i < expected.size(); i++)
+      read += ((i > 0) ? "," : "") + expected[i];
+   const std::string arguments = "{" + Window(0, 3600) + "}";
+   struct Search
+   {
+      std::function<std::string(json_t *, uint32_t)> handler;
+      const char *list;
+      std::vector<const char *> members;
+   };
+   const Search searches[] = {
+       {F_SearchSyslog, "messages", {"hostname", "tag", "message"}},
+       {F_SearchWindowsEvents, "events", {"logName", "eventSource", "message"}},
+       {F_SearchSNMPTraps, "traps", {"trapOid"}},
+       {F_SearchEvents, "events", {"message"}},
+   };
+   for (const Search &search : searches)
+   {
+      std::string answer = Call(search.handler, arguments.c_str(), m_reader);
+      JsonDocument json = Parse(answer);
+      ASSERT_TRUE(json_is_object(json.get())) << answer;
+      EXPECT_EQ(answer, JsonResult(json_incref(json.get())));
+      for (const char *member : search.members)
+         EXPECT_EQ(Listed(search.list, member)(json.get()), read) << member;
+   }
+}
+
 TEST_F(LogSearchTest, TheTablesAreUnchangedAfterHostileFilters)
 {
    const char *hostile[] = {
@@ -442,8 +537,8 @@ TEST_F(LogSearchTest, NoValueACallNamesIsInTheTextOfItsStatements)
       free(quoted);
    }
    DBSetUtilityQueryTracer(nullptr);
-   for (const auto &[table, rows] : {std::pair<std::wstring, std::wstring>{L"syslog", L"6"}, {L"win_event_log", L"3"},
-                                     {L"snmp_trap_log", L"3"}, {L"event_log", L"4"}})
+   for (const auto &[table, rows] :
+        {std::pair<std::wstring, std::wstring>{L"syslog", L"6"}, {L"win_event_log", L"3"}, {L"snmp_trap_log", L"3"}, {L"event_log", L"4"}})
       EXPECT_EQ(QueryValue((L"SELECT count(*) FROM " + table).c_str()), rows) << table;
 }
 
