@@ -4,6 +4,7 @@
 // certificate.
 #include "docker.h"
 
+#include <ovversion.h>
 #include <ovbytestream.h>
 #include <ovcore-objects-macros.h>
 #include <ovlog.h>
@@ -15,7 +16,7 @@
 namespace
 {
 constexpr const char *API_VERSION_PREFIX = "/v1.47";
-constexpr const char *USER_AGENT = "Orvane Docker Connector/7.0.5";
+constexpr const char *USER_AGENT = "Orvane Docker Connector/" ORVANE_VERSION_STRING_A;
 
 CURLcode InstallCertificates(CURL *, void *context, void *client)
 {

@@ -2,6 +2,7 @@
 // connector table, in its slot order.
 #include "docker.h"
 
+#include <ovversion.h>
 #include <ovcore-kernel-module-descriptor.h>
 #include <ovcore-kernel-module-metadata.h>
 #include <ovlog.h>
@@ -14,7 +15,7 @@ namespace
 {
 bool DockerModuleInit(Config *)
 {
-   ovlog_debug_tag(DOCKER_DEBUG_TAG, 2, L"Docker cloud connector module version 7.0.5 loaded");
+   ovlog_debug_tag(DOCKER_DEBUG_TAG, 2, L"Docker cloud connector module version " ORVANE_VERSION_STRING L" loaded");
    return true;
 }
 

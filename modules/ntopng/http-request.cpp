@@ -2,6 +2,7 @@
 // check of ntopng's answers, and the probe the capability test uses.
 #include "ntopng.h"
 
+#include <ovversion.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>
 
@@ -12,7 +13,7 @@
 namespace
 {
 constexpr size_t MAX_RESPONSE_SIZE = 67108864;
-constexpr const char *USER_AGENT = "Orvane ntopng Connector/7.0.5";
+constexpr const char *USER_AGENT = "Orvane ntopng Connector/" ORVANE_VERSION_STRING_A;
 
 size_t NtopngWriteCallback(char *data, size_t size, size_t count, void *context)
 {

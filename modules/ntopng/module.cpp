@@ -2,6 +2,7 @@
 // connector table, and the shutdown that empties the connector's cache.
 #include "ntopng.h"
 
+#include <ovversion.h>
 #include <ovcore-kernel-module-descriptor.h>
 #include <ovcore-kernel-module-metadata.h>
 #include <ovlog.h>
@@ -14,7 +15,7 @@ namespace
 {
 bool NtopngModuleInit(Config *)
 {
-   ovlog_debug_tag(NTOPNG_DEBUG_TAG, 2, L"ntopng traffic connector module version 7.0.5 loaded");
+   ovlog_debug_tag(NTOPNG_DEBUG_TAG, 2, L"ntopng traffic connector module version " ORVANE_VERSION_STRING L" loaded");
    return true;
 }
 

@@ -3,6 +3,7 @@
 // for the flush thread.
 #include "otlp-event-forwarder.h"
 
+#include <ovversion.h>
 #include <ovcore-events-event.h>
 #include <ovcore-objects-netobj.h>
 #include <ovtime.h>
@@ -52,7 +53,7 @@ void AddParameters(const EventParameters &parameters, std::vector<OtlpAttribute>
 } // namespace
 
 OtlpEventForwarderDriver::OtlpEventForwarderDriver(const OtlpForwarderConfig &config)
-    : m_serviceName(config.serviceName), m_sender(DEBUG_TAG, "Orvane OTLP Forwarder/7.0.5", L"Sending OTLP logs batch (%u records, %u bytes) to %hs",
+    : m_serviceName(config.serviceName), m_sender(DEBUG_TAG, "Orvane OTLP Forwarder/" ORVANE_VERSION_STRING_A, L"Sending OTLP logs batch (%u records, %u bytes) to %hs",
                                                   config.http),
       m_queue(std::make_shared<OtlpFlushQueue<ForwardedLogRecord>>(FLUSH_TEXTS, config.flush))
 {

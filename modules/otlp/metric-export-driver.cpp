@@ -2,6 +2,7 @@
 // data point and its queueing, the internal metrics and the shutdown.
 #include "otlp-metric-export.h"
 
+#include <ovversion.h>
 #include <ovconfig.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-owner.h>
@@ -156,7 +157,7 @@ bool OtlpMetricExportDriver::init(Config *config)
       for (int i = headers->getValueCount() - 1; i >= 0; i--)
          http.headers.push_back(WideToUTF8(headers->getValue(i)));
 
-   m_sender = std::make_unique<OtlpHttpSender>(DEBUG_TAG, "Orvane OTLP Exporter/7.0.5", L"Sending OTLP metrics batch (%u data points, %u bytes) to %hs",
+   m_sender = std::make_unique<OtlpHttpSender>(DEBUG_TAG, "Orvane OTLP Exporter/" ORVANE_VERSION_STRING_A, L"Sending OTLP metrics batch (%u data points, %u bytes) to %hs",
                                                http);
    m_queue = std::make_shared<OtlpFlushQueue<ExportDataPoint>>(FLUSH_TEXTS, flush);
    // Without its thread the driver would take every value and send none.

@@ -10,6 +10,7 @@
 // held across an HTTP call.
 #pragma once
 
+#include <ovversion.h>
 #include <ovcore-comm-device-backup.h>
 
 #include <jansson.h>
@@ -20,7 +21,7 @@
 #include <vector>
 
 #define OXIDIZED_DEBUG_TAG L"oxidized"
-#define OXIDIZED_VERSION_TEXT "7.0.5"
+#define OXIDIZED_VERSION_TEXT ORVANE_VERSION_STRING_A
 
 #define ATTR_OXIDIZED_MODEL L"$oxidized.model"
 #define ATTR_OXIDIZED_GROUP L"$oxidized.group"

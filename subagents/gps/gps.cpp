@@ -2,6 +2,7 @@
 // metrics answered from the navigation state and the location.
 #include "gps.h"
 
+#include <ovversion.h>
 #include <ovconfig.h>
 #include <ovlog.h>
 #include <ovmutex.h>
@@ -171,7 +172,7 @@ SubagentParameter s_parameters[] = {
 };
 
 SubagentDescriptor s_descriptor = {
-   SUBAGENT_MAGIC, L"GPS", L"7.0.5", InitGpsSubagent, ShutdownGpsSubagent, nullptr, {},
+   SUBAGENT_MAGIC, L"GPS", ORVANE_VERSION_STRING, InitGpsSubagent, ShutdownGpsSubagent, nullptr, {},
    sizeof(s_parameters) / sizeof(s_parameters[0]), s_parameters,
    0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, {},
 };

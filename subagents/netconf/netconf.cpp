@@ -3,6 +3,7 @@
 // its capabilities.
 #include "netconf.h"
 
+#include <ovversion.h>
 #include <ovagent.h>
 #include <ovconfig.h>
 #include <ovcp-codes.h>
@@ -193,7 +194,7 @@ SubagentList s_lists[] = {
 };
 
 SubagentDescriptor s_descriptor = {
-   SUBAGENT_MAGIC, L"NETCONF", L"7.0.5", InitNetconfSubagent, ShutdownNetconfSubagent, ProcessNetconfCommand, {},
+   SUBAGENT_MAGIC, L"NETCONF", ORVANE_VERSION_STRING, InitNetconfSubagent, ShutdownNetconfSubagent, ProcessNetconfCommand, {},
    1, s_parameters, 1, s_lists, 0, nullptr, 0, nullptr, 0, nullptr, {},
 };
 } // namespace

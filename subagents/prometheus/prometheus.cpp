@@ -1,6 +1,7 @@
 // prometheus.ovs: the subagent's descriptor, init and shutdown.
 #include "prometheus.h"
 
+#include <ovversion.h>
 #include <ovconfig.h>
 #include <ovlog.h>
 #include <ovsubagent.h>
@@ -73,7 +74,7 @@ SubagentTable s_tables[] = {
 };
 
 SubagentDescriptor s_descriptor = {
-   SUBAGENT_MAGIC, L"PROMETHEUS", L"7.0.5", InitPrometheusSubagent, ShutdownPrometheusSubagent, nullptr, {},
+   SUBAGENT_MAGIC, L"PROMETHEUS", ORVANE_VERSION_STRING, InitPrometheusSubagent, ShutdownPrometheusSubagent, nullptr, {},
    sizeof(s_parameters) / sizeof(s_parameters[0]), s_parameters,
    sizeof(s_lists) / sizeof(s_lists[0]), s_lists,
    sizeof(s_tables) / sizeof(s_tables[0]), s_tables,

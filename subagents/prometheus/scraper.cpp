@@ -2,6 +2,7 @@
 // text, pushes the mapped samples and keeps the samples for the metrics.
 #include "prometheus.h"
 
+#include <ovversion.h>
 #include <ovcurl.h>
 #include <ovconfig.h>
 #include <ovlog.h>
@@ -99,7 +100,7 @@ bool ScrapeTarget::fetch(std::string *body)
    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 8L);
    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Orvane Agent/7.0.5");
+   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Orvane Agent/" ORVANE_VERSION_STRING_A);
    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_verifyCertificate ? 1L : 0L);
    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_verifyHost ? 2L : 0L);
    // An empty setting keeps the platform's trust store.

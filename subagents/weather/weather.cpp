@@ -1,6 +1,7 @@
 // weather.ovs: the subagent's descriptor, its settings, init and shutdown.
 #include "weather.h"
 
+#include <ovversion.h>
 #include <ovconfig.h>
 #include <ovcurl.h>
 #include <ovlog.h>
@@ -97,7 +98,7 @@ bool InitWeatherSubagent(Config *config)
    std::string apiKey = Utf8Setting(config->getValue(L"/Weather/ApiKey", L""), 127);
    std::string ensembleModel = Utf8Setting(config->getValue(L"/Weather/EnsembleModel", L"icon_seamless"), 63);
    const wchar_t *userAgentSetting = config->getValue(L"/Weather/UserAgent");
-   std::string userAgent = Utf8Setting(userAgentSetting != nullptr ? userAgentSetting : L"Orvane Agent/7.0.5", 255);
+   std::string userAgent = Utf8Setting(userAgentSetting != nullptr ? userAgentSetting : L"Orvane Agent/" ORVANE_VERSION_STRING, 255);
 
    ServiceHosts hosts = ReadServiceHosts(*config);
    s_providers.push_back(CreateOpenMeteoProvider(hosts, apiKey, ensembleModel));
@@ -160,7 +161,7 @@ SubagentTable s_tables[] = {
 };
 
 SubagentDescriptor s_descriptor = {
-   SUBAGENT_MAGIC, L"WEATHER", L"7.0.5", InitWeatherSubagent, ShutdownWeatherSubagent, nullptr, {},
+   SUBAGENT_MAGIC, L"WEATHER", ORVANE_VERSION_STRING, InitWeatherSubagent, ShutdownWeatherSubagent, nullptr, {},
    sizeof(s_parameters) / sizeof(s_parameters[0]), s_parameters,
    sizeof(s_lists) / sizeof(s_lists[0]), s_lists,
    sizeof(s_tables) / sizeof(s_tables[0]), s_tables,

@@ -4,6 +4,7 @@
 #include "mib-messages.h"
 #include "mib-parser-state.h"
 
+#include <ovversion.h>
 #include <ovgetopt.h>
 #include <ovinit.h>
 #include <ovsnmp-codes.h>
@@ -20,7 +21,7 @@
 
 static void PrintBanner()
 {
-   WriteToTerminal(L"Orvane MIB Compiler  Version 7.0.5\n"
+   WriteToTerminal(L"Orvane MIB Compiler  Version " ORVANE_VERSION_STRING L"\n"
                    L"Compiles SMIv1 and SMIv2 MIB modules into the server's compiled MIB file.\n\n");
 }
 

@@ -6,6 +6,7 @@
 #include "child-process.h"
 #include "wide-text.h"
 
+#include <ovversion.h>
 #include <ovsnmp-mib.h>
 #include <ovunicode.h>
 
@@ -435,7 +436,7 @@ TEST_F(MibFixtures, SourcesOptionsAndResults)
 
    ChildResult people = RunChild(ProgramPath("OVMIBC_PROGRAM"), { "-d", m_folder, "-o", path("out.cmib") });
    EXPECT_EQ(people.exitCode, 0);
-   EXPECT_EQ(people.output.rfind("Orvane MIB Compiler  Version 7.0.5\n", 0), 0u) << people.output;
+   EXPECT_EQ(people.output.rfind(std::string("Orvane MIB Compiler  Version ") + ORVANE_VERSION_STRING_A + "\n", 0), 0u) << people.output;
    EXPECT_NE(people.output.find("Parsing source files\nParsing MIB file " + path("SNMPv2-SMI.mib") + "\n"), std::string::npos) << people.output;
    EXPECT_NE(people.output.find("\nCOMPLETED\n"), std::string::npos) << "colours are dropped off a terminal";
 

@@ -12,6 +12,7 @@
 #include "loopback-socket.h"
 #include "wait-until.h"
 
+#include <ovversion.h>
 #include <ovconfig.h>
 #include <ovsecret.h>
 
@@ -304,7 +305,7 @@ TEST_F(XmppTest, TheChatBotPassesChatMessagesAndAnswersVersionAndPing)
    EXPECT_EQ(RecordText(seen, "reply"), "done");
    EXPECT_TRUE(json_is_true(json_object_get(seen, "subscribed")));
    EXPECT_EQ(RecordText(seen, "version/name"), "Orvane Server");
-   EXPECT_EQ(RecordText(seen, "version/version"), "7.0.5");
+   EXPECT_EQ(RecordText(seen, "version/version"), ORVANE_VERSION_STRING_A);
    EXPECT_EQ(RecordText(seen, "ping"), "result");
    EXPECT_EQ(RecordText(seen, "get"), "service-unavailable");
    EXPECT_EQ(RecordText(seen, "set"), "service-unavailable");

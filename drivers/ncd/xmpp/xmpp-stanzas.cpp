@@ -3,6 +3,7 @@
 // bot's sink and presence subscriptions, which it accepts.
 #include "xmpp-driver.h"
 
+#include <ovversion.h>
 #include <ovlog.h>
 
 #include <cstring>
@@ -75,7 +76,7 @@ int XmppDriver::iqHandler(xmpp_conn_t *connection, xmpp_stanza_t *stanza, void *
       reply = xmpp_iq_new(context, "result", xmpp_stanza_get_id(stanza));
       xmpp_stanza_t *version = NewElement(context, "query", "jabber:iq:version");
       AddTextElement(context, version, "name", "Orvane Server");
-      AddTextElement(context, version, "version", "7.0.5");
+      AddTextElement(context, version, "version", ORVANE_VERSION_STRING_A);
       AddChild(reply, version);
    }
    else if (get && ns != nullptr && strcmp(ns, "urn:xmpp:ping") == 0)

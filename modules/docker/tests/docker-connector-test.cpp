@@ -5,6 +5,7 @@
 // identifiers that cannot change the request path.
 #include "python-peer.h"
 
+#include <ovversion.h>
 #include <ovcore-classes-cloud-connector.h>
 #include <ovcore-classes.h>
 #include <ovcore-kernel-module-descriptor.h>
@@ -144,7 +145,7 @@ TEST_F(DockerTest, DiscoveryListsContainersNetworksAndVolumesOverEachTransport)
    }
    json_t *records = s_tls->records();
    EXPECT_STREQ(json_string_value(json_object_get(json_object_get(json_array_get(records, 0), "headers"), "User-Agent")),
-                "Orvane Docker Connector/7.0.5");
+                "Orvane Docker Connector/" ORVANE_VERSION_STRING_A);
    json_decref(records);
 }
 

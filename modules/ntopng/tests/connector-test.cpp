@@ -6,6 +6,7 @@
 
 #include "ntopng.h"
 
+#include <ovversion.h>
 #include <ovstrmap.h>
 
 #include <arpa/inet.h>
@@ -49,7 +50,7 @@ TEST_F(NtopngTest, BackendInfoGivesIdentityAndProbedCapabilities)
    EXPECT_STREQ(json_string_value(json_object_get(about, "path")), "/lua/rest/v2/get/ntopng/about.lua");
    json_t *headers = json_object_get(about, "headers");
    EXPECT_STREQ(json_string_value(json_object_get(headers, "Authorization")), "Token t0ken-for-tests");
-   EXPECT_STREQ(json_string_value(json_object_get(headers, "User-Agent")), "Orvane ntopng Connector/7.0.5");
+   EXPECT_STREQ(json_string_value(json_object_get(headers, "User-Agent")), "Orvane ntopng Connector/" ORVANE_VERSION_STRING_A);
    json_t *aliasProbe = json_array_get(records, json_array_size(records) - 1);
    EXPECT_STREQ(json_string_value(json_object_get(aliasProbe, "method")), "POST");
    EXPECT_STREQ(json_string_value(json_object_get(aliasProbe, "body")), "{}");

@@ -11,6 +11,7 @@
 #include "otlp-event-forwarder.h"
 #include "otlp-export.h"
 
+#include <ovversion.h>
 #include <ovcore-events-event.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-events-rule.h>
@@ -154,7 +155,7 @@ TEST_F(OtlpForwarderTest, EventsOfTwoRulesBecomeLogRecordsWithTheirAttributes)
    EXPECT_EQ(raw[0].headers["Content-Type"], "application/x-protobuf");
    EXPECT_EQ(raw[0].headers["X-Tenant"], "north");
    EXPECT_EQ(raw[0].headers.count("X-Skip"), 0u);
-   EXPECT_EQ(raw[0].headers["User-Agent"], "Orvane OTLP Forwarder/7.0.5");
+   EXPECT_EQ(raw[0].headers["User-Agent"], "Orvane OTLP Forwarder/" ORVANE_VERSION_STRING_A);
 
    const LogsRequest &request = requests[0];
    ASSERT_EQ(request.resource_logs_size(), 4);

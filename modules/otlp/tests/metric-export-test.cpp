@@ -9,6 +9,7 @@
 #include "otlp-export.h"
 #include "otlp-metric-export.h"
 
+#include <ovversion.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-dc-services-data-types.h>
 #include <ovcore-dc-services-origins.h>
@@ -286,7 +287,7 @@ TEST_F(MetricExportTest, SettingsShapeTheRequestsAndMissingEndpointsRegisterNoth
    EXPECT_EQ(raw.headers["Content-Type"], "application/x-protobuf");
    EXPECT_EQ(raw.headers["X-First"], "1");
    EXPECT_EQ(raw.headers["X-Second"], "2");
-   EXPECT_EQ(raw.headers["User-Agent"], "Orvane OTLP Exporter/7.0.5");
+   EXPECT_EQ(raw.headers["User-Agent"], "Orvane OTLP Exporter/" ORVANE_VERSION_STRING_A);
 
    Config empty;
    RegisterOtlpMetricExportDriver(&empty);

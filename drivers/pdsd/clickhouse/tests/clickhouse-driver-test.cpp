@@ -8,6 +8,7 @@
 #include "pdsd-test-support.h"
 #include "wait-until.h"
 
+#include <ovversion.h>
 #include <curl/curl.h>
 
 #include <cstring>
@@ -232,7 +233,7 @@ TEST_F(ClickHouseDriverTest, AFullQueueDropsAndCountsRecordsAndShutdownSendsTheR
    ASSERT_EQ(requests.size(), 1u);
    EXPECT_EQ(requests[0].headers["Content-Type"], "application/octet-stream");
    EXPECT_EQ(requests[0].headers.count("X-ClickHouse-User"), 0u);
-   EXPECT_EQ(requests[0].headers["User-Agent"], "Orvane ClickHouse Driver/7.0.5");
+   EXPECT_EQ(requests[0].headers["User-Agent"], "Orvane ClickHouse Driver/" ORVANE_VERSION_STRING_A);
 }
 
 TEST_F(ClickHouseDriverTest, ValuesAreDroppedBeforeTheQueueForTheirReasons)

@@ -4,6 +4,7 @@
 // stored under, and UTF-8 copies cut as the drivers' records hold them.
 #pragma once
 
+#include <ovversion.h>
 #include <ovsharedstring.h>
 
 #include <string>
@@ -11,7 +12,7 @@
 class DCItem;
 
 // The drivers' user agents carry this version.
-#define PDSD_DRIVER_VERSION "7.0.5"
+#define PDSD_DRIVER_VERSION ORVANE_VERSION_STRING_A
 
 struct ItemDataType
 {

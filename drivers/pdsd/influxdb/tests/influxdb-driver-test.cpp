@@ -8,6 +8,7 @@
 #include "pdsd-test-support.h"
 #include "wait-until.h"
 
+#include <ovversion.h>
 #include <curl/curl.h>
 #include <jansson.h>
 
@@ -143,7 +144,7 @@ TEST_F(InfluxDBDriverTest, LinesNameTagAndEscapeWhatTheObjectsAndItemsGive)
    EXPECT_EQ(requests[0].query, "precision=ns&org=my%20org&bucket=b%26c");
    EXPECT_EQ(requests[0].headers["Authorization"], "Token secret-token");
    EXPECT_EQ(requests[0].headers["Content-Type"], "text/plain; charset=utf-8");
-   EXPECT_EQ(requests[0].headers["User-Agent"], "Orvane InfluxDB Driver/7.0.5");
+   EXPECT_EQ(requests[0].headers["User-Agent"], "Orvane InfluxDB Driver/" ORVANE_VERSION_STRING_A);
    const char *tail = ",dataclass=item,datatype=";
    std::vector<std::string> expected = {
        std::string("cpuusage,host=web_server_1,instance=none,datasource=agent") + tail +
