@@ -28,6 +28,19 @@ bool json_boolean_or(json_t *value, bool defaultValue)
    return defaultValue;
 }
 
+bool json_flag_unless_false(json_t *value, bool defaultValue)
+{
+   if (value == nullptr)
+      return defaultValue;
+   if (json_is_false(value))
+      return false;
+   if (json_is_string(value))
+      return strcasecmp(json_string_value(value), "false") != 0;
+   if (json_is_integer(value))
+      return json_integer_value(value) != 0;
+   return true;
+}
+
 String json_text_or_empty(json_t *value)
 {
    return String(json_is_string(value) ? json_string_value(value) : "");

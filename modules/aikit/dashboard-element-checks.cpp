@@ -140,15 +140,7 @@ std::string ValidateObjectReferences(json_t *object, uint32_t userId)
 // anything else lets it grow.
 bool GrabsVerticalSpace(json_t *value)
 {
-   if (value == nullptr)
-      return true;
-   if (json_is_false(value))
-      return false;
-   if (json_is_string(value))
-      return strcasecmp(json_string_value(value), "false") != 0;
-   if (json_is_integer(value))
-      return json_integer_value(value) != 0;
-   return true;
+   return json_flag_unless_false(value, true);
 }
 
 int32_t SpanOfWidth(const char *width, int32_t columns)

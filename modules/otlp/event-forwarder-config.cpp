@@ -6,25 +6,11 @@
 #include <ovjson.h>
 #include <ovlog.h>
 
-#include <strings.h>
 
 static const wchar_t DEBUG_TAG[] = L"otlp.export";
 
 namespace
 {
-bool ReadFlag(json_t *value, bool defaultValue)
-{
-   if (value == nullptr)
-      return defaultValue;
-   if (json_is_false(value))
-      return false;
-   if (json_is_string(value))
-      return strcasecmp(json_string_value(value), "false") != 0;
-   if (json_is_integer(value))
-      return json_integer_value(value) != 0;
-   return true;
-}
-
 uint32_t ReadCount(json_t *configuration, const char *key, uint32_t defaultValue, bool zeroMeansDefault)
 {
    uint32_t value = static_cast<uint32_t>(json_object_get_integer_or(configuration, key, defaultValue));
@@ -48,7 +34,7 @@ std::unique_ptr<OtlpForwarderConfig> ReadOtlpForwarderConfig(json_t *configurati
    }
    auto config = std::make_unique<OtlpForwarderConfig>();
    config->http.endpoint = endpoint;
-   config->http.verifyPeer = ReadFlag(json_object_get(configuration, "verifyPeer"), true);
+   config->http.verifyPeer = json_flag_unless_false(json_object_get(configuration, "verifyPeer"), true);
    config->serviceName = ReadText(configuration, "serviceName");
    config->flush.batchSize = ReadCount(configuration, "batchSize", 100, true);
    config->flush.flushInterval = ReadCount(configuration, "flushInterval", 5, true);

@@ -38,6 +38,10 @@ int64_t json_integer_or(json_t *value, int64_t defaultValue);
 // in any case (other texts are false), integers (non-zero is true); any
 // other value, and a missing one, gives defaultValue.
 bool json_boolean_or(json_t *value, bool defaultValue);
+// A flag that only false turns off: false, the text "false" in any case and
+// the integer 0 are false, any other value is true, and a missing one gives
+// defaultValue.
+bool json_flag_unless_false(json_t *value, bool defaultValue);
 // The text of a JSON string; empty for any other value.
 String json_text_or_empty(json_t *value);
 // The same readings of a member of a JSON object (a missing member or a
