@@ -3,6 +3,7 @@
 #include "variable-cache.h"
 #include "pooled-connection.h"
 
+#include <ovunicode-string.h>
 #include <ovtext.h>
 #include <ovunicode.h>
 
@@ -12,17 +13,8 @@ void CopyAsUTF8(const wchar_t *value, char *buffer, size_t size)
 {
    if (size == 0)
       return;
-   char *utf8 = UTF8StringFromWideString(value);
-   size_t length = strlen(utf8);
-   if (length >= size)
-   {
-      length = size - 1;
-      while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)
-         length--;
-   }
-   memcpy(buffer, utf8, length);
-   buffer[length] = 0;
-   MemFree(utf8);
+   std::string utf8 = WideToUTF8Prefix(value, size - 1);
+   memcpy(buffer, utf8.c_str(), utf8.size() + 1);
 }
 
 bool VariableCache::lookup(const wchar_t *name, wchar_t *buffer, size_t size)

@@ -2,6 +2,7 @@
 // and unquoted with doubled quotes as escapes; a malformed list gives no argument.
 #include "ovagent.h"
 
+#include <ovunicode-string.h>
 #include <ovtext.h>
 #include <ovunicode.h>
 
@@ -168,17 +169,7 @@ bool AgentGetMetricArgUtf8(const wchar_t *metric, int index, char *buffer, size_
       buffer[0] = 0;
       return false;
    }
-   char *utf8 = UTF8StringFromWideString(wide.c_str());
-   size_t length = strlen(utf8);
-   if (length >= size)
-   {
-      // Cut before a character's continuation bytes, never inside it.
-      length = size - 1;
-      while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)
-         length--;
-   }
-   memcpy(buffer, utf8, length);
-   buffer[length] = 0;
-   MemFree(utf8);
+   std::string utf8 = WideToUTF8Prefix(wide.c_str(), size - 1);
+   memcpy(buffer, utf8.c_str(), utf8.size() + 1);
    return true;
 }
