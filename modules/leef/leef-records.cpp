@@ -112,9 +112,8 @@ bool ProcessLeefAgentMessage(OVCPMessage *message, uint32_t nodeId)
    common.vendor = FieldOr(*message, VID_VENDOR, settings.vendor);
    common.product = FieldOr(*message, VID_PRODUCT_NAME, settings.product);
    common.version = FieldOr(*message, VID_PRODUCT_VERSION, settings.version);
-   // Each record holds at least one field, so the message bounds the count.
-   size_t count = std::min<size_t>(message->getFieldAsUInt32(VID_NUM_ELEMENTS), message->getFieldCount());
-   for (size_t i = 0; i < count; i++)
+   int count = ReadListCount(*message, VID_NUM_ELEMENTS);
+   for (int i = 0; i < count; i++)
       QueueLeefRecord(AgentRecord(*message, AGENT_RECORD_BASE + static_cast<uint32_t>(i) * AGENT_RECORD_SIZE, common, now));
    return true;
 }

@@ -114,10 +114,10 @@ std::shared_ptr<CachedDocument> FindOrCreateDocument(const std::string &key)
 
 void EvaluateExpressions(const CachedDocument &document, const OVCPMessage &request, OVCPMessage *response)
 {
-   uint32_t count = request.getFieldAsUInt32(VID_NUM_PARAMETERS);
+   int count = ReadListCount(request, VID_NUM_PARAMETERS);
    uint32_t pairs = 0;
    uint32_t fieldId = VID_LIST_BASE;
-   for (uint32_t i = 0; i < count; i++)
+   for (int i = 0; i < count; i++)
    {
       char expression[1024];
       if (request.getFieldAsUtf8String(VID_LIST_BASE + i, expression, sizeof(expression)) == nullptr)
@@ -230,7 +230,7 @@ void ExecuteNETCONFRequest(OVCPMessage *request, OVCPMessage *response, CommSess
    uint32_t timeout = request->getFieldAsUInt32(VID_TIMEOUT);
    if (timeout == 0)
       timeout = g_netconfSettings.requestTimeout;
-   int32_t count = request->getFieldAsInt32(VID_NUM_ELEMENTS);
+   int32_t count = ReadListCount(*request, VID_NUM_ELEMENTS);
    if (count <= 0)
    {
       response->setField(VID_RCC, static_cast<uint32_t>(ERR_MALFORMED_COMMAND));

@@ -137,11 +137,13 @@ class NetconfSubagentTest : public AgentLinkTest
    static std::map<std::string, std::string> pairs(const OVCPMessage &reply)
    {
       std::map<std::string, std::string> result;
-      for (uint32_t i = 0; i < reply.getFieldAsUInt32(VID_NUM_PARAMETERS); i++)
+      int count = ReadListCount(reply, VID_NUM_PARAMETERS);
+      for (int i = 0; i < count; i++)
       {
          char *xpath = reply.getFieldAsUtf8String(VID_LIST_BASE + 2 * i);
          char *value = reply.getFieldAsUtf8String(VID_LIST_BASE + 2 * i + 1);
-         result[xpath] = value;
+         if (xpath != nullptr && value != nullptr)
+            result[xpath] = value;
          MemFree(xpath);
          MemFree(value);
       }
@@ -192,7 +194,7 @@ TEST_F(NetconfSubagentTest, DocumentsMatchNcclientAndAreCachedPerCredentials)
    // password is tried, and the test sshd takes none.
    reply = getConfig(xpaths, 3600, 0, "wrong");
    ASSERT_EQ(reply->getFieldAsUInt32(VID_RCC), ERR_REMOTE_CONNECT_FAILED);
-   EXPECT_EQ(reply->getFieldAsUInt32(VID_NUM_PARAMETERS), 0u);
+   EXPECT_EQ(ReadListCount(*reply, VID_NUM_PARAMETERS), 0);
    for (const std::wstring &line : debugLines())
       EXPECT_EQ(line.find(L"wrong"), std::wstring::npos) << "a password reached the log";
 

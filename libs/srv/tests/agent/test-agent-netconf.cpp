@@ -120,7 +120,7 @@ static bool IsWellFormedXml(const char *document)
 static void RelayNetconfRpcBatch(TestAgentSession &session, OVCPMessage *request, const std::string &netconfdSocket)
 {
    std::vector<std::string> rpcs;
-   int count = request->getFieldAsInt32(VID_NUM_ELEMENTS);
+   int count = ReadListCount(*request, VID_NUM_ELEMENTS);
    for (int i = 0; i < count; i++)
    {
       std::unique_ptr<char, decltype(&MemFree)> rpc(request->getFieldAsUtf8String(VID_LIST_BASE + i), &MemFree);
@@ -152,7 +152,7 @@ static void TestAgentNetconfExecuteRpc(TestAgentSession &session, OVCPMessage *r
       return;
    std::string unsendable = NetconfDeviceOption(session, *request, "unsendable");
    int sendable = unsendable.empty() ? -1 : std::stoi(unsendable);
-   int count = request->getFieldAsInt32(VID_NUM_ELEMENTS);
+   int count = ReadListCount(*request, VID_NUM_ELEMENTS);
    session.reply(*request, rcc,
                  [&](OVCPMessage &reply)
                  {
