@@ -120,6 +120,9 @@ enable() {
 next_page() {
   local key
   [ "$paging" -eq 1 ] || return 0
+  # Echo goes off before the prompt shows, so a space sent the moment it
+  # arrives is not echoed (read -s would turn it off only later).
+  stty -echo
   if [ "$dialect" = comware ]; then
     printf -- '  ---- More ----'
   elif [ "$dialect" = procurve ]; then
@@ -130,6 +133,7 @@ next_page() {
     printf -- '--More--'
   fi
   read -rs -N 1 key || exit 0
+  stty echo
   printf '\r\e[K'
   [ "$key" = " " ]
 }
