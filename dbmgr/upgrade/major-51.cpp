@@ -1,0 +1,10 @@
+// Dispatcher of the schema upgrades of major version 51. Its step table holds
+// no steps yet, so a database of this version stops with the message naming
+// the version it is at.
+#include "../dbmgr.h"
+#include "upgrade-dispatchers.h"
+
+bool UpgradeFromV51()
+{
+   return RunUpgradeSteps(51, nullptr, 0);
+}
