@@ -1,6 +1,7 @@
-// The database manager's transfers of collected data beside the raw work of
-// their engines, run by the built ovdbmgr on databases made by the creation
-// scripts, each holding one node with 1,000,000 collected-data rows
+// The database manager's transfers of collected data, and its upgrade of that
+// data to millisecond times, beside the raw work of their engines. The
+// transfers run the built ovdbmgr on databases made by the creation scripts,
+// each holding one node with 1,000,000 collected-data rows
 // (ORVANE_BENCH_DBMGR_ROWS sets another number):
 // - DM-1: "export" of an SQLite database to an SQLite file beside sqlite3_exec
 //   inserts of the same rows as text literals in one transaction; goal at
@@ -8,12 +9,12 @@
 // - DM-2: "migrate" with -j 1 from one PostgreSQL database to another beside
 //   libpq prepared inserts of the same rows in transactions of 4096; goal at
 //   least 0.7 of their rows/s.
-// - DM-3 and DM-4: the upgrade step 60.7 -> 60.8 in this process on the
-//   tool's connection, on a single-table idata of 10,000,000 rows in seconds
-//   (ORVANE_BENCH_DBMGR_STEP_ROWS sets another number), beside the same work
-//   done directly: on SQLite (DM-3) sqlite3 builds the new table with its
-//   key, copies the rows times 1000 and renames it; on PostgreSQL (DM-4)
-//   psql runs the step's statements. Goal at most 1.5 times the direct time.
+// - DM-60.7-sqlite and DM-60.7-pgsql: the upgrade step 60.7 -> 60.8 in this
+//   process on the tool's connection, on a single-table idata of 10,000,000
+//   rows in seconds (ORVANE_BENCH_DBMGR_STEP_ROWS sets another number),
+//   beside the same work done directly: sqlite3 builds the new table with
+//   its key, copies the rows times 1000 and renames it; psql runs the step's
+//   statements. Goal at most 1.5 times the direct time.
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
@@ -518,8 +519,8 @@ void PrintFigures(const MedianTimeReporter &reporter)
    double stepRows = static_cast<double>(StepRows());
    bool stepGoals = true;
    for (const auto &[label, step, direct, peer] :
-        {std::tuple<const char *, const char *, const char *, const char *>{"DM-3", "DM-3/step-60.7-sqlite", "DM-3/sqlite3-direct", "sqlite3"},
-         {"DM-4", "DM-4/step-60.7-pgsql", "DM-4/psql-direct", "psql"}})
+        {std::tuple<const char *, const char *, const char *, const char *>{"DM-60.7-sqlite", "DM-60.7-sqlite/step", "DM-60.7-sqlite/sqlite3", "sqlite3"},
+         {"DM-60.7-pgsql", "DM-60.7-pgsql/step", "DM-60.7-pgsql/psql", "psql"}})
    {
       double stepTime = reporter.median(step), directTime = reporter.median(direct);
       double times = (stepTime > 0 && directTime > 0) ? stepTime / directTime : 0;
@@ -540,10 +541,10 @@ int main(int argc, char **argv)
                                 {"DM-1/sqlite3-exec", RawSQLiteInserts},
                                 {"DM-2/migrate-j1", Migration},
                                 {"DM-2/libpq-prepared", RawPostgresInserts},
-                                {"DM-3/step-60.7-sqlite", StepOnSQLite},
-                                {"DM-3/sqlite3-direct", DirectOnSQLite},
-                                {"DM-4/step-60.7-pgsql", StepOnPostgres},
-                                {"DM-4/psql-direct", DirectOnPostgres}},
+                                {"DM-60.7-sqlite/step", StepOnSQLite},
+                                {"DM-60.7-sqlite/sqlite3", DirectOnSQLite},
+                                {"DM-60.7-pgsql/step", StepOnPostgres},
+                                {"DM-60.7-pgsql/psql", DirectOnPostgres}},
                                1, REPETITIONS, PrintFigures);
    return (result == 0 && s_goalsMet) ? 0 : 1;
 }
