@@ -34,6 +34,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -327,11 +328,12 @@ long long StepRows()
    return rows;
 }
 
-// The rows of the single table in seconds, as a database at 60.7 holds them.
+// The rows of the single table in seconds, as a database at 60.7 holds them: each item's in a run, in key order, so that the
+// tables fill by appending.
 std::string StepRowsSelect(const char *numbers)
 {
-   return std::string("SELECT 1, i % ") + std::to_string(ITEMS) + " + 1, 1700000000 + i / " + std::to_string(ITEMS) +
-          ", (i % 997) || '.25', NULL FROM " + numbers;
+   std::string perItem = std::to_string(std::max(1LL, StepRows() / ITEMS));
+   return "SELECT 1, i / " + perItem + " + 1, 1700000000 + i % " + perItem + ", (i % 997) || '.25', NULL FROM " + numbers;
 }
 
 const char *const AT_60_7 = "UPDATE metadata SET var_value='60' WHERE var_name='SchemaVersionMajor';"
