@@ -321,7 +321,8 @@ void RawPostgresInserts(benchmark::State &state)
 
 long long StepRows()
 {
-   static long long rows = [] {
+   static long long rows = []
+   {
       const char *given = getenv("ORVANE_BENCH_DBMGR_STEP_ROWS");
       return (given != nullptr) ? atoll(given) : 10000000LL;
    }();
@@ -342,16 +343,16 @@ const char *const AT_60_7 = "UPDATE metadata SET var_value='60' WHERE var_name='
 // The database at 60.7 that each run copies: made by the creation script and filled by sqlite3 itself.
 const std::string &StepSQLiteSource()
 {
-   static std::string file = [] {
+   static std::string file = []
+   {
       std::string path = SQLiteFile("dbmgr-step-source.db");
       unlink(path.c_str());
       if (!InitDatabase(SQLiteConfig("dbmgr-step-source.conf", path), "sqlite"))
          return std::string();
       sqlite3 *db = nullptr;
       sqlite3_open(path.c_str(), &db);
-      std::string fill = std::string("BEGIN;") + AT_60_7 +
-                         ";WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(StepRows() - 1) +
-                         ") INSERT INTO idata " + StepRowsSelect("n") + ";COMMIT";
+      std::string fill = std::string("BEGIN;") + AT_60_7 + ";WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(StepRows() - 1) + ") INSERT INTO idata " + StepRowsSelect("n") + ";COMMIT";
       bool ok = sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
       sqlite3_close(db);
       return ok ? path : std::string();
@@ -380,7 +381,8 @@ bool RunStep(db_handle_t *db, int syntax)
 }
 
 // Each run on a copy of the database at 60.7, made untimed; the work gives false when it failed.
-void RunOnCopies(benchmark::State &state, const std::string &source, std::string (*copy)(), const std::function<bool(const std::string &)> &work)
+void RunOnCopies(benchmark::State &state, const std::string &source, std::string (*copy)(),
+                 const std::function<bool(const std::string &)> &work)
 {
    if (source.empty())
    {
@@ -403,7 +405,8 @@ void StepOnSQLite(benchmark::State &state)
                [](const std::string &file)
                {
                   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-                  return RunStep(DBConnect(Driver(L"sqlite"), nullptr, String(file.c_str()), nullptr, nullptr, nullptr, error), DB_SYNTAX_SQLITE);
+                  return RunStep(DBConnect(Driver(L"sqlite"), nullptr, String(file.c_str()), nullptr, nullptr, nullptr, error),
+                                 DB_SYNTAX_SQLITE);
                });
 }
 
@@ -414,12 +417,13 @@ void DirectOnSQLite(benchmark::State &state)
                {
                   sqlite3 *db = nullptr;
                   sqlite3_open(file.c_str(), &db);
-                  bool ok = sqlite3_exec(db,
-                                         "BEGIN;CREATE TABLE idata_new (node_id integer not null,item_id integer not null,idata_timestamp bigint "
-                                         "not null,idata_value varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp));"
-                                         "INSERT INTO idata_new SELECT node_id,item_id,idata_timestamp*1000,idata_value,raw_value FROM idata;"
-                                         "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;COMMIT",
-                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+                  bool ok = sqlite3_exec(
+                                db,
+                                "BEGIN;CREATE TABLE idata_new (node_id integer not null,item_id integer not null,idata_timestamp bigint "
+                                "not null,idata_value varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp));"
+                                "INSERT INTO idata_new SELECT node_id,item_id,idata_timestamp*1000,idata_value,raw_value FROM idata;"
+                                "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;COMMIT",
+                                nullptr, nullptr, nullptr) == SQLITE_OK;
                   sqlite3_close(db);
                   return ok;
                });
@@ -428,7 +432,8 @@ void DirectOnSQLite(benchmark::State &state)
 // The template database at 60.7 on the server: integer times, as before the step; each run clones it.
 const std::string &StepPostgresSource()
 {
-   static std::string name = [] {
+   static std::string name = []
+   {
       std::string source = "dbmgr_bench_step_" + std::to_string(getpid());
       if (!MakePostgresDatabase(source, PostgresConfig("dbmgr-pg-step.conf", source)))
          return std::string();
@@ -438,9 +443,10 @@ const std::string &StepPostgresSource()
                                   L"", nullptr, error);
       bool ok = (db != nullptr) && Exec(db, "UPDATE metadata SET var_value='60' WHERE var_name='SchemaVersionMajor'") &&
                 Exec(db, "UPDATE metadata SET var_value='7' WHERE var_name='SchemaVersionMinor'");
-      for (const char *table : {"ALTER TABLE idata ALTER COLUMN idata_timestamp TYPE integer", "ALTER TABLE tdata ALTER COLUMN tdata_timestamp TYPE integer",
-                                "ALTER TABLE raw_dci_values ALTER COLUMN last_poll_time TYPE integer",
-                                "ALTER TABLE raw_dci_values ALTER COLUMN cache_timestamp TYPE integer"})
+      for (const char *table :
+           {"ALTER TABLE idata ALTER COLUMN idata_timestamp TYPE integer", "ALTER TABLE tdata ALTER COLUMN tdata_timestamp TYPE integer",
+            "ALTER TABLE raw_dci_values ALTER COLUMN last_poll_time TYPE integer",
+            "ALTER TABLE raw_dci_values ALTER COLUMN cache_timestamp TYPE integer"})
          ok = ok && Exec(db, table);
       ok = ok && Exec(db, "INSERT INTO idata " + StepRowsSelect(("generate_series(0," + std::to_string(StepRows() - 1) + ") i").c_str()));
       DBDisconnect(db);
@@ -486,13 +492,15 @@ void DirectOnPostgres(benchmark::State &state)
       MemFree(text);
    }
    for (const char *statement :
-        {"ALTER TABLE raw_dci_values ALTER COLUMN last_poll_time TYPE bigint", "ALTER TABLE raw_dci_values ALTER COLUMN cache_timestamp TYPE bigint",
+        {"ALTER TABLE raw_dci_values ALTER COLUMN last_poll_time TYPE bigint",
+         "ALTER TABLE raw_dci_values ALTER COLUMN cache_timestamp TYPE bigint",
          "UPDATE raw_dci_values SET last_poll_time = last_poll_time * 1000, cache_timestamp = CASE WHEN cache_timestamp > 1 THEN "
          "cache_timestamp * 1000 ELSE cache_timestamp END",
          "ALTER TABLE idata DROP CONSTRAINT idata_pkey", "ALTER TABLE tdata DROP CONSTRAINT tdata_pkey",
          "ALTER TABLE idata ALTER COLUMN idata_timestamp TYPE bigint", "ALTER TABLE tdata ALTER COLUMN tdata_timestamp TYPE bigint",
          "UPDATE idata SET idata_timestamp = idata_timestamp * 1000", "UPDATE tdata SET tdata_timestamp = tdata_timestamp * 1000",
-         "ALTER TABLE idata ADD PRIMARY KEY (item_id,idata_timestamp)", "ALTER TABLE tdata ADD PRIMARY KEY (item_id,tdata_timestamp)", "COMMIT"})
+         "ALTER TABLE idata ADD PRIMARY KEY (item_id,idata_timestamp)", "ALTER TABLE tdata ADD PRIMARY KEY (item_id,tdata_timestamp)",
+         "COMMIT"})
       statements.push_back(statement);
    RunOnCopies(state, StepPostgresSource(), CloneOfStepPostgresSource,
                [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
@@ -520,9 +528,9 @@ void PrintFigures(const MedianTimeReporter &reporter)
           (migrationRatio >= MIGRATION_GOAL) ? "met" : "MISSED");
    double stepRows = static_cast<double>(StepRows());
    bool stepGoals = true;
-   for (const auto &[label, step, direct, peer] :
-        {std::tuple<const char *, const char *, const char *, const char *>{"DM-60.7-sqlite", "DM-60.7-sqlite/step", "DM-60.7-sqlite/sqlite3", "sqlite3"},
-         {"DM-60.7-pgsql", "DM-60.7-pgsql/step", "DM-60.7-pgsql/psql", "psql"}})
+   for (const auto &[label, step, direct, peer] : {std::tuple<const char *, const char *, const char *, const char *>{
+                                                       "DM-60.7-sqlite", "DM-60.7-sqlite/step", "DM-60.7-sqlite/sqlite3", "sqlite3"},
+                                                   {"DM-60.7-pgsql", "DM-60.7-pgsql/step", "DM-60.7-pgsql/psql", "psql"}})
    {
       double stepTime = reporter.median(step), directTime = reporter.median(direct);
       double times = (stepTime > 0 && directTime > 0) ? stepTime / directTime : 0;

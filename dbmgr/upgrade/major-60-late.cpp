@@ -107,25 +107,28 @@ const wchar_t *PackageIdFill()
 
 bool CreateStorageClassMigrations()
 {
-   return CreateStepTable(L"CREATE TABLE dc_storage_class_migrations (id integer not null, dci_id integer not null, dci_type char(1) not null, "
-                          L"old_storage_class char(1) not null, new_storage_class char(1) not null, status char(1) not null, "
-                          L"create_time integer not null, start_time integer null, end_time integer null, "
-                          L"last_processed_timestamp $SQL:INT64 null, records_copied integer not null, error_message varchar(255) null, "
-                          L"PRIMARY KEY(id))") &&
+   return CreateStepTable(
+              L"CREATE TABLE dc_storage_class_migrations (id integer not null, dci_id integer not null, dci_type char(1) not null, "
+              L"old_storage_class char(1) not null, new_storage_class char(1) not null, status char(1) not null, "
+              L"create_time integer not null, start_time integer null, end_time integer null, "
+              L"last_processed_timestamp $SQL:INT64 null, records_copied integer not null, error_message varchar(255) null, "
+              L"PRIMARY KEY(id))") &&
           RunStepQuery(L"CREATE INDEX idx_scm_status ON dc_storage_class_migrations(status)") &&
           RunStepQuery(L"CREATE INDEX idx_scm_dci_id ON dc_storage_class_migrations(dci_id)");
 }
 
 bool CreateDnsEvents()
 {
-   return CreateStepEventTemplate(156, L"SYS_DNS_RESOLUTION_FAILED", 1, L"f5c34845-2e5a-4638-be44-40e498e3c27a",
-                                  L"DNS resolution failed for hostname %<primaryHostName>, IP address cleared (was %<oldIpAddress>)",
-                                  EventDescription(L"Generated when DNS resolution fails for a hostname-based node and its IP address is cleared.",
-                                                   {{L"primaryHostName", L"Primary host name that failed to resolve"},
-                                                    {L"oldIpAddress", L"Previous IP address that was cleared"}})) &&
+   return CreateStepEventTemplate(
+              156, L"SYS_DNS_RESOLUTION_FAILED", 1, L"f5c34845-2e5a-4638-be44-40e498e3c27a",
+              L"DNS resolution failed for hostname %<primaryHostName>, IP address cleared (was %<oldIpAddress>)",
+              EventDescription(L"Generated when DNS resolution fails for a hostname-based node and its IP address is cleared.",
+                               {{L"primaryHostName", L"Primary host name that failed to resolve"},
+                                {L"oldIpAddress", L"Previous IP address that was cleared"}})) &&
           CreateStepEventTemplate(
               157, L"SYS_DNS_RESOLVE_CONFLICT", 1, L"a7e3b142-6c1d-4e89-b3f5-71d04a6852c9",
-              L"DNS resolved %<primaryHostName> to %<newIpAddress> which is already assigned to node %<conflictingNodeName>, IP address not "
+              L"DNS resolved %<primaryHostName> to %<newIpAddress> which is already assigned to node %<conflictingNodeName>, IP address "
+              L"not "
               L"updated",
               EventDescription(L"Generated when DNS resolves a hostname to an IP address already assigned to another node.",
                                {{L"primaryHostName", L"Primary host name that was resolved"},
@@ -160,10 +163,11 @@ bool UpgradeFrom60_19To60_20()
 
 bool UpgradeFrom60_20To60_21()
 {
-   return CreateStepTable(L"CREATE TABLE ai_messages (id integer not null, message_guid varchar(36) not null, message_type integer not null, "
-                          L"creation_time integer not null, expiration_time integer not null, source_task_id integer null, "
-                          L"source_task_type varchar(63) null, related_object_id integer null, title varchar(255) not null, "
-                          L"message_text $SQL:TEXT not null, spawn_task_data $SQL:TEXT null, status integer not null, PRIMARY KEY(id))") &&
+   return CreateStepTable(
+              L"CREATE TABLE ai_messages (id integer not null, message_guid varchar(36) not null, message_type integer not null, "
+              L"creation_time integer not null, expiration_time integer not null, source_task_id integer null, "
+              L"source_task_type varchar(63) null, related_object_id integer null, title varchar(255) not null, "
+              L"message_text $SQL:TEXT not null, spawn_task_data $SQL:TEXT null, status integer not null, PRIMARY KEY(id))") &&
           RunStepQuery(L"CREATE INDEX idx_ai_messages_expiration ON ai_messages(expiration_time)") &&
           CreateStepTable(L"CREATE TABLE ai_message_recipients (message_id integer not null, user_id integer not null, "
                           L"is_initiator char(1) not null, read_time integer null, PRIMARY KEY(message_id,user_id))") &&
@@ -179,8 +183,8 @@ bool UpgradeFrom60_21To60_22()
 
 bool UpgradeFrom60_22To60_23()
 {
-   return RunStepQuery(L"ALTER TABLE items ADD snmp_context varchar(255)") && RunStepQuery(L"ALTER TABLE dc_tables ADD snmp_context varchar(255)") &&
-          RecordStepMinor(23);
+   return RunStepQuery(L"ALTER TABLE items ADD snmp_context varchar(255)") &&
+          RunStepQuery(L"ALTER TABLE dc_tables ADD snmp_context varchar(255)") && RecordStepMinor(23);
 }
 
 bool UpgradeFrom60_23To60_24()
@@ -191,12 +195,13 @@ bool UpgradeFrom60_23To60_24()
 bool UpgradeFrom60_24To60_25()
 {
    return RunStepQuery(L"CREATE INDEX idx_auth_tokens_user_id ON auth_tokens(user_id)") &&
-          CreateStepVariables({{L"RestAPI.AuthTokenMaxLifetime", L"86400", 'I', L"seconds", false,
-                                L"Maximum absolute lifetime for RestAPI authentication tokens in seconds. Tokens cannot be refreshed beyond "
-                                L"this time from initial issuance. Set to 0 to disable (allow unlimited refresh)."},
-                               {L"RestAPI.AuthTokenWarningThreshold", L"3600", 'I', L"seconds", false,
-                                L"Time in seconds before token maximum expiration when warning headers (X-Token-Expires-In, "
-                                L"X-Token-Refresh-Recommended) are sent to clients. Set to 0 to disable warning headers."}}) &&
+          CreateStepVariables(
+              {{L"RestAPI.AuthTokenMaxLifetime", L"86400", 'I', L"seconds", false,
+                L"Maximum absolute lifetime for RestAPI authentication tokens in seconds. Tokens cannot be refreshed beyond "
+                L"this time from initial issuance. Set to 0 to disable (allow unlimited refresh)."},
+               {L"RestAPI.AuthTokenWarningThreshold", L"3600", 'I', L"seconds", false,
+                L"Time in seconds before token maximum expiration when warning headers (X-Token-Expires-In, "
+                L"X-Token-Refresh-Recommended) are sent to clients. Set to 0 to disable warning headers."}}) &&
           RecordStepMinor(25);
 }
 
@@ -219,13 +224,15 @@ bool UpgradeFrom60_27To60_28()
           RunStepQuery(L"ALTER TABLE software_inventory ADD user_name varchar(127)") &&
           RunStepQuery(L"ALTER TABLE software_inventory ADD package_id varchar(319)") && RunStepQuery(PackageIdFill()) &&
           SetStepNotNull(L"software_inventory", L"package_id") &&
-          RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"software_inventory", L"node_id,package_id"); }) && RecordStepMinor(28);
+          RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"software_inventory", L"node_id,package_id"); }) &&
+          RecordStepMinor(28);
 }
 
 bool UpgradeFrom60_28To60_29()
 {
-   return RunStepBatch(L"ALTER TABLE event_policy ADD modified_by_guid varchar(36)\nALTER TABLE event_policy ADD modified_by_name varchar(63)\n"
-                       L"ALTER TABLE event_policy ADD modification_time integer\n") &&
+   return RunStepBatch(
+              L"ALTER TABLE event_policy ADD modified_by_guid varchar(36)\nALTER TABLE event_policy ADD modified_by_name varchar(63)\n"
+              L"ALTER TABLE event_policy ADD modification_time integer\n") &&
           RecordStepMinor(29);
 }
 
@@ -242,10 +249,11 @@ bool UpgradeFrom60_30To60_31()
 
 bool UpgradeFrom60_31To60_32()
 {
-   return CreateStepVariables({{L"Objects.Nodes.ClearIPAddressOnDNSFailure", L"0", 'B', nullptr, false,
-                                L"If DNS resolution fails for a hostname-based node, clear its primary IP address and generate an event."},
-                               {L"Objects.Nodes.CheckIPConflictOnDNSResolve", L"0", 'B', nullptr, false,
-                                L"If DNS resolves to an IP address already assigned to another node, block the update and generate an event."}}) &&
+   return CreateStepVariables(
+              {{L"Objects.Nodes.ClearIPAddressOnDNSFailure", L"0", 'B', nullptr, false,
+                L"If DNS resolution fails for a hostname-based node, clear its primary IP address and generate an event."},
+               {L"Objects.Nodes.CheckIPConflictOnDNSResolve", L"0", 'B', nullptr, false,
+                L"If DNS resolves to an IP address already assigned to another node, block the update and generate an event."}}) &&
           CreateDnsEvents() && RecordStepMinor(32);
 }
 
@@ -254,9 +262,12 @@ bool UpgradeFrom60_32To60_33()
    return CreateStepVariables({{L"Client.ObjectBrowser.DragAndDropMode", L"0", 'C', nullptr, false,
                                 L"Controls drag and drop behavior in the object browser: Enable allows unrestricted drag and drop, Confirm "
                                 L"shows a confirmation dialog, Disable prevents drag and drop entirely."}}) &&
-          RunStepBatch(L"INSERT INTO config_values (var_name,var_value,var_description) VALUES ('Client.ObjectBrowser.DragAndDropMode','0','Enable')\n"
-                       L"INSERT INTO config_values (var_name,var_value,var_description) VALUES ('Client.ObjectBrowser.DragAndDropMode','1','Confirm')\n"
-                       L"INSERT INTO config_values (var_name,var_value,var_description) VALUES ('Client.ObjectBrowser.DragAndDropMode','2','Disable')\n") &&
+          RunStepBatch(L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
+                       L"('Client.ObjectBrowser.DragAndDropMode','0','Enable')\n"
+                       L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
+                       L"('Client.ObjectBrowser.DragAndDropMode','1','Confirm')\n"
+                       L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
+                       L"('Client.ObjectBrowser.DragAndDropMode','2','Disable')\n") &&
           RecordStepMinor(33);
 }
 
@@ -275,9 +286,10 @@ bool UpgradeFrom60_34To60_35()
 
 bool UpgradeFrom60_35To60_36()
 {
-   return CreateStepVariables({{L"Syslog.ResolverCacheTTL", L"300", 'I', L"seconds", false,
-                                L"TTL in seconds for syslog hostname resolver cache. Caches DNS resolution results to avoid repeated lookups "
-                                L"for the same hostname. Set to 0 to disable caching."}}) &&
+   return CreateStepVariables(
+              {{L"Syslog.ResolverCacheTTL", L"300", 'I', L"seconds", false,
+                L"TTL in seconds for syslog hostname resolver cache. Caches DNS resolution results to avoid repeated lookups "
+                L"for the same hostname. Set to 0 to disable caching."}}) &&
           RecordStepMinor(36);
 }
 
