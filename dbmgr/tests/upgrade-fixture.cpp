@@ -97,13 +97,16 @@ std::vector<std::string> BookkeepingRows(const UpgradeFixture &fixture)
        "INSERT INTO metadata (var_name,var_value) VALUES ('PendingOnlineUpgrades','')",
    };
    auto before = [&fixture](int32_t major, int32_t minor) { return (fixture.major < major) || ((fixture.major == major) && (fixture.minor < minor)); };
-   rows.push_back("DELETE FROM metadata WHERE var_name IN ('SingeTablePerfData','SingleTablePerfData','CfgbackupSchemaVersion')");
+   rows.push_back("DELETE FROM metadata WHERE var_name IN ('SingeTablePerfData','SingleTablePerfData','CfgbackupSchemaVersion','BooleanAggregationMode')");
    if (fixture.singleTablePerfData >= 0)
       rows.push_back(std::string("INSERT INTO metadata (var_name,var_value) VALUES ('") +
                      (before(70, 29) ? "SingeTablePerfData" : "SingleTablePerfData") + "','" + std::to_string(fixture.singleTablePerfData) + "')");
    if ((fixture.deviceConfigSchemaVersion >= 0) && before(70, 56))
       rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('CfgbackupSchemaVersion','" +
                      std::to_string(fixture.deviceConfigSchemaVersion) + "')");
+   if (fixture.booleanAggregationMode >= 0)
+      rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('BooleanAggregationMode','" +
+                     std::to_string(fixture.booleanAggregationMode) + "')");
    for (const auto &[major, level] : fixture.levels)
       rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionLevel." + std::to_string(major) + "','" +
                      std::to_string(level) + "')");
