@@ -1,5 +1,5 @@
 // The steps of majors 53 and 60 on real fixtures: chains from several
-// versions and data layouts through the end of major 60, and the rows
+// versions and data layouts to 70.62 that end equal to a fresh schema, and
 // single steps convert, checked right after their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
@@ -128,10 +128,6 @@ class Major53UpgradeTest : public Majors53And60TestBase
 {
 };
 
-// The end of major 60 that the chains reach, and the fixture standing there.
-const int32_t MAJOR_60_CHAIN_END_MAJOR = 61;
-const int32_t MAJOR_60_CHAIN_END_MINOR = 0;
-
 struct Major60ChainCase
 {
    const char *name;
@@ -141,7 +137,7 @@ struct Major60ChainCase
    std::vector<Check> checks;
 };
 
-TEST_P(Major60UpgradeTest, ChainsReachTheEndOfMajor60)
+TEST_P(Major60UpgradeTest, ChainsReachTheFreshSchema)
 {
    const Major60ChainCase cases[] = {
        {"53.0 with per-object tables holding rows",
@@ -161,8 +157,8 @@ TEST_P(Major60UpgradeTest, ChainsReachTheEndOfMajor60)
         {{"SELECT idata_timestamp FROM idata WHERE item_id=3", "5000"}, {"SELECT tdata_timestamp FROM tdata WHERE item_id=4", "6000"}}},
        {"60.19, the macro conversion on", 60, 19, 0, false, {{"SELECT message FROM event_cfg WHERE event_code=100000", "a%(nl)b"}}},
    };
-   FreshDatabase end(GetParam());
-   build(end, UpgradeFixture{MAJOR_60_CHAIN_END_MAJOR, MAJOR_60_CHAIN_END_MINOR, {}, {}, ""});
+   FreshDatabase fresh(GetParam());
+   ASSERT_EQ(BuildFreshSchema(fresh), "");
    for (const Major60ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
@@ -180,14 +176,15 @@ TEST_P(Major60UpgradeTest, ChainsReachTheEndOfMajor60)
       seed(db, "event_cfg", {{"event_code", "100000"}, {"event_name", "'TEST'"}, {"message", "'a\\nb'"}});
       ToolResult result = RunTool({"-c", db.config(), "upgrade"});
       EXPECT_NE(result.output.find("Upgrading from version 60.38 to 61.0\n"), std::string::npos) << result.output;
-      EXPECT_EQ(version(db), std::to_string(MAJOR_60_CHAIN_END_MAJOR) + "." + std::to_string(MAJOR_60_CHAIN_END_MINOR)) << result.output;
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_EQ(version(db), "70.62") << result.output;
       expectValues(db, c.checks);
       if (c.perObjectTables)
       {
          expectValues(db, perObjectTableChecks());
          dropPerObjectTables(db);
       }
-      EXPECT_EQ(CompareWithFreshSchema(db, end), std::vector<std::string>{});
+      EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
    }
 }
 

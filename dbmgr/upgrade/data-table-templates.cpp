@@ -1,9 +1,12 @@
 // The metadata templates from which per-object data tables are made, in
-// their millisecond form ("%d" stands for the object id).
+// their millisecond form ("%d" stands for the object id), and Oracle's
+// missing tables made from its template.
 #include "major-60-routines.h"
 #include "../dbmgr.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
+#include <ovterminal.h>
+#include <vector>
 
 const wchar_t *const ORACLE_IDATA_TABLE_TEMPLATE =
     L"CREATE TABLE idata_%d (item_id integer not null,idata_timestamp number(20) not null,idata_value varchar2(255 char) null,"
@@ -44,4 +47,24 @@ bool DeleteDataIndexTemplates()
 {
    return RunStepQuery(L"DELETE FROM metadata WHERE var_name='IDataIndexCreationCommand_0'") &&
           RunStepQuery(L"DELETE FROM metadata WHERE var_name='TDataIndexCreationCommand_0'");
+}
+
+bool CreateMissingOracleDataTables()
+{
+   if (!WriteTemplate(L"IDataTableCreationCommand", ORACLE_IDATA_TABLE_TEMPLATE))
+      return false;
+   if (DBMgrMetaDataReadInt32(L"SingeTablePerfData", 0) != 0)
+      return true;
+   std::vector<uint32_t> targets;
+   GetDataCollectionTargets(&targets);
+   for (uint32_t id : targets)
+   {
+      String table = String::format(L"idata_%u", id);
+      if (DBIsTableExist(g_dbHandle, table.cstr()) == 1)
+         continue;
+      WriteToTerminalEx(L"Creating missing table \x1b[1m%ls\x1b[0m...\n", table.cstr());
+      if (!RunStepQuery(FillDataTableTemplate(ORACLE_IDATA_TABLE_TEMPLATE, id).cstr()))
+         return false;
+   }
+   return true;
 }

@@ -10,8 +10,6 @@
 #include "major-60-steps.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
-#include <ovterminal.h>
-#include <vector>
 
 namespace
 {
@@ -135,24 +133,6 @@ bool CreateDnsEvents()
                                 {L"newIpAddress", L"Resolved IP address that conflicts"},
                                 {L"conflictingNodeName", L"Name of the node that already has this IP"},
                                 {L"conflictingNodeId", L"ID of the node that already has this IP"}}));
-}
-
-bool CreateMissingOracleDataTables()
-{
-   if (DBMgrMetaDataReadInt32(L"SingeTablePerfData", 0) != 0)
-      return true;
-   std::vector<uint32_t> targets;
-   GetDataCollectionTargets(&targets);
-   for (uint32_t id : targets)
-   {
-      String table = String::format(L"idata_%u", id);
-      if (DBIsTableExist(g_dbHandle, table.cstr()) == 1)
-         continue;
-      WriteToTerminalEx(L"Creating missing table \x1b[1m%ls\x1b[0m...\n", table.cstr());
-      if (!RunStepQuery(FillDataTableTemplate(ORACLE_IDATA_TABLE_TEMPLATE, id).cstr()))
-         return false;
-   }
-   return true;
 }
 } // namespace
 
@@ -300,13 +280,7 @@ bool UpgradeFrom60_36To60_37()
 
 bool UpgradeFrom60_37To60_38()
 {
-   if (g_dbSyntax == DB_SYNTAX_ORACLE)
-   {
-      if (!RunUnderSavepoint([] { return DBMgrMetaDataWriteStr(L"IDataTableCreationCommand", ORACLE_IDATA_TABLE_TEMPLATE); }) ||
-          !CreateMissingOracleDataTables())
-         return false;
-   }
-   return RecordStepMinor(38);
+   return ((g_dbSyntax != DB_SYNTAX_ORACLE) || CreateMissingOracleDataTables()) && RecordStepMinor(38);
 }
 
 bool UpgradeFrom60_38To61_0()

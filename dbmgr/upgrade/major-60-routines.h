@@ -31,3 +31,7 @@ bool WriteIDataTableTemplate();
 bool UpdateOracleIDataTableTemplate();
 bool WriteTDataTableTemplate();
 bool DeleteDataIndexTemplates();
+// Oracle: writes its idata template and, where collected data is stored per
+// object, creates every idata table that is missing (or whose existence
+// cannot be tested) from it.
+bool CreateMissingOracleDataTables();
