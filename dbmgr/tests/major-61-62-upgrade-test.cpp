@@ -492,6 +492,35 @@ TEST_P(Major62UpgradeTest, DataTablesGetTheTimestampIndex)
    }
 }
 
+// Every existing row gets a GUID of its own before the column becomes required.
+TEST_P(Major61UpgradeTest, RowsGetGuidsOfTheirOwn)
+{
+   struct Case
+   {
+      const char *name;
+      int32_t major, minor;
+      std::vector<Seed> seeds;
+      std::string guids;
+   };
+   const Case cases[] = {
+       {"mapping tables", 61, 6, {{"mapping_tables", {{"id", "1"}}}, {"mapping_tables", {{"id", "2"}}}}, "SELECT guid AS g FROM mapping_tables"},
+       {"dashboard elements",
+        62,
+        26,
+        {{"dashboard_elements", {{"dashboard_id", "5"}, {"element_id", "1"}}}, {"dashboard_elements", {{"dashboard_id", "5"}, {"element_id", "2"}}}},
+        "SELECT element_guid AS g FROM dashboard_elements"},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{c.major, c.minor, {}, {}, ""}, c.seeds);
+      runSteps(db, c.major, c.minor + 1);
+      EXPECT_EQ(minorOf(db), std::to_string(c.minor + 1));
+      EXPECT_EQ(db.queryValue("SELECT count(DISTINCT g) FROM (" + c.guids + ") t WHERE length(g)=36"), "2");
+   }
+}
+
 TEST_P(Major62UpgradeTest, UsersWithPlainPasswordsAreFlagged)
 {
    struct Row
