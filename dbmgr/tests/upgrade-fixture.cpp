@@ -33,6 +33,28 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
     {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
+    // Where the steps of majors 50 to 52 leave a shape the creation script does not give, and no later step changes it.
+    {"access_points", "mac_address", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
+    {"interfaces", "mac_addr", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
+    {"radios", "bssid", "50.20 -> 50.21 creates char(12); the creation script varchar(12)"},
+    {"nodes", "vnc_password", "51.5 -> 51.6 adds varchar(63); the creation script text"},
+    {"table", "vnc_credentials", "51.5 -> 51.6 creates it and no later step drops it; the creation script has none"},
+    {"active_downtimes", "start_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
+    {"downtime_log", "start_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
+    {"downtime_log", "end_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
+    {"downtime_log", "", "50.38 -> 50.39 keys it; the creation script gives it two indexes instead"},
+    {"index", "idx_downtime_log_object", "fresh databases only; no step creates it"},
+    {"index", "idx_downtime_log_start_time", "fresh databases only; no step creates it"},
+    {"notification_log", "event_code", "52.7 -> 52.8 adds it nullable; the creation script makes it not null"},
+    {"notification_log", "event_id", "52.7 -> 52.8 adds it nullable; the creation script makes it not null"},
+    {"package_deployment_jobs", "creation_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"package_deployment_jobs", "execution_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"package_deployment_jobs", "completion_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"package_deployment_log", "execution_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"package_deployment_log", "completion_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"index", "idx_pkglog_exec_time", "52.5 -> 52.6 names it so; the creation script idx_pkg_deploy_log_exec_time"},
+    {"index", "idx_pkg_deploy_log_exec_time", "the creation script's name of the index 52.5 -> 52.6 calls idx_pkglog_exec_time"},
+    {"index", "idx_pkglog_node", "52.5 -> 52.6 creates it; the creation script has none"},
 };
 
 bool IsAtOrAfter(const UndoRow &row, int32_t major, int32_t minor)
