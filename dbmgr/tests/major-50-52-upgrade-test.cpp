@@ -475,5 +475,32 @@ TEST_P(Major50To52UpgradeTest, BackPortsFollowTheOlderMajorsLevel)
    }
 }
 
+// A template's own items, a shared list with the note before it, a shared list with items after it, and the items of another code.
+TEST_P(Major50To52UpgradeTest, TemplateDescriptionsNameEveryParameter)
+{
+   std::vector<Seed> seeds;
+   for (int code : {4, 6, 7, 92, 500})
+      seeds.push_back({"event_cfg", {{"event_code", std::to_string(code)}, {"event_name", "'E" + std::to_string(code) + "'"}, {"description", "'old'"}}});
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{50, 0, LevelsOfOlderMajors(50), {}, ""}, seeds);
+   runTo(db, 50, 1);
+   expectValues(
+       db,
+       {{"SELECT description FROM event_cfg WHERE event_code=6",
+         "Generated when node status changed to normal.\r\nParameters:\r\n   1) previousNodeStatus - Previous node status"},
+        {"SELECT description FROM event_cfg WHERE event_code=7",
+         "Generated when node status changed to \"Warning\".\r\nParameters:\r\n   1) previousNodeStatus - Previous node status"},
+        {"SELECT description FROM event_cfg WHERE event_code=4",
+         "Generated when interface goes up.\r\nPlease note that source of event is node, not an interface itself.\r\nParameters:\r\n"
+         "   1) interfaceObjectId - Interface object ID\r\n   2) interfaceName - Interface name\r\n   3) interfaceIpAddress - Interface IP "
+         "address\r\n   4) interfaceNetMask - Interface netmask\r\n   5) interfaceIndex - Interface index"},
+        {"SELECT description FROM event_cfg WHERE event_code=92",
+         "Generated when unbound agent tunnel is not bound or closed for more than configured threshold.\r\nParameters:\r\n"
+         "   1) tunnelId - Tunnel ID\r\n   2) ipAddress - Remote system IP address\r\n   3) systemName - Remote system name\r\n"
+         "   4) hostName - Remote system FQDN\r\n   5) platformName - Remote system platform\r\n   6) systemInfo - Remote system "
+         "information\r\n   7) agentVersion - Agent version\r\n   8) agentId - Agent ID\r\n   9) idleTimeout - Configured idle timeout"},
+        {"SELECT description FROM event_cfg WHERE event_code=500", "old"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Major50To52UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 } // namespace majors_50_to_52
