@@ -40,7 +40,7 @@ class Major50To52UpgradeTest : public testing::TestWithParam<Engine>
       g_ignoreErrors = ignoreErrors;
       SetUpgradeStopVersion(stopMajor, stopMinor);
       testing::internal::CaptureStdout();
-      for (UpgradeDispatcher dispatcher : {UpgradeFromV50, UpgradeFromV51, UpgradeFromV52, UpgradeFromV53, UpgradeFromV60})
+      for (UpgradeDispatcher dispatcher : {UpgradeFromV50, UpgradeFromV51, UpgradeFromV52})
       {
          if (!dispatcher())
             break;
@@ -118,9 +118,8 @@ const char *const LEVEL_50 = "SELECT var_value FROM metadata WHERE var_name='Sch
 const char *const LEVEL_51 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.51'";
 const char *const TEMPLATE_145 = "SELECT count(*) FROM event_cfg WHERE event_code=145";
 
-// Each chain runs the program's dispatchers to 61.0 and ends with the schema
-// of a fixture built there.
-TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf61)
+// Each chain runs the program to 70.62 and ends with the schema of a fresh database.
+TEST_P(Major50To52UpgradeTest, ChainsReachTheFreshSchema)
 {
    const ChainCase cases[] = {
        {"50.0, came through major 46", 50, 0, LevelsOfOlderMajors(50), false,
@@ -138,8 +137,8 @@ TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf61)
        {"52.20, came through major 51", 52, 20, LevelsOfOlderMajors(52), false,
         {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.52'", "24"}}},
    };
-   FreshDatabase at61(GetParam());
-   ASSERT_EQ(BuildUpgradeFixture(at61, UpgradeFixture{61, 0, LevelsOfOlderMajors(61), {}, ""}), "");
+   FreshDatabase fresh(GetParam());
+   ASSERT_EQ(BuildFreshSchema(fresh), "");
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
@@ -152,11 +151,13 @@ TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf61)
          reshape(db, [](db_handle_t *h) { return DBDropColumn(h, L"users", L"ui_access_rules"); });
          reshape(db, [](db_handle_t *h) { return DBDropColumn(h, L"user_groups", L"ui_access_rules"); });
       }
-      std::string output = runTo(db, 61, 0);
-      EXPECT_NE(output.find("Upgrading from version " + std::to_string(c.major) + "." + std::to_string(c.minor) + " to "), std::string::npos)
-          << output;
-      EXPECT_EQ(Minor(db), "61.0") << output;
-      EXPECT_EQ(CompareWithFreshSchema(db, at61), std::vector<std::string>{});
+      ToolResult result = RunTool({"-c", db.config(), "upgrade"});
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_NE(result.output.find("Upgrading from version " + std::to_string(c.major) + "." + std::to_string(c.minor) + " to "),
+                std::string::npos)
+          << result.output;
+      EXPECT_EQ(Minor(db), "70.62") << result.output;
+      EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);
    }
 }
