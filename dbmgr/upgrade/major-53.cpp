@@ -3,64 +3,13 @@
 // thresholds, threshold event descriptions, dashboard templates, and the
 // back-ports of major 52's levels 20 to 23. The last step moves to 60.0.
 #include "../dbmgr.h"
+#include "majors-50-52-shared.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
-#include <ovterminal.h>
-#include <vector>
 
 namespace
 {
-// The statements that number the rule actions from 1, in the order the dialect's statement gives; none where it has no such statement.
-std::vector<const wchar_t *> RuleActionNumbering()
-{
-   switch (g_dbSyntax)
-   {
-   case DB_SYNTAX_MYSQL:
-      return {L"SET @rownum := 0", L"UPDATE policy_action_list SET record_id = (@rownum := @rownum + 1)"};
-   case DB_SYNTAX_PGSQL:
-   case DB_SYNTAX_TSDB:
-      return {L"UPDATE policy_action_list SET record_id = sub.rn FROM (SELECT ctid, ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn "
-              L"FROM policy_action_list) sub WHERE policy_action_list.ctid = sub.ctid"};
-   case DB_SYNTAX_MSSQL:
-      return {L"WITH numbered AS (SELECT ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn, * FROM policy_action_list) UPDATE numbered "
-              L"SET record_id = rn"};
-   case DB_SYNTAX_ORACLE:
-      return {
-          L"MERGE INTO policy_action_list t USING (SELECT rowid AS rid, ROW_NUMBER() OVER (ORDER BY rowid) AS rn FROM policy_action_list) "
-          L"s ON (t.rowid = s.rid) WHEN MATCHED THEN UPDATE SET t.record_id = s.rn"};
-   case DB_SYNTAX_SQLITE:
-      return {L"UPDATE policy_action_list SET record_id = (SELECT COUNT(*) FROM policy_action_list AS t2 WHERE t2.rowid <= "
-              L"policy_action_list.rowid)"};
-   default:
-      return {};
-   }
-}
-
-bool KeyRuleActionsByRecord()
-{
-   if (!RunStepQuery(L"ALTER TABLE policy_action_list ADD record_id integer"))
-      return false;
-   std::vector<const wchar_t *> numbering = RuleActionNumbering();
-   // Without a numbering statement the step fails even under -X.
-   if (numbering.empty())
-   {
-      WriteToTerminal(L"Unsupported DB syntax for row numbering in policy_action_list\n");
-      return false;
-   }
-   for (const wchar_t *statement : numbering)
-   {
-      if (!RunStepQuery(statement))
-         return false;
-   }
-   if (!SetStepNotNull(L"policy_action_list", L"record_id"))
-      return false;
-   RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"policy_action_list", L"record_id,rule_id"); }, StatementKind::Unguarded);
-   if (g_dbSyntax == DB_SYNTAX_PGSQL)
-      RunUnderSavepoint([] { return DBMgrMetaDataWriteInt32(L"PostgreSQL.SkipPrimaryKeyUpdate", 1); }, StatementKind::Unguarded);
-   return true;
-}
-
 bool RewriteThresholdEventDescriptions()
 {
    const EventParameter tableThreshold[] = {{L"dciName", L"Table DCI name"},
@@ -139,7 +88,7 @@ bool UpgradeFrom53_5To53_6()
 
 bool UpgradeFrom53_6To53_7()
 {
-   return RunBackPortedWork(52, 21, KeyRuleActionsByRecord) && RecordStepMinor(7);
+   return RunBackPortedWork(52, 21, KeyRuleActionsByRecordNumber) && RecordStepMinor(7);
 }
 
 bool UpgradeFrom53_7To53_8()
