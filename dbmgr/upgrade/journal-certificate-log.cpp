@@ -43,7 +43,7 @@ bool UpgradeJournalAndCertificateLog()
    bool indexed = (g_dbSyntax == DB_SYNTAX_TSDB)
                       ? RebuildAsHypertables()
                       : CreateJournalIndexes() &&
-                            RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"certificate_action_log", L"timestamp", L"operation_timestamp"); }) &&
+                            RenameStepColumn(L"certificate_action_log", L"timestamp", L"operation_timestamp") &&
                             CreateCertificateLogIndex();
    return indexed && CreateStepVariables({{L"CertificateActionLog.RetentionTime", L"370", 'I', L"days", false,
                                            L"Retention time in days for certificate action log. All records older than specified will be "

@@ -24,11 +24,6 @@ bool SetConfigValue(const wchar_t *name, const wchar_t *value)
                             });
 }
 
-bool DropColumn(const wchar_t *table, const wchar_t *column)
-{
-   return RunUnderSavepoint([table, column] { return DBDropColumn(g_dbHandle, table, column); });
-}
-
 String XmppChannelConfiguration(const StringMap &settings)
 {
    StringBuffer text;
@@ -120,7 +115,7 @@ bool MoveEscalationLevelsToTags()
    return RunStepQuery(L"ALTER TABLE responsible_users ADD tag varchar(31)") &&
           RunStepQuery((g_dbSyntax == DB_SYNTAX_SQLITE) ? L"UPDATE responsible_users SET tag='level'||escalation_level"
                                                         : L"UPDATE responsible_users SET tag=CONCAT('level',escalation_level)") &&
-          DropColumn(L"responsible_users", L"escalation_level") && ReadResponsibleUserTags(&tags) &&
+          DropStepColumn(L"responsible_users", L"escalation_level") && ReadResponsibleUserTags(&tags) &&
           CreateStepVariables({{L"Objects.ResponsibleUsers.AllowedTags", L"", 'S', nullptr, false,
                                 L"Allowed tags for responsible users (comma separated list)."}}) &&
           (tags.isEmpty() || SetConfigValue(L"Objects.ResponsibleUsers.AllowedTags", tags.cstr()));
@@ -168,7 +163,7 @@ bool UpgradeFrom41_0To41_1()
 
 bool UpgradeFrom41_1To41_2()
 {
-   return DropColumn(L"users", L"xmpp_id") && ((DBMgrConfigReadInt32(L"XMPP.Enable", 0) == 0) || CreateXmppChannel()) &&
+   return DropStepColumn(L"users", L"xmpp_id") && ((DBMgrConfigReadInt32(L"XMPP.Enable", 0) == 0) || CreateXmppChannel()) &&
           RunStepQuery(L"DELETE FROM config WHERE var_name LIKE 'XMPP.%'") &&
           RunStepQuery(L"UPDATE actions SET action_type = 3,channel_name = 'XMPP' WHERE action_type = 6") && ClearXmppAccessBit() &&
           RecordStepMinor(2);

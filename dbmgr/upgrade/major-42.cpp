@@ -11,11 +11,6 @@
 
 namespace
 {
-bool RenameColumn(const wchar_t *table, const wchar_t *from, const wchar_t *to)
-{
-   return RunUnderSavepoint([table, from, to] { return DBRenameColumn(g_dbHandle, table, from, to); });
-}
-
 // Every map's own object properties get bit 0x200, each row under a guard of its own.
 bool FlagNetworkMapProperties()
 {
@@ -135,7 +130,7 @@ bool UpgradeFrom42_10To42_11()
 
 bool UpgradeFrom42_11To42_12()
 {
-   return RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"dashboards", L"options"); }) && RecordStepMinor(12);
+   return DropStepColumn(L"dashboards", L"options") && RecordStepMinor(12);
 }
 
 bool UpgradeFrom42_12To42_13()
@@ -146,8 +141,8 @@ bool UpgradeFrom42_12To42_13()
 
 bool UpgradeFrom42_13To42_14()
 {
-   return RenameColumn(L"items", L"custom_units_name", L"units_name") && RenameColumn(L"items", L"unit_multiplier", L"multiplier") &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"items", L"base_units"); }) &&
+   return RenameStepColumn(L"items", L"custom_units_name", L"units_name") && RenameStepColumn(L"items", L"unit_multiplier", L"multiplier") &&
+          DropStepColumn(L"items", L"base_units") &&
           RunStepQuery(L"UPDATE items SET multiplier=0,units_name=''") &&
           EmptyDisplayFormats(L"SELECT dashboard_id,element_id,element_data FROM dashboard_elements",
                               L"UPDATE dashboard_elements SET element_data=? WHERE dashboard_id=? AND element_id=?", 2) &&

@@ -23,8 +23,8 @@ bool ConvertActionColumnToChar(const wchar_t *table, const wchar_t *primaryKey)
           RunUnderSavepoint([table] { return SQLQueryFormatted(L"ALTER TABLE %ls ADD action_tmp char(1)", table); }) &&
           RunUnderSavepoint([table] { return SQLQueryFormatted(L"UPDATE %ls SET action_tmp='1' WHERE action=1", table); }) &&
           RunUnderSavepoint([table] { return SQLQueryFormatted(L"UPDATE %ls SET action_tmp='2' WHERE action=2", table); }) &&
-          RunUnderSavepoint([table] { return DBDropColumn(g_dbHandle, table, L"action"); }) &&
-          RunUnderSavepoint([table] { return DBRenameColumn(g_dbHandle, table, L"action_tmp", L"action"); }) &&
+          DropStepColumn(table, L"action") &&
+          RenameStepColumn(table, L"action_tmp", L"action") &&
           SetStepNotNull(table, L"action") && RunUnderSavepoint([table, primaryKey] { return DBAddPrimaryKey(g_dbHandle, table, primaryKey); });
 }
 
@@ -122,7 +122,7 @@ bool UpgradeFrom43_0To43_2()
    return CreateStepTable(L"CREATE TABLE policy_cattr_actions (rule_id integer not null, attribute_name varchar(127) not null, "
                           L"action char(1) not null, value $SQL:TEXT null, PRIMARY KEY(rule_id,attribute_name,action))") &&
           RunStepQuery(L"ALTER TABLE event_policy ADD action_script $SQL:TEXT") &&
-          RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"event_policy", L"script", L"filter_script"); }) &&
+          RenameStepColumn(L"event_policy", L"script", L"filter_script") &&
           ConvertActionColumn(L"policy_pstorage_actions", L"rule_id,ps_key,action") && RecordStepMinor(2);
 }
 

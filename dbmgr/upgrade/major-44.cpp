@@ -14,11 +14,6 @@ namespace
 {
 const wchar_t *const EVERYONE_GROUP = L"id=1073741825";
 
-bool RenameColumn(const wchar_t *table, const wchar_t *from, const wchar_t *to)
-{
-   return RunUnderSavepoint([table, from, to] { return DBRenameColumn(g_dbHandle, table, from, to); });
-}
-
 // Runs the prepared statement once with the texts and the event code bound.
 bool UpdateEventTexts(const wchar_t *statement, std::initializer_list<const wchar_t *> texts, int32_t code)
 {
@@ -32,19 +27,9 @@ bool UpdateEventTexts(const wchar_t *statement, std::initializer_list<const wcha
                             });
 }
 
-bool SetEventDescription(int32_t code, const String &description)
-{
-   return UpdateEventTexts(L"UPDATE event_cfg SET description=? WHERE event_code=?", {description.cstr()}, code);
-}
-
-const wchar_t *const THRESHOLD_MODIFIERS = L"Parameters are accessible via %<...> and can have \"m\" or \"multipliers\" and \"u\" or "
-                                           L"\"units\" format modifiers for value formatting (for example %<{m,u}currentValue>)";
-
 String ThresholdReachedDescription()
 {
-   return EventDescription(String::format(L"Generated when threshold value reached for specific data collection item.\r\n%ls.\r\n",
-                                          THRESHOLD_MODIFIERS)
-                               .cstr(),
+   return EventDescription(ThresholdEventLead(L"Generated when threshold value reached for specific data collection item.", true).cstr(),
                            {{L"dciName", L"Parameter name"},
                             {L"dciDescription", L"Item description"},
                             {L"thresholdValue", L"Threshold value"},
@@ -61,9 +46,7 @@ String ThresholdReachedDescription()
 
 String ThresholdRearmedDescription()
 {
-   return EventDescription(String::format(L"Generated when threshold check is rearmed for specific data collection item.\r\n%ls\r\n",
-                                          THRESHOLD_MODIFIERS)
-                               .cstr(),
+   return EventDescription(ThresholdEventLead(L"Generated when threshold check is rearmed for specific data collection item.", false).cstr(),
                            {{L"dciName", L"Parameter name"},
                             {L"dciDescription", L"Item description"},
                             {L"dciId", L"Data collection item ID"},
@@ -211,12 +194,12 @@ bool UpgradeFrom44_1To44_2()
 
 bool UpgradeFrom44_2To44_3()
 {
-   return RenameColumn(L"object_properties", L"submap_id", L"drilldown_object_id") && RecordStepMinor(3);
+   return RenameStepColumn(L"object_properties", L"submap_id", L"drilldown_object_id") && RecordStepMinor(3);
 }
 
 bool UpgradeFrom44_3To44_4()
 {
-   return SetEventDescription(17, ThresholdReachedDescription()) && SetEventDescription(18, ThresholdRearmedDescription()) &&
+   return ReplaceEventDescription(17, ThresholdReachedDescription()) && ReplaceEventDescription(18, ThresholdRearmedDescription()) &&
           RecordStepMinor(4);
 }
 
@@ -251,7 +234,7 @@ bool UpgradeFrom44_6To44_7()
                        L"ALTER TABLE object_properties ADD asset_id integer\n"
                        L"UPDATE object_properties SET asset_id=0\n"
                        L"<END>") &&
-          SetStepNotNull(L"object_properties", L"asset_id") && RenameColumn(L"am_enum_values", L"attr_value", L"value") &&
+          SetStepNotNull(L"object_properties", L"asset_id") && RenameStepColumn(L"am_enum_values", L"attr_value", L"value") &&
           CreateStepTable(L"CREATE TABLE assets (id integer not null, linked_object_id integer not null, PRIMARY KEY(id))") &&
           CreateStepTable(L"CREATE TABLE asset_properties (asset_id integer not null, attr_name varchar(63) not null, value varchar(2000) "
                           L"null, PRIMARY KEY(asset_id,attr_name))") &&
@@ -381,12 +364,12 @@ bool UpgradeFrom44_22To44_23()
 
 bool UpgradeFrom44_23To44_24()
 {
-   return SetEventDescription(17, ThresholdReachedDescription()) && SetEventDescription(18, ThresholdRearmedDescription()) &&
-          SetEventDescription(133, AssetUpdateFailedDescription()) && SetEventDescription(134, AssetLinkDescription()) &&
-          SetEventDescription(135, AssetUnlinkDescription()) &&
+   return ReplaceEventDescription(17, ThresholdReachedDescription()) && ReplaceEventDescription(18, ThresholdRearmedDescription()) &&
+          ReplaceEventDescription(133, AssetUpdateFailedDescription()) && ReplaceEventDescription(134, AssetLinkDescription()) &&
+          ReplaceEventDescription(135, AssetUnlinkDescription()) &&
           UpdateEventTexts(L"UPDATE event_cfg SET message=?,description=? WHERE event_code=?",
                            {ASSET_LINK_CONFLICT_MESSAGE, AssetLinkConflictDescription().cstr()}, 136) &&
-          SetEventDescription(137, ConfigurationErrorDescription()) && SetEventDescription(140, StpStateChangedDescription()) &&
+          ReplaceEventDescription(137, ConfigurationErrorDescription()) && ReplaceEventDescription(140, StpStateChangedDescription()) &&
           RecordStepMinor(24);
 }
 
@@ -418,9 +401,9 @@ bool UpgradeFrom44_26To44_27()
                        L"ALTER TABLE ssh_keys ADD tmp_private_key $SQL:TEXT\n"
                        L"UPDATE ssh_keys SET tmp_public_key=public_key, tmp_private_key=private_key\n"
                        L"<END>") &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"ssh_keys", L"public_key"); }) &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"ssh_keys", L"private_key"); }) &&
-          RenameColumn(L"ssh_keys", L"tmp_public_key", L"public_key") && RenameColumn(L"ssh_keys", L"tmp_private_key", L"private_key") &&
+          DropStepColumn(L"ssh_keys", L"public_key") &&
+          DropStepColumn(L"ssh_keys", L"private_key") &&
+          RenameStepColumn(L"ssh_keys", L"tmp_public_key", L"public_key") && RenameStepColumn(L"ssh_keys", L"tmp_private_key", L"private_key") &&
           RecordStepMinor(27);
 }
 

@@ -2,7 +2,7 @@
 // everyone group, two configuration variables, the events about responsible
 // users of objects, and the back-port of 44.28 -> 44.29.
 #include "../dbmgr.h"
-#include "shared-routines.h"
+#include "majors-50-52-shared.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>

@@ -2,7 +2,7 @@
 // and groups, agent tunnels bound by address, and the back-port of
 // 45.4 -> 45.5. Its last step leads straight to 50.0.
 #include "../dbmgr.h"
-#include "shared-routines.h"
+#include "majors-50-52-shared.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>

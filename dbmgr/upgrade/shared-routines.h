@@ -26,7 +26,3 @@ bool ConvertPublicKeyMappings(const wchar_t *selectQuery, const wchar_t *updateS
 // it the rows would never move. Then creates
 // "CertificateActionLog.RetentionTime".
 bool UpgradeJournalAndCertificateLog();
-
-// Event templates 145 to 147, about responsible users added to, removed
-// from or changed on an object (severity 0, flags 0).
-bool CreateResponsibleUserEvents();
