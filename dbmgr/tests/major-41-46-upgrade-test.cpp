@@ -1,6 +1,7 @@
 // The steps of majors 41 to 46 on real fixtures: chains from several
-// versions that must end where a database built at 50.0 stands, and the rows
-// single steps write, checked right after their step.
+// versions that must end where a database built at 61.0 stands (passing
+// through majors 50 to 60), and the rows single steps write, checked right
+// after their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
 #include <dbmgr.h>
@@ -33,10 +34,10 @@ class Major41To46UpgradeTest : public testing::TestWithParam<Engine>
       DBDisconnect(handle);
    }
 
-   // The program's own dispatchers of majors 41 to 46 in this process, in
-   // the engine's order, stopped before the step at the given version (none:
-   // on to 50.0); their output.
-   std::string runSteps(const FreshDatabase &db, int32_t stopMajor = 50, int32_t stopMinor = 0, bool ignoreErrors = false)
+   // The program's own dispatchers of majors 41 to 60 in this process, in
+   // the engine's order, stopped before the step at the given version (by
+   // default they run on to 61.0); their output.
+   std::string runSteps(const FreshDatabase &db, int32_t stopMajor = 61, int32_t stopMinor = 0, bool ignoreErrors = false)
    {
       g_dbHandle = db.connect();
       EXPECT_NE(g_dbHandle, nullptr);
@@ -44,7 +45,8 @@ class Major41To46UpgradeTest : public testing::TestWithParam<Engine>
       g_ignoreErrors = ignoreErrors;
       SetUpgradeStopVersion(stopMajor, stopMinor);
       testing::internal::CaptureStdout();
-      for (UpgradeDispatcher dispatcher : {UpgradeFromV41, UpgradeFromV42, UpgradeFromV43, UpgradeFromV44, UpgradeFromV45, UpgradeFromV46})
+      for (UpgradeDispatcher dispatcher : {UpgradeFromV41, UpgradeFromV42, UpgradeFromV43, UpgradeFromV44, UpgradeFromV45, UpgradeFromV46,
+                                           UpgradeFromV50, UpgradeFromV51, UpgradeFromV52, UpgradeFromV53, UpgradeFromV60})
       {
          if (!dispatcher())
             break;
@@ -104,7 +106,7 @@ struct ChainCase
    std::vector<Check> checks;
 };
 
-TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf50)
+TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61)
 {
    const std::string level40 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.40'";
    const std::string loginHook = "SELECT count(*) FROM script_library WHERE script_name='Hook::Login'";
@@ -121,8 +123,8 @@ TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf50)
        {"major 46", 46, 0, LevelsOfOlderMajors(46), {}, {"Upgrading from version 46.3 to 50.0\n"},
         {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.46'", "3"}}},
    };
-   FreshDatabase at50(GetParam());
-   ASSERT_EQ(BuildUpgradeFixture(at50, UpgradeFixture{50, 0, LevelsOfOlderMajors(50), {}, ""}), "");
+   FreshDatabase at61(GetParam());
+   ASSERT_EQ(BuildUpgradeFixture(at61, UpgradeFixture{61, 0, LevelsOfOlderMajors(61), {}, ""}), "");
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
@@ -134,8 +136,9 @@ TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf50)
          EXPECT_NE(output.find(line), std::string::npos) << line << output;
       if (!((c.major == 43) && (c.minor == 1)))
          EXPECT_EQ(output.find("Upgrading from version 43.1 to"), std::string::npos) << output;
-      expectValues(db, {{MAJOR, "50"}, {MINOR, "0"}});
-      EXPECT_EQ(CompareWithFreshSchema(db, at50), std::vector<std::string>{});
+      EXPECT_NE(output.find("Upgrading from version 60.38 to 61.0\n"), std::string::npos) << output;
+      expectValues(db, {{MAJOR, "61"}, {MINOR, "0"}});
+      EXPECT_EQ(CompareWithFreshSchema(db, at61), std::vector<std::string>{});
       expectValues(db, c.checks);
    }
 }
