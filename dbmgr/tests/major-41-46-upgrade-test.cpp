@@ -106,11 +106,13 @@ struct ChainCase
    std::vector<Check> checks;
 };
 
-TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61)
+// From each major's start, from both sides of major 40's back-ported
+// levels, and from both entries into major 43.
+std::vector<ChainCase> ChainCases()
 {
    const std::string level40 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.40'";
    const std::string loginHook = "SELECT count(*) FROM script_library WHERE script_name='Hook::Login'";
-   const ChainCase cases[] = {
+   return {
        {"major 41", 41, 0, LevelsOfOlderMajors(41), {}, {"Upgrading from version 41.0 to 41.1\n", "Upgrading from version 41.20 to 42.0\n"},
         {{level40, "103"}, {loginHook, "0"}}},
        {"major 41, level 40 at 99", 41, 0, {{40, 99}}, Major40BeforeLevel100(), {}, {{level40, "103"}, {loginHook, "1"}}},
@@ -123,9 +125,13 @@ TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61)
        {"major 46", 46, 0, LevelsOfOlderMajors(46), {}, {"Upgrading from version 46.3 to 50.0\n"},
         {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.46'", "3"}}},
    };
+}
+
+TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61)
+{
    FreshDatabase at61(GetParam());
    ASSERT_EQ(BuildUpgradeFixture(at61, UpgradeFixture{61, 0, LevelsOfOlderMajors(61), {}, ""}), "");
-   for (const ChainCase &c : cases)
+   for (const ChainCase &c : ChainCases())
    {
       SCOPED_TRACE(c.name);
       FreshDatabase db(GetParam());
@@ -145,7 +151,6 @@ TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61)
 
 TEST_P(Major41To46UpgradeTest, XmppSettingsBecomeANotificationChannel)
 {
-   const std::string password = "se'cret\"pass";
    struct Case
    {
       const char *name;
