@@ -222,6 +222,28 @@ TEST_P(Major41To46UpgradeTest, DiscoveryFilterBecomesScriptAndFlags)
    }
 }
 
+// Every "%s" display format is emptied; others stay, and so do the rows without one.
+TEST_P(Major41To46UpgradeTest, DisplayFormatsAreEmptied)
+{
+   const std::string formats = "<e><displayFormat>%s</displayFormat><x/><displayFormat>%s</displayFormat>"
+                               "<displayFormat>%.2f</displayFormat></e>";
+   const std::string emptied = "<e><displayFormat></displayFormat><x/><displayFormat></displayFormat>"
+                               "<displayFormat>%.2f</displayFormat></e>";
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{42, 13, LevelsOfOlderMajors(42), {}, ""},
+         {{"dashboard_elements", {{"dashboard_id", "1"}, {"element_id", "1"}, {"element_data", "'" + formats + "'"}}},
+          {"dashboard_elements", {{"dashboard_id", "1"}, {"element_id", "2"}, {"element_data", "'<e/>'"}}},
+          {"graphs", {{"graph_id", "3"}, {"config", "'" + formats + "'"}}},
+          {"items", {{"item_id", "4"}, {"unit_multiplier", "3"}, {"custom_units_name", "'B'"}}}});
+   runSteps(db, 42, 14);
+   expectValues(db, {{MINOR, "14"},
+                     {"SELECT element_data FROM dashboard_elements WHERE element_id=1", emptied},
+                     {"SELECT element_data FROM dashboard_elements WHERE element_id=2", "<e/>"},
+                     {"SELECT config FROM graphs WHERE graph_id=3", emptied},
+                     {"SELECT multiplier FROM items WHERE item_id=4", "0"},
+                     {"SELECT units_name FROM items WHERE item_id=4", ""}});
+}
+
 // Tags come from the escalation levels, which may hold any character, and
 // the list of them is bound, so a quote stays a quote.
 TEST_P(Major41To46UpgradeTest, AllowedTagsKeepQuotes)
