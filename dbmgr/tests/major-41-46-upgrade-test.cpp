@@ -149,6 +149,27 @@ TEST_P(Major41To46UpgradeTest, ChainsReachTheSchemaOf61)
    }
 }
 
+// The program itself takes each of them to 70.62, equal to a fresh init.
+TEST_P(Major41To46UpgradeTest, ChainsReachTheFreshSchema)
+{
+   FreshDatabase fresh(GetParam());
+   ASSERT_EQ(BuildFreshSchema(fresh), "");
+   for (const ChainCase &c : ChainCases())
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{c.major, c.minor, c.levels, c.statements, ""});
+      ToolResult result = RunTool({"-c", db.config(), "upgrade"});
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_NE(result.output.find("Database upgrade succeeded\n"), std::string::npos) << result.output;
+      for (const std::string &line : c.expectedLines)
+         EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
+      expectValues(db, {{MAJOR, "70"}, {MINOR, "62"}});
+      EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
+      expectValues(db, c.checks);
+   }
+}
+
 TEST_P(Major41To46UpgradeTest, XmppSettingsBecomeANotificationChannel)
 {
    struct Case
