@@ -126,7 +126,7 @@ class Major53UpgradeTest : public Majors53And60TestBase
 {
 };
 
-// Where the chains end now that majors 61 and 62 have their steps: the version this tool is built for.
+// The end of major 60 that the chains reach, and the fixture standing there.
 const int32_t MAJOR_60_CHAIN_END_MAJOR = 70;
 const int32_t MAJOR_60_CHAIN_END_MINOR = 62;
 

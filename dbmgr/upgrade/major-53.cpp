@@ -7,32 +7,32 @@
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>
+#include <vector>
 
 namespace
 {
-// Numbers the rule actions from 1, in the order the dialect's statement gives; false where it has none.
-bool NumberRuleActions()
+// The statements that number the rule actions from 1, in the order the dialect's statement gives; none where it has no such statement.
+std::vector<const wchar_t *> RuleActionNumbering()
 {
    switch (g_dbSyntax)
    {
    case DB_SYNTAX_MYSQL:
-      return RunStepQuery(L"SET @rownum := 0") && RunStepQuery(L"UPDATE policy_action_list SET record_id = (@rownum := @rownum + 1)");
+      return {L"SET @rownum := 0", L"UPDATE policy_action_list SET record_id = (@rownum := @rownum + 1)"};
    case DB_SYNTAX_PGSQL:
    case DB_SYNTAX_TSDB:
-      return RunStepQuery(L"UPDATE policy_action_list SET record_id = sub.rn FROM (SELECT ctid, ROW_NUMBER() OVER (ORDER BY rule_id, action_id) "
-                          L"AS rn FROM policy_action_list) sub WHERE policy_action_list.ctid = sub.ctid");
+      return {L"UPDATE policy_action_list SET record_id = sub.rn FROM (SELECT ctid, ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn "
+              L"FROM policy_action_list) sub WHERE policy_action_list.ctid = sub.ctid"};
    case DB_SYNTAX_MSSQL:
-      return RunStepQuery(L"WITH numbered AS (SELECT ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn, * FROM policy_action_list) UPDATE "
-                          L"numbered SET record_id = rn");
+      return {L"WITH numbered AS (SELECT ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn, * FROM policy_action_list) UPDATE numbered "
+              L"SET record_id = rn"};
    case DB_SYNTAX_ORACLE:
-      return RunStepQuery(L"MERGE INTO policy_action_list t USING (SELECT rowid AS rid, ROW_NUMBER() OVER (ORDER BY rowid) AS rn FROM "
-                          L"policy_action_list) s ON (t.rowid = s.rid) WHEN MATCHED THEN UPDATE SET t.record_id = s.rn");
+      return {L"MERGE INTO policy_action_list t USING (SELECT rowid AS rid, ROW_NUMBER() OVER (ORDER BY rowid) AS rn FROM policy_action_list) "
+              L"s ON (t.rowid = s.rid) WHEN MATCHED THEN UPDATE SET t.record_id = s.rn"};
    case DB_SYNTAX_SQLITE:
-      return RunStepQuery(L"UPDATE policy_action_list SET record_id = (SELECT COUNT(*) FROM policy_action_list AS t2 WHERE t2.rowid <= "
-                          L"policy_action_list.rowid)");
+      return {L"UPDATE policy_action_list SET record_id = (SELECT COUNT(*) FROM policy_action_list AS t2 WHERE t2.rowid <= "
+              L"policy_action_list.rowid)"};
    default:
-      WriteToTerminal(L"Unsupported DB syntax for row numbering in policy_action_list\n");
-      return false;
+      return {};
    }
 }
 
@@ -40,15 +40,19 @@ bool KeyRuleActionsByRecord()
 {
    if (!RunStepQuery(L"ALTER TABLE policy_action_list ADD record_id integer"))
       return false;
+   std::vector<const wchar_t *> numbering = RuleActionNumbering();
    // Without a numbering statement the step fails even under -X.
-   bool dialectNumbers = (g_dbSyntax == DB_SYNTAX_MYSQL) || (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_TSDB) ||
-                         (g_dbSyntax == DB_SYNTAX_MSSQL) || (g_dbSyntax == DB_SYNTAX_ORACLE) || (g_dbSyntax == DB_SYNTAX_SQLITE);
-   if (!dialectNumbers)
+   if (numbering.empty())
    {
-      NumberRuleActions();
+      WriteToTerminal(L"Unsupported DB syntax for row numbering in policy_action_list\n");
       return false;
    }
-   if (!NumberRuleActions() || !SetStepNotNull(L"policy_action_list", L"record_id"))
+   for (const wchar_t *statement : numbering)
+   {
+      if (!RunStepQuery(statement))
+         return false;
+   }
+   if (!SetStepNotNull(L"policy_action_list", L"record_id"))
       return false;
    RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"policy_action_list", L"record_id,rule_id"); }, StatementKind::Unguarded);
    if (g_dbSyntax == DB_SYNTAX_PGSQL)

@@ -17,52 +17,79 @@ namespace
 {
 const wchar_t *const ADMINISTRATORS_GROUP = L"id=1073741825";
 
+enum class MacroColumnKind
+{
+   Keyed,       // an integer key
+   ByRow,       // the row identifier, or the old text
+   LongText,    // tested here, an integer key
+   LongTextGuid // tested here, a GUID key
+};
+
+struct MacroColumn
+{
+   const wchar_t *table, *key, *column;
+   MacroColumnKind kind;
+   const wchar_t *condition;
+};
+
+bool ConvertMacroColumnOfKind(const MacroColumn &c)
+{
+   switch (c.kind)
+   {
+   case MacroColumnKind::Keyed:
+      return ConvertMacroColumn(c.table, c.key, c.column, c.condition);
+   case MacroColumnKind::ByRow:
+      return ConvertMacroColumnByRow(c.table, c.column);
+   default:
+      return ConvertMacroLongTextColumn(c.table, c.key, c.column, c.condition, c.kind == MacroColumnKind::LongTextGuid);
+   }
+}
+
+// Every stored text the server expands as macros, in this order; each column as a whole under the guard.
 bool ConvertColumnsToBracketedMacros()
 {
-   struct Column
-   {
-      const wchar_t *table, *key, *column;
-   };
-   const Column keyed[] = {
-       {L"event_cfg", L"event_code", L"message"},          {L"event_policy", L"rule_id", L"alarm_message"},
-       {L"event_policy", L"rule_id", L"alarm_impact"},     {L"event_policy", L"rule_id", L"alarm_key"},
-       {L"event_policy", L"rule_id", L"incident_title"},   {L"event_policy", L"rule_id", L"incident_description"},
-   };
-   const Column byRow[] = {
-       {L"policy_action_list", nullptr, L"timer_delay"},   {L"policy_action_list", nullptr, L"timer_key"},
-       {L"policy_action_list", nullptr, L"blocking_timer_key"}, {L"policy_action_list", nullptr, L"snooze_time"},
-       {L"policy_timer_cancellation_list", nullptr, L"timer_key"}, {L"policy_pstorage_actions", nullptr, L"ps_key"},
-       {L"policy_pstorage_actions", nullptr, L"value"},    {L"policy_cattr_actions", nullptr, L"attribute_name"},
-       {L"policy_cattr_actions", nullptr, L"value"},
-   };
-   auto columns = [](const Column *list, size_t count, bool byRowIdentifier)
-   {
-      for (size_t i = 0; i < count; i++)
-      {
-         const Column &c = list[i];
-         if (!RunUnderSavepoint([&c, byRowIdentifier]
-                                { return byRowIdentifier ? ConvertMacroColumnByRow(c.table, c.column) : ConvertMacroColumn(c.table, c.key, c.column, nullptr); }))
-            return false;
-      }
-      return true;
-   };
-   auto keyedColumn = [](const wchar_t *table, const wchar_t *key, const wchar_t *column, const wchar_t *condition = nullptr)
-   { return RunUnderSavepoint([=] { return ConvertMacroColumn(table, key, column, condition); }); };
-   auto longText = [](const wchar_t *table, const wchar_t *key, const wchar_t *column, const wchar_t *condition, bool guidKey)
-   { return RunUnderSavepoint([=] { return ConvertMacroLongTextColumn(table, key, column, condition, guidKey); }); };
+   using enum MacroColumnKind;
    const wchar_t *sharedFile = (g_dbSyntax == DB_SYNTAX_ORACLE) ? L"BITAND(flags,1) = 1" : L"(flags & 1) = 1";
-   return columns(keyed, sizeof(keyed) / sizeof(keyed[0]), false) && columns(byRow, sizeof(byRow) / sizeof(byRow[0]), true) &&
-          keyedColumn(L"actions", L"action_id", L"email_subject") && longText(L"actions", L"action_id", L"action_data", nullptr, false) &&
-          keyedColumn(L"actions", L"action_id", L"rcpt_addr") && keyedColumn(L"items", L"item_id", L"polling_interval_src") &&
-          keyedColumn(L"items", L"item_id", L"retention_time_src") && keyedColumn(L"thresholds", L"threshold_id", L"fire_value") &&
-          keyedColumn(L"dc_tables", L"item_id", L"polling_interval_src") && keyedColumn(L"dc_tables", L"item_id", L"retention_time_src") &&
-          longText(L"object_properties", L"object_id", L"comments_source", nullptr, false) &&
-          keyedColumn(L"websvc_definitions", L"id", L"url") && keyedColumn(L"websvc_definitions", L"id", L"request_data") &&
-          RunUnderSavepoint([] { return ConvertMacroColumnByRow(L"websvc_headers", L"value"); }) &&
-          longText(L"object_tools", L"tool_id", L"tool_data", nullptr, false) &&
-          keyedColumn(L"object_tools", L"tool_id", L"confirmation_text") && keyedColumn(L"agent_pkg", L"pkg_id", L"command", L"command LIKE '@%'") &&
-          longText(L"ap_common", L"guid", L"file_content", sharedFile, true) &&
-          keyedColumn(L"dashboard_templates", L"id", L"name_template");
+   const MacroColumn columns[] = {
+       {L"event_cfg", L"event_code", L"message", Keyed, nullptr},
+       {L"event_policy", L"rule_id", L"alarm_message", Keyed, nullptr},
+       {L"event_policy", L"rule_id", L"alarm_impact", Keyed, nullptr},
+       {L"event_policy", L"rule_id", L"alarm_key", Keyed, nullptr},
+       {L"event_policy", L"rule_id", L"incident_title", Keyed, nullptr},
+       {L"event_policy", L"rule_id", L"incident_description", Keyed, nullptr},
+       {L"policy_action_list", nullptr, L"timer_delay", ByRow, nullptr},
+       {L"policy_action_list", nullptr, L"timer_key", ByRow, nullptr},
+       {L"policy_action_list", nullptr, L"blocking_timer_key", ByRow, nullptr},
+       {L"policy_action_list", nullptr, L"snooze_time", ByRow, nullptr},
+       {L"policy_timer_cancellation_list", nullptr, L"timer_key", ByRow, nullptr},
+       {L"policy_pstorage_actions", nullptr, L"ps_key", ByRow, nullptr},
+       {L"policy_pstorage_actions", nullptr, L"value", ByRow, nullptr},
+       {L"policy_cattr_actions", nullptr, L"attribute_name", ByRow, nullptr},
+       {L"policy_cattr_actions", nullptr, L"value", ByRow, nullptr},
+       {L"actions", L"action_id", L"email_subject", Keyed, nullptr},
+       {L"actions", L"action_id", L"action_data", LongText, nullptr},
+       {L"actions", L"action_id", L"rcpt_addr", Keyed, nullptr},
+       {L"items", L"item_id", L"polling_interval_src", Keyed, nullptr},
+       {L"items", L"item_id", L"retention_time_src", Keyed, nullptr},
+       {L"thresholds", L"threshold_id", L"fire_value", Keyed, nullptr},
+       {L"dc_tables", L"item_id", L"polling_interval_src", Keyed, nullptr},
+       {L"dc_tables", L"item_id", L"retention_time_src", Keyed, nullptr},
+       {L"object_properties", L"object_id", L"comments_source", LongText, nullptr},
+       {L"websvc_definitions", L"id", L"url", Keyed, nullptr},
+       {L"websvc_definitions", L"id", L"request_data", Keyed, nullptr},
+       {L"websvc_headers", nullptr, L"value", ByRow, nullptr},
+       {L"object_tools", L"tool_id", L"tool_data", LongText, nullptr},
+       {L"object_tools", L"tool_id", L"confirmation_text", Keyed, nullptr},
+       {L"agent_pkg", L"pkg_id", L"command", Keyed, L"command LIKE '@%'"},
+       {L"ap_common", L"guid", L"file_content", LongTextGuid, sharedFile},
+       {L"dashboard_templates", L"id", L"name_template", Keyed, nullptr},
+   };
+   for (const MacroColumn &c : columns)
+   {
+      if (!RunUnderSavepoint([&c] { return ConvertMacroColumnOfKind(c); }))
+         return false;
+   }
+   return true;
 }
 
 const wchar_t *PackageIdFill()
