@@ -3,6 +3,7 @@
 // Table and column names passed here come from the steps' own code.
 #pragma once
 
+#include <ovdb.h>
 #include <ovstring.h>
 #include <functional>
 #include <initializer_list>
