@@ -22,6 +22,26 @@ const std::pair<int32_t, int32_t> s_lastMinors[] = {
     {42, 20}, {43, 9},   {44, 29}, {45, 5},  {46, 3},  {50, 49}, {51, 27}, {52, 24}, {53, 11}, {60, 38}, {61, 37}, {62, 47},
 };
 
+// Major 21 leads to 30.0 past major 22, so it is no older major of the others.
+const int32_t MAJOR_21_LAST_MINOR = 5;
+
+// The levels a database built at the fixture's version holds once the
+// upgrade reaches the given major: its own, and the last minor of each major
+// it leaves on the way.
+SchemaLevels LevelsOnReaching(const UpgradeFixture &fixture, int32_t major)
+{
+   SchemaLevels levels = fixture.levels;
+   if (fixture.major == 21 && major > 21)
+      levels[21] = MAJOR_21_LAST_MINOR;
+   for (const auto &[left, lastMinor] : s_lastMinors)
+   {
+      bool onTheWay = (left >= fixture.major) && (left < major) && !((fixture.major == 21) && (left == 22));
+      if (onTheWay)
+         levels[left] = lastMinor;
+   }
+   return levels;
+}
+
 const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"event_cfg", "message", "the creation script makes it text; upgraded databases keep varchar(2000) until a step widens it"},
     {"index", "idx_policy_timer_cancellation_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
@@ -79,6 +99,9 @@ std::string ApplyUndoRows(db_handle_t *db, const UpgradeFixture &fixture)
    std::vector<UndoRow> applied;
    std::copy_if(rows.begin(), rows.end(), std::back_inserter(applied),
                 [&fixture](const UndoRow &row) { return LiesOnTheWayUp(row, fixture.major, fixture.minor); });
+                [&fixture](const UndoRow &row) {
+                   return IsAtOrAfter(row, fixture.major, fixture.minor) && UndoRowApplies(row, LevelsOnReaching(fixture, row.major));
+                });)
    std::stable_sort(applied.begin(), applied.end(), [](const UndoRow &a, const UndoRow &b) {
       return (a.major != b.major) ? (a.major > b.major) : (a.minor > b.minor);
    });
