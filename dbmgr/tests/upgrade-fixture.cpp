@@ -60,6 +60,12 @@ bool IsAtOrAfter(const UndoRow &row, int32_t major, int32_t minor)
    return (row.major > major) || ((row.major == major) && (row.minor >= minor));
 }
 
+// Majors 21 and 22 both lead to 30.0: a database of major 21 never passed through major 22.
+bool LiesOnTheWayUp(const UndoRow &row, int32_t major, int32_t minor)
+{
+   return IsAtOrAfter(row, major, minor) && !((major == 21) && (row.major == 22));
+}
+
 std::string RunStatements(db_handle_t *db, const std::vector<std::string> &statements, const char *stage)
 {
    for (const std::string &statement : statements)
@@ -92,9 +98,10 @@ std::string ApplyUndoRows(db_handle_t *db, const UpgradeFixture &fixture)
       return error;
    std::vector<UndoRow> applied;
    std::copy_if(rows.begin(), rows.end(), std::back_inserter(applied),
+                [&fixture](const UndoRow &row) { return LiesOnTheWayUp(row, fixture.major, fixture.minor); });
                 [&fixture](const UndoRow &row) {
                    return IsAtOrAfter(row, fixture.major, fixture.minor) && UndoRowApplies(row, LevelsOnReaching(fixture, row.major));
-                });
+                });)
    std::stable_sort(applied.begin(), applied.end(), [](const UndoRow &a, const UndoRow &b) {
       return (a.major != b.major) ? (a.major > b.major) : (a.minor > b.minor);
    });

@@ -117,8 +117,8 @@ CREATE TABLE asset_change_log (
    linked_object_id integer not null,
    PRIMARY KEY(record_id)
 );
-CREATE INDEX idx_asset_change_log_timestamp ON asset_change_log(operation_timestamp);
-CREATE INDEX idx_asset_change_log_asset ON asset_change_log(asset_id);
+CREATE INDEX idx_srv_asset_log_timestamp ON asset_change_log(operation_timestamp);
+CREATE INDEX idx_srv_asset_log_asset_id ON asset_change_log(asset_id);
 
 CREATE TABLE power_domains (
    id integer not null,

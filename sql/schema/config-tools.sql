@@ -105,6 +105,7 @@ CREATE TABLE maintenance_journal (
    PRIMARY KEY(record_id)
 );
 
+CREATE INDEX idx_maintjrn_creation_time ON maintenance_journal(creation_time);
 CREATE INDEX idx_maintjrn_object_id ON maintenance_journal(object_id);
 
 CREATE TABLE kpi_methods (
