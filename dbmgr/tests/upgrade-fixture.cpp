@@ -98,10 +98,9 @@ std::string ApplyUndoRows(db_handle_t *db, const UpgradeFixture &fixture)
       return error;
    std::vector<UndoRow> applied;
    std::copy_if(rows.begin(), rows.end(), std::back_inserter(applied),
-                [&fixture](const UndoRow &row) { return LiesOnTheWayUp(row, fixture.major, fixture.minor); });
                 [&fixture](const UndoRow &row) {
-                   return IsAtOrAfter(row, fixture.major, fixture.minor) && UndoRowApplies(row, LevelsOnReaching(fixture, row.major));
-                });)
+                   return LiesOnTheWayUp(row, fixture.major, fixture.minor) && UndoRowApplies(row, LevelsOnReaching(fixture, row.major));
+                });
    std::stable_sort(applied.begin(), applied.end(), [](const UndoRow &a, const UndoRow &b) {
       return (a.major != b.major) ? (a.major > b.major) : (a.minor > b.minor);
    });
