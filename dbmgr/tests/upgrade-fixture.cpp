@@ -51,6 +51,10 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"index", "idx_observation_points_observer", "fresh databases only; no step creates it"},
     {"index", "idx_observation_point_hosts_node", "fresh databases only; no step creates it"},
     {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
+    {"idata", "node_id", "the creation script keeps it; the step to 30.87 drops it from upgraded databases"},
+    {"idata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
+    {"tdata", "node_id", "the creation script keeps it; the step to 30.87 drops it from upgraded databases"},
+    {"tdata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
     {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
 };
