@@ -48,6 +48,8 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"index", "idx_policy_pstorage_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_policy_cattr_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_ha_change_journal_created", "fresh databases only; no step creates it"},
+    {"index", "idx_alarms_source_object_id", "upgraded databases only; the creation script indexes the column as idx_alarms_source_object"},
+    {"index", "idx_alarms_last_change_time", "upgraded databases only; the creation script has no index on the column"},
     {"index", "idx_observation_points_observer", "fresh databases only; no step creates it"},
     {"index", "idx_observation_point_hosts_node", "fresh databases only; no step creates it"},
     {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
