@@ -237,6 +237,8 @@ bool BackgroundConvert();
 // Per-object tables read through the source connection into the storage-class tables of the main one, each dropped once copied.
 bool ConvertDataTables(db_handle_t *source);
 bool RecreateTimescaleAggregates();
+// ms_to_timestamptz and timestamptz_to_ms (PostgreSQL and TimescaleDB), one statement each.
+extern const wchar_t *const g_timeConversionFunctions[2];
 // "CREATE VIEW <view> AS" joining <tablePrefix><class> of every storage class, the gap before each SELECT and UNION ALL.
 String StorageClassUnionView(const wchar_t *view, const wchar_t *tablePrefix, const wchar_t *gap);
 String HourlyAggregateDefinition(const wchar_t *storageClass);

@@ -34,16 +34,20 @@ const LogTable s_logTables[] = {
     {L"syslog", L"msg_timestamp", L"msg_id,msg_timestamp", nullptr, false},
     {L"win_event_log", L"event_timestamp", L"id,event_timestamp", nullptr, false},
 };
+} // namespace
 
 // The class tables and the server's collected-data statements convert times with these; the creation script of plain PostgreSQL
-// has no need of them, so the conversion brings them.
-const wchar_t *const s_timeFunctions[] = {
-    L"CREATE OR REPLACE FUNCTION ms_to_timestamptz(ms bigint) RETURNS timestamptz AS 'SELECT to_timestamp(ms / 1000.0)' LANGUAGE SQL "
-    L"IMMUTABLE",
-    L"CREATE OR REPLACE FUNCTION timestamptz_to_ms(t timestamptz) RETURNS bigint AS 'SELECT round(extract(epoch FROM t) * 1000)::bigint' "
-    L"LANGUAGE SQL IMMUTABLE",
+// has no need of them, so the conversion and the upgrade to millisecond timestamps bring them, in the same form, so that either
+// may replace what the other made.
+const wchar_t *const g_timeConversionFunctions[2] = {
+    L"CREATE OR REPLACE FUNCTION ms_to_timestamptz(ms_timestamp BIGINT) RETURNS TIMESTAMPTZ AS $$     SELECT timestamptz 'epoch' + "
+    L"ms_timestamp * interval '1 millisecond'; $$ LANGUAGE sql IMMUTABLE;",
+    L"CREATE OR REPLACE FUNCTION timestamptz_to_ms(t timestamptz) RETURNS BIGINT AS $$     SELECT (EXTRACT(epoch FROM t) * 1000)::bigint; "
+    L"$$ LANGUAGE sql IMMUTABLE;",
 };
 
+namespace
+{
 bool ConversionStep(const wchar_t *query)
 {
    return SQLQuery(query) || g_ignoreErrors;
@@ -248,7 +252,7 @@ bool ConvertToTimescale()
       return false;
    if (!CheckTimescaleVersion() && !g_ignoreErrors)
       return false;
-   for (const wchar_t *function : s_timeFunctions)
+   for (const wchar_t *function : g_timeConversionFunctions)
    {
       if (!ConversionStep(function))
          return false;

@@ -42,12 +42,20 @@ SchemaLevels LevelsOnReaching(const UpgradeFixture &fixture, int32_t major)
    return levels;
 }
 
+const char *const CREATED_BY_MAJOR_60 = "the creation script declares it otherwise than the step of major 60 that creates its table";
+const char *const ADDED_BY_MAJOR_53_OR_60 = "the creation script declares it otherwise than the step of major 53 or 60 that adds it";
+const char *const MILLISECONDS_ON_SQLITE = "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
+const char *const ADDED_BY_MAJOR_21_OR_22 = "the creation script declares it otherwise than the step of major 21 or 22 that adds it";
+const char *const INDEX_OF_MAJOR_60 = "upgraded databases only: a step of major 60 creates it, the creation script does not";
+
 const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"event_cfg", "message", "the creation script makes it text; upgraded databases keep varchar(2000) until a step widens it"},
     {"index", "idx_policy_timer_cancellation_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_policy_pstorage_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_policy_cattr_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_ha_change_journal_created", "fresh databases only; no step creates it"},
+    {"index", "idx_alarms_source_object_id", "upgraded databases only; the creation script indexes the column as idx_alarms_source_object"},
+    {"index", "idx_alarms_last_change_time", "upgraded databases only; the creation script has no index on the column"},
     {"index", "idx_observation_points_observer", "fresh databases only; no step creates it"},
     {"index", "idx_observation_point_hosts_node", "fresh databases only; no step creates it"},
     {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
@@ -57,6 +65,85 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"tdata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
     {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
+    {"nodes", "fail_time_snmp", ADDED_BY_MAJOR_21_OR_22},
+    {"nodes", "fail_time_agent", ADDED_BY_MAJOR_21_OR_22},
+    {"items", "grace_period_start", ADDED_BY_MAJOR_21_OR_22},
+    {"dc_tables", "grace_period_start", ADDED_BY_MAJOR_21_OR_22},
+    {"object_properties", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
+    {"thresholds", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
+    {"certificate_action_log", "serial", ADDED_BY_MAJOR_21_OR_22},
+    {"address_lists", "", "primary key: the creation script gives none; step 22.41 to 22.42 and its repetition in major 30 give one"},
+    // Where the steps of majors 50 to 52 leave a shape the creation script does not give, and no later step changes it.
+    {"access_points", "mac_address", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
+    {"interfaces", "mac_addr", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
+    {"radios", "bssid", "50.20 -> 50.21 creates char(12); the creation script varchar(12)"},
+    {"nodes", "vnc_password", "51.5 -> 51.6 adds varchar(63); the creation script text"},
+    {"table", "vnc_credentials", "51.5 -> 51.6 creates it and no later step drops it; the creation script has none"},
+    {"active_downtimes", "start_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
+    {"downtime_log", "start_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
+    {"downtime_log", "end_time", "50.38 -> 50.39 creates integer times; the creation script 64-bit ones"},
+    {"downtime_log", "", "50.38 -> 50.39 keys it; the creation script gives it two indexes instead"},
+    {"index", "idx_downtime_log_object", "fresh databases only; no step creates it"},
+    {"index", "idx_downtime_log_start_time", "fresh databases only; no step creates it"},
+    {"notification_log", "event_code", "52.7 -> 52.8 adds it nullable; the creation script makes it not null"},
+    {"notification_log", "event_id", "52.7 -> 52.8 adds it nullable; the creation script makes it not null"},
+    {"package_deployment_jobs", "creation_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"package_deployment_jobs", "execution_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"package_deployment_jobs", "completion_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"package_deployment_log", "execution_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"package_deployment_log", "completion_time", "52.5 -> 52.6 creates integer times; the creation script 64-bit ones"},
+    {"index", "idx_pkglog_exec_time", "52.5 -> 52.6 names it so; the creation script idx_pkg_deploy_log_exec_time"},
+    {"index", "idx_pkg_deploy_log_exec_time", "the creation script's name of the index 52.5 -> 52.6 calls idx_pkglog_exec_time"},
+    {"index", "idx_pkglog_node", "52.5 -> 52.6 creates it; the creation script has none"},
+    {"ai_messages", "title", CREATED_BY_MAJOR_60},
+    {"ai_messages", "source_task_id", CREATED_BY_MAJOR_60},
+    {"ai_messages", "related_object_id", CREATED_BY_MAJOR_60},
+    {"ai_messages", "message_text", CREATED_BY_MAJOR_60},
+    {"ai_message_recipients", "read_time", CREATED_BY_MAJOR_60},
+    {"incidents", "title", CREATED_BY_MAJOR_60},
+    {"incidents", "source_alarm_id", CREATED_BY_MAJOR_60},
+    {"incidents", "resolved_by_user", CREATED_BY_MAJOR_60},
+    {"incidents", "resolve_time", CREATED_BY_MAJOR_60},
+    {"incidents", "last_change_time", CREATED_BY_MAJOR_60},
+    {"incidents", "creation_time", CREATED_BY_MAJOR_60},
+    {"incidents", "closed_by_user", CREATED_BY_MAJOR_60},
+    {"incidents", "close_time", CREATED_BY_MAJOR_60},
+    {"incidents", "assigned_user_id", CREATED_BY_MAJOR_60},
+    {"incident_comments", "creation_time", CREATED_BY_MAJOR_60},
+    {"incident_comments", "comment_text", CREATED_BY_MAJOR_60},
+    {"incident_alarms", "linked_time", CREATED_BY_MAJOR_60},
+    {"incident_activity_log", "timestamp", CREATED_BY_MAJOR_60},
+    {"items", "anomaly_profile_timestamp", ADDED_BY_MAJOR_53_OR_60},
+    {"event_policy", "modification_time", ADDED_BY_MAJOR_53_OR_60},
+    {"nodes", "decommission_time", ADDED_BY_MAJOR_53_OR_60},
+    {"items", "thresholds_disable_end_time", ADDED_BY_MAJOR_53_OR_60},
+    {"dc_tables", "thresholds_disable_end_time", ADDED_BY_MAJOR_53_OR_60},
+    {"interfaces", "state_before_maintenance", ADDED_BY_MAJOR_53_OR_60},
+    {"idata", "idata_timestamp", MILLISECONDS_ON_SQLITE},
+    {"tdata", "tdata_timestamp", MILLISECONDS_ON_SQLITE},
+    {"raw_dci_values", "last_poll_time", MILLISECONDS_ON_SQLITE},
+    {"raw_dci_values", "cache_timestamp", MILLISECONDS_ON_SQLITE},
+    {"index", "idx_auth_tokens_user_id", INDEX_OF_MAJOR_60},
+    {"index", "idx_ai_messages_expiration", INDEX_OF_MAJOR_60},
+    {"index", "idx_ai_msg_recipients_user", INDEX_OF_MAJOR_60},
+    {"index", "idx_ai_task_exec_log_timestamp", INDEX_OF_MAJOR_60},
+    {"index", "idx_ai_task_exec_log_asset_id", INDEX_OF_MAJOR_60},
+    {"index", "idx_psl_object", INDEX_OF_MAJOR_60},
+    {"index", "idx_incidents_assigned_user", INDEX_OF_MAJOR_60},
+    {"index", "idx_incident_alarms_alarm", INDEX_OF_MAJOR_60},
+    {"idata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
+    {"tdata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
+};
+
+const char *const s_secondsDataTableTemplates[] = {
+    "INSERT INTO metadata (var_name,var_value) VALUES ('IDataTableCreationCommand','CREATE TABLE idata_%d (item_id integer not null,"
+    "idata_timestamp integer not null,idata_value varchar(255) null,raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp))')",
+    "INSERT INTO metadata (var_name,var_value) VALUES ('TDataTableCreationCommand_0','CREATE TABLE tdata_%d (item_id integer not null,"
+    "tdata_timestamp integer not null,tdata_value text null, PRIMARY KEY(item_id,tdata_timestamp))')",
+    "INSERT INTO metadata (var_name,var_value) VALUES ('IDataIndexCreationCommand_0','CREATE INDEX idx_idata_%d_timestamp_id ON "
+    "idata_%d(idata_timestamp,item_id)')",
+    "INSERT INTO metadata (var_name,var_value) VALUES ('TDataIndexCreationCommand_0','CREATE INDEX idx_tdata_%d_timestamp_id ON "
+    "tdata_%d(tdata_timestamp,item_id)')",
 };
 
 bool IsAtOrAfter(const UndoRow &row, int32_t major, int32_t minor)
@@ -136,6 +223,11 @@ std::vector<std::string> BookkeepingRows(const UpgradeFixture &fixture)
    if ((fixture.deviceConfigSchemaVersion >= 0) && before(70, 56))
       rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('CfgbackupSchemaVersion','" +
                      std::to_string(fixture.deviceConfigSchemaVersion) + "')");
+   // Below 60.8 the templates of the per-object data tables keep the timestamps in seconds.
+   rows.push_back("DELETE FROM metadata WHERE var_name LIKE 'IDataTableCreationCommand%' OR var_name LIKE 'IDataIndexCreationCommand%' OR "
+                  "var_name LIKE 'TDataTableCreationCommand%' OR var_name LIKE 'TDataIndexCreationCommand%'");
+   if (before(60, 8))
+      rows.insert(rows.end(), std::begin(s_secondsDataTableTemplates), std::end(s_secondsDataTableTemplates));
    for (const auto &[major, level] : fixture.levels)
       rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionLevel." + std::to_string(major) + "','" +
                      std::to_string(level) + "')");

@@ -117,22 +117,14 @@ void WarnAboutInternalTools(db_result_t *tools)
 
 bool ReplaceTableThresholdDescription()
 {
-   db_statement_t *update = PrepareForStep(L"UPDATE event_cfg SET description=? WHERE event_code=?", false);
-   if (update == nullptr)
-      return g_ignoreErrors;
-   String description =
-       EventDescription(L"Generated when table threshold is deactivated.",
-                        {{L"dciName", L"Table DCI name"},
-                         {L"dciDescription", L"Table DCI description"},
-                         {L"dciId", L"Table DCI ID"},
-                         {L"row", L"Table row (-1 if threshold was deactivated because instance is missing)"},
-                         {L"instance", L"Instance"},
-                         {L"instanceMissing", L"Set to 1 if threshold was deactivated because instance is missing, 0 otherwise"}});
-   DBBind(update, 1, DB_SQLTYPE_VARCHAR, description.cstr(), DB_BIND_STATIC);
-   DBBind(update, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(70));
-   bool success = RunUnderSavepoint([update] { return SQLExecute(update); });
-   DBFreeStatement(update);
-   return success;
+   return ReplaceEventDescription(
+       70, EventDescription(L"Generated when table threshold is deactivated.",
+                            {{L"dciName", L"Table DCI name"},
+                             {L"dciDescription", L"Table DCI description"},
+                             {L"dciId", L"Table DCI ID"},
+                             {L"row", L"Table row (-1 if threshold was deactivated because instance is missing)"},
+                             {L"instance", L"Instance"},
+                             {L"instanceMissing", L"Set to 1 if threshold was deactivated because instance is missing, 0 otherwise"}}));
 }
 } // namespace
 

@@ -16,3 +16,10 @@
 // and becomes NULL. False when the select, the prepare or an update fails
 // (an update's failure only without -X).
 bool ConvertPublicKeyMappings(const wchar_t *selectQuery, const wchar_t *updateStatement, int sqlType, const wchar_t *kind);
+
+// Rewrites every user-group identifier of the old form (bit 31 set) stored
+// in the column into the current form: the low 30 bits with bit 30 set.
+// Identifiers without bit 31 stay, so a second run changes nothing. False
+// when the rewrite fails (the SQL helper prints it). Table and column are
+// names from the steps' own code.
+bool ConvertGroupIdColumn(const wchar_t *table, const wchar_t *column);

@@ -15,16 +15,66 @@ bool CreateStepVariables(std::initializer_list<StepConfigVariable> variables)
    return true;
 }
 
-String EventDescription(const wchar_t *lead, std::initializer_list<EventParameter> parameters)
+String ThresholdEventLead(const wchar_t *firstLine, bool fullStop)
+{
+   return String(firstLine) +
+          L"\r\nParameters are accessible via %<...> and can have \"m\" or \"multipliers\" and \"u\" or \"units\" format modifiers for "
+          L"value formatting (for example %<{m,u}currentValue>)" +
+          (fullStop ? L".\r\n" : L"\r\n");
+}
+
+String EventDescription(const wchar_t *lead, const std::vector<EventParameter> &parameters)
 {
    StringBuffer text(lead);
    text.append(L"\r\nParameters:");
    int number = 1;
    for (const EventParameter &p : parameters)
       text.append(String::format(L"\r\n   %d) %ls - %ls", number++, p.name, p.text));
-   if (parameters.size() == 0)
+   if (parameters.empty())
       text.append(L"\r\n   No event-specific parameters");
    return text;
+}
+
+String EventDescription(const wchar_t *lead, std::initializer_list<EventParameter> parameters)
+{
+   return EventDescription(lead, std::vector<EventParameter>(parameters));
+}
+
+namespace
+{
+// The parameters both threshold events end with.
+std::vector<EventParameter> WithThresholdDetails(std::vector<EventParameter> parameters)
+{
+   parameters.insert(parameters.end(), {{L"dciValue", L"Last collected DCI value"},
+                                        {L"operation", L"Threshold's operation code"},
+                                        {L"function", L"Threshold's function code"},
+                                        {L"pollCount", L"Threshold's required poll count"},
+                                        {L"thresholdDefinition", L"Threshold's textual definition"},
+                                        {L"instanceValue", L"Instance value"},
+                                        {L"instanceName", L"Instance name same as instance"}});
+   return parameters;
+}
+} // namespace
+
+std::vector<EventParameter> ThresholdReachedParameters()
+{
+   return WithThresholdDetails({{L"dciName", L"Parameter name"},
+                                {L"dciDescription", L"Item description"},
+                                {L"thresholdValue", L"Threshold value"},
+                                {L"currentValue", L"Actual value which is compared to threshold value"},
+                                {L"dciId", L"Data collection item ID"},
+                                {L"instance", L"Instance"},
+                                {L"isRepeatedEvent", L"Repeat flag"}});
+}
+
+std::vector<EventParameter> ThresholdRearmedParameters()
+{
+   return WithThresholdDetails({{L"dciName", L"Parameter name"},
+                                {L"dciDescription", L"Item description"},
+                                {L"dciId", L"Data collection item ID"},
+                                {L"instance", L"Instance"},
+                                {L"thresholdValue", L"Threshold value"},
+                                {L"currentValue", L"Actual value which is compared to threshold value"}});
 }
 
 bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity, const wchar_t *guid, const wchar_t *message,
@@ -110,4 +160,20 @@ bool GrantSystemAccessBit(const wchar_t *table, const wchar_t *condition, const 
    String query =
        String::format(L"UPDATE %ls SET system_access=system_access+%ls WHERE %ls AND %ls=0", table, bitValue, condition, test.cstr());
    return RunUnderSavepoint([&query] { return SQLQuery(query.cstr()); });
+}
+
+bool ReplaceEventDescription(int32_t code, const String &description)
+{
+   return RunUnderSavepoint(
+       [code, &description]
+       {
+          db_statement_t *update = DBPrepare(g_dbHandle, L"UPDATE event_cfg SET description=? WHERE event_code=?", false);
+          if (update == nullptr)
+             return false;
+          DBBind(update, 1, DB_SQLTYPE_VARCHAR, description.cstr(), DB_BIND_STATIC);
+          DBBind(update, 2, DB_SQLTYPE_INTEGER, code);
+          bool success = SQLExecute(update);
+          DBFreeStatement(update);
+          return success;
+       });
 }

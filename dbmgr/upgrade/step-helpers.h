@@ -7,6 +7,7 @@
 #include <ovstring.h>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 // A configuration variable a step creates: visible, never forcing an update,
 // so that a variable already there keeps its value.
@@ -31,6 +32,14 @@ struct EventParameter
    const wchar_t *text;
 };
 String EventDescription(const wchar_t *lead, std::initializer_list<EventParameter> parameters);
+String EventDescription(const wchar_t *lead, const std::vector<EventParameter> &parameters);
+// The threshold events 17 (reached) and 18 (rearmed): the lead of their
+// descriptions (the first line, the line on the parameter syntax with or
+// without its full stop, an empty line), and their parameters before the
+// threshold's ID joined them.
+String ThresholdEventLead(const wchar_t *firstLine, bool fullStop);
+std::vector<EventParameter> ThresholdReachedParameters();
+std::vector<EventParameter> ThresholdRearmedParameters();
 // Flags 1, as every template of the steps has.
 bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity, const wchar_t *guid, const wchar_t *message,
                              const String &description);
@@ -60,3 +69,6 @@ bool CreateBackPortedVariables(int32_t major, int32_t level, std::initializer_li
 String BitAndTest(const wchar_t *column, const wchar_t *value);
 // Adds a system access bit to the rows the condition selects where it is still clear.
 bool GrantSystemAccessBit(const wchar_t *table, const wchar_t *condition, const wchar_t *bitValue);
+
+// Sets the description of an existing event template, the text bound.
+bool ReplaceEventDescription(int32_t code, const String &description);
