@@ -40,7 +40,7 @@ class Major50To52UpgradeTest : public testing::TestWithParam<Engine>
       g_ignoreErrors = ignoreErrors;
       SetUpgradeStopVersion(stopMajor, stopMinor);
       testing::internal::CaptureStdout();
-      for (UpgradeDispatcher dispatcher : {UpgradeFromV50, UpgradeFromV51, UpgradeFromV52})
+      for (UpgradeDispatcher dispatcher : {UpgradeFromV50, UpgradeFromV51, UpgradeFromV52, UpgradeFromV53, UpgradeFromV60})
       {
          if (!dispatcher())
             break;
@@ -118,9 +118,9 @@ const char *const LEVEL_50 = "SELECT var_value FROM metadata WHERE var_name='Sch
 const char *const LEVEL_51 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.51'";
 const char *const TEMPLATE_145 = "SELECT count(*) FROM event_cfg WHERE event_code=145";
 
-// Each chain runs the program's dispatchers to 53.0, whose steps stand in
-// the next helper's majors, and ends with the schema of a fixture built there.
-TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf53)
+// Each chain runs the program's dispatchers to 61.0 and ends with the schema
+// of a fixture built there.
+TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf61)
 {
    const ChainCase cases[] = {
        {"50.0, came through major 46", 50, 0, LevelsOfOlderMajors(50), false,
@@ -138,13 +138,8 @@ TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf53)
        {"52.20, came through major 51", 52, 20, LevelsOfOlderMajors(52), false,
         {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.52'", "24"}}},
    };
-   FreshDatabase at53(GetParam());
-   ASSERT_EQ(BuildUpgradeFixture(at53, UpgradeFixture{53, 0, LevelsOfOlderMajors(53), {}, ""}), "");
-   // The fixtures take the rule actions' record numbers away at 53.6, where
-   // major 53 repeats 52.20 -> 52.21; a database that came through 52.21 has them.
-   reshape(at53, [](db_handle_t *h) { return DBQuery(h, L"ALTER TABLE policy_action_list ADD record_id integer"); });
-   reshape(at53, [](db_handle_t *h) { return DBSetNotNullConstraint(h, L"policy_action_list", L"record_id"); });
-   reshape(at53, [](db_handle_t *h) { return DBAddPrimaryKey(h, L"policy_action_list", L"record_id,rule_id"); });
+   FreshDatabase at61(GetParam());
+   ASSERT_EQ(BuildUpgradeFixture(at61, UpgradeFixture{61, 0, LevelsOfOlderMajors(61), {}, ""}), "");
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
@@ -157,11 +152,11 @@ TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf53)
          reshape(db, [](db_handle_t *h) { return DBDropColumn(h, L"users", L"ui_access_rules"); });
          reshape(db, [](db_handle_t *h) { return DBDropColumn(h, L"user_groups", L"ui_access_rules"); });
       }
-      std::string output = runTo(db, 53, 0);
+      std::string output = runTo(db, 61, 0);
       EXPECT_NE(output.find("Upgrading from version " + std::to_string(c.major) + "." + std::to_string(c.minor) + " to "), std::string::npos)
           << output;
-      EXPECT_EQ(Minor(db), "53.0") << output;
-      EXPECT_EQ(CompareWithFreshSchema(db, at53), std::vector<std::string>{});
+      EXPECT_EQ(Minor(db), "61.0") << output;
+      EXPECT_EQ(CompareWithFreshSchema(db, at61), std::vector<std::string>{});
       expectValues(db, c.checks);
    }
 }

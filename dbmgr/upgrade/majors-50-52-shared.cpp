@@ -3,6 +3,7 @@
 #include "../dbmgr.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
+#include <ovterminal.h>
 #include <string_view>
 
 const StepConfigVariable CLIENT_INACTIVITY_TIMEOUT = {
@@ -44,6 +45,33 @@ bool UpdateLinkStyles(db_result_t *rows, db_statement_t *update)
    }
    return true;
 }
+// Numbers the rule actions 1 to N in the dialect's own way.
+bool NumberRuleActionRows()
+{
+   switch (g_dbSyntax)
+   {
+      case DB_SYNTAX_MYSQL:
+         return RunStepQuery(L"SET @rownum := 0") &&
+                RunStepQuery(L"UPDATE policy_action_list SET record_id = (@rownum := @rownum + 1)");
+      case DB_SYNTAX_PGSQL:
+      case DB_SYNTAX_TSDB:
+         return RunStepQuery(L"UPDATE policy_action_list SET record_id = sub.rn FROM (SELECT ctid, ROW_NUMBER() OVER (ORDER BY rule_id, "
+                             L"action_id) AS rn FROM policy_action_list) sub WHERE policy_action_list.ctid = sub.ctid");
+      case DB_SYNTAX_MSSQL:
+         return RunStepQuery(L"WITH numbered AS (SELECT ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn, * FROM policy_action_list) "
+                             L"UPDATE numbered SET record_id = rn");
+      case DB_SYNTAX_ORACLE:
+         return RunStepQuery(L"MERGE INTO policy_action_list t USING (SELECT rowid AS rid, ROW_NUMBER() OVER (ORDER BY rowid) AS rn FROM "
+                             L"policy_action_list) s ON (t.rowid = s.rid) WHEN MATCHED THEN UPDATE SET t.record_id = s.rn");
+      case DB_SYNTAX_SQLITE:
+         return RunStepQuery(L"UPDATE policy_action_list SET record_id = (SELECT COUNT(*) FROM policy_action_list AS t2 WHERE t2.rowid <= "
+                             L"policy_action_list.rowid)");
+      default:
+         WriteToTerminal(L"Unsupported DB syntax for row numbering in policy_action_list\n");
+         return false;
+   }
+}
+
 } // namespace
 
 bool CreateResponsibleUserEvents()
@@ -109,4 +137,16 @@ bool CollapseRepeatedLinkStyles()
       DBFreeStatement(update);
    DBFreeResult(rows);
    return success;
+}
+
+bool KeyRuleActionsByRecordNumber()
+{
+   if (!RunStepQuery(L"ALTER TABLE policy_action_list ADD record_id integer") || !NumberRuleActionRows() ||
+       !SetStepNotNull(L"policy_action_list", L"record_id"))
+      return false;
+   // The key and the PostgreSQL marker are not checked: their failure does not fail the step.
+   RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"policy_action_list", L"record_id,rule_id"); }, StatementKind::Unguarded);
+   if (g_dbSyntax == DB_SYNTAX_PGSQL)
+      RunUnderSavepoint([] { return DBMgrMetaDataWriteInt32(L"PostgreSQL.SkipPrimaryKeyUpdate", 1); }, StatementKind::Unguarded);
+   return true;
 }

@@ -8,6 +8,9 @@
 bool CreateResponsibleUserEvents();
 // Scheduled task identifiers become 64-bit, keyed again.
 bool WidenScheduledTaskIds();
+// Rule actions numbered 1 to N in the dialect's own way and keyed by
+// (record_id, rule_id); false on a dialect without a numbering statement.
+bool KeyRuleActionsByRecordNumber();
 // Network map links whose style element was written several times keep one,
 // holding what the last one held.
 bool CollapseRepeatedLinkStyles();
