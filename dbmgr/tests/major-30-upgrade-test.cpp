@@ -86,6 +86,59 @@ class Major30UpgradeTest : public testing::TestWithParam<Engine>
    }
 };
 
+struct Major30Chain
+{
+   const char *name;
+   int32_t minor;
+   SchemaLevels levels;
+   int32_t singleTablePerfData;
+   const char *firstLine; // the dispatcher's first progress line
+   std::vector<Check> checks;
+};
+
+TEST_P(Major30UpgradeTest, ChainsReachTheFixtureAt31)
+{
+   const std::string rawValue = "SELECT count(raw_value) FROM idata_100";
+   const Major30Chain cases[] = {
+       {"30.0 with per-object tables", 0, {}, -1, "Upgrading from version 30.0 to 30.1\n",
+        {{rawValue, "0"}, {"SELECT var_value FROM metadata WHERE var_name='SingeTablePerfData'", "0"}}},
+       {"30.0 with single-table data", 0, {{22, 59}}, 1, "Upgrading from version 30.0 to 30.1\n",
+        {{rawValue, "<error>"}, {"SELECT var_value FROM metadata WHERE var_name='SingeTablePerfData'", "1"}}},
+       {"30.33 records 30.35", 33, {}, -1, "Upgrading from version 30.33 to 30.35\nUpgrading from version 30.35 to 30.36\n",
+        {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.22'", "59"}}},
+       {"30.34", 34, {}, -1, "Upgrading from version 30.34 to 30.35\nUpgrading from version 30.35 to 30.36\n", {}},
+       {"30.0 from major 22", 0, {{22, 59}}, 0, "Upgrading from version 30.0 to 30.1\n",
+        {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.22'", "59"}}},
+       {"30.0 from major 21", 0, {{21, 5}}, -1, "Upgrading from version 30.0 to 30.1\n",
+        {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.21'", "5"},
+         {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.22'", "59"}}},
+       {"30.0 without level rows", 0, {}, -1, "Upgrading from version 30.0 to 30.1\n",
+        {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.21'", "5"},
+         {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.22'", "59"}}},
+   };
+   FreshDatabase at31(GetParam());
+   ASSERT_EQ(BuildUpgradeFixture(at31, UpgradeFixture{31, 0, {}, {}, ""}), "");
+   for (const Major30Chain &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      // Object 100 owns per-object data tables as the server made them before 30.10 -> 30.11.
+      build(db, At30(c.minor, c.levels, c.singleTablePerfData), {{"nodes", {{"id", "100"}}}});
+      ASSERT_TRUE(db.exec("CREATE TABLE idata_100 (item_id integer not null, idata_timestamp integer not null, idata_value varchar(255))"));
+      std::string output = runSteps(db, 31, 0);
+      EXPECT_TRUE(m_finished) << output;
+      EXPECT_EQ(output.rfind(c.firstLine, 0), 0u) << output;
+      EXPECT_EQ(output.find("Upgrading from version 30.34"), (c.minor == 34) ? 0 : std::string::npos) << output;
+      EXPECT_NE(output.find("Upgrading from version 30.102 to 31.0\n"), std::string::npos) << output;
+      expectValues(db, {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'", "31"},
+                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'", "0"},
+                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.30'", "102"}});
+      expectValues(db, c.checks);
+      runPendingUpgrades(db);
+      ASSERT_TRUE(db.exec("DROP TABLE idata_100"));
+      EXPECT_EQ(CompareWithFreshSchema(db, at31), std::vector<std::string>{});
+   }
+}
 struct NodeFlagsCase
 {
    const char *name;
