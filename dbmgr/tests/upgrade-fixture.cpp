@@ -81,6 +81,9 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"thresholds", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
     {"certificate_action_log", "serial", ADDED_BY_MAJOR_21_OR_22},
     {"address_lists", "", "primary key: the creation script gives none; step 22.41 to 22.42 and its repetition in major 30 give one"},
+    {"nodes", "fail_time_ssh", "the creation script makes it 64-bit; upgraded databases keep the integer the SSH reachability step adds"},
+    {"nodes", "snmp_context_engine_id", "the creation script makes it binary, as the server binds it; upgraded databases keep the varchar(255) the step adds"},
+    {"ssh_credentials", "password", "the creation script makes it long text for the stored secrets; upgraded databases keep the varchar(63) the step creates"},
     // Where the steps of majors 50 to 52 leave a shape the creation script does not give, and no later step changes it.
     {"access_points", "mac_address", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
     {"interfaces", "mac_addr", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
