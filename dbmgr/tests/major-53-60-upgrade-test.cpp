@@ -83,9 +83,11 @@ class Major60UpgradeTest : public Majors53And60TestBase
       for (const char *id : {"100", "101"})
       {
          std::string n = id;
-         ASSERT_TRUE(db.exec("CREATE TABLE idata_" + n + " (item_id integer not null,idata_timestamp integer not null,idata_value "
+         ASSERT_TRUE(db.exec("CREATE TABLE idata_" + n +
+                             " (item_id integer not null,idata_timestamp integer not null,idata_value "
                              "varchar(255) null,raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp))"));
-         ASSERT_TRUE(db.exec("CREATE TABLE tdata_" + n + " (item_id integer not null,tdata_timestamp integer not null,tdata_value text "
+         ASSERT_TRUE(db.exec("CREATE TABLE tdata_" + n +
+                             " (item_id integer not null,tdata_timestamp integer not null,tdata_value text "
                              "null, PRIMARY KEY(item_id,tdata_timestamp))"));
       }
       ASSERT_TRUE(db.exec("INSERT INTO idata_100 (item_id,idata_timestamp,idata_value) VALUES (7,1700000000,'42')"));
@@ -201,19 +203,21 @@ TEST_P(Major60UpgradeTest, CollectedDataTimesBecomeMilliseconds)
    ASSERT_TRUE(db.exec("INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (1,4,1700000001,'t')"));
    seedPerObjectTables(db);
    // An index template of a higher number is still made, with the id in both places.
-   ASSERT_TRUE(db.exec("INSERT INTO metadata (var_name,var_value) VALUES ('IDataIndexCreationCommand_1','CREATE INDEX idx_idata_%d_value ON "
-                       "idata_%d(idata_value)')"));
+   ASSERT_TRUE(
+       db.exec("INSERT INTO metadata (var_name,var_value) VALUES ('IDataIndexCreationCommand_1','CREATE INDEX idx_idata_%d_value ON "
+               "idata_%d(idata_value)')"));
    runUntil(db, 60, 8);
    EXPECT_EQ(version(db), "60.8");
-   expectValues(db, {{"SELECT last_poll_time FROM raw_dci_values WHERE item_id=1", "1700000000000"},
-                     {"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=1", "0"},
-                     {"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=2", "1"},
-                     {"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=3", "2000"},
-                     {"SELECT last_poll_time FROM raw_dci_values WHERE item_id=4", "0"},
-                     {"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=4", "1700000003000"},
-                     {"SELECT idata_timestamp FROM idata WHERE item_id=3", "1700000000000"},
-                     {"SELECT tdata_timestamp FROM tdata WHERE item_id=4", "1700000001000"},
-                     {"SELECT count(*) FROM metadata WHERE var_name IN ('IDataIndexCreationCommand_0','TDataIndexCreationCommand_0')", "0"}});
+   expectValues(db,
+                {{"SELECT last_poll_time FROM raw_dci_values WHERE item_id=1", "1700000000000"},
+                 {"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=1", "0"},
+                 {"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=2", "1"},
+                 {"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=3", "2000"},
+                 {"SELECT last_poll_time FROM raw_dci_values WHERE item_id=4", "0"},
+                 {"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=4", "1700000003000"},
+                 {"SELECT idata_timestamp FROM idata WHERE item_id=3", "1700000000000"},
+                 {"SELECT tdata_timestamp FROM tdata WHERE item_id=4", "1700000001000"},
+                 {"SELECT count(*) FROM metadata WHERE var_name IN ('IDataIndexCreationCommand_0','TDataIndexCreationCommand_0')", "0"}});
    expectValues(db, perObjectTableChecks());
    expectTablesTakeMilliseconds(db, {"idata_100", "tdata_100", "idata_101", "tdata_101"});
    const char *indexQuery = postgres() ? "SELECT count(*) FROM pg_indexes WHERE indexname IN ('idx_idata_100_value','idx_idata_101_value')"
@@ -273,7 +277,10 @@ TEST_P(Major60UpgradeTest, ParserRulesGetGuidsAndKeepTheirOwn)
    const Case cases[] = {
        {"rules with and without a guid", rules, nullptr, {}, nullptr},
        {"no rules element", "<parser><macros/></parser>", nullptr, {{guidsInSyslog, "<parser>\n\t<macros />\n</parser>\n"}}, nullptr},
-       {"a definition that does not parse", nullptr, "<parser><rules>", {{"SELECT var_value FROM config_clob WHERE var_name='WindowsEventParser'", "<parser><rules>"}},
+       {"a definition that does not parse",
+        nullptr,
+        "<parser><rules>",
+        {{"SELECT var_value FROM config_clob WHERE var_name='WindowsEventParser'", "<parser><rules>"}},
         "Failed to load XML. Ignore \"WindowsEventParser\" log parsed\n"},
    };
    for (const Case &c : cases)
@@ -294,7 +301,8 @@ TEST_P(Major60UpgradeTest, ParserRulesGetGuidsAndKeepTheirOwn)
          continue;
       std::string text = db.queryValue(guidsInSyslog);
       std::regex generated("<rule guid=\"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\">");
-      auto count = [&text](const std::regex &pattern) { return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()); };
+      auto count = [&text](const std::regex &pattern)
+      { return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()); };
       EXPECT_EQ(count(generated), 1) << text;
       EXPECT_EQ(count(std::regex("<rule guid=\"[0-9a-f-]{36}\" />")), 1) << text;
       EXPECT_EQ(count(std::regex("<rule guid=\"kept-guid\">")), 1) << text;
@@ -325,7 +333,8 @@ TEST_P(Major60UpgradeTest, RightsAreGrantedOnceWhereClear)
    runUntil(db, 60, 25);
    EXPECT_EQ(version(db), "60.25");
    for (const Row &r : rows)
-      EXPECT_EQ(db.queryValue("SELECT access_rights FROM acl WHERE object_id=" + std::to_string(r.object)), r.after) << "object " << r.object;
+      EXPECT_EQ(db.queryValue("SELECT access_rights FROM acl WHERE object_id=" + std::to_string(r.object)), r.after)
+          << "object " << r.object;
    expectValues(db, {{"SELECT system_access FROM user_groups WHERE id=1073741825", "6755399441055745"},
                      {"SELECT system_access FROM user_groups WHERE id=1073741824", "1"}});
 }
@@ -381,7 +390,8 @@ TEST_P(Major60UpgradeTest, DataTableTemplatesAreWrittenAgain)
    ASSERT_TRUE(db.exec("INSERT INTO metadata (var_name,var_value) VALUES ('IDataIndexCreationCommand_0','x')"));
    runUntil(db, 60, 31);
    expectValues(db, {{"SELECT var_value FROM metadata WHERE var_name='IDataTableCreationCommand'",
-                      "CREATE TABLE idata_%d (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp))"},
+                      "CREATE TABLE idata_%d (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) "
+                      "null,raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp))"},
                      {"SELECT count(*) FROM metadata WHERE var_name='TDataTableCreationCommand_0'", "1"},
                      {"SELECT count(*) FROM metadata WHERE var_name='IDataIndexCreationCommand_0'", "0"}});
 }
@@ -403,8 +413,8 @@ TEST_P(Major53UpgradeTest, RuleActionsAreNumberedWhenTheBackPortRuns)
       build(db, UpgradeFixture{53, 6, c.levels, {}, ""});
       for (const char *const *row : {std::array<const char *, 2>{"2", "1"}.data(), std::array<const char *, 2>{"1", "2"}.data(),
                                      std::array<const char *, 2>{"1", "1"}.data()})
-         ASSERT_TRUE(db.exec(std::string("INSERT INTO policy_action_list (rule_id,action_id,active) VALUES (") + row[0] + "," + row[1] +
-                             ",'1')"));
+         ASSERT_TRUE(
+             db.exec(std::string("INSERT INTO policy_action_list (rule_id,action_id,active) VALUES (") + row[0] + "," + row[1] + ",'1')"));
       runUntil(db, 53, 7);
       EXPECT_EQ(version(db), "53.7");
       if (!c.numbered)
