@@ -40,7 +40,7 @@ class Major50To52UpgradeTest : public testing::TestWithParam<Engine>
       g_ignoreErrors = ignoreErrors;
       SetUpgradeStopVersion(stopMajor, stopMinor);
       testing::internal::CaptureStdout();
-      for (UpgradeDispatcher dispatcher : {UpgradeFromV50, UpgradeFromV51, UpgradeFromV52, UpgradeFromV53, UpgradeFromV60})
+      for (UpgradeDispatcher dispatcher : {UpgradeFromV50, UpgradeFromV51, UpgradeFromV52})
       {
          if (!dispatcher())
             break;
@@ -118,9 +118,8 @@ const char *const LEVEL_50 = "SELECT var_value FROM metadata WHERE var_name='Sch
 const char *const LEVEL_51 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.51'";
 const char *const TEMPLATE_145 = "SELECT count(*) FROM event_cfg WHERE event_code=145";
 
-// Each chain runs the program's dispatchers to 61.0 and ends with the schema
-// of a fixture built there.
-TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf61)
+// Each chain runs the program to 70.62 and ends with the schema of a fresh database.
+TEST_P(Major50To52UpgradeTest, ChainsReachTheFreshSchema)
 {
    const ChainCase cases[] = {
        {"50.0, came through major 46", 50, 0, LevelsOfOlderMajors(50), false,
@@ -138,8 +137,8 @@ TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf61)
        {"52.20, came through major 51", 52, 20, LevelsOfOlderMajors(52), false,
         {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.52'", "24"}}},
    };
-   FreshDatabase at61(GetParam());
-   ASSERT_EQ(BuildUpgradeFixture(at61, UpgradeFixture{61, 0, LevelsOfOlderMajors(61), {}, ""}), "");
+   FreshDatabase fresh(GetParam());
+   ASSERT_EQ(BuildFreshSchema(fresh), "");
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
@@ -152,11 +151,13 @@ TEST_P(Major50To52UpgradeTest, ChainsReachTheSchemaOf61)
          reshape(db, [](db_handle_t *h) { return DBDropColumn(h, L"users", L"ui_access_rules"); });
          reshape(db, [](db_handle_t *h) { return DBDropColumn(h, L"user_groups", L"ui_access_rules"); });
       }
-      std::string output = runTo(db, 61, 0);
-      EXPECT_NE(output.find("Upgrading from version " + std::to_string(c.major) + "." + std::to_string(c.minor) + " to "), std::string::npos)
-          << output;
-      EXPECT_EQ(Minor(db), "61.0") << output;
-      EXPECT_EQ(CompareWithFreshSchema(db, at61), std::vector<std::string>{});
+      ToolResult result = RunTool({"-c", db.config(), "upgrade"});
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_NE(result.output.find("Upgrading from version " + std::to_string(c.major) + "." + std::to_string(c.minor) + " to "),
+                std::string::npos)
+          << result.output;
+      EXPECT_EQ(Minor(db), "70.62") << result.output;
+      EXPECT_EQ(CompareWithFreshSchema(db, fresh), std::vector<std::string>{});
       expectValues(db, c.checks);
    }
 }
@@ -405,6 +406,101 @@ TEST_P(Major50To52UpgradeTest, Bit20IsAddedOnlyWhereClear)
                      {"SELECT access_rights FROM acl WHERE object_id=2 AND user_id=1073741825", "1048577"},
                      {"SELECT access_rights FROM acl WHERE user_id=5", "1"},
                      {LEVEL_45, "1"}});
+}
+
+TEST_P(Major50To52UpgradeTest, DowntimeRulesFollowTheNextFreeRuleId)
+{
+   struct Case
+   {
+      const char *name;
+      std::vector<Seed> seeds;
+      const char *threadHangId, *startId, *endId;
+   };
+   const Case cases[] = {
+       {"thread-hang rule missing", {{"event_policy", {{"rule_id", "4"}, {"rule_guid", "'a7f4b3c2-0000-4000-8000-000000000001'"}}}}, "5", "6", "7"},
+       {"thread-hang rule present",
+        {{"event_policy", {{"rule_id", "9"}, {"rule_guid", "'b76f142a-6932-499e-aa6e-ac16cf8effb1'"}, {"comments", "'kept'"}}}},
+        "9",
+        "10",
+        "11"},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{51, 19, LevelsOfOlderMajors(51), {}, ""}, c.seeds);
+      runTo(db, 51, 20);
+      std::string threadHang = c.threadHangId, start = c.startId, end = c.endId;
+      expectValues(db, {{"SELECT rule_id FROM event_policy WHERE rule_guid='b76f142a-6932-499e-aa6e-ac16cf8effb1'", threadHang},
+                        {"SELECT rule_id FROM event_policy WHERE rule_guid='202d5b85-48fc-4b6e-9da9-53a6eb9a341d'", start},
+                        {"SELECT rule_id FROM event_policy WHERE rule_guid='256c2abd-3e14-4e02-9606-7c78c77e1a78'", end},
+                        {"SELECT downtime_tag FROM event_policy WHERE rule_id=" + start, "NODE_DOWN"},
+                        {"SELECT alarm_message FROM event_policy WHERE rule_id=" + end, "%m"},
+                        {"SELECT count(*) FROM policy_event_list WHERE rule_id=" + start + " AND event_code IN (28,68)", "2"},
+                        {"SELECT event_code FROM policy_event_list WHERE rule_id=" + end, "29"}});
+   }
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{51, 19, LevelsOfOlderMajors(51), {}, ""}, cases[1].seeds);
+   runTo(db, 51, 20);
+   expectValues(db, {{"SELECT comments FROM event_policy WHERE rule_id=9", "kept"},
+                     {"SELECT count(*) FROM policy_event_list WHERE rule_id=9", "0"}});
+}
+
+// The back-ported steps of majors 51 and 52 work only below the level recorded for the older major.
+TEST_P(Major50To52UpgradeTest, BackPortsFollowTheOlderMajorsLevel)
+{
+   struct Case
+   {
+      const char *name;
+      int32_t major;
+      SchemaLevels levels;
+      std::vector<Check> checks;
+   };
+   const char *const bindByAddress = "SELECT count(*) FROM config WHERE var_name='AgentTunnels.BindByIPAddress'";
+   const char *const inactivity = "SELECT count(*) FROM config WHERE var_name='Client.InactivityTimeout'";
+   const char *const minVersion = "SELECT description FROM config WHERE var_name='Client.MinVersion'";
+   const Case cases[] = {
+       {"major 50 left at level 45", 51, {{50, 45}}, {{bindByAddress, "0"}, {inactivity, "1"}, {minVersion, "Minimal client version allowed for connection to this server"}, {TEMPLATE_145, "1"}, {LEVEL_50, "49"}}},
+       {"major 50 left at level 49", 51, {{50, 49}}, {{bindByAddress, "0"}, {inactivity, "0"}, {TEMPLATE_145, "0"}, {LEVEL_50, "49"}}},
+       {"major 51 left at level 21", 52, {{51, 21}}, {{minVersion, "Minimal client version allowed for connection to this server."}, {TEMPLATE_145, "1"}, {LEVEL_51, "27"}}},
+       {"major 51 left at level 27", 52, {{51, 27}}, {{minVersion, "<none>"}, {TEMPLATE_145, "0"}, {LEVEL_51, "27"}}},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{c.major, 0, c.levels, {}, ""});
+      runTo(db, 53, 0);
+      EXPECT_EQ(Minor(db), "53.0");
+      expectValues(db, c.checks);
+   }
+}
+
+// A template's own items, a shared list with the note before it, a shared list with items after it, and the items of another code.
+TEST_P(Major50To52UpgradeTest, TemplateDescriptionsNameEveryParameter)
+{
+   std::vector<Seed> seeds;
+   for (int code : {4, 6, 7, 92, 500})
+      seeds.push_back({"event_cfg", {{"event_code", std::to_string(code)}, {"event_name", "'E" + std::to_string(code) + "'"}, {"description", "'old'"}}});
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{50, 0, LevelsOfOlderMajors(50), {}, ""}, seeds);
+   runTo(db, 50, 1);
+   expectValues(
+       db,
+       {{"SELECT description FROM event_cfg WHERE event_code=6",
+         "Generated when node status changed to normal.\r\nParameters:\r\n   1) previousNodeStatus - Previous node status"},
+        {"SELECT description FROM event_cfg WHERE event_code=7",
+         "Generated when node status changed to \"Warning\".\r\nParameters:\r\n   1) previousNodeStatus - Previous node status"},
+        {"SELECT description FROM event_cfg WHERE event_code=4",
+         "Generated when interface goes up.\r\nPlease note that source of event is node, not an interface itself.\r\nParameters:\r\n"
+         "   1) interfaceObjectId - Interface object ID\r\n   2) interfaceName - Interface name\r\n   3) interfaceIpAddress - Interface IP "
+         "address\r\n   4) interfaceNetMask - Interface netmask\r\n   5) interfaceIndex - Interface index"},
+        {"SELECT description FROM event_cfg WHERE event_code=92",
+         "Generated when unbound agent tunnel is not bound or closed for more than configured threshold.\r\nParameters:\r\n"
+         "   1) tunnelId - Tunnel ID\r\n   2) ipAddress - Remote system IP address\r\n   3) systemName - Remote system name\r\n"
+         "   4) hostName - Remote system FQDN\r\n   5) platformName - Remote system platform\r\n   6) systemInfo - Remote system "
+         "information\r\n   7) agentVersion - Agent version\r\n   8) agentId - Agent ID\r\n   9) idleTimeout - Configured idle timeout"},
+        {"SELECT description FROM event_cfg WHERE event_code=500", "old"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Major50To52UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

@@ -129,8 +129,8 @@ class Major53UpgradeTest : public Majors53And60TestBase
 };
 
 // The end of major 60 that the chains reach, and the fixture standing there.
-const int32_t MAJOR_60_CHAIN_END_MAJOR = 61;
-const int32_t MAJOR_60_CHAIN_END_MINOR = 0;
+const int32_t MAJOR_60_CHAIN_END_MAJOR = 70;
+const int32_t MAJOR_60_CHAIN_END_MINOR = 62;
 
 struct Major60ChainCase
 {

@@ -145,7 +145,7 @@ bool ConvertTextColumnsToVarcharMax()
       DBGetField(columns, row, 0, table, 128);
       DBGetField(columns, row, 1, column, 128);
       DBGetField(columns, row, 2, nullable, 16);
-      WriteToTerminalEx(L"Converting column %ls.\x1b[36;1m%ls\x1b[0m\n", table, column);
+      WriteToTerminalEx(L"Converting column \x1b[36;1m%ls.%ls\x1b[0m\n", table, column);
       String query = String::format(L"ALTER TABLE %ls ALTER COLUMN %ls varchar(max) %ls", Bracketed(table).cstr(),
                                     Bracketed(column).cstr(), (wcscasecmp(nullable, L"YES") == 0) ? L"null" : L"not null");
       success = RunStepQuery(query.cstr());
