@@ -125,6 +125,12 @@ bool SetStepNotNull(const wchar_t *table, const wchar_t *column)
    return RunUnderSavepoint([table, column] { return DBSetNotNullConstraint(g_dbHandle, table, column); });
 }
 
+bool AddStepColumnWithValue(const wchar_t *table, const wchar_t *column, const wchar_t *type, const wchar_t *value)
+{
+   String batch = String::format(L"ALTER TABLE %ls ADD %ls %ls\nUPDATE %ls SET %ls=%ls\n", table, column, type, table, column, value);
+   return RunStepBatch(batch.cstr()) && SetStepNotNull(table, column);
+}
+
 bool RecordStepMinor(int32_t minor)
 {
    return RunUnderSavepoint([minor] { return SetMinorSchemaVersion(minor); });

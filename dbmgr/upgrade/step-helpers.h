@@ -56,6 +56,9 @@ bool RunStepQuery(const wchar_t *query);
 bool RunStepBatch(const wchar_t *batch);
 bool CreateStepTable(const wchar_t *definition);
 bool SetStepNotNull(const wchar_t *table, const wchar_t *column);
+// One batch that adds the column and gives every row the value (an SQL
+// literal), then NOT NULL on it.
+bool AddStepColumnWithValue(const wchar_t *table, const wchar_t *column, const wchar_t *type, const wchar_t *value);
 bool RecordStepMinor(int32_t minor);
 
 // Work that an earlier major received at its step to the given level: done
