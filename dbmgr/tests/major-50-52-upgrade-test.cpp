@@ -407,5 +407,73 @@ TEST_P(Major50To52UpgradeTest, Bit20IsAddedOnlyWhereClear)
                      {LEVEL_45, "1"}});
 }
 
+TEST_P(Major50To52UpgradeTest, DowntimeRulesFollowTheNextFreeRuleId)
+{
+   struct Case
+   {
+      const char *name;
+      std::vector<Seed> seeds;
+      const char *threadHangId, *startId, *endId;
+   };
+   const Case cases[] = {
+       {"thread-hang rule missing", {{"event_policy", {{"rule_id", "4"}, {"rule_guid", "'a7f4b3c2-0000-4000-8000-000000000001'"}}}}, "5", "6", "7"},
+       {"thread-hang rule present",
+        {{"event_policy", {{"rule_id", "9"}, {"rule_guid", "'b76f142a-6932-499e-aa6e-ac16cf8effb1'"}, {"comments", "'kept'"}}}},
+        "9",
+        "10",
+        "11"},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{51, 19, LevelsOfOlderMajors(51), {}, ""}, c.seeds);
+      runTo(db, 51, 20);
+      std::string threadHang = c.threadHangId, start = c.startId, end = c.endId;
+      expectValues(db, {{"SELECT rule_id FROM event_policy WHERE rule_guid='b76f142a-6932-499e-aa6e-ac16cf8effb1'", threadHang},
+                        {"SELECT rule_id FROM event_policy WHERE rule_guid='202d5b85-48fc-4b6e-9da9-53a6eb9a341d'", start},
+                        {"SELECT rule_id FROM event_policy WHERE rule_guid='256c2abd-3e14-4e02-9606-7c78c77e1a78'", end},
+                        {"SELECT downtime_tag FROM event_policy WHERE rule_id=" + start, "NODE_DOWN"},
+                        {"SELECT alarm_message FROM event_policy WHERE rule_id=" + end, "%m"},
+                        {"SELECT count(*) FROM policy_event_list WHERE rule_id=" + start + " AND event_code IN (28,68)", "2"},
+                        {"SELECT event_code FROM policy_event_list WHERE rule_id=" + end, "29"}});
+   }
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{51, 19, LevelsOfOlderMajors(51), {}, ""}, cases[1].seeds);
+   runTo(db, 51, 20);
+   expectValues(db, {{"SELECT comments FROM event_policy WHERE rule_id=9", "kept"},
+                     {"SELECT count(*) FROM policy_event_list WHERE rule_id=9", "0"}});
+}
+
+// The back-ported steps of majors 51 and 52 work only below the level recorded for the older major.
+TEST_P(Major50To52UpgradeTest, BackPortsFollowTheOlderMajorsLevel)
+{
+   struct Case
+   {
+      const char *name;
+      int32_t major;
+      SchemaLevels levels;
+      std::vector<Check> checks;
+   };
+   const char *const bindByAddress = "SELECT count(*) FROM config WHERE var_name='AgentTunnels.BindByIPAddress'";
+   const char *const inactivity = "SELECT count(*) FROM config WHERE var_name='Client.InactivityTimeout'";
+   const char *const minVersion = "SELECT description FROM config WHERE var_name='Client.MinVersion'";
+   const Case cases[] = {
+       {"major 50 left at level 45", 51, {{50, 45}}, {{bindByAddress, "0"}, {inactivity, "1"}, {minVersion, "Minimal client version allowed for connection to this server"}, {TEMPLATE_145, "1"}, {LEVEL_50, "49"}}},
+       {"major 50 left at level 49", 51, {{50, 49}}, {{bindByAddress, "0"}, {inactivity, "0"}, {TEMPLATE_145, "0"}, {LEVEL_50, "49"}}},
+       {"major 51 left at level 21", 52, {{51, 21}}, {{minVersion, "Minimal client version allowed for connection to this server."}, {TEMPLATE_145, "1"}, {LEVEL_51, "27"}}},
+       {"major 51 left at level 27", 52, {{51, 27}}, {{minVersion, "<none>"}, {TEMPLATE_145, "0"}, {LEVEL_51, "27"}}},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{c.major, 0, c.levels, {}, ""});
+      runTo(db, 53, 0);
+      EXPECT_EQ(Minor(db), "53.0");
+      expectValues(db, c.checks);
+   }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Major50To52UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 } // namespace majors_50_to_52
