@@ -16,3 +16,9 @@
 // and becomes NULL. False when the select, the prepare or an update fails
 // (an update's failure only without -X).
 bool ConvertPublicKeyMappings(const wchar_t *selectQuery, const wchar_t *updateStatement, int sqlType, const wchar_t *kind);
+
+// Rebuilds network_map_links with a link number (1 upwards across all maps,
+// in read order) and the colour and colour source that each link's XML data
+// gives (0 where it gives none). The old table is dropped only when every
+// link was copied; otherwise false, even under -X, and it stays.
+bool RebuildNetworkMapLinks();
