@@ -15,6 +15,11 @@
 //   beside the same work done directly: sqlite3 builds the new table with
 //   its key, copies the rows times 1000 and renames it; psql runs the step's
 //   statements. Goal at most 1.5 times the direct time.
+// - DM-3: ConvertGroupIdColumn of the upgrade steps on object_access_snapshot
+//   with 2,000,000 rows of 200 groups in the old form, on SQLite and on
+//   PostgreSQL, beside one set-based UPDATE of the same rows run by sqlite3
+//   and by psql; goal at most 2 times their time. Before each run the rows
+//   are put back into the old form, untimed.
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
@@ -30,6 +35,7 @@
 #include <ovdb.h>
 #include <ovdbmgr.h>
 #include <ovlog.h>
+#include <upgrade/shared-routines.h>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -51,6 +57,12 @@ constexpr int REPETITIONS = 5;
 constexpr int RAW_TRANSACTION_SIZE = 4096;
 constexpr uint32_t NODE_ID = 1001;
 constexpr int ITEMS = 1000;
+constexpr double CONVERSION_GOAL = 2.0;
+constexpr long long SNAPSHOT_ROWS = 2000000;
+constexpr int SNAPSHOT_GROUPS = 200;
+// The set-based rewrite the tool's conversion is set beside, and the statement that undoes it.
+const char *const SET_BASED_UPDATE = "UPDATE object_access_snapshot SET user_id=(user_id & 1073741823) | 1073741824 WHERE user_id<0";
+const char *const BACK_TO_OLD_FORM = "UPDATE object_access_snapshot SET user_id=user_id-3221225472 WHERE user_id>=1073741824";
 
 long long Rows()
 {
@@ -387,6 +399,81 @@ void RunOnCopies(benchmark::State &state, const std::string &source, std::string
    if (source.empty())
    {
       state.SkipWithError("the database at 60.7 could not be made");
+
+// Group g (1 to 200) in the old form is -2147483648 + g; the rows spread the groups over 10,000 objects.
+std::string SnapshotSeed(bool postgres)
+{
+   std::string rows = std::to_string(SNAPSHOT_ROWS - 1), groups = std::to_string(SNAPSHOT_GROUPS);
+   std::string series = postgres ? "generate_series(0," + rows + ") i"
+                                 : "(WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i<" + rows + ") SELECT i FROM s)";
+   return "INSERT INTO object_access_snapshot (user_id,object_id,access_rights) SELECT -2147483648 + i % " + groups + " + 1, i / " + groups +
+          ", 1 FROM " + series;
+}
+
+struct SnapshotDatabase
+{
+   std::string file;     // SQLite
+   std::string database; // PostgreSQL
+   bool ready = false;
+};
+
+const SnapshotDatabase &SQLiteSnapshot()
+{
+   static SnapshotDatabase snapshot = [] {
+      SnapshotDatabase s;
+      s.file = SQLiteFile("dbmgr-snapshot.db");
+      unlink(s.file.c_str());
+      std::string config = SQLiteConfig("dbmgr-snapshot.conf", s.file);
+      if (!InitDatabase(config, "sqlite"))
+         return s;
+      sqlite3 *db = nullptr;
+      s.ready = (sqlite3_open(s.file.c_str(), &db) == SQLITE_OK) &&
+                (sqlite3_exec(db, ("BEGIN;" + SnapshotSeed(false) + ";COMMIT").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
+      sqlite3_close(db);
+      return s;
+   }();
+   return snapshot;
+}
+
+const SnapshotDatabase &PostgresSnapshot()
+{
+   static SnapshotDatabase snapshot = [] {
+      SnapshotDatabase s;
+      s.database = "dbmgr_bench_snapshot_" + std::to_string(getpid());
+      s.ready = MakePostgresDatabase(s.database, PostgresConfig("dbmgr-pg-snapshot.conf", s.database));
+      if (!s.ready)
+         return s;
+      const PostgresServer &server = Postgres();
+      const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
+      const char *values[] = {server.host.c_str(), server.port.c_str(), server.user.c_str(), s.database.c_str(), nullptr};
+      PGconn *conn = PQconnectdbParams(keywords, values, 0);
+      s.ready = RunRawPostgres(conn, SnapshotSeed(true)) && RunRawPostgres(conn, "VACUUM ANALYZE object_access_snapshot");
+      PQfinish(conn);
+      return s;
+   }();
+   return snapshot;
+}
+
+db_handle_t *ConnectSnapshot(bool postgres, const SnapshotDatabase &snapshot)
+{
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   if (!postgres)
+      return DBConnect(Driver(L"sqlite"), nullptr, String(snapshot.file.c_str()), nullptr, nullptr, nullptr, error);
+   const PostgresServer &s = Postgres();
+   return DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(snapshot.database.c_str()), String(s.user.c_str()), L"",
+                    nullptr, error);
+}
+
+// One timed run: the old form put back untimed, then the conversion through
+// the tool's routine (peer empty) or the peer's command line.
+void GroupIdConversion(benchmark::State &state, bool postgres, const std::vector<std::string> &peer)
+{
+   if (postgres && PostgresMissing(state))
+      return;
+   const SnapshotDatabase &snapshot = postgres ? PostgresSnapshot() : SQLiteSnapshot();
+   if (!snapshot.ready)
+   {
+      state.SkipWithError("the snapshot database could not be made");
       return;
    }
    for (auto _ : state)
@@ -504,6 +591,48 @@ void DirectOnPostgres(benchmark::State &state)
       statements.push_back(statement);
    RunOnCopies(state, StepPostgresSource(), CloneOfStepPostgresSource,
                [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
+
+      g_dbHandle = ConnectSnapshot(postgres, snapshot);
+      g_dbSyntax = postgres ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+      bool ready = (g_dbHandle != nullptr) && Exec(g_dbHandle, BACK_TO_OLD_FORM);
+      if (ready && !peer.empty())
+      {
+         DBDisconnect(g_dbHandle);
+         g_dbHandle = nullptr;
+      }
+      state.ResumeTiming();
+      bool converted = ready && (peer.empty() ? ConvertGroupIdColumn(L"object_access_snapshot", L"user_id") : RunTool(peer));
+      state.PauseTiming();
+      if (g_dbHandle != nullptr)
+         DBDisconnect(g_dbHandle);
+      g_dbHandle = nullptr;
+      state.ResumeTiming();
+      if (!converted)
+         state.SkipWithError("the conversion failed");
+   }
+}
+
+void ConvertOnSQLite(benchmark::State &state)
+{
+   GroupIdConversion(state, false, {});
+}
+
+void SQLiteShellUpdate(benchmark::State &state)
+{
+   GroupIdConversion(state, false, {"sqlite3", SQLiteSnapshot().file, SET_BASED_UPDATE});
+}
+
+void ConvertOnPostgres(benchmark::State &state)
+{
+   GroupIdConversion(state, true, {});
+}
+
+void PsqlUpdate(benchmark::State &state)
+{
+   const PostgresServer &s = Postgres();
+   GroupIdConversion(state, true,
+                     {"psql", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", s.user, "-d", PostgresSnapshot().database, "-c",
+                      SET_BASED_UPDATE});
 }
 
 bool s_goalsMet = false;
@@ -539,7 +668,13 @@ void PrintFigures(const MedianTimeReporter &reporter)
       printf("%s: step 60.7 -> 60.8 on %.0f rows: %.0f ms; %s doing the same work: %.0f ms; %.2f times (goal at most %.1f: %s)\n", label,
              stepRows, stepTime, peer, directTime, times, STEP_GOAL, met ? "met" : "MISSED");
    }
-   s_goalsMet = exportRatio >= EXPORT_GOAL && migrationRatio >= MIGRATION_GOAL && stepGoals;
+   double sqliteTimes = Ratio(reporter, "DM-3/sqlite3-update", "DM-3/convert-sqlite");
+   double postgresTimes = Ratio(reporter, "DM-3/psql-update", "DM-3/convert-pgsql");
+   for (const auto &[engine, times] : {std::pair<const char *, double>{"SQLite", sqliteTimes}, {"PostgreSQL", postgresTimes}})
+      printf("DM-3: group identifiers of %lld rows in %d groups on %s: %.2f times the set-based UPDATE (goal at most %.1f: %s)\n",
+             SNAPSHOT_ROWS, SNAPSHOT_GROUPS, engine, times, CONVERSION_GOAL, (times > 0 && times <= CONVERSION_GOAL) ? "met" : "MISSED");
+   s_goalsMet = exportRatio >= EXPORT_GOAL && migrationRatio >= MIGRATION_GOAL && stepGoals && sqliteTimes > 0 && sqliteTimes <= CONVERSION_GOAL &&
+                postgresTimes > 0 && postgresTimes <= CONVERSION_GOAL;
 }
 } // namespace
 
@@ -554,7 +689,11 @@ int main(int argc, char **argv)
                                 {"DM-60.7-sqlite/step", StepOnSQLite},
                                 {"DM-60.7-sqlite/sqlite3", DirectOnSQLite},
                                 {"DM-60.7-pgsql/step", StepOnPostgres},
-                                {"DM-60.7-pgsql/psql", DirectOnPostgres}},
+                                {"DM-60.7-pgsql/psql", DirectOnPostgres},
+                                {"DM-3/convert-sqlite", ConvertOnSQLite},
+                                {"DM-3/sqlite3-update", SQLiteShellUpdate},
+                                {"DM-3/convert-pgsql", ConvertOnPostgres},
+                                {"DM-3/psql-update", PsqlUpdate}},
                                1, REPETITIONS, PrintFigures);
    return (result == 0 && s_goalsMet) ? 0 : 1;
 }

@@ -46,6 +46,7 @@ const char *const CREATED_BY_MAJOR_60 = "the creation script declares it otherwi
 const char *const ADDED_BY_MAJOR_53_OR_60 = "the creation script declares it otherwise than the step of major 53 or 60 that adds it";
 const char *const MILLISECONDS_ON_SQLITE = "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
 const char *const ADDED_BY_MAJOR_21_OR_22 = "the creation script declares it otherwise than the step of major 21 or 22 that adds it";
+const char *const ADDED_BY_MAJORS_36_TO_39 = "the creation script declares it otherwise than the step of majors 36 to 39 that adds it";
 const char *const INDEX_OF_MAJOR_60 = "upgraded databases only: a step of major 60 creates it, the creation script does not";
 
 const std::vector<KnownShapeDifference> s_knownDifferences = {
@@ -142,6 +143,15 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"index", "idx_psl_object", INDEX_OF_MAJOR_60},
     {"index", "idx_incidents_assigned_user", INDEX_OF_MAJOR_60},
     {"index", "idx_incident_alarms_alarm", INDEX_OF_MAJOR_60},
+    {"mobile_devices", "speed", ADDED_BY_MAJORS_36_TO_39},
+    {"nodes", "agent_cert_mapping_method", ADDED_BY_MAJORS_36_TO_39},
+    {"nodes", "agent_cert_mapping_data", ADDED_BY_MAJORS_36_TO_39},
+    {"nodes", "snmp_engine_id", ADDED_BY_MAJORS_36_TO_39},
+    {"win_event_log", "event_timestamp", ADDED_BY_MAJORS_36_TO_39},
+    {"win_event_log", "origin_timestamp", ADDED_BY_MAJORS_36_TO_39},
+    {"network_map_links", "color_provider", ADDED_BY_MAJORS_36_TO_39},
+    {"notification_log", "success", ADDED_BY_MAJORS_36_TO_39},
+    {"network_map_deleted_nodes", "", "the creation script keys it on the element index; the step of major 39 that creates it keys it on the object"},
     {"idata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
     {"tdata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
 };

@@ -211,8 +211,7 @@ bool UpgradeFrom31_6To31_7()
 
 bool UpgradeFrom31_7To31_8()
 {
-   return RunStepBatch(L"ALTER TABLE object_custom_attributes ADD flags integer\nUPDATE object_custom_attributes SET flags=0\n") &&
-          SetStepNotNull(L"object_custom_attributes", L"flags") && RecordStepMinor(8);
+   return AddStepColumnWithValue(L"object_custom_attributes", L"flags", L"integer", L"0") && RecordStepMinor(8);
 }
 
 bool UpgradeFrom31_8To31_9()
@@ -243,9 +242,7 @@ const UpgradeStep s_major31Steps[] = {
 
 bool AddUserAgentNotificationStartupFlag()
 {
-   return RunStepBatch(L"ALTER TABLE user_agent_notifications ADD on_startup char(1)\n"
-                       L"UPDATE user_agent_notifications SET on_startup='0'\n") &&
-          SetStepNotNull(L"user_agent_notifications", L"on_startup");
+   return AddStepColumnWithValue(L"user_agent_notifications", L"on_startup", L"char(1)", L"'0'");
 }
 
 bool UpgradeFromV31()

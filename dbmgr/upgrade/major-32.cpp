@@ -34,8 +34,7 @@ bool UpgradeFrom32_2To32_3()
 
 bool UpgradeFrom32_3To32_4()
 {
-   return RunStepBatch(L"ALTER TABLE object_properties ADD creation_time integer\nUPDATE object_properties SET creation_time=0\n") &&
-          SetStepNotNull(L"object_properties", L"creation_time") && RecordStepMinor(4);
+   return AddStepColumnWithValue(L"object_properties", L"creation_time", L"integer", L"0") && RecordStepMinor(4);
 }
 
 bool UpgradeFrom32_4To32_5()

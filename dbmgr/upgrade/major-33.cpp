@@ -192,8 +192,7 @@ bool UpgradeFrom33_0To33_1()
 
 bool UpgradeFrom33_1To33_2()
 {
-   return RunStepBatch(L"ALTER TABLE ap_common ADD flags integer\nUPDATE ap_common SET flags=0\n") &&
-          SetStepNotNull(L"ap_common", L"flags") && RecordStepMinor(2);
+   return AddStepColumnWithValue(L"ap_common", L"flags", L"integer", L"0") && RecordStepMinor(2);
 }
 
 bool UpgradeFrom33_2To33_3()
@@ -259,8 +258,7 @@ bool UpgradeFrom33_8To33_9()
 
 bool UpgradeFrom33_9To33_10()
 {
-   return RunStepBatch(L"ALTER TABLE websvc_definitions ADD flags integer\nUPDATE websvc_definitions SET flags=2\n") &&
-          SetStepNotNull(L"websvc_definitions", L"flags") && RecordStepMinor(10);
+   return AddStepColumnWithValue(L"websvc_definitions", L"flags", L"integer", L"2") && RecordStepMinor(10);
 }
 
 bool UpgradeFrom33_10To33_11()
@@ -276,8 +274,8 @@ bool UpgradeFrom33_10To33_11()
 
 bool UpgradeFrom33_11To33_12()
 {
-   return RunStepBatch(L"ALTER TABLE object_properties ADD maint_initiator integer\nUPDATE object_properties SET maint_initiator=0\n") &&
-          SetStepNotNull(L"object_properties", L"maint_initiator") && ReplaceMaintenanceEventDescriptions() && RecordStepMinor(12);
+   return AddStepColumnWithValue(L"object_properties", L"maint_initiator", L"integer", L"0") && ReplaceMaintenanceEventDescriptions() &&
+          RecordStepMinor(12);
 }
 
 bool UpgradeFrom33_12To34_0()

@@ -33,3 +33,13 @@ bool ConvertGroupIdColumn(const wchar_t *table, const wchar_t *column);
 // it the rows would never move. Then creates
 // "CertificateActionLog.RetentionTime".
 bool UpgradeJournalAndCertificateLog();
+
+// Event templates 145 to 147, about responsible users added to, removed
+// from or changed on an object (severity 0, flags 0).
+bool CreateResponsibleUserEvents();
+
+// Rebuilds network_map_links with a link number (1 upwards across all maps,
+// in read order) and the colour and colour source that each link's XML data
+// gives (0 where it gives none). The old table is dropped only when every
+// link was copied; otherwise false, even under -X, and it stays.
+bool RebuildNetworkMapLinks();
