@@ -399,81 +399,6 @@ void RunOnCopies(benchmark::State &state, const std::string &source, std::string
    if (source.empty())
    {
       state.SkipWithError("the database at 60.7 could not be made");
-
-// Group g (1 to 200) in the old form is -2147483648 + g; the rows spread the groups over 10,000 objects.
-std::string SnapshotSeed(bool postgres)
-{
-   std::string rows = std::to_string(SNAPSHOT_ROWS - 1), groups = std::to_string(SNAPSHOT_GROUPS);
-   std::string series = postgres ? "generate_series(0," + rows + ") i"
-                                 : "(WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i<" + rows + ") SELECT i FROM s)";
-   return "INSERT INTO object_access_snapshot (user_id,object_id,access_rights) SELECT -2147483648 + i % " + groups + " + 1, i / " + groups +
-          ", 1 FROM " + series;
-}
-
-struct SnapshotDatabase
-{
-   std::string file;     // SQLite
-   std::string database; // PostgreSQL
-   bool ready = false;
-};
-
-const SnapshotDatabase &SQLiteSnapshot()
-{
-   static SnapshotDatabase snapshot = [] {
-      SnapshotDatabase s;
-      s.file = SQLiteFile("dbmgr-snapshot.db");
-      unlink(s.file.c_str());
-      std::string config = SQLiteConfig("dbmgr-snapshot.conf", s.file);
-      if (!InitDatabase(config, "sqlite"))
-         return s;
-      sqlite3 *db = nullptr;
-      s.ready = (sqlite3_open(s.file.c_str(), &db) == SQLITE_OK) &&
-                (sqlite3_exec(db, ("BEGIN;" + SnapshotSeed(false) + ";COMMIT").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
-      sqlite3_close(db);
-      return s;
-   }();
-   return snapshot;
-}
-
-const SnapshotDatabase &PostgresSnapshot()
-{
-   static SnapshotDatabase snapshot = [] {
-      SnapshotDatabase s;
-      s.database = "dbmgr_bench_snapshot_" + std::to_string(getpid());
-      s.ready = MakePostgresDatabase(s.database, PostgresConfig("dbmgr-pg-snapshot.conf", s.database));
-      if (!s.ready)
-         return s;
-      const PostgresServer &server = Postgres();
-      const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
-      const char *values[] = {server.host.c_str(), server.port.c_str(), server.user.c_str(), s.database.c_str(), nullptr};
-      PGconn *conn = PQconnectdbParams(keywords, values, 0);
-      s.ready = RunRawPostgres(conn, SnapshotSeed(true)) && RunRawPostgres(conn, "VACUUM ANALYZE object_access_snapshot");
-      PQfinish(conn);
-      return s;
-   }();
-   return snapshot;
-}
-
-db_handle_t *ConnectSnapshot(bool postgres, const SnapshotDatabase &snapshot)
-{
-   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-   if (!postgres)
-      return DBConnect(Driver(L"sqlite"), nullptr, String(snapshot.file.c_str()), nullptr, nullptr, nullptr, error);
-   const PostgresServer &s = Postgres();
-   return DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(snapshot.database.c_str()), String(s.user.c_str()), L"",
-                    nullptr, error);
-}
-
-// One timed run: the old form put back untimed, then the conversion through
-// the tool's routine (peer empty) or the peer's command line.
-void GroupIdConversion(benchmark::State &state, bool postgres, const std::vector<std::string> &peer)
-{
-   if (postgres && PostgresMissing(state))
-      return;
-   const SnapshotDatabase &snapshot = postgres ? PostgresSnapshot() : SQLiteSnapshot();
-   if (!snapshot.ready)
-   {
-      state.SkipWithError("the snapshot database could not be made");
       return;
    }
    for (auto _ : state)
@@ -591,7 +516,87 @@ void DirectOnPostgres(benchmark::State &state)
       statements.push_back(statement);
    RunOnCopies(state, StepPostgresSource(), CloneOfStepPostgresSource,
                [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
+}
 
+// Group g (1 to 200) in the old form is -2147483648 + g; the rows spread the groups over 10,000 objects.
+std::string SnapshotSeed(bool postgres)
+{
+   std::string rows = std::to_string(SNAPSHOT_ROWS - 1), groups = std::to_string(SNAPSHOT_GROUPS);
+   std::string series = postgres ? "generate_series(0," + rows + ") i"
+                                 : "(WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i<" + rows + ") SELECT i FROM s)";
+   return "INSERT INTO object_access_snapshot (user_id,object_id,access_rights) SELECT -2147483648 + i % " + groups + " + 1, i / " + groups +
+          ", 1 FROM " + series;
+}
+
+struct SnapshotDatabase
+{
+   std::string file;     // SQLite
+   std::string database; // PostgreSQL
+   bool ready = false;
+};
+
+const SnapshotDatabase &SQLiteSnapshot()
+{
+   static SnapshotDatabase snapshot = [] {
+      SnapshotDatabase s;
+      s.file = SQLiteFile("dbmgr-snapshot.db");
+      unlink(s.file.c_str());
+      std::string config = SQLiteConfig("dbmgr-snapshot.conf", s.file);
+      if (!InitDatabase(config, "sqlite"))
+         return s;
+      sqlite3 *db = nullptr;
+      s.ready = (sqlite3_open(s.file.c_str(), &db) == SQLITE_OK) &&
+                (sqlite3_exec(db, ("BEGIN;" + SnapshotSeed(false) + ";COMMIT").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
+      sqlite3_close(db);
+      return s;
+   }();
+   return snapshot;
+}
+
+const SnapshotDatabase &PostgresSnapshot()
+{
+   static SnapshotDatabase snapshot = [] {
+      SnapshotDatabase s;
+      s.database = "dbmgr_bench_snapshot_" + std::to_string(getpid());
+      s.ready = MakePostgresDatabase(s.database, PostgresConfig("dbmgr-pg-snapshot.conf", s.database));
+      if (!s.ready)
+         return s;
+      const PostgresServer &server = Postgres();
+      const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
+      const char *values[] = {server.host.c_str(), server.port.c_str(), server.user.c_str(), s.database.c_str(), nullptr};
+      PGconn *conn = PQconnectdbParams(keywords, values, 0);
+      s.ready = RunRawPostgres(conn, SnapshotSeed(true)) && RunRawPostgres(conn, "VACUUM ANALYZE object_access_snapshot");
+      PQfinish(conn);
+      return s;
+   }();
+   return snapshot;
+}
+
+db_handle_t *ConnectSnapshot(bool postgres, const SnapshotDatabase &snapshot)
+{
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   if (!postgres)
+      return DBConnect(Driver(L"sqlite"), nullptr, String(snapshot.file.c_str()), nullptr, nullptr, nullptr, error);
+   const PostgresServer &s = Postgres();
+   return DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(snapshot.database.c_str()), String(s.user.c_str()), L"",
+                    nullptr, error);
+}
+
+// One timed run: the old form put back untimed, then the conversion through
+// the tool's routine (peer empty) or the peer's command line.
+void GroupIdConversion(benchmark::State &state, bool postgres, const std::vector<std::string> &peer)
+{
+   if (postgres && PostgresMissing(state))
+      return;
+   const SnapshotDatabase &snapshot = postgres ? PostgresSnapshot() : SQLiteSnapshot();
+   if (!snapshot.ready)
+   {
+      state.SkipWithError("the snapshot database could not be made");
+      return;
+   }
+   for (auto _ : state)
+   {
+      state.PauseTiming();
       g_dbHandle = ConnectSnapshot(postgres, snapshot);
       g_dbSyntax = postgres ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
       bool ready = (g_dbHandle != nullptr) && Exec(g_dbHandle, BACK_TO_OLD_FORM);
