@@ -15,6 +15,13 @@
 //   beside the same work done directly: sqlite3 builds the new table with
 //   its key, copies the rows times 1000 and renames it; psql runs the step's
 //   statements. Goal at most 1.5 times the direct time.
+// - DM-30.86-sqlite and DM-30.86-pgsql: the upgrade step 30.86 -> 30.87 in
+//   this process (the single tables lose their key and node_id and get the
+//   key on item_id and the timestamp) on an idata of 10,000,000 rows
+//   (ORVANE_BENCH_DBMGR_STEP_ROWS again), beside the same change done
+//   directly: sqlite3 builds the new table with its key, copies the rows and
+//   renames it; psql runs the same ALTERs. Goal at most 1.5 times the direct
+//   time.
 // - DM-3: ConvertGroupIdColumn of the upgrade steps on object_access_snapshot
 //   with 2,000,000 rows of 200 groups in the old form, on SQLite and on
 //   PostgreSQL, beside one set-based UPDATE of the same rows run by sqlite3
@@ -26,6 +33,7 @@
 // at the end.
 #include "../dbmgr/dbmgr.h"
 #include "../dbmgr/tests/seed-rows.h"
+#include "../dbmgr/upgrade/major-30-steps.h"
 #include "../dbmgr/upgrade/major-60-steps.h"
 #include "bench-databases.h"
 #include "bench-median-reporter.h"
@@ -392,13 +400,13 @@ bool RunStep(db_handle_t *db, int syntax)
    return ok;
 }
 
-// Each run on a copy of the database at 60.7, made untimed; the work gives false when it failed.
+// Each run on a copy of the database before the step, made untimed; the work gives false when it failed.
 void RunOnCopies(benchmark::State &state, const std::string &source, std::string (*copy)(),
                  const std::function<bool(const std::string &)> &work)
 {
    if (source.empty())
    {
-      state.SkipWithError("the database at 60.7 could not be made");
+      state.SkipWithError("the database before the step could not be made");
       return;
    }
    for (auto _ : state)
@@ -515,6 +523,146 @@ void DirectOnPostgres(benchmark::State &state)
          "COMMIT"})
       statements.push_back(statement);
    RunOnCopies(state, StepPostgresSource(), CloneOfStepPostgresSource,
+               [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
+}
+
+// The shared tables of a database at 30.86, as 30.59 -> 30.60 creates them, with one node's rows.
+const char *const SINGLE_TABLES_AT_30_86 =
+    "CREATE TABLE metadata (var_name varchar(63) not null, var_value varchar(255) null, PRIMARY KEY(var_name));"
+    "INSERT INTO metadata VALUES ('SchemaVersionMajor','30');INSERT INTO metadata VALUES ('SchemaVersionMinor','86');"
+    "CREATE TABLE idata (node_id integer not null, item_id integer not null, idata_timestamp integer not null, idata_value varchar(255) null, "
+    "raw_value varchar(255) null, PRIMARY KEY(node_id,item_id,idata_timestamp));"
+    "CREATE TABLE tdata (node_id integer not null, item_id integer not null, tdata_timestamp integer not null, tdata_value text null, "
+    "PRIMARY KEY(node_id,item_id,tdata_timestamp));";
+
+const std::string &SingleTableSQLiteSource()
+{
+   static std::string file = []
+   {
+      std::string path = SQLiteFile("dbmgr-30-86-source.db");
+      sqlite3 *db = nullptr;
+      sqlite3_open(path.c_str(), &db);
+      std::string fill = std::string(SINGLE_TABLES_AT_30_86) + "BEGIN;WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(StepRows() - 1) + ") INSERT INTO idata " + StepRowsSelect("n") + ";COMMIT";
+      bool ok = sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+      sqlite3_close(db);
+      return ok ? path : std::string();
+   }();
+   return file;
+}
+
+std::string CopyOfSingleTableSQLiteSource()
+{
+   std::string copy = SQLiteFile("dbmgr-30-86-run.db");
+   std::ifstream in(SingleTableSQLiteSource(), std::ios::binary);
+   std::ofstream(copy, std::ios::binary | std::ios::trunc) << in.rdbuf();
+   return copy;
+}
+
+bool RunSingleTableStep(db_handle_t *db, int syntax)
+{
+   g_dbHandle = db;
+   g_dbSyntax = syntax;
+   bool ok = (db != nullptr) && DBBegin(db) && UpgradeFrom30_86To30_87() && DBCommit(db);
+   if (db != nullptr)
+      DBDisconnect(db);
+   g_dbHandle = nullptr;
+   return ok;
+}
+
+void SingleTableStepOnSQLite(benchmark::State &state)
+{
+   RunOnCopies(state, SingleTableSQLiteSource(), CopyOfSingleTableSQLiteSource,
+               [](const std::string &file)
+               {
+                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+                  return RunSingleTableStep(DBConnect(Driver(L"sqlite"), nullptr, String(file.c_str()), nullptr, nullptr, nullptr, error),
+                                            DB_SYNTAX_SQLITE);
+               });
+}
+
+void SingleTableRebuildOnSQLite(benchmark::State &state)
+{
+   RunOnCopies(state, SingleTableSQLiteSource(), CopyOfSingleTableSQLiteSource,
+               [](const std::string &file)
+               {
+                  sqlite3 *db = nullptr;
+                  sqlite3_open(file.c_str(), &db);
+                  bool ok = sqlite3_exec(db,
+                                         "BEGIN;CREATE TABLE idata_new (item_id integer not null, idata_timestamp integer not null, "
+                                         "idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp));"
+                                         "INSERT INTO idata_new SELECT item_id,idata_timestamp,idata_value,raw_value FROM idata;"
+                                         "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;"
+                                         "CREATE TABLE tdata_new (item_id integer not null, tdata_timestamp integer not null, tdata_value "
+                                         "text null, PRIMARY KEY(item_id,tdata_timestamp));"
+                                         "INSERT INTO tdata_new SELECT item_id,tdata_timestamp,tdata_value FROM tdata;"
+                                         "DROP TABLE tdata;ALTER TABLE tdata_new RENAME TO tdata;COMMIT",
+                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+                  sqlite3_close(db);
+                  return ok;
+               });
+}
+
+const std::string &SingleTablePostgresSource()
+{
+   static std::string name = []
+   {
+      std::string source = "dbmgr_bench_30_86_" + std::to_string(getpid());
+      RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + source);
+      if (!RunRawPostgres(RawConnection(), "CREATE DATABASE " + source))
+         return std::string();
+      const PostgresServer &s = Postgres();
+      const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
+      const char *values[] = {s.host.c_str(), s.port.c_str(), s.user.c_str(), source.c_str(), nullptr};
+      PGconn *conn = PQconnectdbParams(keywords, values, 0);
+      bool ok = RunRawPostgres(conn, SINGLE_TABLES_AT_30_86) &&
+                RunRawPostgres(conn, "INSERT INTO idata " + StepRowsSelect(("generate_series(0," + std::to_string(StepRows() - 1) + ") i").c_str())) &&
+                RunRawPostgres(conn, "VACUUM ANALYZE idata");
+      PQfinish(conn);
+      return ok ? source : std::string();
+   }();
+   return name;
+}
+
+std::string CloneOfSingleTablePostgresSource()
+{
+   std::string clone = SingleTablePostgresSource() + "_run";
+   RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + clone);
+   return RunRawPostgres(RawConnection(), "CREATE DATABASE " + clone + " TEMPLATE " + SingleTablePostgresSource()) ? clone : std::string();
+}
+
+void SingleTableStepOnPostgres(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   RunOnCopies(state, SingleTablePostgresSource(), CloneOfSingleTablePostgresSource,
+               [](const std::string &clone)
+               {
+                  const PostgresServer &s = Postgres();
+                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+                  return RunSingleTableStep(DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(clone.c_str()),
+                                                      String(s.user.c_str()), L"", nullptr, error),
+                                            DB_SYNTAX_PGSQL);
+               });
+}
+
+void SingleTableAltersOnPostgres(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   // psql runs the first statement once untimed before them.
+   const std::vector<std::string> statements = {
+       "SELECT 1",
+       "BEGIN",
+       "ALTER TABLE idata DROP CONSTRAINT idata_pkey",
+       "ALTER TABLE idata DROP COLUMN node_id",
+       "ALTER TABLE idata ADD PRIMARY KEY (item_id,idata_timestamp)",
+       "ALTER TABLE tdata DROP CONSTRAINT tdata_pkey",
+       "ALTER TABLE tdata DROP COLUMN node_id",
+       "ALTER TABLE tdata ADD PRIMARY KEY (item_id,tdata_timestamp)",
+       "COMMIT",
+   };
+   RunOnCopies(state, SingleTablePostgresSource(), CloneOfSingleTablePostgresSource,
                [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
 }
 
@@ -664,13 +812,15 @@ void PrintFigures(const MedianTimeReporter &reporter)
    bool stepGoals = true;
    for (const auto &[label, step, direct, peer] : {std::tuple<const char *, const char *, const char *, const char *>{
                                                        "DM-60.7-sqlite", "DM-60.7-sqlite/step", "DM-60.7-sqlite/sqlite3", "sqlite3"},
-                                                   {"DM-60.7-pgsql", "DM-60.7-pgsql/step", "DM-60.7-pgsql/psql", "psql"}})
+                                                   {"DM-60.7-pgsql", "DM-60.7-pgsql/step", "DM-60.7-pgsql/psql", "psql"},
+                                                   {"DM-30.86-sqlite", "DM-30.86-sqlite/step", "DM-30.86-sqlite/sqlite3", "sqlite3"},
+                                                   {"DM-30.86-pgsql", "DM-30.86-pgsql/step", "DM-30.86-pgsql/psql", "psql"}})
    {
       double stepTime = reporter.median(step), directTime = reporter.median(direct);
       double times = (stepTime > 0 && directTime > 0) ? stepTime / directTime : 0;
       bool met = (times > 0) && (times <= STEP_GOAL);
       stepGoals = stepGoals && met;
-      printf("%s: step 60.7 -> 60.8 on %.0f rows: %.0f ms; %s doing the same work: %.0f ms; %.2f times (goal at most %.1f: %s)\n", label,
+      printf("%s: the upgrade step on %.0f rows: %.0f ms; %s doing the same work: %.0f ms; %.2f times (goal at most %.1f: %s)\n", label,
              stepRows, stepTime, peer, directTime, times, STEP_GOAL, met ? "met" : "MISSED");
    }
    double sqliteTimes = Ratio(reporter, "DM-3/sqlite3-update", "DM-3/convert-sqlite");
@@ -695,6 +845,10 @@ int main(int argc, char **argv)
                                 {"DM-60.7-sqlite/sqlite3", DirectOnSQLite},
                                 {"DM-60.7-pgsql/step", StepOnPostgres},
                                 {"DM-60.7-pgsql/psql", DirectOnPostgres},
+                                {"DM-30.86-sqlite/step", SingleTableStepOnSQLite},
+                                {"DM-30.86-sqlite/sqlite3", SingleTableRebuildOnSQLite},
+                                {"DM-30.86-pgsql/step", SingleTableStepOnPostgres},
+                                {"DM-30.86-pgsql/psql", SingleTableAltersOnPostgres},
                                 {"DM-3/convert-sqlite", ConvertOnSQLite},
                                 {"DM-3/sqlite3-update", SQLiteShellUpdate},
                                 {"DM-3/convert-pgsql", ConvertOnPostgres},
