@@ -15,12 +15,25 @@
 //   beside the same work done directly: sqlite3 builds the new table with
 //   its key, copies the rows times 1000 and renames it; psql runs the step's
 //   statements. Goal at most 1.5 times the direct time.
+// - DM-30.86-sqlite and DM-30.86-pgsql: the upgrade step 30.86 -> 30.87 in
+//   this process (the single tables lose their key and node_id and get the
+//   key on item_id and the timestamp) on an idata of 10,000,000 rows
+//   (ORVANE_BENCH_DBMGR_STEP_ROWS again), beside the same change done
+//   directly: sqlite3 builds the new table with its key, copies the rows and
+//   renames it; psql runs the same ALTERs. Goal at most 1.5 times the direct
+//   time.
+// - DM-3: ConvertGroupIdColumn of the upgrade steps on object_access_snapshot
+//   with 2,000,000 rows of 200 groups in the old form, on SQLite and on
+//   PostgreSQL, beside one set-based UPDATE of the same rows run by sqlite3
+//   and by psql; goal at most 2 times their time. Before each run the rows
+//   are put back into the old form, untimed.
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
 // at the end.
 #include "../dbmgr/dbmgr.h"
 #include "../dbmgr/tests/seed-rows.h"
+#include "../dbmgr/upgrade/major-30-steps.h"
 #include "../dbmgr/upgrade/major-60-steps.h"
 #include "bench-databases.h"
 #include "bench-median-reporter.h"
@@ -30,6 +43,7 @@
 #include <ovdb.h>
 #include <ovdbmgr.h>
 #include <ovlog.h>
+#include <upgrade/shared-routines.h>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -51,6 +65,12 @@ constexpr int REPETITIONS = 5;
 constexpr int RAW_TRANSACTION_SIZE = 4096;
 constexpr uint32_t NODE_ID = 1001;
 constexpr int ITEMS = 1000;
+constexpr double CONVERSION_GOAL = 2.0;
+constexpr long long SNAPSHOT_ROWS = 2000000;
+constexpr int SNAPSHOT_GROUPS = 200;
+// The set-based rewrite the tool's conversion is set beside, and the statement that undoes it.
+const char *const SET_BASED_UPDATE = "UPDATE object_access_snapshot SET user_id=(user_id & 1073741823) | 1073741824 WHERE user_id<0";
+const char *const BACK_TO_OLD_FORM = "UPDATE object_access_snapshot SET user_id=user_id-3221225472 WHERE user_id>=1073741824";
 
 long long Rows()
 {
@@ -380,13 +400,13 @@ bool RunStep(db_handle_t *db, int syntax)
    return ok;
 }
 
-// Each run on a copy of the database at 60.7, made untimed; the work gives false when it failed.
+// Each run on a copy of the database before the step, made untimed; the work gives false when it failed.
 void RunOnCopies(benchmark::State &state, const std::string &source, std::string (*copy)(),
                  const std::function<bool(const std::string &)> &work)
 {
    if (source.empty())
    {
-      state.SkipWithError("the database at 60.7 could not be made");
+      state.SkipWithError("the database before the step could not be made");
       return;
    }
    for (auto _ : state)
@@ -506,6 +526,268 @@ void DirectOnPostgres(benchmark::State &state)
                [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
 }
 
+// The shared tables of a database at 30.86, as 30.59 -> 30.60 creates them, with one node's rows.
+const char *const SINGLE_TABLES_AT_30_86 =
+    "CREATE TABLE metadata (var_name varchar(63) not null, var_value varchar(255) null, PRIMARY KEY(var_name));"
+    "INSERT INTO metadata VALUES ('SchemaVersionMajor','30');INSERT INTO metadata VALUES ('SchemaVersionMinor','86');"
+    "CREATE TABLE idata (node_id integer not null, item_id integer not null, idata_timestamp integer not null, idata_value varchar(255) null, "
+    "raw_value varchar(255) null, PRIMARY KEY(node_id,item_id,idata_timestamp));"
+    "CREATE TABLE tdata (node_id integer not null, item_id integer not null, tdata_timestamp integer not null, tdata_value text null, "
+    "PRIMARY KEY(node_id,item_id,tdata_timestamp));";
+
+const std::string &SingleTableSQLiteSource()
+{
+   static std::string file = []
+   {
+      std::string path = SQLiteFile("dbmgr-30-86-source.db");
+      sqlite3 *db = nullptr;
+      sqlite3_open(path.c_str(), &db);
+      std::string fill = std::string(SINGLE_TABLES_AT_30_86) + "BEGIN;WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(StepRows() - 1) + ") INSERT INTO idata " + StepRowsSelect("n") + ";COMMIT";
+      bool ok = sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+      sqlite3_close(db);
+      return ok ? path : std::string();
+   }();
+   return file;
+}
+
+std::string CopyOfSingleTableSQLiteSource()
+{
+   std::string copy = SQLiteFile("dbmgr-30-86-run.db");
+   std::ifstream in(SingleTableSQLiteSource(), std::ios::binary);
+   std::ofstream(copy, std::ios::binary | std::ios::trunc) << in.rdbuf();
+   return copy;
+}
+
+bool RunSingleTableStep(db_handle_t *db, int syntax)
+{
+   g_dbHandle = db;
+   g_dbSyntax = syntax;
+   bool ok = (db != nullptr) && DBBegin(db) && UpgradeFrom30_86To30_87() && DBCommit(db);
+   if (db != nullptr)
+      DBDisconnect(db);
+   g_dbHandle = nullptr;
+   return ok;
+}
+
+void SingleTableStepOnSQLite(benchmark::State &state)
+{
+   RunOnCopies(state, SingleTableSQLiteSource(), CopyOfSingleTableSQLiteSource,
+               [](const std::string &file)
+               {
+                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+                  return RunSingleTableStep(DBConnect(Driver(L"sqlite"), nullptr, String(file.c_str()), nullptr, nullptr, nullptr, error),
+                                            DB_SYNTAX_SQLITE);
+               });
+}
+
+void SingleTableRebuildOnSQLite(benchmark::State &state)
+{
+   RunOnCopies(state, SingleTableSQLiteSource(), CopyOfSingleTableSQLiteSource,
+               [](const std::string &file)
+               {
+                  sqlite3 *db = nullptr;
+                  sqlite3_open(file.c_str(), &db);
+                  bool ok = sqlite3_exec(db,
+                                         "BEGIN;CREATE TABLE idata_new (item_id integer not null, idata_timestamp integer not null, "
+                                         "idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp));"
+                                         "INSERT INTO idata_new SELECT item_id,idata_timestamp,idata_value,raw_value FROM idata;"
+                                         "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;"
+                                         "CREATE TABLE tdata_new (item_id integer not null, tdata_timestamp integer not null, tdata_value "
+                                         "text null, PRIMARY KEY(item_id,tdata_timestamp));"
+                                         "INSERT INTO tdata_new SELECT item_id,tdata_timestamp,tdata_value FROM tdata;"
+                                         "DROP TABLE tdata;ALTER TABLE tdata_new RENAME TO tdata;COMMIT",
+                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+                  sqlite3_close(db);
+                  return ok;
+               });
+}
+
+const std::string &SingleTablePostgresSource()
+{
+   static std::string name = []
+   {
+      std::string source = "dbmgr_bench_30_86_" + std::to_string(getpid());
+      RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + source);
+      if (!RunRawPostgres(RawConnection(), "CREATE DATABASE " + source))
+         return std::string();
+      const PostgresServer &s = Postgres();
+      const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
+      const char *values[] = {s.host.c_str(), s.port.c_str(), s.user.c_str(), source.c_str(), nullptr};
+      PGconn *conn = PQconnectdbParams(keywords, values, 0);
+      bool ok = RunRawPostgres(conn, SINGLE_TABLES_AT_30_86) &&
+                RunRawPostgres(conn, "INSERT INTO idata " + StepRowsSelect(("generate_series(0," + std::to_string(StepRows() - 1) + ") i").c_str())) &&
+                RunRawPostgres(conn, "VACUUM ANALYZE idata");
+      PQfinish(conn);
+      return ok ? source : std::string();
+   }();
+   return name;
+}
+
+std::string CloneOfSingleTablePostgresSource()
+{
+   std::string clone = SingleTablePostgresSource() + "_run";
+   RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + clone);
+   return RunRawPostgres(RawConnection(), "CREATE DATABASE " + clone + " TEMPLATE " + SingleTablePostgresSource()) ? clone : std::string();
+}
+
+void SingleTableStepOnPostgres(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   RunOnCopies(state, SingleTablePostgresSource(), CloneOfSingleTablePostgresSource,
+               [](const std::string &clone)
+               {
+                  const PostgresServer &s = Postgres();
+                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+                  return RunSingleTableStep(DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(clone.c_str()),
+                                                      String(s.user.c_str()), L"", nullptr, error),
+                                            DB_SYNTAX_PGSQL);
+               });
+}
+
+void SingleTableAltersOnPostgres(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   // psql runs the first statement once untimed before them.
+   const std::vector<std::string> statements = {
+       "SELECT 1",
+       "BEGIN",
+       "ALTER TABLE idata DROP CONSTRAINT idata_pkey",
+       "ALTER TABLE idata DROP COLUMN node_id",
+       "ALTER TABLE idata ADD PRIMARY KEY (item_id,idata_timestamp)",
+       "ALTER TABLE tdata DROP CONSTRAINT tdata_pkey",
+       "ALTER TABLE tdata DROP COLUMN node_id",
+       "ALTER TABLE tdata ADD PRIMARY KEY (item_id,tdata_timestamp)",
+       "COMMIT",
+   };
+   RunOnCopies(state, SingleTablePostgresSource(), CloneOfSingleTablePostgresSource,
+               [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
+}
+
+// Group g (1 to 200) in the old form is -2147483648 + g; the rows spread the groups over 10,000 objects.
+std::string SnapshotSeed(bool postgres)
+{
+   std::string rows = std::to_string(SNAPSHOT_ROWS - 1), groups = std::to_string(SNAPSHOT_GROUPS);
+   std::string series = postgres ? "generate_series(0," + rows + ") i"
+                                 : "(WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i<" + rows + ") SELECT i FROM s)";
+   return "INSERT INTO object_access_snapshot (user_id,object_id,access_rights) SELECT -2147483648 + i % " + groups + " + 1, i / " + groups +
+          ", 1 FROM " + series;
+}
+
+struct SnapshotDatabase
+{
+   std::string file;     // SQLite
+   std::string database; // PostgreSQL
+   bool ready = false;
+};
+
+const SnapshotDatabase &SQLiteSnapshot()
+{
+   static SnapshotDatabase snapshot = [] {
+      SnapshotDatabase s;
+      s.file = SQLiteFile("dbmgr-snapshot.db");
+      unlink(s.file.c_str());
+      std::string config = SQLiteConfig("dbmgr-snapshot.conf", s.file);
+      if (!InitDatabase(config, "sqlite"))
+         return s;
+      sqlite3 *db = nullptr;
+      s.ready = (sqlite3_open(s.file.c_str(), &db) == SQLITE_OK) &&
+                (sqlite3_exec(db, ("BEGIN;" + SnapshotSeed(false) + ";COMMIT").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
+      sqlite3_close(db);
+      return s;
+   }();
+   return snapshot;
+}
+
+const SnapshotDatabase &PostgresSnapshot()
+{
+   static SnapshotDatabase snapshot = [] {
+      SnapshotDatabase s;
+      s.database = "dbmgr_bench_snapshot_" + std::to_string(getpid());
+      s.ready = MakePostgresDatabase(s.database, PostgresConfig("dbmgr-pg-snapshot.conf", s.database));
+      if (!s.ready)
+         return s;
+      const PostgresServer &server = Postgres();
+      const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
+      const char *values[] = {server.host.c_str(), server.port.c_str(), server.user.c_str(), s.database.c_str(), nullptr};
+      PGconn *conn = PQconnectdbParams(keywords, values, 0);
+      s.ready = RunRawPostgres(conn, SnapshotSeed(true)) && RunRawPostgres(conn, "VACUUM ANALYZE object_access_snapshot");
+      PQfinish(conn);
+      return s;
+   }();
+   return snapshot;
+}
+
+db_handle_t *ConnectSnapshot(bool postgres, const SnapshotDatabase &snapshot)
+{
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   if (!postgres)
+      return DBConnect(Driver(L"sqlite"), nullptr, String(snapshot.file.c_str()), nullptr, nullptr, nullptr, error);
+   const PostgresServer &s = Postgres();
+   return DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(snapshot.database.c_str()), String(s.user.c_str()), L"",
+                    nullptr, error);
+}
+
+// One timed run: the old form put back untimed, then the conversion through
+// the tool's routine (peer empty) or the peer's command line.
+void GroupIdConversion(benchmark::State &state, bool postgres, const std::vector<std::string> &peer)
+{
+   if (postgres && PostgresMissing(state))
+      return;
+   const SnapshotDatabase &snapshot = postgres ? PostgresSnapshot() : SQLiteSnapshot();
+   if (!snapshot.ready)
+   {
+      state.SkipWithError("the snapshot database could not be made");
+      return;
+   }
+   for (auto _ : state)
+   {
+      state.PauseTiming();
+      g_dbHandle = ConnectSnapshot(postgres, snapshot);
+      g_dbSyntax = postgres ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+      bool ready = (g_dbHandle != nullptr) && Exec(g_dbHandle, BACK_TO_OLD_FORM);
+      if (ready && !peer.empty())
+      {
+         DBDisconnect(g_dbHandle);
+         g_dbHandle = nullptr;
+      }
+      state.ResumeTiming();
+      bool converted = ready && (peer.empty() ? ConvertGroupIdColumn(L"object_access_snapshot", L"user_id") : RunTool(peer));
+      state.PauseTiming();
+      if (g_dbHandle != nullptr)
+         DBDisconnect(g_dbHandle);
+      g_dbHandle = nullptr;
+      state.ResumeTiming();
+      if (!converted)
+         state.SkipWithError("the conversion failed");
+   }
+}
+
+void ConvertOnSQLite(benchmark::State &state)
+{
+   GroupIdConversion(state, false, {});
+}
+
+void SQLiteShellUpdate(benchmark::State &state)
+{
+   GroupIdConversion(state, false, {"sqlite3", SQLiteSnapshot().file, SET_BASED_UPDATE});
+}
+
+void ConvertOnPostgres(benchmark::State &state)
+{
+   GroupIdConversion(state, true, {});
+}
+
+void PsqlUpdate(benchmark::State &state)
+{
+   const PostgresServer &s = Postgres();
+   GroupIdConversion(state, true,
+                     {"psql", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", s.user, "-d", PostgresSnapshot().database, "-c",
+                      SET_BASED_UPDATE});
+}
+
 bool s_goalsMet = false;
 
 double Ratio(const MedianTimeReporter &reporter, const char *tool, const char *raw)
@@ -530,16 +812,24 @@ void PrintFigures(const MedianTimeReporter &reporter)
    bool stepGoals = true;
    for (const auto &[label, step, direct, peer] : {std::tuple<const char *, const char *, const char *, const char *>{
                                                        "DM-60.7-sqlite", "DM-60.7-sqlite/step", "DM-60.7-sqlite/sqlite3", "sqlite3"},
-                                                   {"DM-60.7-pgsql", "DM-60.7-pgsql/step", "DM-60.7-pgsql/psql", "psql"}})
+                                                   {"DM-60.7-pgsql", "DM-60.7-pgsql/step", "DM-60.7-pgsql/psql", "psql"},
+                                                   {"DM-30.86-sqlite", "DM-30.86-sqlite/step", "DM-30.86-sqlite/sqlite3", "sqlite3"},
+                                                   {"DM-30.86-pgsql", "DM-30.86-pgsql/step", "DM-30.86-pgsql/psql", "psql"}})
    {
       double stepTime = reporter.median(step), directTime = reporter.median(direct);
       double times = (stepTime > 0 && directTime > 0) ? stepTime / directTime : 0;
       bool met = (times > 0) && (times <= STEP_GOAL);
       stepGoals = stepGoals && met;
-      printf("%s: step 60.7 -> 60.8 on %.0f rows: %.0f ms; %s doing the same work: %.0f ms; %.2f times (goal at most %.1f: %s)\n", label,
+      printf("%s: the upgrade step on %.0f rows: %.0f ms; %s doing the same work: %.0f ms; %.2f times (goal at most %.1f: %s)\n", label,
              stepRows, stepTime, peer, directTime, times, STEP_GOAL, met ? "met" : "MISSED");
    }
-   s_goalsMet = exportRatio >= EXPORT_GOAL && migrationRatio >= MIGRATION_GOAL && stepGoals;
+   double sqliteTimes = Ratio(reporter, "DM-3/sqlite3-update", "DM-3/convert-sqlite");
+   double postgresTimes = Ratio(reporter, "DM-3/psql-update", "DM-3/convert-pgsql");
+   for (const auto &[engine, times] : {std::pair<const char *, double>{"SQLite", sqliteTimes}, {"PostgreSQL", postgresTimes}})
+      printf("DM-3: group identifiers of %lld rows in %d groups on %s: %.2f times the set-based UPDATE (goal at most %.1f: %s)\n",
+             SNAPSHOT_ROWS, SNAPSHOT_GROUPS, engine, times, CONVERSION_GOAL, (times > 0 && times <= CONVERSION_GOAL) ? "met" : "MISSED");
+   s_goalsMet = exportRatio >= EXPORT_GOAL && migrationRatio >= MIGRATION_GOAL && stepGoals && sqliteTimes > 0 && sqliteTimes <= CONVERSION_GOAL &&
+                postgresTimes > 0 && postgresTimes <= CONVERSION_GOAL;
 }
 } // namespace
 
@@ -554,7 +844,15 @@ int main(int argc, char **argv)
                                 {"DM-60.7-sqlite/step", StepOnSQLite},
                                 {"DM-60.7-sqlite/sqlite3", DirectOnSQLite},
                                 {"DM-60.7-pgsql/step", StepOnPostgres},
-                                {"DM-60.7-pgsql/psql", DirectOnPostgres}},
+                                {"DM-60.7-pgsql/psql", DirectOnPostgres},
+                                {"DM-30.86-sqlite/step", SingleTableStepOnSQLite},
+                                {"DM-30.86-sqlite/sqlite3", SingleTableRebuildOnSQLite},
+                                {"DM-30.86-pgsql/step", SingleTableStepOnPostgres},
+                                {"DM-30.86-pgsql/psql", SingleTableAltersOnPostgres},
+                                {"DM-3/convert-sqlite", ConvertOnSQLite},
+                                {"DM-3/sqlite3-update", SQLiteShellUpdate},
+                                {"DM-3/convert-pgsql", ConvertOnPostgres},
+                                {"DM-3/psql-update", PsqlUpdate}},
                                1, REPETITIONS, PrintFigures);
    return (result == 0 && s_goalsMet) ? 0 : 1;
 }

@@ -168,7 +168,7 @@ int ParseCommandLine(int argc, char *argv[])
          stop = true;
          break;
       case 'I':
-         SetTableSuffix(L" TYPE=InnoDB");
+         SetTableSuffix(L" ENGINE=InnoDB");
          break;
       case 'j':
          g_options.migrationWorkers = NumberInRange(optarg, 1, 64, 4, L"WARNING: invalid number of migration workers, reset to default\n");
@@ -180,7 +180,7 @@ int ParseCommandLine(int argc, char *argv[])
          g_options.machineReadable = true;
          break;
       case 'M':
-         SetTableSuffix(L" TYPE=MyISAM");
+         SetTableSuffix(L" ENGINE=MyISAM");
          break;
       case 'N':
          g_options.replaceValue = false;

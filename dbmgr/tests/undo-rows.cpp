@@ -39,6 +39,21 @@ std::string ExpandTypeMacros(std::string text, int syntax)
    return text;
 }
 
+// "22<12,21>=5" into its conditions; false when a part is not one.
+bool ParseConditions(const std::string &text, std::vector<LevelCondition> *conditions)
+{
+   static const std::regex condition("([0-9]+)(<|>=)(-?[0-9]+)");
+   std::istringstream parts(text);
+   for (std::string part; std::getline(parts, part, ',');)
+   {
+      std::smatch match;
+      if (!std::regex_match(part, match, condition))
+         return false;
+      conditions->push_back({std::stoi(match[1]), match[2] == "<", std::stoi(match[3])});
+   }
+   return !conditions->empty();
+}
+
 bool ParseRow(const std::string &file, int line, const std::string &text, UndoRow *row)
 {
    std::string content = text.substr(0, text.find('#'));
@@ -50,6 +65,14 @@ bool ParseRow(const std::string &file, int line, const std::string &text, UndoRo
    if (sscanf(version.c_str(), "%d.%d", &row->major, &row->minor) != 2)
       return false;
    std::string word;
+   if ((in >> word) && (word == "when"))
+   {
+      std::string conditions;
+      if (!(in >> conditions) || !ParseConditions(conditions, &row->when))
+         return false;
+   }
+   else if (!word.empty())
+      row->words.push_back(word);
    while ((row->words.size() < 2 || row->words[0] != "create-table") && (in >> word))
       row->words.push_back(word);
    std::getline(in, row->rest);
@@ -176,6 +199,22 @@ bool ReadUndoRows(const std::string &folder, std::vector<UndoRow> *rows, std::st
          }
          rows->push_back(row);
       }
+   }
+   return true;
+}
+
+// As the upgrade reads a level: the recorded one; else the largest value when
+// a later major has one (the change counts as made), else -1.
+bool UndoRowApplies(const UndoRow &row, const SchemaLevels &levels)
+{
+   for (const LevelCondition &condition : row.when)
+   {
+      auto recorded = levels.find(condition.major);
+      int32_t level = (recorded != levels.end())                    ? recorded->second
+                      : (levels.upper_bound(condition.major) != levels.end()) ? INT32_MAX
+                                                                           : -1;
+      if ((level < condition.value) != condition.below)
+         return false;
    }
    return true;
 }

@@ -2,7 +2,12 @@
 // schema it starts from. They are data, one file per major
 // ("major-NN.txt"), one row a line:
 //
-//   <start version of the step> <operation> <arguments>   # note
+//   <start version of the step> [when <condition>,...] <operation> <arguments>   # note
+//
+// A condition ("22<12", "22>=12") holds the row to the databases whose level
+// of that major (as the upgrade reads it) is below, or at or above, that
+// value when they reach the step: the rows of a step that repeats an older
+// major's change only where it is missing. All conditions of a row must hold.
 //
 //   add-column      <table> <column> <type> null|not-null
 //   drop-column     <table> <column>
@@ -25,19 +30,34 @@
 #pragma once
 
 #include <ovdb.h>
+#include <map>
 #include <string>
 #include <vector>
+
+struct LevelCondition
+{
+   int32_t major;
+   bool below; // level < value; else level >= value
+   int32_t value;
+};
+
+// major -> "SchemaVersionLevel.<major>" value.
+using SchemaLevels = std::map<int32_t, int32_t>;
 
 struct UndoRow
 {
    std::string where; // "<file>:<line>: <text>", for messages
    int32_t major, minor;
+   std::vector<LevelCondition> when;
    std::vector<std::string> words; // operation and arguments
    std::string rest;               // create-table: the text after the table name
 };
 
 // Every row of the folder's major files. False with the reason when a row cannot be read.
 bool ReadUndoRows(const std::string &folder, std::vector<UndoRow> *rows, std::string *error);
+
+// Whether the row's conditions hold for a database with these levels.
+bool UndoRowApplies(const UndoRow &row, const SchemaLevels &levels);
 
 // Empty on success, else the row and why it failed.
 std::string ApplyUndoRow(db_handle_t *db, int syntax, const UndoRow &row);

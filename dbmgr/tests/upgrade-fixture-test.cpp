@@ -3,6 +3,7 @@
 // an undo row that cannot apply stops the build, named, and leaves nothing.
 #include "upgrade-fixture.h"
 #include <dbmgr.h>
+#include <algorithm>
 
 namespace
 {
@@ -102,6 +103,56 @@ TEST_P(UpgradeFixtureTest, UndoRowsTakeTheSchemaBack)
    at50Differences.push_back("index idx_nodes_old_flags is extra");
    EXPECT_EQ(CompareWithFreshSchema(at50, fresh), at50Differences);
    EXPECT_EQ(at50.queryValue("SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'"), "50");
+}
+
+TEST_P(UpgradeFixtureTest, ConditionedUndoRowsFollowTheLevelsAtTheirStep)
+{
+   std::string folder = MakeTempFolder();
+   WriteTextFile(folder + "/major-30.txt",
+                 "30.10 when 22<3 drop-column zones zone_guid\n"
+                 "30.10 when 21<5,22<4 add-column nodes older_flags integer null\n"
+                 "30.10 when 22>=12 add-column nodes newer_flags integer null\n");
+   FreshDatabase fresh(GetParam());
+   ASSERT_EQ(BuildFreshSchema(fresh), "");
+   const std::string guidMissing = "column zones.zone_guid is missing", olderFlags = "column nodes.older_flags is extra",
+                     newerFlags = "column nodes.newer_flags is extra";
+   struct Case
+   {
+      const char *name;
+      int32_t major, minor;
+      SchemaLevels levels;
+      std::vector<std::string> differences;
+   };
+   const Case cases[] = {
+       {"no level recorded", 30, 0, {}, {guidMissing, olderFlags}},
+       {"levels below every condition", 30, 0, {{21, 1}, {22, 0}}, {guidMissing, olderFlags}},
+       {"came through major 22", 30, 0, {{22, 59}}, {newerFlags}},
+       {"a level of 22 alone makes that of 21 count as reached", 30, 0, {{22, 3}}, {}},
+       {"built in major 22: it leaves 22 at its last minor", 22, 5, {}, {newerFlags}},
+       {"built in major 21: it leaves 21 at 5 and has no level of 22", 21, 2, {}, {guidMissing}},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      ASSERT_EQ(BuildUpgradeFixture(db, UpgradeFixture{c.major, c.minor, c.levels, {}, folder}), "");
+      std::vector<std::string> differences = CompareWithFreshSchema(db, fresh), expected = c.differences;
+      std::sort(differences.begin(), differences.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(differences, expected);
+   }
+}
+
+TEST_P(UpgradeFixtureTest, MalformedConditionIsNoUndoRow)
+{
+   for (const char *row : {"30.10 when 22<x drop-column nodes id", "30.10 when drop-column nodes id", "30.10 when 22=3 drop-column nodes id"})
+   {
+      SCOPED_TRACE(row);
+      std::string folder = MakeTempFolder();
+      WriteTextFile(folder + "/major-30.txt", std::string(row) + "\n");
+      FreshDatabase db(GetParam());
+      EXPECT_EQ(BuildUpgradeFixture(db, UpgradeFixture{30, 0, {}, {}, folder}), std::string("major-30.txt:1: ") + row + ": not an undo row");
+   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradeFixtureTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

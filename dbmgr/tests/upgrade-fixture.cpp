@@ -22,10 +22,31 @@ const std::pair<int32_t, int32_t> s_lastMinors[] = {
     {42, 20}, {43, 9},   {44, 29}, {45, 5},  {46, 3},  {50, 49}, {51, 27}, {52, 24}, {53, 11}, {60, 38}, {61, 37}, {62, 47},
 };
 
+// Major 21 leads to 30.0 past major 22, so it is no older major of the others.
+const int32_t MAJOR_21_LAST_MINOR = 5;
+
+// The levels a database built at the fixture's version holds once the
+// upgrade reaches the given major: its own, and the last minor of each major
+// it leaves on the way.
+SchemaLevels LevelsOnReaching(const UpgradeFixture &fixture, int32_t major)
+{
+   SchemaLevels levels = fixture.levels;
+   if (fixture.major == 21 && major > 21)
+      levels[21] = MAJOR_21_LAST_MINOR;
+   for (const auto &[left, lastMinor] : s_lastMinors)
+   {
+      bool onTheWay = (left >= fixture.major) && (left < major) && !((fixture.major == 21) && (left == 22));
+      if (onTheWay)
+         levels[left] = lastMinor;
+   }
+   return levels;
+}
+
 const char *const CREATED_BY_MAJOR_60 = "the creation script declares it otherwise than the step of major 60 that creates its table";
 const char *const ADDED_BY_MAJOR_53_OR_60 = "the creation script declares it otherwise than the step of major 53 or 60 that adds it";
-const char *const MILLISECONDS_ON_SQLITE =
-    "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
+const char *const MILLISECONDS_ON_SQLITE = "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
+const char *const ADDED_BY_MAJOR_21_OR_22 = "the creation script declares it otherwise than the step of major 21 or 22 that adds it";
+const char *const ADDED_BY_MAJORS_36_TO_39 = "the creation script declares it otherwise than the step of majors 36 to 39 that adds it";
 const char *const INDEX_OF_MAJOR_60 = "upgraded databases only: a step of major 60 creates it, the creation script does not";
 
 const std::vector<KnownShapeDifference> s_knownDifferences = {
@@ -34,11 +55,33 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"index", "idx_policy_pstorage_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_policy_cattr_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_ha_change_journal_created", "fresh databases only; no step creates it"},
+    {"index", "idx_alarms_source_object_id", "upgraded databases only; the creation script indexes the column as idx_alarms_source_object"},
+    {"index", "idx_alarms_last_change_time", "upgraded databases only; the creation script has no index on the column"},
     {"index", "idx_observation_points_observer", "fresh databases only; no step creates it"},
     {"index", "idx_observation_point_hosts_node", "fresh databases only; no step creates it"},
     {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
+    {"idata", "node_id", "the creation script keeps it; the step to 30.87 drops it from upgraded databases"},
+    {"idata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
+    {"tdata", "node_id", "the creation script keeps it; the step to 30.87 drops it from upgraded databases"},
+    {"tdata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
+    {"object_properties", "flags", "the creation script makes it 64-bit; 30.3 -> 30.4 adds it as integer and no step widens it"},
+    {"object_properties", "state", "the creation script makes it 64-bit; 30.3 -> 30.4 adds it as integer and no step widens it"},
+    {"software_inventory", "name", "the creation script lets it be NULL; 30.56 -> 30.57 makes it not null and no step changes that"},
+    {"software_inventory", "version", "the creation script lets it be NULL; 30.56 -> 30.57 makes it not null and no step changes that"},
+    {"software_inventory", "install_date", "the creation script makes it 64-bit; 30.56 -> 30.57 creates it as integer and no step widens it"},
+    {"sensors", "mac_address", "the creation script makes it varchar(24); 30.0 -> 30.1 creates it as varchar(16) and no step widens it"},
+    {"address_lists", "comments", "the creation script makes it text; 30.79 -> 30.80 adds it as varchar(255) and no step widens it"},
+    {"index", "idx_ap_common_owner", "fresh databases only; no step creates it"},
     {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
+    {"nodes", "fail_time_snmp", ADDED_BY_MAJOR_21_OR_22},
+    {"nodes", "fail_time_agent", ADDED_BY_MAJOR_21_OR_22},
+    {"items", "grace_period_start", ADDED_BY_MAJOR_21_OR_22},
+    {"dc_tables", "grace_period_start", ADDED_BY_MAJOR_21_OR_22},
+    {"object_properties", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
+    {"thresholds", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
+    {"certificate_action_log", "serial", ADDED_BY_MAJOR_21_OR_22},
+    {"address_lists", "", "primary key: the creation script gives none; step 22.41 to 22.42 and its repetition in major 30 give one"},
     {"nodes", "fail_time_ssh", "the creation script makes it 64-bit; upgraded databases keep the integer the SSH reachability step adds"},
     {"nodes", "snmp_context_engine_id", "the creation script makes it binary, as the server binds it; upgraded databases keep the varchar(255) the step adds"},
     {"ssh_credentials", "password", "the creation script makes it long text for the stored secrets; upgraded databases keep the varchar(63) the step creates"},
@@ -100,6 +143,15 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"index", "idx_psl_object", INDEX_OF_MAJOR_60},
     {"index", "idx_incidents_assigned_user", INDEX_OF_MAJOR_60},
     {"index", "idx_incident_alarms_alarm", INDEX_OF_MAJOR_60},
+    {"mobile_devices", "speed", ADDED_BY_MAJORS_36_TO_39},
+    {"nodes", "agent_cert_mapping_method", ADDED_BY_MAJORS_36_TO_39},
+    {"nodes", "agent_cert_mapping_data", ADDED_BY_MAJORS_36_TO_39},
+    {"nodes", "snmp_engine_id", ADDED_BY_MAJORS_36_TO_39},
+    {"win_event_log", "event_timestamp", ADDED_BY_MAJORS_36_TO_39},
+    {"win_event_log", "origin_timestamp", ADDED_BY_MAJORS_36_TO_39},
+    {"network_map_links", "color_provider", ADDED_BY_MAJORS_36_TO_39},
+    {"notification_log", "success", ADDED_BY_MAJORS_36_TO_39},
+    {"network_map_deleted_nodes", "", "the creation script keys it on the element index; the step of major 39 that creates it keys it on the object"},
     {"idata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
     {"tdata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
 };
@@ -118,6 +170,12 @@ const char *const s_secondsDataTableTemplates[] = {
 bool IsAtOrAfter(const UndoRow &row, int32_t major, int32_t minor)
 {
    return (row.major > major) || ((row.major == major) && (row.minor >= minor));
+}
+
+// Majors 21 and 22 both lead to 30.0: a database of major 21 never passed through major 22.
+bool LiesOnTheWayUp(const UndoRow &row, int32_t major, int32_t minor)
+{
+   return IsAtOrAfter(row, major, minor) && !((major == 21) && (row.major == 22));
 }
 
 std::string RunStatements(db_handle_t *db, const std::vector<std::string> &statements, const char *stage)
@@ -152,7 +210,9 @@ std::string ApplyUndoRows(db_handle_t *db, const UpgradeFixture &fixture)
       return error;
    std::vector<UndoRow> applied;
    std::copy_if(rows.begin(), rows.end(), std::back_inserter(applied),
-                [&fixture](const UndoRow &row) { return IsAtOrAfter(row, fixture.major, fixture.minor); });
+                [&fixture](const UndoRow &row) {
+                   return LiesOnTheWayUp(row, fixture.major, fixture.minor) && UndoRowApplies(row, LevelsOnReaching(fixture, row.major));
+                });
    std::stable_sort(applied.begin(), applied.end(), [](const UndoRow &a, const UndoRow &b) {
       return (a.major != b.major) ? (a.major > b.major) : (a.minor > b.minor);
    });

@@ -6,13 +6,11 @@
 #pragma once
 
 #include "tool-runner.h"
+#include "undo-rows.h"
 #include <schema-shape.h>
 #include <map>
 #include <string>
 #include <vector>
-
-// major -> "SchemaVersionLevel.<major>" value.
-using SchemaLevels = std::map<int32_t, int32_t>;
 
 // The levels of a database that came to this major through all older ones
 // (by way of major 22): the last minor of each major it left.

@@ -18,6 +18,13 @@
 // (an update's failure only without -X).
 bool ConvertPublicKeyMappings(const wchar_t *selectQuery, const wchar_t *updateStatement, int sqlType, const wchar_t *kind);
 
+// Rewrites every user-group identifier of the old form (bit 31 set) stored
+// in the column into the current form: the low 30 bits with bit 30 set.
+// Identifiers without bit 31 stay, so a second run changes nothing. False
+// when the rewrite fails (the SQL helper prints it). Table and column are
+// names from the steps' own code.
+bool ConvertGroupIdColumn(const wchar_t *table, const wchar_t *column);
+
 // The maintenance journal and the certificate action log gain their indexes
 // and the log's timestamp column its new name. On TimescaleDB both tables
 // are built anew as hypertables, the old ones keep their rows under the
@@ -26,3 +33,13 @@ bool ConvertPublicKeyMappings(const wchar_t *selectQuery, const wchar_t *updateS
 // it the rows would never move. Then creates
 // "CertificateActionLog.RetentionTime".
 bool UpgradeJournalAndCertificateLog();
+
+// Event templates 145 to 147, about responsible users added to, removed
+// from or changed on an object (severity 0, flags 0).
+bool CreateResponsibleUserEvents();
+
+// Rebuilds network_map_links with a link number (1 upwards across all maps,
+// in read order) and the colour and colour source that each link's XML data
+// gives (0 where it gives none). The old table is dropped only when every
+// link was copied; otherwise false, even under -X, and it stays.
+bool RebuildNetworkMapLinks();

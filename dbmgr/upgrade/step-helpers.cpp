@@ -83,6 +83,16 @@ bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity
    return RunUnderSavepoint([&] { return CreateEventTemplate(code, name, severity, flags, guid, message, description.cstr()); });
 }
 
+bool AddStepAlarmRule(const wchar_t *guid, const wchar_t *comments, const wchar_t *alarmKey, int32_t eventCode)
+{
+   uint32_t ruleId = NextFreeEPPruleID();
+   String rule = String::format(L"INSERT INTO event_policy (rule_id,rule_guid,flags,comments,alarm_message,alarm_severity,alarm_key,script,"
+                                L"alarm_timeout,alarm_timeout_event) VALUES (%u,'%ls',7944,'%ls','%%m',5,'%ls','',0,43)",
+                                ruleId, guid, comments, alarmKey);
+   String event = String::format(L"INSERT INTO policy_event_list (rule_id,event_code) VALUES (%u,%d)", ruleId, eventCode);
+   return RunStepQuery(rule.cstr()) && RunStepQuery(event.cstr());
+}
+
 db_result_t *SelectForStep(const wchar_t *query)
 {
    db_result_t *rows = nullptr;
@@ -170,9 +180,20 @@ bool DropStepColumn(const wchar_t *table, const wchar_t *column)
    return RunUnderSavepoint([table, column] { return DBDropColumn(g_dbHandle, table, column); });
 }
 
+bool AddStepColumnWithValue(const wchar_t *table, const wchar_t *column, const wchar_t *type, const wchar_t *value)
+{
+   String batch = String::format(L"ALTER TABLE %ls ADD %ls %ls\nUPDATE %ls SET %ls=%ls\n", table, column, type, table, column, value);
+   return RunStepBatch(batch.cstr()) && SetStepNotNull(table, column);
+}
+
 bool RecordStepMinor(int32_t minor)
 {
    return RunUnderSavepoint([minor] { return SetMinorSchemaVersion(minor); });
+}
+
+bool RecordStepMajor(int32_t major)
+{
+   return RunUnderSavepoint([major] { return SetMajorSchemaVersion(major, 0); });
 }
 
 bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work)

@@ -45,6 +45,11 @@ std::vector<EventParameter> ThresholdRearmedParameters();
 bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity, const wchar_t *guid, const wchar_t *message,
                              const String &description, int32_t flags = 1);
 
+// An alarm rule appended to the event processing policy under the next free
+// rule number, for one event: it raises an alarm of severity 5 with the
+// event's message and the given key, and its timeout event is 43.
+bool AddStepAlarmRule(const wchar_t *guid, const wchar_t *comments, const wchar_t *alarmKey, int32_t eventCode);
+
 // A read, a prepare or one execution of a prepared statement, each under a
 // savepoint of its own, so that on PostgreSQL its failure does not abort the
 // step's transaction for what follows. Null or false when it failed; the
@@ -71,7 +76,12 @@ bool CreateStepTable(const wchar_t *definition);
 bool SetStepNotNull(const wchar_t *table, const wchar_t *column);
 bool RenameStepColumn(const wchar_t *table, const wchar_t *from, const wchar_t *to);
 bool DropStepColumn(const wchar_t *table, const wchar_t *column);
+// One batch that adds the column and gives every row the value (an SQL
+// literal), then NOT NULL on it.
+bool AddStepColumnWithValue(const wchar_t *table, const wchar_t *column, const wchar_t *type, const wchar_t *value);
 bool RecordStepMinor(int32_t minor);
+// The move to the next major, which records the level of the major left.
+bool RecordStepMajor(int32_t major);
 
 // Work that an earlier major received at its step to the given level: done
 // only below that level, which is then recorded.

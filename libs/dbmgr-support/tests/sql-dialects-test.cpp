@@ -28,8 +28,22 @@ TEST_P(SQLDialects, CreateTableKeepsTableWithRows)
 
 TEST_P(SQLDialects, TableSuffixOnlyOnMySQL)
 {
-   SetTableSuffix(L" TYPE=InnoDB");
-   EXPECT_TRUE(CreateTable(L"CREATE TABLE plain (id integer)"));
+   for (const wchar_t *suffix : {L" ENGINE=InnoDB", L" ENGINE=MyISAM"})
+   {
+      SetTableSuffix(suffix);
+      EXPECT_TRUE(CreateTable(L"CREATE TABLE plain (id integer)"));
+      exec(L"DROP TABLE plain");
+
+      // This engine rejects the suffix; the traced text shows where it went.
+      g_dbSyntax = DB_SYNTAX_MYSQL;
+      SetQueryTraceMode(true);
+      TerminalCapture terminal;
+      CreateTable(L"CREATE TABLE suffixed (id integer)");
+      SetQueryTraceMode(false);
+      g_dbSyntax = isPostgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+      std::string output = terminal.take();
+      EXPECT_NE(output.find("CREATE TABLE suffixed (id integer)" + Narrow(suffix) + "\033"), std::string::npos) << output;
+   }
    SetTableSuffix(nullptr);
 }
 

@@ -1,0 +1,786 @@
+// Steps 30.22 to 30.60 of major version 30, nearly all back-ports of major
+// 22's levels 13 to 46: unbound agent tunnels and their events, settings of
+// alarms, scripts and data writers, responsible users, zones of logged
+// events, threshold instances with a maintenance copy, action GUIDs, agent
+// identity and hypervisors of nodes, auto-bind targets and versions in
+// tables of their own, address lists per zone and proxy, agent policies
+// turned into templates, software inventory and the single-table data
+// layout.
+#include "../dbmgr.h"
+#include "major-30-helpers.h"
+#include "major-30-steps.h"
+#include "step-helpers.h"
+#include <ovdbmgr.h>
+
+namespace
+{
+const wchar_t *const TUNNEL_PARAMETERS = L"\r\nParameters:\r\n   1) Tunnel ID (tunnelId)\r\n   2) Remote system IP address (ipAddress)\r\n"
+                                         L"   3) Remote system name (systemName)\r\n   4) Remote system FQDN (hostName)\r\n"
+                                         L"   5) Remote system platform (platformName)\r\n   6) Remote system information (systemInfo)\r\n"
+                                         L"   7) Agent version (agentVersion)";
+
+String TunnelEventDescription(const wchar_t *lead, const wchar_t *moreParameters)
+{
+   return String::format(L"%ls%ls%ls", lead, TUNNEL_PARAMETERS, moreParameters);
+}
+
+bool RecordLevel22(int32_t level)
+{
+   return RunUnderSavepoint([level] { return SetSchemaLevelForMajorVersion(22, level); });
+}
+
+// The auto-bind flags of an object: bits 0 and 1 of its common flags. A
+// failed read stops the step unless -X is set, and the flags count as 0.
+bool ReadObjectFlags(uint32_t id, uint32_t *flags, bool *found)
+{
+   *flags = 0;
+   *found = false;
+   db_result_t *result = SelectForStep(String::format(L"SELECT flags FROM object_properties WHERE object_id=%u", id));
+   if (result == nullptr)
+      return g_ignoreErrors;
+   *found = DBGetNumRows(result) > 0;
+   if (*found)
+      *flags = DBGetFieldUInt32(result, 0, 0);
+   DBFreeResult(result);
+   return true;
+}
+
+struct AutoBindStatements
+{
+   db_statement_t *target = nullptr;  // auto_bind_target
+   db_statement_t *version = nullptr; // versionable_object
+   db_statement_t *flags = nullptr;   // object_properties.flags
+
+   bool prepared() const { return (target != nullptr) && (version != nullptr) && (flags != nullptr); }
+   ~AutoBindStatements()
+   {
+      for (db_statement_t *statement : {target, version, flags})
+      {
+         if (statement != nullptr)
+            DBFreeStatement(statement);
+      }
+   }
+};
+
+bool ExecuteChecked(db_statement_t *statement)
+{
+   return RunUnderSavepoint([statement] { return SQLExecute(statement); }, StatementKind::Checked);
+}
+
+enum class AutoBindSource
+{
+   Versioned, // templates and agent policies: columns id, version, filter; flags bits 0 and 1 cleared
+   Container, // containers: columns id, filter; every flag cleared, no version kept
+};
+
+bool MoveAutoBindRow(AutoBindStatements &s, db_result_t *rows, int row, AutoBindSource source)
+{
+   uint32_t id = DBGetFieldUInt32(rows, row, 0);
+   if (source == AutoBindSource::Versioned)
+   {
+      DBBind(s.version, 1, DB_SQLTYPE_INTEGER, id);
+      DBBind(s.version, 2, DB_SQLTYPE_INTEGER, DBGetFieldInt32(rows, row, 1));
+      if (!ExecuteChecked(s.version))
+         return false;
+   }
+   uint32_t flags;
+   bool found;
+   if (!ReadObjectFlags(id, &flags, &found))
+      return false;
+   if (found)
+   {
+      uint32_t kept = (source == AutoBindSource::Versioned) ? (flags & ~3u) : 0;
+      DBBind(s.flags, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(kept));
+      DBBind(s.flags, 2, DB_SQLTYPE_INTEGER, id);
+      if (!ExecuteChecked(s.flags))
+         return false;
+   }
+   DBBind(s.target, 1, DB_SQLTYPE_INTEGER, id);
+   DBBind(s.target, 2, DB_SQLTYPE_TEXT, DBGetField(rows, row, (source == AutoBindSource::Versioned) ? 2 : 1, nullptr, 0), DB_BIND_DYNAMIC);
+   DBBind(s.target, 3, DB_SQLTYPE_VARCHAR, (flags & 1) ? L"1" : L"0", DB_BIND_STATIC);
+   DBBind(s.target, 4, DB_SQLTYPE_VARCHAR, (flags & 2) ? L"1" : L"0", DB_BIND_STATIC);
+   return ExecuteChecked(s.target);
+}
+
+bool MoveAutoBindGroup(AutoBindStatements &s, const wchar_t *query, AutoBindSource source)
+{
+   db_result_t *rows = SelectForStep(query);
+   if (rows == nullptr)
+      return g_ignoreErrors;
+   bool success = s.prepared() || g_ignoreErrors;
+   int count = DBGetNumRows(rows);
+   for (int row = 0; s.prepared() && success && (row < count); row++)
+      success = MoveAutoBindRow(s, rows, row, source);
+   DBFreeResult(rows);
+   return success;
+}
+
+bool MoveAutoBindTargets()
+{
+   AutoBindStatements s;
+   s.target = PrepareForStep(L"INSERT INTO auto_bind_target (object_id,bind_filter,bind_flag,unbind_flag) VALUES (?,?,?,?)", true);
+   s.version = PrepareForStep(L"INSERT INTO versionable_object (object_id,version) VALUES (?,?)", true);
+   s.flags = PrepareForStep(L"UPDATE object_properties SET flags=? WHERE object_id=?", true);
+   return MoveAutoBindGroup(s, L"SELECT id,version,apply_filter FROM templates", AutoBindSource::Versioned) &&
+          MoveAutoBindGroup(s, L"SELECT id,auto_bind_filter FROM object_containers WHERE object_class=5", AutoBindSource::Container) &&
+          MoveAutoBindGroup(s, L"SELECT id,version,deploy_filter FROM ap_common", AutoBindSource::Versioned);
+}
+
+bool CopyLdapMappingToGroups()
+{
+   String userMapping;
+   ReadFirstValue(L"SELECT var_value from config WHERE var_name='LdapMappingName'", &userMapping);
+   if (!RunStepQuery(L"UPDATE config SET var_name='LdapUserMappingName' WHERE var_name='LdapMappingName'") ||
+       !CreateStepVariables({{L"LdapGroupMappingName", L"", 'S', nullptr, true,
+                              L"The name of an attribute whose value will be used as a group's login name."}}))
+      return false;
+   db_statement_t *update = PrepareForStep(L"UPDATE config SET var_value=? WHERE var_name='LdapGroupMappingName'", false);
+   if (update == nullptr)
+      return g_ignoreErrors;
+   DBBind(update, 1, DB_SQLTYPE_TEXT, userMapping.cstr(), DB_BIND_STATIC);
+   bool success = RunUnderSavepoint([update] { return SQLExecute(update); });
+   DBFreeStatement(update);
+   return success;
+}
+
+// The content of a policy: the first row of its file, null when it has
+// none; false when the read failed.
+bool ReadPolicyContent(int32_t id, int32_t type, wchar_t **content)
+{
+   *content = nullptr;
+   db_result_t *result = SelectForStep(String::format(
+       (type == 1) ? L"SELECT file_content FROM ap_config_files WHERE policy_id=%d" : L"SELECT file_content FROM ap_log_parser WHERE policy_id=%d",
+       id));
+   if (result == nullptr)
+      return false;
+   if (DBGetNumRows(result) > 0)
+      *content = DBGetField(result, 0, 0, nullptr, 0);
+   DBFreeResult(result);
+   return true;
+}
+
+enum class RowResult
+{
+   Done,
+   EndsTheLoop, // and stops the step unless -X is set
+   Failed,      // stops the step unless -X is set; the loop goes on
+};
+
+RowResult ConvertPolicy(db_result_t *policies, int row)
+{
+   int32_t id = DBGetFieldInt32(policies, row, 0), type = DBGetFieldInt32(policies, row, 1);
+   wchar_t name[64], guid[64];
+   DBGetField(policies, row, 2, name, 64);
+   DBGetField(policies, row, 3, guid, 64);
+   wchar_t *content;
+   if (!ReadPolicyContent(id, type, &content))
+      return RowResult::EndsTheLoop;
+   db_statement_t *templateRow = PrepareForStep(L"INSERT INTO templates (id) VALUES (?)", false);
+   if (templateRow == nullptr)
+   {
+      MemFree(content);
+      return RowResult::EndsTheLoop;
+   }
+   DBBind(templateRow, 1, DB_SQLTYPE_INTEGER, id);
+   bool templateAdded = ExecuteChecked(templateRow);
+   DBFreeStatement(templateRow);
+   db_statement_t *policy = templateAdded ? PrepareForStep(L"INSERT INTO ap_common (policy_name,owner_id,policy_type,file_content,"
+                                                           L"version,guid) VALUES (?,?,?,?,?,?)",
+                                                           false)
+                                          : nullptr;
+   if (policy == nullptr)
+   {
+      MemFree(content);
+      return templateAdded ? RowResult::EndsTheLoop : RowResult::Failed;
+   }
+   DBBind(policy, 1, DB_SQLTYPE_TEXT, name, DB_BIND_STATIC);
+   DBBind(policy, 2, DB_SQLTYPE_INTEGER, id);
+   DBBind(policy, 3, DB_SQLTYPE_VARCHAR, (type == 1) ? L"AgentConfig" : L"LogParserConfig", DB_BIND_STATIC);
+   DBBind(policy, 4, DB_SQLTYPE_VARCHAR, content, DB_BIND_DYNAMIC);
+   DBBind(policy, 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(0));
+   DBBind(policy, 6, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
+   bool policyAdded = ExecuteChecked(policy);
+   DBFreeStatement(policy);
+   return policyAdded ? RowResult::Done : RowResult::Failed;
+}
+
+bool ConvertPolicies()
+{
+   db_result_t *policies = SelectForStep(L"SELECT id,policy_type,name,guid FROM ap_common_old a INNER JOIN object_properties p ON "
+                                         L"p.object_id=a.id WHERE policy_type IN (1,2)");
+   if (policies == nullptr)
+      return g_ignoreErrors;
+   bool success = true;
+   int count = DBGetNumRows(policies);
+   for (int row = 0; row < count; row++)
+   {
+      RowResult result = ConvertPolicy(policies, row);
+      if (result != RowResult::Done)
+         success = g_ignoreErrors;
+      if (!success || (result == RowResult::EndsTheLoop))
+         break;
+   }
+   DBFreeResult(policies);
+   return success;
+}
+
+bool BindPoliciesAsTemplates()
+{
+   db_result_t *bindings = SelectForStep(L"SELECT policy_id,node_id FROM ap_bindings");
+   if (bindings == nullptr)
+      return g_ignoreErrors;
+   bool success = true;
+   int count = DBGetNumRows(bindings);
+   for (int row = 0; success && (row < count); row++)
+   {
+      db_statement_t *insert = PrepareForStep(L"INSERT INTO dct_node_map (template_id,node_id) VALUES (?,?)", false);
+      if (insert == nullptr)
+         continue;
+      DBBind(insert, 1, DB_SQLTYPE_INTEGER, DBGetFieldInt32(bindings, row, 0));
+      DBBind(insert, 2, DB_SQLTYPE_INTEGER, DBGetFieldInt32(bindings, row, 1));
+      success = ExecuteChecked(insert);
+      DBFreeStatement(insert);
+   }
+   DBFreeResult(bindings);
+   return success;
+}
+
+bool RemovePolicyTables()
+{
+   static const wchar_t *const statements[] = {
+       L"UPDATE container_members SET container_id=3 WHERE container_id=5",
+       L"UPDATE object_containers SET object_class=9 WHERE object_class=15",
+       L"DELETE FROM object_containers WHERE id=5",
+       L"DELETE FROM object_custom_attributes WHERE object_id=5",
+       L"DELETE FROM object_urls WHERE object_id=5",
+       L"DELETE FROM responsible_users WHERE object_id=5",
+       L"DELETE FROM acl WHERE object_id=5",
+       L"DELETE FROM object_properties WHERE object_id=5",
+       L"DELETE FROM scheduled_tasks WHERE taskid='Policy.Deploy'",
+       L"DELETE FROM scheduled_tasks WHERE taskid='Policy.Uninstall'",
+       L"DROP TABLE ap_common_old",
+       L"DROP TABLE ap_log_parser",
+       L"DROP TABLE ap_config_files",
+       L"DROP TABLE ap_bindings",
+   };
+   for (const wchar_t *statement : statements)
+   {
+      if (!RunStepQuery(statement))
+         return false;
+   }
+   return true;
+}
+
+bool CreateSingleDataTables()
+{
+   if (!CreateStepTable(L"CREATE TABLE idata (node_id integer not null, item_id integer not null, idata_timestamp integer not null, "
+                        L"idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY KEY(node_id,item_id,idata_timestamp))") ||
+       !CreateStepTable(L"CREATE TABLE tdata (node_id integer not null, item_id integer not null, tdata_timestamp integer not null, "
+                        L"tdata_value $SQL:TEXT null, PRIMARY KEY(node_id,item_id,tdata_timestamp))"))
+      return false;
+   if ((g_dbSyntax == DB_SYNTAX_TSDB) &&
+       (!RunStepQuery(L"SELECT create_hypertable('idata', 'idata_timestamp', 'node_id', chunk_time_interval => 604800, "
+                      L"number_partitions => 100, migrate_data => true)") ||
+        !RunStepQuery(L"SELECT create_hypertable('tdata', 'tdata_timestamp', 'node_id', chunk_time_interval => 604800, "
+                      L"number_partitions => 100, migrate_data => true)")))
+      return false;
+   return RunStepQuery(L"INSERT INTO metadata (var_name,var_value) VALUES ('SingeTablePerfData','0')");
+}
+} // namespace
+
+bool UpgradeFrom30_22To30_23()
+{
+   return RunBackPortedWork(
+              22, 13,
+              []
+              {
+                 return CreateStepEventTemplate(
+                            92, L"SYS_UNBOUND_TUNNEL", 0, L"7f781ec2-a8f5-4c02-ad7f-9e5b0a223b87",
+                            L"Unbound agent tunnel from %<systemName> (%<ipAddress>) is idle for more than %<idleTimeout> seconds",
+                            TunnelEventDescription(L"Generated when unbound agent tunnel is not bound or closed for more than configured threshold.",
+                                                   L"\r\n   8) Configured idle timeout (idleTimeout)")) &&
+                        CreateStepVariables(
+                            {{L"AgentTunnels.NewNodesContainer", L"", 'S', nullptr, false,
+                              L"Name of the container where nodes created automatically for unbound tunnels will be placed. If empty or "
+                              L"missing, such nodes will be created in infrastructure services root."},
+                             {L"AgentTunnels.UnboundTunnelTimeout", L"3600", 'I', L"seconds", false,
+                              L"Unbound agent tunnels inactivity timeout. If tunnel is not bound or closed after timeout, action defined by "
+                              L"AgentTunnels.UnboundTunnelTimeoutAction parameter will be taken."},
+                             {L"AgentTunnels.UnboundTunnelTimeoutAction", L"0", 'C', nullptr, false,
+                              L"Action to be taken when unbound agent tunnel idle timeout expires."}}) &&
+                        RunStepBatch(L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
+                                     L"('AgentTunnels.UnboundTunnelTimeoutAction','0','Reset tunnel')\n"
+                                     L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
+                                     L"('AgentTunnels.UnboundTunnelTimeoutAction','1','Generate event')\n"
+                                     L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
+                                     L"('AgentTunnels.UnboundTunnelTimeoutAction','2','Bind tunnel to existing node')\n"
+                                     L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
+                                     L"('AgentTunnels.UnboundTunnelTimeoutAction','3','Bind tunnel to existing node or create new node')\n<END>") &&
+                        RunStepQuery(L"UPDATE event_cfg SET description='Generated when new node object added to the database.\r\n"
+                                     L"Parameters:\r\n   1) Node origin (0 = created manually, 1 = created by network discovery, 2 = "
+                                     L"created by tunnel auto bind)' WHERE event_code=1");
+              }) &&
+          RecordStepMinor(23);
+}
+
+bool UpgradeFrom30_23To30_24()
+{
+   return RunBackPortedWork(22, 14,
+                            []
+                            {
+                               return CreateStepVariables({{L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", L"1", 'B', nullptr, false,
+                                                            L"Enable/disable automatic termination of related alarms when data collection "
+                                                            L"item is deleted."}}) &&
+                                      RunStepQuery(L"UPDATE config SET data_type='I',description='Inactivity time after which user account "
+                                                   L"will be blocked (0 to disable blocking).' WHERE var_name='BlockInactiveUserAccounts'");
+                            }) &&
+          RunStepQuery(L"UPDATE config SET units='days' WHERE var_name='BlockInactiveUserAccounts'") && RecordStepMinor(24);
+}
+
+bool UpgradeFrom30_24To30_25()
+{
+   return RunBackPortedWork(22, 15,
+                            []
+                            {
+                               return CreateStepVariables({{L"OVSL.EnableFileIOFunctions", L"0", 'B', nullptr, true,
+                                                            L"Enable/disable server-side OVSL functions for file I/O (such as OpenFile, "
+                                                            L"DeleteFile, etc.)."}}) &&
+                                      RunStepQuery(L"UPDATE config SET var_name='OVSL.EnableContainerFunctions',description='Enable/disable "
+                                                   L"server-side OVSL functions for container management (such as CreateContainer, "
+                                                   L"RemoveContainer, BindObject, UnbindObject).' WHERE var_name='EnableOVSLContainerFunctions'");
+                            }) &&
+          RecordStepMinor(25);
+}
+
+bool UpgradeFrom30_25To30_26()
+{
+   return CreateBackPortedVariables(22, 16,
+                                    {{L"DataCollection.ScriptErrorReportInterval", L"86400", 'I', L"seconds", false,
+                                      L"Minimal interval between reporting errors in data collection related script."}}) &&
+          RunStepQuery(L"UPDATE config SET units='seconds' WHERE var_name='DataCollection.ScriptErrorReportInterval'") &&
+          RecordStepMinor(26);
+}
+
+bool UpgradeFrom30_26To30_27()
+{
+   return CreateStepTable(L"CREATE TABLE responsible_users (   object_id integer not null,   user_id integer not null,   "
+                          L"PRIMARY KEY(object_id,user_id))") &&
+          RecordStepMinor(27);
+}
+
+bool UpgradeFrom30_27To30_28()
+{
+   return CreateBackPortedVariables(22, 17, {{L"DBWriter.DataQueues", L"1", 'I', nullptr, true, L"Number of queues for DCI data writer."}}) &&
+          RecordStepMinor(28);
+}
+
+bool UpgradeFrom30_28To30_29()
+{
+   return CreateBackPortedVariables(22, 18,
+                                    {{L"DBWriter.RawDataFlushInterval", L"30", 'I', L"seconds", true,
+                                      L"Interval between writes of accumulated raw DCI data to database."}}) &&
+          RunStepQuery(L"UPDATE config SET units='seconds' WHERE var_name='DBWriter.RawDataFlushInterval'") && RecordStepMinor(29);
+}
+
+bool UpgradeFrom30_29To30_30()
+{
+   return CreateBackPortedVariables(22, 19,
+                                    {{L"ThreadPool.Syncer.BaseSize", L"1", 'I', nullptr, true, L"Base size for syncer thread pool."},
+                                     {L"ThreadPool.Syncer.MaxSize", L"1", 'I', nullptr, true,
+                                      L"Maximum size for syncer thread pool (value of 1 will disable pool creation)."}}) &&
+          RunStepQuery(L"UPDATE config SET units='' WHERE var_name like 'ThreadPool.%'") && RecordStepMinor(30);
+}
+
+bool UpgradeFrom30_30To30_31()
+{
+   return RunBackPortedWork(
+              22, 20,
+              []
+              {
+                 return RunStepQuery(L"UPDATE config_values SET var_description='Don''t use aliases' WHERE var_name='UseInterfaceAliases' "
+                                     L"AND var_value='0'") &&
+                        RunStepQuery(L"UPDATE config SET description='Resolve node name using DNS, SNMP system name, or host name if "
+                                     L"current node name is it''s IP address.' WHERE var_name='ResolveNodeNames'") &&
+                        RunStepQuery(L"UPDATE config SET description='Number of hops from seed node to be added to topology map.' WHERE "
+                                     L"var_name='TopologyDiscoveryRadius'") &&
+                        RunStepQuery(L"UPDATE config SET description='Network topology information expiration time. Server will use "
+                                     L"cached topology information if it is newer than given interval.' WHERE "
+                                     L"var_name='TopologyExpirationTime'");
+              }) &&
+          RecordStepMinor(31);
+}
+
+bool UpgradeFrom30_31To30_32()
+{
+   // Without the pending entry the new columns would never be filled, so a
+   // failed registration fails the step like any other statement.
+   return RunBackPortedWork(22, 21,
+                            []
+                            {
+                               return RunStepBatch(L"ALTER TABLE alarms ADD zone_uin integer\nALTER TABLE event_log ADD zone_uin integer\n"
+                                                   L"ALTER TABLE snmp_trap_log ADD zone_uin integer\nALTER TABLE syslog ADD zone_uin integer\n"
+                                                   L"<END>") &&
+                                      RunUnderSavepoint([] { return RegisterOnlineUpgrade(22, 21); });
+                            }) &&
+          RecordStepMinor(32);
+}
+
+bool UpgradeFrom30_32To30_33()
+{
+   return CreateBackPortedVariables(22, 22,
+                                    {{L"Alarms.IgnoreHelpdeskState", L"0", 'B', nullptr, false,
+                                      L"If set alarm helpdesk state will be ignored when resolving or terminating."}}) &&
+          RecordStepMinor(33);
+}
+
+bool UpgradeFrom30_33To30_35()
+{
+   if (GetSchemaLevelForMajorVersion(22) < 23)
+   {
+      if (!RunStepBatch(L"ALTER TABLE object_properties ADD state_before_maint integer\n"
+                        L"ALTER TABLE dct_threshold_instances ADD row_number integer\n"
+                        L"ALTER TABLE dct_threshold_instances ADD maint_copy char(1)\n"
+                        L"ALTER TABLE thresholds ADD state_before_maint char(1)\n<END>") ||
+          !DropStepColumn(L"object_properties", L"maint_mode") || !RunStepQuery(L"UPDATE dct_threshold_instances SET maint_copy='0'") ||
+          !RunUnderSavepoint([] { return DBDropPrimaryKey(g_dbHandle, L"dct_threshold_instances"); }) ||
+          !SetStepNotNull(L"dct_threshold_instances", L"maint_copy") ||
+          !RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"dct_threshold_instances", L"threshold_id,instance,maint_copy"); }) ||
+          !RecordLevel22(24))
+         return false;
+   }
+   return RecordStepMinor(35);
+}
+
+bool UpgradeFrom30_34To30_35()
+{
+   return RunBackPortedWork(22, 24, [] { return RenameStepColumn(L"dct_threshold_instances", L"row", L"row_number"); }) &&
+          RecordStepMinor(35);
+}
+
+bool UpgradeFrom30_35To30_36()
+{
+   return RunBackPortedWork(22, 25,
+                            []
+                            {
+                               return RunStepQuery(L"ALTER TABLE actions ADD guid varchar(36)") &&
+                                      RunUnderSavepoint([] { return GenerateGUID(L"actions", L"action_id", L"guid", nullptr); }) &&
+                                      RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"actions", L"guid"); },
+                                                        StatementKind::Unguarded);
+                            }) &&
+          RecordStepMinor(36);
+}
+
+bool UpgradeFrom30_36To30_37()
+{
+   return RunBackPortedWork(22, 26,
+                            []
+                            {
+                               return CreateStepTable(L"CREATE TABLE certificate_action_log (record_id integer not null, timestamp integer "
+                                                      L"not null, operation integer not null, user_id integer not null, node_id integer "
+                                                      L"not null, node_guid varchar(36) null, cert_type integer not null, subject "
+                                                      L"varchar(255) null, serial integer null, PRIMARY KEY(record_id))") &&
+                                      RunStepQuery(L"ALTER TABLE nodes ADD agent_id varchar(36)") &&
+                                      RunStepQuery(L"ALTER TABLE nodes ADD agent_cert_subject varchar(500)") &&
+                                      CreateStepEventTemplate(93, L"SYS_AGENT_ID_CHANGED", 1, L"741f0abc-1e69-46e4-adbc-bf1c4ed8549a",
+                                                              L"Agent ID changed from %1 to %2",
+                                                              L"Generated when agent ID change detected.\r\nParameters:\r\n   1) Old agent "
+                                                              L"ID\r\n   2) New agent ID");
+                            }) &&
+          RecordStepMinor(37);
+}
+
+bool UpgradeFrom30_37To30_38()
+{
+   if (GetSchemaLevelForMajorVersion(22) >= 27)
+      return RunStepBatch(L"UPDATE config SET units='milliseconds' WHERE var_name='Client.ObjectBrowser.FilterDelay'\n"
+                          L"UPDATE config SET units='characters' WHERE var_name='Client.ObjectBrowser.MinFilterStringLength'\n<END>") &&
+             RecordStepMinor(38);
+   return RunStepQuery(L"UPDATE config SET var_name='Client.AlarmList.DisplayLimit' WHERE var_name='AlarmListDisplayLimit'") &&
+          CreateStepVariables({{L"Client.ObjectBrowser.AutoApplyFilter", L"1", 'B', nullptr, false,
+                                L"Enable or disable object browser's filter applying as user types (if disabled, user has to press "
+                                L"ENTER to apply filter)."},
+                               {L"Client.ObjectBrowser.FilterDelay", L"300", 'I', L"milliseconds", false,
+                                L"Delay between typing in object browser's filter and applying it to object tree."},
+                               {L"Client.ObjectBrowser.MinFilterStringLength", L"1", 'I', L"characters", false,
+                                L"Minimal length of filter string in object browser required for automatic apply."}}) &&
+          RecordLevel22(27) && RecordStepMinor(38);
+}
+
+bool UpgradeFrom30_38To30_39()
+{
+   return RunBackPortedWork(22, 28,
+                            []
+                            {
+                               return CreateStepEventTemplate(94, L"SYS_TUNNEL_OPEN", 0, L"2569c729-1f8c-4a13-9e75-a1d0c1995bc2",
+                                                              L"Agent tunnel from %<systemName> (%<ipAddress>) is open",
+                                                              TunnelEventDescription(L"Generated when agent tunnel is open and bound.", L"")) &&
+                                      CreateStepEventTemplate(95, L"SYS_TUNNEL_CLOSED", 1, L"50a61266-710d-48d7-b620-9eaa0f85a94f",
+                                                              L"Agent tunnel from %<systemName> (%<ipAddress>) is closed",
+                                                              TunnelEventDescription(L"Generated when agent tunnel is closed.", L""));
+                            }) &&
+          RecordStepMinor(39);
+}
+
+bool UpgradeFrom30_39To30_40()
+{
+   return RunBackPortedWork(
+              22, 29,
+              []
+              {
+                 db_statement_t *update = PrepareForStep(L"UPDATE event_cfg SET description=? WHERE event_code=?", true);
+                 if ((update == nullptr) && !g_ignoreErrors)
+                    return false;
+                 const std::pair<int32_t, String> descriptions[] = {
+                     {94, TunnelEventDescription(L"Generated when agent tunnel is open and bound.", L"\r\n   8) Agent ID (agentId)")},
+                     {95, TunnelEventDescription(L"Generated when agent tunnel is closed.", L"\r\n   8) Agent ID (agentId)")},
+                     {92, TunnelEventDescription(L"Generated when unbound agent tunnel is not bound or closed for more than configured "
+                                                 L"threshold.",
+                                                 L"\r\n   8) Agent ID (agentId)\r\n   9) Configured idle timeout (idleTimeout)")},
+                 };
+                 bool success = true;
+                 for (size_t i = 0; (update != nullptr) && success && (i < 3); i++)
+                 {
+                    DBBind(update, 1, DB_SQLTYPE_TEXT, descriptions[i].second.cstr(), DB_BIND_STATIC);
+                    DBBind(update, 2, DB_SQLTYPE_INTEGER, descriptions[i].first);
+                    success = RunUnderSavepoint([update] { return DBExecute(update); }, StatementKind::Checked);
+                 }
+                 if (update != nullptr)
+                    DBFreeStatement(update);
+                 return success &&
+                        CreateStepEventTemplate(
+                            96, L"SYS_TUNNEL_AGENT_ID_MISMATCH", 1, L"30792e3d-f94a-4866-9616-457ba3ac276a",
+                            L"Agent ID %<nodeAgentId> on node do not match agent ID %<tunnelAgentId> on tunnel from %<systemName> "
+                            L"(%<ipAddress>) at bind",
+                            TunnelEventDescription(L"Generated when agent ID mismatch detected during tunnel bind.",
+                                                   L"\r\n   8) Tunnel agent ID (tunnelAgentId)\r\n   9) Node agent ID (nodeAgentId)"));
+              }) &&
+          RecordStepMinor(40);
+}
+
+bool UpgradeFrom30_40To30_41()
+{
+   return RunBackPortedWork(22, 30,
+                            []
+                            {
+                               return RunStepQuery(L"ALTER TABLE nodes ADD hypervisor_type varchar(31)") &&
+                                      RunStepQuery(L"ALTER TABLE nodes ADD hypervisor_info varchar(255)");
+                            }) &&
+          RecordStepMinor(41);
+}
+
+bool UpgradeFrom30_41To30_42()
+{
+   return RunBackPortedWork(22, 31,
+                            [] {
+                               return CreateStepTable(L"CREATE TABLE interface_vlan_list (   iface_id integer not null,   vlan_id integer "
+                                                      L"not null,   PRIMARY KEY(iface_id,vlan_id))");
+                            }) &&
+          RecordStepMinor(42);
+}
+
+bool UpgradeFrom30_42To30_43()
+{
+   return RunBackPortedWork(
+              22, 32,
+              []
+              {
+                 return RunUnderSavepoint(
+                            []
+                            {
+                               return CreateLibraryScript(17, L"ee6dd107-982b-4ad1-980b-fc0cc7a03911", L"Hook::DiscoveryPoll",
+                                                          L"/* Available global variables:\r\n *  $node - current node, object of 'Node' "
+                                                          L"type\r\n *\r\n * Expected return value:\r\n *  none - returned value is "
+                                                          L"ignored\r\n */\r\n");
+                            }) &&
+                        RunUnderSavepoint(
+                            []
+                            {
+                               return CreateLibraryScript(18, L"a02ea666-e1e9-4f98-a746-1c3ce19428e9", L"Hook::PostObjectCreate",
+                                                          L"/* Available global variables:\r\n *  $object - current object, one of "
+                                                          L"'NetObj' subclasses\r\n *  $node - current object if it is 'Node' class\r\n "
+                                                          L"*\r\n * Expected return value:\r\n *  none - returned value is ignored\r\n "
+                                                          L"*/\r\n");
+                            });
+              }) &&
+          RecordStepMinor(43);
+}
+
+bool UpgradeFrom30_43To30_44()
+{
+   return RunBackPortedWork(22, 33,
+                            []
+                            {
+                               return RunStepBatch(L"ALTER TABLE policy_action_list ADD timer_delay integer\n"
+                                                   L"ALTER TABLE policy_action_list ADD timer_key varchar(127)\n"
+                                                   L"UPDATE policy_action_list SET timer_delay=0\n<END>") &&
+                                      SetStepNotNull(L"policy_action_list", L"timer_delay") &&
+                                      CreateStepTable(L"CREATE TABLE policy_timer_cancellation_list (   rule_id integer not null,   "
+                                                      L"timer_key varchar(127) not null,   PRIMARY KEY(rule_id,timer_key))");
+                            }) &&
+          RecordStepMinor(44);
+}
+
+bool UpgradeFrom30_44To30_45()
+{
+   return RunBackPortedWork(22, 34,
+                            [] {
+                               return RunStepBatch(L"ALTER TABLE event_log ADD raw_data $SQL:TEXT\n"
+                                                   L"ALTER TABLE scheduled_tasks ADD task_key varchar(255)\n<END>");
+                            }) &&
+          RecordStepMinor(45);
+}
+
+bool UpgradeFrom30_45To30_46()
+{
+   return CreateStepTable(L"CREATE TABLE auto_bind_target (   object_id integer not null,   bind_filter $SQL:TEXT null,   bind_flag "
+                          L"char(1) null,   unbind_flag char(1) null,   PRIMARY KEY(object_id))") &&
+          CreateStepTable(L"CREATE TABLE versionable_object (   object_id integer not null,   version integer not null,   "
+                          L"PRIMARY KEY(object_id))") &&
+          MoveAutoBindTargets() && DropStepColumn(L"templates", L"version") && DropStepColumn(L"templates", L"apply_filter") &&
+          DropStepColumn(L"ap_common", L"version") && DropStepColumn(L"ap_common", L"deploy_filter") &&
+          DropStepColumn(L"object_containers", L"auto_bind_filter") && RecordStepMinor(46);
+}
+
+bool UpgradeFrom30_46To30_47()
+{
+   // A variable under the old name keeps its value; the create then finds it and changes nothing.
+   return RunBackPortedWork(22, 35,
+                            []
+                            {
+                               return RunStepQuery(L"UPDATE config SET var_name='AgentTunnels.ListenPort',default_value='4703',"
+                                                   L"description='TCP port number to listen on for incoming agent tunnel connections.' "
+                                                   L"WHERE var_name='AgentTunnelListenPort'") &&
+                                      CreateStepVariables({{L"AgentTunnels.ListenPort", L"4703", 'I', nullptr, true,
+                                                            L"TCP port number to listen on for incoming agent tunnel connections."},
+                                                           {L"Events.Correlation.TopologyBased", L"1", 'B', nullptr, false,
+                                                            L"Enable/disable topology based event correlation."}});
+                            }) &&
+          RecordStepMinor(47);
+}
+
+bool UpgradeFrom30_47To30_48()
+{
+   return RunBackPortedWork(22, 36,
+                            []
+                            {
+                               return RunStepBatch(L"UPDATE object_properties SET state_before_maint=0 WHERE state_before_maint IS NULL\n"
+                                                   L"UPDATE nodes SET port_rows=0 WHERE port_rows IS NULL\n"
+                                                   L"UPDATE nodes SET port_numbering_scheme=0 WHERE port_numbering_scheme IS NULL\n"
+                                                   L"UPDATE dct_threshold_instances SET row_number=0 WHERE row_number IS NULL\n<END>") &&
+                                      SetStepNotNull(L"object_properties", L"state_before_maint") &&
+                                      SetStepNotNull(L"nodes", L"port_rows") && SetStepNotNull(L"nodes", L"port_numbering_scheme") &&
+                                      SetStepNotNull(L"dct_threshold_instances", L"row_number");
+                            }) &&
+          RecordStepMinor(48);
+}
+
+bool UpgradeFrom30_48To30_49()
+{
+   return RunBackPortedWork(22, 38,
+                            [] {
+                               return CreateStepEventTemplate(97, L"SYS_SERVER_STARTED", 0, L"32f3305b-1c1b-4597-9eb5-b74eca54330d",
+                                                              L"Server started", L"Generated when server initialization is completed.");
+                            }) &&
+          RecordStepMinor(49);
+}
+
+bool UpgradeFrom30_49To30_50()
+{
+   return RunBackPortedWork(22, 39, CopyLdapMappingToGroups) && RecordStepMinor(50);
+}
+
+bool UpgradeFrom30_50To30_51()
+{
+   return RunBackPortedWork(22, 40,
+                            []
+                            {
+                               return RunStepBatch(L"ALTER TABLE items ADD grace_period_start integer\n"
+                                                   L"ALTER TABLE dc_tables ADD grace_period_start integer\n"
+                                                   L"UPDATE items SET grace_period_start=0\nUPDATE dc_tables SET grace_period_start=0\n<END>") &&
+                                      SetStepNotNull(L"items", L"grace_period_start") && SetStepNotNull(L"dc_tables", L"grace_period_start");
+                            }) &&
+          RecordStepMinor(51);
+}
+
+bool UpgradeFrom30_51To30_52()
+{
+   return RunBackPortedWork(22, 41, [] { return RenameStepColumn(L"dct_threshold_instances", L"row_number", L"tt_row_number"); }) &&
+          RecordStepMinor(52);
+}
+
+bool UpgradeFrom30_52To30_53()
+{
+   return CreateStepVariables({{L"DataCollection.StartupDelay", L"0", 'B', nullptr, true,
+                                L"Enable/disable randomized data collection delays on server startup for evening server load "
+                                L"distrubution."}}) &&
+          RecordStepMinor(53);
+}
+
+bool UpgradeFrom30_53To30_54()
+{
+   return RunBackPortedWork(22, 42,
+                            []
+                            {
+                               return RunUnderSavepoint([] { return DBDropPrimaryKey(g_dbHandle, L"address_lists"); }) &&
+                                      RunStepBatch(L"ALTER TABLE address_lists ADD zone_uin integer\n"
+                                                   L"ALTER TABLE address_lists ADD proxy_id integer\n"
+                                                   L"UPDATE address_lists SET zone_uin=0,proxy_id=0\n<END>") &&
+                                      SetStepNotNull(L"address_lists", L"proxy_id") && SetStepNotNull(L"address_lists", L"zone_uin") &&
+                                      RunUnderSavepoint([] {
+                                         return DBAddPrimaryKey(g_dbHandle, L"address_lists", L"list_type,community_id,zone_uin,addr_type,addr1,addr2");
+                                      });
+                            }) &&
+          RecordStepMinor(54);
+}
+
+bool UpgradeFrom30_54To30_55()
+{
+   return CreateBackPortedVariables(
+              22, 43,
+              {{L"NetworkDiscovery.EnableParallelProcessing", L"0", 'B', nullptr, false,
+                L"Enable/disable parallel processing of discovered addresses."},
+               {L"ThreadPool.Discovery.BaseSize", L"1", 'I', nullptr, true, L"Base size for network discovery thread pool."},
+               {L"ThreadPool.Discovery.MaxSize", L"16", 'I', nullptr, true, L"Maximum size for network discovery thread pool."}}) &&
+          RecordStepMinor(55);
+}
+
+bool UpgradeFrom30_55To30_56()
+{
+   // When the rename fails, the create meets the table still there and acts as it does for any existing table.
+   return RunUnderSavepoint([] { return DBRenameTable(g_dbHandle, L"ap_common", L"ap_common_old"); }, StatementKind::Unguarded) &&
+          CreateStepTable(L"CREATE TABLE ap_common (policy_name varchar(63) not null, owner_id integer not null, policy_type "
+                          L"varchar(31) not null, file_content $SQL:TEXT null, version integer not null, guid varchar(36) not null, "
+                          L"PRIMARY KEY(guid))") &&
+          ConvertPolicies() && BindPoliciesAsTemplates() && RemovePolicyTables() && RecordStepMinor(56);
+}
+
+bool UpgradeFrom30_56To30_57()
+{
+   return CreateStepTable(L"CREATE TABLE software_inventory (node_id integer not null, name varchar(127) not null, version varchar(47) "
+                          L"not null, vendor varchar(63) null, install_date integer not null, url varchar(255) null, description "
+                          L"varchar(255) null, PRIMARY KEY(node_id,name,version))") &&
+          RecordStepMinor(57);
+}
+
+bool UpgradeFrom30_57To30_58()
+{
+   return CreateBackPortedVariables(22, 44,
+                                    {{L"NetworkDiscovery.MergeDuplicateNodes", L"0", 'B', nullptr, false,
+                                      L"Enable/disable merge of duplicate nodes. When enabled, configuration of duplicate node(s) will be "
+                                      L"merged into original node and duplicate(s) will be deleted."}}) &&
+          RecordStepMinor(58);
+}
+
+bool UpgradeFrom30_58To30_59()
+{
+   return CreateBackPortedVariables(22, 45,
+                                    {{L"Alarms.ResolveExpirationTime", L"0", 'I', L"seconds", false,
+                                      L"Expiration time (in seconds) for resolved alarms. If set to non-zero, resolved and untouched "
+                                      L"alarms will be terminated automatically after given timeout."}}) &&
+          RunStepQuery(L"UPDATE config SET units='seconds' WHERE var_name='Alarms.ResolveExpirationTime'") && RecordStepMinor(59);
+}
+
+bool UpgradeFrom30_59To30_60()
+{
+   return RunBackPortedWork(22, 46, CreateSingleDataTables) && RecordStepMinor(60);
+}
