@@ -415,5 +415,15 @@ TEST_P(Major21And22UpgradeTest, FailedStepStopsTheChainUntilItsFaultIsGone)
    EXPECT_EQ(db.queryValue("SELECT var_value FROM config WHERE var_name='DBWriter.DataQueues'"), "1");
 }
 
+TEST_P(Major21And22UpgradeTest, NoStepServesVersion21_0)
+{
+   FreshDatabase db(GetParam());
+   build(db, 21, 1, {}, {"UPDATE metadata SET var_value='0' WHERE var_name='SchemaVersionMinor'"});
+   std::string output = runDispatcher(db, UpgradeFromV21);
+   EXPECT_FALSE(dispatcherResult);
+   EXPECT_NE(output.find("Unable to find upgrade procedure for version 21.0\n"), std::string::npos) << output;
+   EXPECT_EQ(version(db), "21.0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Major21And22UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 } // namespace

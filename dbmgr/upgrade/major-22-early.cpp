@@ -8,6 +8,7 @@
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 #include <algorithm>
+#include <initializer_list>
 
 namespace
 {
@@ -17,13 +18,8 @@ const wchar_t *const TUNNEL_PARAMETER_LINES[] = {
     L"   7) Agent version (agentVersion)",
 };
 
-String PolicyAutodeployDescription(const wchar_t *firstLine)
-{
-   return DescriptionLines({firstLine, L"Parameters:", L"   1) Node ID", L"   2) Node name", L"   3) Policy ID", L"   4) Policy name"});
-}
-
-} // namespace
-
+// An event description as the steps of major 22 write it: its lines joined
+// by CR LF, without a line break at the end.
 String DescriptionLines(std::initializer_list<const wchar_t *> lines)
 {
    StringBuffer text;
@@ -36,6 +32,8 @@ String DescriptionLines(std::initializer_list<const wchar_t *> lines)
    return text;
 }
 
+// A tunnel event's description: the first line, "Parameters:", the seven
+// tunnel parameters and then the extra parameter lines.
 String TunnelEventDescription(const wchar_t *firstLine, std::initializer_list<const wchar_t *> extraLines)
 {
    StringBuffer text(firstLine);
@@ -52,6 +50,13 @@ String TunnelEventDescription(const wchar_t *firstLine, std::initializer_list<co
    }
    return text;
 }
+
+String PolicyAutodeployDescription(const wchar_t *firstLine)
+{
+   return DescriptionLines({firstLine, L"Parameters:", L"   1) Node ID", L"   2) Node name", L"   3) Policy ID", L"   4) Policy name"});
+}
+
+} // namespace
 
 bool UpgradeFrom22_0To22_1()
 {

@@ -3,9 +3,6 @@
 // major-22-early.cpp, the others in major-22-late.cpp.
 #pragma once
 
-#include <ovstring.h>
-#include <initializer_list>
-
 #define MAJOR_22_STEP(from, toMajor, to) bool UpgradeFrom22_##from##To##toMajor##_##to();
 MAJOR_22_STEP(0, 22, 1)
 MAJOR_22_STEP(1, 22, 2)
@@ -72,10 +69,3 @@ MAJOR_22_STEP(59, 30, 0)
 // The rack orientation of nodes and chassis: step 21.4 to 21.5, repeated by
 // step 22.3 to 22.4 for a database that did not get it in major 21.
 bool AddRackOrientation();
-
-// An event description as the steps of major 22 write it: its lines joined
-// by CR LF, without a line break at the end.
-String DescriptionLines(std::initializer_list<const wchar_t *> lines);
-// A tunnel event's description: the first line, "Parameters:", the seven
-// tunnel parameters and then the extra parameter lines.
-String TunnelEventDescription(const wchar_t *firstLine, std::initializer_list<const wchar_t *> extraLines);
