@@ -1,10 +1,78 @@
-// Dispatcher of the schema upgrades of major version 21. Its step table holds
-// no steps yet, so a database of this version stops with the message naming
-// the version it is at.
+// Schema upgrades of major version 21: its dispatcher, step table and steps,
+// which take a database from 21.1 straight to 30.0: the failure times of
+// nodes, the rights of one ACL user and the rack orientation of nodes and
+// chassis.
 #include "../dbmgr.h"
+#include "major-22-steps.h"
+#include "step-helpers.h"
 #include "upgrade-dispatchers.h"
+#include <ovdbmgr.h>
+
+namespace
+{
+bool UpgradeFrom21_1To21_2()
+{
+   return RunStepBatch(L"ALTER TABLE nodes ADD fail_time_snmp integer\n"
+                       L"ALTER TABLE nodes ADD fail_time_agent integer\n") &&
+          RecordStepMinor(2);
+}
+
+// Rows that cannot take the constraints keep the columns nullable; the step goes on.
+bool UpgradeFrom21_2To21_3()
+{
+   return RunStepBatch(L"UPDATE nodes SET fail_time_snmp=0 WHERE fail_time_snmp IS NULL\n"
+                       L"UPDATE nodes SET fail_time_agent=0 WHERE fail_time_agent IS NULL\n") &&
+          RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"nodes", L"fail_time_snmp"); }, StatementKind::Unguarded) &&
+          RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"nodes", L"fail_time_agent"); }, StatementKind::Unguarded) &&
+          RecordStepMinor(3);
+}
+
+// Entries of the user that hold the first right also get the three rights above 0xFFFF.
+bool UpgradeFrom21_3To21_4()
+{
+   return UpdateEachRow(L"SELECT access_rights,object_id FROM acl WHERE user_id=-2147483647",
+                        L"UPDATE acl SET access_rights=? WHERE user_id=-2147483647 AND object_id=? ", StatementKind::Checked,
+                        [](db_statement_t *update, db_result_t *rows, int row)
+                        {
+                           uint32_t rights = DBGetFieldUInt32(rows, row, 0);
+                           if ((rights & 1) == 0)
+                              return false;
+                           // The column is a signed 32-bit integer: the same bits bound signed keep
+                           // rights with bit 31 set in its range.
+                           DBBind(update, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(rights | 0x70000));
+                           DBBind(update, 2, DB_SQLTYPE_INTEGER, DBGetFieldUInt32(rows, row, 1));
+                           return true;
+                        }) &&
+          RecordStepMinor(4);
+}
+
+bool UpgradeFrom21_4To21_5()
+{
+   return AddRackOrientation() && RecordStepMinor(5);
+}
+
+bool UpgradeFrom21_5To30_0()
+{
+   return RunUnderSavepoint([] { return SetMajorSchemaVersion(30, 0); });
+}
+
+// Newest first; the first row of a minor wins. No row serves 21.0.
+const UpgradeStep s_major21Steps[] = {
+    {5, 30, 0, UpgradeFrom21_5To30_0}, {4, 21, 5, UpgradeFrom21_4To21_5}, {3, 21, 4, UpgradeFrom21_3To21_4},
+    {2, 21, 3, UpgradeFrom21_2To21_3}, {1, 21, 2, UpgradeFrom21_1To21_2},
+};
+} // namespace
+
+bool AddRackOrientation()
+{
+   return RunStepBatch(L"ALTER TABLE nodes ADD rack_orientation integer\n"
+                       L"ALTER TABLE chassis ADD rack_orientation integer\n"
+                       L"UPDATE nodes SET rack_orientation=0\n"
+                       L"UPDATE chassis SET rack_orientation=0\n") &&
+          SetStepNotNull(L"nodes", L"rack_orientation") && SetStepNotNull(L"chassis", L"rack_orientation");
+}
 
 bool UpgradeFromV21()
 {
-   return RunUpgradeSteps(21, nullptr, 0);
+   return RunUpgradeSteps(21, s_major21Steps, sizeof(s_major21Steps) / sizeof(s_major21Steps[0]));
 }

@@ -17,15 +17,6 @@ const StepConfigVariable CLIENT_MIN_VERSION_WITHOUT_STOP = {L"Client.MinVersion"
 
 namespace
 {
-bool CreateTemplateWithoutFlags(int32_t code, const wchar_t *name, const wchar_t *guid, const wchar_t *message, const String &description)
-{
-   return RunUnderSavepoint([&] { return CreateEventTemplate(code, name, 0, 0, guid, message, description.cstr()); });
-}
-
-#define RESPONSIBLE_USER_PARAMETERS {L"userId", L"User ID"}, {L"userName", L"User name"}, {L"tag", L"User tag"}
-#define RESPONSIBLE_OBJECT_PARAMETERS                                                                                                      \
-   {L"objectId", L"Object ID"}, {L"objectName", L"Object name"}, {L"operator", L"Operator (user who made change to the object)"}
-
 bool UpdateLinkStyles(db_result_t *rows, db_statement_t *update)
 {
    int count = DBGetNumRows(rows);
@@ -73,28 +64,6 @@ bool NumberRuleActionRows()
 }
 
 } // namespace
-
-bool CreateResponsibleUserEvents()
-{
-   return CreateTemplateWithoutFlags(
-              145, L"SYS_RESPONSIBLE_USER_ADDED", L"27e38dfb-1027-454a-8cd9-fbc49dcf0a9c",
-              L"New responsible user %<userName> (ID: %<userId>, Tag: \"%<tag>\") added to object %<objectName> (ID: %<objectId>) by "
-              L"%<operator>",
-              EventDescription(L"Generated when new responsible user added to the object.",
-                               {RESPONSIBLE_USER_PARAMETERS, RESPONSIBLE_OBJECT_PARAMETERS})) &&
-          CreateTemplateWithoutFlags(
-              146, L"SYS_RESPONSIBLE_USER_REMOVED", L"c17409f9-1213-4c48-8249-62caa79a01c5",
-              L"Responsible user %<userName> (ID: %<userId>, Tag: \"%<tag>\") removed from object %<objectName> (ID: %<objectId>) by "
-              L"%<operator>",
-              EventDescription(L"Generated when responsible user removed from the object.",
-                               {RESPONSIBLE_USER_PARAMETERS, RESPONSIBLE_OBJECT_PARAMETERS})) &&
-          CreateTemplateWithoutFlags(
-              147, L"SYS_RESPONSIBLE_USER_MODIFIED", L"84baa8d0-f70c-4d92-b243-7fe5e7df0fed",
-              L"Responsible user %<userName> (ID: %<userId>) tag on object %<objectName> (ID: %<objectId>) changed from \"%<prevTag>\" to "
-              L"\"%<tag>\" by %<operator>",
-              EventDescription(L"Generated when the responsible user's record for the object is modified.",
-                               {RESPONSIBLE_USER_PARAMETERS, {L"prevTag", L"Old user tag"}, RESPONSIBLE_OBJECT_PARAMETERS}));
-}
 
 bool WidenScheduledTaskIds()
 {

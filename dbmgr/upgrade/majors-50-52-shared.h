@@ -2,10 +2,9 @@
 // older one (back-ports), so one routine serves every copy.
 #pragma once
 
+#include "shared-routines.h"
 #include "step-helpers.h"
 
-// The templates of the events on responsible users (145 to 147), flags 0.
-bool CreateResponsibleUserEvents();
 // Scheduled task identifiers become 64-bit, keyed again.
 bool WidenScheduledTaskIds();
 // Rule actions numbered 1 to N in the dialect's own way and keyed by
