@@ -2,17 +2,17 @@
 // database back into these majors, chains that must end equal to the
 // fixture at 36.0, the rows single steps write, checked right after their
 // step, and the rewrite of stored user-group identifiers.
-#include "seed-rows.h"
 #include "undo-rows.h"
-#include "upgrade-fixture.h"
-#include <dbmgr.h>
-#include <ovdbmgr.h>
+#include "upgrade-step-test.h"
 #include <upgrade/shared-routines.h>
 #include <ctime>
 #include <set>
 
 namespace
 {
+using Seed = UpgradeStepTest::Seed;
+using Check = UpgradeStepTest::Check;
+
 // Where the fixture at 36.0 stands apart from a database that the steps took
 // to 36.0: columns that the steps of majors 31 to 35 declare otherwise than
 // the creation script, and that no undo row of a later major takes back.
@@ -48,22 +48,12 @@ std::vector<std::string> CompareWithFixtureAt36(const FreshDatabase &upgraded, c
    return CompareSchemaShapes(shapes[0], shapes[1], known);
 }
 
-using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
-using Check = std::pair<std::string, std::string>;                       // query, first value expected
-
-class Major31To35UpgradeTest : public testing::TestWithParam<Engine>
+class Major31To35UpgradeTest : public UpgradeStepTest
 {
  protected:
-   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-
    void build(FreshDatabase &db, int32_t major, int32_t minor, const std::vector<Seed> &seeds = {})
    {
-      ASSERT_EQ(BuildUpgradeFixture(db, UpgradeFixture{major, minor, LevelsOfOlderMajors(major), {}, ""}), "");
-      db_handle_t *handle = db.connect();
-      ASSERT_NE(handle, nullptr);
-      for (const Seed &seed : seeds)
-         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
-      DBDisconnect(handle);
+      UpgradeStepTest::build(db, UpgradeFixture{major, minor, LevelsOfOlderMajors(major), {}, ""}, seeds);
    }
 
    // The program's own upgrade in this process, stopped before the step at
@@ -80,31 +70,10 @@ class Major31To35UpgradeTest : public testing::TestWithParam<Engine>
       return output;
    }
 
-   void connect(const FreshDatabase &db)
-   {
-      g_dbHandle = db.connect();
-      ASSERT_NE(g_dbHandle, nullptr);
-      g_dbSyntax = postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
-   }
-
-   void disconnect()
-   {
-      if (g_dbHandle != nullptr)
-         DBDisconnect(g_dbHandle);
-      g_dbHandle = nullptr;
-      g_dbSyntax = DB_SYNTAX_UNKNOWN;
-   }
-
    void TearDown() override
    {
       ClearUpgradeStopVersion();
-      disconnect();
-   }
-
-   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
-   {
-      for (const Check &check : checks)
-         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
+      UpgradeStepTest::TearDown();
    }
 
    // "SELECT" of the columns joined by "|".
