@@ -110,24 +110,32 @@ TEST(Major31To35UndoRowsTest, EveryMajorHasRowsThatRead)
 
 TEST_P(Major31To35UpgradeTest, ChainsReachTheFixtureAt36)
 {
+   const std::string level31 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.31'";
+   const std::string pruneFlag = "SELECT var_value FROM metadata WHERE var_name='PruneCustomAttributes'";
+   const std::string interlockChoices = "SELECT count(*) FROM config_values WHERE var_name='DBWriter.HouseKeeperInterlock'";
+   const std::string firstFreeItem = "SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'";
    struct Case
    {
+      const char *name;
       int32_t major, minor;
       SchemaLevels levels;
+      std::vector<Check> checks;
    };
    const Case cases[] = {
-       {31, 0, LevelsOfOlderMajors(31)},
-       {32, 0, {}}, // created in major 32: the on_startup flag of 31.10 comes from 32.2 -> 32.3
-       {33, 0, LevelsOfOlderMajors(33)},
-       {33, 5, LevelsOfOlderMajors(33)},
-       {35, 0, LevelsOfOlderMajors(35)},
+       {"31.0", 31, 0, LevelsOfOlderMajors(31), {{level31, "10"}, {pruneFlag, "1"}, {interlockChoices, "3"}, {firstFreeItem, "1"}}},
+       {"32.0 created in major 32: the flag of 31.10 comes from 32.2 -> 32.3", 32, 0, {}, {{level31, "10"}}},
+       {"33.0", 33, 0, LevelsOfOlderMajors(33), {{pruneFlag, "1"}}},
+       {"33.5", 33, 5, LevelsOfOlderMajors(33), {}},
+       {"35.0 after all of major 34: its changes are not repeated", 35, 0, LevelsOfOlderMajors(35),
+        {{pruneFlag, "<none>"}, {interlockChoices, "0"}, {firstFreeItem, "<none>"}}},
+       {"35.0 after major 34 up to 34.12: its changes are repeated", 35, 0, {{34, 12}},
+        {{level31, "<none>"}, {pruneFlag, "1"}, {interlockChoices, "3"}, {firstFreeItem, "1"}}},
    };
    FreshDatabase target(GetParam());
    ASSERT_EQ(BuildUpgradeFixture(target, UpgradeFixture{36, 0, LevelsOfOlderMajors(36), {}, ""}), "");
    for (const Case &c : cases)
    {
-      std::string start = std::to_string(c.major) + "." + std::to_string(c.minor);
-      SCOPED_TRACE(start);
+      SCOPED_TRACE(c.name);
       FreshDatabase db(GetParam());
       ASSERT_EQ(BuildUpgradeFixture(db, UpgradeFixture{c.major, c.minor, c.levels, {}, ""}), "");
       std::string output = upgradeTo(db, 36, 0);
@@ -135,9 +143,9 @@ TEST_P(Major31To35UpgradeTest, ChainsReachTheFixtureAt36)
       EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
       EXPECT_EQ(version(db), "36.0");
       EXPECT_EQ(CompareWithFixtureAt36(db, target), std::vector<std::string>{});
-      expectValues(db, {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.31'", "10"},
-                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.34'", "17"},
+      expectValues(db, {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.34'", "17"},
                         {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.35'", "17"}});
+      expectValues(db, c.checks);
    }
 }
 
