@@ -301,6 +301,40 @@ TEST_P(Major31To35UpgradeTest, NotificationsGetCreationTimeAndCreator)
    }
 }
 
+// Items of the retired source 3 become SNMP items of version 0 on port 260;
+// every other item gets version 127 and keeps its source and port.
+TEST_P(Major31To35UpgradeTest, ItemsOfSource3BecomeSnmpItems)
+{
+   FreshDatabase db(GetParam());
+   build(db, 32, 5,
+         {{"items", {{"item_id", "1"}, {"source", "3"}, {"snmp_port", "161"}}},
+          {"items", {{"item_id", "2"}, {"source", "2"}, {"snmp_port", "1161"}}},
+          {"items", {{"item_id", "3"}, {"source", "1"}, {"snmp_port", "0"}}},
+          {"dc_tables", {{"item_id", "4"}, {"source", "3"}, {"snmp_port", "161"}}}});
+   upgradeTo(db, 32, 6);
+   EXPECT_EQ(version(db), "32.6");
+   const char *const expected[][3] = {
+       {"items", "1", "2|0|260"}, {"items", "2", "2|127|1161"}, {"items", "3", "1|127|0"}, {"dc_tables", "4", "2|0|260"}};
+   for (const auto &row : expected)
+      EXPECT_EQ(db.queryValue(joined("source,snmp_version,snmp_port") + " FROM " + row[0] + " WHERE item_id=" + row[1]), row[2])
+          << row[0] << " " << row[1];
+}
+
+// The alias moves to the object's properties; an object that is no interface gets NULL.
+TEST_P(Major31To35UpgradeTest, InterfaceAliasMovesToObjectProperties)
+{
+   FreshDatabase db(GetParam());
+   build(db, 35, 14,
+         {{"object_properties", {{"object_id", "20"}}},
+          {"object_properties", {{"object_id", "21"}}},
+          {"interfaces", {{"id", "20"}, {"alias", "'uplink'"}}}});
+   upgradeTo(db, 35, 15);
+   EXPECT_EQ(version(db), "35.15");
+   expectValues(db, {{"SELECT alias FROM object_properties WHERE object_id=20", "uplink"},
+                     {"SELECT alias FROM object_properties WHERE object_id=21", "<null>"},
+                     {"SELECT count(alias) FROM interfaces", "<error>"}});
+}
+
 class ConvertGroupIdColumnTest : public Major31To35UpgradeTest
 {
 };
