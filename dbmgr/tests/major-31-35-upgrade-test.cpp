@@ -58,9 +58,10 @@ class Major31To35UpgradeTest : public UpgradeStepTest
 
    // The program's own upgrade in this process, stopped before the step at
    // the given version; its output.
-   std::string upgradeTo(const FreshDatabase &db, int32_t stopMajor, int32_t stopMinor)
+   std::string upgradeTo(const FreshDatabase &db, int32_t stopMajor, int32_t stopMinor, bool ignoreErrors = false)
    {
       connect(db);
+      g_ignoreErrors = ignoreErrors;
       SetUpgradeStopVersion(stopMajor, stopMinor);
       testing::internal::CaptureStdout();
       UpgradeDatabase();
@@ -225,41 +226,52 @@ TEST_P(Major31To35UpgradeTest, EscapedStringsBecomePlainText)
                      {"SELECT description FROM agent_pkg WHERE pkg_id=3", "Agent package#"}});
 }
 
-// A secret that fits moves whole, bound; a longer one stops the step with
-// the variable's name, never the value, and stays where it is.
+// A secret that fits moves whole, bound (a quote in it stays a quote); a
+// longer one stops the step with the variable's name, never the value, and
+// stays where it is, also under "-X".
 TEST_P(Major31To35UpgradeTest, DefaultSharedSecretMovesWholeOrStopsTheStep)
 {
-   const std::string fits = std::string(69, 's') + "'";
-   const std::string tooLong = std::string(100, 'L');
+   struct Case
    {
-      SCOPED_TRACE("70 characters");
-      FreshDatabase db(GetParam());
-      build(db, 33, 3, {{"config", {{"var_name", "'AgentDefaultSharedSecret'"}, {"var_value", "'" + std::string(69, 's') + "'''"}}}});
-      upgradeTo(db, 33, 4);
-      EXPECT_EQ(version(db), "33.4");
-      expectValues(db, {{"SELECT secret FROM shared_secrets WHERE id=1 AND zone=-1", fits},
-                        {"SELECT count(*) FROM shared_secrets", "1"},
-                        {"SELECT count(*) FROM config WHERE var_name='AgentDefaultSharedSecret'", "0"}});
-   }
+      const char *name;
+      std::string secret;
+      bool ignoreErrors, moves;
+   };
+   const Case cases[] = {
+       {"70 characters with a quote", std::string(69, 's') + "'", false, true},
+       {"88 characters", std::string(88, 'e'), false, true},
+       {"89 characters", std::string(89, 'n'), false, false},
+       {"100 characters", std::string(100, 'L'), false, false},
+       {"100 characters under -X", std::string(100, 'X'), true, false},
+   };
+   for (const Case &c : cases)
    {
-      SCOPED_TRACE("100 characters");
+      SCOPED_TRACE(c.name);
+      std::string quoted;
+      for (char ch : c.secret)
+         quoted += (ch == '\'') ? "''" : std::string(1, ch);
       FreshDatabase db(GetParam());
-      build(db, 33, 3, {{"config", {{"var_name", "'AgentDefaultSharedSecret'"}, {"var_value", "'" + tooLong + "'"}}}});
-      std::string output = upgradeTo(db, 33, 4);
+      build(db, 33, 3, {{"config", {{"var_name", "'AgentDefaultSharedSecret'"}, {"var_value", "'" + quoted + "'"}}}});
+      std::string output = upgradeTo(db, 33, 4, c.ignoreErrors);
+      EXPECT_EQ(output.find(c.secret.substr(0, 20)), std::string::npos) << output;
+      if (c.moves)
+      {
+         EXPECT_EQ(version(db), "33.4");
+         expectValues(db, {{"SELECT secret FROM shared_secrets WHERE id=1 AND zone=-1", c.secret},
+                           {"SELECT count(*) FROM shared_secrets", "1"},
+                           {"SELECT count(*) FROM config WHERE var_name='AgentDefaultSharedSecret'", "0"}});
+         continue;
+      }
       EXPECT_NE(output.find("AgentDefaultSharedSecret"), std::string::npos) << output;
       EXPECT_NE(output.find("Rolling back last stage due to upgrade errors..."), std::string::npos) << output;
-      EXPECT_EQ(output.find(tooLong.substr(0, 20)), std::string::npos) << output;
       EXPECT_EQ(version(db), "33.3");
-      expectValues(db, {{"SELECT var_value FROM config WHERE var_name='AgentDefaultSharedSecret'", tooLong},
+      expectValues(db, {{"SELECT var_value FROM config WHERE var_name='AgentDefaultSharedSecret'", c.secret},
                         {"SELECT count(*) FROM shared_secrets", "<error>"}});
    }
-   {
-      SCOPED_TRACE("no variable");
-      FreshDatabase db(GetParam());
-      build(db, 33, 3);
-      upgradeTo(db, 33, 4);
-      expectValues(db, {{"SELECT count(*) FROM shared_secrets", "0"}});
-   }
+   FreshDatabase db(GetParam());
+   build(db, 33, 3);
+   upgradeTo(db, 33, 4);
+   expectValues(db, {{"SELECT count(*) FROM shared_secrets", "0"}});
 }
 
 // Parts without digits and ports whose low 16 bits are 0 take no number.
