@@ -347,6 +347,27 @@ TEST_P(Major31To35UpgradeTest, InterfaceAliasMovesToObjectProperties)
                      {"SELECT count(alias) FROM interfaces", "<error>"}});
 }
 
+// The long description of BeaconHosts is cut to the 255 characters the
+// column holds rather than fail the step; the renamed variables keep their values.
+TEST_P(Major31To35UpgradeTest, TrapAndBeaconVariablesTakeTheirNewNames)
+{
+   FreshDatabase db(GetParam());
+   build(db, 35, 7,
+         {{"config", {{"var_name", "'BeaconHosts'"}, {"var_value", "'10.0.0.1'"}}},
+          {"config", {{"var_name", "'ProcessTrapsFromUnmanagedNodes'"}, {"var_value", "'1'"}, {"need_server_restart", "0"}}},
+          {"config", {{"var_name", "'SNMPPorts'"}, {"var_value", "'161'"}}}});
+   upgradeTo(db, 35, 8);
+   EXPECT_EQ(version(db), "35.8");
+   std::string description = db.queryValue("SELECT description FROM config WHERE var_name='Beacon.Hosts'");
+   EXPECT_EQ(description.size(), 255u) << description;
+   EXPECT_EQ(description.rfind("Comma-separated list of hosts to be used as beacons", 0), 0u) << description;
+   expectValues(db, {{"SELECT var_value FROM config WHERE var_name='Beacon.Hosts'", "10.0.0.1"},
+                     {"SELECT var_value FROM config WHERE var_name='SNMP.Traps.ProcessUnmanagedNodes'", "1"},
+                     {"SELECT need_server_restart FROM config WHERE var_name='SNMP.Traps.ProcessUnmanagedNodes'", "0"},
+                     {"SELECT data_type FROM config WHERE var_name='SNMP.Traps.ProcessUnmanagedNodes'", "B"},
+                     {"SELECT count(*) FROM config WHERE var_name IN ('BeaconHosts','ProcessTrapsFromUnmanagedNodes','SNMPPorts')", "0"}});
+}
+
 class ConvertGroupIdColumnTest : public Major31To35UpgradeTest
 {
 };
