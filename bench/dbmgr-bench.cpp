@@ -730,9 +730,12 @@ db_handle_t *ConnectSnapshot(bool postgres, const SnapshotDatabase &snapshot)
                     nullptr, error);
 }
 
+// The peer's command line, made once the database is there; none for the tool's own routine.
+using PeerCommand = std::function<std::vector<std::string>(const SnapshotDatabase &)>;
+
 // One timed run: the old form put back untimed, then the conversion through
-// the tool's routine (peer empty) or the peer's command line.
-void GroupIdConversion(benchmark::State &state, bool postgres, const std::vector<std::string> &peer)
+// the tool's routine or the peer's command line.
+void GroupIdConversion(benchmark::State &state, bool postgres, const PeerCommand &peer)
 {
    if (postgres && PostgresMissing(state))
       return;
@@ -742,19 +745,20 @@ void GroupIdConversion(benchmark::State &state, bool postgres, const std::vector
       state.SkipWithError("the snapshot database could not be made");
       return;
    }
+   std::vector<std::string> command = peer ? peer(snapshot) : std::vector<std::string>{};
    for (auto _ : state)
    {
       state.PauseTiming();
       g_dbHandle = ConnectSnapshot(postgres, snapshot);
       g_dbSyntax = postgres ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
       bool ready = (g_dbHandle != nullptr) && Exec(g_dbHandle, BACK_TO_OLD_FORM);
-      if (ready && !peer.empty())
+      if (ready && !command.empty())
       {
          DBDisconnect(g_dbHandle);
          g_dbHandle = nullptr;
       }
       state.ResumeTiming();
-      bool converted = ready && (peer.empty() ? ConvertGroupIdColumn(L"object_access_snapshot", L"user_id") : RunTool(peer));
+      bool converted = ready && (command.empty() ? ConvertGroupIdColumn(L"object_access_snapshot", L"user_id") : RunTool(command));
       state.PauseTiming();
       if (g_dbHandle != nullptr)
          DBDisconnect(g_dbHandle);
@@ -767,25 +771,26 @@ void GroupIdConversion(benchmark::State &state, bool postgres, const std::vector
 
 void ConvertOnSQLite(benchmark::State &state)
 {
-   GroupIdConversion(state, false, {});
+   GroupIdConversion(state, false, nullptr);
 }
 
 void SQLiteShellUpdate(benchmark::State &state)
 {
-   GroupIdConversion(state, false, {"sqlite3", SQLiteSnapshot().file, SET_BASED_UPDATE});
+   GroupIdConversion(state, false, [](const SnapshotDatabase &snapshot) { return std::vector<std::string>{"sqlite3", snapshot.file, SET_BASED_UPDATE}; });
 }
 
 void ConvertOnPostgres(benchmark::State &state)
 {
-   GroupIdConversion(state, true, {});
+   GroupIdConversion(state, true, nullptr);
 }
 
 void PsqlUpdate(benchmark::State &state)
 {
-   const PostgresServer &s = Postgres();
-   GroupIdConversion(state, true,
-                     {"psql", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", s.user, "-d", PostgresSnapshot().database, "-c",
-                      SET_BASED_UPDATE});
+   GroupIdConversion(state, true, [](const SnapshotDatabase &snapshot) {
+      const PostgresServer &s = Postgres();
+      return std::vector<std::string>{"psql", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", s.user, "-d", snapshot.database,
+                                      "-c", SET_BASED_UPDATE};
+   });
 }
 
 bool s_goalsMet = false;

@@ -2,17 +2,17 @@
 // database back into these majors, chains that must end equal to the
 // fixture at 36.0, the rows single steps write, checked right after their
 // step, and the rewrite of stored user-group identifiers.
-#include "seed-rows.h"
 #include "undo-rows.h"
-#include "upgrade-fixture.h"
-#include <dbmgr.h>
-#include <ovdbmgr.h>
+#include "upgrade-step-test.h"
 #include <upgrade/shared-routines.h>
 #include <ctime>
 #include <set>
 
 namespace
 {
+using Seed = UpgradeStepTest::Seed;
+using Check = UpgradeStepTest::Check;
+
 // Where the fixture at 36.0 stands apart from a database that the steps took
 // to 36.0: columns that the steps of majors 31 to 35 declare otherwise than
 // the creation script, and that no undo row of a later major takes back.
@@ -48,29 +48,20 @@ std::vector<std::string> CompareWithFixtureAt36(const FreshDatabase &upgraded, c
    return CompareSchemaShapes(shapes[0], shapes[1], known);
 }
 
-using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
-using Check = std::pair<std::string, std::string>;                       // query, first value expected
-
-class Major31To35UpgradeTest : public testing::TestWithParam<Engine>
+class Major31To35UpgradeTest : public UpgradeStepTest
 {
  protected:
-   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-
    void build(FreshDatabase &db, int32_t major, int32_t minor, const std::vector<Seed> &seeds = {})
    {
-      ASSERT_EQ(BuildUpgradeFixture(db, UpgradeFixture{major, minor, LevelsOfOlderMajors(major), {}, ""}), "");
-      db_handle_t *handle = db.connect();
-      ASSERT_NE(handle, nullptr);
-      for (const Seed &seed : seeds)
-         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
-      DBDisconnect(handle);
+      UpgradeStepTest::build(db, UpgradeFixture{major, minor, LevelsOfOlderMajors(major), {}, ""}, seeds);
    }
 
    // The program's own upgrade in this process, stopped before the step at
    // the given version; its output.
-   std::string upgradeTo(const FreshDatabase &db, int32_t stopMajor, int32_t stopMinor)
+   std::string upgradeTo(const FreshDatabase &db, int32_t stopMajor, int32_t stopMinor, bool ignoreErrors = false)
    {
       connect(db);
+      g_ignoreErrors = ignoreErrors;
       SetUpgradeStopVersion(stopMajor, stopMinor);
       testing::internal::CaptureStdout();
       UpgradeDatabase();
@@ -80,31 +71,10 @@ class Major31To35UpgradeTest : public testing::TestWithParam<Engine>
       return output;
    }
 
-   void connect(const FreshDatabase &db)
-   {
-      g_dbHandle = db.connect();
-      ASSERT_NE(g_dbHandle, nullptr);
-      g_dbSyntax = postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
-   }
-
-   void disconnect()
-   {
-      if (g_dbHandle != nullptr)
-         DBDisconnect(g_dbHandle);
-      g_dbHandle = nullptr;
-      g_dbSyntax = DB_SYNTAX_UNKNOWN;
-   }
-
    void TearDown() override
    {
       ClearUpgradeStopVersion();
-      disconnect();
-   }
-
-   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
-   {
-      for (const Check &check : checks)
-         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
+      UpgradeStepTest::TearDown();
    }
 
    // "SELECT" of the columns joined by "|".
@@ -141,24 +111,32 @@ TEST(Major31To35UndoRowsTest, EveryMajorHasRowsThatRead)
 
 TEST_P(Major31To35UpgradeTest, ChainsReachTheFixtureAt36)
 {
+   const std::string level31 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.31'";
+   const std::string pruneFlag = "SELECT var_value FROM metadata WHERE var_name='PruneCustomAttributes'";
+   const std::string interlockChoices = "SELECT count(*) FROM config_values WHERE var_name='DBWriter.HouseKeeperInterlock'";
+   const std::string firstFreeItem = "SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'";
    struct Case
    {
+      const char *name;
       int32_t major, minor;
       SchemaLevels levels;
+      std::vector<Check> checks;
    };
    const Case cases[] = {
-       {31, 0, LevelsOfOlderMajors(31)},
-       {32, 0, {}}, // created in major 32: the on_startup flag of 31.10 comes from 32.2 -> 32.3
-       {33, 0, LevelsOfOlderMajors(33)},
-       {33, 5, LevelsOfOlderMajors(33)},
-       {35, 0, LevelsOfOlderMajors(35)},
+       {"31.0", 31, 0, LevelsOfOlderMajors(31), {{level31, "10"}, {pruneFlag, "1"}, {interlockChoices, "3"}, {firstFreeItem, "1"}}},
+       {"32.0 created in major 32: the flag of 31.10 comes from 32.2 -> 32.3", 32, 0, {}, {{level31, "10"}}},
+       {"33.0", 33, 0, LevelsOfOlderMajors(33), {{pruneFlag, "1"}}},
+       {"33.5", 33, 5, LevelsOfOlderMajors(33), {}},
+       {"35.0 after all of major 34: its changes are not repeated", 35, 0, LevelsOfOlderMajors(35),
+        {{pruneFlag, "<none>"}, {interlockChoices, "0"}, {firstFreeItem, "<none>"}}},
+       {"35.0 after major 34 up to 34.12: its changes are repeated", 35, 0, {{34, 12}},
+        {{level31, "<none>"}, {pruneFlag, "1"}, {interlockChoices, "3"}, {firstFreeItem, "1"}}},
    };
    FreshDatabase target(GetParam());
    ASSERT_EQ(BuildUpgradeFixture(target, UpgradeFixture{36, 0, LevelsOfOlderMajors(36), {}, ""}), "");
    for (const Case &c : cases)
    {
-      std::string start = std::to_string(c.major) + "." + std::to_string(c.minor);
-      SCOPED_TRACE(start);
+      SCOPED_TRACE(c.name);
       FreshDatabase db(GetParam());
       ASSERT_EQ(BuildUpgradeFixture(db, UpgradeFixture{c.major, c.minor, c.levels, {}, ""}), "");
       std::string output = upgradeTo(db, 36, 0);
@@ -166,9 +144,9 @@ TEST_P(Major31To35UpgradeTest, ChainsReachTheFixtureAt36)
       EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
       EXPECT_EQ(version(db), "36.0");
       EXPECT_EQ(CompareWithFixtureAt36(db, target), std::vector<std::string>{});
-      expectValues(db, {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.31'", "10"},
-                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.34'", "17"},
+      expectValues(db, {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.34'", "17"},
                         {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.35'", "17"}});
+      expectValues(db, c.checks);
    }
 }
 
@@ -248,41 +226,52 @@ TEST_P(Major31To35UpgradeTest, EscapedStringsBecomePlainText)
                      {"SELECT description FROM agent_pkg WHERE pkg_id=3", "Agent package#"}});
 }
 
-// A secret that fits moves whole, bound; a longer one stops the step with
-// the variable's name, never the value, and stays where it is.
+// A secret that fits moves whole, bound (a quote in it stays a quote); a
+// longer one stops the step with the variable's name, never the value, and
+// stays where it is, also under "-X".
 TEST_P(Major31To35UpgradeTest, DefaultSharedSecretMovesWholeOrStopsTheStep)
 {
-   const std::string fits = std::string(69, 's') + "'";
-   const std::string tooLong = std::string(100, 'L');
+   struct Case
    {
-      SCOPED_TRACE("70 characters");
-      FreshDatabase db(GetParam());
-      build(db, 33, 3, {{"config", {{"var_name", "'AgentDefaultSharedSecret'"}, {"var_value", "'" + std::string(69, 's') + "'''"}}}});
-      upgradeTo(db, 33, 4);
-      EXPECT_EQ(version(db), "33.4");
-      expectValues(db, {{"SELECT secret FROM shared_secrets WHERE id=1 AND zone=-1", fits},
-                        {"SELECT count(*) FROM shared_secrets", "1"},
-                        {"SELECT count(*) FROM config WHERE var_name='AgentDefaultSharedSecret'", "0"}});
-   }
+      const char *name;
+      std::string secret;
+      bool ignoreErrors, moves;
+   };
+   const Case cases[] = {
+       {"70 characters with a quote", std::string(69, 's') + "'", false, true},
+       {"88 characters", std::string(88, 'e'), false, true},
+       {"89 characters", std::string(89, 'n'), false, false},
+       {"100 characters", std::string(100, 'L'), false, false},
+       {"100 characters under -X", std::string(100, 'X'), true, false},
+   };
+   for (const Case &c : cases)
    {
-      SCOPED_TRACE("100 characters");
+      SCOPED_TRACE(c.name);
+      std::string quoted;
+      for (char ch : c.secret)
+         quoted += (ch == '\'') ? "''" : std::string(1, ch);
       FreshDatabase db(GetParam());
-      build(db, 33, 3, {{"config", {{"var_name", "'AgentDefaultSharedSecret'"}, {"var_value", "'" + tooLong + "'"}}}});
-      std::string output = upgradeTo(db, 33, 4);
+      build(db, 33, 3, {{"config", {{"var_name", "'AgentDefaultSharedSecret'"}, {"var_value", "'" + quoted + "'"}}}});
+      std::string output = upgradeTo(db, 33, 4, c.ignoreErrors);
+      EXPECT_EQ(output.find(c.secret.substr(0, 20)), std::string::npos) << output;
+      if (c.moves)
+      {
+         EXPECT_EQ(version(db), "33.4");
+         expectValues(db, {{"SELECT secret FROM shared_secrets WHERE id=1 AND zone=-1", c.secret},
+                           {"SELECT count(*) FROM shared_secrets", "1"},
+                           {"SELECT count(*) FROM config WHERE var_name='AgentDefaultSharedSecret'", "0"}});
+         continue;
+      }
       EXPECT_NE(output.find("AgentDefaultSharedSecret"), std::string::npos) << output;
       EXPECT_NE(output.find("Rolling back last stage due to upgrade errors..."), std::string::npos) << output;
-      EXPECT_EQ(output.find(tooLong.substr(0, 20)), std::string::npos) << output;
       EXPECT_EQ(version(db), "33.3");
-      expectValues(db, {{"SELECT var_value FROM config WHERE var_name='AgentDefaultSharedSecret'", tooLong},
+      expectValues(db, {{"SELECT var_value FROM config WHERE var_name='AgentDefaultSharedSecret'", c.secret},
                         {"SELECT count(*) FROM shared_secrets", "<error>"}});
    }
-   {
-      SCOPED_TRACE("no variable");
-      FreshDatabase db(GetParam());
-      build(db, 33, 3);
-      upgradeTo(db, 33, 4);
-      expectValues(db, {{"SELECT count(*) FROM shared_secrets", "0"}});
-   }
+   FreshDatabase db(GetParam());
+   build(db, 33, 3);
+   upgradeTo(db, 33, 4);
+   expectValues(db, {{"SELECT count(*) FROM shared_secrets", "0"}});
 }
 
 // Parts without digits and ports whose low 16 bits are 0 take no number.
@@ -322,6 +311,61 @@ TEST_P(Major31To35UpgradeTest, NotificationsGetCreationTimeAndCreator)
       EXPECT_LE(std::stoll(created), after) << id;
       EXPECT_EQ(db.queryValue(std::string("SELECT created_by FROM user_agent_notifications WHERE id=") + id), "0");
    }
+}
+
+// Items of the retired source 3 become SNMP items of version 0 on port 260;
+// every other item gets version 127 and keeps its source and port.
+TEST_P(Major31To35UpgradeTest, ItemsOfSource3BecomeSnmpItems)
+{
+   FreshDatabase db(GetParam());
+   build(db, 32, 5,
+         {{"items", {{"item_id", "1"}, {"source", "3"}, {"snmp_port", "161"}}},
+          {"items", {{"item_id", "2"}, {"source", "2"}, {"snmp_port", "1161"}}},
+          {"items", {{"item_id", "3"}, {"source", "1"}, {"snmp_port", "0"}}},
+          {"dc_tables", {{"item_id", "4"}, {"source", "3"}, {"snmp_port", "161"}}}});
+   upgradeTo(db, 32, 6);
+   EXPECT_EQ(version(db), "32.6");
+   const char *const expected[][3] = {
+       {"items", "1", "2|0|260"}, {"items", "2", "2|127|1161"}, {"items", "3", "1|127|0"}, {"dc_tables", "4", "2|0|260"}};
+   for (const auto &row : expected)
+      EXPECT_EQ(db.queryValue(joined("source,snmp_version,snmp_port") + " FROM " + row[0] + " WHERE item_id=" + row[1]), row[2])
+          << row[0] << " " << row[1];
+}
+
+// The alias moves to the object's properties; an object that is no interface gets NULL.
+TEST_P(Major31To35UpgradeTest, InterfaceAliasMovesToObjectProperties)
+{
+   FreshDatabase db(GetParam());
+   build(db, 35, 14,
+         {{"object_properties", {{"object_id", "20"}}},
+          {"object_properties", {{"object_id", "21"}}},
+          {"interfaces", {{"id", "20"}, {"alias", "'uplink'"}}}});
+   upgradeTo(db, 35, 15);
+   EXPECT_EQ(version(db), "35.15");
+   expectValues(db, {{"SELECT alias FROM object_properties WHERE object_id=20", "uplink"},
+                     {"SELECT alias FROM object_properties WHERE object_id=21", "<null>"},
+                     {"SELECT count(alias) FROM interfaces", "<error>"}});
+}
+
+// The long description of BeaconHosts is cut to the 255 characters the
+// column holds rather than fail the step; the renamed variables keep their values.
+TEST_P(Major31To35UpgradeTest, TrapAndBeaconVariablesTakeTheirNewNames)
+{
+   FreshDatabase db(GetParam());
+   build(db, 35, 7,
+         {{"config", {{"var_name", "'BeaconHosts'"}, {"var_value", "'10.0.0.1'"}}},
+          {"config", {{"var_name", "'ProcessTrapsFromUnmanagedNodes'"}, {"var_value", "'1'"}, {"need_server_restart", "0"}}},
+          {"config", {{"var_name", "'SNMPPorts'"}, {"var_value", "'161'"}}}});
+   upgradeTo(db, 35, 8);
+   EXPECT_EQ(version(db), "35.8");
+   std::string description = db.queryValue("SELECT description FROM config WHERE var_name='Beacon.Hosts'");
+   EXPECT_EQ(description.size(), 255u) << description;
+   EXPECT_EQ(description.rfind("Comma-separated list of hosts to be used as beacons", 0), 0u) << description;
+   expectValues(db, {{"SELECT var_value FROM config WHERE var_name='Beacon.Hosts'", "10.0.0.1"},
+                     {"SELECT var_value FROM config WHERE var_name='SNMP.Traps.ProcessUnmanagedNodes'", "1"},
+                     {"SELECT need_server_restart FROM config WHERE var_name='SNMP.Traps.ProcessUnmanagedNodes'", "0"},
+                     {"SELECT data_type FROM config WHERE var_name='SNMP.Traps.ProcessUnmanagedNodes'", "B"},
+                     {"SELECT count(*) FROM config WHERE var_name IN ('BeaconHosts','ProcessTrapsFromUnmanagedNodes','SNMPPorts')", "0"}});
 }
 
 class ConvertGroupIdColumnTest : public Major31To35UpgradeTest

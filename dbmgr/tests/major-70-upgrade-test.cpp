@@ -1,34 +1,18 @@
 // The steps of major 70 on real fixtures: chains from several versions to
 // 70.62 that must end equal to a fresh schema, and the rows single steps
 // write, checked right after their step.
-#include "seed-rows.h"
-#include "upgrade-fixture.h"
-#include <dbmgr.h>
-#include <ovdbmgr.h>
+#include "upgrade-step-test.h"
 #include <upgrade/major-70-steps.h>
 #include <upgrade/upgrade-dispatchers.h>
 
 namespace
 {
-using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
-using Check = std::pair<std::string, std::string>;                       // query, first value expected
+using Seed = UpgradeStepTest::Seed;
+using Check = UpgradeStepTest::Check;
 
-class Major70UpgradeTest : public testing::TestWithParam<Engine>
+class Major70UpgradeTest : public UpgradeStepTest
 {
  protected:
-   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-
-   // The fixture at 70.minor with the seeded rows and the statements after them.
-   void build(FreshDatabase &db, UpgradeFixture fixture, const std::vector<Seed> &seeds = {})
-   {
-      ASSERT_EQ(BuildUpgradeFixture(db, fixture), "");
-      db_handle_t *handle = db.connect();
-      ASSERT_NE(handle, nullptr);
-      for (const Seed &seed : seeds)
-         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
-      DBDisconnect(handle);
-   }
-
    // The program's own dispatcher in this process, stopped before the step at 70.stopMinor; its output.
    std::string runSteps(const FreshDatabase &db, int stopMinor, bool ignoreErrors = false)
    {
@@ -54,30 +38,6 @@ class Major70UpgradeTest : public testing::TestWithParam<Engine>
       EXPECT_TRUE(result);
       DBCommit(g_dbHandle);
       disconnect();
-   }
-
-   void TearDown() override { disconnect(); }
-
-   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
-   {
-      for (const Check &check : checks)
-         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
-   }
-
- private:
-   void connect(const FreshDatabase &db)
-   {
-      g_dbHandle = db.connect();
-      ASSERT_NE(g_dbHandle, nullptr);
-      g_dbSyntax = postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
-   }
-   void disconnect()
-   {
-      if (g_dbHandle != nullptr)
-         DBDisconnect(g_dbHandle);
-      g_dbHandle = nullptr;
-      g_dbSyntax = DB_SYNTAX_UNKNOWN;
-      g_ignoreErrors = false;
    }
 };
 

@@ -1,0 +1,55 @@
+// The frame of the tests that run upgrade steps in this process: a fixture
+// with seeded rows, and the tool's connection and syntax set to it while the
+// steps run.
+#pragma once
+
+#include "seed-rows.h"
+#include "upgrade-fixture.h"
+#include <dbmgr.h>
+#include <ovdbmgr.h>
+
+class UpgradeStepTest : public testing::TestWithParam<Engine>
+{
+ public:
+   using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
+   using Check = std::pair<std::string, std::string>;                       // query, first value expected
+
+ protected:
+   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
+
+   // The fixture with the seeded rows after it.
+   void build(FreshDatabase &db, const UpgradeFixture &fixture, const std::vector<Seed> &seeds = {})
+   {
+      ASSERT_EQ(BuildUpgradeFixture(db, fixture), "");
+      db_handle_t *handle = db.connect();
+      ASSERT_NE(handle, nullptr);
+      for (const Seed &seed : seeds)
+         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
+      DBDisconnect(handle);
+   }
+
+   // g_dbHandle and g_dbSyntax for this database, as the tool sets them.
+   void connect(const FreshDatabase &db)
+   {
+      g_dbHandle = db.connect();
+      ASSERT_NE(g_dbHandle, nullptr);
+      g_dbSyntax = postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+   }
+
+   void disconnect()
+   {
+      if (g_dbHandle != nullptr)
+         DBDisconnect(g_dbHandle);
+      g_dbHandle = nullptr;
+      g_dbSyntax = DB_SYNTAX_UNKNOWN;
+      g_ignoreErrors = false;
+   }
+
+   void TearDown() override { disconnect(); }
+
+   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
+   {
+      for (const Check &check : checks)
+         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
+   }
+};
