@@ -189,7 +189,7 @@ std::vector<std::string> BookkeepingRows(const UpgradeFixture &fixture)
        "INSERT INTO metadata (var_name,var_value) VALUES ('PendingOnlineUpgrades','')",
    };
    auto before = [&fixture](int32_t major, int32_t minor) { return (fixture.major < major) || ((fixture.major == major) && (fixture.minor < minor)); };
-   rows.push_back("DELETE FROM metadata WHERE var_name IN ('SingeTablePerfData','SingleTablePerfData','CfgbackupSchemaVersion')");
+   rows.push_back("DELETE FROM metadata WHERE var_name IN ('SingeTablePerfData','SingleTablePerfData','CfgbackupSchemaVersion','BooleanAggregationMode')");
    if (fixture.singleTablePerfData >= 0)
       rows.push_back(std::string("INSERT INTO metadata (var_name,var_value) VALUES ('") +
                      (before(70, 29) ? "SingeTablePerfData" : "SingleTablePerfData") + "','" + std::to_string(fixture.singleTablePerfData) + "')");
@@ -201,6 +201,9 @@ std::vector<std::string> BookkeepingRows(const UpgradeFixture &fixture)
                   "var_name LIKE 'TDataTableCreationCommand%' OR var_name LIKE 'TDataIndexCreationCommand%'");
    if (before(60, 8))
       rows.insert(rows.end(), std::begin(s_secondsDataTableTemplates), std::end(s_secondsDataTableTemplates));
+   if (fixture.booleanAggregationMode >= 0)
+      rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('BooleanAggregationMode','" +
+                     std::to_string(fixture.booleanAggregationMode) + "')");
    for (const auto &[major, level] : fixture.levels)
       rows.push_back("INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionLevel." + std::to_string(major) + "','" +
                      std::to_string(level) + "')");

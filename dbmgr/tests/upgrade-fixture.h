@@ -30,6 +30,8 @@ struct UpgradeFixture
    // the device backup tables' own "CfgbackupSchemaVersion", below 70.56.
    int32_t singleTablePerfData = 0;
    int32_t deviceConfigSchemaVersion = 1;
+   // "BooleanAggregationMode", which steps 62.5 to 62.15 keep; -1 for none.
+   int32_t booleanAggregationMode = -1;
 };
 
 // Builds the fixture into the empty database. Empty on success, else why it

@@ -167,13 +167,18 @@ String BitAndTest(const wchar_t *column, const wchar_t *value)
    return HasBitAndFunction() ? String::format(L"BITAND(%ls, %ls)", column, value) : String::format(L"(%ls & %ls)", column, value);
 }
 
+String BitsClearTest(const wchar_t *column, const wchar_t *value)
+{
+   // The columns are 64-bit, and the other server's operator needs both sides cast to keep them so.
+   if (g_dbSyntax == DB_SYNTAX_MSSQL)
+      return String::format(L"(CAST(%ls AS bigint) & CAST(%ls AS bigint))=0", column, value);
+   return BitAndTest(column, value) + L"=0";
+}
+
 bool GrantSystemAccessBit(const wchar_t *table, const wchar_t *condition, const wchar_t *bitValue)
 {
-   // The column is 64-bit, and the other server's operator needs both sides cast to keep it so.
-   String test = (g_dbSyntax == DB_SYNTAX_MSSQL) ? String::format(L"(CAST(system_access AS bigint) & CAST(%ls AS bigint))", bitValue)
-                                                 : BitAndTest(L"system_access", bitValue);
-   String query =
-       String::format(L"UPDATE %ls SET system_access=system_access+%ls WHERE %ls AND %ls=0", table, bitValue, condition, test.cstr());
+   String query = String::format(L"UPDATE %ls SET system_access=system_access+%ls WHERE %ls AND %ls", table, bitValue, condition,
+                                 BitsClearTest(L"system_access", bitValue).cstr());
    return RunUnderSavepoint([&query] { return SQLQuery(query.cstr()); });
 }
 

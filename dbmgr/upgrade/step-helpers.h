@@ -74,6 +74,9 @@ bool CreateBackPortedVariables(int32_t major, int32_t level, std::initializer_li
 // "(column & value)", or "BITAND(column, value)" where the dialect has no
 // bit operator; the caller compares it with 0.
 String BitAndTest(const wchar_t *column, const wchar_t *value);
+// "<column> & <value>" is 0, in the dialect's spelling; on Microsoft SQL
+// Server both sides are cast to 64 bits.
+String BitsClearTest(const wchar_t *column, const wchar_t *value);
 // Adds a system access bit to the rows the condition selects where it is still clear.
 bool GrantSystemAccessBit(const wchar_t *table, const wchar_t *condition, const wchar_t *bitValue);
 

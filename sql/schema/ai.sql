@@ -42,8 +42,8 @@ CREATE INDEX idx_ai_memory_scope ON ai_memory(scope_type,scope_id);
 CREATE TABLE ai_saved_prompts (
    id integer not null,
    user_id integer not null,
-   name varchar(127) not null,
-   description varchar(255) not null,
+   name varchar(255) not null,
+   description varchar(2000) null,
    prompt_text $SQL:TEXT not null,
    PRIMARY KEY(id)
 );

@@ -73,13 +73,14 @@ CREATE TABLE object_tools_table_columns (
 );
 
 CREATE TABLE localized_strings (
-   entity_class varchar(63) not null,
+   entity_class varchar(32) not null,
    entity_id integer not null,
-   field_tag varchar(31) not null,
-   language varchar(7) not null,
-   value $SQL:TEXT null,
+   field_tag varchar(32) not null,
+   language varchar(8) not null,
+   value $SQL:TEXT not null,
    PRIMARY KEY(entity_class,entity_id,field_tag,language)
 );
+CREATE INDEX idx_localized_strings_entity ON localized_strings(entity_class,entity_id);
 
 CREATE TABLE user_agent_notifications (
    id integer not null,

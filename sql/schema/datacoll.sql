@@ -117,8 +117,8 @@ CREATE TABLE items (
    aggregation_disabled char(1) not null,
    hourly_retention integer null,
    daily_retention integer null,
-   aggregation_watermark $SQL:INT64 not null,
-   mapping_table_id integer null,
+   aggregation_watermark $SQL:INT64 null,
+   mapping_table_id integer not null,
    snmp_agent_name varchar(63) null,
    PRIMARY KEY(item_id)
 );

@@ -270,7 +270,7 @@ CREATE TABLE cond_dci_map (
 
 CREATE TABLE templates (
    id integer not null,
-   exclusion_group $SQL:TEXT null,
+   exclusion_group varchar(63) null,
    PRIMARY KEY(id)
 );
 
@@ -320,7 +320,7 @@ CREATE TABLE dashboard_elements (
    element_type integer not null,
    element_data $SQL:TEXT null,
    layout_data $SQL:TEXT null,
-   element_guid varchar(36) not null,
+   element_guid char(36) not null,
    PRIMARY KEY(dashboard_id,element_id)
 );
 
@@ -340,27 +340,27 @@ CREATE TABLE dashboard_template_instances (
 
 CREATE TABLE cloud_domains (
    id integer not null,
-   connector_name varchar(63) null,
+   connector_name varchar(63) not null,
    credentials $SQL:TEXT null,
-   discovery_filter $SQL:TEXT null,
-   removal_policy integer not null,
+   discovery_filter varchar(4000) null,
+   removal_policy smallint not null,
    grace_period integer not null,
-   last_discovery_status integer not null,
+   last_discovery_status smallint not null,
    last_discovery_time $SQL:INT64 not null,
-   last_discovery_msg varchar(255) null,
+   last_discovery_msg varchar(4000) null,
    PRIMARY KEY(id)
 );
 
 CREATE TABLE resources (
    id integer not null,
    parent_id integer not null,
-   cloud_resource_id varchar(1023) null,
-   resource_type varchar(255) null,
-   region varchar(127) null,
-   state integer not null,
-   provider_state varchar(255) null,
+   cloud_resource_id varchar(1024) not null,
+   resource_type varchar(256) not null,
+   region varchar(128) null,
+   state smallint not null,
+   provider_state varchar(256) null,
    linked_node_id integer not null,
-   account_id varchar(255) null,
+   account_id varchar(256) null,
    last_discovery_time $SQL:INT64 not null,
    connector_data $SQL:TEXT null,
    PRIMARY KEY(id)
@@ -368,8 +368,8 @@ CREATE TABLE resources (
 
 CREATE TABLE resource_tags (
    resource_id integer not null,
-   tag_key varchar(127) not null,
-   tag_value varchar(255) null,
+   tag_key varchar(256) not null,
+   tag_value varchar(1024) null,
    PRIMARY KEY(resource_id,tag_key)
 );
 

@@ -24,10 +24,10 @@ CREATE TABLE connection_history (
    old_interface_id integer not null,
    PRIMARY KEY(record_id)
 );
-CREATE INDEX idx_connection_history_mac_address ON connection_history(mac_address);
-CREATE INDEX idx_connection_history_event_timestamp ON connection_history(event_timestamp);
-CREATE INDEX idx_connection_history_switch_id ON connection_history(switch_id);
-CREATE INDEX idx_connection_history_node_id ON connection_history(node_id);
+CREATE INDEX idx_conn_history_mac ON connection_history(mac_address);
+CREATE INDEX idx_conn_history_timestamp ON connection_history(event_timestamp);
+CREATE INDEX idx_conn_history_switch ON connection_history(switch_id);
+CREATE INDEX idx_conn_history_node ON connection_history(node_id);
 
 CREATE TABLE network_maps (
    id integer not null,

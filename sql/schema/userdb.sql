@@ -87,7 +87,7 @@ CREATE TABLE trusted_devices (
    PRIMARY KEY(id)
 );
 
-CREATE INDEX idx_trusted_devices_token_hash ON trusted_devices(token_hash);
+CREATE INDEX idx_trusted_devices_user_id ON trusted_devices(user_id);
 
 INSERT INTO users (id,guid,name,password,system_access,flags,full_name,description,grace_logins,auth_method,cert_mapping_method,cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,password_history,created,tfa_grace_logins)
    VALUES (0,'00000000-0000-0000-0000-000000000000','system','$$',2305843009213693951,8,'','Built-in system account',5,0,2,'',0,0,-1,0,0,'',0,5);

@@ -100,7 +100,7 @@ TEST_F(LocalizedStringStoreTest, ASavedSetReadsBackPerEntityAndPerClass)
    ASSERT_TRUE(LoadLocalizedStrings(L"object_tool", 7, &loaded));
    EXPECT_EQ(loaded.size(), 2u);
    EXPECT_STREQ(loaded.resolve(L"name", L"pt-BR", L"x"), L"nome");
-   EXPECT_EQ(QueryValue(L"SELECT language FROM localized_strings WHERE entity_id=7 AND field_tag='name'"), L"pt-BR");
+   EXPECT_EQ(QueryValue(L"SELECT language FROM localized_strings WHERE entity_class='object_tool' AND entity_id=7 AND field_tag='name'"), L"pt-BR");
 
    std::map<uint32_t, LocalizedStringSet> sets;
    ASSERT_TRUE(LoadLocalizedStringsForClass(L"object_tool", &sets));

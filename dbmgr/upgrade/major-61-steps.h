@@ -1,0 +1,45 @@
+// The steps of major version 61, each named by the versions it joins. The
+// dispatcher's table (major-61.cpp) lists them; steps 61.0 to 61.18 live in
+// major-61-early.cpp, the rest in major-61-late.cpp.
+#pragma once
+
+#define MAJOR_61_STEP(from, to) bool UpgradeFrom61_##from##To61_##to();
+MAJOR_61_STEP(0, 1)
+MAJOR_61_STEP(1, 2)
+MAJOR_61_STEP(2, 3)
+MAJOR_61_STEP(3, 4)
+MAJOR_61_STEP(4, 5)
+MAJOR_61_STEP(5, 6)
+MAJOR_61_STEP(6, 7)
+MAJOR_61_STEP(7, 8)
+MAJOR_61_STEP(8, 9)
+MAJOR_61_STEP(9, 10)
+MAJOR_61_STEP(10, 11)
+MAJOR_61_STEP(11, 12)
+MAJOR_61_STEP(12, 13)
+MAJOR_61_STEP(13, 14)
+MAJOR_61_STEP(14, 15)
+MAJOR_61_STEP(15, 16)
+MAJOR_61_STEP(16, 17)
+MAJOR_61_STEP(17, 18)
+MAJOR_61_STEP(18, 19)
+MAJOR_61_STEP(19, 20)
+MAJOR_61_STEP(20, 21)
+MAJOR_61_STEP(21, 22)
+MAJOR_61_STEP(22, 23)
+MAJOR_61_STEP(23, 24)
+MAJOR_61_STEP(24, 25)
+MAJOR_61_STEP(25, 26)
+MAJOR_61_STEP(26, 27)
+MAJOR_61_STEP(27, 28)
+MAJOR_61_STEP(28, 29)
+MAJOR_61_STEP(29, 30)
+MAJOR_61_STEP(30, 31)
+MAJOR_61_STEP(31, 32)
+MAJOR_61_STEP(32, 33)
+MAJOR_61_STEP(33, 34)
+MAJOR_61_STEP(34, 35)
+MAJOR_61_STEP(35, 36)
+MAJOR_61_STEP(36, 37)
+#undef MAJOR_61_STEP
+bool UpgradeFrom61_37To62_0();

@@ -1,0 +1,102 @@
+// Work that steps of majors 61 and 62 share, each piece under the statement guard.
+#include "steps-61-62.h"
+#include "../dbmgr.h"
+#include "step-helpers.h"
+#include <ovdbmgr.h>
+#include <ovterminal.h>
+
+bool RunStepBoundQuery(const wchar_t *query, std::initializer_list<StepValue> values)
+{
+   db_statement_t *statement = PrepareForStep(query, false);
+   if (statement == nullptr)
+      return g_ignoreErrors;
+   int position = 1;
+   for (const StepValue &value : values)
+   {
+      if (value.text != nullptr)
+         DBBind(statement, position++, DB_SQLTYPE_VARCHAR, value.text, DB_BIND_STATIC);
+      else
+         DBBind(statement, position++, DB_SQLTYPE_INTEGER, value.number);
+   }
+   bool success = RunUnderSavepoint([statement] { return SQLExecute(statement); });
+   DBFreeStatement(statement);
+   return success;
+}
+
+// modification_time is given too: a schema that declares it not null refuses the rule without it.
+bool CreateStepAlarmRule(const StepAlarmRule &rule)
+{
+   int32_t ruleId = static_cast<int32_t>(NextFreeEPPruleID());
+   return RunStepBoundQuery(L"INSERT INTO event_policy (rule_id,rule_guid,flags,comments,alarm_message,alarm_severity,alarm_key,"
+                            L"filter_script,alarm_timeout,alarm_timeout_event,incident_delay,incident_ai_depth,modification_time) "
+                            L"VALUES (?,?,7944,?,'%m',?,?,?,0,43,0,0,0)",
+                            {ruleId, rule.guid, rule.comments, rule.severity, rule.alarmKey, rule.filterScript}) &&
+          RunUnderSavepoint(
+              [ruleId, &rule]
+              { return SQLQueryFormatted(L"INSERT INTO policy_event_list (rule_id,event_code) VALUES (%d,%d)", ruleId, rule.eventCode); });
+}
+
+bool SetNewGuidPerRow(const wchar_t *select, const std::function<String(db_result_t *rows, int row, const String &guid)> &update)
+{
+   db_result_t *rows = SelectForStep(select);
+   if (rows == nullptr)
+      return g_ignoreErrors;
+   bool success = true;
+   int count = DBGetNumRows(rows);
+   for (int row = 0; (row < count) && success; row++)
+   {
+      String query = update(rows, row, GuidToString(uuid::generate()));
+      success = RunStepQuery(query.cstr());
+   }
+   DBFreeResult(rows);
+   return success;
+}
+
+bool IndexDataTablesByTimestamp()
+{
+   if ((g_dbSyntax != DB_SYNTAX_MYSQL) && (g_dbSyntax != DB_SYNTAX_PGSQL) && (g_dbSyntax != DB_SYNTAX_MSSQL))
+      return true;
+   if (!RunUnderSavepoint(
+           []
+           {
+              return DBMgrMetaDataWriteStr(L"IDataIndexCreationCommand_0",
+                                           L"CREATE INDEX idx_idata_%u_timestamp_id ON idata_%u(idata_timestamp,item_id)");
+           }))
+      return false;
+   std::vector<uint32_t> targets;
+   GetDataCollectionTargets(&targets);
+   for (uint32_t id : targets)
+   {
+      String table = String::format(L"idata_%u", id);
+      String index = String::format(L"idx_idata_%u_timestamp_id", id);
+      if ((DBIsTableExist(g_dbHandle, table.cstr()) != 1) || IsIndexExists(table.cstr(), index.cstr()))
+         continue;
+      WriteToTerminalEx(L"Indexing table \x1b[1m%ls\x1b[0m...\n", table.cstr());
+      String query = String::format(L"CREATE INDEX %ls ON %ls(idata_timestamp,item_id)", index.cstr(), table.cstr());
+      if (!RunStepQuery(query.cstr()))
+         return false;
+   }
+   return true;
+}
+
+bool CreateTwoFactorEnforcementVariables()
+{
+   return CreateStepVariables(
+       {{L"Server.Security.2FA.EnforceForAll", L"0", 'B', nullptr, false, L"Enforce two-factor authentication for all users"},
+        {L"Server.Security.2FA.GraceLoginCount", L"5", 'I', nullptr, false,
+         L"Number of grace logins allowed for users who have not configured two-factor authentication when enforcement is active"}});
+}
+
+bool InsertLibraryScript(int32_t id, const wchar_t *guid, const wchar_t *name, const wchar_t *code)
+{
+   db_statement_t *insert = PrepareForStep(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES (?,?,?,?)", false);
+   if (insert == nullptr)
+      return g_ignoreErrors;
+   DBBind(insert, 1, DB_SQLTYPE_VARCHAR, guid, DB_BIND_STATIC);
+   DBBind(insert, 2, DB_SQLTYPE_INTEGER, id);
+   DBBind(insert, 3, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+   DBBind(insert, 4, DB_SQLTYPE_TEXT, code, DB_BIND_STATIC);
+   bool success = RunUnderSavepoint([insert] { return SQLExecute(insert); });
+   DBFreeStatement(insert);
+   return success;
+}
