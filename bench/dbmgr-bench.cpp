@@ -1,6 +1,7 @@
-// The database manager's transfers of collected data beside the raw work of
-// their engines, run by the built ovdbmgr on databases made by the creation
-// scripts, each holding one node with 1,000,000 collected-data rows
+// The database manager's transfers of collected data, and its upgrade of that
+// data to millisecond times, beside the raw work of their engines. The
+// transfers run the built ovdbmgr on databases made by the creation scripts,
+// each holding one node with 1,000,000 collected-data rows
 // (ORVANE_BENCH_DBMGR_ROWS sets another number):
 // - DM-1: "export" of an SQLite database to an SQLite file beside sqlite3_exec
 //   inserts of the same rows as text literals in one transaction; goal at
@@ -8,30 +9,44 @@
 // - DM-2: "migrate" with -j 1 from one PostgreSQL database to another beside
 //   libpq prepared inserts of the same rows in transactions of 4096; goal at
 //   least 0.7 of their rows/s.
+// - DM-60.7-sqlite and DM-60.7-pgsql: the upgrade step 60.7 -> 60.8 in this
+//   process on the tool's connection, on a single-table idata of 10,000,000
+//   rows in seconds (ORVANE_BENCH_DBMGR_STEP_ROWS sets another number),
+//   beside the same work done directly: sqlite3 builds the new table with
+//   its key, copies the rows times 1000 and renames it; psql runs the step's
+//   statements. Goal at most 1.5 times the direct time.
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
 // at the end.
+#include "../dbmgr/dbmgr.h"
 #include "../dbmgr/tests/seed-rows.h"
+#include "../dbmgr/upgrade/major-60-steps.h"
 #include "bench-databases.h"
 #include "bench-median-reporter.h"
 #include "bench-peer-runs.h"
+#include "bench-psql-timing.h"
 
 #include <ovdb.h>
+#include <ovdbmgr.h>
 #include <ovlog.h>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
 constexpr double EXPORT_GOAL = 0.5;
 constexpr double MIGRATION_GOAL = 0.7;
+constexpr double STEP_GOAL = 1.5;
 constexpr int REPETITIONS = 5;
 constexpr int RAW_TRANSACTION_SIZE = 4096;
 constexpr uint32_t NODE_ID = 1001;
@@ -304,6 +319,193 @@ void RawPostgresInserts(benchmark::State &state)
    }
 }
 
+long long StepRows()
+{
+   static long long rows = []
+   {
+      const char *given = getenv("ORVANE_BENCH_DBMGR_STEP_ROWS");
+      return (given != nullptr) ? atoll(given) : 10000000LL;
+   }();
+   return rows;
+}
+
+// The rows of the single table in seconds, as a database at 60.7 holds them: each item's in a run, in key order, so that the
+// tables fill by appending.
+std::string StepRowsSelect(const char *numbers)
+{
+   std::string perItem = std::to_string(std::max(1LL, StepRows() / ITEMS));
+   return "SELECT 1, i / " + perItem + " + 1, 1700000000 + i % " + perItem + ", (i % 997) || '.25', NULL FROM " + numbers;
+}
+
+const char *const AT_60_7 = "UPDATE metadata SET var_value='60' WHERE var_name='SchemaVersionMajor';"
+                            "UPDATE metadata SET var_value='7' WHERE var_name='SchemaVersionMinor'";
+
+// The database at 60.7 that each run copies: made by the creation script and filled by sqlite3 itself.
+const std::string &StepSQLiteSource()
+{
+   static std::string file = []
+   {
+      std::string path = SQLiteFile("dbmgr-step-source.db");
+      unlink(path.c_str());
+      if (!InitDatabase(SQLiteConfig("dbmgr-step-source.conf", path), "sqlite"))
+         return std::string();
+      sqlite3 *db = nullptr;
+      sqlite3_open(path.c_str(), &db);
+      std::string fill = std::string("BEGIN;") + AT_60_7 + ";WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(StepRows() - 1) + ") INSERT INTO idata " + StepRowsSelect("n") + ";COMMIT";
+      bool ok = sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+      sqlite3_close(db);
+      return ok ? path : std::string();
+   }();
+   return file;
+}
+
+std::string CopyOfStepSQLiteSource()
+{
+   std::string copy = SQLiteFile("dbmgr-step-run.db");
+   std::ifstream in(StepSQLiteSource(), std::ios::binary);
+   std::ofstream(copy, std::ios::binary | std::ios::trunc) << in.rdbuf();
+   return copy;
+}
+
+// The step itself, in a transaction as the dispatcher gives it, on the tool's one connection.
+bool RunStep(db_handle_t *db, int syntax)
+{
+   g_dbHandle = db;
+   g_dbSyntax = syntax;
+   bool ok = (db != nullptr) && DBBegin(db) && UpgradeFrom60_7To60_8() && DBCommit(db);
+   if (db != nullptr)
+      DBDisconnect(db);
+   g_dbHandle = nullptr;
+   return ok;
+}
+
+// Each run on a copy of the database at 60.7, made untimed; the work gives false when it failed.
+void RunOnCopies(benchmark::State &state, const std::string &source, std::string (*copy)(),
+                 const std::function<bool(const std::string &)> &work)
+{
+   if (source.empty())
+   {
+      state.SkipWithError("the database at 60.7 could not be made");
+      return;
+   }
+   for (auto _ : state)
+   {
+      state.PauseTiming();
+      std::string database = copy();
+      state.ResumeTiming();
+      if (database.empty() || !work(database))
+         state.SkipWithError("the work failed");
+   }
+}
+
+void StepOnSQLite(benchmark::State &state)
+{
+   RunOnCopies(state, StepSQLiteSource(), CopyOfStepSQLiteSource,
+               [](const std::string &file)
+               {
+                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+                  return RunStep(DBConnect(Driver(L"sqlite"), nullptr, String(file.c_str()), nullptr, nullptr, nullptr, error),
+                                 DB_SYNTAX_SQLITE);
+               });
+}
+
+void DirectOnSQLite(benchmark::State &state)
+{
+   RunOnCopies(state, StepSQLiteSource(), CopyOfStepSQLiteSource,
+               [](const std::string &file)
+               {
+                  sqlite3 *db = nullptr;
+                  sqlite3_open(file.c_str(), &db);
+                  bool ok = sqlite3_exec(
+                                db,
+                                "BEGIN;CREATE TABLE idata_new (node_id integer not null,item_id integer not null,idata_timestamp bigint "
+                                "not null,idata_value varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp));"
+                                "INSERT INTO idata_new SELECT node_id,item_id,idata_timestamp*1000,idata_value,raw_value FROM idata;"
+                                "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;COMMIT",
+                                nullptr, nullptr, nullptr) == SQLITE_OK;
+                  sqlite3_close(db);
+                  return ok;
+               });
+}
+
+// The template database at 60.7 on the server: integer times, as before the step; each run clones it.
+const std::string &StepPostgresSource()
+{
+   static std::string name = []
+   {
+      std::string source = "dbmgr_bench_step_" + std::to_string(getpid());
+      if (!MakePostgresDatabase(source, PostgresConfig("dbmgr-pg-step.conf", source)))
+         return std::string();
+      const PostgresServer &s = Postgres();
+      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+      db_handle_t *db = DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(source.c_str()), String(s.user.c_str()),
+                                  L"", nullptr, error);
+      bool ok = (db != nullptr) && Exec(db, "UPDATE metadata SET var_value='60' WHERE var_name='SchemaVersionMajor'") &&
+                Exec(db, "UPDATE metadata SET var_value='7' WHERE var_name='SchemaVersionMinor'");
+      for (const char *table :
+           {"ALTER TABLE idata ALTER COLUMN idata_timestamp TYPE integer", "ALTER TABLE tdata ALTER COLUMN tdata_timestamp TYPE integer",
+            "ALTER TABLE raw_dci_values ALTER COLUMN last_poll_time TYPE integer",
+            "ALTER TABLE raw_dci_values ALTER COLUMN cache_timestamp TYPE integer"})
+         ok = ok && Exec(db, table);
+      ok = ok && Exec(db, "INSERT INTO idata " + StepRowsSelect(("generate_series(0," + std::to_string(StepRows() - 1) + ") i").c_str()));
+      DBDisconnect(db);
+      RunRawPostgres(RawConnection(), "VACUUM");
+      return ok ? source : std::string();
+   }();
+   return name;
+}
+
+std::string CloneOfStepPostgresSource()
+{
+   std::string clone = StepPostgresSource() + "_run";
+   RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + clone);
+   return RunRawPostgres(RawConnection(), "CREATE DATABASE " + clone + " TEMPLATE " + StepPostgresSource()) ? clone : std::string();
+}
+
+void StepOnPostgres(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   RunOnCopies(state, StepPostgresSource(), CloneOfStepPostgresSource,
+               [](const std::string &clone)
+               {
+                  const PostgresServer &s = Postgres();
+                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+                  return RunStep(DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(clone.c_str()),
+                                           String(s.user.c_str()), L"", nullptr, error),
+                                 DB_SYNTAX_PGSQL);
+               });
+}
+
+// The statements the step sends for the tables, in one transaction.
+void DirectOnPostgres(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   // psql runs the first statement once untimed before them.
+   std::vector<std::string> statements = {"SELECT 1", "BEGIN"};
+   for (const wchar_t *function : g_timeConversionFunctions)
+   {
+      char *text = String(function).getUTF8String();
+      statements.push_back(std::string(text, strlen(text) - 1)); // psql ends each statement itself
+      MemFree(text);
+   }
+   for (const char *statement :
+        {"ALTER TABLE raw_dci_values ALTER COLUMN last_poll_time TYPE bigint",
+         "ALTER TABLE raw_dci_values ALTER COLUMN cache_timestamp TYPE bigint",
+         "UPDATE raw_dci_values SET last_poll_time = last_poll_time * 1000, cache_timestamp = CASE WHEN cache_timestamp > 1 THEN "
+         "cache_timestamp * 1000 ELSE cache_timestamp END",
+         "ALTER TABLE idata DROP CONSTRAINT idata_pkey", "ALTER TABLE tdata DROP CONSTRAINT tdata_pkey",
+         "ALTER TABLE idata ALTER COLUMN idata_timestamp TYPE bigint", "ALTER TABLE tdata ALTER COLUMN tdata_timestamp TYPE bigint",
+         "UPDATE idata SET idata_timestamp = idata_timestamp * 1000", "UPDATE tdata SET tdata_timestamp = tdata_timestamp * 1000",
+         "ALTER TABLE idata ADD PRIMARY KEY (item_id,idata_timestamp)", "ALTER TABLE tdata ADD PRIMARY KEY (item_id,tdata_timestamp)",
+         "COMMIT"})
+      statements.push_back(statement);
+   RunOnCopies(state, StepPostgresSource(), CloneOfStepPostgresSource,
+               [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
+}
+
 bool s_goalsMet = false;
 
 double Ratio(const MedianTimeReporter &reporter, const char *tool, const char *raw)
@@ -324,7 +526,20 @@ void PrintFigures(const MedianTimeReporter &reporter)
           "least %.1f: %s)\n",
           rows, rate("DM-2/migrate-j1"), rate("DM-2/libpq-prepared"), migrationRatio, MIGRATION_GOAL,
           (migrationRatio >= MIGRATION_GOAL) ? "met" : "MISSED");
-   s_goalsMet = exportRatio >= EXPORT_GOAL && migrationRatio >= MIGRATION_GOAL;
+   double stepRows = static_cast<double>(StepRows());
+   bool stepGoals = true;
+   for (const auto &[label, step, direct, peer] : {std::tuple<const char *, const char *, const char *, const char *>{
+                                                       "DM-60.7-sqlite", "DM-60.7-sqlite/step", "DM-60.7-sqlite/sqlite3", "sqlite3"},
+                                                   {"DM-60.7-pgsql", "DM-60.7-pgsql/step", "DM-60.7-pgsql/psql", "psql"}})
+   {
+      double stepTime = reporter.median(step), directTime = reporter.median(direct);
+      double times = (stepTime > 0 && directTime > 0) ? stepTime / directTime : 0;
+      bool met = (times > 0) && (times <= STEP_GOAL);
+      stepGoals = stepGoals && met;
+      printf("%s: step 60.7 -> 60.8 on %.0f rows: %.0f ms; %s doing the same work: %.0f ms; %.2f times (goal at most %.1f: %s)\n", label,
+             stepRows, stepTime, peer, directTime, times, STEP_GOAL, met ? "met" : "MISSED");
+   }
+   s_goalsMet = exportRatio >= EXPORT_GOAL && migrationRatio >= MIGRATION_GOAL && stepGoals;
 }
 } // namespace
 
@@ -335,7 +550,11 @@ int main(int argc, char **argv)
                                {{"DM-1/export", Export},
                                 {"DM-1/sqlite3-exec", RawSQLiteInserts},
                                 {"DM-2/migrate-j1", Migration},
-                                {"DM-2/libpq-prepared", RawPostgresInserts}},
+                                {"DM-2/libpq-prepared", RawPostgresInserts},
+                                {"DM-60.7-sqlite/step", StepOnSQLite},
+                                {"DM-60.7-sqlite/sqlite3", DirectOnSQLite},
+                                {"DM-60.7-pgsql/step", StepOnPostgres},
+                                {"DM-60.7-pgsql/psql", DirectOnPostgres}},
                                1, REPETITIONS, PrintFigures);
    return (result == 0 && s_goalsMet) ? 0 : 1;
 }

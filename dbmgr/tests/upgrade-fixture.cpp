@@ -44,7 +44,8 @@ SchemaLevels LevelsOnReaching(const UpgradeFixture &fixture, int32_t major)
 
 const char *const CREATED_BY_MAJOR_60 = "the creation script declares it otherwise than the step of major 60 that creates its table";
 const char *const ADDED_BY_MAJOR_53_OR_60 = "the creation script declares it otherwise than the step of major 53 or 60 that adds it";
-const char *const MILLISECONDS_ON_SQLITE = "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
+const char *const MILLISECONDS_ON_SQLITE =
+    "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
 const char *const ADDED_BY_MAJORS_36_TO_39 = "the creation script declares it otherwise than the step of majors 36 to 39 that adds it";
 const char *const INDEX_OF_MAJOR_60 = "upgraded databases only: a step of major 60 creates it, the creation script does not";
 

@@ -27,16 +27,17 @@ bool WriteIDataTableTemplate()
 
 bool UpdateOracleIDataTableTemplate()
 {
-   return RunStepQuery((String(L"UPDATE metadata SET var_value='") + ORACLE_IDATA_TABLE_TEMPLATE + L"' WHERE var_name='IDataTableCreationCommand'")
-                           .cstr());
+   return RunStepQuery(
+       (String(L"UPDATE metadata SET var_value='") + ORACLE_IDATA_TABLE_TEMPLATE + L"' WHERE var_name='IDataTableCreationCommand'").cstr());
 }
 
 bool WriteTDataTableTemplate()
 {
-   return WriteTemplate(L"TDataTableCreationCommand_0",
-                        String::format(L"CREATE TABLE tdata_%%d (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null, "
-                                       L"PRIMARY KEY(item_id,tdata_timestamp))",
-                                       GetSQLTypeName(SQL_TYPE_INT64), GetSQLTypeName(SQL_TYPE_TEXT)));
+   return WriteTemplate(
+       L"TDataTableCreationCommand_0",
+       String::format(L"CREATE TABLE tdata_%%d (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null, "
+                      L"PRIMARY KEY(item_id,tdata_timestamp))",
+                      GetSQLTypeName(SQL_TYPE_INT64), GetSQLTypeName(SQL_TYPE_TEXT)));
 }
 
 bool DeleteDataIndexTemplates()

@@ -7,32 +7,33 @@
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>
+#include <vector>
 
 namespace
 {
-// Numbers the rule actions from 1, in the order the dialect's statement gives; false where it has none.
-bool NumberRuleActions()
+// The statements that number the rule actions from 1, in the order the dialect's statement gives; none where it has no such statement.
+std::vector<const wchar_t *> RuleActionNumbering()
 {
    switch (g_dbSyntax)
    {
    case DB_SYNTAX_MYSQL:
-      return RunStepQuery(L"SET @rownum := 0") && RunStepQuery(L"UPDATE policy_action_list SET record_id = (@rownum := @rownum + 1)");
+      return {L"SET @rownum := 0", L"UPDATE policy_action_list SET record_id = (@rownum := @rownum + 1)"};
    case DB_SYNTAX_PGSQL:
    case DB_SYNTAX_TSDB:
-      return RunStepQuery(L"UPDATE policy_action_list SET record_id = sub.rn FROM (SELECT ctid, ROW_NUMBER() OVER (ORDER BY rule_id, action_id) "
-                          L"AS rn FROM policy_action_list) sub WHERE policy_action_list.ctid = sub.ctid");
+      return {L"UPDATE policy_action_list SET record_id = sub.rn FROM (SELECT ctid, ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn "
+              L"FROM policy_action_list) sub WHERE policy_action_list.ctid = sub.ctid"};
    case DB_SYNTAX_MSSQL:
-      return RunStepQuery(L"WITH numbered AS (SELECT ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn, * FROM policy_action_list) UPDATE "
-                          L"numbered SET record_id = rn");
+      return {L"WITH numbered AS (SELECT ROW_NUMBER() OVER (ORDER BY rule_id, action_id) AS rn, * FROM policy_action_list) UPDATE numbered "
+              L"SET record_id = rn"};
    case DB_SYNTAX_ORACLE:
-      return RunStepQuery(L"MERGE INTO policy_action_list t USING (SELECT rowid AS rid, ROW_NUMBER() OVER (ORDER BY rowid) AS rn FROM "
-                          L"policy_action_list) s ON (t.rowid = s.rid) WHEN MATCHED THEN UPDATE SET t.record_id = s.rn");
+      return {
+          L"MERGE INTO policy_action_list t USING (SELECT rowid AS rid, ROW_NUMBER() OVER (ORDER BY rowid) AS rn FROM policy_action_list) "
+          L"s ON (t.rowid = s.rid) WHEN MATCHED THEN UPDATE SET t.record_id = s.rn"};
    case DB_SYNTAX_SQLITE:
-      return RunStepQuery(L"UPDATE policy_action_list SET record_id = (SELECT COUNT(*) FROM policy_action_list AS t2 WHERE t2.rowid <= "
-                          L"policy_action_list.rowid)");
+      return {L"UPDATE policy_action_list SET record_id = (SELECT COUNT(*) FROM policy_action_list AS t2 WHERE t2.rowid <= "
+              L"policy_action_list.rowid)"};
    default:
-      WriteToTerminal(L"Unsupported DB syntax for row numbering in policy_action_list\n");
-      return false;
+      return {};
    }
 }
 
@@ -40,15 +41,19 @@ bool KeyRuleActionsByRecord()
 {
    if (!RunStepQuery(L"ALTER TABLE policy_action_list ADD record_id integer"))
       return false;
+   std::vector<const wchar_t *> numbering = RuleActionNumbering();
    // Without a numbering statement the step fails even under -X.
-   bool dialectNumbers = (g_dbSyntax == DB_SYNTAX_MYSQL) || (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_TSDB) ||
-                         (g_dbSyntax == DB_SYNTAX_MSSQL) || (g_dbSyntax == DB_SYNTAX_ORACLE) || (g_dbSyntax == DB_SYNTAX_SQLITE);
-   if (!dialectNumbers)
+   if (numbering.empty())
    {
-      NumberRuleActions();
+      WriteToTerminal(L"Unsupported DB syntax for row numbering in policy_action_list\n");
       return false;
    }
-   if (!NumberRuleActions() || !SetStepNotNull(L"policy_action_list", L"record_id"))
+   for (const wchar_t *statement : numbering)
+   {
+      if (!RunStepQuery(statement))
+         return false;
+   }
+   if (!SetStepNotNull(L"policy_action_list", L"record_id"))
       return false;
    RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"policy_action_list", L"record_id,rule_id"); }, StatementKind::Unguarded);
    if (g_dbSyntax == DB_SYNTAX_PGSQL)
@@ -63,28 +68,30 @@ bool RewriteThresholdEventDescriptions()
                                             {L"dciId", L"Table DCI ID"},
                                             {L"row", L"Table row"},
                                             {L"instance", L"Instance"}};
-   auto tableDescription = [&tableThreshold](const wchar_t *lead)
-   {
+   auto tableDescription = [&tableThreshold](const wchar_t *lead) {
       return EventDescription(lead, {tableThreshold[0], tableThreshold[1], tableThreshold[2], tableThreshold[3], tableThreshold[4]});
    };
    return ReplaceEventDescription(
-              17, EventDescription(ThresholdEventLead(L"Generated when threshold value reached for specific data collection item.", true).cstr(),
-                                   ThresholdReachedParameters())) &&
+              17, EventDescription(
+                      ThresholdEventLead(L"Generated when threshold value reached for specific data collection item.", true).cstr(),
+                      ThresholdReachedParameters())) &&
           ReplaceEventDescription(
-              18, EventDescription(ThresholdEventLead(L"Generated when threshold check is rearmed for specific data collection item.", false).cstr(),
-                                   ThresholdRearmedParameters())) &&
-          ReplaceEventDescription(30, EventDescription(ThresholdEventLead(L"All thresholds rearmed for data collection item %<dciDescription> (Metric: "
-                                                                     L"%<dciName>)Generated when all thresholds are rearmed for specific "
-                                                                     L"data collection item.",
-                                                                     true)
-                                                           .cstr(),
-                                                       {{L"dciName", L"Metric name"},
-                                                        {L"dciDescription", L"Data collection item description"},
-                                                        {L"dciId", L"Data collection item ID"},
-                                                        {L"instance", L"Instance"},
-                                                        {L"dciValue", L"Last collected DCI value"},
-                                                        {L"instanceValue", L"Instance value"},
-                                                        {L"instanceName", L"Instance name same as instance"}})) &&
+              18, EventDescription(
+                      ThresholdEventLead(L"Generated when threshold check is rearmed for specific data collection item.", false).cstr(),
+                      ThresholdRearmedParameters())) &&
+          ReplaceEventDescription(
+              30, EventDescription(ThresholdEventLead(L"All thresholds rearmed for data collection item %<dciDescription> (Metric: "
+                                                      L"%<dciName>)Generated when all thresholds are rearmed for specific "
+                                                      L"data collection item.",
+                                                      true)
+                                       .cstr(),
+                                   {{L"dciName", L"Metric name"},
+                                    {L"dciDescription", L"Data collection item description"},
+                                    {L"dciId", L"Data collection item ID"},
+                                    {L"instance", L"Instance"},
+                                    {L"dciValue", L"Last collected DCI value"},
+                                    {L"instanceValue", L"Instance value"},
+                                    {L"instanceName", L"Instance name same as instance"}})) &&
           ReplaceEventDescription(69, tableDescription(L"Generated when table threshold is activated.")) &&
           ReplaceEventDescription(70, tableDescription(L"Generated when table threshold is deactivated."));
 }
@@ -123,8 +130,9 @@ bool UpgradeFrom53_4To53_5()
 
 bool UpgradeFrom53_5To53_6()
 {
-   return RunStepBatch(L"ALTER TABLE items ADD thresholds_disable_end_time integer\nUPDATE items SET thresholds_disable_end_time=0\n"
-                       L"ALTER TABLE dc_tables ADD thresholds_disable_end_time integer\nUPDATE dc_tables SET thresholds_disable_end_time=0\n") &&
+   return RunStepBatch(
+              L"ALTER TABLE items ADD thresholds_disable_end_time integer\nUPDATE items SET thresholds_disable_end_time=0\n"
+              L"ALTER TABLE dc_tables ADD thresholds_disable_end_time integer\nUPDATE dc_tables SET thresholds_disable_end_time=0\n") &&
           SetStepNotNull(L"items", L"thresholds_disable_end_time") && SetStepNotNull(L"dc_tables", L"thresholds_disable_end_time") &&
           RecordStepMinor(6);
 }
@@ -139,10 +147,11 @@ bool UpgradeFrom53_7To53_8()
    return RunBackPortedWork(52, 22,
                             []
                             {
-                               return RunStepBatch(L"UPDATE config SET var_name='Topology.RoutingTable.UpdateInterval' WHERE "
-                                                   L"var_name='Topology.RoutingTableUpdateInterval'\n"
-                                                   L"UPDATE object_custom_attributes SET attr_name='SysConfig:Topology.RoutingTable.UpdateInterval' "
-                                                   L"WHERE attr_name='SysConfig:Topology.RoutingTableUpdateInterval'\n") &&
+                               return RunStepBatch(
+                                          L"UPDATE config SET var_name='Topology.RoutingTable.UpdateInterval' WHERE "
+                                          L"var_name='Topology.RoutingTableUpdateInterval'\n"
+                                          L"UPDATE object_custom_attributes SET attr_name='SysConfig:Topology.RoutingTable.UpdateInterval' "
+                                          L"WHERE attr_name='SysConfig:Topology.RoutingTableUpdateInterval'\n") &&
                                       CreateStepVariables({{L"Topology.RoutingTable.MaxSize", L"4000", 'I', L"records", false,
                                                             L"Maximum retrievable routing table size. Larger routing tables will not be "
                                                             L"retrieved from devices."}});
@@ -167,14 +176,23 @@ bool UpgradeFrom53_9To53_10()
 bool UpgradeFrom53_10To53_11()
 {
    // A template table that cannot be made does not stop the step.
-   RunUnderSavepoint([] { return CreateTable(L"CREATE TABLE dashboard_templates (id integer not null, num_columns integer not null, "
-                                             L"name_template varchar(255), PRIMARY KEY(id))"); },
-                     StatementKind::Unguarded);
-   RunUnderSavepoint([] { return CreateTable(L"CREATE TABLE dashboard_template_instances (dashboard_template_id integer not null, "
-                                             L"instance_object_id integer not null, instance_dashboard_id integer not null, "
-                                             L"PRIMARY KEY(dashboard_template_id,instance_object_id))"); },
-                     StatementKind::Unguarded);
-   return RunStepBatch(L"ALTER TABLE dashboards ADD forced_context_object_id integer\nUPDATE dashboards SET forced_context_object_id=0\n") &&
+   RunUnderSavepoint(
+       []
+       {
+          return CreateTable(L"CREATE TABLE dashboard_templates (id integer not null, num_columns integer not null, "
+                             L"name_template varchar(255), PRIMARY KEY(id))");
+       },
+       StatementKind::Unguarded);
+   RunUnderSavepoint(
+       []
+       {
+          return CreateTable(L"CREATE TABLE dashboard_template_instances (dashboard_template_id integer not null, "
+                             L"instance_object_id integer not null, instance_dashboard_id integer not null, "
+                             L"PRIMARY KEY(dashboard_template_id,instance_object_id))");
+       },
+       StatementKind::Unguarded);
+   return RunStepBatch(
+              L"ALTER TABLE dashboards ADD forced_context_object_id integer\nUPDATE dashboards SET forced_context_object_id=0\n") &&
           SetStepNotNull(L"dashboards", L"forced_context_object_id") && RecordStepMinor(11);
 }
 
@@ -185,10 +203,10 @@ bool UpgradeFrom53_11To60_0()
 
 // Newest first; the first row of a minor wins.
 const UpgradeStep s_major53Steps[] = {
-    {11, 60, 0, UpgradeFrom53_11To60_0},  {10, 53, 11, UpgradeFrom53_10To53_11}, {9, 53, 10, UpgradeFrom53_9To53_10},
-    {8, 53, 9, UpgradeFrom53_8To53_9},    {7, 53, 8, UpgradeFrom53_7To53_8},     {6, 53, 7, UpgradeFrom53_6To53_7},
-    {5, 53, 6, UpgradeFrom53_5To53_6},    {4, 53, 5, UpgradeFrom53_4To53_5},     {3, 53, 4, UpgradeFrom53_3To53_4},
-    {2, 53, 3, UpgradeFrom53_2To53_3},    {1, 53, 2, UpgradeFrom53_1To53_2},     {0, 53, 1, UpgradeFrom53_0To53_1},
+    {11, 60, 0, UpgradeFrom53_11To60_0}, {10, 53, 11, UpgradeFrom53_10To53_11}, {9, 53, 10, UpgradeFrom53_9To53_10},
+    {8, 53, 9, UpgradeFrom53_8To53_9},   {7, 53, 8, UpgradeFrom53_7To53_8},     {6, 53, 7, UpgradeFrom53_6To53_7},
+    {5, 53, 6, UpgradeFrom53_5To53_6},   {4, 53, 5, UpgradeFrom53_4To53_5},     {3, 53, 4, UpgradeFrom53_3To53_4},
+    {2, 53, 3, UpgradeFrom53_2To53_3},   {1, 53, 2, UpgradeFrom53_1To53_2},     {0, 53, 1, UpgradeFrom53_0To53_1},
 };
 } // namespace
 

@@ -21,11 +21,13 @@ bool DescribeThresholdEventsWithTheirIds()
    reached.push_back(thresholdId);
    rearmed.push_back(thresholdId);
    return ReplaceEventDescription(
-              17, EventDescription(ThresholdEventLead(L"Generated when threshold value reached for specific data collection item.", true).cstr(),
-                                   reached)) &&
+              17, EventDescription(
+                      ThresholdEventLead(L"Generated when threshold value reached for specific data collection item.", true).cstr(),
+                      reached)) &&
           ReplaceEventDescription(
-              18, EventDescription(ThresholdEventLead(L"Generated when threshold check is rearmed for specific data collection item.", false).cstr(),
-                                   rearmed));
+              18, EventDescription(
+                      ThresholdEventLead(L"Generated when threshold check is rearmed for specific data collection item.", false).cstr(),
+                      rearmed));
 }
 
 bool CreateAiTaskTables()
@@ -35,14 +37,16 @@ bool CreateAiTaskTables()
                         L"next_execution_time integer not null, iteration integer not null, PRIMARY KEY(id))"))
       return false;
    if (g_dbSyntax == DB_SYNTAX_TSDB)
-      return CreateStepTable(L"CREATE TABLE ai_task_execution_log (record_id $SQL:INT64 not null, execution_timestamp timestamptz not null, "
-                             L"task_id integer not null, task_description varchar(255) null, user_id integer not null, status char(1) not null, "
-                             L"iteration integer not null, explanation $SQL:TEXT null, PRIMARY KEY(record_id,execution_timestamp))") &&
+      return CreateStepTable(
+                 L"CREATE TABLE ai_task_execution_log (record_id $SQL:INT64 not null, execution_timestamp timestamptz not null, "
+                 L"task_id integer not null, task_description varchar(255) null, user_id integer not null, status char(1) not null, "
+                 L"iteration integer not null, explanation $SQL:TEXT null, PRIMARY KEY(record_id,execution_timestamp))") &&
              RunStepQuery(L"SELECT create_hypertable('ai_task_execution_log', 'execution_timestamp', chunk_time_interval => interval "
                           L"'86400 seconds')");
-   return CreateStepTable(L"CREATE TABLE ai_task_execution_log (record_id $SQL:INT64 not null, execution_timestamp integer not null, "
-                          L"task_id integer not null, task_description varchar(255) null, user_id integer not null, status char(1) not null, "
-                          L"iteration integer not null, explanation $SQL:TEXT null, PRIMARY KEY(record_id))");
+   return CreateStepTable(
+       L"CREATE TABLE ai_task_execution_log (record_id $SQL:INT64 not null, execution_timestamp integer not null, "
+       L"task_id integer not null, task_description varchar(255) null, user_id integer not null, status char(1) not null, "
+       L"iteration integer not null, explanation $SQL:TEXT null, PRIMARY KEY(record_id))");
 }
 
 bool UsesTimeFunctions()
@@ -79,7 +83,8 @@ bool ConvertSingleDataTablesToMilliseconds()
    return RunPlainChecked(DBDropPrimaryKey, L"idata") && RunPlainChecked(DBDropPrimaryKey, L"tdata") &&
           RunUnderSavepoint([] { return ConvertColumnToInt64(L"idata", L"idata_timestamp", true); }) &&
           RunUnderSavepoint([] { return ConvertColumnToInt64(L"tdata", L"tdata_timestamp", true); }) &&
-          RunStepBatch(L"UPDATE idata SET idata_timestamp = idata_timestamp * 1000\nUPDATE tdata SET tdata_timestamp = tdata_timestamp * 1000\n") &&
+          RunStepBatch(
+              L"UPDATE idata SET idata_timestamp = idata_timestamp * 1000\nUPDATE tdata SET tdata_timestamp = tdata_timestamp * 1000\n") &&
           RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"idata", L"item_id,idata_timestamp"); }, StatementKind::Checked) &&
           RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"tdata", L"item_id,tdata_timestamp"); }, StatementKind::Checked);
 }
@@ -104,57 +109,61 @@ bool CreateIncidentTables()
           RunStepQuery(L"CREATE INDEX idx_incidents_state ON incidents(state)") &&
           RunStepQuery(L"CREATE INDEX idx_incidents_source_object ON incidents(source_object_id)") &&
           RunStepQuery(L"CREATE INDEX idx_incidents_assigned_user ON incidents(assigned_user_id)") &&
-          RunStepQuery(L"CREATE TABLE incident_alarms (incident_id integer not null, alarm_id integer not null, linked_time integer not null, "
-                       L"linked_by_user integer not null, PRIMARY KEY(incident_id,alarm_id))") &&
+          RunStepQuery(
+              L"CREATE TABLE incident_alarms (incident_id integer not null, alarm_id integer not null, linked_time integer not null, "
+              L"linked_by_user integer not null, PRIMARY KEY(incident_id,alarm_id))") &&
           RunStepQuery(L"CREATE INDEX idx_incident_alarms_alarm ON incident_alarms(alarm_id)") &&
-          RunStepQuery(L"CREATE TABLE incident_comments (id integer not null, incident_id integer not null, creation_time integer not null, "
-                       L"user_id integer not null, comment_text $SQL:TEXT not null, PRIMARY KEY(id))") &&
+          RunStepQuery(
+              L"CREATE TABLE incident_comments (id integer not null, incident_id integer not null, creation_time integer not null, "
+              L"user_id integer not null, comment_text $SQL:TEXT not null, PRIMARY KEY(id))") &&
           RunStepQuery(L"CREATE INDEX idx_incident_comments_incident ON incident_comments(incident_id)") &&
-          RunStepQuery(L"CREATE TABLE incident_activity_log (id integer not null, incident_id integer not null, timestamp integer not null, "
-                       L"user_id integer not null, activity_type integer not null, old_value varchar(255), new_value varchar(255), "
-                       L"details varchar(1000), PRIMARY KEY(id))") &&
+          RunStepQuery(
+              L"CREATE TABLE incident_activity_log (id integer not null, incident_id integer not null, timestamp integer not null, "
+              L"user_id integer not null, activity_type integer not null, old_value varchar(255), new_value varchar(255), "
+              L"details varchar(1000), PRIMARY KEY(id))") &&
           RunStepQuery(L"CREATE INDEX idx_incident_activity_incident ON incident_activity_log(incident_id)");
 }
 
 bool CreateIncidentEvents()
 {
-   return CreateStepEventTemplate(151, L"SYS_INCIDENT_OPENED", 0, L"a1b2c3d4-e5f6-7890-abcd-ef1234567890", L"Incident #%<incidentId> opened (%<title>)",
-                                  EventDescription(L"Generated when a new incident is created.",
-                                                   {{L"incidentId", L"Incident ID"},
-                                                    {L"title", L"Incident title"},
-                                                    {L"sourceAlarmId", L"Source alarm ID (0 if manual)"},
-                                                    {L"createdByUser", L"User ID who created (0 if auto)"}})) &&
-          CreateStepEventTemplate(152, L"SYS_INCIDENT_STATE_CHANGED", 0, L"b2c3d4e5-f6a7-8901-bcde-f12345678901",
-                                  L"Incident #%<incidentId> state changed from %<oldStateName> to %<newStateName>",
-                                  EventDescription(L"Generated when incident state changes.",
-                                                   {{L"incidentId", L"Incident ID"},
-                                                    {L"title", L"Incident title"},
-                                                    {L"oldState", L"Previous state code"},
-                                                    {L"oldStateName", L"Previous state name"},
-                                                    {L"newState", L"New state code"},
-                                                    {L"newStateName", L"New state name"},
-                                                    {L"userId", L"User ID who changed state"}})) &&
-          CreateStepEventTemplate(153, L"SYS_INCIDENT_ASSIGNED", 0, L"e5f6a7b8-c9d0-1234-efab-345678901234",
-                                  L"Incident #%<incidentId> assigned to user %<assignedUserName>",
-                                  EventDescription(L"Generated when an incident is assigned to a user.",
-                                                   {{L"incidentId", L"Incident ID"},
-                                                    {L"title", L"Incident title"},
-                                                    {L"assignedUserId", L"Assigned user ID"},
-                                                    {L"assignedUserName", L"Assigned user name"},
-                                                    {L"assignedByUser", L"User ID who assigned"}})) &&
-          CreateStepEventTemplate(154, L"SYS_INCIDENT_ALARM_LINKED", 0, L"ee499067-16c1-493d-8d1b-eefe02a4efb0",
-                                  L"Alarm #%<alarmId> linked to incident #%<incidentId>",
-                                  EventDescription(L"Generated when an alarm is linked to an incident.", {{L"incidentId", L"Incident ID"},
-                                                                                                          {L"title", L"Incident title"},
-                                                                                                          {L"alarmId", L"Alarm ID"},
-                                                                                                          {L"userId", L"User ID who linked"}})) &&
-          CreateStepEventTemplate(155, L"SYS_INCIDENT_ALARM_UNLINKED", 0, L"7b5b0dff-0498-4342-a2ca-033a6f30d0a0",
-                                  L"Alarm #%<alarmId> unlinked from incident #%<incidentId>",
-                                  EventDescription(L"Generated when an alarm is unlinked from an incident.",
-                                                   {{L"incidentId", L"Incident ID"},
-                                                    {L"title", L"Incident title"},
-                                                    {L"alarmId", L"Alarm ID"},
-                                                    {L"userId", L"User ID who unlinked"}}));
+   return CreateStepEventTemplate(
+              151, L"SYS_INCIDENT_OPENED", 0, L"a1b2c3d4-e5f6-7890-abcd-ef1234567890", L"Incident #%<incidentId> opened (%<title>)",
+              EventDescription(L"Generated when a new incident is created.", {{L"incidentId", L"Incident ID"},
+                                                                              {L"title", L"Incident title"},
+                                                                              {L"sourceAlarmId", L"Source alarm ID (0 if manual)"},
+                                                                              {L"createdByUser", L"User ID who created (0 if auto)"}})) &&
+          CreateStepEventTemplate(
+              152, L"SYS_INCIDENT_STATE_CHANGED", 0, L"b2c3d4e5-f6a7-8901-bcde-f12345678901",
+              L"Incident #%<incidentId> state changed from %<oldStateName> to %<newStateName>",
+              EventDescription(L"Generated when incident state changes.", {{L"incidentId", L"Incident ID"},
+                                                                           {L"title", L"Incident title"},
+                                                                           {L"oldState", L"Previous state code"},
+                                                                           {L"oldStateName", L"Previous state name"},
+                                                                           {L"newState", L"New state code"},
+                                                                           {L"newStateName", L"New state name"},
+                                                                           {L"userId", L"User ID who changed state"}})) &&
+          CreateStepEventTemplate(
+              153, L"SYS_INCIDENT_ASSIGNED", 0, L"e5f6a7b8-c9d0-1234-efab-345678901234",
+              L"Incident #%<incidentId> assigned to user %<assignedUserName>",
+              EventDescription(L"Generated when an incident is assigned to a user.", {{L"incidentId", L"Incident ID"},
+                                                                                      {L"title", L"Incident title"},
+                                                                                      {L"assignedUserId", L"Assigned user ID"},
+                                                                                      {L"assignedUserName", L"Assigned user name"},
+                                                                                      {L"assignedByUser", L"User ID who assigned"}})) &&
+          CreateStepEventTemplate(
+              154, L"SYS_INCIDENT_ALARM_LINKED", 0, L"ee499067-16c1-493d-8d1b-eefe02a4efb0",
+              L"Alarm #%<alarmId> linked to incident #%<incidentId>",
+              EventDescription(L"Generated when an alarm is linked to an incident.", {{L"incidentId", L"Incident ID"},
+                                                                                      {L"title", L"Incident title"},
+                                                                                      {L"alarmId", L"Alarm ID"},
+                                                                                      {L"userId", L"User ID who linked"}})) &&
+          CreateStepEventTemplate(
+              155, L"SYS_INCIDENT_ALARM_UNLINKED", 0, L"7b5b0dff-0498-4342-a2ca-033a6f30d0a0",
+              L"Alarm #%<alarmId> unlinked from incident #%<incidentId>",
+              EventDescription(L"Generated when an alarm is unlinked from an incident.", {{L"incidentId", L"Incident ID"},
+                                                                                          {L"title", L"Incident title"},
+                                                                                          {L"alarmId", L"Alarm ID"},
+                                                                                          {L"userId", L"User ID who unlinked"}}));
 }
 
 // Adds the bit to the rights of group 1073741825 where it is still clear and the extra condition (if any) holds.
@@ -184,7 +193,8 @@ bool UpgradeFrom60_1To60_2()
 
 bool UpgradeFrom60_2To60_3()
 {
-   return CreateAiTaskTables() && RunStepQuery(L"CREATE INDEX idx_ai_task_exec_log_timestamp ON ai_task_execution_log(execution_timestamp)") &&
+   return CreateAiTaskTables() &&
+          RunStepQuery(L"CREATE INDEX idx_ai_task_exec_log_timestamp ON ai_task_execution_log(execution_timestamp)") &&
           RunStepQuery(L"CREATE INDEX idx_ai_task_exec_log_asset_id ON ai_task_execution_log(task_id)") && RecordStepMinor(3);
 }
 
@@ -197,24 +207,26 @@ bool UpgradeFrom60_4To60_5()
 {
    return RunStepBatch(L"ALTER TABLE interfaces ADD max_speed $SQL:INT64\nUPDATE interfaces SET max_speed=0\n") &&
           SetStepNotNull(L"interfaces", L"max_speed") &&
-          ReplaceEventDescription(141, EventDescription(L"Generated when system detects interface speed change.",
-                                                        {{L"ifIndex", L"Interface index"},
-                                                         {L"ifName", L"Interface name"},
-                                                         {L"oldSpeed", L"Old speed in bps"},
-                                                         {L"oldSpeedText", L"Old speed in bps with optional multiplier (kbps, Mbps, etc.)"},
-                                                         {L"newSpeed", L"New speed in bps"},
-                                                         {L"newSpeedText", L"New speed in bps with optional multiplier (kbps, Mbps, etc.)"},
-                                                         {L"maxSpeed", L"Maximum speed in bps"},
-                                                         {L"maxSpeedText", L"Maximum speed in bps with optional multiplier (kbps, Mbps, etc.)"}})) &&
-          CreateStepEventTemplate(148, L"SYS_IF_SPEED_BELOW_MAXIMUM", 1, L"c020c587-ab9f-4834-ba3c-91583c2871b1",
-                                  L"Interface %<ifName> speed %<speedText> is below maximum %<maxSpeedText>",
-                                  EventDescription(L"Generated when system detects that interface speed is below maximum.",
-                                                   {{L"ifIndex", L"Interface index"},
-                                                    {L"ifName", L"Interface name"},
-                                                    {L"speed", L"Current speed in bps"},
-                                                    {L"speedText", L"Current speed in bps with optional multiplier (kbps, Mbps, etc.)"},
-                                                    {L"maxSpeed", L"Maximum speed in bps"},
-                                                    {L"maxSpeedText", L"Maximum speed in bps with optional multiplier (kbps, Mbps, etc.)"}})) &&
+          ReplaceEventDescription(
+              141, EventDescription(L"Generated when system detects interface speed change.",
+                                    {{L"ifIndex", L"Interface index"},
+                                     {L"ifName", L"Interface name"},
+                                     {L"oldSpeed", L"Old speed in bps"},
+                                     {L"oldSpeedText", L"Old speed in bps with optional multiplier (kbps, Mbps, etc.)"},
+                                     {L"newSpeed", L"New speed in bps"},
+                                     {L"newSpeedText", L"New speed in bps with optional multiplier (kbps, Mbps, etc.)"},
+                                     {L"maxSpeed", L"Maximum speed in bps"},
+                                     {L"maxSpeedText", L"Maximum speed in bps with optional multiplier (kbps, Mbps, etc.)"}})) &&
+          CreateStepEventTemplate(
+              148, L"SYS_IF_SPEED_BELOW_MAXIMUM", 1, L"c020c587-ab9f-4834-ba3c-91583c2871b1",
+              L"Interface %<ifName> speed %<speedText> is below maximum %<maxSpeedText>",
+              EventDescription(L"Generated when system detects that interface speed is below maximum.",
+                               {{L"ifIndex", L"Interface index"},
+                                {L"ifName", L"Interface name"},
+                                {L"speed", L"Current speed in bps"},
+                                {L"speedText", L"Current speed in bps with optional multiplier (kbps, Mbps, etc.)"},
+                                {L"maxSpeed", L"Maximum speed in bps"},
+                                {L"maxSpeedText", L"Maximum speed in bps with optional multiplier (kbps, Mbps, etc.)"}})) &&
           RecordStepMinor(5);
 }
 
@@ -247,8 +259,8 @@ bool UpgradeFrom60_7To60_8()
       WriteToTerminal(L"Pending background upgrades (\"ovdbmgr background-upgrade\") must be completed before this step.\n");
       return false;
    }
-   return ConvertSingleDataTablesToMilliseconds() && WriteIDataTableTemplate() && WriteTDataTableTemplate() &&
-          DeleteDataIndexTemplates() && RecreatePerObjectDataTables() && RecordStepMinor(8);
+   return ConvertSingleDataTablesToMilliseconds() && WriteIDataTableTemplate() && WriteTDataTableTemplate() && DeleteDataIndexTemplates() &&
+          RecreatePerObjectDataTables() && RecordStepMinor(8);
 }
 
 bool UpgradeFrom60_8To60_9()
@@ -306,9 +318,9 @@ bool UpgradeFrom60_14To60_15()
 
 bool UpgradeFrom60_15To60_16()
 {
-   return CreateIncidentTables() &&
-          RunStepQuery(L"ALTER TABLE event_policy ADD incident_delay integer") && RunStepQuery(L"UPDATE event_policy SET incident_delay=0") &&
-          SetStepNotNull(L"event_policy", L"incident_delay") && RunStepQuery(L"ALTER TABLE event_policy ADD incident_title varchar(255)") &&
+   return CreateIncidentTables() && RunStepQuery(L"ALTER TABLE event_policy ADD incident_delay integer") &&
+          RunStepQuery(L"UPDATE event_policy SET incident_delay=0") && SetStepNotNull(L"event_policy", L"incident_delay") &&
+          RunStepQuery(L"ALTER TABLE event_policy ADD incident_title varchar(255)") &&
           RunStepQuery(L"ALTER TABLE event_policy ADD incident_description varchar(2000)") && CreateIncidentEvents() &&
           // Only where it is clear: added to a set bit 25 it would carry into bit 26.
           GrantGroupObjectRight(L"33554432", nullptr) && RecordStepMinor(16);
