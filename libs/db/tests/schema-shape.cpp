@@ -113,7 +113,7 @@ void CompareTables(const SchemaShape &expected, const SchemaShape &actual, const
    }
    for (const auto &[name, table] : actual.tables)
    {
-      if (!expected.tables.count(name))
+      if (!expected.tables.count(name) && !IsKnown(known, "table", name))
          differences->push_back("table " + name + " is extra");
    }
 }

@@ -40,7 +40,8 @@ struct SchemaShape
 SchemaShape ReadSchemaShape(db_handle_t *db);
 
 // A difference the comparison expects: of a table's column ("" for the table's
-// primary key), or of an index when the table is "index".
+// primary key), of an index when the table is "index", or a table that only
+// the actual schema has when the table is "table".
 struct KnownShapeDifference
 {
    const char *table;
