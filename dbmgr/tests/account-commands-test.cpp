@@ -42,10 +42,10 @@ TEST_P(CommandsTest, UpgradeOfCurrentNewerAndUnknownVersions)
    exec("UPDATE metadata SET var_value='0' WHERE var_name='SchemaVersionMinor'");
    EXPECT_EQ(run({"upgrade"}).exitCode, 1);
    exec("UPDATE metadata SET var_value='45' WHERE var_name='SchemaVersionMajor'");
-   exec("UPDATE metadata SET var_value='3' WHERE var_name='SchemaVersionMinor'");
+   exec("UPDATE metadata SET var_value='6' WHERE var_name='SchemaVersionMinor'");
    ToolResult old = run({"upgrade"});
    EXPECT_EQ(old.exitCode, 1);
-   EXPECT_TRUE(has(old, "Unable to find upgrade procedure for version 45.3\nDatabase upgrade failed\n")) << old.output;
+   EXPECT_TRUE(has(old, "Unable to find upgrade procedure for version 45.6\nDatabase upgrade failed\n")) << old.output;
 }
 
 TEST_P(CommandsTest, UnlockClearsTheLockAndAStaleClusterLease)

@@ -60,6 +60,9 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
     {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
+    {"nodes", "fail_time_ssh", "the creation script makes it 64-bit; upgraded databases keep the integer the SSH reachability step adds"},
+    {"nodes", "snmp_context_engine_id", "the creation script makes it binary, as the server binds it; upgraded databases keep the varchar(255) the step adds"},
+    {"ssh_credentials", "password", "the creation script makes it long text for the stored secrets; upgraded databases keep the varchar(63) the step creates"},
     // Where the steps of majors 50 to 52 leave a shape the creation script does not give, and no later step changes it.
     {"access_points", "mac_address", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
     {"interfaces", "mac_addr", "51.17 -> 51.18 gives 16 characters; the creation script 24"},

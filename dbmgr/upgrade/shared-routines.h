@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ovdb.h>
+#include <ovstring.h>
 
 // Rewrites certificate mapping data that holds a PKCS#1 RSA public key in
 // hexadecimal into the key's fingerprint: SHA-256 of its DER
@@ -22,3 +23,12 @@ bool ConvertPublicKeyMappings(const wchar_t *selectQuery, const wchar_t *updateS
 // gives (0 where it gives none). The old table is dropped only when every
 // link was copied; otherwise false, even under -X, and it stays.
 bool RebuildNetworkMapLinks();
+
+// The maintenance journal and the certificate action log gain their indexes
+// and the log's timestamp column its new name. On TimescaleDB both tables
+// are built anew as hypertables, the old ones keep their rows under the
+// suffix "_v43_9", and the background upgrade that moves the rows back is
+// registered; the work fails when that registration fails, since without
+// it the rows would never move. Then creates
+// "CertificateActionLog.RetentionTime".
+bool UpgradeJournalAndCertificateLog();

@@ -78,9 +78,9 @@ std::vector<EventParameter> ThresholdRearmedParameters()
 }
 
 bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity, const wchar_t *guid, const wchar_t *message,
-                             const String &description)
+                             const String &description, int32_t flags)
 {
-   return RunUnderSavepoint([&] { return CreateEventTemplate(code, name, severity, 1, guid, message, description.cstr()); });
+   return RunUnderSavepoint([&] { return CreateEventTemplate(code, name, severity, flags, guid, message, description.cstr()); });
 }
 
 bool AddStepAlarmRule(const wchar_t *guid, const wchar_t *comments, const wchar_t *alarmKey, int32_t eventCode)
@@ -115,6 +115,41 @@ bool ExecuteForStep(db_statement_t *statement)
    return executed;
 }
 
+bool RunBoundStatement(const wchar_t *query, const std::function<void(db_statement_t *)> &bind, StatementKind kind)
+{
+   db_statement_t *statement = PrepareForStep(query, false);
+   if (statement == nullptr)
+      return g_ignoreErrors;
+   bind(statement);
+   bool success = RunUnderSavepoint([statement] { return SQLExecute(statement); }, kind);
+   DBFreeStatement(statement);
+   return success;
+}
+
+bool UpdateEachRow(const wchar_t *query, const wchar_t *update, StatementKind kind, const RowBinder &bind)
+{
+   db_result_t *rows = nullptr;
+   if (!RunUnderSavepoint([&rows, query] { return (rows = SQLSelect(query)) != nullptr; }, StatementKind::Checked))
+      return false;
+   return (rows == nullptr) || UpdateEachRow(rows, update, kind, bind);
+}
+
+bool UpdateEachRow(db_result_t *rows, const wchar_t *update, StatementKind kind, const RowBinder &bind)
+{
+   int count = DBGetNumRows(rows);
+   db_statement_t *statement = PrepareForStep(update, count > 1);
+   bool success = (statement != nullptr) || g_ignoreErrors;
+   for (int row = 0; success && (statement != nullptr) && (row < count); row++)
+   {
+      if (bind(statement, rows, row))
+         success = RunUnderSavepoint([statement] { return SQLExecute(statement); }, kind);
+   }
+   if (statement != nullptr)
+      DBFreeStatement(statement);
+   DBFreeResult(rows);
+   return success;
+}
+
 bool RunStepQuery(const wchar_t *query)
 {
    return RunUnderSavepoint(query);
@@ -133,6 +168,16 @@ bool CreateStepTable(const wchar_t *definition)
 bool SetStepNotNull(const wchar_t *table, const wchar_t *column)
 {
    return RunUnderSavepoint([table, column] { return DBSetNotNullConstraint(g_dbHandle, table, column); });
+}
+
+bool RenameStepColumn(const wchar_t *table, const wchar_t *from, const wchar_t *to)
+{
+   return RunUnderSavepoint([table, from, to] { return DBRenameColumn(g_dbHandle, table, from, to); });
+}
+
+bool DropStepColumn(const wchar_t *table, const wchar_t *column)
+{
+   return RunUnderSavepoint([table, column] { return DBDropColumn(g_dbHandle, table, column); });
 }
 
 bool RecordStepMinor(int32_t minor)

@@ -3,6 +3,7 @@
 // Table and column names passed here come from the steps' own code.
 #pragma once
 
+#include "../dbmgr.h"
 #include <ovdb.h>
 #include <ovstring.h>
 #include <functional>
@@ -40,9 +41,9 @@ String EventDescription(const wchar_t *lead, const std::vector<EventParameter> &
 String ThresholdEventLead(const wchar_t *firstLine, bool fullStop);
 std::vector<EventParameter> ThresholdReachedParameters();
 std::vector<EventParameter> ThresholdRearmedParameters();
-// Flags 1, as every template of the steps has.
+// Flags 1 unless given, as most templates of the steps have.
 bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity, const wchar_t *guid, const wchar_t *message,
-                             const String &description);
+                             const String &description, int32_t flags = 1);
 
 // An alarm rule appended to the event processing policy under the next free
 // rule number, for one event: it raises an alarm of severity 5 with the
@@ -56,11 +57,25 @@ bool AddStepAlarmRule(const wchar_t *guid, const wchar_t *comments, const wchar_
 db_result_t *SelectForStep(const wchar_t *query);
 db_statement_t *PrepareForStep(const wchar_t *query, bool reuse);
 bool ExecuteForStep(db_statement_t *statement);
+// Runs the prepared update once for every row the query gives, each
+// execution of the given kind; bind fills its parameters from the row and
+// says whether the row is written. A failed query or prepare stops the step
+// unless -X is set, which skips the rows.
+// Prepares the statement, binds it once and runs it as the given kind; a
+// failed prepare stops the step unless -X is set.
+bool RunBoundStatement(const wchar_t *query, const std::function<void(db_statement_t *)> &bind,
+                       StatementKind kind = StatementKind::Guarded);
+using RowBinder = std::function<bool(db_statement_t *, db_result_t *, int)>;
+bool UpdateEachRow(const wchar_t *query, const wchar_t *update, StatementKind kind, const RowBinder &bind);
+// The same over rows already read, which it frees.
+bool UpdateEachRow(db_result_t *rows, const wchar_t *update, StatementKind kind, const RowBinder &bind);
 
 bool RunStepQuery(const wchar_t *query);
 bool RunStepBatch(const wchar_t *batch);
 bool CreateStepTable(const wchar_t *definition);
 bool SetStepNotNull(const wchar_t *table, const wchar_t *column);
+bool RenameStepColumn(const wchar_t *table, const wchar_t *from, const wchar_t *to);
+bool DropStepColumn(const wchar_t *table, const wchar_t *column);
 bool RecordStepMinor(int32_t minor);
 // The move to the next major, which records the level of the major left.
 bool RecordStepMajor(int32_t major);

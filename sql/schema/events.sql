@@ -345,7 +345,7 @@ CREATE INDEX idx_policy_timer_cancellation_rule ON policy_timer_cancellation_lis
 CREATE TABLE policy_pstorage_actions (
    chain_id integer not null,
    rule_id integer not null,
-   action integer not null,
+   action char(1) not null,
    ps_key varchar(127) not null,
    value $SQL:TEXT null,
    PRIMARY KEY(chain_id,rule_id,ps_key,action)
@@ -356,7 +356,7 @@ CREATE INDEX idx_policy_pstorage_actions_rule ON policy_pstorage_actions(chain_i
 CREATE TABLE policy_cattr_actions (
    chain_id integer not null,
    rule_id integer not null,
-   action integer not null,
+   action char(1) not null,
    attribute_name varchar(127) not null,
    value $SQL:TEXT null,
    PRIMARY KEY(chain_id,rule_id,attribute_name,action)
