@@ -27,7 +27,7 @@ TEST_P(Major21And22UpgradeTest, UndoRowsTakeBothMajorsBack)
         {"dct_threshold_instances.row_number", "certificate_action_log", "actions.guid"}},
        {22, 22, {"object_properties.maint_mode", "nodes.fail_time_snmp"}, {"dct_threshold_instances.row", "dct_threshold_instances.maint_copy"}},
        {22, 12, {"nodes.fail_time_agent", "ap_common.flags", "zones.proxy_node"}, {"alarms.zone_uin", "nodes.agent_id", "certificate_action_log"}},
-       {21, 1, {"nodes.rack_image_front"}, {"nodes.fail_time_snmp", "nodes.fail_time_agent", "nodes.rack_orientation", "chassis.rack_orientation"}},
+       {21, 1, {"nodes.rack_image"}, {"nodes.fail_time_snmp", "nodes.fail_time_agent", "nodes.rack_orientation", "chassis.rack_orientation"}},
    };
    for (const Case &c : cases)
    {

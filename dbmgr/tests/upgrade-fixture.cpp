@@ -47,6 +47,7 @@ const char *const ADDED_BY_MAJOR_53_OR_60 = "the creation script declares it oth
 const char *const MILLISECONDS_ON_SQLITE =
     "SQLite keeps the declared integer, which holds 64 bits already; the step to milliseconds widens it on PostgreSQL";
 const char *const ADDED_BY_MAJORS_36_TO_39 = "the creation script declares it otherwise than the step of majors 36 to 39 that adds it";
+const char *const ADDED_BY_MAJOR_21_OR_22 = "the creation script declares it otherwise than the step of major 21 or 22 that adds it";
 const char *const INDEX_OF_MAJOR_60 = "upgraded databases only: a step of major 60 creates it, the creation script does not";
 
 const std::vector<KnownShapeDifference> s_knownDifferences = {
@@ -55,14 +56,36 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"index", "idx_policy_pstorage_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_policy_cattr_actions_rule", "the creation script puts chain_id first; the rule chains step leaves it on rule_id"},
     {"index", "idx_ha_change_journal_created", "fresh databases only; no step creates it"},
+    {"index", "idx_alarms_source_object_id", "upgraded databases only; the creation script indexes the column as idx_alarms_source_object"},
+    {"index", "idx_alarms_last_change_time", "upgraded databases only; the creation script has no index on the column"},
     {"index", "idx_observation_points_observer", "fresh databases only; no step creates it"},
     {"index", "idx_observation_point_hosts_node", "fresh databases only; no step creates it"},
     {"index", "kpi_methods_method_id_version_key", "PostgreSQL's index of the unique constraint the step gives; the creation script leaves it to the server"},
+    {"idata", "node_id", "the creation script keeps it; the step to 30.87 drops it from upgraded databases"},
+    {"idata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
+    {"tdata", "node_id", "the creation script keeps it; the step to 30.87 drops it from upgraded databases"},
+    {"tdata", "", "the creation script keys it on node_id too; upgraded databases lose node_id at the step to 30.87"},
+    {"object_properties", "flags", "the creation script makes it 64-bit; 30.3 -> 30.4 adds it as integer and no step widens it"},
+    {"object_properties", "state", "the creation script makes it 64-bit; 30.3 -> 30.4 adds it as integer and no step widens it"},
+    {"software_inventory", "name", "the creation script lets it be NULL; 30.56 -> 30.57 makes it not null and no step changes that"},
+    {"software_inventory", "version", "the creation script lets it be NULL; 30.56 -> 30.57 makes it not null and no step changes that"},
+    {"software_inventory", "install_date", "the creation script makes it 64-bit; 30.56 -> 30.57 creates it as integer and no step widens it"},
+    {"sensors", "mac_address", "the creation script makes it varchar(24); 30.0 -> 30.1 creates it as varchar(16) and no step widens it"},
+    {"address_lists", "comments", "the creation script makes it text; 30.79 -> 30.80 adds it as varchar(255) and no step widens it"},
+    {"index", "idx_ap_common_owner", "fresh databases only; no step creates it"},
     {"acl", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"object_access_snapshot", "access_rights", "SQLite keeps the declared integer, which holds 64 bits already; the step widens it on PostgreSQL"},
     {"nodes", "fail_time_ssh", "the creation script makes it 64-bit; upgraded databases keep the integer the SSH reachability step adds"},
     {"nodes", "snmp_context_engine_id", "the creation script makes it binary, as the server binds it; upgraded databases keep the varchar(255) the step adds"},
     {"ssh_credentials", "password", "the creation script makes it long text for the stored secrets; upgraded databases keep the varchar(63) the step creates"},
+    {"nodes", "fail_time_snmp", ADDED_BY_MAJOR_21_OR_22},
+    {"nodes", "fail_time_agent", ADDED_BY_MAJOR_21_OR_22},
+    {"items", "grace_period_start", ADDED_BY_MAJOR_21_OR_22},
+    {"dc_tables", "grace_period_start", ADDED_BY_MAJOR_21_OR_22},
+    {"object_properties", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
+    {"thresholds", "state_before_maint", ADDED_BY_MAJOR_21_OR_22},
+    {"certificate_action_log", "serial", ADDED_BY_MAJOR_21_OR_22},
+    {"address_lists", "", "primary key: the creation script gives none; step 22.41 to 22.42 and its repetition in major 30 give one"},
     // Where the steps of majors 50 to 52 leave a shape the creation script does not give, and no later step changes it.
     {"access_points", "mac_address", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
     {"interfaces", "mac_addr", "51.17 -> 51.18 gives 16 characters; the creation script 24"},

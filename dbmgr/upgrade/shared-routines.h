@@ -32,3 +32,10 @@ bool RebuildNetworkMapLinks();
 // it the rows would never move. Then creates
 // "CertificateActionLog.RetentionTime".
 bool UpgradeJournalAndCertificateLog();
+
+// Rewrites every user-group identifier of the old form (bit 31 set) stored
+// in the column into the current form: the low 30 bits with bit 30 set.
+// Identifiers without bit 31 stay, so a second run changes nothing. False
+// when the rewrite fails (the SQL helper prints it). Table and column are
+// names from the steps' own code.
+bool ConvertGroupIdColumn(const wchar_t *table, const wchar_t *column);

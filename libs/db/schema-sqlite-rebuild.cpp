@@ -116,12 +116,14 @@ bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::funct
       ovlog_debug_tag(L"db", 3, L"Cannot rebuild table %ls: requested change does not fit its columns", table);
       return false;
    }
+   // Inside a caller's transaction a failed rebuild undoes only its own work,
+   // so that what the caller did before it stays.
    if (!DBBegin(hdb))
       return false;
-   if (!CopyIntoNewTable(hdb, table, columns, indexes))
-   {
-      DBRollback(hdb);
-      return false;
-   }
-   return DBCommit(hdb);
+   DBQuery(hdb, L"SAVEPOINT ovdb_rebuild");
+   bool rebuilt = CopyIntoNewTable(hdb, table, columns, indexes);
+   if (!rebuilt)
+      DBQuery(hdb, L"ROLLBACK TO SAVEPOINT ovdb_rebuild");
+   DBQuery(hdb, L"RELEASE SAVEPOINT ovdb_rebuild");
+   return DBCommit(hdb) && rebuilt;
 }

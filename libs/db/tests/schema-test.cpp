@@ -69,6 +69,20 @@ TEST_P(SchemaTest, NotNullConstraintIsSetAndRemoved)
    EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 4) << "a failed change leaves the table as it was";
 }
 
+// PostgreSQL aborts the whole transaction at a failed statement, so there the caller keeps a savepoint of its own.
+TEST_P(SchemaTest, FailedRebuildInsideATransactionKeepsTheEarlierWork)
+{
+   if (isPostgres())
+      GTEST_SKIP() << "the caller's savepoint decides there";
+   ASSERT_TRUE(DBBegin(m_db));
+   ASSERT_TRUE(insert(L"(3,'three','third')"));
+   EXPECT_FALSE(DBSetNotNullConstraint(m_db, L"schema_test", L"note"));
+   EXPECT_TRUE(insert(L"(4,'four','fourth')"));
+   ASSERT_TRUE(DBCommit(m_db));
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 4);
+   EXPECT_TRUE(insert(L"(5,'five',NULL)")) << "the column stays nullable";
+}
+
 TEST_P(SchemaTest, PrimaryKeyIsDroppedAndAdded)
 {
    EXPECT_FALSE(insert(L"(1,'dup','x')"));
