@@ -4,16 +4,6 @@
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 
-bool DropStepColumn(const wchar_t *table, const wchar_t *column)
-{
-   return RunUnderSavepoint([table, column] { return DBDropColumn(g_dbHandle, table, column); });
-}
-
-bool RenameStepColumn(const wchar_t *table, const wchar_t *oldName, const wchar_t *newName)
-{
-   return RunUnderSavepoint([=] { return DBRenameColumn(g_dbHandle, table, oldName, newName); });
-}
-
 bool ResizeStepColumn(const wchar_t *table, const wchar_t *column, int length, bool nullable)
 {
    return RunUnderSavepoint([=] { return DBResizeColumn(g_dbHandle, table, column, length, nullable); });

@@ -7,8 +7,6 @@
 #include <ovstring.h>
 #include <functional>
 
-bool DropStepColumn(const wchar_t *table, const wchar_t *column);
-bool RenameStepColumn(const wchar_t *table, const wchar_t *oldName, const wchar_t *newName);
 bool ResizeStepColumn(const wchar_t *table, const wchar_t *column, int length, bool nullable);
 bool RenameStepTable(const wchar_t *oldName, const wchar_t *newName);
 bool ReplaceStepPrimaryKey(const wchar_t *table, const wchar_t *columns);
