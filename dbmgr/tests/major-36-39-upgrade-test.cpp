@@ -175,6 +175,8 @@ struct RowCase
    std::vector<Seed> seeds;
    std::vector<Check> checks;
    SchemaLevels levels = LevelsOfOlderMajors(major);
+   std::vector<std::string> statements = {}; // run after the seeds
+   bool fails = false;                       // the step is rolled back
 };
 
 const char *const ADMINS = "1073741825";
@@ -211,6 +213,13 @@ TEST_P(Major36To39UpgradeTest, RowsRightAfterTheirStep)
    const std::string level35 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.35'";
    const std::string rights = std::string("SELECT system_access FROM user_groups WHERE id=") + ADMINS;
    const std::string retention = "SELECT var_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'";
+   const std::string twoLines = postgres() ? "'two' || chr(13) || chr(10) || 'words and a' || chr(9) || 'tab'"
+                                           : "'two' || char(13) || char(10) || 'words and a' || char(9) || 'tab'";
+   std::vector<std::string> dropAllButLocks;
+   for (const char *table : {"qrtz_fired_triggers", "qrtz_paused_trigger_grps", "qrtz_scheduler_state", "qrtz_simple_triggers",
+                             "qrtz_cron_triggers", "qrtz_simprop_triggers", "qrtz_blob_triggers", "qrtz_triggers", "qrtz_job_details",
+                             "qrtz_calendars", "report_notification", "reporting_results"})
+      dropAllButLocks.push_back(std::string("DROP TABLE ") + table);
    const std::string retentionDefault = "SELECT default_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'";
    const RowCase cases[] = {
        {"SNMP trap settings of level 17 come to a database at level 16",
@@ -250,14 +259,43 @@ TEST_P(Major36To39UpgradeTest, RowsRightAfterTheirStep)
          {"SELECT event_code FROM policy_event_list WHERE rule_id=8", "119"},
          {"SELECT alarm_key FROM event_policy WHERE rule_id=8", "DUPLICATE_MAC_ADDRESS_%1"}}},
        {"the duplicate MAC rule of an empty policy", 39, 7, 39, 8, {}, {{RuleIdOf(MAC_RULE_GUID), "1"}}},
+       {"alarms get the comment of their rule in one line", 38, 16, 38, 17,
+        {{"event_policy", {{"rule_id", "4"}, {"rule_guid", "'r-guid'"}, {"comments", twoLines}}},
+         {"alarms", {{"alarm_id", "1"}, {"rule_guid", "'r-guid'"}}},
+         {"alarms", {{"alarm_id", "2"}, {"rule_guid", "'no-rule'"}}}},
+        {{"SELECT rule_description FROM alarms WHERE alarm_id=1", "two words and a tab"},
+         {"SELECT rule_description FROM alarms WHERE alarm_id=2", "<null>"}}},
+       {"only the reporting tables there are dropped", 38, 0, 38, 3, {},
+        {{"SELECT count(*) FROM qrtz_locks", "<error>"}, {VERSION_MINOR, "3"}}, LevelsOfOlderMajors(38), dropAllButLocks},
+       {"no zmq_subscription: only the version", 39, 1, 39, 2, {}, {{VERSION_MINOR, "2"}}, LevelsOfOlderMajors(39),
+        {"DROP TABLE zmq_subscription"}},
+       {"log tables there are made anew and empty", 39, 10, 39, 11, {},
+        {{"SELECT count(*) FROM notification_log", "0"},
+         {"SELECT count(*) FROM server_action_execution_log", "0"},
+         {"SELECT count(notification_channel) FROM notification_log", "0"}},
+        LevelsOfOlderMajors(39),
+        {"CREATE TABLE notification_log (id integer not null, PRIMARY KEY(id))", "INSERT INTO notification_log (id) VALUES (1)",
+         "CREATE TABLE server_action_execution_log (id integer not null, PRIMARY KEY(id))",
+         "INSERT INTO server_action_execution_log (id) VALUES (1)"}},
+       {"a container functions switch already there keeps its value", 36, 14, 36, 15,
+        {Variable("OVSL.EnableContainerFunctions", "0")},
+        {{"SELECT var_value FROM config WHERE var_name='OVSL.EnableContainerFunctions'", "0"}}},
+       {"a stored script 25 fails the hook script's insert", 39, 5, 39, 6,
+        {{"script_library", {{"script_id", "25"}, {"guid", "'4fae91b5-8802-4f6c-aace-a03f9f7fa8ef'"}, {"script_name", "'mine'"}}}},
+        {{VERSION_MINOR, "5"}, {"SELECT count(*) FROM config WHERE var_name='LDAP.Mapping.Email'", "0"},
+         {"SELECT script_name FROM script_library WHERE script_id=25", "mine"}},
+        LevelsOfOlderMajors(39), {}, true},
+       {"the hook script is stored as six lines", 39, 5, 39, 6, {},
+        {{"SELECT script_name FROM script_library WHERE script_id=25", "Hook::LDAPSynchronization"},
+         {"SELECT count(*) FROM script_library WHERE script_id=25 AND script_code LIKE '%''LDAPObject''%'", "1"}}},
    };
    for (const RowCase &c : cases)
    {
       SCOPED_TRACE(c.name);
       FreshDatabase db(GetParam());
-      buildWithLevels(db, c.major, c.minor, c.levels, c.seeds);
+      buildWithLevels(db, c.major, c.minor, c.levels, c.seeds, c.statements);
       std::string output = runSteps(db, c.stopMajor, c.stopMinor);
-      EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
+      EXPECT_EQ(output.find("Rolling back") != std::string::npos, c.fails) << output;
       expectValues(db, c.checks);
    }
 }
