@@ -469,6 +469,26 @@ TEST_P(Major30UpgradeTest, DiscoverySwitchesBecomeOneType)
    }
 }
 
+// Only the two former defaults give way to the system's tile server; an address set by hand stays.
+TEST_P(Major30UpgradeTest, TileServerDefaultReplacesOnlyFormerDefaults)
+{
+   const std::string systemServer = "https://tile.orvane.org/osm/";
+   const std::pair<const char *, std::string> cases[] = {{"http://tile.openstreetmap.org/", systemServer},
+                                                         {"https://maps.wikimedia.org/osm-intl/", systemServer},
+                                                         {"https://tiles.internal.example/x/", "https://tiles.internal.example/x/"}};
+   for (const auto &[stored, expected] : cases)
+   {
+      SCOPED_TRACE(stored);
+      FreshDatabase db(GetParam());
+      build(db, At30(97),
+            {{"config", {{"var_name", "'TileServerURL'"}, {"var_value", std::string("'") + stored + "'"}, {"default_value", "'old'"}}}});
+      runSteps(db, 30, 98);
+      expectValues(db, {{"SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'", "98"},
+                        {"SELECT var_value FROM config WHERE var_name='TileServerURL'", expected},
+                        {"SELECT default_value FROM config WHERE var_name='TileServerURL'", systemServer}});
+   }
+}
+
 // Without its pending entry the zone columns would stay empty for good, so a refused registration rolls the step back.
 TEST_P(Major30UpgradeTest, RefusedBackgroundRegistrationFailsTheStep)
 {

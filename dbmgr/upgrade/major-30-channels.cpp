@@ -8,14 +8,14 @@
 #include "../dbmgr.h"
 #include "major-30-helpers.h"
 #include "major-30-steps.h"
+#include "shared-routines.h"
 #include "sms-driver-conversion.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 
 namespace
 {
-// The tile server of this system, and the two former defaults that give way to it.
-const wchar_t *const TILE_SERVER_URL = L"https://tiles.example.org/osm/";
+// The two former defaults of the tile server setting that give way to the system's own.
 const wchar_t *const FORMER_TILE_SERVER_URL = L"http://tile.openstreetmap.org/";
 const wchar_t *const FORMER_SECURE_TILE_SERVER_URL = L"https://maps.wikimedia.org/osm-intl/";
 
@@ -240,10 +240,14 @@ bool UpgradeFrom30_96To30_97()
 
 bool UpgradeFrom30_97To30_98()
 {
-   String batch = String::format(L"UPDATE config SET default_value='%ls' WHERE var_name='TileServerURL'\n"
-                                 L"UPDATE config SET var_value='%ls' WHERE var_name='TileServerURL' AND var_value IN ('%ls','%ls')\n<END>",
-                                 TILE_SERVER_URL, TILE_SERVER_URL, FORMER_TILE_SERVER_URL, FORMER_SECURE_TILE_SERVER_URL);
-   return RunStepBatch(batch) && RecordStepMinor(98);
+   return SetTileServerDefault(L"TileServerURL") &&
+          RunBoundStatement(L"UPDATE config SET var_value=? WHERE var_name='TileServerURL' AND var_value IN (?,?)",
+                            [](db_statement_t *statement) {
+                               DBBind(statement, 1, DB_SQLTYPE_VARCHAR, SYSTEM_TILE_SERVER_URL, DB_BIND_STATIC);
+                               DBBind(statement, 2, DB_SQLTYPE_VARCHAR, FORMER_TILE_SERVER_URL, DB_BIND_STATIC);
+                               DBBind(statement, 3, DB_SQLTYPE_VARCHAR, FORMER_SECURE_TILE_SERVER_URL, DB_BIND_STATIC);
+                            }) &&
+          RecordStepMinor(98);
 }
 
 bool UpgradeFrom30_98To30_99()

@@ -396,9 +396,7 @@ bool UpgradeFrom62_45To62_46()
 
 bool UpgradeFrom62_46To62_47()
 {
-   return CreateStepVariables({{L"Jira.VerifyPeer", L"1", 'B', nullptr, false, L"Enable/disable peer certificate verification."}}) &&
-          RunStepQuery(L"UPDATE config SET default_value='https://tile.orvane.org/osm/' WHERE var_name='Client.TileServerURL'") &&
-          RunStepQuery(L"DELETE FROM config_values WHERE var_name='XMPP.Port'") && RecordStepMinor(47);
+   return AddJiraPeerCheckAndTileServerDefault() && RecordStepMinor(47);
 }
 
 bool UpgradeFrom62_47To70_0()

@@ -597,15 +597,7 @@ bool UpgradeFrom70_56To70_57()
 {
    return RunStepQuery(L"UPDATE config SET units='bytes' WHERE var_name='AIOperator.Instructions.MaxSize'") &&
           RunBackPortedWork(
-              62, 47,
-              []
-              {
-                 return CreateStepVariables(
-                            {{L"Jira.VerifyPeer", L"1", 'B', nullptr, false, L"Enable/disable peer certificate verification."}}) &&
-                        RunStepQuery(
-                            L"UPDATE config SET default_value='https://tile.orvane.org/osm/' WHERE var_name='Client.TileServerURL'") &&
-                        RunStepQuery(L"DELETE FROM config_values WHERE var_name='XMPP.Port'");
-              }) &&
+              62, 47, AddJiraPeerCheckAndTileServerDefault) &&
           RecordStepMinor(57);
 }
 

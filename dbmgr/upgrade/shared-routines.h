@@ -43,3 +43,16 @@ bool CreateResponsibleUserEvents();
 // gives (0 where it gives none). The old table is dropped only when every
 // link was copied; otherwise false, even under -X, and it stays.
 bool RebuildNetworkMapLinks();
+
+// The address of the system's own map tile server, which the upgrades make
+// the default of the tile server setting.
+extern const wchar_t *const SYSTEM_TILE_SERVER_URL;
+
+// Makes the system's own tile server the default of the named setting; the
+// value an operator set stays.
+bool SetTileServerDefault(const wchar_t *variableName);
+
+// The work of 62.46 to 62.47, which 70.56 to 70.57 repeats as a back-port:
+// "Jira.VerifyPeer", the tile server default, and the stored "XMPP.Port"
+// values gone.
+bool AddJiraPeerCheckAndTileServerDefault();
