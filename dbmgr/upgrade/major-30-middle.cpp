@@ -9,21 +9,12 @@
 #include "../dbmgr.h"
 #include "major-30-helpers.h"
 #include "major-30-steps.h"
+#include "shared-routines.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 
 namespace
 {
-const wchar_t *const TUNNEL_PARAMETERS = L"\r\nParameters:\r\n   1) Tunnel ID (tunnelId)\r\n   2) Remote system IP address (ipAddress)\r\n"
-                                         L"   3) Remote system name (systemName)\r\n   4) Remote system FQDN (hostName)\r\n"
-                                         L"   5) Remote system platform (platformName)\r\n   6) Remote system information (systemInfo)\r\n"
-                                         L"   7) Agent version (agentVersion)";
-
-String TunnelEventDescription(const wchar_t *lead, const wchar_t *moreParameters)
-{
-   return String::format(L"%ls%ls%ls", lead, TUNNEL_PARAMETERS, moreParameters);
-}
-
 bool RecordLevel22(int32_t level)
 {
    return RunUnderSavepoint([level] { return SetSchemaLevelForMajorVersion(22, level); });
@@ -290,37 +281,7 @@ bool CreateSingleDataTables()
 
 bool UpgradeFrom30_22To30_23()
 {
-   return RunBackPortedWork(
-              22, 13,
-              []
-              {
-                 return CreateStepEventTemplate(
-                            92, L"SYS_UNBOUND_TUNNEL", 0, L"7f781ec2-a8f5-4c02-ad7f-9e5b0a223b87",
-                            L"Unbound agent tunnel from %<systemName> (%<ipAddress>) is idle for more than %<idleTimeout> seconds",
-                            TunnelEventDescription(L"Generated when unbound agent tunnel is not bound or closed for more than configured threshold.",
-                                                   L"\r\n   8) Configured idle timeout (idleTimeout)")) &&
-                        CreateStepVariables(
-                            {{L"AgentTunnels.NewNodesContainer", L"", 'S', nullptr, false,
-                              L"Name of the container where nodes created automatically for unbound tunnels will be placed. If empty or "
-                              L"missing, such nodes will be created in infrastructure services root."},
-                             {L"AgentTunnels.UnboundTunnelTimeout", L"3600", 'I', L"seconds", false,
-                              L"Unbound agent tunnels inactivity timeout. If tunnel is not bound or closed after timeout, action defined by "
-                              L"AgentTunnels.UnboundTunnelTimeoutAction parameter will be taken."},
-                             {L"AgentTunnels.UnboundTunnelTimeoutAction", L"0", 'C', nullptr, false,
-                              L"Action to be taken when unbound agent tunnel idle timeout expires."}}) &&
-                        RunStepBatch(L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                                     L"('AgentTunnels.UnboundTunnelTimeoutAction','0','Reset tunnel')\n"
-                                     L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                                     L"('AgentTunnels.UnboundTunnelTimeoutAction','1','Generate event')\n"
-                                     L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                                     L"('AgentTunnels.UnboundTunnelTimeoutAction','2','Bind tunnel to existing node')\n"
-                                     L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                                     L"('AgentTunnels.UnboundTunnelTimeoutAction','3','Bind tunnel to existing node or create new node')\n<END>") &&
-                        RunStepQuery(L"UPDATE event_cfg SET description='Generated when new node object added to the database.\r\n"
-                                     L"Parameters:\r\n   1) Node origin (0 = created manually, 1 = created by network discovery, 2 = "
-                                     L"created by tunnel auto bind)' WHERE event_code=1");
-              }) &&
-          RecordStepMinor(23);
+   return RunBackPortedWork(22, 13, CreateUnboundTunnelEventAndSettings) && RecordStepMinor(23);
 }
 
 bool UpgradeFrom30_23To30_24()
@@ -508,53 +469,12 @@ bool UpgradeFrom30_37To30_38()
 
 bool UpgradeFrom30_38To30_39()
 {
-   return RunBackPortedWork(22, 28,
-                            []
-                            {
-                               return CreateStepEventTemplate(94, L"SYS_TUNNEL_OPEN", 0, L"2569c729-1f8c-4a13-9e75-a1d0c1995bc2",
-                                                              L"Agent tunnel from %<systemName> (%<ipAddress>) is open",
-                                                              TunnelEventDescription(L"Generated when agent tunnel is open and bound.", L"")) &&
-                                      CreateStepEventTemplate(95, L"SYS_TUNNEL_CLOSED", 1, L"50a61266-710d-48d7-b620-9eaa0f85a94f",
-                                                              L"Agent tunnel from %<systemName> (%<ipAddress>) is closed",
-                                                              TunnelEventDescription(L"Generated when agent tunnel is closed.", L""));
-                            }) &&
-          RecordStepMinor(39);
+   return RunBackPortedWork(22, 28, CreateTunnelOpenAndClosedEvents) && RecordStepMinor(39);
 }
 
 bool UpgradeFrom30_39To30_40()
 {
-   return RunBackPortedWork(
-              22, 29,
-              []
-              {
-                 db_statement_t *update = PrepareForStep(L"UPDATE event_cfg SET description=? WHERE event_code=?", true);
-                 if ((update == nullptr) && !g_ignoreErrors)
-                    return false;
-                 const std::pair<int32_t, String> descriptions[] = {
-                     {94, TunnelEventDescription(L"Generated when agent tunnel is open and bound.", L"\r\n   8) Agent ID (agentId)")},
-                     {95, TunnelEventDescription(L"Generated when agent tunnel is closed.", L"\r\n   8) Agent ID (agentId)")},
-                     {92, TunnelEventDescription(L"Generated when unbound agent tunnel is not bound or closed for more than configured "
-                                                 L"threshold.",
-                                                 L"\r\n   8) Agent ID (agentId)\r\n   9) Configured idle timeout (idleTimeout)")},
-                 };
-                 bool success = true;
-                 for (size_t i = 0; (update != nullptr) && success && (i < 3); i++)
-                 {
-                    DBBind(update, 1, DB_SQLTYPE_TEXT, descriptions[i].second.cstr(), DB_BIND_STATIC);
-                    DBBind(update, 2, DB_SQLTYPE_INTEGER, descriptions[i].first);
-                    success = RunUnderSavepoint([update] { return DBExecute(update); }, StatementKind::Checked);
-                 }
-                 if (update != nullptr)
-                    DBFreeStatement(update);
-                 return success &&
-                        CreateStepEventTemplate(
-                            96, L"SYS_TUNNEL_AGENT_ID_MISMATCH", 1, L"30792e3d-f94a-4866-9616-457ba3ac276a",
-                            L"Agent ID %<nodeAgentId> on node do not match agent ID %<tunnelAgentId> on tunnel from %<systemName> "
-                            L"(%<ipAddress>) at bind",
-                            TunnelEventDescription(L"Generated when agent ID mismatch detected during tunnel bind.",
-                                                   L"\r\n   8) Tunnel agent ID (tunnelAgentId)\r\n   9) Node agent ID (nodeAgentId)"));
-              }) &&
-          RecordStepMinor(40);
+   return RunBackPortedWork(22, 29, NameAgentIdInTunnelEvents) && RecordStepMinor(40);
 }
 
 bool UpgradeFrom30_40To30_41()

@@ -5,6 +5,7 @@
 
 #include <ovdb.h>
 #include <ovstring.h>
+#include <initializer_list>
 
 // Rewrites certificate mapping data that holds a PKCS#1 RSA public key in
 // hexadecimal into the key's fingerprint: SHA-256 of its DER
@@ -56,3 +57,19 @@ bool SetTileServerDefault(const wchar_t *variableName);
 // "Jira.VerifyPeer", the tile server default, and the stored "XMPP.Port"
 // values gone.
 bool AddJiraPeerCheckAndTileServerDefault();
+
+// A tunnel event's description: the first line, "Parameters:", the seven
+// tunnel parameters and then the extra parameter lines, joined by CR LF.
+String TunnelEventDescription(const wchar_t *firstLine, std::initializer_list<const wchar_t *> extraLines);
+
+// Event 92 for an unbound tunnel left idle, the three "AgentTunnels" settings
+// with the choices of the timeout action, and the node origin in the
+// description of event 1.
+bool CreateUnboundTunnelEventAndSettings();
+
+// Events 94 and 95 for a tunnel opened and closed.
+bool CreateTunnelOpenAndClosedEvents();
+
+// The descriptions of events 92, 94 and 95 name the agent ID, and event 96
+// for an agent ID that does not match at bind exists.
+bool NameAgentIdInTunnelEvents();
