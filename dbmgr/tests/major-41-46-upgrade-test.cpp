@@ -377,7 +377,7 @@ TEST_P(Major41To46UpgradeTest, AssetTablesAndRightsArrive)
 
 TEST_P(Major41To46UpgradeTest, SshKeysBecomeLongText)
 {
-   const std::string key(3000, 'k');
+   const std::string key(700, 'k'); // the width the key had before
    const std::string longKey(9000, 'p');
    FreshDatabase db(GetParam());
    build(db, UpgradeFixture{44, 26, LevelsOfOlderMajors(44), {}, ""},

@@ -151,8 +151,6 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"win_event_log", "origin_timestamp", ADDED_BY_MAJORS_36_TO_39},
     {"network_map_links", "color_provider", ADDED_BY_MAJORS_36_TO_39},
     {"notification_log", "success", ADDED_BY_MAJORS_36_TO_39},
-    {"ssh_keys", "public_key", "38.3 -> 38.4 creates it as varchar(700); the fixtures before 44.26 -> 44.27 give it varchar(4000)"},
-    {"ssh_keys", "private_key", "38.3 -> 38.4 creates it as varchar(1710); the fixtures before 44.26 -> 44.27 give it varchar(4000)"},
     {"network_map_deleted_nodes", "", "the creation script keys it on the element index; the step of major 39 that creates it keys it on the object"},
     {"idata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
     {"tdata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
