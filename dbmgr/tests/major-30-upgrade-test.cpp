@@ -3,14 +3,15 @@
 // write, checked right after their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
+#include "upgrade-step-test.h"
 #include <dbmgr.h>
 #include <ovdbmgr.h>
 #include <upgrade/upgrade-dispatchers.h>
 
 namespace
 {
-using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
-using Check = std::pair<std::string, std::string>;                       // query, first value expected
+using Seed = UpgradeStepTest::Seed;
+using Check = UpgradeStepTest::Check;
 
 // Below 30.60 a database that has not received major 22's level 46 holds no data layout row.
 UpgradeFixture At30(int32_t minor, SchemaLevels levels = {}, int32_t singleTablePerfData = -1)
@@ -20,21 +21,9 @@ UpgradeFixture At30(int32_t minor, SchemaLevels levels = {}, int32_t singleTable
    return fixture;
 }
 
-class Major30UpgradeTest : public testing::TestWithParam<Engine>
+class Major30UpgradeTest : public UpgradeStepTest
 {
  protected:
-   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-
-   void build(FreshDatabase &db, const UpgradeFixture &fixture, const std::vector<Seed> &seeds = {})
-   {
-      ASSERT_EQ(BuildUpgradeFixture(db, fixture), "");
-      db_handle_t *handle = db.connect();
-      ASSERT_NE(handle, nullptr);
-      for (const Seed &seed : seeds)
-         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
-      DBDisconnect(handle);
-   }
-
    // The program's own dispatcher in this process, stopped before the step at
    // stopMajor.stopMinor (31.0 runs it to its end); its output.
    std::string runSteps(const FreshDatabase &db, int32_t stopMajor, int32_t stopMinor, int syntax = -1)
@@ -59,31 +48,7 @@ class Major30UpgradeTest : public testing::TestWithParam<Engine>
       disconnect();
    }
 
-   void TearDown() override { disconnect(); }
-
-   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
-   {
-      for (const Check &check : checks)
-         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
-   }
-
    bool m_finished = false;
-
- private:
-   void connect(const FreshDatabase &db, int syntax)
-   {
-      g_dbHandle = db.connect();
-      ASSERT_NE(g_dbHandle, nullptr);
-      g_dbSyntax = (syntax >= 0) ? syntax : postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
-   }
-   void disconnect()
-   {
-      if (g_dbHandle != nullptr)
-         DBDisconnect(g_dbHandle);
-      g_dbHandle = nullptr;
-      g_dbSyntax = DB_SYNTAX_UNKNOWN;
-      g_ignoreErrors = false;
-   }
 };
 
 struct Major30Chain

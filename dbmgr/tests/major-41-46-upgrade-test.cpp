@@ -4,6 +4,7 @@
 // after their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
+#include "upgrade-step-test.h"
 #include <dbmgr.h>
 #include <ovdbmgr.h>
 #include <upgrade/upgrade-dispatchers.h>
@@ -13,27 +14,15 @@ namespace major41to46
 {
 namespace
 {
-using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
-using Check = std::pair<std::string, std::string>;                       // query, first value expected
+using Seed = UpgradeStepTest::Seed;
+using Check = UpgradeStepTest::Check;
 
 const std::string MINOR = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'";
 const std::string MAJOR = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'";
 
-class Major41To46UpgradeTest : public testing::TestWithParam<Engine>
+class Major41To46UpgradeTest : public UpgradeStepTest
 {
  protected:
-   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-
-   void build(FreshDatabase &db, UpgradeFixture fixture, const std::vector<Seed> &seeds = {})
-   {
-      ASSERT_EQ(BuildUpgradeFixture(db, fixture), "");
-      db_handle_t *handle = db.connect();
-      ASSERT_NE(handle, nullptr);
-      for (const Seed &seed : seeds)
-         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
-      DBDisconnect(handle);
-   }
-
    // The program's own dispatchers of majors 41 to 60 in this process, in
    // the engine's order, stopped before the step at the given version (by
    // default they run on to 61.0); their output.
@@ -61,24 +50,6 @@ class Major41To46UpgradeTest : public testing::TestWithParam<Engine>
    static void standAt(const FreshDatabase &db, int32_t minor)
    {
       ASSERT_TRUE(db.exec("UPDATE metadata SET var_value='" + std::to_string(minor) + "' WHERE var_name='SchemaVersionMinor'"));
-   }
-
-   void TearDown() override { disconnect(); }
-
-   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
-   {
-      for (const Check &check : checks)
-         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
-   }
-
- private:
-   static void disconnect()
-   {
-      if (g_dbHandle != nullptr)
-         DBDisconnect(g_dbHandle);
-      g_dbHandle = nullptr;
-      g_dbSyntax = DB_SYNTAX_UNKNOWN;
-      g_ignoreErrors = false;
    }
 };
 

@@ -4,6 +4,7 @@
 // their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
+#include "upgrade-step-test.h"
 #include <dbmgr.h>
 #include <ovdbmgr.h>
 #include <ovsl-compiler.h>
@@ -14,24 +15,12 @@
 // Named, as the build joins test files into one unit.
 namespace majors_50_to_52
 {
-using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
-using Check = std::pair<std::string, std::string>;                       // query, first value expected
+using Seed = UpgradeStepTest::Seed;
+using Check = UpgradeStepTest::Check;
 
-class Major50To52UpgradeTest : public testing::TestWithParam<Engine>
+class Major50To52UpgradeTest : public UpgradeStepTest
 {
  protected:
-   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-
-   void build(FreshDatabase &db, UpgradeFixture fixture, const std::vector<Seed> &seeds = {})
-   {
-      ASSERT_EQ(BuildUpgradeFixture(db, fixture), "");
-      db_handle_t *handle = db.connect();
-      ASSERT_NE(handle, nullptr);
-      for (const Seed &seed : seeds)
-         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
-      DBDisconnect(handle);
-   }
-
    // The program's own dispatchers in this process, from the fixture's major
    // on, stopped before the step at stopMajor.stopMinor; their output.
    std::string runTo(const FreshDatabase &db, int32_t stopMajor, int32_t stopMinor, bool ignoreErrors = false)
@@ -58,30 +47,6 @@ class Major50To52UpgradeTest : public testing::TestWithParam<Engine>
       ASSERT_NE(handle, nullptr);
       EXPECT_TRUE(operation(handle));
       DBDisconnect(handle);
-   }
-
-   void TearDown() override { disconnect(); }
-
-   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
-   {
-      for (const Check &check : checks)
-         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
-   }
-
- private:
-   void connect(const FreshDatabase &db)
-   {
-      g_dbHandle = db.connect();
-      ASSERT_NE(g_dbHandle, nullptr);
-      g_dbSyntax = postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
-   }
-   void disconnect()
-   {
-      if (g_dbHandle != nullptr)
-         DBDisconnect(g_dbHandle);
-      g_dbHandle = nullptr;
-      g_dbSyntax = DB_SYNTAX_UNKNOWN;
-      g_ignoreErrors = false;
    }
 };
 

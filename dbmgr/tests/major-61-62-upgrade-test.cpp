@@ -3,6 +3,7 @@
 // single steps write, checked right after their step.
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
+#include "upgrade-step-test.h"
 #include <db-test-backend.h>
 #include <dbmgr.h>
 #include <ovdbmgr.h>
@@ -14,25 +15,12 @@
 
 namespace upgrades_61_62
 {
-using Check = std::pair<std::string, std::string>;                       // query, first value expected
-using Seed = std::pair<std::string, std::map<std::string, std::string>>; // table, column values
+using Check = UpgradeStepTest::Check;
+using Seed = UpgradeStepTest::Seed;
 
-class UpgradeStepTest : public testing::TestWithParam<Engine>
+class Majors61And62Test : public UpgradeStepTest
 {
  protected:
-   bool postgres() const { return GetParam() == Engine::PostgreSQL; }
-
-   // The fixture with the seeded rows after the fixture's own statements.
-   void build(FreshDatabase &db, const UpgradeFixture &fixture, const std::vector<Seed> &seeds = {})
-   {
-      ASSERT_EQ(BuildUpgradeFixture(db, fixture), "");
-      db_handle_t *handle = db.connect();
-      ASSERT_NE(handle, nullptr);
-      for (const Seed &seed : seeds)
-         EXPECT_TRUE(InsertSeedRow(handle, postgres(), seed.first, seed.second)) << seed.first;
-      DBDisconnect(handle);
-   }
-
    // The program's own dispatcher of the fixture's major in this process, stopped before the step at major.stopMinor; its output.
    std::string runSteps(const FreshDatabase &db, int32_t major, int32_t stopMinor, bool ignoreErrors = false)
    {
@@ -53,12 +41,6 @@ class UpgradeStepTest : public testing::TestWithParam<Engine>
    {
       disconnect();
       SetOrvaneDataDirectory(nullptr);
-   }
-
-   static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
-   {
-      for (const Check &check : checks)
-         EXPECT_EQ(db.queryValue(check.first), check.second) << check.first;
    }
 
    static std::string minorOf(const FreshDatabase &db)
@@ -83,23 +65,13 @@ class UpgradeStepTest : public testing::TestWithParam<Engine>
       DBDisconnect(handle);
       return bytes;
    }
-
- private:
-   void disconnect()
-   {
-      if (g_dbHandle != nullptr)
-         DBDisconnect(g_dbHandle);
-      g_dbHandle = nullptr;
-      g_dbSyntax = DB_SYNTAX_UNKNOWN;
-      g_ignoreErrors = false;
-   }
 };
 
-class Major61UpgradeTest : public UpgradeStepTest
+class Major61UpgradeTest : public Majors61And62Test
 {
 };
 
-class Major62UpgradeTest : public UpgradeStepTest
+class Major62UpgradeTest : public Majors61And62Test
 {
 };
 

@@ -28,12 +28,13 @@ class UpgradeStepTest : public testing::TestWithParam<Engine>
       DBDisconnect(handle);
    }
 
-   // g_dbHandle and g_dbSyntax for this database, as the tool sets them.
-   void connect(const FreshDatabase &db)
+   // g_dbHandle and g_dbSyntax for this database, as the tool sets them; a
+   // test may name another syntax for the engine's connection.
+   void connect(const FreshDatabase &db, int syntax = -1)
    {
       g_dbHandle = db.connect();
       ASSERT_NE(g_dbHandle, nullptr);
-      g_dbSyntax = postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+      g_dbSyntax = (syntax >= 0) ? syntax : postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
    }
 
    void disconnect()

@@ -182,11 +182,14 @@ bool UpgradeFrom43_6To43_7()
           RecordStepMinor(7);
 }
 
+// The key takes is_virtual too: an ordinary and a virtual neighbour of one
+// router, on no known interface, differ in nothing else, and the server
+// stores both.
 bool UpgradeFrom43_7To43_8()
 {
    return RunUnderSavepoint([] { return DBDropPrimaryKey(g_dbHandle, L"ospf_neighbors"); }, StatementKind::Checked) &&
           RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"ospf_neighbors", L"ip_address"); }, StatementKind::Checked) &&
-          RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"ospf_neighbors", L"node_id,router_id,if_index,ip_address"); },
+          RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"ospf_neighbors", L"node_id,router_id,if_index,ip_address,is_virtual"); },
                             StatementKind::Checked) &&
           RecordStepMinor(8);
 }
