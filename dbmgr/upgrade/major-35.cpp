@@ -5,6 +5,7 @@
 // the TimescaleDB rebuild of alarms and logs, and three changes of major 34
 // for databases that left it before them.
 #include "../dbmgr.h"
+#include "major-35-changes.h"
 #include "majors-31-35.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
@@ -111,14 +112,6 @@ bool RebuildAlarmsAndLogsForTimescale()
    return RunUnderSavepoint([] { return RegisterOnlineUpgrade(35, 2); });
 }
 
-// The columns that hold user or group identifiers.
-const wchar_t *const s_groupIdColumns[][2] = {
-    {L"user_groups", L"id"},        {L"user_group_members", L"group_id"}, {L"userdb_custom_attributes", L"object_id"},
-    {L"acl", L"user_id"},           {L"dci_access", L"user_id"},          {L"alarm_category_acl", L"user_id"},
-    {L"object_tools_acl", L"user_id"}, {L"graph_acl", L"user_id"},        {L"object_access_snapshot", L"user_id"},
-    {L"responsible_users", L"user_id"},
-};
-
 bool UpgradeFrom35_0To35_1()
 {
    return RunStepQuery(L"UPDATE config SET need_server_restart=0 WHERE var_name='CheckTrustedNodes'") &&
@@ -148,150 +141,57 @@ bool UpgradeFrom35_4To35_5()
 
 bool UpgradeFrom35_5To35_6()
 {
-   return CreateStepVariables({{L"RoamingServer", L"0", 'B', nullptr, false,
-                                L"Enable/disable roaming mode for server (when server can be disconnected from one network and connected "
-                                L"to another or IP address of the server can change)."}}) &&
-          RecordStepMinor(6);
+   return AddRoamingServerSetting() && RecordStepMinor(6);
 }
 
 bool UpgradeFrom35_6To35_7()
 {
-   return RunStepQuery(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES "
-                       L"('9c2dba59-493b-4645-9159-2ad7a28ea611',23,'Hook::OpenUnboundTunnel','/* Available global variables:\r\n"
-                       L" *  $tunnel - incoming tunnel information (object of ''Tunnel'' class)\r\n"
-                       L" *\r\n"
-                       L" * Expected return value:\r\n"
-                       L" *  none - returned value is ignored\r\n"
-                       L" */\r\n')") &&
-          RunStepQuery(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES "
-                       L"('64c90b92-27e9-4a96-98ea-d0e152d71262',24,'Hook::OpenBoundTunnel','/* Available global variables:\r\n"
-                       L" *  $node - node this tunnel was bound to (object of ''Node'' class)\r\n"
-                       L" *  $tunnel - incoming tunnel information (object of ''Tunnel'' class)\r\n"
-                       L" *\r\n"
-                       L" * Expected return value:\r\n"
-                       L" *  none - returned value is ignored\r\n"
-                       L" */\r\n')") &&
-          RecordStepMinor(7);
-}
-
-// One line of the batch: a description of at most the 255 characters the
-// column holds, as CreateConfigParam cuts them; a longer literal would fail
-// the whole step on PostgreSQL.
-String DescriptionUpdate(const wchar_t *assignments, const wchar_t *description, const wchar_t *name)
-{
-   return String::format(L"UPDATE config SET %lsdescription=%ls WHERE var_name='%ls'\n", assignments,
-                         DBPrepareString(g_dbHandle, description, 255).cstr(), name);
+   return AddTunnelHookScripts(L"Hook::OpenUnboundTunnel", L"Hook::OpenBoundTunnel") && RecordStepMinor(7);
 }
 
 bool UpgradeFrom35_7To35_8()
 {
-   StringBuffer batch;
-   batch.append(DescriptionUpdate(L"",
-                                  L"A bitmask for encryption algorithms allowed in the server(sum the values to allow multiple algorithms at "
-                                  L"once): 1 = AES256, 2 = Blowfish-256, 4 = IDEA, 8 = 3DES, 16 = AES128, 32 = Blowfish-128.",
-                                  L"AllowedCiphers"));
-   batch.append(DescriptionUpdate(L"",
-                                  L"Comma-separated list of hosts to be used as beacons for checking Orvane server network connectivity. "
-                                  L"Either DNS names or IP addresses can be used. This list is pinged by Orvane server and if none of the "
-                                  L"hosts have responded, server considers that connection with network is lost and generates specific "
-                                  L"event.",
-                                  L"BeaconHosts"));
-   batch.append(DescriptionUpdate(L"",
-                                  L"The LdapConnectionString configuration parameter may be a comma- or whitespace-separated list of URIs "
-                                  L"containing only the schema, the host, and the port fields. Format: schema://host:port.",
-                                  L"LDAP.ConnectionString"));
-   batch.append(DescriptionUpdate(L"units='minutes',",
-                                  L"The synchronization interval (in minutes) between the Orvane server and the LDAP server. If the "
-                                  L"parameter is set to 0, no synchronization will take place.",
-                                  L"LDAP.SyncInterval"));
-   batch.append(DescriptionUpdate(L"var_name='Client.MinViewRefreshInterval',default_value='300',units='milliseconds',",
-                                  L"Minimal interval between view refresh in milliseconds (hint for client).", L"MinViewRefreshInterval"));
-   batch.append(L"UPDATE config SET var_name='Beacon.Hosts' WHERE var_name='BeaconHosts'\n"
-                L"UPDATE config SET var_name='Beacon.PollingInterval' WHERE var_name='BeaconPollingInterval'\n"
-                L"UPDATE config SET var_name='Beacon.Timeout' WHERE var_name='BeaconTimeout'\n"
-                L"UPDATE config SET var_name='SNMP.Traps.Enable' WHERE var_name='EnableSNMPTraps'\n"
-                L"UPDATE config SET var_name='SNMP.Traps.ListenerPort' WHERE var_name='SNMPTrapPort'\n"
-                L"UPDATE config_values SET var_name='SNMP.Traps.ListenerPort' WHERE var_name='SNMPTrapPort'\n");
-   batch.append(DescriptionUpdate(L"var_name='SNMP.Traps.ProcessUnmanagedNodes',default_value='0',data_type='B',",
-                                  L"Enable/disable processing of SNMP traps received from unmanaged nodes.",
-                                  L"ProcessTrapsFromUnmanagedNodes"));
-   batch.append(L"DELETE FROM config WHERE var_name='SNMPPorts'\n"
-                L"DELETE FROM config_values WHERE var_name='SNMPPorts'\n");
-   return RunStepBatch(batch.cstr()) &&
-          CreateStepVariables({{L"SNMP.Traps.ProcessUnmanagedNodes", L"0", 'B', nullptr, true,
-                                L"Enable/disable processing of SNMP traps received from unmanaged nodes."}}) &&
-          RecordStepMinor(8);
-}
-
-String TrapFloodDescription(const wchar_t *lead)
-{
-   return String(lead) + L"\r\nParameters:\r\n   1) SNMP traps per second\r\n   2) Duration\r\n   3) Threshold";
+   return RenameBeaconAndTrapSettings() && RecordStepMinor(8);
 }
 
 bool UpgradeFrom35_8To35_9()
 {
-   return CreateStepVariables({{L"SNMP.Traps.RateLimit.Threshold", L"0", 'I', L"seconds", false,
-                                L"Threshold for number of SNMP traps per second that defines SNMP trap flood condition. Detection is "
-                                L"disabled if 0 is set."}}) &&
-          RunUnderSavepoint(
-              []
-              {
-                 return CreateConfigParam(L"SNMP.Traps.RateLimit.Duration", L"15",
-                                          L"Time period for SNMP traps per second to be above threshold that defines SNMP trap flood condition.",
-                                          L"seconds", 'I', true, false, false, true);
-              }) &&
-          CreateStepEventTemplate(109, L"SNMP_TRAP_FLOOD_DETECTED", 3, L"6b2bb689-23b7-4e7c-9128-5102f658e450",
-                                  L"SNMP trap flood detected (Traps per second: %1)",
-                                  TrapFloodDescription(L"Generated when system detects an SNMP trap flood.")) &&
-          CreateStepEventTemplate(110, L"SNMP_TRAP_FLOOD_ENDED", 0, L"f2c41199-9338-4c9a-9528-d65835c6c271", L"SNMP trap flood ended",
-                                  TrapFloodDescription(L"Generated after SNMP trap flood state is cleared.")) &&
-          RecordStepMinor(9);
+   return AddTrapFloodDetection(true) && RecordStepMinor(9);
 }
 
 bool UpgradeFrom35_9To35_10()
 {
-   for (const auto &column : s_groupIdColumns)
-   {
-      if (!RunUnderSavepoint([&column] { return ConvertGroupIdColumn(column[0], column[1]); }))
-         return false;
-   }
-   return RunUnderSavepoint([] { return SetSchemaLevelForMajorVersion(34, 17); }) && RecordStepMinor(10);
+   return ConvertGroupIdColumns() && RunUnderSavepoint([] { return SetSchemaLevelForMajorVersion(34, 17); }) && RecordStepMinor(10);
 }
 
 bool UpgradeFrom35_10To35_11()
 {
-   return CreateStepVariables({{L"Events.Processor.PoolSize", L"1", 'I', L"threads", true, L"Number of threads for parallel event processing."},
-                               {L"Events.Processor.QueueSelector", L"%z", 'S', nullptr, true,
-                                L"Queue selector for parallel event processing."}}) &&
-          RecordStepMinor(11);
+   return AddEventProcessorSettings() && RecordStepMinor(11);
 }
 
 bool UpgradeFrom35_11To35_12()
 {
-   return RunStepQuery(L"ALTER TABLE nodes ADD cip_vendor_code integer") && RunStepQuery(L"UPDATE nodes SET cip_vendor_code=0") &&
-          SetStepNotNull(L"nodes", L"cip_vendor_code") && RecordStepMinor(12);
+   return AddCipVendorCode() && RecordStepMinor(12);
 }
 
 bool UpgradeFrom35_12To35_13()
 {
-   return RunStepQuery(L"DELETE FROM config WHERE var_name='AllowDirectNotifications'") && RecordStepMinor(13);
+   return DropDirectNotificationsSetting() && RecordStepMinor(13);
 }
 
 bool UpgradeFrom35_13To35_14()
 {
-   return RunStepQuery(L"ALTER TABLE policy_action_list ADD blocking_timer_key varchar(127)") && RecordStepMinor(14);
+   return AddBlockingTimerKey() && RecordStepMinor(14);
 }
 
 bool UpgradeFrom35_14To35_15()
 {
-   return RunStepQuery(L"ALTER TABLE object_properties ADD alias varchar(255)") &&
-          RunStepQuery(L"UPDATE object_properties SET alias=(SELECT alias FROM interfaces WHERE interfaces.id=object_properties.object_id)") &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"interfaces", L"alias"); }) && RecordStepMinor(15);
+   return MoveInterfaceAliases() && RecordStepMinor(15);
 }
 
 bool UpgradeFrom35_15To35_16()
 {
-   return RunStepQuery(L"UPDATE event_cfg SET event_name='SNMP_TRAP_FLOOD_ENDED' WHERE event_code=110") && RecordStepMinor(16);
+   return RenameTrapFloodEndedEvent() && RecordStepMinor(16);
 }
 
 bool UpgradeFrom35_16To35_17()
