@@ -48,37 +48,45 @@ struct ChainCase
 {
    const char *name;
    SchemaLevels levels;
-   const char *level35After;   // the level of major 35 when the chain ends
-   const char *roamingServer;  // rows of the setting of the first back-port
-   const char *eventPoolSize;  // rows of the setting of the back-port at level 11
+   const char *level35After, *level36After; // the levels when the chain ends
+   std::vector<Check> checks;
 };
 
-TEST_P(Major40UpgradeTest, ChainsReachTheFixtureAt40_12)
+// Rows of settings that back-ports create: at levels 6 and 11 of major 35, 2 and 9 of major 36.
+std::vector<Check> BackPortSettings(const char *roaming, const char *eventPool, const char *tunnelTls, const char *syslogStorage)
+{
+   return {{CountOf("config", "var_name='RoamingServer'"), roaming},
+           {CountOf("config", "var_name='Events.Processor.PoolSize'"), eventPool},
+           {CountOf("config", "var_name='AgentTunnels.TLS.MinVersion'"), tunnelTls},
+           {CountOf("config", "var_name='Syslog.EnableStorage'"), syslogStorage}};
+}
+
+TEST_P(Major40UpgradeTest, ChainsReachTheFixtureAt40_29)
 {
    const ChainCase cases[] = {
-       {"created at 40.0", {}, "16", "1", "1"},
-       {"came through 39", LevelsOfOlderMajors(40), "17", "0", "0"},
-       {"a later major only", {{41, 2147483647}}, "<none>", "0", "0"},
-       {"major 35 at level 10", {{35, 10}}, "16", "0", "1"},
+       {"created at 40.0", {}, "16", "17", BackPortSettings("1", "1", "1", "1")},
+       {"came through 39", LevelsOfOlderMajors(40), "17", "17", BackPortSettings("0", "0", "0", "0")},
+       {"a later major only", {{41, 2147483647}}, "<none>", "<none>", BackPortSettings("0", "0", "0", "0")},
+       {"some levels below the back-ports'", {{35, 10}, {36, 4}}, "16", "17", BackPortSettings("0", "1", "0", "1")},
    };
    FreshDatabase target(GetParam());
-   build(target, UpgradeFixture{40, 12, LevelsOfOlderMajors(40), {}, ""});
+   build(target, UpgradeFixture{40, 29, LevelsOfOlderMajors(40), {}, ""});
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
       FreshDatabase db(GetParam());
       build(db, UpgradeFixture{40, 0, c.levels, {}, ""});
-      std::string output = runSteps(db, 12);
+      std::string output = runSteps(db, 29);
       EXPECT_EQ(output.rfind("Upgrading from version 40.0 to 40.1\n", 0), 0u) << output;
-      EXPECT_NE(output.find("Upgrading from version 40.11 to 40.12\n"), std::string::npos) << output;
+      EXPECT_NE(output.find("Upgrading from version 40.28 to 40.29\n"), std::string::npos) << output;
       EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
       EXPECT_EQ(CompareWithFreshSchema(db, target), std::vector<std::string>{});
       expectValues(db, {{VERSION, "40"},
-                        {MINOR, "12"},
+                        {MINOR, "29"},
                         {LEVEL_35, c.level35After},
-                        {CountOf("config", "var_name='RoamingServer'"), c.roamingServer},
-                        {CountOf("config", "var_name='Events.Processor.PoolSize'"), c.eventPoolSize},
+                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.36'", c.level36After},
                         {CountOf("notification_channels", "driver_name='SMTP'"), "2"}});
+      expectValues(db, c.checks);
    }
 }
 
@@ -175,6 +183,33 @@ TEST_P(Major40UpgradeTest, SmtpSettingsBecomeTwoChannels)
                         {"SELECT channel_name FROM actions WHERE action_id=7", "SMTP-Text"},
                         {"SELECT action_type FROM actions WHERE action_id=8", "1"}});
    }
+}
+
+// Existing devices get the values the columns stand for when unknown, before they become NOT NULL.
+TEST_P(Major40UpgradeTest, MobileDevicesGetMotionDefaults)
+{
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{40, 19, {}, {}, ""}, {{"mobile_devices", {{"id", "30"}}}});
+   runSteps(db, 20);
+   expectValues(db, {{"SELECT speed FROM mobile_devices WHERE id=30", "-1"},
+                     {"SELECT direction FROM mobile_devices WHERE id=30", "-1"},
+                     {"SELECT altitude FROM mobile_devices WHERE id=30", "0"},
+                     {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.36'", "8"}});
+}
+
+// The administrators get the rights of categories and geolocation control; users kept by LDAP authenticate by it.
+TEST_P(Major40UpgradeTest, RightsAndLdapUsersOfTheBackPortsOfMajor36)
+{
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{40, 21, {}, {}, ""},
+         {{"user_groups", {{"id", "1073741825"}, {"name", "'Admins'"}, {"system_access", "1"}}},
+          {"users", {{"id", "5"}, {"name", "'ldap'"}, {"flags", "128"}, {"auth_method", "0"}}},
+          {"users", {{"id", "6"}, {"name", "'local'"}, {"flags", "0"}, {"auth_method", "0"}}}});
+   runSteps(db, 29);
+   expectValues(db, {{"SELECT system_access FROM user_groups WHERE id=1073741825", "52776558133249"}, // 1 | bit 44 | bit 45
+                     {"SELECT auth_method FROM users WHERE id=5", "5"},
+                     {"SELECT auth_method FROM users WHERE id=6", "0"},
+                     {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.36'", "17"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Major40UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

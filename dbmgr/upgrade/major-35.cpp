@@ -6,6 +6,7 @@
 // for databases that left it before them.
 #include "../dbmgr.h"
 #include "major-35-changes.h"
+#include "major-36-changes.h"
 #include "majors-31-35.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
@@ -196,11 +197,7 @@ bool UpgradeFrom35_15To35_16()
 
 bool UpgradeFrom35_16To35_17()
 {
-   return RunStepQuery(L"UPDATE config SET var_name='SNMP.Traps.LogAll',need_server_restart=0,description='Log all SNMP traps (even those "
-                       L"received from addresses not belonging to any known node).' WHERE var_name='LogAllSNMPTraps'") &&
-          RunStepQuery(L"UPDATE config SET var_name='SNMP.Traps.AllowVarbindsConversion',need_server_restart=0 WHERE "
-                       L"var_name='AllowTrapVarbindsConversion'") &&
-          RunStepQuery(L"UPDATE config SET need_server_restart=0 WHERE var_name='SNMP.Traps.ProcessUnmanagedNodes'") && RecordStepMinor(17);
+   return MoveTrapLoggingSettings() && RecordStepMinor(17);
 }
 
 bool UpgradeFrom35_17To36_0()

@@ -1,9 +1,10 @@
 // Dispatcher of the schema upgrades of major version 40 and its steps to
-// 40.12: the changes of major 35 for databases created at 40 that never
-// passed through it, and the move of the server's own SMTP settings into two
-// notification channels.
+// 40.29: the changes of majors 35 and 36 for databases created at 40 that
+// never passed through them, and the move of the server's own SMTP settings
+// into two notification channels.
 #include "../dbmgr.h"
 #include "major-35-changes.h"
+#include "major-36-changes.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -153,8 +154,100 @@ bool UpgradeFrom40_11To40_12()
    return RunBackPortedWork(35, 16, RenameTrapFloodEndedEvent) && RecordStepMinor(12);
 }
 
+bool UpgradeFrom40_12To40_13()
+{
+   return RunBackPortedWork(36, 1, AddNameOnMap) && RecordStepMinor(13);
+}
+
+bool UpgradeFrom40_13To40_14()
+{
+   return RunBackPortedWork(36, 2, [] { return AddTunnelTlsSetting(L"Minimal version of TLS protocol used on agent tunnel connection"); }) &&
+          RecordStepMinor(14);
+}
+
+bool UpgradeFrom40_14To40_15()
+{
+   return RunBackPortedWork(36, 3, DropCertificates) && RecordStepMinor(15);
+}
+
+bool UpgradeFrom40_15To40_16()
+{
+   return RunBackPortedWork(36, 4, AddAgentCertMapping) && RecordStepMinor(16);
+}
+
+bool UpgradeFrom40_16To40_17()
+{
+   return RunBackPortedWork(36, 5, MoveTrapLoggingSettings) && RecordStepMinor(17);
+}
+
+bool UpgradeFrom40_17To40_18()
+{
+   return RunBackPortedWork(36, 6, AddWindowsEventLog) && RecordStepMinor(18);
+}
+
+bool UpgradeFrom40_18To40_19()
+{
+   return RunBackPortedWork(36, 7, AddMobileDeviceProtocol) && RecordStepMinor(19);
+}
+
+bool UpgradeFrom40_19To40_20()
+{
+   return RunBackPortedWork(36, 8, AddMobileDeviceMotion) && RecordStepMinor(20);
+}
+
+bool UpgradeFrom40_20To40_21()
+{
+   return RunBackPortedWork(36, 9, RenameSyslogSettings) && RecordStepMinor(21);
+}
+
+bool UpgradeFrom40_21To40_22()
+{
+   return RunBackPortedWork(36, 10, AddObjectCategories) && RecordStepMinor(22);
+}
+
+bool UpgradeFrom40_22To40_23()
+{
+   return RunBackPortedWork(36, 11, AddSnmpEngineId) && RecordStepMinor(23);
+}
+
+bool UpgradeFrom40_23To40_24()
+{
+   return RunBackPortedWork(36, 12, AddGeolocationEventsAndAreas) && RecordStepMinor(24);
+}
+
+bool UpgradeFrom40_24To40_25()
+{
+   return RunBackPortedWork(36, 13, AddDataCollectionTargets) && RecordStepMinor(25);
+}
+
+bool UpgradeFrom40_25To40_26()
+{
+   return RunBackPortedWork(36, 14, AddTargetGeolocationControl) && RecordStepMinor(26);
+}
+
+bool UpgradeFrom40_26To40_27()
+{
+   return RunBackPortedWork(36, 15, RenameServerSettings) && RecordStepMinor(27);
+}
+
+bool UpgradeFrom40_27To40_28()
+{
+   return RunBackPortedWork(36, 16, AddWindowsEventStorageSwitch) && RecordStepMinor(28);
+}
+
+bool UpgradeFrom40_28To40_29()
+{
+   return RunBackPortedWork(36, 17, AddLdapUserAuthMethod) && RecordStepMinor(29);
+}
+
 // In table order, newest first; the first row of a minor wins.
 const UpgradeStep s_major40Steps[] = {
+    {28, 40, 29, UpgradeFrom40_28To40_29}, {27, 40, 28, UpgradeFrom40_27To40_28}, {26, 40, 27, UpgradeFrom40_26To40_27},
+    {25, 40, 26, UpgradeFrom40_25To40_26}, {24, 40, 25, UpgradeFrom40_24To40_25}, {23, 40, 24, UpgradeFrom40_23To40_24},
+    {22, 40, 23, UpgradeFrom40_22To40_23}, {21, 40, 22, UpgradeFrom40_21To40_22},
+    {20, 40, 21, UpgradeFrom40_20To40_21}, {19, 40, 20, UpgradeFrom40_19To40_20}, {18, 40, 19, UpgradeFrom40_18To40_19},
+    {17, 40, 18, UpgradeFrom40_17To40_18}, {16, 40, 17, UpgradeFrom40_16To40_17}, {15, 40, 16, UpgradeFrom40_15To40_16},
+    {14, 40, 15, UpgradeFrom40_14To40_15}, {13, 40, 14, UpgradeFrom40_13To40_14}, {12, 40, 13, UpgradeFrom40_12To40_13},
     {11, 40, 12, UpgradeFrom40_11To40_12}, {10, 40, 11, UpgradeFrom40_10To40_11}, {9, 40, 10, UpgradeFrom40_9To40_10},
     {8, 40, 9, UpgradeFrom40_8To40_9},     {7, 40, 8, UpgradeFrom40_7To40_8},     {6, 40, 7, UpgradeFrom40_6To40_7},
     {5, 40, 6, UpgradeFrom40_5To40_6},     {4, 40, 5, UpgradeFrom40_4To40_5},     {3, 40, 4, UpgradeFrom40_3To40_4},
