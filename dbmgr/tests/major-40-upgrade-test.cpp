@@ -48,7 +48,7 @@ struct ChainCase
 {
    const char *name;
    SchemaLevels levels;
-   const char *level35After, *level36After; // the levels when the chain ends
+   const char *level35After, *level36After, *level37After; // the levels when the chain ends
    std::vector<Check> checks;
 };
 
@@ -61,30 +61,31 @@ std::vector<Check> BackPortSettings(const char *roaming, const char *eventPool, 
            {CountOf("config", "var_name='Syslog.EnableStorage'"), syslogStorage}};
 }
 
-TEST_P(Major40UpgradeTest, ChainsReachTheFixtureAt40_29)
+TEST_P(Major40UpgradeTest, ChainsReachTheFixtureAt40_35)
 {
    const ChainCase cases[] = {
-       {"created at 40.0", {}, "16", "17", BackPortSettings("1", "1", "1", "1")},
-       {"came through 39", LevelsOfOlderMajors(40), "17", "17", BackPortSettings("0", "0", "0", "0")},
-       {"a later major only", {{41, 2147483647}}, "<none>", "<none>", BackPortSettings("0", "0", "0", "0")},
-       {"some levels below the back-ports'", {{35, 10}, {36, 4}}, "16", "17", BackPortSettings("0", "1", "0", "1")},
+       {"created at 40.0", {}, "16", "17", "6", BackPortSettings("1", "1", "1", "1")},
+       {"came through 39", LevelsOfOlderMajors(40), "17", "17", "6", BackPortSettings("0", "0", "0", "0")},
+       {"a later major only", {{41, 2147483647}}, "<none>", "<none>", "<none>", BackPortSettings("0", "0", "0", "0")},
+       {"some levels below the back-ports'", {{35, 10}, {36, 4}, {37, 3}}, "16", "17", "6", BackPortSettings("0", "1", "0", "1")},
    };
    FreshDatabase target(GetParam());
-   build(target, UpgradeFixture{40, 29, LevelsOfOlderMajors(40), {}, ""});
+   build(target, UpgradeFixture{40, 35, LevelsOfOlderMajors(40), {}, ""});
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
       FreshDatabase db(GetParam());
       build(db, UpgradeFixture{40, 0, c.levels, {}, ""});
-      std::string output = runSteps(db, 29);
+      std::string output = runSteps(db, 35);
       EXPECT_EQ(output.rfind("Upgrading from version 40.0 to 40.1\n", 0), 0u) << output;
-      EXPECT_NE(output.find("Upgrading from version 40.28 to 40.29\n"), std::string::npos) << output;
+      EXPECT_NE(output.find("Upgrading from version 40.34 to 40.35\n"), std::string::npos) << output;
       EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
       EXPECT_EQ(CompareWithFreshSchema(db, target), std::vector<std::string>{});
       expectValues(db, {{VERSION, "40"},
-                        {MINOR, "29"},
+                        {MINOR, "35"},
                         {LEVEL_35, c.level35After},
                         {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.36'", c.level36After},
+                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.37'", c.level37After},
                         {CountOf("notification_channels", "driver_name='SMTP'"), "2"}});
       expectValues(db, c.checks);
    }
@@ -210,6 +211,22 @@ TEST_P(Major40UpgradeTest, RightsAndLdapUsersOfTheBackPortsOfMajor36)
                      {"SELECT auth_method FROM users WHERE id=5", "5"},
                      {"SELECT auth_method FROM users WHERE id=6", "0"},
                      {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.36'", "17"}});
+}
+
+// A stored retention of 0 becomes the new default of 7; another value stays. Existing nodes get SSH port 22.
+TEST_P(Major40UpgradeTest, InstanceRetentionAndSshPortOfTheBackPortsOfMajor37)
+{
+   for (const char *stored : {"0", "14"})
+   {
+      SCOPED_TRACE(stored);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{40, 29, {}, {}, ""}, {Variable("InstanceRetentionTime", stored), {"nodes", {{"id", "40"}}}});
+      runSteps(db, 35);
+      expectValues(db, {{"SELECT var_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'", (stored[0] == '0') ? "7" : "14"},
+                        {"SELECT default_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'", "7"},
+                        {"SELECT ssh_port FROM nodes WHERE id=40", "22"},
+                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.37'", "6"}});
+   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Major40UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

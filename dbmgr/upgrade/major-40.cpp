@@ -1,10 +1,11 @@
 // Dispatcher of the schema upgrades of major version 40 and its steps to
-// 40.29: the changes of majors 35 and 36 for databases created at 40 that
+// 40.35: the changes of majors 35 to 37 for databases created at 40 that
 // never passed through them, and the move of the server's own SMTP settings
 // into two notification channels.
 #include "../dbmgr.h"
 #include "major-35-changes.h"
 #include "major-36-changes.h"
+#include "major-37-changes.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -240,8 +241,40 @@ bool UpgradeFrom40_28To40_29()
    return RunBackPortedWork(36, 17, AddLdapUserAuthMethod) && RecordStepMinor(29);
 }
 
+bool UpgradeFrom40_29To40_30()
+{
+   return RunBackPortedWork(37, 1, AddClusterAutoAddEvents) && RecordStepMinor(30);
+}
+
+bool UpgradeFrom40_30To40_31()
+{
+   return RunBackPortedWork(37, 2, MoveInstanceRetentionTime) && RecordStepMinor(31);
+}
+
+bool UpgradeFrom40_31To40_32()
+{
+   return RunBackPortedWork(37, 3, Add8021xStatusPollSetting) && RecordStepMinor(32);
+}
+
+bool UpgradeFrom40_32To40_33()
+{
+   return RunBackPortedWork(37, 4, AddAutoBindSettings) && RecordStepMinor(33);
+}
+
+bool UpgradeFrom40_33To40_34()
+{
+   return RunBackPortedWork(37, 5, AddSshPort) && RecordStepMinor(34);
+}
+
+bool UpgradeFrom40_34To40_35()
+{
+   return RunBackPortedWork(37, 6, AddUserContactDetails) && RecordStepMinor(35);
+}
+
 // In table order, newest first; the first row of a minor wins.
 const UpgradeStep s_major40Steps[] = {
+    {34, 40, 35, UpgradeFrom40_34To40_35}, {33, 40, 34, UpgradeFrom40_33To40_34}, {32, 40, 33, UpgradeFrom40_32To40_33},
+    {31, 40, 32, UpgradeFrom40_31To40_32}, {30, 40, 31, UpgradeFrom40_30To40_31}, {29, 40, 30, UpgradeFrom40_29To40_30},
     {28, 40, 29, UpgradeFrom40_28To40_29}, {27, 40, 28, UpgradeFrom40_27To40_28}, {26, 40, 27, UpgradeFrom40_26To40_27},
     {25, 40, 26, UpgradeFrom40_25To40_26}, {24, 40, 25, UpgradeFrom40_24To40_25}, {23, 40, 24, UpgradeFrom40_23To40_24},
     {22, 40, 23, UpgradeFrom40_22To40_23}, {21, 40, 22, UpgradeFrom40_21To40_22},
