@@ -5,6 +5,7 @@
 #include "../dbmgr.h"
 #include "major-50-steps.h"
 #include "majors-50-52-shared.h"
+#include "shared-routines.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>
@@ -26,19 +27,8 @@ bool AddNotNullColumns(const wchar_t *batch, std::initializer_list<std::pair<con
 
 bool AddAnonymousAccount()
 {
-   db_result_t *result = SelectForStep(L"SELECT max(id) FROM users");
-   if (result == nullptr)
-      return g_ignoreErrors;
-   int32_t id = DBGetFieldInt32(result, 0, 0) + 1;
-   DBFreeResult(result);
-   String guid = GuidToString(uuid::generate());
-   // No password matches "$$", so the account cannot log in with one.
-   String insert = String::format(
-       L"INSERT INTO users (id,name,password,system_access,flags,full_name,description,grace_logins,auth_method,guid,cert_mapping_method,"
-       L"cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,created) "
-       L"VALUES (%d,'anonymous','$$',0,1104,'','Anonymous account',5,0,'%ls',0,'',0,0,0,0,0,0)",
-       id, guid.cstr());
-   return RunStepQuery(insert.cstr());
+   int32_t id;
+   return InsertPasswordlessAccount({L"anonymous", L"Anonymous account", L"0", 1104, -1}, &id);
 }
 
 #define ACCESS_POINT_STATE_PARAMETERS                                                                                                      \

@@ -4,6 +4,7 @@
 // back-ports of major 62's levels 32 to 41.
 #include "../dbmgr.h"
 #include "major-70-steps.h"
+#include "shared-routines.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 #include <ovterminal.h>
@@ -47,23 +48,15 @@ bool CreateAiOperatorLogTables()
               L"PRIMARY KEY(record_id))");
 }
 
-// The account the AI operator acts as: no password matches "$$", so it cannot log in with one.
+// The account the AI operator acts as, with read access to the two roots.
 bool CreateAiOperatorAccount()
 {
-   db_result_t *result = SelectForStep(L"SELECT max(id) FROM users");
-   if (result == nullptr)
-      return g_ignoreErrors;
-   int32_t id = DBGetFieldInt32(result, 0, 0) + 1;
-   DBFreeResult(result);
-   String guid = GuidToString(uuid::generate());
-   String insert = String::format(
-       L"INSERT INTO users (id,name,password,system_access,flags,full_name,description,grace_logins,auth_method,guid,cert_mapping_method,"
-       L"cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,created,tfa_grace_logins) "
-       L"VALUES (%d,'ai-operator','$$',9007199254740992,84,'','AI operator account',5,0,'%ls',0,'',0,0,0,0,0,0,5)",
-       id, guid.cstr());
-   return RunStepQuery(insert.cstr()) &&
-          RunStepQuery(String::format(L"INSERT INTO acl (object_id,user_id,access_rights) VALUES (1,%u,%d)", id, 17).cstr()) &&
-          RunStepQuery(String::format(L"INSERT INTO acl (object_id,user_id,access_rights) VALUES (2,%u,%d)", id, 17).cstr());
+   int32_t id;
+   if (!InsertPasswordlessAccount({L"ai-operator", L"AI operator account", L"9007199254740992", 84, 5}, &id))
+      return false;
+   return (id == 0) ||
+          (RunStepQuery(String::format(L"INSERT INTO acl (object_id,user_id,access_rights) VALUES (1,%u,%d)", id, 17).cstr()) &&
+           RunStepQuery(String::format(L"INSERT INTO acl (object_id,user_id,access_rights) VALUES (2,%u,%d)", id, 17).cstr()));
 }
 
 bool CreateAiOperatorEvents()

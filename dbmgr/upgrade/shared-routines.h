@@ -73,3 +73,17 @@ bool CreateTunnelOpenAndClosedEvents();
 // The descriptions of events 92, 94 and 95 name the agent ID, and event 96
 // for an agent ID that does not match at bind exists.
 bool NameAgentIdInTunnelEvents();
+
+// A built-in account an upgrade adds; its texts come from the steps' own code.
+struct PasswordlessAccount
+{
+   const wchar_t *name;
+   const wchar_t *description;
+   const wchar_t *systemAccess; // the rights as a decimal number
+   int flags;
+   int tfaGraceLogins; // -1 where the table has no such column yet
+};
+
+// Inserts the account with the next free id and "$$" as its password, which
+// no password matches. The id is 0 when the step went on under -X without it.
+bool InsertPasswordlessAccount(const PasswordlessAccount &account, int32_t *id);
