@@ -1,180 +1,99 @@
 // Schema upgrades of major version 38: the scheduler, report and job history
 // tables go; SSH keys, agent tunnel and policy validation events with their
 // alarm rules, action snooze time, last known interface states and the
-// description of the matched rule stored with each alarm come.
+// description of the matched rule stored with each alarm come. The changes
+// themselves are in major-38-changes.cpp, which major 40 shares.
 #include "../dbmgr.h"
+#include "major-38-changes.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
 
 namespace
 {
-// A failed existence check counts as present, so that the drop shows the failure.
-bool DropTableUnlessAbsent(const wchar_t *table)
-{
-   if (DBIsTableExist(g_dbHandle, table) == 0)
-      return true;
-   return RunUnderSavepoint([table] { return SQLQueryFormatted(L"DROP TABLE %ls", table); });
-}
-
-// Every drop is guarded on its own, so that under -X one failed drop does not stop the others.
 bool UpgradeFrom38_0To38_3()
 {
-   static const wchar_t *const reportingTables[] = {
-       L"qrtz_fired_triggers", L"qrtz_paused_trigger_grps", L"qrtz_scheduler_state", L"qrtz_locks",     L"qrtz_simple_triggers",
-       L"qrtz_cron_triggers",  L"qrtz_simprop_triggers",    L"qrtz_blob_triggers",   L"qrtz_triggers",  L"qrtz_job_details",
-       L"qrtz_calendars",      L"report_notification",      L"reporting_results",
-   };
-   for (const wchar_t *table : reportingTables)
-   {
-      if (!DropTableUnlessAbsent(table))
-         return false;
-   }
-   return RecordStepMinor(3);
+   return DropSchedulerAndReportTables() && RecordStepMinor(3);
 }
 
 bool UpgradeFrom38_1To38_2()
 {
-   return DropTableUnlessAbsent(L"report_notifications") && RecordStepMinor(2);
+   return DropReportNotifications() && RecordStepMinor(2);
 }
 
 bool UpgradeFrom38_2To38_3()
 {
-   return DropTableUnlessAbsent(L"report_results") && RecordStepMinor(3);
+   return DropReportResults() && RecordStepMinor(3);
 }
 
 bool UpgradeFrom38_3To38_4()
 {
-   return CreateStepTable(L"CREATE TABLE ssh_keys (id integer not null, name varchar(255) not null, public_key varchar(700) null, "
-                          L"private_key varchar(1710) null, PRIMARY KEY(id))") &&
-          RunStepBatch(L"ALTER TABLE nodes ADD ssh_key_id integer\nUPDATE nodes SET ssh_key_id=0\n") &&
-          SetStepNotNull(L"nodes", L"ssh_key_id") && GrantSystemAccessBit(L"user_groups", L"id=1073741825", L"70368744177664") &&
-          RecordStepMinor(4);
+   return AddSshKeys() && RecordStepMinor(4);
 }
 
 bool UpgradeFrom38_4To38_5()
 {
-   return CreateStepEventTemplate(116, L"SYS_TUNNEL_HOST_DATA_MISMATCH", 1, L"874aa4f3-51b9-49ad-a8df-fb4bb89d0f81",
-                                  L"Host data mismatch on tunnel reconnect",
-                                  L"Generated when new tunnel is replacing existing one and host data mismatch is detected.\r\nParameters:\r\n"
-                                  L"   1) Tunnel ID (tunnelId)\r\n   2) Old remote system IP address (oldIPAddress)\r\n"
-                                  L"   3) New remote system IP address (newIPAddress)\r\n   4) Old remote system name (oldSystemName)\r\n"
-                                  L"   5) New remote system name (newSystemName)\r\n   6) Old remote system FQDN (oldHostName)\r\n"
-                                  L"   7) New remote system FQDN (newHostName)\r\n   8) Old hardware ID (oldHardwareId)\r\n"
-                                  L"   9) New hardware ID (newHardwareId)") &&
-          RecordStepMinor(5);
+   return AddTunnelHostMismatchEvent() && RecordStepMinor(5);
 }
 
 bool UpgradeFrom38_5To38_6()
 {
-   return RunStepBatch(L"ALTER TABLE policy_action_list ADD snooze_time integer\nUPDATE policy_action_list SET snooze_time=0\n") &&
-          SetStepNotNull(L"policy_action_list", L"snooze_time") && RecordStepMinor(6);
+   return AddActionSnoozeTime() && RecordStepMinor(6);
 }
 
 bool UpgradeFrom38_6To38_7()
 {
-   return RunStepQuery(L"DROP TABLE job_history") && RecordStepMinor(7);
+   return DropJobHistory() && RecordStepMinor(7);
 }
 
 bool UpgradeFrom38_7To38_8()
 {
-   return RunStepQuery(L"ALTER TABLE raw_dci_values ADD cache_timestamp integer") &&
-          RunStepQuery(L"UPDATE raw_dci_values SET cache_timestamp=0") && SetStepNotNull(L"raw_dci_values", L"cache_timestamp") &&
-          RecordStepMinor(8);
+   return AddRawValueCacheTimestamp() && RecordStepMinor(8);
 }
 
 bool UpgradeFrom38_8To38_9()
 {
-   return RunStepQuery(L"DELETE FROM config WHERE var_name='JobHistoryRetentionTime'") && RecordStepMinor(9);
+   return DropJobHistoryRetentionSetting() && RecordStepMinor(9);
 }
 
 bool UpgradeFrom38_9To38_10()
 {
-   return RunStepBatch(L"ALTER TABLE interfaces ADD last_known_oper_state integer\n"
-                       L"ALTER TABLE interfaces ADD last_known_admin_state integer\n"
-                       L"UPDATE interfaces SET last_known_oper_state=0,last_known_admin_state=0\n") &&
-          SetStepNotNull(L"interfaces", L"last_known_oper_state") && SetStepNotNull(L"interfaces", L"last_known_admin_state") &&
-          RecordStepMinor(10);
+   return AddLastKnownInterfaceStates() && RecordStepMinor(10);
 }
 
-// Nodes without the agent capability (bit value 2) lose their last agent contact time.
 bool UpgradeFrom38_10To38_11()
 {
-   String query = String(L"UPDATE nodes SET last_agent_comm_time=0 WHERE (") + BitAndTest(L"capabilities", L"2") +
-                  L" = 0) AND (last_agent_comm_time > 0)";
-   return RunStepQuery(query.cstr()) && RecordStepMinor(11);
+   return ClearAgentTimeOfNodesWithoutAgent() && RecordStepMinor(11);
 }
 
 bool UpgradeFrom38_11To38_12()
 {
-   return CreateStepEventTemplate(117, L"SYS_POLICY_VALIDATION_ERROR", 1, L"7a0c3a71-8125-4692-985a-a7e94fbee570",
-                                  L"Failed validation of %4 policy %3 in template %1 (%6)",
-                                  L"Generated when agent policy within template fails validation.\r\nParameters:\r\n   1) Template name\r\n"
-                                  L"   2) Template ID\r\n   3) Policy name\r\n   4) Policy type\r\n   5) Policy ID\r\n   6) Additional info") &&
-          RecordStepMinor(12);
+   return AddPolicyValidationEvent() && RecordStepMinor(12);
 }
 
 bool UpgradeFrom38_12To38_13()
 {
-   return AddStepAlarmRule(L"b517ca11-cdf8-4813-87fa-9a2ace070564", L"Generate alarm on agent policy validation failure",
-                           L"POLICY_ERROR_%2_%5", 117) &&
-          RecordStepMinor(13);
+   return AddPolicyValidationAlarmRule() && RecordStepMinor(13);
 }
 
 bool UpgradeFrom38_13To38_14()
 {
-   return CreateStepVariables({{L"Agent.RestartWaitTime", L"0", 'I', L"seconds", false,
-                                L"Period of time after agent restart for which agent will not be considered unreachable"}}) &&
-          RecordStepMinor(14);
+   return AddAgentRestartWaitTime() && RecordStepMinor(14);
 }
 
 bool UpgradeFrom38_14To38_15()
 {
-   return RunStepBatch(L"UPDATE config SET data_type='C',need_server_restart=0 WHERE var_name='Objects.Nodes.ResolveDNSToIPOnStatusPoll'\n"
-                       L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                       L"('Objects.Nodes.ResolveDNSToIPOnStatusPoll','0','Never')\n"
-                       L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                       L"('Objects.Nodes.ResolveDNSToIPOnStatusPoll','1','Always')\n"
-                       L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                       L"('Objects.Nodes.ResolveDNSToIPOnStatusPoll','2','On failure')\n") &&
-          CreateStepVariables({{L"Objects.Nodes.ResolveDNSToIPOnStatusPoll.Interval", L"0", 'I', L"polls", false,
-                                L"Number of status polls between resolving primary host name to IP, if "
-                                L"Objects.Nodes.ResolveDNSToIPOnStatusPoll set to \"Always\"."}}) &&
-          RecordStepMinor(15);
+   return AddDnsResolveChoices() && RecordStepMinor(15);
 }
 
 bool UpgradeFrom38_15To38_16()
 {
-   return CreateStepEventTemplate(118, L"SYS_TUNNEL_SETUP_ERROR", 3, L"50792874-0b2e-4eca-8c54-274b7d5e3aa2",
-                                  L"Error setting up agent tunnel from %<ipAddress> (%<error>)",
-                                  L"Generated on agent tunnel setup error.\r\nParameters:\r\n   1) Source IP address (ipAddress)\r\n"
-                                  L"   2) Error message (error)") &&
-          AddStepAlarmRule(L"bdd8f6b1-fe3a-4b20-bc0b-bb7507b264b2", L"Generate alarm on agent tunnel setup error", L"TUNNEL_SETUP_ERROR_%1",
-                           118) &&
-          RecordStepMinor(16);
-}
-
-// Each alarm gets the comment of its rule, control characters and double spaces made single spaces.
-bool CopyRuleDescriptionsToAlarms()
-{
-   const wchar_t *comments = (g_dbSyntax == DB_SYNTAX_MSSQL) ? L"CONVERT(varchar(255), comments)" : L"comments";
-   String query = String::format(L"UPDATE alarms SET rule_description=(SELECT REPLACE(REPLACE(REPLACE(REPLACE(%ls, ?, ' '), ?, ' '), ?, "
-                                 L"' '), '  ', ' ') FROM event_policy WHERE event_policy.rule_guid=alarms.rule_guid)",
-                                 comments);
-   db_statement_t *update = PrepareForStep(query.cstr(), false);
-   if (update == nullptr)
-      return g_ignoreErrors;
-   DBBind(update, 1, DB_SQLTYPE_VARCHAR, L"\n", DB_BIND_STATIC);
-   DBBind(update, 2, DB_SQLTYPE_VARCHAR, L"\r", DB_BIND_STATIC);
-   DBBind(update, 3, DB_SQLTYPE_VARCHAR, L"\t", DB_BIND_STATIC);
-   bool updated = ExecuteForStep(update);
-   DBFreeStatement(update);
-   return updated || g_ignoreErrors;
+   return AddTunnelSetupErrorEvent() && RecordStepMinor(16);
 }
 
 bool UpgradeFrom38_16To38_17()
 {
-   return RunStepQuery(L"ALTER TABLE alarms ADD rule_description varchar(255)") && CopyRuleDescriptionsToAlarms() && RecordStepMinor(17);
+   return AddAlarmRuleDescriptions() && RecordStepMinor(17);
 }
 
 bool UpgradeFrom38_17To39_0()

@@ -1,11 +1,13 @@
 // Dispatcher of the schema upgrades of major version 40 and its steps to
-// 40.35: the changes of majors 35 to 37 for databases created at 40 that
-// never passed through them, and the move of the server's own SMTP settings
-// into two notification channels.
+// 40.47: the changes of majors 35 to 38 for databases created at 40 that
+// never passed through them, the move of the server's own SMTP settings
+// into two notification channels, and the synthetic mask of subnets made
+// an object flag.
 #include "../dbmgr.h"
 #include "major-35-changes.h"
 #include "major-36-changes.h"
 #include "major-37-changes.h"
+#include "major-38-changes.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -135,8 +137,8 @@ bool UpgradeFrom40_9To40_10()
       return false;
    if (!InsertSmtpChannels(ReadSmtpSettings()))
       return false;
-   static const wchar_t *const oldSettings[] = {L"SMTP.Server", L"SMTP.LocalHostName", L"SMTP.FromName", L"SMTP.FromAddr",
-                                                L"SMTP.RetryCount", L"SMTP.Port", L"MailEncoding"};
+   static const wchar_t *const oldSettings[] = {L"SMTP.Server",     L"SMTP.LocalHostName", L"SMTP.FromName", L"SMTP.FromAddr",
+                                                L"SMTP.RetryCount", L"SMTP.Port",          L"MailEncoding"};
    for (const wchar_t *name : oldSettings)
    {
       if (!RunStepQuery(String::format(L"DELETE FROM config WHERE var_name='%ls'", name).cstr()))
@@ -162,7 +164,8 @@ bool UpgradeFrom40_12To40_13()
 
 bool UpgradeFrom40_13To40_14()
 {
-   return RunBackPortedWork(36, 2, [] { return AddTunnelTlsSetting(L"Minimal version of TLS protocol used on agent tunnel connection"); }) &&
+   return RunBackPortedWork(36, 2,
+                            [] { return AddTunnelTlsSetting(L"Minimal version of TLS protocol used on agent tunnel connection"); }) &&
           RecordStepMinor(14);
 }
 
@@ -271,20 +274,88 @@ bool UpgradeFrom40_34To40_35()
    return RunBackPortedWork(37, 6, AddUserContactDetails) && RecordStepMinor(35);
 }
 
+// The drops of 40.36 and 40.37 stay with databases that stand there.
+bool UpgradeFrom40_35To40_38()
+{
+   return RunBackPortedWork(38, 1, DropSchedulerAndReportTables, 3) && RecordStepMinor(38);
+}
+
+bool UpgradeFrom40_36To40_37()
+{
+   return RunBackPortedWork(38, 2, DropReportNotifications) && RecordStepMinor(37);
+}
+
+bool UpgradeFrom40_37To40_38()
+{
+   return RunBackPortedWork(38, 3, DropReportResults) && RecordStepMinor(38);
+}
+
+bool UpgradeFrom40_38To40_39()
+{
+   return RunBackPortedWork(38, 4, AddSshKeys) && RecordStepMinor(39);
+}
+
+bool UpgradeFrom40_39To40_40()
+{
+   return RunBackPortedWork(38, 5, AddTunnelHostMismatchEvent) && RecordStepMinor(40);
+}
+
+bool UpgradeFrom40_40To40_41()
+{
+   return RunBackPortedWork(38, 6, AddActionSnoozeTime) && RecordStepMinor(41);
+}
+
+bool UpgradeFrom40_41To40_42()
+{
+   return RunBackPortedWork(38, 7, DropJobHistory) && RecordStepMinor(42);
+}
+
+bool UpgradeFrom40_42To40_43()
+{
+   return RunBackPortedWork(38, 8, AddRawValueCacheTimestamp) && RecordStepMinor(43);
+}
+
+bool UpgradeFrom40_43To40_44()
+{
+   return RunBackPortedWork(38, 9, DropJobHistoryRetentionSetting) && RecordStepMinor(44);
+}
+
+bool UpgradeFrom40_44To40_45()
+{
+   return CreateStepVariables({{L"AuditLog.External.UseUTF8", L"0", 'B', nullptr, false, L"Changes audit log encoding to UTF-8"}}) &&
+          RecordStepMinor(45);
+}
+
+bool UpgradeFrom40_45To40_46()
+{
+   return RunBackPortedWork(38, 10, AddLastKnownInterfaceStates) && RecordStepMinor(46);
+}
+
+// Other flag bits of those subnets are cleared, as the server reads the flag alone.
+bool UpgradeFrom40_46To40_47()
+{
+   return RunStepQuery(L"UPDATE object_properties SET flags=65536 WHERE object_id IN (SELECT id FROM subnets WHERE synthetic_mask > 0)") &&
+          DropStepColumn(L"subnets", L"synthetic_mask") && RecordStepMinor(47);
+}
+
 // In table order, newest first; the first row of a minor wins.
 const UpgradeStep s_major40Steps[] = {
+    {46, 40, 47, UpgradeFrom40_46To40_47}, {45, 40, 46, UpgradeFrom40_45To40_46}, {44, 40, 45, UpgradeFrom40_44To40_45},
+    {43, 40, 44, UpgradeFrom40_43To40_44}, {42, 40, 43, UpgradeFrom40_42To40_43}, {41, 40, 42, UpgradeFrom40_41To40_42},
+    {40, 40, 41, UpgradeFrom40_40To40_41}, {39, 40, 40, UpgradeFrom40_39To40_40}, {38, 40, 39, UpgradeFrom40_38To40_39},
+    {37, 40, 38, UpgradeFrom40_37To40_38}, {36, 40, 37, UpgradeFrom40_36To40_37}, {35, 40, 38, UpgradeFrom40_35To40_38},
     {34, 40, 35, UpgradeFrom40_34To40_35}, {33, 40, 34, UpgradeFrom40_33To40_34}, {32, 40, 33, UpgradeFrom40_32To40_33},
     {31, 40, 32, UpgradeFrom40_31To40_32}, {30, 40, 31, UpgradeFrom40_30To40_31}, {29, 40, 30, UpgradeFrom40_29To40_30},
     {28, 40, 29, UpgradeFrom40_28To40_29}, {27, 40, 28, UpgradeFrom40_27To40_28}, {26, 40, 27, UpgradeFrom40_26To40_27},
     {25, 40, 26, UpgradeFrom40_25To40_26}, {24, 40, 25, UpgradeFrom40_24To40_25}, {23, 40, 24, UpgradeFrom40_23To40_24},
-    {22, 40, 23, UpgradeFrom40_22To40_23}, {21, 40, 22, UpgradeFrom40_21To40_22},
-    {20, 40, 21, UpgradeFrom40_20To40_21}, {19, 40, 20, UpgradeFrom40_19To40_20}, {18, 40, 19, UpgradeFrom40_18To40_19},
-    {17, 40, 18, UpgradeFrom40_17To40_18}, {16, 40, 17, UpgradeFrom40_16To40_17}, {15, 40, 16, UpgradeFrom40_15To40_16},
-    {14, 40, 15, UpgradeFrom40_14To40_15}, {13, 40, 14, UpgradeFrom40_13To40_14}, {12, 40, 13, UpgradeFrom40_12To40_13},
-    {11, 40, 12, UpgradeFrom40_11To40_12}, {10, 40, 11, UpgradeFrom40_10To40_11}, {9, 40, 10, UpgradeFrom40_9To40_10},
-    {8, 40, 9, UpgradeFrom40_8To40_9},     {7, 40, 8, UpgradeFrom40_7To40_8},     {6, 40, 7, UpgradeFrom40_6To40_7},
-    {5, 40, 6, UpgradeFrom40_5To40_6},     {4, 40, 5, UpgradeFrom40_4To40_5},     {3, 40, 4, UpgradeFrom40_3To40_4},
-    {2, 40, 3, UpgradeFrom40_2To40_3},     {1, 40, 2, UpgradeFrom40_1To40_2},     {0, 40, 1, UpgradeFrom40_0To40_1},
+    {22, 40, 23, UpgradeFrom40_22To40_23}, {21, 40, 22, UpgradeFrom40_21To40_22}, {20, 40, 21, UpgradeFrom40_20To40_21},
+    {19, 40, 20, UpgradeFrom40_19To40_20}, {18, 40, 19, UpgradeFrom40_18To40_19}, {17, 40, 18, UpgradeFrom40_17To40_18},
+    {16, 40, 17, UpgradeFrom40_16To40_17}, {15, 40, 16, UpgradeFrom40_15To40_16}, {14, 40, 15, UpgradeFrom40_14To40_15},
+    {13, 40, 14, UpgradeFrom40_13To40_14}, {12, 40, 13, UpgradeFrom40_12To40_13}, {11, 40, 12, UpgradeFrom40_11To40_12},
+    {10, 40, 11, UpgradeFrom40_10To40_11}, {9, 40, 10, UpgradeFrom40_9To40_10},   {8, 40, 9, UpgradeFrom40_8To40_9},
+    {7, 40, 8, UpgradeFrom40_7To40_8},     {6, 40, 7, UpgradeFrom40_6To40_7},     {5, 40, 6, UpgradeFrom40_5To40_6},
+    {4, 40, 5, UpgradeFrom40_4To40_5},     {3, 40, 4, UpgradeFrom40_3To40_4},     {2, 40, 3, UpgradeFrom40_2To40_3},
+    {1, 40, 2, UpgradeFrom40_1To40_2},     {0, 40, 1, UpgradeFrom40_0To40_1},
 };
 } // namespace
 

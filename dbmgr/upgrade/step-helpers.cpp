@@ -198,9 +198,14 @@ bool RecordStepMajor(int32_t major)
 
 bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work)
 {
+   return RunBackPortedWork(major, level, work, level);
+}
+
+bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work, int32_t recordedLevel)
+{
    if (GetSchemaLevelForMajorVersion(major) >= level)
       return true;
-   return work() && RunUnderSavepoint([major, level] { return SetSchemaLevelForMajorVersion(major, level); });
+   return work() && RunUnderSavepoint([major, recordedLevel] { return SetSchemaLevelForMajorVersion(major, recordedLevel); });
 }
 
 bool CreateBackPortedVariables(int32_t major, int32_t level, std::initializer_list<StepConfigVariable> variables)

@@ -86,6 +86,8 @@ bool RecordStepMajor(int32_t major);
 // Work that an earlier major received at its step to the given level: done
 // only below that level, which is then recorded.
 bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work);
+// The same where the work covers the steps up to a higher level, which is the one recorded.
+bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work, int32_t recordedLevel);
 // Back-ported work that only creates variables.
 bool CreateBackPortedVariables(int32_t major, int32_t level, std::initializer_list<StepConfigVariable> variables);
 
