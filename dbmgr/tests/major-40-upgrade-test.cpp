@@ -15,7 +15,6 @@ using Check = UpgradeStepTest::Check;
 
 const char *const VERSION = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionMajor'";
 const char *const MINOR = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionMinor'";
-const char *const LEVEL_35 = "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.35'";
 
 class Major40UpgradeTest : public UpgradeStepTest
 {
@@ -44,11 +43,17 @@ std::string CountOf(const std::string &table, const std::string &condition)
    return "SELECT count(*) FROM " + table + " WHERE " + condition;
 }
 
+std::string LevelOf(int32_t major)
+{
+   return "SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel." + std::to_string(major) + "'";
+}
+
 struct ChainCase
 {
    const char *name;
+   int32_t startMinor;
    SchemaLevels levels;
-   const char *level35After, *level36After, *level37After; // the levels when the chain ends
+   const char *level35After, *level36After, *level37After, *level38After; // the levels when the chain ends
    std::vector<Check> checks;
 };
 
@@ -61,32 +66,46 @@ std::vector<Check> BackPortSettings(const char *roaming, const char *eventPool, 
            {CountOf("config", "var_name='Syslog.EnableStorage'"), syslogStorage}};
 }
 
-TEST_P(Major40UpgradeTest, ChainsReachTheFixtureAt40_35)
+TEST_P(Major40UpgradeTest, ChainsReachTheFixtureAt40_47)
 {
+   const std::vector<Check> none = BackPortSettings("0", "0", "0", "0");
    const ChainCase cases[] = {
-       {"created at 40.0", {}, "16", "17", "6", BackPortSettings("1", "1", "1", "1")},
-       {"came through 39", LevelsOfOlderMajors(40), "17", "17", "6", BackPortSettings("0", "0", "0", "0")},
-       {"a later major only", {{41, 2147483647}}, "<none>", "<none>", "<none>", BackPortSettings("0", "0", "0", "0")},
-       {"some levels below the back-ports'", {{35, 10}, {36, 4}, {37, 3}}, "16", "17", "6", BackPortSettings("0", "1", "0", "1")},
+       {"created at 40.0", 0, {}, "16", "17", "6", "10", BackPortSettings("1", "1", "1", "1")},
+       {"came through 39", 0, LevelsOfOlderMajors(40), "17", "17", "6", "17", none},
+       {"a later major only", 0, {{41, 2147483647}}, "<none>", "<none>", "<none>", "<none>", none},
+       {"some levels below the back-ports'",
+        0,
+        {{35, 10}, {36, 4}, {37, 3}, {38, 5}},
+        "16",
+        "17",
+        "6",
+        "10",
+        BackPortSettings("0", "1", "0", "1")},
+       {"40.21 with some levels", 21, {{35, 16}, {36, 12}, {37, 2}, {38, 0}}, "16", "17", "6", "10", none},
+       {"40.35 with some levels", 35, {{35, 16}, {36, 17}, {37, 6}, {38, 4}}, "16", "17", "6", "10", none},
    };
    FreshDatabase target(GetParam());
-   build(target, UpgradeFixture{40, 35, LevelsOfOlderMajors(40), {}, ""});
+   build(target, UpgradeFixture{40, 47, LevelsOfOlderMajors(40), {}, ""});
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
       FreshDatabase db(GetParam());
-      build(db, UpgradeFixture{40, 0, c.levels, {}, ""});
-      std::string output = runSteps(db, 35);
-      EXPECT_EQ(output.rfind("Upgrading from version 40.0 to 40.1\n", 0), 0u) << output;
-      EXPECT_NE(output.find("Upgrading from version 40.34 to 40.35\n"), std::string::npos) << output;
+      build(db, UpgradeFixture{40, c.startMinor, c.levels, {}, ""});
+      std::string output = runSteps(db, 47);
+      std::string first = "Upgrading from version 40." + std::to_string(c.startMinor) + " to 40.";
+      EXPECT_EQ(output.rfind(first, 0), 0u) << output;
+      EXPECT_NE(output.find("Upgrading from version 40.35 to 40.38\n"), std::string::npos) << output;
+      EXPECT_NE(output.find("Upgrading from version 40.46 to 40.47\n"), std::string::npos) << output;
       EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
       EXPECT_EQ(CompareWithFreshSchema(db, target), std::vector<std::string>{});
       expectValues(db, {{VERSION, "40"},
-                        {MINOR, "35"},
-                        {LEVEL_35, c.level35After},
-                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.36'", c.level36After},
-                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.37'", c.level37After},
-                        {CountOf("notification_channels", "driver_name='SMTP'"), "2"}});
+                        {MINOR, "47"},
+                        {LevelOf(35), c.level35After},
+                        {LevelOf(36), c.level36After},
+                        {LevelOf(37), c.level37After},
+                        {LevelOf(38), c.level38After},
+                        {CountOf("notification_channels", "driver_name='SMTP'"), (c.startMinor <= 9) ? "2" : "0"},
+                        {CountOf("config", "var_name='AuditLog.External.UseUTF8'"), "1"}});
       expectValues(db, c.checks);
    }
 }
@@ -106,17 +125,22 @@ TEST_P(Major40UpgradeTest, TunnelHooksAndTrapSettingsOfTheBackPorts)
                      // No forced update here: the duration set keeps its value.
                      {"SELECT var_value FROM config WHERE var_name='SNMP.Traps.RateLimit.Duration'", "30"},
                      {CountOf("event_cfg", "event_code IN (109,110)"), "2"},
-                     {LEVEL_35, "9"}});
+                     {LevelOf(35), "9"}});
 }
 
 TEST_P(Major40UpgradeTest, GroupIdsInTheTenTablesTakeTheirCurrentForm)
 {
    const char *const OLD_FORM = "-2147483647"; // bit 31 set
-   const std::vector<std::pair<const char *, const char *>> columns = {
-       {"user_groups", "id"},        {"user_group_members", "group_id"}, {"userdb_custom_attributes", "object_id"},
-       {"acl", "user_id"},           {"dci_access", "user_id"},          {"alarm_category_acl", "user_id"},
-       {"object_tools_acl", "user_id"}, {"graph_acl", "user_id"},        {"object_access_snapshot", "user_id"},
-       {"responsible_users", "user_id"}};
+   const std::vector<std::pair<const char *, const char *>> columns = {{"user_groups", "id"},
+                                                                       {"user_group_members", "group_id"},
+                                                                       {"userdb_custom_attributes", "object_id"},
+                                                                       {"acl", "user_id"},
+                                                                       {"dci_access", "user_id"},
+                                                                       {"alarm_category_acl", "user_id"},
+                                                                       {"object_tools_acl", "user_id"},
+                                                                       {"graph_acl", "user_id"},
+                                                                       {"object_access_snapshot", "user_id"},
+                                                                       {"responsible_users", "user_id"}};
    std::vector<Seed> seeds;
    for (const auto &[table, column] : columns)
       seeds.push_back({table, {{column, OLD_FORM}}});
@@ -125,7 +149,7 @@ TEST_P(Major40UpgradeTest, GroupIdsInTheTenTablesTakeTheirCurrentForm)
    runSteps(db, 5);
    for (const auto &[table, column] : columns)
       EXPECT_EQ(db.queryValue(std::string("SELECT ") + column + " FROM " + table), "1073741825") << table;
-   expectValues(db, {{MINOR, "5"}, {LEVEL_35, "10"}});
+   expectValues(db, {{MINOR, "5"}, {LevelOf(35), "10"}});
 }
 
 TEST_P(Major40UpgradeTest, InterfaceAliasMovesToObjectProperties)
@@ -139,7 +163,7 @@ TEST_P(Major40UpgradeTest, InterfaceAliasMovesToObjectProperties)
    expectValues(db, {{"SELECT alias FROM object_properties WHERE object_id=20", "uplink"},
                      {"SELECT alias FROM object_properties WHERE object_id=21", "<null>"},
                      {"SELECT count(alias) FROM interfaces", "<error>"},
-                     {LEVEL_35, "15"}});
+                     {LevelOf(35), "15"}});
 }
 
 struct SmtpCase
@@ -195,7 +219,7 @@ TEST_P(Major40UpgradeTest, MobileDevicesGetMotionDefaults)
    expectValues(db, {{"SELECT speed FROM mobile_devices WHERE id=30", "-1"},
                      {"SELECT direction FROM mobile_devices WHERE id=30", "-1"},
                      {"SELECT altitude FROM mobile_devices WHERE id=30", "0"},
-                     {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.36'", "8"}});
+                     {LevelOf(36), "8"}});
 }
 
 // The administrators get the rights of categories and geolocation control; users kept by LDAP authenticate by it.
@@ -210,7 +234,7 @@ TEST_P(Major40UpgradeTest, RightsAndLdapUsersOfTheBackPortsOfMajor36)
    expectValues(db, {{"SELECT system_access FROM user_groups WHERE id=1073741825", "52776558133249"}, // 1 | bit 44 | bit 45
                      {"SELECT auth_method FROM users WHERE id=5", "5"},
                      {"SELECT auth_method FROM users WHERE id=6", "0"},
-                     {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.36'", "17"}});
+                     {LevelOf(36), "17"}});
 }
 
 // A stored retention of 0 becomes the new default of 7; another value stays. Existing nodes get SSH port 22.
@@ -222,11 +246,121 @@ TEST_P(Major40UpgradeTest, InstanceRetentionAndSshPortOfTheBackPortsOfMajor37)
       FreshDatabase db(GetParam());
       build(db, UpgradeFixture{40, 29, {}, {}, ""}, {Variable("InstanceRetentionTime", stored), {"nodes", {{"id", "40"}}}});
       runSteps(db, 35);
-      expectValues(db, {{"SELECT var_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'", (stored[0] == '0') ? "7" : "14"},
-                        {"SELECT default_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'", "7"},
-                        {"SELECT ssh_port FROM nodes WHERE id=40", "22"},
-                        {"SELECT var_value FROM metadata WHERE var_name='SchemaVersionLevel.37'", "6"}});
+      expectValues(db,
+                   {{"SELECT var_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'", (stored[0] == '0') ? "7" : "14"},
+                    {"SELECT default_value FROM config WHERE var_name='DataCollection.InstanceRetentionTime'", "7"},
+                    {"SELECT ssh_port FROM nodes WHERE id=40", "22"},
+                    {LevelOf(37), "6"}});
    }
+}
+
+struct DropCase
+{
+   const char *name;
+   int32_t startMinor;
+   SchemaLevels levels;
+   const char *level38After;
+   std::vector<Check> checks;
+};
+
+// Only the tables that exist are dropped, each under its own savepoint, so
+// that on PostgreSQL the missing ones abort nothing.
+TEST_P(Major40UpgradeTest, SchedulerAndReportTablesGoWhereTheyExist)
+{
+   const char *const EXISTS = "SELECT count(*) FROM ";
+   auto present = [EXISTS](const char *table, const char *expected) { return Check{std::string(EXISTS) + table, expected}; };
+   const DropCase cases[] = {
+       {"no level of major 38",
+        35,
+        {},
+        "3",
+        {present("qrtz_locks", "<error>"), present("reporting_results", "<error>"), present("report_notifications", "0")}},
+       {"level 0", 35, {{38, 0}}, "3", {present("qrtz_locks", "<error>"), present("report_notifications", "0")}},
+       {"left major 38 at 38.17", 35, {{38, 17}}, "17", {present("qrtz_locks", "0"), present("reporting_results", "0")}},
+       {"a level of major 39 only", 35, {{39, 17}}, "<none>", {present("qrtz_locks", "0")}},
+       {"standing at 40.36",
+        36,
+        {{38, 1}},
+        "3",
+        {present("qrtz_locks", "0"), present("report_notifications", "<error>"), present("report_results", "<error>")}},
+   };
+   for (const DropCase &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{40, c.startMinor, c.levels, {}, ""});
+      for (const char *table : {"qrtz_locks", "reporting_results", "report_notifications", "report_results"})
+         ASSERT_TRUE(db.exec(std::string("CREATE TABLE ") + table + " (id integer not null, PRIMARY KEY(id))")) << table;
+      std::string output = runSteps(db, 38);
+      EXPECT_EQ(output.find("Rolling back"), std::string::npos) << output;
+      expectValues(db, {{MINOR, "38"}, {LevelOf(38), c.level38After}});
+      expectValues(db, c.checks);
+   }
+}
+
+// Dropped without a test for it: a missing table fails the step unless errors are ignored.
+TEST_P(Major40UpgradeTest, MissingJobHistoryFailsItsStepUnlessErrorsAreIgnored)
+{
+   for (bool ignoreErrors : {false, true})
+   {
+      SCOPED_TRACE(ignoreErrors ? "ignoring errors" : "stopping on errors");
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{40, 41, {}, {}, ""});
+      ASSERT_TRUE(db.exec("DROP TABLE job_history"));
+      connect(db);
+      g_ignoreErrors = ignoreErrors;
+      SetUpgradeStopVersion(40, 42);
+      testing::internal::CaptureStdout();
+      UpgradeFromV40();
+      std::string output = testing::internal::GetCapturedStdout();
+      ClearUpgradeStopVersion();
+      disconnect();
+      EXPECT_EQ(output.find("Rolling back") != std::string::npos, !ignoreErrors) << output;
+      expectValues(db, {{MINOR, ignoreErrors ? "42" : "41"}, {LevelOf(38), ignoreErrors ? "7" : "<none>"}});
+   }
+}
+
+// Bit 46 joins the group's rights once; a database without the group gains nothing.
+TEST_P(Major40UpgradeTest, SshKeysAndTheRightOfTheAdministrators)
+{
+   const std::pair<const char *, const char *> rights[] = {
+       {"1", "70368744177665"}, {"70368744177667", "70368744177667"}, {nullptr, "<none>"}};
+   for (const auto &[before, after] : rights)
+   {
+      SCOPED_TRACE(before ? before : "no group");
+      std::vector<Seed> seeds = {{"nodes", {{"id", "60"}}}};
+      if (before != nullptr)
+         seeds.push_back({"user_groups", {{"id", "1073741825"}, {"name", "'Admins'"}, {"system_access", before}}});
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{40, 38, {}, {}, ""}, seeds);
+      runSteps(db, 39);
+      expectValues(db, {{MINOR, "39"},
+                        {"SELECT system_access FROM user_groups WHERE id=1073741825", after},
+                        {"SELECT ssh_key_id FROM nodes WHERE id=60", "0"},
+                        {"SELECT count(*) FROM ssh_keys", "0"},
+                        {LevelOf(38), "4"}});
+   }
+}
+
+// The flag replaces every other flag bit of a subnet with a synthetic mask; other objects keep theirs.
+TEST_P(Major40UpgradeTest, SyntheticSubnetMaskBecomesAnObjectFlag)
+{
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{40, 46, LevelsOfOlderMajors(40), {}, ""},
+         {{"subnets", {{"id", "50"}, {"synthetic_mask", "1"}}},
+          {"subnets", {{"id", "51"}, {"synthetic_mask", "0"}}},
+          {"subnets", {{"id", "52"}}},
+          {"object_properties", {{"object_id", "50"}, {"flags", "3"}}},
+          {"object_properties", {{"object_id", "51"}, {"flags", "5"}}},
+          {"object_properties", {{"object_id", "52"}, {"flags", "7"}}},
+          {"object_properties", {{"object_id", "53"}, {"flags", "9"}}}});
+   runSteps(db, 47);
+   expectValues(db, {{MINOR, "47"},
+                     {"SELECT flags FROM object_properties WHERE object_id=50", "65536"},
+                     {"SELECT flags FROM object_properties WHERE object_id=51", "5"},
+                     {"SELECT flags FROM object_properties WHERE object_id=52", "7"},
+                     {"SELECT flags FROM object_properties WHERE object_id=53", "9"},
+                     {"SELECT count(synthetic_mask) FROM subnets", "<error>"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Major40UpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
