@@ -3,7 +3,7 @@
 // nodes, the rights of one ACL user and the rack orientation of nodes and
 // chassis.
 #include "../dbmgr.h"
-#include "major-22-steps.h"
+#include "major-22-changes.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -12,19 +12,13 @@ namespace
 {
 bool UpgradeFrom21_1To21_2()
 {
-   return RunStepBatch(L"ALTER TABLE nodes ADD fail_time_snmp integer\n"
-                       L"ALTER TABLE nodes ADD fail_time_agent integer\n") &&
-          RecordStepMinor(2);
+   return AddFailTimeColumns() && RecordStepMinor(2);
 }
 
 // Rows that cannot take the constraints keep the columns nullable; the step goes on.
 bool UpgradeFrom21_2To21_3()
 {
-   return RunStepBatch(L"UPDATE nodes SET fail_time_snmp=0 WHERE fail_time_snmp IS NULL\n"
-                       L"UPDATE nodes SET fail_time_agent=0 WHERE fail_time_agent IS NULL\n") &&
-          RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"nodes", L"fail_time_snmp"); }, StatementKind::Unguarded) &&
-          RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"nodes", L"fail_time_agent"); }, StatementKind::Unguarded) &&
-          RecordStepMinor(3);
+   return FillFailTimes(StatementKind::Unguarded) && RecordStepMinor(3);
 }
 
 // Entries of the user that hold the first right also get the three rights above 0xFFFF.
@@ -62,15 +56,6 @@ const UpgradeStep s_major21Steps[] = {
     {2, 21, 3, UpgradeFrom21_2To21_3}, {1, 21, 2, UpgradeFrom21_1To21_2},
 };
 } // namespace
-
-bool AddRackOrientation()
-{
-   return RunStepBatch(L"ALTER TABLE nodes ADD rack_orientation integer\n"
-                       L"ALTER TABLE chassis ADD rack_orientation integer\n"
-                       L"UPDATE nodes SET rack_orientation=0\n"
-                       L"UPDATE chassis SET rack_orientation=0\n") &&
-          SetStepNotNull(L"nodes", L"rack_orientation") && SetStepNotNull(L"chassis", L"rack_orientation");
-}
 
 bool UpgradeFromV21()
 {

@@ -65,7 +65,3 @@ MAJOR_22_STEP(57, 22, 58)
 MAJOR_22_STEP(58, 22, 59)
 MAJOR_22_STEP(59, 30, 0)
 #undef MAJOR_22_STEP
-
-// The rack orientation of nodes and chassis: step 21.4 to 21.5, repeated by
-// step 22.3 to 22.4 for a database that did not get it in major 21.
-bool AddRackOrientation();

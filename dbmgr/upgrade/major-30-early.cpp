@@ -6,6 +6,7 @@
 // housekeeper throttling, deploy filters), ending with the units of the
 // configuration variables.
 #include "../dbmgr.h"
+#include "major-22-changes.h"
 #include "major-30-helpers.h"
 #include "major-30-steps.h"
 #include "step-helpers.h"
@@ -232,11 +233,6 @@ String UnitsBatch()
    batch.append(L"<END>");
    return batch;
 }
-
-String AgentPolicyEventDescription(const wchar_t *lead)
-{
-   return String::format(L"%ls\r\nParameters:\r\n   1) Node ID\r\n   2) Node name\r\n   3) Policy ID\r\n   4) Policy name", lead);
-}
 } // namespace
 
 bool UpgradeFrom30_0To30_1()
@@ -293,22 +289,12 @@ bool UpgradeFrom30_3To30_4()
 
 bool UpgradeFrom30_4To30_5()
 {
-   return RunBackPortedToMajor21(2, 1,
-                                 [] { return RunStepBatch(L"ALTER TABLE nodes ADD fail_time_snmp integer\n"
-                                                          L"ALTER TABLE nodes ADD fail_time_agent integer\n<END>"); }) &&
-          RecordStepMinor(5);
+   return RunBackPortedToMajor21(2, 1, AddFailTimeColumns) && RecordStepMinor(5);
 }
 
 bool UpgradeFrom30_5To30_6()
 {
-   return RunBackPortedToMajor21(3, 1,
-                                 []
-                                 {
-                                    return RunStepBatch(L"UPDATE nodes SET fail_time_snmp=0 WHERE fail_time_snmp IS NULL\n"
-                                                        L"UPDATE nodes SET fail_time_agent=0 WHERE fail_time_agent IS NULL\n<END>") &&
-                                           SetStepNotNull(L"nodes", L"fail_time_snmp") && SetStepNotNull(L"nodes", L"fail_time_agent");
-                                 }) &&
-          RecordStepMinor(6);
+   return RunBackPortedToMajor21(3, 1, [] { return FillFailTimes(StatementKind::Guarded); }) && RecordStepMinor(6);
 }
 
 bool UpgradeFrom30_6To30_7()
@@ -318,27 +304,12 @@ bool UpgradeFrom30_6To30_7()
 
 bool UpgradeFrom30_7To30_8()
 {
-   return RunBackPortedWork(22, 1,
-                            []
-                            {
-                               int32_t collectors = DBMgrConfigReadInt32(L"NumberOfDataCollectors", 250);
-                               String maxSize = String::toString((collectors > 250) ? collectors : 250);
-                               return CreateStepVariables({{L"DataCollector.ThreadPool.BaseSize", L"10", 'I', nullptr, true,
-                                                            L"Base size for data collector thread pool."},
-                                                           {L"DataCollector.ThreadPool.MaxSize", maxSize, 'I', nullptr, true,
-                                                            L"Maximum size for data collector thread pool."}}) &&
-                                      RunStepQuery(L"UPDATE config SET default_value='250' WHERE var_name='DataCollector.ThreadPool.MaxSize'") &&
-                                      RunStepQuery(L"DELETE FROM config WHERE var_name='NumberOfDataCollectors'");
-                            }) &&
-          RecordStepMinor(8);
+   return RunBackPortedWork(22, 1, AddDataCollectorThreadPool) && RecordStepMinor(8);
 }
 
 bool UpgradeFrom30_8To30_9()
 {
-   return CreateBackPortedVariables(22, 2,
-                                    {{L"DBWriter.MaxRecordsPerTransaction", L"1000", 'I', nullptr, true,
-                                      L"Maximum number of records per one transaction for delayed database writes."}}) &&
-          RecordStepMinor(9);
+   return RunBackPortedWork(22, 2, AddMaxRecordsPerTransactionSetting) && RecordStepMinor(9);
 }
 
 bool UpgradeFrom30_9To30_10()
@@ -360,22 +331,14 @@ bool UpgradeFrom30_10To30_11()
 
 bool UpgradeFrom30_11To30_12()
 {
-   return RunBackPortedWork(22, 3,
-                            [] {
-                               return CreateStepTable(L"CREATE TABLE dci_access (   dci_id integer not null,   user_id integer not null,   "
-                                                      L"PRIMARY KEY(dci_id,user_id))");
-                            }) &&
-          RecordStepMinor(12);
+   return RunBackPortedWork(22, 3, AddDciAccessTable) && RecordStepMinor(12);
 }
 
 bool UpgradeFrom30_12To30_13()
 {
    if ((GetSchemaLevelForMajorVersion(21) < 5) && (GetSchemaLevelForMajorVersion(22) < 4))
    {
-      if (!RunStepBatch(L"ALTER TABLE nodes ADD rack_orientation integer\nALTER TABLE chassis ADD rack_orientation integer\n"
-                        L"UPDATE nodes SET rack_orientation=0\nUPDATE chassis SET rack_orientation=0\n<END>") ||
-          !SetStepNotNull(L"nodes", L"rack_orientation") || !SetStepNotNull(L"chassis", L"rack_orientation") ||
-          !RunUnderSavepoint([] { return SetSchemaLevelForMajorVersion(22, 4); }) ||
+      if (!AddRackOrientation() || !RunUnderSavepoint([] { return SetSchemaLevelForMajorVersion(22, 4); }) ||
           !RunUnderSavepoint([] { return SetSchemaLevelForMajorVersion(21, 5); }))
          return false;
    }
@@ -384,109 +347,44 @@ bool UpgradeFrom30_12To30_13()
 
 bool UpgradeFrom30_13To30_14()
 {
-   return RunBackPortedWork(22, 5,
-                            []
-                            {
-                               return RunStepBatch(
-                                          L"ALTER TABLE items ADD instance_retention_time integer\n"
-                                          L"ALTER TABLE dc_tables ADD instance_retention_time integer\n"
-                                          L"UPDATE items SET instance_retention_time=-1\nUPDATE dc_tables SET instance_retention_time=-1\n"
-                                          L"INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,"
-                                          L"data_type,description) VALUES ('InstanceRetentionTime','0','0',1,1,'Y','I','Default retention "
-                                          L"time (in days) for missing DCI instances')\n<END>") &&
-                                      SetStepNotNull(L"items", L"instance_retention_time") &&
-                                      SetStepNotNull(L"dc_tables", L"instance_retention_time");
-                            }) &&
-          RecordStepMinor(14);
+   return RunBackPortedWork(22, 5, AddInstanceRetentionTime) && RecordStepMinor(14);
 }
 
 bool UpgradeFrom30_14To30_15()
 {
-   return RunBackPortedWork(22, 6, [] { return RunStepBatch(L"ALTER TABLE racks ADD passive_elements $SQL:TEXT\n<END>"); }) &&
-          RecordStepMinor(15);
+   return RunBackPortedWork(22, 6, AddRackPassiveElements) && RecordStepMinor(15);
 }
 
 bool UpgradeFrom30_15To30_16()
 {
-   return RunStepBatch(L"UPDATE config SET default_value='2' WHERE var_name='DefaultEncryptionPolicy'\n"
-                       L"UPDATE config SET var_value='2' WHERE var_name='DefaultEncryptionPolicy' AND var_value!='3'\n<END>") &&
-          RecordStepMinor(16);
+   return SetDefaultEncryptionPolicy() && RecordStepMinor(16);
 }
 
 bool UpgradeFrom30_16To30_17()
 {
-   return RunBackPortedWork(22, 8,
-                            []
-                            {
-                               return RunStepBatch(L"ALTER TABLE nodes ADD rack_image_rear varchar(36)\n"
-                                                   L"ALTER TABLE chassis ADD rack_image_rear varchar(36)\n"
-                                                   L"UPDATE nodes SET rack_image_rear='00000000-0000-0000-0000-000000000000'\n"
-                                                   L"UPDATE chassis SET rack_image_rear='00000000-0000-0000-0000-000000000000'\n<END>") &&
-                                      RenameStepColumn(L"nodes", L"rack_image", L"rack_image_front") &&
-                                      RenameStepColumn(L"chassis", L"rack_image", L"rack_image_front");
-                            }) &&
-          RecordStepMinor(17);
+   return RunBackPortedWork(22, 8, AddRearRackImages) && RecordStepMinor(17);
 }
 
 bool UpgradeFrom30_17To30_18()
 {
-   return RunBackPortedWork(22, 9, [] { return ResizeStepColumn(L"nodes", L"lldp_id", 255, true); }) && RecordStepMinor(18);
+   return RunBackPortedWork(22, 9, WidenLldpId) && RecordStepMinor(18);
 }
 
 bool UpgradeFrom30_18To30_19()
 {
-   return RunBackPortedWork(
-              22, 10,
-              []
-              {
-                 return RunStepBatch(L"UPDATE config SET var_name='ThreadPool.DataCollector.BaseSize' WHERE "
-                                     L"var_name='DataCollector.ThreadPool.BaseSize'\n"
-                                     L"UPDATE config SET var_name='ThreadPool.DataCollector.MaxSize' WHERE "
-                                     L"var_name='DataCollector.ThreadPool.MaxSize'\n"
-                                     L"UPDATE config SET var_name='ThreadPool.Poller.BaseSize',description='Base size for poller thread pool' "
-                                     L"WHERE var_name='PollerThreadPoolBaseSize'\n"
-                                     L"UPDATE config SET var_name='ThreadPool.Poller.MaxSize',description='Maximum size for poller thread "
-                                     L"pool' WHERE var_name='PollerThreadPoolMaxSize'\n<END>") &&
-                        CreateStepVariables(
-                            {{L"ThreadPool.Agent.BaseSize", L"4", 'I', nullptr, true, L"Base size for agent connector thread pool"},
-                             {L"ThreadPool.Agent.MaxSize", L"256", 'I', nullptr, true, L"Maximum size for agent connector thread pool"},
-                             {L"ThreadPool.Main.BaseSize", L"8", 'I', nullptr, true, L"Base size for main server thread pool"},
-                             {L"ThreadPool.Main.MaxSize", L"256", 'I', nullptr, true, L"Maximum size for main server thread pool"},
-                             {L"ThreadPool.Scheduler.BaseSize", L"1", 'I', nullptr, true, L"Base size for scheduler thread pool"},
-                             {L"ThreadPool.Scheduler.MaxSize", L"64", 'I', nullptr, true, L"Maximum size for scheduler thread pool"}});
-              }) &&
-          RecordStepMinor(19);
+   return RunBackPortedWork(22, 10, MoveThreadPoolSettings) && RecordStepMinor(19);
 }
 
 bool UpgradeFrom30_19To30_20()
 {
-   return RunBackPortedWork(22, 11,
-                            []
-                            {
-                               return RunStepQuery(L"UPDATE config SET var_name='Housekeeper.StartTime' WHERE var_name='HousekeeperStartTime'") &&
-                                      CreateStepVariables({{L"Housekeeper.Throttle.HighWatermark", L"250000", 'I', nullptr, false,
-                                                            L"High watermark for housekeeper throttling"},
-                                                           {L"Housekeeper.Throttle.LowWatermark", L"50000", 'I', nullptr, false,
-                                                            L"Low watermark for housekeeper throttling"}});
-                            }) &&
-          RecordStepMinor(20);
+   return RunBackPortedWork(22, 11, AddHousekeeperThrottling) && RecordStepMinor(20);
 }
 
 bool UpgradeFrom30_20To30_21()
 {
    return RunBackPortedWork(
               22, 12,
-              []
-              {
-                 return RunStepQuery(L"ALTER TABLE ap_common ADD deploy_filter $SQL:TEXT") &&
-                        CreateStepEventTemplate(90, L"SYS_POLICY_AUTODEPLOY", 0, L"f26d70b3-d48d-472c-b2ec-bfa7c20958ea",
-                                                L"Agent policy %4 automatically deployed to node %2",
-                                                AgentPolicyEventDescription(L"Generated when agent policy deployed to node by autodeploy rule.")) &&
-                        CreateStepEventTemplate(
-                            91, L"SYS_POLICY_AUTOUNINSTALL", 0, L"2fbac886-2cfa-489f-bef1-364a38fa7062",
-                            L"Agent policy %4 automatically uninstalled from node %2",
-                            AgentPolicyEventDescription(L"Generated when agent policy uninstalled from node by autodeploy rule."));
-              }) &&
+              [] { return RunStepQuery(L"ALTER TABLE ap_common ADD deploy_filter $SQL:TEXT") && CreatePolicyAutodeployEvents(); }) &&
           RecordStepMinor(21);
 }
 

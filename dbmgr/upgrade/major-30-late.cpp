@@ -6,6 +6,7 @@
 // behind two views, the rows moved by a background upgrade); with the
 // back-ports of major 22's levels 47 to 59.
 #include "../dbmgr.h"
+#include "major-22-changes.h"
 #include "major-30-helpers.h"
 #include "major-30-steps.h"
 #include "step-helpers.h"
@@ -187,35 +188,12 @@ bool DropNodeIdFromSingleDataTables()
 
 bool UpgradeFrom30_60To30_61()
 {
-   return RunBackPortedWork(22, 47,
-                            []
-                            {
-                               return RunStepQuery(L"UPDATE config SET var_name='Topology.AdHocRequest.ExpirationTime',description='Ad-hoc "
-                                                   L"network topology request expiration time. Server will use cached result of previous "
-                                                   L"request if it is newer than given interval.' WHERE var_name='TopologyExpirationTime'") &&
-                                      RunStepQuery(L"UPDATE config SET var_name='Topology.DefaultDiscoveryRadius',default_value='5',"
-                                                   L"description='Default number of hops from seed node to be added to topology map.' "
-                                                   L"WHERE var_name='TopologyDiscoveryRadius'") &&
-                                      RunStepQuery(L"UPDATE config SET var_name='Topology.PollingInterval' WHERE "
-                                                   L"var_name='TopologyPollingInterval'");
-                            }) &&
-          RecordStepMinor(61);
+   return RunBackPortedWork(22, 47, RenameTopologySettings) && RecordStepMinor(61);
 }
 
 bool UpgradeFrom30_61To30_62()
 {
-   return RunBackPortedWork(22, 48,
-                            []
-                            {
-                               return RunStepBatch(L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                                                   L"('ImportConfigurationOnStartup','0','Never')\n"
-                                                   L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                                                   L"('ImportConfigurationOnStartup','1','Only missing elements')\n"
-                                                   L"INSERT INTO config_values (var_name,var_value,var_description) VALUES "
-                                                   L"('ImportConfigurationOnStartup','2','Always')\n"
-                                                   L"UPDATE config SET data_type='C' WHERE var_name='ImportConfigurationOnStartup'\n<END>");
-                            }) &&
-          RecordStepMinor(62);
+   return RunBackPortedWork(22, 48, AddImportConfigurationChoices) && RecordStepMinor(62);
 }
 
 bool UpgradeFrom30_62To30_63()
@@ -225,19 +203,12 @@ bool UpgradeFrom30_62To30_63()
 
 bool UpgradeFrom30_63To30_64()
 {
-   return RunBackPortedWork(22, 50,
-                            [] {
-                               return RunStepQuery(L"UPDATE event_cfg SET description='Generated when node, cluster, or mobile device "
-                                                   L"entered maintenance mode.\r\nParameters:\r\n   1) Comments' WHERE "
-                                                   L"guid='5f6c8b1c-f162-413e-8028-80e7ad2c362d'");
-                            }) &&
-          RecordStepMinor(64);
+   return RunBackPortedWork(22, 50, UpdateMaintenanceEventDescription) && RecordStepMinor(64);
 }
 
 bool UpgradeFrom30_64To30_65()
 {
-   return RunBackPortedWork(22, 51, [] { return RunStepQuery(L"ALTER TABLE thresholds ADD last_checked_value varchar(255)"); }) &&
-          RecordStepMinor(65);
+   return RunBackPortedWork(22, 51, AddLastCheckedValue) && RecordStepMinor(65);
 }
 
 bool UpgradeFrom30_65To30_66()
@@ -257,7 +228,7 @@ bool UpgradeFrom30_65To30_66()
 
 bool UpgradeFrom30_66To30_67()
 {
-   return RunBackPortedWork(22, 53, [] { return DropStepColumn(L"config", L"possible_values"); }) && RecordStepMinor(67);
+   return RunBackPortedWork(22, 53, DropPossibleValuesColumn) && RecordStepMinor(67);
 }
 
 bool UpgradeFrom30_67To30_68()
@@ -274,17 +245,7 @@ bool UpgradeFrom30_67To30_68()
 
 bool UpgradeFrom30_68To30_69()
 {
-   return RunBackPortedWork(22, 55,
-                            []
-                            {
-                               return RunStepQuery(
-                                   L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES "
-                                   L"('4ec1a7bc-d46f-4df3-b846-e9dfd66571dc',19,'Hook::CreateSubnet','/* Available global variables:\r\n *  "
-                                   L"$node - current node, object of ''Node'' class\r\n *  $1 - current subnet, object of ''Subnet'' "
-                                   L"class\r\n *\r\n * Expected return value:\r\n *  true/false - boolean - whether subnet should be "
-                                   L"created\r\n */\r\nreturn true;\r\n')");
-                            }) &&
-          RecordStepMinor(69);
+   return RunBackPortedWork(22, 55, AddCreateSubnetHook) && RecordStepMinor(69);
 }
 
 bool UpgradeFrom30_69To30_70()
@@ -322,20 +283,12 @@ bool UpgradeFrom30_71To30_72()
 
 bool UpgradeFrom30_72To30_73()
 {
-   return RunStepQuery(L"DELETE FROM config WHERE var_name='AlarmListDisplayLimit'") && RecordStepMinor(73);
+   return DropAlarmListDisplayLimit() && RecordStepMinor(73);
 }
 
 bool UpgradeFrom30_73To30_74()
 {
-   return RunBackPortedWork(22, 58,
-                            []
-                            {
-                               return ResizeStepColumn(L"items", L"instance", 1023, true) &&
-                                      ResizeStepColumn(L"items", L"instd_data", 1023, true) &&
-                                      ResizeStepColumn(L"dc_tables", L"instance", 1023, true) &&
-                                      ResizeStepColumn(L"dc_tables", L"instd_data", 1023, true);
-                            }) &&
-          RecordStepMinor(74);
+   return RunBackPortedWork(22, 58, WidenDciInstances) && RecordStepMinor(74);
 }
 
 bool UpgradeFrom30_74To30_75()
@@ -361,12 +314,7 @@ bool UpgradeFrom30_76To30_77()
 
 bool UpgradeFrom30_77To30_78()
 {
-   return RunBackPortedWork(22, 59,
-                            [] {
-                               return RunStepQuery(L"UPDATE config_values SET var_description='AUTO' WHERE "
-                                                   L"var_name='DefaultInterfaceExpectedState' AND var_value='1'");
-                            }) &&
-          RecordStepMinor(78);
+   return RunBackPortedWork(22, 59, DescribeExpectedStateAuto) && RecordStepMinor(78);
 }
 
 bool UpgradeFrom30_78To30_79()

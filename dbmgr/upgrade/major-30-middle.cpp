@@ -7,6 +7,7 @@
 // turned into templates, software inventory and the single-table data
 // layout.
 #include "../dbmgr.h"
+#include "major-22-changes.h"
 #include "major-30-helpers.h"
 #include "major-30-steps.h"
 #include "shared-routines.h"
@@ -261,22 +262,6 @@ bool RemovePolicyTables()
    }
    return true;
 }
-
-bool CreateSingleDataTables()
-{
-   if (!CreateStepTable(L"CREATE TABLE idata (node_id integer not null, item_id integer not null, idata_timestamp integer not null, "
-                        L"idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY KEY(node_id,item_id,idata_timestamp))") ||
-       !CreateStepTable(L"CREATE TABLE tdata (node_id integer not null, item_id integer not null, tdata_timestamp integer not null, "
-                        L"tdata_value $SQL:TEXT null, PRIMARY KEY(node_id,item_id,tdata_timestamp))"))
-      return false;
-   if ((g_dbSyntax == DB_SYNTAX_TSDB) &&
-       (!RunStepQuery(L"SELECT create_hypertable('idata', 'idata_timestamp', 'node_id', chunk_time_interval => 604800, "
-                      L"number_partitions => 100, migrate_data => true)") ||
-        !RunStepQuery(L"SELECT create_hypertable('tdata', 'tdata_timestamp', 'node_id', chunk_time_interval => 604800, "
-                      L"number_partitions => 100, migrate_data => true)")))
-      return false;
-   return RunStepQuery(L"INSERT INTO metadata (var_name,var_value) VALUES ('SingeTablePerfData','0')");
-}
 } // namespace
 
 bool UpgradeFrom30_22To30_23()
@@ -286,38 +271,18 @@ bool UpgradeFrom30_22To30_23()
 
 bool UpgradeFrom30_23To30_24()
 {
-   return RunBackPortedWork(22, 14,
-                            []
-                            {
-                               return CreateStepVariables({{L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", L"1", 'B', nullptr, false,
-                                                            L"Enable/disable automatic termination of related alarms when data collection "
-                                                            L"item is deleted."}}) &&
-                                      RunStepQuery(L"UPDATE config SET data_type='I',description='Inactivity time after which user account "
-                                                   L"will be blocked (0 to disable blocking).' WHERE var_name='BlockInactiveUserAccounts'");
-                            }) &&
+   return RunBackPortedWork(22, 14, AddDciDeleteAlarmTermination) &&
           RunStepQuery(L"UPDATE config SET units='days' WHERE var_name='BlockInactiveUserAccounts'") && RecordStepMinor(24);
 }
 
 bool UpgradeFrom30_24To30_25()
 {
-   return RunBackPortedWork(22, 15,
-                            []
-                            {
-                               return CreateStepVariables({{L"OVSL.EnableFileIOFunctions", L"0", 'B', nullptr, true,
-                                                            L"Enable/disable server-side OVSL functions for file I/O (such as OpenFile, "
-                                                            L"DeleteFile, etc.)."}}) &&
-                                      RunStepQuery(L"UPDATE config SET var_name='OVSL.EnableContainerFunctions',description='Enable/disable "
-                                                   L"server-side OVSL functions for container management (such as CreateContainer, "
-                                                   L"RemoveContainer, BindObject, UnbindObject).' WHERE var_name='EnableOVSLContainerFunctions'");
-                            }) &&
-          RecordStepMinor(25);
+   return RunBackPortedWork(22, 15, MoveScriptFunctionSettings) && RecordStepMinor(25);
 }
 
 bool UpgradeFrom30_25To30_26()
 {
-   return CreateBackPortedVariables(22, 16,
-                                    {{L"DataCollection.ScriptErrorReportInterval", L"86400", 'I', L"seconds", false,
-                                      L"Minimal interval between reporting errors in data collection related script."}}) &&
+   return RunBackPortedWork(22, 16, [] { return AddScriptErrorReportInterval(L"seconds"); }) &&
           RunStepQuery(L"UPDATE config SET units='seconds' WHERE var_name='DataCollection.ScriptErrorReportInterval'") &&
           RecordStepMinor(26);
 }
@@ -331,104 +296,51 @@ bool UpgradeFrom30_26To30_27()
 
 bool UpgradeFrom30_27To30_28()
 {
-   return CreateBackPortedVariables(22, 17, {{L"DBWriter.DataQueues", L"1", 'I', nullptr, true, L"Number of queues for DCI data writer."}}) &&
-          RecordStepMinor(28);
+   return RunBackPortedWork(22, 17, AddDataQueuesSetting) && RecordStepMinor(28);
 }
 
 bool UpgradeFrom30_28To30_29()
 {
-   return CreateBackPortedVariables(22, 18,
-                                    {{L"DBWriter.RawDataFlushInterval", L"30", 'I', L"seconds", true,
-                                      L"Interval between writes of accumulated raw DCI data to database."}}) &&
+   return RunBackPortedWork(22, 18, [] { return AddRawDataFlushInterval(L"seconds"); }) &&
           RunStepQuery(L"UPDATE config SET units='seconds' WHERE var_name='DBWriter.RawDataFlushInterval'") && RecordStepMinor(29);
 }
 
 bool UpgradeFrom30_29To30_30()
 {
-   return CreateBackPortedVariables(22, 19,
-                                    {{L"ThreadPool.Syncer.BaseSize", L"1", 'I', nullptr, true, L"Base size for syncer thread pool."},
-                                     {L"ThreadPool.Syncer.MaxSize", L"1", 'I', nullptr, true,
-                                      L"Maximum size for syncer thread pool (value of 1 will disable pool creation)."}}) &&
+   return RunBackPortedWork(22, 19, AddSyncerThreadPool) &&
           RunStepQuery(L"UPDATE config SET units='' WHERE var_name like 'ThreadPool.%'") && RecordStepMinor(30);
 }
 
 bool UpgradeFrom30_30To30_31()
 {
-   return RunBackPortedWork(
-              22, 20,
-              []
-              {
-                 return RunStepQuery(L"UPDATE config_values SET var_description='Don''t use aliases' WHERE var_name='UseInterfaceAliases' "
-                                     L"AND var_value='0'") &&
-                        RunStepQuery(L"UPDATE config SET description='Resolve node name using DNS, SNMP system name, or host name if "
-                                     L"current node name is it''s IP address.' WHERE var_name='ResolveNodeNames'") &&
-                        RunStepQuery(L"UPDATE config SET description='Number of hops from seed node to be added to topology map.' WHERE "
-                                     L"var_name='TopologyDiscoveryRadius'") &&
-                        RunStepQuery(L"UPDATE config SET description='Network topology information expiration time. Server will use "
-                                     L"cached topology information if it is newer than given interval.' WHERE "
-                                     L"var_name='TopologyExpirationTime'");
-              }) &&
-          RecordStepMinor(31);
+   return RunBackPortedWork(22, 20, CorrectSettingDescriptions) && RecordStepMinor(31);
 }
 
 bool UpgradeFrom30_31To30_32()
 {
-   // Without the pending entry the new columns would never be filled, so a
-   // failed registration fails the step like any other statement.
-   return RunBackPortedWork(22, 21,
-                            []
-                            {
-                               return RunStepBatch(L"ALTER TABLE alarms ADD zone_uin integer\nALTER TABLE event_log ADD zone_uin integer\n"
-                                                   L"ALTER TABLE snmp_trap_log ADD zone_uin integer\nALTER TABLE syslog ADD zone_uin integer\n"
-                                                   L"<END>") &&
-                                      RunUnderSavepoint([] { return RegisterOnlineUpgrade(22, 21); });
-                            }) &&
-          RecordStepMinor(32);
+   return RunBackPortedWork(22, 21, AddLogZones) && RecordStepMinor(32);
 }
 
 bool UpgradeFrom30_32To30_33()
 {
-   return CreateBackPortedVariables(22, 22,
-                                    {{L"Alarms.IgnoreHelpdeskState", L"0", 'B', nullptr, false,
-                                      L"If set alarm helpdesk state will be ignored when resolving or terminating."}}) &&
-          RecordStepMinor(33);
+   return RunBackPortedWork(22, 22, AddIgnoreHelpdeskStateSetting) && RecordStepMinor(33);
 }
 
 bool UpgradeFrom30_33To30_35()
 {
-   if (GetSchemaLevelForMajorVersion(22) < 23)
-   {
-      if (!RunStepBatch(L"ALTER TABLE object_properties ADD state_before_maint integer\n"
-                        L"ALTER TABLE dct_threshold_instances ADD row_number integer\n"
-                        L"ALTER TABLE dct_threshold_instances ADD maint_copy char(1)\n"
-                        L"ALTER TABLE thresholds ADD state_before_maint char(1)\n<END>") ||
-          !DropStepColumn(L"object_properties", L"maint_mode") || !RunStepQuery(L"UPDATE dct_threshold_instances SET maint_copy='0'") ||
-          !RunUnderSavepoint([] { return DBDropPrimaryKey(g_dbHandle, L"dct_threshold_instances"); }) ||
-          !SetStepNotNull(L"dct_threshold_instances", L"maint_copy") ||
-          !RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"dct_threshold_instances", L"threshold_id,instance,maint_copy"); }) ||
-          !RecordLevel22(24))
-         return false;
-   }
+   if ((GetSchemaLevelForMajorVersion(22) < 23) && (!AddMaintenanceCopies() || !RecordLevel22(24)))
+      return false;
    return RecordStepMinor(35);
 }
 
 bool UpgradeFrom30_34To30_35()
 {
-   return RunBackPortedWork(22, 24, [] { return RenameStepColumn(L"dct_threshold_instances", L"row", L"row_number"); }) &&
-          RecordStepMinor(35);
+   return RunBackPortedWork(22, 24, RenameThresholdInstanceRow) && RecordStepMinor(35);
 }
 
 bool UpgradeFrom30_35To30_36()
 {
-   return RunBackPortedWork(22, 25,
-                            []
-                            {
-                               return RunStepQuery(L"ALTER TABLE actions ADD guid varchar(36)") &&
-                                      RunUnderSavepoint([] { return GenerateGUID(L"actions", L"action_id", L"guid", nullptr); }) &&
-                                      RunUnderSavepoint([] { return DBSetNotNullConstraint(g_dbHandle, L"actions", L"guid"); },
-                                                        StatementKind::Unguarded);
-                            }) &&
-          RecordStepMinor(36);
+   return RunBackPortedWork(22, 25, AddActionGuids) && RecordStepMinor(36);
 }
 
 bool UpgradeFrom30_36To30_37()
@@ -440,12 +352,7 @@ bool UpgradeFrom30_36To30_37()
                                                       L"not null, operation integer not null, user_id integer not null, node_id integer "
                                                       L"not null, node_guid varchar(36) null, cert_type integer not null, subject "
                                                       L"varchar(255) null, serial integer null, PRIMARY KEY(record_id))") &&
-                                      RunStepQuery(L"ALTER TABLE nodes ADD agent_id varchar(36)") &&
-                                      RunStepQuery(L"ALTER TABLE nodes ADD agent_cert_subject varchar(500)") &&
-                                      CreateStepEventTemplate(93, L"SYS_AGENT_ID_CHANGED", 1, L"741f0abc-1e69-46e4-adbc-bf1c4ed8549a",
-                                                              L"Agent ID changed from %1 to %2",
-                                                              L"Generated when agent ID change detected.\r\nParameters:\r\n   1) Old agent "
-                                                              L"ID\r\n   2) New agent ID");
+                                      AddAgentIdentity();
                             }) &&
           RecordStepMinor(37);
 }
@@ -456,14 +363,7 @@ bool UpgradeFrom30_37To30_38()
       return RunStepBatch(L"UPDATE config SET units='milliseconds' WHERE var_name='Client.ObjectBrowser.FilterDelay'\n"
                           L"UPDATE config SET units='characters' WHERE var_name='Client.ObjectBrowser.MinFilterStringLength'\n<END>") &&
              RecordStepMinor(38);
-   return RunStepQuery(L"UPDATE config SET var_name='Client.AlarmList.DisplayLimit' WHERE var_name='AlarmListDisplayLimit'") &&
-          CreateStepVariables({{L"Client.ObjectBrowser.AutoApplyFilter", L"1", 'B', nullptr, false,
-                                L"Enable or disable object browser's filter applying as user types (if disabled, user has to press "
-                                L"ENTER to apply filter)."},
-                               {L"Client.ObjectBrowser.FilterDelay", L"300", 'I', L"milliseconds", false,
-                                L"Delay between typing in object browser's filter and applying it to object tree."},
-                               {L"Client.ObjectBrowser.MinFilterStringLength", L"1", 'I', L"characters", false,
-                                L"Minimal length of filter string in object browser required for automatic apply."}}) &&
+   return AddObjectBrowserFilterSettings(L"Delay between typing in object browser's filter and applying it to object tree.") &&
           RecordLevel22(27) && RecordStepMinor(38);
 }
 
@@ -479,75 +379,27 @@ bool UpgradeFrom30_39To30_40()
 
 bool UpgradeFrom30_40To30_41()
 {
-   return RunBackPortedWork(22, 30,
-                            []
-                            {
-                               return RunStepQuery(L"ALTER TABLE nodes ADD hypervisor_type varchar(31)") &&
-                                      RunStepQuery(L"ALTER TABLE nodes ADD hypervisor_info varchar(255)");
-                            }) &&
-          RecordStepMinor(41);
+   return RunBackPortedWork(22, 30, AddHypervisorInfo) && RecordStepMinor(41);
 }
 
 bool UpgradeFrom30_41To30_42()
 {
-   return RunBackPortedWork(22, 31,
-                            [] {
-                               return CreateStepTable(L"CREATE TABLE interface_vlan_list (   iface_id integer not null,   vlan_id integer "
-                                                      L"not null,   PRIMARY KEY(iface_id,vlan_id))");
-                            }) &&
-          RecordStepMinor(42);
+   return RunBackPortedWork(22, 31, AddInterfaceVlanList) && RecordStepMinor(42);
 }
 
 bool UpgradeFrom30_42To30_43()
 {
-   return RunBackPortedWork(
-              22, 32,
-              []
-              {
-                 return RunUnderSavepoint(
-                            []
-                            {
-                               return CreateLibraryScript(17, L"ee6dd107-982b-4ad1-980b-fc0cc7a03911", L"Hook::DiscoveryPoll",
-                                                          L"/* Available global variables:\r\n *  $node - current node, object of 'Node' "
-                                                          L"type\r\n *\r\n * Expected return value:\r\n *  none - returned value is "
-                                                          L"ignored\r\n */\r\n");
-                            }) &&
-                        RunUnderSavepoint(
-                            []
-                            {
-                               return CreateLibraryScript(18, L"a02ea666-e1e9-4f98-a746-1c3ce19428e9", L"Hook::PostObjectCreate",
-                                                          L"/* Available global variables:\r\n *  $object - current object, one of "
-                                                          L"'NetObj' subclasses\r\n *  $node - current object if it is 'Node' class\r\n "
-                                                          L"*\r\n * Expected return value:\r\n *  none - returned value is ignored\r\n "
-                                                          L"*/\r\n");
-                            });
-              }) &&
-          RecordStepMinor(43);
+   return RunBackPortedWork(22, 32, AddDiscoveryAndObjectCreateHooks) && RecordStepMinor(43);
 }
 
 bool UpgradeFrom30_43To30_44()
 {
-   return RunBackPortedWork(22, 33,
-                            []
-                            {
-                               return RunStepBatch(L"ALTER TABLE policy_action_list ADD timer_delay integer\n"
-                                                   L"ALTER TABLE policy_action_list ADD timer_key varchar(127)\n"
-                                                   L"UPDATE policy_action_list SET timer_delay=0\n<END>") &&
-                                      SetStepNotNull(L"policy_action_list", L"timer_delay") &&
-                                      CreateStepTable(L"CREATE TABLE policy_timer_cancellation_list (   rule_id integer not null,   "
-                                                      L"timer_key varchar(127) not null,   PRIMARY KEY(rule_id,timer_key))");
-                            }) &&
-          RecordStepMinor(44);
+   return RunBackPortedWork(22, 33, AddActionTimers) && RecordStepMinor(44);
 }
 
 bool UpgradeFrom30_44To30_45()
 {
-   return RunBackPortedWork(22, 34,
-                            [] {
-                               return RunStepBatch(L"ALTER TABLE event_log ADD raw_data $SQL:TEXT\n"
-                                                   L"ALTER TABLE scheduled_tasks ADD task_key varchar(255)\n<END>");
-                            }) &&
-          RecordStepMinor(45);
+   return RunBackPortedWork(22, 34, AddRawEventDataAndTaskKey) && RecordStepMinor(45);
 }
 
 bool UpgradeFrom30_45To30_46()
@@ -563,45 +415,17 @@ bool UpgradeFrom30_45To30_46()
 
 bool UpgradeFrom30_46To30_47()
 {
-   // A variable under the old name keeps its value; the create then finds it and changes nothing.
-   return RunBackPortedWork(22, 35,
-                            []
-                            {
-                               return RunStepQuery(L"UPDATE config SET var_name='AgentTunnels.ListenPort',default_value='4703',"
-                                                   L"description='TCP port number to listen on for incoming agent tunnel connections.' "
-                                                   L"WHERE var_name='AgentTunnelListenPort'") &&
-                                      CreateStepVariables({{L"AgentTunnels.ListenPort", L"4703", 'I', nullptr, true,
-                                                            L"TCP port number to listen on for incoming agent tunnel connections."},
-                                                           {L"Events.Correlation.TopologyBased", L"1", 'B', nullptr, false,
-                                                            L"Enable/disable topology based event correlation."}});
-                            }) &&
-          RecordStepMinor(47);
+   return RunBackPortedWork(22, 35, AddTunnelPortAndTopologyCorrelation) && RecordStepMinor(47);
 }
 
 bool UpgradeFrom30_47To30_48()
 {
-   return RunBackPortedWork(22, 36,
-                            []
-                            {
-                               return RunStepBatch(L"UPDATE object_properties SET state_before_maint=0 WHERE state_before_maint IS NULL\n"
-                                                   L"UPDATE nodes SET port_rows=0 WHERE port_rows IS NULL\n"
-                                                   L"UPDATE nodes SET port_numbering_scheme=0 WHERE port_numbering_scheme IS NULL\n"
-                                                   L"UPDATE dct_threshold_instances SET row_number=0 WHERE row_number IS NULL\n<END>") &&
-                                      SetStepNotNull(L"object_properties", L"state_before_maint") &&
-                                      SetStepNotNull(L"nodes", L"port_rows") && SetStepNotNull(L"nodes", L"port_numbering_scheme") &&
-                                      SetStepNotNull(L"dct_threshold_instances", L"row_number");
-                            }) &&
-          RecordStepMinor(48);
+   return RunBackPortedWork(22, 36, SetMaintenanceAndPortColumnsNotNull) && RecordStepMinor(48);
 }
 
 bool UpgradeFrom30_48To30_49()
 {
-   return RunBackPortedWork(22, 38,
-                            [] {
-                               return CreateStepEventTemplate(97, L"SYS_SERVER_STARTED", 0, L"32f3305b-1c1b-4597-9eb5-b74eca54330d",
-                                                              L"Server started", L"Generated when server initialization is completed.");
-                            }) &&
-          RecordStepMinor(49);
+   return RunBackPortedWork(22, 38, AddServerStartedEvent) && RecordStepMinor(49);
 }
 
 bool UpgradeFrom30_49To30_50()
@@ -611,21 +435,12 @@ bool UpgradeFrom30_49To30_50()
 
 bool UpgradeFrom30_50To30_51()
 {
-   return RunBackPortedWork(22, 40,
-                            []
-                            {
-                               return RunStepBatch(L"ALTER TABLE items ADD grace_period_start integer\n"
-                                                   L"ALTER TABLE dc_tables ADD grace_period_start integer\n"
-                                                   L"UPDATE items SET grace_period_start=0\nUPDATE dc_tables SET grace_period_start=0\n<END>") &&
-                                      SetStepNotNull(L"items", L"grace_period_start") && SetStepNotNull(L"dc_tables", L"grace_period_start");
-                            }) &&
-          RecordStepMinor(51);
+   return RunBackPortedWork(22, 40, AddGracePeriodStart) && RecordStepMinor(51);
 }
 
 bool UpgradeFrom30_51To30_52()
 {
-   return RunBackPortedWork(22, 41, [] { return RenameStepColumn(L"dct_threshold_instances", L"row_number", L"tt_row_number"); }) &&
-          RecordStepMinor(52);
+   return RunBackPortedWork(22, 41, RenameThresholdRowNumber) && RecordStepMinor(52);
 }
 
 bool UpgradeFrom30_52To30_53()
@@ -638,30 +453,12 @@ bool UpgradeFrom30_52To30_53()
 
 bool UpgradeFrom30_53To30_54()
 {
-   return RunBackPortedWork(22, 42,
-                            []
-                            {
-                               return RunUnderSavepoint([] { return DBDropPrimaryKey(g_dbHandle, L"address_lists"); }) &&
-                                      RunStepBatch(L"ALTER TABLE address_lists ADD zone_uin integer\n"
-                                                   L"ALTER TABLE address_lists ADD proxy_id integer\n"
-                                                   L"UPDATE address_lists SET zone_uin=0,proxy_id=0\n<END>") &&
-                                      SetStepNotNull(L"address_lists", L"proxy_id") && SetStepNotNull(L"address_lists", L"zone_uin") &&
-                                      RunUnderSavepoint([] {
-                                         return DBAddPrimaryKey(g_dbHandle, L"address_lists", L"list_type,community_id,zone_uin,addr_type,addr1,addr2");
-                                      });
-                            }) &&
-          RecordStepMinor(54);
+   return RunBackPortedWork(22, 42, AddAddressListZonesAndProxies) && RecordStepMinor(54);
 }
 
 bool UpgradeFrom30_54To30_55()
 {
-   return CreateBackPortedVariables(
-              22, 43,
-              {{L"NetworkDiscovery.EnableParallelProcessing", L"0", 'B', nullptr, false,
-                L"Enable/disable parallel processing of discovered addresses."},
-               {L"ThreadPool.Discovery.BaseSize", L"1", 'I', nullptr, true, L"Base size for network discovery thread pool."},
-               {L"ThreadPool.Discovery.MaxSize", L"16", 'I', nullptr, true, L"Maximum size for network discovery thread pool."}}) &&
-          RecordStepMinor(55);
+   return RunBackPortedWork(22, 43, AddParallelDiscoverySettings) && RecordStepMinor(55);
 }
 
 bool UpgradeFrom30_55To30_56()
@@ -684,23 +481,26 @@ bool UpgradeFrom30_56To30_57()
 
 bool UpgradeFrom30_57To30_58()
 {
-   return CreateBackPortedVariables(22, 44,
-                                    {{L"NetworkDiscovery.MergeDuplicateNodes", L"0", 'B', nullptr, false,
-                                      L"Enable/disable merge of duplicate nodes. When enabled, configuration of duplicate node(s) will be "
-                                      L"merged into original node and duplicate(s) will be deleted."}}) &&
-          RecordStepMinor(58);
+   return RunBackPortedWork(22, 44, AddMergeDuplicateNodesSetting) && RecordStepMinor(58);
 }
 
 bool UpgradeFrom30_58To30_59()
 {
-   return CreateBackPortedVariables(22, 45,
-                                    {{L"Alarms.ResolveExpirationTime", L"0", 'I', L"seconds", false,
-                                      L"Expiration time (in seconds) for resolved alarms. If set to non-zero, resolved and untouched "
-                                      L"alarms will be terminated automatically after given timeout."}}) &&
+   return RunBackPortedWork(22, 45, AddResolvedAlarmExpiration) &&
           RunStepQuery(L"UPDATE config SET units='seconds' WHERE var_name='Alarms.ResolveExpirationTime'") && RecordStepMinor(59);
 }
 
 bool UpgradeFrom30_59To30_60()
 {
-   return RunBackPortedWork(22, 46, CreateSingleDataTables) && RecordStepMinor(60);
+   return RunBackPortedWork(22, 46,
+                            []
+                            {
+                               return CreateSingleDataTables(
+                                   L"CREATE TABLE idata (node_id integer not null, item_id integer not null, idata_timestamp integer not "
+                                   L"null, idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY "
+                                   L"KEY(node_id,item_id,idata_timestamp))",
+                                   L"CREATE TABLE tdata (node_id integer not null, item_id integer not null, tdata_timestamp integer not "
+                                   L"null, tdata_value $SQL:TEXT null, PRIMARY KEY(node_id,item_id,tdata_timestamp))");
+                            }) &&
+          RecordStepMinor(60);
 }
