@@ -20,17 +20,7 @@ class Major40UpgradeTest : public UpgradeStepTest
 {
  protected:
    // The program's own dispatcher in this process, stopped before the step at 40.stopMinor; its output.
-   std::string runSteps(const FreshDatabase &db, int32_t stopMinor)
-   {
-      connect(db);
-      SetUpgradeStopVersion(40, stopMinor);
-      testing::internal::CaptureStdout();
-      UpgradeFromV40();
-      std::string output = testing::internal::GetCapturedStdout();
-      ClearUpgradeStopVersion();
-      disconnect();
-      return output;
-   }
+   std::string runSteps(const FreshDatabase &db, int32_t stopMinor) { return runUpgrade(db, UpgradeFromV40, 40, stopMinor); }
 };
 
 Seed Variable(const char *name, const char *value)
@@ -84,11 +74,12 @@ TEST_P(Major40UpgradeTest, ChainsReachTheFixtureAt40_47)
        {"40.21 with some levels", 21, {{35, 16}, {36, 12}, {37, 2}, {38, 0}}, "16", "17", "6", "10", none},
        {"40.35 with some levels", 35, {{35, 16}, {36, 17}, {37, 6}, {38, 4}}, "16", "17", "6", "10", none},
    };
-   FreshDatabase target(GetParam());
-   build(target, UpgradeFixture{40, 47, LevelsOfOlderMajors(40), {}, ""});
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
+      // With the same levels: what later steps repeat below a level is still missing at 40.47.
+      FreshDatabase target(GetParam());
+      build(target, UpgradeFixture{40, 47, c.levels, {}, ""});
       FreshDatabase db(GetParam());
       build(db, UpgradeFixture{40, c.startMinor, c.levels, {}, ""});
       std::string output = runSteps(db, 47);

@@ -154,6 +154,11 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"network_map_deleted_nodes", "", "the creation script keys it on the element index; the step of major 39 that creates it keys it on the object"},
     {"idata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
     {"tdata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
+    // The alarm state history as 40.98 -> 40.99 makes it, which no later step changes.
+    {"alarm_state_changes", "change_time", "40.98 -> 40.99 creates it integer; the creation script makes it 64-bit"},
+    {"alarms", "last_state_change_time", "40.98 -> 40.99 adds it integer; the creation script makes it 64-bit"},
+    {"index", "idx_alarm_state_changes_by_id", "upgraded databases only: 40.98 -> 40.99 names the index on alarm_id so"},
+    {"index", "idx_alarm_state_changes_alarm_id", "fresh databases only: the creation script's name of the index 40.98 -> 40.99 creates"},
 };
 
 const char *const s_secondsDataTableTemplates[] = {

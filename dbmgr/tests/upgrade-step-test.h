@@ -48,6 +48,21 @@ class UpgradeStepTest : public testing::TestWithParam<Engine>
 
    void TearDown() override { disconnect(); }
 
+   // The program's own dispatcher (or its whole engine) in this process,
+   // stopped before the step at stopMajor.stopMinor; its output.
+   std::string runUpgrade(const FreshDatabase &db, bool (*upgrade)(), int32_t stopMajor, int32_t stopMinor, bool ignoreErrors = false)
+   {
+      connect(db);
+      g_ignoreErrors = ignoreErrors;
+      SetUpgradeStopVersion(stopMajor, stopMinor);
+      testing::internal::CaptureStdout();
+      upgrade();
+      std::string output = testing::internal::GetCapturedStdout();
+      ClearUpgradeStopVersion();
+      disconnect();
+      return output;
+   }
+
    static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)
    {
       for (const Check &check : checks)

@@ -4,6 +4,7 @@
 // package types, and the Jira webhook settings.
 #include "../dbmgr.h"
 #include "major-39-steps.h"
+#include "shared-routines.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 
@@ -44,42 +45,6 @@ bool CreateServerActionLog()
                           L"event_code integer not null, success char(1) not null, PRIMARY KEY(id))");
 }
 
-// The distinct tags in read order, joined by commas.
-bool ReadResponsibleUserTags(StringBuffer *tags)
-{
-   db_result_t *rows = SelectForStep(L"SELECT DISTINCT(tag) FROM responsible_users");
-   if (rows == nullptr)
-      return g_ignoreErrors;
-   int count = DBGetNumRows(rows);
-   for (int row = 0; row < count; row++)
-   {
-      wchar_t tag[32];
-      DBGetField(rows, row, 0, tag, 32);
-      if (tag[0] == 0)
-         continue;
-      if (!tags->isEmpty())
-         tags->append(L',');
-      tags->append(tag);
-   }
-   DBFreeResult(rows);
-   return true;
-}
-
-// The tags are stored text, so they are bound rather than written into the statement.
-bool SetAllowedTags(const StringBuffer &tags)
-{
-   return RunUnderSavepoint(
-       [&tags]
-       {
-          db_statement_t *update = DBPrepare(g_dbHandle, L"UPDATE config SET var_value=? WHERE var_name='Objects.ResponsibleUsers.AllowedTags'", false);
-          if (update == nullptr)
-             return false;
-          DBBind(update, 1, DB_SQLTYPE_VARCHAR, tags.cstr(), DB_BIND_STATIC);
-          bool updated = SQLExecute(update);
-          DBFreeStatement(update);
-          return updated;
-       });
-}
 } // namespace
 
 bool UpgradeFrom39_9To39_10()
@@ -134,19 +99,7 @@ bool UpgradeFrom39_14To39_15()
 // A level 2 becomes the tag level2; the tags in use are offered as the allowed ones.
 bool UpgradeFrom39_15To39_16()
 {
-   const wchar_t *fillTags = (g_dbSyntax == DB_SYNTAX_SQLITE) ? L"UPDATE responsible_users SET tag='level'||escalation_level"
-                                                              : L"UPDATE responsible_users SET tag=CONCAT('level',escalation_level)";
-   if (!RunStepQuery(L"ALTER TABLE responsible_users ADD tag varchar(31)") || !RunStepQuery(fillTags) ||
-       !RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"responsible_users", L"escalation_level"); }))
-      return false;
-   StringBuffer tags;
-   if (!ReadResponsibleUserTags(&tags) ||
-       !CreateStepVariables({{L"Objects.ResponsibleUsers.AllowedTags", L"", 'S', nullptr, false,
-                              L"Allowed tags for responsible users (comma separated list)."}}))
-      return false;
-   if (!tags.isEmpty() && !SetAllowedTags(tags))
-      return false;
-   return RecordStepMinor(16);
+   return MoveEscalationLevelsToTags() && RecordStepMinor(16);
 }
 
 bool UpgradeFrom39_16To39_17()

@@ -5,6 +5,8 @@
 // flags, the Jira settings renamed, and the back-ports of major 40's levels
 // 100 to 103.
 #include "../dbmgr.h"
+#include "major-40-last.h"
+#include "shared-routines.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -85,42 +87,6 @@ bool GrantMaintenanceJournalAccess()
                         });
 }
 
-// The distinct tags joined by commas, each cut to the column's 31 characters.
-bool ReadResponsibleUserTags(String *list)
-{
-   db_result_t *rows = nullptr;
-   if (!RunUnderSavepoint([&rows] { return (rows = SQLSelect(L"SELECT DISTINCT(tag) FROM responsible_users")) != nullptr; },
-                          StatementKind::Checked))
-      return false;
-   if (rows == nullptr)
-      return true;
-   StringBuffer tags;
-   int count = DBGetNumRows(rows);
-   for (int row = 0; row < count; row++)
-   {
-      wchar_t tag[32];
-      DBGetField(rows, row, 0, tag, 32);
-      if (!tags.isEmpty())
-         tags.append(L",");
-      tags.append(tag);
-   }
-   DBFreeResult(rows);
-   *list = tags;
-   return true;
-}
-
-bool MoveEscalationLevelsToTags()
-{
-   String tags;
-   return RunStepQuery(L"ALTER TABLE responsible_users ADD tag varchar(31)") &&
-          RunStepQuery((g_dbSyntax == DB_SYNTAX_SQLITE) ? L"UPDATE responsible_users SET tag='level'||escalation_level"
-                                                        : L"UPDATE responsible_users SET tag=CONCAT('level',escalation_level)") &&
-          DropStepColumn(L"responsible_users", L"escalation_level") && ReadResponsibleUserTags(&tags) &&
-          CreateStepVariables({{L"Objects.ResponsibleUsers.AllowedTags", L"", 'S', nullptr, false,
-                                L"Allowed tags for responsible users (comma separated list)."}}) &&
-          (tags.isEmpty() || SetConfigValue(L"Objects.ResponsibleUsers.AllowedTags", tags.cstr()));
-}
-
 // Bit 0 of the old flags becomes bit 8, bit 1 bit 9, either of them sets bit 0, and bit 2 becomes bit 1.
 uint32_t ConvertDiscoveryFilterFlags(uint32_t old)
 {
@@ -143,14 +109,6 @@ bool ConvertDiscoveryFilter()
    return true;
 }
 
-const wchar_t *const LOGIN_HOOK_SCRIPT = L"/* Available global variables:\r\n"
-                                         L" *  $user - user object (object of ''User'' class)\r\n"
-                                         L" *  $session - session object (object of ''ClientSession'' class)\r\n"
-                                         L" *\r\n"
-                                         L" * Expected return value:\r\n"
-                                         L" *  true/false - boolean - whether login for this session should continue\r\n"
-                                         L" */\r\n";
-
 bool UpgradeFrom41_0To41_1()
 {
    return CreateStepVariables(
@@ -171,20 +129,12 @@ bool UpgradeFrom41_1To41_2()
 
 bool UpgradeFrom41_2To41_3()
 {
-   return RunBackPortedWork(40, 100,
-                            [] { return (DBIsTableExist(g_dbHandle, L"zmq_subscription") != 1) || RunStepQuery(L"DROP TABLE zmq_subscription"); }) &&
-          RecordStepMinor(3);
+   return RunBackPortedWork(40, 100, DropZmqSubscriptionsWhereLeft) && RecordStepMinor(3);
 }
 
 bool UpgradeFrom41_3To41_4()
 {
-   return RunBackPortedWork(40, 101,
-                            []
-                            {
-                               return RunStepQuery(L"UPDATE event_cfg SET message='Duplicate MAC address found (%1 on %2)' WHERE "
-                                                   L"guid='c19fbb37-98c9-43a5-90f2-7a54ba9116fa' AND message='Duplicate MAC address found "
-                                                   L"(%1on %2)'");
-                            }) &&
+   return RunBackPortedWork(40, 101, CorrectDuplicateMacMessage) &&
           RecordStepMinor(4);
 }
 
@@ -202,14 +152,7 @@ bool UpgradeFrom41_4To41_5()
 
 bool UpgradeFrom41_5To41_6()
 {
-   return RunBackPortedWork(40, 102,
-                            []
-                            {
-                               return RunStepQuery(String::format(L"INSERT INTO script_library (guid,script_id,script_name,script_code) "
-                                                                  L"VALUES ('f8bfa009-d4e4-4443-8bad-3ded09bdeb92',26,'Hook::Login','%ls')",
-                                                                  LOGIN_HOOK_SCRIPT)
-                                                      .cstr());
-                            }) &&
+   return RunBackPortedWork(40, 102, AddLoginHookScript) &&
           RecordStepMinor(6);
 }
 

@@ -87,3 +87,8 @@ struct PasswordlessAccount
 // Inserts the account with the next free id and "$$" as its password, which
 // no password matches. The id is 0 when the step went on under -X without it.
 bool InsertPasswordlessAccount(const PasswordlessAccount &account, int32_t *id);
+
+// The responsible users' escalation levels become the tags "level<n>" in a
+// column of their own, and the tags in use are the allowed ones (the list
+// bound, as the levels are stored text).
+bool MoveEscalationLevelsToTags();

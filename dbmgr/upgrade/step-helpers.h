@@ -46,9 +46,10 @@ bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity
                              const String &description, int32_t flags = 1);
 
 // An alarm rule appended to the event processing policy under the next free
-// rule number, for one event: it raises an alarm of severity 5 with the
-// event's message and the given key, and its timeout event is 43.
-bool AddStepAlarmRule(const wchar_t *guid, const wchar_t *comments, const wchar_t *alarmKey, int32_t eventCode);
+// rule number, for one event: it raises an alarm of severity 5 (or ends the
+// alarms of the key with severity 6) with the event's message and the given
+// key, and its timeout event is 43.
+bool AddStepAlarmRule(const wchar_t *guid, const wchar_t *comments, const wchar_t *alarmKey, int32_t eventCode, int32_t severity = 5);
 
 // A read, a prepare or one execution of a prepared statement, each under a
 // savepoint of its own, so that on PostgreSQL its failure does not abort the
