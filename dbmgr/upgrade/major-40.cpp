@@ -6,6 +6,7 @@
 #include "major-35-changes.h"
 #include "major-36-changes.h"
 #include "major-37-changes.h"
+#include "major-40-services.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -273,6 +274,7 @@ bool UpgradeFrom40_34To40_35()
 
 // In table order, newest first; the first row of a minor wins.
 const UpgradeStep s_major40Steps[] = {
+    {69, 40, 70, UpgradeFrom40_69To40_70},
     {34, 40, 35, UpgradeFrom40_34To40_35}, {33, 40, 34, UpgradeFrom40_33To40_34}, {32, 40, 33, UpgradeFrom40_32To40_33},
     {31, 40, 32, UpgradeFrom40_31To40_32}, {30, 40, 31, UpgradeFrom40_30To40_31}, {29, 40, 30, UpgradeFrom40_29To40_30},
     {28, 40, 29, UpgradeFrom40_28To40_29}, {27, 40, 28, UpgradeFrom40_27To40_28}, {26, 40, 27, UpgradeFrom40_26To40_27},
