@@ -20,9 +20,10 @@ class Major40ServicesUpgradeTest : public UpgradeStepTest
 {
  protected:
    // The program's own dispatcher in this process from 40.69, stopped at 40.70; its output.
-   std::string runStep(const FreshDatabase &db)
+   std::string runStep(const FreshDatabase &db, bool ignoreErrors = false)
    {
       connect(db);
+      g_ignoreErrors = ignoreErrors;
       SetUpgradeStopVersion(40, 70);
       testing::internal::CaptureStdout();
       UpgradeFromV40();
@@ -307,6 +308,28 @@ TEST_P(Major40ServicesUpgradeTest, OpenTicketsAndDowntimeCloseAtOneTime)
                       "1"},
                      {"SELECT close_timestamp FROM business_service_tickets WHERE ticket_id=2", "150"},
                      {"SELECT current_ticket FROM business_service_checks WHERE id=5", "0"}});
+}
+
+// A check's object rows are removed one table after another: without
+// object_urls the step rolls back, and under -X the other rows still go and
+// the step ends at 40.70 on both engines.
+TEST_P(Major40ServicesUpgradeTest, FailedObjectRowDeleteStopsTheStepUnlessIgnored)
+{
+   for (bool ignoreErrors : {false, true})
+   {
+      SCOPED_TRACE(ignoreErrors ? "under -X" : "without -X");
+      FreshDatabase db(GetParam());
+      build(db, UpgradeFixture{40, 69, LevelsOfOlderMajors(40), {"DROP TABLE object_urls"}, ""},
+            {{"slm_checks", {{"id", "5"}}},
+             Named("5", "check"),
+             {"acl", {{"object_id", "5"}, {"user_id", "1"}}},
+             {"responsible_users", {{"object_id", "5"}, {"user_id", "1"}}}});
+      std::string output = runStep(db, ignoreErrors);
+      EXPECT_EQ(output.find("Rolling back") != std::string::npos, !ignoreErrors) << output;
+      expectValues(db, {{MINOR, ignoreErrors ? "70" : "69"},
+                        {CountOf("acl", "object_id=5"), ignoreErrors ? "0" : "1"},
+                        {CountOf("responsible_users", "object_id=5"), ignoreErrors ? "0" : "1"}});
+   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Major40ServicesUpgradeTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
