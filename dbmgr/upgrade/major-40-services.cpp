@@ -376,10 +376,9 @@ bool ConvertStatusHistory()
        !ReadForStep(L"SELECT service_id,change_timestamp,new_status FROM slm_service_history ORDER BY service_id, change_timestamp",
                     &history))
       return false;
-   if (history == nullptr)
-      return RunStepQuery(L"DROP TABLE slm_service_history");
-   bool goesOn = WriteDowntimePeriods(history);
-   DBFreeResult(history);
+   bool goesOn = (history == nullptr) || WriteDowntimePeriods(history);
+   if (history != nullptr)
+      DBFreeResult(history);
    return goesOn && RunStepQuery(L"DROP TABLE slm_service_history");
 }
 
