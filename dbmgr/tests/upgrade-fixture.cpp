@@ -152,6 +152,12 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"network_map_links", "color_provider", ADDED_BY_MAJORS_36_TO_39},
     {"notification_log", "success", ADDED_BY_MAJORS_36_TO_39},
     {"network_map_deleted_nodes", "", "the creation script keys it on the element index; the step of major 39 that creates it keys it on the object"},
+    // What the move to business services (40.69 -> 40.70) leaves otherwise than the creation script, and no later step changes.
+    {"auto_bind_target", "flags", "40.69 -> 40.70 adds it nullable; the creation script makes it not null"},
+    {"business_service_downtime", "from_timestamp", "40.69 -> 40.70 creates integer times; the creation script 64-bit ones"},
+    {"business_service_downtime", "to_timestamp", "40.69 -> 40.70 creates integer times; the creation script 64-bit ones"},
+    {"index", "idx_business_service_checks_service", "fresh databases only; no step creates it"},
+    {"index", "idx_business_service_downtime_service", "fresh databases only; no step creates it"},
     {"idata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
     {"tdata", "", "the creation script keys on node_id too; the step to millisecond timestamps keys it on item_id and the timestamp"},
     // The alarm state history as 40.98 -> 40.99 makes it, which no later step changes.

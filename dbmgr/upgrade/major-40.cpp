@@ -9,6 +9,7 @@
 #include "major-37-changes.h"
 #include "major-38-changes.h"
 #include "major-40-last.h"
+#include "major-40-services.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -347,6 +348,7 @@ const UpgradeStep s_major40Steps[] = {
     {94, 40, 95, UpgradeFrom40_94To40_95},     {93, 40, 94, UpgradeFrom40_93To40_94},    {92, 40, 93, UpgradeFrom40_92To40_93},
     {91, 40, 92, UpgradeFrom40_91To40_92},     {90, 40, 91, UpgradeFrom40_90To40_91},    {89, 40, 90, UpgradeFrom40_89To40_90},
     {88, 40, 89, UpgradeFrom40_88To40_89},
+    {69, 40, 70, UpgradeFrom40_69To40_70},
     {46, 40, 47, UpgradeFrom40_46To40_47}, {45, 40, 46, UpgradeFrom40_45To40_46}, {44, 40, 45, UpgradeFrom40_44To40_45},
     {43, 40, 44, UpgradeFrom40_43To40_44}, {42, 40, 43, UpgradeFrom40_42To40_43}, {41, 40, 42, UpgradeFrom40_41To40_42},
     {40, 40, 41, UpgradeFrom40_40To40_41}, {39, 40, 40, UpgradeFrom40_39To40_40}, {38, 40, 39, UpgradeFrom40_38To40_39},
