@@ -46,6 +46,20 @@ class UpgradeStepTest : public testing::TestWithParam<Engine>
       g_ignoreErrors = false;
    }
 
+   // The major's own dispatcher in this process, stopped before the step at
+   // major.stopMinor; its output.
+   std::string runDispatcher(const FreshDatabase &db, UpgradeDispatcher dispatcher, int32_t major, int32_t stopMinor)
+   {
+      connect(db);
+      SetUpgradeStopVersion(major, stopMinor);
+      testing::internal::CaptureStdout();
+      dispatcher();
+      std::string output = testing::internal::GetCapturedStdout();
+      ClearUpgradeStopVersion();
+      disconnect();
+      return output;
+   }
+
    void TearDown() override { disconnect(); }
 
    static void expectValues(const FreshDatabase &db, const std::vector<Check> &checks)

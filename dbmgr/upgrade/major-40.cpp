@@ -8,6 +8,7 @@
 #include "major-36-changes.h"
 #include "major-37-changes.h"
 #include "major-38-changes.h"
+#include "major-40-late.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -340,6 +341,12 @@ bool UpgradeFrom40_46To40_47()
 
 // In table order, newest first; the first row of a minor wins.
 const UpgradeStep s_major40Steps[] = {
+    {87, 40, 88, UpgradeFrom40_87To40_88}, {86, 40, 87, UpgradeFrom40_86To40_87}, {85, 40, 86, UpgradeFrom40_85To40_86},
+    {84, 40, 85, UpgradeFrom40_84To40_85}, {83, 40, 84, UpgradeFrom40_83To40_84}, {82, 40, 83, UpgradeFrom40_82To40_83},
+    {81, 40, 82, UpgradeFrom40_81To40_82}, {80, 40, 81, UpgradeFrom40_80To40_81}, {79, 40, 80, UpgradeFrom40_79To40_80},
+    {78, 40, 79, UpgradeFrom40_78To40_79}, {77, 40, 78, UpgradeFrom40_77To40_78}, {76, 40, 77, UpgradeFrom40_76To40_77},
+    {75, 40, 76, UpgradeFrom40_75To40_76}, {74, 40, 75, UpgradeFrom40_74To40_75}, {73, 40, 74, UpgradeFrom40_73To40_74},
+    {72, 40, 73, UpgradeFrom40_72To40_73}, {71, 40, 72, UpgradeFrom40_71To40_72}, {70, 40, 71, UpgradeFrom40_70To40_71},
     {46, 40, 47, UpgradeFrom40_46To40_47}, {45, 40, 46, UpgradeFrom40_45To40_46}, {44, 40, 45, UpgradeFrom40_44To40_45},
     {43, 40, 44, UpgradeFrom40_43To40_44}, {42, 40, 43, UpgradeFrom40_42To40_43}, {41, 40, 42, UpgradeFrom40_41To40_42},
     {40, 40, 41, UpgradeFrom40_40To40_41}, {39, 40, 40, UpgradeFrom40_39To40_40}, {38, 40, 39, UpgradeFrom40_38To40_39},

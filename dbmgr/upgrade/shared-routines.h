@@ -87,3 +87,10 @@ struct PasswordlessAccount
 // Inserts the account with the next free id and "$$" as its password, which
 // no password matches. The id is 0 when the step went on under -X without it.
 bool InsertPasswordlessAccount(const PasswordlessAccount &account, int32_t *id);
+
+// The region and district columns of object properties (major 39, level 14).
+bool AddObjectRegionAndDistrict();
+
+// The type and command columns of agent packages, the stored ones typed as
+// agent installers (major 39, level 15).
+bool AddAgentPackageTypeAndCommand();
