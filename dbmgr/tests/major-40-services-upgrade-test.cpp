@@ -7,6 +7,7 @@
 #include "upgrade-step-test.h"
 #include <dbmgr.h>
 #include <ovdbmgr.h>
+#include <upgrade/upgrade-dispatchers.h>
 #include <ctime>
 
 namespace major40services

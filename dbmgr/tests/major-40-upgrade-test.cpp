@@ -7,6 +7,7 @@
 #include "upgrade-step-test.h"
 #include <dbmgr.h>
 #include <ovdbmgr.h>
+#include <upgrade/upgrade-dispatchers.h>
 
 namespace major40
 {
@@ -298,14 +299,7 @@ TEST_P(Major40UpgradeTest, MissingJobHistoryFailsItsStepUnlessErrorsAreIgnored)
       FreshDatabase db(GetParam());
       build(db, UpgradeFixture{40, 41, {}, {}, ""});
       ASSERT_TRUE(db.exec("DROP TABLE job_history"));
-      connect(db);
-      g_ignoreErrors = ignoreErrors;
-      SetUpgradeStopVersion(40, 42);
-      testing::internal::CaptureStdout();
-      UpgradeFromV40();
-      std::string output = testing::internal::GetCapturedStdout();
-      ClearUpgradeStopVersion();
-      disconnect();
+      std::string output = runUpgrade(db, UpgradeFromV40, 40, 42, ignoreErrors);
       EXPECT_EQ(output.find("Rolling back") != std::string::npos, !ignoreErrors) << output;
       expectValues(db, {{MINOR, ignoreErrors ? "42" : "41"}, {LevelOf(38), ignoreErrors ? "7" : "<none>"}});
    }

@@ -85,6 +85,8 @@ const std::vector<KnownShapeDifference> s_knownDifferences = {
     {"nodes", "fail_time_ssh", "the creation script makes it 64-bit; upgraded databases keep the integer the SSH reachability step adds"},
     {"nodes", "snmp_context_engine_id", "the creation script makes it binary, as the server binds it; upgraded databases keep the varchar(255) the step adds"},
     {"ssh_credentials", "password", "the creation script makes it long text for the stored secrets; upgraded databases keep the varchar(63) the step creates"},
+    {"pollable_objects", "config_poll_timestamp", "40.71 -> 40.72 creates integer times; the creation script 64-bit ones"},
+    {"pollable_objects", "instance_poll_timestamp", "40.71 -> 40.72 creates integer times; the creation script 64-bit ones"},
     // Where the steps of majors 50 to 52 leave a shape the creation script does not give, and no later step changes it.
     {"access_points", "mac_address", "51.17 -> 51.18 gives 16 characters; the creation script 24"},
     {"interfaces", "mac_addr", "51.17 -> 51.18 gives 16 characters; the creation script 24"},

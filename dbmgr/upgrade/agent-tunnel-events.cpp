@@ -2,6 +2,7 @@
 // which major 22 brings and major 30 repeats for databases without them.
 #include "shared-routines.h"
 #include "step-helpers.h"
+#include <ovdbmgr.h>
 
 namespace
 {

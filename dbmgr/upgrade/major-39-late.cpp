@@ -84,16 +84,12 @@ bool UpgradeFrom39_12To39_13()
 
 bool UpgradeFrom39_13To39_14()
 {
-   return RunStepBatch(L"ALTER TABLE object_properties ADD region varchar(63)\nALTER TABLE object_properties ADD district varchar(63)\n") &&
-          RecordStepMinor(14);
+   return AddObjectRegionAndDistrict() && RecordStepMinor(14);
 }
 
 bool UpgradeFrom39_14To39_15()
 {
-   return RunStepBatch(L"ALTER TABLE agent_pkg ADD pkg_type varchar(15)\n"
-                       L"ALTER TABLE agent_pkg ADD command varchar(255)\n"
-                       L"UPDATE agent_pkg SET pkg_type='agent-installer'\n") &&
-          RecordStepMinor(15);
+   return AddAgentPackageTypeAndCommand() && RecordStepMinor(15);
 }
 
 // A level 2 becomes the tag level2; the tags in use are offered as the allowed ones.

@@ -8,6 +8,7 @@
 #include "major-36-changes.h"
 #include "major-37-changes.h"
 #include "major-38-changes.h"
+#include "major-40-late.h"
 #include "major-40-last.h"
 #include "major-40-services.h"
 #include "step-helpers.h"
@@ -348,6 +349,12 @@ const UpgradeStep s_major40Steps[] = {
     {94, 40, 95, UpgradeFrom40_94To40_95},     {93, 40, 94, UpgradeFrom40_93To40_94},    {92, 40, 93, UpgradeFrom40_92To40_93},
     {91, 40, 92, UpgradeFrom40_91To40_92},     {90, 40, 91, UpgradeFrom40_90To40_91},    {89, 40, 90, UpgradeFrom40_89To40_90},
     {88, 40, 89, UpgradeFrom40_88To40_89},
+    {87, 40, 88, UpgradeFrom40_87To40_88}, {86, 40, 87, UpgradeFrom40_86To40_87}, {85, 40, 86, UpgradeFrom40_85To40_86},
+    {84, 40, 85, UpgradeFrom40_84To40_85}, {83, 40, 84, UpgradeFrom40_83To40_84}, {82, 40, 83, UpgradeFrom40_82To40_83},
+    {81, 40, 82, UpgradeFrom40_81To40_82}, {80, 40, 81, UpgradeFrom40_80To40_81}, {79, 40, 80, UpgradeFrom40_79To40_80},
+    {78, 40, 79, UpgradeFrom40_78To40_79}, {77, 40, 78, UpgradeFrom40_77To40_78}, {76, 40, 77, UpgradeFrom40_76To40_77},
+    {75, 40, 76, UpgradeFrom40_75To40_76}, {74, 40, 75, UpgradeFrom40_74To40_75}, {73, 40, 74, UpgradeFrom40_73To40_74},
+    {72, 40, 73, UpgradeFrom40_72To40_73}, {71, 40, 72, UpgradeFrom40_71To40_72}, {70, 40, 71, UpgradeFrom40_70To40_71},
     {69, 40, 70, UpgradeFrom40_69To40_70},
     {46, 40, 47, UpgradeFrom40_46To40_47}, {45, 40, 46, UpgradeFrom40_45To40_46}, {44, 40, 45, UpgradeFrom40_44To40_45},
     {43, 40, 44, UpgradeFrom40_43To40_44}, {42, 40, 43, UpgradeFrom40_42To40_43}, {41, 40, 42, UpgradeFrom40_41To40_42},

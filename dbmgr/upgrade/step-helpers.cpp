@@ -85,7 +85,12 @@ bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity
 
 bool AddStepAlarmRule(const wchar_t *guid, const wchar_t *comments, const wchar_t *alarmKey, int32_t eventCode, int32_t severity)
 {
-   uint32_t ruleId = NextFreeEPPruleID();
+   return InsertStepAlarmRule(NextFreeEPPruleID(), guid, comments, severity, alarmKey, eventCode);
+}
+
+bool InsertStepAlarmRule(uint32_t ruleId, const wchar_t *guid, const wchar_t *comments, int32_t severity, const wchar_t *alarmKey,
+                         int32_t eventCode)
+{
    String rule = String::format(L"INSERT INTO event_policy (rule_id,rule_guid,flags,comments,alarm_message,alarm_severity,alarm_key,script,"
                                 L"alarm_timeout,alarm_timeout_event) VALUES (%u,'%ls',7944,'%ls','%%m',%d,'%ls','',0,43)",
                                 ruleId, guid, comments, severity, alarmKey);

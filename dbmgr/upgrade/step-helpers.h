@@ -50,6 +50,10 @@ bool CreateStepEventTemplate(int32_t code, const wchar_t *name, int32_t severity
 // alarms of the key with severity 6) with the event's message and the given
 // key, and its timeout event is 43.
 bool AddStepAlarmRule(const wchar_t *guid, const wchar_t *comments, const wchar_t *alarmKey, int32_t eventCode, int32_t severity = 5);
+// The same under a rule number the step took itself, with the alarm severity
+// given (6 ends the alarm of the key rather than raising one).
+bool InsertStepAlarmRule(uint32_t ruleId, const wchar_t *guid, const wchar_t *comments, int32_t severity, const wchar_t *alarmKey,
+                         int32_t eventCode);
 
 // A read, a prepare or one execution of a prepared statement, each under a
 // savepoint of its own, so that on PostgreSQL its failure does not abort the
