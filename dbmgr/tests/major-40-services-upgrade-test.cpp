@@ -84,11 +84,12 @@ TEST_P(Major40ServicesUpgradeTest, ChainsReachTheFixtureAt40_70)
        {"a later major only", {{41, 2147483647}}},
        {"some levels below the back-ports'", {{35, 10}, {36, 4}, {37, 3}}},
    };
-   FreshDatabase target(GetParam());
-   build(target, UpgradeFixture{40, 70, LevelsOfOlderMajors(40), {}, ""});
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
+      // At the same levels: the back-ports further on leave their columns out of both.
+      FreshDatabase target(GetParam());
+      build(target, UpgradeFixture{40, 70, c.levels, {}, ""});
       FreshDatabase db(GetParam());
       build(db, UpgradeFixture{40, 69, c.levels, {}, ""});
       std::string output = runStep(db);
