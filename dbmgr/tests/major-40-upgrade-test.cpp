@@ -23,14 +23,7 @@ class Major40UpgradeTest : public UpgradeStepTest
    // The program's own dispatcher in this process, stopped before the step at 40.stopMinor; its output.
    std::string runSteps(const FreshDatabase &db, int32_t stopMinor)
    {
-      connect(db);
-      SetUpgradeStopVersion(40, stopMinor);
-      testing::internal::CaptureStdout();
-      UpgradeFromV40();
-      std::string output = testing::internal::GetCapturedStdout();
-      ClearUpgradeStopVersion();
-      disconnect();
-      return output;
+      return runDispatcher(db, UpgradeFromV40, 40, stopMinor);
    }
 };
 
@@ -69,11 +62,12 @@ TEST_P(Major40UpgradeTest, ChainsReachTheFixtureAt40_35)
        {"a later major only", {{41, 2147483647}}, "<none>", "<none>", "<none>", BackPortSettings("0", "0", "0", "0")},
        {"some levels below the back-ports'", {{35, 10}, {36, 4}, {37, 3}}, "16", "17", "6", BackPortSettings("0", "1", "0", "1")},
    };
-   FreshDatabase target(GetParam());
-   build(target, UpgradeFixture{40, 35, LevelsOfOlderMajors(40), {}, ""});
    for (const ChainCase &c : cases)
    {
       SCOPED_TRACE(c.name);
+      // Changes of later back-ports still missing at 40.35 stand apart by the levels, so the target has the same ones.
+      FreshDatabase target(GetParam());
+      build(target, UpgradeFixture{40, 35, c.levels, {}, ""});
       FreshDatabase db(GetParam());
       build(db, UpgradeFixture{40, 0, c.levels, {}, ""});
       std::string output = runSteps(db, 35);
