@@ -1,15 +1,14 @@
 // The steps of majors 36 to 39 on real fixtures: the fixtures at the starts
 // the steps are entered from, chains that must end equal to the fixture at
 // 40.0, and the rows single steps write, checked right after their step.
+#include "network-map-link-seeds.h"
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
-#include <db-test-backend.h>
+#include "upgrade-step-test.h"
 #include <dbmgr.h>
 #include <ovdbmgr.h>
-#include <ovtext.h>
 #include <upgrade/upgrade-dispatchers.h>
 #include <algorithm>
-#include <cwchar>
 
 // Named, so that its names stand apart from those of the other upgrade tests built with it.
 namespace majors36to39
@@ -84,14 +83,7 @@ class Major36To39UpgradeTest : public testing::TestWithParam<Engine>
       g_dbHandle = db.connect();
       ASSERT_NE(g_dbHandle, nullptr);
       g_dbSyntax = postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
-      Backend backend = postgres() ? Backend::PostgreSQL : Backend::SQLite;
-      ConnectionFacts facts = TestConnectionFacts(backend);
-      g_dbDriver = TestDriver(backend);
-      std::wstring name = Wide(m_secondConnectionDatabase.empty() ? db.name() : m_secondConnectionDatabase);
-      wcslcpy(g_dbSettings.server, facts.server.c_str(), sizeof(g_dbSettings.server) / sizeof(wchar_t));
-      wcslcpy(g_dbSettings.login, facts.login.c_str(), sizeof(g_dbSettings.login) / sizeof(wchar_t));
-      wcslcpy(g_dbSettings.name, name.c_str(), sizeof(g_dbSettings.name) / sizeof(wchar_t));
-      g_dbSettings.password[0] = 0;
+      PointSecondConnectionAt(postgres(), m_secondConnectionDatabase.empty() ? db.name() : m_secondConnectionDatabase);
    }
    void disconnect()
    {
@@ -359,15 +351,7 @@ TEST_P(Major36To39UpgradeTest, ResponsibleUsersGetTagsFromTheirLevels)
 
 Seed Link(int index, const std::string &elementData, const char *name = "'a link'")
 {
-   return {"network_map_links",
-           {{"map_id", std::to_string(1 + index % 4)},
-            {"element1", std::to_string(1000 + index)},
-            {"element2", "5"},
-            {"link_type", "1"},
-            {"link_name", name},
-            {"connector_name1", "'left'"},
-            {"flags", std::to_string(index)},
-            {"element_data", elementData}}};
+   return OldNetworkMapLink(index, 4, elementData, name);
 }
 
 // A hundred links over four maps; element1 is 1000 plus the link's index, whose remainder by 5 chooses its XML.
@@ -424,23 +408,14 @@ TEST_P(Major36To39UpgradeTest, RefusedSecondConnectionKeepsTheLinks)
 // A link that cannot be copied fails the step with and without -X, so no link is lost with the old table.
 TEST_P(Major36To39UpgradeTest, FailedLinkCopyKeepsTheOldLinks)
 {
-   // A trigger can stand only on a table that exists; on PostgreSQL an event
-   // trigger puts one on the new table as the step creates it. SQLite has no
-   // such means, and its copy takes the same path after the read.
+   // SQLite has no means to put a trigger on the new table, and its copy takes the same path after the read.
    if (!postgres())
       GTEST_SKIP() << "SQLite cannot put a trigger on a table the step creates";
-   const std::vector<std::string> refusal = {
-       "CREATE FUNCTION refuse_link() RETURNS trigger AS $$ BEGIN IF NEW.link_name='refused' THEN RAISE EXCEPTION 'refused'; END IF; "
-       "RETURN NEW; END $$ LANGUAGE plpgsql",
-       "CREATE FUNCTION attach_refusal() RETURNS event_trigger AS $$ BEGIN IF to_regclass('new_network_map_links') IS NOT NULL AND NOT "
-       "EXISTS (SELECT 1 FROM pg_trigger WHERE tgname='refuse_link') THEN CREATE TRIGGER refuse_link BEFORE INSERT ON "
-       "new_network_map_links FOR EACH ROW EXECUTE FUNCTION refuse_link(); END IF; END $$ LANGUAGE plpgsql",
-       "CREATE EVENT TRIGGER attach_refusal ON ddl_command_end WHEN TAG IN ('CREATE TABLE') EXECUTE FUNCTION attach_refusal()"};
    for (bool ignoreErrors : {false, true})
    {
       SCOPED_TRACE(ignoreErrors ? "under -X" : "without -X");
       FreshDatabase db(GetParam());
-      build(db, 39, 8, {Link(0, "NULL", "'first'"), Link(1, "NULL", "'refused'"), Link(2, "NULL", "'third'")}, refusal);
+      build(db, 39, 8, {Link(0, "NULL", "'first'"), Link(1, "NULL", "'refused'"), Link(2, "NULL", "'third'")}, LinkRefusalStatements());
       std::string output = runSteps(db, 39, 9, ignoreErrors);
       EXPECT_NE(output.find("Rolling back last stage due to upgrade errors..."), std::string::npos) << output;
       expectValues(db, {{VERSION_MINOR, "8"},

@@ -1,12 +1,28 @@
 // The frame of the tests that run upgrade steps in this process: a fixture
 // with seeded rows, and the tool's connection and syntax set to it while the
-// steps run.
+// steps run, with the settings of a second connection where a step opens one.
 #pragma once
 
 #include "seed-rows.h"
 #include "upgrade-fixture.h"
+#include <db-test-backend.h>
 #include <dbmgr.h>
 #include <ovdbmgr.h>
+#include <ovtext.h>
+
+// The settings ConnectToDatabase opens a second connection with: the test
+// server and login of the engine, and the named database.
+inline void PointSecondConnectionAt(bool postgres, const std::string &database)
+{
+   Backend backend = postgres ? Backend::PostgreSQL : Backend::SQLite;
+   ConnectionFacts facts = TestConnectionFacts(backend);
+   g_dbDriver = TestDriver(backend);
+   std::wstring name = Wide(database);
+   wcslcpy(g_dbSettings.server, facts.server.c_str(), sizeof(g_dbSettings.server) / sizeof(wchar_t));
+   wcslcpy(g_dbSettings.login, facts.login.c_str(), sizeof(g_dbSettings.login) / sizeof(wchar_t));
+   wcslcpy(g_dbSettings.name, name.c_str(), sizeof(g_dbSettings.name) / sizeof(wchar_t));
+   g_dbSettings.password[0] = 0;
+}
 
 class UpgradeStepTest : public testing::TestWithParam<Engine>
 {
@@ -37,11 +53,18 @@ class UpgradeStepTest : public testing::TestWithParam<Engine>
       g_dbSyntax = (syntax >= 0) ? syntax : postgres() ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
    }
 
+   // The second connection goes to the named database, the test's own when the name is empty.
+   void pointSecondConnectionAt(const FreshDatabase &db, const std::string &name = "")
+   {
+      PointSecondConnectionAt(postgres(), name.empty() ? db.name() : name);
+   }
+
    void disconnect()
    {
       if (g_dbHandle != nullptr)
          DBDisconnect(g_dbHandle);
       g_dbHandle = nullptr;
+      g_dbDriver = nullptr;
       g_dbSyntax = DB_SYNTAX_UNKNOWN;
       g_ignoreErrors = false;
    }

@@ -1,119 +1,46 @@
 // Schema upgrades of major version 39, its dispatcher and the steps to 39.9:
 // object queries, input fields of more owners than object tools, LDAP
 // mapping variables and the synchronization hook, the duplicate MAC address
-// event and its alarm rule, and the rebuild of network map links.
+// event and its alarm rule, and the rebuild of network map links. The
+// changes themselves are in major-39-changes.cpp, which major 40 shares.
 #include "../dbmgr.h"
+#include "major-39-changes.h"
 #include "major-39-steps.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
-#include <cwchar>
-#include <memory>
 
 namespace
 {
 bool UpgradeFrom39_0To39_1()
 {
-   return CreateStepTable(L"CREATE TABLE object_queries (id integer not null, guid varchar(36) not null, name varchar(63) not null, "
-                          L"description varchar(255) null, script $SQL:TEXT null, PRIMARY KEY(id))") &&
-          RecordStepMinor(1);
+   return AddObjectQueries() && RecordStepMinor(1);
 }
 
 bool UpgradeFrom39_1To39_2()
 {
-   if ((DBIsTableExist(g_dbHandle, L"zmq_subscription") == 1) && !RunStepQuery(L"DROP TABLE zmq_subscription"))
-      return false;
-   return RecordStepMinor(2);
+   return DropZmqSubscriptions() && RecordStepMinor(2);
 }
 
 bool UpgradeFrom39_2To39_3()
 {
-   return RunUnderSavepoint([] { return DBDropPrimaryKey(g_dbHandle, L"object_tools_input_fields"); }) &&
-          RunUnderSavepoint([] { return DBRenameTable(g_dbHandle, L"object_tools_input_fields", L"input_fields"); }) &&
-          RunUnderSavepoint([] { return DBRenameColumn(g_dbHandle, L"input_fields", L"tool_id", L"owner_id"); }) &&
-          RunStepQuery(L"ALTER TABLE input_fields ADD category char(1)") && RunStepQuery(L"UPDATE input_fields SET category='T'") &&
-          SetStepNotNull(L"input_fields", L"category") &&
-          RunUnderSavepoint([] { return DBAddPrimaryKey(g_dbHandle, L"input_fields", L"category,owner_id,name"); }) &&
-          RecordStepMinor(3);
-}
-
-using HeapText = std::unique_ptr<wchar_t, decltype(&MemFree)>;
-
-// Flag 1 marks a field whose password is to be validated; the test is exact, letter case included.
-int32_t InputFieldFlags(const wchar_t *config)
-{
-   return ((config != nullptr) && (wcsstr(config, L"<validatePassword>true</validatePassword>") != nullptr)) ? 1 : 0;
-}
-
-// The row is found by its bound key, so that no stored text becomes part of the statement.
-bool SetInputFieldFlags(db_result_t *fields)
-{
-   int count = DBGetNumRows(fields);
-   if (count == 0)
-      return true;
-   db_statement_t *update = PrepareForStep(L"UPDATE input_fields SET flags=? WHERE category=? AND owner_id=? AND name=?", count > 1);
-   if (update == nullptr)
-      return g_ignoreErrors;
-   bool goesOn = true;
-   for (int row = 0; goesOn && (row < count); row++)
-   {
-      HeapText category(DBGetField(fields, row, 0, nullptr, 0), MemFree);
-      HeapText name(DBGetField(fields, row, 2, nullptr, 0), MemFree);
-      HeapText config(DBGetField(fields, row, 3, nullptr, 0), MemFree);
-      DBBind(update, 1, DB_SQLTYPE_INTEGER, InputFieldFlags(config.get()));
-      DBBind(update, 2, DB_SQLTYPE_VARCHAR, category.get(), DB_BIND_STATIC);
-      DBBind(update, 3, DB_SQLTYPE_INTEGER, DBGetFieldInt32(fields, row, 1));
-      DBBind(update, 4, DB_SQLTYPE_VARCHAR, name.get(), DB_BIND_STATIC);
-      goesOn = ExecuteForStep(update) || g_ignoreErrors;
-   }
-   DBFreeStatement(update);
-   return goesOn;
+   return GeneralizeInputFields() && RecordStepMinor(3);
 }
 
 bool UpgradeFrom39_3To39_4()
 {
-   if (!RunStepQuery(L"ALTER TABLE input_fields ADD flags integer"))
-      return false;
-   db_result_t *fields = SelectForStep(L"SELECT category,owner_id,name,config FROM input_fields");
-   if ((fields == nullptr) && !g_ignoreErrors)
-      return false;
-   if (fields != nullptr)
-   {
-      bool goesOn = SetInputFieldFlags(fields);
-      DBFreeResult(fields);
-      if (!goesOn)
-         return false;
-   }
-   return SetStepNotNull(L"input_fields", L"flags") &&
-          RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"input_fields", L"config"); }) && RecordStepMinor(4);
+   return AddInputFieldFlags() && RecordStepMinor(4);
 }
 
 bool UpgradeFrom39_4To39_5()
 {
-   return CreateStepVariables({{L"Geolocation.History.RetentionTime", L"90", 'I', L"days", false,
-                                L"Retention time in days for object's geolocation history. All records older than specified will be deleted "
-                                L"by housekeeping process."}}) &&
-          RecordStepMinor(5);
+   return AddGeolocationHistoryRetention() && RecordStepMinor(5);
 }
 
-// The script goes in by a plain insert: a script 25 already stored makes it fail.
 bool UpgradeFrom39_5To39_6()
 {
-   return CreateStepVariables(
-              {{L"LDAP.Mapping.Email", L"", 'S', nullptr, false, L"The name of an attribute whose value will be used as a user's email."},
-               {L"LDAP.Mapping.PhoneNumber", L"", 'S', nullptr, false,
-                L"The name of an attribute whose value will be used as a user's phone number."}}) &&
-          RunStepBatch(L"UPDATE config SET var_name='LDAP.Mapping.Description' WHERE var_name='LDAP.MappingDescription'\n"
-                       L"UPDATE config SET var_name='LDAP.Mapping.FullName' WHERE var_name='LDAP.MappingFullName'\n"
-                       L"UPDATE config SET var_name='LDAP.Mapping.GroupName' WHERE var_name='LDAP.GroupMappingName'\n"
-                       L"UPDATE config SET var_name='LDAP.Mapping.UserName' WHERE var_name='LDAP.UserMappingName'\n") &&
-          RunStepQuery(L"INSERT INTO script_library (guid,script_id,script_name,script_code) VALUES "
-                       L"('4fae91b5-8802-4f6c-aace-a03f9f7fa8ef',25,'Hook::LDAPSynchronization','/* Available global variables:\r\n"
-                       L" *  $ldapObject - LDAP object being synchronized (object of ''LDAPObject'' class)\r\n *\r\n"
-                       L" * Expected return value:\r\n"
-                       L" *  true/false - boolean - whether processing of this LDAP object should continue\r\n */\r\n')") &&
-          RecordStepMinor(6);
+   return AddLdapMappingsAndSyncHook() && RecordStepMinor(6);
 }
 
 bool UpgradeFrom39_6To39_7()
@@ -123,13 +50,7 @@ bool UpgradeFrom39_6To39_7()
 
 bool UpgradeFrom39_7To39_8()
 {
-   return CreateStepEventTemplate(119, L"SYS_DUPLICATE_MAC_ADDRESS", 3, L"c19fbb37-98c9-43a5-90f2-7a54ba9116fa",
-                                  L"Duplicate MAC address found (%1 on %2)",
-                                  L"Generated when duplicate MAC address found.\r\nParameters:\r\n   1) MAC address\r\n"
-                                  L"   2) List of interfaces where MAC address was found") &&
-          AddStepAlarmRule(L"fb915441-f9d8-4dab-b9e6-1296f3f8ec9f", L"Generate alarm when duplicate MAC address detected",
-                           L"DUPLICATE_MAC_ADDRESS_%1", 119) &&
-          RecordStepMinor(8);
+   return AddDuplicateMacAddressEvent() && RecordStepMinor(8);
 }
 
 bool UpgradeFrom39_8To39_9()

@@ -10,6 +10,7 @@
 #include "major-38-changes.h"
 #include "major-40-late.h"
 #include "major-40-last.h"
+#include "major-40-middle.h"
 #include "major-40-services.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
@@ -356,6 +357,14 @@ const UpgradeStep s_major40Steps[] = {
     {75, 40, 76, UpgradeFrom40_75To40_76}, {74, 40, 75, UpgradeFrom40_74To40_75}, {73, 40, 74, UpgradeFrom40_73To40_74},
     {72, 40, 73, UpgradeFrom40_72To40_73}, {71, 40, 72, UpgradeFrom40_71To40_72}, {70, 40, 71, UpgradeFrom40_70To40_71},
     {69, 40, 70, UpgradeFrom40_69To40_70},
+    {68, 40, 69, UpgradeFrom40_68To40_69}, {67, 40, 68, UpgradeFrom40_67To40_68}, {66, 40, 67, UpgradeFrom40_66To40_67},
+    {65, 40, 66, UpgradeFrom40_65To40_66}, {64, 40, 65, UpgradeFrom40_64To40_65}, {63, 40, 64, UpgradeFrom40_63To40_64},
+    {62, 40, 63, UpgradeFrom40_62To40_63}, {61, 40, 62, UpgradeFrom40_61To40_62}, {60, 40, 61, UpgradeFrom40_60To40_61},
+    {59, 40, 60, UpgradeFrom40_59To40_60}, {58, 40, 59, UpgradeFrom40_58To40_59}, {57, 40, 58, UpgradeFrom40_57To40_58},
+    {56, 40, 57, UpgradeFrom40_56To40_57}, {55, 40, 56, UpgradeFrom40_55To40_56}, {54, 40, 55, UpgradeFrom40_54To40_55},
+    {53, 40, 54, UpgradeFrom40_53To40_54}, {52, 40, 53, UpgradeFrom40_52To40_53}, {51, 40, 52, UpgradeFrom40_51To40_52},
+    {50, 40, 51, UpgradeFrom40_50To40_51}, {49, 40, 50, UpgradeFrom40_49To40_50}, {48, 40, 49, UpgradeFrom40_48To40_49},
+    {47, 40, 48, UpgradeFrom40_47To40_48},
     {46, 40, 47, UpgradeFrom40_46To40_47}, {45, 40, 46, UpgradeFrom40_45To40_46}, {44, 40, 45, UpgradeFrom40_44To40_45},
     {43, 40, 44, UpgradeFrom40_43To40_44}, {42, 40, 43, UpgradeFrom40_42To40_43}, {41, 40, 42, UpgradeFrom40_41To40_42},
     {40, 40, 41, UpgradeFrom40_40To40_41}, {39, 40, 40, UpgradeFrom40_39To40_40}, {38, 40, 39, UpgradeFrom40_38To40_39},
