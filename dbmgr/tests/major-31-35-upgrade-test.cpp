@@ -17,16 +17,6 @@ using Check = UpgradeStepTest::Check;
 // to 36.0: columns that the steps of majors 31 to 35 declare otherwise than
 // the creation script, and that no undo row of a later major takes back.
 const std::vector<KnownShapeDifference> s_fixtureAt36Gaps = {
-    {"alarms", "rca_script_name", "varchar(255) from 32.1 -> 32.2; the creation script has 256"},
-    {"event_policy", "rca_script_name", "varchar(255) from 32.0 -> 32.1; the creation script has 256"},
-    {"nc_persistent_storage", "entry_value", "varchar(2000) from 31.1 -> 31.2; the creation script has a long text"},
-    {"nodes", "chassis_placement_config", "varchar(2000) from 32.4 -> 32.5; the creation script has a long text"},
-    {"nodes", "hardware_id", "varchar(40) from 33.8 -> 33.9; the creation script has binary"},
-    {"nodes", "secret", "varchar(88) from 33.4 -> 33.5; the creation script has a long text"},
-    {"shared_secrets", "secret", "varchar(88) from 33.3 -> 33.4; the creation script has a long text"},
-    {"object_properties", "creation_time", "integer from 32.3 -> 32.4; the creation script has 64 bits"},
-    {"physical_links", "description", "nullable from 31.8 -> 31.9; the creation script has not null"},
-    {"websvc_definitions", "password", "varchar(255) from 32.6 -> 32.7; the creation script has a long text"},
     {"snmp_ports", "port", "not null from 33.7 -> 33.8; the creation script's well_known_ports has it nullable"},
     {"snmp_ports", "", "(id,zone) from 33.7 -> 33.8; the undo rows of 41.11 -> 41.12 give (zone,id)"},
 };

@@ -57,10 +57,11 @@ bool UpgradeFrom32_5To32_6()
           SetStepNotNull(L"items", L"snmp_version") && SetStepNotNull(L"dc_tables", L"snmp_version") && RecordStepMinor(6);
 }
 
+// The password as long text, as the server stores it encrypted.
 bool UpgradeFrom32_6To32_7()
 {
    return CreateStepTable(L"CREATE TABLE websvc_definitions (id integer not null,guid varchar(36) not null,name varchar(63) not null,url "
-                          L"varchar(4000) null,auth_type integer not null,login varchar(255) null,password varchar(255) null,"
+                          L"varchar(4000) null,auth_type integer not null,login varchar(255) null,password $SQL:TEXT null,"
                           L"cache_retention_time integer not null,request_timeout integer not null,PRIMARY KEY(id))") &&
           CreateStepTable(L"CREATE TABLE websvc_headers (websvc_id integer not null,name varchar(63) not null,value varchar(2000) "
                           L"null,PRIMARY KEY(websvc_id,name))") &&

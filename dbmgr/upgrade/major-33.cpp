@@ -207,19 +207,21 @@ bool UpgradeFrom33_2To33_3()
           RecordStepMinor(3);
 }
 
+// The secret as long text, as the server stores it encrypted.
 bool UpgradeFrom33_3To33_4()
 {
-   return CreateStepTable(L"CREATE TABLE shared_secrets (id integer not null,secret varchar(88) null,zone integer null,PRIMARY KEY(id))") &&
+   return CreateStepTable(L"CREATE TABLE shared_secrets (id integer not null,secret $SQL:TEXT null,zone integer null,PRIMARY KEY(id))") &&
           MoveDefaultSharedSecret() && RunStepQuery(L"DELETE FROM config WHERE var_name='AgentDefaultSharedSecret'") &&
           RecordStepMinor(4);
 }
 
+// The secrets become long text rather than 88 characters wide: the server
+// stores them encrypted, which takes more.
 bool UpgradeFrom33_4To33_5()
 {
    return RunStepQuery(L"UPDATE nodes SET secret='' WHERE auth_method=0") &&
           RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"nodes", L"auth_method"); }) &&
-          RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"nodes", L"secret", 88, true); }) &&
-          RunUnderSavepoint([] { return DBResizeColumn(g_dbHandle, L"shared_secrets", L"secret", 88, true); }) && RecordStepMinor(5);
+          ConvertStepColumnToText(L"nodes", L"secret") && ConvertStepColumnToText(L"shared_secrets", L"secret") && RecordStepMinor(5);
 }
 
 bool UpgradeFrom33_5To33_6()
@@ -251,9 +253,10 @@ bool UpgradeFrom33_7To33_8()
           RecordStepMinor(8);
 }
 
+// Binary, as the server reads and writes it.
 bool UpgradeFrom33_8To33_9()
 {
-   return RunStepQuery(L"ALTER TABLE nodes ADD hardware_id varchar(40)") && RecordStepMinor(9);
+   return RunStepQuery(L"ALTER TABLE nodes ADD hardware_id $SQL:BLOB") && RecordStepMinor(9);
 }
 
 bool UpgradeFrom33_9To33_10()

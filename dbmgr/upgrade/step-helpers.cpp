@@ -185,6 +185,14 @@ bool DropStepColumn(const wchar_t *table, const wchar_t *column)
    return RunUnderSavepoint([table, column] { return DBDropColumn(g_dbHandle, table, column); });
 }
 
+bool ConvertStepColumnToText(const wchar_t *table, const wchar_t *column)
+{
+   String text = String(column) + L"_as_text";
+   return RunStepQuery(String::format(L"ALTER TABLE %ls ADD %ls $SQL:TEXT", table, text.cstr()).cstr()) &&
+          RunStepQuery(String::format(L"UPDATE %ls SET %ls=%ls", table, text.cstr(), column).cstr()) && DropStepColumn(table, column) &&
+          RenameStepColumn(table, text.cstr(), column);
+}
+
 bool AddStepColumnWithValue(const wchar_t *table, const wchar_t *column, const wchar_t *type, const wchar_t *value)
 {
    String batch = String::format(L"ALTER TABLE %ls ADD %ls %ls\nUPDATE %ls SET %ls=%ls\n", table, column, type, table, column, value);

@@ -81,6 +81,8 @@ bool CreateStepTable(const wchar_t *definition);
 bool SetStepNotNull(const wchar_t *table, const wchar_t *column);
 bool RenameStepColumn(const wchar_t *table, const wchar_t *from, const wchar_t *to);
 bool DropStepColumn(const wchar_t *table, const wchar_t *column);
+// The column as long text with its values kept (it moves to the end of the table).
+bool ConvertStepColumnToText(const wchar_t *table, const wchar_t *column);
 // One batch that adds the column and gives every row the value (an SQL
 // literal), then NOT NULL on it.
 bool AddStepColumnWithValue(const wchar_t *table, const wchar_t *column, const wchar_t *type, const wchar_t *value);
