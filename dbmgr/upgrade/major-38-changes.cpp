@@ -24,15 +24,13 @@ bool CopyRuleDescriptionsToAlarms()
    String query = String::format(L"UPDATE alarms SET rule_description=(SELECT REPLACE(REPLACE(REPLACE(REPLACE(%ls, ?, ' '), ?, ' '), ?, "
                                  L"' '), '  ', ' ') FROM event_policy WHERE event_policy.rule_guid=alarms.rule_guid)",
                                  comments);
-   db_statement_t *update = PrepareForStep(query.cstr(), false);
-   if (update == nullptr)
-      return g_ignoreErrors;
-   DBBind(update, 1, DB_SQLTYPE_VARCHAR, L"\n", DB_BIND_STATIC);
-   DBBind(update, 2, DB_SQLTYPE_VARCHAR, L"\r", DB_BIND_STATIC);
-   DBBind(update, 3, DB_SQLTYPE_VARCHAR, L"\t", DB_BIND_STATIC);
-   bool updated = ExecuteForStep(update);
-   DBFreeStatement(update);
-   return updated || g_ignoreErrors;
+   return RunBoundStatement(query.cstr(),
+                            [](db_statement_t *update)
+                            {
+                               DBBind(update, 1, DB_SQLTYPE_VARCHAR, L"\n", DB_BIND_STATIC);
+                               DBBind(update, 2, DB_SQLTYPE_VARCHAR, L"\r", DB_BIND_STATIC);
+                               DBBind(update, 3, DB_SQLTYPE_VARCHAR, L"\t", DB_BIND_STATIC);
+                            });
 }
 } // namespace
 
@@ -66,8 +64,8 @@ bool AddSshKeys()
 {
    return CreateStepTable(L"CREATE TABLE ssh_keys (id integer not null, name varchar(255) not null, public_key varchar(700) null, "
                           L"private_key varchar(1710) null, PRIMARY KEY(id))") &&
-          RunStepBatch(L"ALTER TABLE nodes ADD ssh_key_id integer\nUPDATE nodes SET ssh_key_id=0\n") &&
-          SetStepNotNull(L"nodes", L"ssh_key_id") && GrantSystemAccessBit(L"user_groups", L"id=1073741825", L"70368744177664");
+          AddStepColumnWithValue(L"nodes", L"ssh_key_id", L"integer", L"0") &&
+          GrantSystemAccessBit(L"user_groups", L"id=1073741825", L"70368744177664");
 }
 
 bool AddTunnelHostMismatchEvent()
@@ -84,8 +82,7 @@ bool AddTunnelHostMismatchEvent()
 
 bool AddActionSnoozeTime()
 {
-   return RunStepBatch(L"ALTER TABLE policy_action_list ADD snooze_time integer\nUPDATE policy_action_list SET snooze_time=0\n") &&
-          SetStepNotNull(L"policy_action_list", L"snooze_time");
+   return AddStepColumnWithValue(L"policy_action_list", L"snooze_time", L"integer", L"0");
 }
 
 bool DropJobHistory()

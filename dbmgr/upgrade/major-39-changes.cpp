@@ -21,28 +21,14 @@ int32_t InputFieldFlags(const wchar_t *config)
 }
 
 // The row is found by its bound key, so that no stored text becomes part of the statement.
-bool SetInputFieldFlags(db_result_t *fields)
+bool BindInputFieldFlags(db_statement_t *update, db_result_t *fields, int row)
 {
-   int count = DBGetNumRows(fields);
-   if (count == 0)
-      return true;
-   db_statement_t *update = PrepareForStep(L"UPDATE input_fields SET flags=? WHERE category=? AND owner_id=? AND name=?", count > 1);
-   if (update == nullptr)
-      return g_ignoreErrors;
-   bool goesOn = true;
-   for (int row = 0; goesOn && (row < count); row++)
-   {
-      HeapText category(DBGetField(fields, row, 0, nullptr, 0), MemFree);
-      HeapText name(DBGetField(fields, row, 2, nullptr, 0), MemFree);
-      HeapText config(DBGetField(fields, row, 3, nullptr, 0), MemFree);
-      DBBind(update, 1, DB_SQLTYPE_INTEGER, InputFieldFlags(config.get()));
-      DBBind(update, 2, DB_SQLTYPE_VARCHAR, category.get(), DB_BIND_STATIC);
-      DBBind(update, 3, DB_SQLTYPE_INTEGER, DBGetFieldInt32(fields, row, 1));
-      DBBind(update, 4, DB_SQLTYPE_VARCHAR, name.get(), DB_BIND_STATIC);
-      goesOn = ExecuteForStep(update) || g_ignoreErrors;
-   }
-   DBFreeStatement(update);
-   return goesOn;
+   HeapText config(DBGetField(fields, row, 3, nullptr, 0), MemFree);
+   DBBind(update, 1, DB_SQLTYPE_INTEGER, InputFieldFlags(config.get()));
+   DBBind(update, 2, DB_SQLTYPE_VARCHAR, DBGetField(fields, row, 0, nullptr, 0), DB_BIND_DYNAMIC);
+   DBBind(update, 3, DB_SQLTYPE_INTEGER, DBGetFieldInt32(fields, row, 1));
+   DBBind(update, 4, DB_SQLTYPE_VARCHAR, DBGetField(fields, row, 2, nullptr, 0), DB_BIND_DYNAMIC);
+   return true;
 }
 
 bool DropTableWhereItExists(const wchar_t *table)
@@ -68,10 +54,11 @@ bool CreateNotificationLog()
 bool CreateServerActionLog()
 {
    if (g_dbSyntax == DB_SYNTAX_TSDB)
-      return CreateStepTable(L"CREATE TABLE server_action_execution_log (id $SQL:INT64 not null, action_timestamp timestamptz not null, "
-                             L"action_id integer not null, action_name varchar(63) null, channel_name varchar(63) null, recipient "
-                             L"varchar(2000) null, subject varchar(2000) null, action_data varchar(2000) null, event_id $SQL:INT64 not null, "
-                             L"event_code integer not null, success char(1) not null, PRIMARY KEY(id,action_timestamp))") &&
+      return CreateStepTable(
+                 L"CREATE TABLE server_action_execution_log (id $SQL:INT64 not null, action_timestamp timestamptz not null, "
+                 L"action_id integer not null, action_name varchar(63) null, channel_name varchar(63) null, recipient "
+                 L"varchar(2000) null, subject varchar(2000) null, action_data varchar(2000) null, event_id $SQL:INT64 not null, "
+                 L"event_code integer not null, success char(1) not null, PRIMARY KEY(id,action_timestamp))") &&
              RunStepQuery(L"SELECT create_hypertable('server_action_execution_log', 'action_timestamp', chunk_time_interval => interval "
                           L"'86400 seconds')");
    return CreateStepTable(L"CREATE TABLE server_action_execution_log (id $SQL:INT64 not null, action_timestamp integer not null, "
@@ -109,22 +96,19 @@ bool AddInputFieldFlags()
    db_result_t *fields = SelectForStep(L"SELECT category,owner_id,name,config FROM input_fields");
    if ((fields == nullptr) && !g_ignoreErrors)
       return false;
-   if (fields != nullptr)
-   {
-      bool goesOn = SetInputFieldFlags(fields);
-      DBFreeResult(fields);
-      if (!goesOn)
-         return false;
-   }
+   if ((fields != nullptr) && !UpdateEachRow(fields, L"UPDATE input_fields SET flags=? WHERE category=? AND owner_id=? AND name=?",
+                                             StatementKind::Checked, BindInputFieldFlags))
+      return false;
    return SetStepNotNull(L"input_fields", L"flags") &&
           RunUnderSavepoint([] { return DBDropColumn(g_dbHandle, L"input_fields", L"config"); });
 }
 
 bool AddGeolocationHistoryRetention()
 {
-   return CreateStepVariables({{L"Geolocation.History.RetentionTime", L"90", 'I', L"days", false,
-                                L"Retention time in days for object's geolocation history. All records older than specified will be deleted "
-                                L"by housekeeping process."}});
+   return CreateStepVariables(
+       {{L"Geolocation.History.RetentionTime", L"90", 'I', L"days", false,
+         L"Retention time in days for object's geolocation history. All records older than specified will be deleted "
+         L"by housekeeping process."}});
 }
 
 // The script goes in by a plain insert: a script 25 already stored makes it fail.
@@ -166,7 +150,8 @@ bool ReplaceNotificationAndActionLogs()
    return DropTableWhereItExists(L"notification_log") && DropTableWhereItExists(L"server_action_execution_log") &&
           CreateNotificationLog() &&
           RunStepQuery(L"CREATE INDEX idx_notification_log_timestamp ON notification_log(notification_timestamp)") &&
-          CreateServerActionLog() && RunStepQuery(L"CREATE INDEX idx_srv_action_log_timestamp ON server_action_execution_log(action_timestamp)") &&
+          CreateServerActionLog() &&
+          RunStepQuery(L"CREATE INDEX idx_srv_action_log_timestamp ON server_action_execution_log(action_timestamp)") &&
           CreateStepVariables({{L"ActionExecutionLog.RetentionTime", L"90", 'I', L"days", false,
                                 L"Retention time in days for the records in server action execution log. All records older than specified "
                                 L"will be deleted by housekeeping process."},

@@ -4,7 +4,7 @@
 #pragma once
 
 bool AddObjectQueries();
-// Dropped only where the existence check says it is there.
+// The ZeroMQ subscriptions, dropped only where the existence check says the table is there.
 bool DropZmqSubscriptions();
 // The input fields of object tools become those of any owner, marked by a category.
 bool GeneralizeInputFields();

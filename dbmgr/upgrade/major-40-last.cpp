@@ -6,13 +6,15 @@
 // the login hook, the responsible-user tags of major 39 and the move to 41.0.
 #include "major-40-last.h"
 #include "../dbmgr.h"
+#include "major-39-changes.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
 #include <ovdbmgr.h>
 
 namespace
 {
-const wchar_t *const NOTIFICATION_CHANNEL_PARAMETERS = L"\r\nParameters:\r\n   1) Notification channel name\r\n   2) Notification channel driver name\r\n";
+const wchar_t *const NOTIFICATION_CHANNEL_PARAMETERS =
+    L"\r\nParameters:\r\n   1) Notification channel name\r\n   2) Notification channel driver name\r\n";
 
 // Every "{instance}" of the stored settings (empty when NULL) becomes "{instance-name}".
 bool BindRenamedInstanceMacro(db_statement_t *update, db_result_t *rows, int row)
@@ -38,15 +40,16 @@ bool UpgradeFrom40_88To40_89()
           AddStepAlarmRule(L"96061edf-a46f-407a-a049-a55fa1ffb7e8", L"Generated alarm when notification channel is down",
                            L"NOTIFICATION_CHANNEL_DOWN_%1", 125) &&
           AddStepAlarmRule(L"75640293-d630-4bfc-9b5e-9655cf59fd00",
-                           L"Terminate notificaion channel down alarm when notification channel is back up", L"NOTIFICATION_CHANNEL_DOWN_%1",
-                           126, 6) &&
+                           L"Terminate notificaion channel down alarm when notification channel is back up",
+                           L"NOTIFICATION_CHANNEL_DOWN_%1", 126, 6) &&
           RecordStepMinor(89);
 }
 
 bool UpgradeFrom40_89To40_90()
 {
    const wchar_t *copyAsText =
-       (g_dbSyntax == DB_SYNTAX_MYSQL)    ? L"UPDATE policy_action_list SET timer_delay_text=CAST(timer_delay AS char),snooze_time_text=CAST(snooze_time AS char)"
+       (g_dbSyntax == DB_SYNTAX_MYSQL)
+           ? L"UPDATE policy_action_list SET timer_delay_text=CAST(timer_delay AS char),snooze_time_text=CAST(snooze_time AS char)"
        : (g_dbSyntax == DB_SYNTAX_ORACLE) ? L"UPDATE policy_action_list SET timer_delay_text=CAST(timer_delay AS varchar(127)),"
                                             L"snooze_time_text=CAST(snooze_time AS varchar(127))"
                                           : L"UPDATE policy_action_list SET timer_delay_text=CAST(timer_delay AS varchar),"
@@ -63,8 +66,9 @@ bool UpgradeFrom40_90To40_91()
 {
    return CreateStepEventTemplate(127, L"SYS_AGENT_FILE_CHANGED", 1, L"04c3e538-a668-4c27-a238-d1891b34f3df", L"File %1 changed",
                                   L"Generated when agent monitored file is changed.\r\nParameters:\r\n   1) Path to changed file") &&
-          CreateStepEventTemplate(128, L"SYS_AGENT_FILE_ADDED", 1, L"2f139a92-cb1c-4974-8a7c-0ad714a04394", L"File %1 added",
-                                  L"Generated when new file in agent monitored directory is created.\r\nParameters:\r\n   1) Path to new file") &&
+          CreateStepEventTemplate(
+              128, L"SYS_AGENT_FILE_ADDED", 1, L"2f139a92-cb1c-4974-8a7c-0ad714a04394", L"File %1 added",
+              L"Generated when new file in agent monitored directory is created.\r\nParameters:\r\n   1) Path to new file") &&
           CreateStepEventTemplate(129, L"SYS_AGENT_FILE_DELETED", 1, L"11c6a29d-94e8-4eb6-a177-deece3a83483", L"File %1 deleted",
                                   L"Generated when agent monitored file is deleted.\r\nParameters:\r\n   1) Path to deleted file") &&
           RecordStepMinor(91);
@@ -87,13 +91,14 @@ bool UpgradeFrom40_92To40_93()
 
 bool UpgradeFrom40_93To40_94()
 {
-   return CreateStepVariables({{L"BusinessServices.Check.AutobindClassFilter", L"AccessPoint,Cluster,Interface,NetworkService,Node", 'S', nullptr,
-                                false, L"Class filter for automatic creation of business service checks."},
+   return CreateStepVariables({{L"BusinessServices.Check.AutobindClassFilter", L"AccessPoint,Cluster,Interface,NetworkService,Node", 'S',
+                                nullptr, false, L"Class filter for automatic creation of business service checks."},
                                {L"Objects.AutobindPollingInterval", L"3600", 'I', L"seconds", false,
                                 L"Interval in seconds between automatic object binding polls."}}) &&
-          RunStepBatch(L"UPDATE config SET need_server_restart=0 WHERE var_name IN ('BusinessServices.Check.Threshold.DataCollection',"
-                       L"'BusinessServices.Check.Threshold.Objects','Objects.ConfigurationPollingInterval','Objects.StatusPollingInterval')\n"
-                       L"UPDATE config SET data_type='S' WHERE var_name='SNMP.Codepage' OR var_name='Syslog.Codepage'\n") &&
+          RunStepBatch(
+              L"UPDATE config SET need_server_restart=0 WHERE var_name IN ('BusinessServices.Check.Threshold.DataCollection',"
+              L"'BusinessServices.Check.Threshold.Objects','Objects.ConfigurationPollingInterval','Objects.StatusPollingInterval')\n"
+              L"UPDATE config SET data_type='S' WHERE var_name='SNMP.Codepage' OR var_name='Syslog.Codepage'\n") &&
           RecordStepMinor(94);
 }
 
@@ -137,14 +142,9 @@ bool UpgradeFrom40_98To40_99()
           SetStepNotNull(L"alarms", L"last_state_change_time") && RecordStepMinor(99);
 }
 
-bool DropZmqSubscriptionsWhereLeft()
-{
-   return (DBIsTableExist(g_dbHandle, L"zmq_subscription") != 1) || RunStepQuery(L"DROP TABLE zmq_subscription");
-}
-
 bool UpgradeFrom40_99To40_100()
 {
-   return DropZmqSubscriptionsWhereLeft() && RecordStepMinor(100);
+   return DropZmqSubscriptions() && RecordStepMinor(100);
 }
 
 bool CorrectDuplicateMacMessage()

@@ -21,8 +21,6 @@ bool UpgradeFrom40_101To40_102();
 bool UpgradeFrom40_102To40_103();
 bool UpgradeFrom40_103To41_0();
 
-// The ZeroMQ subscriptions, dropped only where the table is still there.
-bool DropZmqSubscriptionsWhereLeft();
 // The duplicate MAC address message gets its missing blank; a message
 // changed in any other way stays.
 bool CorrectDuplicateMacMessage();

@@ -141,12 +141,19 @@ const Rename s_dottedNames[] = {
 };
 
 // The renamed settings that have choices, in the order their choices are renamed.
-const wchar_t *const s_settingsWithChoices[] = {
-    L"DefaultAgentCacheMode", L"DefaultEncryptionPolicy", L"DefaultAgentProtocolCompressionMode",
-    L"ExternalAuditPort",     L"ClientListenerPort",      L"StatusCalculationAlgorithm",
-    L"StatusPropagationAlgorithm", L"RADIUSPort",          L"RADIUSSecondaryPort",
-    L"ReportingServerPort",   L"AllowedCiphers",          L"ImportConfigurationOnStartup",
-    L"XMPPPort"};
+const wchar_t *const s_settingsWithChoices[] = {L"DefaultAgentCacheMode",
+                                                L"DefaultEncryptionPolicy",
+                                                L"DefaultAgentProtocolCompressionMode",
+                                                L"ExternalAuditPort",
+                                                L"ClientListenerPort",
+                                                L"StatusCalculationAlgorithm",
+                                                L"StatusPropagationAlgorithm",
+                                                L"RADIUSPort",
+                                                L"RADIUSSecondaryPort",
+                                                L"ReportingServerPort",
+                                                L"AllowedCiphers",
+                                                L"ImportConfigurationOnStartup",
+                                                L"XMPPPort"};
 
 const wchar_t *DottedName(const wchar_t *oldName)
 {
@@ -211,7 +218,8 @@ bool UpgradeFrom40_74To40_75()
                                   L"Business service changed state to operational",
                                   L"Generated when business service state changes to operational.") &&
           CreateStepEventTemplate(121, L"SYS_BUSINESS_SERVICE_FAILED", 4, L"fc66c83f-c7e8-4635-ad2d-89589d8b0fc2",
-                                  L"Business service changed state to failed", L"Generated when business service state changes to failed.") &&
+                                  L"Business service changed state to failed",
+                                  L"Generated when business service state changes to failed.") &&
           AddAlarmRulePair({L"BUSINESS_SERVICE_CRITICAL_%i", BUSINESS_SERVICE_ALARM_RULE,
                             L"Generated alarm when business service changes status to critical", 121,
                             L"af00706c-b92a-4335-b441-190609c2494f", L"Terminate alarm when business service status changes back to normal",
@@ -262,9 +270,10 @@ bool UpgradeFrom40_78To40_79()
 
 bool UpgradeFrom40_79To40_80()
 {
-   return RunStepBatch(L"UPDATE event_cfg SET event_name='SYS_BUSINESS_SERVICE_OPERATIONAL' WHERE guid='ffe557a4-f572-44a8-928e-020b3fbd07b0'\n"
-                       L"UPDATE event_cfg SET event_name='SYS_BUSINESS_SERVICE_DEGRADED' WHERE guid='39bd18fc-bfd7-4c31-af9c-1e96ef3aef64'\n"
-                       L"UPDATE event_cfg SET event_name='SYS_BUSINESS_SERVICE_FAILED' WHERE guid='fc66c83f-c7e8-4635-ad2d-89589d8b0fc2'\n") &&
+   return RunStepBatch(
+              L"UPDATE event_cfg SET event_name='SYS_BUSINESS_SERVICE_OPERATIONAL' WHERE guid='ffe557a4-f572-44a8-928e-020b3fbd07b0'\n"
+              L"UPDATE event_cfg SET event_name='SYS_BUSINESS_SERVICE_DEGRADED' WHERE guid='39bd18fc-bfd7-4c31-af9c-1e96ef3aef64'\n"
+              L"UPDATE event_cfg SET event_name='SYS_BUSINESS_SERVICE_FAILED' WHERE guid='fc66c83f-c7e8-4635-ad2d-89589d8b0fc2'\n") &&
           RecordStepMinor(80);
 }
 
@@ -283,8 +292,7 @@ bool UpgradeFrom40_81To40_82()
 bool UpgradeFrom40_82To40_83()
 {
    return RunStepQuery(L"ALTER TABLE nodes ADD syslog_codepage varchar(15)") &&
-          CreateStepVariables({{L"Syslog.Codepage", L"", 'S', nullptr, false, L"Default server syslog codepage."}}) &&
-          RecordStepMinor(83);
+          CreateStepVariables({{L"Syslog.Codepage", L"", 'S', nullptr, false, L"Default server syslog codepage."}}) && RecordStepMinor(83);
 }
 
 bool UpgradeFrom40_83To40_84()
@@ -292,11 +300,6 @@ bool UpgradeFrom40_83To40_84()
    return CreateStepVariables({{L"Syslog.AllowUnknownSources", L"0", 'B', nullptr, false,
                                 L"Enable or disable processing of syslog messages from unknown sources"}}) &&
           RecordStepMinor(84);
-}
-
-bool UpgradeFrom40_84To40_85()
-{
-   return RunBackPortedWork(39, 14, AddObjectRegionAndDistrict) && RecordStepMinor(85);
 }
 
 bool UpgradeFrom40_85To40_86()
@@ -312,9 +315,4 @@ bool UpgradeFrom40_86To40_87()
                        L"   4) Related object ID if applicable, or 0 otherwise\r\n   5) Context' "
                        L"WHERE guid='2cc78efe-357a-4278-932f-91e36754c775'") &&
           RecordStepMinor(87);
-}
-
-bool UpgradeFrom40_87To40_88()
-{
-   return RunBackPortedWork(39, 15, AddAgentPackageTypeAndCommand) && RecordStepMinor(88);
 }

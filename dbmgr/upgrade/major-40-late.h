@@ -16,7 +16,5 @@ bool UpgradeFrom40_80To40_81();
 bool UpgradeFrom40_81To40_82();
 bool UpgradeFrom40_82To40_83();
 bool UpgradeFrom40_83To40_84();
-bool UpgradeFrom40_84To40_85();
 bool UpgradeFrom40_85To40_86();
 bool UpgradeFrom40_86To40_87();
-bool UpgradeFrom40_87To40_88();

@@ -30,41 +30,6 @@ bool UpgradeFrom40_47To40_48()
           RecordStepMinor(48);
 }
 
-bool UpgradeFrom40_48To40_49()
-{
-   return RunBackPortedWork(38, 11, ClearAgentTimeOfNodesWithoutAgent) && RecordStepMinor(49);
-}
-
-bool UpgradeFrom40_49To40_50()
-{
-   return RunBackPortedWork(38, 12, AddPolicyValidationEvent) && RecordStepMinor(50);
-}
-
-bool UpgradeFrom40_50To40_51()
-{
-   return RunBackPortedWork(38, 13, AddPolicyValidationAlarmRule) && RecordStepMinor(51);
-}
-
-bool UpgradeFrom40_51To40_52()
-{
-   return RunBackPortedWork(38, 14, AddAgentRestartWaitTime) && RecordStepMinor(52);
-}
-
-bool UpgradeFrom40_52To40_53()
-{
-   return RunBackPortedWork(38, 15, AddDnsResolveChoices) && RecordStepMinor(53);
-}
-
-bool UpgradeFrom40_53To40_54()
-{
-   return RunBackPortedWork(38, 16, AddTunnelSetupErrorEvent) && RecordStepMinor(54);
-}
-
-bool UpgradeFrom40_54To40_55()
-{
-   return RunBackPortedWork(38, 17, AddAlarmRuleDescriptions) && RecordStepMinor(55);
-}
-
 bool UpgradeFrom40_55To40_56()
 {
    return CreateStepTable(L"CREATE TABLE two_factor_auth_methods (name varchar(63) not null, driver varchar(63) null, "
@@ -74,68 +39,8 @@ bool UpgradeFrom40_55To40_56()
           GrantTwoFactorRight() && RecordStepMinor(56);
 }
 
-bool UpgradeFrom40_56To40_57()
-{
-   return RunBackPortedWork(39, 1, AddObjectQueries) && RecordStepMinor(57);
-}
-
-bool UpgradeFrom40_57To40_58()
-{
-   return RunBackPortedWork(39, 2, DropZmqSubscriptions) && RecordStepMinor(58);
-}
-
-bool UpgradeFrom40_58To40_59()
-{
-   return RunBackPortedWork(39, 3, GeneralizeInputFields) && RecordStepMinor(59);
-}
-
-bool UpgradeFrom40_59To40_60()
-{
-   return RunBackPortedWork(39, 4, AddInputFieldFlags) && RecordStepMinor(60);
-}
-
-bool UpgradeFrom40_60To40_61()
-{
-   return RunBackPortedWork(39, 5, AddGeolocationHistoryRetention) && RecordStepMinor(61);
-}
-
-bool UpgradeFrom40_61To40_62()
-{
-   return RunBackPortedWork(39, 6, AddLdapMappingsAndSyncHook) && RecordStepMinor(62);
-}
-
 // Level 7 of major 39 made no change of its own; only the level is recorded.
 bool UpgradeFrom40_62To40_63()
 {
    return RunBackPortedWork(39, 7, [] { return true; }) && RecordStepMinor(63);
-}
-
-bool UpgradeFrom40_63To40_64()
-{
-   return RunBackPortedWork(39, 8, AddDuplicateMacAddressEvent) && RecordStepMinor(64);
-}
-
-bool UpgradeFrom40_64To40_65()
-{
-   return RunBackPortedWork(39, 9, RebuildNetworkMapLinks) && RecordStepMinor(65);
-}
-
-bool UpgradeFrom40_65To40_66()
-{
-   return RunBackPortedWork(39, 10, AddDeletedMapNodes) && RecordStepMinor(66);
-}
-
-bool UpgradeFrom40_66To40_67()
-{
-   return RunBackPortedWork(39, 11, ReplaceNotificationAndActionLogs) && RecordStepMinor(67);
-}
-
-bool UpgradeFrom40_67To40_68()
-{
-   return RunBackPortedWork(39, 12, DropStatusPollType) && RecordStepMinor(68);
-}
-
-bool UpgradeFrom40_68To40_69()
-{
-   return RunBackPortedWork(39, 13, AddResponsibleUserEscalationLevel) && RecordStepMinor(69);
 }

@@ -22,30 +22,6 @@ const int32_t SERVICE_ROOT = 9;
 // The status from which a service counts as down, until a change to a status below it.
 const int32_t CRITICAL_STATUS = 4;
 
-// A checked read: false when the step stops; the rows stay null when the read failed under -X.
-bool ReadForStep(const wchar_t *query, db_result_t **rows)
-{
-   *rows = nullptr;
-   return RunUnderSavepoint([query, rows] { return (*rows = SQLSelect(query)) != nullptr; }, StatementKind::Checked);
-}
-
-// Runs the work for each row the checked read gives, until the step stops;
-// a read that failed under -X skips the work.
-bool ForEachRow(const wchar_t *query, const std::function<bool(db_result_t *, int)> &work)
-{
-   db_result_t *rows;
-   if (!ReadForStep(query, &rows))
-      return false;
-   if (rows == nullptr)
-      return true;
-   bool goesOn = true;
-   int count = DBGetNumRows(rows);
-   for (int row = 0; goesOn && (row < count); row++)
-      goesOn = work(rows, row);
-   DBFreeResult(rows);
-   return goesOn;
-}
-
 // The statement with the values bound in order, run as the given kind.
 bool RunWithValues(const wchar_t *query, std::initializer_list<int64_t> values, StatementKind kind)
 {

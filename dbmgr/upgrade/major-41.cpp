@@ -5,6 +5,7 @@
 // flags, the Jira settings renamed, and the back-ports of major 40's levels
 // 100 to 103.
 #include "../dbmgr.h"
+#include "major-39-changes.h"
 #include "major-40-last.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
@@ -129,7 +130,7 @@ bool UpgradeFrom41_1To41_2()
 
 bool UpgradeFrom41_2To41_3()
 {
-   return RunBackPortedWork(40, 100, DropZmqSubscriptionsWhereLeft) && RecordStepMinor(3);
+   return RunBackPortedWork(40, 100, DropZmqSubscriptions) && RecordStepMinor(3);
 }
 
 bool UpgradeFrom41_3To41_4()

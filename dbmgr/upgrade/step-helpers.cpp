@@ -131,10 +131,31 @@ bool RunBoundStatement(const wchar_t *query, const std::function<void(db_stateme
    return success;
 }
 
+bool ReadForStep(const wchar_t *query, db_result_t **rows)
+{
+   *rows = nullptr;
+   return RunUnderSavepoint([query, rows] { return (*rows = SQLSelect(query)) != nullptr; }, StatementKind::Checked);
+}
+
+bool ForEachRow(const wchar_t *query, const std::function<bool(db_result_t *, int)> &work)
+{
+   db_result_t *rows;
+   if (!ReadForStep(query, &rows))
+      return false;
+   if (rows == nullptr)
+      return true;
+   bool goesOn = true;
+   int count = DBGetNumRows(rows);
+   for (int row = 0; goesOn && (row < count); row++)
+      goesOn = work(rows, row);
+   DBFreeResult(rows);
+   return goesOn;
+}
+
 bool UpdateEachRow(const wchar_t *query, const wchar_t *update, StatementKind kind, const RowBinder &bind)
 {
-   db_result_t *rows = nullptr;
-   if (!RunUnderSavepoint([&rows, query] { return (rows = SQLSelect(query)) != nullptr; }, StatementKind::Checked))
+   db_result_t *rows;
+   if (!ReadForStep(query, &rows))
       return false;
    return (rows == nullptr) || UpdateEachRow(rows, update, kind, bind);
 }
@@ -253,16 +274,10 @@ bool GrantSystemAccessBit(const wchar_t *table, const wchar_t *condition, const 
 
 bool ReplaceEventDescription(int32_t code, const String &description)
 {
-   return RunUnderSavepoint(
-       [code, &description]
-       {
-          db_statement_t *update = DBPrepare(g_dbHandle, L"UPDATE event_cfg SET description=? WHERE event_code=?", false);
-          if (update == nullptr)
-             return false;
-          DBBind(update, 1, DB_SQLTYPE_VARCHAR, description.cstr(), DB_BIND_STATIC);
-          DBBind(update, 2, DB_SQLTYPE_INTEGER, code);
-          bool success = SQLExecute(update);
-          DBFreeStatement(update);
-          return success;
-       });
+   return RunBoundStatement(L"UPDATE event_cfg SET description=? WHERE event_code=?",
+                            [code, &description](db_statement_t *update)
+                            {
+                               DBBind(update, 1, DB_SQLTYPE_VARCHAR, description.cstr(), DB_BIND_STATIC);
+                               DBBind(update, 2, DB_SQLTYPE_INTEGER, code);
+                            });
 }

@@ -62,14 +62,20 @@ bool InsertStepAlarmRule(uint32_t ruleId, const wchar_t *guid, const wchar_t *co
 db_result_t *SelectForStep(const wchar_t *query);
 db_statement_t *PrepareForStep(const wchar_t *query, bool reuse);
 bool ExecuteForStep(db_statement_t *statement);
-// Runs the prepared update once for every row the query gives, each
-// execution of the given kind; bind fills its parameters from the row and
-// says whether the row is written. A failed query or prepare stops the step
-// unless -X is set, which skips the rows.
+// A checked read: false when the step stops; the rows stay null when the
+// read failed under -X.
+bool ReadForStep(const wchar_t *query, db_result_t **rows);
+// Runs the work for each row the checked read gives, until the work says
+// the step stops; a read that failed under -X skips the work.
+bool ForEachRow(const wchar_t *query, const std::function<bool(db_result_t *, int)> &work);
 // Prepares the statement, binds it once and runs it as the given kind; a
 // failed prepare stops the step unless -X is set.
 bool RunBoundStatement(const wchar_t *query, const std::function<void(db_statement_t *)> &bind,
                        StatementKind kind = StatementKind::Guarded);
+// Runs the prepared update once for every row the query gives, each
+// execution of the given kind; bind fills its parameters from the row and
+// says whether the row is written. A failed query or prepare stops the step
+// unless -X is set, which skips the rows.
 using RowBinder = std::function<bool(db_statement_t *, db_result_t *, int)>;
 bool UpdateEachRow(const wchar_t *query, const wchar_t *update, StatementKind kind, const RowBinder &bind);
 // The same over rows already read, which it frees.
@@ -95,6 +101,12 @@ bool RecordStepMajor(int32_t major);
 bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work);
 // The same where the work covers the steps up to a higher level, which is the one recorded.
 bool RunBackPortedWork(int32_t major, int32_t level, const std::function<bool()> &work, int32_t recordedLevel);
+// A step whose whole work is an older major's change, back-ported below
+// that major's level, and which then records its own minor version.
+template <int32_t Major, int32_t Level, bool (*Work)(), int32_t Minor> bool BackPortedStep()
+{
+   return RunBackPortedWork(Major, Level, Work) && RecordStepMinor(Minor);
+}
 // Back-ported work that only creates variables.
 bool CreateBackPortedVariables(int32_t major, int32_t level, std::initializer_list<StepConfigVariable> variables);
 
