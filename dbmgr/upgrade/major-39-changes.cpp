@@ -2,7 +2,8 @@
 // queries, input fields of more owners than object tools, LDAP mapping
 // variables and the synchronization hook, the duplicate MAC address event,
 // nodes deleted from network maps, the new notification and server action
-// logs, and the escalation level of responsible users.
+// logs, the escalation level of responsible users, region and district of
+// objects, and the type and command of agent packages.
 #include "../dbmgr.h"
 #include "major-39-changes.h"
 #include "step-helpers.h"
@@ -170,4 +171,16 @@ bool AddResponsibleUserEscalationLevel()
 {
    return RunStepQuery(L"ALTER TABLE responsible_users ADD escalation_level integer") &&
           RunStepQuery(L"UPDATE responsible_users SET escalation_level=0") && SetStepNotNull(L"responsible_users", L"escalation_level");
+}
+
+bool AddObjectRegionAndDistrict()
+{
+   return RunStepBatch(L"ALTER TABLE object_properties ADD region varchar(63)\nALTER TABLE object_properties ADD district varchar(63)\n");
+}
+
+bool AddAgentPackageTypeAndCommand()
+{
+   return RunStepBatch(L"ALTER TABLE agent_pkg ADD pkg_type varchar(15)\n"
+                       L"ALTER TABLE agent_pkg ADD command varchar(255)\n"
+                       L"UPDATE agent_pkg SET pkg_type='agent-installer'\n");
 }

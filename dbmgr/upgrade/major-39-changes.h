@@ -20,3 +20,6 @@ bool AddDeletedMapNodes();
 bool ReplaceNotificationAndActionLogs();
 bool DropStatusPollType();
 bool AddResponsibleUserEscalationLevel();
+bool AddObjectRegionAndDistrict();
+// The packages already stored are agent installers.
+bool AddAgentPackageTypeAndCommand();

@@ -92,10 +92,3 @@ bool InsertPasswordlessAccount(const PasswordlessAccount &account, int32_t *id);
 // column of their own, and the tags in use are the allowed ones (the list
 // bound, as the levels are stored text).
 bool MoveEscalationLevelsToTags();
-
-// The region and district columns of object properties (major 39, level 14).
-bool AddObjectRegionAndDistrict();
-
-// The type and command columns of agent packages, the stored ones typed as
-// agent installers (major 39, level 15).
-bool AddAgentPackageTypeAndCommand();
