@@ -148,13 +148,11 @@ bool CreateAssetChangeLog()
                           L"PRIMARY KEY(record_id))");
 }
 
-// Each cluster takes the zone of its member with the lowest identifier, or 0 without members.
+// Each cluster takes the zone of its member with the lowest identifier, or 0
+// without members. A failed read of the clusters stops the step unless -X is set.
 bool SetClusterZones()
 {
-   db_result_t *clusters = SelectForStep(L"SELECT id FROM clusters");
-   if (clusters == nullptr)
-      return true;
-   return UpdateEachRow(clusters,
+   return UpdateEachRow(L"SELECT id FROM clusters",
                         L"UPDATE clusters SET zone_guid=coalesce((SELECT zone_guid FROM nodes WHERE id=(SELECT MIN(node_id) FROM "
                         L"cluster_members WHERE cluster_id=?)), 0) WHERE id=?",
                         StatementKind::Checked,
