@@ -132,6 +132,30 @@ bool Exec(db_handle_t *db, const std::string &sql)
    return DBQuery(db, String(sql.c_str()));
 }
 
+// The library's connections to a database of the SQLite file or of the server.
+db_handle_t *ConnectSQLite(const std::string &file)
+{
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   return DBConnect(Driver(L"sqlite"), nullptr, String(file.c_str()), nullptr, nullptr, nullptr, error);
+}
+
+db_handle_t *ConnectPostgres(const std::string &database)
+{
+   const PostgresServer &s = Postgres();
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   return DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(database.c_str()), String(s.user.c_str()), L"",
+                    nullptr, error);
+}
+
+// A raw connection to that database of the server.
+PGconn *ConnectRawPostgresTo(const std::string &database)
+{
+   const PostgresServer &s = Postgres();
+   const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
+   const char *values[] = {s.host.c_str(), s.port.c_str(), s.user.c_str(), database.c_str(), nullptr};
+   return PQconnectdbParams(keywords, values, 0);
+}
+
 // The node, its items and its per-object table; the rows come from the engine's own fastest path.
 bool SeedTarget(db_handle_t *db, bool postgres)
 {
@@ -142,8 +166,11 @@ bool SeedTarget(db_handle_t *db, bool postgres)
       if (!InsertSeedRow(db, postgres, "items", {{"item_id", std::to_string(item)}, {"node_id", std::to_string(NODE_ID)}}))
          return false;
    }
+   // The node's table data is empty, but the tool copies every per-node table.
    return Exec(db, "CREATE TABLE idata_1001 (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255) null,"
-                   "raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))");
+                   "raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))") &&
+          Exec(db, "CREATE TABLE tdata_1001 (item_id integer not null,tdata_timestamp bigint not null,tdata_value text null,"
+                   "PRIMARY KEY(item_id,tdata_timestamp))");
 }
 
 bool SeedSQLiteRows(const std::string &file)
@@ -185,8 +212,7 @@ const SQLiteSource &SQLiteSourceDatabase()
       s.config = SQLiteConfig("dbmgr-source.conf", s.file);
       if (!InitDatabase(s.config, "sqlite"))
          return s;
-      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-      db_handle_t *db = DBConnect(Driver(L"sqlite"), nullptr, String(s.file.c_str()), nullptr, nullptr, nullptr, error);
+      db_handle_t *db = ConnectSQLite(s.file);
       bool seeded = (db != nullptr) && SeedTarget(db, false);
       DBDisconnect(db);
       s.ready = seeded && SeedSQLiteRows(s.file);
@@ -224,10 +250,7 @@ const PostgresDatabases &PostgresMigrationDatabases()
       d.destinationConfig = PostgresConfig("dbmgr-pg-destination.conf", destination);
       if (!MakePostgresDatabase(source, d.sourceConfig) || !MakePostgresDatabase(destination, d.destinationConfig))
          return d;
-      const PostgresServer &s = Postgres();
-      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-      db_handle_t *db = DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(source.c_str()), String(s.user.c_str()),
-                                  L"", nullptr, error);
+      db_handle_t *db = ConnectPostgres(source);
       bool seeded = (db != nullptr) && SeedTarget(db, true) &&
                     Exec(db, "INSERT INTO idata_1001 SELECT i % " + std::to_string(ITEMS) + " + 1, 1700000000000 + (i / " +
                                  std::to_string(ITEMS) + ") * 1000, (i % 997)::text || '.25', (i % 997)::text || '.25' FROM " +
@@ -349,12 +372,47 @@ long long StepRows()
    return rows;
 }
 
+// The numbers 0 to count - 1 as the rows of a column i, for a FROM clause of the engine.
+std::string NumberSeries(bool postgres, long long count)
+{
+   std::string last = std::to_string(count - 1);
+   return postgres ? "generate_series(0," + last + ") i"
+                   : "(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + last + ") SELECT i FROM n)";
+}
+
 // The rows of the single table in seconds, as a database at 60.7 holds them: each item's in a run, in key order, so that the
 // tables fill by appending.
-std::string StepRowsSelect(const char *numbers)
+std::string StepRowsInsert(bool postgres)
 {
    std::string perItem = std::to_string(std::max(1LL, StepRows() / ITEMS));
-   return "SELECT 1, i / " + perItem + " + 1, 1700000000 + i % " + perItem + ", (i % 997) || '.25', NULL FROM " + numbers;
+   return "INSERT INTO idata SELECT 1, i / " + perItem + " + 1, 1700000000 + i % " + perItem + ", (i % 997) || '.25', NULL FROM " +
+          NumberSeries(postgres, StepRows());
+}
+
+// The script in one call of sqlite3_exec on the file; false when it failed.
+bool RunSQLiteScript(const std::string &file, const std::string &script)
+{
+   sqlite3 *db = nullptr;
+   bool ok = (sqlite3_open(file.c_str(), &db) == SQLITE_OK) && (sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
+   sqlite3_close(db);
+   return ok;
+}
+
+// A copy of the file under the name, made for one run.
+std::string CopyOfSQLiteFile(const std::string &source, const char *name)
+{
+   std::string copy = SQLiteFile(name);
+   std::ifstream in(source, std::ios::binary);
+   std::ofstream(copy, std::ios::binary | std::ios::trunc) << in.rdbuf();
+   return copy;
+}
+
+// A clone of the database made for one run, or empty when it could not be made.
+std::string CloneOfPostgresDatabase(const std::string &source)
+{
+   std::string clone = source + "_run";
+   RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + clone);
+   return RunRawPostgres(RawConnection(), "CREATE DATABASE " + clone + " TEMPLATE " + source) ? clone : std::string();
 }
 
 const char *const AT_60_7 = "UPDATE metadata SET var_value='60' WHERE var_name='SchemaVersionMajor';"
@@ -369,31 +427,17 @@ const std::string &StepSQLiteSource()
       unlink(path.c_str());
       if (!InitDatabase(SQLiteConfig("dbmgr-step-source.conf", path), "sqlite"))
          return std::string();
-      sqlite3 *db = nullptr;
-      sqlite3_open(path.c_str(), &db);
-      std::string fill = std::string("BEGIN;") + AT_60_7 + ";WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                         std::to_string(StepRows() - 1) + ") INSERT INTO idata " + StepRowsSelect("n") + ";COMMIT";
-      bool ok = sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-      sqlite3_close(db);
-      return ok ? path : std::string();
+      return RunSQLiteScript(path, std::string("BEGIN;") + AT_60_7 + ";" + StepRowsInsert(false) + ";COMMIT") ? path : std::string();
    }();
    return file;
 }
 
-std::string CopyOfStepSQLiteSource()
-{
-   std::string copy = SQLiteFile("dbmgr-step-run.db");
-   std::ifstream in(StepSQLiteSource(), std::ios::binary);
-   std::ofstream(copy, std::ios::binary | std::ios::trunc) << in.rdbuf();
-   return copy;
-}
-
 // The step itself, in a transaction as the dispatcher gives it, on the tool's one connection.
-bool RunStep(db_handle_t *db, int syntax)
+bool RunStep(db_handle_t *db, int syntax, bool (*step)())
 {
    g_dbHandle = db;
    g_dbSyntax = syntax;
-   bool ok = (db != nullptr) && DBBegin(db) && UpgradeFrom60_7To60_8() && DBCommit(db);
+   bool ok = (db != nullptr) && DBBegin(db) && step() && DBCommit(db);
    if (db != nullptr)
       DBDisconnect(db);
    g_dbHandle = nullptr;
@@ -401,7 +445,7 @@ bool RunStep(db_handle_t *db, int syntax)
 }
 
 // Each run on a copy of the database before the step, made untimed; the work gives false when it failed.
-void RunOnCopies(benchmark::State &state, const std::string &source, std::string (*copy)(),
+void RunOnCopies(benchmark::State &state, const std::string &source, const std::function<std::string()> &copy,
                  const std::function<bool(const std::string &)> &work)
 {
    if (source.empty())
@@ -419,34 +463,54 @@ void RunOnCopies(benchmark::State &state, const std::string &source, std::string
    }
 }
 
+// The step on copies of the SQLite file, each made under the name.
+void StepOnSQLiteCopies(benchmark::State &state, const std::string &source, const char *copyName, bool (*step)())
+{
+   RunOnCopies(
+       state, source, [&source, copyName] { return CopyOfSQLiteFile(source, copyName); },
+       [step](const std::string &file) { return RunStep(ConnectSQLite(file), DB_SYNTAX_SQLITE, step); });
+}
+
+// The sqlite3 script on copies of the SQLite file, each made under the name.
+void ScriptOnSQLiteCopies(benchmark::State &state, const std::string &source, const char *copyName, const char *script)
+{
+   RunOnCopies(
+       state, source, [&source, copyName] { return CopyOfSQLiteFile(source, copyName); },
+       [script](const std::string &file) { return RunSQLiteScript(file, script); });
+}
+
+// The step on clones of the PostgreSQL database.
+void StepOnPostgresClones(benchmark::State &state, const std::string &source, bool (*step)())
+{
+   if (PostgresMissing(state))
+      return;
+   RunOnCopies(
+       state, source, [&source] { return CloneOfPostgresDatabase(source); },
+       [step](const std::string &clone) { return RunStep(ConnectPostgres(clone), DB_SYNTAX_PGSQL, step); });
+}
+
+// The statements through psql on clones of the PostgreSQL database; psql runs the first one once untimed before the others.
+void PsqlOnPostgresClones(benchmark::State &state, const std::string &source, const std::vector<std::string> &statements)
+{
+   if (PostgresMissing(state))
+      return;
+   RunOnCopies(
+       state, source, [&source] { return CloneOfPostgresDatabase(source); },
+       [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
+}
+
 void StepOnSQLite(benchmark::State &state)
 {
-   RunOnCopies(state, StepSQLiteSource(), CopyOfStepSQLiteSource,
-               [](const std::string &file)
-               {
-                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-                  return RunStep(DBConnect(Driver(L"sqlite"), nullptr, String(file.c_str()), nullptr, nullptr, nullptr, error),
-                                 DB_SYNTAX_SQLITE);
-               });
+   StepOnSQLiteCopies(state, StepSQLiteSource(), "dbmgr-step-run.db", UpgradeFrom60_7To60_8);
 }
 
 void DirectOnSQLite(benchmark::State &state)
 {
-   RunOnCopies(state, StepSQLiteSource(), CopyOfStepSQLiteSource,
-               [](const std::string &file)
-               {
-                  sqlite3 *db = nullptr;
-                  sqlite3_open(file.c_str(), &db);
-                  bool ok = sqlite3_exec(
-                                db,
-                                "BEGIN;CREATE TABLE idata_new (node_id integer not null,item_id integer not null,idata_timestamp bigint "
-                                "not null,idata_value varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp));"
-                                "INSERT INTO idata_new SELECT node_id,item_id,idata_timestamp*1000,idata_value,raw_value FROM idata;"
-                                "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;COMMIT",
-                                nullptr, nullptr, nullptr) == SQLITE_OK;
-                  sqlite3_close(db);
-                  return ok;
-               });
+   ScriptOnSQLiteCopies(state, StepSQLiteSource(), "dbmgr-step-run.db",
+                        "BEGIN;CREATE TABLE idata_new (node_id integer not null,item_id integer not null,idata_timestamp bigint "
+                        "not null,idata_value varchar(255) null,raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp));"
+                        "INSERT INTO idata_new SELECT node_id,item_id,idata_timestamp*1000,idata_value,raw_value FROM idata;"
+                        "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;COMMIT");
 }
 
 // The template database at 60.7 on the server: integer times, as before the step; each run clones it.
@@ -457,10 +521,7 @@ const std::string &StepPostgresSource()
       std::string source = "dbmgr_bench_step_" + std::to_string(getpid());
       if (!MakePostgresDatabase(source, PostgresConfig("dbmgr-pg-step.conf", source)))
          return std::string();
-      const PostgresServer &s = Postgres();
-      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-      db_handle_t *db = DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(source.c_str()), String(s.user.c_str()),
-                                  L"", nullptr, error);
+      db_handle_t *db = ConnectPostgres(source);
       bool ok = (db != nullptr) && Exec(db, "UPDATE metadata SET var_value='60' WHERE var_name='SchemaVersionMajor'") &&
                 Exec(db, "UPDATE metadata SET var_value='7' WHERE var_name='SchemaVersionMinor'");
       for (const char *table :
@@ -468,7 +529,7 @@ const std::string &StepPostgresSource()
             "ALTER TABLE raw_dci_values ALTER COLUMN last_poll_time TYPE integer",
             "ALTER TABLE raw_dci_values ALTER COLUMN cache_timestamp TYPE integer"})
          ok = ok && Exec(db, table);
-      ok = ok && Exec(db, "INSERT INTO idata " + StepRowsSelect(("generate_series(0," + std::to_string(StepRows() - 1) + ") i").c_str()));
+      ok = ok && Exec(db, StepRowsInsert(true));
       DBDisconnect(db);
       RunRawPostgres(RawConnection(), "VACUUM");
       return ok ? source : std::string();
@@ -476,34 +537,14 @@ const std::string &StepPostgresSource()
    return name;
 }
 
-std::string CloneOfStepPostgresSource()
-{
-   std::string clone = StepPostgresSource() + "_run";
-   RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + clone);
-   return RunRawPostgres(RawConnection(), "CREATE DATABASE " + clone + " TEMPLATE " + StepPostgresSource()) ? clone : std::string();
-}
-
 void StepOnPostgres(benchmark::State &state)
 {
-   if (PostgresMissing(state))
-      return;
-   RunOnCopies(state, StepPostgresSource(), CloneOfStepPostgresSource,
-               [](const std::string &clone)
-               {
-                  const PostgresServer &s = Postgres();
-                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-                  return RunStep(DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(clone.c_str()),
-                                           String(s.user.c_str()), L"", nullptr, error),
-                                 DB_SYNTAX_PGSQL);
-               });
+   StepOnPostgresClones(state, StepPostgresSource(), UpgradeFrom60_7To60_8);
 }
 
 // The statements the step sends for the tables, in one transaction.
 void DirectOnPostgres(benchmark::State &state)
 {
-   if (PostgresMissing(state))
-      return;
-   // psql runs the first statement once untimed before them.
    std::vector<std::string> statements = {"SELECT 1", "BEGIN"};
    for (const wchar_t *function : g_timeConversionFunctions)
    {
@@ -522,8 +563,7 @@ void DirectOnPostgres(benchmark::State &state)
          "ALTER TABLE idata ADD PRIMARY KEY (item_id,idata_timestamp)", "ALTER TABLE tdata ADD PRIMARY KEY (item_id,tdata_timestamp)",
          "COMMIT"})
       statements.push_back(statement);
-   RunOnCopies(state, StepPostgresSource(), CloneOfStepPostgresSource,
-               [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
+   PsqlOnPostgresClones(state, StepPostgresSource(), statements);
 }
 
 // The shared tables of a database at 30.86, as 30.59 -> 30.60 creates them, with one node's rows.
@@ -540,67 +580,28 @@ const std::string &SingleTableSQLiteSource()
    static std::string file = []
    {
       std::string path = SQLiteFile("dbmgr-30-86-source.db");
-      sqlite3 *db = nullptr;
-      sqlite3_open(path.c_str(), &db);
-      std::string fill = std::string(SINGLE_TABLES_AT_30_86) + "BEGIN;WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                         std::to_string(StepRows() - 1) + ") INSERT INTO idata " + StepRowsSelect("n") + ";COMMIT";
-      bool ok = sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-      sqlite3_close(db);
-      return ok ? path : std::string();
+      return RunSQLiteScript(path, std::string(SINGLE_TABLES_AT_30_86) + "BEGIN;" + StepRowsInsert(false) + ";COMMIT") ? path
+                                                                                                                       : std::string();
    }();
    return file;
 }
 
-std::string CopyOfSingleTableSQLiteSource()
-{
-   std::string copy = SQLiteFile("dbmgr-30-86-run.db");
-   std::ifstream in(SingleTableSQLiteSource(), std::ios::binary);
-   std::ofstream(copy, std::ios::binary | std::ios::trunc) << in.rdbuf();
-   return copy;
-}
-
-bool RunSingleTableStep(db_handle_t *db, int syntax)
-{
-   g_dbHandle = db;
-   g_dbSyntax = syntax;
-   bool ok = (db != nullptr) && DBBegin(db) && UpgradeFrom30_86To30_87() && DBCommit(db);
-   if (db != nullptr)
-      DBDisconnect(db);
-   g_dbHandle = nullptr;
-   return ok;
-}
-
 void SingleTableStepOnSQLite(benchmark::State &state)
 {
-   RunOnCopies(state, SingleTableSQLiteSource(), CopyOfSingleTableSQLiteSource,
-               [](const std::string &file)
-               {
-                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-                  return RunSingleTableStep(DBConnect(Driver(L"sqlite"), nullptr, String(file.c_str()), nullptr, nullptr, nullptr, error),
-                                            DB_SYNTAX_SQLITE);
-               });
+   StepOnSQLiteCopies(state, SingleTableSQLiteSource(), "dbmgr-30-86-run.db", UpgradeFrom30_86To30_87);
 }
 
 void SingleTableRebuildOnSQLite(benchmark::State &state)
 {
-   RunOnCopies(state, SingleTableSQLiteSource(), CopyOfSingleTableSQLiteSource,
-               [](const std::string &file)
-               {
-                  sqlite3 *db = nullptr;
-                  sqlite3_open(file.c_str(), &db);
-                  bool ok = sqlite3_exec(db,
-                                         "BEGIN;CREATE TABLE idata_new (item_id integer not null, idata_timestamp integer not null, "
-                                         "idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp));"
-                                         "INSERT INTO idata_new SELECT item_id,idata_timestamp,idata_value,raw_value FROM idata;"
-                                         "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;"
-                                         "CREATE TABLE tdata_new (item_id integer not null, tdata_timestamp integer not null, tdata_value "
-                                         "text null, PRIMARY KEY(item_id,tdata_timestamp));"
-                                         "INSERT INTO tdata_new SELECT item_id,tdata_timestamp,tdata_value FROM tdata;"
-                                         "DROP TABLE tdata;ALTER TABLE tdata_new RENAME TO tdata;COMMIT",
-                                         nullptr, nullptr, nullptr) == SQLITE_OK;
-                  sqlite3_close(db);
-                  return ok;
-               });
+   ScriptOnSQLiteCopies(state, SingleTableSQLiteSource(), "dbmgr-30-86-run.db",
+                        "BEGIN;CREATE TABLE idata_new (item_id integer not null, idata_timestamp integer not null, "
+                        "idata_value varchar(255) null, raw_value varchar(255) null, PRIMARY KEY(item_id,idata_timestamp));"
+                        "INSERT INTO idata_new SELECT item_id,idata_timestamp,idata_value,raw_value FROM idata;"
+                        "DROP TABLE idata;ALTER TABLE idata_new RENAME TO idata;"
+                        "CREATE TABLE tdata_new (item_id integer not null, tdata_timestamp integer not null, tdata_value "
+                        "text null, PRIMARY KEY(item_id,tdata_timestamp));"
+                        "INSERT INTO tdata_new SELECT item_id,tdata_timestamp,tdata_value FROM tdata;"
+                        "DROP TABLE tdata;ALTER TABLE tdata_new RENAME TO tdata;COMMIT");
 }
 
 const std::string &SingleTablePostgresSource()
@@ -611,12 +612,8 @@ const std::string &SingleTablePostgresSource()
       RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + source);
       if (!RunRawPostgres(RawConnection(), "CREATE DATABASE " + source))
          return std::string();
-      const PostgresServer &s = Postgres();
-      const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
-      const char *values[] = {s.host.c_str(), s.port.c_str(), s.user.c_str(), source.c_str(), nullptr};
-      PGconn *conn = PQconnectdbParams(keywords, values, 0);
-      bool ok = RunRawPostgres(conn, SINGLE_TABLES_AT_30_86) &&
-                RunRawPostgres(conn, "INSERT INTO idata " + StepRowsSelect(("generate_series(0," + std::to_string(StepRows() - 1) + ") i").c_str())) &&
+      PGconn *conn = ConnectRawPostgresTo(source);
+      bool ok = RunRawPostgres(conn, SINGLE_TABLES_AT_30_86) && RunRawPostgres(conn, StepRowsInsert(true)) &&
                 RunRawPostgres(conn, "VACUUM ANALYZE idata");
       PQfinish(conn);
       return ok ? source : std::string();
@@ -624,56 +621,33 @@ const std::string &SingleTablePostgresSource()
    return name;
 }
 
-std::string CloneOfSingleTablePostgresSource()
-{
-   std::string clone = SingleTablePostgresSource() + "_run";
-   RunRawPostgres(RawConnection(), "DROP DATABASE IF EXISTS " + clone);
-   return RunRawPostgres(RawConnection(), "CREATE DATABASE " + clone + " TEMPLATE " + SingleTablePostgresSource()) ? clone : std::string();
-}
-
 void SingleTableStepOnPostgres(benchmark::State &state)
 {
-   if (PostgresMissing(state))
-      return;
-   RunOnCopies(state, SingleTablePostgresSource(), CloneOfSingleTablePostgresSource,
-               [](const std::string &clone)
-               {
-                  const PostgresServer &s = Postgres();
-                  wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-                  return RunSingleTableStep(DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(clone.c_str()),
-                                                      String(s.user.c_str()), L"", nullptr, error),
-                                            DB_SYNTAX_PGSQL);
-               });
+   StepOnPostgresClones(state, SingleTablePostgresSource(), UpgradeFrom30_86To30_87);
 }
 
 void SingleTableAltersOnPostgres(benchmark::State &state)
 {
-   if (PostgresMissing(state))
-      return;
-   // psql runs the first statement once untimed before them.
-   const std::vector<std::string> statements = {
-       "SELECT 1",
-       "BEGIN",
-       "ALTER TABLE idata DROP CONSTRAINT idata_pkey",
-       "ALTER TABLE idata DROP COLUMN node_id",
-       "ALTER TABLE idata ADD PRIMARY KEY (item_id,idata_timestamp)",
-       "ALTER TABLE tdata DROP CONSTRAINT tdata_pkey",
-       "ALTER TABLE tdata DROP COLUMN node_id",
-       "ALTER TABLE tdata ADD PRIMARY KEY (item_id,tdata_timestamp)",
-       "COMMIT",
-   };
-   RunOnCopies(state, SingleTablePostgresSource(), CloneOfSingleTablePostgresSource,
-               [&statements](const std::string &clone) { return RunPsql(clone, statements).process > 0; });
+   PsqlOnPostgresClones(state, SingleTablePostgresSource(),
+                        {
+                            "SELECT 1",
+                            "BEGIN",
+                            "ALTER TABLE idata DROP CONSTRAINT idata_pkey",
+                            "ALTER TABLE idata DROP COLUMN node_id",
+                            "ALTER TABLE idata ADD PRIMARY KEY (item_id,idata_timestamp)",
+                            "ALTER TABLE tdata DROP CONSTRAINT tdata_pkey",
+                            "ALTER TABLE tdata DROP COLUMN node_id",
+                            "ALTER TABLE tdata ADD PRIMARY KEY (item_id,tdata_timestamp)",
+                            "COMMIT",
+                        });
 }
 
 // Group g (1 to 200) in the old form is -2147483648 + g; the rows spread the groups over 10,000 objects.
 std::string SnapshotSeed(bool postgres)
 {
-   std::string rows = std::to_string(SNAPSHOT_ROWS - 1), groups = std::to_string(SNAPSHOT_GROUPS);
-   std::string series = postgres ? "generate_series(0," + rows + ") i"
-                                 : "(WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i<" + rows + ") SELECT i FROM s)";
-   return "INSERT INTO object_access_snapshot (user_id,object_id,access_rights) SELECT -2147483648 + i % " + groups + " + 1, i / " + groups +
-          ", 1 FROM " + series;
+   std::string groups = std::to_string(SNAPSHOT_GROUPS);
+   return "INSERT INTO object_access_snapshot (user_id,object_id,access_rights) SELECT -2147483648 + i % " + groups + " + 1, i / " +
+          groups + ", 1 FROM " + NumberSeries(postgres, SNAPSHOT_ROWS);
 }
 
 struct SnapshotDatabase
@@ -692,10 +666,7 @@ const SnapshotDatabase &SQLiteSnapshot()
       std::string config = SQLiteConfig("dbmgr-snapshot.conf", s.file);
       if (!InitDatabase(config, "sqlite"))
          return s;
-      sqlite3 *db = nullptr;
-      s.ready = (sqlite3_open(s.file.c_str(), &db) == SQLITE_OK) &&
-                (sqlite3_exec(db, ("BEGIN;" + SnapshotSeed(false) + ";COMMIT").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
-      sqlite3_close(db);
+      s.ready = RunSQLiteScript(s.file, "BEGIN;" + SnapshotSeed(false) + ";COMMIT");
       return s;
    }();
    return snapshot;
@@ -709,10 +680,7 @@ const SnapshotDatabase &PostgresSnapshot()
       s.ready = MakePostgresDatabase(s.database, PostgresConfig("dbmgr-pg-snapshot.conf", s.database));
       if (!s.ready)
          return s;
-      const PostgresServer &server = Postgres();
-      const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
-      const char *values[] = {server.host.c_str(), server.port.c_str(), server.user.c_str(), s.database.c_str(), nullptr};
-      PGconn *conn = PQconnectdbParams(keywords, values, 0);
+      PGconn *conn = ConnectRawPostgresTo(s.database);
       s.ready = RunRawPostgres(conn, SnapshotSeed(true)) && RunRawPostgres(conn, "VACUUM ANALYZE object_access_snapshot");
       PQfinish(conn);
       return s;
@@ -722,12 +690,7 @@ const SnapshotDatabase &PostgresSnapshot()
 
 db_handle_t *ConnectSnapshot(bool postgres, const SnapshotDatabase &snapshot)
 {
-   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-   if (!postgres)
-      return DBConnect(Driver(L"sqlite"), nullptr, String(snapshot.file.c_str()), nullptr, nullptr, nullptr, error);
-   const PostgresServer &s = Postgres();
-   return DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(snapshot.database.c_str()), String(s.user.c_str()), L"",
-                    nullptr, error);
+   return postgres ? ConnectPostgres(snapshot.database) : ConnectSQLite(snapshot.file);
 }
 
 // The peer's command line, made once the database is there; none for the tool's own routine.

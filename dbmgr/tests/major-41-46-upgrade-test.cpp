@@ -362,6 +362,33 @@ TEST_P(Major41To46UpgradeTest, SshKeysBecomeLongText)
    EXPECT_EQ(db.queryValue("SELECT public_key FROM ssh_keys WHERE id=1"), longKey);
 }
 
+// A cluster takes the zone of its member with the lowest identifier, 0 without
+// members; a read of the clusters that fails stops the step unless -X is set.
+TEST_P(Major41To46UpgradeTest, ClustersTakeTheZoneOfTheirFirstMember)
+{
+   FreshDatabase db(GetParam());
+   build(db, UpgradeFixture{44, 9, LevelsOfOlderMajors(44), {}, ""},
+         {{"nodes", {{"id", "5"}, {"zone_guid", "7"}}},
+          {"nodes", {{"id", "3"}, {"zone_guid", "9"}}},
+          {"clusters", {{"id", "1"}, {"zone_guid", "4"}}},
+          {"clusters", {{"id", "2"}, {"zone_guid", "4"}}},
+          {"cluster_members", {{"cluster_id", "1"}, {"node_id", "5"}}},
+          {"cluster_members", {{"cluster_id", "1"}, {"node_id", "3"}}}});
+   runSteps(db, 44, 10);
+   expectValues(db,
+                {{MINOR, "10"}, {"SELECT zone_guid FROM clusters WHERE id=1", "9"}, {"SELECT zone_guid FROM clusters WHERE id=2", "0"}});
+
+   for (bool ignoreErrors : {false, true})
+   {
+      SCOPED_TRACE(ignoreErrors ? "-X" : "without -X");
+      FreshDatabase broken(GetParam());
+      build(broken, UpgradeFixture{44, 9, LevelsOfOlderMajors(44), {"DROP TABLE clusters"}, ""});
+      std::string output = runSteps(broken, 44, 10, ignoreErrors);
+      EXPECT_EQ(output.find("Rolling back") == std::string::npos, ignoreErrors) << output;
+      expectValues(broken, {{MINOR, ignoreErrors ? "10" : "9"}});
+   }
+}
+
 // Bit 20 goes to the everyone group's entries that lack it; the others stay.
 TEST_P(Major41To46UpgradeTest, Bit20IsGrantedWhereClear)
 {

@@ -5,14 +5,35 @@
 // flags, the Jira settings renamed, and the back-ports of major 40's levels
 // 100 to 103.
 #include "../dbmgr.h"
+#include "major-22-changes.h"
 #include "major-39-changes.h"
 #include "major-40-last.h"
+#include "major-41-changes.h"
 #include "shared-routines.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
 #include <ovstrmap.h>
 #include <cwchar>
+
+bool RaiseDiscoveryThreadPoolDefaults()
+{
+   return RunStepQuery(L"UPDATE config SET default_value='8' WHERE var_name='ThreadPool.Discovery.BaseSize'") &&
+          RunStepQuery(L"UPDATE config SET default_value='64' WHERE var_name='ThreadPool.Discovery.MaxSize'");
+}
+
+bool RaiseBusinessServiceHistoryRetention()
+{
+   return RunStepQuery(L"UPDATE config SET default_value='90' WHERE var_name='BusinessServices.History.RetentionTime'") &&
+          RunStepQuery(L"UPDATE config SET var_value='90' WHERE var_name='BusinessServices.History.RetentionTime' AND var_value='1'");
+}
+
+bool SetRawDataFlushIntervalInSeconds()
+{
+   return AddRawDataFlushInterval(L"seconds") &&
+          RunStepQuery(L"UPDATE config SET default_value='30',units='seconds',data_type='I',need_server_restart=1,description='Interval "
+                       L"between writes of accumulated raw DCI data to database.' WHERE var_name='DBWriter.RawDataFlushInterval'");
+}
 
 namespace
 {
@@ -256,30 +277,22 @@ bool UpgradeFrom41_16To41_17()
 {
    const wchar_t *description = L"Generated when SQL query to backend database failed.\r\nParameters:\r\n   1) Query (query)\r\n"
                                 L"   2) Error message (message)\r\n   3) Connection loss indicator (connectionLost)\r\n   4) Query hash (hash)";
-   return RunStepQuery(String::format(L"UPDATE event_cfg SET description='%ls' WHERE event_code=52", description).cstr()) &&
-          RecordStepMinor(17);
+   return ReplaceEventDescription(52, description) && RecordStepMinor(17);
 }
 
 bool UpgradeFrom41_17To41_18()
 {
-   return RunStepQuery(L"UPDATE config SET default_value='8' WHERE var_name='ThreadPool.Discovery.BaseSize'") &&
-          RunStepQuery(L"UPDATE config SET default_value='64' WHERE var_name='ThreadPool.Discovery.MaxSize'") && RecordStepMinor(18);
+   return RaiseDiscoveryThreadPoolDefaults() && RecordStepMinor(18);
 }
 
 bool UpgradeFrom41_18To41_19()
 {
-   return RunStepQuery(L"UPDATE config SET default_value='90' WHERE var_name='BusinessServices.History.RetentionTime'") &&
-          RunStepQuery(L"UPDATE config SET var_value='90' WHERE var_name='BusinessServices.History.RetentionTime' AND var_value='1'") &&
-          RecordStepMinor(19);
+   return RaiseBusinessServiceHistoryRetention() && RecordStepMinor(19);
 }
 
 bool UpgradeFrom41_19To41_20()
 {
-   return CreateStepVariables({{L"DBWriter.RawDataFlushInterval", L"30", 'I', L"seconds", true,
-                                L"Interval between writes of accumulated raw DCI data to database."}}) &&
-          RunStepQuery(L"UPDATE config SET default_value='30',units='seconds',data_type='I',need_server_restart=1,description='Interval "
-                       L"between writes of accumulated raw DCI data to database.' WHERE var_name='DBWriter.RawDataFlushInterval'") &&
-          RecordStepMinor(20);
+   return SetRawDataFlushIntervalInSeconds() && RecordStepMinor(20);
 }
 
 bool UpgradeFrom41_20To42_0()

@@ -5,6 +5,7 @@
 // ports of object tools, the network map flag, the tunnel hook scripts, and
 // the back-ports of major 41's levels 18 to 20.
 #include "../dbmgr.h"
+#include "major-41-changes.h"
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
@@ -41,14 +42,6 @@ bool EmptyDisplayFormats(const wchar_t *query, const wchar_t *updateStatement, i
                         });
 }
 
-bool SetRawDataFlushInterval()
-{
-   return CreateStepVariables({{L"DBWriter.RawDataFlushInterval", L"30", 'I', L"seconds", true,
-                                L"Interval between writes of accumulated raw DCI data to database."}}) &&
-          RunStepQuery(L"UPDATE config SET default_value='30',units='seconds',data_type='I',need_server_restart=1,description='Interval "
-                       L"between writes of accumulated raw DCI data to database.' WHERE var_name='DBWriter.RawDataFlushInterval'");
-}
-
 bool UpgradeFrom42_0To42_1()
 {
    return CreateStepVariables({{L"SNMP.EngineId", L"80:00:DF:4B:05:20:10:08:04:02:01:00", 'S', nullptr, true, L"Server's SNMP engine ID."}}) &&
@@ -57,13 +50,7 @@ bool UpgradeFrom42_0To42_1()
 
 bool UpgradeFrom42_1To42_2()
 {
-   return RunBackPortedWork(41, 18,
-                            []
-                            {
-                               return RunStepQuery(L"UPDATE config SET default_value='8' WHERE var_name='ThreadPool.Discovery.BaseSize'") &&
-                                      RunStepQuery(L"UPDATE config SET default_value='64' WHERE var_name='ThreadPool.Discovery.MaxSize'");
-                            }) &&
-          RecordStepMinor(2);
+   return RunBackPortedWork(41, 18, RaiseDiscoveryThreadPoolDefaults) && RecordStepMinor(2);
 }
 
 bool UpgradeFrom42_2To42_3()
@@ -80,20 +67,12 @@ bool UpgradeFrom42_3To42_4()
 
 bool UpgradeFrom42_4To42_5()
 {
-   return RunBackPortedWork(
-              41, 19,
-              []
-              {
-                 return RunStepQuery(L"UPDATE config SET default_value='90' WHERE var_name='BusinessServices.History.RetentionTime'") &&
-                        RunStepQuery(
-                            L"UPDATE config SET var_value='90' WHERE var_name='BusinessServices.History.RetentionTime' AND var_value='1'");
-              }) &&
-          RecordStepMinor(5);
+   return RunBackPortedWork(41, 19, RaiseBusinessServiceHistoryRetention) && RecordStepMinor(5);
 }
 
 bool UpgradeFrom42_5To42_6()
 {
-   return RunBackPortedWork(41, 20, SetRawDataFlushInterval) && RecordStepMinor(6);
+   return RunBackPortedWork(41, 20, SetRawDataFlushIntervalInSeconds) && RecordStepMinor(6);
 }
 
 bool UpgradeFrom42_6To42_7()

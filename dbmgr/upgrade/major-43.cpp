@@ -47,12 +47,6 @@ String JoinLines(std::initializer_list<const wchar_t *> lines)
    return text;
 }
 
-const wchar_t *const MODIFIER_LINE = L"Parameters are accessible via %<...> and can have \"m\" or \"multipliers\" and \"u\" or \"units\" format modifiers "
-                                     L"for value formatting (for example %<{m,u}currentValue>).";
-const wchar_t *const MODIFIER_LINE_WITHOUT_STOP =
-    L"Parameters are accessible via %<...> and can have \"m\" or \"multipliers\" and \"u\" or \"units\" format modifiers for value "
-    L"formatting (for example %<{m,u}currentValue>)";
-
 // Sets the column to the new text only where it still holds the old one, so texts users edited stay.
 bool ReplaceEventText(const wchar_t *column, const String &oldText, const String &newText)
 {
@@ -79,21 +73,23 @@ bool ReplaceThresholdTexts()
        JoinLines({L"Generated when threshold value reached for specific data collection item.", L"Parameters:", L"   1) Parameter name",
                   L"   2) Item description", L"   3) Threshold value", L"   4) Actual value", L"   5) Data collection item ID",
                   L"   6) Instance", L"   7) Repeat flag", L"   8) Current DCI value"});
-   String reachedDescriptionNew = JoinLines(
-       {L"Generated when threshold value reached for specific data collection item.", MODIFIER_LINE, L"", L"Parameters:",
-        L"   dciName - Parameter name", L"   dciDescription - Item description", L"   thresholdValue - Threshold value",
-        L"   currentValue - Actual value which is compared to threshold value", L"   dciId - Data collection item ID",
-        L"   instance - Instance", L"   isRepeatedEvent - Repeat flag", L"   dciValue - Last collected DCI value"});
+   String reachedDescriptionNew =
+       ThresholdEventLead(L"Generated when threshold value reached for specific data collection item.", true) + L"\r\n" +
+       JoinLines({L"Parameters:", L"   dciName - Parameter name", L"   dciDescription - Item description",
+                  L"   thresholdValue - Threshold value", L"   currentValue - Actual value which is compared to threshold value",
+                  L"   dciId - Data collection item ID", L"   instance - Instance", L"   isRepeatedEvent - Repeat flag",
+                  L"   dciValue - Last collected DCI value"});
    String rearmedDescriptionOld =
        JoinLines({L"Generated when threshold check is rearmed for specific data collection item.", L"Parameters:", L"   1) Parameter name",
                   L"   2) Item description", L"   3) Data collection item ID", L"   4) Instance", L"   5) Threshold value",
                   L"   6) Actual value", L"   7) Current DCI value"});
-   String rearmedDescriptionNew = JoinLines(
-       {L"Generated when threshold check is rearmed for specific data collection item.",
-        (g_dbSyntax == DB_SYNTAX_ORACLE) ? MODIFIER_LINE_WITHOUT_STOP : MODIFIER_LINE, L"", L"Parameters:", L"   dciName - Parameter name",
-        L"   dciDescription - Item description", L"   dciId - Data collection item ID", L"   instance - Instance",
-        L"   thresholdValue - Threshold value", L"   currentValue - Actual value which is compared to threshold value",
-        L"   dciValue -  Last collected DCI value"});
+   // Oracle's copy of the text lacks the full stop of the line on the parameter syntax.
+   String rearmedDescriptionNew =
+       ThresholdEventLead(L"Generated when threshold check is rearmed for specific data collection item.", g_dbSyntax != DB_SYNTAX_ORACLE) +
+       L"\r\n" +
+       JoinLines({L"Parameters:", L"   dciName - Parameter name", L"   dciDescription - Item description",
+                  L"   dciId - Data collection item ID", L"   instance - Instance", L"   thresholdValue - Threshold value",
+                  L"   currentValue - Actual value which is compared to threshold value", L"   dciValue -  Last collected DCI value"});
    return ReplaceEventText(
               L"message",
               L"Threshold reached for data collection item \"%2\" (Parameter: %1; Threshold value: %3; Actual value: %4)",

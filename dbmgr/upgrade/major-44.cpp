@@ -9,6 +9,8 @@
 #include "step-helpers.h"
 #include "upgrade-dispatchers.h"
 #include <ovdbmgr.h>
+#include <algorithm>
+#include <cwchar>
 
 namespace
 {
@@ -27,37 +29,27 @@ bool UpdateEventTexts(const wchar_t *statement, std::initializer_list<const wcha
                             });
 }
 
+// The threshold events' parameters as later levels list them, less the
+// instance's value and name, which the events of this major do not give.
+std::vector<EventParameter> WithoutInstanceDetails(std::vector<EventParameter> parameters)
+{
+   auto instanceDetail = [](const EventParameter &p)
+   { return (wcscmp(p.name, L"instanceValue") == 0) || (wcscmp(p.name, L"instanceName") == 0); };
+   parameters.erase(std::remove_if(parameters.begin(), parameters.end(), instanceDetail), parameters.end());
+   return parameters;
+}
+
 String ThresholdReachedDescription()
 {
    return EventDescription(ThresholdEventLead(L"Generated when threshold value reached for specific data collection item.", true).cstr(),
-                           {{L"dciName", L"Parameter name"},
-                            {L"dciDescription", L"Item description"},
-                            {L"thresholdValue", L"Threshold value"},
-                            {L"currentValue", L"Actual value which is compared to threshold value"},
-                            {L"dciId", L"Data collection item ID"},
-                            {L"instance", L"Instance"},
-                            {L"isRepeatedEvent", L"Repeat flag"},
-                            {L"dciValue", L"Last collected DCI value"},
-                            {L"operation", L"Threshold's operation code"},
-                            {L"function", L"Threshold's function code"},
-                            {L"pollCount", L"Threshold's required poll count"},
-                            {L"thresholdDefinition", L"Threshold's textual definition"}});
+                           WithoutInstanceDetails(ThresholdReachedParameters()));
 }
 
 String ThresholdRearmedDescription()
 {
-   return EventDescription(ThresholdEventLead(L"Generated when threshold check is rearmed for specific data collection item.", false).cstr(),
-                           {{L"dciName", L"Parameter name"},
-                            {L"dciDescription", L"Item description"},
-                            {L"dciId", L"Data collection item ID"},
-                            {L"instance", L"Instance"},
-                            {L"thresholdValue", L"Threshold value"},
-                            {L"currentValue", L"Actual value which is compared to threshold value"},
-                            {L"dciValue", L"Last collected DCI value"},
-                            {L"operation", L"Threshold's operation code"},
-                            {L"function", L"Threshold's function code"},
-                            {L"pollCount", L"Threshold's required poll count"},
-                            {L"thresholdDefinition", L"Threshold's textual definition"}});
+   return EventDescription(
+       ThresholdEventLead(L"Generated when threshold check is rearmed for specific data collection item.", false).cstr(),
+       WithoutInstanceDetails(ThresholdRearmedParameters()));
 }
 
 String AssetUpdateFailedDescription()
@@ -156,13 +148,11 @@ bool CreateAssetChangeLog()
                           L"PRIMARY KEY(record_id))");
 }
 
-// Each cluster takes the zone of its member with the lowest identifier, or 0 without members.
+// Each cluster takes the zone of its member with the lowest identifier, or 0
+// without members. A failed read of the clusters stops the step unless -X is set.
 bool SetClusterZones()
 {
-   db_result_t *clusters = SelectForStep(L"SELECT id FROM clusters");
-   if (clusters == nullptr)
-      return true;
-   return UpdateEachRow(clusters,
+   return UpdateEachRow(L"SELECT id FROM clusters",
                         L"UPDATE clusters SET zone_guid=coalesce((SELECT zone_guid FROM nodes WHERE id=(SELECT MIN(node_id) FROM "
                         L"cluster_members WHERE cluster_id=?)), 0) WHERE id=?",
                         StatementKind::Checked,

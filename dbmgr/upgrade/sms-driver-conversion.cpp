@@ -31,38 +31,35 @@ const KnownDriver s_knownDrivers[] = {
     {L"websms", L"WebSMS", ConfigurationForm::Separators},
 };
 
+// The position of the last such character in the name, or -1.
+ssize_t LastPositionOf(const String &name, wchar_t ch)
+{
+   ssize_t position = static_cast<ssize_t>(name.length()) - 1;
+   while ((position >= 0) && (name.charAt(position) != ch))
+      position--;
+   return position;
+}
+
 // Lower case, without directory (backslashes only) and extension; a shared
 // library's name is also cut before its last underscore.
 String DriverBaseName(const String &driver)
 {
    String name = driver.toLowercase();
-   ssize_t slash = static_cast<ssize_t>(name.length()) - 1;
-   while ((slash >= 0) && (name.charAt(slash) != L'\\'))
-      slash--;
-   name = name.substring(static_cast<size_t>(slash + 1));
-   ssize_t dot = static_cast<ssize_t>(name.length()) - 1;
-   while ((dot >= 0) && (name.charAt(dot) != L'.'))
-      dot--;
+   name = name.substring(static_cast<size_t>(LastPositionOf(name, L'\\') + 1));
+   ssize_t dot = LastPositionOf(name, L'.');
    if (dot < 0)
       return name;
    bool sharedLibrary = name.substring(static_cast<size_t>(dot + 1)) == L"so";
    name = name.left(static_cast<size_t>(dot));
    if (sharedLibrary)
-   {
-      ssize_t underscore = static_cast<ssize_t>(name.length()) - 1;
-      while ((underscore >= 0) && (name.charAt(underscore) != L'_'))
-         underscore--;
-      if (underscore >= 0)
-         name = name.substring(static_cast<size_t>(underscore + 1));
-   }
+      name = name.substring(static_cast<size_t>(LastPositionOf(name, L'_') + 1));
    return name;
 }
 
 String SeparatedSettings(const String &configuration)
 {
-   StringBuffer lines;
-   for (size_t i = 0; i < configuration.length(); i++)
-      lines.append((configuration.charAt(i) == L';') ? L'\n' : configuration.charAt(i));
+   StringBuffer lines(configuration);
+   lines.replace(L";", L"\n");
    return lines;
 }
 
