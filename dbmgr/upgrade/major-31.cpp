@@ -228,7 +228,7 @@ bool UpgradeFrom31_9To31_10()
 
 bool UpgradeFrom31_10To32_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(32, 0); });
+   return RecordStepMajor(32);
 }
 
 // Newest first; the first row of a minor wins.

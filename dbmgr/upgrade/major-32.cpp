@@ -149,7 +149,7 @@ bool UpgradeFrom32_11To32_12()
 
 bool UpgradeFrom32_12To33_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(33, 0); });
+   return RecordStepMajor(33);
 }
 
 // Newest first; the first row of a minor wins.

@@ -283,7 +283,7 @@ bool UpgradeFrom33_11To33_12()
 
 bool UpgradeFrom33_12To34_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(34, 0); });
+   return RecordStepMajor(34);
 }
 
 // Newest first; the first row of a minor wins.

@@ -146,7 +146,7 @@ bool UpgradeFrom34_15To34_16()
 
 bool UpgradeFrom34_16To35_0()
 {
-   return RunUnderSavepoint([] { return SetMajorSchemaVersion(35, 0); });
+   return RecordStepMajor(35);
 }
 
 // Newest first; the first row of a minor wins.
