@@ -126,9 +126,10 @@ bool MoveSnmpPortsToTable()
    ReadFirstValue(L"SELECT var_value FROM config WHERE var_name='SNMPPorts'", &global);
    if (!InsertSnmpPorts(global.cstr(), -1, &nextId))
       return false;
+   // The lists' column is dropped after this, so lists that cannot be read stop the step unless -X is set.
    db_result_t *zones = SelectForStep(L"SELECT zone_guid,snmp_ports FROM zones");
    if (zones == nullptr)
-      return true;
+      return g_ignoreErrors;
    bool success = true;
    int count = DBGetNumRows(zones);
    for (int row = 0; success && (row < count); row++)
